@@ -90,7 +90,9 @@ TEST(SnowflakeTest, ThreadsNeverMintTheSameId) {
 }
 
 TEST(SnowflakeTest, ReusedWorkerIdContinuesAfterItsPreviousThread) {
-    FakeClock clock;  // time stands still: both threads mint in one millisecond
+    // Time stands still at the present (slots remember real times of earlier threads), so both
+    // threads mint in one millisecond.
+    FakeClock clock(RealClock().nowMicros());
     ScopedAppClock scope(clock);
     auto mint = [](int count, int* worker, QList<qint64>* out) {
         std::thread([=] {
