@@ -546,7 +546,10 @@ QString writeYaml(const Json& value) { return QString::fromStdString(writeYamlUt
 QString writeYaml(const YamlValue& value) { return QString::fromStdString(writeYamlUtf8(value)); }
 
 QCoro::Task<QString> encodeYamlTask(Json value) {
-  co_return co_await QtConcurrent::run([v = std::move(value)] { return writeYaml(v); });
+  // Named future, no temporaries inside the co_await: GCC 12 mishandles their lifetime there.
+  QFuture<QString> future = QtConcurrent::run([](const Json& v) { return writeYaml(v); }, std::move(value));
+  QString text = co_await future;
+  co_return text;
 }
 
 }  // namespace ov
