@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+
+#include <exception>
+#include <optional>
+
+namespace ov::testing {
+
+// Records how a task ended, so a test can drive it with a fake clock and look afterwards.
+template<typename T>
+struct Outcome {
+    bool done = false;
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+template<>
+struct Outcome<void> {
+    bool done = false;
+    std::exception_ptr error;
+};
+
+template<typename T>
+QCoro::Task<void> watch(QCoro::Task<T> task, Outcome<T>* outcome) {
+    try {
+        if constexpr (std::is_void_v<T>) {
+            co_await task;
+        } else {
+            outcome->value = co_await task;
+        }
+    } catch (...) {
+        outcome->error = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+// Rethrows a recorded failure as what it was, for EXPECT_THROW.
+template<typename T>
+void rethrowIfFailed(const Outcome<T>& outcome) {
+    if (outcome.error) std::rethrow_exception(outcome.error);
+}
+
+}  // namespace ov::testing
