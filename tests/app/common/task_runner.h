@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QCoro/QCoroTask>
 
 #include <exception>
@@ -38,6 +41,17 @@ QCoro::Task<void> watch(QCoro::Task<T> task, Outcome<T>* outcome) {
 template<typename T>
 void rethrowIfFailed(const Outcome<T>& outcome) {
     if (outcome.error) std::rethrow_exception(outcome.error);
+}
+
+// Turns the Qt loop until the watched task has ended (work on other threads, queued results),
+// at most `limitMs`. QCoro::waitFor is no substitute: in QCoro 0.8 it never returns when the
+// awaited task fails.
+template<typename T>
+bool turnLoopUntilDone(const Outcome<T>& outcome, int limitMs = 10000) {
+    QDeadlineTimer deadline(limitMs);
+    while (!outcome.done && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    return outcome.done;
 }
 
 }  // namespace ov::testing
