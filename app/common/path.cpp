@@ -200,9 +200,4 @@ std::shared_ptr<AppPath> setAppPath(std::shared_ptr<AppPath> path) {
     return path;
 }
 
-QString getBackupFileName() {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(appClock().nowMillis()).toLocalTime();
-    return QStringLiteral("OstrelVeltra_backup_") + now.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".zip");
-}
-
 }  // namespace ov

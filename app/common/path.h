@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/common/datetime.h"  // getBackupFileName
+
 #include <QString>
 
 #include <exception>
@@ -101,9 +103,6 @@ private:
 AppPath& appPath();
 // Installs `path` (nullptr restores the platform one) and returns the previous one.
 std::shared_ptr<AppPath> setAppPath(std::shared_ptr<AppPath> path);
-
-// "OstrelVeltra_backup_", the local date as yyyy-MM-dd, ".zip".
-QString getBackupFileName();
 
 // Refuses names that would leave their folder (see UnsafePathNameException); returns `name`.
 const QString& checkedPathName(const QString& what, const QString& name);
