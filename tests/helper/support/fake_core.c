@@ -2,7 +2,7 @@
  * working directory says, one command a line, then waits to be killed:
  *   stderr TEXT       writes TEXT to standard error ("\r", "\n", "\\" and "\xHH" escapes)
  *   report            writes "pid=P pgid=G pdeathsig=S fds=N arg=A cwd=C" and a line feed,
- *                     N being the open descriptors above 2
+ *                     N being the open descriptors above 2 but its own
  *   child             starts a child in its process group that sleeps; writes "child=PID"
  *   exit N            exits with code N
  *   close-stderr      closes standard error
@@ -48,14 +48,14 @@ static void writeUnescaped(const char* text) {
   }
 }
 
-static int openDescriptorsAbove2(void) {
+static int openDescriptorsAbove2(int own) {
   DIR* dir = opendir("/proc/self/fd");
   if (!dir) return -1;
   int count = 0;
   struct dirent* entry;
   while ((entry = readdir(dir)) != NULL) {
     int fd = atoi(entry->d_name);
-    if (entry->d_name[0] != '.' && fd > 2 && fd != dirfd(dir)) ++count;
+    if (entry->d_name[0] != '.' && fd > 2 && fd != dirfd(dir) && fd != own) ++count;
   }
   closedir(dir);
   return count;
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         char cwd[4096] = "";
         if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
         fprintf(stderr, "pid=%d pgid=%d pdeathsig=%d fds=%d arg=%s cwd=%s\n", (int)getpid(), (int)getpgrp(), sig,
-                openDescriptorsAbove2(), argc > 1 ? argv[1] : "", cwd);
+                openDescriptorsAbove2(fileno(mode)), argc > 1 ? argv[1] : "", cwd);
         fflush(stderr);
       } else if (strcmp(line, "child") == 0) {
         pid_t child = fork();
