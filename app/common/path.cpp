@@ -1,11 +1,9 @@
 #include "app/common/path.h"
 
-#include "app/common/clock.h"
 #include "app/common/file.h"
 #include "app/common/snowflake.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -200,9 +198,5 @@ std::shared_ptr<AppPath> setAppPath(std::shared_ptr<AppPath> path) {
     return path;
 }
 
-QString getBackupFileName() {
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(appClock().nowMillis()).toLocalTime();
-    return QStringLiteral("OstrelVeltra_backup_") + now.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".zip");
-}
 
 }  // namespace ov

@@ -102,9 +102,6 @@ AppPath& appPath();
 // Installs `path` (nullptr restores the platform one) and returns the previous one.
 std::shared_ptr<AppPath> setAppPath(std::shared_ptr<AppPath> path);
 
-// "OstrelVeltra_backup_", the local date as yyyy-MM-dd, ".zip".
-QString getBackupFileName();
-
 // Refuses names that would leave their folder (see UnsafePathNameException); returns `name`.
 const QString& checkedPathName(const QString& what, const QString& name);
 

@@ -225,12 +225,6 @@ TEST(AppDirectoriesTest, DefaultTempIsAPrivateFolderNotTheSharedTmp) {
     EXPECT_EQ(modeOf(paths.tempPath()), 0700u);
 }
 
-TEST(AppPathTest, BackupNameCarriesTheLocalDate) {
-    FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(13, 45, 9)).toMSecsSinceEpoch() * 1000);
-    ScopedAppClock scope(clock);
-    EXPECT_EQ(getBackupFileName(), QStringLiteral("OstrelVeltra_backup_2024-05-01.zip"));
-}
-
 TEST(AppPathTest, ProcessWideInstanceCanBeReplaced) {
     auto mine = std::make_shared<AppPath>(CountingDirectories{"/t"}.make());
     auto previous = setAppPath(mine);
