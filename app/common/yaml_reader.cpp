@@ -392,8 +392,8 @@ Json loadPlainYamlUtf8(std::string_view text) {
 }
 
 Json loadPlainYaml(const QString& text) {
-  const QByteArray utf8 = text.toUtf8();
-  return loadPlainYamlUtf8(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+  // Not QString::toUtf8, which turns a lone surrogate into "?"; the writer uses U+FFFD.
+  return loadPlainYamlUtf8(detail::utf16ToUtf8(text, false));
 }
 
 }  // namespace ov

@@ -129,6 +129,40 @@ bool looksLikeDocumentMarker(std::string_view key) {
   return key.size() == 3 || key[3] == ' ' || key[3] == '\t';
 }
 
+std::string utf16ToUtf8(const QString& s, bool keepLoneSurrogates) {
+  std::string out;
+  out.reserve(static_cast<size_t>(s.size()));
+  const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+  const char16_t* end = p + s.size();
+  for (; p < end; ++p) {
+    char32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+        ++p;
+      } else if (!keepLoneSurrogates) {
+        c = 0xFFFD;
+      }
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
 bool isValidUtf8(std::string_view s, size_t* badOffset) {
   const char* begin = s.data();
   const char* p = begin;

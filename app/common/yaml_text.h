@@ -2,6 +2,8 @@
 
 // Character rules shared by the YAML writer and the plain YAML reader. Internal to those two.
 
+#include <QString>
+
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,10 @@ bool isPlainKey(std::string_view key);
 
 // "---" or "..." alone or followed by a blank: at the left margin it starts or ends a document.
 bool looksLikeDocumentMarker(std::string_view key);
+
+// UTF-16 to UTF-8. Lone surrogates become U+FFFD, or with keepLoneSurrogates their three-byte
+// forms, which the writer recognises and replaces itself.
+std::string utf16ToUtf8(const QString& s, bool keepLoneSurrogates);
 
 // True when s is valid UTF-8 (no encoded surrogates); on false, *badOffset is the first bad byte.
 bool isValidUtf8(std::string_view s, size_t* badOffset = nullptr);

@@ -177,23 +177,9 @@ void writeInt(std::string& out, auto v) {
   out.append(buf, r.ptr);
 }
 
-// Texts of YamlValue are UTF-16; the writer works on UTF-8 and keeps lone surrogates as their
-// three-byte forms so that they can be told apart (and replaced) later.
-std::string toWtf8(const QString& s) {
-  std::string out;
-  out.reserve(static_cast<size_t>(s.size()));
-  const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
-  const char16_t* end = p + s.size();
-  for (; p < end; ++p) {
-    char32_t c = *p;
-    if (c >= 0xD800 && c <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-      ++p;
-    }
-    appendUtf8(out, c);
-  }
-  return out;
-}
+// Texts of YamlValue are UTF-16; lone surrogates keep their three-byte forms so that the quoted
+// writer can tell them apart and replace them.
+std::string toWtf8(const QString& s) { return detail::utf16ToUtf8(s, true); }
 
 // ---- the two value kinds the writer walks -----------------------------------------------------
 
@@ -546,7 +532,10 @@ QString writeYaml(const Json& value) { return QString::fromStdString(writeYamlUt
 QString writeYaml(const YamlValue& value) { return QString::fromStdString(writeYamlUtf8(value)); }
 
 QCoro::Task<QString> encodeYamlTask(Json value) {
-  co_return co_await QtConcurrent::run([v = std::move(value)] { return writeYaml(v); });
+  // Named future, no temporaries inside the co_await: GCC 12 mishandles their lifetime there.
+  QFuture<QString> future = QtConcurrent::run([](const Json& v) { return writeYaml(v); }, std::move(value));
+  QString text = co_await future;
+  co_return text;
 }
 
 }  // namespace ov

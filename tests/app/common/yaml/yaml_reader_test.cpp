@@ -51,6 +51,12 @@ TEST(PlainYamlReader, EscapesThatYamlCppGetsWrong) {
   EXPECT_EQ(loadPlainYamlUtf8("k: \"\xC5\x85\\N\xE2\x80\xA6\""), Json({{"k", "\xC5\x85\xC2\x85\xE2\x80\xA6"}}));
 }
 
+TEST(PlainYamlReader, TextsFromUtf16) {
+  EXPECT_EQ(loadPlainYaml(QStringLiteral("k: \"\u00e9\U0001F600\"")), Json({{"k", "\xC3\xA9\xF0\x9F\x98\x80"}}));
+  // A lone surrogate cannot be read; it stands as U+FFFD.
+  EXPECT_EQ(loadPlainYaml(QStringLiteral("k: x") + QChar(0xD800)), Json({{"k", "x\xEF\xBF\xBD"}}));
+}
+
 TEST(PlainYamlReader, MapsKeepDocumentOrderAndTextKeys) {
   const Json v = loadPlainYamlUtf8("z: 1\na: 2\n1: x\nnull: y\ntrue: t\n1.0: d\n0x10: h\n? [1, 2]\n: l\n");
   EXPECT_EQ(v.dump(), R"({"z":1,"a":2,"1":"x","null":"y","true":"t","1.0":"d","16":"h","[1,2]":"l"})");

@@ -170,6 +170,10 @@ TEST(YamlWriter, LongKeysUseTheExplicitForm) {
   EXPECT_EQ(loadPlainYamlUtf8(writeYamlUtf8(inList)), inList);
 }
 
+TEST(YamlWriter, EncodeTaskRunsOnAWorker) {
+  EXPECT_EQ(QCoro::waitFor(encodeYamlTask(parse(R"({"a":[1]})"))), u"a:\n  - 1\n");
+}
+
 TEST(YamlWriter, SameValueSameBytes) {
   const Json v = parse(R"({"proxies":[{"name":"a","port":1}],"rules":["MATCH,DIRECT"],"x":{"y":"z\nw"}})");
   EXPECT_EQ(writeYamlUtf8(v), writeYamlUtf8(Json(v)));
