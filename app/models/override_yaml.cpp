@@ -33,35 +33,6 @@ Json snifferForm(const Sniffer& sniffer) {
   return form;
 }
 
-// ---- Only-overridden JSON.
-
-template <OverrideKey E>
-Json overrideJsonOf(const Json& form, const OrderedSet<E>& keys) {
-  Json out = Json::object();
-  for (E key : enumValues<E>()) {
-    if (!keys.contains(key)) continue;
-    const auto parent = keyParent(key);
-    if (!parent) {
-      const std::string text = toUtf8(keyText(key));
-      auto it = form.find(text);
-      out[text] = it == form.end() ? Json() : *it;
-      continue;
-    }
-    const std::string parentKey = toUtf8(*parent);
-    const std::string fieldKey = toUtf8(keyField(key));
-    Json value;
-    auto p = form.find(parentKey);
-    if (p != form.end() && p->is_object()) {
-      auto f = p->find(fieldKey);
-      if (f != p->end()) value = *f;
-    }
-    Json& nested = out[parentKey];
-    if (!nested.is_object()) nested = Json::object();
-    nested[fieldKey] = std::move(value);
-  }
-  return out;
-}
-
 // ---- Reading edited YAML back.
 
 template <OverrideKey E>

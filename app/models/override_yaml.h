@@ -14,6 +14,36 @@
 
 namespace ov {
 
+// The only-overridden JSON of a section form (the section's JSON, nested objects under the keys'
+// parents): for each key in declared order that is in the set, the form's value under it (null
+// when the form lacks it), a dotted key's value under its parent's object in the result.
+template <OverrideKey E>
+Json overrideJsonOf(const Json& form, const OrderedSet<E>& keys) {
+  Json out = Json::object();
+  for (E key : enumValues<E>()) {
+    if (!keys.contains(key)) continue;
+    const auto parent = keyParent(key);
+    if (!parent) {
+      const std::string text = toUtf8(keyText(key));
+      auto it = form.find(text);
+      out[text] = it == form.end() ? Json() : *it;
+      continue;
+    }
+    const std::string parentKey = toUtf8(*parent);
+    const std::string fieldKey = toUtf8(keyField(key));
+    Json value;
+    auto p = form.find(parentKey);
+    if (p != form.end() && p->is_object()) {
+      auto f = p->find(fieldKey);
+      if (f != p->end()) value = *f;
+    }
+    Json& nested = out[parentKey];
+    if (!nested.is_object()) nested = Json::object();
+    nested[fieldKey] = std::move(value);
+  }
+  return out;
+}
+
 // Only the overridden keys, in the keys' declared order (not the set's); a nested object stands
 // where its first overridden field falls. Values are copied as they are, empty ones included.
 Json overrideJson(const Dns& dns, const OrderedSet<DnsOverrideKey>& keys);
