@@ -7,8 +7,8 @@
 namespace ov {
 
 Dns Dns::safeDnsFromJson(const Json& json) {
-  return decodeSalvaging<Dns>(QStringLiteral("dns config"), json,
-                              [](const Json& j) { return ov::fromJson<Dns>(j); });
+  return decodeSalvaging(QStringLiteral("dns config"), json,
+                         [](const Json& j) { return ov::fromJson<Dns>(j); });
 }
 
 Json splitPolicyServers(const DnsPolicy& policy) {

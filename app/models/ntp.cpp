@@ -5,8 +5,8 @@
 namespace ov {
 
 Ntp Ntp::safeNtpFromJson(const Json& json) {
-  return decodeSalvaging<Ntp>(QStringLiteral("ntp config"), json,
-                              [](const Json& j) { return ov::fromJson<Ntp>(j); });
+  return decodeSalvaging(QStringLiteral("ntp config"), json,
+                         [](const Json& j) { return ov::fromJson<Ntp>(j); });
 }
 
 }  // namespace ov

@@ -32,7 +32,7 @@ ProfileTun overridesTunFromJson(const Json& j) {
 }  // namespace detail
 
 ProfileOverrides ProfileOverrides::safeFromJson(const Json& json) {
-  return decodeSalvaging<ProfileOverrides>(
+  return decodeSalvaging(
       QStringLiteral("profile overrides"), json,
       [](const Json& j) { return ov::fromJson<ProfileOverrides>(j); });
 }

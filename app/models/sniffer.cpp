@@ -24,8 +24,8 @@ QList<QString> formJsonPorts(const Json& j) {
 }  // namespace detail
 
 Sniffer Sniffer::safeSnifferFromJson(const Json& json) {
-  return decodeSalvaging<Sniffer>(QStringLiteral("sniffer config"), json,
-                                  [](const Json& j) { return ov::fromJson<Sniffer>(j); });
+  return decodeSalvaging(QStringLiteral("sniffer config"), json,
+                         [](const Json& j) { return ov::fromJson<Sniffer>(j); });
 }
 
 SnifferConfig Sniffer::sniffOf(SnifferOverrideKey key) const {

@@ -30,8 +30,8 @@ QCoro::Task<QList<QString>> readyRoutes(QList<QString> routes) { co_return route
 
 Tun Tun::safeFormJson(const Json& json) {
   if (json.is_null()) return Tun{};
-  return decodeSalvaging<Tun>(QStringLiteral("tun config"), json,
-                              [](const Json& j) { return ov::fromJson<Tun>(j); });
+  return decodeSalvaging(QStringLiteral("tun config"), json,
+                         [](const Json& j) { return ov::fromJson<Tun>(j); });
 }
 
 Json Tun::coreJson() const {
@@ -65,8 +65,8 @@ QCoro::Task<QList<QString>> Tun::vpnRouteAddress(bool bypassPrivate) const {
 }
 
 ProfileTun ProfileTun::safeFromJson(const Json& json) {
-  return decodeSalvaging<ProfileTun>(QStringLiteral("tun override"), json,
-                                     [](const Json& j) { return ov::fromJson<ProfileTun>(j); });
+  return decodeSalvaging(QStringLiteral("tun override"), json,
+                         [](const Json& j) { return ov::fromJson<ProfileTun>(j); });
 }
 
 }  // namespace ov
