@@ -77,9 +77,9 @@ TEST(SnifferSalvage, DamagedEntriesAreDroppedWhole) {
     QString paths;
   };
   const Case cases[] = {
-      {R"({"sniff": {"HTTP": {"ports": "80"}}})", {}, "sniff.HTTP.ports"},
+      {R"({"sniff": {"HTTP": {"ports": "80"}}})", {}, "sniff"},
       {R"({"sniff": {"HTTP": {"ports": "80"}, "TLS": {"ports": [443]}}})", {"TLS"},
-       "sniff.HTTP.ports"},
+       "sniff.HTTP"},
   };
   for (const auto& c : cases) {
     test::WarningCapture log;
