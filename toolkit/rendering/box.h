@@ -125,8 +125,9 @@ class RenderBox : public RenderObject {
 };
 
 // Helpers for a box with one child.
-class RenderBoxWithChild : public RenderBox {
+class RenderBoxWithChild : public RenderBox, public SingleChildRenderHost {
  public:
+  void setChildRenderObject(RenderObject* child) override { setChild(static_cast<RenderBox*>(child)); }
   RenderBox* child() const { return _child; }
   void setChild(RenderBox* child);
   void attach(PipelineOwner* owner) override;
@@ -174,8 +175,15 @@ class RenderProxyBoxWithHitTestBehavior : public RenderProxyBox {
 // A list of box children with parent data of type PD; insertion after a sibling, moves.
 struct ContainerBoxParentData : BoxParentData {};
 
-class RenderBoxContainer : public RenderBox {
+class RenderBoxContainer : public RenderBox, public MultiChildRenderHost {
  public:
+  void insertChildRenderObject(RenderObject* c, RenderObject* after) override {
+    insert(static_cast<RenderBox*>(c), static_cast<RenderBox*>(after));
+  }
+  void moveChildRenderObject(RenderObject* c, RenderObject* after) override {
+    move(static_cast<RenderBox*>(c), static_cast<RenderBox*>(after));
+  }
+  void removeChildRenderObject(RenderObject* c) override { remove(static_cast<RenderBox*>(c)); }
   const std::vector<RenderBox*>& children() const { return _children; }
   void insert(RenderBox* child, RenderBox* after = nullptr);
   void move(RenderBox* child, RenderBox* after = nullptr);

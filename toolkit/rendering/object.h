@@ -193,6 +193,22 @@ class RenderObject : public HitTestTarget {
   void setParentData(std::unique_ptr<ParentData> pd) { _parentData = std::move(pd); }
 };
 
+// A render object that takes one child render object (set by the widgets layer).
+class SingleChildRenderHost {
+ public:
+  virtual ~SingleChildRenderHost() = default;
+  virtual void setChildRenderObject(RenderObject* child) = 0;
+};
+
+// A render object with an ordered list of children; `after` null means first.
+class MultiChildRenderHost {
+ public:
+  virtual ~MultiChildRenderHost() = default;
+  virtual void insertChildRenderObject(RenderObject* child, RenderObject* after) = 0;
+  virtual void moveChildRenderObject(RenderObject* child, RenderObject* after) = 0;
+  virtual void removeChildRenderObject(RenderObject* child) = 0;
+};
+
 using PaintingContextCallback = std::function<void(PaintingContext&, QPointF)>;
 
 // Paints render objects into a container layer: drawings go to pictures, repaint boundaries
