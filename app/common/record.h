@@ -189,6 +189,12 @@ constexpr Field<R, T> field(std::string_view name, std::string_view key, T R::*m
                             unsigned flags, T (*read)(const Json&), Json (*write)(const T&)) {
   return Field<R, T>{name, key, member, flags, read, write};
 }
+// A field with its own reader only; it is written as its type always is.
+template <class R, class T>
+constexpr Field<R, T> field(std::string_view name, std::string_view key, T R::*member,
+                            unsigned flags, std::type_identity_t<T> (*read)(const Json&)) {
+  return Field<R, T>{name, key, member, flags, read, nullptr};
+}
 
 template <class R>
 concept Record = requires {
@@ -521,6 +527,11 @@ template <class T>
 concept HasCustomText = requires(const T& v) {
   { v.toText() } -> std::same_as<QString>;
 };
+// Value types of the common layer that carry their own text form as toString() (DateTime).
+template <class T>
+concept HasToStringText = !Record<T> && requires(const T& v) {
+  { v.toString() } -> std::same_as<QString>;
+};
 
 template <Record R>
 QString recordText(const R& r) {
@@ -579,6 +590,8 @@ QString textOf(const T& v) {
     return out;
   } else if constexpr (std::is_same_v<T, Json>) {
     return fromUtf8(v.dump());
+  } else if constexpr (HasToStringText<T>) {
+    return v.toString();
   } else {
     static_assert(sizeof(T) == 0, "textOf: no text form for this type");
   }

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QNetworkReply>
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace ov {
+
+// A failure whose text is shown to the user unchanged. Its text form is the message alone.
+class MessageException : public std::exception {
+public:
+    explicit MessageException(QString message);
+
+    const QString& message() const noexcept { return _message; }
+    QString toString() const { return _message; }
+    const char* what() const noexcept override { return _what.c_str(); }
+
+private:
+    QString _message;
+    std::string _what;
+};
+
+// A downloaded release file whose SHA-256 digest differs from the published checksum.
+class ReleaseNotVerifiedException : public std::exception {
+public:
+    explicit ReleaseNotVerifiedException(QString fileName);
+
+    const QString& fileName() const noexcept { return _fileName; }
+    // "ReleaseNotVerifiedException: " and the file name.
+    QString toString() const;
+    const char* what() const noexcept override { return _what.c_str(); }
+
+private:
+    QString _fileName;
+    std::string _what;
+};
+
+// A failed request of the app's HTTP client: the reply's error kind and, when a response
+// arrived, its status code.
+class HttpClientException : public std::exception {
+public:
+    HttpClientException(QNetworkReply::NetworkError kind, std::optional<int> statusCode, QString message);
+    // Reads kind, status and message off a finished reply.
+    static HttpClientException fromReply(const QNetworkReply& reply);
+
+    QNetworkReply::NetworkError kind() const noexcept { return _kind; }
+    // Name of the kind, such as "TimeoutError" or "ContentNotFoundError".
+    QString kindName() const;
+    std::optional<int> statusCode() const noexcept { return _statusCode; }
+    const QString& message() const noexcept { return _message; }
+    // "HttpClientException(" kind [", HTTP " status] ")".
+    QString compactText() const;
+    const char* what() const noexcept override { return _what.c_str(); }
+
+private:
+    QNetworkReply::NetworkError _kind;
+    std::optional<int> _statusCode;
+    QString _message;
+    std::string _what;
+};
+
+}  // namespace ov

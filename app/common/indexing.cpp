@@ -1,0 +1,187 @@
+#include "app/common/indexing.h"
+
+#include <cstring>
+#include <string>
+
+namespace ov {
+
+namespace {
+
+using std::string;
+
+constexpr char kSmallestInteger[] = "A00000000000000000000000000";  // "A" and 26 zeros
+constexpr int kBase = 62;
+
+[[noreturn]] void fail(const string& text) { throw OrderKeyException(text); }
+
+int digitValue(char c) {
+    const char* at = std::strchr(Indexing::kDigits, c);
+    return (c != '\0' && at) ? static_cast<int>(at - Indexing::kDigits) : -1;
+}
+
+char digit(int value) { return Indexing::kDigits[value]; }
+
+int integerLength(char head) {
+    if (head >= 'a' && head <= 'z') return head - 'a' + 2;
+    if (head >= 'A' && head <= 'Z') return 'Z' - head + 2;
+    fail(string("Invalid order key head: ") + head);
+}
+
+string integerPart(const string& key) {
+    if (key.empty()) fail("Invalid order key head: ");
+    const int length = integerLength(key[0]);
+    if (length > static_cast<int>(key.size())) fail("Invalid order key: " + key);
+    return key.substr(0, length);
+}
+
+void validateKey(const string& key) {
+    if (key == kSmallestInteger) fail("Invalid order key: " + key);
+    const string integer = integerPart(key);
+    const string fraction = key.substr(integer.size());
+    if (!fraction.empty() && fraction.back() == '0') fail("Invalid order key: " + key);
+    // Digits must be digits: a key with a stray character would not sort as a number.
+    for (char c : key.substr(1)) {
+        if (digitValue(c) < 0) fail("Invalid order key: " + key);
+    }
+}
+
+void validateInteger(const string& integer) {
+    if (static_cast<int>(integer.size()) != integerLength(integer[0]))
+        fail("Invalid integer part of order key: " + integer);
+}
+
+std::optional<string> incrementInteger(const string& integer) {
+    validateInteger(integer);
+    const char head = integer[0];
+    string digits = integer.substr(1);
+    bool carry = true;
+    for (int i = static_cast<int>(digits.size()) - 1; carry && i >= 0; --i) {
+        const int d = digitValue(digits[i]) + 1;
+        if (d == kBase) {
+            digits[i] = digit(0);
+        } else {
+            digits[i] = digit(d);
+            carry = false;
+        }
+    }
+    if (!carry) return head + digits;
+    if (head == 'Z') return string("a") + digit(0);
+    if (head == 'z') return std::nullopt;
+    const char next = static_cast<char>(head + 1);
+    if (next > 'a') digits.push_back(digit(0));
+    else digits.pop_back();
+    return next + digits;
+}
+
+std::optional<string> decrementInteger(const string& integer) {
+    validateInteger(integer);
+    const char head = integer[0];
+    string digits = integer.substr(1);
+    bool borrow = true;
+    for (int i = static_cast<int>(digits.size()) - 1; borrow && i >= 0; --i) {
+        const int d = digitValue(digits[i]) - 1;
+        if (d == -1) {
+            digits[i] = digit(kBase - 1);
+        } else {
+            digits[i] = digit(d);
+            borrow = false;
+        }
+    }
+    if (!borrow) return head + digits;
+    if (head == 'a') return string("Z") + digit(kBase - 1);
+    if (head == 'A') return std::nullopt;
+    const char previous = static_cast<char>(head - 1);
+    if (previous < 'Z') digits.push_back(digit(kBase - 1));
+    else digits.pop_back();
+    return previous + digits;
+}
+
+// A fraction strictly between `a` and `b` (absent `b`: the open end).
+string midpoint(const string& a, const std::optional<string>& b) {
+    if (b && a >= *b) fail("Second order key must be greater than the first: " + a + ", " + *b);
+    if ((!a.empty() && a.back() == '0') || (b && !b->empty() && b->back() == '0'))
+        fail("Trailing zeros are not allowed: " + a + ", " + (b ? *b : string("null")));
+    if (b) {
+        // Common prefix, reading `a` as padded with "0".
+        size_t n = 0;
+        while (n < b->size() && (n < a.size() ? a[n] : digit(0)) == (*b)[n]) ++n;
+        if (n > 0) {
+            return b->substr(0, n) + midpoint(n < a.size() ? a.substr(n) : string(), b->substr(n));
+        }
+    }
+    const int dA = a.empty() ? 0 : digitValue(a[0]);
+    const int dB = (b && !b->empty()) ? digitValue((*b)[0]) : kBase;
+    if (dB - dA > 1) return string(1, digit((dA + dB + 1) / 2));
+    if (b && b->size() > 1) return b->substr(0, 1);
+    return digit(dA) + midpoint(a.empty() ? string() : a.substr(1), std::nullopt);
+}
+
+string keyBetween(const std::optional<string>& a, const std::optional<string>& b) {
+    if (a) validateKey(*a);
+    if (b) validateKey(*b);
+    if (a && b && *a >= *b) fail("Second order key must be greater than the first: " + *a + ", " + *b);
+    if (!a && !b) return "a0";
+    if (!a) {
+        const string ib = integerPart(*b);
+        const string fb = b->substr(ib.size());
+        if (ib == kSmallestInteger) return ib + midpoint(string(), fb);
+        if (ib < *b) return ib;
+        const auto decremented = decrementInteger(ib);
+        if (!decremented) fail("Invalid order key: " + *b);
+        return *decremented;
+    }
+    const string ia = integerPart(*a);
+    const string fa = a->substr(ia.size());
+    if (!b) {
+        const auto incremented = incrementInteger(ia);
+        return incremented ? *incremented : ia + midpoint(fa, std::nullopt);
+    }
+    const string ib = integerPart(*b);
+    const string fb = b->substr(ib.size());
+    if (ia == ib) return ia + midpoint(fa, fb);
+    const auto incremented = incrementInteger(ia);
+    if (incremented && *incremented < *b) return *incremented;
+    return ia + midpoint(fa, std::nullopt);
+}
+
+std::optional<string> toLatin(const std::optional<QString>& key) {
+    if (!key) return std::nullopt;
+    return key->toStdString();
+}
+
+}  // namespace
+
+Indexing& Indexing::instance() {
+    static Indexing indexing;
+    return indexing;
+}
+
+QString Indexing::generateKeyBetween(const std::optional<QString>& a, const std::optional<QString>& b) const {
+    return QString::fromStdString(keyBetween(toLatin(a), toLatin(b)));
+}
+
+QList<QString> Indexing::generateNKeysBetween(const std::optional<QString>& a, const std::optional<QString>& b,
+                                              int n) const {
+    QList<QString> keys;
+    if (n < 1) return keys;
+    if (n == 1) return {generateKeyBetween(a, b)};
+    if (!b) {
+        QString key = generateKeyBetween(a, std::nullopt);
+        keys.append(key);
+        for (int i = 1; i < n; ++i) {
+            key = generateKeyBetween(key, std::nullopt);
+            keys.append(key);
+        }
+        return keys;
+    }
+    QString key = generateKeyBetween(a, b);
+    keys.append(key);
+    for (int i = 1; i < n; ++i) {
+        key = generateKeyBetween(a, key);
+        keys.append(key);
+    }
+    std::reverse(keys.begin(), keys.end());
+    return keys;
+}
+
+}  // namespace ov

@@ -1,0 +1,69 @@
+#include "app/common/picker.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "app/common/exception.h"
+
+namespace ov {
+
+namespace {
+
+QByteArray readWholeFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw MessageException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+  }
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) {
+    throw MessageException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+  }
+  return bytes;
+}
+
+void writeWholeFile(const QString& path, const QByteArray& bytes) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw MessageException(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+  }
+}
+
+void deleteIfExists(const QString& path) {
+  QFile file(path);
+  if (file.exists() && !file.remove()) {
+    throw MessageException(QStringLiteral("Cannot delete %1: %2").arg(path, file.errorString()));
+  }
+}
+
+}  // namespace
+
+Picker::Picker(SaveFileDialog& dialog, std::function<QString()> downloadDirPath)
+    : _dialog(dialog), _downloadDirPath(std::move(downloadDirPath)) {}
+
+QCoro::Task<std::optional<QUrl>> Picker::saveFileWithPath(QString fileName, QString path) {
+  // A missing prepared file means whatever should have filled it failed; saving an empty file in
+  // its place would report that failure as a success.
+  if (!QFileInfo(path).isFile()) throw MessageException(QStringLiteral("The file to save is missing: %1").arg(path));
+  const QByteArray bytes = readWholeFile(path);
+  std::optional<QString> location;
+  try {
+    location = co_await _dialog.chooseSaveLocation(fileName, _downloadDirPath());
+    if (location) writeWholeFile(*location, bytes);
+  } catch (...) {
+    deleteIfExists(path);
+    throw;
+  }
+  deleteIfExists(path);
+  if (!location) co_return std::nullopt;
+  co_return QUrl::fromLocalFile(*location);
+}
+
+std::function<QByteArray()> readBytes(const PickedFile& file) {
+  return [bytes = file.bytes, path = file.path]() -> QByteArray {
+    if (bytes) return *bytes;
+    return readWholeFile(path);
+  };
+}
+
+}  // namespace ov

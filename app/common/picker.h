@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace ov {
+
+// The system's save-file dialog. The UI implements it; tests use a fake.
+class SaveFileDialog {
+ public:
+  virtual ~SaveFileDialog() = default;
+  // Asks where to save a file, starting in `initialDirectory` with `suggestedName`; the chosen
+  // path, or nothing when the user cancels.
+  virtual QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedName, QString initialDirectory) = 0;
+};
+
+// Saving prepared files where the user chooses (local backups).
+class Picker final {
+ public:
+  // `downloadDirPath` gives the folder the dialog starts in.
+  Picker(SaveFileDialog& dialog, std::function<QString()> downloadDirPath);
+
+  // Offers the prepared file at `path` under `fileName`; writes its bytes to the chosen location
+  // and returns that as a file URL, or nothing when the dialog was cancelled. The prepared file is
+  // deleted once the dialog has returned, saved or not. A prepared file that does not exist, and
+  // any failure to read, write or delete, raise MessageException (a missing file is never
+  // reported as saved).
+  QCoro::Task<std::optional<QUrl>> saveFileWithPath(QString fileName, QString path);
+
+ private:
+  SaveFileDialog& _dialog;
+  std::function<QString()> _downloadDirPath;
+};
+
+// A file the user picked: its name, its path, and its bytes when the picker already read them.
+struct PickedFile {
+  QString name;
+  QString path;
+  std::optional<QByteArray> bytes;
+};
+
+// A function that returns the picked file's bytes: those already read, else the file's content;
+// a file that cannot be read raises MessageException.
+std::function<QByteArray()> readBytes(const PickedFile& file);
+
+}  // namespace ov

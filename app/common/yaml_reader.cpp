@@ -1,0 +1,399 @@
+#include "app/common/yaml_reader.h"
+
+#include <yaml-cpp/depthguard.h>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/mark.h>
+#include <yaml-cpp/parser.h>
+
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <optional>
+#include <streambuf>
+#include <unordered_set>
+#include <vector>
+
+#include "app/common/yaml_text.h"
+#include "app/common/yaml_writer.h"
+
+namespace ov {
+
+YamlFormatException::YamlFormatException(const std::string& message, int line, int column)
+    : std::runtime_error(line > 0 ? "YAML error at line " + std::to_string(line) + ", column " +
+                                        std::to_string(column) + ": " + message
+                                  : "YAML error: " + message),
+      _line(line),
+      _column(column) {}
+
+namespace {
+
+constexpr std::string_view kCoreTag = "tag:yaml.org,2002:";
+
+// A read-only stream over the caller's bytes, so that the text is not copied for yaml-cpp.
+class ViewBuffer final : public std::streambuf {
+ public:
+  ViewBuffer(const char* data, size_t size) {
+    char* p = const_cast<char*>(data);
+    setg(p, p, p + size);
+  }
+};
+
+bool allDigits(std::string_view s, int base) {
+  if (s.empty()) return false;
+  for (char c : s) {
+    const bool ok = base == 8    ? (c >= '0' && c <= '7')
+                    : base == 10 ? (c >= '0' && c <= '9')
+                                 : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::optional<Json> resolveNull(std::string_view s) {
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return Json(nullptr);
+  return std::nullopt;
+}
+
+std::optional<Json> resolveBool(std::string_view s) {
+  if (s == "true" || s == "True" || s == "TRUE") return Json(true);
+  if (s == "false" || s == "False" || s == "FALSE") return Json(false);
+  return std::nullopt;
+}
+
+// [-+]?[0-9]+, 0o[0-7]+, 0x[0-9a-fA-F]+. A decimal beyond 64 bits becomes a double; an octal or
+// hexadecimal one stays a text.
+std::optional<Json> resolveInt(std::string_view s) {
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'x')) {
+    const int base = s[1] == 'o' ? 8 : 16;
+    const std::string_view digits = s.substr(2);
+    if (!allDigits(digits, base)) return std::nullopt;
+    uint64_t v = 0;
+    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
+    if (r.ec != std::errc() || v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+      return Json(std::string(s));
+    }
+    return Json(static_cast<int64_t>(v));
+  }
+  std::string_view body = s;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
+  if (!allDigits(body, 10)) return std::nullopt;
+  std::string_view parsed = s[0] == '+' ? s.substr(1) : s;
+  int64_t v = 0;
+  const auto r = std::from_chars(parsed.data(), parsed.data() + parsed.size(), v);
+  if (r.ec == std::errc()) return Json(v);
+  double d = 0;
+  std::from_chars(parsed.data(), parsed.data() + parsed.size(), d);
+  return Json(d);
+}
+
+// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?, [-+]?\.(inf|Inf|INF), \.(nan|NaN|NAN).
+std::optional<Json> resolveFloat(std::string_view s) {
+  if (s == ".nan" || s == ".NaN" || s == ".NAN") return Json(std::numeric_limits<double>::quiet_NaN());
+  bool negative = false;
+  std::string_view body = s;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (body == ".inf" || body == ".Inf" || body == ".INF") {
+    return Json(negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
+  }
+  size_t i = 0;
+  size_t intDigits = 0;
+  size_t fracDigits = 0;
+  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++intDigits;
+  if (i < body.size() && body[i] == '.') {
+    ++i;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++fracDigits;
+  }
+  if (intDigits == 0 && fracDigits == 0) return std::nullopt;
+  if (intDigits == 0 && body[0] != '.') return std::nullopt;
+  int exponent = 0;
+  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
+    ++i;
+    const size_t expStart = i;
+    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
+    const size_t digitsStart = i;
+    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
+    if (i == digitsStart) return std::nullopt;
+    std::string_view e = body.substr(expStart, i - expStart);
+    if (e[0] == '+') e.remove_prefix(1);
+    if (std::from_chars(e.data(), e.data() + e.size(), exponent).ec != std::errc()) {
+      exponent = e[0] == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
+    }
+  }
+  if (i != body.size()) return std::nullopt;
+  double d = 0;
+  const auto r = std::from_chars(body.data(), body.data() + body.size(), d);
+  if (r.ec == std::errc::result_out_of_range) {
+    // Too large for a double is infinity, too small is zero.
+    d = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+  }
+  return Json(negative ? -d : d);
+}
+
+Json resolvePlain(const std::string& s) {
+  if (auto v = resolveNull(s)) return *v;
+  if (auto v = resolveBool(s)) return *v;
+  if (auto v = resolveInt(s)) return *v;
+  if (auto v = resolveFloat(s)) return *v;
+  return Json(s);
+}
+
+// yaml-cpp decodes the escapes \N and \_ to the bare bytes 0x85 and 0xA0, which are not UTF-8.
+// The text given to yaml-cpp is valid UTF-8, so a stray 0x85 or 0xA0 can only come from them.
+void repairEscapes(std::string& s) {
+  if (detail::isValidUtf8(s)) return;
+  std::string out;
+  out.reserve(s.size() + 8);
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+    const auto b = static_cast<uint8_t>(*p);
+    if (b < 0x80) {
+      out += *p++;
+      continue;
+    }
+    const detail::Decoded d = detail::decodeUtf8(p, end);
+    if (d.cp >= 0 && (d.cp < 0xD800 || d.cp > 0xDFFF)) {
+      out.append(p, static_cast<size_t>(d.len));
+      p += d.len;
+    } else {
+      if (b == 0x85 || b == 0xA0) {
+        out += '\xC2';
+        out += static_cast<char>(b);
+      } else {
+        out += "\xEF\xBF\xBD";
+      }
+      ++p;
+    }
+  }
+  s = std::move(out);
+}
+
+std::string keyTextOf(const Json& key) {
+  switch (key.type()) {
+    case Json::value_t::string: return key.get<std::string>();
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return key.get<bool>() ? "true" : "false";
+    case Json::value_t::number_integer: return std::to_string(key.get<int64_t>());
+    case Json::value_t::number_unsigned: return std::to_string(key.get<uint64_t>());
+    case Json::value_t::number_float: return formatYamlDouble(key.get<double>());
+    default: return key.dump();
+  }
+}
+
+YamlFormatException errorAt(const YAML::Mark& mark, const std::string& message) {
+  if (mark.is_null()) return YamlFormatException(message);
+  return YamlFormatException(message, mark.line + 1, mark.column + 1);
+}
+
+// Builds the plain value straight from the parser's events, with an explicit stack: nothing here
+// recurses, and the depth limit stops yaml-cpp's own recursion early too.
+class PlainBuilder final : public YAML::EventHandler {
+ public:
+  explicit PlainBuilder(size_t budget) : _budget(budget) {}
+
+  Json takeResult() { return std::move(_root); }
+
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { leaf(mark, Json(nullptr), anchor); }
+
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    if (anchor >= _anchors.size() || !_anchors[anchor]) {
+      throw errorAt(mark, "alias refers to a node that contains it");
+    }
+    const Anchored& a = *_anchors[anchor];
+    count(mark, a.nodes);
+    deliver(mark, Json(a.value));
+  }
+
+  void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
+                const std::string& value) override {
+    leaf(mark, resolveScalar(mark, tag, value), anchor);
+  }
+
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value) override {
+    open(mark, Json::array(), false, anchor);
+  }
+  void OnSequenceEnd() override { close(); }
+
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value) override {
+    open(mark, Json::object(), true, anchor);
+  }
+  void OnMapEnd() override { close(); }
+
+ private:
+  struct Anchored {
+    Json value;
+    size_t nodes;
+  };
+
+  struct Frame {
+    Json value;
+    bool isMap = false;
+    YAML::anchor_t anchor = 0;
+    size_t nodesAtStart = 0;
+    bool haveKey = false;
+    bool keyIsMerge = false;
+    std::string key;
+    YAML::Mark keyMark;
+    std::unordered_set<std::string> keys;
+    std::vector<Json> mergeSources;
+  };
+
+  Json resolveScalar(const YAML::Mark& mark, const std::string& tag, const std::string& value) {
+    if (tag == "?") return resolvePlain(value);
+    std::string text = value;
+    repairEscapes(text);
+    if (tag.size() > kCoreTag.size() && tag.compare(0, kCoreTag.size(), kCoreTag) == 0) {
+      const std::string_view kind = std::string_view(tag).substr(kCoreTag.size());
+      std::optional<Json> v;
+      if (kind == "null") {
+        v = resolveNull(text);
+      } else if (kind == "bool") {
+        v = resolveBool(text);
+      } else if (kind == "int") {
+        v = resolveInt(text);
+        if (v && v->is_string()) v.reset();
+      } else if (kind == "float") {
+        v = resolveFloat(text);
+        if (!v) {
+          if (auto i = resolveInt(text); i && i->is_number()) v = Json(i->get<double>());
+        }
+      } else {
+        return Json(std::move(text));
+      }
+      if (!v) throw errorAt(mark, "\"" + text + "\" is not a valid !!" + std::string(kind));
+      return *v;
+    }
+    // Quoted and block scalars, and scalars with tags of their own, are texts.
+    return Json(std::move(text));
+  }
+
+  void count(const YAML::Mark& mark, size_t n) {
+    _nodes += n;
+    if (_nodes > _budget) throw errorAt(mark, "document expands to too many values");
+  }
+
+  void leaf(const YAML::Mark& mark, Json v, YAML::anchor_t anchor) {
+    count(mark, 1);
+    if (anchor) remember(anchor, v, 1);
+    deliver(mark, std::move(v));
+  }
+
+  void open(const YAML::Mark& mark, Json v, bool isMap, YAML::anchor_t anchor) {
+    if (static_cast<int>(_stack.size()) >= kYamlMaxDepth) {
+      throw errorAt(mark, "nested deeper than " + std::to_string(kYamlMaxDepth) + " levels");
+    }
+    count(mark, 1);
+    Frame& f = _stack.emplace_back();
+    f.value = std::move(v);
+    f.isMap = isMap;
+    f.anchor = anchor;
+    f.nodesAtStart = _nodes - 1;
+  }
+
+  void close() {
+    Frame f = std::move(_stack.back());
+    _stack.pop_back();
+    if (f.isMap) {
+      auto& obj = f.value.get_ref<Json::object_t&>();
+      auto mergeFrom = [&](Json& src) {
+        for (auto& [k, v] : src.get_ref<Json::object_t&>()) {
+          if (f.keys.insert(k).second) obj.Container::emplace_back(k, std::move(v));
+        }
+      };
+      for (Json& src : f.mergeSources) {
+        if (src.is_object()) {
+          mergeFrom(src);
+        } else if (src.is_array()) {
+          for (Json& e : src) {
+            if (e.is_object()) mergeFrom(e);
+          }
+        }
+      }
+    }
+    if (f.anchor) remember(f.anchor, f.value, _nodes - f.nodesAtStart);
+    deliver(YAML::Mark::null_mark(), std::move(f.value));
+  }
+
+  void remember(YAML::anchor_t anchor, const Json& v, size_t nodes) {
+    if (anchor >= _anchors.size()) _anchors.resize(anchor + 1);
+    _anchors[anchor] = Anchored{v, nodes};
+  }
+
+  void deliver(const YAML::Mark& mark, Json v) {
+    if (_stack.empty()) {
+      _root = std::move(v);
+      return;
+    }
+    Frame& f = _stack.back();
+    if (!f.isMap) {
+      f.value.get_ref<Json::array_t&>().push_back(std::move(v));
+      return;
+    }
+    if (!f.haveKey) {
+      f.keyIsMerge = v.is_string() && v.get_ref<const std::string&>() == "<<";
+      f.key = keyTextOf(v);
+      f.keyMark = mark;
+      f.haveKey = true;
+      return;
+    }
+    f.haveKey = false;
+    if (f.keyIsMerge) {
+      f.mergeSources.push_back(std::move(v));
+      return;
+    }
+    if (!f.keys.insert(f.key).second) throw errorAt(f.keyMark, "duplicate key \"" + f.key + "\"");
+    f.value.get_ref<Json::object_t&>().Container::emplace_back(std::move(f.key), std::move(v));
+  }
+
+  size_t _budget;
+  size_t _nodes = 0;
+  std::vector<Frame> _stack;
+  std::vector<std::optional<Anchored>> _anchors;
+  Json _root;
+};
+
+}  // namespace
+
+Json loadPlainYamlUtf8(std::string_view text) {
+  if (text.size() > kYamlMaxTextBytes) {
+    throw YamlFormatException("text of " + std::to_string(text.size()) + " bytes is larger than the limit of " +
+                              std::to_string(kYamlMaxTextBytes) + " bytes");
+  }
+  size_t bad = 0;
+  if (!detail::isValidUtf8(text, &bad)) {
+    throw YamlFormatException("text is not valid UTF-8 (byte " + std::to_string(bad) + ")");
+  }
+  ViewBuffer buffer(text.data(), text.size());
+  std::istream in(&buffer);
+  PlainBuilder builder(kYamlBaseValueBudget + kYamlValuesPerTextByte * text.size());
+  try {
+    YAML::Parser parser(in);
+    if (!parser.HandleNextDocument(builder)) return Json(nullptr);
+    // A second document is refused rather than silently dropped; it is parsed under the same
+    // limits so that refusing it cannot overflow either.
+    PlainBuilder second(kYamlBaseValueBudget + kYamlValuesPerTextByte * text.size());
+    if (parser.HandleNextDocument(second)) throw YamlFormatException("the text holds more than one document");
+  } catch (const YAML::DeepRecursion& e) {
+    throw errorAt(e.mark, "nested deeper than " + std::to_string(kYamlMaxDepth) + " levels");
+  } catch (const YAML::Exception& e) {
+    throw errorAt(e.mark, e.msg);
+  }
+  return builder.takeResult();
+}
+
+Json loadPlainYaml(const QString& text) {
+  // Not QString::toUtf8, which turns a lone surrogate into "?"; the writer uses U+FFFD.
+  return loadPlainYamlUtf8(detail::utf16ToUtf8(text, false));
+}
+
+}  // namespace ov

@@ -1,0 +1,185 @@
+#include "app/common/yaml_text.h"
+
+#include <array>
+#include <cstdint>
+
+namespace ov::detail {
+
+Decoded decodeUtf8(const char* p, const char* end) {
+  const auto b0 = static_cast<uint8_t>(p[0]);
+  if (b0 < 0x80) return {b0, 1};
+  auto cont = [&](int i) -> int {
+    if (p + i >= end) return -1;
+    const auto b = static_cast<uint8_t>(p[i]);
+    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
+  };
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    const int c1 = cont(1);
+    if (c1 < 0) return {-1, 1};
+    return {((b0 & 0x1F) << 6) | c1, 2};
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF) {
+    const int c1 = cont(1);
+    if (c1 < 0 || (b0 == 0xE0 && c1 < 0x20)) return {-1, 1};
+    const int c2 = cont(2);
+    if (c2 < 0) return {-1, 1};
+    return {((b0 & 0x0F) << 12) | (c1 << 6) | c2, 3};
+  }
+  if (b0 >= 0xF0 && b0 <= 0xF4) {
+    const int c1 = cont(1);
+    if (c1 < 0 || (b0 == 0xF0 && c1 < 0x10) || (b0 == 0xF4 && c1 >= 0x10)) return {-1, 1};
+    const int c2 = cont(2);
+    const int c3 = cont(3);
+    if (c2 < 0 || c3 < 0) return {-1, 1};
+    return {((b0 & 0x07) << 18) | (c1 << 12) | (c2 << 6) | c3, 4};
+  }
+  return {-1, 1};
+}
+
+bool anyNeedsEscape(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+    const auto b = static_cast<uint8_t>(*p);
+    if (b < 0x80) {
+      if (needsEscape(b)) return true;
+      ++p;
+      continue;
+    }
+    const Decoded d = decodeUtf8(p, end);
+    if (d.cp < 0 || needsEscape(static_cast<char32_t>(d.cp))) return true;
+    p += d.len;
+  }
+  return false;
+}
+
+namespace {
+
+constexpr std::array<bool, 128> makeBadFirst() {
+  std::array<bool, 128> t{};
+  for (char c : std::string_view("-?:,[]{}#&*!|>'%@`\"")) t[static_cast<uint8_t>(c)] = true;
+  return t;
+}
+constexpr auto kBadFirst = makeBadFirst();
+
+bool isReservedWord(std::string_view s) {
+  static constexpr std::string_view kWords[] = {
+      "~",    "null", "Null", "NULL", "y",    "Y",     "yes",   "Yes",   "YES", "n",  "N",  "no", "No", "NO",
+      "true", "True", "TRUE", "false", "False", "FALSE", "on",   "On",    "ON",  "off", "Off", "OFF", "="};
+  if (s.size() > 5) return false;
+  for (auto w : kWords) {
+    if (w == s) return true;
+  }
+  return false;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+bool isPlainKey(std::string_view key) {
+  if (key.empty()) return false;
+  const char* p = key.data();
+  const char* end = p + key.size();
+  char32_t first = 0;
+  char32_t last = 0;
+  bool prevSpace = false;
+  bool isFirst = true;
+  while (p < end) {
+    char32_t cp;
+    const auto b = static_cast<uint8_t>(*p);
+    if (b < 0x80) {
+      cp = b;
+      ++p;
+    } else {
+      const Decoded d = decodeUtf8(p, end);
+      if (d.cp < 0) return false;
+      cp = static_cast<char32_t>(d.cp);
+      p += d.len;
+    }
+    if (needsEscape(cp) || cp == '\t' || cp == '\n') return false;
+    if (cp == '#' && prevSpace) return false;
+    if (cp == ' ' && last == ':' && !isFirst) return false;
+    if (isFirst) {
+      first = cp;
+      isFirst = false;
+    }
+    prevSpace = isJsWhitespace(cp);
+    last = cp;
+  }
+  if (isJsWhitespace(first) || (first < 128 && kBadFirst[first])) return false;
+  if (isJsWhitespace(last) || last == ':') return false;
+  if (isReservedWord(key)) return false;
+  // Number-like: an optional sign, an optional point, then a digit.
+  size_t i = 0;
+  if (key[i] == '+' || key[i] == '-') ++i;
+  if (i < key.size() && key[i] == '.') ++i;
+  if (i < key.size() && isDigit(key[i])) return false;
+  std::string_view rest = key;
+  if (rest.front() == '+' || rest.front() == '-') rest.remove_prefix(1);
+  if (rest == ".inf" || rest == ".Inf" || rest == ".INF") return false;
+  if (key == ".nan" || key == ".NaN" || key == ".NAN") return false;
+  return true;
+}
+
+bool looksLikeDocumentMarker(std::string_view key) {
+  if (key.size() < 3) return false;
+  const std::string_view head = key.substr(0, 3);
+  if (head != "---" && head != "...") return false;
+  return key.size() == 3 || key[3] == ' ' || key[3] == '\t';
+}
+
+std::string utf16ToUtf8(const QString& s, bool keepLoneSurrogates) {
+  std::string out;
+  out.reserve(static_cast<size_t>(s.size()));
+  const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
+  const char16_t* end = p + s.size();
+  for (; p < end; ++p) {
+    char32_t c = *p;
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      if (c <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+        ++p;
+      } else if (!keepLoneSurrogates) {
+        c = 0xFFFD;
+      }
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+bool isValidUtf8(std::string_view s, size_t* badOffset) {
+  const char* begin = s.data();
+  const char* p = begin;
+  const char* end = p + s.size();
+  while (p < end) {
+    if (static_cast<uint8_t>(*p) < 0x80) {
+      ++p;
+      continue;
+    }
+    const Decoded d = decodeUtf8(p, end);
+    if (d.cp < 0 || (d.cp >= 0xD800 && d.cp <= 0xDFFF)) {
+      if (badOffset) *badOffset = static_cast<size_t>(p - begin);
+      return false;
+    }
+    p += d.len;
+  }
+  return true;
+}
+
+}  // namespace ov::detail

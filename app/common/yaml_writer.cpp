@@ -1,0 +1,541 @@
+#include "app/common/yaml_writer.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/common/yaml_text.h"
+
+namespace ov {
+
+namespace {
+
+using detail::decodeUtf8;
+using detail::Decoded;
+
+// An implicit key (with its quotes) may not be longer than this; longer ones get the explicit
+// "? key" form. Counted in UTF-8 bytes, which never undercounts characters.
+constexpr size_t kMaxImplicitKeyBytes = 1024;
+
+// Per ASCII byte: 0 copies unchanged inside double quotes, 1 needs the slow path.
+constexpr std::array<uint8_t, 256> makeQuotedTable() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = (c < 0x20 || c == '"' || c == '\\' || c >= 0x7f) ? 1 : 0;
+  return t;
+}
+constexpr auto kQuotedSlow = makeQuotedTable();
+
+void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+void appendEscape(std::string& out, char32_t cp) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  switch (cp) {
+    case 0: out += "\\0"; return;
+    case 7: out += "\\a"; return;
+    case 8: out += "\\b"; return;
+    case 9: out += "\\t"; return;
+    case 10: out += "\\n"; return;
+    case 11: out += "\\v"; return;
+    case 12: out += "\\f"; return;
+    case 13: out += "\\r"; return;
+    case 27: out += "\\e"; return;
+    case 0x85: out += "\\N"; return;
+    case 0x2028: out += "\\L"; return;
+    case 0x2029: out += "\\P"; return;
+    default: break;
+  }
+  if (cp > 0xFF) {
+    out += "\\u";
+    out += kHex[(cp >> 12) & 0xF];
+    out += kHex[(cp >> 8) & 0xF];
+    out += kHex[(cp >> 4) & 0xF];
+    out += kHex[cp & 0xF];
+  } else {
+    out += "\\x";
+    out += kHex[(cp >> 4) & 0xF];
+    out += kHex[cp & 0xF];
+  }
+}
+
+void writeDoubleQuoted(std::string& out, std::string_view s) {
+  out += '"';
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+    const char* run = p;
+    while (p < end && !kQuotedSlow[static_cast<uint8_t>(*p)]) ++p;
+    out.append(run, p);
+    if (p >= end) break;
+    const auto c = static_cast<uint8_t>(*p);
+    if (c == '"') {
+      out += "\\\"";
+      ++p;
+      continue;
+    }
+    if (c == '\\') {
+      out += "\\\\";
+      ++p;
+      continue;
+    }
+    if (c < 0x80) {  // controls and DEL
+      appendEscape(out, c);
+      ++p;
+      continue;
+    }
+    const Decoded d = decodeUtf8(p, end);
+    if (d.cp < 0) {
+      out += "\xEF\xBF\xBD";
+    } else if (d.cp >= 0xD800 && d.cp <= 0xDBFF) {
+      // A high surrogate followed by a low one is one character: write it as proper UTF-8.
+      const Decoded next = decodeUtf8(p + d.len, end);
+      if (next.cp >= 0xDC00 && next.cp <= 0xDFFF) {
+        appendUtf8(out, 0x10000 + ((static_cast<char32_t>(d.cp) - 0xD800) << 10) +
+                            (static_cast<char32_t>(next.cp) - 0xDC00));
+        p += d.len + next.len;
+        continue;
+      }
+      out += "\xEF\xBF\xBD";
+    } else if (d.cp >= 0xDC00 && d.cp <= 0xDFFF) {
+      out += "\xEF\xBF\xBD";
+    } else if (detail::needsEscape(static_cast<char32_t>(d.cp))) {
+      appendEscape(out, static_cast<char32_t>(d.cp));
+    } else {
+      out.append(p, d.len);
+    }
+    p += d.len;
+  }
+  out += '"';
+}
+
+// Fit for a literal block: a line feed after the first character, not ending in two line feeds,
+// not starting with a space, tab or line feed, and nothing that needs escaping. A leading line
+// feed is refused because the first content line would then fix the block's indentation from
+// whatever spaces begin the second line, which breaks the block.
+bool fitsLiteral(std::string_view s) {
+  if (s.size() < 2) return false;
+  const char first = s.front();
+  if (first == ' ' || first == '\t' || first == '\n') return false;
+  if (s.size() >= 2 && s[s.size() - 1] == '\n' && s[s.size() - 2] == '\n') return false;
+  if (s.find('\n', 1) == std::string_view::npos) return false;
+  return !detail::anyNeedsEscape(s);
+}
+
+void writeLiteral(std::string& out, std::string_view s, int indent) {
+  if (s.back() == '\n') {
+    out += '|';
+    s.remove_suffix(1);
+  } else {
+    out += "|-";
+  }
+  size_t start = 0;
+  while (true) {
+    const size_t lf = s.find('\n', start);
+    const std::string_view line = s.substr(start, lf == std::string_view::npos ? s.size() - start : lf - start);
+    out += '\n';
+    if (!line.empty()) {
+      out.append(static_cast<size_t>(indent), ' ');
+      out.append(line);
+    }
+    if (lf == std::string_view::npos) break;
+    start = lf + 1;
+  }
+}
+
+void writeStringScalar(std::string& out, std::string_view s, int literalIndent) {
+  if (fitsLiteral(s)) {
+    writeLiteral(out, s, literalIndent);
+  } else {
+    writeDoubleQuoted(out, s);
+  }
+}
+
+void writeInt(std::string& out, auto v) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
+// Texts of YamlValue are UTF-16; lone surrogates keep their three-byte forms so that the quoted
+// writer can tell them apart and replace them.
+std::string toWtf8(const QString& s) { return detail::utf16ToUtf8(s, true); }
+
+// ---- the two value kinds the writer walks -----------------------------------------------------
+
+struct JsonAccess {
+  using Node = Json;
+  static bool isNonEmptyMap(const Json& v) { return v.is_object() && !v.empty(); }
+  static bool isNonEmptyList(const Json& v) { return v.is_array() && !v.empty(); }
+  template <class F>
+  static void forEachEntry(const Json& v, F&& f) {
+    for (const auto& [k, val] : v.get_ref<const Json::object_t&>()) f(k, val);
+  }
+  template <class F>
+  static void forEachElement(const Json& v, F&& f) {
+    for (const auto& e : v.get_ref<const Json::array_t&>()) f(e);
+  }
+};
+
+struct YamlValueAccess {
+  using Node = YamlValue;
+  static bool isNonEmptyMap(const YamlValue& v) {
+    const auto* m = std::get_if<YamlValue::Map>(&v.data());
+    return m && !m->empty();
+  }
+  static bool isNonEmptyList(const YamlValue& v) {
+    const auto* l = std::get_if<YamlValue::List>(&v.data());
+    return l && !l->empty();
+  }
+  template <class F>
+  static void forEachEntry(const YamlValue& v, F&& f) {
+    for (const auto& [k, val] : std::get<YamlValue::Map>(v.data())) f(k, val);
+  }
+  template <class F>
+  static void forEachElement(const YamlValue& v, F&& f) {
+    for (const auto& e : std::get<YamlValue::List>(v.data())) f(e);
+  }
+};
+
+Json yamlValueToJson(const YamlValue& v);
+
+std::string keyTextOf(const YamlValue& key) {
+  // Compound keys are written as the text of their JSON form.
+  return yamlValueToJson(key).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+class Writer {
+ public:
+  explicit Writer(size_t reserve) { _out.reserve(reserve); }
+
+  template <class A>
+  void document(const typename A::Node& v) {
+    if (A::isNonEmptyMap(v)) {
+      mapping<A>(v, 0, false);
+    } else if (A::isNonEmptyList(v)) {
+      sequence<A>(v, 0, false);
+    } else {
+      scalar(v, 2);
+    }
+  }
+
+  std::string take() { return std::move(_out); }
+
+ private:
+  void indent(int n) { _out.append(static_cast<size_t>(n), ' '); }
+
+  template <class A>
+  void mapping(const typename A::Node& v, int n, bool firstOnLine) {
+    bool first = true;
+    A::forEachEntry(v, [&](const auto& key, const typename A::Node& value) {
+      if (!(first && firstOnLine)) indent(n);
+      first = false;
+      const size_t keyStart = _out.size();
+      writeKey(key, n);
+      if (_out.size() - keyStart > kMaxImplicitKeyBytes) {
+        std::string keyText(_out, keyStart);
+        _out.resize(keyStart);
+        _out += "? ";
+        _out += keyText;
+        _out += '\n';
+        indent(n);
+      }
+      _out += ':';
+      if (A::isNonEmptyMap(value)) {
+        _out += '\n';
+        mapping<A>(value, n + 2, false);
+      } else if (A::isNonEmptyList(value)) {
+        _out += '\n';
+        sequence<A>(value, n + 2, false);
+      } else {
+        _out += ' ';
+        scalar(value, n + 2);
+      }
+    });
+  }
+
+  template <class A>
+  void sequence(const typename A::Node& v, int n, bool firstOnLine) {
+    bool first = true;
+    A::forEachElement(v, [&](const typename A::Node& e) {
+      if (!(first && firstOnLine)) indent(n);
+      first = false;
+      _out += "- ";
+      if (A::isNonEmptyMap(e)) {
+        mapping<A>(e, n + 2, true);
+      } else if (A::isNonEmptyList(e)) {
+        sequence<A>(e, n + 2, true);
+      } else {
+        scalar(e, n + 2);
+      }
+    });
+  }
+
+  void scalar(const Json& v, int literalIndent) {
+    switch (v.type()) {
+      case Json::value_t::string:
+        writeStringScalar(_out, v.get_ref<const std::string&>(), literalIndent);
+        break;
+      case Json::value_t::null:
+      case Json::value_t::discarded:
+        _out += "null";
+        break;
+      case Json::value_t::boolean:
+        _out += v.get<bool>() ? "true" : "false";
+        break;
+      case Json::value_t::number_integer:
+        writeInt(_out, v.get<Json::number_integer_t>());
+        break;
+      case Json::value_t::number_unsigned:
+        writeInt(_out, v.get<Json::number_unsigned_t>());
+        break;
+      case Json::value_t::number_float:
+        _out += formatYamlDouble(v.get<double>());
+        break;
+      case Json::value_t::object:
+        _out += "{}";
+        break;
+      case Json::value_t::array:
+        _out += "[]";
+        break;
+      case Json::value_t::binary:  // app JSON never holds bytes
+        _out += "null";
+        break;
+    }
+    _out += '\n';
+  }
+
+  void scalar(const YamlValue& v, int literalIndent) {
+    std::visit(
+        [&](const auto& x) {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<T, std::nullptr_t>) {
+            _out += "null";
+          } else if constexpr (std::is_same_v<T, bool>) {
+            _out += x ? "true" : "false";
+          } else if constexpr (std::is_same_v<T, qint64>) {
+            writeInt(_out, x);
+          } else if constexpr (std::is_same_v<T, double>) {
+            _out += formatYamlDouble(x);
+          } else if constexpr (std::is_same_v<T, QString>) {
+            writeStringScalar(_out, toWtf8(x), literalIndent);
+          } else if constexpr (std::is_same_v<T, YamlValue::List>) {
+            _out += "[]";
+          } else {
+            _out += "{}";
+          }
+        },
+        v.data());
+    _out += '\n';
+  }
+
+  void writeTextKey(std::string_view key, int n) {
+    bool plain;
+    const auto it = _plainKeys.find(key);
+    if (it != _plainKeys.end()) {
+      plain = it->second;
+    } else {
+      plain = detail::isPlainKey(key);
+      _plainKeys.emplace(key, plain);
+    }
+    // At the left margin a key that reads as a document marker would end the document.
+    if (plain && n == 0 && detail::looksLikeDocumentMarker(key)) plain = false;
+    if (plain) {
+      _out.append(key);
+    } else {
+      writeDoubleQuoted(_out, key);
+    }
+  }
+
+  void writeKey(const std::string& key, int n) { writeTextKey(key, n); }
+
+  void writeKey(const YamlValue& key, int n) {
+    std::visit(
+        [&](const auto& x) {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<T, std::nullptr_t>) {
+            _out += "null";
+          } else if constexpr (std::is_same_v<T, bool>) {
+            _out += x ? "true" : "false";
+          } else if constexpr (std::is_same_v<T, qint64>) {
+            writeInt(_out, x);
+          } else if constexpr (std::is_same_v<T, double>) {
+            _out += formatYamlDouble(x);
+          } else if constexpr (std::is_same_v<T, QString>) {
+            // Converted texts do not outlive this call, so they bypass the key cache.
+            const std::string text = toWtf8(x);
+            bool plain = detail::isPlainKey(text);
+            if (plain && n == 0 && detail::looksLikeDocumentMarker(text)) plain = false;
+            if (plain) {
+              _out += text;
+            } else {
+              writeDoubleQuoted(_out, text);
+            }
+          } else {
+            writeDoubleQuoted(_out, keyTextOf(key));
+          }
+        },
+        key.data());
+  }
+
+  std::string _out;
+  // Keys are views into the document being written, which outlives the writer.
+  std::unordered_map<std::string_view, bool> _plainKeys;
+};
+
+Json yamlValueToJson(const YamlValue& v) {
+  return std::visit(
+      [](const auto& x) -> Json {
+        using T = std::decay_t<decltype(x)>;
+        if constexpr (std::is_same_v<T, std::nullptr_t>) {
+          return nullptr;
+        } else if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, qint64> ||
+                             std::is_same_v<T, double>) {
+          return x;
+        } else if constexpr (std::is_same_v<T, QString>) {
+          return x.toStdString();
+        } else if constexpr (std::is_same_v<T, YamlValue::List>) {
+          Json list = Json::array();
+          for (const auto& e : x) list.push_back(yamlValueToJson(e));
+          return list;
+        } else {
+          Json map = Json::object();
+          for (const auto& [k, val] : x) {
+            const auto* text = std::get_if<QString>(&k.data());
+            std::string key;
+            if (text) {
+              key = text->toStdString();
+            } else if (std::holds_alternative<YamlValue::List>(k.data()) ||
+                       std::holds_alternative<YamlValue::Map>(k.data())) {
+              key = keyTextOf(k);
+            } else {
+              // Scalar keys: their YAML text, the same as the reader gives back.
+              Writer w(16);
+              w.document<YamlValueAccess>(k);
+              key = w.take();
+              key.pop_back();
+            }
+            map[key] = yamlValueToJson(val);
+          }
+          return map;
+        }
+      },
+      v.data());
+}
+
+}  // namespace
+
+YamlValue YamlValue::fromJson(const Json& json) {
+  switch (json.type()) {
+    case Json::value_t::boolean: return json.get<bool>();
+    case Json::value_t::number_integer: return json.get<qint64>();
+    case Json::value_t::number_unsigned: return static_cast<qint64>(json.get<quint64>());
+    case Json::value_t::number_float: return json.get<double>();
+    case Json::value_t::string: return QString::fromStdString(json.get_ref<const std::string&>());
+    case Json::value_t::array: {
+      List list;
+      list.reserve(json.size());
+      for (const auto& e : json) list.push_back(fromJson(e));
+      return list;
+    }
+    case Json::value_t::object: {
+      Map map;
+      map.reserve(json.size());
+      for (const auto& [k, v] : json.items()) map.emplace_back(QString::fromStdString(k), fromJson(v));
+      return map;
+    }
+    default: return nullptr;
+  }
+}
+
+std::string formatYamlDouble(double value) {
+  if (std::isnan(value)) return ".nan";
+  if (std::isinf(value)) return value > 0 ? ".inf" : "-.inf";
+  std::string out;
+  if (std::signbit(value)) {
+    out += '-';
+    value = -value;
+  }
+  if (value == 0) return out + "0.0";
+  // Shortest round-trip digits and the decimal exponent, then laid out as ECMAScript does.
+  char buf[40];
+  const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
+  const std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+  const size_t e = sci.find('e');
+  std::string digits;
+  for (char c : sci.substr(0, e)) {
+    if (c != '.') digits += c;
+  }
+  int exponent = 0;
+  std::from_chars(sci.data() + e + (sci[e + 1] == '+' ? 2 : 1), sci.data() + sci.size(), exponent);
+  const int k = static_cast<int>(digits.size());
+  const int n = exponent + 1;
+  if (k <= n && n <= 21) {
+    out += digits;
+    out.append(static_cast<size_t>(n - k), '0');
+    out += ".0";
+  } else if (0 < n && n <= 21) {
+    out.append(digits, 0, static_cast<size_t>(n));
+    out += '.';
+    out.append(digits, static_cast<size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<size_t>(-n), '0');
+    out += digits;
+  } else {
+    out += digits[0];
+    if (k > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
+    out += 'e';
+    out += (n - 1) < 0 ? '-' : '+';
+    writeInt(out, std::abs(n - 1));
+  }
+  return out;
+}
+
+std::string writeYamlUtf8(const Json& value) {
+  Writer w(4096);
+  w.document<JsonAccess>(value);
+  return w.take();
+}
+
+std::string writeYamlUtf8(const YamlValue& value) {
+  Writer w(4096);
+  w.document<YamlValueAccess>(value);
+  return w.take();
+}
+
+QString writeYaml(const Json& value) { return QString::fromStdString(writeYamlUtf8(value)); }
+
+QString writeYaml(const YamlValue& value) { return QString::fromStdString(writeYamlUtf8(value)); }
+
+QCoro::Task<QString> encodeYamlTask(Json value) {
+  // Named future, no temporaries inside the co_await: GCC 12 mishandles their lifetime there.
+  QFuture<QString> future = QtConcurrent::run([](const Json& v) { return writeYaml(v); }, std::move(value));
+  QString text = co_await future;
+  co_return text;
+}
+
+}  // namespace ov
