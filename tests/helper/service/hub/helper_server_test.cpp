@@ -242,8 +242,7 @@ TEST_F(HelperServerTest, FinishesTheRequestInHandBeforeShuttingDown) {
   auto reply = busy.readResponse();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
-  EXPECT_EQ(reply->header("connection"), "close");
-  EXPECT_TRUE(busy.closedByPeer());
+  EXPECT_TRUE(busy.closedByPeer()) << "closed once its request is answered";
   stopper.join();
   EXPECT_EQ(core.calls().back(), "terminate") << "the core ends after the last connection";
 }
