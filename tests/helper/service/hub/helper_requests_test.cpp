@@ -149,7 +149,7 @@ TEST(Utf8, ReplacesEachIllFormedSubpart) {
   }
 }
 
-TEST(Utf8, ValidatesInPieces) {
+TEST(Utf8, ValidatesInParts) {
   const std::string smile = "\xF0\x9F\x98\x80";
   Utf8Validator validator;
   for (char c : smile) {

@@ -38,7 +38,7 @@ struct RefusalCase {
   std::string message;
 };
 
-TEST_F(HelperRoutesTest, RefusesWithTheSpecifiedReplyInPrecedence) {
+TEST_F(HelperRoutesTest, RefusesWithTheRightReplyInPrecedence) {
   const std::string big(4097, ' ');
   const RefusalCase cases[] = {
       {"unknown path", head("GET", "/ping/x"), "", 404, "Helper endpoint not found"},

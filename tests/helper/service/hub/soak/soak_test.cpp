@@ -1,5 +1,5 @@
 // Thousands of mixed requests over many loopback connections, HTTP/1.1 and HTTP/2 together;
-// bounded in count and time. Every reply must be the specified one, and the server must give
+// bounded in count and time. Every reply must be the expected one, and the server must give
 // back every descriptor and thread it took.
 #include <gtest/gtest.h>
 
