@@ -44,7 +44,7 @@ TEST_F(FileKeyTest, KeyFileIsPrivateAndKeptAcrossInstances) {
 TEST_F(FileKeyTest, BlobsDoNotOpenElsewhereOrWhenAltered) {
   const QString sealed = FileKeyDataProtection(keyPath(), alice).protect("secret");
   QString altered = sealed;
-  altered[altered.size() - 3] = altered[altered.size() - 3] == u'A' ? u'B' : u'A';
+  altered[10] = altered[10] == u'A' ? u'B' : u'A';  // inside the nonce
   QTemporaryDir other(QStringLiteral(OV_TEST_BINARY_DIR "/protection-XXXXXX"));
 
   struct Case {
