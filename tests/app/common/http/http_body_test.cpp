@@ -1,0 +1,98 @@
+#include "app/common/http_body.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+namespace ov {
+namespace {
+
+// windowBits 15 + 16 writes a gzip member, 15 a zlib stream.
+QByteArray compress(const QByteArray& data, int windowBits, int level = Z_DEFAULT_COMPRESSION) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+  QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))) + 64, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  zs.avail_in = uInt(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = uInt(out.size());
+  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
+  out.resize(qsizetype(zs.total_out));
+  deflateEnd(&zs);
+  return out;
+}
+QByteArray gzip(const QByteArray& data) { return compress(data, 15 + 16); }
+QByteArray zlib(const QByteArray& data) { return compress(data, 15); }
+
+const QByteArray kYaml = QByteArrayLiteral("proxies:\n  - name: a\n    type: ss\n");
+
+TEST(DecompressUnlabeled, ExpandsBodiesRecognisedByTheirFirstBytes) {
+  const QByteArray gz = gzip(kYaml);
+  ASSERT_EQ(quint8(gz[0]), 0x1F);
+  EXPECT_EQ(decompressUnlabeled(gz), kYaml);
+
+  const QByteArray z = zlib(kYaml);
+  ASSERT_EQ(quint8(z[0]), 0x78);
+  ASSERT_EQ(quint8(z[1]), 0x9C);
+  EXPECT_EQ(decompressUnlabeled(z), kYaml);
+  const QByteArray z1 = compress(kYaml, 15, 0);  // stored blocks: header 78 01
+  ASSERT_EQ(quint8(z1[1]), 0x01);
+  EXPECT_EQ(decompressUnlabeled(z1), kYaml);
+
+  // Concatenated members, as "cat a.gz b.gz" makes them.
+  EXPECT_EQ(decompressUnlabeled(gzip("first ") + gzip("second")), QByteArrayLiteral("first second"));
+}
+
+TEST(DecompressUnlabeled, LeavesOtherAndMalformedBodiesAsReceived) {
+  const struct {
+    const char* what;
+    QByteArray body;
+  } cases[] = {
+      {"plain YAML", kYaml},
+      {"text starting xx: 0x7878 is no multiple of 31", QByteArrayLiteral("xxx: 1\n")},
+      {"one byte", QByteArray(1, char(0x1F))},
+      {"empty", QByteArray()},
+      {"gzip magic then garbage", QByteArray::fromHex("1f8b") + QByteArrayLiteral("not gzip at all")},
+      {"zlib header then garbage", QByteArray::fromHex("789c") + QByteArray::fromHex("ffffffffffff")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decompressUnlabeled(c.body), c.body) << c.what;
+}
+
+TEST(DecompressUnlabeled, RefusesTruncatedStreams) {
+  for (const QByteArray& full : {gzip(kYaml), zlib(kYaml)}) {
+    const QByteArray cut = full.left(full.size() / 2);
+    try {
+      decompressUnlabeled(cut);
+      ADD_FAILURE() << "a cut stream was accepted";
+    } catch (const BodyDecompressionException& e) {
+      EXPECT_EQ(e.reason(), BodyDecompressionException::Reason::truncated);
+      EXPECT_TRUE(e.message().contains(QStringLiteral("incomplete")));
+    }
+  }
+}
+
+TEST(DecompressUnlabeled, CapsTheExpandedSize) {
+  const qint64 limit = 1 << 20;
+  const QByteArray exact(qsizetype(limit), 'a');
+  EXPECT_EQ(decompressUnlabeled(gzip(exact), limit).size(), limit);
+
+  const QByteArray bomb = gzip(QByteArray(qsizetype(limit) + 1, 'a'));
+  ASSERT_LT(bomb.size(), 4096);  // a tiny body that expands past the limit
+  try {
+    decompressUnlabeled(bomb, limit);
+    ADD_FAILURE() << "an oversized body was accepted";
+  } catch (const BodyDecompressionException& e) {
+    EXPECT_EQ(e.reason(), BodyDecompressionException::Reason::tooLarge);
+  }
+  // Spread over several members, the total counts.
+  EXPECT_THROW(decompressUnlabeled(gzip(QByteArray(qsizetype(limit) / 2 + 1, 'a')).repeated(2), limit),
+               BodyDecompressionException);
+}
+
+TEST(DecompressUnlabeled, DefaultLimitIs64MiB) {
+  EXPECT_EQ(kMaxDecompressedBodyBytes, 64LL * 1024 * 1024);
+  const QByteArray bomb = gzip(QByteArray(qsizetype(kMaxDecompressedBodyBytes) + 1, '\0'));
+  EXPECT_THROW(decompressUnlabeled(bomb), BodyDecompressionException);
+}
+
+}  // namespace
+}  // namespace ov
