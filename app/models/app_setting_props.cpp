@@ -147,7 +147,7 @@ AppSettingProps AppSettingProps::fromJson(const Json& json) {
 
 AppSettingProps AppSettingProps::safeFromJson(const Json& json) {
   if (json.is_null()) return {};
-  return decodeSalvaging<AppSettingProps>(QStringLiteral("app settings"), json,
+  return decodeSalvaging(QStringLiteral("app settings"), json,
                                           &AppSettingProps::fromJson);
 }
 

@@ -37,7 +37,7 @@ ThemeProps ThemeProps::fromJson(const Json& json) {
 
 ThemeProps ThemeProps::safeFromJson(const Json& json) {
   if (json.is_null()) return {};
-  return decodeSalvaging<ThemeProps>(QStringLiteral("theme settings"), json, &ThemeProps::fromJson);
+  return decodeSalvaging(QStringLiteral("theme settings"), json, &ThemeProps::fromJson);
 }
 
 std::optional<QSizeF> WindowProps::savedSize() const {
