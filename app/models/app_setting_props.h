@@ -9,7 +9,6 @@
 
 #include "app/common/record.h"
 #include "app/enum/enum.h"
-#include "app/models/json_read.h"
 
 namespace ov {
 
@@ -68,8 +67,8 @@ struct AppSettingProps {
   OrderedMap<QString, OrderedMap<QString, double>> tableColumnWidths;  // table → column → width
 
   OV_RECORD(AppSettingProps, field("locale", &AppSettingProps::locale),
-            fieldReadBy("dashboardWidgets", "dashboardWidgets", &AppSettingProps::dashboardWidgets,
-                        &dashboardWidgetsFromJson),
+            field("dashboardWidgets", "dashboardWidgets", &AppSettingProps::dashboardWidgets, 0,
+                  &dashboardWidgetsFromJson),
             field("onlyStatisticsProxy", &AppSettingProps::onlyStatisticsProxy),
             field("showNotificationStopAction", &AppSettingProps::showNotificationStopAction),
             field("autoLaunch", &AppSettingProps::autoLaunch),

@@ -4,6 +4,7 @@
 
 #include "app/common/converter.h"
 #include "app/common/print.h"
+#include "app/models/json_read.h"
 #include "app/models/protected_password.h"
 
 namespace ov {

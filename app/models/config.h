@@ -10,7 +10,6 @@
 #include "app/models/app_setting_props.h"
 #include "app/models/dav_props.h"
 #include "app/models/hot_key_action.h"
-#include "app/models/json_read.h"
 #include "app/models/network_props.h"
 #include "app/models/patch_clash_config.h"
 #include "app/models/theme_props.h"
@@ -42,12 +41,11 @@ struct Config {
 
   OV_RECORD(Config, field("currentProfileId", &Config::currentProfileId),
             field("hotKeyActions", &Config::hotKeyActions),
-            fieldReadBy("appSettingProps", "appSettingProps", &Config::appSettingProps,
-                        &detail::configAppSettingsFromJson),
+            field("appSettingProps", "appSettingProps", &Config::appSettingProps, 0,
+                  &detail::configAppSettingsFromJson),
             field("davProps", &Config::davProps), field("networkProps", &Config::networkProps),
             field("vpnProps", &Config::vpnProps),
-            fieldReadBy("themeProps", "themeProps", &Config::themeProps,
-                        &detail::configThemeFromJson),
+            field("themeProps", "themeProps", &Config::themeProps, 0, &detail::configThemeFromJson),
             field("proxiesStyleProps", &Config::proxiesStyleProps),
             field("windowProps", "windowGeometry", &Config::windowProps),
             field("patchClashConfig", &Config::patchClashConfig),

@@ -6,18 +6,6 @@
 
 #include "app/common/record.h"
 
-namespace ov {
-
-// A field read by its own function and written as its type always is.
-template <class R, class T>
-constexpr Field<R, T> fieldReadBy(std::string_view name, std::string_view key, T R::*member,
-                                  std::type_identity_t<T> (*read)(const Json&),
-                                  unsigned flags = 0) {
-  return Field<R, T>{name, key, member, flags, read, nullptr};
-}
-
-}  // namespace ov
-
 namespace ov::detail {
 
 // The value under `key` read by its type's strict rules; missing or null gives `fallback`.

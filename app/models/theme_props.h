@@ -11,7 +11,6 @@
 
 #include "app/common/record.h"
 #include "app/enum/enum.h"
-#include "app/models/json_read.h"
 
 namespace ov {
 
@@ -89,10 +88,10 @@ struct ProxiesStyleProps {
   OV_RECORD(ProxiesStyleProps, field("type", &ProxiesStyleProps::type),
             field("sortType", &ProxiesStyleProps::sortType),
             field("layout", &ProxiesStyleProps::layout),
-            fieldReadBy("iconStyle", "iconStyle", &ProxiesStyleProps::iconStyle,
-                        &proxiesIconStyleSafeFromJson),
-            fieldReadBy("cardType", "cardType", &ProxiesStyleProps::cardType,
-                        &proxyCardTypeSafeFromJson),
+            field("iconStyle", "iconStyle", &ProxiesStyleProps::iconStyle, 0,
+                  &proxiesIconStyleSafeFromJson),
+            field("cardType", "cardType", &ProxiesStyleProps::cardType, 0,
+                  &proxyCardTypeSafeFromJson),
             field("hideTimeoutProxies", &ProxiesStyleProps::hideTimeoutProxies))
 };
 
