@@ -245,6 +245,11 @@ std::optional<QByteArray> FileKeyDataProtection::unprotect(const QString& sealed
   return plain;
 }
 
+std::shared_ptr<const DataProtection> dataProtectionIn(const QString& dataDirectory) {
+  return std::make_shared<FileKeyDataProtection>(
+      QDir(dataDirectory).filePath(QStringLiteral("protection.key")));
+}
+
 // -------------------------------------------------------------------------------------------
 // Fake
 

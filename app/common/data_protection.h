@@ -79,6 +79,9 @@ class FileKeyDataProtection final : public DataProtection {
   mutable std::optional<QByteArray> _key;
 };
 
+// The protection of the app: its key in "protection.key" of the data folder.
+std::shared_ptr<const DataProtection> dataProtectionIn(const QString& dataDirectory);
+
 // Test stand-in: "fake1:" + owner + ":" + Base64 of the bytes; opens only for the same owner.
 class FakeDataProtection final : public DataProtection {
  public:

@@ -12,4 +12,12 @@ HotKeyAction HotKeyAction::fromJson(const Json& json) {
   return readRecordFields<HotKeyAction>(json);
 }
 
+HotKeyAction hotKeyActionOf(const QList<HotKeyAction>& bindings, HotAction action) {
+  for (const auto& binding : bindings)
+    if (binding.action == action) return binding;
+  HotKeyAction unbound;
+  unbound.action = action;
+  return unbound;
+}
+
 }  // namespace ov

@@ -20,4 +20,7 @@ struct HotKeyAction {
   static HotKeyAction fromJson(const Json& json);
 };
 
+// The stored binding of the action, or the action with no key and no modifiers.
+HotKeyAction hotKeyActionOf(const QList<HotKeyAction>& bindings, HotAction action);
+
 }  // namespace ov

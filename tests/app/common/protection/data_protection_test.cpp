@@ -108,6 +108,13 @@ TEST_F(FileKeyTest, ConcurrentFirstUseAgreesOnOneKey) {
   EXPECT_EQ(a.unprotect(sb), QByteArray("two"));
 }
 
+TEST_F(FileKeyTest, AppProtectionKeepsItsKeyInTheDataFolder) {
+  const QString data = _dir.filePath(QStringLiteral("app"));
+  const auto protection = dataProtectionIn(data);
+  EXPECT_EQ(protection->unprotect(protection->protect("x")), QByteArray("x"));
+  EXPECT_TRUE(QFileInfo::exists(QDir(data).filePath(QStringLiteral("protection.key"))));
+}
+
 TEST(InstalledProtection, UnsetSealsNothingAndOpensNothing) {
   ScopedDataProtection none(nullptr);
   EXPECT_THROW(sealText(QStringLiteral("x")), DataProtectionError);

@@ -180,6 +180,44 @@ TEST_F(ConfigTest, SalvageDropsOnlyDamagedValuesAndNamesThem) {
   }
 }
 
+TEST_F(ConfigTest, AnyWrongTypeAnywhereNearTheTopLosesOnlyThatValue) {
+  Config stored = Config::defaultDocument();
+  stored.currentProfileId = 5;
+  stored.davProps = DAVProps{};
+  stored.davProps->uri = QStringLiteral("https://dav");
+  stored.davProps->user = QStringLiteral("me");
+  stored.hotKeyActions = {hotKeyActionOf({}, HotAction::mode)};
+  stored.excludeSSIDs = {QStringLiteral("home")};
+  const Json document = stored.toJson();
+  const Json wrongValues[] = {Json(7), Json("x"), Json::array({1}), Json::object({{"k", 1}}),
+                              Json(true)};
+
+  // Each second-level value of every section, and every section itself, in turn.
+  std::vector<std::pair<std::string, std::string>> paths;
+  for (auto top = document.begin(); top != document.end(); ++top) {
+    paths.emplace_back(top.key(), "");
+    if (top->is_object())
+      for (auto inner = top->begin(); inner != top->end(); ++inner)
+        paths.emplace_back(top.key(), inner.key());
+  }
+  testing::LogCapture quiet;
+  for (const auto& [section, key] : paths) {
+    for (const Json& wrong : wrongValues) {
+      Json damaged = document;
+      (key.empty() ? damaged[section] : damaged[section][key]) = wrong;
+      Config config;
+      ASSERT_NO_THROW(config = Config::fromJson(damaged))
+          << section << "." << key << " = " << wrong.dump();
+      const Json written = config.toJson();
+      for (auto top = document.begin(); top != document.end(); ++top)
+        if (top.key() != section) {
+          EXPECT_EQ(written[top.key()], *top)
+              << top.key() << " after damage at " << section << "." << key;
+        }
+    }
+  }
+}
+
 TEST_F(ConfigTest, UnknownKeysAndNonObjectsNeverFail) {
   const Config config =
       Config::realFromJson(parse(R"({"future": {"x": 1}, "currentProfileId": 9.7})"));

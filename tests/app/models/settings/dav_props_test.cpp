@@ -151,5 +151,15 @@ TEST(HotKeyAction, ReaderCases) {
             R"({"action":"tun","key":null,"modifiers":[]})");
 }
 
+TEST(HotKeyAction, LookupOfAnUnboundActionGivesAnEmptyBinding) {
+  const QList<HotKeyAction> bindings{
+      fromJson<HotKeyAction>(parse(R"({"action": "tun", "key": 84})"))};
+  EXPECT_EQ(hotKeyActionOf(bindings, HotAction::tun).key, 84);
+  const HotKeyAction unbound = hotKeyActionOf(bindings, HotAction::exit);
+  EXPECT_EQ(unbound.action, HotAction::exit);
+  EXPECT_EQ(unbound.key, std::nullopt);
+  EXPECT_TRUE(unbound.modifiers.isEmpty());
+}
+
 }  // namespace
 }  // namespace ov
