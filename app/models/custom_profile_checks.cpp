@@ -3,9 +3,11 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/enum/enum.h"
+#include "app/models/text_hash.h"
 
 namespace ov {
 
@@ -16,78 +18,99 @@ const QList<QString>& noNames() {
   return none;
 }
 
+// Groups and the members of each that are groups too, by index; a later group of a name
+// replaces an earlier one.
+struct MemberGraph {
+  QList<QString> names;
+  TextMap<int> index;
+  std::vector<std::vector<int>> adjacency;  // member order, repeats kept
+
+  explicit MemberGraph(const QList<std::pair<QString, const QList<QString>*>>& groups) {
+    std::vector<const QList<QString>*> members;
+    for (const auto& [name, list] : groups) {
+      auto [it, added] = index.emplace(name, int(names.size()));
+      if (added) {
+        names.append(name);
+        members.push_back(list);
+      } else {
+        members[size_t(it->second)] = list;
+      }
+    }
+    adjacency.resize(members.size());
+    for (size_t i = 0; i < members.size(); ++i)
+      for (const QString& m : *members[i]) {
+        auto it = index.find(m);
+        if (it != index.end()) adjacency[i].push_back(it->second);
+      }
+  }
+
+  // The first loop from `start` back to it, depth first in member order, each group expanded
+  // once.
+  std::optional<QList<QString>> loopFrom(int start) const {
+    std::vector<char> visited(adjacency.size(), 0);
+    std::vector<std::pair<int, size_t>> frames{{start, 0}};  // the path, with each node's next member
+    while (!frames.empty()) {
+      auto& [node, next] = frames.back();
+      if (next >= adjacency[size_t(node)].size()) {
+        frames.pop_back();
+        continue;
+      }
+      const int m = adjacency[size_t(node)][next++];
+      if (m == start) {
+        QList<QString> path;
+        for (const auto& f : frames) path.append(names[f.first]);
+        path.append(names[m]);
+        return path;
+      }
+      if (visited[size_t(m)]) continue;
+      visited[size_t(m)] = 1;
+      frames.push_back({m, 0});
+    }
+    return std::nullopt;
+  }
+
+  // Groups on some loop of groups: a component of several groups, or a group listing itself.
+  QSet<QString> namesOnLoops() const {
+    QList<QList<int>> lists(qsizetype(adjacency.size()));
+    for (size_t i = 0; i < adjacency.size(); ++i) lists[qsizetype(i)] = QList<int>(adjacency[i].begin(), adjacency[i].end());
+    const QList<int> component = componentsOf(lists);
+    std::vector<int> sizes(adjacency.size(), 0);
+    for (int c : component) ++sizes[size_t(c)];
+    QSet<QString> out;
+    for (size_t i = 0; i < adjacency.size(); ++i) {
+      const bool self = std::find(adjacency[i].begin(), adjacency[i].end(), int(i)) != adjacency[i].end();
+      if (sizes[size_t(component[qsizetype(i)])] > 1 || self) out.insert(names[qsizetype(i)]);
+    }
+    return out;
+  }
+};
+
+const QList<QString>& membersOf(const ProxyGroup& g) { return g.proxies ? *g.proxies : noNames(); }
+
 // Analysis of a snapshot's stored groups, shared by the checks of all its groups.
 struct StoredGroups {
   const ProxyGroup* first = nullptr;  // the snapshot's own records, compared by address
   qsizetype count = 0;
-  QHash<QString, int> nameCounts;
-  OrderedMap<QString, QList<QString>> membersByName;  // a later group of a name wins
+  TextMap<int> nameCounts;
+  std::optional<MemberGraph> graph;
   QSet<QString> looping;
   OrderedMap<QString, QList<CustomIssue>> dialerLoops;
 
   bool holds(const ProxyGroup& g) const { return count > 0 && &g >= first && &g < first + count; }
 };
 
-// Group names that lie on a loop of groups listing groups.
-QSet<QString> namesOnLoops(const OrderedMap<QString, QList<QString>>& members) {
-  QHash<QString, int> number;
-  const QList<QString> keys = members.keys();
-  for (int i = 0; i < keys.size(); ++i) number.insert(keys[i], i);
-  QList<QList<int>> adjacency(keys.size());
-  for (int i = 0; i < keys.size(); ++i)
-    for (const QString& m : *members.find(keys[i])) {
-      auto it = number.constFind(m);
-      if (it != number.cend()) adjacency[i].append(*it);
-    }
-  const QList<int> component = componentsOf(adjacency);
-  QHash<int, int> sizes;
-  for (int c : component) ++sizes[c];
-  QSet<QString> out;
-  for (int i = 0; i < keys.size(); ++i)
-    if (sizes.value(component[i]) > 1 || adjacency[i].contains(i)) out.insert(keys[i]);
-  return out;
-}
-
-// The first loop from `start` back to it, depth first in member order, each group expanded once.
-std::optional<QList<QString>> loopFrom(const QString& start, const OrderedMap<QString, QList<QString>>& members) {
-  auto membersOf = [&](const QString& node) -> const QList<QString>& {
-    const QList<QString>* m = members.find(node);
-    return m ? *m : noNames();
-  };
-  QSet<QString> visited;
-  QList<QString> path{start};
-  struct Frame {
-    QString node;
-    qsizetype next = 0;
-  };
-  std::vector<Frame> frames{{start}};
-  while (!frames.empty()) {
-    const QList<QString>& next = membersOf(frames.back().node);
-    if (frames.back().next >= next.size()) {
-      frames.pop_back();
-      path.removeLast();
-      continue;
-    }
-    const QString m = next[frames.back().next++];
-    if (m == start) return path + QList<QString>{m};
-    if (!members.contains(m) || visited.contains(m)) continue;
-    visited.insert(m);
-    path.append(m);
-    frames.push_back({m});
-  }
-  return std::nullopt;
-}
-
 const StoredGroups& storedGroupsOf(const CustomProfileData& data) {
   return data.remembered<StoredGroups>(CustomProfileData::kStoredGroups, [](const CustomProfileData& d) {
     StoredGroups s;
     s.first = d.proxyGroups().constData();
     s.count = d.proxyGroups().size();
+    QList<std::pair<QString, const QList<QString>*>> groups;
     for (const ProxyGroup& g : d.proxyGroups()) {
       ++s.nameCounts[g.name];
-      s.membersByName.insert(g.name, g.proxies.value_or(QList<QString>()));
+      groups.append({g.name, &membersOf(g)});
     }
-    s.looping = namesOnLoops(s.membersByName);
+    s.graph.emplace(groups);
+    s.looping = s.graph->namesOnLoops();
     s.dialerLoops = dialLoopsIn(d).issuesByGroup;
     return s;
   });
@@ -153,11 +176,12 @@ OrderedMap<qint64, QList<CustomIssue>> customProxyListIssues(const QList<CustomP
 }
 
 std::optional<QList<QString>> proxyGroupLoop(const ProxyGroup& group, const QList<ProxyGroup>& groups) {
-  OrderedMap<QString, QList<QString>> members;
+  QList<std::pair<QString, const QList<QString>*>> members;
   for (const ProxyGroup& g : groups)
-    if (g.id != group.id) members.insert(g.name, g.proxies.value_or(QList<QString>()));
-  members.insert(group.name, group.proxies.value_or(QList<QString>()));
-  return loopFrom(group.name, members);
+    if (g.id != group.id) members.append({g.name, &membersOf(g)});
+  members.append({group.name, &membersOf(group)});
+  const MemberGraph graph(members);
+  return graph.loopFrom(graph.index.at(group.name));
 }
 
 QList<CustomIssue> proxyGroupIssues(const ProxyGroup& group, const CustomProfileData& data) {
@@ -179,8 +203,9 @@ QList<CustomIssue> proxyGroupIssues(const ProxyGroup& group, const CustomProfile
   std::optional<QList<QString>> loop;
   bool duplicate;
   QList<CustomIssue> dialerIssues;
-  if (stored.holds(group) && stored.nameCounts.value(group.name) == 1) {
-    if (stored.looping.contains(group.name)) loop = loopFrom(group.name, stored.membersByName);
+  auto count = stored.nameCounts.find(group.name);
+  if (stored.holds(group) && count != stored.nameCounts.end() && count->second == 1) {
+    if (stored.looping.contains(group.name)) loop = stored.graph->loopFrom(stored.graph->index.at(group.name));
     duplicate = data.proxies().contains(group.name);
     dialerIssues = stored.dialerLoops.value(group.name);
   } else {

@@ -3,10 +3,12 @@
 #include <QHash>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
 #include "app/common/print.h"
+#include "app/models/text_hash.h"
 
 namespace ov {
 
@@ -193,23 +195,17 @@ DialLoops DialLoops::of(const QList<ProxyGroup>& groups, const OrderedMap<QStrin
     if (graph.listedNames.contains(proxy)) edges.append({proxy, dialer});
   if (edges.isEmpty()) return out;
 
-  QHash<QString, int> number;
-  auto numberOf = [&](const QString& name) {
-    auto it = number.constFind(name);
-    if (it != number.cend()) return *it;
-    const int n = int(number.size());
-    number.insert(name, n);
-    return n;
-  };
+  TextMap<int> number;
+  auto numberOf = [&](const QString& name) { return number.emplace(name, int(number.size())).first->second; };
+  QList<QList<int>> adjacency;
   for (const auto& [key, targets] : graph.successors) {
-    numberOf(key);
-    for (const QString& t : targets) numberOf(t);
+    const int from = numberOf(key);
+    QList<int> list;
+    for (const QString& t : targets) list.append(numberOf(t));
+    if (adjacency.size() <= from) adjacency.resize(from + 1);
+    adjacency[from] = std::move(list);
   }
-  QList<QList<int>> adjacency(number.size());
-  for (const auto& [key, targets] : graph.successors) {
-    QList<int>& list = adjacency[number.value(key)];
-    for (const QString& t : targets) list.append(number.value(t));
-  }
+  adjacency.resize(qsizetype(number.size()));
   const QList<int> component = componentsOf(adjacency);
   const int count = component.isEmpty() ? 0 : *std::max_element(component.begin(), component.end()) + 1;
   QList<QList<int>> nodesOf(count);
@@ -229,10 +225,10 @@ DialLoops DialLoops::of(const QList<ProxyGroup>& groups, const OrderedMap<QStrin
     for (qsizetype w = 0; w < words; ++w) set[size_t(into * words + w)] |= set[size_t(from * words + w)];
   };
   for (qsizetype k = 0; k < edges.size(); ++k) {
-    bit(reaches, component[number.value(edges[k].proxy)], k) |= 1u << (k % 32);
-    auto t = number.constFind(edges[k].target);
-    if (edges[k].target != edges[k].proxy && t != number.cend())
-      bit(reached, component[*t], k) |= 1u << (k % 32);
+    bit(reaches, component[number.at(edges[k].proxy)], k) |= 1u << (k % 32);
+    auto t = number.find(edges[k].target);
+    if (edges[k].target != edges[k].proxy && t != number.end())
+      bit(reached, component[t->second], k) |= 1u << (k % 32);
   }
   for (int c = 0; c < count; ++c)
     for (int node : nodesOf[c])
@@ -245,26 +241,37 @@ DialLoops DialLoops::of(const QList<ProxyGroup>& groups, const OrderedMap<QStrin
 
   for (qsizetype k = 0; k < edges.size(); ++k) {
     const Edge& e = edges[k];
-    auto t = number.constFind(e.target);
-    if (e.target == e.proxy || (t != number.cend() && test(reaches, component[*t], k)))
+    auto t = number.find(e.target);
+    if (e.target == e.proxy || (t != number.end() && test(reaches, component[t->second], k)))
       out.loopingProxies.insert(e.proxy);
   }
+  // Edges whose proxy bears a group's name follow their own rule below.
+  QHash<QString, QList<qsizetype>> edgesOfProxy;
+  for (qsizetype k = 0; k < edges.size(); ++k) edgesOfProxy[edges[k].proxy].append(k);
   for (const QString& g : graph.groupNames) {
-    const int c = component[number.value(g)];
+    const int c = component[number.at(g)];
     const bool cyclic = nodesOf[c].size() >= 2 || namesUnder(graph.successors, g).contains(g);
-    QList<CustomIssue> issues;
-    for (qsizetype k = 0; k < edges.size(); ++k) {
-      const Edge& e = edges[k];
-      bool through;
-      if (e.target == e.proxy)
-        through = g == e.proxy;
-      else if (g != e.proxy)
-        through = test(reaches, c, k) && test(reached, c, k);
-      else
-        through = cyclic && test(reached, c, k);
-      if (through) issues.append(DialerLoopIssue{e.proxy, e.target});
+    const QList<qsizetype> own = edgesOfProxy.value(g);
+    QList<qsizetype> through;
+    // The target leads to the group and the group leads back to the proxy. A self-dialing edge
+    // never has its T bit set, so it cannot show up here.
+    for (qsizetype w = 0; w < words; ++w) {
+      std::uint32_t both = reaches[size_t(c * words + w)] & reached[size_t(c * words + w)];
+      while (both) {
+        const qsizetype k = w * 32 + std::countr_zero(both);
+        both &= both - 1;
+        if (edges[k].proxy != g) through.append(k);
+      }
     }
-    if (!issues.isEmpty()) out.issuesByGroup.insert(g, std::move(issues));
+    // A group named like the dialing proxy: itself when the proxy dials itself, else when it lies
+    // on a cycle that the target reaches.
+    for (qsizetype k : own)
+      if (edges[k].target == edges[k].proxy || (cyclic && test(reached, c, k))) through.append(k);
+    if (through.isEmpty()) continue;
+    std::sort(through.begin(), through.end());
+    QList<CustomIssue> issues;
+    for (qsizetype k : through) issues.append(DialerLoopIssue{edges[k].proxy, edges[k].target});
+    out.issuesByGroup.insert(g, std::move(issues));
   }
   return out;
 }

@@ -128,8 +128,11 @@ std::optional<UsePositions> ProxyGroup::effectiveUsePosition() const {
   UsePositions kept;
   for (const QString& provider : *use) {
     const qint64* position = usePosition->find(provider);
-    if (!position || *position >= count) continue;
-    kept.insert(provider, std::max<qint64>(*position, 0));
+    if (!position) continue;
+    // Raised to 0 first: with no proxies even position 0 is the end, the default.
+    const qint64 at = std::max<qint64>(*position, 0);
+    if (at >= count) continue;
+    kept.insert(provider, at);
   }
   if (kept.isEmpty()) return std::nullopt;
   return kept;

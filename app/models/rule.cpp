@@ -1,7 +1,5 @@
 #include "app/models/rule.h"
 
-#include <QHash>
-
 #include <array>
 #include <string>
 
@@ -10,6 +8,7 @@
 #include "app/common/string.h"
 #include "app/common/yaml_reader.h"
 #include "app/models/json_value.h"
+#include "app/models/text_hash.h"
 
 namespace ov {
 
@@ -29,10 +28,10 @@ const std::array<QString, kActionCount>& keywords() {
   return out;
 }
 
-const QHash<QStringView, RuleAction>& keywordIndex() {
-  static const QHash<QStringView, RuleAction> index = [] {
-    QHash<QStringView, RuleAction> h;
-    for (size_t i = 0; i < kActionCount; ++i) h.insert(QStringView(keywords()[i]), EnumTraits<RuleAction>::entries[i].value);
+const TextMap<RuleAction>& keywordIndex() {
+  static const TextMap<RuleAction> index = [] {
+    TextMap<RuleAction> h;
+    for (size_t i = 0; i < kActionCount; ++i) h.emplace(keywords()[i], EnumTraits<RuleAction>::entries[i].value);
     return h;
   }();
   return index;
@@ -164,9 +163,9 @@ const QString& ruleKeyword(RuleAction action) { return keywords()[size_t(action)
 
 std::optional<RuleAction> ruleActionOfKeyword(QStringView keyword) {
   const auto& index = keywordIndex();
-  auto it = index.constFind(keyword);
-  if (it == index.cend()) return std::nullopt;
-  return *it;
+  auto it = index.find(keyword);
+  if (it == index.end()) return std::nullopt;
+  return it->second;
 }
 
 Rule Rule::init() {
@@ -290,8 +289,8 @@ QList<RuleLine> decodeRuleList(const QString& text, const QList<Rule>& existing)
     QList<qint64> ids;
     qsizetype next = 0;
   };
-  QHash<QString, Queue> index;
-  index.reserve(existing.size());
+  TextMap<Queue> index;
+  index.reserve(size_t(existing.size()));
   for (const Rule& rule : existing) index[rule.rawValue()].ids.append(rule.id);
 
   QList<RuleLine> out;
@@ -306,8 +305,8 @@ QList<RuleLine> decodeRuleList(const QString& text, const QList<Rule>& existing)
     if (!ruleActionOfKeyword(keyword)) throw RuleLineException(number);
     Rule rule = Rule::parse(ruleLine, 0);
     auto it = index.find(rule.rawValue());
-    if (it != index.end() && it->next < it->ids.size())
-      rule.id = it->ids[it->next++];
+    if (it != index.end() && it->second.next < it->second.ids.size())
+      rule.id = it->second.ids[it->second.next++];
     else
       rule.id = snowflake().id();
     out.append(RuleLine{number, std::move(rule)});
