@@ -1,7 +1,10 @@
 #include "app/models/rule.h"
 
+#include <QVarLengthArray>
+
 #include <array>
 #include <string>
+#include <vector>
 
 #include "app/common/indexing.h"
 #include "app/common/snowflake.h"
@@ -43,10 +46,12 @@ std::optional<QString> nonEmpty(QStringView v) {
 }
 
 // The text without surrounding white space, as the app trims texts.
+bool isBlank(char16_t c) { return (c <= 0x20 || c >= 0x80) && isTrimWhitespace(c); }
+
 QStringView trimView(QStringView v) {
   qsizetype begin = 0, end = v.size();
-  while (begin < end && isTrimWhitespace(v[begin].unicode())) ++begin;
-  while (end > begin && isTrimWhitespace(v[end - 1].unicode())) --end;
+  while (begin < end && isBlank(v[begin].unicode())) ++begin;
+  while (end > begin && isBlank(v[end - 1].unicode())) --end;
   return v.mid(begin, end - begin);
 }
 
@@ -98,29 +103,113 @@ QString loadScalar(QStringView text) {
   return text.toString();
 }
 
-// The rule line of one item of the list.
-QString ruleText(QStringView line) {
+// The rule line of one item of the list: a view into the item, or `owned` when it was read as a
+// YAML scalar.
+QStringView ruleText(QStringView line, QString& owned) {
   if (line.startsWith(u'-')) {
     line = line.mid(1);
     qsizetype i = 0;
     while (i < line.size() && isJsSpace(line[i])) ++i;
     line = line.mid(i);
   }
-  if (line.startsWith(u'\'') || line.startsWith(u'"')) return loadScalar(line);
-  const qsizetype comment = line.indexOf(u" #");
-  if (comment >= 0) line = line.left(comment);
+  if (line.startsWith(u'\'') || line.startsWith(u'"')) {
+    owned = loadScalar(line);
+    return owned;
+  }
+  for (qsizetype i = 0; i + 1 < line.size(); ++i)
+    if (line[i] == u' ' && line[i + 1] == u'#') {
+      line = line.left(i);
+      break;
+    }
   qsizetype end = line.size();
-  while (end > 0 && isTrimWhitespace(line[end - 1].unicode())) --end;
-  return line.left(end).toString();
+  while (end > 0 && isBlank(line[end - 1].unicode())) --end;
+  return line.left(end);
 }
 
-QString ruleScalar(const QString& line) {
-  if (line.contains(u": ") || line.contains(u" #") || line.endsWith(u':')) {
-    QString quoted = line;
-    quoted.replace(u'\'', QStringLiteral("''"));
-    return u'\'' + quoted + u'\'';
+// A line that YAML would read as a map or cut at a comment: it holds ": " or " #" or ends in ":".
+bool needsQuotes(QStringView line) {
+  if (line.endsWith(u':')) return true;
+  for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+    if (line[i] == u':' && line[i + 1] == u' ') return true;
+    if (line[i] == u' ' && line[i + 1] == u'#') return true;
   }
-  return line;
+  return false;
+}
+
+// The keyword's rule type, upper-casing without allocating for the ASCII texts keywords are.
+std::optional<RuleAction> actionOfField(QStringView field) {
+  constexpr qsizetype kLongest = 32;
+  char16_t upper[kLongest];
+  if (field.size() > kLongest) return std::nullopt;
+  for (qsizetype i = 0; i < field.size(); ++i) {
+    char16_t c = field[i].unicode();
+    if (c >= 0x80) return ruleActionOfKeyword(field.toString().toUpper());
+    if (c >= u'a' && c <= u'z') c = char16_t(c - u'a' + u'A');
+    upper[i] = c;
+  }
+  return ruleActionOfKeyword(QStringView(upper, field.size()));
+}
+
+// Parses into `r` (whose id is set); gives the type named by the first field, or none when that
+// field names no type (the rule is then DOMAIN).
+std::optional<RuleAction> parseInto(QStringView line, Rule& r) {
+  QVarLengthArray<QStringView, 8> fields;
+  for (QStringView f : line.tokenize(u',')) fields.append(trimView(f));
+  if (fields.front().isEmpty()) {
+    r.ruleTarget = QStringLiteral("DIRECT");
+    return std::nullopt;
+  }
+  const std::optional<RuleAction> named = actionOfField(fields.front());
+  r.ruleAction = named.value_or(RuleAction::DOMAIN);
+  const qsizetype rest = fields.size() - 1;
+  std::optional<QString> payload, target;
+  if (r.ruleAction == RuleAction::MATCH) {
+    if (rest >= 1) target = nonEmpty(fields[1]);
+  } else if (hasCommaPayload(r.ruleAction)) {
+    if (rest >= 1) target = nonEmpty(fields.back());
+    if (rest >= 2) {
+      QString joined = fields[1].toString();
+      for (qsizetype i = 2; i < fields.size() - 1; ++i) {
+        joined += u',';
+        joined += fields[i];
+      }
+      payload = nonEmpty(joined);
+    }
+  } else {
+    if (rest >= 1) payload = nonEmpty(fields[1]);
+    if (rest >= 2) target = nonEmpty(fields[2]);
+    for (qsizetype i = 3; i < fields.size(); ++i) {
+      if (fields[i] == u"src") r.src = true;
+      if (fields[i] == u"no-resolve") r.noResolve = true;
+    }
+  }
+  if (r.ruleAction == RuleAction::RULE_SET)
+    r.ruleProvider = std::move(payload);
+  else
+    r.content = std::move(payload);
+  if (r.ruleAction == RuleAction::SUB_RULE)
+    r.subRule = std::move(target);
+  else
+    r.ruleTarget = std::move(target);
+  return named;
+}
+
+void appendRawValue(QString& out, const Rule& r) {
+  out += ruleKeyword(r.ruleAction);
+  const std::optional<QString>& p = r.ruleAction == RuleAction::RULE_SET ? r.ruleProvider : r.content;
+  if (r.ruleAction != RuleAction::MATCH && p && !p->isEmpty()) {
+    out += u',';
+    out += *p;
+  }
+  const std::optional<QString>& t = r.ruleAction == RuleAction::SUB_RULE ? r.subRule : r.ruleTarget;
+  if (t && !t->isEmpty()) {
+    out += u',';
+    out += *t;
+  }
+  if (hasParams(r.ruleAction)) {
+    if (r.src) out += QStringLiteral(",src");
+    if (r.noResolve) out += QStringLiteral(",no-resolve");
+  }
 }
 
 bool isPortList(RuleAction a) {
@@ -178,44 +267,7 @@ Rule Rule::init() {
 Rule Rule::parse(QStringView line, std::optional<qint64> id) {
   Rule r;
   r.id = Snowflake::buildId(id);
-  QList<QStringView> fields = line.split(u',');
-  for (auto& f : fields) f = trimView(f);
-  const QString type = fields.front().toString().toUpper();
-  if (type.isEmpty()) {
-    r.ruleTarget = QStringLiteral("DIRECT");
-    return r;
-  }
-  r.ruleAction = ruleActionOfKeyword(type).value_or(RuleAction::DOMAIN);
-  const qsizetype rest = fields.size() - 1;
-  std::optional<QString> payload, target;
-  if (r.ruleAction == RuleAction::MATCH) {
-    if (rest >= 1) target = nonEmpty(fields[1]);
-  } else if (hasCommaPayload(r.ruleAction)) {
-    if (rest >= 1) target = nonEmpty(fields.back());
-    if (rest >= 2) {
-      QString joined = fields[1].toString();
-      for (qsizetype i = 2; i < fields.size() - 1; ++i) {
-        joined += u',';
-        joined += fields[i];
-      }
-      payload = nonEmpty(joined);
-    }
-  } else {
-    if (rest >= 1) payload = nonEmpty(fields[1]);
-    if (rest >= 2) target = nonEmpty(fields[2]);
-    for (qsizetype i = 3; i < fields.size(); ++i) {
-      if (fields[i] == u"src") r.src = true;
-      if (fields[i] == u"no-resolve") r.noResolve = true;
-    }
-  }
-  if (r.ruleAction == RuleAction::RULE_SET)
-    r.ruleProvider = payload;
-  else
-    r.content = payload;
-  if (r.ruleAction == RuleAction::SUB_RULE)
-    r.subRule = target;
-  else
-    r.ruleTarget = target;
+  parseInto(line, r);
   return r;
 }
 
@@ -230,21 +282,8 @@ std::optional<QString> Rule::targetPart() const {
 }
 
 QString Rule::rawValue() const {
-  QString out = ruleKeyword(ruleAction);
-  const auto p = payload();
-  if (p && !p->isEmpty()) {
-    out += u',';
-    out += *p;
-  }
-  const auto t = targetPart();
-  if (t && !t->isEmpty()) {
-    out += u',';
-    out += *t;
-  }
-  if (hasParams(ruleAction)) {
-    if (src) out += QStringLiteral(",src");
-    if (noResolve) out += QStringLiteral(",no-resolve");
-  }
+  QString out;
+  appendRawValue(out, *this);
   return out;
 }
 
@@ -274,41 +313,126 @@ QList<QString> Rule::searchFields() const { return {ruleKeyword(ruleAction), raw
 
 QString encodeRuleList(const QList<Rule>& rules) {
   QString out;
-  out.reserve(rules.size() * 40);
+  out.reserve(rules.size() * 48);
   for (const Rule& rule : rules) {
     out += QStringLiteral("- ");
-    out += ruleScalar(rule.rawValue());
+    const qsizetype start = out.size();
+    appendRawValue(out, rule);
+    if (needsQuotes(QStringView(out).mid(start))) {
+      QString line = out.mid(start);
+      out.truncate(start);
+      line.replace(u'\'', QStringLiteral("''"));
+      out += u'\'';
+      out += line;
+      out += u'\'';
+    }
     out += u'\n';
   }
   return out;
 }
 
-QList<RuleLine> decodeRuleList(const QString& text, const QList<Rule>& existing) {
-  // Ids of the existing rules by their line, handed out in list order.
-  struct Queue {
-    QList<qint64> ids;
-    qsizetype next = 0;
-  };
-  TextMap<Queue> index;
-  index.reserve(size_t(existing.size()));
-  for (const Rule& rule : existing) index[rule.rawValue()].ids.append(rule.id);
+namespace {
 
+// The ids of existing rules by their rule line, handed out per line in list order. The lines sit
+// in one arena text under an open-addressing table, so building it costs no allocation per rule.
+class ExistingIds final {
+ public:
+  explicit ExistingIds(const QList<Rule>& rules) : _rules(rules) {
+    const size_t n = size_t(rules.size());
+    _start.reserve(n + 1);
+    _lineOf.resize(n);
+    _nextSame.assign(n, -1);
+    _used.assign(n, 0);
+    size_t capacity = 16;
+    while (capacity < n * 2) capacity *= 2;
+    _slots.assign(capacity, -1);
+    for (size_t i = 0; i < n; ++i) {
+      _start.push_back(_arena.size());
+      appendRawValue(_arena, rules[qsizetype(i)]);
+    }
+    _start.push_back(_arena.size());
+    for (size_t i = 0; i < n; ++i) {
+      const QStringView line = lineOf(i);
+      const size_t h = TextHash{}(line);
+      size_t slot = h & (capacity - 1);
+      while (_slots[slot] >= 0 && !(_lines[size_t(_slots[slot])].hash == h && lineOf(_lines[size_t(_slots[slot])].first) == line))
+        slot = (slot + 1) & (capacity - 1);
+      if (_slots[slot] < 0) {
+        _slots[slot] = qsizetype(_lines.size());
+        _lines.push_back({h, i, qsizetype(i), i});
+      } else {
+        Line& l = _lines[size_t(_slots[slot])];
+        _nextSame[l.last] = qsizetype(i);
+        l.last = i;
+      }
+      _lineOf[i] = size_t(_slots[slot]);
+    }
+  }
+
+  // The id of the first unused existing rule of this line, now used; none when there is none.
+  // While the text follows the existing list, the next unused rule in list order is the one,
+  // found without hashing.
+  std::optional<qint64> take(QStringView line) {
+    while (_cursor < _used.size() && _used[_cursor]) ++_cursor;
+    if (_cursor < _used.size() && _lines[_lineOf[_cursor]].unused == qsizetype(_cursor) && lineOf(_cursor) == line)
+      return use(_lines[_lineOf[_cursor]]);
+    if (_slots.empty()) return std::nullopt;
+    const size_t h = TextHash{}(line);
+    for (size_t slot = h & (_slots.size() - 1); _slots[slot] >= 0; slot = (slot + 1) & (_slots.size() - 1)) {
+      Line& l = _lines[size_t(_slots[slot])];
+      if (l.hash == h && lineOf(l.first) == line) return l.unused >= 0 ? std::optional<qint64>(use(l)) : std::nullopt;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Line {
+    size_t hash;
+    size_t first;       // its first rule, whose text stands for the line
+    qsizetype unused;   // its first unused rule, -1 when all are used
+    size_t last;
+  };
+
+  QStringView lineOf(size_t i) const { return QStringView(_arena).mid(_start[i], _start[i + 1] - _start[i]); }
+
+  qint64 use(Line& l) {
+    const size_t i = size_t(l.unused);
+    _used[i] = 1;
+    l.unused = _nextSame[i];
+    return _rules[qsizetype(i)].id;
+  }
+
+  const QList<Rule>& _rules;
+  QString _arena;
+  std::vector<qsizetype> _start;
+  std::vector<size_t> _lineOf;
+  std::vector<qsizetype> _nextSame;
+  std::vector<char> _used;
+  std::vector<Line> _lines;
+  std::vector<qsizetype> _slots;  // line index, -1 for an empty slot
+  size_t _cursor = 0;
+};
+
+}  // namespace
+
+QList<RuleLine> decodeRuleList(const QString& text, const QList<Rule>& existing) {
+  ExistingIds ids(existing);
   QList<RuleLine> out;
+  out.reserve(existing.size() + existing.size() / 8 + 16);  // room for a few added lines
+  QString owned, raw;
   qint64 number = 0;
-  for (QStringView raw : QStringView(text).tokenize(u'\n')) {
+  for (QStringView item : QStringView(text).tokenize(u'\n')) {
     ++number;
-    const QStringView line = trimView(raw);
+    const QStringView line = trimView(item);
     if (line.isEmpty() || line.startsWith(u'#') || isRulesHeader(line)) continue;
-    const QString ruleLine = ruleText(line);
-    const qsizetype comma = ruleLine.indexOf(u',');
-    const QString keyword = trimView(QStringView(ruleLine).left(comma < 0 ? ruleLine.size() : comma)).toString().toUpper();
-    if (!ruleActionOfKeyword(keyword)) throw RuleLineException(number);
-    Rule rule = Rule::parse(ruleLine, 0);
-    auto it = index.find(rule.rawValue());
-    if (it != index.end() && it->second.next < it->second.ids.size())
-      rule.id = it->second.ids[it->second.next++];
-    else
-      rule.id = snowflake().id();
+    const QStringView ruleLine = ruleText(line, owned);
+    Rule rule;
+    rule.id = 0;
+    if (!parseInto(ruleLine, rule)) throw RuleLineException(number);
+    raw.clear();
+    appendRawValue(raw, rule);
+    const auto reused = ids.take(raw);
+    rule.id = reused ? *reused : snowflake().id();
     out.append(RuleLine{number, std::move(rule)});
   }
   return out;
