@@ -177,8 +177,9 @@ QString CustomProxy::toText() const {
     if (f == ProxyField::obfsSecret && obfsIsKind) continue;  // "obfs" names the obfuscation there
     maskAt(masked, fieldPathUtf8(f));
   }
-  return QStringLiteral("CustomProxy(id: %1, definition: %2, order: %3, emptyOptions: %4)")
-      .arg(QString::number(id), jsonValueText(masked), textOf(order), textOf(emptyOptions));
+  Json text = toJson(*this);
+  text["definition"] = std::move(masked);
+  return fromUtf8(text.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
 QString CustomProxy::name() const { return textOrEmpty(topLevel(definition, "name")); }

@@ -37,8 +37,8 @@ struct CustomProxy {
   // anything else gives an empty definition).
   static CustomProxy fromDefinition(const Json& definition, std::optional<qint64> id = std::nullopt);
 
-  // The text form, with the value of every credential field (passwords, keys, uuids, ...)
-  // shown as "***".
+  // The text form: the JSON form, with the value of every credential field (passwords, keys,
+  // uuids, ...) shown as "***".
   QString toText() const;
 
   // Top-level keys read exactly as spelled.

@@ -130,6 +130,24 @@ TEST(ProxyGroupYaml, EditsShownFieldsAndCarriesTheRest) {
   EXPECT_FALSE(converted.url);  // shown in the definition, left out of the text
 }
 
+TEST(ProxyGroupYaml, DefinitionTextReadsBackToTheGroup) {
+  const char* groups[] = {
+      R"({"id":1,"profileId":2,"order":"a0","name":"Ünïcode: \"q\" #1","type":"url-test","proxies":["a","b: c","- d"],)"
+      R"("use":["P","Q"],"use-position":{"P":1,"Q":7},"url":"http://t/?a=1#x","interval":300,"timeout":5000,)"
+      R"("max-failed-times":3,"empty-fallback":"DIRECT","lazy":false,"disable-udp":true,"filter":"(?i)hk|港",)"
+      R"("exclude-filter":"x\ny","exclude-type":"ss|vmess","expected-status":"204/200-299",)"
+      R"("include-all-proxies":true,"include-all-providers":false,"hidden":true,"icon":"<svg/>","tolerance":50,)"
+      R"("memberLayout":["b"]})",
+      R"({"id":3,"name":"true","type":"load-balance","strategy":"sticky-sessions","hash-key":"null","proxies":["1.5"]})",
+      R"({"id":4,"name":"123","type":"select","default-selected":"~","proxies":["yes","[x]"]})",
+  };
+  for (const char* json : groups) {
+    const ProxyGroup g = groupOf(json);
+    const ProxyGroup back = g.withDefinitionYaml(g.definitionYaml());
+    EXPECT_EQ(back, with(g, &ProxyGroup::usePosition, g.effectiveUsePosition())) << g.definitionYaml().toStdString();
+  }
+}
+
 TEST(ProxyGroupYaml, Failures) {
   const ProxyGroup g = groupOf(R"({"id":1,"name":"G","type":"select"})");
   const char* notGroups[] = {"- a\n- b\n", "name: G\n", "type: select\n", "name: [x]\ntype: select\n",
