@@ -1,7 +1,8 @@
 #pragma once
 
-// What the app reads out of a profile's Clash configuration: groups, rules, proxies and the
-// names of its providers and sub-rules.
+// The core's configuration as the app keeps it: one include for its section records, the records
+// of field-by-field profiles, and what the app reads out of a profile's configuration: groups,
+// rules, proxies and the names of its providers and sub-rules.
 
 #include <QList>
 #include <QString>
@@ -9,8 +10,21 @@
 #include <optional>
 
 #include "app/common/record.h"
+#include "app/models/custom_profile_data.h"
+#include "app/models/custom_proxy.h"
+#include "app/models/dns.h"
+#include "app/models/mitm.h"
+#include "app/models/ntp.h"
+#include "app/models/override_yaml.h"
+#include "app/models/profile_overrides.h"
+#include "app/models/proxy_dialer.h"
 #include "app/models/proxy_group.h"
+#include "app/models/proxy_provider_options.h"
 #include "app/models/rule.h"
+#include "app/models/share_link.h"
+#include "app/models/sniffer.h"
+#include "app/models/test_url.h"
+#include "app/models/tun.h"
 
 namespace ov {
 
