@@ -235,7 +235,9 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     QPainter ip(&img);
     setupPainter(ip);
     ip.setWorldTransform(p->worldTransform());
+    ip.save();  // the drawing may leave opacity or a mode behind; the masks need neither
     draw(&ip, -QPointF(aligned.topLeft()), true);
+    ip.restore();
     QImage mask(aligned.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto* c : pending) {
       mask.fill(Qt::transparent);
