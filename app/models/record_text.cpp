@@ -1,0 +1,44 @@
+#include "app/models/record_text.h"
+
+namespace ov {
+
+QString dateTimeText(const DateTime& value) { return value.toString(); }
+
+QString durationText(std::chrono::microseconds value) {
+  qint64 us = value.count();
+  const bool negative = us < 0;
+  // Two's complement has one more negative value; count in unsigned to stay defined.
+  quint64 abs = negative ? quint64(0) - quint64(us) : quint64(us);
+  const quint64 fraction = abs % 1000000;
+  abs /= 1000000;
+  const quint64 seconds = abs % 60;
+  abs /= 60;
+  const quint64 minutes = abs % 60;
+  const quint64 hours = abs / 60;
+  return QStringLiteral("%1%2:%3:%4.%5")
+      .arg(negative ? QStringLiteral("-") : QString())
+      .arg(hours)
+      .arg(minutes, 2, 10, QChar(u'0'))
+      .arg(seconds, 2, 10, QChar(u'0'))
+      .arg(fraction, 6, 10, QChar(u'0'));
+}
+
+DateTime readDateTimeJson(const Json& j) {
+  if (!j.is_string()) throwWrongType("an ISO-8601 text", j);
+  const auto parsed = DateTime::tryParse(fromUtf8(j.get_ref<const std::string&>()));
+  if (!parsed) throw JsonReadError({}, QStringLiteral("not an ISO-8601 date"));
+  return *parsed;
+}
+
+Json writeDateTimeJson(const DateTime& v) { return toUtf8(v.toIso8601String()); }
+
+std::optional<DateTime> readOptionalDateTimeJson(const Json& j) {
+  if (j.is_null()) return std::nullopt;
+  return readDateTimeJson(j);
+}
+
+Json writeOptionalDateTimeJson(const std::optional<DateTime>& v) {
+  return v ? writeDateTimeJson(*v) : Json();
+}
+
+}  // namespace ov
