@@ -521,6 +521,11 @@ template <class T>
 concept HasCustomText = requires(const T& v) {
   { v.toText() } -> std::same_as<QString>;
 };
+// Value types of the common layer that carry their own text form as toString() (DateTime).
+template <class T>
+concept HasToStringText = !Record<T> && requires(const T& v) {
+  { v.toString() } -> std::same_as<QString>;
+};
 
 template <Record R>
 QString recordText(const R& r) {
@@ -579,6 +584,8 @@ QString textOf(const T& v) {
     return out;
   } else if constexpr (std::is_same_v<T, Json>) {
     return fromUtf8(v.dump());
+  } else if constexpr (HasToStringText<T>) {
+    return v.toString();
   } else {
     static_assert(sizeof(T) == 0, "textOf: no text form for this type");
   }

@@ -5,11 +5,11 @@
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace ov {
 namespace {
@@ -69,7 +69,7 @@ TEST_F(CommonPrintTest, AttachedLinesBecomeEntriesWithTheirLevelAndLocalTime) {
 TEST_F(CommonPrintTest, WorkerThreadLoggerIsNeverAttached) {
     int entries = 0;
     commonPrint().attach([&](const CommonPrint::Entry&) { ++entries; });
-    QtConcurrent::run([]() { commonPrint().log(QStringLiteral("from a worker")); }).waitForFinished();
+    std::thread([] { commonPrint().log(QStringLiteral("from a worker")); }).join();
     EXPECT_EQ(entries, 0);
     EXPECT_TRUE(console.contains(QStringLiteral("[APP] from a worker")));
 }

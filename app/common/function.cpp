@@ -1,0 +1,121 @@
+#include "app/common/function.h"
+
+#include "app/common/print.h"
+
+#include <atomic>
+
+namespace ov {
+
+QString FunctionKey::toString() const {
+    const QString tag = ov::toString(_tag);
+    if (const auto* text = std::get_if<QString>(&_value))
+        return QStringLiteral("(%1, %2)").arg(tag, *text);
+    if (const auto* owner = std::get_if<const void*>(&_value))
+        return QStringLiteral("(%1, 0x%2)").arg(tag, QString::number(reinterpret_cast<quintptr>(*owner), 16));
+    return tag;
+}
+
+size_t FunctionKey::hash() const {
+    size_t valueHash = 0;
+    if (const auto* text = std::get_if<QString>(&_value)) valueHash = ::qHash(*text, size_t(1));
+    else if (const auto* owner = std::get_if<const void*>(&_value)) valueHash = ::qHash(reinterpret_cast<quintptr>(*owner), size_t(2));
+    return qHashMulti(0, static_cast<int>(_tag), valueHash);
+}
+
+namespace detail {
+
+void reportScheduledFailure(const FunctionKey& key, const std::exception_ptr& error) {
+    commonPrint().log(QStringLiteral("Scheduled task %1 failed: %2, %3").arg(key.toString(), compactError(error), errorTrace(error)),
+                      LogLevel::warning);
+}
+
+}  // namespace detail
+
+// ---- Debouncer ----
+
+Debouncer::~Debouncer() {
+    for (TimerHandle& timer : _timers) timer.cancel();
+}
+
+void Debouncer::schedule(const FunctionKey& key, std::function<void()> call, std::chrono::milliseconds duration) {
+    if (auto it = _timers.find(key); it != _timers.end()) {
+        it->cancel();
+        _timers.erase(it);
+    }
+    _calls.insert(key, std::move(call));
+    _timers.insert(key, clock().startTimer(duration, [this, key]() {
+        _timers.remove(key);
+        std::function<void()> pending = _calls.take(key);
+        if (pending) pending();
+    }));
+}
+
+void Debouncer::cancel(const FunctionKey& key) {
+    if (auto it = _timers.find(key); it != _timers.end()) {
+        it->cancel();
+        _timers.erase(it);
+    }
+    _calls.remove(key);
+}
+
+// ---- Throttler ----
+
+Throttler::~Throttler() {
+    for (TimerHandle& timer : _timers) timer.cancel();
+}
+
+bool Throttler::accept(const FunctionKey& key, std::function<void()> call, std::chrono::milliseconds duration,
+                       bool fire) {
+    if (_timers.contains(key)) return true;
+    if (fire) {
+        // The window is open before the call runs, so a call it makes for the key is dropped.
+        _timers.insert(key, clock().startTimer(duration, [this, key]() { _timers.remove(key); }));
+        call();
+    } else {
+        _timers.insert(key, clock().startTimer(duration, [this, key, call = std::move(call)]() {
+            call();
+            _timers.remove(key);
+        }));
+    }
+    return false;
+}
+
+void Throttler::cancel(const FunctionKey& key) {
+    if (auto it = _timers.find(key); it != _timers.end()) {
+        TimerHandle timer = *it;
+        _timers.erase(it);
+        timer.cancel();
+    }
+}
+
+Debouncer& debouncer() {
+    static Debouncer instance;
+    return instance;
+}
+
+Throttler& throttler() {
+    static Throttler instance;
+    return instance;
+}
+
+// ---- frames ----
+
+namespace {
+std::atomic<FrameSource*> installedFrameSource{nullptr};
+}
+
+FrameSource* frameSource() { return installedFrameSource.load(std::memory_order_acquire); }
+
+FrameSource* setFrameSource(FrameSource* source) { return installedFrameSource.exchange(source, std::memory_order_acq_rel); }
+
+void runAfterFrame(std::function<void()> callback) {
+    FrameSource* source = frameSource();
+    if (source && source->framesEnabled()) {
+        source->addPostFrameCallback(std::move(callback));
+        source->requestFrame();
+        return;
+    }
+    appClock().startTimer(std::chrono::milliseconds(0), std::move(callback));
+}
+
+}  // namespace ov

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "helper/service/hub/helper_log.h"
+#include "helper/service/hub/helper_routes.h"
+#include "platform/os/clock.h"
+#include "platform/os/process_launcher.h"
+
+namespace ovhelper {
+
+struct CoreSettings {
+  // The SHA-256 digest (64 lower-case hexadecimal digits) of the one core this helper runs.
+  std::string expectedSha256;
+  // The helper's own executable, looked up at every use; the core lies beside it.
+  std::function<ovplat::Result<std::filesystem::path>()> helperExecutable;
+};
+
+// Starts a thread; throws std::system_error when none can be started.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
+// The managed-core slot: at most one running core, started for one session. One lock orders
+// start, stop, the output threads' final checks and the shutdown's termination. A core is
+// confined before its program runs, and a start that fails after the launch ends the core
+// again, so no core ever runs unrecorded.
+class ManagedCoreSlot final : public CoreOperations {
+public:
+  static constexpr auto kTerminationWait = std::chrono::milliseconds(1500);
+  static constexpr auto kPollInterval = std::chrono::milliseconds(20);
+  static constexpr std::size_t kReadBufferBytes = 8192;
+
+  ManagedCoreSlot(CoreSettings settings, ovplat::ProcessLauncher& launcher, HelperLog& log,
+                  ovplat::Clock& clock, ThreadStarter startThread = {});
+  // Ends the managed core and every output thread.
+  ~ManagedCoreSlot() override;
+  ManagedCoreSlot(const ManagedCoreSlot&) = delete;
+  ManagedCoreSlot& operator=(const ManagedCoreSlot&) = delete;
+
+  Reply pingCore(const std::string& coreSha256) override;
+  Reply startManagedCore(const StartParams& params) override;
+  Reply stopManagedCore(const StopParams& params) override;
+  ovplat::Status terminateForShutdown() override;
+
+  // The session and process id of the managed core, if any.
+  std::optional<std::pair<std::string, pid_t>> managed() const;
+  // Output threads that have not finished yet.
+  std::size_t runningOutputThreads() const;
+
+private:
+  // The record of the running core; destroying it ends the core's process group.
+  struct ManagedCore {
+    std::unique_ptr<ovplat::ChildProcess> process;
+    std::string sessionId;
+  };
+  struct OutputThread {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> done;
+  };
+
+  // The caller holds _mutex.
+  ovplat::Status terminateManagedCore();
+  void readCoreOutput(const std::string& sessionId, ovplat::UniqueFd pipe);
+  void logOutputLine(std::string& line, std::size_t total, bool endsInCr);
+  void joinFinishedThreads();
+
+  CoreSettings _settings;
+  ovplat::ProcessLauncher& _launcher;
+  HelperLog& _log;
+  ovplat::Clock& _clock;
+  ThreadStarter _startThread;
+
+  mutable std::mutex _mutex;
+  std::optional<ManagedCore> _slot;
+
+  mutable std::mutex _threadsMutex;
+  std::list<OutputThread> _threads;
+  // Readable once the slot is being destroyed: output threads stop at once.
+  ovplat::UniqueFd _cancel;
+  std::atomic<bool> _cancelled{false};
+};
+
+}  // namespace ovhelper

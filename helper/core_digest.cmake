@@ -1,0 +1,18 @@
+# Writes the source that holds the digest of the core the helper accepts: the SHA-256 of CORE
+# when given, else DIGEST. The file is only replaced when its content changes.
+if(CORE)
+  file(SHA256 "${CORE}" DIGEST)
+endif()
+string(TOLOWER "${DIGEST}" DIGEST)
+string(LENGTH "${DIGEST}" digest_length)
+if(NOT DIGEST MATCHES "^[0-9a-f]+$" OR NOT digest_length EQUAL 64)
+  message(FATAL_ERROR "core digest must be 64 hexadecimal digits, got '${DIGEST}'")
+endif()
+set(content "// Generated when the helper is built.\nnamespace ovhelper {\nextern const char kBuiltInCoreSha256[] = \"${DIGEST}\";\n}\n")
+set(old "")
+if(EXISTS "${OUT}")
+  file(READ "${OUT}" old)
+endif()
+if(NOT old STREQUAL content)
+  file(WRITE "${OUT}" "${content}")
+endif()

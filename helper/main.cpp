@@ -1,0 +1,74 @@
+// OstrelVeltraHelperService: installs itself as a system service for an account, removes
+// itself, or runs as that service.
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "helper/core/managed_core.h"
+#include "helper/service/hub/helper_log.h"
+#include "helper/service/windows/command_line.h"
+#include "helper/service/windows/service_main.h"
+#include "platform/os/account_sid.h"
+#include "platform/os/atomic_file.h"
+#include "platform/os/daemon_service_manager.h"
+#include "platform/os/peer_account.h"
+#include "platform/os/registry_store.h"
+#include "platform/os/systemd_service_manager.h"
+
+namespace ovhelper {
+// The digest of the core this build accepts; generated when the helper is built.
+extern const char kBuiltInCoreSha256[];
+}  // namespace ovhelper
+
+namespace {
+
+// For tests only: keeps every service file and registry key below this folder and manages the
+// service as a supervised daemon, never through the system's service manager.
+constexpr const char* kTestRootVariable = "OV_HELPER_TEST_ROOT";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace ovhelper;
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+  const char* testRoot = std::getenv(kTestRootVariable);
+  std::unique_ptr<ovplat::ServiceManager> services;
+  std::unique_ptr<ovplat::FileRegistry> registry;
+  ovplat::ForkExecCommandRunner commands;
+  if (testRoot && *testRoot) {
+    std::filesystem::path root(testRoot);
+    services = std::make_unique<ovplat::DaemonServiceManager>(root / "state", root / "run");
+    registry = std::make_unique<ovplat::FileRegistry>(root / "registry" / "volatile", root / "registry" / "persistent");
+  } else {
+    if (ovplat::SystemdServiceManager::isRunning()) {
+      services = std::make_unique<ovplat::SystemdServiceManager>(commands);
+    } else {
+      services = std::make_unique<ovplat::DaemonServiceManager>(ovplat::DaemonServiceManager::system());
+    }
+    registry = std::make_unique<ovplat::FileRegistry>(ovplat::FileRegistry::system());
+  }
+
+  ovplat::SignalServiceDispatcher dispatcher;
+  ovplat::ServiceMain runService = [&registry](std::vector<std::string> startArguments, ovplat::ServiceHost& host) {
+    ovplat::ForkExecLauncher launcher;
+    ovplat::ProcPeerAccountLookup peers;
+    ManagedCoreSlot core(CoreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath}, launcher,
+                         HelperLog::instance(), ovplat::SystemClock::instance());
+    ServiceParts parts{*registry, peers, core, HelperLog::instance(),
+                       [] { return std::make_unique<HelperRuntime>(); }};
+    serviceMain(startArguments, host, serviceOwnerSid(), parts);
+  };
+
+  CommandEnvironment env{
+      InstallEnvironment{*services, ovplat::SystemClock::instance(),
+                         [](std::uint32_t pid) -> ovplat::Result<std::string> {
+                           if (pid > static_cast<std::uint32_t>(INT_MAX)) return ovplat::Error::fromOs(ESRCH);
+                           return ovplat::accountSidOfProcess(static_cast<pid_t>(pid));
+                         },
+                         &ovplat::currentExecutablePath},
+      dispatcher, runService};
+  return helperMain(arguments, env, std::cerr);
+}

@@ -1,0 +1,30 @@
+#include "helper/service/peer/peer_check.h"
+
+namespace ovhelper {
+
+PeerCheck::PeerCheck(std::string ownerSid, ovplat::PeerAccountLookup& lookup, HelperLog& log)
+    : _ownerSid(std::move(ownerSid)), _lookup(lookup), _log(log) {}
+
+bool PeerCheck::sameAccount(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+bool PeerCheck::admit(const ovplat::Ipv4Endpoint& client, const ovplat::Ipv4Endpoint& server) {
+  auto account = _lookup.accountSidOfPeer(client, server);
+  if (account && sameAccount(account.value(), _ownerSid)) return true;
+  refuse();
+  return false;
+}
+
+void PeerCheck::refuse() {
+  if (!_refusedOnce.exchange(true)) {
+    _log.appendLogLine("Helper refused a connection from an account other than its owner");
+  }
+}
+
+}  // namespace ovhelper

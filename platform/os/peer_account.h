@@ -1,0 +1,75 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/os/error.h"
+
+namespace ovplat {
+
+// One end of a TCP connection: an IPv4 address and a port, both in host byte order.
+struct Ipv4Endpoint {
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+  bool operator==(const Ipv4Endpoint&) const = default;
+};
+
+// A row of the kernel's TCP socket tables: addresses as 16 bytes (IPv4 ones in their
+// v4-mapped form), ports in host order, and the socket's inode (0 once no file refers to it).
+struct TcpSocketRow {
+  std::array<std::uint8_t, 16> localAddress{};
+  std::uint16_t localPort = 0;
+  std::array<std::uint8_t, 16> remoteAddress{};
+  std::uint16_t remotePort = 0;
+  unsigned long inode = 0;
+};
+
+// Parses the text of /proc/net/tcp (ipv6 = false) or /proc/net/tcp6 (ipv6 = true).
+Result<std::vector<TcpSocketRow>> parseTcpTable(std::string_view text, bool ipv6);
+
+// The processes that hold the socket with this inode open, found through <procRoot>/*/fd.
+std::vector<pid_t> processesHoldingSocket(unsigned long inode, const std::filesystem::path& procRoot);
+
+// Finds the account of the process on the other end of an accepted loopback connection.
+class PeerAccountLookup {
+public:
+  virtual ~PeerAccountLookup() = default;
+  // client: the connection's remote end as the server sees it; server: its local end.
+  virtual Result<std::string> accountSidOfPeer(const Ipv4Endpoint& client, const Ipv4Endpoint& server) = 0;
+};
+
+// The client's socket is the row of /proc/net/tcp (or a v4-mapped row of tcp6) whose local end
+// is the client's and whose remote end is the server's; its inode is traced to the processes
+// holding it, and all of them must run under one account, which is the answer.
+class ProcPeerAccountLookup final : public PeerAccountLookup {
+public:
+  explicit ProcPeerAccountLookup(std::filesystem::path procRoot = "/proc");
+  Result<std::string> accountSidOfPeer(const Ipv4Endpoint& client, const Ipv4Endpoint& server) override;
+
+private:
+  std::filesystem::path _procRoot;
+};
+
+// Answers from a function; counts its calls.
+class FakePeerAccountLookup final : public PeerAccountLookup {
+public:
+  using Answer = std::function<Result<std::string>(const Ipv4Endpoint&, const Ipv4Endpoint&)>;
+  explicit FakePeerAccountLookup(Answer answer) : _answer(std::move(answer)) {}
+  Result<std::string> accountSidOfPeer(const Ipv4Endpoint& client, const Ipv4Endpoint& server) override {
+    ++calls;
+    return _answer(client, server);
+  }
+  std::atomic<int> calls{0};
+
+private:
+  Answer _answer;
+};
+
+}  // namespace ovplat

@@ -1,0 +1,237 @@
+#include "platform/os/process_launcher.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+extern char** environ;
+
+namespace ovplat {
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+  if (this != &other) {
+    reset();
+    _fd = std::exchange(other._fd, -1);
+  }
+  return *this;
+}
+
+UniqueFd::~UniqueFd() { reset(); }
+
+void UniqueFd::reset() {
+  if (_fd >= 0) ::close(_fd);
+  _fd = -1;
+}
+
+namespace {
+
+// What a child reports through its error pipe when a step before exec fails.
+struct ChildFailure {
+  int stage;
+  int error;
+};
+
+[[noreturn]] void failInChild(int pipeFd, LaunchStage stage) {
+  ChildFailure failure{static_cast<int>(stage), errno};
+  ssize_t ignored = ::write(pipeFd, &failure, sizeof failure);
+  (void)ignored;
+  ::_exit(127);
+}
+
+// Marks every descriptor from `first` on close-on-exec; only async-signal-safe calls.
+void closeOnExecFrom(int first) {
+  if (::syscall(SYS_close_range, first, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  long limit = ::sysconf(_SC_OPEN_MAX);
+  if (limit < 0 || limit > 65536) limit = 65536;
+  for (int fd = first; fd < limit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// Restores what a program expects at start: no blocked signals, default dispositions.
+void resetSignals() {
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig != SIGKILL && sig != SIGSTOP) ::sigaction(sig, &dfl, nullptr);
+  }
+}
+
+class ForkedProcess final : public ChildProcess {
+public:
+  ForkedProcess(pid_t pid, UniqueFd stderrRead) : _pid(pid), _stderr(std::move(stderrRead)) {}
+
+  ~ForkedProcess() override {
+    // The group id stays reserved until the leader is reaped, so this reaches only our group.
+    ::kill(-_pid, SIGKILL);
+    ::kill(_pid, SIGKILL);
+    while (::waitpid(_pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  pid_t pid() const override { return _pid; }
+
+  Result<std::optional<ExitStatus>> tryWait() override {
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      return Error::fromErrno();
+    }
+    if (info.si_pid == 0) return std::optional<ExitStatus>();
+    if (info.si_code == CLD_EXITED) return std::optional<ExitStatus>(ExitStatus{false, info.si_status});
+    return std::optional<ExitStatus>(ExitStatus{true, info.si_status});
+  }
+
+  void terminate() override { ::kill(-_pid, SIGKILL); }
+
+  UniqueFd takeStderr() override { return std::move(_stderr); }
+
+private:
+  pid_t _pid;
+  UniqueFd _stderr;
+};
+
+}  // namespace
+
+LaunchResult ForkExecLauncher::launch(const LaunchSpec& spec) {
+  // Everything the child needs is prepared here: after fork it may only make system calls.
+  std::vector<std::string> argStorage;
+  argStorage.push_back(spec.program.string());
+  for (const auto& arg : spec.arguments) argStorage.push_back(arg);
+  std::vector<char*> argv;
+  for (auto& arg : argStorage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  const std::string program = spec.program.string();
+  const std::string workingDirectory = spec.workingDirectory.string();
+  char** env = environ;
+
+  int errorPipe[2];
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return LaunchError{LaunchStage::Launch, Error::fromErrno()};
+  UniqueFd errorRead(errorPipe[0]);
+  UniqueFd errorWrite(errorPipe[1]);
+  int stderrPipe[2];
+  if (::pipe2(stderrPipe, O_CLOEXEC) != 0) return LaunchError{LaunchStage::Launch, Error::fromErrno()};
+  UniqueFd stderrRead(stderrPipe[0]);
+  UniqueFd stderrWrite(stderrPipe[1]);
+
+  const pid_t parent = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) return LaunchError{LaunchStage::Launch, Error::fromErrno()};
+  if (child == 0) {
+    const int report = errorWrite.get();
+    if (::setpgid(0, 0) != 0) failInChild(report, LaunchStage::Confinement);
+    if (spec.parentDeathSignal != 0 && ::prctl(PR_SET_PDEATHSIG, spec.parentDeathSignal, 0, 0, 0) != 0) {
+      failInChild(report, LaunchStage::Confinement);
+    }
+    // The launcher may have ended before the death signal was armed.
+    if (spec.parentDeathSignal != 0 && ::getppid() != parent) {
+      errno = ESRCH;
+      failInChild(report, LaunchStage::Confinement);
+    }
+    if (::dup2(stderrWrite.get(), STDERR_FILENO) < 0) failInChild(report, LaunchStage::Launch);
+    if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
+      failInChild(report, LaunchStage::Launch);
+    }
+    closeOnExecFrom(STDERR_FILENO + 1);
+    resetSignals();
+    if (spec.programFd >= 0) {
+      ::fexecve(spec.programFd, argv.data(), env);
+    } else {
+      ::execve(program.c_str(), argv.data(), env);
+    }
+    failInChild(report, LaunchStage::Launch);
+  }
+
+  // Also set here, so the group exists whichever of the two runs first.
+  ::setpgid(child, child);
+  errorWrite.reset();
+  stderrWrite.reset();
+  ChildFailure failure{};
+  size_t got = 0;
+  while (got < sizeof failure) {
+    ssize_t n = ::read(errorRead.get(), reinterpret_cast<char*>(&failure) + got, sizeof failure - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (got == 0) return std::unique_ptr<ChildProcess>(std::make_unique<ForkedProcess>(child, std::move(stderrRead)));
+
+  while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  if (got < sizeof failure) return LaunchError{LaunchStage::Launch, Error::fromOs(EIO)};
+  return LaunchError{static_cast<LaunchStage>(failure.stage), Error::fromOs(failure.error)};
+}
+
+namespace {
+
+class FakeProcess final : public ChildProcess {
+public:
+  FakeProcess(std::shared_ptr<FakeProcessLauncher::Control> control, UniqueFd stderrRead)
+      : _control(std::move(control)), _stderr(std::move(stderrRead)) {}
+
+  ~FakeProcess() override {
+    std::lock_guard lock(_control->mutex);
+    _control->destroyed = true;
+    _control->stderrWrite.reset();
+  }
+
+  pid_t pid() const override { return _control->pid; }
+
+  Result<std::optional<ExitStatus>> tryWait() override {
+    std::lock_guard lock(_control->mutex);
+    if (_control->waitFailure) return Error::fromOs(*_control->waitFailure);
+    return _control->exit;
+  }
+
+  void terminate() override {
+    std::lock_guard lock(_control->mutex);
+    ++_control->terminateCalls;
+    if (_control->exitsOnTerminate && !_control->exit) _control->exit = ExitStatus{true, SIGKILL};
+  }
+
+  UniqueFd takeStderr() override { return std::move(_stderr); }
+
+private:
+  std::shared_ptr<FakeProcessLauncher::Control> _control;
+  UniqueFd _stderr;
+};
+
+}  // namespace
+
+LaunchResult FakeProcessLauncher::launch(const LaunchSpec& spec) {
+  std::lock_guard lock(_mutex);
+  _launches.push_back(spec);
+  if (_nextFailure) return *std::exchange(_nextFailure, std::nullopt);
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return LaunchError{LaunchStage::Launch, Error::fromErrno()};
+  auto control = std::make_shared<Control>();
+  control->pid = _nextPid++;
+  control->stderrWrite = UniqueFd(fds[1]);
+  if (configure) configure(*control);
+  _processes.push_back(control);
+  return std::unique_ptr<ChildProcess>(std::make_unique<FakeProcess>(control, UniqueFd(fds[0])));
+}
+
+void FakeProcessLauncher::failNext(LaunchStage stage, Error error) {
+  std::lock_guard lock(_mutex);
+  _nextFailure = LaunchError{stage, std::move(error)};
+}
+
+std::vector<LaunchSpec> FakeProcessLauncher::launches() const {
+  std::lock_guard lock(_mutex);
+  return _launches;
+}
+
+std::vector<std::shared_ptr<FakeProcessLauncher::Control>> FakeProcessLauncher::processes() const {
+  std::lock_guard lock(_mutex);
+  return _processes;
+}
+
+}  // namespace ovplat

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include "app/common/clock.h"
+#include "app/models/common/dns_query.h"
+#include "app/models/common/log.h"
+#include "app/models/common/traffic.h"
+#include "tests/app/models/qt_printers.h"
+
+namespace ov {
+namespace {
+
+Json dnsJson() { return Json{{"domain", "example.com"}, {"type", "A"}, {"time", "2024-05-06T07:08:09Z"}}; }
+
+TEST(DnsQuery, ReadsDefaultsAndWritesElevenKeys) {
+  const DnsQuery q = DnsQuery::fromJson(dnsJson());
+  EXPECT_EQ(q.id, std::nullopt);
+  EXPECT_EQ(q.initiator, std::nullopt);
+  EXPECT_FALSE(q.cached);
+  EXPECT_EQ(q.delay, 0);
+  EXPECT_EQ(toJson(q).dump(),
+            R"({"id":null,"domain":"example.com","type":"A","initiator":null,"upstream":"","cached":false,)"
+            R"("answers":[],"rcode":"","error":"","delay":0,"time":"2024-05-06T07:08:09.000Z"})");
+  Json full = dnsJson();
+  full.update(Json{{"id", 4.8}, {"initiator", "proxy"}, {"cached", true}, {"answers", {"1.1.1.1"}}, {"delay", 12}});
+  const DnsQuery f = DnsQuery::fromJson(full);
+  EXPECT_EQ(f.id, 4);
+  EXPECT_EQ(f.initiator, DnsQueryInitiator::proxy);
+  EXPECT_EQ(DnsQuery::fromJson(toJson(f)), f);
+}
+
+TEST(DnsQuery, UnknownInitiatorReadsAsNoneAndWritesNull) {
+  Json j = dnsJson();
+  j["initiator"] = "kernel";
+  const DnsQuery q = DnsQuery::fromJson(j);
+  EXPECT_EQ(q.initiator, std::nullopt);
+  EXPECT_TRUE(toJson(q)["initiator"].is_null());
+}
+
+TEST(DnsQuery, DamagedQueriesFail) {
+  const std::vector<std::pair<const char*, Json>> damage = {
+      {"domain", nullptr}, {"type", 1}, {"time", "now"}, {"cached", "yes"},
+      {"answers", Json::array({1})}, {"initiator", 3}, {"delay", "5"}, {"rcode", false},
+  };
+  for (const auto& [key, value] : damage) {
+    Json j = dnsJson();
+    j[key] = value;
+    EXPECT_THROW(DnsQuery::fromJson(j), JsonReadError) << key;
+  }
+}
+
+TEST(DnsQuery, FailureAndSummary) {
+  struct Case {
+    const char* rcode;
+    const char* error;
+    QList<QString> answers;
+    bool failed;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"SERVFAIL", "", {}, true, "SERVFAIL"},
+      {"NXDOMAIN", "", {u"x"_qs}, true, "NXDOMAIN"},
+      {"NOERROR", "", {u"1.1.1.1"_qs, u"1.0.0.1"_qs}, false, "1.1.1.1, 1.0.0.1"},
+      {"SERVFAIL", "upstream timed out", {}, true, "upstream timed out"},
+      {"", "", {}, false, ""},
+      {"noerror", "", {}, true, "noerror"},
+      {"", "refused", {}, true, "refused"},
+  };
+  for (const auto& c : cases) {
+    DnsQuery q;
+    q.rcode = QString::fromLatin1(c.rcode);
+    q.error = QString::fromLatin1(c.error);
+    q.answers = c.answers;
+    EXPECT_EQ(q.isFailed(), c.failed) << c.rcode << "/" << c.error;
+    EXPECT_EQ(q.summary(), QString::fromLatin1(c.summary)) << c.rcode << "/" << c.error;
+  }
+}
+
+class LogTest : public ::testing::Test {
+ protected:
+  // 2024-05-06 07:08:09.5 UTC; the texts are local time.
+  FakeClock clock{1714979289500000};
+  ScopedAppClock scoped{clock};
+  QString nowText() const {
+    return showFull(DateTime::fromMicrosecondsSinceEpoch(clock.nowMicros()));
+  }
+};
+
+TEST_F(LogTest, ReadsLevelAndPayloadAndStampsTheReadingTime) {
+  const Log log = Log::fromJson(Json{{"LogLevel", "warning"}, {"Payload", "dial failed"}, {"dateTime", "1999-01-01"}});
+  EXPECT_EQ(log.logLevel, LogLevel::warning);
+  EXPECT_EQ(log.payload, u"dial failed");
+  EXPECT_EQ(log.dateTime, nowText());
+  EXPECT_EQ(log.dateTime.size(), 19);
+  EXPECT_EQ(toJson(log).dump(), "{\"LogLevel\":\"warning\",\"Payload\":\"dial failed\",\"dateTime\":\"" +
+                                    nowText().toStdString() + "\"}");
+  EXPECT_EQ(Log::fromJson(Json::object()).logLevel, LogLevel::info);
+  EXPECT_EQ(Log::fromJson(Json::object()).payload, u"");
+  EXPECT_THROW(Log::fromJson(Json{{"LogLevel", "fatal"}}), JsonReadError);
+  EXPECT_THROW(Log::fromJson(Json{{"Payload", 3}}), JsonReadError);
+}
+
+TEST_F(LogTest, AppLines) {
+  const Log log = Log::app(u"[APP] started"_qs);
+  EXPECT_EQ(log.logLevel, LogLevel::info);
+  EXPECT_EQ(log.payload, u"[APP] started");
+  EXPECT_EQ(log.dateTime, nowText());
+}
+
+TEST(Traffic, KeepsNumbersAsSent) {
+  const Traffic t = fromJson<Traffic>(Json{{"up", 1.5}});
+  EXPECT_EQ(t.up, 1.5);
+  EXPECT_EQ(t.down, 0);
+  EXPECT_EQ(toJson(fromJson<Traffic>(Json{{"up", 3}, {"down", 2.25}})).dump(), R"({"up":3.0,"down":2.25})");
+  EXPECT_THROW(fromJson<Traffic>(Json{{"down", "2"}}), JsonReadError);
+  EXPECT_EQ(show(TrafficShow{u"1.5"_qs, u"MB"_qs}), u"1.5MB");
+  EXPECT_EQ(show(traffic(1536)), u"1.5KB");
+}
+
+}  // namespace
+}  // namespace ov

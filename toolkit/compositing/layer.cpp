@@ -1,0 +1,310 @@
+#include "toolkit/compositing/layer.h"
+
+#include <QPainter>
+
+namespace tk {
+
+void Layer::remove() {
+  if (!_parent) return;
+  ContainerLayer* p = _parent;
+  auto self = shared_from_this();  // keep alive while erasing
+  std::erase_if(p->_children, [this](const LayerRef& c) { return c.get() == this; });
+  _parent = nullptr;
+  p->markNeedsBoundsUpdate();
+}
+
+QTransform Layer::transformToRoot() const {
+  QTransform t = transformToParent();
+  for (const ContainerLayer* p = _parent; p; p = p->parent()) t = t * p->transformToParent();
+  return t;
+}
+
+void Layer::markNeedsBoundsUpdate() {
+  for (Layer* l = this; l; l = l->_parent) l->invalidateBounds();
+}
+
+void PictureLayer::setPicture(PictureRef p) {
+  _picture = std::move(p);
+  markNeedsBoundsUpdate();
+}
+
+void PictureLayer::composite(Canvas& canvas) const {
+  if (_picture) canvas.drawPicture(_picture);
+}
+
+void ContainerLayer::append(LayerRef child) {
+  if (child->_parent) child->remove();
+  child->_parent = this;
+  _children.push_back(std::move(child));
+  markNeedsBoundsUpdate();
+}
+
+void ContainerLayer::removeAllChildren() {
+  for (auto& c : _children) c->_parent = nullptr;
+  _children.clear();
+  markNeedsBoundsUpdate();
+}
+
+QRectF ContainerLayer::childrenBounds() const {
+  if (!_cache) {
+    QRectF u;
+    for (const auto& c : _children) {
+      const QRectF b = c->paintBounds();
+      if (b.isEmpty()) continue;
+      u = u.isNull() ? b : u.united(b);
+    }
+    _cache = u;
+  }
+  return *_cache;
+}
+
+QRectF ContainerLayer::paintBounds() const {
+  const QRectF b = childrenBounds();
+  return b.isNull() ? b : boundsInParent(b);
+}
+
+void ContainerLayer::compositeChildren(Canvas& canvas) const {
+  const QRectF clip = canvas.localClipBounds();
+  for (const auto& c : _children) {
+    const QRectF b = c->paintBounds();
+    if (b.isEmpty() || !b.intersects(clip)) continue;
+    c->composite(canvas);
+  }
+}
+
+void ContainerLayer::composite(Canvas& canvas) const { compositeChildren(canvas); }
+
+void OffsetLayer::setOffset(QPointF o) {
+  if (o == _offset) return;
+  _offset = o;
+  markNeedsBoundsUpdate();
+}
+
+void OffsetLayer::composite(Canvas& canvas) const {
+  if (_offset.isNull()) {
+    compositeChildren(canvas);
+    return;
+  }
+  canvas.save();
+  canvas.translate(_offset.x(), _offset.y());
+  compositeChildren(canvas);
+  canvas.restore();
+}
+
+QImage OffsetLayer::toImage(const QRectF& bounds, double pixelRatio) const {
+  const QSize px = (bounds.size() * pixelRatio).toSize();
+  QImage img(px, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  img.setDevicePixelRatio(pixelRatio);
+  QPainter p(&img);
+  {
+    PainterCanvas canvas(&p, QRectF(QPointF(), QSizeF(px)));
+    canvas.scale(pixelRatio, pixelRatio);
+    canvas.translate(-bounds.left(), -bounds.top());
+    compositeChildren(canvas);
+  }
+  return img;
+}
+
+void TransformLayer::setTransform(const QTransform& t) {
+  if (t == _transform) return;
+  _transform = t;
+  markNeedsBoundsUpdate();
+}
+
+QTransform TransformLayer::transformToParent() const {
+  return _transform * QTransform::fromTranslate(offset().x(), offset().y());
+}
+
+void TransformLayer::composite(Canvas& canvas) const {
+  canvas.save();
+  canvas.concat(transformToParent());
+  compositeChildren(canvas);
+  canvas.restore();
+}
+
+void OpacityLayer::setAlpha(int a) {
+  if (a == _alpha) return;
+  const bool visibilityChanged = (a == 0) != (_alpha == 0);
+  _alpha = a;
+  if (visibilityChanged) markNeedsBoundsUpdate();
+}
+
+void OpacityLayer::composite(Canvas& canvas) const {
+  if (_alpha == 0) return;
+  canvas.save();
+  canvas.translate(offset().x(), offset().y());
+  if (_alpha == 255) {
+    compositeChildren(canvas);
+  } else {
+    Paint p;
+    p.color = QColor(0, 0, 0, _alpha);
+    canvas.saveLayer(childrenBounds(), p);
+    compositeChildren(canvas);
+    canvas.restore();
+  }
+  canvas.restore();
+}
+
+void ClipRectLayer::setClipRect(const QRectF& r, Clip behavior) {
+  if (r == _rect && behavior == _behavior) return;
+  _rect = r;
+  _behavior = behavior;
+  markNeedsBoundsUpdate();
+}
+
+void ClipRectLayer::composite(Canvas& canvas) const {
+  canvas.save();
+  if (_behavior != Clip::none) canvas.clipRect(_rect, _behavior != Clip::hardEdge);
+  if (_behavior == Clip::antiAliasWithSaveLayer) canvas.saveLayer(_rect, Paint{});
+  compositeChildren(canvas);
+  canvas.restore();
+  if (_behavior == Clip::antiAliasWithSaveLayer) canvas.restore();
+}
+
+void ClipRRectLayer::setClipRRect(const RRect& r, Clip behavior) {
+  if (r == _rrect && behavior == _behavior) return;
+  _rrect = r;
+  _behavior = behavior;
+  markNeedsBoundsUpdate();
+}
+
+void ClipRRectLayer::composite(Canvas& canvas) const {
+  canvas.save();
+  if (_behavior != Clip::none) canvas.clipRRect(_rrect, _behavior != Clip::hardEdge);
+  compositeChildren(canvas);
+  canvas.restore();
+}
+
+void ClipPathLayer::setClipPath(const QPainterPath& p, Clip behavior) {
+  _path = p;
+  _behavior = behavior;
+  markNeedsBoundsUpdate();
+}
+
+void ClipPathLayer::setClipRSuperellipse(const RRect& shape, Clip behavior) {
+  setClipPath(superellipsePath(shape), behavior);
+}
+
+void ClipPathLayer::composite(Canvas& canvas) const {
+  canvas.save();
+  if (_behavior != Clip::none) canvas.clipPath(_path, _behavior != Clip::hardEdge);
+  compositeChildren(canvas);
+  canvas.restore();
+}
+
+void ColorFilterLayer::setColorFilter(const ColorMatrix& m) { _matrix = m; }
+
+void ColorFilterLayer::composite(Canvas& canvas) const {
+  Paint p;
+  p.colorFilter = _matrix;
+  canvas.saveLayer(childrenBounds(), p);
+  compositeChildren(canvas);
+  canvas.restore();
+}
+
+void ImageFilterLayer::setFilter(double blurSigma, std::optional<ColorMatrix> matrix) {
+  _sigma = blurSigma;
+  _matrix = matrix;
+  markNeedsBoundsUpdate();
+}
+
+QRectF ImageFilterLayer::boundsInParent(const QRectF& b) const {
+  const double r = _sigma * 3;
+  return b.adjusted(-r, -r, r, r).translated(offset());
+}
+
+void ImageFilterLayer::composite(Canvas& canvas) const {
+  canvas.save();
+  canvas.translate(offset().x(), offset().y());
+  Paint p;
+  p.imageBlurSigma = _sigma;
+  p.colorFilter = _matrix;
+  canvas.saveLayer(std::nullopt, p);
+  compositeChildren(canvas);
+  canvas.restore();
+  canvas.restore();
+}
+
+void ShaderMaskLayer::setMask(ShaderRef shader, const QRectF& maskRect, BlendMode mode) {
+  _shader = std::move(shader);
+  _maskRect = maskRect;
+  _mode = mode;
+}
+
+void ShaderMaskLayer::composite(Canvas& canvas) const {
+  canvas.saveLayer(childrenBounds(), Paint{});
+  compositeChildren(canvas);
+  Paint p;
+  p.shader = _shader;
+  p.blendMode = _mode;
+  canvas.save();
+  canvas.translate(_maskRect.left(), _maskRect.top());
+  canvas.drawRect(QRectF(QPointF(), _maskRect.size()), p);
+  canvas.restore();
+  canvas.restore();
+}
+
+void BackdropFilterLayer::setFilter(double blurSigma, std::optional<ColorMatrix> matrix) {
+  _filter.imageBlurSigma = blurSigma;
+  _filter.colorFilter = matrix;
+}
+
+void BackdropFilterLayer::composite(Canvas& canvas) const {
+  canvas.drawBackdrop(canvas.localClipBounds(), _filter);
+  compositeChildren(canvas);
+}
+
+void LeaderLayer::setOffset(QPointF o) {
+  if (o == _offset) return;
+  _offset = o;
+  markNeedsBoundsUpdate();
+}
+
+LeaderLayer::~LeaderLayer() {
+  if (_link) _link->_leaderSeen = false;
+}
+
+void LeaderLayer::composite(Canvas& canvas) const {
+  canvas.save();
+  canvas.translate(_offset.x(), _offset.y());
+  _link->_leaderTransform = canvas.transform();
+  _link->_leaderSeen = true;
+  compositeChildren(canvas);
+  canvas.restore();
+}
+
+void FollowerLayer::composite(Canvas& canvas) const {
+  if (!_link->hasLeader()) {
+    if (!_showUnlinked) return;
+    canvas.save();
+    canvas.translate(_unlinked.x(), _unlinked.y());
+    compositeChildren(canvas);
+    canvas.restore();
+    return;
+  }
+  // Replace the current transform by the leader's, then offset.
+  bool ok = false;
+  const QTransform inv = canvas.transform().inverted(&ok);
+  if (!ok) return;
+  canvas.save();
+  canvas.concat(QTransform::fromTranslate(_linked.x(), _linked.y()) * _link->leaderTransform() * inv);
+  compositeChildren(canvas);
+  canvas.restore();
+}
+
+void Compositor::composite(const Layer& root, QPainter& painter, const QRectF& damage) {
+  PainterCanvas canvas(&painter, damage);
+  canvas.clipRect(damage);
+  root.composite(canvas);
+}
+
+QImage Compositor::toImage(const Layer& root, QSize px) {
+  QImage img(px, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  composite(root, p, QRectF(QPointF(), QSizeF(px)));
+  return img;
+}
+
+}  // namespace tk

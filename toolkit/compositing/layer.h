@@ -1,0 +1,257 @@
+#pragma once
+#include "toolkit/painting/canvas.h"
+#include "toolkit/painting/picture.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace tk {
+
+class ContainerLayer;
+
+// A node of the retained layer tree that the rendering layer paints into and the compositor
+// draws. Layers are kept across frames; a repaint replaces only the pictures of what changed.
+class Layer : public std::enable_shared_from_this<Layer> {
+ public:
+  Layer() = default;
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
+  virtual ~Layer() = default;
+
+  ContainerLayer* parent() const { return _parent; }
+  // Detaches from the parent.
+  void remove();
+  virtual void composite(Canvas& canvas) const = 0;
+  // Where this layer can draw, in its parent's coordinates (conservative).
+  virtual QRectF paintBounds() const = 0;
+  // Maps this layer's coordinates (those of its content) to its parent's.
+  virtual QTransform transformToParent() const { return {}; }
+  QTransform transformToRoot() const;
+  // Cached bounds along the ancestors are stale.
+  void markNeedsBoundsUpdate();
+
+ protected:
+  friend class ContainerLayer;
+  virtual void invalidateBounds() {}
+  ContainerLayer* _parent = nullptr;
+};
+
+using LayerRef = std::shared_ptr<Layer>;
+
+class PictureLayer final : public Layer {
+ public:
+  explicit PictureLayer(PictureRef picture = nullptr) : _picture(std::move(picture)) {}
+  const PictureRef& picture() const { return _picture; }
+  void setPicture(PictureRef p);
+  void composite(Canvas& canvas) const override;
+  QRectF paintBounds() const override { return _picture ? _picture->bounds() : QRectF(); }
+
+ private:
+  PictureRef _picture;
+};
+
+class ContainerLayer : public Layer {
+ public:
+  void append(LayerRef child);
+  void removeAllChildren();
+  const std::vector<LayerRef>& children() const { return _children; }
+  bool hasChildren() const { return !_children.empty(); }
+  void composite(Canvas& canvas) const override;
+  QRectF paintBounds() const override;
+  // The union of the children's bounds in this layer's own coordinates.
+  QRectF childrenBounds() const;
+
+ protected:
+  void compositeChildren(Canvas& canvas) const;
+  void invalidateBounds() override { _cache.reset(); }
+  // Maps the children's bounds to the parent's coordinates (clip, transform).
+  virtual QRectF boundsInParent(const QRectF& childBounds) const { return transformToParent().mapRect(childBounds); }
+
+ private:
+  friend class Layer;
+  std::vector<LayerRef> _children;
+  mutable std::optional<QRectF> _cache;
+};
+
+using ContainerLayerRef = std::shared_ptr<ContainerLayer>;
+
+class OffsetLayer : public ContainerLayer {
+ public:
+  explicit OffsetLayer(QPointF offset = {}) : _offset(offset) {}
+  QPointF offset() const { return _offset; }
+  void setOffset(QPointF o);
+  void composite(Canvas& canvas) const override;
+  QTransform transformToParent() const override { return QTransform::fromTranslate(_offset.x(), _offset.y()); }
+  // Renders the children (in this layer's coordinates) inside `bounds` to an image at
+  // `pixelRatio` device pixels per logical pixel.
+  QImage toImage(const QRectF& bounds, double pixelRatio = 1.0) const;
+
+ private:
+  QPointF _offset;
+};
+
+class TransformLayer final : public OffsetLayer {
+ public:
+  explicit TransformLayer(QTransform t = {}) : _transform(t) {}
+  const QTransform& transform() const { return _transform; }
+  void setTransform(const QTransform& t);
+  void composite(Canvas& canvas) const override;
+  QTransform transformToParent() const override;
+
+ private:
+  QTransform _transform;
+};
+
+class OpacityLayer final : public OffsetLayer {
+ public:
+  int alpha() const { return _alpha; }
+  void setAlpha(int a);
+  void composite(Canvas& canvas) const override;
+  QRectF paintBounds() const override { return _alpha == 0 ? QRectF() : OffsetLayer::paintBounds(); }
+
+ private:
+  int _alpha = 255;
+};
+
+class ClipRectLayer final : public ContainerLayer {
+ public:
+  void setClipRect(const QRectF& r, Clip behavior = Clip::hardEdge);
+  const QRectF& clipRect() const { return _rect; }
+  void composite(Canvas& canvas) const override;
+
+ protected:
+  QRectF boundsInParent(const QRectF& b) const override { return b.intersected(_rect); }
+
+ private:
+  QRectF _rect;
+  Clip _behavior = Clip::hardEdge;
+};
+
+class ClipRRectLayer final : public ContainerLayer {
+ public:
+  void setClipRRect(const RRect& r, Clip behavior = Clip::antiAlias);
+  const RRect& clipRRect() const { return _rrect; }
+  void composite(Canvas& canvas) const override;
+
+ protected:
+  QRectF boundsInParent(const QRectF& b) const override { return b.intersected(_rrect.rect); }
+
+ private:
+  RRect _rrect;
+  Clip _behavior = Clip::antiAlias;
+};
+
+// Clips to a path; also the rounded superellipse clip (setClipRSuperellipse).
+class ClipPathLayer final : public ContainerLayer {
+ public:
+  void setClipPath(const QPainterPath& p, Clip behavior = Clip::antiAlias);
+  void setClipRSuperellipse(const RRect& shape, Clip behavior = Clip::antiAlias);
+  const QPainterPath& clipPath() const { return _path; }
+  void composite(Canvas& canvas) const override;
+
+ protected:
+  QRectF boundsInParent(const QRectF& b) const override { return b.intersected(_path.boundingRect()); }
+
+ private:
+  QPainterPath _path;
+  Clip _behavior = Clip::antiAlias;
+};
+
+class ColorFilterLayer final : public ContainerLayer {
+ public:
+  void setColorFilter(const ColorMatrix& m);
+  void composite(Canvas& canvas) const override;
+
+ private:
+  ColorMatrix _matrix;
+};
+
+// Blurs (and optionally colour-filters) its children's rendering.
+class ImageFilterLayer final : public OffsetLayer {
+ public:
+  void setFilter(double blurSigma, std::optional<ColorMatrix> matrix = std::nullopt);
+  void composite(Canvas& canvas) const override;
+
+ protected:
+  QRectF boundsInParent(const QRectF& b) const override;
+
+ private:
+  double _sigma = 0;
+  std::optional<ColorMatrix> _matrix;
+};
+
+// Composites a shader over the children's rendering with a blend mode (srcIn, dstIn, ...):
+// gradient fades and masks.
+class ShaderMaskLayer final : public ContainerLayer {
+ public:
+  void setMask(ShaderRef shader, const QRectF& maskRect, BlendMode mode);
+  void composite(Canvas& canvas) const override;
+
+ private:
+  ShaderRef _shader;
+  QRectF _maskRect;
+  BlendMode _mode = BlendMode::modulate;
+};
+
+// Filters what was painted beneath it (within the current clip) before painting its children.
+class BackdropFilterLayer final : public ContainerLayer {
+ public:
+  void setFilter(double blurSigma, std::optional<ColorMatrix> matrix = std::nullopt);
+  void composite(Canvas& canvas) const override;
+
+ private:
+  Paint _filter;
+};
+
+// Connects a follower to a leader painted elsewhere in the tree (popups anchored to a target).
+class LayerLink final {
+ public:
+  bool hasLeader() const { return _leaderSeen; }
+  QTransform leaderTransform() const { return _leaderTransform; }
+  QSizeF leaderSize;
+
+ private:
+  friend class LeaderLayer;
+  friend class FollowerLayer;
+  QTransform _leaderTransform;
+  bool _leaderSeen = false;
+};
+
+class LeaderLayer final : public ContainerLayer {
+ public:
+  explicit LeaderLayer(std::shared_ptr<LayerLink> link, QPointF offset = {})
+      : _link(std::move(link)), _offset(offset) {}
+  void setOffset(QPointF o);
+  void composite(Canvas& canvas) const override;
+  QTransform transformToParent() const override { return QTransform::fromTranslate(_offset.x(), _offset.y()); }
+  ~LeaderLayer() override;
+
+ private:
+  std::shared_ptr<LayerLink> _link;
+  QPointF _offset;
+};
+
+class FollowerLayer final : public ContainerLayer {
+ public:
+  FollowerLayer(std::shared_ptr<LayerLink> link, QPointF linkedOffset = {}, QPointF unlinkedOffset = {},
+                bool showWhenUnlinked = true)
+      : _link(std::move(link)), _linked(linkedOffset), _unlinked(unlinkedOffset), _showUnlinked(showWhenUnlinked) {}
+  void composite(Canvas& canvas) const override;
+  // A follower can be anywhere; its bounds are not known before compositing.
+  QRectF paintBounds() const override { return QRectF(-1e7, -1e7, 2e7, 2e7); }
+
+ private:
+  std::shared_ptr<LayerLink> _link;
+  QPointF _linked, _unlinked;
+  bool _showUnlinked;
+};
+
+// Draws a layer tree. The damage rectangle (device pixels) limits what is redrawn; pictures
+// outside it are skipped.
+struct Compositor {
+  static void composite(const Layer& root, QPainter& painter, const QRectF& deviceDamage);
+  static QImage toImage(const Layer& root, QSize devicePixels);
+};
+
+}  // namespace tk

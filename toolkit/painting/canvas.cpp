@@ -1,0 +1,420 @@
+#include "toolkit/painting/canvas.h"
+
+#include "toolkit/painting/picture.h"
+#include "toolkit/painting/text_painter.h"
+
+#include <cmath>
+
+namespace tk {
+
+QRectF Shape::bounds() const {
+  switch (kind) {
+    case Kind::rect:
+    case Kind::rrect:
+    case Kind::oval: return rect;
+    case Kind::path: return path.boundingRect();
+    case Kind::line: return QRectF(p1, p2).normalized();
+  }
+  return {};
+}
+
+QPainterPath Shape::toPath() const {
+  QPainterPath p;
+  switch (kind) {
+    case Kind::rect: p.addRect(rect); break;
+    case Kind::rrect: return RRect(rect, radii).toPath();
+    case Kind::oval: p.addEllipse(rect); break;
+    case Kind::path: return path;
+    case Kind::line:
+      p.moveTo(p1);
+      p.lineTo(p2);
+      break;
+  }
+  return p;
+}
+
+void Canvas::rotate(double radians) {
+  QTransform t;
+  t.rotateRadians(radians);
+  concat(t);
+}
+
+void Canvas::drawImage(const QImage& image, QPointF offset, const Paint& paint) {
+  drawImageRect(image, QRectF(QPointF(), image.size()), QRectF(offset, image.size()), paint);
+}
+
+void Canvas::drawPicture(const PictureRef& picture) {
+  if (picture) picture->playback(*this);
+}
+
+struct PainterCanvas::SoftClip {
+  QPainterPath path;  // surface coordinates
+  QRectF bounds;
+  QRectF inner;       // drawings inside this need no mask
+};
+
+struct PainterCanvas::Layer {
+  QImage image;
+  std::unique_ptr<QPainter> painter;
+  QRectF deviceRect;  // in the parent surface
+  Paint paint;
+};
+
+struct PainterCanvas::Frame {
+  std::unique_ptr<Layer> layer;
+  size_t softCount = 0;  // soft clips alive when this frame was pushed
+  size_t softBase = 0;   // first soft clip that applies on this frame's surface
+  QRectF deviceClip;
+};
+
+namespace {
+
+bool axisAligned(const QTransform& t) { return t.type() <= QTransform::TxScale; }
+
+double deviceScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
+
+void setupPainter(QPainter& p) {
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+}
+
+QBrush brushOf(const Paint& paint) {
+  if (paint.shader) {
+    QBrush b = paint.shader->brush();
+    return b;
+  }
+  return QBrush(paint.color);
+}
+
+void rawShape(QPainter& p, const Shape& s, const Paint& paint, bool srcOverOnly) {
+  p.setRenderHint(QPainter::Antialiasing, paint.antiAlias);
+  p.setCompositionMode(srcOverOnly ? QPainter::CompositionMode_SourceOver : toCompositionMode(paint.blendMode));
+  if (paint.shader && paint.color.alpha() < 255) p.setOpacity(p.opacity() * paint.color.alphaF());
+  if (paint.style == PaintingStyle::fill && s.kind != Shape::Kind::line) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(brushOf(paint));
+  } else {
+    QPen pen(brushOf(paint), paint.strokeWidth, Qt::SolidLine, paint.strokeCap, paint.strokeJoin);
+    if (paint.strokeWidth <= 0) pen.setCosmetic(true), pen.setWidthF(1.0);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+  }
+  switch (s.kind) {
+    case Shape::Kind::rect: p.drawRect(s.rect); break;
+    case Shape::Kind::rrect: {
+      const auto& r = s.radii;
+      if (r.topLeft == r.topRight && r.topLeft == r.bottomLeft && r.topLeft == r.bottomRight) {
+        const RRect rr = RRect(s.rect, r).scaledRadii();
+        p.drawRoundedRect(s.rect, rr.radii.topLeft.x, rr.radii.topLeft.y);
+      } else {
+        p.drawPath(RRect(s.rect, r).toPath());
+      }
+      break;
+    }
+    case Shape::Kind::oval: p.drawEllipse(s.rect); break;
+    case Shape::Kind::path: p.drawPath(s.path); break;
+    case Shape::Kind::line: p.drawLine(s.p1, s.p2); break;
+  }
+}
+
+QRectF ovalInner(const QRectF& r) {
+  const double k = (1.0 - std::sqrt(0.5)) / 2.0;
+  return r.adjusted(r.width() * k, r.height() * k, -r.width() * k, -r.height() * k);
+}
+
+}  // namespace
+
+PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(painter) {
+  setupPainter(*_root);
+  auto base = std::make_unique<Frame>();
+  if (deviceBounds.isEmpty() && painter->device())
+    deviceBounds = QRectF(0, 0, painter->device()->width(), painter->device()->height());
+  base->deviceClip = deviceBounds;
+  _frames.push_back(std::move(base));
+}
+
+PainterCanvas::~PainterCanvas() {
+  while (_frames.size() > 1) restore();
+}
+
+QPainter* PainterCanvas::painter() const {
+  for (auto it = _frames.rbegin(); it != _frames.rend(); ++it)
+    if ((*it)->layer) return (*it)->layer->painter.get();
+  return _root;
+}
+
+QTransform PainterCanvas::transform() const { return painter()->worldTransform(); }
+
+QRectF PainterCanvas::localClipBounds() const {
+  bool ok = false;
+  QTransform inv = transform().inverted(&ok);
+  if (!ok) return {};
+  return inv.mapRect(_frames.back()->deviceClip);
+}
+
+void PainterCanvas::save() {
+  painter()->save();
+  auto f = std::make_unique<Frame>();
+  f->softCount = _soft.size();
+  f->softBase = _frames.back()->softBase;
+  f->deviceClip = _frames.back()->deviceClip;
+  _frames.push_back(std::move(f));
+}
+
+void PainterCanvas::concat(const QTransform& t) { painter()->setWorldTransform(t, true); }
+
+void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
+  QPainter* p = painter();
+  const QTransform T = p->worldTransform();
+  Frame& top = *_frames.back();
+  const QRectF devBounds = T.mapRect(shape.bounds());
+  top.deviceClip = top.deviceClip.intersected(devBounds);
+  if (shape.kind == Shape::Kind::rect && axisAligned(T)) {
+    p->setClipRect(shape.rect, Qt::IntersectClip);
+    return;
+  }
+  if (!antiAlias) {
+    p->setClipPath(shape.toPath(), Qt::IntersectClip);
+    return;
+  }
+  SoftClip c;
+  c.path = T.map(shape.toPath());
+  c.bounds = devBounds;
+  if (axisAligned(T)) {
+    if (shape.kind == Shape::Kind::rrect)
+      c.inner = T.mapRect(RRect(shape.rect, shape.radii).safeInnerRect());
+    else if (shape.kind == Shape::Kind::oval)
+      c.inner = T.mapRect(ovalInner(shape.rect));
+  }
+  _soft.push_back(std::move(c));
+}
+
+template <class DrawFn>
+void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* shape, DrawFn&& draw) {
+  Frame& top = *_frames.back();
+  if (!dev.intersects(top.deviceClip) && !(dev.isEmpty() && top.deviceClip.contains(dev.topLeft()))) return;
+  std::vector<const SoftClip*> pending;
+  for (size_t i = top.softBase; i < _soft.size(); ++i) {
+    const SoftClip& c = _soft[i];
+    if (!c.inner.isEmpty() && c.inner.contains(dev)) continue;
+    if (!c.bounds.intersects(dev)) return;
+    pending.push_back(&c);
+  }
+  QPainter* p = painter();
+  if (pending.empty()) {
+    p->save();
+    draw(p, QPointF(), false);
+    p->restore();
+    return;
+  }
+  // A plain fill that covers the clip paints exactly the clip's outline.
+  if (pending.size() == 1 && shape && shape->kind == Shape::Kind::rect && paint.maskBlurSigma <= 0 &&
+      paint.style == PaintingStyle::fill && axisAligned(p->worldTransform()) &&
+      dev.contains(pending[0]->bounds)) {
+    const QTransform T = p->worldTransform();
+    p->save();
+    p->resetTransform();
+    p->setCompositionMode(toCompositionMode(paint.blendMode));
+    p->setRenderHint(QPainter::Antialiasing, true);
+    QBrush b = brushOf(paint);
+    b.setTransform(T);
+    if (paint.shader && paint.color.alpha() < 255) p->setOpacity(paint.color.alphaF());
+    p->fillPath(pending[0]->path, b);
+    p->restore();
+    return;
+  }
+  QRectF region = dev.intersected(top.deviceClip);
+  for (auto* c : pending) region = region.intersected(c->bounds);
+  const QRect aligned = region.toAlignedRect();
+  if (aligned.isEmpty()) return;
+  ++_offscreenMasks;
+  QImage img(aligned.size(), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  {
+    QPainter ip(&img);
+    setupPainter(ip);
+    ip.setWorldTransform(p->worldTransform());
+    draw(&ip, -QPointF(aligned.topLeft()), true);
+    QImage mask(aligned.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto* c : pending) {
+      mask.fill(Qt::transparent);
+      QPainter mp(&mask);
+      mp.setRenderHint(QPainter::Antialiasing, true);
+      mp.translate(-QPointF(aligned.topLeft()));
+      mp.fillPath(c->path, Qt::black);
+      mp.end();
+      ip.resetTransform();
+      ip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      ip.drawImage(0, 0, mask);
+    }
+  }
+  compositeImage(img, QRectF(aligned), 1.0, paint.blendMode);
+}
+
+void PainterCanvas::compositeImage(const QImage& image, const QRectF& deviceRect, double opacity, BlendMode mode) {
+  QPainter* p = painter();
+  p->save();
+  p->resetTransform();
+  p->setOpacity(opacity);
+  p->setCompositionMode(toCompositionMode(mode));
+  p->drawImage(deviceRect.topLeft(), image);
+  p->restore();
+}
+
+void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
+  const QTransform T = painter()->worldTransform();
+  double outset = paint.outset();
+  if (shape.kind == Shape::Kind::line) outset = std::max(outset, 1.0);
+  const QRectF local = shape.bounds().adjusted(-outset, -outset, outset, outset);
+  const QRectF dev = T.mapRect(local);
+  drawOp(dev, paint, &shape, [&](QPainter* p, QPointF off, bool srcOverOnly) {
+    const QTransform t = T * QTransform::fromTranslate(off.x(), off.y());
+    if (paint.maskBlurSigma > 0) {
+      const double sigma = paint.maskBlurSigma * deviceScale(t);
+      const QRect area = t.mapRect(local).toAlignedRect();
+      if (area.isEmpty()) return;
+      QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      {
+        QPainter ip(&img);
+        setupPainter(ip);
+        ip.setWorldTransform(t * QTransform::fromTranslate(-area.left(), -area.top()));
+        Paint solid = paint;
+        solid.maskBlurSigma = 0;
+        rawShape(ip, shape, solid, true);
+      }
+      gaussianBlur(img, sigma);
+      p->resetTransform();
+      p->setCompositionMode(srcOverOnly ? QPainter::CompositionMode_SourceOver : toCompositionMode(paint.blendMode));
+      p->drawImage(area.topLeft(), img);
+      return;
+    }
+    p->setWorldTransform(t);
+    rawShape(*p, shape, paint, srcOverOnly);
+  });
+}
+
+void PainterCanvas::drawColor(QColor color, BlendMode mode) {
+  const QRectF dev = _frames.back()->deviceClip;
+  Paint paint = Paint::ofColor(color);
+  paint.blendMode = mode;
+  drawOp(dev, paint, nullptr, [&](QPainter* p, QPointF off, bool srcOverOnly) {
+    p->setWorldTransform(QTransform::fromTranslate(off.x(), off.y()));
+    p->setCompositionMode(srcOverOnly ? QPainter::CompositionMode_SourceOver : toCompositionMode(mode));
+    p->fillRect(dev, color);
+  });
+}
+
+void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const QRectF& dst, const Paint& paint) {
+  if (image.isNull()) return;
+  const QTransform T = painter()->worldTransform();
+  const QImage* img = &image;
+  QImage filtered;
+  if (paint.colorFilter) {
+    filtered = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    applyColorMatrix(filtered, *paint.colorFilter);
+    img = &filtered;
+  }
+  drawOp(T.mapRect(dst), paint, nullptr, [&](QPainter* p, QPointF off, bool srcOverOnly) {
+    p->setWorldTransform(T * QTransform::fromTranslate(off.x(), off.y()));
+    p->setOpacity(paint.color.alphaF());
+    p->setCompositionMode(srcOverOnly ? QPainter::CompositionMode_SourceOver : toCompositionMode(paint.blendMode));
+    p->drawImage(dst, *img, src);
+  });
+}
+
+void PainterCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) {
+  if (!text) return;
+  const QTransform T = painter()->worldTransform();
+  drawOp(T.mapRect(text->bounds().translated(offset)), Paint{}, nullptr, [&](QPainter* p, QPointF off, bool) {
+    p->setWorldTransform(T * QTransform::fromTranslate(off.x(), off.y()));
+    text->draw(*p, offset);
+  });
+}
+
+void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& paint) {
+  QPainter* p = painter();
+  const QTransform T = p->worldTransform();
+  Frame& top = *_frames.back();
+  const double reach = paint.imageBlurSigma > 0 ? paint.imageBlurSigma * deviceScale(T) * 3.0 : 0.0;
+  QRectF region = bounds ? T.mapRect(*bounds) : top.deviceClip;
+  region = region.adjusted(-reach, -reach, reach, reach)
+               .intersected(top.deviceClip.adjusted(-reach, -reach, reach, reach));
+  const QRect aligned = region.toAlignedRect();
+  auto f = std::make_unique<Frame>();
+  f->softCount = _soft.size();
+  f->softBase = _soft.size();
+  if (aligned.isEmpty()) {
+    // Nothing of the layer can show: draw into a frame that culls everything.
+    p->save();
+    f->softBase = top.softBase;
+    f->deviceClip = QRectF();
+    _frames.push_back(std::move(f));
+    return;
+  }
+  auto layer = std::make_unique<Layer>();
+  layer->image = QImage(aligned.size(), QImage::Format_ARGB32_Premultiplied);
+  layer->image.fill(Qt::transparent);
+  layer->painter = std::make_unique<QPainter>(&layer->image);
+  setupPainter(*layer->painter);
+  layer->painter->setWorldTransform(T * QTransform::fromTranslate(-aligned.left(), -aligned.top()));
+  layer->deviceRect = QRectF(aligned);
+  layer->paint = paint;
+  f->deviceClip = top.deviceClip.adjusted(-reach, -reach, reach, reach)
+                      .intersected(QRectF(aligned))
+                      .translated(-QPointF(aligned.topLeft()));
+  f->layer = std::move(layer);
+  _frames.push_back(std::move(f));
+}
+
+void PainterCanvas::restore() {
+  if (_frames.size() <= 1) return;
+  std::unique_ptr<Frame> f = std::move(_frames.back());
+  _frames.pop_back();
+  _soft.resize(f->softCount);
+  if (!f->layer) {
+    painter()->restore();
+    return;
+  }
+  Layer& l = *f->layer;
+  l.painter->end();
+  if (l.paint.colorFilter) applyColorMatrix(l.image, *l.paint.colorFilter);
+  if (l.paint.imageBlurSigma > 0) gaussianBlur(l.image, l.paint.imageBlurSigma * deviceScale(painter()->worldTransform()));
+  const double opacity = l.paint.color.alphaF();
+  if (opacity <= 0) return;
+  Paint composite;
+  composite.blendMode = l.paint.blendMode;
+  const QImage& img = l.image;
+  const QRectF rect = l.deviceRect;
+  drawOp(rect, composite, nullptr, [&](QPainter* p, QPointF off, bool srcOverOnly) {
+    p->resetTransform();
+    p->setOpacity(opacity);
+    p->setCompositionMode(srcOverOnly ? QPainter::CompositionMode_SourceOver : toCompositionMode(composite.blendMode));
+    p->drawImage(rect.topLeft() + off, img);
+  });
+}
+
+void PainterCanvas::drawBackdrop(const QRectF& bounds, const Paint& filter) {
+  QPainter* p = painter();
+  auto* surface = dynamic_cast<QImage*>(p->device());
+  if (!surface) return;
+  const QTransform T = p->worldTransform();
+  const double reach = filter.imageBlurSigma > 0 ? filter.imageBlurSigma * deviceScale(T) * 3.0 : 0.0;
+  const QRect target = T.mapRect(bounds).intersected(_frames.back()->deviceClip).toAlignedRect()
+                           .intersected(surface->rect());
+  if (target.isEmpty()) return;
+  const QRect sample = target.adjusted(-int(reach), -int(reach), int(reach), int(reach)).intersected(surface->rect());
+  QImage img = surface->copy(sample).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (filter.imageBlurSigma > 0) gaussianBlur(img, filter.imageBlurSigma * deviceScale(T));
+  if (filter.colorFilter) applyColorMatrix(img, *filter.colorFilter);
+  const QImage cropped = img.copy(target.translated(-sample.topLeft()));
+  // Laid over the unfiltered backdrop rather than replacing it, so a rounded clip's soft edge
+  // blends instead of punching a hole; the window's frame is opaque, so the two agree.
+  drawOp(QRectF(target), Paint{}, nullptr, [&](QPainter* q, QPointF off, bool) {
+    q->resetTransform();
+    q->drawImage(QPointF(target.topLeft()) + off, cropped);
+  });
+}
+
+}  // namespace tk

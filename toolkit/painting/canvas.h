@@ -1,0 +1,125 @@
+#pragma once
+#include "toolkit/painting/paint.h"
+
+#include <QImage>
+#include <QPainterPath>
+#include <QTransform>
+#include <memory>
+#include <optional>
+
+namespace tk {
+
+class TextBlock;
+class Picture;
+using PictureRef = std::shared_ptr<const Picture>;
+
+// A drawable outline: the few kinds the canvas distinguishes for speed and for exact clips.
+struct Shape {
+  enum class Kind { rect, rrect, oval, path, line };
+  Kind kind = Kind::rect;
+  QRectF rect;            // rect, oval, and the rrect's rectangle
+  BorderRadius radii;     // rrect
+  QPainterPath path;      // path
+  QPointF p1, p2;         // line
+  static Shape ofRect(const QRectF& r) { return {Kind::rect, r, {}, {}, {}, {}}; }
+  static Shape ofRRect(const RRect& r) { return {Kind::rrect, r.rect, r.radii, {}, {}, {}}; }
+  static Shape ofOval(const QRectF& r) { return {Kind::oval, r, {}, {}, {}, {}}; }
+  static Shape ofPath(const QPainterPath& p) { return {Kind::path, {}, {}, p, {}, {}}; }
+  static Shape ofLine(QPointF a, QPointF b) { return {Kind::line, {}, {}, {}, a, b}; }
+  QRectF bounds() const;
+  QPainterPath toPath() const;
+};
+
+// Where painting goes: either straight onto a QPainter (PainterCanvas) or into a picture
+// (RecordingCanvas). Coordinates are logical pixels under the current transform.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+
+  virtual void save() = 0;
+  // Draws until the matching restore() into an offscreen layer, then composites it with the
+  // paint's opacity (its colour's alpha), blend mode, colour filter and image blur.
+  virtual void saveLayer(const std::optional<QRectF>& bounds, const Paint& paint) = 0;
+  virtual void restore() = 0;
+  virtual int saveCount() const = 0;
+  void restoreToCount(int count) {
+    while (saveCount() > count && saveCount() > 1) restore();
+  }
+
+  virtual void concat(const QTransform& t) = 0;
+  void translate(double dx, double dy) { concat(QTransform::fromTranslate(dx, dy)); }
+  void scale(double sx, double sy) { concat(QTransform::fromScale(sx, sy)); }
+  void rotate(double radians);
+  virtual QTransform transform() const = 0;
+
+  // Anti-aliased clips of non-rectangular shapes are exact (coverage-weighted), unlike
+  // QPainter's own clips.
+  virtual void clip(const Shape& shape, bool antiAlias) = 0;
+  void clipRect(const QRectF& r, bool antiAlias = false) { clip(Shape::ofRect(r), antiAlias); }
+  void clipRRect(const RRect& r, bool antiAlias = true) { clip(Shape::ofRRect(r), antiAlias); }
+  void clipPath(const QPainterPath& p, bool antiAlias = true) { clip(Shape::ofPath(p), antiAlias); }
+
+  virtual void drawShape(const Shape& shape, const Paint& paint) = 0;
+  void drawRect(const QRectF& r, const Paint& p) { drawShape(Shape::ofRect(r), p); }
+  void drawRRect(const RRect& r, const Paint& p) { drawShape(Shape::ofRRect(r), p); }
+  void drawOval(const QRectF& r, const Paint& p) { drawShape(Shape::ofOval(r), p); }
+  void drawCircle(QPointF c, double radius, const Paint& p) {
+    drawShape(Shape::ofOval(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius)), p);
+  }
+  void drawPath(const QPainterPath& path, const Paint& p) { drawShape(Shape::ofPath(path), p); }
+  void drawLine(QPointF a, QPointF b, const Paint& p) { drawShape(Shape::ofLine(a, b), p); }
+  // Fills the whole clip with a colour in the given blend mode.
+  virtual void drawColor(QColor color, BlendMode mode = BlendMode::srcOver) = 0;
+
+  virtual void drawImageRect(const QImage& image, const QRectF& src, const QRectF& dst, const Paint& paint) = 0;
+  void drawImage(const QImage& image, QPointF offset, const Paint& paint = {});
+  virtual void drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) = 0;
+  virtual void drawPicture(const PictureRef& picture);
+  // Replaces what lies beneath `bounds` (within the clip) by itself filtered: blurred by
+  // `paint.imageBlurSigma` and/or passed through `paint.colorFilter`.
+  virtual void drawBackdrop(const QRectF& bounds, const Paint& filter) = 0;
+
+  // The region still drawable, in local coordinates (a bounding rectangle), for culling.
+  virtual QRectF localClipBounds() const = 0;
+};
+
+// Paints onto a QPainter. Anti-aliased clips are resolved per drawing: a drawing entirely
+// inside the clip's safe interior is drawn as is; a fill that covers the clip becomes a fill
+// of the clip's outline; anything else is drawn offscreen and masked.
+class PainterCanvas final : public Canvas {
+ public:
+  explicit PainterCanvas(QPainter* painter, QRectF deviceBounds = {});
+  ~PainterCanvas() override;
+
+  void save() override;
+  void saveLayer(const std::optional<QRectF>& bounds, const Paint& paint) override;
+  void restore() override;
+  int saveCount() const override { return int(_frames.size()); }
+  void concat(const QTransform& t) override;
+  QTransform transform() const override;
+  void clip(const Shape& shape, bool antiAlias) override;
+  void drawShape(const Shape& shape, const Paint& paint) override;
+  void drawColor(QColor color, BlendMode mode) override;
+  void drawImageRect(const QImage& image, const QRectF& src, const QRectF& dst, const Paint& paint) override;
+  void drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) override;
+  void drawBackdrop(const QRectF& bounds, const Paint& filter) override;
+  QRectF localClipBounds() const override;
+  // Counters for tests and benchmarks: drawings that needed an offscreen mask.
+  int offscreenMaskCount() const { return _offscreenMasks; }
+
+ private:
+  struct SoftClip;
+  struct Layer;
+  struct Frame;
+  QPainter* painter() const;
+  template <class DrawFn>
+  void drawOp(const QRectF& localBounds, const Paint& paint, const Shape* shape, DrawFn&& draw);
+  void compositeImage(const QImage& image, const QRectF& deviceRect, double opacity, BlendMode mode);
+
+  QPainter* _root;
+  std::vector<std::unique_ptr<Frame>> _frames;
+  std::vector<SoftClip> _soft;
+  int _offscreenMasks = 0;
+};
+
+}  // namespace tk

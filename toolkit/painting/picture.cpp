@@ -1,0 +1,139 @@
+#include "toolkit/painting/picture.h"
+
+#include "toolkit/painting/text_painter.h"
+
+namespace tk {
+
+using namespace picture_ops;
+
+void Picture::playback(Canvas& c) const {
+  const int base = c.saveCount();
+  for (const Op& op : _ops) {
+    std::visit(
+        [&](const auto& o) {
+          using T = std::decay_t<decltype(o)>;
+          if constexpr (std::is_same_v<T, Save>) c.save();
+          else if constexpr (std::is_same_v<T, SaveLayer>) c.saveLayer(o.bounds, o.paint);
+          else if constexpr (std::is_same_v<T, Restore>) c.restore();
+          else if constexpr (std::is_same_v<T, Concat>) c.concat(o.t);
+          else if constexpr (std::is_same_v<T, ClipShape>) c.clip(o.shape, o.antiAlias);
+          else if constexpr (std::is_same_v<T, DrawShape>) c.drawShape(o.shape, o.paint);
+          else if constexpr (std::is_same_v<T, DrawColor>) c.drawColor(o.color, o.mode);
+          else if constexpr (std::is_same_v<T, DrawImage>) c.drawImageRect(o.image, o.src, o.dst, o.paint);
+          else if constexpr (std::is_same_v<T, DrawText>) c.drawText(o.text, o.offset);
+          else if constexpr (std::is_same_v<T, DrawPicture>) c.drawPicture(o.picture);
+          else if constexpr (std::is_same_v<T, DrawBackdrop>) c.drawBackdrop(o.bounds, o.filter);
+        },
+        op);
+  }
+  c.restoreToCount(base);
+}
+
+QImage Picture::toImage(QSize size, double pixelRatio) const {
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.scale(pixelRatio, pixelRatio);
+  {
+    PainterCanvas canvas(&p);
+    playback(canvas);
+  }
+  return img;
+}
+
+RecordingCanvas::RecordingCanvas() : _picture(std::make_shared<Picture>()) { _stack.push_back({}); }
+
+PictureRef RecordingCanvas::endRecording() {
+  while (_stack.size() > 1) restore();
+  auto done = std::move(_picture);
+  _picture = std::make_shared<Picture>();
+  _stack.assign(1, State{});
+  return done;
+}
+
+void RecordingCanvas::addBounds(const QRectF& local) {
+  const State& s = _stack.back();
+  QRectF r = s.transform.mapRect(local);
+  if (s.clipped) r = r.intersected(s.clip);
+  if (r.isEmpty() && r.width() <= 0 && r.height() <= 0) return;
+  _picture->_bounds = _picture->_bounds.isNull() ? r : _picture->_bounds.united(r);
+}
+
+void RecordingCanvas::save() {
+  _picture->_ops.emplace_back(Save{});
+  _stack.push_back(_stack.back());
+}
+
+void RecordingCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& paint) {
+  _picture->_ops.emplace_back(SaveLayer{bounds, paint});
+  _stack.push_back(_stack.back());
+  if (bounds && paint.imageBlurSigma <= 0) {
+    State& s = _stack.back();
+    const QRectF b = s.transform.mapRect(*bounds);
+    s.clip = s.clipped ? s.clip.intersected(b) : b;
+    s.clipped = true;
+  }
+}
+
+void RecordingCanvas::restore() {
+  if (_stack.size() <= 1) return;
+  _picture->_ops.emplace_back(Restore{});
+  _stack.pop_back();
+}
+
+void RecordingCanvas::concat(const QTransform& t) {
+  _picture->_ops.emplace_back(Concat{t});
+  State& s = _stack.back();
+  s.transform = t * s.transform;
+}
+
+void RecordingCanvas::clip(const Shape& shape, bool antiAlias) {
+  _picture->_ops.emplace_back(ClipShape{shape, antiAlias});
+  State& s = _stack.back();
+  const QRectF b = s.transform.mapRect(shape.bounds());
+  s.clip = s.clipped ? s.clip.intersected(b) : b;
+  s.clipped = true;
+}
+
+QRectF RecordingCanvas::localClipBounds() const {
+  const State& s = _stack.back();
+  if (!s.clipped) return QRectF(-1e9, -1e9, 2e9, 2e9);
+  bool ok = false;
+  const QTransform inv = s.transform.inverted(&ok);
+  return ok ? inv.mapRect(s.clip) : QRectF();
+}
+
+void RecordingCanvas::drawShape(const Shape& shape, const Paint& paint) {
+  const double o = std::max(paint.outset(), shape.kind == Shape::Kind::line ? 1.0 : 0.0);
+  addBounds(shape.bounds().adjusted(-o, -o, o, o));
+  _picture->_ops.emplace_back(DrawShape{shape, paint});
+}
+
+void RecordingCanvas::drawColor(QColor color, BlendMode mode) {
+  addBounds(localClipBounds());
+  _picture->_ops.emplace_back(DrawColor{color, mode});
+}
+
+void RecordingCanvas::drawImageRect(const QImage& image, const QRectF& src, const QRectF& dst, const Paint& paint) {
+  addBounds(dst);
+  _picture->_ops.emplace_back(DrawImage{image, src, dst, paint});
+}
+
+void RecordingCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) {
+  if (!text) return;
+  addBounds(text->bounds().translated(offset));
+  _picture->_ops.emplace_back(DrawText{text, offset});
+}
+
+void RecordingCanvas::drawPicture(const PictureRef& picture) {
+  if (!picture) return;
+  addBounds(picture->bounds());
+  _picture->_ops.emplace_back(DrawPicture{picture});
+}
+
+void RecordingCanvas::drawBackdrop(const QRectF& bounds, const Paint& filter) {
+  addBounds(bounds);
+  _picture->_ops.emplace_back(DrawBackdrop{bounds, filter});
+}
+
+}  // namespace tk
