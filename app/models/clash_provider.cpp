@@ -1,5 +1,6 @@
 #include "app/models/clash_provider.h"
 
+#include "app/common/path.h"
 #include "app/common/snowflake.h"
 
 #include <QCryptographicHash>
@@ -18,6 +19,8 @@ QString ClashProvider::fileName() const {
   const QString key = QString::number(id) + u'@' + url;
   return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Md5).toHex());
 }
+
+QString ClashProvider::path() const { return appPath().getProviderCachePath(fileName()); }
 
 Json ClashProvider::definition(const QString& path) const {
   Json out = Json::object();

@@ -23,22 +23,4 @@ QString durationText(std::chrono::microseconds value) {
       .arg(fraction, 6, 10, QChar(u'0'));
 }
 
-DateTime readDateTimeJson(const Json& j) {
-  if (!j.is_string()) throwWrongType("an ISO-8601 text", j);
-  const auto parsed = DateTime::tryParse(fromUtf8(j.get_ref<const std::string&>()));
-  if (!parsed) throw JsonReadError({}, QStringLiteral("not an ISO-8601 date"));
-  return *parsed;
-}
-
-Json writeDateTimeJson(const DateTime& v) { return toUtf8(v.toIso8601String()); }
-
-std::optional<DateTime> readOptionalDateTimeJson(const Json& j) {
-  if (j.is_null()) return std::nullopt;
-  return readDateTimeJson(j);
-}
-
-Json writeOptionalDateTimeJson(const std::optional<DateTime>& v) {
-  return v ? writeDateTimeJson(*v) : Json();
-}
-
 }  // namespace ov

@@ -4,7 +4,6 @@
 // machinery's textOf has no form for: "Type(field: value, ...)" with a date as
 // "2024-05-06 07:08:09.123" (microseconds when present) and a duration as "24:00:00.000000".
 
-#include <QHashFunctions>
 #include <QString>
 #include <chrono>
 #include <optional>
@@ -13,13 +12,9 @@
 
 #include "app/common/datetime.h"
 #include "app/common/record.h"
+#include "app/models/common/date_time_field.h"
 
 namespace ov {
-
-// Dates take part in record hashes: equal instants in the same zone kind hash alike.
-inline size_t qHash(const DateTime& v, size_t seed = 0) noexcept {
-  return qHashMulti(seed, v.microsecondsSinceEpoch(), v.isUtc());
-}
 
 QString dateTimeText(const DateTime& value);
 // Hours (any number of digits), minutes, seconds and six fraction digits; a "-" before a
@@ -68,11 +63,5 @@ template <Record R>
 QString recordTextWith(const R& r) {
   return recordTextWith(r, [](std::string_view) { return std::optional<QString>(); });
 }
-
-// Date fields in JSON: ISO-8601 text; reading fails on anything else.
-DateTime readDateTimeJson(const Json& j);
-Json writeDateTimeJson(const DateTime& v);
-std::optional<DateTime> readOptionalDateTimeJson(const Json& j);
-Json writeOptionalDateTimeJson(const std::optional<DateTime>& v);
 
 }  // namespace ov

@@ -26,8 +26,7 @@ struct Script {
   std::optional<QString> order;  // fractional order key
 
   OV_RECORD(Script, field("id", &Script::id), field("label", &Script::label),
-            field("lastUpdateTime", "lastUpdateTime", &Script::lastUpdateTime, 0, &readDateTimeJson,
-                  &writeDateTimeJson),
+            field("lastUpdateTime", &Script::lastUpdateTime),
             field("url", &Script::url), field("order", &Script::order))
 
   // "id", "label" and "lastUpdateTime" (ISO-8601 text) must be present.
