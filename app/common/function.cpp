@@ -7,7 +7,7 @@
 namespace ov {
 
 QString FunctionKey::toString() const {
-    const QString tag = ov::toString(_tag);
+    const QString tag = QStringLiteral("FunctionTag.") + enumName(_tag);
     if (const auto* text = std::get_if<QString>(&_value))
         return QStringLiteral("(%1, %2)").arg(tag, *text);
     if (const auto* owner = std::get_if<const void*>(&_value))

@@ -1,11 +1,9 @@
 #include "app/common/path.h"
 
-#include "app/common/clock.h"
 #include "app/common/file.h"
 #include "app/common/snowflake.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -199,5 +197,6 @@ std::shared_ptr<AppPath> setAppPath(std::shared_ptr<AppPath> path) {
     std::swap(installedPath, path);
     return path;
 }
+
 
 }  // namespace ov

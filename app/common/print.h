@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/enum/log_level.h"
+#include "app/enum/enum.h"
 
 #include <QString>
 

@@ -189,6 +189,12 @@ constexpr Field<R, T> field(std::string_view name, std::string_view key, T R::*m
                             unsigned flags, T (*read)(const Json&), Json (*write)(const T&)) {
   return Field<R, T>{name, key, member, flags, read, write};
 }
+// A field with its own reader only; it is written as its type always is.
+template <class R, class T>
+constexpr Field<R, T> field(std::string_view name, std::string_view key, T R::*member,
+                            unsigned flags, std::type_identity_t<T> (*read)(const Json&)) {
+  return Field<R, T>{name, key, member, flags, read, nullptr};
+}
 
 template <class R>
 concept Record = requires {

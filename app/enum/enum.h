@@ -10,14 +10,15 @@
 #include <optional>
 
 #include "app/common/record.h"
+#include "app/enum/function_tag.h"
+#include "app/enum/log_level.h"
 
 namespace ov {
 
 // The core's routing mode.
 enum class Mode { rule, global, direct };
 
-// The core's log level, and the level of a log entry.
-enum class LogLevel { debug, info, warning, error, silent };
+// LogLevel (app/enum/log_level.h): the core's log level, and the level of a log entry.
 
 // The core's process lookup mode.
 enum class FindProcessMode { always, strict };
@@ -193,8 +194,7 @@ enum class RecordTone { neutral, success, warning, error };
 // A facet by which record lists are filtered.
 enum class RecordFacetKind { network, rule, mitm, app, proxy, level, type, initiator, cache, rcode };
 
-// The key of a process-wide debouncer or throttler.
-enum class FunctionTag { applyProfile, autoLaunch, changeProxy, coreErrorNotifier, dialerLoopNotifier, dnsQueries, loadedProvider, networkChange, requests, savePreferences, suspend, updateConfig, updateDelay, updateGroups };
+// FunctionTag (app/enum/function_tag.h): the key of a process-wide debouncer or throttler.
 
 // The key of a shared query.
 enum class QueryTag { proxies };
@@ -949,26 +949,6 @@ struct EnumTraits<RecordFacetKind> {
 };
 
 template <>
-struct EnumTraits<FunctionTag> {
-  static constexpr std::string_view typeName = "FunctionTag";
-  static constexpr std::array<EnumEntry<FunctionTag>, 14> entries{{
-      {FunctionTag::applyProfile, "applyProfile", "applyProfile"},
-      {FunctionTag::autoLaunch, "autoLaunch", "autoLaunch"},
-      {FunctionTag::changeProxy, "changeProxy", "changeProxy"},
-      {FunctionTag::coreErrorNotifier, "coreErrorNotifier", "coreErrorNotifier"},
-      {FunctionTag::dialerLoopNotifier, "dialerLoopNotifier", "dialerLoopNotifier"},
-      {FunctionTag::dnsQueries, "dnsQueries", "dnsQueries"},
-      {FunctionTag::loadedProvider, "loadedProvider", "loadedProvider"},
-      {FunctionTag::networkChange, "networkChange", "networkChange"},
-      {FunctionTag::requests, "requests", "requests"},
-      {FunctionTag::savePreferences, "savePreferences", "savePreferences"},
-      {FunctionTag::suspend, "suspend", "suspend"},
-      {FunctionTag::updateConfig, "updateConfig", "updateConfig"},
-      {FunctionTag::updateDelay, "updateDelay", "updateDelay"},
-      {FunctionTag::updateGroups, "updateGroups", "updateGroups"}}};
-};
-
-template <>
 struct EnumTraits<QueryTag> {
   static constexpr std::string_view typeName = "QueryTag";
   static constexpr std::array<EnumEntry<QueryTag>, 1> entries{{
@@ -1199,5 +1179,28 @@ QString keyField(E key) {
   const qsizetype dot = text.indexOf(u'.');
   return dot < 0 ? text : text.mid(dot + 1);
 }
+
+// A set of override keys reads from a list of key texts: each element takes the first key, in
+// declared order, whose text equals it exactly; elements that match none (texts of no key, or no
+// text at all) are dropped without a message, and a repeated key keeps its first position. The
+// value must be a list. Written as the list of key texts in the set's order.
+template <OverrideKey E>
+struct JsonCodec<OrderedSet<E>> {
+  static OrderedSet<E> read(const Json& j) {
+    if (!j.is_array()) throwWrongType("a list", j);
+    OrderedSet<E> out;
+    for (const auto& item : j) {
+      if (!item.is_string()) continue;
+      if (auto key = enumFromWire<E>(std::string_view(item.get_ref<const std::string&>())))
+        out.insert(*key);
+    }
+    return out;
+  }
+  static Json write(const OrderedSet<E>& keys) {
+    Json out = Json::array();
+    for (E key : keys) out.push_back(toUtf8(enumWire(key)));
+    return out;
+  }
+};
 
 }  // namespace ov

@@ -29,4 +29,15 @@ void setCurrentModelMessages(ModelMessages messages) {
   messagesSlot() = std::move(messages);
 }
 
+QString initiatorLabel(DnsQueryInitiator initiator, const ModelMessages& messages) {
+  switch (initiator) {
+    case DnsQueryInitiator::app: return messages.app;
+    case DnsQueryInitiator::rule: return messages.rule;
+    case DnsQueryInitiator::direct: return messages.direct;
+    case DnsQueryInitiator::proxy: return messages.proxies;
+    case DnsQueryInitiator::other: return messages.other;
+  }
+  return messages.other;
+}
+
 }  // namespace ov

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "app/enum/enum.h"
+
 namespace ov {
 
 // The messages of the current locale that the shared models put into texts they compute (rule
@@ -37,5 +39,8 @@ struct ModelMessages {
 ModelMessages currentModelMessages();
 // Installs the table of a newly chosen locale.
 void setCurrentModelMessages(ModelMessages messages);
+
+// The display text of a DNS query's initiator: the messages app, rule, direct, proxies, other.
+QString initiatorLabel(DnsQueryInitiator initiator, const ModelMessages& messages);
 
 }  // namespace ov

@@ -5,6 +5,8 @@
 
 #include <QThread>
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,5 +1,7 @@
 #include "app/common/fixed.h"
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>

@@ -4,6 +4,8 @@
 #include "app/common/print.h"
 #include "task_runner.h"
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>

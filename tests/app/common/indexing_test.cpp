@@ -1,5 +1,7 @@
 #include "app/common/indexing.h"
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 namespace ov {

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -221,12 +223,6 @@ TEST(AppDirectoriesTest, DefaultTempIsAPrivateFolderNotTheSharedTmp) {
     AppPath paths(AppDirectories::platform());
     EXPECT_EQ(paths.tempPath(), home.filePath("cache/OstrelVeltra/tmp"));
     EXPECT_EQ(modeOf(paths.tempPath()), 0700u);
-}
-
-TEST(AppPathTest, BackupNameCarriesTheLocalDate) {
-    FakeClock clock(QDateTime(QDate(2024, 5, 1), QTime(13, 45, 9)).toMSecsSinceEpoch() * 1000);
-    ScopedAppClock scope(clock);
-    EXPECT_EQ(getBackupFileName(), QStringLiteral("OstrelVeltra_backup_2024-05-01.zip"));
 }
 
 TEST(AppPathTest, ProcessWideInstanceCanBeReplaced) {

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>

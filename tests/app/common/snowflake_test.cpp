@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include "qt_printers.h"
+
 #include <gtest/gtest.h>
 
 #include <latch>
