@@ -17,6 +17,7 @@ Ticker::Ticker(TickerCallback onTick, QString debugLabel)
 
 Ticker::~Ticker() {
   *_alive = false;
+  if (onDestroyed) onDestroyed(this);
   unscheduleTick();
   // A ticker destroyed mid-run is cancelled, so awaiting code is not left hanging.
   if (_completer) _completer->complete(false);

@@ -50,6 +50,8 @@ class Ticker final {
   // Takes over another ticker's run (start time and future); the other stops without settling.
   void absorbTicker(Ticker& original);
   const QString& debugLabel() const { return _label; }
+  // Called from the destructor; lets a provider forget the tickers it vended.
+  std::function<void(Ticker*)> onDestroyed;
 
  private:
   void tick(Duration timeStamp);

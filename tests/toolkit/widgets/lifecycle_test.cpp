@@ -1,0 +1,171 @@
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+namespace {
+
+std::vector<std::string>* gLog = nullptr;
+
+class Value final : public InheritedWidget {
+ public:
+  Value(int v, WidgetRef child) : InheritedWidget(std::move(child)), v(v) {}
+  int v;
+  bool updateShouldNotify(const InheritedWidget& old) const override { return static_cast<const Value&>(old).v != v; }
+};
+
+// Logs its state's lifecycle as "<event> <name>".
+class Probe final : public StatefulWidget {
+ public:
+  Probe(std::string name, KeyRef key = nullptr, int version = 0, bool readsValue = false)
+      : StatefulWidget(std::move(key)), name(std::move(name)), version(version), readsValue(readsValue) {}
+  std::string name;
+  int version;
+  bool readsValue;
+  std::unique_ptr<StateBase> createState() const override;
+};
+
+class ProbeState final : public State<Probe> {
+ public:
+  void log(const char* what) {
+    if (gLog) gLog->push_back(std::string(what) + " " + widget().name);
+  }
+  void initState() override { log("init"); }
+  void didChangeDependencies() override { log("deps"); }
+  void didUpdateWidget(const Widget&) override { log("update"); }
+  void activate() override { log("activate"); }
+  void deactivate() override { log("deactivate"); }
+  void dispose() override { log("dispose"); }
+  WidgetRef build(BuildContext& c) override {
+    log("build");
+    if (widget().readsValue) c.dependOnInheritedWidgetOfExactType<Value>();
+    return make<SizedBox>(10.0, 10.0);
+  }
+  int counter = 0;
+};
+
+std::unique_ptr<StateBase> Probe::createState() const {
+  if (gLog) gLog->push_back("create " + name);
+  return std::make_unique<ProbeState>();
+}
+
+WidgetRef column(std::vector<WidgetRef> c) { return make<Column>(std::move(c)); }
+
+}  // namespace
+
+TEST(Lifecycle, OrderForTreeEdits) {
+  auto g = makeGlobalKey();
+  struct Edit {
+    const char* name;
+    std::function<WidgetRef()> before, after;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Edit> edits = {
+      {"mount", [] { return make<SizedBox>(1.0, 1.0); }, [] { return make<Probe>("a"); },
+       {"create a", "init a", "deps a", "build a"}},
+      {"update in place", [] { return make<Probe>("a", nullptr, 1); }, [] { return make<Probe>("a", nullptr, 2); },
+       {"update a", "build a"}},
+      {"new key replaces", [] { return make<Probe>("a", valueKey(1)); }, [] { return make<Probe>("b", valueKey(2)); },
+       {"deactivate a", "create b", "init b", "deps b", "build b", "dispose a"}},
+      {"remove", [] { return make<Probe>("a"); }, [] { return make<SizedBox>(1.0, 1.0); },
+       {"deactivate a", "dispose a"}},
+      {"keyed reorder keeps states",
+       [] { return column({make<Probe>("a", valueKey("a")), make<Probe>("b", valueKey("b"))}); },
+       [] { return column({make<Probe>("b", valueKey("b")), make<Probe>("a", valueKey("a"))}); },
+       {"update b", "build b", "update a", "build a"}},
+      {"keyed insert in the middle",
+       [] { return column({make<Probe>("a", valueKey("a")), make<Probe>("c", valueKey("c"))}); },
+       [] { return column({make<Probe>("a", valueKey("a")), make<Probe>("b", valueKey("b")), make<Probe>("c", valueKey("c"))}); },
+       {"update a", "build a", "create b", "init b", "deps b", "build b", "update c", "build c"}},
+      {"global key moves to a new parent",
+       [g] { return column({make<Padding>(EdgeInsets::all(1), make<Probe>("g", g)), make<SizedBox>(1.0, 1.0)}); },
+       [g] { return column({make<SizedBox>(1.0, 1.0), make<Center>(make<Probe>("g", g))}); },
+       {"deactivate g", "activate g", "update g", "build g"}},
+      {"global key moves to an earlier parent",
+       [g] { return column({make<SizedBox>(1.0, 1.0), make<Center>(make<Probe>("g", g))}); },
+       [g] { return column({make<Padding>(EdgeInsets::all(1), make<Probe>("g", g)), make<SizedBox>(2.0, 2.0)}); },
+       {"deactivate g", "activate g", "update g", "build g"}},
+      {"inherited change",
+       [] { return make<Value>(1, make<Probe>("a", nullptr, 0, true)); },
+       [] { return make<Value>(2, make<Probe>("a", nullptr, 0, true)); },
+       {"update a", "deps a", "build a"}},
+  };
+  for (const auto& edit : edits) {
+    std::vector<std::string> log;
+    gLog = &log;
+    {
+      ViewTester tester;
+      tester.pumpWidget(edit.before());
+      log.clear();
+      tester.pumpWidget(edit.after());
+      EXPECT_EQ(log, edit.expected) << edit.name;
+      log.clear();
+    }
+    gLog = nullptr;
+  }
+}
+
+TEST(Lifecycle, MountedAndSetState) {
+  std::vector<std::string> log;
+  gLog = &log;
+  ViewTester tester;
+  tester.pumpWidget(make<Probe>("a"));
+  auto* state = tester.findState<ProbeState>();
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->mounted());
+  log.clear();
+  state->setState([&] { state->counter++; });
+  tester.pump();
+  EXPECT_EQ(log, (std::vector<std::string>{"build a"}));
+  gLog = nullptr;
+}
+
+TEST(GlobalKey, MovedSubtreeKeepsStateAndRenderObject) {
+  std::vector<std::string> log;
+  gLog = &log;
+  auto g = makeGlobalKey();
+  ViewTester tester;
+  tester.pumpWidget(make<Row>(std::vector<WidgetRef>{make<Padding>(EdgeInsets::all(4), make<Probe>("g", g)),
+                                                     make<SizedBox>(5.0, 5.0)}));
+  auto* state = g->currentState<ProbeState>();
+  ASSERT_TRUE(state);
+  state->counter = 42;
+  RenderObject* ro = g->currentElement()->renderObject();
+  tester.pumpWidget(make<Row>(std::vector<WidgetRef>{make<SizedBox>(5.0, 5.0),
+                                                     make<Align>(Alignment::topLeft(), make<Probe>("g", g))}));
+  EXPECT_EQ(g->currentState<ProbeState>(), state);
+  EXPECT_EQ(state->counter, 42);
+  EXPECT_EQ(g->currentElement()->renderObject(), ro);
+  // Its render object now sits under the Align's box: at x = 5.
+  auto* box = static_cast<RenderBox*>(ro);
+  EXPECT_EQ(box->localToGlobal(QPointF()), QPointF(5, 0));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "dispose g"), 0);
+  gLog = nullptr;
+}
+
+namespace {
+struct Ping final : Notification {
+  int hops = 0;
+};
+}  // namespace
+
+TEST(Notifications, BubbleUntilAListenerStopsThem) {
+  std::vector<std::string> seen;
+  BuildContext* leaf = nullptr;
+  auto tree = make<NotificationListener<Ping>>(
+      [&](Ping&) { seen.push_back("outer"); return false; },
+      make<NotificationListener<Ping>>(
+          [&](Ping& p) { seen.push_back("middle"); return p.hops > 0; },
+          make<NotificationListener<Ping>>([&](Ping& p) { seen.push_back("inner"); ++p.hops; return false; },
+                                           make<Builder>([&](BuildContext& c) {
+                                             leaf = &c;
+                                             return make<SizedBox>(1.0, 1.0);
+                                           }))));
+  ViewTester tester;
+  tester.pumpWidget(tree);
+  Ping ping;
+  ping.dispatch(leaf);
+  EXPECT_EQ(seen, (std::vector<std::string>{"inner", "middle"}));
+}

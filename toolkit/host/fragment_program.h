@@ -1,0 +1,37 @@
+#pragma once
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace tk {
+
+// A compiled GPU fragment program (a shader the kit can paint with).
+class FragmentProgram {
+ public:
+  virtual ~FragmentProgram() = default;
+};
+
+// Loads fragment programs by asset name. The raster backend has no GPU path, so the default
+// loader reports programs as unavailable and the kit paints its fallbacks; a GPU loader can
+// be installed later without touching callers.
+class FragmentProgramLoader {
+ public:
+  virtual ~FragmentProgramLoader() = default;
+  virtual bool isAvailable() const = 0;
+  // Calls exactly one of the callbacks, possibly at once.
+  virtual void load(const QString& asset, std::function<void(std::shared_ptr<FragmentProgram>)> onLoaded,
+                    std::function<void(const QString& error)> onError) = 0;
+
+  static FragmentProgramLoader& instance();
+  // Replaces the process-wide loader (nullptr restores the unavailable one).
+  static void setInstance(FragmentProgramLoader* loader);
+};
+
+class UnavailableFragmentProgramLoader final : public FragmentProgramLoader {
+ public:
+  bool isAvailable() const override { return false; }
+  void load(const QString& asset, std::function<void(std::shared_ptr<FragmentProgram>)> onLoaded,
+            std::function<void(const QString& error)> onError) override;
+};
+
+}  // namespace tk

@@ -1,0 +1,141 @@
+#include "toolkit/host/host_window.h"
+
+#include "toolkit/scheduler/frame_clock.h"
+#include "toolkit/scheduler/scheduler.h"
+
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include <cmath>
+
+namespace tk {
+
+Qt::CursorShape toQtCursor(MouseCursor c) {
+  switch (c) {
+    case MouseCursor::click: return Qt::PointingHandCursor;
+    case MouseCursor::text: return Qt::IBeamCursor;
+    case MouseCursor::forbidden: return Qt::ForbiddenCursor;
+    case MouseCursor::grab: return Qt::OpenHandCursor;
+    case MouseCursor::grabbing: return Qt::ClosedHandCursor;
+    case MouseCursor::resizeLeftRight: return Qt::SizeHorCursor;
+    case MouseCursor::resizeUpDown: return Qt::SizeVerCursor;
+    case MouseCursor::none: return Qt::BlankCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+HostWindow::HostWindow(QWindow* parent) : QWindow(parent), _store(this), _view(std::make_unique<ViewRoot>()) {
+  setSurfaceType(QSurface::RasterSurface);
+  _view->renderView().background = QColor(0, 0, 0, 0);
+  _view->onFrameComposited = [this](const QRect& damage) { flush(damage); };
+  _view->mouseTracker().onCursorChanged = [this](MouseCursor c) { setCursor(toQtCursor(c)); };
+  connect(this, &QWindow::screenChanged, this, [this] { updateMedia(); });
+}
+
+HostWindow::~HostWindow() { _view.reset(); }
+
+void HostWindow::setRootWidget(WidgetRef widget) {
+  updateMedia();
+  _view->setRootWidget(std::move(widget));
+}
+
+void HostWindow::updateMedia() {
+  MediaQueryData d = _view->mediaData();
+  d.size = QSizeF(size());
+  d.devicePixelRatio = devicePixelRatio();
+  const QColor window = QGuiApplication::palette().color(QPalette::Window);
+  d.platformBrightness = window.lightness() < 128 ? Brightness::dark : Brightness::light;
+  if (QScreen* s = screen()) {
+    d.refreshRate = s->refreshRate() > 1 ? s->refreshRate() : 60.0;
+    if (auto* real = dynamic_cast<RealFrameClock*>(&Scheduler::instance().clock())) real->setRefreshRate(d.refreshRate);
+  }
+  _view->setMediaData(d);
+}
+
+void HostWindow::exposeEvent(QExposeEvent*) {
+  if (!isExposed()) return;
+  updateMedia();
+  if (!_view->renderView().frame().isNull())
+    flush(QRect(QPoint(), _view->renderView().frame().size()));
+  _view->scheduleFrame();
+}
+
+void HostWindow::resizeEvent(QResizeEvent*) {
+  _store.resize(size());
+  updateMedia();
+}
+
+bool HostWindow::event(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::ThemeChange:
+    case QEvent::ApplicationPaletteChange:
+    case QEvent::ScreenChangeInternal:
+      updateMedia();
+      break;
+    case QEvent::Leave: {
+      PointerEvent p;
+      p.type = PointerEventType::exit;
+      _view->mouseTracker().handleEvent(p);
+      if (onPointerEvent) onPointerEvent(p);
+      break;
+    }
+    default:
+      break;
+  }
+  if (onInputEvent && onInputEvent(e)) return true;
+  return QWindow::event(e);
+}
+
+void HostWindow::flush(const QRect& deviceDamage) {
+  if (!isExposed()) return;
+  const QImage& frame = _view->renderView().frame();
+  if (frame.isNull()) return;
+  const double dpr = _view->mediaData().devicePixelRatio;
+  const QRect logical = QRectF(deviceDamage.x() / dpr, deviceDamage.y() / dpr, deviceDamage.width() / dpr,
+                               deviceDamage.height() / dpr).toAlignedRect().intersected(QRect(QPoint(), size()));
+  if (logical.isEmpty()) return;
+  _store.beginPaint(logical);
+  if (QPaintDevice* dev = _store.paintDevice()) {
+    QPainter p(dev);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    const QRect src(qFloor(logical.x() * dpr), qFloor(logical.y() * dpr), qCeil(logical.width() * dpr),
+                    qCeil(logical.height() * dpr));
+    p.drawImage(QRectF(logical), frame, QRectF(src));
+  }
+  _store.endPaint();
+  _store.flush(logical);
+  ++_flushes;
+}
+
+void HostWindow::pointer(QMouseEvent* e, PointerEventType type) {
+  PointerEvent p;
+  p.type = type;
+  p.kind = e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen
+               ? PointerDeviceKind::touch
+               : PointerDeviceKind::mouse;
+  p.position = e->position();
+  p.buttons = int(e->buttons());
+  p.timeStamp = Duration(qint64(e->timestamp()) * 1000);
+  _view->mouseTracker().handleEvent(p);
+  if (onPointerEvent) onPointerEvent(p);
+}
+
+void HostWindow::mouseMoveEvent(QMouseEvent* e) {
+  pointer(e, e->buttons() ? PointerEventType::move : PointerEventType::hover);
+}
+void HostWindow::mousePressEvent(QMouseEvent* e) { pointer(e, PointerEventType::down); }
+void HostWindow::mouseReleaseEvent(QMouseEvent* e) { pointer(e, PointerEventType::up); }
+
+void HostWindow::wheelEvent(QWheelEvent* e) {
+  PointerEvent p;
+  p.type = PointerEventType::scroll;
+  p.position = e->position();
+  p.scrollDelta = QPointF(-e->angleDelta().x() / 8.0 * 2.0, -e->angleDelta().y() / 8.0 * 2.0);
+  p.timeStamp = Duration(qint64(e->timestamp()) * 1000);
+  if (onPointerEvent) onPointerEvent(p);
+}
+
+}  // namespace tk

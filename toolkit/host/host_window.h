@@ -1,0 +1,45 @@
+#pragma once
+#include "toolkit/widgets/view_root.h"
+
+#include <QBackingStore>
+#include <QWindow>
+
+namespace tk {
+
+// A top-level window showing one view. Qt's expose, resize, pixel-ratio, screen and theme
+// events become media data; frames run only when something is dirty and only the damaged
+// part of the backing store is repainted and flushed. Pointer and key events are offered to
+// the hooks the input modules install.
+class HostWindow : public QWindow {
+ public:
+  explicit HostWindow(QWindow* parent = nullptr);
+  ~HostWindow() override;
+
+  ViewRoot& view() { return *_view; }
+  void setRootWidget(WidgetRef widget);
+  // Input hooks (gestures, focus and text modules); return true when handled.
+  std::function<void(const PointerEvent&)> onPointerEvent;
+  std::function<bool(QEvent*)> onInputEvent;
+  int flushCount() const { return _flushes; }
+
+ protected:
+  void exposeEvent(QExposeEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool event(QEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  void updateMedia();
+  void flush(const QRect& deviceDamage);
+  void pointer(QMouseEvent* e, PointerEventType type);
+  QBackingStore _store;
+  std::unique_ptr<ViewRoot> _view;
+  int _flushes = 0;
+};
+
+Qt::CursorShape toQtCursor(MouseCursor cursor);
+
+}  // namespace tk

@@ -1,0 +1,470 @@
+#include "toolkit/rendering/object.h"
+
+#include <algorithm>
+
+namespace tk {
+
+// ---------------------------------------------------------------- PipelineOwner
+
+void PipelineOwner::setRootNode(RenderObject* root) {
+  if (_root == root) return;
+  if (_root) _root->detach();
+  _root = root;
+  if (_root) {
+    _root->attach(this);
+    _root->_relayoutBoundary = _root;
+    _layoutDirty.push_back(_root);
+    _bitsDirty.push_back(_root);
+    _root->_needsCompositingBitsUpdate = true;
+    _paintDirty.push_back(_root);
+    requestVisualUpdate();
+  }
+}
+
+void PipelineOwner::requestVisualUpdate() {
+  if (onNeedVisualUpdate) onNeedVisualUpdate();
+}
+
+void PipelineOwner::flushLayout() {
+  _doingLayout = true;
+  while (!_layoutDirty.empty()) {
+    auto dirty = std::move(_layoutDirty);
+    _layoutDirty.clear();
+    std::sort(dirty.begin(), dirty.end(), [](auto* a, auto* b) { return a->_depth < b->_depth; });
+    for (RenderObject* node : dirty) {
+      if (node->_needsLayout && node->_owner == this && node->_relayoutBoundary == node)
+        node->layoutWithoutResize();
+    }
+  }
+  _doingLayout = false;
+}
+
+void PipelineOwner::flushCompositingBits() {
+  auto dirty = std::move(_bitsDirty);
+  _bitsDirty.clear();
+  std::sort(dirty.begin(), dirty.end(), [](auto* a, auto* b) { return a->_depth < b->_depth; });
+  for (RenderObject* node : dirty)
+    if (node->_needsCompositingBitsUpdate && node->_owner == this) node->updateCompositingBits();
+}
+
+void PipelineOwner::flushPaint() {
+  _doingPaint = true;
+  auto dirty = std::move(_paintDirty);
+  _paintDirty.clear();
+  // Deepest first, so a parent repainting afterwards reuses the children's fresh layers.
+  std::sort(dirty.begin(), dirty.end(), [](auto* a, auto* b) { return a->_depth > b->_depth; });
+  for (RenderObject* node : dirty) {
+    if (!node->_needsPaint || node->_owner != this) continue;
+    const bool isRoot = node == _root;
+    if (!isRoot && (!node->_layer || !node->_layer->parent())) continue;  // its parent paints it
+    if (isRoot || !onDamage) {
+      PaintingContext::repaintCompositedChild(*node);
+      if (isRoot && onDamage) onDamage(QRectF(-1e7, -1e7, 2e7, 2e7));
+      continue;
+    }
+    const QTransform toRoot = node->_layer->parent()->transformToRoot();
+    const QRectF before = toRoot.mapRect(node->_layer->paintBounds());
+    PaintingContext::repaintCompositedChild(*node);
+    const QRectF after = toRoot.mapRect(node->_layer->paintBounds());
+    onDamage(before.united(after));
+  }
+  _doingPaint = false;
+}
+
+void PipelineOwner::flushSemantics() {
+  if (_semanticsDirty.empty()) return;
+  auto dirty = std::move(_semanticsDirty);
+  _semanticsDirty.clear();
+  if (onSemanticsUpdate) onSemanticsUpdate(dirty);
+}
+
+// ---------------------------------------------------------------- RenderObject
+
+RenderObject::RenderObject() = default;
+
+RenderObject::~RenderObject() {
+  // Elements detach render objects before destroying them; stay safe if they did not.
+  if (_owner) {
+    auto drop = [this](std::vector<RenderObject*>& v) { std::erase(v, this); };
+    drop(_owner->_layoutDirty);
+    drop(_owner->_bitsDirty);
+    drop(_owner->_paintDirty);
+    drop(_owner->_semanticsDirty);
+  }
+  if (_layer) _layer->remove();
+}
+
+void RenderObject::attach(PipelineOwner* owner) {
+  _owner = owner;
+  if (_needsLayout && _relayoutBoundary) {
+    _needsLayout = false;
+    markNeedsLayout();
+  }
+  if (_needsCompositingBitsUpdate) {
+    _needsCompositingBitsUpdate = false;
+    markNeedsCompositingBitsUpdate();
+  }
+  if (_needsPaint && _layer) {
+    _needsPaint = false;
+    markNeedsPaint();
+  }
+  visitChildren([owner](RenderObject& c) { c.attach(owner); });
+}
+
+void RenderObject::detach() {
+  if (_owner) {
+    auto drop = [this](std::vector<RenderObject*>& v) { std::erase(v, this); };
+    drop(_owner->_layoutDirty);
+    drop(_owner->_bitsDirty);
+    drop(_owner->_paintDirty);
+    drop(_owner->_semanticsDirty);
+  }
+  _owner = nullptr;
+  visitChildren([](RenderObject& c) { c.detach(); });
+}
+
+void RenderObject::redepthChild(RenderObject& child) {
+  if (child._depth <= _depth) {
+    child._depth = _depth + 1;
+    child.visitChildren([&child](RenderObject& g) { child.redepthChild(g); });
+  }
+}
+
+void RenderObject::adoptChild(RenderObject& child) {
+  setupParentData(child);
+  child._parent = this;
+  if (_owner) child.attach(_owner);
+  redepthChild(child);
+  markNeedsLayout();
+  markNeedsCompositingBitsUpdate();
+  markNeedsSemanticsUpdate();
+}
+
+void RenderObject::dropChild(RenderObject& child) {
+  child.cleanRelayoutBoundary();
+  child._parent = nullptr;
+  if (child._layer) child._layer->remove();
+  if (_owner) child.detach();
+  markNeedsLayout();
+  markNeedsCompositingBitsUpdate();
+  markNeedsSemanticsUpdate();
+}
+
+void RenderObject::cleanRelayoutBoundary() {
+  if (_relayoutBoundary != this) {
+    _relayoutBoundary = nullptr;
+    visitChildren([](RenderObject& c) { c.cleanRelayoutBoundary(); });
+  }
+}
+
+void RenderObject::markNeedsLayout() {
+  if (clearCachedValues() && _parent) {
+    markParentNeedsLayout();
+    return;
+  }
+  if (_needsLayout) return;
+  if (!_relayoutBoundary) {
+    _needsLayout = true;
+    if (_parent) markParentNeedsLayout();
+    return;
+  }
+  if (_relayoutBoundary != this) {
+    markParentNeedsLayout();
+    return;
+  }
+  _needsLayout = true;
+  if (_owner) {
+    _owner->_layoutDirty.push_back(this);
+    _owner->requestVisualUpdate();
+  }
+}
+
+void RenderObject::markParentNeedsLayout() {
+  _needsLayout = true;
+  if (_parent) _parent->markNeedsLayout();
+}
+
+void RenderObject::markNeedsLayoutForSizedByParentChange() {
+  markNeedsLayout();
+  markParentNeedsLayout();
+}
+
+void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
+  const bool boundary = !parentUsesSize || sizedByParent() || c.isTight() || !_parent;
+  RenderObject* relayoutBoundary = boundary ? this : _parent->_relayoutBoundary;
+  const bool changed = storeConstraints(c) || !_hasConstraints;
+  _hasConstraints = true;
+  if (!_needsLayout && !changed) {
+    if (relayoutBoundary != _relayoutBoundary) {
+      _relayoutBoundary = relayoutBoundary;
+      visitChildren([](RenderObject& ch) { ch.cleanRelayoutBoundary(); });
+    }
+    return;
+  }
+  _relayoutBoundary = relayoutBoundary;
+  if (sizedByParent()) performResize();
+  performLayout();
+  _needsLayout = false;
+  markNeedsPaint();
+}
+
+void RenderObject::layoutWithoutResize() {
+  performLayout();
+  _needsLayout = false;
+  markNeedsPaint();
+}
+
+void RenderObject::invokeLayoutCallback(const std::function<void()>& callback) { callback(); }
+
+void RenderObject::markNeedsCompositingBitsUpdate() {
+  if (_needsCompositingBitsUpdate) return;
+  _needsCompositingBitsUpdate = true;
+  if (_parent) {
+    if (_parent->_needsCompositingBitsUpdate) return;
+    if ((!_wasRepaintBoundary || !isRepaintBoundary()) && !_parent->isRepaintBoundary()) {
+      _parent->markNeedsCompositingBitsUpdate();
+      return;
+    }
+  }
+  if (_owner) _owner->_bitsDirty.push_back(this);
+}
+
+void RenderObject::updateCompositingBits() {
+  if (!_needsCompositingBitsUpdate) return;
+  const bool old = _needsCompositing;
+  _needsCompositing = false;
+  visitChildren([this](RenderObject& c) {
+    c.updateCompositingBits();
+    if (c._needsCompositing) _needsCompositing = true;
+  });
+  if (isRepaintBoundary() || alwaysNeedsCompositing()) _needsCompositing = true;
+  _needsCompositingBitsUpdate = false;
+  if (!isRepaintBoundary() && _wasRepaintBoundary) {
+    _needsPaint = false;
+    if (_layer) _layer->remove();
+    _layer.reset();
+    _wasRepaintBoundary = false;
+    markNeedsPaint();
+  } else if (old != _needsCompositing) {
+    markNeedsPaint();
+  }
+}
+
+void RenderObject::markNeedsPaint() {
+  if (_needsPaint) return;
+  _needsPaint = true;
+  if (isRepaintBoundary() && _wasRepaintBoundary) {
+    if (_owner) {
+      _owner->_paintDirty.push_back(this);
+      _owner->requestVisualUpdate();
+    }
+  } else if (_parent) {
+    _parent->markNeedsPaint();
+  } else if (_owner) {
+    _owner->_paintDirty.push_back(this);
+    _owner->requestVisualUpdate();
+  }
+}
+
+QTransform RenderObject::getTransformTo(const RenderObject* ancestor) const {
+  QTransform t;
+  for (const RenderObject* o = this; o->_parent && o != ancestor; o = o->_parent) {
+    QTransform step;
+    o->_parent->applyPaintTransform(*o, step);
+    t = t * step;
+  }
+  return t;
+}
+
+ContainerLayerRef RenderObject::updateCompositedLayer(ContainerLayerRef oldLayer) {
+  return oldLayer ? oldLayer : std::make_shared<OffsetLayer>();
+}
+
+void RenderObject::markNeedsSemanticsUpdate() {
+  if (_owner) {
+    auto& v = _owner->_semanticsDirty;
+    if (v.empty() || v.back() != this) v.push_back(this);
+  }
+}
+
+// ---------------------------------------------------------------- PaintingContext
+
+PaintingContext::PaintingContext(ContainerLayer* container, QRectF estimatedBounds)
+    : _container(container), _bounds(estimatedBounds) {}
+
+PaintingContext::~PaintingContext() { stopRecordingIfNeeded(); }
+
+Canvas& PaintingContext::canvas() {
+  if (!_canvas) startRecording();
+  return *_canvas;
+}
+
+void PaintingContext::startRecording() {
+  _current = std::make_shared<PictureLayer>();
+  _canvas = std::make_unique<RecordingCanvas>();
+  _container->append(_current);
+}
+
+void PaintingContext::stopRecordingIfNeeded() {
+  if (!_canvas) return;
+  _current->setPicture(_canvas->endRecording());
+  _canvas.reset();
+  _current.reset();
+}
+
+void PaintingContext::addLayer(LayerRef layer) {
+  stopRecordingIfNeeded();
+  _container->append(std::move(layer));
+}
+
+void PaintingContext::paintChild(RenderObject& child, QPointF offset) {
+  if (child.isRepaintBoundary()) {
+    stopRecordingIfNeeded();
+    compositeChild(child, offset);
+    return;
+  }
+  if (child._wasRepaintBoundary) {
+    if (child._layer) child._layer->remove();
+    child._layer.reset();
+    child._wasRepaintBoundary = false;
+  }
+  child._needsPaint = false;
+  child.paint(*this, offset);
+}
+
+void PaintingContext::compositeChild(RenderObject& child, QPointF offset) {
+  if (child._needsPaint || !child._wasRepaintBoundary || !child._layer) repaintCompositedChild(child);
+  auto* offsetLayer = dynamic_cast<OffsetLayer*>(child._layer.get());
+  if (offsetLayer) offsetLayer->setOffset(offset);
+  _container->append(child._layer);
+}
+
+void PaintingContext::repaintCompositedChild(RenderObject& child) {
+  ContainerLayerRef old = child._layer;
+  if (old) old->removeAllChildren();
+  child._layer = child.updateCompositedLayer(old);
+  child._wasRepaintBoundary = true;
+  child._needsPaint = false;
+  PaintingContext ctx(child._layer.get(), child.paintBounds());
+  child.paint(ctx, QPointF());
+  ctx.stopRecordingIfNeeded();
+}
+
+void PaintingContext::pushLayer(ContainerLayerRef layer, const PaintingContextCallback& painter, QPointF offset,
+                                std::optional<QRectF> childPaintBounds) {
+  if (layer->hasChildren()) layer->removeAllChildren();
+  stopRecordingIfNeeded();
+  _container->append(layer);
+  PaintingContext child(layer.get(), childPaintBounds ? *childPaintBounds : _bounds);
+  painter(child, offset);
+  child.stopRecordingIfNeeded();
+}
+
+namespace {
+template <class L>
+std::shared_ptr<L> reuse(const ContainerLayerRef& old) {
+  auto l = std::dynamic_pointer_cast<L>(old);
+  return l ? l : std::make_shared<L>();
+}
+}  // namespace
+
+ContainerLayerRef PaintingContext::pushClipRect(bool needsCompositing, QPointF offset, const QRectF& clip,
+                                                const PaintingContextCallback& painter, Clip behavior,
+                                                ContainerLayerRef oldLayer) {
+  if (behavior == Clip::none) {
+    painter(*this, offset);
+    return nullptr;
+  }
+  const QRectF c = clip.translated(offset);
+  if (needsCompositing) {
+    auto layer = reuse<ClipRectLayer>(oldLayer);
+    layer->setClipRect(c, behavior);
+    pushLayer(layer, painter, offset, c);
+    return layer;
+  }
+  canvas().save();
+  canvas().clipRect(c, behavior != Clip::hardEdge);
+  painter(*this, offset);
+  canvas().restore();
+  return nullptr;
+}
+
+ContainerLayerRef PaintingContext::pushClipRRect(bool needsCompositing, QPointF offset, const QRectF& bounds,
+                                                 const RRect& clip, const PaintingContextCallback& painter,
+                                                 Clip behavior, ContainerLayerRef oldLayer) {
+  if (behavior == Clip::none) {
+    painter(*this, offset);
+    return nullptr;
+  }
+  const RRect c = clip.shifted(offset);
+  if (needsCompositing) {
+    auto layer = reuse<ClipRRectLayer>(oldLayer);
+    layer->setClipRRect(c, behavior);
+    pushLayer(layer, painter, offset, bounds.translated(offset));
+    return layer;
+  }
+  canvas().save();
+  canvas().clipRRect(c, behavior != Clip::hardEdge);
+  painter(*this, offset);
+  canvas().restore();
+  return nullptr;
+}
+
+ContainerLayerRef PaintingContext::pushClipPath(bool needsCompositing, QPointF offset, const QRectF& bounds,
+                                                const QPainterPath& clip, const PaintingContextCallback& painter,
+                                                Clip behavior, ContainerLayerRef oldLayer) {
+  if (behavior == Clip::none) {
+    painter(*this, offset);
+    return nullptr;
+  }
+  const QPainterPath c = clip.translated(offset);
+  if (needsCompositing) {
+    auto layer = reuse<ClipPathLayer>(oldLayer);
+    layer->setClipPath(c, behavior);
+    pushLayer(layer, painter, offset, bounds.translated(offset));
+    return layer;
+  }
+  canvas().save();
+  canvas().clipPath(c, behavior != Clip::hardEdge);
+  painter(*this, offset);
+  canvas().restore();
+  return nullptr;
+}
+
+ContainerLayerRef PaintingContext::pushTransform(bool needsCompositing, QPointF offset, const QTransform& transform,
+                                                 const PaintingContextCallback& painter, ContainerLayerRef oldLayer) {
+  const QTransform effective = QTransform::fromTranslate(-offset.x(), -offset.y()) * transform *
+                               QTransform::fromTranslate(offset.x(), offset.y());
+  if (needsCompositing) {
+    auto layer = reuse<TransformLayer>(oldLayer);
+    layer->setTransform(effective);
+    bool ok = false;
+    const QTransform inv = effective.inverted(&ok);
+    pushLayer(layer, painter, offset, ok ? inv.mapRect(_bounds) : _bounds);
+    return layer;
+  }
+  canvas().save();
+  canvas().concat(effective);
+  painter(*this, offset);
+  canvas().restore();
+  return nullptr;
+}
+
+ContainerLayerRef PaintingContext::pushOpacity(QPointF offset, int alpha, const PaintingContextCallback& painter,
+                                               ContainerLayerRef oldLayer) {
+  auto layer = reuse<OpacityLayer>(oldLayer);
+  layer->setAlpha(alpha);
+  layer->setOffset(offset);
+  pushLayer(layer, painter, QPointF());
+  return layer;
+}
+
+ContainerLayerRef PaintingContext::pushColorFilter(QPointF offset, const ColorMatrix& filter,
+                                                   const PaintingContextCallback& painter, ContainerLayerRef oldLayer) {
+  auto layer = reuse<ColorFilterLayer>(oldLayer);
+  layer->setColorFilter(filter);
+  pushLayer(layer, painter, offset);
+  return layer;
+}
+
+}  // namespace tk

@@ -1,0 +1,257 @@
+#pragma once
+#include "toolkit/compositing/layer.h"
+#include "toolkit/gestures/pointer_event.h"
+
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tk {
+
+class RenderObject;
+class PipelineOwner;
+class PaintingContext;
+class HitTestEntry;
+struct SemanticsConfiguration;
+
+// Per-child data a parent stores on its children (offsets, flex factors, stack positions).
+struct ParentData {
+  virtual ~ParentData() = default;
+};
+
+class Constraints {
+ public:
+  virtual ~Constraints() = default;
+  virtual bool isTight() const = 0;
+};
+
+// Receives pointer events routed to it through a hit-test path.
+class HitTestTarget {
+ public:
+  virtual ~HitTestTarget() = default;
+  virtual void handleEvent(const PointerEvent& event, const HitTestEntry& entry) = 0;
+};
+
+class HitTestEntry {
+ public:
+  HitTestEntry(HitTestTarget* target, QTransform toLocal) : target(target), transform(toLocal) {}
+  HitTestTarget* target;
+  // Maps the hit test's root coordinates to the target's local ones.
+  QTransform transform;
+};
+
+// The path of targets under a point, deepest first, each with its global-to-local transform.
+class HitTestResult {
+ public:
+  const std::vector<HitTestEntry>& path() const { return _path; }
+  void add(HitTestTarget* target) { _path.emplace_back(target, currentTransform()); }
+  void pushTransform(const QTransform& parentToChild) { _transforms.push_back(currentTransform() * parentToChild); }
+  void popTransform() { _transforms.pop_back(); }
+  QTransform currentTransform() const { return _transforms.empty() ? QTransform() : _transforms.back(); }
+
+ private:
+  std::vector<HitTestEntry> _path;
+  std::vector<QTransform> _transforms;
+};
+
+// What a render object tells accessibility: filled by describeSemanticsConfiguration.
+// The semantics module builds the tree from these.
+struct SemanticsConfiguration {
+  bool isSemanticBoundary = false;
+  bool isButton = false, isEnabled = true, isSelected = false, isFocusable = false, isHidden = false;
+  bool excludeChildren = false;
+  QString label, value, hint;
+  std::function<void()> onTap, onDismiss;
+};
+
+// Owns the dirty lists and runs the layout, compositing-bits and paint phases.
+class PipelineOwner final {
+ public:
+  std::function<void()> onNeedVisualUpdate;
+  // Called after a repaint boundary repaints, with its layer bounds before and after, in
+  // root layer coordinates; the view turns these into the frame's damage.
+  std::function<void(const QRectF& damage)> onDamage;
+
+  void setRootNode(RenderObject* root);
+  RenderObject* rootNode() const { return _root; }
+  void requestVisualUpdate();
+  void flushLayout();
+  void flushCompositingBits();
+  void flushPaint();
+  // Hook for the semantics module; collects the objects whose semantics changed.
+  void flushSemantics();
+  bool debugDoingLayout() const { return _doingLayout; }
+  bool needsWork() const { return !_layoutDirty.empty() || !_paintDirty.empty() || !_bitsDirty.empty(); }
+  std::function<void(std::vector<RenderObject*>&)> onSemanticsUpdate;
+
+ private:
+  friend class RenderObject;
+  RenderObject* _root = nullptr;
+  std::vector<RenderObject*> _layoutDirty, _bitsDirty, _paintDirty, _semanticsDirty;
+  bool _doingLayout = false;
+  bool _doingPaint = false;
+};
+
+// The base of every node of the render tree: layout with constraints, painting into layers,
+// hit testing and semantics. Children are not owned (elements own render objects).
+class RenderObject : public HitTestTarget {
+ public:
+  RenderObject();
+  RenderObject(const RenderObject&) = delete;
+  RenderObject& operator=(const RenderObject&) = delete;
+  ~RenderObject() override;
+
+  RenderObject* parent() const { return _parent; }
+  int depth() const { return _depth; }
+  PipelineOwner* owner() const { return _owner; }
+  bool attached() const { return _owner != nullptr; }
+  ParentData* parentData() const { return _parentData.get(); }
+  template <class T>
+  T* parentDataAs() const { return static_cast<T*>(_parentData.get()); }
+
+  virtual void attach(PipelineOwner* owner);
+  virtual void detach();
+  virtual void visitChildren(const std::function<void(RenderObject&)>& visitor) const { (void)visitor; }
+  // Gives a child its parent data type.
+  virtual void setupParentData(RenderObject& child) { (void)child; }
+  void adoptChild(RenderObject& child);
+  void dropChild(RenderObject& child);
+  void redepthChild(RenderObject& child);
+
+  // ---- layout
+  void layout(const Constraints& constraints, bool parentUsesSize = false);
+  void markNeedsLayout();
+  void markParentNeedsLayout();
+  void markNeedsLayoutForSizedByParentChange();
+  bool needsLayout() const { return _needsLayout; }
+  virtual bool sizedByParent() const { return false; }
+  // Runs `callback` inside layout where it may mutate (build) this object's subtree.
+  void invokeLayoutCallback(const std::function<void()>& callback);
+  bool isRelayoutBoundary() const { return _relayoutBoundary == this; }
+
+  // ---- paint
+  virtual bool isRepaintBoundary() const { return false; }
+  virtual bool alwaysNeedsCompositing() const { return false; }
+  bool needsCompositing() const { return _needsCompositing; }
+  void markNeedsCompositingBitsUpdate();
+  void markNeedsPaint();
+  bool needsPaint() const { return _needsPaint; }
+  virtual void paint(PaintingContext& context, QPointF offset) { (void)context, (void)offset; }
+  // Maps child coordinates into this object's (its paint transform).
+  virtual void applyPaintTransform(const RenderObject& child, QTransform& transform) const {
+    (void)child, (void)transform;
+  }
+  QTransform getTransformTo(const RenderObject* ancestor) const;
+  // The layer a repaint boundary (or an object pushing a retained layer) keeps across frames.
+  const ContainerLayerRef& layer() const { return _layer; }
+  void setLayer(ContainerLayerRef l) { _layer = std::move(l); }
+  // Repaint boundaries update the properties of their retained layer here.
+  virtual ContainerLayerRef updateCompositedLayer(ContainerLayerRef oldLayer);
+  virtual QRectF paintBounds() const = 0;
+  virtual QRectF semanticBounds() const { return paintBounds(); }
+
+  // ---- semantics (filled in by the semantics module)
+  virtual void describeSemanticsConfiguration(SemanticsConfiguration& config) const { (void)config; }
+  void markNeedsSemanticsUpdate();
+
+  void handleEvent(const PointerEvent&, const HitTestEntry&) override {}
+  virtual QString debugName() const { return QStringLiteral("RenderObject"); }
+
+ protected:
+  virtual void performLayout() = 0;
+  virtual void performResize() {}
+  // Stores the constraints; true when they changed.
+  virtual bool storeConstraints(const Constraints& c) = 0;
+  virtual const Constraints& constraints() const = 0;
+  // Drops cached measurements (intrinsics, dry layouts); true when any were cached, in which
+  // case the parent, which may have used them, is laid out again.
+  virtual bool clearCachedValues() { return false; }
+
+ private:
+  friend class PipelineOwner;
+  friend class PaintingContext;
+  void layoutWithoutResize();
+  void updateCompositingBits();
+  void cleanRelayoutBoundary();
+
+  RenderObject* _parent = nullptr;
+  PipelineOwner* _owner = nullptr;
+  std::unique_ptr<ParentData> _parentData;
+  int _depth = 0;
+  RenderObject* _relayoutBoundary = nullptr;
+  ContainerLayerRef _layer;
+  bool _needsLayout = true;
+  bool _needsPaint = true;
+  bool _needsCompositing = false;
+  bool _needsCompositingBitsUpdate = false;
+  bool _wasRepaintBoundary = false;
+  bool _hasConstraints = false;
+
+ public:
+  // Used by parents from setupParentData.
+  void setParentData(std::unique_ptr<ParentData> pd) { _parentData = std::move(pd); }
+};
+
+// A render object that takes one child render object (set by the widgets layer).
+class SingleChildRenderHost {
+ public:
+  virtual ~SingleChildRenderHost() = default;
+  virtual void setChildRenderObject(RenderObject* child) = 0;
+};
+
+// A render object with an ordered list of children; `after` null means first.
+class MultiChildRenderHost {
+ public:
+  virtual ~MultiChildRenderHost() = default;
+  virtual void insertChildRenderObject(RenderObject* child, RenderObject* after) = 0;
+  virtual void moveChildRenderObject(RenderObject* child, RenderObject* after) = 0;
+  virtual void removeChildRenderObject(RenderObject* child) = 0;
+};
+
+using PaintingContextCallback = std::function<void(PaintingContext&, QPointF)>;
+
+// Paints render objects into a container layer: drawings go to pictures, repaint boundaries
+// and compositing effects become child layers.
+class PaintingContext final {
+ public:
+  PaintingContext(ContainerLayer* container, QRectF estimatedBounds);
+  ~PaintingContext();
+  Canvas& canvas();
+  void paintChild(RenderObject& child, QPointF offset);
+  void addLayer(LayerRef layer);
+  // Paints into `layer` (appended to this context's container) in a child context.
+  void pushLayer(ContainerLayerRef layer, const PaintingContextCallback& painter, QPointF offset,
+                 std::optional<QRectF> childPaintBounds = std::nullopt);
+  // Each push returns the retained layer it used (or null when it drew on the canvas); pass it
+  // back as oldLayer next frame.
+  ContainerLayerRef pushClipRect(bool needsCompositing, QPointF offset, const QRectF& clip,
+                                 const PaintingContextCallback& painter, Clip behavior = Clip::hardEdge,
+                                 ContainerLayerRef oldLayer = nullptr);
+  ContainerLayerRef pushClipRRect(bool needsCompositing, QPointF offset, const QRectF& bounds, const RRect& clip,
+                                  const PaintingContextCallback& painter, Clip behavior = Clip::antiAlias,
+                                  ContainerLayerRef oldLayer = nullptr);
+  ContainerLayerRef pushClipPath(bool needsCompositing, QPointF offset, const QRectF& bounds,
+                                 const QPainterPath& clip, const PaintingContextCallback& painter,
+                                 Clip behavior = Clip::antiAlias, ContainerLayerRef oldLayer = nullptr);
+  ContainerLayerRef pushTransform(bool needsCompositing, QPointF offset, const QTransform& transform,
+                                  const PaintingContextCallback& painter, ContainerLayerRef oldLayer = nullptr);
+  ContainerLayerRef pushOpacity(QPointF offset, int alpha, const PaintingContextCallback& painter,
+                                ContainerLayerRef oldLayer = nullptr);
+  ContainerLayerRef pushColorFilter(QPointF offset, const ColorMatrix& filter,
+                                    const PaintingContextCallback& painter, ContainerLayerRef oldLayer = nullptr);
+  void stopRecordingIfNeeded();
+  // Repaints a repaint boundary into its retained layer.
+  static void repaintCompositedChild(RenderObject& child);
+  const QRectF& estimatedBounds() const { return _bounds; }
+
+ private:
+  void startRecording();
+  void compositeChild(RenderObject& child, QPointF offset);
+  ContainerLayer* _container;
+  QRectF _bounds;
+  std::unique_ptr<RecordingCanvas> _canvas;
+  std::shared_ptr<PictureLayer> _current;
+};
+
+}  // namespace tk

@@ -1,0 +1,135 @@
+#include "toolkit/widgets/component.h"
+
+#include "toolkit/widgets/ticker_mode.h"
+
+namespace tk {
+
+void ComponentElement::mount(Element* parent, Slot slot) {
+  Element::mount(parent, slot);
+  rebuild();
+}
+
+std::unique_ptr<Element> ComponentElement::forgetChild(Element& child) {
+  if (_child.get() != &child) return nullptr;
+  return std::move(_child);
+}
+
+void ComponentElement::performRebuild() {
+  WidgetRef built = build();
+  Element::performRebuild();
+  _child = updateChild(std::move(_child), std::move(built), slot());
+}
+
+std::unique_ptr<Element> StatelessWidget::createElement() const {
+  return std::make_unique<StatelessElement>(self());
+}
+
+WidgetRef StatelessElement::build() { return static_cast<const StatelessWidget&>(widget()).build(*this); }
+
+std::unique_ptr<Element> StatefulWidget::createElement() const {
+  return std::make_unique<StatefulElement>(self(), createState());
+}
+
+// ---------------------------------------------------------------- State
+
+StateBase::~StateBase() { forgetTickers(); }
+
+BuildContext& StateBase::context() const { return *_element; }
+
+void StateBase::setState(const std::function<void()>& fn) {
+  if (fn) fn();
+  if (_element) _element->markNeedsBuild();
+}
+
+std::unique_ptr<Ticker> StateBase::createTicker(TickerCallback onTick) {
+  auto t = std::make_unique<Ticker>(std::move(onTick));
+  if (_element) {
+    if (!_tickerModeNotifier) updateTickerMode();
+    if (_tickerModeNotifier) t->setMuted(!_tickerModeNotifier->value());
+  }
+  _tickers.insert(t.get());
+  t->onDestroyed = [this](Ticker* dead) { _tickers.erase(dead); };
+  return t;
+}
+
+void StateBase::updateTickerMode() {
+  if (!_element) return;
+  ValueListenable<bool>* n = TickerMode::getNotifier(*_element);
+  if (n == _tickerModeNotifier) return;
+  if (_tickerModeNotifier) _tickerModeNotifier->removeListener(_tickerModeListener);
+  _tickerModeNotifier = n;
+  _tickerModeListener = 0;
+  if (!n) return;
+  _tickerModeListener = n->addListener([this] {
+    for (Ticker* t : _tickers) t->setMuted(!_tickerModeNotifier->value());
+  });
+  for (Ticker* t : _tickers) t->setMuted(!n->value());
+}
+
+void StateBase::forgetTickers() {
+  for (Ticker* t : _tickers) t->onDestroyed = nullptr;
+  _tickers.clear();
+  if (_tickerModeNotifier) _tickerModeNotifier->removeListener(_tickerModeListener);
+  _tickerModeNotifier = nullptr;
+}
+
+StatefulElement::StatefulElement(WidgetRef widget, std::unique_ptr<StateBase> state)
+    : ComponentElement(std::move(widget)), _state(std::move(state)) {
+  _state->_element = this;
+  _state->_widget = widgetRef();
+}
+
+StatefulElement::~StatefulElement() {
+  if (_state) _state->_element = nullptr;
+}
+
+void StatefulElement::mount(Element* parent, Slot slot) {
+  Element::mount(parent, slot);
+  _state->initState();
+  _state->didChangeDependencies();
+  rebuild();
+}
+
+void StatefulElement::update(WidgetRef newWidget) {
+  WidgetRef old = widgetRef();
+  ComponentElement::update(newWidget);
+  _state->_widget = std::move(newWidget);
+  _state->didUpdateWidget(*old);
+  rebuild(true);
+}
+
+void StatefulElement::activate() {
+  ComponentElement::activate();
+  _state->activate();
+  markNeedsBuild();
+}
+
+void StatefulElement::deactivate() {
+  _state->deactivate();
+  ComponentElement::deactivate();
+}
+
+void StatefulElement::unmount() {
+  ComponentElement::unmount();
+  _state->dispose();
+  _state->forgetTickers();
+  _state->_element = nullptr;
+}
+
+void StatefulElement::didChangeDependencies() {
+  ComponentElement::didChangeDependencies();
+  _didChangeDependencies = true;
+}
+
+WidgetRef StatefulElement::build() { return _state->build(*this); }
+
+void StatefulElement::performRebuild() {
+  if (_didChangeDependencies) {
+    _didChangeDependencies = false;
+    if (!_state->_tickers.empty() || _state->_tickerModeNotifier) _state->updateTickerMode();
+    _state->didChangeDependencies();
+  }
+  ComponentElement::performRebuild();
+}
+
+}  // namespace tk

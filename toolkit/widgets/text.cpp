@@ -1,0 +1,59 @@
+#include "toolkit/widgets/text.h"
+
+#include "toolkit/widgets/media_query.h"
+
+namespace tk {
+
+bool DefaultTextStyle::updateShouldNotify(const InheritedWidget& old) const {
+  const auto& o = static_cast<const DefaultTextStyle&>(old);
+  return !(o.style == style) || o.textAlign != textAlign || o.softWrap != softWrap || o.overflow != overflow ||
+         o.maxLines != maxLines;
+}
+
+const DefaultTextStyle* DefaultTextStyle::of(BuildContext& c) { return c.dependOnInheritedWidgetOfExactType<DefaultTextStyle>(); }
+
+WidgetRef DefaultTextStyle::merge(BuildContext& context, const TextStyle& style, WidgetRef child) {
+  const auto* parent = of(context);
+  auto w = make<DefaultTextStyle>(parent ? parent->style.merge(style) : style, std::move(child));
+  if (parent) {
+    w->textAlign = parent->textAlign;
+    w->softWrap = parent->softWrap;
+    w->overflow = parent->overflow;
+    w->maxLines = parent->maxLines;
+  }
+  return w;
+}
+
+std::unique_ptr<RenderObject> RawParagraph::createRenderObject(BuildContext& c) const {
+  auto r = std::make_unique<RenderParagraph>(text, style);
+  updateRenderObject(c, *r);
+  return r;
+}
+
+void RawParagraph::updateRenderObject(BuildContext&, RenderObject& r) const {
+  auto& p = static_cast<RenderParagraph&>(r);
+  p.setText(text);
+  p.setStyle(style);
+  p.setTextAlign(textAlign);
+  p.setTextDirection(textDirection);
+  p.setSoftWrap(softWrap);
+  p.setOverflow(overflow);
+  p.setMaxLines(maxLines);
+  p.setTextScale(textScale);
+}
+
+WidgetRef Text::build(BuildContext& context) const {
+  const auto* def = DefaultTextStyle::of(context);
+  TextStyle effective = def ? def->style : TextStyle{};
+  if (style) effective = effective.merge(*style);
+  if (MediaQuery::boldTextOf(context)) effective.fontWeight = std::max(700, effective.fontWeight.value_or(400));
+  auto p = make<RawParagraph>(data, effective);
+  p->textAlign = textAlign.value_or(def ? def->textAlign : TextAlign::start);
+  p->softWrap = softWrap.value_or(def ? def->softWrap : true);
+  p->overflow = overflow.value_or(def ? def->overflow : TextOverflow::clip);
+  p->maxLines = maxLines ? maxLines : (def ? def->maxLines : std::nullopt);
+  p->textScale = MediaQuery::textScalerOf(context).factor;
+  return p;
+}
+
+}  // namespace tk
