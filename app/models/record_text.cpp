@@ -1,10 +1,12 @@
 #include "app/models/record_text.h"
 
+#include "app/models/duration.h"
+
 namespace ov {
 
 QString dateTimeText(const DateTime& value) { return value.toString(); }
 
-QString durationText(std::chrono::microseconds value) {
+QString Duration::toText() const {
   qint64 us = value.count();
   const bool negative = us < 0;
   // Two's complement has one more negative value; count in unsigned to stay defined.

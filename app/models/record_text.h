@@ -2,10 +2,9 @@
 
 // The generated text form for records that hold dates and durations, which the record
 // machinery's textOf has no form for: "Type(field: value, ...)" with a date as
-// "2024-05-06 07:08:09.123" (microseconds when present) and a duration as "24:00:00.000000".
+// "2024-05-06 07:08:09.123" (microseconds when present).
 
 #include <QString>
-#include <chrono>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -17,9 +16,6 @@
 namespace ov {
 
 QString dateTimeText(const DateTime& value);
-// Hours (any number of digits), minutes, seconds and six fraction digits; a "-" before a
-// negative duration.
-QString durationText(std::chrono::microseconds value);
 
 namespace detail {
 
@@ -27,8 +23,6 @@ template <class T>
 QString fieldText(const T& v) {
   if constexpr (std::is_same_v<T, DateTime>) {
     return dateTimeText(v);
-  } else if constexpr (std::is_same_v<T, std::chrono::microseconds>) {
-    return durationText(v);
   } else if constexpr (std::is_same_v<T, std::optional<DateTime>>) {
     return v ? dateTimeText(*v) : QStringLiteral("null");
   } else {

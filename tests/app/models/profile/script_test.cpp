@@ -52,11 +52,11 @@ TEST(ScriptRecord, JsonTextFormAndLabels) {
 
 TEST(ScriptFile, SaveContentAndUpdate) {
   ScopedAppFolder folder;
-  FakeClock clock(1717000000LL * 1000000);
+  FakeClock clock(RealClock().nowMicros());
   ScopedAppClock useClock(clock);
 
   const Script s = Script::create(QStringLiteral("s"), QStringLiteral("https://x/s.js"));
-  EXPECT_EQ(s.lastUpdateTime.microsecondsSinceEpoch(), 1717000000LL * 1000000);
+  EXPECT_EQ(s.lastUpdateTime.microsecondsSinceEpoch(), clock.nowMicros());
   EXPECT_EQ(s.path(), folder.root() + QStringLiteral("/data/scripts/") + QString::number(s.id) + QStringLiteral(".js"));
 
   Outcome<std::optional<QString>> missing;
