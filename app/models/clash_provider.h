@@ -9,6 +9,7 @@
 #include "app/common/json.h"
 #include "app/common/record.h"
 #include "app/enum/enum.h"
+#include "app/models/file_info.h"
 
 namespace ov {
 
@@ -40,6 +41,8 @@ struct ClashProvider {
   QString corePath() const { return isCompiled() ? compiledPath() : path(); }
   // The rule-provider entry of the core's configuration for the file at `path`.
   Json definition(const QString& path) const;
+  // Size and modification time of the source file; nothing while it does not exist.
+  std::optional<FileInfo> fileInfo() const { return getFileInfo(path()); }
   QString updatingKey() const { return QStringLiteral("rule_provider_") + QString::number(id); }
 };
 

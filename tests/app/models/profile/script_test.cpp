@@ -6,7 +6,9 @@
 #include "app/common/task_runner.h"
 #include "tests/app/models/profile/app_folder.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace ov {
@@ -106,6 +108,14 @@ TEST(ClashProviderFile, PathsUnderTheProvidersRulesFolder) {
   EXPECT_EQ(p.compiledPath(), source + QStringLiteral(".mrs"));
   EXPECT_EQ(p.corePath(), source + QStringLiteral(".mrs"));
   EXPECT_EQ(with(p, &ClashProvider::behavior, RuleProviderBehavior::classical).corePath(), source);
+  EXPECT_EQ(p.fileInfo(), std::nullopt);
+  QDir().mkpath(QFileInfo(source).absolutePath());
+  QFile f(source);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("payload: []\n");
+  f.close();
+  ASSERT_TRUE(p.fileInfo());
+  EXPECT_EQ(p.fileInfo()->size, 12);
 }
 
 }  // namespace
