@@ -210,15 +210,15 @@ void ManagedCoreSlot::readCoreOutput(const std::string& sessionId, ovplat::Uniqu
     std::string_view chunk(buffer.data(), static_cast<size_t>(n));
     while (!chunk.empty()) {
       size_t eol = chunk.find('\n');
-      std::string_view piece = chunk.substr(0, eol);
+      std::string_view segment = chunk.substr(0, eol);
       chunk = eol == std::string_view::npos ? std::string_view() : chunk.substr(eol + 1);
-      if (!validator.feed(piece)) {
+      if (!validator.feed(segment)) {
         reading = false;
         break;
       }
-      if (!piece.empty()) endsInCr = piece.back() == '\r';
-      total += piece.size();
-      line.append(piece.substr(0, std::min(piece.size(), kKept - std::min(line.size(), kKept))));
+      if (!segment.empty()) endsInCr = segment.back() == '\r';
+      total += segment.size();
+      line.append(segment.substr(0, std::min(segment.size(), kKept - std::min(line.size(), kKept))));
       if (eol == std::string_view::npos) break;
       if (!validator.complete()) {
         reading = false;

@@ -17,7 +17,7 @@ std::string utf8Lossy(std::string_view bytes);
 // the middle of a character.
 std::size_t utf8PrefixLength(std::string_view text, std::size_t maxBytes);
 
-// Checks UTF-8 fed in pieces of any size.
+// Checks UTF-8 fed in parts of any size.
 class Utf8Validator final {
 public:
   // False once an ill-formed sequence was seen.

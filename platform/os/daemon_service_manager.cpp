@@ -216,12 +216,13 @@ long monotonicSeconds() {
         }
       }
     }
-    writeState(plan, "Stopped");
     if (stopping || clean) break;
     long now = monotonicSeconds();
     if (failures > 0 && now - lastFailure >= plan.resetSeconds) failures = 0;
     lastFailure = now;
-    if (failures >= plan.delayCount) break;
+    // A service deleted while it ran is not started again.
+    if (failures >= plan.delayCount || ::access(plan.deletedPath, F_OK) == 0) break;
+    writeState(plan, "Stopped");
     long delay = plan.delaysMs[failures++];
     timespec wait{delay / 1000, (delay % 1000) * 1000000};
     sigset_t stops;
@@ -230,7 +231,10 @@ long monotonicSeconds() {
     ::sigaddset(&stops, SIGINT);
     if (::sigtimedwait(&stops, nullptr, &wait) > 0) stopping = true;
   }
+  // The pid file goes first: from then on the service counts as stopped, so a deletion that
+  // follows completes at once.
   ::unlink(plan.pidPath);
+  writeState(plan, "Stopped");
   ::unlink(plan.deletedPath);
   ::_exit(0);
 }

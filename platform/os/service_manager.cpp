@@ -31,6 +31,7 @@ std::optional<Error> FakeServiceManager::takeFailure(Op op, std::string call) {
   if (queue.empty()) return std::nullopt;
   int code = queue.front();
   queue.erase(queue.begin());
+  if (code == 0) return std::nullopt;
   return Error::fromOs(code);
 }
 
@@ -75,6 +76,7 @@ Status FakeServiceManager::startService(std::string_view name) {
   if (it->second.state != ServiceState::Stopped) return Error::fromOs(kServiceAlreadyRunning);
   it->second.state = ServiceState::StartPending;
   it->second.pendingQueries = startPendingQueries;
+  if (startAnswersAlreadyRunning) return Error::fromOs(kServiceAlreadyRunning);
   return {};
 }
 
@@ -149,6 +151,18 @@ std::optional<FakeServiceManager::Service> FakeServiceManager::service(std::stri
   auto it = _services.find(name);
   if (it == _services.end()) return std::nullopt;
   return it->second;
+}
+
+void FakeServiceManager::reset() {
+  std::lock_guard lock(_mutex);
+  _services.clear();
+  _failNext.clear();
+  _failAlways.clear();
+  _calls.clear();
+  startPendingQueries = 1;
+  stopPendingQueries = 1;
+  stopsDuringStartup = false;
+  startAnswersAlreadyRunning = false;
 }
 
 std::vector<std::string> FakeServiceManager::calls() const {

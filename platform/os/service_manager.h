@@ -91,7 +91,8 @@ public:
   Status stopService(std::string_view name) override;
   Status deleteService(std::string_view name) override;
 
-  // The next call of `op` fails with `code` (a queue per operation, used in order).
+  // The next call of `op` fails with `code` (a queue per operation, used in order; a code of
+  // 0 lets that call through).
   void failNext(Op op, int code, int times = 1);
   // Every call of `op` fails with `code`.
   void failAlways(Op op, int code);
@@ -99,12 +100,17 @@ public:
   void addService(Service service);
   std::optional<Service> service(std::string_view name) const;
   std::vector<std::string> calls() const;
+  // Back to a fresh fake: no services, failures or calls, default settings.
+  void reset();
 
   // How many status queries a start or stop stays pending; a negative count never settles.
   int startPendingQueries = 1;
   int stopPendingQueries = 1;
   // A started service ends up Stopped instead of Running.
   bool stopsDuringStartup = false;
+  // A start starts the service but answers kServiceAlreadyRunning, as when the service manager
+  // had started it already.
+  bool startAnswersAlreadyRunning = false;
 
 private:
   std::optional<Error> takeFailure(Op op, std::string call);

@@ -168,7 +168,8 @@ bool RenderProxyBoxWithHitTestBehavior::hitTest(BoxHitTestResult& result, QPoint
     hit = hitTestChildren(result, position) || hitTestSelf(position);
     if (hit || _behavior == HitTestBehavior::translucent) result.add(this);
   }
-  return hit || _behavior == HitTestBehavior::translucent;
+  // A translucent box is in the path but lets the point reach what lies below it.
+  return hit;
 }
 
 // ---------------------------------------------------------------- many children

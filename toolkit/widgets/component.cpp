@@ -24,6 +24,11 @@ std::unique_ptr<Element> StatelessWidget::createElement() const {
   return std::make_unique<StatelessElement>(self());
 }
 
+void StatelessElement::update(WidgetRef newWidget) {
+  ComponentElement::update(std::move(newWidget));
+  rebuild(true);
+}
+
 WidgetRef StatelessElement::build() { return static_cast<const StatelessWidget&>(widget()).build(*this); }
 
 std::unique_ptr<Element> StatefulWidget::createElement() const {

@@ -32,6 +32,7 @@ class StatelessWidget : public Widget {
 class StatelessElement final : public ComponentElement {
  public:
   using ComponentElement::ComponentElement;
+  void update(WidgetRef newWidget) override;
 
  protected:
   WidgetRef build() override;

@@ -206,6 +206,7 @@ std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::u
     if (!Widget::canUpdate(*old[oldBottom]->_widget, *widgets[newBottom])) break;
     --oldBottom, --newBottom;
   }
+  const int oldTailStart = oldBottom + 1, newTailStart = newBottom + 1;
   // The middle: reuse keyed old children by key; unkeyed ones only in place.
   std::unordered_map<KeyRef, std::unique_ptr<Element>, KeyRefHash, KeyRefEqual> keyed;
   const bool haveOld = oldTop <= oldBottom;
@@ -231,12 +232,10 @@ std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::u
     result[newTop] = updateChild(std::move(match), w, slotFor(newTop));
     previous = result[newTop].get();
   }
-  // The tails.
-  newBottom = int(widgets.size()) - 1;
-  oldBottom = int(old.size()) - 1;
-  for (; oldTop <= oldBottom && newTop <= newBottom; ++oldTop, ++newTop) {
-    result[newTop] = updateChild(std::move(old[oldTop]), widgets[newTop], slotFor(newTop));
-    previous = result[newTop].get();
+  // The tails, matched one to one.
+  for (int o = oldTailStart, n = newTailStart; o < int(old.size()) && n < int(widgets.size()); ++o, ++n) {
+    result[n] = updateChild(std::move(old[o]), widgets[n], slotFor(n));
+    previous = result[n].get();
   }
   for (auto& [k, e] : keyed)
     if (e) deactivateChild(std::move(e));

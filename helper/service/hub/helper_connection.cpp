@@ -1,5 +1,7 @@
 #include "helper/service/hub/helper_connection.h"
 
+#include <limits>
+
 #include "helper/service/hub/blocking_jobs.h"
 #include "helper/service/hub/http2_session.h"
 
@@ -121,7 +123,8 @@ asio::awaitable<void> HelperConnection::serveHttp1() {
     if (_closing || _closed) co_return;
     http::request_parser<http::string_body> parser;
     parser.header_limit(kMaxHeaderBytes);
-    parser.body_limit(kMaxRequestBody);
+    // A declared length is judged by the routes; the limit applies once a body is read.
+    parser.body_limit(std::numeric_limits<std::uint64_t>::max());
     _idle = true;
     _stream.expires_after(kIdleTimeout);
     beast::error_code ec;
@@ -139,6 +142,7 @@ asio::awaitable<void> HelperConnection::serveHttp1() {
       co_return;
     }
 
+    parser.body_limit(kMaxRequestBody);
     const auto& message = parser.get();
     RequestHead head;
     auto method = message.method_string();

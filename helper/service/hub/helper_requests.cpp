@@ -208,12 +208,12 @@ std::optional<std::string> decodePingQuery(std::string_view query) {
   std::optional<std::string> digest;
   while (!query.empty()) {
     size_t amp = query.find('&');
-    std::string_view piece = query.substr(0, amp);
+    std::string_view segment = query.substr(0, amp);
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
-    if (piece.empty()) continue;
-    size_t eq = piece.find('=');
-    std::string key = formUrlDecode(piece.substr(0, eq));
-    std::string value = eq == std::string_view::npos ? std::string() : formUrlDecode(piece.substr(eq + 1));
+    if (segment.empty()) continue;
+    size_t eq = segment.find('=');
+    std::string key = formUrlDecode(segment.substr(0, eq));
+    std::string value = eq == std::string_view::npos ? std::string() : formUrlDecode(segment.substr(eq + 1));
     if (key != "coreSha256" || digest) return std::nullopt;
     digest = std::move(value);
   }

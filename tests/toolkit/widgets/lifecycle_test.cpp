@@ -169,3 +169,43 @@ TEST(Notifications, BubbleUntilAListenerStopsThem) {
   ping.dispatch(leaf);
   EXPECT_EQ(seen, (std::vector<std::string>{"inner", "middle"}));
 }
+
+TEST(KeyedReconciler, StatesFollowTheirKeysThroughEdits) {
+  struct Case {
+    std::vector<std::string> before, after;
+  };
+  const Case cases[] = {
+      {{"a", "b", "c", "d"}, {"d", "b", "a", "c", "e"}},
+      {{"a", "b", "c"}, {"c", "b", "a"}},
+      {{"a", "b", "c", "d", "e"}, {"a", "e"}},
+      {{"a", "b"}, {"x", "a", "y", "b", "z"}},
+      {{"a", "b", "c"}, {}},
+      {{}, {"a"}},
+      {{"a", "b", "c", "d"}, {"a", "c", "b", "d"}},
+  };
+  auto row = [](const std::vector<std::string>& names) {
+    std::vector<WidgetRef> children;
+    for (const auto& n : names) children.push_back(make<Probe>(n, valueKey(QString::fromStdString(n))));
+    return make<Row>(children);
+  };
+  for (const auto& c : cases) {
+    ViewTester tester;
+    tester.pumpWidget(row(c.before));
+    std::map<std::string, StateBase*> states;
+    for (const auto& n : c.before) states[n] = tester.findByKey(valueKey(QString::fromStdString(n)))->stateBase();
+    tester.pumpWidget(row(c.after));
+    std::vector<double> xs;
+    for (const auto& n : c.after) {
+      Element* e = tester.findByKey(valueKey(QString::fromStdString(n)));
+      ASSERT_TRUE(e) << n;
+      if (states.count(n)) {
+        EXPECT_EQ(e->stateBase(), states[n]) << "state of " << n << " was not kept";
+      }
+      xs.push_back(static_cast<RenderBox*>(e->renderObject())->localToGlobal(QPointF()).x());
+    }
+    // Render children follow the new order: each probe is 10 wide.
+    for (size_t i = 0; i < xs.size(); ++i) EXPECT_EQ(xs[i], 10.0 * double(i));
+    auto* flex = static_cast<RenderFlex*>(tester.findWidget<Row>()->renderObject());
+    EXPECT_EQ(flex->children().size(), c.after.size());
+  }
+}

@@ -1,0 +1,304 @@
+#include "helper/core/managed_core.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "core_fixture.h"
+
+namespace ovhelper {
+namespace {
+
+// Cores launched for real from a copy of the fake core.
+class ManagedCoreTest : public ::testing::Test {
+protected:
+  Reply start(const std::string& session = kSession, const std::string& address = kAddress) {
+    return slot.startManagedCore(StartParams{address, session});
+  }
+  Reply stop(const std::string& session = kSession) { return slot.stopManagedCore(StopParams{session}); }
+  pid_t startedPid(const Reply& reply) {
+    EXPECT_EQ(reply.status, 200) << reply.body;
+    return nlohmann::json::parse(reply.body).value("pid", 0);
+  }
+  bool logHas(const std::string& line) {
+    return eventually([&] {
+      auto lines = log.lines();
+      return std::find(lines.begin(), lines.end(), line) != lines.end();
+    });
+  }
+
+  CoreFolder folder;
+  HelperLog log;
+  ovplat::ForkExecLauncher launcher;
+  ManagedCoreSlot slot{folder.settings(), launcher, log, ovplat::SystemClock::instance()};
+};
+
+TEST_F(ManagedCoreTest, PingAcceptsOnlyTheBuiltInDigest) {
+  std::string upper = folder.digest;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& wrong : {upper, folder.digest.substr(1), std::string()}) {
+    Reply reply = slot.pingCore(wrong);
+    EXPECT_EQ(reply.status, 409);
+    EXPECT_EQ(reply.body, R"({"code":"coreSha256Mismatch","message":"Core SHA256 mismatch"})");
+    EXPECT_EQ(reply.header("x-harbex-helper-protocol"), "8");
+  }
+  EXPECT_EQ(log.lines(), std::vector<std::string>(3, "Helper ping rejected a Core SHA256 mismatch"));
+
+  Reply ok = slot.pingCore(folder.digest);
+  EXPECT_EQ(ok.status, 200);
+  EXPECT_EQ(ok.body, folder.helper.string());
+  EXPECT_EQ(ok.header("content-type"), "text/plain; charset=utf-8");
+  EXPECT_EQ(ok.header("x-harbex-helper-protocol"), "8");
+}
+
+TEST_F(ManagedCoreTest, PingReportsAMissingCoreFile) {
+  std::filesystem::remove(folder.core);
+  Reply reply = slot.pingCore(folder.digest);
+  EXPECT_EQ(reply.status, 409);
+  EXPECT_EQ(reply.body, "No such file or directory (os error 2)");
+  EXPECT_EQ(reply.header("x-harbex-helper-protocol"), "8");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Helper ping failed: No such file or directory (os error 2)"});
+}
+
+TEST_F(ManagedCoreTest, ChecksTheAddressBeforeTheSession) {
+  const std::string prefix = "\\\\.\\pipe\\HarbexCore_";
+  struct Case {
+    std::string address;
+    std::string session;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"bad", "bad", "invalid Core address"},
+      {prefix + "0123456789ABCDEF0123456789abcdef", kSession, "invalid Core address"},
+      {prefix + std::string(31, 'a'), kSession, "invalid Core address"},
+      {prefix + std::string(33, 'a'), kSession, "invalid Core address"},
+      {"\\\\.\\pipe\\Other_" + std::string(32, 'a'), kSession, "invalid Core address"},
+      {kAddress, std::string(32, 'A'), "invalid Core session ID"},
+      {kAddress, std::string(31, 'a'), "invalid Core session ID"},
+  };
+  for (const Case& c : cases) {
+    Reply reply = start(c.session, c.address);
+    EXPECT_EQ(reply.status, 400);
+    EXPECT_EQ(reply.body, R"({"code":"invalidRequest","message":")" + c.message + "\"}");
+  }
+  EXPECT_EQ(stop("nope").body, R"({"code":"invalidRequest","message":"invalid Core session ID"})");
+}
+
+TEST_F(ManagedCoreTest, StartsTheCoreConfinedBeforeItRuns) {
+  folder.mode("report\n");
+  pid_t pid = startedPid(start());
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(start().status, 200) << "a second start of the same session replaces the core";
+  EXPECT_TRUE(eventually([&] { return !processAlive(pid); }));
+  auto managed = slot.managed();
+  ASSERT_TRUE(managed);
+  pid = managed->second;
+  // The core saw, as it started, that it leads its own group and dies with the helper, that
+  // nothing of the helper's was open in it, and its one argument and its folder.
+  const std::string expected = "pid=" + std::to_string(pid) + " pgid=" + std::to_string(pid) +
+                               " pdeathsig=9 fds=0 arg=" + kAddress + " cwd=" + folder.folder.string();
+  EXPECT_TRUE(logHas(expected)) << testing::PrintToString(log.lines());
+  EXPECT_EQ(stop().body, "{\"sessionId\":\"" + kSession + "\",\"stopped\":true}");
+  EXPECT_FALSE(processAlive(pid));
+  EXPECT_FALSE(slot.managed());
+}
+
+TEST_F(ManagedCoreTest, StopAnswersForEachState) {
+  EXPECT_EQ(stop().status, 200);
+  EXPECT_EQ(stop().body, "{\"sessionId\":\"" + kSession + "\",\"stopped\":false,\"reason\":\"notRunning\"}");
+  pid_t pid = startedPid(start());
+  Reply mismatch = stop(kOtherSession);
+  EXPECT_EQ(mismatch.status, 409);
+  EXPECT_EQ(mismatch.body, "{\"sessionId\":\"" + kOtherSession + "\",\"stopped\":false,\"reason\":\"sessionMismatch\"}");
+  EXPECT_TRUE(processAlive(pid));
+  EXPECT_EQ(stop().status, 200);
+  EXPECT_FALSE(processAlive(pid));
+}
+
+TEST_F(ManagedCoreTest, EndsTheCoresWholeProcessGroup) {
+  folder.mode("child\n");
+  pid_t pid = startedPid(start());
+  pid_t child = 0;
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& line : log.lines()) {
+      if (line.starts_with("child=")) child = std::stoi(line.substr(6));
+    }
+    return child > 0;
+  }));
+  EXPECT_TRUE(processAlive(child));
+  EXPECT_EQ(stop().status, 200);
+  EXPECT_FALSE(processAlive(pid));
+  EXPECT_TRUE(eventually([&] { return !processAlive(child); }));
+}
+
+TEST_F(ManagedCoreTest, LogsTheCoresErrorOutputLineByLine) {
+  folder.mode("stderr one\\r\\n\\r\\ntwo\\nthree\\r\nexit 3\n");
+  pid_t pid = startedPid(start());
+  ASSERT_TRUE(logHas("Core exited on its own: exit code: 3"));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"one", "", "two", "three\r", "Core exited on its own: exit code: 3"}));
+  EXPECT_FALSE(slot.managed());
+  EXPECT_FALSE(processAlive(pid));
+  EXPECT_EQ(stop().body, "{\"sessionId\":\"" + kSession + "\",\"stopped\":false,\"reason\":\"notRunning\"}");
+}
+
+TEST_F(ManagedCoreTest, StopsLoggingAtALineThatIsNotUtf8) {
+  folder.mode("stderr ok\\n\\xff bad\\nafter\\n\nexit 0\n");
+  startedPid(start());
+  ASSERT_TRUE(eventually([&] { return slot.runningOutputThreads() == 0 && !slot.managed(); }));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"ok", "Core exited on its own: exit code: 0"}));
+}
+
+TEST_F(ManagedCoreTest, CutsAnOverlongOutputLine) {
+  folder.mode("stderr " + std::string(20000, 'a') + "\\nshort\\n\nexit 0\n");
+  startedPid(start());
+  ASSERT_TRUE(logHas("short"));
+  auto lines = log.lines();
+  EXPECT_EQ(lines[0], std::string(HelperLog::kMaxLineBytes, 'a') + HelperLog::kCutMark);
+}
+
+TEST_F(ManagedCoreTest, RefusesACoreThatFailsVerification) {
+  pid_t previous = startedPid(start(kOtherSession));
+  // A running executable cannot be written to; a changed file is put in its place.
+  const auto changed = folder.folder / "changed";
+  std::filesystem::copy_file(folder.core, changed);
+  std::ofstream(changed, std::ios::app) << "tampered";
+  std::filesystem::rename(changed, folder.core);
+  Reply reply = start();
+  EXPECT_EQ(reply.status, 409);
+  EXPECT_EQ(reply.body, R"({"code":"coreVerificationFailed","message":"Core executable SHA256 mismatch"})");
+  EXPECT_FALSE(processAlive(previous)) << "the earlier core was released first";
+  EXPECT_FALSE(slot.managed()) << "no core runs at all";
+
+  std::filesystem::remove(folder.core);
+  EXPECT_EQ(start().body, R"j({"code":"coreVerificationFailed","message":"No such file or directory (os error 2)"})j");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{});
+}
+
+TEST_F(ManagedCoreTest, ReportsALaunchFailureWithItsOsError) {
+  std::filesystem::permissions(folder.core, std::filesystem::perms(0644));
+  Reply reply = start();
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body,
+            R"j({"code":"processLaunchFailed","message":"Permission denied (os error 13)","details":{"osError":13}})j");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Permission denied (os error 13)"});
+  EXPECT_FALSE(slot.managed());
+}
+
+TEST_F(ManagedCoreTest, ShutdownEndsTheManagedCore) {
+  EXPECT_TRUE(slot.terminateForShutdown().ok());
+  pid_t pid = startedPid(start());
+  EXPECT_TRUE(slot.terminateForShutdown().ok());
+  EXPECT_FALSE(processAlive(pid));
+  EXPECT_FALSE(slot.managed());
+}
+
+// Failures that a real process does not readily produce.
+class ManagedCoreFailureTest : public ::testing::Test {
+protected:
+  Reply start(const std::string& session = kSession) { return slot->startManagedCore(StartParams{kAddress, session}); }
+  Reply stop() { return slot->stopManagedCore(StopParams{kSession}); }
+
+  void makeSlot(ThreadStarter startThread = {}) {
+    slot = std::make_unique<ManagedCoreSlot>(folder.settings(), launcher, log, clock, std::move(startThread));
+  }
+  void SetUp() override { makeSlot(); }
+
+  CoreFolder folder;
+  HelperLog log;
+  ovplat::FakeClock clock;
+  ovplat::FakeProcessLauncher launcher;
+  std::unique_ptr<ManagedCoreSlot> slot;
+};
+
+TEST_F(ManagedCoreFailureTest, AConfinementFailureLeavesNoCoreRunning) {
+  launcher.failNext(ovplat::LaunchStage::Confinement, ovplat::Error::fromOs(EPERM));
+  Reply reply = start();
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body,
+            R"j({"code":"internalError","message":"Core confinement failed: Operation not permitted (os error 1)"})j");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Helper could not confine the Core: Operation not permitted (os error 1)"});
+  EXPECT_FALSE(slot->managed());
+  EXPECT_TRUE(launcher.processes().empty()) << "the launcher started no process";
+  ASSERT_EQ(launcher.launches().size(), 1u);
+  EXPECT_EQ(launcher.launches()[0].arguments, std::vector<std::string>{kAddress});
+  EXPECT_EQ(launcher.launches()[0].workingDirectory, folder.folder);
+  EXPECT_GE(launcher.launches()[0].programFd, 0) << "the verified file itself is run";
+}
+
+TEST_F(ManagedCoreFailureTest, AFailedOutputThreadEndsTheCoreAndFailsTheStart) {
+  makeSlot([](std::function<void()>) -> std::thread {
+    throw std::system_error(EAGAIN, std::generic_category(), "no thread");
+  });
+  HelperRoutes routes(*slot, log);
+  Dispatch dispatch;
+  dispatch.route = RouteId::Start;
+  dispatch.start = StartParams{kAddress, kSession};
+  Reply reply = routes.run(dispatch);
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_TRUE(reply.body.starts_with(R"({"code":"internalError","message":"Core start task failed: no thread)")) << reply.body;
+  ASSERT_EQ(launcher.processes().size(), 1u);
+  EXPECT_TRUE(launcher.processes()[0]->destroyed) << "the launched core is ended again";
+  EXPECT_FALSE(slot->managed());
+}
+
+TEST_F(ManagedCoreFailureTest, ACoreThatWillNotExitFailsTheStopUntilItDoes) {
+  launcher.configure = [](ovplat::FakeProcessLauncher::Control& control) { control.exitsOnTerminate = false; };
+  ASSERT_EQ(start().status, 200);
+  const auto before = clock.now();
+  Reply reply = stop();
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body, R"({"code":"coreStopFailed","message":"Core did not exit after termination"})");
+  EXPECT_GE(clock.now() - before, ManagedCoreSlot::kTerminationWait);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Helper could not stop the managed Core: Core did not exit after termination"});
+  ASSERT_TRUE(slot->managed()) << "the record stays for the next try";
+
+  {
+    auto control = launcher.processes()[0];
+    std::lock_guard lock(control->mutex);
+    control->exit = ovplat::ExitStatus{true, 9};
+  }
+  EXPECT_EQ(stop().status, 200);
+  EXPECT_FALSE(slot->managed());
+}
+
+TEST_F(ManagedCoreFailureTest, AStartThatCannotReleaseTheOldCoreLaunchesNothing) {
+  launcher.configure = [](ovplat::FakeProcessLauncher::Control& control) { control.exitsOnTerminate = false; };
+  ASSERT_EQ(start(kOtherSession).status, 200);
+  Reply reply = start();
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body, R"({"code":"coreStopFailed","message":"Core did not exit after termination"})");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"Helper could not release the managed Core: Core did not exit after termination"});
+  EXPECT_EQ(launcher.launches().size(), 1u);
+  EXPECT_EQ(slot->managed()->first, kOtherSession);
+}
+
+TEST_F(ManagedCoreFailureTest, AFailedExitQuestionFailsTheStop) {
+  ASSERT_EQ(start().status, 200);
+  {
+    auto control = launcher.processes()[0];
+    std::lock_guard lock(control->mutex);
+    control->waitFailure = ECHILD;
+  }
+  Reply reply = stop();
+  EXPECT_EQ(reply.status, 500);
+  EXPECT_EQ(reply.body, R"j({"code":"coreStopFailed","message":"No child processes (os error 10)"})j");
+  EXPECT_TRUE(slot->managed());
+  EXPECT_FALSE(slot->terminateForShutdown().ok());
+}
+
+TEST_F(ManagedCoreFailureTest, AnOutputThreadTouchesOnlyItsOwnSession) {
+  ASSERT_EQ(start(kOtherSession).status, 200);
+  auto first = launcher.processes()[0];
+  ASSERT_EQ(start(kSession).status, 200);
+  // The first core's stream ends after it was replaced: its thread must leave the new core be.
+  {
+    std::lock_guard lock(first->mutex);
+    first->stderrWrite.reset();
+  }
+  ASSERT_TRUE(eventually([&] { return slot->runningOutputThreads() == 1; }));
+  EXPECT_EQ(slot->managed()->first, kSession);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace ovhelper

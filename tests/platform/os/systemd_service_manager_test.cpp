@@ -1,0 +1,124 @@
+#include "platform/os/systemd_service_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/os/atomic_file.h"
+#include "temp_folder.h"
+
+namespace ovplat {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(SystemdServiceManager, QuotesExecStartArguments) {
+  struct Case {
+    const char* argument;
+    const char* quoted;
+  };
+  const Case cases[] = {
+      {"/usr/lib/helper", "\"/usr/lib/helper\""},
+      {"/opt/with space/helper", "\"/opt/with space/helper\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"100%", "\"100%%\""},
+      {"$HOME", "\"$$HOME\""},
+      {"a\nb\tc\x01", "\"a\\nb\\tc\\x01\""},
+      {"", "\"\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SystemdServiceManager::quoteArgument(c.argument), c.quoted);
+}
+
+TEST(SystemdServiceManager, WritesANotifyUnitAndItsRecovery) {
+  ServiceConfig config{"OstrelVeltraHelperService", "OstrelVeltraHelperService",
+                       {"/opt/ov/OstrelVeltraHelperService", "--owner-sid", "S-1-22-1-1000"}};
+  EXPECT_EQ(SystemdServiceManager::unitText(config),
+            "[Unit]\nDescription=OstrelVeltraHelperService\n\n[Service]\nType=notify\nNotifyAccess=main\n"
+            "ExecStart=\"/opt/ov/OstrelVeltraHelperService\" \"--owner-sid\" \"S-1-22-1-1000\"\n"
+            "KillMode=control-group\n\n[Install]\nWantedBy=multi-user.target\n");
+  EXPECT_EQ(SystemdServiceManager::recoveryText(RecoveryPolicy{86400s, {5000ms, 5000ms, 5000ms}}),
+            "[Unit]\nStartLimitIntervalSec=86400\nStartLimitBurst=4\n\n[Service]\nRestart=on-failure\nRestartSec=5000ms\n");
+}
+
+TEST(SystemdServiceManager, MapsActiveStatesToServiceStates) {
+  EXPECT_EQ(SystemdServiceManager::stateOfActiveState("active"), ServiceState::Running);
+  EXPECT_EQ(SystemdServiceManager::stateOfActiveState("activating"), ServiceState::StartPending);
+  EXPECT_EQ(SystemdServiceManager::stateOfActiveState("deactivating"), ServiceState::StopPending);
+  EXPECT_EQ(SystemdServiceManager::stateOfActiveState("failed"), ServiceState::Stopped);
+  EXPECT_EQ(SystemdServiceManager::stateOfActiveState("inactive"), ServiceState::Stopped);
+}
+
+// systemctl answered by a script: the unit's active state is whatever the test says.
+class SystemdCommandsTest : public ::testing::Test {
+protected:
+  std::vector<std::string> commandLines() const {
+    std::vector<std::string> lines;
+    for (const auto& argv : runner.commands) {
+      std::string line;
+      for (const auto& arg : argv) line += (line.empty() ? "" : " ") + arg;
+      lines.push_back(line);
+    }
+    return lines;
+  }
+
+  TempFolder temp;
+  std::string activeState = "inactive";
+  int failingExit = 0;
+  FakeCommandRunner runner{[this](const std::vector<std::string>& argv) {
+    if (argv.size() > 1 && argv[1] == "show") return CommandOutput{0, "LoadState=loaded\nActiveState=" + activeState + "\n"};
+    return CommandOutput{failingExit, failingExit ? "Failed to enable unit\n" : ""};
+  }};
+  SystemdServiceManager manager{runner, temp.path};
+  const ServiceConfig config{"svc", "Service", {"/opt/svc", "--owner-sid", "S-1-22-1-1"}};
+};
+
+TEST_F(SystemdCommandsTest, InstallsEnablesStartsStopsAndRemovesTheUnit) {
+  EXPECT_EQ(manager.openService("svc").error().osCode(), kServiceDoesNotExist);
+  ASSERT_TRUE(manager.createService(config).ok());
+  EXPECT_EQ(readWholeFile(temp.path / "svc.service").value(), SystemdServiceManager::unitText(config));
+  EXPECT_EQ(manager.createService(config).error().osCode(), kServiceExists);
+  ASSERT_TRUE(manager.configureRecovery("svc", RecoveryPolicy{86400s, {5000ms}}).ok());
+  EXPECT_TRUE(std::filesystem::exists(temp.path / "svc.service.d/recovery.conf"));
+  EXPECT_EQ(manager.stopService("svc").error().osCode(), kServiceNotActive);
+  ASSERT_TRUE(manager.startService("svc").ok());
+  activeState = "activating";
+  EXPECT_EQ(manager.queryStatus("svc").value(), ServiceState::StartPending);
+  EXPECT_EQ(manager.startService("svc").error().osCode(), kServiceAlreadyRunning);
+  EXPECT_EQ(manager.stopService("svc").error().osCode(), kServiceCannotAcceptControl);
+  activeState = "active";
+  ASSERT_TRUE(manager.stopService("svc").ok());
+  ASSERT_TRUE(manager.deleteService("svc").ok());
+  EXPECT_FALSE(std::filesystem::exists(temp.path / "svc.service"));
+  EXPECT_EQ(manager.openService("svc").error().osCode(), kServiceMarkedForDelete) << "still active after removal";
+  activeState = "inactive";
+  EXPECT_EQ(manager.openService("svc").error().osCode(), kServiceDoesNotExist);
+
+  auto lines = commandLines();
+  auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+  EXPECT_TRUE(has("systemctl daemon-reload"));
+  EXPECT_TRUE(has("systemctl enable svc.service"));
+  EXPECT_TRUE(has("systemctl start --no-block svc.service"));
+  EXPECT_TRUE(has("systemctl stop --no-block svc.service"));
+  EXPECT_TRUE(has("systemctl disable svc.service"));
+}
+
+TEST_F(SystemdCommandsTest, TurnsAFailedCommandIntoAnError) {
+  failingExit = 1;
+  Status created = manager.createService(config);
+  ASSERT_FALSE(created.ok());
+  EXPECT_EQ(created.error().text(), "systemctl daemon-reload exited with 1: Failed to enable unit (os error 5)");
+  EXPECT_EQ(created.error().osCode(), EIO);
+}
+
+TEST(ForkExecCommandRunner, RunsAProgramAndCollectsItsOutput) {
+  ForkExecCommandRunner runner;
+  auto output = runner.run({"sh", "-c", "echo out; echo err >&2; exit 4"});
+  ASSERT_TRUE(output.ok());
+  EXPECT_EQ(output->exitCode, 4);
+  EXPECT_EQ(output->output, "out\nerr\n");
+  EXPECT_EQ(runner.run({"/nonexistent/program"}).error().osCode(), ENOENT);
+}
+
+}  // namespace
+}  // namespace ovplat

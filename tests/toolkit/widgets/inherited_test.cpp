@@ -1,0 +1,176 @@
+#include "toolkit/animation/animation_controller.h"
+#include "toolkit/scheduler/scheduler.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/media_query.h"
+#include "toolkit/widgets/ticker_mode.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+namespace {
+
+// A scope with two values; dependants may name the one they read as an aspect.
+class PairScope final : public InheritedWidget {
+ public:
+  PairScope(int x, int y, bool notify, WidgetRef child) : InheritedWidget(std::move(child)), x(x), y(y), notify(notify) {}
+  int x, y;
+  bool notify;  // custom rule: a scope may refuse to notify at all
+  bool updateShouldNotify(const InheritedWidget& old) const override {
+    const auto& o = static_cast<const PairScope&>(old);
+    return notify && (o.x != x || o.y != y);
+  }
+  bool updateShouldNotifyDependent(const InheritedWidget& old, const std::vector<QVariant>& aspects) const override {
+    const auto& o = static_cast<const PairScope&>(old);
+    for (const auto& a : aspects) {
+      if (a.toString() == QLatin1String("x") && o.x != x) return true;
+      if (a.toString() == QLatin1String("y") && o.y != y) return true;
+    }
+    return false;
+  }
+};
+
+enum class Reads { x, y, whole, noDependency };
+
+std::map<std::string, int>* gBuilds = nullptr;
+
+class Reader final : public StatelessWidget {
+ public:
+  Reader(std::string name, Reads reads) : name(std::move(name)), reads(reads) {}
+  std::string name;
+  Reads reads;
+  WidgetRef build(BuildContext& c) const override {
+    (*gBuilds)[name]++;
+    switch (reads) {
+      case Reads::x: c.dependOnInheritedWidgetOfExactType<PairScope>(QStringLiteral("x")); break;
+      case Reads::y: c.dependOnInheritedWidgetOfExactType<PairScope>(QStringLiteral("y")); break;
+      case Reads::whole: c.dependOnInheritedWidgetOfExactType<PairScope>(); break;
+      case Reads::noDependency: c.getInheritedWidgetOfExactType<PairScope>(); break;
+    }
+    return make<SizedBox>(1.0, 1.0);
+  }
+};
+
+// The readers are created once and kept, so only dependency notifications rebuild them.
+struct Readers {
+  WidgetRef x = make<Reader>("x", Reads::x), y = make<Reader>("y", Reads::y),
+            whole = make<Reader>("whole", Reads::whole), none = make<Reader>("none", Reads::noDependency);
+  WidgetRef column() const { return make<Column>(std::vector<WidgetRef>{x, y, whole, none}); }
+};
+
+}  // namespace
+
+TEST(InheritedScope, NotifyRulesAndAspects) {
+  struct Case {
+    const char* name;
+    int x, y;
+    bool notify;
+    std::map<std::string, int> rebuilt;
+  };
+  const Case cases[] = {
+      {"x changes", 2, 1, true, {{"x", 1}, {"whole", 1}}},
+      {"y changes", 1, 2, true, {{"y", 1}, {"whole", 1}}},
+      {"both change", 2, 2, true, {{"x", 1}, {"y", 1}, {"whole", 1}}},
+      {"nothing changes", 1, 1, true, {}},
+      {"scope refuses", 5, 5, false, {}},
+  };
+  for (const auto& c : cases) {
+    std::map<std::string, int> builds;
+    gBuilds = &builds;
+    Readers readers;
+    WidgetRef column = readers.column();
+    ViewTester tester;
+    tester.pumpWidget(make<PairScope>(1, 1, true, column));
+    builds.clear();
+    tester.pumpWidget(make<PairScope>(c.x, c.y, c.notify, column));
+    EXPECT_EQ(builds, c.rebuilt) << c.name;
+    gBuilds = nullptr;
+  }
+}
+
+TEST(InheritedScope, LookupsWithoutAScopeAndNearestWins) {
+  std::map<std::string, int> builds;
+  gBuilds = &builds;
+  const PairScope* seen = nullptr;
+  ViewTester tester;
+  tester.pumpWidget(make<Builder>([&](BuildContext& c) {
+    seen = c.dependOnInheritedWidgetOfExactType<PairScope>();
+    return make<SizedBox>(1.0, 1.0);
+  }));
+  EXPECT_EQ(seen, nullptr);
+  tester.pumpWidget(make<PairScope>(1, 1, true, make<PairScope>(7, 8, true, make<Builder>([&](BuildContext& c) {
+    seen = c.dependOnInheritedWidgetOfExactType<PairScope>();
+    return make<SizedBox>(1.0, 1.0);
+  }))));
+  ASSERT_NE(seen, nullptr);
+  EXPECT_EQ(seen->x, 7);
+  gBuilds = nullptr;
+}
+
+TEST(MediaQuery, AspectDependantsRebuildOnlyForTheirAspect) {
+  int sizeBuilds = 0, scaleBuilds = 0;
+  double scale = 0;
+  auto sizeReader = make<Builder>([&](BuildContext& c) {
+    ++sizeBuilds;
+    MediaQuery::sizeOf(c);
+    return make<SizedBox>(1.0, 1.0);
+  });
+  auto scaleReader = make<Builder>([&](BuildContext& c) {
+    ++scaleBuilds;
+    scale = MediaQuery::textScalerOf(c).factor;
+    return make<SizedBox>(1.0, 1.0);
+  });
+  ViewTester tester;
+  tester.pumpWidget(make<Column>(std::vector<WidgetRef>{sizeReader, scaleReader}));
+  MediaQueryData d = tester.mediaData();
+  d.textScaler = TextScaler::linear(1.5);
+  tester.setMediaData(d);
+  tester.pump();
+  EXPECT_EQ(sizeBuilds, 1);
+  EXPECT_EQ(scaleBuilds, 2);
+  EXPECT_EQ(scale, 1.5);
+  d.size = QSizeF(400, 300);
+  tester.setMediaData(d);
+  tester.pump();
+  EXPECT_EQ(sizeBuilds, 2);
+  EXPECT_EQ(scaleBuilds, 2);
+}
+
+namespace {
+class Spinner final : public StatefulWidget {
+ public:
+  std::unique_ptr<StateBase> createState() const override;
+};
+class SpinnerState final : public State<Spinner> {
+ public:
+  void initState() override {
+    controller = std::make_shared<AnimationController>(*this, 1000ms);
+    controller->repeat();
+  }
+  WidgetRef build(BuildContext&) override { return make<SizedBox>(1.0, 1.0); }
+  AnimationControllerRef controller;
+};
+std::unique_ptr<StateBase> Spinner::createState() const { return std::make_unique<SpinnerState>(); }
+}  // namespace
+
+TEST(TickerMode, MutesTickersBelowAndCountsRunningCallbacks) {
+  ViewTester tester;
+  auto spinner = make<Spinner>();
+  tester.pumpWidget(make<TickerMode>(true, spinner));
+  tester.pump(100ms);
+  auto* state = tester.findState<SpinnerState>();
+  ASSERT_TRUE(state);
+  const double before = state->controller->value();
+  EXPECT_GT(before, 0.0);
+  EXPECT_EQ(Scheduler::instance().transientCallbackCount(), 1);
+  tester.pumpWidget(make<TickerMode>(false, spinner));
+  tester.pump(200ms);
+  EXPECT_EQ(Scheduler::instance().transientCallbackCount(), 0);
+  const double muted = state->controller->value();
+  tester.pump(200ms);
+  EXPECT_EQ(state->controller->value(), muted);
+  tester.pumpWidget(make<TickerMode>(true, spinner));
+  tester.pump(16ms);
+  EXPECT_NE(state->controller->value(), muted);
+}

@@ -1,0 +1,201 @@
+#include "gallery_scene.h"
+
+#include "toolkit/animation/animation_controller.h"
+#include "toolkit/animation/tween.h"
+#include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/text.h"
+
+#include <cmath>
+
+using namespace tk;
+
+namespace gallery {
+
+KeyRef GalleryKeys::card() { static KeyRef k = valueKey("card"); return k; }
+KeyRef GalleryKeys::cardStrip() { static KeyRef k = valueKey("card-strip"); return k; }
+KeyRef GalleryKeys::cardTitle() { static KeyRef k = valueKey("card-title"); return k; }
+KeyRef GalleryKeys::tiltedCard() { static KeyRef k = valueKey("tilted-card"); return k; }
+KeyRef GalleryKeys::glass() { static KeyRef k = valueKey("glass"); return k; }
+
+namespace {
+
+constexpr double kRadius = 20;
+
+TextStyle style(double size, int weight, QColor color) {
+  TextStyle s;
+  s.fontSize = size;
+  s.fontWeight = weight;
+  s.color = color;
+  return s;
+}
+
+BoxDecoration cardDecoration() {
+  BoxDecoration d;
+  d.color = QColor(255, 255, 255);
+  d.borderRadius = BorderRadius::circular(kRadius);
+  d.boxShadow = {BoxShadow{QColor(0, 0, 0, 110), QPointF(0, 12), 32, 0}};
+  return d;
+}
+
+WidgetRef gradientStrip(std::vector<QColor> colors, KeyRef key = nullptr) {
+  BoxDecoration d;
+  Gradient g;
+  g.colors = std::move(colors);
+  g.begin = Alignment::topLeft();
+  g.end = Alignment::bottomRight();
+  d.gradient = g;
+  return make<SizedBox>(std::nullopt, 110.0, make<DecoratedBox>(d), key);
+}
+
+WidgetRef card(const QString& title, const QString& body, std::vector<QColor> colors, KeyRef key = nullptr,
+               KeyRef stripKey = nullptr, KeyRef titleKey = nullptr) {
+  auto titleText = make<Text>(title, style(18, 700, QColor(20, 24, 38)), titleKey);
+  auto bodyText = make<Text>(body, style(13, 400, QColor(90, 96, 110)));
+  bodyText->maxLines = 3;
+  bodyText->overflow = TextOverflow::ellipsis;
+  auto column = make<Column>(std::vector<WidgetRef>{
+      gradientStrip(std::move(colors), stripKey),
+      make<Padding>(EdgeInsets::all(16), make<Column>(std::vector<WidgetRef>{
+                                             make<Align>(Alignment::centerLeft(), titleText),
+                                             make<SizedBox>(std::nullopt, 8.0),
+                                             bodyText,
+                                         })),
+  });
+  column->crossAxisAlignment = CrossAxisAlignment::stretch;
+  return make<SizedBox>(220.0, 260.0,
+                        make<DecoratedBox>(cardDecoration(), ClipRRect(BorderRadius::circular(kRadius), column)), key);
+}
+
+// Rotation about the vertical axis seen through a perspective of `depth` pixels.
+QTransform perspectiveY(double radians, double depth) {
+  // Projective 3x3: x' = x cos, w = 1 - x sin / depth (the far side shrinks).
+  const double c = std::cos(radians), s = std::sin(radians);
+  return QTransform(c, 0, -s / depth, 0, 1, 0, 0, 0, 1);
+}
+
+WidgetRef badge() {
+  BoxDecoration d;
+  Gradient g;
+  g.kind = Gradient::Kind::sweep;
+  g.colors = {QColor(255, 94, 98), QColor(255, 195, 113), QColor(120, 220, 160), QColor(90, 160, 255), QColor(255, 94, 98)};
+  d.gradient = g;
+  auto label = make<Text>(QStringLiteral("Aa"), style(34, 800, QColor(255, 255, 255)));
+  return make<SizedBox>(120.0, 120.0, ClipRSuperellipse(BorderRadius::circular(36), make<DecoratedBox>(d, make<Center>(label))));
+}
+
+WidgetRef glassPane() {
+  BoxDecoration tint;
+  tint.color = QColor(255, 255, 255, 60);
+  tint.border = BorderSide{QColor(255, 255, 255, 140), 1.0, -1.0};
+  tint.borderRadius = BorderRadius::circular(24);
+  auto text = make<Text>(QStringLiteral("Frosted glass blurs what lies behind it"), style(15, 600, QColor(255, 255, 255)));
+  text->textAlign = TextAlign::center;
+  return make<SizedBox>(260.0, 110.0,
+                        ClipRRect(BorderRadius::circular(24),
+                                  make<BackdropFilter>(10.0, make<DecoratedBox>(tint, make<Padding>(EdgeInsets::all(16), make<Center>(text))))),
+                        GalleryKeys::glass());
+}
+
+WidgetRef blob(QColor color, double size) {
+  BoxDecoration d;
+  d.color = color;
+  d.shape = BoxShape::circle;
+  return make<SizedBox>(size, size, make<DecoratedBox>(d));
+}
+
+class GalleryScene final : public StatefulWidget {
+ public:
+  explicit GalleryScene(Duration period) : period(period) {}
+  Duration period;
+  std::unique_ptr<StateBase> createState() const override;
+};
+
+class GallerySceneState final : public State<GalleryScene> {
+ public:
+  void initState() override {
+    _controller = std::make_shared<AnimationController>(*this, widget().period);
+    _controller->repeat(std::nullopt, std::nullopt, true);
+    _eased = curved(_controller, Curves::easeInOut);
+  }
+  void dispose() override { _controller->stop(); }
+
+  WidgetRef build(BuildContext&) override {
+    BoxDecoration bg;
+    Gradient g;
+    g.colors = {QColor(28, 40, 84), QColor(48, 82, 152), QColor(88, 170, 210)};
+    g.begin = Alignment::topLeft();
+    g.end = Alignment::bottomRight();
+    bg.gradient = g;
+
+    auto eased = _eased;
+    // Repaint boundaries keep each animated part's repaints (and the frame's damage) local.
+    auto tilted = make<AnimatedBuilder>(
+        eased,
+        [eased](BuildContext&, const WidgetRef& child) {
+          const double angle = (eased->value() - 0.5) * 1.1;  // about +-31 degrees
+          return make<Transform>(perspectiveY(angle, 700), child, Alignment::center());
+        },
+        make<RepaintBoundary>(card(QStringLiteral("Perspective"),
+                                   QStringLiteral("A projective transform tilts this card; hit tests follow it."),
+                                   {QColor(255, 140, 90), QColor(255, 80, 140)})));
+    auto tiltedBoundary = make<RepaintBoundary>(tilted, GalleryKeys::tiltedCard());
+
+    auto bar = make<AnimatedBuilder>(eased, [eased](BuildContext&, const WidgetRef&) {
+      BoxDecoration d;
+      d.color = QColor(255, 255, 255, 200);
+      d.borderRadius = BorderRadius::circular(6);
+      return make<Align>(Alignment::centerLeft(), make<SizedBox>(120.0 + 360.0 * eased->value(), 12.0, make<DecoratedBox>(d)));
+    });
+    auto barBoundary = make<RepaintBoundary>(make<SizedBox>(480.0, 12.0, bar));
+
+    auto title = make<Text>(QStringLiteral("Toolkit gallery"), style(32, 800, QColor(255, 255, 255)));
+    auto subtitle = make<Text>(QStringLiteral("Clips, shadows, text, gradients, blur and animation on the raster canvas"),
+                               style(15, 400, QColor(220, 230, 245)));
+
+    auto cards = make<Row>(std::vector<WidgetRef>{
+        card(QStringLiteral("Rounded clip"),
+             QStringLiteral("Anti-aliased corners come from exact coverage, not from QPainter's hard clips."),
+             {QColor(110, 90, 255), QColor(60, 200, 255)}, GalleryKeys::card(), GalleryKeys::cardStrip(),
+             GalleryKeys::cardTitle()),
+        make<SizedBox>(40.0, std::nullopt),
+        tiltedBoundary,
+        make<SizedBox>(40.0, std::nullopt),
+        make<Column>(std::vector<WidgetRef>{badge(), make<SizedBox>(std::nullopt, 12.0),
+                                            make<Text>(QStringLiteral("Superellipse"), style(14, 600, QColor(255, 255, 255)))}),
+    });
+    cards->crossAxisAlignment = CrossAxisAlignment::start;
+
+    auto content = make<Column>(std::vector<WidgetRef>{
+        make<Align>(Alignment::centerLeft(), title), make<SizedBox>(std::nullopt, 6.0),
+        make<Align>(Alignment::centerLeft(), subtitle), make<SizedBox>(std::nullopt, 28.0), cards,
+        make<SizedBox>(std::nullopt, 36.0), barBoundary});
+    content->crossAxisAlignment = CrossAxisAlignment::start;
+
+    auto blobs1 = make<Positioned>(blob(QColor(255, 120, 80), 150));
+    blobs1->right = 180;
+    blobs1->bottom = 40;
+    auto blobs2 = make<Positioned>(blob(QColor(120, 255, 170), 110));
+    blobs2->right = 90;
+    blobs2->bottom = 110;
+    auto glass = make<Positioned>(glassPane());
+    glass->right = 60;
+    glass->bottom = 60;
+
+    auto stack = make<Stack>(std::vector<WidgetRef>{
+        make<DecoratedBox>(bg), blobs1, blobs2, make<Padding>(EdgeInsets::all(40), content), glass});
+    stack->fit = StackFit::expand;
+    return stack;
+  }
+
+ private:
+  AnimationControllerRef _controller;
+  AnimationRef<double> _eased;
+};
+
+std::unique_ptr<StateBase> GalleryScene::createState() const { return std::make_unique<GallerySceneState>(); }
+
+}  // namespace
+
+WidgetRef galleryScene(Duration period) { return make<GalleryScene>(period); }
+
+}  // namespace gallery

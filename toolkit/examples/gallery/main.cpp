@@ -1,0 +1,29 @@
+// Shows the gallery scene in a window. With --screenshot FILE it grabs the window after a
+// second of animation, saves it and quits (for checking a real window under a display server).
+#include "gallery_scene.h"
+#include "toolkit/host/host_window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+int main(int argc, char** argv) {
+  QGuiApplication app(argc, argv);
+  tk::HostWindow window;
+  window.setTitle(QStringLiteral("Toolkit gallery"));
+  window.resize(1100, 640);
+  window.setRootWidget(gallery::galleryScene());
+  window.show();
+
+  const QStringList args = app.arguments();
+  const int at = int(args.indexOf(QStringLiteral("--screenshot")));
+  if (at >= 0 && at + 1 < args.size()) {
+    const QString file = args.at(at + 1);
+    QTimer::singleShot(1200, &app, [&window, file] {
+      const QPixmap shot = window.screen()->grabWindow(window.winId());
+      const bool ok = shot.save(file);
+      QCoreApplication::exit(ok && window.flushCount() > 0 ? 0 : 1);
+    });
+  }
+  return app.exec();
+}
