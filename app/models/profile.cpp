@@ -2,6 +2,7 @@
 
 #include "app/common/async.h"
 #include "app/common/converter.h"
+#include "app/common/data_protection.h"
 #include "app/common/exception.h"
 #include "app/common/file.h"
 #include "app/common/http_body.h"
@@ -14,33 +15,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <mutex>
-
 namespace ov {
-
-namespace {
-
-std::mutex& sealingMutex() {
-  static std::mutex m;
-  return m;
-}
-
-ProfileSecretSealing& installedSealing() {
-  static ProfileSecretSealing sealing;
-  return sealing;
-}
-
-ProfileSecretSealing currentSealing() {
-  std::lock_guard lock(sealingMutex());
-  return installedSealing();
-}
-
-}  // namespace
-
-ProfileSecretSealing setProfileSecretSealing(ProfileSecretSealing sealing) {
-  std::lock_guard lock(sealingMutex());
-  return std::exchange(installedSealing(), std::move(sealing));
-}
 
 namespace detail {
 
@@ -57,17 +32,13 @@ Json writeLocalDate(const std::optional<DateTime>& v) {
 QString readSealedSecret(const Json& j) {
   const QString sealed = JsonCodec<QString>::read(j);
   if (sealed.isEmpty()) return {};
-  const ProfileSecretSealing sealing = currentSealing();
-  if (!sealing.open) return {};
-  return sealing.open(sealed).value_or(QString());
+  // Sealed for another account or machine: the user enters the key again.
+  return openText(sealed).value_or(QString());
 }
 
 Json writeSealedSecret(const QString& v) {
   if (v.isEmpty()) return "";
-  const ProfileSecretSealing sealing = currentSealing();
-  // Never store the key in the clear.
-  if (!sealing.seal) throw MessageException(QStringLiteral("The age secret key cannot be stored: no data protection"));
-  return toUtf8(sealing.seal(v));
+  return toUtf8(sealText(v));  // throws rather than store the key in the clear
 }
 
 ProfileOverrides readProfileOverrides(const Json& j) { return ProfileOverrides::safeFromJson(j); }

@@ -34,16 +34,6 @@ using FileFetch = std::function<QCoro::Task<HttpFileResponse>(QString url)>;
 // acceptable, else the message to show. It may rewrite the file (a decrypted text).
 using ProfileCheck = std::function<QCoro::Task<std::optional<QString>>(QString path, QString ageSecretKey)>;
 
-// How a profile's age secret key is sealed for storage and opened again. Start-up installs the
-// data protection's sealing of texts; until then nothing can be sealed (writing a profile with a
-// key fails) and nothing opens (a stored key reads as empty).
-struct ProfileSecretSealing {
-  std::function<QString(const QString& plain)> seal;                        // may throw
-  std::function<std::optional<QString>(const QString& sealed)> open;  // never throws
-};
-// Installs `sealing` and returns the previous one.
-ProfileSecretSealing setProfileSecretSealing(ProfileSecretSealing sealing);
-
 inline constexpr Duration kDefaultAutoUpdateDuration{std::chrono::hours(24)};
 
 namespace detail {
@@ -93,7 +83,7 @@ struct Profile {
   // "ageSecretKey" (older documents) is read and sealed at the next write; a sealed key that no
   // longer opens (another account or machine) reads as empty.
   static Profile fromJson(const Json& json);
-  // Throws MessageException when a key must be sealed and no sealing is installed.
+  // Throws DataProtectionError when a key must be sealed and no protection can seal it.
   Json toJson() const;
   // Masks the age secret key and the credentials of the subscription address.
   QString toText() const;

@@ -1,6 +1,7 @@
 #include "app/models/profile.h"
 
 #include "app/common/clock.h"
+#include "app/common/data_protection.h"
 #include "app/common/exception.h"
 #include "app/common/http_body.h"
 #include "app/common/task_runner.h"
@@ -49,28 +50,9 @@ QByteArray gzip(const QByteArray& data) {
 
 Profile minimal(qint64 id = 1) { return fromJson<Profile>(Json{{"id", id}, {"autoUpdateDuration", 1}}); }
 
-// Seals for one owner: "sealed:<owner>:" and the Base64 of the text.
-ProfileSecretSealing fakeSealing(const QString& owner) {
-  const QString prefix = QStringLiteral("sealed:") + owner + u':';
-  return {[prefix](const QString& plain) { return prefix + QString::fromLatin1(plain.toUtf8().toBase64()); },
-          [prefix](const QString& sealed) -> std::optional<QString> {
-            if (!sealed.startsWith(prefix)) return std::nullopt;
-            return QString::fromUtf8(QByteArray::fromBase64(sealed.mid(prefix.size()).toLatin1()));
-          }};
-}
-
-class ScopedSealing {
- public:
-  explicit ScopedSealing(ProfileSecretSealing s) : _previous(setProfileSecretSealing(std::move(s))) {}
-  ~ScopedSealing() { setProfileSecretSealing(_previous); }
-
- private:
-  ProfileSecretSealing _previous;
-};
-
 class ProfileJson : public ::testing::Test {
  protected:
-  ScopedSealing sealing{fakeSealing(QStringLiteral("tester"))};
+  ScopedDataProtection protection{std::make_shared<FakeDataProtection>()};
 };
 
 TEST_F(ProfileJson, MinimalObjectTakesDefaults) {
@@ -149,14 +131,14 @@ TEST_F(ProfileJson, AgeSecretKeyIsStoredSealedAndNeverShown) {
 
   // Sealed for someone else: an empty key, the rest intact.
   Json foreign = j;
-  foreign["protectedAgeSecretKey"] = toUtf8(fakeSealing(QStringLiteral("other")).seal(key));
+  foreign["protectedAgeSecretKey"] = toUtf8(FakeDataProtection(QStringLiteral("other")).protect(key.toUtf8()));
   const Profile opened = fromJson<Profile>(foreign);
   EXPECT_EQ(opened.ageSecretKey, QString());
   EXPECT_EQ(opened.url, p.url);
 
-  // Without any sealing a key is never written in the clear.
-  ScopedSealing none(ProfileSecretSealing{});
-  EXPECT_THROW(toJson(p), MessageException);
+  // Without a protection a key is never written in the clear.
+  ScopedDataProtection none(nullptr);
+  EXPECT_THROW(toJson(p), DataProtectionError);
   EXPECT_EQ(toJson(with(p, &Profile::ageSecretKey, QString()))["protectedAgeSecretKey"], "");
 }
 
