@@ -71,7 +71,8 @@ std::optional<HeaderValue> HeaderValue::parse(const QString& text) {
 
 namespace {
 
-// Strict percent-decoding as UTF-8; nothing on a malformed escape or invalid UTF-8.
+}  // namespace
+
 std::optional<QString> percentDecodedUtf8(const QString& text) {
   QByteArray bytes;
   const QByteArray utf8 = text.toUtf8();
@@ -99,6 +100,8 @@ std::optional<QString> percentDecodedUtf8(const QString& text) {
   if (decoder.hasError()) return std::nullopt;
   return out;
 }
+
+namespace {
 
 bool isControl(char16_t c) {
   return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||

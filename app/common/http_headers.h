@@ -62,6 +62,10 @@ std::optional<QString> getFileNameForDisposition(const std::optional<QString>& h
 // dots. Nothing when no character remains.
 std::optional<QString> safeFileName(const QString& text);
 
+// The text with its percent escapes decoded as UTF-8 ("+" stays); nothing when an escape is
+// malformed or the bytes are no valid UTF-8.
+std::optional<QString> percentDecodedUtf8(const QString& text);
+
 // The address with the user information of its authority ("user:password@") shown as "***", for
 // text forms and log lines. Texts without user information come back unchanged.
 QString redactUrlCredentials(const QString& url);

@@ -1,0 +1,23 @@
+#include "app/models/mitm_module.h"
+
+#include "app/models/record_text.h"
+
+namespace ov {
+
+QString MitmModule::toText() const { return recordTextWith(*this); }
+
+QString MitmModule::fileName() const { return QString::number(id) + QStringLiteral(".txt"); }
+
+MitmModule MitmModule::withContent(qint64 scriptCount, bool contentAsksConsent, bool sameText) const {
+  MitmModule m = *this;
+  m.scripts = scriptCount;
+  m.asksConsent = contentAsksConsent;
+  if (!sameText && m.needsConsent()) m.accepted = std::nullopt;
+  if (m.enabled && m.accepted != true && m.needsConsent()) {
+    m.enabled = false;
+    m.accepted = std::nullopt;
+  }
+  return m;
+}
+
+}  // namespace ov

@@ -1,0 +1,135 @@
+#pragma once
+
+// A profile: one configuration the user can apply, downloaded from a subscription address
+// (`url`), taken from a local file (`file`) or built field by field (`custom`). Its
+// configuration lives in the profiles folder as "<id>.yaml".
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "app/common/http_headers.h"
+#include "app/common/ordered_map.h"
+#include "app/common/record.h"
+#include "app/enum/enum.h"
+#include "app/models/duration.h"
+#include "app/models/profile_overrides.h"
+#include "app/models/record_text.h"
+#include "app/models/subscription_info.h"
+
+namespace ov {
+
+// What a download delivers: the body (none when the response had none) and the headers.
+struct HttpFileResponse {
+  std::optional<QByteArray> body;
+  HttpHeaders headers;
+};
+// Downloads an address through the subscription client; fails as the request failed.
+using FileFetch = std::function<QCoro::Task<HttpFileResponse>(QString url)>;
+// Checks a candidate file (its path and the profile's age secret key): nothing when it is
+// acceptable, else the message to show. It may rewrite the file (a decrypted text).
+using ProfileCheck = std::function<QCoro::Task<std::optional<QString>>(QString path, QString ageSecretKey)>;
+
+inline constexpr Duration kDefaultAutoUpdateDuration{std::chrono::hours(24)};
+
+namespace detail {
+std::optional<DateTime> readLocalDate(const Json& j);
+Json writeLocalDate(const std::optional<DateTime>& v);
+QString readSealedSecret(const Json& j);
+Json writeSealedSecret(const QString& v);
+ProfileOverrides readProfileOverrides(const Json& j);
+}  // namespace detail
+
+struct Profile {
+  qint64 id = 0;  // names the file; never changes
+  ProfileType type = ProfileType::file;
+  QString label;  // empty: the default label is shown
+  std::optional<QString> currentGroupName;
+  QString url;
+  // Decrypts an age-encrypted subscription. Plain only in memory: JSON holds it sealed by the
+  // data protection under "protectedAgeSecretKey", text forms show "***".
+  QString ageSecretKey;
+  std::optional<DateTime> lastUpdateDate;  // local time the file was last written
+  Duration autoUpdateDuration = kDefaultAutoUpdateDuration;
+  std::optional<SubscriptionInfo> subscriptionInfo;
+  bool autoUpdate = true;
+  OrderedMap<QString, QString> selectedMap;  // group name to picked member
+  OrderedSet<QString> unfoldSet;             // groups shown unfolded
+  std::optional<qint64> scriptId;
+  OrderedMap<QString, QString> exitTargets;  // exit name to this profile's outbound
+  std::optional<qint64> order;
+  ProfileOverrides overrides;
+
+  OV_RECORD(Profile, field("id", &Profile::id), field("type", &Profile::type),
+            field("label", &Profile::label), field("currentGroupName", &Profile::currentGroupName),
+            field("url", &Profile::url),
+            field("ageSecretKey", "protectedAgeSecretKey", &Profile::ageSecretKey, kSecret,
+                  &detail::readSealedSecret, &detail::writeSealedSecret),
+            field("lastUpdateDate", "lastUpdateDate", &Profile::lastUpdateDate, 0, &detail::readLocalDate,
+                  &detail::writeLocalDate),
+            field("autoUpdateDuration", &Profile::autoUpdateDuration),
+            field("subscriptionInfo", &Profile::subscriptionInfo),
+            field("autoUpdate", &Profile::autoUpdate), field("selectedMap", &Profile::selectedMap),
+            field("unfoldSet", &Profile::unfoldSet), field("scriptId", &Profile::scriptId),
+            field("exitTargets", &Profile::exitTargets), field("order", &Profile::order),
+            field("overrides", "overrides", &Profile::overrides, 0, &detail::readProfileOverrides))
+
+  // Fails (JsonReadError) on a missing "id" or "autoUpdateDuration", an unknown type, a date that
+  // is no ISO-8601 text and any value of the wrong type. An age secret key stored plain under
+  // "ageSecretKey" (older documents) is read and sealed at the next write; a sealed key that no
+  // longer opens (another account or machine) reads as empty.
+  static Profile fromJson(const Json& json);
+  // Throws DataProtectionError when a key must be sealed and no protection can seal it.
+  Json toJson() const;
+  // Masks the age secret key and the credentials of the subscription address.
+  QString toText() const;
+
+  // A profile added from an address, a file or a share link.
+  static Profile normal(const QString& label = QString(), const QString& url = QString(),
+                        const QString& ageSecretKey = QString());
+  // A profile built field by field.
+  static Profile custom(const QString& label);
+
+  // The address's host when it is a web address, else the id.
+  QString defaultLabel() const;
+  QString realLabel() const;
+  QString updatingKey() const { return QStringLiteral("profile_") + QString::number(id); }
+  // The label as a file name (see safeFileName), with ".yaml" unless it ends in ".yaml"/".yml".
+  QString exportFileName() const;
+
+  // "<id>.yaml" in the profiles folder.
+  QString filePath() const;
+  // The file's path, after creating the file (empty) and its folders when missing.
+  QString file() const;
+
+  // Stores new content as the file: written to a fresh temporary file, checked there, and only
+  // then put in place of the stored file (atomically); returns the profile with a new
+  // `lastUpdateDate`. A check's message fails as MessageException and leaves the stored file as
+  // it was.
+  QCoro::Task<Profile> saveFile(QByteArray bytes, ProfileCheck check) const;
+  // Downloads the subscription, relabels it from "content-disposition" when it has no label of
+  // its own, takes "subscription-userinfo", expands an unlabelled gzip or zlib body (at most
+  // 64 MiB) and stores it with saveFile. Any failure leaves the stored file as it was.
+  QCoro::Task<Profile> update(FileFetch fetch, ProfileCheck check) const;
+  // For a subscription whose file is missing: update; for any other profile: nothing.
+  QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(FileFetch fetch, ProfileCheck check) const;
+};
+
+// A profile switches off one global added rule.
+struct DisabledRule {
+  qint64 profileId = 0;
+  qint64 ruleId = 0;
+  OV_RECORD(DisabledRule, field("profileId", &DisabledRule::profileId), field("ruleId", &DisabledRule::ruleId))
+};
+
+// The first profile with the id; nothing for an absent id.
+std::optional<Profile> getProfile(const QList<Profile>& profiles, std::optional<qint64> id);
+// The profile with a label no other profile of the list bears (at most 64 characters, never
+// empty).
+Profile optimizeLabel(const QList<Profile>& profiles, const Profile& profile);
+
+}  // namespace ov
