@@ -11,6 +11,9 @@
 
 #include "app/common/record.h"
 #include "app/enum/enum.h"
+#include "app/models/common/group.h"
+#include "app/models/hot_key_action.h"
+#include "app/models/profile.h"
 
 namespace ov {
 
@@ -24,6 +27,101 @@ struct SelectValue {
     return hashCombine(hashCombine(seed, typeid(T).hash_code()), hashValue(s.value));
   }
   QString toText() const { return QStringLiteral("SelectValue(value: ") + textOf(value) + u')'; }
+};
+
+// The proxy groups to show: those of the current mode, those without timed-out proxies, or
+// those matching a search of the proxies page.
+struct GroupsState {
+  QList<Group> value;
+  OV_RECORD(GroupsState, field("value", &GroupsState::value, kNoJson))
+};
+
+// What the tray icon and menu show.
+struct TrayState {
+  Mode mode = Mode::rule;
+  qint64 port = 0;
+  bool autoLaunch = false;
+  bool systemProxy = false;
+  bool tunEnable = false;
+  bool isStart = false;
+  bool suspended = false;  // always false while the proxy is not running
+  QList<Group> groups;     // the groups of the current mode
+  OrderedMap<QString, QString> selectedMap;  // the current profile's picks
+  bool showTrayTitle = false;
+  bool monochromeTrayIcon = false;
+  bool safeMode = false;
+  OrderedMap<HotAction, HotKeyAction> hotKeys;  // shown beside the tray entries
+
+  OV_RECORD(TrayState, field("mode", &TrayState::mode, kNoJson), field("port", &TrayState::port, kNoJson),
+            field("autoLaunch", &TrayState::autoLaunch, kNoJson),
+            field("systemProxy", &TrayState::systemProxy, kNoJson),
+            field("tunEnable", &TrayState::tunEnable, kNoJson), field("isStart", &TrayState::isStart, kNoJson),
+            field("suspended", &TrayState::suspended, kNoJson), field("groups", &TrayState::groups, kNoJson),
+            field("selectedMap", &TrayState::selectedMap, kNoJson),
+            field("showTrayTitle", &TrayState::showTrayTitle, kNoJson),
+            field("monochromeTrayIcon", &TrayState::monochromeTrayIcon, kNoJson),
+            field("safeMode", &TrayState::safeMode, kNoJson), field("hotKeys", &TrayState::hotKeys, kNoJson))
+
+  // The bindings worth showing: a key and at least one of control, alt, shift or meta, for an
+  // action whose registration did not fail; keyed by action.
+  static OrderedMap<HotAction, HotKeyAction> shownHotKeys(const QList<HotKeyAction>& bindings,
+                                                          const OrderedSet<HotAction>& failed);
+  // The state as the tray reads it: not suspended while the proxy is not running.
+  TrayState normalized() const;
+};
+
+// All stored profiles in their order, and the current one.
+struct ProfilesState {
+  QList<Profile> profiles;
+  std::optional<qint64> currentProfileId;
+  OV_RECORD(ProfilesState, field("profiles", &ProfilesState::profiles, kNoJson),
+            field("currentProfileId", &ProfilesState::currentProfileId, kNoJson))
+};
+
+// The proxies page in list layout.
+struct ProxiesListState {
+  QList<Group> groups;                  // matching the page's search query
+  OrderedSet<QString> currentUnfoldSet;  // the current profile's unfolded groups
+  ProxyCardType proxyCardType = ProxyCardType::standard;
+  OV_RECORD(ProxiesListState, field("groups", &ProxiesListState::groups, kNoJson),
+            field("currentUnfoldSet", &ProxiesListState::currentUnfoldSet, kNoJson),
+            field("proxyCardType", &ProxiesListState::proxyCardType, kNoJson))
+};
+
+// The proxies page in tab layout.
+struct ProxiesTabState {
+  QList<Group> groups;  // matching the page's search query
+  std::optional<QString> currentGroupName;
+  ProxyCardType proxyCardType = ProxyCardType::standard;
+  OV_RECORD(ProxiesTabState, field("groups", &ProxiesTabState::groups, kNoJson),
+            field("currentGroupName", &ProxiesTabState::currentGroupName, kNoJson),
+            field("proxyCardType", &ProxiesTabState::proxyCardType, kNoJson))
+};
+
+// The tab controller changes only with the group names or the current group, not with members.
+struct ProxiesTabControllerState {
+  QList<QString> groupNames;
+  std::optional<QString> currentGroupName;
+  OV_RECORD(ProxiesTabControllerState, field("groupNames", &ProxiesTabControllerState::groupNames, kNoJson),
+            field("currentGroupName", &ProxiesTabControllerState::currentGroupName, kNoJson))
+
+  static ProxiesTabControllerState of(const ProxiesTabState& tabs);
+};
+
+// The theme colour picker.
+struct ThemeColorsSelectorState {
+  std::optional<qint64> primaryColor;  // ARGB
+  QList<qint64> primaryColors;         // the palette offered, ARGB, in order
+  ColorStyle colorStyle = ColorStyle::vivid;
+  bool isDefault = false;  // the colour, palette (in order) and style are the theme defaults
+
+  OV_RECORD(ThemeColorsSelectorState, field("primaryColor", &ThemeColorsSelectorState::primaryColor, kNoJson),
+            field("primaryColors", &ThemeColorsSelectorState::primaryColors, kNoJson),
+            field("colorStyle", &ThemeColorsSelectorState::colorStyle, kNoJson),
+            field("isDefault", &ThemeColorsSelectorState::isDefault, kNoJson))
+
+  static ThemeColorsSelectorState make(std::optional<qint64> primaryColor, QList<qint64> primaryColors,
+                                       ColorStyle colorStyle);
 };
 
 // The cards of the dashboard, in order: the app setting `dashboardWidgets`.
