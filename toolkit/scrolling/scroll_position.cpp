@@ -106,7 +106,10 @@ ScrollPosition::ScrollPosition(ScrollPhysicsRef physics, ScrollContext& context,
   _activity = std::make_unique<IdleScrollActivity>(*this);
 }
 
-ScrollPosition::~ScrollPosition() { _activity.reset(); }
+ScrollPosition::~ScrollPosition() {
+  for (auto& [id, fn] : std::map<int, std::function<void()>>(_onDispose)) fn();
+  _activity.reset();
+}
 
 ScrollMetrics ScrollPosition::metrics() const {
   return ScrollMetrics{minScrollExtent(), maxScrollExtent(), pixels(), viewportDimension(), _context.axisDirection(),

@@ -4,6 +4,7 @@
 #include "toolkit/scrolling/scroll_physics.h"
 #include "toolkit/widgets/framework.h"
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -201,6 +202,9 @@ class ScrollPosition : public ChangeNotifier {
   virtual void goBallistic(double velocity);
   void didUpdateScrollDirection(ScrollDirection d);
   void notifyMetrics();
+  // Told when the position is destroyed (viewports drop their pointer to it).
+  int addDisposeListener(std::function<void()> fn) { _onDispose[++_disposeIds] = std::move(fn); return _disposeIds; }
+  void removeDisposeListener(int id) { _onDispose.erase(id); }
 
  protected:
   friend class ScrollActivity;
@@ -215,6 +219,8 @@ class ScrollPosition : public ChangeNotifier {
   ScrollDirection _userDirection = ScrollDirection::idle;
   ValueNotifier<bool> _isScrolling{false};
   bool _didChangeViewport = false, _haveDimensions = false;
+  std::map<int, std::function<void()>> _onDispose;
+  int _disposeIds = 0;
 };
 
 // Hands out positions to the scrollables it controls and reads or moves them.
