@@ -156,6 +156,13 @@ enum class UpdateChannel { stable, pre };
 // The glass surface effect level.
 enum class LiquidGlassMode { none, standard, ultra };
 
+// The theme's brightness choice (the UI kit's, stored in the theme settings).
+enum class ThemeMode { system, light, dark };
+
+// The style of the colour scheme derived from a seed colour (the UI kit's, stored in the theme
+// settings).
+enum class ColorStyle { vivid, tinted, soft, monochrome };
+
 // How a restored backup is applied.
 enum class RestoreStrategy { compatible, override };
 
@@ -765,6 +772,25 @@ struct EnumTraits<LiquidGlassMode> {
       {LiquidGlassMode::none, "none", "none"},
       {LiquidGlassMode::standard, "standard", "standard"},
       {LiquidGlassMode::ultra, "ultra", "ultra"}}};
+};
+
+template <>
+struct EnumTraits<ThemeMode> {
+  static constexpr std::string_view typeName = "ThemeMode";
+  static constexpr std::array<EnumEntry<ThemeMode>, 3> entries{{
+      {ThemeMode::system, "system", "system"},
+      {ThemeMode::light, "light", "light"},
+      {ThemeMode::dark, "dark", "dark"}}};
+};
+
+template <>
+struct EnumTraits<ColorStyle> {
+  static constexpr std::string_view typeName = "ColorStyle";
+  static constexpr std::array<EnumEntry<ColorStyle>, 4> entries{{
+      {ColorStyle::vivid, "vivid", "vivid"},
+      {ColorStyle::tinted, "tinted", "tinted"},
+      {ColorStyle::soft, "soft", "soft"},
+      {ColorStyle::monochrome, "monochrome", "monochrome"}}};
 };
 
 template <>
