@@ -1,5 +1,8 @@
 // Shows the gallery scene in a window. With --screenshot FILE it grabs the window after a
 // second of animation, saves it and quits (for checking a real window under a display server).
+// With --navigation the scene sits beside a long list under a navigator that pushes a page
+// and a modal route.
+#include "gallery_navigation.h"
 #include "gallery_scene.h"
 #include "toolkit/host/host_window.h"
 
@@ -12,7 +15,8 @@ int main(int argc, char** argv) {
   tk::HostWindow window;
   window.setTitle(QStringLiteral("Toolkit gallery"));
   window.resize(1100, 640);
-  window.setRootWidget(gallery::galleryScene());
+  const bool navigation = QGuiApplication::arguments().contains(QStringLiteral("--navigation"));
+  window.setRootWidget(navigation ? gallery::galleryWithNavigation() : gallery::galleryScene());
   window.show();
 
   const QStringList args = app.arguments();

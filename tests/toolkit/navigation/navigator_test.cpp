@@ -1,0 +1,235 @@
+#include "toolkit/navigation/navigator.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+namespace {
+
+// A page route that logs each lifecycle moment as "<name>.<moment>".
+class LoggingRoute final : public PageRoute {
+ public:
+  LoggingRoute(QString n, std::vector<std::string>& log)
+      : PageRoute([](BuildContext&) -> WidgetRef { return make<SizedBox>(100.0, 100.0); }, std::move(n)), log(log) {}
+  std::vector<std::string>& log;
+  void note(const char* m) { log.push_back(name.toStdString() + "." + m); }
+  void install() override { note("install"), PageRoute::install(); }
+  TickerFuture didPush() override { return note("didPush"), PageRoute::didPush(); }
+  void didAdd() override { note("didAdd"), PageRoute::didAdd(); }
+  void didReplace(Route* o) override { note("didReplace"), PageRoute::didReplace(o); }
+  bool didPop(const QVariant& r) override { return note("didPop"), PageRoute::didPop(r); }
+  void didComplete(const QVariant& r) override { note("didComplete"), PageRoute::didComplete(r); }
+  void didPopNext(Route* n) override { note("didPopNext"), PageRoute::didPopNext(n); }
+  void didChangeNext(Route* n) override { note("didChangeNext"), PageRoute::didChangeNext(n); }
+  void didChangePrevious(Route* p) override { note("didChangePrevious"), PageRoute::didChangePrevious(p); }
+  void dispose() override { note("dispose"), PageRoute::dispose(); }
+};
+
+struct NavFixture {
+  ViewTester tester{QSizeF(400, 300)};
+  std::vector<std::string> log;
+  std::shared_ptr<LoggingRoute> home = std::make_shared<LoggingRoute>("home", log);
+  NavigatorState* nav = nullptr;
+  NavFixture() {
+    tester.pumpWidget(make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{home}));
+    nav = tester.findState<NavigatorState>();
+    log.clear();
+  }
+  std::shared_ptr<LoggingRoute> route(const char* n) { return std::make_shared<LoggingRoute>(n, log); }
+  using Log = std::vector<std::string>;
+};
+
+TEST(NavigatorTest, LifecycleMomentsInOrder) {
+  NavFixture f;
+  auto a = f.route("a");
+  QVariant result;
+  f.nav->push(a).then([&](const QVariant& v) { result = v; });
+  EXPECT_EQ(f.log, (NavFixture::Log{"a.install", "a.didPush", "a.didChangePrevious", "home.didChangeNext"}));
+  EXPECT_TRUE(f.nav->isRouteMoving());
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.nav->stateOf(*a), RouteEntryState::present);
+
+  f.log.clear();
+  f.nav->pop(42);
+  EXPECT_EQ(f.nav->stateOf(*a), RouteEntryState::popping);
+  EXPECT_EQ(result.toInt(), 42);
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.log, (NavFixture::Log{"a.didPop", "a.didComplete", "home.didPopNext", "a.dispose"}));
+  EXPECT_EQ(f.nav->stateOf(*a), RouteEntryState::disposed);
+
+  // Replace in place: no transitions; the old route completes and is disposed.
+  auto b = f.route("b"), c = f.route("c");
+  f.nav->push(b);
+  f.tester.pumpAndSettle();
+  f.log.clear();
+  f.nav->replace(*b, c);
+  EXPECT_EQ(f.log, (NavFixture::Log{"c.install", "c.didReplace", "c.didChangePrevious", "home.didChangeNext",
+                                     "b.didComplete", "b.dispose"}));
+  EXPECT_EQ(f.nav->currentRoute(), c.get());
+
+  // Removing a route below the top tells its neighbours.
+  auto d = f.route("d");
+  f.nav->push(d);
+  f.tester.pumpAndSettle();
+  f.log.clear();
+  f.nav->removeRoute(*c);
+  EXPECT_EQ(f.log, (NavFixture::Log{"c.didComplete", "d.didChangePrevious", "home.didChangeNext", "c.dispose"}));
+  EXPECT_EQ(f.nav->routes(), (std::vector<Route*>{f.home.get(), d.get()}));
+
+  // Push-replacement: the old route leaves once the new one has arrived.
+  auto e = f.route("e");
+  f.log.clear();
+  f.nav->pushReplacement(e, 7);
+  EXPECT_EQ(f.nav->stateOf(*d), RouteEntryState::removing);
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.log, (NavFixture::Log{"e.install", "e.didPush", "e.didChangePrevious", "home.didChangeNext",
+                                     "d.didComplete", "d.dispose"}));
+}
+
+TEST(NavigatorTest, PopScopeRefusesAndLocalHistoryPopsFirst) {
+  NavFixture f;
+  bool canPop = false;
+  std::vector<bool> invoked;
+  auto guarded = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
+    return make<PopScope>(make<SizedBox>(10.0, 10.0), canPop, [&](bool did, const QVariant&) { invoked.push_back(did); });
+  });
+  f.nav->push(guarded);
+  f.tester.pumpAndSettle();
+  EXPECT_TRUE(f.nav->canPop());
+  bool handled = false;
+  f.nav->maybePop().then([&](const bool& h) { handled = h; });
+  f.tester.pumpAndSettle();
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(f.nav->currentRoute(), guarded.get());
+  EXPECT_EQ(invoked, (std::vector<bool>{false}));
+
+  // A local history entry is popped before the route; then the route goes once allowed.
+  canPop = true;
+  guarded->changedInternalState();
+  f.tester.pump();
+  bool removed = false;
+  auto local = std::make_shared<LocalHistoryEntry>(LocalHistoryEntry{[&] { removed = true; }});
+  guarded->addLocalHistoryEntry(local);
+  f.nav->maybePop();
+  EXPECT_TRUE(removed);
+  EXPECT_EQ(f.nav->currentRoute(), guarded.get());
+  f.nav->maybePop();
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.nav->currentRoute(), f.home.get());
+  EXPECT_EQ(invoked.back(), true);
+
+  // The first route bubbles: nothing to pop.
+  bool popped = true;
+  f.nav->maybePop().then([&](const bool& h) { popped = h; });
+  EXPECT_FALSE(popped);
+  EXPECT_FALSE(f.nav->canPop());
+}
+
+TEST(NavigatorTest, ModalBarrierDismissesAndLendsTransitions) {
+  NavFixture f;
+  auto dialog = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef {
+    return make<Center>(make<SizedBox>(50.0, 50.0));
+  });
+  bool lent = false;
+  dialog->delegatedTransition = [&](BuildContext&, AnimationRef<double> secondary, WidgetRef child) -> WidgetRef {
+    lent = secondary != nullptr;
+    return child;
+  };
+  QVariant result = 1;
+  f.nav->push(dialog).then([&](const QVariant& v) { result = v; });
+  f.tester.pumpAndSettle();
+  EXPECT_TRUE(lent);  // the home route wrapped its page with the dialog's transition
+  EXPECT_DOUBLE_EQ(f.home->secondaryAnimation()->value(), 1.0);
+  // The home route stays built below the translucent dialog.
+  EXPECT_EQ(dialog->barrierLabel, "Dismiss");
+
+  // A tap on the barrier (outside the dialog) pops it without a result.
+  PointerEvent up;
+  up.type = PointerEventType::up;
+  up.position = {10, 10};
+  auto hits = f.tester.hitTest(up.position);
+  for (auto& e : hits.path()) e.target->handleEvent(up, e);
+  f.tester.pumpAndSettle();
+  EXPECT_FALSE(result.isValid());
+  EXPECT_EQ(f.nav->currentRoute(), f.home.get());
+  EXPECT_DOUBLE_EQ(f.home->secondaryAnimation()->value(), 0.0);
+
+  // A non-dismissible barrier keeps the route.
+  auto sticky = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef { return make<SizedBox>(5.0, 5.0); });
+  sticky->barrierDismissible = false;
+  f.nav->push(sticky);
+  f.tester.pumpAndSettle();
+  hits = f.tester.hitTest({200, 200});
+  for (auto& e : hits.path()) e.target->handleEvent(up, e);
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.nav->currentRoute(), sticky.get());
+}
+
+TEST(NavigatorTest, HooksRunInOrderAroundTheBase) {
+  NavFixture f;
+  auto a = f.route("a");
+  a->addHook(RouteMoment::didPush, HookPoint::afterBase, [&](Route&) { f.log.push_back("after1"); });
+  a->addHook(RouteMoment::didPush, HookPoint::beforeBase, [&](Route&) { f.log.push_back("before1"); });
+  a->addHook(RouteMoment::didPush, HookPoint::beforeBase, [&](Route&) { f.log.push_back("before2"); });
+  a->addHook(RouteMoment::didPush, HookPoint::afterBase, [&](Route&) { f.log.push_back("after2"); });
+  a->addHook(RouteMoment::dispose, HookPoint::beforeBase, [&](Route&) { f.log.push_back("beforeDispose"); });
+  f.nav->push(a);
+  EXPECT_EQ(std::vector<std::string>(f.log.begin(), f.log.begin() + 6),
+            (NavFixture::Log{"a.install", "before1", "before2", "a.didPush", "after1", "after2"}));
+  f.tester.pumpAndSettle();
+  f.log.clear();
+  f.nav->pop();
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.log.back(), "a.dispose");
+  EXPECT_EQ(f.log[f.log.size() - 2], "beforeDispose");
+}
+
+TEST(NavigatorTest, NestedAndRootLookupsAndUserGesture) {
+  ViewTester tester{QSizeF(400, 300)};
+  BuildContext* inner = nullptr;
+  auto innerHome = std::make_shared<PageRoute>([&](BuildContext& c) -> WidgetRef {
+    inner = &c;
+    return make<SizedBox>(10.0, 10.0);
+  });
+  auto outerHome = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
+    return make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{innerHome});
+  });
+  tester.pumpWidget(make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{outerHome}));
+  ASSERT_TRUE(inner);
+  NavigatorState& near = Navigator::of(*inner);
+  NavigatorState& root = Navigator::of(*inner, true);
+  EXPECT_NE(&near, &root);
+  EXPECT_EQ(near.currentRoute(), innerHome.get());
+  EXPECT_EQ(root.currentRoute(), outerHome.get());
+  near.didStartUserGesture();
+  EXPECT_TRUE(near.userGestureInProgress());
+  near.didStopUserGesture();
+  EXPECT_FALSE(near.userGestureInProgressNotifier().value());
+}
+
+TEST(NavigatorTest, PagesDriveTheStack) {
+  ViewTester tester{QSizeF(400, 300)};
+  auto build = [](BuildContext&) -> WidgetRef { return make<SizedBox>(10.0, 10.0); };
+  std::vector<PageRef> pages{std::make_shared<BuilderPage>(valueKey("a"), build, "a")};
+  std::vector<QString> removed;
+  auto nav = [&] {
+    return make<Navigator>(pages, [&](const Page& p) { removed.push_back(p.name); });
+  };
+  tester.pumpWidget(nav());
+  auto* state = tester.findState<NavigatorState>();
+  pages.push_back(std::make_shared<BuilderPage>(valueKey("b"), build, "b"));
+  tester.pumpWidget(nav());
+  tester.pumpAndSettle();
+  ASSERT_EQ(state->routes().size(), 2u);
+  EXPECT_EQ(state->currentRoute()->name, "b");
+  state->pop();
+  EXPECT_EQ(removed, (std::vector<QString>{"b"}));
+  pages.pop_back();
+  tester.pumpWidget(nav());
+  tester.pumpAndSettle();
+  EXPECT_EQ(state->routes().size(), 1u);
+}
+
+}  // namespace

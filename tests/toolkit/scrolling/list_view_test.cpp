@@ -1,0 +1,140 @@
+#include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+namespace {
+
+constexpr int kItems = 100000;
+
+// Item heights vary between 40 and 80; the list estimates every unbuilt item at 64.
+double heightOf(int i) { return 40 + (i * 7919 % 5) * 10; }
+
+struct ListFixture {
+  ViewTester tester{QSizeF(400, 600)};
+  ScrollControllerRef controller = std::make_shared<ScrollController>();
+  std::set<int> built;
+  std::optional<double> itemExtent;
+
+  void pump() {
+    tester.pumpWidget(make<ListView>(
+        [this](BuildContext&, int i) -> WidgetRef {
+          built.insert(i);
+          return make<SizedBox>(std::nullopt, itemExtent ? *itemExtent : heightOf(i));
+        },
+        kItems, itemExtent, 64.0, controller));
+  }
+  SliverListElement* element() {
+    return static_cast<SliverListElement*>(tester.findWidget<SliverList>());
+  }
+  RenderSliverList& list() { return static_cast<RenderSliverList&>(*element()->renderObject()); }
+  // The item whose box covers the viewport's top edge, and where it sits on screen.
+  std::pair<int, double> topItem() {
+    auto& l = list();
+    for (auto& [i, box] : l.children()) {
+      const double y = l.childMainAxisPosition(*box);
+      if (y <= 0 && y + box->size().height() > 0) return {i, y};
+    }
+    return {-1, 0};
+  }
+};
+
+TEST(ListViewTest, BuildsOnlyItemsNearTheViewport) {
+  for (std::optional<double> extent : {std::optional<double>(), std::optional<double>(50.0)}) {
+    SCOPED_TRACE(extent ? "fixed extent" : "variable extent");
+    ListFixture f;
+    f.itemExtent = extent;
+    f.pump();
+    // 600 px of view plus 250 px of cache after it.
+    EXPECT_LE(f.built.size(), 25u);
+    EXPECT_EQ(*f.built.begin(), 0);
+    f.built.clear();
+    f.controller->jumpTo(2'000'000);
+    f.tester.pump();
+    EXPECT_LE(f.built.size(), 40u);
+    EXPECT_LE(f.element()->liveChildren(), 40u);
+    const int first = *f.built.begin();
+    EXPECT_GT(first, 25000);
+    // Everything built lies within the cache area around the view.
+    auto& l = f.list();
+    for (auto& [i, box] : l.children()) {
+      const double y = l.childMainAxisPosition(*box);
+      EXPECT_GT(y + box->size().height(), -250 - 1) << i;
+      EXPECT_LT(y, 600 + 250 + 1) << i;
+    }
+  }
+}
+
+TEST(ListViewTest, ScrollingUpCorrectsTheOffsetSoVisibleItemsStayPut) {
+  ListFixture f;
+  f.pump();
+  f.controller->jumpTo(100'000);
+  f.tester.pump();
+  auto [top, y] = f.topItem();
+  ASSERT_GE(top, 0);
+  const double before = f.controller->offset();
+  // Scroll back by less than the cache: items in front of the view get measured; their real
+  // heights differ from the estimate, so the offset is corrected instead of the items moving.
+  f.controller->jumpTo(before - 200);
+  f.tester.pump();
+  const double corrected = f.controller->offset();
+  auto& l = f.list();
+  const double topNow = l.childMainAxisPosition(*l.children().at(top));
+  EXPECT_NEAR(topNow, y + 200, 1e-6);  // moved exactly by the 200 px scrolled
+  EXPECT_NE(corrected, before - 200);   // the estimate in front was replaced by measures
+  EXPECT_NEAR(corrected, l.extents().offsetOf(top) - topNow, 1e-6);
+}
+
+TEST(ListViewTest, WheelAndEnsureVisible) {
+  ListFixture f;
+  f.itemExtent = 50;
+  f.pump();
+  PointerEvent wheel;
+  wheel.type = PointerEventType::scroll;
+  wheel.position = {100, 100};
+  wheel.scrollDelta = {0, 120};
+  auto hits = f.tester.hitTest(wheel.position);
+  for (auto& entry : hits.path()) entry.target->handleEvent(wheel, entry);
+  f.tester.pump();
+  EXPECT_EQ(f.controller->offset(), 120);
+
+  f.controller->jumpTo(0);
+  f.tester.pump();
+  // Item 12 is built; bring it to the middle of the view.
+  auto& l = f.list();
+  RenderBox* twelve = l.children().at(12);
+  Element* e = f.tester.find([&](Element& x) { return x.renderObject() == twelve && dynamic_cast<RenderObjectElement*>(&x); });
+  ASSERT_TRUE(e);
+  Scrollable::ensureVisible(*e, 0.5);
+  f.tester.pump();
+  EXPECT_DOUBLE_EQ(f.controller->offset(), 600 - (600 - 50) * 0.5);
+}
+
+TEST(ListViewTest, DragFlingsUnderTheManualClock) {
+  ListFixture f;
+  f.itemExtent = 50;
+  f.pump();
+  auto send = [&](PointerEventType type, double y, Duration t) {
+    PointerEvent e;
+    e.type = type;
+    e.position = {100, y};
+    e.timeStamp = t;
+    auto hits = f.tester.hitTest({100, 300});
+    for (auto& entry : hits.path()) entry.target->handleEvent(e, entry);
+  };
+  std::vector<std::string> kinds;
+  send(PointerEventType::down, 500, 0ms);
+  send(PointerEventType::move, 450, 16ms);
+  send(PointerEventType::move, 400, 32ms);
+  EXPECT_EQ(f.controller->offset(), 100);
+  send(PointerEventType::up, 400, 32ms);
+  EXPECT_TRUE(f.controller->position().isScrolling());
+  f.tester.pumpAndSettle();
+  EXPECT_FALSE(f.controller->position().isScrolling());
+  EXPECT_GT(f.controller->offset(), 1000);  // a 3125 px/s fling carries well past the drag
+}
+
+}  // namespace

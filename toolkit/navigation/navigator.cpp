@@ -1,0 +1,567 @@
+#include "toolkit/navigation/navigator.h"
+
+#include "toolkit/painting/canvas.h"
+#include "toolkit/widgets/inherited.h"
+#include "toolkit/widgets/transitions.h"
+
+#include <stdexcept>
+
+namespace tk {
+
+namespace {
+
+// Absorbs pointers over its area, paints the barrier colour and dismisses on release.
+class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
+ public:
+  RenderModalBarrier() { setBehavior(HitTestBehavior::opaque); }
+  std::optional<QColor> color;
+  QString label;
+  std::function<void()> onDismiss;
+  bool sizedByParent() const override { return true; }
+  QSizeF computeDryLayout(const BoxConstraints& c) override { return c.biggest(); }
+  void performLayout() override {}
+  void handleEvent(const PointerEvent& e, const HitTestEntry&) override {
+    if (e.type == PointerEventType::up && onDismiss) onDismiss();
+  }
+  void paint(PaintingContext& context, QPointF offset) override {
+    if (!color || color->alpha() == 0) return;
+    Paint p;
+    p.color = *color;
+    context.canvas().drawRect(QRectF(offset, size()), p);
+  }
+  void describeSemanticsConfiguration(SemanticsConfiguration& c) const override {
+    if (!onDismiss) return;
+    c.label = label;
+    c.onDismiss = onDismiss;
+  }
+  QString debugName() const override { return QStringLiteral("RenderModalBarrier"); }
+};
+
+class ModalScope final : public InheritedWidget {
+ public:
+  ModalScope(ModalRoute* route, int generation, WidgetRef child)
+      : InheritedWidget(std::move(child)), route(route), generation(generation) {}
+  ModalRoute* route;
+  int generation;
+  bool updateShouldNotify(const InheritedWidget& old) const override {
+    auto& o = static_cast<const ModalScope&>(old);
+    return o.route != route || o.generation != generation;
+  }
+};
+
+class NavigatorScope final : public InheritedWidget {
+ public:
+  NavigatorScope(NavigatorState* state, WidgetRef child) : InheritedWidget(std::move(child)), state(state) {}
+  NavigatorState* state;
+  bool updateShouldNotify(const InheritedWidget& old) const override {
+    return static_cast<const NavigatorScope&>(old).state != state;
+  }
+};
+
+}  // namespace
+
+// ---- Route
+
+Route::~Route() = default;
+
+bool Route::isCurrent() const { return _navigator && _navigator->currentRoute() == this; }
+bool Route::isFirst() const {
+  if (!_navigator) return false;
+  auto rs = _navigator->routes();
+  return !rs.empty() && rs.front() == this;
+}
+bool Route::isActive() const {
+  if (!_navigator) return false;
+  const auto s = _navigator->stateOf(*this);
+  return s == RouteEntryState::present || s == RouteEntryState::staging;
+}
+
+void Route::addHook(RouteMoment moment, HookPoint point, std::function<void(Route&)> hook) {
+  _hooks.push_back({moment, point, std::move(hook)});
+}
+
+void Route::run(RouteMoment moment, const std::function<void()>& base) {
+  for (auto& h : std::vector<Hook>(_hooks))
+    if (h.moment == moment && h.point == HookPoint::beforeBase) h.fn(*this);
+  base();
+  for (auto& h : std::vector<Hook>(_hooks))
+    if (h.moment == moment && h.point == HookPoint::afterBase) h.fn(*this);
+}
+
+void Route::install() { _entries = createOverlayEntries(); }
+
+bool Route::didPop(const QVariant& result) {
+  didComplete(result);
+  return true;
+}
+
+void Route::dispose() {
+  for (auto& e : _entries) e->remove();
+  _entries.clear();
+}
+
+// ---- TransitionRoute
+
+bool TransitionRoute::isAnimating() const { return _controller && _controller->isAnimating(); }
+
+void TransitionRoute::install() {
+  _controller = std::make_shared<AnimationController>(*_navigator, transitionDuration, reverseTransitionDuration);
+  _statusListener = _controller->addStatusListener([this](AnimationStatus s) { onAnimationStatus(s); });
+  Route::install();
+}
+
+void TransitionRoute::onAnimationStatus(AnimationStatus s) {
+  // Opaque routes hide what is below only once they fully cover it.
+  if (!_entries.empty()) _entries.back()->setOpaque(opaque() && s == AnimationStatus::completed);
+  if (s == AnimationStatus::dismissed && _navigator &&
+      _navigator->stateOf(*this) == RouteEntryState::popping)
+    _navigator->finalizeRoute(*this);
+}
+
+TickerFuture TransitionRoute::didPush() { return _controller->forward(); }
+void TransitionRoute::didAdd() { _controller->setValue(1.0); onAnimationStatus(_controller->status()); }
+void TransitionRoute::didReplace(Route* old) {
+  if (auto* t = dynamic_cast<TransitionRoute*>(old); t && t->_controller) _controller->setValue(t->_controller->value());
+  onAnimationStatus(_controller->status());
+}
+
+bool TransitionRoute::didPop(const QVariant& result) {
+  didComplete(result);
+  _controller->reverse();
+  return true;
+}
+
+void TransitionRoute::followNext(Route* next) {
+  auto* t = dynamic_cast<TransitionRoute*>(next);
+  _secondary->setParent(t && t->_controller ? AnimationRef<double>(t->_controller) : kAlwaysDismissed());
+}
+
+void TransitionRoute::didPopNext(Route* next) { followNext(next); }
+void TransitionRoute::didChangeNext(Route* next) { followNext(next); }
+
+void TransitionRoute::dispose() {
+  if (_controller) {
+    _controller->removeStatusListener(_statusListener);
+    _controller->stop();
+  }
+  _secondary->setParent(kAlwaysDismissed());
+  Route::dispose();
+}
+
+// ---- ModalRoute
+
+WidgetRef ModalRoute::buildTransitions(BuildContext&, AnimationRef<double>, AnimationRef<double>, WidgetRef child) {
+  return child;
+}
+
+ModalRoute* ModalRoute::of(BuildContext& context) {
+  auto* w = context.dependOnInheritedWidgetOfExactType<ModalScope>();
+  return w ? w->route : nullptr;
+}
+
+void ModalRoute::addLocalHistoryEntry(LocalHistoryEntryRef e) {
+  _localHistory.push_back(std::move(e));
+  changedInternalState();
+}
+
+void ModalRoute::removeLocalHistoryEntry(const LocalHistoryEntryRef& e) {
+  auto it = std::find(_localHistory.begin(), _localHistory.end(), e);
+  if (it == _localHistory.end()) return;
+  _localHistory.erase(it);
+  if (e->onRemove) e->onRemove();
+  changedInternalState();
+}
+
+RoutePopDisposition ModalRoute::popDisposition() const {
+  for (auto* s : _popScopes)
+    if (!s->canPop()) return RoutePopDisposition::doNotPop;
+  if (willHandlePopInternally()) return RoutePopDisposition::pop;
+  return Route::popDisposition();
+}
+
+void ModalRoute::onPopInvoked(bool didPop, const QVariant& result) {
+  for (auto* s : std::vector<PopScopeState*>(_popScopes)) s->invoked(didPop, result);
+}
+
+bool ModalRoute::didPop(const QVariant& result) {
+  if (!_localHistory.empty()) {
+    auto e = _localHistory.back();
+    _localHistory.pop_back();
+    if (e->onRemove) e->onRemove();
+    changedInternalState();
+    return false;
+  }
+  return TransitionRoute::didPop(result);
+}
+
+void ModalRoute::didChangeNext(Route* next) {
+  TransitionRoute::didChangeNext(next);
+  _next = dynamic_cast<ModalRoute*>(next);
+  changedInternalState();
+}
+
+void ModalRoute::didPopNext(Route* next) {
+  TransitionRoute::didPopNext(next);
+  _next = nullptr;
+  changedInternalState();
+}
+
+void ModalRoute::changedInternalState() {
+  if (_entries.size() == 2) _entries[1]->markNeedsBuild();
+}
+
+WidgetRef ModalRoute::buildBarrier(BuildContext&) {
+  const bool dismissible = barrierDismissible;
+  const auto color = barrierColor;
+  const QString label = barrierLabel;
+  NavigatorState* nav = _navigator;
+  Route* self = this;
+  auto barrier = make<RenderObjectBuilder<RenderModalBarrier>>([=](RenderModalBarrier& r) {
+    r.color = color;
+    r.label = label;
+    r.onDismiss = dismissible ? std::function<void()>([nav, self] {
+      if (nav && nav->currentRoute() == self) nav->maybePop();
+    })
+                              : std::function<void()>();
+    r.markNeedsPaint();
+  });
+  if (!color) return barrier;
+  return make<FadeTransition>(_controller, barrier);
+}
+
+WidgetRef ModalRoute::buildContent(BuildContext& context) {
+  static int generation = 0;
+  WidgetRef page = buildPage(context, _controller, _secondary);
+  WidgetRef child = buildTransitions(context, _controller, _secondary, page);
+  // The route above lends its transition, driven by this route's secondary animation.
+  if (_next && _next->delegatedTransition) child = _next->delegatedTransition(context, _secondary, child);
+  return make<ModalScope>(this, ++generation, child);
+}
+
+std::vector<OverlayEntryRef> ModalRoute::createOverlayEntries() {
+  auto barrier = std::make_shared<OverlayEntry>([this](BuildContext& c) { return buildBarrier(c); });
+  auto content = std::make_shared<OverlayEntry>([this](BuildContext& c) { return buildContent(c); }, false, maintainState);
+  return {barrier, content};
+}
+
+// ---- PopScope
+
+std::unique_ptr<StateBase> PopScope::createState() const { return std::make_unique<PopScopeState>(); }
+
+void PopScopeState::didChangeDependencies() {
+  ModalRoute* r = ModalRoute::of(context());
+  if (r == _route) return;
+  if (_route) _route->unregisterPopScope(this);
+  _route = r;
+  if (_route) _route->registerPopScope(this);
+}
+
+void PopScopeState::dispose() {
+  if (_route) _route->unregisterPopScope(this);
+  _route = nullptr;
+}
+
+// ---- Navigator
+
+std::unique_ptr<StateBase> Navigator::createState() const { return std::make_unique<NavigatorState>(); }
+
+NavigatorState* Navigator::maybeOf(BuildContext& context, bool root) {
+  NavigatorState* found = nullptr;
+  if (auto* s = dynamic_cast<NavigatorState*>(context.stateBase())) found = s;
+  if (found && !root) return found;
+  context.visitAncestorElements([&](Element& e) {
+    if (auto* s = dynamic_cast<NavigatorState*>(e.stateBase())) {
+      found = s;
+      return root;  // keep walking up for the root navigator
+    }
+    return true;
+  });
+  return found;
+}
+
+NavigatorState& Navigator::of(BuildContext& context, bool root) {
+  auto* s = maybeOf(context, root);
+  if (!s) throw std::logic_error("no navigator above this context");
+  return *s;
+}
+
+NavigatorState::Entry* NavigatorState::entryOf(const Route& r) {
+  for (auto& e : _history)
+    if (e.route.get() == &r) return &e;
+  return nullptr;
+}
+const NavigatorState::Entry* NavigatorState::entryOf(const Route& r) const {
+  return const_cast<NavigatorState*>(this)->entryOf(r);
+}
+
+RouteEntryState NavigatorState::stateOf(const Route& r) const {
+  const Entry* e = entryOf(r);
+  return e ? e->state : RouteEntryState::disposed;
+}
+
+std::vector<Route*> NavigatorState::routes() const {
+  std::vector<Route*> out;
+  for (auto& e : _history)
+    if (e.state == RouteEntryState::present || e.state == RouteEntryState::staging) out.push_back(e.route.get());
+  return out;
+}
+
+Route* NavigatorState::currentRoute() const {
+  auto rs = routes();
+  return rs.empty() ? nullptr : rs.back();
+}
+
+Route* NavigatorState::previousPresent(const Route& r) const {
+  Route* prev = nullptr;
+  for (auto& e : _history) {
+    if (e.route.get() == &r) return prev;
+    if (e.state == RouteEntryState::present) prev = e.route.get();
+  }
+  return nullptr;
+}
+
+Route* NavigatorState::nextPresent(const Route& r) const {
+  bool after = false;
+  for (auto& e : _history) {
+    if (after && e.state == RouteEntryState::present) return e.route.get();
+    if (e.route.get() == &r) after = true;
+  }
+  return nullptr;
+}
+
+const OverlayEntry* NavigatorState::topOverlayEntryBelow(const Route& r) const {
+  const OverlayEntry* top = nullptr;
+  for (auto& e : _history) {
+    if (e.route.get() == &r) break;
+    if (!e.route->overlayEntries().empty()) top = e.route->overlayEntries().back().get();
+  }
+  return top;
+}
+
+OverlayState* NavigatorState::overlay() const { return _overlayKey->currentState<OverlayState>(); }
+
+void NavigatorState::installAndInsert(Entry& e, const Route* below) {
+  (void)below;
+  Route& r = *e.route;
+  r._navigator = this;
+  r.run(RouteMoment::install, [&] { r.install(); });
+  const OverlayEntry* above = topOverlayEntryBelow(r);
+  if (OverlayState* o = overlay()) o->insertAll(r.overlayEntries(), above);
+  else _pendingOverlay.insert(_pendingOverlay.end(), r.overlayEntries().begin(), r.overlayEntries().end());
+}
+
+void NavigatorState::addInitial(RouteRef route, PageRef page) {
+  Route* prev = currentRoute();
+  _history.push_back(Entry{route, RouteEntryState::staging, std::move(page)});
+  installAndInsert(_history.back(), prev);
+  Route& r = *route;
+  r.run(RouteMoment::didAdd, [&] { r.didAdd(); });
+  entryOf(r)->state = RouteEntryState::present;
+  r.run(RouteMoment::didChangePrevious, [&] { r.didChangePrevious(prev); });
+  if (prev) prev->run(RouteMoment::didChangeNext, [&] { prev->didChangeNext(&r); });
+}
+
+void NavigatorState::initState() {
+  for (auto& p : widget().pages) addInitial(p->createRoute(), p);
+  for (auto& r : widget().initialRoutes) addInitial(r, nullptr);
+}
+
+Future<QVariant> NavigatorState::push(RouteRef route) {
+  Route* prev = currentRoute();
+  Route& r = *route;
+  _history.push_back(Entry{route, RouteEntryState::staging, nullptr});
+  installAndInsert(_history.back(), prev);
+  entryOf(r)->state = RouteEntryState::present;
+  r.run(RouteMoment::didPush, [&] { r.didPush(); });
+  r.run(RouteMoment::didChangePrevious, [&] { r.didChangePrevious(prev); });
+  if (prev) prev->run(RouteMoment::didChangeNext, [&] { prev->didChangeNext(&r); });
+  return r.popped();
+}
+
+Future<QVariant> NavigatorState::pushReplacement(RouteRef route, const QVariant& result) {
+  Route* old = currentRoute();
+  Route& r = *route;
+  Route* prev = old ? previousPresent(*old) : nullptr;
+  _history.push_back(Entry{route, RouteEntryState::staging, nullptr});
+  installAndInsert(_history.back(), old);
+  entryOf(r)->state = RouteEntryState::present;
+  if (old) entryOf(*old)->state = RouteEntryState::removing;  // leaves once the new one is in
+  TickerFuture arrived;
+  r.run(RouteMoment::didPush, [&] { arrived = r.didPush(); });
+  r.run(RouteMoment::didChangePrevious, [&] { r.didChangePrevious(prev); });
+  if (prev) prev->run(RouteMoment::didChangeNext, [&] { prev->didChangeNext(&r); });
+  if (old) {
+    RouteRef keep = old->shared_from_this();
+    arrived.whenCompleteOrCancel([this, keep, result](bool) {
+      keep->run(RouteMoment::didComplete, [&] { keep->didComplete(result); });
+      if (Entry* e = entryOf(*keep)) remove(*e);
+    });
+  }
+  return r.popped();
+}
+
+void NavigatorState::replace(Route& oldRoute, RouteRef newRoute) {
+  Entry* oe = entryOf(oldRoute);
+  if (!oe) return;
+  RouteRef keep = oe->route;
+  Route* prev = previousPresent(oldRoute);
+  Route* next = nextPresent(oldRoute);
+  auto at = std::find_if(_history.begin(), _history.end(), [&](auto& e) { return e.route.get() == &oldRoute; });
+  // The new route takes the old one's place in the history and in the overlay.
+  const size_t index = size_t(at - _history.begin());
+  _history.insert(at + 1, Entry{newRoute, RouteEntryState::staging, nullptr});
+  Entry& ne = _history[index + 1];
+  _history[index].state = RouteEntryState::removing;
+  installAndInsert(ne, &oldRoute);
+  Route& r = *newRoute;
+  r.run(RouteMoment::didReplace, [&] { r.didReplace(&oldRoute); });
+  entryOf(r)->state = RouteEntryState::present;
+  r.run(RouteMoment::didChangePrevious, [&] { r.didChangePrevious(prev); });
+  if (next) {
+    r.run(RouteMoment::didChangeNext, [&] { r.didChangeNext(next); });
+    next->run(RouteMoment::didChangePrevious, [&] { next->didChangePrevious(&r); });
+  }
+  if (prev) prev->run(RouteMoment::didChangeNext, [&] { prev->didChangeNext(&r); });
+  keep->run(RouteMoment::didComplete, [&] { keep->didComplete(QVariant()); });
+  remove(*entryOf(*keep));
+}
+
+void NavigatorState::pop(const QVariant& result) {
+  Route* top = currentRoute();
+  if (!top) return;
+  RouteRef keep = top->shared_from_this();
+  bool popped = false;
+  top->run(RouteMoment::didPop, [&] { popped = top->didPop(result); });
+  if (!popped) return;  // handled inside the route (local history)
+  Entry* e = entryOf(*top);
+  e->state = RouteEntryState::popping;
+  top->onPopInvoked(true, result);
+  if (Route* below = currentRoute()) below->run(RouteMoment::didPopNext, [&] { below->didPopNext(top); });
+  if (e->page && widget().onDidRemovePage) widget().onDidRemovePage(*e->page);
+  // Routes without an exit transition leave now; the others when it ends.
+  if (!top->isAnimating()) finalizeRoute(*top);
+}
+
+Future<bool> NavigatorState::maybePop(const QVariant& result) {
+  Completer<bool> done;
+  Route* top = currentRoute();
+  if (!top) {
+    done.complete(false);
+    return done.future();
+  }
+  switch (top->popDisposition()) {
+    case RoutePopDisposition::bubble:
+      done.complete(false);
+      break;
+    case RoutePopDisposition::doNotPop:
+      top->onPopInvoked(false, result);
+      done.complete(true);
+      break;
+    case RoutePopDisposition::pop:
+      pop(result);
+      done.complete(true);
+      break;
+  }
+  return done.future();
+}
+
+bool NavigatorState::canPop() const {
+  auto rs = routes();
+  if (rs.empty()) return false;
+  return rs.size() > 1 || rs.back()->willHandlePopInternally();
+}
+
+void NavigatorState::removeRoute(Route& route) {
+  Entry* e = entryOf(route);
+  if (!e || e->state == RouteEntryState::disposed) return;
+  RouteRef keep = e->route;
+  Route* prev = previousPresent(route);
+  Route* next = nextPresent(route);
+  const bool wasCurrent = currentRoute() == &route;
+  e->state = RouteEntryState::removing;
+  keep->run(RouteMoment::didComplete, [&] { keep->didComplete(QVariant()); });
+  if (next) next->run(RouteMoment::didChangePrevious, [&] { next->didChangePrevious(prev); });
+  if (prev) {
+    if (wasCurrent) prev->run(RouteMoment::didPopNext, [&] { prev->didPopNext(&route); });
+    else prev->run(RouteMoment::didChangeNext, [&] { prev->didChangeNext(next); });
+  }
+  remove(*entryOf(route));
+}
+
+void NavigatorState::popUntil(const std::function<bool(Route&)>& predicate) {
+  while (Route* top = currentRoute()) {
+    if (predicate(*top)) break;
+    pop();
+    if (currentRoute() == top) break;  // it refused
+  }
+}
+
+void NavigatorState::finalizeRoute(Route& route) {
+  Entry* e = entryOf(route);
+  if (!e || e->state == RouteEntryState::disposed) return;
+  e->state = RouteEntryState::removing;
+  remove(*e);
+}
+
+void NavigatorState::remove(Entry& e) {
+  RouteRef keep = e.route;
+  keep->run(RouteMoment::dispose, [&] { keep->dispose(); });
+  e.state = RouteEntryState::disposed;
+  keep->_navigator = nullptr;
+  std::erase_if(_history, [&](auto& x) { return x.route == keep; });
+}
+
+void NavigatorState::didStartUserGesture() { _userGesture.setValue(true); }
+void NavigatorState::didStopUserGesture() { _userGesture.setValue(false); }
+
+bool NavigatorState::isRouteMoving() const {
+  for (auto& e : _history)
+    if (e.route->isAnimating()) return true;
+  return false;
+}
+
+void NavigatorState::syncPages(const std::vector<PageRef>& pages) {
+  // Pages gone from the list leave; new ones are pushed on top, in order.
+  for (auto& e : std::vector<Entry>(_history)) {
+    if (!e.page) continue;
+    const bool kept = std::any_of(pages.begin(), pages.end(), [&](auto& p) { return p->key->equals(*e.page->key); });
+    if (!kept && (e.state == RouteEntryState::present)) {
+      if (currentRoute() == e.route.get()) {
+        bool popped = false;
+        e.route->run(RouteMoment::didPop, [&] { popped = e.route->didPop(QVariant()); });
+        entryOf(*e.route)->state = RouteEntryState::popping;
+        if (Route* below = currentRoute()) below->run(RouteMoment::didPopNext, [&] { below->didPopNext(e.route.get()); });
+        if (!e.route->isAnimating()) finalizeRoute(*e.route);
+      } else {
+        removeRoute(*e.route);
+      }
+    }
+  }
+  for (auto& p : pages) {
+    const bool known = std::any_of(_history.begin(), _history.end(), [&](auto& e) {
+      return e.page && e.page->key->equals(*p->key) && e.state != RouteEntryState::popping;
+    });
+    if (!known) {
+      push(p->createRoute());
+      entryOf(*currentRoute())->page = p;
+    }
+  }
+}
+
+void NavigatorState::didUpdateWidget(const Widget&) { syncPages(widget().pages); }
+
+void NavigatorState::dispose() {
+  for (auto& e : std::vector<Entry>(_history)) {
+    e.route->run(RouteMoment::dispose, [&] { e.route->dispose(); });
+    e.route->_navigator = nullptr;
+  }
+  _history.clear();
+}
+
+WidgetRef NavigatorState::build(BuildContext&) {
+  std::vector<OverlayEntryRef> initial = std::move(_pendingOverlay);
+  _pendingOverlay.clear();
+  return make<NavigatorScope>(this, make<Overlay>(std::move(initial), _overlayKey));
+}
+
+}  // namespace tk

@@ -1,0 +1,537 @@
+#include "toolkit/rendering/sliver.h"
+
+#include "toolkit/scrolling/scroll_position.h"
+
+#include <cmath>
+
+namespace tk {
+
+namespace {
+constexpr double kEpsilon = 1e-10;
+}
+
+BoxConstraints SliverConstraints::asBoxConstraints(double minExtent, double maxExtent) const {
+  if (axis() == Axis::vertical) return {crossAxisExtent, crossAxisExtent, minExtent, maxExtent};
+  return {minExtent, maxExtent, crossAxisExtent, crossAxisExtent};
+}
+
+// ---- RenderSliver
+
+double RenderSliver::calculatePaintOffset(const SliverConstraints& c, double from, double to) const {
+  const double a = c.scrollOffset, b = c.scrollOffset + c.remainingPaintExtent;
+  return std::clamp(std::clamp(to, a, b) - std::clamp(from, a, b), 0.0, c.remainingPaintExtent);
+}
+
+double RenderSliver::calculateCacheOffset(const SliverConstraints& c, double from, double to) const {
+  const double a = c.scrollOffset + c.cacheOrigin, b = a + c.remainingCacheExtent;
+  return std::clamp(std::clamp(to, a, b) - std::clamp(from, a, b), 0.0, c.remainingCacheExtent);
+}
+
+bool RenderSliver::hitTest(BoxHitTestResult& result, double main, double cross) {
+  if (main >= 0 && main < _geometry.hitTestExtent && cross >= 0 && cross < _constraints.crossAxisExtent) {
+    if (hitTestChildren(result, main, cross)) {
+      result.add(this);
+      return true;
+    }
+  }
+  return false;
+}
+
+QRectF RenderSliver::paintBounds() const {
+  if (_constraints.axis() == Axis::vertical) return {0, 0, _constraints.crossAxisExtent, _geometry.paintExtent};
+  return {0, 0, _geometry.paintExtent, _constraints.crossAxisExtent};
+}
+
+bool RenderSliver::storeConstraints(const Constraints& c) {
+  const auto& s = static_cast<const SliverConstraints&>(c);
+  if (s == _constraints) return false;
+  _constraints = s;
+  return true;
+}
+
+QPointF RenderSliver::childPaintOffset(double main) const {
+  return _constraints.axis() == Axis::vertical ? QPointF(0, main) : QPointF(main, 0);
+}
+
+// ---- box adapter
+
+RenderSliverToBoxAdapter::~RenderSliverToBoxAdapter() = default;
+
+void RenderSliverToBoxAdapter::setChildRenderObject(RenderObject* child) {
+  if (_child) dropChild(*_child);
+  _child = static_cast<RenderBox*>(child);
+  if (_child) adoptChild(*_child);
+}
+void RenderSliverToBoxAdapter::attach(PipelineOwner* o) {
+  RenderSliver::attach(o);
+  if (_child) _child->attach(o);
+}
+void RenderSliverToBoxAdapter::detach() {
+  RenderSliver::detach();
+  if (_child) _child->detach();
+}
+
+void RenderSliverToBoxAdapter::performLayout() {
+  const auto& c = sliverConstraints();
+  if (!_child) return setGeometry({});
+  _child->layoutBox(c.asBoxConstraints(), true);
+  const double extent = c.axis() == Axis::vertical ? _child->size().height() : _child->size().width();
+  SliverGeometry g;
+  g.scrollExtent = extent;
+  g.paintExtent = calculatePaintOffset(c, 0, extent);
+  g.cacheExtent = calculateCacheOffset(c, 0, extent);
+  g.layoutExtent = g.paintExtent;
+  g.maxPaintExtent = extent;
+  g.hitTestExtent = g.paintExtent;
+  g.visible = g.paintExtent > 0;
+  g.hasVisualOverflow = extent > c.remainingPaintExtent || c.scrollOffset > 0;
+  setGeometry(g);
+}
+
+void RenderSliverToBoxAdapter::paint(PaintingContext& context, QPointF offset) {
+  if (_child && geometry().visible) context.paintChild(*_child, offset + childPaintOffset(-sliverConstraints().scrollOffset));
+}
+
+void RenderSliverToBoxAdapter::applyPaintTransform(const RenderObject&, QTransform& t) const {
+  const QPointF p = childPaintOffset(-sliverConstraints().scrollOffset);
+  t = QTransform::fromTranslate(p.x(), p.y()) * t;
+}
+
+bool RenderSliverToBoxAdapter::hitTestChildren(BoxHitTestResult& result, double main, double cross) {
+  if (!_child) return false;
+  const QPointF at = sliverConstraints().axis() == Axis::vertical ? QPointF(cross, main) : QPointF(main, cross);
+  return result.addWithPaintOffset(childPaintOffset(-sliverConstraints().scrollOffset), at,
+                                   [&](BoxHitTestResult& r, QPointF p) { return _child->hitTest(r, p); });
+}
+
+// ---- extent tree
+
+void ExtentTree::reset(int count, double estimate) {
+  _n = std::max(count, 0);
+  _values.assign(size_t(_n), estimate);
+  _measured.assign(size_t(_n), false);
+  _tree.assign(size_t(_n) + 1, 0.0);
+  // Linear build: each node adds itself to its parent.
+  for (int i = 1; i <= _n; ++i) {
+    _tree[size_t(i)] += estimate;
+    const int p = i + (i & -i);
+    if (p <= _n) _tree[size_t(p)] += _tree[size_t(i)];
+  }
+}
+
+void ExtentTree::set(int index, double extent) {
+  const double delta = extent - _values[size_t(index)];
+  _values[size_t(index)] = extent;
+  _measured[size_t(index)] = true;
+  if (delta == 0) return;
+  for (int i = index + 1; i <= _n; i += i & -i) _tree[size_t(i)] += delta;
+}
+
+double ExtentTree::offsetOf(int index) const {
+  double s = 0;
+  for (int i = std::min(index, _n); i > 0; i -= i & -i) s += _tree[size_t(i)];
+  return s;
+}
+
+int ExtentTree::indexAt(double offset) const {
+  if (_n == 0) return -1;
+  // Largest prefix whose sum stays <= offset: that many items end at or before it.
+  int pos = 0;
+  double rest = offset;
+  int step = 1;
+  while (step * 2 <= _n) step *= 2;
+  for (; step > 0; step /= 2) {
+    const int next = pos + step;
+    if (next <= _n && _tree[size_t(next)] <= rest) {
+      pos = next;
+      rest -= _tree[size_t(next)];
+    }
+  }
+  return std::clamp(pos, 0, _n - 1);
+}
+
+// ---- lazy list
+
+RenderSliverList::~RenderSliverList() = default;
+
+void RenderSliverList::setItemExtent(std::optional<double> e) {
+  if (_itemExtent == e) return;
+  _itemExtent = e;
+  _extentsValid = false;
+  markNeedsLayout();
+}
+
+void RenderSliverList::setEstimatedExtent(double e) {
+  if (_estimate == e) return;
+  _estimate = e;
+  _extentsValid = false;
+  markNeedsLayout();
+}
+
+void RenderSliverList::markItemsChanged() {
+  _extentsValid = false;
+  markNeedsLayout();
+}
+
+void RenderSliverList::setupParentData(RenderObject& child) {
+  if (!dynamic_cast<SliverMultiBoxAdaptorParentData*>(child.parentData()))
+    child.setParentData(std::make_unique<SliverMultiBoxAdaptorParentData>());
+}
+
+void RenderSliverList::insertChildRenderObject(RenderObject* child, RenderObject*) {
+  setupParentData(*child);
+  auto* pd = child->parentDataAs<SliverMultiBoxAdaptorParentData>();
+  pd->index = _pendingIndex;
+  _children[_pendingIndex] = static_cast<RenderBox*>(child);
+  adoptChild(*child);
+}
+
+void RenderSliverList::removeChildRenderObject(RenderObject* child) {
+  auto* pd = child->parentDataAs<SliverMultiBoxAdaptorParentData>();
+  auto it = _children.find(pd->index);
+  if (it != _children.end() && it->second == child) _children.erase(it);
+  auto k = _keptAlive.find(pd->index);
+  if (k != _keptAlive.end() && k->second == child) _keptAlive.erase(k);
+  dropChild(*child);
+}
+
+void RenderSliverList::attach(PipelineOwner* o) {
+  RenderSliver::attach(o);
+  for (auto& [i, c] : _children) c->attach(o);
+  for (auto& [i, c] : _keptAlive) c->attach(o);
+}
+
+void RenderSliverList::detach() {
+  RenderSliver::detach();
+  for (auto& [i, c] : _children) c->detach();
+  for (auto& [i, c] : _keptAlive) c->detach();
+}
+
+void RenderSliverList::visitChildren(const std::function<void(RenderObject&)>& v) const {
+  for (auto& [i, c] : _children) v(*c);
+  for (auto& [i, c] : _keptAlive) v(*c);
+}
+
+double RenderSliverList::mainExtentOf(const RenderBox& b) const {
+  return sliverConstraints().axis() == Axis::vertical ? b.size().height() : b.size().width();
+}
+
+bool RenderSliverList::ensureChild(int index) {
+  if (_children.count(index)) return true;
+  auto k = _keptAlive.find(index);
+  if (k != _keptAlive.end()) {
+    _children[index] = k->second;
+    k->second->parentDataAs<SliverMultiBoxAdaptorParentData>()->keptAlive = false;
+    _keptAlive.erase(k);
+    return true;
+  }
+  bool made = false;
+  invokeLayoutCallback([&] { made = _manager->createChild(index); });
+  return made && _children.count(index);
+}
+
+void RenderSliverList::performLayout() {
+  const SliverConstraints& c = sliverConstraints();
+  const int count = _manager ? _manager->childCount() : 0;
+  if (!_extentsValid || _extents.count() != count) {
+    _extents.reset(count, _itemExtent.value_or(_estimate));
+    _extentsValid = true;
+  }
+  if (count == 0) {
+    invokeLayoutCallback([&] {
+      for (auto& [i, ch] : std::map<int, RenderBox*>(_children)) _manager->removeChild(i);
+    });
+    setGeometry({});
+    if (_manager) _manager->didFinishLayout();
+    return;
+  }
+
+  // The first child that reached into the view last time anchors what the user sees.
+  int anchor = -1;
+  double anchorBefore = 0;
+  for (auto& [i, ch] : _children) {
+    if (_extents.offsetOf(i + 1) > c.scrollOffset) {
+      anchor = i;
+      anchorBefore = _extents.offsetOf(i);
+      break;
+    }
+  }
+
+  const double cacheStart = std::max(0.0, c.scrollOffset + c.cacheOrigin);
+  const double cacheEnd = c.scrollOffset + c.cacheOrigin + c.remainingCacheExtent;
+  const int first = _extents.indexAt(cacheStart);
+  const BoxConstraints childC = _itemExtent ? c.asBoxConstraints(*_itemExtent, *_itemExtent) : c.asBoxConstraints();
+
+  int last = first - 1;
+  double offset = _extents.offsetOf(first);
+  for (int i = first; i < count && (i == first || offset < cacheEnd); ++i) {
+    if (!ensureChild(i)) break;
+    RenderBox* child = _children[i];
+    child->layoutBox(childC, true);
+    if (!_itemExtent) _extents.set(i, mainExtentOf(*child));
+    auto* pd = child->parentDataAs<SliverMultiBoxAdaptorParentData>();
+    pd->layoutOffset = offset;
+    offset += _extents.extent(i);
+    last = i;
+  }
+
+  // Drop what fell out of the cache area; children asking to be kept alive stay built.
+  std::vector<int> drop;
+  for (auto& [i, ch] : _children)
+    if (i < first || i > last) drop.push_back(i);
+  if (!drop.empty()) {
+    invokeLayoutCallback([&] {
+      for (int i : drop) {
+        RenderBox* ch = _children[i];
+        auto* pd = ch->parentDataAs<SliverMultiBoxAdaptorParentData>();
+        if (pd->keepAlive) {
+          _children.erase(i);
+          pd->keptAlive = true;
+          _keptAlive[i] = ch;
+        } else {
+          _manager->removeChild(i);
+          _children.erase(i);
+        }
+      }
+    });
+  }
+
+  // Measured extents in front of the anchor moved it: shift the offset by as much.
+  if (anchor >= 0 && c.scrollOffset > kEpsilon && !_itemExtent) {
+    const double delta = _extents.offsetOf(anchor) - anchorBefore;
+    if (std::abs(delta) > kEpsilon) {
+      setGeometry(SliverGeometry::correction(delta));
+      return;
+    }
+  }
+
+  const double total = _extents.total();
+  const double endOfLaidOut = last >= first ? _extents.offsetOf(last + 1) : _extents.offsetOf(first);
+  SliverGeometry g;
+  g.scrollExtent = total;
+  g.paintExtent = calculatePaintOffset(c, _extents.offsetOf(first), endOfLaidOut);
+  g.cacheExtent = calculateCacheOffset(c, _extents.offsetOf(first), endOfLaidOut);
+  g.layoutExtent = g.paintExtent;
+  g.maxPaintExtent = total;
+  g.hitTestExtent = g.paintExtent;
+  g.visible = g.paintExtent > 0;
+  g.hasVisualOverflow = endOfLaidOut > c.scrollOffset + c.remainingPaintExtent || c.scrollOffset > 0;
+  setGeometry(g);
+  if (_manager) {
+    _manager->setDidUnderflow(endOfLaidOut < c.scrollOffset + c.remainingPaintExtent);
+    _manager->didFinishLayout();
+  }
+}
+
+double RenderSliverList::childMainAxisPosition(const RenderBox& child) const {
+  return child.parentDataAs<SliverMultiBoxAdaptorParentData>()->layoutOffset - sliverConstraints().scrollOffset;
+}
+
+double RenderSliverList::childScrollOffset(const RenderBox& child) const {
+  return child.parentDataAs<SliverMultiBoxAdaptorParentData>()->layoutOffset;
+}
+
+void RenderSliverList::paint(PaintingContext& context, QPointF offset) {
+  if (!geometry().visible) return;
+  const auto& c = sliverConstraints();
+  for (auto& [i, ch] : _children) {
+    const double main = childMainAxisPosition(*ch);
+    if (main + mainExtentOf(*ch) <= 0 || main >= c.remainingPaintExtent) continue;
+    context.paintChild(*ch, offset + childPaintOffset(main));
+  }
+}
+
+void RenderSliverList::applyPaintTransform(const RenderObject& child, QTransform& t) const {
+  const QPointF p = childPaintOffset(childMainAxisPosition(static_cast<const RenderBox&>(child)));
+  t = QTransform::fromTranslate(p.x(), p.y()) * t;
+}
+
+bool RenderSliverList::hitTestChildren(BoxHitTestResult& result, double main, double cross) {
+  const bool vertical = sliverConstraints().axis() == Axis::vertical;
+  for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
+    RenderBox* ch = it->second;
+    const double m = childMainAxisPosition(*ch);
+    if (main < m || main >= m + mainExtentOf(*ch)) continue;
+    const QPointF at = vertical ? QPointF(cross, main) : QPointF(main, cross);
+    if (result.addWithPaintOffset(childPaintOffset(m), at, [&](BoxHitTestResult& r, QPointF p) { return ch->hitTest(r, p); }))
+      return true;
+  }
+  return false;
+}
+
+// ---- viewport
+
+RenderViewport::~RenderViewport() { setOffset(nullptr); }
+
+void RenderViewport::setOffset(ScrollPosition* p) {
+  if (p == _offset) return;
+  if (_offset) {
+    _offset->removeListener(_listener);
+    _offset->removeDisposeListener(_disposeListener);
+  }
+  _offset = p;
+  if (_offset) {
+    _listener = _offset->addListener([this] { markNeedsLayout(); });
+    _disposeListener = _offset->addDisposeListener([this] { _offset = nullptr; });
+  }
+  markNeedsLayout();
+}
+
+void RenderViewport::setAxisDirection(AxisDirection d) {
+  if (d == _axisDirection) return;
+  _axisDirection = d;
+  markNeedsLayout();
+}
+
+void RenderViewport::setCacheExtent(double e) {
+  if (e == _cacheExtent) return;
+  _cacheExtent = e;
+  markNeedsLayout();
+}
+
+void RenderViewport::setupParentData(RenderObject&) {}
+
+void RenderViewport::insertChildRenderObject(RenderObject* child, RenderObject* after) {
+  auto it = after ? std::find(_slivers.begin(), _slivers.end(), after) + 1 : _slivers.begin();
+  _slivers.insert(it, static_cast<RenderSliver*>(child));
+  adoptChild(*child);
+  markNeedsLayout();
+}
+
+void RenderViewport::moveChildRenderObject(RenderObject* child, RenderObject* after) {
+  std::erase(_slivers, child);
+  auto it = after ? std::find(_slivers.begin(), _slivers.end(), after) + 1 : _slivers.begin();
+  _slivers.insert(it, static_cast<RenderSliver*>(child));
+  markNeedsLayout();
+}
+
+void RenderViewport::removeChildRenderObject(RenderObject* child) {
+  std::erase(_slivers, child);
+  dropChild(*child);
+  markNeedsLayout();
+}
+
+void RenderViewport::attach(PipelineOwner* o) {
+  RenderBox::attach(o);
+  for (auto* s : _slivers) s->attach(o);
+}
+
+void RenderViewport::detach() {
+  RenderBox::detach();
+  for (auto* s : _slivers) s->detach();
+}
+
+double RenderViewport::layoutSlivers(double pixels, double& totalExtent) {
+  const bool vertical = axisOf(_axisDirection) == Axis::vertical;
+  const double mainExtent = vertical ? size().height() : size().width();
+  const double crossExtent = vertical ? size().width() : size().height();
+  _layoutOffsets.assign(_slivers.size(), 0);
+  double preceding = 0;     // scroll extent of the slivers laid out so far
+  double paintUsed = 0;     // main-axis extent painted so far
+  for (size_t i = 0; i < _slivers.size(); ++i) {
+    SliverConstraints c;
+    c.axisDirection = _axisDirection;
+    c.scrollOffset = std::max(0.0, pixels - preceding);
+    c.precedingScrollExtent = preceding;
+    c.remainingPaintExtent = std::max(0.0, mainExtent - paintUsed);
+    c.crossAxisExtent = crossExtent;
+    c.viewportMainAxisExtent = mainExtent;
+    c.cacheOrigin = std::max(-_cacheExtent, -c.scrollOffset);
+    // The cache area runs from cacheOrigin before the leading edge to cacheExtent past the end.
+    c.remainingCacheExtent = std::max(0.0, mainExtent + _cacheExtent - paintUsed - c.cacheOrigin);
+    _slivers[i]->layout(c, true);
+    const SliverGeometry& g = _slivers[i]->geometry();
+    if (g.scrollOffsetCorrection != 0) return g.scrollOffsetCorrection;
+    // Where the sliver starts on screen: its start, or the leading edge when scrolled past it.
+    _layoutOffsets[i] = std::max(preceding - pixels, 0.0) + g.paintOrigin;
+    if (_layoutOffsets[i] < paintUsed) _layoutOffsets[i] = paintUsed;
+    paintUsed += g.layoutExtent;
+    preceding += g.scrollExtent;
+  }
+  totalExtent = preceding;
+  return 0;
+}
+
+void RenderViewport::performLayout() {
+  const bool vertical = axisOf(_axisDirection) == Axis::vertical;
+  const double mainExtent = vertical ? size().height() : size().width();
+  _passes = 0;
+  if (!_offset) {
+    double total = 0;
+    layoutSlivers(0, total);
+    return;
+  }
+  _offset->applyViewportDimension(mainExtent);
+  // Corrections and range changes make another pass; a runaway is cut off.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    ++_passes;
+    double total = 0;
+    const double correction = layoutSlivers(_offset->pixels(), total);
+    if (correction != 0) {
+      _offset->correctBy(correction);
+      _offset->applyContentDimensions(0, std::max(0.0, _offset->maxScrollExtent()));
+      continue;
+    }
+    _clip = total > mainExtent || _offset->pixels() > 0;
+    if (_offset->applyContentDimensions(0, std::max(0.0, total - mainExtent))) return;
+  }
+}
+
+QPointF RenderViewport::sliverPaintOffset(const RenderSliver& s) const {
+  const auto it = std::find(_slivers.begin(), _slivers.end(), &s);
+  const double main = it == _slivers.end() ? 0 : _layoutOffsets[size_t(it - _slivers.begin())];
+  return axisOf(_axisDirection) == Axis::vertical ? QPointF(0, main) : QPointF(main, 0);
+}
+
+void RenderViewport::paint(PaintingContext& context, QPointF offset) {
+  auto paintAll = [this](PaintingContext& ctx, QPointF o) {
+    for (size_t i = 0; i < _slivers.size() && i < _layoutOffsets.size(); ++i)
+      if (_slivers[i]->geometry().visible) ctx.paintChild(*_slivers[i], o + sliverPaintOffset(*_slivers[i]));
+  };
+  if (_clip) context.pushClipRect(needsCompositing(), offset, QRectF(QPointF(), size()), paintAll);
+  else paintAll(context, offset);
+}
+
+void RenderViewport::applyPaintTransform(const RenderObject& child, QTransform& t) const {
+  const QPointF p = sliverPaintOffset(static_cast<const RenderSliver&>(child));
+  t = QTransform::fromTranslate(p.x(), p.y()) * t;
+}
+
+bool RenderViewport::hitTestChildren(BoxHitTestResult& result, QPointF position) {
+  const bool vertical = axisOf(_axisDirection) == Axis::vertical;
+  for (size_t i = _slivers.size(); i-- > 0;) {
+    if (i >= _layoutOffsets.size() || !_slivers[i]->geometry().visible) continue;
+    const QPointF local = position - sliverPaintOffset(*_slivers[i]);
+    const double main = vertical ? local.y() : local.x(), cross = vertical ? local.x() : local.y();
+    HitTestResult& raw = result.result();
+    const QPointF o = sliverPaintOffset(*_slivers[i]);
+    raw.pushTransform(QTransform::fromTranslate(-o.x(), -o.y()));
+    const bool hit = _slivers[i]->hitTest(result, main, cross);
+    raw.popTransform();
+    if (hit) return true;
+  }
+  return false;
+}
+
+double RenderViewport::getOffsetToReveal(const RenderObject& target, double alignment) const {
+  // Walk up to the sliver holding the target, adding box offsets on the way.
+  const RenderObject* node = &target;
+  double leading = 0, extent = 0;
+  if (auto* box = dynamic_cast<const RenderBox*>(&target))
+    extent = axisOf(_axisDirection) == Axis::vertical ? box->size().height() : box->size().width();
+  const RenderObject* child = nullptr;
+  while (node && node != this && !dynamic_cast<const RenderSliver*>(node)) {
+    if (auto* pd = dynamic_cast<const BoxParentData*>(node->parentData()))
+      leading += axisOf(_axisDirection) == Axis::vertical ? pd->offset.y() : pd->offset.x();
+    child = node;
+    node = node->parent();
+  }
+  auto* sliver = dynamic_cast<const RenderSliver*>(node);
+  if (!sliver || !child) return _offset ? _offset->pixels() : 0;
+  leading += sliver->childScrollOffset(static_cast<const RenderBox&>(*child)) +
+             sliver->sliverConstraints().precedingScrollExtent;
+  const double mainExtent = axisOf(_axisDirection) == Axis::vertical ? size().height() : size().width();
+  return leading - (mainExtent - extent) * alignment;
+}
+
+}  // namespace tk

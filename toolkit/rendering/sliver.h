@@ -1,0 +1,261 @@
+#pragma once
+#include "toolkit/foundation/listenable.h"
+#include "toolkit/rendering/box.h"
+#include "toolkit/scrolling/scroll_physics.h"
+
+#include <map>
+#include <vector>
+
+namespace tk {
+
+class ScrollPosition;
+enum class ScrollDirection;
+
+// What a viewport tells each sliver: where the view is relative to the sliver's start and how
+// much room is left to paint and to cache, all along the main axis in logical pixels.
+struct SliverConstraints final : Constraints {
+  AxisDirection axisDirection = AxisDirection::down;
+  double scrollOffset = 0;            // how far the leading edge is past this sliver's start
+  double precedingScrollExtent = 0;   // scroll extent of the slivers before this one
+  double overlap = 0;
+  double remainingPaintExtent = 0;
+  double crossAxisExtent = 0;
+  double viewportMainAxisExtent = 0;
+  double cacheOrigin = 0;             // <= 0: where the cache area starts, relative to scrollOffset
+  double remainingCacheExtent = 0;
+  bool isTight() const override { return false; }
+  Axis axis() const { return axisOf(axisDirection); }
+  BoxConstraints asBoxConstraints(double minExtent = 0, double maxExtent = kInfinity) const;
+  bool operator==(const SliverConstraints& o) const {
+    return axisDirection == o.axisDirection && scrollOffset == o.scrollOffset &&
+           precedingScrollExtent == o.precedingScrollExtent && overlap == o.overlap &&
+           remainingPaintExtent == o.remainingPaintExtent && crossAxisExtent == o.crossAxisExtent &&
+           viewportMainAxisExtent == o.viewportMainAxisExtent && cacheOrigin == o.cacheOrigin &&
+           remainingCacheExtent == o.remainingCacheExtent;
+  }
+};
+
+// What a sliver reports back. A non-zero scrollOffsetCorrection makes the viewport shift its
+// offset by that much and lay out again; the rest of the geometry is then ignored.
+struct SliverGeometry {
+  double scrollExtent = 0;
+  double paintExtent = 0;
+  double paintOrigin = 0;
+  double layoutExtent = 0;
+  double maxPaintExtent = 0;
+  double hitTestExtent = 0;
+  double cacheExtent = 0;
+  bool visible = false;
+  bool hasVisualOverflow = false;
+  double scrollOffsetCorrection = 0;
+  static SliverGeometry correction(double c) {
+    SliverGeometry g;
+    g.scrollOffsetCorrection = c;
+    return g;
+  }
+};
+
+// A render object laid out in the sliver protocol.
+class RenderSliver : public RenderObject {
+ public:
+  const SliverConstraints& sliverConstraints() const { return _constraints; }
+  const SliverGeometry& geometry() const { return _geometry; }
+  // The part of [from, to) (offsets in this sliver) that is painted.
+  double calculatePaintOffset(const SliverConstraints& c, double from, double to) const;
+  // The part of [from, to) inside the cache area.
+  double calculateCacheOffset(const SliverConstraints& c, double from, double to) const;
+  // Main/cross coordinates from the sliver's leading edge.
+  virtual bool hitTest(BoxHitTestResult& result, double mainAxisPosition, double crossAxisPosition);
+  QRectF paintBounds() const override;
+  // The main-axis position of `child` from this sliver's visible leading edge.
+  virtual double childMainAxisPosition(const RenderBox& child) const { (void)child; return 0; }
+  // Offset of `child` from this sliver's start, for reveal requests.
+  virtual double childScrollOffset(const RenderBox& child) const { (void)child; return 0; }
+  QString debugName() const override { return QStringLiteral("RenderSliver"); }
+
+ protected:
+  virtual bool hitTestChildren(BoxHitTestResult& result, double mainAxisPosition, double crossAxisPosition) {
+    (void)result, (void)mainAxisPosition, (void)crossAxisPosition;
+    return false;
+  }
+  void setGeometry(const SliverGeometry& g) { _geometry = g; }
+  bool storeConstraints(const Constraints& c) override;
+  const Constraints& constraints() const override { return _constraints; }
+  // Offset of a box child painted at main-axis position `main` in this sliver's paint space.
+  QPointF childPaintOffset(double main) const;
+
+ private:
+  SliverConstraints _constraints;
+  SliverGeometry _geometry;
+};
+
+// A box inside a viewport.
+class RenderSliverToBoxAdapter final : public RenderSliver, public SingleChildRenderHost {
+ public:
+  ~RenderSliverToBoxAdapter() override;
+  void setChildRenderObject(RenderObject* child) override;
+  RenderBox* child() const { return _child; }
+  void attach(PipelineOwner* o) override;
+  void detach() override;
+  void visitChildren(const std::function<void(RenderObject&)>& v) const override {
+    if (_child) v(*_child);
+  }
+  void paint(PaintingContext& context, QPointF offset) override;
+  void applyPaintTransform(const RenderObject& child, QTransform& t) const override;
+  double childMainAxisPosition(const RenderBox&) const override { return -sliverConstraints().scrollOffset; }
+
+ protected:
+  void performLayout() override;
+  bool hitTestChildren(BoxHitTestResult& result, double main, double cross) override;
+
+ private:
+  RenderBox* _child = nullptr;
+};
+
+// Extents of many items along the scroll axis: a Fenwick tree over per-item extents (measured
+// or estimated), with prefix sums and the inverse search in O(log n).
+class ExtentTree final {
+ public:
+  void reset(int count, double estimate);
+  int count() const { return _n; }
+  double extent(int index) const { return _values[size_t(index)]; }
+  bool measured(int index) const { return _measured[size_t(index)]; }
+  void set(int index, double extent);
+  // Sum of the extents of items [0, index).
+  double offsetOf(int index) const;
+  double total() const { return offsetOf(_n); }
+  // The item covering `offset` (clamped to [0, count-1]); -1 when empty.
+  int indexAt(double offset) const;
+
+ private:
+  int _n = 0;
+  std::vector<double> _tree, _values;
+  std::vector<bool> _measured;
+};
+
+struct SliverMultiBoxAdaptorParentData : ParentData {
+  int index = 0;
+  double layoutOffset = 0;
+  // Asked for by the child (a keep-alive scope); the list keeps it built though out of view.
+  bool keepAlive = false;
+  bool keptAlive = false;
+};
+
+// The side of a lazy list that makes and drops children: an element.
+class RenderSliverBoxChildManager {
+ public:
+  virtual ~RenderSliverBoxChildManager() = default;
+  virtual int childCount() const = 0;
+  // Builds the child at `index`; it arrives through insertChild. False when there is none.
+  virtual bool createChild(int index) = 0;
+  virtual void removeChild(int index) = 0;
+  virtual void didFinishLayout() {}
+  virtual void setDidUnderflow(bool) {}
+};
+
+// A lazy list of box children, built only where the cache area reaches. With an item extent
+// every child is that long; without, unbuilt items count at their estimate and measured ones
+// at their measured extent. When measuring items before the view changes where the first
+// visible item starts, the list asks for a scroll offset correction so nothing on screen jumps.
+class RenderSliverList final : public RenderSliver, public MultiChildRenderHost {
+ public:
+  RenderSliverList() = default;
+  ~RenderSliverList() override;
+  void setChildManager(RenderSliverBoxChildManager* m) { _manager = m; }
+  void setItemExtent(std::optional<double> e);
+  void setEstimatedExtent(double e);
+  std::optional<double> itemExtent() const { return _itemExtent; }
+  // Items were added, removed or changed length: estimates start over for the changed ones.
+  void markItemsChanged();
+  const ExtentTree& extents() const { return _extents; }
+
+  void insertChildRenderObject(RenderObject* child, RenderObject* after) override;
+  void moveChildRenderObject(RenderObject*, RenderObject*) override {}
+  void removeChildRenderObject(RenderObject* child) override;
+  // The index the next inserted child gets (set by the element before it builds).
+  void setPendingIndex(int i) { _pendingIndex = i; }
+
+  const std::map<int, RenderBox*>& children() const { return _children; }
+  int firstIndex() const { return _children.empty() ? -1 : _children.begin()->first; }
+  int lastIndex() const { return _children.empty() ? -1 : _children.rbegin()->first; }
+  void attach(PipelineOwner* o) override;
+  void detach() override;
+  void visitChildren(const std::function<void(RenderObject&)>& v) const override;
+  void setupParentData(RenderObject& child) override;
+  void paint(PaintingContext& context, QPointF offset) override;
+  void applyPaintTransform(const RenderObject& child, QTransform& t) const override;
+  double childMainAxisPosition(const RenderBox& child) const override;
+  double childScrollOffset(const RenderBox& child) const override;
+  QString debugName() const override { return QStringLiteral("RenderSliverList"); }
+
+ protected:
+  void performLayout() override;
+  bool hitTestChildren(BoxHitTestResult& result, double main, double cross) override;
+
+ private:
+  double mainExtentOf(const RenderBox& b) const;
+  bool ensureChild(int index);
+  RenderSliverBoxChildManager* _manager = nullptr;
+  std::optional<double> _itemExtent;
+  double _estimate = 64;
+  ExtentTree _extents;
+  bool _extentsValid = false;
+  int _pendingIndex = 0;
+  std::map<int, RenderBox*> _children;
+  std::map<int, RenderBox*> _keptAlive;
+};
+
+// Lays slivers out along an axis under a scroll position; paints what is visible, builds
+// what is within `cacheExtent` of the view.
+class RenderViewport final : public RenderBox, public MultiChildRenderHost {
+ public:
+  static constexpr double kDefaultCacheExtent = 250;
+  ~RenderViewport() override;
+  void setOffset(ScrollPosition* p);
+  ScrollPosition* offset() const { return _offset; }
+  void setAxisDirection(AxisDirection d);
+  AxisDirection axisDirection() const { return _axisDirection; }
+  void setCacheExtent(double e);
+  double cacheExtent() const { return _cacheExtent; }
+  const std::vector<RenderSliver*>& slivers() const { return _slivers; }
+  // The scroll offset that brings `target` (a descendant) to `alignment` of the viewport
+  // (0 leading edge, 1 trailing edge).
+  double getOffsetToReveal(const RenderObject& target, double alignment) const;
+  int layoutPasses() const { return _passes; }
+
+  void insertChildRenderObject(RenderObject* child, RenderObject* after) override;
+  void moveChildRenderObject(RenderObject* child, RenderObject* after) override;
+  void removeChildRenderObject(RenderObject* child) override;
+  void attach(PipelineOwner* o) override;
+  void detach() override;
+  void visitChildren(const std::function<void(RenderObject&)>& v) const override {
+    for (auto* s : _slivers) v(*s);
+  }
+  void setupParentData(RenderObject& child) override;
+  void paint(PaintingContext& context, QPointF offset) override;
+  void applyPaintTransform(const RenderObject& child, QTransform& t) const override;
+  bool isRepaintBoundary() const override { return true; }
+  QString debugName() const override { return QStringLiteral("RenderViewport"); }
+
+ protected:
+  bool sizedByParent() const override { return true; }
+  QSizeF computeDryLayout(const BoxConstraints& c) override { return c.biggest(); }
+  void performLayout() override;
+  bool hitTestChildren(BoxHitTestResult& result, QPointF position) override;
+
+ private:
+  // Lays out every sliver at `pixels`; returns a correction, or 0 and the total extent.
+  double layoutSlivers(double pixels, double& totalExtent);
+  QPointF sliverPaintOffset(const RenderSliver& s) const;
+  ScrollPosition* _offset = nullptr;
+  ListenerId _listener = 0;
+  int _disposeListener = 0;
+  AxisDirection _axisDirection = AxisDirection::down;
+  double _cacheExtent = kDefaultCacheExtent;
+  std::vector<RenderSliver*> _slivers;
+  std::vector<double> _layoutOffsets;  // main-axis paint position of each sliver
+  int _passes = 0;
+  bool _clip = false;
+};
+
+}  // namespace tk

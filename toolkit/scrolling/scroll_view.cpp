@@ -1,0 +1,289 @@
+#include "toolkit/scrolling/scroll_view.h"
+
+#include "toolkit/widgets/component.h"
+
+namespace tk {
+
+namespace {
+
+// Takes every pointer event that hits its area and hands it to a callback.
+class RenderPointerListener final : public RenderProxyBoxWithHitTestBehavior {
+ public:
+  RenderPointerListener() { setBehavior(HitTestBehavior::opaque); }
+  std::function<void(const PointerEvent&)> onPointer;
+  void handleEvent(const PointerEvent& e, const HitTestEntry&) override {
+    if (onPointer) onPointer(e);
+  }
+};
+
+// Lets ensureVisible and descendants find the scrollable above them.
+class ScrollableScope final : public InheritedWidget {
+ public:
+  ScrollableScope(ScrollableState* state, ScrollPosition* position, WidgetRef child)
+      : InheritedWidget(std::move(child)), state(state), position(position) {}
+  ScrollableState* state;
+  ScrollPosition* position;
+  bool updateShouldNotify(const InheritedWidget& old) const override {
+    return static_cast<const ScrollableScope&>(old).position != position;
+  }
+};
+
+}  // namespace
+
+// ---- SliverList
+
+std::unique_ptr<Element> SliverList::createElement() const { return std::make_unique<SliverListElement>(self()); }
+
+std::unique_ptr<RenderObject> SliverList::createRenderObject(BuildContext& context) const {
+  auto r = std::make_unique<RenderSliverList>();
+  r->setChildManager(static_cast<SliverListElement*>(&context));
+  updateRenderObject(context, *r);
+  return r;
+}
+
+void SliverList::updateRenderObject(BuildContext&, RenderObject& ro) const {
+  auto& r = static_cast<RenderSliverList&>(ro);
+  r.setItemExtent(itemExtent);
+  r.setEstimatedExtent(estimatedExtent);
+}
+
+void SliverListElement::mount(Element* parent, Slot slot) { RenderObjectElement::mount(parent, slot); }
+
+void SliverListElement::update(WidgetRef w) {
+  const int oldCount = static_cast<const SliverList&>(widget()).itemCount;
+  RenderObjectElement::update(std::move(w));
+  const auto& nw = static_cast<const SliverList&>(widget());
+  if (nw.itemCount != oldCount) list().markItemsChanged();
+  performRebuild();
+}
+
+void SliverListElement::performRebuild() {
+  RenderObjectElement::performRebuild();
+  // Rebuild the live items with the new builder; layout decides what else to build.
+  const auto& w = static_cast<const SliverList&>(widget());
+  std::vector<int> indexes;
+  for (auto& [i, e] : _children) indexes.push_back(i);
+  for (int i : indexes) {
+    auto it = _children.find(i);
+    if (i >= w.itemCount) {
+      updateChild(std::move(it->second), nullptr, Slot{i, nullptr});
+      _children.erase(it);
+      continue;
+    }
+    it->second = updateChild(std::move(it->second), w.builder(*this, i), Slot{i, nullptr});
+  }
+  if (_renderObject) _renderObject->markNeedsLayout();
+}
+
+void SliverListElement::unmount() {
+  for (auto& [i, e] : _children) {
+    auto child = std::move(e);
+    child->detachRenderObject();
+    child->unmount();
+  }
+  _children.clear();
+  RenderObjectElement::unmount();
+}
+
+void SliverListElement::visitChildren(const std::function<void(Element&)>& v) const {
+  for (auto& [i, e] : _children)
+    if (e) v(*e);
+}
+
+std::unique_ptr<Element> SliverListElement::forgetChild(Element& child) {
+  for (auto it = _children.begin(); it != _children.end(); ++it) {
+    if (it->second.get() == &child) {
+      auto e = std::move(it->second);
+      _children.erase(it);
+      return e;
+    }
+  }
+  return nullptr;
+}
+
+void SliverListElement::insertRenderObjectChild(RenderObject& child, const Slot& slot) {
+  list().setPendingIndex(slot.index);
+  list().insertChildRenderObject(&child, nullptr);
+}
+
+void SliverListElement::removeRenderObjectChild(RenderObject& child, const Slot&) {
+  list().removeChildRenderObject(&child);
+}
+
+int SliverListElement::childCount() const { return static_cast<const SliverList&>(widget()).itemCount; }
+
+bool SliverListElement::createChild(int index) {
+  const auto& w = static_cast<const SliverList&>(widget());
+  if (index < 0 || index >= w.itemCount) return false;
+  owner()->buildScope(this, [&] {
+    auto& slot = _children[index];
+    slot = updateChild(std::move(slot), w.builder(*this, index), Slot{index, nullptr});
+    ++_built;
+  });
+  return _children[index] != nullptr;
+}
+
+void SliverListElement::removeChild(int index) {
+  auto it = _children.find(index);
+  if (it == _children.end()) return;
+  owner()->buildScope(this, [&] {
+    updateChild(std::move(it->second), nullptr, Slot{index, nullptr});
+    _children.erase(it);
+  });
+}
+
+// ---- Viewport
+
+std::unique_ptr<RenderObject> Viewport::createRenderObject(BuildContext& context) const {
+  auto r = std::make_unique<RenderViewport>();
+  updateRenderObject(context, *r);
+  return r;
+}
+
+void Viewport::updateRenderObject(BuildContext&, RenderObject& ro) const {
+  auto& r = static_cast<RenderViewport&>(ro);
+  r.setOffset(offset);
+  r.setAxisDirection(axisDirection);
+  r.setCacheExtent(cacheExtent);
+}
+
+ScrollController* PrimaryScrollController::maybeOf(BuildContext& context) {
+  auto* w = context.dependOnInheritedWidgetOfExactType<PrimaryScrollController>();
+  return w ? w->controller.get() : nullptr;
+}
+
+// ---- Scrollable
+
+std::unique_ptr<StateBase> Scrollable::createState() const { return std::make_unique<ScrollableState>(); }
+
+ScrollableState* Scrollable::maybeOf(BuildContext& context) {
+  auto* w = context.dependOnInheritedWidgetOfExactType<ScrollableScope>();
+  return w ? w->state : nullptr;
+}
+
+TickerFuture Scrollable::ensureVisible(BuildContext& context, double alignment, Duration duration, CurveRef curve) {
+  TickerFuture last = TickerFuture::complete();
+  RenderObject* target = context.findRenderObject();
+  if (!target) return last;
+  auto* scope = context.getInheritedWidgetOfExactType<ScrollableScope>();
+  while (scope) {
+    ScrollableState* s = scope->state;
+    // The viewport is the nearest RenderViewport above the target.
+    RenderObject* node = target->parent();
+    while (node && !dynamic_cast<RenderViewport*>(node)) node = node->parent();
+    if (!node) break;
+    auto* viewport = static_cast<RenderViewport*>(node);
+    ScrollPosition& p = s->position();
+    const double to = std::clamp(viewport->getOffsetToReveal(*target, alignment), p.minScrollExtent(), p.maxScrollExtent());
+    if (to != p.pixels()) last = duration.count() ? p.animateTo(to, duration, curve) : (p.jumpTo(to), last);
+    target = viewport;
+    scope = s->context().getInheritedWidgetOfExactType<ScrollableScope>();
+  }
+  return last;
+}
+
+ScrollController* ScrollableState::effectiveController() const {
+  if (widget().controller) return widget().controller.get();
+  if (widget().primary) {
+    if (auto* w = context().getInheritedWidgetOfExactType<PrimaryScrollController>()) return w->controller.get();
+  }
+  return _fallback.get();
+}
+
+void ScrollableState::initState() { _fallback = std::make_shared<ScrollController>(); }
+
+void ScrollableState::updatePosition() {
+  ScrollController* c = effectiveController();
+  if (c == _controller && _position) return;
+  std::unique_ptr<ScrollPosition> old = std::move(_position);
+  if (_controller && old) _controller->detach(*old);
+  _controller = c;
+  ScrollPhysicsRef physics = widget().physics ? widget().physics : std::make_shared<ClampingScrollPhysics>();
+  _position = c->createScrollPosition(physics, *this, old.get());
+  c->attach(*_position);
+}
+
+void ScrollableState::didChangeDependencies() {
+  if (widget().primary) context().dependOnInheritedWidgetOfExactType<PrimaryScrollController>();
+  updatePosition();
+}
+
+void ScrollableState::didUpdateWidget(const Widget& old) {
+  const auto& o = static_cast<const Scrollable&>(old);
+  if (o.controller != widget().controller || o.primary != widget().primary) updatePosition();
+  if (o.physics != widget().physics && widget().physics) _position->setPhysics(widget().physics);
+}
+
+void ScrollableState::dispose() {
+  if (_controller && _position) _controller->detach(*_position);
+  _drag = nullptr;
+  _position.reset();
+}
+
+void ScrollableState::dispatchScrollNotification(ScrollNotification& n) {
+  if (mounted()) n.dispatch(&context());
+}
+
+void ScrollableState::handlePointer(const PointerEvent& e) {
+  const bool vertical = axisOf(widget().axisDirection) == Axis::vertical;
+  auto along = [&](QPointF p) { return vertical ? p.y() : p.x(); };
+  switch (e.type) {
+    case PointerEventType::scroll:
+      _position->pointerScroll(along(e.scrollDelta));
+      break;
+    case PointerEventType::down:
+      if (!_canDrag && !_position->physics()->shouldAcceptUserOffset(_position->metrics())) break;
+      _drag = _position->drag();
+      _lastPoint = e.position;
+      _lastTime = e.timeStamp;
+      _velocity = 0;
+      break;
+    case PointerEventType::move:
+      if (_drag && _position->activity() == dynamic_cast<ScrollActivity*>(_drag)) {
+        const double d = along(e.position - _lastPoint);
+        const double dt = inSeconds(e.timeStamp - _lastTime);
+        if (dt > 0) _velocity = d / dt;
+        _lastPoint = e.position;
+        _lastTime = e.timeStamp;
+        _drag->update(d);
+      }
+      break;
+    case PointerEventType::up:
+    case PointerEventType::cancel:
+      if (_drag && _position->activity() == dynamic_cast<ScrollActivity*>(_drag)) {
+        const double v = std::clamp(_velocity, -_position->physics()->maxFlingVelocity(),
+                                    _position->physics()->maxFlingVelocity());
+        _drag->end(e.type == PointerEventType::up && std::abs(v) >= _position->physics()->minFlingVelocity() ? v : 0);
+      }
+      _drag = nullptr;
+      break;
+    default:
+      break;
+  }
+}
+
+WidgetRef ScrollableState::build(BuildContext& context) {
+  WidgetRef viewport = widget().viewportBuilder(context, *_position);
+  auto listener = make<RenderObjectBuilder<RenderPointerListener>>(
+      [this](RenderPointerListener& r) { r.onPointer = [this](const PointerEvent& e) { handlePointer(e); }; },
+      std::move(viewport));
+  return make<ScrollableScope>(this, _position.get(), std::move(listener));
+}
+
+// ---- ListView
+
+WidgetRef ListView::build(BuildContext&) const {
+  auto builder = this->builder;
+  const int count = itemCount;
+  const auto extent = itemExtent;
+  const double estimate = estimatedExtent;
+  const AxisDirection dir = axisDirection;
+  const double cache = cacheExtent;
+  return make<Scrollable>(
+      [=](BuildContext&, ScrollPosition& p) -> WidgetRef {
+        return make<Viewport>(&p, std::vector<WidgetRef>{make<SliverList>(builder, count, extent, estimate)}, dir, cache);
+      },
+      controller, physics, axisDirection, controller == nullptr);
+}
+
+}  // namespace tk

@@ -1,0 +1,170 @@
+#pragma once
+#include "toolkit/rendering/sliver.h"
+#include "toolkit/scrolling/scroll_position.h"
+#include "toolkit/widgets/inherited.h"
+#include "toolkit/widgets/render_object_widget.h"
+
+#include <map>
+
+namespace tk {
+
+using IndexedWidgetBuilder = std::function<WidgetRef(BuildContext&, int index)>;
+
+// A lazy list sliver: builds the item at an index only when the viewport's cache area reaches
+// it. With itemExtent every item has that extent; otherwise unbuilt items count at
+// estimatedExtent until measured.
+class SliverList final : public RenderObjectWidget {
+ public:
+  SliverList(IndexedWidgetBuilder builder, int itemCount, std::optional<double> itemExtent = std::nullopt,
+             double estimatedExtent = 64, KeyRef key = nullptr)
+      : RenderObjectWidget(std::move(key)), builder(std::move(builder)), itemCount(itemCount),
+        itemExtent(itemExtent), estimatedExtent(estimatedExtent) {}
+  IndexedWidgetBuilder builder;
+  int itemCount;
+  std::optional<double> itemExtent;
+  double estimatedExtent;
+  std::unique_ptr<Element> createElement() const override;
+  std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
+  void updateRenderObject(BuildContext&, RenderObject& ro) const override;
+};
+
+class SliverListElement final : public RenderObjectElement, public RenderSliverBoxChildManager {
+ public:
+  using RenderObjectElement::RenderObjectElement;
+  void mount(Element* parent, Slot slot) override;
+  void update(WidgetRef w) override;
+  void unmount() override;
+  void visitChildren(const std::function<void(Element&)>& v) const override;
+  std::unique_ptr<Element> forgetChild(Element& child) override;
+  void insertRenderObjectChild(RenderObject& child, const Slot& slot) override;
+  void moveRenderObjectChild(RenderObject&, const Slot&, const Slot&) override {}
+  void removeRenderObjectChild(RenderObject& child, const Slot& slot) override;
+
+  int childCount() const override;
+  bool createChild(int index) override;
+  void removeChild(int index) override;
+  // Items built since the element was mounted (a measure of laziness).
+  int builtCount() const { return _built; }
+  size_t liveChildren() const { return _children.size(); }
+
+ protected:
+  void performRebuild() override;
+
+ private:
+  RenderSliverList& list() const { return static_cast<RenderSliverList&>(*_renderObject); }
+  std::map<int, std::unique_ptr<Element>> _children;
+  int _built = 0;
+};
+
+class SliverToBoxAdapter final : public SingleChildRenderObjectWidget {
+ public:
+  using SingleChildRenderObjectWidget::SingleChildRenderObjectWidget;
+  std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override {
+    return std::make_unique<RenderSliverToBoxAdapter>();
+  }
+};
+
+class Viewport final : public MultiChildRenderObjectWidget {
+ public:
+  Viewport(ScrollPosition* offset, std::vector<WidgetRef> slivers, AxisDirection axisDirection = AxisDirection::down,
+           double cacheExtent = RenderViewport::kDefaultCacheExtent, KeyRef key = nullptr)
+      : MultiChildRenderObjectWidget(std::move(slivers), std::move(key)), offset(offset),
+        axisDirection(axisDirection), cacheExtent(cacheExtent) {}
+  ScrollPosition* offset;
+  AxisDirection axisDirection;
+  double cacheExtent;
+  std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
+  void updateRenderObject(BuildContext&, RenderObject& ro) const override;
+};
+
+// The controller that scrollables without one of their own use below this scope.
+class PrimaryScrollController final : public InheritedWidget {
+ public:
+  PrimaryScrollController(ScrollControllerRef controller, WidgetRef child, KeyRef key = nullptr)
+      : InheritedWidget(std::move(child), std::move(key)), controller(std::move(controller)) {}
+  ScrollControllerRef controller;
+  bool updateShouldNotify(const InheritedWidget& old) const override {
+    return static_cast<const PrimaryScrollController&>(old).controller != controller;
+  }
+  static ScrollController* maybeOf(BuildContext& context);
+};
+
+class ScrollableState;
+using ViewportBuilder = std::function<WidgetRef(BuildContext&, ScrollPosition&)>;
+
+// Owns a scroll position, moves it for drags and wheel steps, and dispatches the position's
+// notifications from where it sits in the tree.
+class Scrollable final : public StatefulWidget {
+ public:
+  Scrollable(ViewportBuilder viewportBuilder, ScrollControllerRef controller = nullptr,
+             ScrollPhysicsRef physics = nullptr, AxisDirection axisDirection = AxisDirection::down,
+             bool primary = false, KeyRef key = nullptr)
+      : StatefulWidget(std::move(key)), viewportBuilder(std::move(viewportBuilder)),
+        controller(std::move(controller)), physics(std::move(physics)), axisDirection(axisDirection),
+        primary(primary) {}
+  ViewportBuilder viewportBuilder;
+  ScrollControllerRef controller;
+  ScrollPhysicsRef physics;
+  AxisDirection axisDirection;
+  // Use the primary controller of the context when no controller is given.
+  bool primary;
+  std::unique_ptr<StateBase> createState() const override;
+
+  static ScrollableState* maybeOf(BuildContext& context);
+  // Scrolls every enclosing scrollable so that `context`'s render object shows at `alignment`
+  // (0 leading edge, 1 trailing edge). A zero duration jumps.
+  static TickerFuture ensureVisible(BuildContext& context, double alignment = 0, Duration duration = Duration(0),
+                                    CurveRef curve = nullptr);
+};
+
+class ScrollableState final : public State<Scrollable>, public ScrollContext {
+ public:
+  ScrollPosition& position() const { return *_position; }
+  void initState() override;
+  void didChangeDependencies() override;
+  void didUpdateWidget(const Widget& old) override;
+  void dispose() override;
+  WidgetRef build(BuildContext& context) override;
+
+  TickerProvider& vsync() override { return *this; }
+  AxisDirection axisDirection() const override { return widget().axisDirection; }
+  void dispatchScrollNotification(ScrollNotification& n) override;
+  void setCanDrag(bool can) override { _canDrag = can; }
+  void handlePointer(const PointerEvent& e);
+  // Wheel step size for one notch (120 units of angle delta).
+  static constexpr double kWheelStep = 100;
+
+ private:
+  void updatePosition();
+  ScrollController* effectiveController() const;
+  ScrollControllerRef _fallback;
+  ScrollController* _controller = nullptr;
+  std::unique_ptr<ScrollPosition> _position;
+  ScrollDrag* _drag = nullptr;
+  bool _canDrag = true;
+  QPointF _lastPoint;
+  Duration _lastTime{0};
+  double _velocity = 0;
+};
+
+// A vertical (or horizontal) scrolling lazy list.
+class ListView final : public StatelessWidget {
+ public:
+  ListView(IndexedWidgetBuilder builder, int itemCount, std::optional<double> itemExtent = std::nullopt,
+           double estimatedExtent = 64, ScrollControllerRef controller = nullptr, ScrollPhysicsRef physics = nullptr,
+           AxisDirection axisDirection = AxisDirection::down, KeyRef key = nullptr)
+      : StatelessWidget(std::move(key)), builder(std::move(builder)), itemCount(itemCount), itemExtent(itemExtent),
+        estimatedExtent(estimatedExtent), controller(std::move(controller)), physics(std::move(physics)),
+        axisDirection(axisDirection) {}
+  IndexedWidgetBuilder builder;
+  int itemCount;
+  std::optional<double> itemExtent;
+  double estimatedExtent;
+  ScrollControllerRef controller;
+  ScrollPhysicsRef physics;
+  AxisDirection axisDirection;
+  double cacheExtent = RenderViewport::kDefaultCacheExtent;
+  WidgetRef build(BuildContext& context) const override;
+};
+
+}  // namespace tk
