@@ -209,9 +209,13 @@ concept Record = requires {
   friend bool operator==(const Type& a, const Type& b) { return ::ov::recordEquals(a, b); } \
   friend size_t qHash(const Type& r, size_t seed = 0) { return ::ov::hashValue(r, seed); }
 
+// Made once: building the list on every call costs more than comparing or hashing a record.
+template <class R>
+inline constexpr auto recordFieldList = R::recordFields();
+
 template <class R, class Fn>
 constexpr void forEachField(Fn&& fn) {
-  std::apply([&](const auto&... f) { (fn(f), ...); }, R::recordFields());
+  std::apply([&](const auto&... f) { (fn(f), ...); }, recordFieldList<R>);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -28,8 +28,11 @@ class CoreHandlerInterface {
   template <class Model>
   QCoro::Task<std::invoke_result_t<Model&, const QList<TrackerInfo>&>> getConnectionsWith(Model model) {
     using Result = std::invoke_result_t<Model&, const QList<TrackerInfo>&>;
-    std::any result = co_await getConnectionsAny(
-        [model = std::move(model)](const QList<TrackerInfo>& list) mutable -> std::any { return model(list); });
+    // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    ConnectionsModel erased = [model = std::move(model)](const QList<TrackerInfo>& list) mutable -> std::any {
+      return model(list);
+    };
+    std::any result = co_await getConnectionsAny(std::move(erased));
     co_return std::any_cast<Result>(std::move(result));
   }
 

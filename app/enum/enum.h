@@ -10,15 +10,15 @@
 #include <optional>
 
 #include "app/common/record.h"
-#include "app/enum/function_tag.h"
-#include "app/enum/log_level.h"
 
 namespace ov {
 
 // The core's routing mode.
 enum class Mode { rule, global, direct };
 
-// LogLevel (app/enum/log_level.h): the core's log level, and the level of a log entry.
+// The core's log level, and the level of a log entry; `silent` is a setting that shows
+// nothing, never a line's own level.
+enum class LogLevel { debug, info, warning, error, silent };
 
 // The core's process lookup mode.
 enum class FindProcessMode { always, strict };
@@ -57,7 +57,13 @@ enum class GroupType { Selector, URLTest, Fallback, LoadBalance, Relay };
 enum class LoadBalanceStrategy { consistentHashing, roundRobin, stickySessions };
 
 // The type of a rule; its Clash keyword is the name with "_" written as "-".
-enum class RuleAction { DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, DOMAIN_WILDCARD, GEOSITE, IP_CIDR, IP_CIDR6, IP_SUFFIX, IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT, IN_PORT, IN_TYPE, IN_USER, IN_NAME, REMATCH_NAME, PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_PATH_WILDCARD, PROCESS_NAME, PROCESS_NAME_REGEX, PROCESS_NAME_WILDCARD, UID, NETWORK, DSCP, RULE_SET, AND, OR, NOT, SUB_RULE, MATCH };
+enum class RuleAction {
+  DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_REGEX, DOMAIN_WILDCARD, GEOSITE, IP_CIDR, IP_CIDR6,
+  IP_SUFFIX, IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT,
+  IN_PORT, IN_TYPE, IN_USER, IN_NAME, REMATCH_NAME, PROCESS_PATH, PROCESS_PATH_REGEX,
+  PROCESS_PATH_WILDCARD, PROCESS_NAME, PROCESS_NAME_REGEX, PROCESS_NAME_WILDCARD, UID, NETWORK,
+  DSCP, RULE_SET, AND, OR, NOT, SUB_RULE, MATCH
+};
 
 // The built-in targets of a rule; the text is the name with "_" written as "-".
 enum class RuleTarget { DIRECT, REJECT, REJECT_DROP, PASS, PASS_RULE, COMPATIBLE };
@@ -78,10 +84,26 @@ enum class RuleProviderFormat { yaml, text, mrs };
 enum class ProxyFieldKind { text, secret, number, toggle, choice, list, map };
 
 // The editable fields of a custom proxy.
-enum class ProxyField { username, password, uuid, psk, key, privateKey, publicKey, privateKeyPassphrase, preSharedKey, authStr, cipher, alterId, protocol, obfs, transport, up, down, network, flow, wsPath, wsHost, wsHeaders, wsMaxEarlyData, wsEarlyDataHeaderName, wsHttpUpgrade, wsHttpUpgradeFastOpen, httpMethod, httpPath, httpHost, httpHeaders, h2Host, h2Path, grpcServiceName, xhttpPath, xhttpHost, mkcpSeed, mkcpHeader, mekyaUrl, headers, tls, sni, servername, alpn, skipCertVerify, clientFingerprint, realityPublicKey, realityShortId, plugin, pluginMode, pluginHost, pluginPath, pluginUsername, pluginPassword, pluginVersion, pluginVersionHint, pluginRestlsScript, pluginKey, pluginCrypt, pluginTls, pluginMux, pluginSkipCertVerify, udpOverTcp, protocolParam, obfsParam, obfsPassword, obfsSecret, obfsMode, obfsHost, version, ports, hopInterval, congestionController, udpRelayMode, reduceRtt, ip, ipv6, allowedIps, dns, remoteDnsResolve, mtu, tfo, mptcp, interfaceName, routingMark, ipVersion };
+enum class ProxyField {
+  username, password, uuid, psk, key, privateKey, publicKey, privateKeyPassphrase, preSharedKey,
+  authStr, cipher, alterId, protocol, obfs, transport, up, down, network, flow, wsPath, wsHost,
+  wsHeaders, wsMaxEarlyData, wsEarlyDataHeaderName, wsHttpUpgrade, wsHttpUpgradeFastOpen,
+  httpMethod, httpPath, httpHost, httpHeaders, h2Host, h2Path, grpcServiceName, xhttpPath,
+  xhttpHost, mkcpSeed, mkcpHeader, mekyaUrl, headers, tls, sni, servername, alpn, skipCertVerify,
+  clientFingerprint, realityPublicKey, realityShortId, plugin, pluginMode, pluginHost, pluginPath,
+  pluginUsername, pluginPassword, pluginVersion, pluginVersionHint, pluginRestlsScript, pluginKey,
+  pluginCrypt, pluginTls, pluginMux, pluginSkipCertVerify, udpOverTcp, protocolParam, obfsParam,
+  obfsPassword, obfsSecret, obfsMode, obfsHost, version, ports, hopInterval, congestionController,
+  udpRelayMode, reduceRtt, ip, ipv6, allowedIps, dns, remoteDnsResolve, mtu, tfo, mptcp,
+  interfaceName, routingMark, ipVersion
+};
 
-// The nine rule lists of the MITM modules; the wire name is the key under which the list travels to the core.
-enum class MitmList { hostname, urlRewrite, headerRewrite, bodyRewrite, mapLocal, requestBodyMock, clientSourceAddress, skipVerifyHostname, script };
+// The nine rule lists of the MITM modules; the wire name is the key under which the list travels to
+// the core.
+enum class MitmList {
+  hostname, urlRewrite, headerRewrite, bodyRewrite, mapLocal, requestBodyMock, clientSourceAddress,
+  skipVerifyHostname, script
+};
 
 // Where a profile comes from.
 enum class ProfileType { file, url, custom };
@@ -111,13 +133,19 @@ enum class ProxiesIconStyle { filled, plain, hidden };
 enum class EditorFontSize { standard, large, extraLarge };
 
 // The action of a global hot key.
-enum class HotAction { start, view, mode, proxy, tun, ruleMode, globalMode, directMode, delayTest, updateProfiles, copyEnv, exit };
+enum class HotAction {
+  start, view, mode, proxy, tun, ruleMode, globalMode, directMode, delayTest, updateProfiles,
+  copyEnv, exit
+};
 
 // A modifier of a hot key.
 enum class KeyboardModifier { alt, capsLock, control, fn, meta, shift };
 
 // A dashboard card.
-enum class DashboardWidget { currentOutbound, networkSpeed, outboundMode, vpnButton, networkTakeover, serviceStatus, profiles, proxyGroups, connectionStats, intranetIp, memoryInfo };
+enum class DashboardWidget {
+  currentOutbound, networkSpeed, outboundMode, vpnButton, networkTakeover, serviceStatus, profiles,
+  proxyGroups, connectionStats, intranetIp, memoryInfo
+};
 
 // The page-switch animation.
 enum class TabAnimation { slide, fade };
@@ -127,6 +155,13 @@ enum class UpdateChannel { stable, pre };
 
 // The glass surface effect level.
 enum class LiquidGlassMode { none, standard, ultra };
+
+// The theme's brightness choice (the UI kit's, stored in the theme settings).
+enum class ThemeMode { system, light, dark };
+
+// The style of the colour scheme derived from a seed colour (the UI kit's, stored in the theme
+// settings).
+enum class ColorStyle { vivid, tinted, soft, monochrome };
 
 // How a restored backup is applied.
 enum class RestoreStrategy { compatible, override };
@@ -138,7 +173,9 @@ enum class RestoreOption { all, onlyProfiles };
 enum class TrafficUnit { B, KB, MB, GB, TB };
 
 // The type of an event that the core sends.
-enum class CoreEventType { log, delay, request, requestTraffic, dns, loaded, crash, geoUpdate, routeChanged, dialerLoop };
+enum class CoreEventType {
+  log, delay, request, requestTraffic, dns, loaded, crash, geoUpdate, routeChanged, dialerLoop
+};
 
 // The link state between the app and the core.
 enum class CoreStatus { connecting, connected, disconnected };
@@ -192,15 +229,24 @@ enum class PageLabel { dashboard, proxies, profiles, tools, logs, requests, reso
 enum class RecordTone { neutral, success, warning, error };
 
 // A facet by which record lists are filtered.
-enum class RecordFacetKind { network, rule, mitm, app, proxy, level, type, initiator, cache, rcode };
+enum class RecordFacetKind {
+  network, rule, mitm, app, proxy, level, type, initiator, cache, rcode
+};
 
-// FunctionTag (app/enum/function_tag.h): the key of a process-wide debouncer or throttler.
+// The key of a process-wide debouncer or throttler.
+enum class FunctionTag {
+  applyProfile, autoLaunch, changeProxy, coreErrorNotifier, dialerLoopNotifier, dnsQueries,
+  loadedProvider, networkChange, requests, savePreferences, suspend, updateConfig, updateDelay,
+  updateGroups
+};
 
 // The key of a shared query.
 enum class QueryTag { proxies };
 
 // The key of a loading indicator.
-enum class LoadingTag { profiles, proxies, ruleProviders, scripts, iconSets, mitm, checkUpdate, backup_restore };
+enum class LoadingTag {
+  profiles, proxies, ruleProviders, scripts, iconSets, mitm, checkUpdate, backup_restore
+};
 
 // The language of a text shown in the editor or a body view.
 enum class Language { yaml, javaScript, json, ini, xml, text };
@@ -209,16 +255,30 @@ enum class Language { yaml, javaScript, json, ini, xml, text };
 enum class GeneralOverrideKey { testUrl, unifiedDelay, tcpConcurrent, ipv6, geodataLoader };
 
 // TUN keys a profile may override.
-enum class TunOverrideKey { mtu, congestionController, strictRoute, routeAddress, routeExcludeAddress, dnsHijack, udpTimeout, disableIcmpForwarding, gso, includeInterface, excludeInterface, includeUid, excludeUid, excludeSrcPort, excludeDstPort };
+enum class TunOverrideKey {
+  mtu, congestionController, strictRoute, routeAddress, routeExcludeAddress, dnsHijack, udpTimeout,
+  disableIcmpForwarding, gso, includeInterface, excludeInterface, includeUid, excludeUid,
+  excludeSrcPort, excludeDstPort
+};
 
 // DNS keys a profile may override; the declaration order is the order of the only-overridden JSON.
-enum class DnsOverrideKey { enable, listen, listenRoutingMark, useHosts, useSystemHosts, ipv6, ipv6Timeout, respectRules, preferH3, cacheAlgorithm, cacheMaxSize, enhancedMode, fakeIpRange, fakeIpRange6, fakeIpFilter, fakeIpFilterMode, fakeIpTtl, defaultNameserver, nameserverPolicy, nameserver, fallback, fallbackLazyQuery, proxyServerNameserver, proxyServerNameserverPolicy, directNameserver, directNameserverFollowPolicy, fallbackFilterGeoip, fallbackFilterGeoipCode, fallbackFilterGeosite, fallbackFilterIpcidr, fallbackFilterDomain };
+enum class DnsOverrideKey {
+  enable, listen, listenRoutingMark, useHosts, useSystemHosts, ipv6, ipv6Timeout, respectRules,
+  preferH3, cacheAlgorithm, cacheMaxSize, enhancedMode, fakeIpRange, fakeIpRange6, fakeIpFilter,
+  fakeIpFilterMode, fakeIpTtl, defaultNameserver, nameserverPolicy, nameserver, fallback,
+  fallbackLazyQuery, proxyServerNameserver, proxyServerNameserverPolicy, directNameserver,
+  directNameserverFollowPolicy, fallbackFilterGeoip, fallbackFilterGeoipCode,
+  fallbackFilterGeosite, fallbackFilterIpcidr, fallbackFilterDomain
+};
 
 // NTP keys a profile may override.
 enum class NtpOverrideKey { enable, server, port, interval, dialerProxy, writeToSystem };
 
 // Sniffer keys a profile may override.
-enum class SnifferOverrideKey { enable, overrideDest, forceDnsMapping, parsePureIp, forceDomain, skipDomain, skipSrcAddress, skipDstAddress, sniffHttp, sniffTls, sniffQuic };
+enum class SnifferOverrideKey {
+  enable, overrideDest, forceDnsMapping, parsePureIp, forceDomain, skipDomain, skipSrcAddress,
+  skipDstAddress, sniffHttp, sniffTls, sniffQuic
+};
 
 // ---------------------------------------------------------------------------------------------
 // Wire names
@@ -715,6 +775,25 @@ struct EnumTraits<LiquidGlassMode> {
 };
 
 template <>
+struct EnumTraits<ThemeMode> {
+  static constexpr std::string_view typeName = "ThemeMode";
+  static constexpr std::array<EnumEntry<ThemeMode>, 3> entries{{
+      {ThemeMode::system, "system", "system"},
+      {ThemeMode::light, "light", "light"},
+      {ThemeMode::dark, "dark", "dark"}}};
+};
+
+template <>
+struct EnumTraits<ColorStyle> {
+  static constexpr std::string_view typeName = "ColorStyle";
+  static constexpr std::array<EnumEntry<ColorStyle>, 4> entries{{
+      {ColorStyle::vivid, "vivid", "vivid"},
+      {ColorStyle::tinted, "tinted", "tinted"},
+      {ColorStyle::soft, "soft", "soft"},
+      {ColorStyle::monochrome, "monochrome", "monochrome"}}};
+};
+
+template <>
 struct EnumTraits<RestoreStrategy> {
   static constexpr std::string_view typeName = "RestoreStrategy";
   static constexpr std::array<EnumEntry<RestoreStrategy>, 2> entries{{
@@ -949,6 +1028,26 @@ struct EnumTraits<RecordFacetKind> {
 };
 
 template <>
+struct EnumTraits<FunctionTag> {
+  static constexpr std::string_view typeName = "FunctionTag";
+  static constexpr std::array<EnumEntry<FunctionTag>, 14> entries{{
+      {FunctionTag::applyProfile, "applyProfile", "applyProfile"},
+      {FunctionTag::autoLaunch, "autoLaunch", "autoLaunch"},
+      {FunctionTag::changeProxy, "changeProxy", "changeProxy"},
+      {FunctionTag::coreErrorNotifier, "coreErrorNotifier", "coreErrorNotifier"},
+      {FunctionTag::dialerLoopNotifier, "dialerLoopNotifier", "dialerLoopNotifier"},
+      {FunctionTag::dnsQueries, "dnsQueries", "dnsQueries"},
+      {FunctionTag::loadedProvider, "loadedProvider", "loadedProvider"},
+      {FunctionTag::networkChange, "networkChange", "networkChange"},
+      {FunctionTag::requests, "requests", "requests"},
+      {FunctionTag::savePreferences, "savePreferences", "savePreferences"},
+      {FunctionTag::suspend, "suspend", "suspend"},
+      {FunctionTag::updateConfig, "updateConfig", "updateConfig"},
+      {FunctionTag::updateDelay, "updateDelay", "updateDelay"},
+      {FunctionTag::updateGroups, "updateGroups", "updateGroups"}}};
+};
+
+template <>
 struct EnumTraits<QueryTag> {
   static constexpr std::string_view typeName = "QueryTag";
   static constexpr std::array<EnumEntry<QueryTag>, 1> entries{{
@@ -1040,11 +1139,14 @@ struct EnumTraits<DnsOverrideKey> {
       {DnsOverrideKey::fallback, "fallback", "fallback"},
       {DnsOverrideKey::fallbackLazyQuery, "fallbackLazyQuery", "fallback-lazy-query"},
       {DnsOverrideKey::proxyServerNameserver, "proxyServerNameserver", "proxy-server-nameserver"},
-      {DnsOverrideKey::proxyServerNameserverPolicy, "proxyServerNameserverPolicy", "proxy-server-nameserver-policy"},
+      {DnsOverrideKey::proxyServerNameserverPolicy, "proxyServerNameserverPolicy",
+       "proxy-server-nameserver-policy"},
       {DnsOverrideKey::directNameserver, "directNameserver", "direct-nameserver"},
-      {DnsOverrideKey::directNameserverFollowPolicy, "directNameserverFollowPolicy", "direct-nameserver-follow-policy"},
+      {DnsOverrideKey::directNameserverFollowPolicy, "directNameserverFollowPolicy",
+       "direct-nameserver-follow-policy"},
       {DnsOverrideKey::fallbackFilterGeoip, "fallbackFilterGeoip", "fallback-filter.geoip"},
-      {DnsOverrideKey::fallbackFilterGeoipCode, "fallbackFilterGeoipCode", "fallback-filter.geoip-code"},
+      {DnsOverrideKey::fallbackFilterGeoipCode, "fallbackFilterGeoipCode",
+       "fallback-filter.geoip-code"},
       {DnsOverrideKey::fallbackFilterGeosite, "fallbackFilterGeosite", "fallback-filter.geosite"},
       {DnsOverrideKey::fallbackFilterIpcidr, "fallbackFilterIpcidr", "fallback-filter.ipcidr"},
       {DnsOverrideKey::fallbackFilterDomain, "fallbackFilterDomain", "fallback-filter.domain"}}};

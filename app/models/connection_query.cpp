@@ -1,9 +1,11 @@
 #include "app/models/connection_query.h"
 
+#include <algorithm>
 #include <array>
 
 #include "app/common/search.h"
 #include "app/common/string.h"
+#include "app/models/common/text_find.h"
 
 namespace ov {
 
@@ -115,9 +117,48 @@ ConnectionQuery ConnectionQuery::parse(const QString& input) {
   return query;
 }
 
+namespace {
+
+// conditionsMatcher over conditionRows, reading each connection's texts once for all conditions.
+class ConnectionConditions {
+ public:
+  explicit ConnectionConditions(const QList<ConnectionCondition>& conditions) {
+    for (const auto& c : conditions) {
+      if (c.excludes) {
+        _exclusions.append(c);
+        continue;
+      }
+      auto group = std::find_if(_groups.begin(), _groups.end(), [&](const auto& g) { return g.front().field == c.field; });
+      if (group == _groups.end())
+        _groups.append({c});
+      else
+        group->append(c);
+    }
+  }
+
+  bool isEmpty() const { return _exclusions.isEmpty() && _groups.isEmpty(); }
+
+  bool matches(ConnectionSearchTexts& texts) const {
+    for (const auto& e : _exclusions)
+      if (texts.holds(e)) return false;
+    for (const auto& group : _groups) {
+      if (std::none_of(group.begin(), group.end(), [&](const auto& c) { return texts.holds(c); })) return false;
+    }
+    return true;
+  }
+
+ private:
+  QList<ConnectionCondition> _exclusions;
+  QList<QList<ConnectionCondition>> _groups;  // by field, in first-appearance order
+};
+
+}  // namespace
+
 RecordPredicate<TrackerInfo> ConnectionQuery::matcher() const {
-  auto rows = conditionRows(conditions);
-  return conditionsMatcher(std::move(rows.exclusions), std::move(rows.groups));
+  return [conditions = ConnectionConditions(this->conditions)](const TrackerInfo& info) {
+    ConnectionSearchTexts texts(info);
+    return conditions.matches(texts);
+  };
 }
 
 QString ConnectionQuery::toQueryText() const {
@@ -131,15 +172,14 @@ std::optional<RecordPredicate<TrackerInfo>> trackerInfoQueryMatcher(const QStrin
   const ConnectionQuery query = ConnectionQuery::parse(text);
   SearchQuery search(query.text);
   if (search.isEmpty() && query.conditions.isEmpty()) return std::nullopt;
-  std::optional<RecordPredicate<TrackerInfo>> conditions;
-  if (!query.conditions.isEmpty()) conditions = query.matcher();
-  return [search = std::move(search), conditions = std::move(conditions)](const TrackerInfo& info) {
+  return [search = std::move(search), conditions = ConnectionConditions(query.conditions)](const TrackerInfo& info) {
+    ConnectionSearchTexts texts(info);
     if (!search.isEmpty()) {
-      SearchTexts texts;
-      for (const QString& f : info.searchFields()) texts.append(f);
-      if (!search.matchesText(SearchQuery::textOf(texts))) return false;
+      const QString& text = texts.searchText();
+      for (const QString& term : search.terms())
+        if (!containsUnits(text, term)) return false;
     }
-    return !conditions || (*conditions)(info);
+    return conditions.matches(texts);
   };
 }
 

@@ -1,6 +1,10 @@
 #include "app/models/record_filter.h"
 
+#include <array>
+#include <unordered_map>
+
 #include "app/common/string.h"
+#include "app/models/common/text_find.h"
 
 namespace ov {
 
@@ -65,6 +69,173 @@ QString searchTextOf(const QList<QString>& values) {
   if (values.size() == 1) return values.front().toLower();
   return values.join(u'\n').toLower();
 }
+
+namespace detail {
+
+// The lower-cased texts of one connection object. `fingerprint` identifies the text buffers they
+// were made from; `pins` keeps those buffers alive, so that no other text can take their
+// addresses while the entry exists.
+struct ConnectionTexts {
+  quint64 fingerprint = 0;
+  quint64 revision = 0;
+  quint32 made = 0;  // bit per field: lowered values made; bit 30: search text made
+  quint32 joined = 0;  // bit per field: field text made
+  QString searchText;
+  std::array<QString, kConnectionFieldCount> fieldTexts;
+  std::array<QList<QString>, kConnectionFieldCount> lowered;
+  std::array<QString, 16> pins;
+  std::array<QList<QString>, 2> listPins;
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::ConnectionTexts;
+
+constexpr quint32 kSearchTextMade = 1u << 30;
+
+inline quint64 mixIn(quint64 h, quint64 v) {
+  h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+  return h * 0xff51afd7ed558ccdULL;
+}
+
+// The texts that the search text and the field values are made of, in a fixed order.
+template <class Fn>
+void forEachSourceText(const TrackerInfo& r, Fn&& fn) {
+  const Metadata& m = r.metadata;
+  fn(r.id);
+  fn(r.rule);
+  fn(r.rulePayload);
+  fn(m.network);
+  fn(m.host);
+  fn(m.destinationIP);
+  fn(m.destinationPort);
+  fn(m.sourceIP);
+  fn(m.sourcePort);
+  fn(m.process);
+  fn(m.processPath);
+  fn(m.remoteDestination);
+  fn(m.destinationIPASN);
+  fn(m.specialProxy);
+  fn(m.specialRules);
+}
+
+quint64 fingerprintOf(const TrackerInfo& r) {
+  quint64 h = 0x84222325cbf29ce4ULL;
+  forEachSourceText(r, [&](const QString& t) {
+    h = mixIn(h, quint64(reinterpret_cast<quintptr>(t.constData())));
+    h = mixIn(h, quint64(t.size()));
+  });
+  for (const QList<QString>* list : {&r.chains, &r.metadata.destinationGeoIP}) {
+    h = mixIn(h, quint64(reinterpret_cast<quintptr>(list->constData())));
+    h = mixIn(h, quint64(list->size()));
+  }
+  h ^= h >> 33;
+  return h;
+}
+
+void pin(ConnectionTexts& e, const TrackerInfo& r) {
+  size_t i = 0;
+  forEachSourceText(r, [&](const QString& t) { e.pins[i++] = t; });
+  e.listPins[0] = r.chains;
+  e.listPins[1] = r.metadata.destinationGeoIP;
+}
+
+class ConnectionTextCache {
+ public:
+  ConnectionTexts& entryFor(const TrackerInfo& record) {
+    const quint64 revision = modelMessagesRevision();
+    const quint64 fingerprint = fingerprintOf(record);
+    const void* key = record.id.constData();
+    auto it = _entries.find(key);
+    if (it != _entries.end()) {
+      ConnectionTexts& e = it->second;
+      if (e.fingerprint == fingerprint && e.revision == revision) return e;
+      e = ConnectionTexts();
+      return fill(e, record, fingerprint, revision);
+    }
+    pruneIfGrown();
+    return fill(_entries[key], record, fingerprint, revision);
+  }
+
+ private:
+  static ConnectionTexts& fill(ConnectionTexts& e, const TrackerInfo& record, quint64 fingerprint, quint64 revision) {
+    e.fingerprint = fingerprint;
+    e.revision = revision;
+    pin(e, record);
+    return e;
+  }
+
+  // Entries whose record is gone (the cache alone holds its id) are dropped whenever the cache
+  // has doubled since the last sweep.
+  void pruneIfGrown() {
+    if (_entries.size() < 2 * _sweptAt) return;
+    std::erase_if(_entries, [](const auto& e) { return e.second.pins[0].isDetached(); });
+    _sweptAt = std::max<size_t>(1024, _entries.size());
+  }
+
+  std::unordered_map<const void*, ConnectionTexts> _entries;
+  size_t _sweptAt = 1024;
+};
+
+ConnectionTextCache& connectionTextCache() {
+  thread_local ConnectionTextCache cache;
+  return cache;
+}
+
+}  // namespace
+
+ConnectionSearchTexts::ConnectionSearchTexts(const TrackerInfo& record)
+    : _record(record), _entry(&connectionTextCache().entryFor(record)) {}
+
+const QString& ConnectionSearchTexts::searchText() {
+  if (!(_entry->made & kSearchTextMade)) {
+    _entry->searchText = searchTextOf(_record.searchFields());
+    _entry->made |= kSearchTextMade;
+  }
+  return _entry->searchText;
+}
+
+const QList<QString>& ConnectionSearchTexts::loweredValues(ConnectionField field) {
+  const quint32 bit = 1u << unsigned(field);
+  if (!(_entry->made & bit)) {
+    QList<QString> values = valuesOf(field, _record);
+    for (QString& v : values) v = v.toLower();
+    _entry->lowered[size_t(field)] = std::move(values);
+    _entry->made |= bit;
+  }
+  return _entry->lowered[size_t(field)];
+}
+
+const QString& ConnectionSearchTexts::fieldText(ConnectionField field) {
+  const quint32 bit = 1u << unsigned(field);
+  if (!(_entry->joined & bit)) {
+    const QList<QString>& lowered = loweredValues(field);
+    _entry->fieldTexts[size_t(field)] = lowered.size() == 1 ? lowered.front() : lowered.join(u'\n');
+    _entry->joined |= bit;
+  }
+  return _entry->fieldTexts[size_t(field)];
+}
+
+bool ConnectionSearchTexts::holds(const RecordCondition<TrackerInfo, ConnectionField>& c) {
+  if (c.match == ConditionMatch::equals) {
+    for (const QString& v : loweredValues(c.field))
+      if (v == c.needle) return true;
+    return false;
+  }
+  return containsUnits(fieldText(c.field), c.needle);
+}
+
+QList<QString> loweredValuesOf(ConnectionField field, const TrackerInfo& record) {
+  return ConnectionSearchTexts(record).loweredValues(field);
+}
+
+QString fieldSearchText(ConnectionField field, const TrackerInfo& record) {
+  return ConnectionSearchTexts(record).fieldText(field);
+}
+
+QString trackerSearchText(const TrackerInfo& record) { return ConnectionSearchTexts(record).searchText(); }
 
 bool hasQueryWhitespace(QStringView text) {
   for (const QChar c : text)

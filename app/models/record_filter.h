@@ -93,6 +93,50 @@ QList<QString> valuesOf(HttpField field, const Summary& s) {
 // The values joined with line feeds and lower-cased: what a `contains` condition searches.
 QString searchTextOf(const QList<QString>& values);
 
+// The field's values lower-cased, and its search text.
+template <class T, class F>
+QList<QString> loweredValuesOf(F field, const T& record) {
+  QList<QString> values = valuesOf(field, record);
+  for (QString& v : values) v = v.toLower();
+  return values;
+}
+template <class T, class F>
+QString fieldSearchText(F field, const T& record) {
+  return searchTextOf(valuesOf(field, record));
+}
+
+// The same for connections, remembered per record object: a C++ record has no identity of its
+// own, so two values whose texts share the same buffers count as one object (texts are
+// implicitly shared, and a changed text has a buffer of its own). An entry is dropped once
+// nothing but the cache holds its record's texts. Per thread.
+QList<QString> loweredValuesOf(ConnectionField field, const TrackerInfo& record);
+QString fieldSearchText(ConnectionField field, const TrackerInfo& record);
+// The connection's search fields joined with line feeds and lower-cased, remembered likewise.
+QString trackerSearchText(const TrackerInfo& record);
+
+template <class T, class F>
+struct RecordCondition;
+
+namespace detail {
+struct ConnectionTexts;
+}
+inline constexpr size_t kConnectionFieldCount = 6;
+
+// The remembered texts of one connection, looked up once and then read by every term and
+// condition of a query. References stay valid until the next lookup on this thread.
+class ConnectionSearchTexts {
+ public:
+  explicit ConnectionSearchTexts(const TrackerInfo& record);
+  const QString& searchText();
+  const QList<QString>& loweredValues(ConnectionField field);
+  const QString& fieldText(ConnectionField field);
+  bool holds(const RecordCondition<TrackerInfo, ConnectionField>& condition);
+
+ private:
+  const TrackerInfo& _record;
+  detail::ConnectionTexts* _entry;
+};
+
 // ---- conditions ----
 
 // A condition on one field of records of type T.
@@ -109,13 +153,12 @@ struct RecordCondition {
       : field(f), value(std::move(v)), excludes(excl), match(m), needle(value.toLower()) {}
 
   bool holds(const T& record) const {
-    const QList<QString> values = valuesOf(field, record);
     if (match == ConditionMatch::equals) {
-      for (const QString& v : values)
-        if (v.toLower() == needle) return true;
+      for (const QString& v : loweredValuesOf(field, record))
+        if (v == needle) return true;
       return false;
     }
-    return searchTextOf(values).contains(needle);
+    return fieldSearchText(field, record).contains(needle);
   }
 
   // The query token that reads back as this condition: "-app:=chrome.exe", "rule:\"A B\"".

@@ -1,6 +1,7 @@
 #include "app/models/tracker_speed_sampler.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -84,26 +85,102 @@ void sample(const TrackerInfo& c, const qint64* previous, qsizetype p, qint64 no
 
 }  // namespace
 
+namespace {
+
+constexpr quint64 kPrime1 = 0x9E3779B185EBCA87ULL;
+constexpr quint64 kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr quint64 kPrime3 = 0x165667B19E3779F9ULL;
+
+inline quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
+
+// One running 64-bit hash over a record's fields, texts taken four UTF-16 units at a time: the
+// rounds of xxHash64 over four lanes fed in turn (independent chains, so the rounds overlap),
+// merged and avalanched at the end. Each text and list is preceded by its length, so that field
+// boundaries count. Qt's own text hash costs several times more per poll.
+class ShapeHasher {
+ public:
+  void add(quint64 word) {
+    quint64& lane = _lanes[_count++ & 3];
+    lane ^= rotl(word * kPrime2, 31) * kPrime1;
+    lane = rotl(lane, 27) * kPrime1 + kPrime3;
+  }
+  void add(QStringView text) {
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    add(quint64(n));
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+      quint64 w;
+      std::memcpy(&w, p + i, sizeof w);
+      add(w);
+    }
+    if (i < n) {
+      quint64 w = 0;
+      for (int k = 0; i < n; ++i, ++k) w |= quint64(p[i]) << (16 * k);
+      add(w);
+    }
+  }
+  template <class T>
+  void addValue(const T& v) {
+    if constexpr (Record<T>) {
+      forEachField<T>([&](const auto& f) { addValue(v.*(f.member)); });
+    } else if constexpr (std::is_same_v<T, QString>) {
+      add(QStringView(v));
+    } else if constexpr (detail::IsOptional<T>::value) {
+      add(v ? 1 : 0);
+      if (v) addValue(*v);
+    } else if constexpr (detail::IsList<T>::value) {
+      add(quint64(v.size()));
+      for (const auto& item : v) addValue(item);
+    } else if constexpr (std::is_same_v<T, DateTime>) {
+      add(quint64(v.microsecondsSinceEpoch()));
+      add(v.isUtc() ? 1 : 0);
+    } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+      add(quint64(v));
+    } else {
+      add(quint64(hashValue(v)));
+    }
+  }
+  quint64 result() const {
+    quint64 h = rotl(_lanes[0], 1) + rotl(_lanes[1], 7) + rotl(_lanes[2], 12) + rotl(_lanes[3], 18);
+    for (const quint64 lane : _lanes) {
+      h ^= rotl(lane * kPrime2, 31) * kPrime1;
+      h = h * kPrime1 + kPrime3;
+    }
+    h += _count;
+    h ^= h >> 33;
+    h *= kPrime2;
+    h ^= h >> 29;
+    h *= kPrime3;
+    h ^= h >> 32;
+    return h;
+  }
+
+ private:
+  quint64 _lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+  quint64 _count = 0;
+};
+
+}  // namespace
+
 qint64 trackerShapeHash(const TrackerInfo& info) {
-  static const size_t nameHash =
-      qHash(QLatin1StringView(TrackerInfo::recordName().data(), qsizetype(TrackerInfo::recordName().size())));
-  size_t h = hashCombine(0, nameHash);
+  ShapeHasher hasher;
   forEachField<TrackerInfo>([&](const auto& f) {
     using T = typename std::decay_t<decltype(f)>::Type;
     if constexpr (std::is_same_v<T, qint64>) {
       if (f.member == &TrackerInfo::upload || f.member == &TrackerInfo::download) {
-        h = hashCombine(h, hashValue(qint64(0)));
+        hasher.addValue(qint64(0));
         return;
       }
     } else if constexpr (std::is_same_v<T, std::optional<qint64>>) {
       if (f.member == &TrackerInfo::uploadSpeed || f.member == &TrackerInfo::downloadSpeed) {
-        h = hashCombine(h, hashValue(std::optional<qint64>()));
+        hasher.addValue(std::optional<qint64>());
         return;
       }
     }
-    h = hashCombine(h, hashValue(info.*(f.member)));
+    hasher.addValue(info.*(f.member));
   });
-  return qint64(h);
+  return qint64(hasher.result());
 }
 
 static bool isWhole(const TrackerSamples& s) {

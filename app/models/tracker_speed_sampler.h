@@ -19,7 +19,7 @@ namespace ov {
 // of the core's list. Plain arrays, cheap to copy between threads.
 struct TrackerSamples {
   QList<qint64> idHashes;     // FNV-1a 64 of each id, over its UTF-16 units
-  QList<qint64> shapeHashes;  // value hash of the connection with counters and speeds cleared
+  QList<qint64> shapeHashes;  // trackerShapeHash of each connection
   // Per connection k at 7k..7k+6: upload, download, upload speed, download speed (bytes per
   // second), base upload, base download, base time (µs since the epoch).
   QList<qint64> values;
@@ -59,8 +59,8 @@ TrackerPollBatch pollTrackerInfos(const QList<TrackerInfo>& connections, const T
 std::function<TrackerPollBatch(const QList<TrackerInfo>&)> pollAfter(TrackerSamples previous,
                                                                      QList<qint32> generations);
 
-// The value hash of the connection with both counters 0 and both speeds none, computed without
-// making that copy.
+// The value hash of the connection with both counters 0 and both speeds none (over every field,
+// lists element by element; equal shapes hash alike), computed without making that copy.
 qint64 trackerShapeHash(const TrackerInfo& info);
 
 }  // namespace ov

@@ -6,8 +6,13 @@
 
 namespace tk {
 
-enum class PointerDeviceKind { mouse, touch, stylus, trackpad, unknown };
+enum class PointerDeviceKind { mouse, touch, stylus, invertedStylus, trackpad, unknown };
 enum class PointerEventType { down, move, up, cancel, hover, enter, exit, scroll, panZoomStart, panZoomUpdate, panZoomEnd };
+
+// Button bits, the same values as Qt's mouse buttons.
+constexpr int kPrimaryButton = 0x01;
+constexpr int kSecondaryButton = 0x02;
+constexpr int kMiddleButton = 0x04;
 
 // One pointer event in the host window's logical coordinates. The gestures module routes these
 // through hit-test paths; mouse regions read hover events directly.
@@ -17,9 +22,13 @@ struct PointerEvent {
   PointerDeviceKind kind = PointerDeviceKind::mouse;
   QPointF position;
   QPointF localPosition;  // filled per target when dispatched
-  QPointF delta;
+  QPointF delta;          // movement since the previous event of this pointer
   QPointF scrollDelta;
+  // Trackpad pan-zoom: the pan of this update, and the scale since panZoomStart.
+  QPointF pan;
+  double scale = 1.0;
   int buttons = 0;
+  double pressure = 0;
   Duration timeStamp{0};
 };
 

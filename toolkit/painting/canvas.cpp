@@ -3,6 +3,8 @@
 #include "toolkit/painting/picture.h"
 #include "toolkit/painting/text_painter.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tk {
@@ -51,6 +53,10 @@ struct PainterCanvas::SoftClip {
   QPainterPath path;  // surface coordinates
   QRectF bounds;
   QRectF inner;       // drawings inside this need no mask
+  // For an axis-aligned rounded rectangle: its corner squares. A drawing that touches none
+  // needs at most a rectangular clip to the bounds.
+  std::array<QRectF, 4> corners;
+  bool hasCorners = false;
 };
 
 struct PainterCanvas::Layer {
@@ -118,6 +124,23 @@ void rawShape(QPainter& p, const Shape& s, const Paint& paint, bool srcOverOnly)
   }
 }
 
+// Whether `dev` stays inside the rounded shape within each corner square: the point of `dev`
+// nearest the square's outer vertex lies inside the corner's ellipse (the shape is convex
+// there, so every other point of `dev` in the square does too).
+bool missesCorners(const std::array<QRectF, 4>& corners, const QRectF& dev) {
+  for (int i = 0; i < 4; ++i) {
+    const QRectF& k = corners[size_t(i)];
+    if (k.isEmpty() || !k.intersects(dev)) continue;
+    const bool left = i == 0 || i == 2, top = i == 0 || i == 1;
+    const double cx = left ? k.right() : k.left(), cy = top ? k.bottom() : k.top();
+    const double px = left ? std::max(dev.left(), k.left()) : std::min(dev.right(), k.right());
+    const double py = top ? std::max(dev.top(), k.top()) : std::min(dev.bottom(), k.bottom());
+    const double nx = (px - cx) / k.width(), ny = (py - cy) / k.height();
+    if (nx * nx + ny * ny > 1.0) return false;
+  }
+  return true;
+}
+
 QRectF ovalInner(const QRectF& r) {
   const double k = (1.0 - std::sqrt(0.5)) / 2.0;
   return r.adjusted(r.width() * k, r.height() * k, -r.width() * k, -r.height() * k);
@@ -182,8 +205,18 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   c.path = T.map(shape.toPath());
   c.bounds = devBounds;
   if (axisAligned(T)) {
-    if (shape.kind == Shape::Kind::rrect)
-      c.inner = T.mapRect(RRect(shape.rect, shape.radii).safeInnerRect());
+    if (shape.kind == Shape::Kind::rrect) {
+      const RRect rr = RRect(shape.rect, shape.radii).scaledRadii();
+      c.inner = T.mapRect(rr.safeInnerRect());
+      const QRectF& b = rr.rect;
+      const auto& r = rr.radii;
+      c.corners = {T.mapRect(QRectF(b.left(), b.top(), r.topLeft.x, r.topLeft.y)),
+                   T.mapRect(QRectF(b.right() - r.topRight.x, b.top(), r.topRight.x, r.topRight.y)),
+                   T.mapRect(QRectF(b.left(), b.bottom() - r.bottomLeft.y, r.bottomLeft.x, r.bottomLeft.y)),
+                   T.mapRect(QRectF(b.right() - r.bottomRight.x, b.bottom() - r.bottomRight.y, r.bottomRight.x,
+                                    r.bottomRight.y))};
+      c.hasCorners = true;
+    }
     else if (shape.kind == Shape::Kind::oval)
       c.inner = T.mapRect(ovalInner(shape.rect));
   }
@@ -195,15 +228,26 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
   Frame& top = *_frames.back();
   if (!dev.intersects(top.deviceClip) && !(dev.isEmpty() && top.deviceClip.contains(dev.topLeft()))) return;
   std::vector<const SoftClip*> pending;
+  QRectF rectClip;  // device rectangle that still applies, when a drawing misses all corners
   for (size_t i = top.softBase; i < _soft.size(); ++i) {
     const SoftClip& c = _soft[i];
     if (!c.inner.isEmpty() && c.inner.contains(dev)) continue;
     if (!c.bounds.intersects(dev)) return;
+    if (c.hasCorners && missesCorners(c.corners, dev)) {
+      if (!c.bounds.contains(dev)) rectClip = rectClip.isNull() ? c.bounds : rectClip.intersected(c.bounds);
+      continue;
+    }
     pending.push_back(&c);
   }
   QPainter* p = painter();
   if (pending.empty()) {
     p->save();
+    if (!rectClip.isNull()) {
+      const QTransform t = p->worldTransform();
+      p->resetTransform();
+      p->setClipRect(rectClip, Qt::IntersectClip);
+      p->setWorldTransform(t);
+    }
     draw(p, QPointF(), false);
     p->restore();
     return;

@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QRawFont>
 #include <QTextOption>
 #include <cmath>
 
@@ -38,11 +39,13 @@ QFont TextStyle::toFont(double textScale) const {
 
 void TextBlock::draw(QPainter& p, QPointF offset) const {
   p.setPen(_color);
-  for (const auto& l : _lines) l.layout->draw(&p, offset + l.origin);
+  for (const auto& l : _lines)
+    for (const auto& run : l.glyphs) p.drawGlyphRun(offset + l.origin, run);
 }
 
 void TextPainter::markDirty() {
   _dirty = true;
+  _metrics.reset();
   _minIntrinsic.reset();
   _maxIntrinsic.reset();
 }
@@ -89,9 +92,9 @@ void TextPainter::setSoftWrap(bool w) {
 }
 
 double TextPainter::preferredLineHeight() const {
-  const QFont f = _style.toFont(_scale);
   if (_style.height) return *_style.height * _style.resolvedFontSize() * _scale;
-  return QFontMetricsF(f).height();
+  if (_metrics) return _metrics->height();
+  return QFontMetricsF(_style.toFont(_scale)).height();
 }
 
 double TextPainter::naturalWidth(double wrapWidth) const {
@@ -127,8 +130,12 @@ void TextPainter::layout(double minWidth, double maxWidth) {
   _dirty = false;
   _laidMin = minWidth;
   _laidMax = maxWidth;
-  const QFont font = _style.toFont(_scale);
-  const QFontMetricsF fm(font);
+  if (!_metrics) {
+    _font = _style.toFont(_scale);
+    _metrics = std::make_shared<QFontMetricsF>(_font);
+  }
+  const QFont& font = _font;
+  const QFontMetricsF& fm = *_metrics;
   const double wrapWidth = (_softWrap && std::isfinite(maxWidth)) ? std::max(0.0, maxWidth) : 1e9;
   const double lineHeight = preferredLineHeight();
   // With a height factor, the extra leading is split above and below the glyphs.
@@ -143,19 +150,20 @@ void TextPainter::layout(double minWidth, double maxWidth) {
   // Break into lines first, on a scratch layout, to know where each one starts.
   std::vector<std::pair<int, int>> ranges;
   std::vector<double> widths;
-  {
-    QTextLayout scratch(_text, font);
-    scratch.setTextOption(opt);
-    scratch.beginLayout();
-    for (;;) {
-      QTextLine line = scratch.createLine();
-      if (!line.isValid()) break;
-      line.setLineWidth(wrapWidth);
-      ranges.emplace_back(line.textStart(), line.textLength());
-      widths.push_back(line.naturalTextWidth());
-    }
-    scratch.endLayout();
+  auto scratch = std::make_unique<QTextLayout>(_text, font);
+  scratch->setTextOption(opt);
+  scratch->beginLayout();
+  for (;;) {
+    QTextLine line = scratch->createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(wrapWidth);
+    line.setPosition(QPointF(0, 0));
+    ranges.emplace_back(line.textStart(), line.textLength());
+    widths.push_back(line.naturalTextWidth());
   }
+  scratch->endLayout();
+  // One line shown as laid out (the common label): keep the scratch layout as the line.
+  const bool reuseScratch = ranges.size() == 1 && !_text.contains(QLatin1Char('\n'));
   if (ranges.empty()) ranges.emplace_back(0, 0), widths.push_back(0);
   _exceeded = _maxLines && int(ranges.size()) > *_maxLines;
   const size_t shown = _exceeded ? size_t(*_maxLines) : ranges.size();
@@ -181,18 +189,25 @@ void TextPainter::layout(double minWidth, double maxWidth) {
   double y = 0;
   for (size_t i = 0; i < shown; ++i) {
     TextBlock::Line line;
-    line.layout = std::make_unique<QTextLayout>(lineTexts[i], font);
-    QTextOption lo = opt;
-    lo.setWrapMode(QTextOption::NoWrap);
-    line.layout->setTextOption(lo);
-    line.layout->beginLayout();
-    QTextLine ql = line.layout->createLine();
-    if (ql.isValid()) {
-      ql.setLineWidth(1e9);
-      ql.setPosition(QPointF(0, 0));
+    double w = 0;
+    if (reuseScratch) {
+      line.layout = std::move(scratch);
+      w = widths[0];
+    } else {
+      line.layout = std::make_unique<QTextLayout>(lineTexts[i], font);
+      QTextOption lo = opt;
+      lo.setWrapMode(QTextOption::NoWrap);
+      line.layout->setTextOption(lo);
+      line.layout->beginLayout();
+      QTextLine ql = line.layout->createLine();
+      if (ql.isValid()) {
+        ql.setLineWidth(1e9);
+        ql.setPosition(QPointF(0, 0));
+        w = ql.naturalTextWidth();
+      }
+      line.layout->endLayout();
     }
-    line.layout->endLayout();
-    const double w = ql.isValid() ? ql.naturalTextWidth() : 0;
+    line.glyphs = line.layout->glyphRuns();
     TextAlign a = _align;
     if (a == TextAlign::start) a = _direction == TextDirection::rtl ? TextAlign::right : TextAlign::left;
     if (a == TextAlign::end) a = _direction == TextDirection::rtl ? TextAlign::left : TextAlign::right;
@@ -205,8 +220,20 @@ void TextPainter::layout(double minWidth, double maxWidth) {
     y += lineHeight;
   }
   _size = QSizeF(boxWidth, std::ceil(y));
-  // Glyphs may overhang the line box (italics, accents); keep a little slack for culling.
-  block->_bounds = QRectF(-2, std::min(0.0, leadingTop) - 2, boxWidth + 4, y + std::abs(leadingTop) + 4);
+  // The glyphs' ink, from the shaped runs (accents and italics may overhang the line box).
+  QRectF ink;
+  for (const auto& l : block->_lines)
+    for (const auto& run : l.glyphs) {
+      const QRawFont raw = run.rawFont();
+      const auto indexes = run.glyphIndexes();
+      const auto positions = run.positions();
+      for (qsizetype g = 0; g < indexes.size(); ++g) {
+        const QRectF r = raw.boundingRect(indexes[g]).translated(positions[g] + l.origin);
+        if (r.isEmpty()) continue;
+        ink = ink.isNull() ? r : ink.united(r);
+      }
+    }
+  block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
   _block = std::move(block);
 }
 

@@ -3,6 +3,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QString>
 #include <QTextLayout>
 #include <limits>
@@ -42,6 +44,7 @@ class TextBlock final {
   struct Line {
     std::unique_ptr<QTextLayout> layout;  // one laid-out line (ellipsised when cut)
     QPointF origin;
+    QList<QGlyphRun> glyphs;  // shaped once; drawing replays them
   };
   void draw(QPainter& painter, QPointF offset) const;
   const QRectF& bounds() const { return _bounds; }
@@ -95,6 +98,8 @@ class TextPainter final {
   double _scale = 1.0;
   bool _softWrap = true;
   std::shared_ptr<const TextBlock> _block;
+  QFont _font;
+  std::shared_ptr<QFontMetricsF> _metrics;  // with _font; reset when the style or scale changes
   QSizeF _size;
   bool _exceeded = false;
   double _firstBaseline = 0;

@@ -2,6 +2,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <atomic>
 
 namespace ov {
 
@@ -17,7 +18,14 @@ ModelMessages& messagesSlot() {
   return messages;
 }
 
+std::atomic<quint64>& revisionCounter() {
+  static std::atomic<quint64> revision{0};
+  return revision;
+}
+
 }  // namespace
+
+quint64 modelMessagesRevision() { return revisionCounter().load(std::memory_order_acquire); }
 
 ModelMessages currentModelMessages() {
   QMutexLocker lock(&messagesMutex());
@@ -27,6 +35,7 @@ ModelMessages currentModelMessages() {
 void setCurrentModelMessages(ModelMessages messages) {
   QMutexLocker lock(&messagesMutex());
   messagesSlot() = std::move(messages);
+  revisionCounter().fetch_add(1, std::memory_order_acq_rel);
 }
 
 QString initiatorLabel(DnsQueryInitiator initiator, const ModelMessages& messages) {

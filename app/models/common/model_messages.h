@@ -39,6 +39,9 @@ struct ModelMessages {
 ModelMessages currentModelMessages();
 // Installs the table of a newly chosen locale.
 void setCurrentModelMessages(ModelMessages messages);
+// Raised by each setCurrentModelMessages, so that texts computed from the table can tell that
+// they are stale.
+quint64 modelMessagesRevision();
 
 // The display text of a DNS query's initiator: the messages app, rule, direct, proxies, other.
 QString initiatorLabel(DnsQueryInitiator initiator, const ModelMessages& messages);

@@ -194,3 +194,52 @@ TEST(TrackerInfoQueryMatcher, EmptyRuleIsSearchedAsItsShownText) {
 
 }  // namespace
 }  // namespace ov
+
+namespace ov {
+namespace {
+
+// The remembered search texts follow the record: a changed copy, a changed locale, and many
+// records coming and going.
+TEST(TrackerInfoQueryMatcher, RememberedTextsNeverGoStale) {
+  const auto matcher = *trackerInfoQueryMatcher(u"host:alpha beta"_qs);
+  TrackerInfo a = conn(u"alpha.example", u"beta");
+  EXPECT_TRUE(matcher(a));
+  TrackerInfo b = a;  // shares every text with a
+  EXPECT_TRUE(matcher(b));
+  b.metadata.host = u"gamma.example"_qs;
+  EXPECT_FALSE(matcher(b));
+  EXPECT_TRUE(matcher(a));
+  b = a;
+  b.metadata.process[0] = u'x';  // changed in place: the text detaches from a's
+  EXPECT_FALSE(matcher(b));
+  b = a;
+  b.chains.append(u"extra"_qs);
+  EXPECT_TRUE(matcher(b));
+  EXPECT_FALSE((*trackerInfoQueryMatcher(u"exit:extra"_qs))(a));
+  EXPECT_TRUE((*trackerInfoQueryMatcher(u"exit:extra"_qs))(b));
+
+  TrackerInfo global = a;
+  global.rule.clear();
+  global.chains = {u"GLOBAL"_qs};
+  const auto byRule = *trackerInfoQueryMatcher(u"rule:=\"mode global\""_qs);
+  EXPECT_FALSE(byRule(global));
+  ModelMessages french;
+  french.connectionRuleGlobal = u"Mode global"_qs;
+  setCurrentModelMessages(french);
+  EXPECT_TRUE(byRule(global));
+  EXPECT_TRUE((*trackerInfoQueryMatcher(u"mode global"_qs))(global));
+  setCurrentModelMessages(ModelMessages{});
+  EXPECT_FALSE(byRule(global));
+
+  // Thousands of short-lived records pass through the cache; each is matched on its own texts.
+  for (int i = 0; i < 5000; ++i) {
+    TrackerInfo c = conn(u"x", u"y");
+    c.id = QStringLiteral("id-%1").arg(i);
+    c.metadata.host = (i % 2) ? QStringLiteral("alpha-%1").arg(i) : QStringLiteral("omega-%1").arg(i);
+    c.metadata.process = u"beta"_qs;
+    EXPECT_EQ(matcher(c), i % 2 == 1) << i;
+  }
+}
+
+}  // namespace
+}  // namespace ov

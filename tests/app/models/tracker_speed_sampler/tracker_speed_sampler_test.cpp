@@ -130,11 +130,18 @@ TEST(PollTrackerInfos, HashesIdsOverUtf16AndShapesByValue) {
     h *= 0x100000001b3ULL;
   }
   EXPECT_EQ(s.idHashes[0], qint64(h));
+  // Counters and speeds are not part of the shape; everything else is.
   TrackerInfo shape = c;
   shape.upload = shape.download = 0;
   shape.uploadSpeed.reset();
-  shape.downloadSpeed.reset();
-  EXPECT_EQ(s.shapeHashes[0], qint64(qHash(shape)));
+  shape.downloadSpeed = 77;
+  EXPECT_EQ(s.shapeHashes[0], trackerShapeHash(shape));
+  TrackerInfo other = shape;
+  other.metadata.sourceGeoIP = {u"LAN"_qs};
+  EXPECT_NE(trackerShapeHash(other), trackerShapeHash(shape));
+  other = shape;
+  other.chains = {u"Proxy"_qs, u"node"_qs};  // the same texts in another order
+  EXPECT_NE(trackerShapeHash(other), trackerShapeHash(shape));
 }
 
 TEST(PollTrackerInfos, MalformedPreviousSamplesCountAsEmpty) {

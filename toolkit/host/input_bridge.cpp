@@ -1,0 +1,67 @@
+#include "toolkit/host/input_bridge.h"
+
+#include "toolkit/gestures/gesture_binding.h"
+#include "toolkit/gestures/qt_pointer_events.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+namespace tk {
+
+InputBridge::InputBridge(HostWindow& window, FocusManager& focus) : _window(window), _focus(focus) {
+  auto& b = GestureBinding::instance();
+  b.hitTester = [this](HitTestResult& r, QPointF p) { _window.view().hitTest(r, p); };
+  _window.onPointerEvent = [this](const PointerEvent& e) {
+    if (e.type == PointerEventType::down) _focus.handlePointerDown();
+    GestureBinding::instance().handlePointerEvent(e);
+  };
+  _window.onInputEvent = [this](QEvent* e) { return onEvent(e); };
+}
+
+InputBridge::~InputBridge() {
+  GestureBinding::instance().hitTester = nullptr;
+  _window.onPointerEvent = nullptr;
+  _window.onInputEvent = nullptr;
+}
+
+bool InputBridge::onEvent(QEvent* e) {
+  switch (e->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+      for (const PointerEvent& p : pointerEventsFromQt(e)) {
+        if (p.type == PointerEventType::down) _focus.handlePointerDown();
+        GestureBinding::instance().handlePointerEvent(p);
+      }
+      e->accept();
+      return true;
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+      auto* k = static_cast<QKeyEvent*>(e);
+      KeyEvent ke{e->type() == QEvent::KeyRelease ? KeyEvent::Type::up
+                  : k->isAutoRepeat()             ? KeyEvent::Type::repeat
+                                                  : KeyEvent::Type::down,
+                  k->key(), k->modifiers(), k->text()};
+      return _focus.handleKeyEvent(ke) == KeyEventResult::handled;
+    }
+    case QEvent::InputMethodQuery: {
+      // Qt enables the input method for the window only while an editable text has focus.
+      auto* q = static_cast<QInputMethodQueryEvent*>(e);
+      if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, client != nullptr);
+      q->accept();
+      return true;
+    }
+    case QEvent::InputMethod:
+      if (!client) return false;
+      client->inputMethodEvent(*static_cast<QInputMethodEvent*>(e));
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace tk
