@@ -28,8 +28,9 @@ class LoggingRoute final : public PageRoute {
 };
 
 struct NavFixture {
-  ViewTester tester{QSizeF(400, 300)};
+  // Declared first so it outlives the tester: routes log their disposal while it tears down.
   std::vector<std::string> log;
+  ViewTester tester{QSizeF(400, 300)};
   std::shared_ptr<LoggingRoute> home = std::make_shared<LoggingRoute>("home", log);
   NavigatorState* nav = nullptr;
   NavFixture() {

@@ -219,6 +219,33 @@ TEST(CustomProxyRecord, TextFormMasksCredentials) {
   EXPECT_FALSE(textOf(proxyOf(R"({"type":"hysteria","obfs":"hunter2"})")).contains("hunter2"));
 }
 
+TEST(CustomProxyRecord, WrongTypesAreReadAsAbsentOrText) {
+  const char* odd[] = {
+      R"({"type":["vmess"],"network":5,"ws-opts":"x","plugin":{"a":1},"name":null,"port":true})",
+      R"({"type":"vmess","network":"ws","ws-opts":[1,2],"http-opts":{"headers":7}})",
+      R"({"type":"ss","plugin":null,"plugin-opts":{"mode":{"deep":[]}},"server":{"a":"b"}})",
+      R"({"type":"hysteria2","obfs":false,"password":"\u0000"})",
+  };
+  for (const char* json : odd) {
+    const CustomProxy p = proxyOf(json);
+    (void)p.options();
+    (void)p.searchFields();
+    (void)p.stringMapOf(F::wsHeaders);
+    (void)p.stringsOf({"ws-opts", "path"});
+    (void)p.withEntries(F::httpHeaders, {{"K", "v"}});
+    (void)p.withField(F::wsPath, "/p");
+    for (const QString& type : proxyTypeWords()) (void)p.withType(type);
+    EXPECT_FALSE(textOf(p).isEmpty()) << json;
+  }
+  EXPECT_EQ(proxyOf(odd[0]).type(), "[vmess]");
+  EXPECT_EQ(proxyOf(odd[2]).server(), QString("{a: b}"));
+  EXPECT_FALSE(proxyOf(odd[0]).port());
+  // A text that is not valid UTF-8 still prints.
+  CustomProxy bad = proxyOf("{}");
+  bad.definition["name"] = std::string("\xff\xfe");
+  EXPECT_FALSE(textOf(bad).isEmpty());
+}
+
 TEST(CustomProxyRecord, DeepOrHugeDefinitionsAreSafe) {
   Json deep = Json::object();
   Json* cur = &deep;
