@@ -1,0 +1,106 @@
+// Random sequences of every operation keep the log's invariants.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "app/models/connection_log.h"
+#include "tests/app/models/qt_printers.h"
+#include "tests/app/models/tracker_fixtures.h"
+
+namespace ov {
+namespace {
+
+using testing::atSeconds;
+
+TEST(ConnectionLogInvariants, HoldUnderRandomOperations) {
+  std::mt19937 rng(2026);
+  ConnectionLog log;
+  TrackerSamples samples;
+  double now = 100;
+  int nextId = 0;
+  QList<TrackerInfo> live;  // what the core reports as open
+  QHash<QString, qint64> seqs;
+  qint64 lastSeq = -1;
+
+  for (int step = 0; step < 1500; ++step) {
+    now += (rng() % 10) * 0.25;
+    // The core: connections start (some late, some at equal times), move, change, and end.
+    for (int k = int(rng() % 6); k > 0; --k) {
+      const double start = (rng() % 5 == 0) ? now - double(rng() % 30) : now - (rng() % 3) * 0.5;
+      live.append(testing::connection(testing::idOf(nextId++), start, 0, 0));
+    }
+    for (TrackerInfo& c : live) {
+      c.download += rng() % 3000;
+      if (rng() % 50 == 0) c.rule = QStringLiteral("R%1").arg(rng() % 3);
+      if (rng() % 80 == 0) c.closedAt = atSeconds(now);  // the core reports a close time
+    }
+    const ConnectionLog before = log;
+    const qint64 beforeVersion = log.version();
+    switch (rng() % 7) {
+      case 0:
+      case 1: {
+        TrackerPollBatch batch = pollTrackerInfos(live, samples, atSeconds(now), log.slotGenerations());
+        log = log.poll(batch, atSeconds(now));
+        samples = batch.samples;
+        break;
+      }
+      case 2: log = log.sync(live, atSeconds(now)); break;
+      case 3:
+        if (!live.isEmpty()) log = log.open({live[qsizetype(rng() % live.size())]});
+        break;
+      case 4:
+        if (!live.isEmpty()) log = log.close({live[qsizetype(rng() % live.size())].id, u"unknown"_qs}, atSeconds(now));
+        break;
+      case 5:
+        if (!live.isEmpty()) {
+          const TrackerInfo& c = live[qsizetype(rng() % live.size())];
+          log = log.updateTraffic({{c.id, TrafficFigures{c.download + 1, c.upload}}});
+        }
+        break;
+      default:
+        if (rng() % 20 == 0) log = log.closeAll(atSeconds(now));
+    }
+    live.removeIf([](const TrackerInfo& c) { return c.closedAt.has_value(); });
+    while (live.size() > 300) live.removeFirst();
+
+    // Versions move by one exactly when something changed, over the same store.
+    ASSERT_TRUE(log.sharesStoreWith(before));
+    ASSERT_TRUE(log.version() == beforeVersion || log.version() == beforeVersion + 1);
+    if (log.version() == beforeVersion) ASSERT_EQ(log, before);
+    const auto changes = log.changesSince(beforeVersion);
+    ASSERT_TRUE(changes.has_value());
+    if (log.version() == beforeVersion) ASSERT_TRUE(changes->isEmpty());
+
+    // Log order by start, then sequence; open ones counted; closed ones bounded.
+    const QList<TrackerInfo> list = log.list();
+    qsizetype open = 0;
+    qsizetype closed = 0;
+    const qint64 seqBefore = lastSeq;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      const TrackerInfo& c = list[i];
+      const qint64 seq = *log.seqOf(c.id);
+      if (i > 0) {
+        const TrackerInfo& p = list[i - 1];
+        ASSERT_TRUE(p.start < c.start || (p.start == c.start && *log.seqOf(p.id) < seq))
+            << "step " << step << " at " << i;
+      }
+      if (!seqs.contains(c.id) || seqs.value(c.id) != seq) {
+        ASSERT_GT(seq, seqBefore) << "sequence numbers only rise";
+        lastSeq = std::max(lastSeq, seq);
+        seqs.insert(c.id, seq);
+      }
+      if (c.isOpen())
+        ++open;
+      else
+        ++closed;
+    }
+    ASSERT_EQ(open, log.activeCount()) << "step " << step;
+    ASSERT_LE(closed, ConnectionLog::kMaxClosed);
+    ASSERT_EQ(log.slotGenerations().size() >= list.size(), true);
+  }
+  EXPECT_GT(nextId, 3000);
+  EXPECT_TRUE(log.forgottenBy().has_value());
+}
+
+}  // namespace
+}  // namespace ov
