@@ -194,8 +194,9 @@ template <class T>
 using RecordPredicate = std::function<bool(const T&)>;
 
 // Predicates grouped by key; keys keep their first-appearance order. Conditions on one field
-// share a group (any of them may hold); the filter controller adds the predicates of chosen facet
-// options under the facet's key.
+// share a group (any of them may hold), keyed by the field's text form ("ConnectionField.host");
+// the filter controller adds the predicates of chosen facet options under the facet's key
+// (textOf(RecordFacetKind::app), say), so that the two never share a group.
 template <class T>
 class ConditionGroups {
  public:
@@ -233,7 +234,7 @@ ConditionRows<T, F> conditionRows(const QList<RecordCondition<T, F>>& conditions
     if (c.excludes)
       rows.exclusions.append(c);
     else
-      rows.groups.add(enumWire(c.field), [c](const T& record) { return c.holds(record); });
+      rows.groups.add(textOf(c.field), [c](const T& record) { return c.holds(record); });
   }
   return rows;
 }

@@ -87,11 +87,11 @@ TEST(RecordConditions, RowsAndMatcherWithFacetPredicates) {
                                C(ConnectionField::net, u"tcp"_qs), C(ConnectionField::host, u"b"_qs)};
   ConditionRows<TrackerInfo, ConnectionField> rows = conditionRows(conditions);
   EXPECT_EQ(rows.exclusions, (QList<C>{C(ConnectionField::app, u"x"_qs, true)}));
-  EXPECT_EQ(rows.groups.keys(), (QList<QString>{u"host"_qs, u"net"_qs}));
+  EXPECT_EQ(rows.groups.keys(), (QList<QString>{u"ConnectionField.host"_qs, u"ConnectionField.net"_qs}));
   EXPECT_EQ(rows.groups.groups()[0].second.size(), 2);
   // A chosen facet option joins as one more group.
   const RecordFacet<TrackerInfo>& proxy = trackerInfoFacets()[4];
-  rows.groups.add(u"facet.proxy"_qs, [proxy](const TrackerInfo& r) { return proxy.has(r, u"node"_qs); });
+  rows.groups.add(textOf(RecordFacetKind::proxy), [proxy](const TrackerInfo& r) { return proxy.has(r, u"node"_qs); });
   const auto matches = conditionsMatcher(rows.exclusions, rows.groups);
   TrackerInfo c = testing::connection(u"b"_qs);  // host b.example, tcp, via node
   EXPECT_TRUE(matches(c));
