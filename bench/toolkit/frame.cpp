@@ -1,5 +1,7 @@
 // Frame cost of a 1280x720 view of 2,000 boxes, each with a rounded clip, a fill and a
 // label: a full build + layout + paint + composite, and a frame where one box changed.
+#include "toolkit/painting/canvas.h"
+#include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
@@ -43,6 +45,21 @@ void BM_FullFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
+
+// The same full frame with the caches kept across frames (shaped text, rounded-fill
+// coverage) emptied first, as on the first frame after start-up.
+void BM_FullFrameCold(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TextLayoutCache::instance().clear();
+    PainterCanvas::clearCaches();
+    state.ResumeTiming();
+    ViewTester tester(QSizeF(1280, 720));
+    tester.pumpWidget(scene(-1, 0));
+    benchmark::DoNotOptimize(tester.render().constBits());
+  }
+}
+BENCHMARK(BM_FullFrameCold)->Unit(benchmark::kMillisecond);
 
 // The same full frame without creating the view: build, layout, paint and composite of a
 // fresh tree into an existing window.

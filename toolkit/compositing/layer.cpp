@@ -7,9 +7,10 @@ namespace tk {
 void Layer::remove() {
   if (!_parent) return;
   ContainerLayer* p = _parent;
-  auto self = shared_from_this();  // keep alive while erasing
-  std::erase_if(p->_children, [this](const LayerRef& c) { return c.get() == this; });
+  Q_ASSERT(_slot < p->_children.size() && p->_children[_slot].get() == this);
+  const LayerRef self = std::move(p->_children[_slot]);  // keeps this alive until we return
   _parent = nullptr;
+  if (++p->_holes * 2 > p->_children.size()) p->compact();
   p->markNeedsBoundsUpdate();
 }
 
@@ -32,23 +33,43 @@ void PictureLayer::composite(Canvas& canvas) const {
   if (_picture) canvas.drawPicture(_picture);
 }
 
+ContainerLayer::~ContainerLayer() {
+  for (auto& c : _children)
+    if (c) c->_parent = nullptr;
+}
+
 void ContainerLayer::append(LayerRef child) {
   if (child->_parent) child->remove();
   child->_parent = this;
+  child->_slot = _children.size();
   _children.push_back(std::move(child));
   markNeedsBoundsUpdate();
 }
 
 void ContainerLayer::removeAllChildren() {
-  for (auto& c : _children) c->_parent = nullptr;
+  for (auto& c : _children)
+    if (c) c->_parent = nullptr;
   _children.clear();
+  _holes = 0;
   markNeedsBoundsUpdate();
+}
+
+void ContainerLayer::compact() const {
+  if (_holes == 0) return;
+  std::erase(_children, nullptr);
+  for (size_t i = 0; i < _children.size(); ++i) _children[i]->_slot = i;
+  _holes = 0;
+}
+
+const std::vector<LayerRef>& ContainerLayer::children() const {
+  compact();
+  return _children;
 }
 
 QRectF ContainerLayer::childrenBounds() const {
   if (!_cache) {
     QRectF u;
-    for (const auto& c : _children) {
+    for (const auto& c : children()) {
       const QRectF b = c->paintBounds();
       if (b.isEmpty()) continue;
       u = u.isNull() ? b : u.united(b);
@@ -65,7 +86,7 @@ QRectF ContainerLayer::paintBounds() const {
 
 void ContainerLayer::compositeChildren(Canvas& canvas) const {
   const QRectF clip = canvas.localClipBounds();
-  for (const auto& c : _children) {
+  for (const auto& c : children()) {
     const QRectF b = c->paintBounds();
     if (b.isEmpty() || !b.intersects(clip)) continue;
     c->composite(canvas);

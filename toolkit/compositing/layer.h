@@ -35,6 +35,7 @@ class Layer : public std::enable_shared_from_this<Layer> {
   friend class ContainerLayer;
   virtual void invalidateBounds() {}
   ContainerLayer* _parent = nullptr;
+  size_t _slot = 0;  // index in the parent's children
 };
 
 using LayerRef = std::shared_ptr<Layer>;
@@ -53,10 +54,11 @@ class PictureLayer final : public Layer {
 
 class ContainerLayer : public Layer {
  public:
+  ~ContainerLayer() override;
   void append(LayerRef child);
   void removeAllChildren();
-  const std::vector<LayerRef>& children() const { return _children; }
-  bool hasChildren() const { return !_children.empty(); }
+  const std::vector<LayerRef>& children() const;
+  bool hasChildren() const { return _children.size() > _holes; }
   void composite(Canvas& canvas) const override;
   QRectF paintBounds() const override;
   // The union of the children's bounds in this layer's own coordinates.
@@ -70,7 +72,10 @@ class ContainerLayer : public Layer {
 
  private:
   friend class Layer;
-  std::vector<LayerRef> _children;
+  void compact() const;
+  // Removal leaves a null in its slot (so it costs O(1)); nulls are squeezed out lazily.
+  mutable std::vector<LayerRef> _children;
+  mutable size_t _holes = 0;
   mutable std::optional<QRectF> _cache;
 };
 

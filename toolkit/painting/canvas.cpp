@@ -3,6 +3,7 @@
 #include "toolkit/painting/picture.h"
 #include "toolkit/painting/text_painter.h"
 
+#include <QCache>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -50,13 +51,21 @@ void Canvas::drawPicture(const PictureRef& picture) {
 }
 
 struct PainterCanvas::SoftClip {
-  QPainterPath path;  // surface coordinates
+  Shape shape;
+  QTransform transform;  // to surface coordinates
+  // The outline in surface coordinates; built on first use, as most drawings never need it.
+  const QPainterPath& path() const {
+    if (!devicePath) devicePath = transform.map(shape.toPath());
+    return *devicePath;
+  }
+  mutable std::optional<QPainterPath> devicePath;
   QRectF bounds;
   QRectF inner;       // drawings inside this need no mask
   // For an axis-aligned rounded rectangle: its corner squares. A drawing that touches none
   // needs at most a rectangular clip to the bounds.
   std::array<QRectF, 4> corners;
   bool hasCorners = false;
+  RRect deviceRRect;  // with corners: the shape in surface coordinates, radii fitted
 };
 
 struct PainterCanvas::Layer {
@@ -141,12 +150,96 @@ bool missesCorners(const std::array<QRectF, 4>& corners, const QRectF& dev) {
   return true;
 }
 
+// ---- rounded-rectangle coverage, kept across frames
+
+// A rounded rectangle in device pixels, relative to the whole pixel its mask starts at.
+struct CoverageKey {
+  double fx, fy, w, h;
+  std::array<double, 8> radii;
+  bool operator==(const CoverageKey&) const = default;
+};
+
+size_t qHash(const CoverageKey& k, size_t seed = 0) {
+  seed = qHashMulti(seed, k.fx, k.fy, k.w, k.h);
+  return qHashRange(k.radii.begin(), k.radii.end(), seed);
+}
+
+struct Coverage {
+  QSize size;
+  std::vector<uchar> alpha;  // row-major, one byte a pixel
+};
+
+// Masks of small shapes only: past this the rasterizer's fixed cost no longer dominates.
+constexpr int kMaxCoveragePixels = 128 * 128;
+
+QCache<CoverageKey, Coverage>& coverageCache() {
+  thread_local QCache<CoverageKey, Coverage> cache(512);
+  return cache;
+}
+
+// Multiplies each channel of a premultiplied pixel by a / 255, rounded like the raster
+// engine's own coverage blending.
+inline QRgb scaleBy(QRgb c, uint a) {
+  uint rb = (c & 0xff00ff) * a;
+  rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+  uint ag = ((c >> 8) & 0xff00ff) * a;
+  ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return ag | rb;
+}
+
+// Fills an axis-aligned rounded rectangle (device coordinates, radii already fitted) with a
+// solid colour in source-over, through a coverage mask rasterized once per shape and
+// sub-pixel position. Returns false when the shape is not one it caches.
+bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color) {
+  const QRectF& r = device.rect;
+  const double ox = std::floor(r.left()), oy = std::floor(r.top());
+  const QSize size(int(std::ceil(r.right()) - ox), int(std::ceil(r.bottom()) - oy));
+  if (size.isEmpty() || qint64(size.width()) * size.height() > kMaxCoveragePixels) return false;
+  const BorderRadius& b = device.radii;
+  const CoverageKey key{r.left() - ox, r.top() - oy, r.width(), r.height(),
+                        {b.topLeft.x, b.topLeft.y, b.topRight.x, b.topRight.y, b.bottomLeft.x, b.bottomLeft.y,
+                         b.bottomRight.x, b.bottomRight.y}};
+  auto& cache = coverageCache();
+  const Coverage* cov = cache.object(key);
+  if (!cov) {
+    QImage mask(size, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+      QPainter mp(&mask);
+      mp.setRenderHint(QPainter::Antialiasing, true);
+      mp.fillPath(device.shifted(QPointF(-ox, -oy)).toPath(), Qt::black);
+    }
+    auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height()))};
+    for (int y = 0; y < size.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+      for (int x = 0; x < size.width(); ++x) c->alpha[size_t(y) * size_t(size.width()) + size_t(x)] = uchar(qAlpha(row[x]));
+    }
+    cov = c;
+    cache.insert(key, c);
+  }
+  thread_local QImage scratch;
+  if (scratch.width() < size.width() || scratch.height() < size.height())
+    scratch = QImage(std::max(size.width(), scratch.width()), std::max(size.height(), scratch.height()),
+                     QImage::Format_ARGB32_Premultiplied);
+  const QRgb premul = qPremultiply(color.rgba());
+  const uchar* a = cov->alpha.data();
+  for (int y = 0; y < size.height(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(scratch.scanLine(y));
+    for (int x = 0; x < size.width(); ++x, ++a) row[x] = *a == 255 ? premul : scaleBy(premul, *a);
+  }
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.drawImage(QPointF(ox, oy), scratch, QRectF(0, 0, size.width(), size.height()));
+  return true;
+}
+
 QRectF ovalInner(const QRectF& r) {
   const double k = (1.0 - std::sqrt(0.5)) / 2.0;
   return r.adjusted(r.width() * k, r.height() * k, -r.width() * k, -r.height() * k);
 }
 
 }  // namespace
+
+void PainterCanvas::clearCaches() { coverageCache().clear(); }
 
 PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(painter) {
   setupPainter(*_root);
@@ -202,7 +295,8 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
     return;
   }
   SoftClip c;
-  c.path = T.map(shape.toPath());
+  c.shape = shape;
+  c.transform = T;
   c.bounds = devBounds;
   if (axisAligned(T)) {
     if (shape.kind == Shape::Kind::rrect) {
@@ -216,6 +310,10 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
                    T.mapRect(QRectF(b.right() - r.bottomRight.x, b.bottom() - r.bottomRight.y, r.bottomRight.x,
                                     r.bottomRight.y))};
       c.hasCorners = true;
+      const double sx = T.m11(), sy = T.m22();
+      auto scaled = [&](const Radius& k) { return Radius{k.x * std::abs(sx), k.y * std::abs(sy)}; };
+      c.deviceRRect = RRect(T.mapRect(rr.rect), BorderRadius{scaled(r.topLeft), scaled(r.topRight),
+                                                             scaled(r.bottomLeft), scaled(r.bottomRight)});
     }
     else if (shape.kind == Shape::Kind::oval)
       c.inner = T.mapRect(ovalInner(shape.rect));
@@ -256,6 +354,15 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
   if (pending.size() == 1 && shape && shape->kind == Shape::Kind::rect && paint.maskBlurSigma <= 0 &&
       paint.style == PaintingStyle::fill && axisAligned(p->worldTransform()) &&
       dev.contains(pending[0]->bounds)) {
+    const SoftClip& c = *pending[0];
+    if (!paint.shader && paint.blendMode == BlendMode::srcOver && p->opacity() >= 1.0 && c.hasCorners &&
+        c.transform.m11() > 0 && c.transform.m22() > 0) {
+      const QTransform t = p->worldTransform();
+      p->resetTransform();
+      const bool done = fillRoundedRectCached(*p, c.deviceRRect, paint.color);
+      p->setWorldTransform(t);
+      if (done) return;
+    }
     const QTransform T = p->worldTransform();
     p->save();
     p->resetTransform();
@@ -264,7 +371,7 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     QBrush b = brushOf(paint);
     b.setTransform(T);
     if (paint.shader && paint.color.alpha() < 255) p->setOpacity(paint.color.alphaF());
-    p->fillPath(pending[0]->path, b);
+    p->fillPath(pending[0]->path(), b);
     p->restore();
     return;
   }
@@ -288,7 +395,7 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
       QPainter mp(&mask);
       mp.setRenderHint(QPainter::Antialiasing, true);
       mp.translate(-QPointF(aligned.topLeft()));
-      mp.fillPath(c->path, Qt::black);
+      mp.fillPath(c->path(), Qt::black);
       mp.end();
       ip.resetTransform();
       ip.setCompositionMode(QPainter::CompositionMode_DestinationIn);

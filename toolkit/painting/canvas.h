@@ -106,6 +106,8 @@ class PainterCanvas final : public Canvas {
   QRectF localClipBounds() const override;
   // Counters for tests and benchmarks: drawings that needed an offscreen mask.
   int offscreenMaskCount() const { return _offscreenMasks; }
+  // Drops the coverage masks of rounded fills kept across frames (on this thread).
+  static void clearCaches();
 
  private:
   struct SoftClip;

@@ -1,6 +1,7 @@
 #include "toolkit/painting/text_painter.h"
 
 #include "toolkit/painting/canvas.h"
+#include "toolkit/painting/text_layout_cache.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -94,11 +95,11 @@ void TextPainter::setSoftWrap(bool w) {
 double TextPainter::preferredLineHeight() const {
   if (_style.height) return *_style.height * _style.resolvedFontSize() * _scale;
   if (_metrics) return _metrics->height();
-  return QFontMetricsF(_style.toFont(_scale)).height();
+  return TextLayoutCache::instance().font(_style, _scale).metrics->height();
 }
 
 double TextPainter::naturalWidth(double wrapWidth) const {
-  QTextLayout l(_text, _style.toFont(_scale));
+  QTextLayout l(_text, TextLayoutCache::instance().font(_style, _scale).font);
   QTextOption opt;
   opt.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   if (wrapWidth == 0) opt.setWrapMode(QTextOption::WordWrap);
@@ -130,9 +131,19 @@ void TextPainter::layout(double minWidth, double maxWidth) {
   _dirty = false;
   _laidMin = minWidth;
   _laidMax = maxWidth;
+  TextLayoutCache& cache = TextLayoutCache::instance();
   if (!_metrics) {
-    _font = _style.toFont(_scale);
-    _metrics = std::make_shared<QFontMetricsF>(_font);
+    ResolvedFont resolved = cache.font(_style, _scale);
+    _font = std::move(resolved.font);
+    _metrics = std::move(resolved.metrics);
+  }
+  TextLayoutKey key{_text, _style, _align, _direction, _maxLines, _ellipsis, _scale, _softWrap, minWidth, maxWidth};
+  if (auto hit = cache.find(key)) {
+    _block = std::move(hit->block);
+    _size = hit->size;
+    _exceeded = hit->exceeded;
+    _firstBaseline = hit->firstBaseline;
+    return;
   }
   const QFont& font = _font;
   const QFontMetricsF& fm = *_metrics;
@@ -151,6 +162,7 @@ void TextPainter::layout(double minWidth, double maxWidth) {
   std::vector<std::pair<int, int>> ranges;
   std::vector<double> widths;
   auto scratch = std::make_unique<QTextLayout>(_text, font);
+  scratch->setCacheEnabled(true);  // keeps the shaping for glyphRuns() below
   scratch->setTextOption(opt);
   scratch->beginLayout();
   for (;;) {
@@ -187,6 +199,7 @@ void TextPainter::layout(double minWidth, double maxWidth) {
   contentWidth = std::ceil(contentWidth);
   const double boxWidth = std::clamp(contentWidth, minWidth, std::isfinite(maxWidth) ? std::max(minWidth, maxWidth) : 1e18);
   double y = 0;
+  _firstBaseline = leadingTop + fm.ascent();
   for (size_t i = 0; i < shown; ++i) {
     TextBlock::Line line;
     double w = 0;
@@ -198,6 +211,7 @@ void TextPainter::layout(double minWidth, double maxWidth) {
       QTextOption lo = opt;
       lo.setWrapMode(QTextOption::NoWrap);
       line.layout->setTextOption(lo);
+      line.layout->setCacheEnabled(true);
       line.layout->beginLayout();
       QTextLine ql = line.layout->createLine();
       if (ql.isValid()) {
@@ -215,7 +229,6 @@ void TextPainter::layout(double minWidth, double maxWidth) {
     if (a == TextAlign::right) x = boxWidth - w;
     if (a == TextAlign::center) x = (boxWidth - w) / 2.0;
     line.origin = QPointF(x, y + leadingTop);
-    if (i == 0) _firstBaseline = leadingTop + fm.ascent();
     block->_lines.push_back(std::move(line));
     y += lineHeight;
   }
@@ -235,6 +248,7 @@ void TextPainter::layout(double minWidth, double maxWidth) {
     }
   block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
   _block = std::move(block);
+  cache.insert(key, {_block, _size, _exceeded, _firstBaseline});
 }
 
 void TextPainter::paint(Canvas& canvas, QPointF offset) const {

@@ -206,3 +206,50 @@ TEST(Layers, CompositeAndCaptureABoundary) {
   // At pixel ratio 2 the capture has twice the pixels.
   EXPECT_EQ(root->toImage(QRectF(0, 0, 70, 70), 2.0).size(), QSize(140, 140));
 }
+
+// A fill covering a rounded clip is drawn from a cached coverage mask; it must match the
+// raster engine's own anti-aliased fill of the outline, at any sub-pixel position and scale,
+// over an existing background, and again when the mask comes from the cache.
+TEST(Canvas, RoundedClipFillMatchesDirectAntiAliasedFill) {
+  struct Case {
+    QRectF rect;
+    BorderRadius radii;
+    QColor color;
+    double scale;
+  };
+  const Case cases[] = {
+      {QRectF(1, 1, 23.6, 16), BorderRadius::circular(5), QColor(200, 60, 90), 1.0},
+      {QRectF(27.2, 3.35, 23.6, 16), BorderRadius::circular(5), QColor(20, 160, 90, 128), 1.0},
+      {QRectF(2.5, 2.25, 30, 20.5), BorderRadius{{3, 6}, {0, 0}, {8, 8}, {12, 2}}, QColor(0, 0, 255), 1.0},
+      {QRectF(1.3, 1.7, 15, 11), BorderRadius::circular(4), QColor(250, 200, 10, 200), 1.75},
+      {QRectF(4, 4, 10, 10), BorderRadius::circular(40), QColor(90, 90, 90), 1.0},  // radii fitted
+  };
+  const QColor background(30, 120, 200, 180);
+  for (const Case& k : cases) {
+    const RRect clip(k.rect, k.radii);
+    const QImage expected = [&] {
+      QImage img = blank(64, 48, background);
+      QPainter p(&img);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.scale(k.scale, k.scale);
+      const QPainterPath outline = clip.scaledRadii().toPath();
+      p.resetTransform();
+      p.fillPath(QTransform::fromScale(k.scale, k.scale).map(outline), k.color);
+      return img;
+    }();
+    for (int pass = 0; pass < 2; ++pass) {  // the second pass reuses the cached mask
+      const QImage got = paint(
+          64, 48,
+          [&](Canvas& c) {
+            c.scale(k.scale, k.scale);
+            c.clipRRect(clip);
+            c.drawRect(k.rect.adjusted(-2, -2, 2, 2), Paint::ofColor(k.color));
+          },
+          background);
+      int diffs = 0;
+      for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) diffs += got.pixel(x, y) != expected.pixel(x, y);
+      EXPECT_EQ(diffs, 0) << "rect " << k.rect.x() << "," << k.rect.y() << " scale " << k.scale << " pass " << pass;
+    }
+  }
+}

@@ -1,0 +1,86 @@
+#include "toolkit/painting/text_layout_cache.h"
+
+#include <QGuiApplication>
+#include <QHashFunctions>
+
+namespace tk {
+
+namespace {
+
+// Enough for a few screens of labels; a layout of a short label holds a few kilobytes.
+constexpr qsizetype kDefaultLayouts = 4096;
+constexpr qsizetype kFonts = 256;
+
+template <class T>
+size_t hashOptional(const std::optional<T>& v, size_t seed) {
+  return v ? qHashMulti(seed, 1, *v) : ::qHash(0, seed);
+}
+
+size_t hashStyle(const TextStyle& s, size_t seed) {
+  seed = hashOptional(s.color ? std::optional<QRgb>(s.color->rgba()) : std::nullopt, seed);
+  seed = hashOptional(s.fontSize, seed);
+  seed = hashOptional(s.fontWeight, seed);
+  seed = hashOptional(s.fontFamily, seed);
+  seed = hashOptional(s.italic, seed);
+  seed = hashOptional(s.letterSpacing, seed);
+  seed = hashOptional(s.height, seed);
+  return hashOptional(s.tabularFigures, seed);
+}
+
+}  // namespace
+
+size_t qHash(const TextLayoutKey& k, size_t seed) {
+  seed = qHashMulti(seed, k.text, int(k.align), int(k.direction), k.ellipsis, k.scale, k.softWrap, k.minWidth,
+                    k.maxWidth);
+  seed = hashOptional(k.maxLines, seed);
+  return hashStyle(k.style, seed);
+}
+
+size_t qHash(const TextLayoutCache::FontKey& k, size_t seed) {
+  seed = hashOptional(k.family, seed);
+  return hashOptional(k.letterSpacing, qHashMulti(seed, k.size, k.weight, k.italic, k.scale));
+}
+
+TextLayoutCache& TextLayoutCache::instance() {
+  thread_local TextLayoutCache cache;
+  return cache;
+}
+
+TextLayoutCache::TextLayoutCache() : _layouts(kDefaultLayouts), _fonts(kFonts) {
+  // Fonts added or removed change what a family resolves to.
+  if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [this] { clear(); });
+}
+
+std::optional<TextLayoutResult> TextLayoutCache::find(const TextLayoutKey& key) {
+  if (const TextLayoutResult* r = _layouts.object(key)) {
+    ++_hits;
+    return *r;
+  }
+  ++_misses;
+  return std::nullopt;
+}
+
+void TextLayoutCache::insert(const TextLayoutKey& key, TextLayoutResult result) {
+  _layouts.insert(key, new TextLayoutResult(std::move(result)));
+}
+
+ResolvedFont TextLayoutCache::font(const TextStyle& style, double textScale) {
+  const FontKey key{style.fontFamily, style.resolvedFontSize(), style.fontWeight.value_or(400),
+                    style.italic.value_or(false), style.letterSpacing, textScale};
+  if (const ResolvedFont* f = _fonts.object(key)) return *f;
+  ResolvedFont f;
+  f.font = style.toFont(textScale);
+  f.metrics = std::make_shared<QFontMetricsF>(f.font);
+  _fonts.insert(key, new ResolvedFont(f));
+  return f;
+}
+
+void TextLayoutCache::clear() {
+  _layouts.clear();
+  _fonts.clear();
+}
+
+void TextLayoutCache::setCapacity(qsizetype layouts) { _layouts.setMaxCost(std::max<qsizetype>(layouts, 0)); }
+
+}  // namespace tk
