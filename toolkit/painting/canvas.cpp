@@ -223,9 +223,11 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color) {
                      QImage::Format_ARGB32_Premultiplied);
   const QRgb premul = qPremultiply(color.rgba());
   const uchar* a = cov->alpha.data();
-  for (int y = 0; y < size.height(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(scratch.scanLine(y));
-    for (int x = 0; x < size.width(); ++x, ++a) row[x] = *a == 255 ? premul : scaleBy(premul, *a);
+  uchar* bits = scratch.bits();
+  const qsizetype stride = scratch.bytesPerLine();
+  for (int y = 0; y < size.height(); ++y, a += size.width()) {
+    auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+    for (int x = 0; x < size.width(); ++x) row[x] = scaleBy(premul, a[x]);  // exact at 0 and 255
   }
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(QPointF(ox, oy), scratch, QRectF(0, 0, size.width(), size.height()));

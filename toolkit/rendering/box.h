@@ -127,6 +127,7 @@ class RenderBox : public RenderObject {
 // Helpers for a box with one child.
 class RenderBoxWithChild : public RenderBox, public SingleChildRenderHost {
  public:
+  SingleChildRenderHost* singleChildHost() override { return this; }
   void setChildRenderObject(RenderObject* child) override { setChild(static_cast<RenderBox*>(child)); }
   RenderBox* child() const { return _child; }
   void setChild(RenderBox* child);
@@ -177,6 +178,7 @@ struct ContainerBoxParentData : BoxParentData {};
 
 class RenderBoxContainer : public RenderBox, public MultiChildRenderHost {
  public:
+  MultiChildRenderHost* multiChildHost() override { return this; }
   void insertChildRenderObject(RenderObject* c, RenderObject* after) override {
     insert(static_cast<RenderBox*>(c), static_cast<RenderBox*>(after));
   }

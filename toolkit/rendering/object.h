@@ -11,6 +11,8 @@ namespace tk {
 
 class RenderObject;
 class PipelineOwner;
+class SingleChildRenderHost;
+class MultiChildRenderHost;
 class PaintingContext;
 class HitTestEntry;
 struct SemanticsConfiguration;
@@ -115,6 +117,9 @@ class RenderObject : public HitTestTarget {
   virtual void visitChildren(const std::function<void(RenderObject&)>& visitor) const { (void)visitor; }
   // Gives a child its parent data type.
   virtual void setupParentData(RenderObject& child) { (void)child; }
+  // The child-list interface this object offers, if any (a virtual call, not a cross-cast).
+  virtual SingleChildRenderHost* singleChildHost() { return nullptr; }
+  virtual MultiChildRenderHost* multiChildHost() { return nullptr; }
   void adoptChild(RenderObject& child);
   void dropChild(RenderObject& child);
   void redepthChild(RenderObject& child);

@@ -92,6 +92,7 @@ class RenderSliver : public RenderObject {
 // A box inside a viewport.
 class RenderSliverToBoxAdapter final : public RenderSliver, public SingleChildRenderHost {
  public:
+  SingleChildRenderHost* singleChildHost() override { return this; }
   ~RenderSliverToBoxAdapter() override;
   void setChildRenderObject(RenderObject* child) override;
   RenderBox* child() const { return _child; }
@@ -159,6 +160,7 @@ class RenderSliverBoxChildManager {
 // visible item starts, the list asks for a scroll offset correction so nothing on screen jumps.
 class RenderSliverList final : public RenderSliver, public MultiChildRenderHost {
  public:
+  MultiChildRenderHost* multiChildHost() override { return this; }
   RenderSliverList() = default;
   ~RenderSliverList() override;
   void setChildManager(RenderSliverBoxChildManager* m) { _manager = m; }
@@ -209,6 +211,7 @@ class RenderSliverList final : public RenderSliver, public MultiChildRenderHost 
 // what is within `cacheExtent` of the view.
 class RenderViewport final : public RenderBox, public MultiChildRenderHost {
  public:
+  MultiChildRenderHost* multiChildHost() override { return this; }
   static constexpr double kDefaultCacheExtent = 250;
   ~RenderViewport() override;
   void setOffset(ScrollPosition* p);

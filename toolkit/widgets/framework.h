@@ -16,6 +16,7 @@ class Element;
 class BuildOwner;
 class InheritedElement;
 class RenderObjectElement;
+class ParentDataElement;
 class StateBase;
 
 // Elements are the build contexts handed to build methods.
@@ -109,6 +110,9 @@ class Element {
 
   // The render object of this element or of its nearest descendant that has one.
   virtual RenderObject* renderObject() const;
+  // Downcasts for the hot paths of mounting (a virtual call, not a dynamic_cast).
+  virtual RenderObjectElement* asRenderObjectElement() { return nullptr; }
+  virtual ParentDataElement* asParentDataElement() { return nullptr; }
   virtual void attachRenderObject(Slot slot);
   virtual void detachRenderObject();
   virtual void updateSlot(Slot slot);

@@ -69,6 +69,7 @@ class ParentDataWidget : public ProxyWidget {
 class ParentDataElement final : public ProxyElement {
  public:
   using ProxyElement::ProxyElement;
+  ParentDataElement* asParentDataElement() override { return this; }
   void applyToDescendants();
 
  protected:

@@ -8,7 +8,7 @@ RenderObjectElement::~RenderObjectElement() = default;
 
 RenderObjectElement* RenderObjectElement::findAncestorRenderObjectElement() const {
   for (Element* e = parent(); e; e = e->parent())
-    if (auto* r = dynamic_cast<RenderObjectElement*>(e)) return r;
+    if (auto* r = e->asRenderObjectElement()) return r;
   return nullptr;
 }
 
@@ -44,7 +44,7 @@ void RenderObjectElement::attachRenderObject(Slot slot) {
   if (_ancestor) _ancestor->insertRenderObjectChild(*_renderObject, slot);
   // Parent data from the wrappers between this element and the ancestor render object.
   for (Element* e = parent(); e && e != _ancestor; e = e->parent()) {
-    if (auto* pd = dynamic_cast<ParentDataElement*>(e))
+    if (auto* pd = e->asParentDataElement())
       static_cast<const ParentDataWidget&>(pd->widget()).applyParentData(*_renderObject);
   }
 }
@@ -86,11 +86,11 @@ std::unique_ptr<Element> SingleChildRenderObjectElement::forgetChild(Element& ch
 }
 
 void SingleChildRenderObjectElement::insertRenderObjectChild(RenderObject& child, const Slot&) {
-  if (auto* host = dynamic_cast<SingleChildRenderHost*>(_renderObject)) host->setChildRenderObject(&child);
+  if (auto* host = _renderObject->singleChildHost()) host->setChildRenderObject(&child);
 }
 
 void SingleChildRenderObjectElement::removeRenderObjectChild(RenderObject& child, const Slot&) {
-  auto* host = dynamic_cast<SingleChildRenderHost*>(_renderObject);
+  auto* host = _renderObject->singleChildHost();
   if (host && child.parent() == _renderObject) host->setChildRenderObject(nullptr);
 }
 
@@ -131,17 +131,17 @@ RenderObject* previousRenderObject(const Slot& slot) { return slot.previous ? sl
 }  // namespace
 
 void MultiChildRenderObjectElement::insertRenderObjectChild(RenderObject& child, const Slot& slot) {
-  if (auto* host = dynamic_cast<MultiChildRenderHost*>(_renderObject))
+  if (auto* host = _renderObject->multiChildHost())
     host->insertChildRenderObject(&child, previousRenderObject(slot));
 }
 
 void MultiChildRenderObjectElement::moveRenderObjectChild(RenderObject& child, const Slot&, const Slot& newSlot) {
-  if (auto* host = dynamic_cast<MultiChildRenderHost*>(_renderObject))
+  if (auto* host = _renderObject->multiChildHost())
     host->moveChildRenderObject(&child, previousRenderObject(newSlot));
 }
 
 void MultiChildRenderObjectElement::removeRenderObjectChild(RenderObject& child, const Slot&) {
-  auto* host = dynamic_cast<MultiChildRenderHost*>(_renderObject);
+  auto* host = _renderObject->multiChildHost();
   if (host && child.parent() == _renderObject) host->removeChildRenderObject(&child);
 }
 

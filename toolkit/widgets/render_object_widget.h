@@ -19,6 +19,7 @@ class RenderObjectElement : public Element {
   using Element::Element;
   ~RenderObjectElement() override;
   RenderObject* renderObject() const override { return _renderObject; }
+  RenderObjectElement* asRenderObjectElement() override { return this; }
   void mount(Element* parent, Slot slot) override;
   void update(WidgetRef newWidget) override;
   void unmount() override;
