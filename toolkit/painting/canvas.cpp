@@ -178,7 +178,7 @@ QCache<CoverageKey, Coverage>& coverageCache() {
 }
 
 // Multiplies each channel of a premultiplied pixel by a / 255, rounded like the raster
-// engine's own coverage blending.
+// engine's own coverage blending (exact at 0 and 255).
 inline QRgb scaleBy(QRgb c, uint a) {
   uint rb = (c & 0xff00ff) * a;
   rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
@@ -227,7 +227,7 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color) {
   const qsizetype stride = scratch.bytesPerLine();
   for (int y = 0; y < size.height(); ++y, a += size.width()) {
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-    for (int x = 0; x < size.width(); ++x) row[x] = scaleBy(premul, a[x]);  // exact at 0 and 255
+    for (int x = 0; x < size.width(); ++x) row[x] = a[x] == 255 ? premul : scaleBy(premul, a[x]);
   }
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(QPointF(ox, oy), scratch, QRectF(0, 0, size.width(), size.height()));
@@ -340,6 +340,20 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     pending.push_back(&c);
   }
   QPainter* p = painter();
+  if (pending.empty() && rectClip.isNull()) {
+    // No clip to add: put back by hand the little a drawing changes, cheaper than save().
+    // Every drawing sets its own pen and brush.
+    const QTransform t = p->worldTransform();
+    const double opacity = p->opacity();
+    const QPainter::CompositionMode mode = p->compositionMode();
+    const bool antiAlias = p->testRenderHint(QPainter::Antialiasing);
+    draw(p, QPointF(), false);
+    p->setWorldTransform(t);
+    if (p->opacity() != opacity) p->setOpacity(opacity);
+    if (p->compositionMode() != mode) p->setCompositionMode(mode);
+    if (p->testRenderHint(QPainter::Antialiasing) != antiAlias) p->setRenderHint(QPainter::Antialiasing, antiAlias);
+    return;
+  }
   if (pending.empty()) {
     p->save();
     if (!rectClip.isNull()) {

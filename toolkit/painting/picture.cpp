@@ -41,7 +41,15 @@ QImage Picture::toImage(QSize size, double pixelRatio) const {
   return img;
 }
 
-RecordingCanvas::RecordingCanvas() : _picture(std::make_shared<Picture>()) { _stack.push_back({}); }
+namespace {
+// Most pictures of a boundary hold a handful of drawings; growing from one costs more.
+constexpr size_t kInitialOps = 8;
+}  // namespace
+
+RecordingCanvas::RecordingCanvas() : _picture(std::make_shared<Picture>()) {
+  _picture->_ops.reserve(kInitialOps);
+  _stack.push_back({});
+}
 
 PictureRef RecordingCanvas::endRecording() {
   while (_stack.size() > 1) restore();
