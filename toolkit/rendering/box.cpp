@@ -138,6 +138,17 @@ void RenderBoxWithChild::setChild(RenderBox* c) {
   if (_child) adoptChild(*_child);
 }
 
+double RenderBoxWithChild::childIntrinsic(Intrinsic kind, double extent) const {
+  if (!_child) return 0;
+  switch (kind) {
+    case Intrinsic::minWidth: return _child->getMinIntrinsicWidth(extent);
+    case Intrinsic::maxWidth: return _child->getMaxIntrinsicWidth(extent);
+    case Intrinsic::minHeight: return _child->getMinIntrinsicHeight(extent);
+    case Intrinsic::maxHeight: return _child->getMaxIntrinsicHeight(extent);
+  }
+  return 0;
+}
+
 void RenderBoxWithChild::attach(PipelineOwner* owner) { RenderBox::attach(owner); }
 void RenderBoxWithChild::detach() { RenderBox::detach(); }
 

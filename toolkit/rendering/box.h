@@ -138,6 +138,17 @@ class RenderBoxWithChild : public RenderBox, public SingleChildRenderHost {
   }
 
  protected:
+  enum class Intrinsic { minWidth, maxWidth, minHeight, maxHeight };
+  static bool isWidth(Intrinsic k) { return k == Intrinsic::minWidth || k == Intrinsic::maxWidth; }
+  // The four intrinsic queries in one place, for boxes that answer them by one rule per axis;
+  // `extent` is the other axis' extent. Without an override, a box has no intrinsic size.
+  virtual double computeIntrinsic(Intrinsic kind, double extent) { return (void)kind, (void)extent, 0.0; }
+  // The child's intrinsic size (0 without a child).
+  double childIntrinsic(Intrinsic kind, double extent) const;
+  double computeMinIntrinsicWidth(double h) override { return computeIntrinsic(Intrinsic::minWidth, h); }
+  double computeMaxIntrinsicWidth(double h) override { return computeIntrinsic(Intrinsic::maxWidth, h); }
+  double computeMinIntrinsicHeight(double w) override { return computeIntrinsic(Intrinsic::minHeight, w); }
+  double computeMaxIntrinsicHeight(double w) override { return computeIntrinsic(Intrinsic::maxHeight, w); }
   RenderBox* _child = nullptr;
 };
 
@@ -149,10 +160,7 @@ class RenderProxyBox : public RenderBoxWithChild {
  protected:
   void performLayout() override;
   QSizeF computeDryLayout(const BoxConstraints& c) override;
-  double computeMinIntrinsicWidth(double h) override { return _child ? _child->getMinIntrinsicWidth(h) : 0; }
-  double computeMaxIntrinsicWidth(double h) override { return _child ? _child->getMaxIntrinsicWidth(h) : 0; }
-  double computeMinIntrinsicHeight(double w) override { return _child ? _child->getMinIntrinsicHeight(w) : 0; }
-  double computeMaxIntrinsicHeight(double w) override { return _child ? _child->getMaxIntrinsicHeight(w) : 0; }
+  double computeIntrinsic(Intrinsic kind, double extent) override { return childIntrinsic(kind, extent); }
   std::optional<double> computeDistanceToActualBaseline() override {
     return _child ? _child->getDistanceToBaseline(true) : std::nullopt;
   }

@@ -368,67 +368,55 @@ std::shared_ptr<L> reuse(const ContainerLayerRef& old) {
 }
 }  // namespace
 
+namespace {
+// A clip pushed as a retained clip layer when compositing, else as a clip on the canvas.
+template <class L, class SetClip>
+ContainerLayerRef pushClip(PaintingContext& context, bool needsCompositing, QPointF offset, const QRectF& layerBounds,
+                           const Shape& shape, SetClip&& setClip, const PaintingContextCallback& painter,
+                           Clip behavior, const ContainerLayerRef& oldLayer) {
+  if (behavior == Clip::none) {
+    painter(context, offset);
+    return nullptr;
+  }
+  if (needsCompositing) {
+    auto layer = reuse<L>(oldLayer);
+    setClip(*layer);
+    context.pushLayer(layer, painter, offset, layerBounds);
+    return layer;
+  }
+  context.canvas().save();
+  context.canvas().clip(shape, behavior != Clip::hardEdge);
+  painter(context, offset);
+  context.canvas().restore();  // painting a boundary may have started a new recording
+  return nullptr;
+}
+}  // namespace
+
 ContainerLayerRef PaintingContext::pushClipRect(bool needsCompositing, QPointF offset, const QRectF& clip,
                                                 const PaintingContextCallback& painter, Clip behavior,
                                                 ContainerLayerRef oldLayer) {
-  if (behavior == Clip::none) {
-    painter(*this, offset);
-    return nullptr;
-  }
   const QRectF c = clip.translated(offset);
-  if (needsCompositing) {
-    auto layer = reuse<ClipRectLayer>(oldLayer);
-    layer->setClipRect(c, behavior);
-    pushLayer(layer, painter, offset, c);
-    return layer;
-  }
-  canvas().save();
-  canvas().clipRect(c, behavior != Clip::hardEdge);
-  painter(*this, offset);
-  canvas().restore();
-  return nullptr;
+  return pushClip<ClipRectLayer>(
+      *this, needsCompositing, offset, c, Shape::ofRect(c), [&](ClipRectLayer& l) { l.setClipRect(c, behavior); },
+      painter, behavior, oldLayer);
 }
 
 ContainerLayerRef PaintingContext::pushClipRRect(bool needsCompositing, QPointF offset, const QRectF& bounds,
                                                  const RRect& clip, const PaintingContextCallback& painter,
                                                  Clip behavior, ContainerLayerRef oldLayer) {
-  if (behavior == Clip::none) {
-    painter(*this, offset);
-    return nullptr;
-  }
   const RRect c = clip.shifted(offset);
-  if (needsCompositing) {
-    auto layer = reuse<ClipRRectLayer>(oldLayer);
-    layer->setClipRRect(c, behavior);
-    pushLayer(layer, painter, offset, bounds.translated(offset));
-    return layer;
-  }
-  canvas().save();
-  canvas().clipRRect(c, behavior != Clip::hardEdge);
-  painter(*this, offset);
-  canvas().restore();
-  return nullptr;
+  return pushClip<ClipRRectLayer>(
+      *this, needsCompositing, offset, bounds.translated(offset), Shape::ofRRect(c),
+      [&](ClipRRectLayer& l) { l.setClipRRect(c, behavior); }, painter, behavior, oldLayer);
 }
 
 ContainerLayerRef PaintingContext::pushClipPath(bool needsCompositing, QPointF offset, const QRectF& bounds,
                                                 const QPainterPath& clip, const PaintingContextCallback& painter,
                                                 Clip behavior, ContainerLayerRef oldLayer) {
-  if (behavior == Clip::none) {
-    painter(*this, offset);
-    return nullptr;
-  }
   const QPainterPath c = clip.translated(offset);
-  if (needsCompositing) {
-    auto layer = reuse<ClipPathLayer>(oldLayer);
-    layer->setClipPath(c, behavior);
-    pushLayer(layer, painter, offset, bounds.translated(offset));
-    return layer;
-  }
-  canvas().save();
-  canvas().clipPath(c, behavior != Clip::hardEdge);
-  painter(*this, offset);
-  canvas().restore();
-  return nullptr;
+  return pushClip<ClipPathLayer>(
+      *this, needsCompositing, offset, bounds.translated(offset), Shape::ofPath(c),
+      [&](ClipPathLayer& l) { l.setClipPath(c, behavior); }, painter, behavior, oldLayer);
 }
 
 ContainerLayerRef PaintingContext::pushTransform(bool needsCompositing, QPointF offset, const QTransform& transform,

@@ -29,25 +29,16 @@ QSizeF RenderConstrainedBox::computeDryLayout(const BoxConstraints& c) {
   return _child ? _child->getDryLayout(e) : e.constrain(QSizeF(0, 0));
 }
 
-double RenderConstrainedBox::computeMinIntrinsicWidth(double h) {
-  if (_additional.hasBoundedWidth() && _additional.hasTightWidth()) return _additional.minWidth;
-  const double w = RenderProxyBox::computeMinIntrinsicWidth(h);
-  return _additional.hasBoundedWidth() ? _additional.constrainWidth(w) : std::max(w, _additional.minWidth);
-}
-double RenderConstrainedBox::computeMaxIntrinsicWidth(double h) {
-  if (_additional.hasBoundedWidth() && _additional.hasTightWidth()) return _additional.minWidth;
-  const double w = RenderProxyBox::computeMaxIntrinsicWidth(h);
-  return _additional.hasBoundedWidth() ? _additional.constrainWidth(w) : std::max(w, _additional.minWidth);
-}
-double RenderConstrainedBox::computeMinIntrinsicHeight(double w) {
-  if (_additional.hasBoundedHeight() && _additional.hasTightHeight()) return _additional.minHeight;
-  const double h = RenderProxyBox::computeMinIntrinsicHeight(w);
-  return _additional.hasBoundedHeight() ? _additional.constrainHeight(h) : std::max(h, _additional.minHeight);
-}
-double RenderConstrainedBox::computeMaxIntrinsicHeight(double w) {
-  if (_additional.hasBoundedHeight() && _additional.hasTightHeight()) return _additional.minHeight;
-  const double h = RenderProxyBox::computeMaxIntrinsicHeight(w);
-  return _additional.hasBoundedHeight() ? _additional.constrainHeight(h) : std::max(h, _additional.minHeight);
+double RenderConstrainedBox::computeIntrinsic(Intrinsic kind, double extent) {
+  const BoxConstraints& a = _additional;
+  if (isWidth(kind)) {
+    if (a.hasBoundedWidth() && a.hasTightWidth()) return a.minWidth;
+    const double w = childIntrinsic(kind, extent);
+    return a.hasBoundedWidth() ? a.constrainWidth(w) : std::max(w, a.minWidth);
+  }
+  if (a.hasBoundedHeight() && a.hasTightHeight()) return a.minHeight;
+  const double h = childIntrinsic(kind, extent);
+  return a.hasBoundedHeight() ? a.constrainHeight(h) : std::max(h, a.minHeight);
 }
 
 // ---------------------------------------------------------------- intrinsic width

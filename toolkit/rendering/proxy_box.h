@@ -16,10 +16,7 @@ class RenderConstrainedBox : public RenderProxyBox {
  protected:
   void performLayout() override;
   QSizeF computeDryLayout(const BoxConstraints& c) override;
-  double computeMinIntrinsicWidth(double h) override;
-  double computeMaxIntrinsicWidth(double h) override;
-  double computeMinIntrinsicHeight(double w) override;
-  double computeMaxIntrinsicHeight(double w) override;
+  double computeIntrinsic(Intrinsic kind, double extent) override;
 
  private:
   BoxConstraints _additional;

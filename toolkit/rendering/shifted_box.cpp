@@ -43,21 +43,11 @@ QSizeF RenderPadding::computeDryLayout(const BoxConstraints& c) {
   return c.constrain(QSizeF(s.width() + _padding.horizontal(), s.height() + _padding.vertical()));
 }
 
-double RenderPadding::computeMinIntrinsicWidth(double h) {
-  const double v = _padding.vertical();
-  return _padding.horizontal() + (_child ? _child->getMinIntrinsicWidth(std::max(0.0, h - v)) : 0);
-}
-double RenderPadding::computeMaxIntrinsicWidth(double h) {
-  const double v = _padding.vertical();
-  return _padding.horizontal() + (_child ? _child->getMaxIntrinsicWidth(std::max(0.0, h - v)) : 0);
-}
-double RenderPadding::computeMinIntrinsicHeight(double w) {
-  const double hz = _padding.horizontal();
-  return _padding.vertical() + (_child ? _child->getMinIntrinsicHeight(std::max(0.0, w - hz)) : 0);
-}
-double RenderPadding::computeMaxIntrinsicHeight(double w) {
-  const double hz = _padding.horizontal();
-  return _padding.vertical() + (_child ? _child->getMaxIntrinsicHeight(std::max(0.0, w - hz)) : 0);
+double RenderPadding::computeIntrinsic(Intrinsic kind, double extent) {
+  // Along an axis the insets add; across it they take from the extent the child gets.
+  const double along = isWidth(kind) ? _padding.horizontal() : _padding.vertical();
+  const double across = isWidth(kind) ? _padding.vertical() : _padding.horizontal();
+  return along + childIntrinsic(kind, std::max(0.0, extent - across));
 }
 std::optional<double> RenderPadding::computeDistanceToActualBaseline() {
   if (!_child) return std::nullopt;

@@ -24,10 +24,7 @@ class RenderPadding final : public RenderShiftedBox {
  protected:
   void performLayout() override;
   QSizeF computeDryLayout(const BoxConstraints& c) override;
-  double computeMinIntrinsicWidth(double h) override;
-  double computeMaxIntrinsicWidth(double h) override;
-  double computeMinIntrinsicHeight(double w) override;
-  double computeMaxIntrinsicHeight(double w) override;
+  double computeIntrinsic(Intrinsic kind, double extent) override;
   std::optional<double> computeDistanceToActualBaseline() override;
 
  private:
