@@ -80,6 +80,10 @@ struct PainterCanvas::Frame {
   size_t softCount = 0;  // soft clips alive when this frame was pushed
   size_t softBase = 0;   // first soft clip that applies on this frame's surface
   QRectF deviceClip;
+  // The painter is saved only once this frame changes more than its transform (a hard
+  // clip); a transform alone is put back from here, which is much cheaper.
+  bool painterSaved = false;
+  std::optional<QTransform> savedTransform;
 };
 
 namespace {
@@ -245,10 +249,11 @@ void PainterCanvas::clearCaches() { coverageCache().clear(); }
 
 PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(painter) {
   setupPainter(*_root);
-  auto base = std::make_unique<Frame>();
+  Frame base;
   if (deviceBounds.isEmpty() && painter->device())
     deviceBounds = QRectF(0, 0, painter->device()->width(), painter->device()->height());
-  base->deviceClip = deviceBounds;
+  base.deviceClip = deviceBounds;
+  _frames.reserve(16);
   _frames.push_back(std::move(base));
 }
 
@@ -258,7 +263,7 @@ PainterCanvas::~PainterCanvas() {
 
 QPainter* PainterCanvas::painter() const {
   for (auto it = _frames.rbegin(); it != _frames.rend(); ++it)
-    if ((*it)->layer) return (*it)->layer->painter.get();
+    if (it->layer) return it->layer->painter.get();
   return _root;
 }
 
@@ -268,31 +273,46 @@ QRectF PainterCanvas::localClipBounds() const {
   bool ok = false;
   QTransform inv = transform().inverted(&ok);
   if (!ok) return {};
-  return inv.mapRect(_frames.back()->deviceClip);
+  return inv.mapRect(_frames.back().deviceClip);
 }
 
+int PainterCanvas::saveCount() const { return int(_frames.size()); }
+
 void PainterCanvas::save() {
-  painter()->save();
-  auto f = std::make_unique<Frame>();
-  f->softCount = _soft.size();
-  f->softBase = _frames.back()->softBase;
-  f->deviceClip = _frames.back()->deviceClip;
+  Frame f;
+  f.softCount = _soft.size();
+  f.softBase = _frames.back().softBase;
+  f.deviceClip = _frames.back().deviceClip;
   _frames.push_back(std::move(f));
 }
 
-void PainterCanvas::concat(const QTransform& t) { painter()->setWorldTransform(t, true); }
+void PainterCanvas::savePainterState() {
+  Frame& top = _frames.back();
+  if (top.painterSaved) return;
+  painter()->save();
+  top.painterSaved = true;
+}
+
+void PainterCanvas::concat(const QTransform& t) {
+  QPainter* p = painter();
+  Frame& top = _frames.back();
+  if (!top.painterSaved && !top.savedTransform) top.savedTransform = p->worldTransform();
+  p->setWorldTransform(t, true);
+}
 
 void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   QPainter* p = painter();
   const QTransform T = p->worldTransform();
-  Frame& top = *_frames.back();
+  Frame& top = _frames.back();
   const QRectF devBounds = T.mapRect(shape.bounds());
   top.deviceClip = top.deviceClip.intersected(devBounds);
   if (shape.kind == Shape::Kind::rect && axisAligned(T)) {
+    savePainterState();
     p->setClipRect(shape.rect, Qt::IntersectClip);
     return;
   }
   if (!antiAlias) {
+    savePainterState();
     p->setClipPath(shape.toPath(), Qt::IntersectClip);
     return;
   }
@@ -325,7 +345,7 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
 
 template <class DrawFn>
 void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* shape, DrawFn&& draw) {
-  Frame& top = *_frames.back();
+  Frame& top = _frames.back();
   if (!dev.intersects(top.deviceClip) && !(dev.isEmpty() && top.deviceClip.contains(dev.topLeft()))) return;
   std::vector<const SoftClip*> pending;
   QRectF rectClip;  // device rectangle that still applies, when a drawing misses all corners
@@ -465,7 +485,7 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
 }
 
 void PainterCanvas::drawColor(QColor color, BlendMode mode) {
-  const QRectF dev = _frames.back()->deviceClip;
+  const QRectF dev = _frames.back().deviceClip;
   Paint paint = Paint::ofColor(color);
   paint.blendMode = mode;
   drawOp(dev, paint, nullptr, [&](QPainter* p, QPointF off, bool srcOverOnly) {
@@ -505,20 +525,21 @@ void PainterCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPoin
 void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& paint) {
   QPainter* p = painter();
   const QTransform T = p->worldTransform();
-  Frame& top = *_frames.back();
+  Frame& top = _frames.back();
   const double reach = paint.imageBlurSigma > 0 ? paint.imageBlurSigma * deviceScale(T) * 3.0 : 0.0;
   QRectF region = bounds ? T.mapRect(*bounds) : top.deviceClip;
   region = region.adjusted(-reach, -reach, reach, reach)
                .intersected(top.deviceClip.adjusted(-reach, -reach, reach, reach));
   const QRect aligned = region.toAlignedRect();
-  auto f = std::make_unique<Frame>();
-  f->softCount = _soft.size();
-  f->softBase = _soft.size();
+  Frame f;
+  f.softCount = _soft.size();
+  f.softBase = _soft.size();
   if (aligned.isEmpty()) {
     // Nothing of the layer can show: draw into a frame that culls everything.
     p->save();
-    f->softBase = top.softBase;
-    f->deviceClip = QRectF();
+    f.painterSaved = true;
+    f.softBase = top.softBase;
+    f.deviceClip = QRectF();
     _frames.push_back(std::move(f));
     return;
   }
@@ -530,23 +551,25 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
   layer->painter->setWorldTransform(T * QTransform::fromTranslate(-aligned.left(), -aligned.top()));
   layer->deviceRect = QRectF(aligned);
   layer->paint = paint;
-  f->deviceClip = top.deviceClip.adjusted(-reach, -reach, reach, reach)
-                      .intersected(QRectF(aligned))
-                      .translated(-QPointF(aligned.topLeft()));
-  f->layer = std::move(layer);
+  f.deviceClip = top.deviceClip.adjusted(-reach, -reach, reach, reach)
+                     .intersected(QRectF(aligned))
+                     .translated(-QPointF(aligned.topLeft()));
+  f.layer = std::move(layer);
   _frames.push_back(std::move(f));
 }
 
 void PainterCanvas::restore() {
   if (_frames.size() <= 1) return;
-  std::unique_ptr<Frame> f = std::move(_frames.back());
+  Frame f = std::move(_frames.back());
   _frames.pop_back();
-  _soft.resize(f->softCount);
-  if (!f->layer) {
-    painter()->restore();
+  _soft.resize(f.softCount);
+  if (!f.layer) {
+    QPainter* p = painter();
+    if (f.painterSaved) p->restore();
+    if (f.savedTransform) p->setWorldTransform(*f.savedTransform);
     return;
   }
-  Layer& l = *f->layer;
+  Layer& l = *f.layer;
   l.painter->end();
   if (l.paint.colorFilter) applyColorMatrix(l.image, *l.paint.colorFilter);
   if (l.paint.imageBlurSigma > 0) gaussianBlur(l.image, l.paint.imageBlurSigma * deviceScale(painter()->worldTransform()));
@@ -570,7 +593,7 @@ void PainterCanvas::drawBackdrop(const QRectF& bounds, const Paint& filter) {
   if (!surface) return;
   const QTransform T = p->worldTransform();
   const double reach = filter.imageBlurSigma > 0 ? filter.imageBlurSigma * deviceScale(T) * 3.0 : 0.0;
-  const QRect target = T.mapRect(bounds).intersected(_frames.back()->deviceClip).toAlignedRect()
+  const QRect target = T.mapRect(bounds).intersected(_frames.back().deviceClip).toAlignedRect()
                            .intersected(surface->rect());
   if (target.isEmpty()) return;
   const QRect sample = target.adjusted(-int(reach), -int(reach), int(reach), int(reach)).intersected(surface->rect());

@@ -94,7 +94,7 @@ class PainterCanvas final : public Canvas {
   void save() override;
   void saveLayer(const std::optional<QRectF>& bounds, const Paint& paint) override;
   void restore() override;
-  int saveCount() const override { return int(_frames.size()); }
+  int saveCount() const override;
   void concat(const QTransform& t) override;
   QTransform transform() const override;
   void clip(const Shape& shape, bool antiAlias) override;
@@ -114,12 +114,13 @@ class PainterCanvas final : public Canvas {
   struct Layer;
   struct Frame;
   QPainter* painter() const;
+  void savePainterState();
   template <class DrawFn>
   void drawOp(const QRectF& localBounds, const Paint& paint, const Shape* shape, DrawFn&& draw);
   void compositeImage(const QImage& image, const QRectF& deviceRect, double opacity, BlendMode mode);
 
   QPainter* _root;
-  std::vector<std::unique_ptr<Frame>> _frames;
+  std::vector<Frame> _frames;
   std::vector<SoftClip> _soft;
   int _offscreenMasks = 0;
 };

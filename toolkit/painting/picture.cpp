@@ -46,15 +46,20 @@ namespace {
 constexpr size_t kInitialOps = 8;
 }  // namespace
 
-RecordingCanvas::RecordingCanvas() : _picture(std::make_shared<Picture>()) {
-  _picture->_ops.reserve(kInitialOps);
-  _stack.push_back({});
+RecordingCanvas::RecordingCanvas() { _stack.push_back({}); }
+
+Picture& RecordingCanvas::picture() {
+  if (!_picture) {
+    _picture = std::make_shared<Picture>();
+    _picture->_ops.reserve(kInitialOps);
+  }
+  return *_picture;
 }
 
 PictureRef RecordingCanvas::endRecording() {
   while (_stack.size() > 1) restore();
-  auto done = std::move(_picture);
-  _picture = std::make_shared<Picture>();
+  // The next recording starts its picture on its first drawing.
+  PictureRef done = _picture ? std::move(_picture) : std::make_shared<Picture>();
   _stack.assign(1, State{});
   return done;
 }
@@ -64,16 +69,17 @@ void RecordingCanvas::addBounds(const QRectF& local) {
   QRectF r = s.transform.mapRect(local);
   if (s.clipped) r = r.intersected(s.clip);
   if (r.isEmpty() && r.width() <= 0 && r.height() <= 0) return;
-  _picture->_bounds = _picture->_bounds.isNull() ? r : _picture->_bounds.united(r);
+  Picture& pic = picture();
+  pic._bounds = pic._bounds.isNull() ? r : pic._bounds.united(r);
 }
 
 void RecordingCanvas::save() {
-  _picture->_ops.emplace_back(Save{});
+  picture()._ops.emplace_back(Save{});
   _stack.push_back(_stack.back());
 }
 
 void RecordingCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& paint) {
-  _picture->_ops.emplace_back(SaveLayer{bounds, paint});
+  picture()._ops.emplace_back(SaveLayer{bounds, paint});
   _stack.push_back(_stack.back());
   if (bounds && paint.imageBlurSigma <= 0) {
     State& s = _stack.back();
@@ -85,18 +91,18 @@ void RecordingCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint
 
 void RecordingCanvas::restore() {
   if (_stack.size() <= 1) return;
-  _picture->_ops.emplace_back(Restore{});
+  picture()._ops.emplace_back(Restore{});
   _stack.pop_back();
 }
 
 void RecordingCanvas::concat(const QTransform& t) {
-  _picture->_ops.emplace_back(Concat{t});
+  picture()._ops.emplace_back(Concat{t});
   State& s = _stack.back();
   s.transform = t * s.transform;
 }
 
 void RecordingCanvas::clip(const Shape& shape, bool antiAlias) {
-  _picture->_ops.emplace_back(ClipShape{shape, antiAlias});
+  picture()._ops.emplace_back(ClipShape{shape, antiAlias});
   State& s = _stack.back();
   const QRectF b = s.transform.mapRect(shape.bounds());
   s.clip = s.clipped ? s.clip.intersected(b) : b;
@@ -114,34 +120,34 @@ QRectF RecordingCanvas::localClipBounds() const {
 void RecordingCanvas::drawShape(const Shape& shape, const Paint& paint) {
   const double o = std::max(paint.outset(), shape.kind == Shape::Kind::line ? 1.0 : 0.0);
   addBounds(shape.bounds().adjusted(-o, -o, o, o));
-  _picture->_ops.emplace_back(DrawShape{shape, paint});
+  picture()._ops.emplace_back(DrawShape{shape, paint});
 }
 
 void RecordingCanvas::drawColor(QColor color, BlendMode mode) {
   addBounds(localClipBounds());
-  _picture->_ops.emplace_back(DrawColor{color, mode});
+  picture()._ops.emplace_back(DrawColor{color, mode});
 }
 
 void RecordingCanvas::drawImageRect(const QImage& image, const QRectF& src, const QRectF& dst, const Paint& paint) {
   addBounds(dst);
-  _picture->_ops.emplace_back(DrawImage{image, src, dst, paint});
+  picture()._ops.emplace_back(DrawImage{image, src, dst, paint});
 }
 
 void RecordingCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) {
   if (!text) return;
   addBounds(text->bounds().translated(offset));
-  _picture->_ops.emplace_back(DrawText{text, offset});
+  picture()._ops.emplace_back(DrawText{text, offset});
 }
 
 void RecordingCanvas::drawPicture(const PictureRef& picture) {
   if (!picture) return;
   addBounds(picture->bounds());
-  _picture->_ops.emplace_back(DrawPicture{picture});
+  this->picture()._ops.emplace_back(DrawPicture{picture});
 }
 
 void RecordingCanvas::drawBackdrop(const QRectF& bounds, const Paint& filter) {
   addBounds(bounds);
-  _picture->_ops.emplace_back(DrawBackdrop{bounds, filter});
+  picture()._ops.emplace_back(DrawBackdrop{bounds, filter});
 }
 
 }  // namespace tk

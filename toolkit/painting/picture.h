@@ -72,7 +72,7 @@ class RecordingCanvas final : public Canvas {
   RecordingCanvas();
   // Finishes the recording; the canvas starts a new, empty one.
   PictureRef endRecording();
-  bool hasOps() const { return !_picture->_ops.empty(); }
+  bool hasOps() const { return _picture && !_picture->_ops.empty(); }
 
   void save() override;
   void saveLayer(const std::optional<QRectF>& bounds, const Paint& paint) override;
@@ -96,7 +96,8 @@ class RecordingCanvas final : public Canvas {
     bool clipped = false;
   };
   void addBounds(const QRectF& local);
-  std::shared_ptr<Picture> _picture;
+  Picture& picture();
+  std::shared_ptr<Picture> _picture;  // null until the first drawing of a recording
   std::vector<State> _stack;
 };
 

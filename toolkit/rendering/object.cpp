@@ -299,15 +299,33 @@ Canvas& PaintingContext::canvas() {
   return *_canvas;
 }
 
+namespace {
+// Finished recording canvases, kept for the next context: a frame records a picture for
+// every repaint boundary, and a canvas keeps its state stack's storage.
+std::vector<std::unique_ptr<RecordingCanvas>>& spareCanvases() {
+  thread_local std::vector<std::unique_ptr<RecordingCanvas>> spare;
+  return spare;
+}
+constexpr size_t kSpareCanvases = 16;
+}  // namespace
+
 void PaintingContext::startRecording() {
   _current = std::make_shared<PictureLayer>();
-  _canvas = std::make_unique<RecordingCanvas>();
+  auto& spare = spareCanvases();
+  if (spare.empty()) {
+    _canvas = std::make_unique<RecordingCanvas>();
+  } else {
+    _canvas = std::move(spare.back());
+    spare.pop_back();
+  }
   _container->append(_current);
 }
 
 void PaintingContext::stopRecordingIfNeeded() {
   if (!_canvas) return;
   _current->setPicture(_canvas->endRecording());
+  auto& spare = spareCanvases();
+  if (spare.size() < kSpareCanvases) spare.push_back(std::move(_canvas));
   _canvas.reset();
   _current.reset();
 }
