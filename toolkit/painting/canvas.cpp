@@ -171,6 +171,8 @@ size_t qHash(const CoverageKey& k, size_t seed = 0) {
 struct Coverage {
   QSize size;
   std::vector<uchar> alpha;  // row-major, one byte a pixel
+  // Per row, the run [first, last) of fully covered pixels (empty when none).
+  std::vector<std::pair<int, int>> solid;
 };
 
 // Masks of small shapes only: past this the rasterizer's fixed cost no longer dominates.
@@ -213,10 +215,17 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color) {
       mp.setRenderHint(QPainter::Antialiasing, true);
       mp.fillPath(device.shifted(QPointF(-ox, -oy)).toPath(), Qt::black);
     }
-    auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height()))};
+    auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height())), {}};
+    c->solid.resize(size_t(size.height()), {0, 0});
     for (int y = 0; y < size.height(); ++y) {
       const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
-      for (int x = 0; x < size.width(); ++x) c->alpha[size_t(y) * size_t(size.width()) + size_t(x)] = uchar(qAlpha(row[x]));
+      uchar* out = c->alpha.data() + size_t(y) * size_t(size.width());
+      for (int x = 0; x < size.width(); ++x) out[x] = uchar(qAlpha(row[x]));
+      // The shape is convex, so its fully covered pixels of a row are one run.
+      const uchar* first = std::find(out, out + size.width(), uchar(255));
+      const uchar* last = first;
+      while (last != out + size.width() && *last == 255) ++last;
+      c->solid[size_t(y)] = {int(first - out), int(last - out)};
     }
     cov = c;
     cache.insert(key, c);
@@ -231,7 +240,10 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color) {
   const qsizetype stride = scratch.bytesPerLine();
   for (int y = 0; y < size.height(); ++y, a += size.width()) {
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-    for (int x = 0; x < size.width(); ++x) row[x] = a[x] == 255 ? premul : scaleBy(premul, a[x]);
+    const auto [first, last] = cov->solid[size_t(y)];
+    for (int x = 0; x < first; ++x) row[x] = scaleBy(premul, a[x]);
+    std::fill(row + first, row + last, premul);
+    for (int x = std::max(first, last); x < size.width(); ++x) row[x] = scaleBy(premul, a[x]);
   }
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(QPointF(ox, oy), scratch, QRectF(0, 0, size.width(), size.height()));
