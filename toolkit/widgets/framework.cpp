@@ -263,7 +263,8 @@ const Widget* Element::dependOnInheritedType(std::type_index type, const QVarian
 }
 
 const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect) {
-  _dependencies.insert(&ancestor);
+  if (std::find(_dependencies.begin(), _dependencies.end(), &ancestor) == _dependencies.end())
+    _dependencies.push_back(&ancestor);
   ancestor.updateDependencies(*this, aspect);
   return *ancestor._widget;
 }

@@ -183,7 +183,7 @@ class Element {
   bool _dirty = true;
   bool _inDirtyList = false;
   bool _hadDependencies = false;
-  std::set<InheritedElement*> _dependencies;
+  std::vector<InheritedElement*> _dependencies;  // distinct; an element depends on a few at most
 };
 
 // Tracks dirty elements and inactive ones; runs builds in depth order.

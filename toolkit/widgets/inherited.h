@@ -1,7 +1,7 @@
 #pragma once
 #include "toolkit/widgets/component.h"
 
-#include <map>
+#include <unordered_map>
 
 namespace tk {
 
@@ -54,7 +54,7 @@ class InheritedElement final : public ProxyElement {
     bool all = false;
     std::vector<QVariant> aspects;
   };
-  std::map<Element*, Dependency> _dependents;
+  std::unordered_map<Element*, Dependency> _dependents;
 };
 
 // Writes data onto the render object of its child for the parent render object to use
