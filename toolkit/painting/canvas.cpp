@@ -398,10 +398,11 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     p->restore();
     return;
   }
-  // A plain fill that covers the clip paints exactly the clip's outline.
+  // A plain fill that covers the clip paints exactly the clip's outline, when the other
+  // clips leave that outline whole.
   if (pending.size() == 1 && shape && shape->kind == Shape::Kind::rect && paint.maskBlurSigma <= 0 &&
       paint.style == PaintingStyle::fill && axisAligned(p->worldTransform()) &&
-      dev.contains(pending[0]->bounds)) {
+      dev.contains(pending[0]->bounds) && (rectClip.isNull() || rectClip.contains(pending[0]->bounds))) {
     const SoftClip& c = *pending[0];
     if (!paint.shader && paint.blendMode == BlendMode::srcOver && p->opacity() >= 1.0 && c.hasCorners &&
         c.transform.m11() > 0 && c.transform.m22() > 0) {

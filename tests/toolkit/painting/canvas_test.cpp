@@ -253,3 +253,16 @@ TEST(Canvas, RoundedClipFillMatchesDirectAntiAliasedFill) {
     }
   }
 }
+
+// A fill covering an inner rounded clip stays inside an outer clip that the inner one
+// crosses, even where the drawing is clear of the outer clip's corners.
+TEST(Canvas, FillOfAnInnerRoundedClipStaysInsideTheOuterClip) {
+  const QImage img = paint(64, 48, [](Canvas& c) {
+    c.clipRRect(RRect(QRectF(0, 0, 60, 20), BorderRadius::circular(2)));
+    c.clipRRect(RRect(QRectF(10, 5, 30, 30), BorderRadius::circular(6)));
+    c.drawRect(QRectF(8, 3, 34, 34), Paint::ofColor(Qt::red));
+  });
+  EXPECT_EQ(qAlpha(img.pixel(20, 12)), 255);  // inside both
+  EXPECT_EQ(qAlpha(img.pixel(20, 28)), 0);    // inside the inner clip only
+  EXPECT_EQ(qAlpha(img.pixel(20, 21)), 0);
+}
