@@ -84,6 +84,9 @@ struct PainterCanvas::Frame {
   // clip); a transform alone is put back from here, which is much cheaper.
   bool painterSaved = false;
   std::optional<QTransform> savedTransform;
+  // The painter's clip on this frame's surface when it is exactly this whole-pixel rectangle
+  // (nothing else clips); unknown otherwise.
+  std::optional<QRect> exactClip;
 };
 
 namespace {
@@ -196,7 +199,9 @@ inline QRgb scaleBy(QRgb c, uint a) {
 // Fills an axis-aligned rounded rectangle (device coordinates, radii already fitted) with a
 // solid colour in source-over, through a coverage mask rasterized once per shape and
 // sub-pixel position. Returns false when the shape is not one it caches.
-bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color) {
+// With `surface` (the painter's own premultiplied image) and `clip` (exactly the painter's
+// clip there), blends straight into the pixels instead of through drawImage.
+bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImage* surface, const QRect* clip) {
   const QRectF& r = device.rect;
   const double ox = std::floor(r.left()), oy = std::floor(r.top());
   const QSize size(int(std::ceil(r.right()) - ox), int(std::ceil(r.bottom()) - oy));
@@ -230,11 +235,40 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color) {
     cov = c;
     cache.insert(key, c);
   }
+  const QRgb premul = qPremultiply(color.rgba());
+  if (surface && clip) {
+    // Source-over of premul scaled by coverage, the same arithmetic as the raster engine's.
+    const QRect target = QRect(QPoint(int(ox), int(oy)), size).intersected(*clip).intersected(surface->rect());
+    uchar* bits = surface->bits();
+    const qsizetype stride = surface->bytesPerLine();
+    const uint inverse = 255 - qAlpha(premul);
+    for (int y = target.top(); y <= target.bottom(); ++y) {
+      const int my = y - int(oy);
+      const uchar* a = cov->alpha.data() + size_t(my) * size_t(size.width());
+      const auto [first, last] = cov->solid[size_t(my)];
+      // Row pixels in mask coordinates, split at the fully covered run.
+      auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + int(ox);
+      const int begin = target.left() - int(ox), end = target.right() + 1 - int(ox);
+      const int solidBegin = std::clamp(first, begin, end), solidEnd = std::clamp(last, solidBegin, end);
+      auto edge = [&](int from, int to) {
+        for (int x = from; x < to; ++x) {
+          if (a[x] == 0) continue;
+          const QRgb s = scaleBy(premul, a[x]);
+          row[x] = s + scaleBy(row[x], 255 - qAlpha(s));
+        }
+      };
+      edge(begin, solidBegin);
+      if (inverse == 0) std::fill(row + solidBegin, row + solidEnd, premul);
+      else
+        for (int x = solidBegin; x < solidEnd; ++x) row[x] = premul + scaleBy(row[x], inverse);
+      edge(solidEnd, end);
+    }
+    return true;
+  }
   thread_local QImage scratch;
   if (scratch.width() < size.width() || scratch.height() < size.height())
     scratch = QImage(std::max(size.width(), scratch.width()), std::max(size.height(), scratch.height()),
                      QImage::Format_ARGB32_Premultiplied);
-  const QRgb premul = qPremultiply(color.rgba());
   const uchar* a = cov->alpha.data();
   uchar* bits = scratch.bits();
   const qsizetype stride = scratch.bytesPerLine();
@@ -265,6 +299,8 @@ PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(pai
   if (deviceBounds.isEmpty() && painter->device())
     deviceBounds = QRectF(0, 0, painter->device()->width(), painter->device()->height());
   base.deviceClip = deviceBounds;
+  if (!painter->hasClipping() && painter->device())
+    base.exactClip = QRect(0, 0, painter->device()->width(), painter->device()->height());
   _frames.reserve(16);
   _frames.push_back(std::move(base));
 }
@@ -295,6 +331,7 @@ void PainterCanvas::save() {
   f.softCount = _soft.size();
   f.softBase = _frames.back().softBase;
   f.deviceClip = _frames.back().deviceClip;
+  f.exactClip = _frames.back().exactClip;
   _frames.push_back(std::move(f));
 }
 
@@ -321,9 +358,13 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   if (shape.kind == Shape::Kind::rect && axisAligned(T)) {
     savePainterState();
     p->setClipRect(shape.rect, Qt::IntersectClip);
+    const QRect whole = devBounds.toRect();
+    if (top.exactClip && QRectF(whole) == devBounds) top.exactClip = top.exactClip->intersected(whole);
+    else top.exactClip.reset();
     return;
   }
   if (!antiAlias) {
+    top.exactClip.reset();
     savePainterState();
     p->setClipPath(shape.toPath(), Qt::IntersectClip);
     return;
@@ -408,7 +449,11 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
         c.transform.m11() > 0 && c.transform.m22() > 0) {
       const QTransform t = p->worldTransform();
       p->resetTransform();
-      const bool done = fillRoundedRectCached(*p, c.deviceRRect, paint.color);
+      const auto& clip = _frames.back().exactClip;
+      QImage* surface = p->device() && p->device()->devType() == QInternal::Image ? static_cast<QImage*>(p->device()) : nullptr;
+      if (surface && surface->format() != QImage::Format_ARGB32_Premultiplied) surface = nullptr;
+      const bool done = fillRoundedRectCached(*p, c.deviceRRect, paint.color, clip ? surface : nullptr,
+                                              clip ? &*clip : nullptr);
       p->setWorldTransform(t);
       if (done) return;
     }
@@ -567,6 +612,7 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
   f.deviceClip = top.deviceClip.adjusted(-reach, -reach, reach, reach)
                      .intersected(QRectF(aligned))
                      .translated(-QPointF(aligned.topLeft()));
+  f.exactClip = QRect(QPoint(), aligned.size());
   f.layer = std::move(layer);
   _frames.push_back(std::move(f));
 }
