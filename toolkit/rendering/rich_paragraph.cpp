@@ -6,6 +6,46 @@ namespace tk {
 
 RenderRichParagraph::RenderRichParagraph() = default;
 
+RenderRichParagraph::~RenderRichParagraph() {
+  if (auto r = _registrar.lock(); r && _registered) r->remove(this);
+}
+
+void RenderRichParagraph::setRegistrar(std::weak_ptr<SelectionRegistrar> registrar) {
+  if (!registrar.owner_before(_registrar) && !_registrar.owner_before(registrar)) return;
+  if (auto old = _registrar.lock(); old && _registered) old->remove(this);
+  _registered = false;
+  _registrar = std::move(registrar);
+  if (attached())
+    if (auto r = _registrar.lock()) {
+      r->add(this);
+      _registered = true;
+    }
+  if (!_registrar.lock()) setSelection(0, 0);
+}
+
+void RenderRichParagraph::attach(PipelineOwner* owner) {
+  RenderBox::attach(owner);
+  if (auto r = _registrar.lock(); r && !_registered) {
+    r->add(this);
+    _registered = true;
+  }
+}
+
+void RenderRichParagraph::detach() {
+  if (auto r = _registrar.lock(); r && _registered) r->remove(this);
+  _registered = false;
+  RenderBox::detach();
+}
+
+QRectF RenderRichParagraph::selectableGlobalBounds() const {
+  if (!attached() || !hasSize()) return {};
+  return QRectF(localToGlobal(QPointF()), size());
+}
+
+int RenderRichParagraph::selectableOffsetAt(QPointF global) const {
+  return _painter.positionForOffset(globalToLocal(global)).offset;
+}
+
 void RenderRichParagraph::setText(const TextSpan& span) {
   if (!_painter.setText(span)) return;
   markNeedsLayout();

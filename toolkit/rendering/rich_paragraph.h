@@ -1,14 +1,22 @@
 #pragma once
 #include "toolkit/painting/rich_text_painter.h"
 #include "toolkit/rendering/box.h"
+#include "toolkit/rendering/selection.h"
+
+#include <memory>
 
 namespace tk {
 
-// A paragraph of styled spans. It can show a selected range (painted behind the glyphs), so
-// selection areas can select across several paragraphs.
-class RenderRichParagraph : public RenderBox {
+// A paragraph of styled spans. It can show a selected range (painted behind the glyphs); under
+// a selection area it registers as a selectable while attached, so a selection can run across
+// several paragraphs.
+class RenderRichParagraph : public RenderBox, public Selectable {
  public:
   RenderRichParagraph();
+  ~RenderRichParagraph() override;
+  void setRegistrar(std::weak_ptr<SelectionRegistrar> registrar);
+  void attach(PipelineOwner* owner) override;
+  void detach() override;
   void setText(const TextSpan& span);
   void setBaseStyle(const TextStyle& s);
   void setTextAlign(TextAlign a);
@@ -33,6 +41,14 @@ class RenderRichParagraph : public RenderBox {
   void describeSemanticsConfiguration(SemanticsConfiguration& c) const override { c.label = plainText(); }
   QString debugName() const override { return QStringLiteral("RenderRichParagraph"); }
 
+  // Selectable
+  QRectF selectableGlobalBounds() const override;
+  int selectableLength() const override { return int(plainText().size()); }
+  int selectableOffsetAt(QPointF global) const override;
+  std::pair<int, int> selectableWordAt(int offset) const override { return _painter.wordBoundary(offset); }
+  QString selectableText(int start, int end) const override { return plainText().mid(start, end - start); }
+  void setSelectedRange(int start, int end) override { setSelection(start, end); }
+
  protected:
   void performLayout() override;
   QSizeF computeDryLayout(const BoxConstraints& c) override;
@@ -49,6 +65,8 @@ class RenderRichParagraph : public RenderBox {
   TextOverflow _overflow = TextOverflow::clip;
   bool _needsClip = false;
   std::pair<int, int> _selection{0, 0};
+  std::weak_ptr<SelectionRegistrar> _registrar;
+  bool _registered = false;
   QColor _selectionColor{51, 153, 255, 90};
 };
 

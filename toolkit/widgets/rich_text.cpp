@@ -1,6 +1,7 @@
 #include "toolkit/widgets/rich_text.h"
 
 #include "toolkit/text/text_editing.h"
+#include "toolkit/widgets/selection_area.h"
 
 namespace tk {
 
@@ -10,8 +11,9 @@ std::unique_ptr<RenderObject> RichText::createRenderObject(BuildContext& c) cons
   return r;
 }
 
-void RichText::updateRenderObject(BuildContext&, RenderObject& ro) const {
+void RichText::updateRenderObject(BuildContext& context, RenderObject& ro) const {
   auto& r = static_cast<RenderRichParagraph&>(ro);
+  r.setRegistrar(SelectionArea::registrarOf(context));
   r.setText(text);
   r.setBaseStyle(baseStyle);
   r.setTextAlign(textAlign);

@@ -5,7 +5,7 @@
 namespace tk {
 
 // A paragraph of styled spans. The spans' styles apply over `baseStyle`; without a direction
-// the text's first strong character decides it.
+// the text's first strong character decides it. Under a SelectionArea it can be selected.
 class RichText final : public LeafRenderObjectWidget {
  public:
   explicit RichText(TextSpan text, KeyRef key = nullptr) : LeafRenderObjectWidget(std::move(key)), text(std::move(text)) {}
