@@ -64,10 +64,11 @@ class FieldTest : public ::testing::Test {
     tester.pump();
   }
 
-  ViewTester tester;
+  // The controller and the node outlive the view that uses them.
   MemoryClipboard clipboard;
   TextEditingController controller;
   FocusNode next{QStringLiteral("next")};
+  ViewTester tester;
 };
 
 struct ScriptCase {

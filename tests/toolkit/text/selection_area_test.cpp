@@ -47,9 +47,9 @@ class SelectionAreaTest : public ::testing::Test {
     return p.localToGlobal(QPointF(caret.x(), caret.center().y()));
   }
   KeyRef k1 = valueKey("p1"), k2 = valueKey("p2"), k3 = valueKey("p3");
-  ViewTester tester;
   MemoryClipboard clipboard;
   QString lastChange;
+  ViewTester tester;
 };
 
 }  // namespace
