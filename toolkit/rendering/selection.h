@@ -6,7 +6,7 @@
 
 namespace tk {
 
-// A piece of content a selection area can select in: a paragraph. Offsets are UTF-16 code
+// Content a selection area can select in, such as a paragraph. Offsets are UTF-16 code
 // units of its own text; points are in window coordinates.
 class Selectable {
  public:
