@@ -81,8 +81,12 @@ class RenderSliver : public RenderObject {
   void setGeometry(const SliverGeometry& g) { _geometry = g; }
   bool storeConstraints(const Constraints& c) override;
   const Constraints& constraints() const override { return _constraints; }
-  // Offset of a box child painted at main-axis position `main` in this sliver's paint space.
-  QPointF childPaintOffset(double main) const;
+  // Offset in this sliver's paint space of a box child whose leading edge (in scroll terms) is
+  // `main` from the visible leading edge; up and left axes count from the bottom/right.
+  QPointF childPaintOffset(double main, double childExtent) const;
+  // The paint-space point at `main` from the visible leading edge and `cross` across.
+  QPointF paintPoint(double main, double cross) const;
+  double mainExtentOf(const RenderBox& b) const;
 
  private:
   SliverConstraints _constraints;
@@ -193,7 +197,6 @@ class RenderSliverList final : public RenderSliver, public MultiChildRenderHost 
   bool hitTestChildren(BoxHitTestResult& result, double main, double cross) override;
 
  private:
-  double mainExtentOf(const RenderBox& b) const;
   bool ensureChild(int index);
   RenderSliverBoxChildManager* _manager = nullptr;
   std::optional<double> _itemExtent;

@@ -229,7 +229,8 @@ void ScrollableState::handlePointer(const PointerEvent& e) {
   auto along = [&](QPointF p) { return vertical ? p.y() : p.x(); };
   switch (e.type) {
     case PointerEventType::scroll:
-      _position->pointerScroll(along(e.scrollDelta));
+      // A wheel turned down moves the content up on screen, whichever end the axis starts at.
+      _position->pointerScroll(axisIsReversed(widget().axisDirection) ? -along(e.scrollDelta) : along(e.scrollDelta));
       break;
     case PointerEventType::down:
       if (!_canDrag && !_position->physics()->shouldAcceptUserOffset(_position->metrics())) break;
@@ -277,13 +278,13 @@ WidgetRef ListView::build(BuildContext&) const {
   const int count = itemCount;
   const auto extent = itemExtent;
   const double estimate = estimatedExtent;
-  const AxisDirection dir = axisDirection;
+  const AxisDirection dir = reverse ? flipped(axisDirection) : axisDirection;
   const double cache = cacheExtent;
   return make<Scrollable>(
       [=](BuildContext&, ScrollPosition& p) -> WidgetRef {
         return make<Viewport>(&p, std::vector<WidgetRef>{make<SliverList>(builder, count, extent, estimate)}, dir, cache);
       },
-      controller, physics, axisDirection, controller == nullptr);
+      controller, physics, dir, controller == nullptr);
 }
 
 }  // namespace tk

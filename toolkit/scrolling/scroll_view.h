@@ -164,6 +164,8 @@ class ListView final : public StatelessWidget {
   ScrollPhysicsRef physics;
   AxisDirection axisDirection;
   double cacheExtent = RenderViewport::kDefaultCacheExtent;
+  // Starts at the bottom (right) and grows toward the top (left): the axis direction flips.
+  bool reverse = false;
   WidgetRef build(BuildContext& context) const override;
 };
 

@@ -138,3 +138,84 @@ TEST(ListViewTest, DragFlingsUnderTheManualClock) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 50 px-item list that starts at the far end of its axis (reverse: true).
+struct ReversedFixture {
+  ViewTester tester{QSizeF(400, 600)};
+  ScrollControllerRef controller = std::make_shared<ScrollController>();
+  AxisDirection direction;
+  explicit ReversedFixture(AxisDirection d) : direction(d) {
+    auto list = make<ListView>(
+        [](BuildContext&, int i) -> WidgetRef {
+          // An opaque region, so hit tests land on the item itself.
+          return make<MouseRegion>(make<SizedBox>(50.0, 50.0), MouseCursor::defer, valueKey(QStringLiteral("item%1").arg(i)));
+        },
+        1000, 50.0, 64.0, controller, nullptr, d);
+    static_cast<ListView&>(*list).reverse = true;
+    tester.pumpWidget(list);
+  }
+  bool vertical() const { return axisOf(direction) == Axis::vertical; }
+  // The item's leading (top/left) screen coordinate along the axis.
+  double screenStart(int i) {
+    RenderBox* b = tester.renderBoxOf(valueKey(QStringLiteral("item%1").arg(i)));
+    if (!b) return NAN;
+    const QPointF p = b->localToGlobal({0, 0});
+    return vertical() ? p.y() : p.x();
+  }
+  QPointF at(double main) const { return vertical() ? QPointF(25, main) : QPointF(main, 25); }
+  // The index of the item hit at a screen coordinate along the axis, or -1.
+  int hitItem(double main) {
+    auto hits = tester.hitTest(at(main));
+    for (auto& e : hits.path())
+      for (int i = 0; i < 1000; ++i)
+        if (e.target == tester.renderBoxOf(valueKey(QStringLiteral("item%1").arg(i)))) return i;
+    return -1;
+  }
+};
+
+TEST(ListViewTest, ReversedAxesStartAtTheFarEndForPaintHitsRevealAndWheel) {
+  for (AxisDirection d : {AxisDirection::down, AxisDirection::right}) {
+    SCOPED_TRACE(d == AxisDirection::down ? "reversed vertical" : "reversed horizontal");
+    ReversedFixture f(d);
+    const double extent = f.vertical() ? 600 : 400;
+    // Item 0 sits against the trailing edge; item 1 just before it.
+    EXPECT_DOUBLE_EQ(f.screenStart(0), extent - 50);
+    EXPECT_DOUBLE_EQ(f.screenStart(1), extent - 100);
+    EXPECT_EQ(f.hitItem(extent - 10), 0);
+    EXPECT_EQ(f.hitItem(extent - 60), 1);
+    EXPECT_EQ(f.hitItem(10), int(extent / 50) - 1);
+
+    // Scrolling forward moves the content toward the trailing edge.
+    f.controller->jumpTo(120);
+    f.tester.pump();
+    EXPECT_DOUBLE_EQ(f.screenStart(0), extent - 50 + 120);
+    EXPECT_EQ(f.hitItem(extent - 10), 2);  // 120 px scrolled: item 2 covers [100, 150)
+
+    // A wheel turned down (positive delta) moves content up: toward the leading edge here.
+    PointerEvent wheel;
+    wheel.type = PointerEventType::scroll;
+    wheel.position = f.at(100);
+    wheel.scrollDelta = f.vertical() ? QPointF(0, 100) : QPointF(100, 0);
+    auto hits = f.tester.hitTest(wheel.position);
+    for (auto& entry : hits.path()) entry.target->handleEvent(wheel, entry);
+    f.tester.pump();
+    EXPECT_DOUBLE_EQ(f.controller->offset(), 20);
+
+    // Revealing item 30 at the leading edge (alignment 0) puts its trailing side there.
+    f.controller->jumpTo(1000);
+    f.tester.pump();
+    Element* e = f.tester.findByKey(valueKey(QStringLiteral("item%1").arg(25)));
+    ASSERT_TRUE(e);
+    Scrollable::ensureVisible(*e, 0);
+    f.tester.pump();
+    EXPECT_DOUBLE_EQ(f.controller->offset(), 25 * 50);
+    EXPECT_DOUBLE_EQ(f.screenStart(25), extent - 50);
+    Scrollable::ensureVisible(*e, 1);
+    f.tester.pump();
+    EXPECT_DOUBLE_EQ(f.screenStart(25), 0);
+  }
+}
+
+}  // namespace
