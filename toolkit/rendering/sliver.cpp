@@ -101,19 +101,38 @@ void RenderSliverToBoxAdapter::performLayout() {
 
 void RenderSliverToBoxAdapter::paint(PaintingContext& context, QPointF offset) {
   if (_child && geometry().visible)
-    context.paintChild(*_child, offset + childPaintOffset(-sliverConstraints().scrollOffset, mainExtentOf(*_child)));
+    context.paintChild(*_child, offset + childPaintOffset(childMainAxisPosition(*_child), mainExtentOf(*_child)));
 }
 
 void RenderSliverToBoxAdapter::applyPaintTransform(const RenderObject&, QTransform& t) const {
-  const QPointF p = childPaintOffset(-sliverConstraints().scrollOffset, _child ? mainExtentOf(*_child) : 0);
+  const QPointF p = _child ? childPaintOffset(childMainAxisPosition(*_child), mainExtentOf(*_child)) : QPointF();
   t = QTransform::fromTranslate(p.x(), p.y()) * t;
 }
 
 bool RenderSliverToBoxAdapter::hitTestChildren(BoxHitTestResult& result, double main, double cross) {
   if (!_child) return false;
-  return result.addWithPaintOffset(childPaintOffset(-sliverConstraints().scrollOffset, mainExtentOf(*_child)),
+  return result.addWithPaintOffset(childPaintOffset(childMainAxisPosition(*_child), mainExtentOf(*_child)),
                                    paintPoint(main, cross),
                                    [&](BoxHitTestResult& r, QPointF p) { return _child->hitTest(r, p); });
+}
+
+void RenderSliverPinnedHeader::performLayout() {
+  const auto& c = sliverConstraints();
+  if (!_child) return setGeometry({});
+  _child->layoutBox(c.asBoxConstraints(), true);
+  const double extent = mainExtentOf(*_child);
+  SliverGeometry g;
+  g.scrollExtent = extent;
+  // Always painted whole at the leading edge; it only takes layout room while scrolled into view,
+  // so what follows scrolls under it.
+  g.paintExtent = std::min(extent, c.remainingPaintExtent);
+  g.layoutExtent = std::clamp(extent - c.scrollOffset, 0.0, g.paintExtent);
+  g.maxPaintExtent = extent;
+  g.hitTestExtent = g.paintExtent;
+  g.cacheExtent = calculateCacheOffset(c, 0, extent);
+  g.visible = g.paintExtent > 0;
+  g.hasVisualOverflow = extent > c.remainingPaintExtent;
+  setGeometry(g);
 }
 
 // ---- extent tree
@@ -185,6 +204,16 @@ void RenderSliverList::markItemsChanged() {
   markNeedsLayout();
 }
 
+void RenderSliverList::revealIndex(int index, double alignment) {
+  _reveal = Reveal{index, alignment};
+  for (RenderObject* p = parent(); p; p = p->parent())
+    if (auto* v = dynamic_cast<RenderViewport*>(p)) {
+      if (v->offset()) v->offset()->goIdle();
+      break;
+    }
+  markNeedsLayout();
+}
+
 void RenderSliverList::setupParentData(RenderObject& child) {
   if (!dynamic_cast<SliverMultiBoxAdaptorParentData*>(child.parentData()))
     child.setParentData(std::make_unique<SliverMultiBoxAdaptorParentData>());
@@ -246,6 +275,7 @@ void RenderSliverList::performLayout() {
     _extentsValid = true;
   }
   if (count == 0) {
+    _reveal.reset();
     invokeLayoutCallback([&] {
       for (auto& [i, ch] : std::map<int, RenderBox*>(_children)) _manager->removeChild(i);
     });
@@ -304,8 +334,27 @@ void RenderSliverList::performLayout() {
     });
   }
 
-  // Measured extents in front of the anchor moved it: shift the offset by as much.
-  if (anchor >= 0 && c.scrollOffset > kEpsilon && !_itemExtent) {
+  if (_reveal) {
+    // Where the viewport must be for the target to sit at its alignment, with the extents known
+    // now; corrections repeat while measuring items on the way changes that.
+    const int index = std::clamp(_reveal->index, 0, count - 1);
+    const double extent = _extents.extent(index);
+    const double spaceBefore = c.viewportMainAxisExtent - c.remainingPaintExtent;
+    const double pixelsNow = c.scrollOffset > 0 ? c.precedingScrollExtent + c.scrollOffset
+                                                : c.precedingScrollExtent - spaceBefore;
+    const double maxPixels = std::max(0.0, c.precedingScrollExtent + _extents.total() - c.viewportMainAxisExtent);
+    const double want = std::clamp(c.precedingScrollExtent + _extents.offsetOf(index) -
+                                       (c.viewportMainAxisExtent - extent) * _reveal->alignment,
+                                   0.0, maxPixels);
+    const double delta = want - pixelsNow;
+    // A runaway (content that keeps changing under the reveal) is given up after a few rounds.
+    if (std::abs(delta) > kEpsilon && ++_reveal->corrections <= 16) {
+      setGeometry(SliverGeometry::correction(delta));
+      return;
+    }
+    if (_children.count(index) || _reveal->corrections > 16) _reveal.reset();
+  } else if (anchor >= 0 && c.scrollOffset > kEpsilon && !_itemExtent) {
+    // Measured extents in front of the anchor moved it: shift the offset by as much.
     const double delta = _extents.offsetOf(anchor) - anchorBefore;
     if (std::abs(delta) > kEpsilon) {
       setGeometry(SliverGeometry::correction(delta));

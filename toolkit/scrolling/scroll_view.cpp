@@ -47,11 +47,27 @@ void SliverList::updateRenderObject(BuildContext&, RenderObject& ro) const {
   r.setEstimatedExtent(estimatedExtent);
 }
 
-void SliverListElement::mount(Element* parent, Slot slot) { RenderObjectElement::mount(parent, slot); }
+void SliverListController::jumpToIndex(int index, double alignment) {
+  if (_list) _list->revealIndex(index, alignment);
+}
+
+void SliverListElement::attachController() {
+  const auto& c = static_cast<const SliverList&>(widget()).listController;
+  if (c == _controller) return;
+  if (_controller && _controller->_list == &list()) _controller->_list = nullptr;
+  _controller = c;
+  if (_controller) _controller->_list = &list();
+}
+
+void SliverListElement::mount(Element* parent, Slot slot) {
+  RenderObjectElement::mount(parent, slot);
+  attachController();
+}
 
 void SliverListElement::update(WidgetRef w) {
   const int oldCount = static_cast<const SliverList&>(widget()).itemCount;
   RenderObjectElement::update(std::move(w));
+  attachController();
   const auto& nw = static_cast<const SliverList&>(widget());
   if (nw.itemCount != oldCount) list().markItemsChanged();
   performRebuild();
@@ -82,6 +98,8 @@ void SliverListElement::unmount() {
     child->unmount();
   }
   _children.clear();
+  if (_controller && _controller->_list == &list()) _controller->_list = nullptr;
+  _controller.reset();
   RenderObjectElement::unmount();
 }
 
@@ -280,9 +298,12 @@ WidgetRef ListView::build(BuildContext&) const {
   const double estimate = estimatedExtent;
   const AxisDirection dir = reverse ? flipped(axisDirection) : axisDirection;
   const double cache = cacheExtent;
+  const auto listController = this->listController;
   return make<Scrollable>(
       [=](BuildContext&, ScrollPosition& p) -> WidgetRef {
-        return make<Viewport>(&p, std::vector<WidgetRef>{make<SliverList>(builder, count, extent, estimate)}, dir, cache);
+        auto list = make<SliverList>(builder, count, extent, estimate);
+        static_cast<SliverList&>(*list).listController = listController;
+        return make<Viewport>(&p, std::vector<WidgetRef>{list}, dir, cache);
       },
       controller, physics, dir, controller == nullptr);
 }

@@ -10,6 +10,20 @@ namespace tk {
 
 using IndexedWidgetBuilder = std::function<WidgetRef(BuildContext&, int index)>;
 
+// Reaches the lazy list it is given to: jumps to items by index, built or not.
+class SliverListController final {
+ public:
+  bool isAttached() const { return _list != nullptr; }
+  // Brings item `index` to `alignment` of the viewport (0 leading edge, 1 trailing edge) at the
+  // next layout, landing exactly even when the items on the way were only estimated.
+  void jumpToIndex(int index, double alignment = 0);
+
+ private:
+  friend class SliverListElement;
+  RenderSliverList* _list = nullptr;
+};
+using SliverListControllerRef = std::shared_ptr<SliverListController>;
+
 // A lazy list sliver: builds the item at an index only when the viewport's cache area reaches
 // it. With itemExtent every item has that extent; otherwise unbuilt items count at
 // estimatedExtent until measured.
@@ -23,6 +37,7 @@ class SliverList final : public RenderObjectWidget {
   int itemCount;
   std::optional<double> itemExtent;
   double estimatedExtent;
+  SliverListControllerRef listController;
   std::unique_ptr<Element> createElement() const override;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderObject& ro) const override;
@@ -52,6 +67,8 @@ class SliverListElement final : public RenderObjectElement, public RenderSliverB
 
  private:
   RenderSliverList& list() const { return static_cast<RenderSliverList&>(*_renderObject); }
+  void attachController();
+  SliverListControllerRef _controller;
   std::map<int, std::unique_ptr<Element>> _children;
   int _built = 0;
 };
@@ -61,6 +78,15 @@ class SliverToBoxAdapter final : public SingleChildRenderObjectWidget {
   using SingleChildRenderObjectWidget::SingleChildRenderObjectWidget;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override {
     return std::make_unique<RenderSliverToBoxAdapter>();
+  }
+};
+
+// A header that stays at the viewport's leading edge once scrolled to, over what follows.
+class SliverPinnedHeader final : public SingleChildRenderObjectWidget {
+ public:
+  using SingleChildRenderObjectWidget::SingleChildRenderObjectWidget;
+  std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override {
+    return std::make_unique<RenderSliverPinnedHeader>();
   }
 };
 
@@ -166,6 +192,7 @@ class ListView final : public StatelessWidget {
   double cacheExtent = RenderViewport::kDefaultCacheExtent;
   // Starts at the bottom (right) and grows toward the top (left): the axis direction flips.
   bool reverse = false;
+  SliverListControllerRef listController;
   WidgetRef build(BuildContext& context) const override;
 };
 

@@ -18,14 +18,24 @@ struct ListFixture {
   ScrollControllerRef controller = std::make_shared<ScrollController>();
   std::set<int> built;
   std::optional<double> itemExtent;
+  SliverListControllerRef listController = std::make_shared<SliverListController>();
 
   void pump() {
-    tester.pumpWidget(make<ListView>(
+    auto view = make<ListView>(
         [this](BuildContext&, int i) -> WidgetRef {
           built.insert(i);
           return make<SizedBox>(std::nullopt, itemExtent ? *itemExtent : heightOf(i));
         },
-        kItems, itemExtent, 64.0, controller));
+        kItems, itemExtent, 64.0, controller);
+    static_cast<ListView&>(*view).listController = listController;
+    tester.pumpWidget(view);
+  }
+  // Where item i's leading edge sits in the view, if built.
+  std::optional<double> screenOf(int i) {
+    auto& l = list();
+    auto it = l.children().find(i);
+    if (it == l.children().end()) return std::nullopt;
+    return l.childMainAxisPosition(*it->second);
   }
   SliverListElement* element() {
     return static_cast<SliverListElement*>(tester.findWidget<SliverList>());
@@ -216,6 +226,88 @@ TEST(ListViewTest, ReversedAxesStartAtTheFarEndForPaintHitsRevealAndWheel) {
     f.tester.pump();
     EXPECT_DOUBLE_EQ(f.screenStart(25), 0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ListViewTest, JumpToAnEstimatedItemFarAwayLandsExactly) {
+  ListFixture f;
+  f.pump();
+  ASSERT_TRUE(f.listController->isAttached());
+  struct Case {
+    int index;
+    double alignment;
+    const char* what;
+  };
+  // Each target starts outside anything built or measured; 0 leading edge, 0.5 centre.
+  for (const Case& c : {Case{70000, 0, "far ahead"}, Case{40123, 0.5, "centred"}, Case{5, 0, "back near the start"},
+                        Case{99998, 1, "at the trailing edge"}, Case{kItems - 1, 0, "past the end: clamped"}}) {
+    SCOPED_TRACE(c.what);
+    f.built.clear();
+    f.listController->jumpToIndex(c.index, c.alignment);
+    f.tester.pump();
+    auto& l = f.list();
+    EXPECT_FALSE(l.hasPendingReveal());
+    ASSERT_TRUE(f.screenOf(c.index).has_value());
+    EXPECT_TRUE(l.extents().measured(c.index));
+    const double extent = heightOf(c.index);
+    const double maxScroll = f.controller->position().maxScrollExtent();
+    if (f.controller->offset() < maxScroll - 1e-6)
+      EXPECT_NEAR(*f.screenOf(c.index), (600 - extent) * c.alignment, 1e-6);
+    else  // the end of the list stays at the trailing edge
+      EXPECT_NEAR(*f.screenOf(kItems - 1) + heightOf(kItems - 1), 600, 1e-6);
+    EXPECT_NEAR(f.controller->offset(), std::min(maxScroll, l.extents().offsetOf(c.index) - (600 - extent) * c.alignment),
+                1e-6);
+    // Only the neighbourhood of the target was built on the way.
+    EXPECT_LE(f.built.size(), 60u);
+  }
+}
+
+TEST(ListViewTest, PinnedHeaderStaysAtTheLeadingEdgeOverTheContent) {
+  ViewTester tester{QSizeF(400, 600)};
+  auto controller = std::make_shared<ScrollController>();
+  auto key = [](const QString& n) { return valueKey(n); };
+  auto box = [&](double h, const QString& n) {
+    return make<MouseRegion>(make<SizedBox>(std::nullopt, h), MouseCursor::defer, key(n));
+  };
+  tester.pumpWidget(make<Scrollable>(
+      [&](BuildContext&, ScrollPosition& p) -> WidgetRef {
+        return make<Viewport>(&p, std::vector<WidgetRef>{
+                                      make<SliverToBoxAdapter>(box(100, "intro")),
+                                      make<SliverPinnedHeader>(box(40, "header")),
+                                      make<SliverList>([&](BuildContext&, int i) { return box(50, QStringLiteral("row%1").arg(i)); },
+                                                       100, 50.0),
+                                  });
+      },
+      controller));
+  auto top = [&](const QString& n) {
+    RenderBox* b = tester.renderBoxOf(key(n));
+    return b ? b->localToGlobal({0, 0}).y() : NAN;
+  };
+  auto hit = [&](double y) -> QString {
+    auto hits = tester.hitTest({200, y});
+    for (auto& e : hits.path())
+      for (const QString n : {QStringLiteral("header"), QStringLiteral("row0"), QStringLiteral("row1"), QStringLiteral("intro")})
+        if (e.target == tester.renderBoxOf(key(n))) return n;
+    return {};
+  };
+  struct Case {
+    double pixels, header, row0;
+  };
+  // Before it reaches the edge the header scrolls with the content; after, it holds at 0 and
+  // the rows pass underneath it.
+  for (const Case& c : {Case{0, 100, 140}, Case{60, 40, 80}, Case{100, 0, 40}, Case{125, 0, 15}}) {
+    SCOPED_TRACE(c.pixels);
+    controller->jumpTo(c.pixels);
+    tester.pump();
+    EXPECT_DOUBLE_EQ(top("header"), c.header);
+    EXPECT_DOUBLE_EQ(top("row0"), c.row0);
+  }
+  EXPECT_EQ(hit(20), "header");  // row 0 lies under the header here; the header is on top
+  EXPECT_EQ(hit(45), "row0");
+  EXPECT_EQ(controller->position().maxScrollExtent(), 100 + 40 + 100 * 50 - 600);
 }
 
 }  // namespace
