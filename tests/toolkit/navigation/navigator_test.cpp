@@ -19,8 +19,8 @@ class LoggingRoute final : public PageRoute {
   TickerFuture didPush() override { return note("didPush"), PageRoute::didPush(); }
   void didAdd() override { note("didAdd"), PageRoute::didAdd(); }
   void didReplace(Route* o) override { note("didReplace"), PageRoute::didReplace(o); }
-  bool didPop(const QVariant& r) override { return note("didPop"), PageRoute::didPop(r); }
-  void didComplete(const QVariant& r) override { note("didComplete"), PageRoute::didComplete(r); }
+  bool didPop(const RouteResult& r) override { return note("didPop"), PageRoute::didPop(r); }
+  void didComplete(const RouteResult& r) override { note("didComplete"), PageRoute::didComplete(r); }
   void didPopNext(Route* n) override { note("didPopNext"), PageRoute::didPopNext(n); }
   void didChangeNext(Route* n) override { note("didChangeNext"), PageRoute::didChangeNext(n); }
   void didChangePrevious(Route* p) override { note("didChangePrevious"), PageRoute::didChangePrevious(p); }
@@ -45,8 +45,8 @@ struct NavFixture {
 TEST(NavigatorTest, LifecycleMomentsInOrder) {
   NavFixture f;
   auto a = f.route("a");
-  QVariant result;
-  f.nav->push(a).then([&](const QVariant& v) { result = v; });
+  std::optional<int> result;
+  f.nav->push<int>(a).then([&](const std::optional<int>& v) { result = v; });
   EXPECT_EQ(f.log, (NavFixture::Log{"a.install", "a.didPush", "a.didChangePrevious", "home.didChangeNext"}));
   EXPECT_TRUE(f.nav->isRouteMoving());
   f.tester.pumpAndSettle();
@@ -55,7 +55,7 @@ TEST(NavigatorTest, LifecycleMomentsInOrder) {
   f.log.clear();
   f.nav->pop(42);
   EXPECT_EQ(f.nav->stateOf(*a), RouteEntryState::popping);
-  EXPECT_EQ(result.toInt(), 42);
+  EXPECT_EQ(result, 42);
   f.tester.pumpAndSettle();
   EXPECT_EQ(f.log, (NavFixture::Log{"a.didPop", "a.didComplete", "home.didPopNext", "a.dispose"}));
   EXPECT_EQ(f.nav->stateOf(*a), RouteEntryState::disposed);
@@ -94,7 +94,7 @@ TEST(NavigatorTest, PopScopeRefusesAndLocalHistoryPopsFirst) {
   bool canPop = false;
   std::vector<bool> invoked;
   auto guarded = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
-    return make<PopScope>(make<SizedBox>(10.0, 10.0), canPop, [&](bool did, const QVariant&) { invoked.push_back(did); });
+    return make<PopScope>(make<SizedBox>(10.0, 10.0), canPop, [&](bool did, const RouteResult&) { invoked.push_back(did); });
   });
   f.nav->push(guarded);
   f.tester.pumpAndSettle();
@@ -138,8 +138,8 @@ TEST(NavigatorTest, ModalBarrierDismissesAndLendsTransitions) {
     lent = secondary != nullptr;
     return child;
   };
-  QVariant result = 1;
-  f.nav->push(dialog).then([&](const QVariant& v) { result = v; });
+  std::optional<int> result = 1;
+  f.nav->push<int>(dialog).then([&](const std::optional<int>& v) { result = v; });
   f.tester.pumpAndSettle();
   EXPECT_TRUE(lent);  // the home route wrapped its page with the dialog's transition
   EXPECT_DOUBLE_EQ(f.home->secondaryAnimation()->value(), 1.0);
@@ -153,7 +153,7 @@ TEST(NavigatorTest, ModalBarrierDismissesAndLendsTransitions) {
   auto hits = f.tester.hitTest(up.position);
   for (auto& e : hits.path()) e.target->handleEvent(up, e);
   f.tester.pumpAndSettle();
-  EXPECT_FALSE(result.isValid());
+  EXPECT_FALSE(result.has_value());
   EXPECT_EQ(f.nav->currentRoute(), f.home.get());
   EXPECT_DOUBLE_EQ(f.home->secondaryAnimation()->value(), 0.0);
 
@@ -231,6 +231,136 @@ TEST(NavigatorTest, PagesDriveTheStack) {
   tester.pumpWidget(nav());
   tester.pumpAndSettle();
   EXPECT_EQ(state->routes().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NavigatorTest, TypedResultsCompleteWithTheValueOrNone) {
+  struct Case {
+    const char* what;
+    std::function<void(NavFixture&, Route&)> end;
+    std::optional<QString> expected;
+  };
+  const std::vector<Case> cases{
+      {"popped with a value", [](NavFixture& f, Route&) { f.nav->pop(QStringLiteral("picked")); }, QStringLiteral("picked")},
+      {"popped without one", [](NavFixture& f, Route&) { f.nav->pop(); }, std::nullopt},
+      {"maybe-popped with a value", [](NavFixture& f, Route&) { f.nav->maybePop(QStringLiteral("kept")); }, QStringLiteral("kept")},
+      {"removed", [](NavFixture& f, Route& r) { f.nav->removeRoute(r); }, std::nullopt},
+      {"replaced", [](NavFixture& f, Route& r) { f.nav->replace(r, f.route("other")); }, std::nullopt},
+      {"its navigator went away", [](NavFixture& f, Route&) { f.tester.pumpWidget(make<SizedBox>(1.0, 1.0)); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NavFixture f;
+    auto a = f.route("a");
+    bool completed = false;
+    std::optional<QString> got = QStringLiteral("unset");
+    f.nav->push<QString>(a).then([&](const std::optional<QString>& v) { completed = true, got = v; });
+    f.tester.pumpAndSettle();
+    EXPECT_FALSE(completed);
+    c.end(f, *a);
+    f.tester.pumpAndSettle();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST(NavigatorTest, APopWithAResultOfTheWrongTypeIsRefused) {
+  NavFixture f;
+  auto a = f.route("a");
+  std::optional<int> got;
+  bool completed = false;
+  f.nav->push<int>(a).then([&](const std::optional<int>& v) { completed = true, got = v; });
+  f.tester.pumpAndSettle();
+  EXPECT_THROW(f.nav->pop(QStringLiteral("not a number")), std::invalid_argument);
+  EXPECT_THROW(f.nav->maybePop(2.5), std::invalid_argument);
+  EXPECT_EQ(f.nav->currentRoute(), a.get());
+  EXPECT_FALSE(completed);
+  f.nav->pop(3);
+  EXPECT_EQ(got, 3);
+}
+
+// A guard whose answers the test gives by hand, counting how often it was asked.
+struct AskingGuard {
+  int asked = 0;
+  std::vector<Completer<bool>> answers;
+  WillPopCallback callback() {
+    return [this] {
+      ++asked;
+      answers.emplace_back();
+      return answers.back().future();
+    };
+  }
+};
+
+TEST(NavigatorTest, AGuardThatAnswersLaterHoldsThePop) {
+  NavFixture f;
+  AskingGuard guard;
+  std::vector<bool> invoked;
+  auto guarded = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
+    return make<PopScope>(make<SizedBox>(10.0, 10.0), true, [&](bool did, const RouteResult&) { invoked.push_back(did); },
+                          guard.callback());
+  });
+  f.nav->push(guarded);
+  f.tester.pumpAndSettle();
+
+  // The first request asks; a second back press while the answer is pending asks nothing more
+  // and shares the answer.
+  std::vector<bool> handled;
+  f.nav->maybePop().then([&](const bool& h) { handled.push_back(h); });
+  f.nav->maybePop().then([&](const bool& h) { handled.push_back(h); });
+  EXPECT_EQ(guard.asked, 1);
+  EXPECT_TRUE(f.nav->isPopPending());
+  EXPECT_TRUE(handled.empty());
+  EXPECT_EQ(f.nav->currentRoute(), guarded.get());
+
+  // "Stay": the route remains and hears the refused attempt.
+  guard.answers[0].complete(false);
+  EXPECT_EQ(handled, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(f.nav->isPopPending());
+  EXPECT_EQ(f.nav->currentRoute(), guarded.get());
+  EXPECT_EQ(invoked, (std::vector<bool>{false}));
+
+  // "Leave": asked again, then popped.
+  f.nav->maybePop();
+  EXPECT_EQ(guard.asked, 2);
+  guard.answers[1].complete(true);
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.nav->currentRoute(), f.home.get());
+  EXPECT_EQ(invoked.back(), true);
+}
+
+TEST(NavigatorTest, AnAnswerForARouteThatLeftMeanwhilePopsNothing) {
+  NavFixture f;
+  AskingGuard guard;
+  auto guarded = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
+    return make<PopScope>(make<SizedBox>(10.0, 10.0), true, nullptr, guard.callback());
+  });
+  auto below = f.route("below");
+  f.nav->push(below);
+  f.nav->push(guarded);
+  f.tester.pumpAndSettle();
+  std::optional<bool> handled;
+  f.nav->maybePop().then([&](const bool& h) { handled = h; });
+  f.nav->removeRoute(*guarded);
+  guard.answers[0].complete(true);
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(handled, false);
+  EXPECT_EQ(f.nav->currentRoute(), below.get());  // the route below was not popped in its place
+
+  // A synchronous refusal (canPop false) never asks the guard.
+  bool canPop = false;
+  auto strict = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
+    return make<PopScope>(make<SizedBox>(10.0, 10.0), canPop, nullptr, guard.callback());
+  });
+  f.nav->push(strict);
+  f.tester.pumpAndSettle();
+  f.nav->maybePop();
+  EXPECT_EQ(guard.asked, 1);
+  EXPECT_FALSE(f.nav->isPopPending());
+  EXPECT_EQ(f.nav->currentRoute(), strict.get());
 }
 
 }  // namespace
