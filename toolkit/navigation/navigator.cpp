@@ -1,6 +1,8 @@
 #include "toolkit/navigation/navigator.h"
 
 #include "toolkit/painting/canvas.h"
+#include "toolkit/scheduler/scheduler.h"
+#include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/inherited.h"
 #include "toolkit/widgets/transitions.h"
 
@@ -227,7 +229,33 @@ bool ModalRoute::didPop(const RouteResult& result) {
     changedInternalState();
     return false;
   }
+  // A leaving route gives up focus at once; the route below takes it back in didPopNext.
+  _focusScope->setDescendantsAreFocusable(false);
   return TransitionRoute::didPop(result);
+}
+
+TickerFuture ModalRoute::didPush() {
+  focusWhenBuilt();
+  return TransitionRoute::didPush();
+}
+
+void ModalRoute::didAdd() {
+  TransitionRoute::didAdd();
+  focusWhenBuilt();
+}
+
+void ModalRoute::didReplace(Route* oldRoute) {
+  TransitionRoute::didReplace(oldRoute);
+  focusWhenBuilt();
+}
+
+void ModalRoute::focusWhenBuilt() {
+  std::weak_ptr<Route> weak = weak_from_this();
+  Scheduler::instance().addPostFrameCallback([weak](Duration) {
+    auto r = std::static_pointer_cast<ModalRoute>(weak.lock());
+    if (r && r->isCurrent()) r->_focusScope->requestFocus();
+  });
+  Scheduler::instance().scheduleFrame();
 }
 
 void ModalRoute::didChangeNext(Route* next) {
@@ -240,6 +268,7 @@ void ModalRoute::didPopNext(Route* next) {
   TransitionRoute::didPopNext(next);
   _next = nullptr;
   changedInternalState();
+  if (isCurrent()) _focusScope->requestFocus();
 }
 
 void ModalRoute::changedInternalState() {
@@ -271,12 +300,13 @@ WidgetRef ModalRoute::buildContent(BuildContext& context) {
   WidgetRef child = buildTransitions(context, _controller, _secondary, page);
   // The route above lends its transition, driven by this route's secondary animation.
   if (_next && _next->delegatedTransition) child = _next->delegatedTransition(context, _secondary, child);
-  return make<ModalScope>(this, ++generation, child);
+  return make<ModalScope>(this, ++generation, make<FocusScope>(child, _focusScope.get()));
 }
 
 std::vector<OverlayEntryRef> ModalRoute::createOverlayEntries() {
   auto barrier = std::make_shared<OverlayEntry>([this](BuildContext& c) { return buildBarrier(c); });
-  auto content = std::make_shared<OverlayEntry>([this](BuildContext& c) { return buildContent(c); }, false, maintainState);
+  auto content = std::make_shared<OverlayEntry>(
+      [this, scope = _focusScope](BuildContext& c) { return buildContent(c); }, false, maintainState);
   return {barrier, content};
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/animation/animation_controller.h"
+#include "toolkit/focus/focus_node.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/navigation/overlay.h"
 
@@ -145,6 +146,9 @@ class ModalRoute : public TransitionRoute {
   virtual WidgetRef buildTransitions(BuildContext& context, AnimationRef<double> animation,
                                      AnimationRef<double> secondaryAnimation, WidgetRef child);
   static ModalRoute* of(BuildContext& context);
+  // The route's own focus scope around its page: focus moves into it when the route arrives
+  // and comes back to it (to what had focus in it) when the route above leaves.
+  FocusScopeNode& focusScopeNode() const { return *_focusScope; }
 
   void addLocalHistoryEntry(LocalHistoryEntryRef e);
   void removeLocalHistoryEntry(const LocalHistoryEntryRef& e);
@@ -155,6 +159,9 @@ class ModalRoute : public TransitionRoute {
   Future<RoutePopDisposition> willPop() override;
   void onPopInvoked(bool didPop, const RouteResult& result) override;
   bool didPop(const RouteResult& result) override;
+  TickerFuture didPush() override;
+  void didAdd() override;
+  void didReplace(Route* oldRoute) override;
   void didChangeNext(Route* nextRoute) override;
   void didPopNext(Route* nextRoute) override;
   void registerPopScope(PopScopeState* s) { _popScopes.push_back(s); }
@@ -169,6 +176,10 @@ class ModalRoute : public TransitionRoute {
  private:
   WidgetRef buildBarrier(BuildContext& context);
   WidgetRef buildContent(BuildContext& context);
+  // Focuses the route's scope after the frame that builds it, if the route is still on top.
+  void focusWhenBuilt();
+  // Shared with the content entry's builder, so the node outlives the widgets that hold it.
+  std::shared_ptr<FocusScopeNode> _focusScope = std::make_shared<FocusScopeNode>(QStringLiteral("route scope"));
   std::vector<LocalHistoryEntryRef> _localHistory;
   std::vector<PopScopeState*> _popScopes;
   ModalRoute* _next = nullptr;

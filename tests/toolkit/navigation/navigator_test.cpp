@@ -364,3 +364,59 @@ TEST(NavigatorTest, AnAnswerForARouteThatLeftMeanwhilePopsNothing) {
 }
 
 }  // namespace
+
+#include "toolkit/widgets/focus_widgets.h"
+
+namespace {
+
+TEST(NavigatorTest, EachRouteHasItsFocusScopeAndPoppingRestoresTheFocusBelow) {
+  FocusNode homeField(QStringLiteral("home field")), pageField(QStringLiteral("page field"));
+  {
+    std::vector<std::string> log;
+    ViewTester tester{QSizeF(400, 300)};
+    auto field = [](FocusNode& n) { return make<Focus>(make<SizedBox>(10.0, 10.0), &n); };
+    auto home = std::make_shared<PageRoute>([&](BuildContext&) { return field(homeField); }, "home");
+    tester.pumpWidget(make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{home}));
+    auto* nav = tester.findState<NavigatorState>();
+    // The first route takes focus once built.
+    EXPECT_TRUE(home->focusScopeNode().hasFocus());
+    homeField.requestFocus();
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
+
+    // Pushing moves focus into the new route's scope.
+    auto page = std::make_shared<PageRoute>([&](BuildContext&) { return field(pageField); }, "page");
+    nav->push(page);
+    tester.pumpAndSettle();
+    EXPECT_FALSE(homeField.hasFocus());
+    EXPECT_TRUE(page->focusScopeNode().hasFocus());
+    EXPECT_TRUE(pageField.isDescendantOf(&page->focusScopeNode()));
+    pageField.requestFocus();
+
+    // A dialog over it takes focus too; dismissing it gives the page its field back.
+    auto dialog = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef { return make<SizedBox>(5.0, 5.0); });
+    nav->push(dialog);
+    tester.pumpAndSettle();
+    EXPECT_TRUE(dialog->focusScopeNode().hasFocus());
+    EXPECT_FALSE(pageField.hasFocus());
+    nav->pop();
+    EXPECT_TRUE(pageField.hasPrimaryFocus());  // at once, not only after the exit transition
+    tester.pumpAndSettle();
+
+    // Popping the page restores what had focus on the home route.
+    nav->pop();
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
+    tester.pumpAndSettle();
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
+
+    // Removing the top route does the same.
+    nav->push(page = std::make_shared<PageRoute>([&](BuildContext&) { return field(pageField); }, "page2"));
+    tester.pumpAndSettle();
+    EXPECT_FALSE(homeField.hasFocus());
+    nav->removeRoute(*page);
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
+    tester.pumpAndSettle();
+  }
+  FocusManager::instance().rootScope().requestFocus();
+}
+
+}  // namespace
