@@ -3,6 +3,7 @@
 #include "toolkit/painting/canvas.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/focus_widgets.h"
+#include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/inherited.h"
 #include "toolkit/widgets/transitions.h"
 
@@ -34,7 +35,8 @@ struct AskInOrder : std::enable_shared_from_this<AskInOrder> {
   }
 };
 
-// Absorbs pointers over its area, paints the barrier colour and dismisses on release.
+// Absorbs pointers over its area and paints the barrier colour; dismissal is a tap recognizer
+// around it, so a drag that starts on the barrier never dismisses.
 class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
  public:
   RenderModalBarrier() { setBehavior(HitTestBehavior::opaque); }
@@ -44,9 +46,6 @@ class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
   bool sizedByParent() const override { return true; }
   QSizeF computeDryLayout(const BoxConstraints& c) override { return c.biggest(); }
   void performLayout() override {}
-  void handleEvent(const PointerEvent& e, const HitTestEntry&) override {
-    if (e.type == PointerEventType::up && onDismiss) onDismiss();
-  }
   void paint(PaintingContext& context, QPointF offset) override {
     if (!color || color->alpha() == 0) return;
     Paint p;
@@ -281,15 +280,25 @@ WidgetRef ModalRoute::buildBarrier(BuildContext&) {
   const QString label = barrierLabel;
   NavigatorState* nav = _navigator;
   Route* self = this;
-  auto barrier = make<RenderObjectBuilder<RenderModalBarrier>>([=](RenderModalBarrier& r) {
+  const std::function<void()> dismiss = dismissible ? std::function<void()>([nav, self] {
+    if (nav && nav->currentRoute() == self) nav->maybePop();
+  })
+                                                    : std::function<void()>();
+  WidgetRef barrier = make<RenderObjectBuilder<RenderModalBarrier>>([=](RenderModalBarrier& r) {
     r.color = color;
     r.label = label;
-    r.onDismiss = dismissible ? std::function<void()>([nav, self] {
-      if (nav && nav->currentRoute() == self) nav->maybePop();
-    })
-                              : std::function<void()>();
+    r.onDismiss = dismiss;
     r.markNeedsPaint();
   });
+  if (dismiss) {
+    auto tap = make<GestureDetector>(barrier);
+    tap->onTap = dismiss;
+    // A pan competes with the tap, so a press that moves off as a drag is not taken as one.
+    tap->onPanStart = [](const DragStartDetails&) {};
+    tap->behavior = HitTestBehavior::opaque;
+    tap->excludeFromSemantics = true;  // the barrier itself carries the dismiss action
+    barrier = tap;
+  }
   if (!color) return barrier;
   return make<FadeTransition>(_controller, barrier);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/rendering/sliver.h"
+#include "toolkit/gestures/drag.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/inherited.h"
 #include "toolkit/widgets/render_object_widget.h"
@@ -134,6 +135,9 @@ class Scrollable final : public StatefulWidget {
   AxisDirection axisDirection;
   // Use the primary controller of the context when no controller is given.
   bool primary;
+  // Whether a drag moves the content from where the pointer went down or from where it
+  // passed the slop.
+  DragStartBehavior dragStartBehavior = DragStartBehavior::start;
   std::unique_ptr<StateBase> createState() const override;
 
   static ScrollableState* maybeOf(BuildContext& context);
@@ -155,22 +159,28 @@ class ScrollableState final : public State<Scrollable>, public ScrollContext {
   TickerProvider& vsync() override { return *this; }
   AxisDirection axisDirection() const override { return widget().axisDirection; }
   void dispatchScrollNotification(ScrollNotification& n) override;
-  void setCanDrag(bool can) override { _canDrag = can; }
-  void handlePointer(const PointerEvent& e);
+  void setCanDrag(bool can) override;
   // Wheel step size for one notch (120 units of angle delta).
   static constexpr double kWheelStep = 100;
 
  private:
   void updatePosition();
   ScrollController* effectiveController() const;
+  // Drags come from an arena recognizer along the axis, so a scrollable inside another (or a
+  // control with its own drag) competes for the pointer instead of both moving.
+  void configureDrag(DragGestureRecognizer& r);
+  bool isDragActivity() const;
+  void handleDragDown();
+  void handleDragStart();
+  void handleDragUpdate(const DragUpdateDetails& d);
+  void handleDragEnd(const DragEndDetails& d);
+  void handleDragCancel();
+  void handleSignal(const PointerEvent& e);
   ScrollControllerRef _fallback;
   ScrollController* _controller = nullptr;
   std::unique_ptr<ScrollPosition> _position;
   ScrollDrag* _drag = nullptr;
   bool _canDrag = true;
-  QPointF _lastPoint;
-  Duration _lastTime{0};
-  double _velocity = 0;
 };
 
 // A vertical (or horizontal) scrolling lazy list.

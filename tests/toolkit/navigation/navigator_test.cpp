@@ -1,5 +1,6 @@
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +132,7 @@ TEST(NavigatorTest, PopScopeRefusesAndLocalHistoryPopsFirst) {
 TEST(NavigatorTest, ModalBarrierDismissesAndLendsTransitions) {
   NavFixture f;
   auto dialog = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef {
-    return make<Center>(make<SizedBox>(50.0, 50.0));
+    return make<Center>(make<MouseRegion>(make<SizedBox>(50.0, 50.0)));  // opaque to hits
   });
   bool lent = false;
   dialog->delegatedTransition = [&](BuildContext&, AnimationRef<double> secondary, WidgetRef child) -> WidgetRef {
@@ -146,12 +147,19 @@ TEST(NavigatorTest, ModalBarrierDismissesAndLendsTransitions) {
   // The home route stays built below the translucent dialog.
   EXPECT_EQ(dialog->barrierLabel, "Dismiss");
 
+  PointerTester pointer(f.tester, PointerDeviceKind::touch);
+  // A drag that starts on the barrier is no tap: the dialog stays.
+  pointer.drag({10, 10}, {0, 120});
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.nav->currentRoute(), dialog.get());
+  EXPECT_EQ(result, 1);
+  // A press on the dialog itself is not the barrier's.
+  pointer.tap({200, 150});
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.nav->currentRoute(), dialog.get());
+
   // A tap on the barrier (outside the dialog) pops it without a result.
-  PointerEvent up;
-  up.type = PointerEventType::up;
-  up.position = {10, 10};
-  auto hits = f.tester.hitTest(up.position);
-  for (auto& e : hits.path()) e.target->handleEvent(up, e);
+  pointer.tap({10, 10});
   f.tester.pumpAndSettle();
   EXPECT_FALSE(result.has_value());
   EXPECT_EQ(f.nav->currentRoute(), f.home.get());
@@ -162,8 +170,7 @@ TEST(NavigatorTest, ModalBarrierDismissesAndLendsTransitions) {
   sticky->barrierDismissible = false;
   f.nav->push(sticky);
   f.tester.pumpAndSettle();
-  hits = f.tester.hitTest({200, 200});
-  for (auto& e : hits.path()) e.target->handleEvent(up, e);
+  pointer.tap({200, 200});
   f.tester.pumpAndSettle();
   EXPECT_EQ(f.nav->currentRoute(), sticky.get());
 }

@@ -1,5 +1,7 @@
+#include "toolkit/gestures/gesture_binding.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,15 @@ constexpr int kItems = 100000;
 
 // Item heights vary between 40 and 80; the list estimates every unbuilt item at 64.
 double heightOf(int i) { return 40 + (i * 7919 % 5) * 10; }
+
+// A wheel step through the gesture binding (a PointerTester must be alive for hit testing).
+void wheel(QPointF at, QPointF delta) {
+  PointerEvent e;
+  e.type = PointerEventType::scroll;
+  e.position = at;
+  e.scrollDelta = delta;
+  GestureBinding::instance().handlePointerEvent(e);
+}
 
 struct ListFixture {
   ViewTester tester{QSizeF(400, 600)};
@@ -102,12 +113,8 @@ TEST(ListViewTest, WheelAndEnsureVisible) {
   ListFixture f;
   f.itemExtent = 50;
   f.pump();
-  PointerEvent wheel;
-  wheel.type = PointerEventType::scroll;
-  wheel.position = {100, 100};
-  wheel.scrollDelta = {0, 120};
-  auto hits = f.tester.hitTest(wheel.position);
-  for (auto& entry : hits.path()) entry.target->handleEvent(wheel, entry);
+  PointerTester pointer(f.tester);
+  wheel({100, 100}, {0, 120});
   f.tester.pump();
   EXPECT_EQ(f.controller->offset(), 120);
 
@@ -127,20 +134,15 @@ TEST(ListViewTest, DragFlingsUnderTheManualClock) {
   ListFixture f;
   f.itemExtent = 50;
   f.pump();
-  auto send = [&](PointerEventType type, double y, Duration t) {
-    PointerEvent e;
-    e.type = type;
-    e.position = {100, y};
-    e.timeStamp = t;
-    auto hits = f.tester.hitTest({100, 300});
-    for (auto& entry : hits.path()) entry.target->handleEvent(e, entry);
-  };
-  std::vector<std::string> kinds;
-  send(PointerEventType::down, 500, 0ms);
-  send(PointerEventType::move, 450, 16ms);
-  send(PointerEventType::move, 400, 32ms);
+  PointerTester pointer(f.tester, PointerDeviceKind::touch);
+  // Alone in the arena the list wins at once and follows the finger from the first move.
+  pointer.down({100, 500});
+  f.tester.pump(16ms);
+  pointer.moveTo({100, 450});
+  f.tester.pump(16ms);
+  pointer.moveTo({100, 400});
   EXPECT_EQ(f.controller->offset(), 100);
-  send(PointerEventType::up, 400, 32ms);
+  pointer.up();
   EXPECT_TRUE(f.controller->position().isScrolling());
   f.tester.pumpAndSettle();
   EXPECT_FALSE(f.controller->position().isScrolling());
@@ -204,12 +206,10 @@ TEST(ListViewTest, ReversedAxesStartAtTheFarEndForPaintHitsRevealAndWheel) {
     EXPECT_EQ(f.hitItem(extent - 10), 2);  // 120 px scrolled: item 2 covers [100, 150)
 
     // A wheel turned down (positive delta) moves content up: toward the leading edge here.
-    PointerEvent wheel;
-    wheel.type = PointerEventType::scroll;
-    wheel.position = f.at(100);
-    wheel.scrollDelta = f.vertical() ? QPointF(0, 100) : QPointF(100, 0);
-    auto hits = f.tester.hitTest(wheel.position);
-    for (auto& entry : hits.path()) entry.target->handleEvent(wheel, entry);
+    {
+      PointerTester pointer(f.tester);
+      wheel(f.at(100), f.vertical() ? QPointF(0, 100) : QPointF(100, 0));
+    }
     f.tester.pump();
     EXPECT_DOUBLE_EQ(f.controller->offset(), 20);
 
@@ -308,6 +308,57 @@ TEST(ListViewTest, PinnedHeaderStaysAtTheLeadingEdgeOverTheContent) {
   EXPECT_EQ(hit(20), "header");  // row 0 lies under the header here; the header is on top
   EXPECT_EQ(hit(45), "row0");
   EXPECT_EQ(controller->position().maxScrollExtent(), 100 + 40 + 100 * 50 - 600);
+}
+
+}  // namespace
+
+namespace {
+
+// A horizontal pager of vertical lists, and a vertical list inside a vertical list.
+TEST(ListViewTest, NestedScrollablesCompeteForTheDrag) {
+  ViewTester tester{QSizeF(400, 600)};
+  auto outer = std::make_shared<ScrollController>();
+  auto inner = std::make_shared<ScrollController>();
+  for (AxisDirection outerAxis : {AxisDirection::right, AxisDirection::down}) {
+    SCOPED_TRACE(outerAxis == AxisDirection::right ? "across" : "same axis");
+    const bool across = outerAxis == AxisDirection::right;
+    tester.pumpWidget(make<ListView>(
+        [&](BuildContext&, int i) -> WidgetRef {
+          auto list = make<ListView>([](BuildContext&, int) -> WidgetRef { return make<SizedBox>(50.0, 50.0); }, 100, 50.0,
+                                     64.0, i == 0 ? inner : nullptr);
+          return across ? make<SizedBox>(400.0, std::nullopt, list) : make<SizedBox>(std::nullopt, 300.0, list);
+        },
+        10, across ? 400.0 : 300.0, 64.0, outer, nullptr, outerAxis, valueKey(across ? "a" : "b")));
+    PointerTester pointer(tester, PointerDeviceKind::touch);
+    // Up the screen: the inner list takes it (it is offered the pointer first).
+    pointer.drag({200, 250}, {0, -120});
+    tester.pumpAndSettle();
+    EXPECT_GT(inner->offset(), 0);
+    EXPECT_EQ(outer->offset(), 0);
+    inner->jumpTo(0);
+    tester.pump();
+    if (across) {
+      // Sideways: only the outer pager can move that way.
+      pointer.drag({300, 250}, {-120, 0});
+      tester.pumpAndSettle();
+      EXPECT_EQ(inner->offset(), 0);
+      EXPECT_GT(outer->offset(), 0);
+      outer->jumpTo(0);
+      tester.pump();
+    }
+    // The wheel goes to the innermost list that can move, then through it at its edge.
+    wheel({200, 250}, {0, 100});
+    EXPECT_EQ(inner->offset(), 100);
+    EXPECT_EQ(outer->offset(), 0);
+    inner->jumpTo(inner->position().maxScrollExtent());
+    tester.pump();
+    wheel({200, 250}, {0, 100});
+    EXPECT_EQ(outer->offset(), across ? 0 : 100);
+    tester.pump();
+    inner->jumpTo(0);
+    outer->jumpTo(0);
+    tester.pump();
+  }
 }
 
 }  // namespace
