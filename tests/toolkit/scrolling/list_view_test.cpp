@@ -289,7 +289,7 @@ TEST(ListViewTest, PinnedHeaderStaysAtTheLeadingEdgeOverTheContent) {
   auto hit = [&](double y) -> QString {
     auto hits = tester.hitTest({200, y});
     for (auto& e : hits.path())
-      for (const QString n : {QStringLiteral("header"), QStringLiteral("row0"), QStringLiteral("row1"), QStringLiteral("intro")})
+      for (const QString& n : {QStringLiteral("header"), QStringLiteral("row0"), QStringLiteral("row1"), QStringLiteral("intro")})
         if (e.target == tester.renderBoxOf(key(n))) return n;
     return {};
   };
