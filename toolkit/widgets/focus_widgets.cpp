@@ -87,7 +87,16 @@ class FocusState : public StateBase {
   // Settings of the widget applied to the node on every configuration.
   virtual void configure() {
     const Focus& f = w();
-    if (f.canRequestFocus) _node->setCanRequestFocus(*f.canRequestFocus);
+    if (f.canRequestFocus) {
+      _node->setCanRequestFocus(*f.canRequestFocus);
+      // A node that may no longer take focus gives it up, once the build is over.
+      if (!*f.canRequestFocus && _node->hasPrimaryFocus()) {
+        std::weak_ptr<bool> alive = _alive;
+        Scheduler::instance().scheduleMicrotask([this, alive] {
+          if (!alive.expired() && _node && !_node->canRequestFocus()) _node->unfocus();
+        });
+      }
+    }
     if (f.skipTraversal) _node->setSkipTraversal(*f.skipTraversal);
     if (f.descendantsAreFocusable) _node->setDescendantsAreFocusable(*f.descendantsAreFocusable);
     if (f.onKeyEvent || _own) _node->onKeyEvent = f.onKeyEvent;

@@ -178,7 +178,9 @@ TEST_F(FocusWidgets, ActionDetectorActivatesByKeyOnlyWhileEnabled) {
 
   log.clear();
   tester.pumpWidget(detector(false));
+  tester.pump();
   EXPECT_FALSE(node.canRequestFocus());
+  EXPECT_FALSE(node.hasFocus()) << "a detector that becomes disabled gives up focus";
   manager().handleKeyEvent(press(Qt::Key_Return));
   EXPECT_TRUE(log.isEmpty());
   start.requestFocus();
