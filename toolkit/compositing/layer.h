@@ -54,6 +54,7 @@ class PictureLayer final : public Layer {
 
 class ContainerLayer : public Layer {
  public:
+  // Children that outlive it (a repaint boundary's layer, kept across frames) forget it.
   ~ContainerLayer() override;
   void append(LayerRef child);
   void removeAllChildren();
