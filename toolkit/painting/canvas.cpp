@@ -247,20 +247,21 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
       const uchar* a = cov->alpha.data() + size_t(my) * size_t(size.width());
       const auto [first, last] = cov->solid[size_t(my)];
       // Row pixels in mask coordinates, split at the fully covered run.
-      auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + int(ox);
-      const int begin = target.left() - int(ox), end = target.right() + 1 - int(ox);
+      auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+      const int dx = int(ox);  // mask x + dx = surface x
+      const int begin = target.left() - dx, end = target.right() + 1 - dx;
       const int solidBegin = std::clamp(first, begin, end), solidEnd = std::clamp(last, solidBegin, end);
       auto edge = [&](int from, int to) {
         for (int x = from; x < to; ++x) {
           if (a[x] == 0) continue;
           const QRgb s = scaleBy(premul, a[x]);
-          row[x] = s + scaleBy(row[x], 255 - qAlpha(s));
+          line[x + dx] = s + scaleBy(line[x + dx], 255 - qAlpha(s));
         }
       };
       edge(begin, solidBegin);
-      if (inverse == 0) std::fill(row + solidBegin, row + solidEnd, premul);
+      if (inverse == 0) std::fill(line + solidBegin + dx, line + solidEnd + dx, premul);
       else
-        for (int x = solidBegin; x < solidEnd; ++x) row[x] = premul + scaleBy(row[x], inverse);
+        for (int x = solidBegin; x < solidEnd; ++x) line[x + dx] = premul + scaleBy(line[x + dx], inverse);
       edge(solidEnd, end);
     }
     return true;
@@ -284,6 +285,32 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
   return true;
 }
 
+// ---- text coverage, kept across frames for text drawn again at the same sub-pixel spot
+
+// One text block at a device scale and sub-pixel position.
+struct GlyphMaskKey {
+  const TextBlock* block;
+  double fx, fy, sx, sy;
+  bool operator==(const GlyphMaskKey&) const = default;
+};
+
+size_t qHash(const GlyphMaskKey& k, size_t seed = 0) {
+  return qHashMulti(seed, quintptr(k.block), k.fx, k.fy, k.sx, k.sy);
+}
+
+struct GlyphMask {
+  std::weak_ptr<const TextBlock> owner;  // the key's address means this block only while it lives
+  bool built = false;                    // seen once so far: drawn directly, mask not made yet
+  QPoint origin;                         // of the mask, from the whole pixel the text starts in
+  QSize size;
+  std::vector<uchar> alpha;
+};
+
+QCache<GlyphMaskKey, GlyphMask>& glyphMaskCache() {
+  thread_local QCache<GlyphMaskKey, GlyphMask> cache(4096);
+  return cache;
+}
+
 QRectF ovalInner(const QRectF& r) {
   const double k = (1.0 - std::sqrt(0.5)) / 2.0;
   return r.adjusted(r.width() * k, r.height() * k, -r.width() * k, -r.height() * k);
@@ -291,7 +318,88 @@ QRectF ovalInner(const QRectF& r) {
 
 }  // namespace
 
-void PainterCanvas::clearCaches() { coverageCache().clear(); }
+void PainterCanvas::clearCaches() {
+  coverageCache().clear();
+  glyphMaskCache().clear();
+}
+
+bool PainterCanvas::noSoftClipTouches(const QRectF& dev) const {
+  const Frame& top = _frames.back();
+  for (size_t i = top.softBase; i < _soft.size(); ++i) {
+    const SoftClip& c = _soft[i];
+    if (!c.inner.isEmpty() && c.inner.contains(dev)) continue;
+    if (c.hasCorners && c.bounds.contains(dev) && missesCorners(c.corners, dev)) continue;
+    return false;
+  }
+  return true;
+}
+
+bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& text, QPointF offset, const QRectF& dev) {
+  QPainter* p = painter();
+  const Frame& top = _frames.back();
+  const QTransform& T = p->worldTransform();
+  if (!top.exactClip || !dev.intersects(top.deviceClip) || !axisAligned(T) || T.m11() <= 0 || T.m22() <= 0)
+    return false;
+  if (p->opacity() < 1.0 || p->compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+  QImage* surface = p->device() && p->device()->devType() == QInternal::Image ? static_cast<QImage*>(p->device()) : nullptr;
+  if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const std::optional<QColor> color = text->uniformColor();
+  if (!color || color->alpha() != 255) return false;
+  const QRect aligned = dev.toAlignedRect();
+  if (aligned.isEmpty() || qint64(aligned.width()) * aligned.height() > kMaxCoveragePixels) return false;
+  if (!noSoftClipTouches(dev)) return false;
+  const QPointF start = T.map(offset);
+  const QPoint whole(int(std::floor(start.x())), int(std::floor(start.y())));
+  const GlyphMaskKey key{text.get(), start.x() - whole.x(), start.y() - whole.y(), T.m11(), T.m22()};
+  auto& cache = glyphMaskCache();
+  GlyphMask* mask = cache.object(key);
+  if (mask && mask->owner.lock() != text) {
+    cache.remove(key);  // an earlier block at the same address
+    mask = nullptr;
+  }
+  if (!mask) {
+    // Text drawn once is not worth a mask; text drawn again usually is drawn every frame.
+    cache.insert(key, new GlyphMask{text, false, {}, {}, {}});
+    return false;
+  }
+  if (!mask->built) {
+    QImage img(aligned.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    {
+      QPainter mp(&img);
+      setupPainter(mp);
+      mp.setWorldTransform(T * QTransform::fromTranslate(-aligned.left(), -aligned.top()));
+      text->draw(mp, offset);
+    }
+    mask->alpha.resize(size_t(aligned.width()) * size_t(aligned.height()));
+    for (int y = 0; y < aligned.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+      for (int x = 0; x < aligned.width(); ++x) mask->alpha[size_t(y) * size_t(aligned.width()) + size_t(x)] = uchar(qAlpha(row[x]));
+    }
+    mask->origin = aligned.topLeft() - whole;
+    mask->size = aligned.size();
+    mask->built = true;
+  }
+  const QPoint at = whole + mask->origin;
+  const QRect target = QRect(at, mask->size).intersected(*top.exactClip).intersected(surface->rect());
+  const QRgb c = color->rgba();  // opaque: premultiplied already
+  uchar* bits = surface->bits();
+  const qsizetype stride = surface->bytesPerLine();
+  for (int y = target.top(); y <= target.bottom(); ++y) {
+    const uchar* a = mask->alpha.data() + size_t(y - at.y()) * size_t(mask->size.width());
+    auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+    for (int x = target.left(); x <= target.right(); ++x) {
+      const uint k = a[x - at.x()];
+      if (k == 255) {
+        row[x] = c;
+      } else if (k) {
+        const QRgb s = scaleBy(c, k);
+        row[x] = s + scaleBy(row[x], 255 - qAlpha(s));
+      }
+    }
+  }
+  return true;
+}
 
 PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(painter) {
   setupPainter(*_root);
@@ -574,7 +682,9 @@ void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const 
 void PainterCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) {
   if (!text) return;
   const QTransform T = painter()->worldTransform();
-  drawOp(T.mapRect(text->bounds().translated(offset)), Paint{}, nullptr, [&](QPainter* p, QPointF off, bool) {
+  const QRectF dev = T.mapRect(text->bounds().translated(offset));
+  if (drawTextFromMask(text, offset, dev)) return;
+  drawOp(dev, Paint{}, nullptr, [&](QPainter* p, QPointF off, bool) {
     p->setWorldTransform(T * QTransform::fromTranslate(off.x(), off.y()));
     text->draw(*p, offset);
   });

@@ -115,6 +115,11 @@ class PainterCanvas final : public Canvas {
   struct Frame;
   QPainter* painter() const;
   void savePainterState();
+  // Whether no anti-aliased clip reaches into `dev` (device pixels).
+  bool noSoftClipTouches(const QRectF& dev) const;
+  // Draws opaque single-coloured text seen before at this sub-pixel spot from its cached
+  // coverage, straight into an image surface with a whole-pixel clip; false when it cannot.
+  bool drawTextFromMask(const std::shared_ptr<const TextBlock>& text, QPointF offset, const QRectF& dev);
   template <class DrawFn>
   void drawOp(const QRectF& localBounds, const Paint& paint, const Shape* shape, DrawFn&& draw);
   void compositeImage(const QImage& image, const QRectF& deviceRect, double opacity, BlendMode mode);

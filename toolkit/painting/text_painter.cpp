@@ -47,6 +47,12 @@ void TextBlock::draw(QPainter& p, QPointF offset) const {
     }
 }
 
+std::optional<QColor> TextBlock::uniformColor() const {
+  for (const auto& l : _lines)
+    if (!l.colors.empty()) return std::nullopt;
+  return _color;
+}
+
 void TextPainter::markDirty() {
   _dirty = true;
   _metrics.reset();

@@ -49,6 +49,8 @@ class TextBlock final {
   };
   void draw(QPainter& painter, QPointF offset) const;
   const QRectF& bounds() const { return _bounds; }
+  // The colour of every run when they share one.
+  std::optional<QColor> uniformColor() const;
 
  private:
   friend class TextPainter;

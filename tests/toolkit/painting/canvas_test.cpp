@@ -2,6 +2,7 @@
 #include "toolkit/painting/canvas.h"
 #include "toolkit/painting/color_matrix.h"
 #include "toolkit/painting/picture.h"
+#include "toolkit/painting/text_painter.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -281,4 +282,47 @@ TEST(Layers, AKeptChildForgetsAParentThatWentAway) {
   auto root = std::make_shared<OffsetLayer>();
   root->append(kept);
   EXPECT_EQ(kept->parent(), root.get());
+}
+
+// Text drawn again at the same sub-pixel spot comes from its cached coverage; it must match
+// the raster engine's own glyph drawing, and text at another spot must not reuse it.
+TEST(Canvas, RepeatedTextMatchesDirectGlyphDrawing) {
+  PainterCanvas::clearCaches();
+  TextStyle style;
+  style.fontSize = 11;
+  style.color = QColor(30, 20, 120);
+  TextPainter painter;
+  painter.setText(QStringLiteral("Quick 0123 fox"));
+  painter.setStyle(style);
+  painter.layout();
+  const auto block = painter.block();
+  const QColor background(200, 220, 90, 200);
+  struct Case {
+    QPointF at;
+    double scale;
+  };
+  const Case cases[] = {{{3, 4}, 1.0}, {{7.6, 2.25}, 1.0}, {{2.3, 1.7}, 1.5}};
+  for (const Case& k : cases) {
+    QImage expected = blank(140, 40, background);
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setRenderHint(QPainter::TextAntialiasing, true);
+      p.scale(k.scale, k.scale);
+      block->draw(p, k.at);
+    }
+    for (int pass = 0; pass < 3; ++pass) {  // seen, then drawn from the mask
+      const QImage got = paint(
+          140, 40,
+          [&](Canvas& c) {
+            c.scale(k.scale, k.scale);
+            c.drawText(block, k.at);
+          },
+          background);
+      int diffs = 0;
+      for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) diffs += got.pixel(x, y) != expected.pixel(x, y);
+      EXPECT_EQ(diffs, 0) << "at " << k.at.x() << "," << k.at.y() << " scale " << k.scale << " pass " << pass;
+    }
+  }
 }
