@@ -445,7 +445,8 @@ void PainterCanvas::save() {
 
 void PainterCanvas::savePainterState() {
   Frame& top = _frames.back();
-  if (top.painterSaved) return;
+  // The base frame's state is the caller's painter's own: it is never put back.
+  if (top.painterSaved || _frames.size() == 1) return;
   painter()->save();
   top.painterSaved = true;
 }

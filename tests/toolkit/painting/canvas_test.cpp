@@ -326,3 +326,31 @@ TEST(Canvas, RepeatedTextMatchesDirectGlyphDrawing) {
     }
   }
 }
+
+// The canvas saves the painter only for frames it restores: the painter it was given ends
+// with none of its states left saved, whatever was clipped and transformed.
+TEST(Canvas, LeavesNoSavedPainterStatesBehind) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    warnings << m;
+  });
+  QImage img = blank(40, 40);
+  {
+    QPainter p(&img);
+    {
+      PainterCanvas c(&p);
+      c.clipRect(QRectF(0, 0, 30, 30));  // on the base frame
+      c.save();
+      c.translate(2, 2);
+      c.clipRect(QRectF(1, 1, 20, 20));
+      c.clipPath(QPainterPath(QPointF(0, 0)), false);
+      c.drawRect(QRectF(0, 0, 10, 10), Paint::ofColor(Qt::red));
+      c.save();  // left open: the canvas closes it
+      c.translate(1, 1);
+    }
+    p.end();
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral("; ")).toStdString();
+}
