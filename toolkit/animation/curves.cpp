@@ -94,22 +94,22 @@ double SawTooth::transformInternal(double t) const {
   return t - std::floor(t);
 }
 
-double ElasticInCurve::transformInternal(double t) const {
+double ElasticCurve::swing(double t) const {
   const double s = _period / 4.0;
-  t = t - 1.0;
-  return -std::pow(2.0, 10.0 * t) * std::sin((t - s) * (kPi * 2.0) / _period);
+  return std::sin((t - s) * (kPi * 2.0) / _period);
 }
 
-double ElasticOutCurve::transformInternal(double t) const {
-  const double s = _period / 4.0;
-  return std::pow(2.0, -10 * t) * std::sin((t - s) * (kPi * 2.0) / _period) + 1.0;
+double ElasticInCurve::transformInternal(double t) const {
+  t = t - 1.0;
+  return -std::pow(2.0, 10.0 * t) * swing(t);
 }
+
+double ElasticOutCurve::transformInternal(double t) const { return std::pow(2.0, -10 * t) * swing(t) + 1.0; }
 
 double ElasticInOutCurve::transformInternal(double t) const {
-  const double s = _period / 4.0;
   t = 2.0 * t - 1.0;
-  if (t < 0.0) return -0.5 * std::pow(2.0, 10.0 * t) * std::sin((t - s) * (kPi * 2.0) / _period);
-  return std::pow(2.0, -10.0 * t) * std::sin((t - s) * (kPi * 2.0) / _period) * 0.5 + 1.0;
+  if (t < 0.0) return -0.5 * std::pow(2.0, 10.0 * t) * swing(t);
+  return std::pow(2.0, -10.0 * t) * swing(t) * 0.5 + 1.0;
 }
 
 double BounceInCurve::transformInternal(double t) const { return 1.0 - bounce(1.0 - t); }

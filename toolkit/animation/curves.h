@@ -83,31 +83,35 @@ class SawTooth final : public Curve {
   int _count;
 };
 
-class ElasticInCurve final : public Curve {
+// The elastic curves: an oscillation whose amplitude grows or decays by 2^(10 t); `period` is
+// the length of one swing in units of t.
+class ElasticCurve : public Curve {
  public:
-  explicit ElasticInCurve(double period = 0.4) : _period(period) {}
-  double transformInternal(double t) const override;
+  explicit ElasticCurve(double period = 0.4) : _period(period) {}
 
- private:
+ protected:
+  // sin(2 pi (t - period / 4) / period)
+  double swing(double t) const;
+
   double _period;
 };
 
-class ElasticOutCurve final : public Curve {
+class ElasticInCurve final : public ElasticCurve {
  public:
-  explicit ElasticOutCurve(double period = 0.4) : _period(period) {}
+  using ElasticCurve::ElasticCurve;
   double transformInternal(double t) const override;
-
- private:
-  double _period;
 };
 
-class ElasticInOutCurve final : public Curve {
+class ElasticOutCurve final : public ElasticCurve {
  public:
-  explicit ElasticInOutCurve(double period = 0.4) : _period(period) {}
+  using ElasticCurve::ElasticCurve;
   double transformInternal(double t) const override;
+};
 
- private:
-  double _period;
+class ElasticInOutCurve final : public ElasticCurve {
+ public:
+  using ElasticCurve::ElasticCurve;
+  double transformInternal(double t) const override;
 };
 
 class BounceInCurve final : public Curve {
