@@ -33,36 +33,23 @@ void appendText(QString& out, const Json& value, int depth) {
     case Json::value_t::boolean:
       out += value.get<bool>() ? QStringLiteral("true") : QStringLiteral("false");
       return;
-    case Json::value_t::array: {
-      if (depth >= kJsonTextDepth) {
-        out += QStringLiteral("[…]");
-        return;
-      }
-      out += u'[';
-      bool first = true;
-      for (const auto& item : value) {
-        if (!first) out += QStringLiteral(", ");
-        first = false;
-        appendText(out, item, depth + 1);
-      }
-      out += u']';
-      return;
-    }
+    case Json::value_t::array:
     case Json::value_t::object: {
+      const bool isMap = value.is_object();
       if (depth >= kJsonTextDepth) {
-        out += QStringLiteral("{…}");
+        out += isMap ? QStringLiteral("{…}") : QStringLiteral("[…]");
         return;
       }
-      out += u'{';
-      bool first = true;
+      out += isMap ? u'{' : u'[';
       for (auto it = value.begin(); it != value.end(); ++it) {
-        if (!first) out += QStringLiteral(", ");
-        first = false;
-        out += fromUtf8(it.key());
-        out += QStringLiteral(": ");
+        if (it != value.begin()) out += QStringLiteral(", ");
+        if (isMap) {
+          out += fromUtf8(it.key());
+          out += QStringLiteral(": ");
+        }
         appendText(out, it.value(), depth + 1);
       }
-      out += u'}';
+      out += isMap ? u'}' : u']';
       return;
     }
     default:
