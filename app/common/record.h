@@ -160,7 +160,7 @@ enum FieldFlag : unsigned {
 };
 
 template <class R, class T>
-struct Field {
+struct RecordField {
   using Record = R;
   using Type = T;
   std::string_view name;  // member name, for the text form
@@ -176,24 +176,24 @@ struct Field {
 // field("name", "json-key", &R::name)
 // field("name", "json-key", &R::name, kSecret)
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, T R::*member, unsigned flags = 0) {
-  return Field<R, T>{name, name, member, flags};
+constexpr RecordField<R, T> field(std::string_view name, T R::*member, unsigned flags = 0) {
+  return RecordField<R, T>{name, name, member, flags};
 }
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, std::string_view key, T R::*member,
+constexpr RecordField<R, T> field(std::string_view name, std::string_view key, T R::*member,
                             unsigned flags = 0) {
-  return Field<R, T>{name, key, member, flags};
+  return RecordField<R, T>{name, key, member, flags};
 }
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, std::string_view key, T R::*member,
+constexpr RecordField<R, T> field(std::string_view name, std::string_view key, T R::*member,
                             unsigned flags, T (*read)(const Json&), Json (*write)(const T&)) {
-  return Field<R, T>{name, key, member, flags, read, write};
+  return RecordField<R, T>{name, key, member, flags, read, write};
 }
 // A field with its own reader only; it is written as its type always is.
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, std::string_view key, T R::*member,
+constexpr RecordField<R, T> field(std::string_view name, std::string_view key, T R::*member,
                             unsigned flags, std::type_identity_t<T> (*read)(const Json&)) {
-  return Field<R, T>{name, key, member, flags, read, nullptr};
+  return RecordField<R, T>{name, key, member, flags, read, nullptr};
 }
 
 template <class R>

@@ -27,7 +27,7 @@ struct Package {
 };
 
 // The one editable field of a list-entry dialog.
-struct EntryField {
+struct Field {
   using Validator = std::function<std::optional<QString>(const std::optional<QString>&)>;
 
   QString label;        // the localized word for value
