@@ -30,6 +30,13 @@ QImage paint(int w, int h, F&& f, QColor fill = Qt::transparent) {
   return img;
 }
 
+int differingPixels(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
 }  // namespace
 
 TEST(Blur, MatchesTheGaussianProfileAndKeepsMass) {
@@ -247,10 +254,7 @@ TEST(Canvas, RoundedClipFillMatchesDirectAntiAliasedFill) {
             c.drawRect(k.rect.adjusted(-2, -2, 2, 2), Paint::ofColor(k.color));
           },
           background);
-      int diffs = 0;
-      for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x) diffs += got.pixel(x, y) != expected.pixel(x, y);
-      EXPECT_EQ(diffs, 0) << "rect " << k.rect.x() << "," << k.rect.y() << " scale " << k.scale << " pass " << pass;
+      EXPECT_EQ(differingPixels(got, expected), 0) << "rect " << k.rect.x() << "," << k.rect.y() << " scale " << k.scale << " pass " << pass;
     }
   }
 }
@@ -319,10 +323,7 @@ TEST(Canvas, RepeatedTextMatchesDirectGlyphDrawing) {
             c.drawText(block, k.at);
           },
           background);
-      int diffs = 0;
-      for (int y = 0; y < got.height(); ++y)
-        for (int x = 0; x < got.width(); ++x) diffs += got.pixel(x, y) != expected.pixel(x, y);
-      EXPECT_EQ(diffs, 0) << "at " << k.at.x() << "," << k.at.y() << " scale " << k.scale << " pass " << pass;
+      EXPECT_EQ(differingPixels(got, expected), 0) << "at " << k.at.x() << "," << k.at.y() << " scale " << k.scale << " pass " << pass;
     }
   }
 }
