@@ -304,6 +304,7 @@ struct GlyphMask {
   QPoint origin;                         // of the mask, from the whole pixel the text starts in
   QSize size;
   std::vector<uchar> alpha;
+  std::vector<std::pair<int, int>> inked;  // per row, the run [first, last) holding any coverage
 };
 
 QCache<GlyphMaskKey, GlyphMask>& glyphMaskCache() {
@@ -359,7 +360,9 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
   }
   if (!mask) {
     // Text drawn once is not worth a mask; text drawn again usually is drawn every frame.
-    cache.insert(key, new GlyphMask{text, false, {}, {}, {}});
+    auto* seen = new GlyphMask;
+    seen->owner = text;
+    cache.insert(key, seen);
     return false;
   }
   if (!mask->built) {
@@ -371,10 +374,18 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
       mp.setWorldTransform(T * QTransform::fromTranslate(-aligned.left(), -aligned.top()));
       text->draw(mp, offset);
     }
-    mask->alpha.resize(size_t(aligned.width()) * size_t(aligned.height()));
+    const int w = aligned.width();
+    mask->alpha.resize(size_t(w) * size_t(aligned.height()));
+    mask->inked.assign(size_t(aligned.height()), {0, 0});
     for (int y = 0; y < aligned.height(); ++y) {
       const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-      for (int x = 0; x < aligned.width(); ++x) mask->alpha[size_t(y) * size_t(aligned.width()) + size_t(x)] = uchar(qAlpha(row[x]));
+      uchar* out = mask->alpha.data() + size_t(y) * size_t(w);
+      int first = w, last = 0;
+      for (int x = 0; x < w; ++x) {
+        out[x] = uchar(qAlpha(row[x]));
+        if (out[x]) first = std::min(first, x), last = x + 1;
+      }
+      if (first < last) mask->inked[size_t(y)] = {first, last};
     }
     mask->origin = aligned.topLeft() - whole;
     mask->size = aligned.size();
@@ -387,8 +398,10 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
   const qsizetype stride = surface->bytesPerLine();
   for (int y = target.top(); y <= target.bottom(); ++y) {
     const uchar* a = mask->alpha.data() + size_t(y - at.y()) * size_t(mask->size.width());
+    const auto [first, last] = mask->inked[size_t(y - at.y())];
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-    for (int x = target.left(); x <= target.right(); ++x) {
+    const int from = std::max(target.left(), at.x() + first), to = std::min(target.right() + 1, at.x() + last);
+    for (int x = from; x < to; ++x) {
       const uint k = a[x - at.x()];
       if (k == 255) {
         row[x] = c;
