@@ -160,7 +160,7 @@ enum FieldFlag : unsigned {
 };
 
 template <class R, class T>
-struct Field {
+struct RecordField {
   using Record = R;
   using Type = T;
   std::string_view name;  // member name, for the text form
@@ -176,24 +176,24 @@ struct Field {
 // field("name", "json-key", &R::name)
 // field("name", "json-key", &R::name, kSecret)
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, T R::*member, unsigned flags = 0) {
-  return Field<R, T>{name, name, member, flags};
+constexpr RecordField<R, T> field(std::string_view name, T R::*member, unsigned flags = 0) {
+  return RecordField<R, T>{name, name, member, flags};
 }
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, std::string_view key, T R::*member,
+constexpr RecordField<R, T> field(std::string_view name, std::string_view key, T R::*member,
                             unsigned flags = 0) {
-  return Field<R, T>{name, key, member, flags};
+  return RecordField<R, T>{name, key, member, flags};
 }
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, std::string_view key, T R::*member,
+constexpr RecordField<R, T> field(std::string_view name, std::string_view key, T R::*member,
                             unsigned flags, T (*read)(const Json&), Json (*write)(const T&)) {
-  return Field<R, T>{name, key, member, flags, read, write};
+  return RecordField<R, T>{name, key, member, flags, read, write};
 }
 // A field with its own reader only; it is written as its type always is.
 template <class R, class T>
-constexpr Field<R, T> field(std::string_view name, std::string_view key, T R::*member,
+constexpr RecordField<R, T> field(std::string_view name, std::string_view key, T R::*member,
                             unsigned flags, std::type_identity_t<T> (*read)(const Json&)) {
-  return Field<R, T>{name, key, member, flags, read, nullptr};
+  return RecordField<R, T>{name, key, member, flags, read, nullptr};
 }
 
 template <class R>
@@ -203,9 +203,13 @@ concept Record = requires {
 };
 
 // Declares the field list and the generated members of a record. Place inside the struct.
-#define OV_RECORD(Type, ...)                                                             \
-  static constexpr std::string_view recordName() { return #Type; }                       \
-  static constexpr auto recordFields() { return std::make_tuple(__VA_ARGS__); }          \
+#define OV_RECORD(Type, ...) OV_RECORD_NAMED(Type, #Type, __VA_ARGS__)
+
+// The same for a record whose name in the text form is not its type's own: a template that
+// stands for several kinds of one shape, each named by its template argument.
+#define OV_RECORD_NAMED(Type, name, ...)                                                  \
+  static constexpr std::string_view recordName() { return name; }                         \
+  static constexpr auto recordFields() { return std::make_tuple(__VA_ARGS__); }           \
   friend bool operator==(const Type& a, const Type& b) { return ::ov::recordEquals(a, b); } \
   friend size_t qHash(const Type& r, size_t seed = 0) { return ::ov::hashValue(r, seed); }
 
@@ -537,8 +541,10 @@ concept HasToStringText = !Record<T> && requires(const T& v) {
   { v.toString() } -> std::same_as<QString>;
 };
 
-template <Record R>
-QString recordText(const R& r) {
+// "Type(field: value, ...)"; `special(fieldName)` may give a field's text itself (a masked
+// address), otherwise secret fields show "***".
+template <Record R, class Special>
+QString recordTextWith(const R& r, Special&& special) {
   QString out = QString::fromUtf8(R::recordName().data(), qsizetype(R::recordName().size()));
   out += u'(';
   bool first = true;
@@ -547,10 +553,18 @@ QString recordText(const R& r) {
     first = false;
     out += QString::fromUtf8(f.name.data(), qsizetype(f.name.size()));
     out += QStringLiteral(": ");
-    out += (f.flags & kSecret) ? QStringLiteral("***") : textOf(r.*(f.member));
+    if (std::optional<QString> own = special(f.name))
+      out += *own;
+    else
+      out += (f.flags & kSecret) ? QStringLiteral("***") : textOf(r.*(f.member));
   });
   out += u')';
   return out;
+}
+
+template <Record R>
+QString recordText(const R& r) {
+  return recordTextWith(r, [](std::string_view) { return std::optional<QString>(); });
 }
 
 template <class T>

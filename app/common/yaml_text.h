@@ -18,6 +18,25 @@ struct Decoded {
 // returned as such, so that UTF-16 texts with lone surrogates survive the trip to UTF-8.
 Decoded decodeUtf8(const char* p, const char* end);
 
+// Appends the UTF-8 form of one code point (surrogates too, as three bytes).
+inline void appendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 // Code points that YAML output must escape: C0 controls but tab and line feed, DEL and the C1
 // controls, the line and paragraph separators, surrogates, U+FEFF, U+FFFE and U+FFFF.
 constexpr bool needsEscape(char32_t cp) {

@@ -31,24 +31,6 @@ constexpr std::array<uint8_t, 256> makeQuotedTable() {
 }
 constexpr auto kQuotedSlow = makeQuotedTable();
 
-void appendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 void appendEscape(std::string& out, char32_t cp) {
   static constexpr char kHex[] = "0123456789abcdef";
   switch (cp) {
@@ -111,7 +93,7 @@ void writeDoubleQuoted(std::string& out, std::string_view s) {
       // A high surrogate followed by a low one is one character: write it as proper UTF-8.
       const Decoded next = decodeUtf8(p + d.len, end);
       if (next.cp >= 0xDC00 && next.cp <= 0xDFFF) {
-        appendUtf8(out, 0x10000 + ((static_cast<char32_t>(d.cp) - 0xD800) << 10) +
+        detail::appendUtf8(out, 0x10000 + ((static_cast<char32_t>(d.cp) - 0xD800) << 10) +
                             (static_cast<char32_t>(next.cp) - 0xDC00));
         p += d.len + next.len;
         continue;
@@ -325,19 +307,29 @@ class Writer {
     _out += '\n';
   }
 
+  // Null, booleans and numbers, written alike as values and as keys; false for any other kind.
+  template <class T>
+  bool plainScalar(const T& x) {
+    if constexpr (std::is_same_v<T, std::nullptr_t>) {
+      _out += "null";
+    } else if constexpr (std::is_same_v<T, bool>) {
+      _out += x ? "true" : "false";
+    } else if constexpr (std::is_same_v<T, qint64>) {
+      writeInt(_out, x);
+    } else if constexpr (std::is_same_v<T, double>) {
+      _out += formatYamlDouble(x);
+    } else {
+      return false;
+    }
+    return true;
+  }
+
   void scalar(const YamlValue& v, int literalIndent) {
     std::visit(
         [&](const auto& x) {
           using T = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<T, std::nullptr_t>) {
-            _out += "null";
-          } else if constexpr (std::is_same_v<T, bool>) {
-            _out += x ? "true" : "false";
-          } else if constexpr (std::is_same_v<T, qint64>) {
-            writeInt(_out, x);
-          } else if constexpr (std::is_same_v<T, double>) {
-            _out += formatYamlDouble(x);
-          } else if constexpr (std::is_same_v<T, QString>) {
+          if (plainScalar(x)) return;
+          if constexpr (std::is_same_v<T, QString>) {
             writeStringScalar(_out, toWtf8(x), literalIndent);
           } else if constexpr (std::is_same_v<T, YamlValue::List>) {
             _out += "[]";
@@ -349,15 +341,8 @@ class Writer {
     _out += '\n';
   }
 
-  void writeTextKey(std::string_view key, int n) {
-    bool plain;
-    const auto it = _plainKeys.find(key);
-    if (it != _plainKeys.end()) {
-      plain = it->second;
-    } else {
-      plain = detail::isPlainKey(key);
-      _plainKeys.emplace(key, plain);
-    }
+  // `plain`: the text reads back as itself without quotes.
+  void writeTextKey(std::string_view key, bool plain, int n) {
     // At the left margin a key that reads as a document marker would end the document.
     if (plain && n == 0 && detail::looksLikeDocumentMarker(key)) plain = false;
     if (plain) {
@@ -367,30 +352,23 @@ class Writer {
     }
   }
 
-  void writeKey(const std::string& key, int n) { writeTextKey(key, n); }
+  void writeKey(const std::string& key, int n) {
+    const auto it = _plainKeys.find(key);
+    if (it != _plainKeys.end()) return writeTextKey(key, it->second, n);
+    const bool plain = detail::isPlainKey(key);
+    _plainKeys.emplace(key, plain);
+    writeTextKey(key, plain, n);
+  }
 
   void writeKey(const YamlValue& key, int n) {
     std::visit(
         [&](const auto& x) {
           using T = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<T, std::nullptr_t>) {
-            _out += "null";
-          } else if constexpr (std::is_same_v<T, bool>) {
-            _out += x ? "true" : "false";
-          } else if constexpr (std::is_same_v<T, qint64>) {
-            writeInt(_out, x);
-          } else if constexpr (std::is_same_v<T, double>) {
-            _out += formatYamlDouble(x);
-          } else if constexpr (std::is_same_v<T, QString>) {
+          if (plainScalar(x)) return;
+          if constexpr (std::is_same_v<T, QString>) {
             // Converted texts do not outlive this call, so they bypass the key cache.
             const std::string text = toWtf8(x);
-            bool plain = detail::isPlainKey(text);
-            if (plain && n == 0 && detail::looksLikeDocumentMarker(text)) plain = false;
-            if (plain) {
-              _out += text;
-            } else {
-              writeDoubleQuoted(_out, text);
-            }
+            writeTextKey(text, detail::isPlainKey(text), n);
           } else {
             writeDoubleQuoted(_out, keyTextOf(key));
           }

@@ -22,16 +22,6 @@ const QList<QString>& platformDefaultBypassDomain() {
 
 namespace detail {
 
-AppSettingProps configAppSettingsFromJson(const Json& j) {
-  requireObject(j);
-  return AppSettingProps::safeFromJson(j);
-}
-
-ThemeProps configThemeFromJson(const Json& j) {
-  requireObject(j);
-  return ThemeProps::safeFromJson(j);
-}
-
 namespace {
 
 // Builds the values of a JSON text as they complete; on a parse error the open containers are

@@ -10,6 +10,7 @@
 #include "app/models/app_setting_props.h"
 #include "app/models/dav_props.h"
 #include "app/models/hot_key_action.h"
+#include "app/models/json_read.h"
 #include "app/models/network_props.h"
 #include "app/models/patch_clash_config.h"
 #include "app/models/theme_props.h"
@@ -20,11 +21,6 @@ namespace ov {
 const QList<HotKeyAction>& defaultHotKeyActions();
 // The reader's 26 bypass entries followed by "<local>".
 const QList<QString>& platformDefaultBypassDomain();
-
-namespace detail {
-AppSettingProps configAppSettingsFromJson(const Json& j);
-ThemeProps configThemeFromJson(const Json& j);
-}  // namespace detail
 
 struct Config {
   std::optional<qint64> currentProfileId;  // none: no profile is current
@@ -42,10 +38,11 @@ struct Config {
   OV_RECORD(Config, field("currentProfileId", &Config::currentProfileId),
             field("hotKeyActions", &Config::hotKeyActions),
             field("appSettingProps", "appSettingProps", &Config::appSettingProps, 0,
-                  &detail::configAppSettingsFromJson),
+                  &detail::salvagedObject<&AppSettingProps::safeFromJson>),
             field("davProps", &Config::davProps), field("networkProps", &Config::networkProps),
             field("vpnProps", &Config::vpnProps),
-            field("themeProps", "themeProps", &Config::themeProps, 0, &detail::configThemeFromJson),
+            field("themeProps", "themeProps", &Config::themeProps, 0,
+                  &detail::salvagedObject<&ThemeProps::safeFromJson>),
             field("proxiesStyleProps", &Config::proxiesStyleProps),
             field("windowProps", "windowGeometry", &Config::windowProps),
             field("patchClashConfig", &Config::patchClashConfig),

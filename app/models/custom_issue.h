@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <string_view>
 #include <variant>
 
 #include "app/common/record.h"
@@ -13,40 +14,49 @@
 
 namespace ov {
 
-struct EmptyNameIssue {
-  OV_RECORD(EmptyNameIssue)
+namespace detail {
+
+// A kind's name as a template argument, so that one template serves every kind of one shape.
+template <size_t N>
+struct IssueKind {
+  char text[N]{};
+  constexpr IssueKind(const char (&s)[N]) {  // NOLINT: made from a literal on purpose
+    for (size_t i = 0; i < N; ++i) text[i] = s[i];
+  }
+  constexpr std::string_view name() const { return {text, N - 1}; }
 };
-struct ReservedNameIssue {
+
+}  // namespace detail
+
+// The shapes that several kinds share; each kind is its own type, named as it is written.
+template <detail::IssueKind Kind>
+struct PlainIssue {
+  OV_RECORD_NAMED(PlainIssue, Kind.name())
+};
+template <detail::IssueKind Kind>
+struct NameIssue {
   QString name;
-  OV_RECORD(ReservedNameIssue, field("name", &ReservedNameIssue::name))
+  OV_RECORD_NAMED(NameIssue, Kind.name(), field("name", &NameIssue::name))
 };
-struct DuplicateNameIssue {
-  QString name;
-  OV_RECORD(DuplicateNameIssue, field("name", &DuplicateNameIssue::name))
+template <detail::IssueKind Kind>
+struct NamesIssue {
+  QList<QString> names;
+  OV_RECORD_NAMED(NamesIssue, Kind.name(), field("names", &NamesIssue::names))
 };
+
+using EmptyNameIssue = PlainIssue<"EmptyNameIssue">;
+using ReservedNameIssue = NameIssue<"ReservedNameIssue">;
+using DuplicateNameIssue = NameIssue<"DuplicateNameIssue">;
 struct CoreRejectedIssue {
   QString message;
   OV_RECORD(CoreRejectedIssue, field("message", &CoreRejectedIssue::message))
 };
-struct MissingProxiesIssue {
-  QList<QString> names;
-  OV_RECORD(MissingProxiesIssue, field("names", &MissingProxiesIssue::names))
-};
-struct MissingProvidersIssue {
-  QList<QString> names;
-  OV_RECORD(MissingProvidersIssue, field("names", &MissingProvidersIssue::names))
-};
-struct NoProxySourceIssue {
-  OV_RECORD(NoProxySourceIssue)
-};
-struct GroupLoopIssue {
-  QList<QString> names;  // the loop as a path that starts and ends with the same group
-  OV_RECORD(GroupLoopIssue, field("names", &GroupLoopIssue::names))
-};
-struct InvalidEmptyFallbackIssue {
-  QString name;
-  OV_RECORD(InvalidEmptyFallbackIssue, field("name", &InvalidEmptyFallbackIssue::name))
-};
+using MissingProxiesIssue = NamesIssue<"MissingProxiesIssue">;
+using MissingProvidersIssue = NamesIssue<"MissingProvidersIssue">;
+using NoProxySourceIssue = PlainIssue<"NoProxySourceIssue">;
+// Its names are the loop as a path that starts and ends with the same group.
+using GroupLoopIssue = NamesIssue<"GroupLoopIssue">;
+using InvalidEmptyFallbackIssue = NameIssue<"InvalidEmptyFallbackIssue">;
 struct InvalidFilterIssue {
   QString name;  // the label of the filter field
   QString message;
@@ -57,22 +67,10 @@ struct InvalidPayloadIssue {
   RulePayloadError error = RulePayloadError::network;
   OV_RECORD(InvalidPayloadIssue, field("error", &InvalidPayloadIssue::error))
 };
-struct MissingRuleSetIssue {
-  QString name;
-  OV_RECORD(MissingRuleSetIssue, field("name", &MissingRuleSetIssue::name))
-};
-struct MissingSubRuleIssue {
-  QString name;
-  OV_RECORD(MissingSubRuleIssue, field("name", &MissingSubRuleIssue::name))
-};
-struct MissingTargetIssue {
-  QString name;
-  OV_RECORD(MissingTargetIssue, field("name", &MissingTargetIssue::name))
-};
-struct MissingDialerIssue {
-  QString name;
-  OV_RECORD(MissingDialerIssue, field("name", &MissingDialerIssue::name))
-};
+using MissingRuleSetIssue = NameIssue<"MissingRuleSetIssue">;
+using MissingSubRuleIssue = NameIssue<"MissingSubRuleIssue">;
+using MissingTargetIssue = NameIssue<"MissingTargetIssue">;
+using MissingDialerIssue = NameIssue<"MissingDialerIssue">;
 struct DialerLoopIssue {
   QString proxy;
   QString target;

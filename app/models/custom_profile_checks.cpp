@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/enum/enum.h"
-#include "app/models/text_hash.h"
+#include "app/models/common/text_hash.h"
 
 namespace ov {
 

@@ -7,7 +7,7 @@
 
 #include "app/common/snowflake.h"
 #include "app/models/custom_proxy_fields.h"
-#include "app/models/json_value.h"
+#include "app/models/common/json_fields.h"
 
 namespace ov {
 

@@ -1,6 +1,5 @@
 #include "app/models/file_info.h"
 
-#include "app/models/record_text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -9,7 +8,7 @@
 
 namespace ov {
 
-QString FileInfo::toText() const { return recordTextWith(*this); }
+QString FileInfo::toText() const { return recordText(*this); }
 
 std::optional<FileInfo> getFileInfo(const QString& path) {
   const QFileInfo info(path);

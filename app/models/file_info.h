@@ -7,7 +7,7 @@
 
 #include "app/common/datetime.h"
 #include "app/common/record.h"
-#include "app/models/record_text.h"
+#include "app/models/common/date_time_field.h"
 
 namespace ov {
 

@@ -25,6 +25,14 @@ inline void requireObject(const Json& j) {
   if (!j.is_object()) throwWrongType("an object", j);
 }
 
+// A section that must be an object (a missing or null one never reaches a field reader); damage
+// inside it is salvaged by the section's own reader.
+template <auto salvage>
+auto salvagedObject(const Json& j) -> decltype(salvage(j)) {
+  requireObject(j);
+  return salvage(j);
+}
+
 inline bool hasKey(const Json& object, std::string_view key) {
   return object.is_object() && object.find(key) != object.end();
 }

@@ -1,10 +1,9 @@
 #include "app/models/mitm_module.h"
 
-#include "app/models/record_text.h"
 
 namespace ov {
 
-QString MitmModule::toText() const { return recordTextWith(*this); }
+QString MitmModule::toText() const { return recordText(*this); }
 
 QString MitmModule::fileName() const { return QString::number(id) + QStringLiteral(".txt"); }
 

@@ -79,21 +79,6 @@ InterfaceNameMode interfaceNameModeFromJson(const Json& j) {
   return readEnumOr<InterfaceNameMode, InterfaceNameMode::clear>(j);
 }
 
-Tun patchTunFromJson(const Json& j) {
-  requireObject(j);
-  return Tun::safeFormJson(j);
-}
-
-Dns patchDnsFromJson(const Json& j) {
-  requireObject(j);
-  return Dns::safeDnsFromJson(j);
-}
-
-ProfileTun patchTunOverrideFromJson(const Json& j) {
-  requireObject(j);
-  return ProfileTun::safeFromJson(j);
-}
-
 }  // namespace detail
 
 namespace {

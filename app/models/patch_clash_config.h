@@ -14,6 +14,7 @@
 #include "app/core/rpc_records.h"
 #include "app/enum/enum.h"
 #include "app/models/dns.h"
+#include "app/models/json_read.h"
 #include "app/models/mitm.h"
 #include "app/models/test_url.h"
 #include "app/models/tun.h"
@@ -35,9 +36,6 @@ OrderedMap<GeoResource, QString> geoXUrlFromJson(const Json& j);
 Json geoXUrlToJson(const OrderedMap<GeoResource, QString>& urls);
 FindProcessMode findProcessModeFromJson(const Json& j);
 InterfaceNameMode interfaceNameModeFromJson(const Json& j);
-Tun patchTunFromJson(const Json& j);
-Dns patchDnsFromJson(const Json& j);
-ProfileTun patchTunOverrideFromJson(const Json& j);
 }  // namespace detail
 
 // Geodata locations travel under their keys ("mmdb", …).
@@ -105,11 +103,11 @@ struct PatchClashConfig {
       field("routingMark", "routing-mark", &PatchClashConfig::routingMark),
       field("unifiedDelay", "unified-delay", &PatchClashConfig::unifiedDelay),
       field("tcpConcurrent", "tcp-concurrent", &PatchClashConfig::tcpConcurrent),
-      field("tun", "tun", &PatchClashConfig::tun, 0, &detail::patchTunFromJson),
-      field("dns", "dns", &PatchClashConfig::dns, 0, &detail::patchDnsFromJson),
+      field("tun", "tun", &PatchClashConfig::tun, 0, &detail::salvagedObject<&Tun::safeFormJson>),
+      field("dns", "dns", &PatchClashConfig::dns, 0, &detail::salvagedObject<&Dns::safeDnsFromJson>),
       field("dnsOverrideKeys", "dns-override-keys", &PatchClashConfig::dnsOverrideKeys),
       field("tunOverride", "tun-override", &PatchClashConfig::tunOverride, 0,
-            &detail::patchTunOverrideFromJson),
+            &detail::salvagedObject<&ProfileTun::safeFromJson>),
       field("tunOverrideKeys", "tun-override-keys", &PatchClashConfig::tunOverrideKeys),
       field("geoXUrl", "geox-url", &PatchClashConfig::geoXUrl),
       field("geodataLoader", "geodata-loader", &PatchClashConfig::geodataLoader),

@@ -18,7 +18,7 @@
 #include "app/enum/enum.h"
 #include "app/models/duration.h"
 #include "app/models/profile_overrides.h"
-#include "app/models/record_text.h"
+#include "app/models/common/date_time_field.h"
 #include "app/models/subscription_info.h"
 
 namespace ov {

@@ -4,33 +4,6 @@
 
 namespace ov {
 
-namespace detail {
-
-namespace {
-void requireObject(const Json& j) {
-  if (!j.is_object()) throwWrongType("an object", j);
-}
-}  // namespace
-
-Dns overridesDnsFromJson(const Json& j) {
-  requireObject(j);
-  return Dns::safeDnsFromJson(j);
-}
-Ntp overridesNtpFromJson(const Json& j) {
-  requireObject(j);
-  return Ntp::safeNtpFromJson(j);
-}
-Sniffer overridesSnifferFromJson(const Json& j) {
-  requireObject(j);
-  return Sniffer::safeSnifferFromJson(j);
-}
-ProfileTun overridesTunFromJson(const Json& j) {
-  requireObject(j);
-  return ProfileTun::safeFromJson(j);
-}
-
-}  // namespace detail
-
 ProfileOverrides ProfileOverrides::safeFromJson(const Json& json) {
   return decodeSalvaging(
       QStringLiteral("profile overrides"), json,

@@ -9,20 +9,13 @@
 #include "app/common/record.h"
 #include "app/enum/enum.h"
 #include "app/models/dns.h"
+#include "app/models/json_read.h"
 #include "app/models/ntp.h"
 #include "app/models/proxy_provider_options.h"
 #include "app/models/sniffer.h"
 #include "app/models/tun.h"
 
 namespace ov {
-
-namespace detail {
-// A section must be an object (or missing/null); damage inside it is salvaged by its own reader.
-Dns overridesDnsFromJson(const Json& j);
-Ntp overridesNtpFromJson(const Json& j);
-Sniffer overridesSnifferFromJson(const Json& j);
-ProfileTun overridesTunFromJson(const Json& j);
-}  // namespace detail
 
 struct ProfileOverrides {
   Dns dns;
@@ -36,15 +29,15 @@ struct ProfileOverrides {
   OrderedMap<QString, ProxyProviderOptions> proxyProviders;  // by provider name
 
   OV_RECORD(ProfileOverrides,
-            field("dns", "dns", &ProfileOverrides::dns, 0, &detail::overridesDnsFromJson),
+            field("dns", "dns", &ProfileOverrides::dns, 0, &detail::salvagedObject<&Dns::safeDnsFromJson>),
             field("dnsOverrideKeys", "dns-override-keys", &ProfileOverrides::dnsOverrideKeys),
-            field("ntp", "ntp", &ProfileOverrides::ntp, 0, &detail::overridesNtpFromJson),
+            field("ntp", "ntp", &ProfileOverrides::ntp, 0, &detail::salvagedObject<&Ntp::safeNtpFromJson>),
             field("ntpOverrideKeys", "ntp-override-keys", &ProfileOverrides::ntpOverrideKeys),
             field("sniffer", "sniffer", &ProfileOverrides::sniffer, 0,
-                  &detail::overridesSnifferFromJson),
+                  &detail::salvagedObject<&Sniffer::safeSnifferFromJson>),
             field("snifferOverrideKeys", "sniffer-override-keys",
                   &ProfileOverrides::snifferOverrideKeys),
-            field("tun", "tun", &ProfileOverrides::tun, 0, &detail::overridesTunFromJson),
+            field("tun", "tun", &ProfileOverrides::tun, 0, &detail::salvagedObject<&ProfileTun::safeFromJson>),
             field("tunOverrideKeys", "tun-override-keys", &ProfileOverrides::tunOverrideKeys),
             field("proxyProviders", "proxy-providers", &ProfileOverrides::proxyProviders))
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/common/print.h"
-#include "app/models/text_hash.h"
+#include "app/models/common/text_hash.h"
 
 namespace ov {
 

@@ -3,7 +3,7 @@
 #include "app/common/snowflake.h"
 #include "app/common/yaml_reader.h"
 #include "app/common/yaml_writer.h"
-#include "app/models/json_value.h"
+#include "app/models/common/json_fields.h"
 
 namespace ov {
 

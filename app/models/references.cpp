@@ -193,6 +193,10 @@ QString encodeHost(const QString& name) {
   return out;
 }
 
+void insertAll(OrderedSet<QString>& out, const QList<QString>& names) {
+  for (const QString& n : names) out.insert(n);
+}
+
 }  // namespace
 
 // ---- rules ----------------------------------------------------------------------------------------
@@ -223,41 +227,35 @@ Rule RuleReferences::renamedRuleSets(const Rule& rule, const RenameMap& map) {
 
 OrderedSet<QString> ProfileOverridesReferences::ruleSets(const ProfileOverrides& overrides) {
   OrderedSet<QString> out;
-  const auto addAll = [&out](const QList<QString>& names) {
-    for (const QString& n : names) out.insert(n);
-  };
   const Dns& dns = overrides.dns;
   for (const Policy& p : _policies) {
     if (!overrides.dnsOverrideKeys.contains(p.key)) continue;
-    for (const QString& key : (dns.*p.member).keys()) addAll(_ruleSetsIn(key, true));
+    for (const QString& key : (dns.*p.member).keys()) insertAll(out, _ruleSetsIn(key, true));
   }
   if (overrides.dnsOverrideKeys.contains(DnsOverrideKey::fakeIpFilter)) {
     const bool ruleMode = overrides.dnsOverrideKeys.contains(DnsOverrideKey::fakeIpFilterMode) &&
                           dns.fakeIpFilterMode == FakeIpFilterMode::rule;
     for (const QString& entry : dns.fakeIpFilter)
-      addAll(ruleMode ? RuleReferences::ruleSets(Rule::parse(entry, 0)) : _ruleSetsIn(entry));
+      insertAll(out, ruleMode ? RuleReferences::ruleSets(Rule::parse(entry, 0)) : _ruleSetsIn(entry));
   }
   for (const SnifferMatcher& m : _snifferMatchers) {
     if (!overrides.snifferOverrideKeys.contains(m.key)) continue;
-    for (const QString& text : overrides.sniffer.*m.member) addAll(_ruleSetsIn(text));
+    for (const QString& text : overrides.sniffer.*m.member) insertAll(out, _ruleSetsIn(text));
   }
   return out;
 }
 
 OrderedSet<QString> ProfileOverridesReferences::dnsProxies(const ProfileOverrides& overrides) {
   OrderedSet<QString> out;
-  const auto addAll = [&out](const QList<QString>& names) {
-    for (const QString& n : names) out.insert(n);
-  };
   const Dns& dns = overrides.dns;
   for (const ServerList& l : _serverLists) {
     if (!overrides.dnsOverrideKeys.contains(l.key)) continue;
-    for (const QString& server : dns.*l.member) addAll(dnsServerProxies(server));
+    for (const QString& server : dns.*l.member) insertAll(out, dnsServerProxies(server));
   }
   for (const Policy& p : _policies) {
     if (!overrides.dnsOverrideKeys.contains(p.key)) continue;
     for (const QString& value : (dns.*p.member).values())
-      for (const QString& server : _policyServers(value)) addAll(dnsServerProxies(server));
+      for (const QString& server : _policyServers(value)) insertAll(out, dnsServerProxies(server));
   }
   return out;
 }

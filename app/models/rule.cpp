@@ -10,8 +10,8 @@
 #include "app/common/snowflake.h"
 #include "app/common/string.h"
 #include "app/common/yaml_reader.h"
-#include "app/models/json_value.h"
-#include "app/models/text_hash.h"
+#include "app/models/common/json_fields.h"
+#include "app/models/common/text_hash.h"
 
 namespace ov {
 

@@ -1,7 +1,7 @@
 #include "app/models/rule_table.h"
 
 #include "app/common/record.h"
-#include "app/models/common/fnv1a.h"
+#include "app/models/common/text_hash.h"
 
 namespace ov {
 

@@ -33,7 +33,7 @@ Script Script::fromJson(const Json& json) {
   return readRecordFields<Script>(json);
 }
 
-QString Script::toText() const { return recordTextWith(*this); }
+QString Script::toText() const { return recordText(*this); }
 
 Script Script::create(const QString& label, const std::optional<QString>& url) {
   Script s;

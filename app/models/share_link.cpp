@@ -5,7 +5,7 @@
 #include "app/common/snowflake.h"
 #include "app/common/string.h"
 #include "app/enum/enum.h"
-#include "app/models/json_value.h"
+#include "app/models/common/json_fields.h"
 
 namespace ov {
 

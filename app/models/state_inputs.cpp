@@ -2,8 +2,8 @@
 
 namespace ov {
 
-QString SetupState::toText() const { return recordTextWith(*this); }
+QString SetupState::toText() const { return recordText(*this); }
 
-QString MigrationData::toText() const { return recordTextWith(*this); }
+QString MigrationData::toText() const { return recordText(*this); }
 
 }  // namespace ov

@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/models/common/fnv1a.h"
+#include "app/models/common/text_hash.h"
 
 namespace ov {
 

@@ -94,30 +94,38 @@ double SawTooth::transformInternal(double t) const {
   return t - std::floor(t);
 }
 
-double ElasticInCurve::transformInternal(double t) const {
-  const double s = _period / 4.0;
-  t = t - 1.0;
-  return -std::pow(2.0, 10.0 * t) * std::sin((t - s) * (kPi * 2.0) / _period);
+namespace detail {
+
+double elasticTransform(EaseDirection direction, double period, double t) {
+  const auto swing = [period](double x) { return std::sin((x - period / 4.0) * (kPi * 2.0) / period); };
+  switch (direction) {
+    case EaseDirection::in:
+      t = t - 1.0;
+      return -std::pow(2.0, 10.0 * t) * swing(t);
+    case EaseDirection::out:
+      return std::pow(2.0, -10 * t) * swing(t) + 1.0;
+    case EaseDirection::inOut:
+      t = 2.0 * t - 1.0;
+      if (t < 0.0) return -0.5 * std::pow(2.0, 10.0 * t) * swing(t);
+      return std::pow(2.0, -10.0 * t) * swing(t) * 0.5 + 1.0;
+  }
+  return t;
 }
 
-double ElasticOutCurve::transformInternal(double t) const {
-  const double s = _period / 4.0;
-  return std::pow(2.0, -10 * t) * std::sin((t - s) * (kPi * 2.0) / _period) + 1.0;
+double bounceTransform(EaseDirection direction, double t) {
+  switch (direction) {
+    case EaseDirection::in:
+      return 1.0 - bounce(1.0 - t);
+    case EaseDirection::out:
+      return bounce(t);
+    case EaseDirection::inOut:
+      if (t < 0.5) return (1.0 - bounce(1.0 - t * 2.0)) * 0.5;
+      return bounce(t * 2.0 - 1.0) * 0.5 + 0.5;
+  }
+  return t;
 }
 
-double ElasticInOutCurve::transformInternal(double t) const {
-  const double s = _period / 4.0;
-  t = 2.0 * t - 1.0;
-  if (t < 0.0) return -0.5 * std::pow(2.0, 10.0 * t) * std::sin((t - s) * (kPi * 2.0) / _period);
-  return std::pow(2.0, -10.0 * t) * std::sin((t - s) * (kPi * 2.0) / _period) * 0.5 + 1.0;
-}
-
-double BounceInCurve::transformInternal(double t) const { return 1.0 - bounce(1.0 - t); }
-double BounceOutCurve::transformInternal(double t) const { return bounce(t); }
-double BounceInOutCurve::transformInternal(double t) const {
-  if (t < 0.5) return (1.0 - bounce(1.0 - t * 2.0)) * 0.5;
-  return bounce(t * 2.0 - 1.0) * 0.5 + 0.5;
-}
+}  // namespace detail
 
 namespace {
 CurveRef cubic(double a, double b, double c, double d) { return std::make_shared<Cubic>(a, b, c, d); }

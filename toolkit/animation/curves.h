@@ -83,45 +83,40 @@ class SawTooth final : public Curve {
   int _count;
 };
 
-class ElasticInCurve final : public Curve {
+// Which part of the unit interval an in/out family of curves shapes: the start, the end, or
+// both (each half a scaled copy).
+enum class EaseDirection { in, out, inOut };
+
+namespace detail {
+double elasticTransform(EaseDirection direction, double period, double t);
+double bounceTransform(EaseDirection direction, double t);
+}  // namespace detail
+
+// An oscillation whose amplitude grows or decays by 2^(10 t); `period` is the length of one
+// swing in units of t.
+template <EaseDirection D>
+class ElasticCurve final : public Curve {
  public:
-  explicit ElasticInCurve(double period = 0.4) : _period(period) {}
-  double transformInternal(double t) const override;
+  explicit ElasticCurve(double period = 0.4) : _period(period) {}
+  double transformInternal(double t) const override { return detail::elasticTransform(D, _period, t); }
 
  private:
   double _period;
 };
+using ElasticInCurve = ElasticCurve<EaseDirection::in>;
+using ElasticOutCurve = ElasticCurve<EaseDirection::out>;
+using ElasticInOutCurve = ElasticCurve<EaseDirection::inOut>;
 
-class ElasticOutCurve final : public Curve {
+// Bounces of falling amplitude, as of a dropped ball.
+template <EaseDirection D>
+class BounceCurve final : public Curve {
  public:
-  explicit ElasticOutCurve(double period = 0.4) : _period(period) {}
-  double transformInternal(double t) const override;
+  double transformInternal(double t) const override { return detail::bounceTransform(D, t); }
+};
+using BounceInCurve = BounceCurve<EaseDirection::in>;
+using BounceOutCurve = BounceCurve<EaseDirection::out>;
+using BounceInOutCurve = BounceCurve<EaseDirection::inOut>;
 
- private:
-  double _period;
-};
-
-class ElasticInOutCurve final : public Curve {
- public:
-  explicit ElasticInOutCurve(double period = 0.4) : _period(period) {}
-  double transformInternal(double t) const override;
-
- private:
-  double _period;
-};
-
-class BounceInCurve final : public Curve {
- public:
-  double transformInternal(double t) const override;
-};
-class BounceOutCurve final : public Curve {
- public:
-  double transformInternal(double t) const override;
-};
-class BounceInOutCurve final : public Curve {
- public:
-  double transformInternal(double t) const override;
-};
 class DecelerateCurve final : public Curve {
  public:
   double transformInternal(double t) const override { return 1.0 - (1.0 - t) * (1.0 - t); }

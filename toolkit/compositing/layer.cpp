@@ -32,6 +32,10 @@ void PictureLayer::composite(Canvas& canvas) const {
   if (_picture) canvas.drawPicture(_picture);
 }
 
+ContainerLayer::~ContainerLayer() {
+  for (auto& c : _children) c->_parent = nullptr;
+}
+
 void ContainerLayer::append(LayerRef child) {
   if (child->_parent) child->remove();
   child->_parent = this;

@@ -53,6 +53,8 @@ class PictureLayer final : public Layer {
 
 class ContainerLayer : public Layer {
  public:
+  // Children that outlive it (a repaint boundary's layer, kept across frames) forget it.
+  ~ContainerLayer() override;
   void append(LayerRef child);
   void removeAllChildren();
   const std::vector<LayerRef>& children() const { return _children; }

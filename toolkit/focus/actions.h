@@ -9,6 +9,8 @@ class Intent {
   virtual ~Intent() = default;
 };
 class ActivateIntent final : public Intent {};
+// Activation of a button by its own keys (as opposed to a generic select).
+class ButtonActivateIntent final : public Intent {};
 class NextFocusIntent final : public Intent {};
 class PreviousFocusIntent final : public Intent {};
 class DismissIntent final : public Intent {};

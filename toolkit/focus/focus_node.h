@@ -25,6 +25,7 @@ class Intent;
 class Action;
 class FocusScopeNode;
 class FocusManager;
+class Element;
 
 // A key with required modifiers; other modifiers must be up. Repeats count when asked.
 struct SingleActivator {
@@ -47,6 +48,8 @@ class FocusNode : public ChangeNotifier {
   std::function<KeyEventResult(FocusNode&, const KeyEvent&)> onKeyEvent;
   // The node's rectangle in global coordinates, used by traversal (set by its widget).
   std::function<QRectF()> rect;
+  // The element of the widget that placed the node in the tree (null for nodes made by hand).
+  Element* context = nullptr;
   // Shortcuts map keys to intents; actions carry them out. Both are looked up along the
   // chain from the focused node to the root.
   std::vector<std::pair<SingleActivator, std::shared_ptr<Intent>>> shortcuts;

@@ -3,6 +3,8 @@
 #include "toolkit/gestures/gesture_binding.h"
 #include "toolkit/gestures/qt_pointer_events.h"
 
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
@@ -16,12 +18,17 @@ InputBridge::InputBridge(HostWindow& window, FocusManager& focus) : _window(wind
     GestureBinding::instance().handlePointerEvent(e);
   };
   _window.onInputEvent = [this](QEvent* e) { return onEvent(e); };
+  // The input method asks again whether text input is on, and where the caret is.
+  TextInput::instance().onClientChanged = [] { QGuiApplication::inputMethod()->update(Qt::ImQueryAll); };
 }
+
+TextInputClient* InputBridge::target() const { return client ? client : TextInput::instance().current(); }
 
 InputBridge::~InputBridge() {
   GestureBinding::instance().hitTester = nullptr;
   _window.onPointerEvent = nullptr;
   _window.onInputEvent = nullptr;
+  TextInput::instance().onClientChanged = nullptr;
 }
 
 bool InputBridge::onEvent(QEvent* e) {
@@ -51,13 +58,15 @@ bool InputBridge::onEvent(QEvent* e) {
     case QEvent::InputMethodQuery: {
       // Qt enables the input method for the window only while an editable text has focus.
       auto* q = static_cast<QInputMethodQueryEvent*>(e);
-      if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, client != nullptr);
+      TextInputClient* c = target();
+      if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, c != nullptr);
+      if (c && (q->queries() & Qt::ImCursorRectangle)) q->setValue(Qt::ImCursorRectangle, c->cursorRect());
       q->accept();
       return true;
     }
     case QEvent::InputMethod:
-      if (!client) return false;
-      client->inputMethodEvent(*static_cast<QInputMethodEvent*>(e));
+      if (!target()) return false;
+      target()->inputMethodEvent(*static_cast<QInputMethodEvent*>(e));
       return true;
     default:
       return false;

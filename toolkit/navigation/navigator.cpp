@@ -1,6 +1,9 @@
 #include "toolkit/navigation/navigator.h"
 
 #include "toolkit/painting/canvas.h"
+#include "toolkit/scheduler/scheduler.h"
+#include "toolkit/widgets/focus_widgets.h"
+#include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/inherited.h"
 #include "toolkit/widgets/transitions.h"
 
@@ -10,7 +13,30 @@ namespace tk {
 
 namespace {
 
-// Absorbs pointers over its area, paints the barrier colour and dismisses on release.
+template <class T>
+Future<T> ready(T value) {
+  Completer<T> c;
+  c.complete(std::move(value));
+  return c.future();
+}
+
+// Asks guards one after another; the first refusal ends the round.
+struct AskInOrder : std::enable_shared_from_this<AskInOrder> {
+  std::vector<WillPopCallback> asks;
+  RoutePopDisposition ifAllAgree = RoutePopDisposition::pop;
+  Completer<RoutePopDisposition> done;
+  void next(size_t i) {
+    if (i == asks.size()) return done.complete(ifAllAgree);
+    auto self = shared_from_this();
+    asks[i]().then([self, i](const bool& agreed) {
+      if (agreed) self->next(i + 1);
+      else self->done.complete(RoutePopDisposition::doNotPop);
+    });
+  }
+};
+
+// Absorbs pointers over its area and paints the barrier colour; dismissal is a tap recognizer
+// around it, so a drag that starts on the barrier never dismisses.
 class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
  public:
   RenderModalBarrier() { setBehavior(HitTestBehavior::opaque); }
@@ -20,9 +46,6 @@ class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
   bool sizedByParent() const override { return true; }
   QSizeF computeDryLayout(const BoxConstraints& c) override { return c.biggest(); }
   void performLayout() override {}
-  void handleEvent(const PointerEvent& e, const HitTestEntry&) override {
-    if (e.type == PointerEventType::up && onDismiss) onDismiss();
-  }
   void paint(PaintingContext& context, QPointF offset) override {
     if (!color || color->alpha() == 0) return;
     Paint p;
@@ -90,7 +113,9 @@ void Route::run(RouteMoment moment, const std::function<void()>& base) {
 
 void Route::install() { _entries = createOverlayEntries(); }
 
-bool Route::didPop(const QVariant& result) {
+Future<RoutePopDisposition> Route::willPop() { return ready(popDisposition()); }
+
+bool Route::didPop(const RouteResult& result) {
   didComplete(result);
   return true;
 }
@@ -125,7 +150,7 @@ void TransitionRoute::didReplace(Route* old) {
   onAnimationStatus(_controller->status());
 }
 
-bool TransitionRoute::didPop(const QVariant& result) {
+bool TransitionRoute::didPop(const RouteResult& result) {
   didComplete(result);
   _controller->reverse();
   return true;
@@ -179,11 +204,23 @@ RoutePopDisposition ModalRoute::popDisposition() const {
   return Route::popDisposition();
 }
 
-void ModalRoute::onPopInvoked(bool didPop, const QVariant& result) {
+Future<RoutePopDisposition> ModalRoute::willPop() {
+  const RoutePopDisposition now = popDisposition();
+  if (now == RoutePopDisposition::doNotPop || willHandlePopInternally()) return ready(now);
+  auto ask = std::make_shared<AskInOrder>();
+  for (auto* s : _popScopes)
+    if (s->onWillPop()) ask->asks.push_back(s->onWillPop());
+  if (ask->asks.empty()) return ready(now);
+  ask->ifAllAgree = now;
+  ask->next(0);
+  return ask->done.future();
+}
+
+void ModalRoute::onPopInvoked(bool didPop, const RouteResult& result) {
   for (auto* s : std::vector<PopScopeState*>(_popScopes)) s->invoked(didPop, result);
 }
 
-bool ModalRoute::didPop(const QVariant& result) {
+bool ModalRoute::didPop(const RouteResult& result) {
   if (!_localHistory.empty()) {
     auto e = _localHistory.back();
     _localHistory.pop_back();
@@ -191,7 +228,33 @@ bool ModalRoute::didPop(const QVariant& result) {
     changedInternalState();
     return false;
   }
+  // A leaving route gives up focus at once; the route below takes it back in didPopNext.
+  _focusScope->setDescendantsAreFocusable(false);
   return TransitionRoute::didPop(result);
+}
+
+TickerFuture ModalRoute::didPush() {
+  focusWhenBuilt();
+  return TransitionRoute::didPush();
+}
+
+void ModalRoute::didAdd() {
+  TransitionRoute::didAdd();
+  focusWhenBuilt();
+}
+
+void ModalRoute::didReplace(Route* oldRoute) {
+  TransitionRoute::didReplace(oldRoute);
+  focusWhenBuilt();
+}
+
+void ModalRoute::focusWhenBuilt() {
+  std::weak_ptr<Route> weak = weak_from_this();
+  Scheduler::instance().addPostFrameCallback([weak](Duration) {
+    auto r = std::static_pointer_cast<ModalRoute>(weak.lock());
+    if (r && r->isCurrent()) r->_focusScope->requestFocus();
+  });
+  Scheduler::instance().scheduleFrame();
 }
 
 void ModalRoute::didChangeNext(Route* next) {
@@ -204,6 +267,7 @@ void ModalRoute::didPopNext(Route* next) {
   TransitionRoute::didPopNext(next);
   _next = nullptr;
   changedInternalState();
+  if (isCurrent()) _focusScope->requestFocus();
 }
 
 void ModalRoute::changedInternalState() {
@@ -216,15 +280,25 @@ WidgetRef ModalRoute::buildBarrier(BuildContext&) {
   const QString label = barrierLabel;
   NavigatorState* nav = _navigator;
   Route* self = this;
-  auto barrier = make<RenderObjectBuilder<RenderModalBarrier>>([=](RenderModalBarrier& r) {
+  const std::function<void()> dismiss = dismissible ? std::function<void()>([nav, self] {
+    if (nav && nav->currentRoute() == self) nav->maybePop();
+  })
+                                                    : std::function<void()>();
+  WidgetRef barrier = make<RenderObjectBuilder<RenderModalBarrier>>([=](RenderModalBarrier& r) {
     r.color = color;
     r.label = label;
-    r.onDismiss = dismissible ? std::function<void()>([nav, self] {
-      if (nav && nav->currentRoute() == self) nav->maybePop();
-    })
-                              : std::function<void()>();
+    r.onDismiss = dismiss;
     r.markNeedsPaint();
   });
+  if (dismiss) {
+    auto tap = make<GestureDetector>(barrier);
+    tap->onTap = dismiss;
+    // A pan competes with the tap, so a press that moves off as a drag is not taken as one.
+    tap->onPanStart = [](const DragStartDetails&) {};
+    tap->behavior = HitTestBehavior::opaque;
+    tap->excludeFromSemantics = true;  // the barrier itself carries the dismiss action
+    barrier = tap;
+  }
   if (!color) return barrier;
   return make<FadeTransition>(_controller, barrier);
 }
@@ -235,12 +309,13 @@ WidgetRef ModalRoute::buildContent(BuildContext& context) {
   WidgetRef child = buildTransitions(context, _controller, _secondary, page);
   // The route above lends its transition, driven by this route's secondary animation.
   if (_next && _next->delegatedTransition) child = _next->delegatedTransition(context, _secondary, child);
-  return make<ModalScope>(this, ++generation, child);
+  return make<ModalScope>(this, ++generation, make<FocusScope>(child, _focusScope.get()));
 }
 
 std::vector<OverlayEntryRef> ModalRoute::createOverlayEntries() {
   auto barrier = std::make_shared<OverlayEntry>([this](BuildContext& c) { return buildBarrier(c); });
-  auto content = std::make_shared<OverlayEntry>([this](BuildContext& c) { return buildContent(c); }, false, maintainState);
+  auto content = std::make_shared<OverlayEntry>(
+      [this, scope = _focusScope](BuildContext& c) { return buildContent(c); }, false, maintainState);
   return {barrier, content};
 }
 
@@ -366,7 +441,7 @@ void NavigatorState::initState() {
   for (auto& r : widget().initialRoutes) addInitial(r, nullptr);
 }
 
-Future<QVariant> NavigatorState::push(RouteRef route) {
+Future<RouteResult> NavigatorState::push(RouteRef route) {
   Route* prev = currentRoute();
   Route& r = *route;
   _history.push_back(Entry{route, RouteEntryState::staging, nullptr});
@@ -378,8 +453,14 @@ Future<QVariant> NavigatorState::push(RouteRef route) {
   return r.popped();
 }
 
-Future<QVariant> NavigatorState::pushReplacement(RouteRef route, const QVariant& result) {
+void NavigatorState::checkResult(const Route& route, const RouteResult& result) {
+  if (result.has_value() && route._resultType && std::type_index(result.type()) != *route._resultType)
+    throw std::invalid_argument("route \"" + route.name.toStdString() + "\" popped with a result of another type than it was pushed for");
+}
+
+Future<RouteResult> NavigatorState::pushReplacement(RouteRef route, const RouteResult& result) {
   Route* old = currentRoute();
+  if (old) checkResult(*old, result);
   Route& r = *route;
   Route* prev = old ? previousPresent(*old) : nullptr;
   _history.push_back(Entry{route, RouteEntryState::staging, nullptr});
@@ -422,13 +503,14 @@ void NavigatorState::replace(Route& oldRoute, RouteRef newRoute) {
     next->run(RouteMoment::didChangePrevious, [&] { next->didChangePrevious(&r); });
   }
   if (prev) prev->run(RouteMoment::didChangeNext, [&] { prev->didChangeNext(&r); });
-  keep->run(RouteMoment::didComplete, [&] { keep->didComplete(QVariant()); });
+  keep->run(RouteMoment::didComplete, [&] { keep->didComplete(RouteResult()); });
   remove(*entryOf(*keep));
 }
 
-void NavigatorState::pop(const QVariant& result) {
+void NavigatorState::pop(const RouteResult& result) {
   Route* top = currentRoute();
   if (!top) return;
+  checkResult(*top, result);
   RouteRef keep = top->shared_from_this();
   bool popped = false;
   top->run(RouteMoment::didPop, [&] { popped = top->didPop(result); });
@@ -442,19 +524,39 @@ void NavigatorState::pop(const QVariant& result) {
   if (!top->isAnimating()) finalizeRoute(*top);
 }
 
-Future<bool> NavigatorState::maybePop(const QVariant& result) {
-  Completer<bool> done;
+Future<bool> NavigatorState::maybePop(const RouteResult& result) {
+  // A second back press while a guard is still deciding waits for the same answer.
+  if (_pendingPop) return *_pendingPop;
   Route* top = currentRoute();
-  if (!top) {
-    done.complete(false);
+  if (!top) return ready(false);
+  checkResult(*top, result);
+  Completer<bool> done;
+  Future<RoutePopDisposition> decision = top->willPop();
+  if (decision.isCompleted()) {
+    actOnPop(*top, decision.value(), result, done);
     return done.future();
   }
-  switch (top->popDisposition()) {
+  _pendingPop = done.future();
+  RouteRef keep = top->shared_from_this();
+  std::weak_ptr<bool> alive = _alive;
+  decision.then([this, alive, keep, result, done](const RoutePopDisposition& d) {
+    if (alive.expired()) return Completer<bool>(done).complete(false);
+    _pendingPop.reset();
+    // The route left or was covered while its guard decided: nothing to pop any more.
+    if (currentRoute() != keep.get() || stateOf(*keep) != RouteEntryState::present)
+      return Completer<bool>(done).complete(false);
+    actOnPop(*keep, d, result, done);
+  });
+  return done.future();
+}
+
+void NavigatorState::actOnPop(Route& top, RoutePopDisposition d, const RouteResult& result, Completer<bool> done) {
+  switch (d) {
     case RoutePopDisposition::bubble:
       done.complete(false);
       break;
     case RoutePopDisposition::doNotPop:
-      top->onPopInvoked(false, result);
+      top.onPopInvoked(false, result);
       done.complete(true);
       break;
     case RoutePopDisposition::pop:
@@ -462,7 +564,6 @@ Future<bool> NavigatorState::maybePop(const QVariant& result) {
       done.complete(true);
       break;
   }
-  return done.future();
 }
 
 bool NavigatorState::canPop() const {
@@ -479,7 +580,7 @@ void NavigatorState::removeRoute(Route& route) {
   Route* next = nextPresent(route);
   const bool wasCurrent = currentRoute() == &route;
   e->state = RouteEntryState::removing;
-  keep->run(RouteMoment::didComplete, [&] { keep->didComplete(QVariant()); });
+  keep->run(RouteMoment::didComplete, [&] { keep->didComplete(RouteResult()); });
   if (next) next->run(RouteMoment::didChangePrevious, [&] { next->didChangePrevious(prev); });
   if (prev) {
     if (wasCurrent) prev->run(RouteMoment::didPopNext, [&] { prev->didPopNext(&route); });
@@ -528,7 +629,7 @@ void NavigatorState::syncPages(const std::vector<PageRef>& pages) {
     if (!kept && (e.state == RouteEntryState::present)) {
       if (currentRoute() == e.route.get()) {
         bool popped = false;
-        e.route->run(RouteMoment::didPop, [&] { popped = e.route->didPop(QVariant()); });
+        e.route->run(RouteMoment::didPop, [&] { popped = e.route->didPop(RouteResult()); });
         entryOf(*e.route)->state = RouteEntryState::popping;
         if (Route* below = currentRoute()) below->run(RouteMoment::didPopNext, [&] { below->didPopNext(e.route.get()); });
         if (!e.route->isAnimating()) finalizeRoute(*e.route);
@@ -551,7 +652,12 @@ void NavigatorState::syncPages(const std::vector<PageRef>& pages) {
 void NavigatorState::didUpdateWidget(const Widget&) { syncPages(widget().pages); }
 
 void NavigatorState::dispose() {
+  _alive.reset();
+  _pendingPop.reset();
   for (auto& e : std::vector<Entry>(_history)) {
+    // Whoever awaits a route's result hears that it ended without one.
+    if (!e.route->_popped.isCompleted())
+      e.route->run(RouteMoment::didComplete, [&] { e.route->didComplete(RouteResult()); });
     e.route->run(RouteMoment::dispose, [&] { e.route->dispose(); });
     e.route->_navigator = nullptr;
   }

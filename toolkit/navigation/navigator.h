@@ -1,17 +1,22 @@
 #pragma once
 #include "toolkit/animation/animation_controller.h"
+#include "toolkit/focus/focus_node.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/navigation/overlay.h"
 
 #include <QColor>
-#include <QVariant>
+#include <any>
 #include <map>
+#include <typeindex>
 
 namespace tk {
 
 class NavigatorState;
 class Route;
 using RouteRef = std::shared_ptr<Route>;
+// What a route completes with, whatever its type; empty when it ends without a result. Typed
+// pushes (push<T>) read it back as std::optional<T>.
+using RouteResult = std::any;
 
 enum class RoutePopDisposition { pop, doNotPop, bubble };
 
@@ -33,15 +38,19 @@ class Route : public std::enable_shared_from_this<Route> {
   bool isCurrent() const;
   bool isFirst() const;
   bool isActive() const;
-  // Completes with the pop result (null QVariant when removed without one).
-  Future<QVariant> popped() const { return _popped.future(); }
+  // Completes with the pop result (empty when removed or popped without one).
+  Future<RouteResult> popped() const { return _popped.future(); }
+  // The result type a typed push expects; a pop with another type is refused.
+  std::optional<std::type_index> resultType() const { return _resultType; }
   virtual bool isAnimating() const { return false; }
   virtual bool willHandlePopInternally() const { return false; }
   virtual RoutePopDisposition popDisposition() const {
     return isFirst() ? RoutePopDisposition::bubble : RoutePopDisposition::pop;
   }
+  // The decision of a pop request, which may come later (a guard that asks the user first).
+  virtual Future<RoutePopDisposition> willPop();
   // Told when a pop was attempted, with whether it happened.
-  virtual void onPopInvoked(bool didPop, const QVariant& result) { (void)didPop, (void)result; }
+  virtual void onPopInvoked(bool didPop, const RouteResult& result) { (void)didPop, (void)result; }
 
   // Hooks run in the order added, each at its point around the route's own handling.
   void addHook(RouteMoment moment, HookPoint point, std::function<void(Route&)> hook);
@@ -55,8 +64,8 @@ class Route : public std::enable_shared_from_this<Route> {
   virtual void didAdd() {}
   virtual void didReplace(Route* oldRoute) { (void)oldRoute; }
   // A pop request: false when the route handled it itself and stays.
-  virtual bool didPop(const QVariant& result);
-  virtual void didComplete(const QVariant& result) { _popped.complete(result); }
+  virtual bool didPop(const RouteResult& result);
+  virtual void didComplete(const RouteResult& result) { _popped.complete(result); }
   virtual void didPopNext(Route* nextRoute) { (void)nextRoute; }
   virtual void didChangeNext(Route* nextRoute) { (void)nextRoute; }
   virtual void didChangePrevious(Route* previousRoute) { (void)previousRoute; }
@@ -68,7 +77,8 @@ class Route : public std::enable_shared_from_this<Route> {
   void run(RouteMoment moment, const std::function<void()>& base);
   NavigatorState* _navigator = nullptr;
   std::vector<OverlayEntryRef> _entries;
-  Completer<QVariant> _popped;
+  Completer<RouteResult> _popped;
+  std::optional<std::type_index> _resultType;
 
  private:
   struct Hook {
@@ -96,7 +106,7 @@ class TransitionRoute : public Route {
   TickerFuture didPush() override;
   void didAdd() override;
   void didReplace(Route* oldRoute) override;
-  bool didPop(const QVariant& result) override;
+  bool didPop(const RouteResult& result) override;
   void didPopNext(Route* nextRoute) override;
   void didChangeNext(Route* nextRoute) override;
   void dispose() override;
@@ -136,13 +146,22 @@ class ModalRoute : public TransitionRoute {
   virtual WidgetRef buildTransitions(BuildContext& context, AnimationRef<double> animation,
                                      AnimationRef<double> secondaryAnimation, WidgetRef child);
   static ModalRoute* of(BuildContext& context);
+  // The route's own focus scope around its page: focus moves into it when the route arrives
+  // and comes back to it (to what had focus in it) when the route above leaves.
+  FocusScopeNode& focusScopeNode() const { return *_focusScope; }
 
   void addLocalHistoryEntry(LocalHistoryEntryRef e);
   void removeLocalHistoryEntry(const LocalHistoryEntryRef& e);
   bool willHandlePopInternally() const override { return !_localHistory.empty(); }
   RoutePopDisposition popDisposition() const override;
-  void onPopInvoked(bool didPop, const QVariant& result) override;
-  bool didPop(const QVariant& result) override;
+  // Local history first; then the pop scopes that answer later, one after another, stopping at
+  // the first refusal.
+  Future<RoutePopDisposition> willPop() override;
+  void onPopInvoked(bool didPop, const RouteResult& result) override;
+  bool didPop(const RouteResult& result) override;
+  TickerFuture didPush() override;
+  void didAdd() override;
+  void didReplace(Route* oldRoute) override;
   void didChangeNext(Route* nextRoute) override;
   void didPopNext(Route* nextRoute) override;
   void registerPopScope(PopScopeState* s) { _popScopes.push_back(s); }
@@ -157,6 +176,10 @@ class ModalRoute : public TransitionRoute {
  private:
   WidgetRef buildBarrier(BuildContext& context);
   WidgetRef buildContent(BuildContext& context);
+  // Focuses the route's scope after the frame that builds it, if the route is still on top.
+  void focusWhenBuilt();
+  // Shared with the content entry's builder, so the node outlives the widgets that hold it.
+  std::shared_ptr<FocusScopeNode> _focusScope = std::make_shared<FocusScopeNode>(QStringLiteral("route scope"));
   std::vector<LocalHistoryEntryRef> _localHistory;
   std::vector<PopScopeState*> _popScopes;
   ModalRoute* _next = nullptr;
@@ -200,22 +223,29 @@ class PopupRoute : public ModalDialogRoute {
   }
 };
 
-// Blocks pops of its route while canPop is false; onPopInvoked hears every attempt.
+using WillPopCallback = std::function<Future<bool>()>;
+
+// Blocks pops of its route while canPop is false; onPopInvoked hears every attempt. With
+// onWillPop, a pop request waits for its answer (true lets the route go), so a page can ask the
+// user first.
 class PopScope final : public StatefulWidget {
  public:
-  PopScope(WidgetRef child, bool canPop, std::function<void(bool didPop, const QVariant& result)> onPopInvoked = {},
-           KeyRef key = nullptr)
-      : StatefulWidget(std::move(key)), child(std::move(child)), canPop(canPop), onPopInvoked(std::move(onPopInvoked)) {}
+  PopScope(WidgetRef child, bool canPop, std::function<void(bool didPop, const RouteResult& result)> onPopInvoked = {},
+           WillPopCallback onWillPop = {}, KeyRef key = nullptr)
+      : StatefulWidget(std::move(key)), child(std::move(child)), canPop(canPop), onPopInvoked(std::move(onPopInvoked)),
+        onWillPop(std::move(onWillPop)) {}
   WidgetRef child;
   bool canPop;
-  std::function<void(bool, const QVariant&)> onPopInvoked;
+  std::function<void(bool, const RouteResult&)> onPopInvoked;
+  WillPopCallback onWillPop;
   std::unique_ptr<StateBase> createState() const override;
 };
 
 class PopScopeState final : public State<PopScope> {
  public:
   bool canPop() const { return widget().canPop; }
-  void invoked(bool didPop, const QVariant& r) {
+  const WillPopCallback& onWillPop() const { return widget().onWillPop; }
+  void invoked(bool didPop, const RouteResult& r) {
     if (widget().onPopInvoked) widget().onPopInvoked(didPop, r);
   }
   void didChangeDependencies() override;
@@ -268,15 +298,29 @@ class Navigator final : public StatefulWidget {
 
 class NavigatorState final : public State<Navigator> {
  public:
-  Future<QVariant> push(RouteRef route);
+  Future<RouteResult> push(RouteRef route);
+  // Completes with the value the route is popped with, or none when it leaves without one
+  // (removed, replaced, popped empty). Popping it with a value of another type throws.
+  template <class T>
+  Future<std::optional<T>> push(RouteRef route) {
+    route->_resultType = std::type_index(typeid(T));
+    return typed<T>(push(std::move(route)));
+  }
   // Pushes `route` and, once it has arrived, removes the current route with `result`.
-  Future<QVariant> pushReplacement(RouteRef route, const QVariant& result = {});
+  Future<RouteResult> pushReplacement(RouteRef route, const RouteResult& result = {});
+  template <class T>
+  Future<std::optional<T>> pushReplacement(RouteRef route, const RouteResult& result = {}) {
+    route->_resultType = std::type_index(typeid(T));
+    return typed<T>(pushReplacement(std::move(route), result));
+  }
   // Replaces `oldRoute` by `newRoute` in place, without transitions.
   void replace(Route& oldRoute, RouteRef newRoute);
-  void pop(const QVariant& result = {});
+  void pop(const RouteResult& result = {});
   // Pops unless the top route (its pop scopes, its local history) refuses; resolves to
-  // whether anything was popped or handled.
-  Future<bool> maybePop(const QVariant& result = {});
+  // whether anything was popped or handled. A guard may answer later; a request made while
+  // one is still waiting shares its answer instead of asking again.
+  Future<bool> maybePop(const RouteResult& result = {});
+  bool isPopPending() const { return _pendingPop.has_value(); }
   bool canPop() const;
   void removeRoute(Route& route);
   void popUntil(const std::function<bool(Route&)>& predicate);
@@ -303,6 +347,18 @@ class NavigatorState final : public State<Navigator> {
 
  private:
   friend class Route;
+  template <class T>
+  static Future<std::optional<T>> typed(Future<RouteResult> f) {
+    Completer<std::optional<T>> c;
+    f.then([c](const RouteResult& r) mutable {
+      const T* v = std::any_cast<T>(&r);
+      c.complete(v ? std::optional<T>(*v) : std::nullopt);
+    });
+    return c.future();
+  }
+  // Refuses a result that the route's typed push cannot read.
+  static void checkResult(const Route& route, const RouteResult& result);
+  void actOnPop(Route& top, RoutePopDisposition d, const RouteResult& result, Completer<bool> done);
   struct Entry {
     RouteRef route;
     RouteEntryState state = RouteEntryState::staging;
@@ -323,6 +379,9 @@ class NavigatorState final : public State<Navigator> {
   std::vector<OverlayEntryRef> _pendingOverlay;
   ValueNotifier<bool> _userGesture{false};
   bool _built = false;
+  std::optional<Future<bool>> _pendingPop;
+  // Cleared when the state goes, so answers that arrive later touch nothing.
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace tk

@@ -40,7 +40,10 @@ QFont TextStyle::toFont(double textScale) const {
 void TextBlock::draw(QPainter& p, QPointF offset) const {
   p.setPen(_color);
   for (const auto& l : _lines)
-    for (const auto& run : l.glyphs) p.drawGlyphRun(offset + l.origin, run);
+    for (qsizetype i = 0; i < l.glyphs.size(); ++i) {
+      if (size_t(i) < l.colors.size()) p.setPen(l.colors[size_t(i)]);
+      p.drawGlyphRun(offset + l.origin, l.glyphs[i]);
+    }
 }
 
 void TextPainter::markDirty() {

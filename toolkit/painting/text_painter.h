@@ -45,12 +45,14 @@ class TextBlock final {
     std::unique_ptr<QTextLayout> layout;  // one laid-out line (ellipsised when cut)
     QPointF origin;
     QList<QGlyphRun> glyphs;  // shaped once; drawing replays them
+    std::vector<QColor> colors;  // per glyph run (rich text); empty: the block's colour
   };
   void draw(QPainter& painter, QPointF offset) const;
   const QRectF& bounds() const { return _bounds; }
 
  private:
   friend class TextPainter;
+  friend class RichTextPainter;
   std::vector<Line> _lines;
   QColor _color;
   QRectF _bounds;

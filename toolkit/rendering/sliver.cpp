@@ -49,8 +49,19 @@ bool RenderSliver::storeConstraints(const Constraints& c) {
   return true;
 }
 
-QPointF RenderSliver::childPaintOffset(double main) const {
+QPointF RenderSliver::childPaintOffset(double main, double childExtent) const {
+  // On reversed axes the leading edge is the bottom (right) of the paint extent.
+  if (axisIsReversed(_constraints.axisDirection)) main = _geometry.paintExtent - main - childExtent;
   return _constraints.axis() == Axis::vertical ? QPointF(0, main) : QPointF(main, 0);
+}
+
+QPointF RenderSliver::paintPoint(double main, double cross) const {
+  if (axisIsReversed(_constraints.axisDirection)) main = _geometry.paintExtent - main;
+  return _constraints.axis() == Axis::vertical ? QPointF(cross, main) : QPointF(main, cross);
+}
+
+double RenderSliver::mainExtentOf(const RenderBox& b) const {
+  return _constraints.axis() == Axis::vertical ? b.size().height() : b.size().width();
 }
 
 // ---- box adapter
@@ -89,19 +100,39 @@ void RenderSliverToBoxAdapter::performLayout() {
 }
 
 void RenderSliverToBoxAdapter::paint(PaintingContext& context, QPointF offset) {
-  if (_child && geometry().visible) context.paintChild(*_child, offset + childPaintOffset(-sliverConstraints().scrollOffset));
+  if (_child && geometry().visible)
+    context.paintChild(*_child, offset + childPaintOffset(childMainAxisPosition(*_child), mainExtentOf(*_child)));
 }
 
 void RenderSliverToBoxAdapter::applyPaintTransform(const RenderObject&, QTransform& t) const {
-  const QPointF p = childPaintOffset(-sliverConstraints().scrollOffset);
+  const QPointF p = _child ? childPaintOffset(childMainAxisPosition(*_child), mainExtentOf(*_child)) : QPointF();
   t = QTransform::fromTranslate(p.x(), p.y()) * t;
 }
 
 bool RenderSliverToBoxAdapter::hitTestChildren(BoxHitTestResult& result, double main, double cross) {
   if (!_child) return false;
-  const QPointF at = sliverConstraints().axis() == Axis::vertical ? QPointF(cross, main) : QPointF(main, cross);
-  return result.addWithPaintOffset(childPaintOffset(-sliverConstraints().scrollOffset), at,
+  return result.addWithPaintOffset(childPaintOffset(childMainAxisPosition(*_child), mainExtentOf(*_child)),
+                                   paintPoint(main, cross),
                                    [&](BoxHitTestResult& r, QPointF p) { return _child->hitTest(r, p); });
+}
+
+void RenderSliverPinnedHeader::performLayout() {
+  const auto& c = sliverConstraints();
+  if (!_child) return setGeometry({});
+  _child->layoutBox(c.asBoxConstraints(), true);
+  const double extent = mainExtentOf(*_child);
+  SliverGeometry g;
+  g.scrollExtent = extent;
+  // Always painted whole at the leading edge; it only takes layout room while scrolled into view,
+  // so what follows scrolls under it.
+  g.paintExtent = std::min(extent, c.remainingPaintExtent);
+  g.layoutExtent = std::clamp(extent - c.scrollOffset, 0.0, g.paintExtent);
+  g.maxPaintExtent = extent;
+  g.hitTestExtent = g.paintExtent;
+  g.cacheExtent = calculateCacheOffset(c, 0, extent);
+  g.visible = g.paintExtent > 0;
+  g.hasVisualOverflow = extent > c.remainingPaintExtent;
+  setGeometry(g);
 }
 
 // ---- extent tree
@@ -173,6 +204,16 @@ void RenderSliverList::markItemsChanged() {
   markNeedsLayout();
 }
 
+void RenderSliverList::revealIndex(int index, double alignment) {
+  _reveal = Reveal{index, alignment};
+  for (RenderObject* p = parent(); p; p = p->parent())
+    if (auto* v = dynamic_cast<RenderViewport*>(p)) {
+      if (v->offset()) v->offset()->goIdle();
+      break;
+    }
+  markNeedsLayout();
+}
+
 void RenderSliverList::setupParentData(RenderObject& child) {
   if (!dynamic_cast<SliverMultiBoxAdaptorParentData*>(child.parentData()))
     child.setParentData(std::make_unique<SliverMultiBoxAdaptorParentData>());
@@ -212,10 +253,6 @@ void RenderSliverList::visitChildren(const std::function<void(RenderObject&)>& v
   for (auto& [i, c] : _keptAlive) v(*c);
 }
 
-double RenderSliverList::mainExtentOf(const RenderBox& b) const {
-  return sliverConstraints().axis() == Axis::vertical ? b.size().height() : b.size().width();
-}
-
 bool RenderSliverList::ensureChild(int index) {
   if (_children.count(index)) return true;
   auto k = _keptAlive.find(index);
@@ -238,6 +275,7 @@ void RenderSliverList::performLayout() {
     _extentsValid = true;
   }
   if (count == 0) {
+    _reveal.reset();
     invokeLayoutCallback([&] {
       for (auto& [i, ch] : std::map<int, RenderBox*>(_children)) _manager->removeChild(i);
     });
@@ -296,8 +334,27 @@ void RenderSliverList::performLayout() {
     });
   }
 
-  // Measured extents in front of the anchor moved it: shift the offset by as much.
-  if (anchor >= 0 && c.scrollOffset > kEpsilon && !_itemExtent) {
+  if (_reveal) {
+    // Where the viewport must be for the target to sit at its alignment, with the extents known
+    // now; corrections repeat while measuring items on the way changes that.
+    const int index = std::clamp(_reveal->index, 0, count - 1);
+    const double extent = _extents.extent(index);
+    const double spaceBefore = c.viewportMainAxisExtent - c.remainingPaintExtent;
+    const double pixelsNow = c.scrollOffset > 0 ? c.precedingScrollExtent + c.scrollOffset
+                                                : c.precedingScrollExtent - spaceBefore;
+    const double maxPixels = std::max(0.0, c.precedingScrollExtent + _extents.total() - c.viewportMainAxisExtent);
+    const double want = std::clamp(c.precedingScrollExtent + _extents.offsetOf(index) -
+                                       (c.viewportMainAxisExtent - extent) * _reveal->alignment,
+                                   0.0, maxPixels);
+    const double delta = want - pixelsNow;
+    // A runaway (content that keeps changing under the reveal) is given up after a few rounds.
+    if (std::abs(delta) > kEpsilon && ++_reveal->corrections <= 16) {
+      setGeometry(SliverGeometry::correction(delta));
+      return;
+    }
+    if (_children.count(index) || _reveal->corrections > 16) _reveal.reset();
+  } else if (anchor >= 0 && c.scrollOffset > kEpsilon && !_itemExtent) {
+    // Measured extents in front of the anchor moved it: shift the offset by as much.
     const double delta = _extents.offsetOf(anchor) - anchorBefore;
     if (std::abs(delta) > kEpsilon) {
       setGeometry(SliverGeometry::correction(delta));
@@ -337,23 +394,23 @@ void RenderSliverList::paint(PaintingContext& context, QPointF offset) {
   for (auto& [i, ch] : _children) {
     const double main = childMainAxisPosition(*ch);
     if (main + mainExtentOf(*ch) <= 0 || main >= c.remainingPaintExtent) continue;
-    context.paintChild(*ch, offset + childPaintOffset(main));
+    context.paintChild(*ch, offset + childPaintOffset(main, mainExtentOf(*ch)));
   }
 }
 
 void RenderSliverList::applyPaintTransform(const RenderObject& child, QTransform& t) const {
-  const QPointF p = childPaintOffset(childMainAxisPosition(static_cast<const RenderBox&>(child)));
+  const auto& box = static_cast<const RenderBox&>(child);
+  const QPointF p = childPaintOffset(childMainAxisPosition(box), mainExtentOf(box));
   t = QTransform::fromTranslate(p.x(), p.y()) * t;
 }
 
 bool RenderSliverList::hitTestChildren(BoxHitTestResult& result, double main, double cross) {
-  const bool vertical = sliverConstraints().axis() == Axis::vertical;
   for (auto it = _children.rbegin(); it != _children.rend(); ++it) {
     RenderBox* ch = it->second;
     const double m = childMainAxisPosition(*ch);
     if (main < m || main >= m + mainExtentOf(*ch)) continue;
-    const QPointF at = vertical ? QPointF(cross, main) : QPointF(main, cross);
-    if (result.addWithPaintOffset(childPaintOffset(m), at, [&](BoxHitTestResult& r, QPointF p) { return ch->hitTest(r, p); }))
+    if (result.addWithPaintOffset(childPaintOffset(m, mainExtentOf(*ch)), paintPoint(main, cross),
+                                  [&](BoxHitTestResult& r, QPointF p) { return ch->hitTest(r, p); }))
       return true;
   }
   return false;
@@ -479,13 +536,18 @@ void RenderViewport::performLayout() {
 
 QPointF RenderViewport::sliverPaintOffset(const RenderSliver& s) const {
   const auto it = std::find(_slivers.begin(), _slivers.end(), &s);
-  const double main = it == _slivers.end() ? 0 : _layoutOffsets[size_t(it - _slivers.begin())];
-  return axisOf(_axisDirection) == Axis::vertical ? QPointF(0, main) : QPointF(main, 0);
+  double main = it == _slivers.end() ? 0 : _layoutOffsets[size_t(it - _slivers.begin())];
+  const bool vertical = axisOf(_axisDirection) == Axis::vertical;
+  // Up and left viewports stack their slivers from the bottom (right) edge.
+  if (axisIsReversed(_axisDirection))
+    main = (vertical ? size().height() : size().width()) - main - s.geometry().paintExtent;
+  return vertical ? QPointF(0, main) : QPointF(main, 0);
 }
 
 void RenderViewport::paint(PaintingContext& context, QPointF offset) {
+  // Leading slivers paint last, so a pinned header stays above the content scrolling under it.
   auto paintAll = [this](PaintingContext& ctx, QPointF o) {
-    for (size_t i = 0; i < _slivers.size() && i < _layoutOffsets.size(); ++i)
+    for (size_t i = std::min(_slivers.size(), _layoutOffsets.size()); i-- > 0;)
       if (_slivers[i]->geometry().visible) ctx.paintChild(*_slivers[i], o + sliverPaintOffset(*_slivers[i]));
   };
   if (_clip) context.pushClipRect(needsCompositing(), offset, QRectF(QPointF(), size()), paintAll);
@@ -499,10 +561,13 @@ void RenderViewport::applyPaintTransform(const RenderObject& child, QTransform& 
 
 bool RenderViewport::hitTestChildren(BoxHitTestResult& result, QPointF position) {
   const bool vertical = axisOf(_axisDirection) == Axis::vertical;
-  for (size_t i = _slivers.size(); i-- > 0;) {
+  // The reverse of paint order: leading slivers are on top.
+  for (size_t i = 0; i < _slivers.size(); ++i) {
     if (i >= _layoutOffsets.size() || !_slivers[i]->geometry().visible) continue;
     const QPointF local = position - sliverPaintOffset(*_slivers[i]);
-    const double main = vertical ? local.y() : local.x(), cross = vertical ? local.x() : local.y();
+    double main = vertical ? local.y() : local.x();
+    const double cross = vertical ? local.x() : local.y();
+    if (axisIsReversed(_axisDirection)) main = _slivers[i]->geometry().paintExtent - main;
     HitTestResult& raw = result.result();
     const QPointF o = sliverPaintOffset(*_slivers[i]);
     raw.pushTransform(QTransform::fromTranslate(-o.x(), -o.y()));
@@ -515,19 +580,24 @@ bool RenderViewport::hitTestChildren(BoxHitTestResult& result, QPointF position)
 
 double RenderViewport::getOffsetToReveal(const RenderObject& target, double alignment) const {
   // Walk up to the sliver holding the target, adding box offsets on the way.
+  const bool vertical = axisOf(_axisDirection) == Axis::vertical;
   const RenderObject* node = &target;
   double leading = 0, extent = 0;
-  if (auto* box = dynamic_cast<const RenderBox*>(&target))
-    extent = axisOf(_axisDirection) == Axis::vertical ? box->size().height() : box->size().width();
+  if (auto* box = dynamic_cast<const RenderBox*>(&target)) extent = vertical ? box->size().height() : box->size().width();
   const RenderObject* child = nullptr;
   while (node && node != this && !dynamic_cast<const RenderSliver*>(node)) {
-    if (auto* pd = dynamic_cast<const BoxParentData*>(node->parentData()))
-      leading += axisOf(_axisDirection) == Axis::vertical ? pd->offset.y() : pd->offset.x();
+    if (auto* pd = dynamic_cast<const BoxParentData*>(node->parentData())) leading += vertical ? pd->offset.y() : pd->offset.x();
     child = node;
     node = node->parent();
   }
   auto* sliver = dynamic_cast<const RenderSliver*>(node);
   if (!sliver || !child) return _offset ? _offset->pixels() : 0;
+  // `leading` is the target's top (left) inside the sliver's child; on reversed axes the
+  // leading edge in scroll terms is the target's bottom (right).
+  if (axisIsReversed(_axisDirection)) {
+    const auto& box = static_cast<const RenderBox&>(*child);
+    leading = (vertical ? box.size().height() : box.size().width()) - leading - extent;
+  }
   leading += sliver->childScrollOffset(static_cast<const RenderBox&>(*child)) +
              sliver->sliverConstraints().precedingScrollExtent;
   const double mainExtent = axisOf(_axisDirection) == Axis::vertical ? size().height() : size().width();

@@ -81,8 +81,12 @@ class RenderSliver : public RenderObject {
   void setGeometry(const SliverGeometry& g) { _geometry = g; }
   bool storeConstraints(const Constraints& c) override;
   const Constraints& constraints() const override { return _constraints; }
-  // Offset of a box child painted at main-axis position `main` in this sliver's paint space.
-  QPointF childPaintOffset(double main) const;
+  // Offset in this sliver's paint space of a box child whose leading edge (in scroll terms) is
+  // `main` from the visible leading edge; up and left axes count from the bottom/right.
+  QPointF childPaintOffset(double main, double childExtent) const;
+  // The paint-space point at `main` from the visible leading edge and `cross` across.
+  QPointF paintPoint(double main, double cross) const;
+  double mainExtentOf(const RenderBox& b) const;
 
  private:
   SliverConstraints _constraints;
@@ -90,7 +94,7 @@ class RenderSliver : public RenderObject {
 };
 
 // A box inside a viewport.
-class RenderSliverToBoxAdapter final : public RenderSliver, public SingleChildRenderHost {
+class RenderSliverToBoxAdapter : public RenderSliver, public SingleChildRenderHost {
  public:
   ~RenderSliverToBoxAdapter() override;
   void setChildRenderObject(RenderObject* child) override;
@@ -107,9 +111,18 @@ class RenderSliverToBoxAdapter final : public RenderSliver, public SingleChildRe
  protected:
   void performLayout() override;
   bool hitTestChildren(BoxHitTestResult& result, double main, double cross) override;
-
- private:
   RenderBox* _child = nullptr;
+};
+
+// A box that scrolls in with its content and then stays at the viewport's leading edge while
+// the slivers after it scroll underneath (a section or page header).
+class RenderSliverPinnedHeader final : public RenderSliverToBoxAdapter {
+ public:
+  double childMainAxisPosition(const RenderBox&) const override { return 0; }
+  QString debugName() const override { return QStringLiteral("RenderSliverPinnedHeader"); }
+
+ protected:
+  void performLayout() override;
 };
 
 // Extents of many items along the scroll axis: a Fenwick tree over per-item extents (measured
@@ -167,6 +180,11 @@ class RenderSliverList final : public RenderSliver, public MultiChildRenderHost 
   std::optional<double> itemExtent() const { return _itemExtent; }
   // Items were added, removed or changed length: estimates start over for the changed ones.
   void markItemsChanged();
+  // Brings item `index` to `alignment` of the viewport (0 leading edge, 1 trailing edge), however
+  // far it is from what is built: layout measures the items on the way and corrects the scroll
+  // offset until the item lands exactly there. Stops any motion of the scroll position.
+  void revealIndex(int index, double alignment = 0);
+  bool hasPendingReveal() const { return _reveal.has_value(); }
   const ExtentTree& extents() const { return _extents; }
 
   void insertChildRenderObject(RenderObject* child, RenderObject* after) override;
@@ -193,7 +211,6 @@ class RenderSliverList final : public RenderSliver, public MultiChildRenderHost 
   bool hitTestChildren(BoxHitTestResult& result, double main, double cross) override;
 
  private:
-  double mainExtentOf(const RenderBox& b) const;
   bool ensureChild(int index);
   RenderSliverBoxChildManager* _manager = nullptr;
   std::optional<double> _itemExtent;
@@ -201,6 +218,12 @@ class RenderSliverList final : public RenderSliver, public MultiChildRenderHost 
   ExtentTree _extents;
   bool _extentsValid = false;
   int _pendingIndex = 0;
+  struct Reveal {
+    int index;
+    double alignment;
+    int corrections = 0;
+  };
+  std::optional<Reveal> _reveal;
   std::map<int, RenderBox*> _children;
   std::map<int, RenderBox*> _keptAlive;
 };

@@ -15,6 +15,15 @@ inline Axis axisOf(AxisDirection d) {
   return d == AxisDirection::up || d == AxisDirection::down ? Axis::vertical : Axis::horizontal;
 }
 inline bool axisIsReversed(AxisDirection d) { return d == AxisDirection::up || d == AxisDirection::left; }
+inline AxisDirection flipped(AxisDirection d) {
+  switch (d) {
+    case AxisDirection::up: return AxisDirection::down;
+    case AxisDirection::down: return AxisDirection::up;
+    case AxisDirection::left: return AxisDirection::right;
+    case AxisDirection::right: return AxisDirection::left;
+  }
+  return d;
+}
 
 // What a scroll position knows of its extent, in logical pixels along the axis.
 struct ScrollMetrics {

@@ -1,20 +1,12 @@
 #include "toolkit/scrolling/scroll_view.h"
 
+#include "toolkit/gestures/gesture_binding.h"
 #include "toolkit/widgets/component.h"
+#include "toolkit/widgets/gesture_detector.h"
 
 namespace tk {
 
 namespace {
-
-// Takes every pointer event that hits its area and hands it to a callback.
-class RenderPointerListener final : public RenderProxyBoxWithHitTestBehavior {
- public:
-  RenderPointerListener() { setBehavior(HitTestBehavior::opaque); }
-  std::function<void(const PointerEvent&)> onPointer;
-  void handleEvent(const PointerEvent& e, const HitTestEntry&) override {
-    if (onPointer) onPointer(e);
-  }
-};
 
 // Lets ensureVisible and descendants find the scrollable above them.
 class ScrollableScope final : public InheritedWidget {
@@ -47,11 +39,27 @@ void SliverList::updateRenderObject(BuildContext&, RenderObject& ro) const {
   r.setEstimatedExtent(estimatedExtent);
 }
 
-void SliverListElement::mount(Element* parent, Slot slot) { RenderObjectElement::mount(parent, slot); }
+void SliverListController::jumpToIndex(int index, double alignment) {
+  if (_list) _list->revealIndex(index, alignment);
+}
+
+void SliverListElement::attachController() {
+  const auto& c = static_cast<const SliverList&>(widget()).listController;
+  if (c == _controller) return;
+  if (_controller && _controller->_list == &list()) _controller->_list = nullptr;
+  _controller = c;
+  if (_controller) _controller->_list = &list();
+}
+
+void SliverListElement::mount(Element* parent, Slot slot) {
+  RenderObjectElement::mount(parent, slot);
+  attachController();
+}
 
 void SliverListElement::update(WidgetRef w) {
   const int oldCount = static_cast<const SliverList&>(widget()).itemCount;
   RenderObjectElement::update(std::move(w));
+  attachController();
   const auto& nw = static_cast<const SliverList&>(widget());
   if (nw.itemCount != oldCount) list().markItemsChanged();
   performRebuild();
@@ -82,6 +90,8 @@ void SliverListElement::unmount() {
     child->unmount();
   }
   _children.clear();
+  if (_controller && _controller->_list == &list()) _controller->_list = nullptr;
+  _controller.reset();
   RenderObjectElement::unmount();
 }
 
@@ -224,50 +234,83 @@ void ScrollableState::dispatchScrollNotification(ScrollNotification& n) {
   if (mounted()) n.dispatch(&context());
 }
 
-void ScrollableState::handlePointer(const PointerEvent& e) {
-  const bool vertical = axisOf(widget().axisDirection) == Axis::vertical;
-  auto along = [&](QPointF p) { return vertical ? p.y() : p.x(); };
-  switch (e.type) {
-    case PointerEventType::scroll:
-      _position->pointerScroll(along(e.scrollDelta));
-      break;
-    case PointerEventType::down:
-      if (!_canDrag && !_position->physics()->shouldAcceptUserOffset(_position->metrics())) break;
-      _drag = _position->drag();
-      _lastPoint = e.position;
-      _lastTime = e.timeStamp;
-      _velocity = 0;
-      break;
-    case PointerEventType::move:
-      if (_drag && _position->activity() == dynamic_cast<ScrollActivity*>(_drag)) {
-        const double d = along(e.position - _lastPoint);
-        const double dt = inSeconds(e.timeStamp - _lastTime);
-        if (dt > 0) _velocity = d / dt;
-        _lastPoint = e.position;
-        _lastTime = e.timeStamp;
-        _drag->update(d);
-      }
-      break;
-    case PointerEventType::up:
-    case PointerEventType::cancel:
-      if (_drag && _position->activity() == dynamic_cast<ScrollActivity*>(_drag)) {
-        const double v = std::clamp(_velocity, -_position->physics()->maxFlingVelocity(),
-                                    _position->physics()->maxFlingVelocity());
-        _drag->end(e.type == PointerEventType::up && std::abs(v) >= _position->physics()->minFlingVelocity() ? v : 0);
-      }
-      _drag = nullptr;
-      break;
-    default:
-      break;
+void ScrollableState::setCanDrag(bool can) {
+  if (can == _canDrag) return;
+  _canDrag = can;
+  if (!can && _drag) handleDragCancel();
+  if (mounted()) setState();
+}
+
+bool ScrollableState::isDragActivity() const { return _drag && _position->activity() == dynamic_cast<ScrollActivity*>(_drag); }
+
+void ScrollableState::handleDragDown() {
+  // A touch stops a fling or an animation where it is.
+  if (_position->activity() && _position->activity()->isScrolling()) _position->goIdle();
+}
+
+void ScrollableState::handleDragStart() { _drag = _position->drag(); }
+
+void ScrollableState::handleDragUpdate(const DragUpdateDetails& d) {
+  if (isDragActivity()) _drag->update(d.primaryDelta.value_or(0));
+}
+
+void ScrollableState::handleDragEnd(const DragEndDetails& d) {
+  if (isDragActivity()) {
+    const double maxV = _position->physics()->maxFlingVelocity();
+    _drag->end(std::clamp(d.primaryVelocity.value_or(0), -maxV, maxV));
   }
+  _drag = nullptr;
+}
+
+void ScrollableState::handleDragCancel() {
+  if (isDragActivity()) _drag->cancel();
+  _drag = nullptr;
+}
+
+void ScrollableState::configureDrag(DragGestureRecognizer& r) {
+  r.onDown = [this](const DragDownDetails&) { handleDragDown(); };
+  r.onStart = [this](const DragStartDetails&) { handleDragStart(); };
+  r.onUpdate = [this](const DragUpdateDetails& d) { handleDragUpdate(d); };
+  r.onEnd = [this](const DragEndDetails& d) { handleDragEnd(d); };
+  r.onCancel = [this] { handleDragCancel(); };
+  r.dragStartBehavior = widget().dragStartBehavior;
+  r.minFlingVelocity = _position->physics()->minFlingVelocity();
+  r.maxFlingVelocity = _position->physics()->maxFlingVelocity();
+}
+
+void ScrollableState::handleSignal(const PointerEvent& e) {
+  if (e.type != PointerEventType::scroll) return;
+  const bool vertical = axisOf(widget().axisDirection) == Axis::vertical;
+  double delta = vertical ? e.scrollDelta.y() : e.scrollDelta.x();
+  // A wheel turned down moves the content up on screen, whichever end the axis starts at.
+  if (axisIsReversed(widget().axisDirection)) delta = -delta;
+  if (delta == 0 || !_position->physics()->shouldAcceptUserOffset(_position->metrics())) return;
+  // At its edge it lets the step through to a scrollable around it.
+  const double target = std::clamp(_position->pixels() + delta, _position->minScrollExtent(), _position->maxScrollExtent());
+  if (target == _position->pixels()) return;
+  // The innermost scrollable on the pointer's path that can take the step gets it alone.
+  GestureBinding::instance().signalResolver().registerHandler(e, [this, delta](const PointerEvent&) {
+    _position->pointerScroll(delta);
+  });
 }
 
 WidgetRef ScrollableState::build(BuildContext& context) {
   WidgetRef viewport = widget().viewportBuilder(context, *_position);
-  auto listener = make<RenderObjectBuilder<RenderPointerListener>>(
-      [this](RenderPointerListener& r) { r.onPointer = [this](const PointerEvent& e) { handlePointer(e); }; },
-      std::move(viewport));
-  return make<ScrollableScope>(this, _position.get(), std::move(listener));
+  auto listener = make<Listener>(std::move(viewport));
+  listener->behavior = HitTestBehavior::opaque;
+  listener->onPointerSignal = [this](const PointerEvent& e) { handleSignal(e); };
+  std::vector<GestureRecognizerFactory> gestures;
+  if (_canDrag) {
+    auto configure = [this](DragGestureRecognizer& r) { configureDrag(r); };
+    if (axisOf(widget().axisDirection) == Axis::vertical)
+      gestures.push_back(recognizerFactory<VerticalDragGestureRecognizer>(configure));
+    else
+      gestures.push_back(recognizerFactory<HorizontalDragGestureRecognizer>(configure));
+  }
+  auto detector = make<RawGestureDetector>(std::move(gestures), std::move(listener));
+  detector->behavior = HitTestBehavior::opaque;
+  detector->excludeFromSemantics = true;
+  return make<ScrollableScope>(this, _position.get(), std::move(detector));
 }
 
 // ---- ListView
@@ -277,13 +320,16 @@ WidgetRef ListView::build(BuildContext&) const {
   const int count = itemCount;
   const auto extent = itemExtent;
   const double estimate = estimatedExtent;
-  const AxisDirection dir = axisDirection;
+  const AxisDirection dir = reverse ? flipped(axisDirection) : axisDirection;
   const double cache = cacheExtent;
+  const auto listController = this->listController;
   return make<Scrollable>(
       [=](BuildContext&, ScrollPosition& p) -> WidgetRef {
-        return make<Viewport>(&p, std::vector<WidgetRef>{make<SliverList>(builder, count, extent, estimate)}, dir, cache);
+        auto list = make<SliverList>(builder, count, extent, estimate);
+        static_cast<SliverList&>(*list).listController = listController;
+        return make<Viewport>(&p, std::vector<WidgetRef>{list}, dir, cache);
       },
-      controller, physics, axisDirection, controller == nullptr);
+      controller, physics, dir, controller == nullptr);
 }
 
 }  // namespace tk

@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/rendering/sliver.h"
+#include "toolkit/gestures/drag.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/inherited.h"
 #include "toolkit/widgets/render_object_widget.h"
@@ -9,6 +10,20 @@
 namespace tk {
 
 using IndexedWidgetBuilder = std::function<WidgetRef(BuildContext&, int index)>;
+
+// Reaches the lazy list it is given to: jumps to items by index, built or not.
+class SliverListController final {
+ public:
+  bool isAttached() const { return _list != nullptr; }
+  // Brings item `index` to `alignment` of the viewport (0 leading edge, 1 trailing edge) at the
+  // next layout, landing exactly even when the items on the way were only estimated.
+  void jumpToIndex(int index, double alignment = 0);
+
+ private:
+  friend class SliverListElement;
+  RenderSliverList* _list = nullptr;
+};
+using SliverListControllerRef = std::shared_ptr<SliverListController>;
 
 // A lazy list sliver: builds the item at an index only when the viewport's cache area reaches
 // it. With itemExtent every item has that extent; otherwise unbuilt items count at
@@ -23,6 +38,7 @@ class SliverList final : public RenderObjectWidget {
   int itemCount;
   std::optional<double> itemExtent;
   double estimatedExtent;
+  SliverListControllerRef listController;
   std::unique_ptr<Element> createElement() const override;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderObject& ro) const override;
@@ -52,6 +68,8 @@ class SliverListElement final : public RenderObjectElement, public RenderSliverB
 
  private:
   RenderSliverList& list() const { return static_cast<RenderSliverList&>(*_renderObject); }
+  void attachController();
+  SliverListControllerRef _controller;
   std::map<int, std::unique_ptr<Element>> _children;
   int _built = 0;
 };
@@ -61,6 +79,15 @@ class SliverToBoxAdapter final : public SingleChildRenderObjectWidget {
   using SingleChildRenderObjectWidget::SingleChildRenderObjectWidget;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override {
     return std::make_unique<RenderSliverToBoxAdapter>();
+  }
+};
+
+// A header that stays at the viewport's leading edge once scrolled to, over what follows.
+class SliverPinnedHeader final : public SingleChildRenderObjectWidget {
+ public:
+  using SingleChildRenderObjectWidget::SingleChildRenderObjectWidget;
+  std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override {
+    return std::make_unique<RenderSliverPinnedHeader>();
   }
 };
 
@@ -108,6 +135,9 @@ class Scrollable final : public StatefulWidget {
   AxisDirection axisDirection;
   // Use the primary controller of the context when no controller is given.
   bool primary;
+  // Whether a drag moves the content from where the pointer went down or from where it
+  // passed the slop.
+  DragStartBehavior dragStartBehavior = DragStartBehavior::start;
   std::unique_ptr<StateBase> createState() const override;
 
   static ScrollableState* maybeOf(BuildContext& context);
@@ -129,22 +159,28 @@ class ScrollableState final : public State<Scrollable>, public ScrollContext {
   TickerProvider& vsync() override { return *this; }
   AxisDirection axisDirection() const override { return widget().axisDirection; }
   void dispatchScrollNotification(ScrollNotification& n) override;
-  void setCanDrag(bool can) override { _canDrag = can; }
-  void handlePointer(const PointerEvent& e);
+  void setCanDrag(bool can) override;
   // Wheel step size for one notch (120 units of angle delta).
   static constexpr double kWheelStep = 100;
 
  private:
   void updatePosition();
   ScrollController* effectiveController() const;
+  // Drags come from an arena recognizer along the axis, so a scrollable inside another (or a
+  // control with its own drag) competes for the pointer instead of both moving.
+  void configureDrag(DragGestureRecognizer& r);
+  bool isDragActivity() const;
+  void handleDragDown();
+  void handleDragStart();
+  void handleDragUpdate(const DragUpdateDetails& d);
+  void handleDragEnd(const DragEndDetails& d);
+  void handleDragCancel();
+  void handleSignal(const PointerEvent& e);
   ScrollControllerRef _fallback;
   ScrollController* _controller = nullptr;
   std::unique_ptr<ScrollPosition> _position;
   ScrollDrag* _drag = nullptr;
   bool _canDrag = true;
-  QPointF _lastPoint;
-  Duration _lastTime{0};
-  double _velocity = 0;
 };
 
 // A vertical (or horizontal) scrolling lazy list.
@@ -164,6 +200,9 @@ class ListView final : public StatelessWidget {
   ScrollPhysicsRef physics;
   AxisDirection axisDirection;
   double cacheExtent = RenderViewport::kDefaultCacheExtent;
+  // Starts at the bottom (right) and grows toward the top (left): the axis direction flips.
+  bool reverse = false;
+  SliverListControllerRef listController;
   WidgetRef build(BuildContext& context) const override;
 };
 

@@ -304,7 +304,8 @@ KeyEventResult TextEditingController::handleKey(const KeyEvent& e) {
       default: return KeyEventResult::ignored;
     }
   }
-  if (!e.text.isEmpty() && e.text.at(0).isPrint()) {
+  // Judge the first code point, not the first code unit: a surrogate is never printable.
+  if (!e.text.isEmpty() && QChar::isPrint(e.text.toUcs4().front())) {
     insertText(e.text);
     return KeyEventResult::handled;
   }

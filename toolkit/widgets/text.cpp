@@ -1,6 +1,8 @@
 #include "toolkit/widgets/text.h"
 
 #include "toolkit/widgets/media_query.h"
+#include "toolkit/widgets/rich_text.h"
+#include "toolkit/widgets/selection_area.h"
 
 namespace tk {
 
@@ -47,6 +49,17 @@ WidgetRef Text::build(BuildContext& context) const {
   TextStyle effective = def ? def->style : TextStyle{};
   if (style) effective = effective.merge(*style);
   if (MediaQuery::boldTextOf(context)) effective.fontWeight = std::max(700, effective.fontWeight.value_or(400));
+  if (!SelectionArea::registrarOf(context).expired()) {
+    // Under a selection area the text takes part in the selection.
+    auto r = make<RichText>(TextSpan(data));
+    r->baseStyle = effective;
+    r->textAlign = textAlign.value_or(def ? def->textAlign : TextAlign::start);
+    r->softWrap = softWrap.value_or(def ? def->softWrap : true);
+    r->overflow = overflow.value_or(def ? def->overflow : TextOverflow::clip);
+    r->maxLines = maxLines ? maxLines : (def ? def->maxLines : std::nullopt);
+    r->textScale = MediaQuery::textScalerOf(context).factor;
+    return r;
+  }
   auto p = make<RawParagraph>(data, effective);
   p->textAlign = textAlign.value_or(def ? def->textAlign : TextAlign::start);
   p->softWrap = softWrap.value_or(def ? def->softWrap : true);

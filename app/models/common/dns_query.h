@@ -28,8 +28,7 @@ struct DnsQuery {
 
   OV_RECORD(DnsQuery, field("id", &DnsQuery::id), field("domain", &DnsQuery::domain),
             field("type", &DnsQuery::type),
-            field("initiator", "initiator", &DnsQuery::initiator, 0, &readEnumOrNone<DnsQueryInitiator>,
-                  &writeAsJson<std::optional<DnsQueryInitiator>>),
+            field("initiator", "initiator", &DnsQuery::initiator, 0, &readEnumOrNone<DnsQueryInitiator>),
             field("upstream", &DnsQuery::upstream), field("cached", &DnsQuery::cached),
             field("answers", &DnsQuery::answers), field("rcode", &DnsQuery::rcode),
             field("error", &DnsQuery::error), field("delay", &DnsQuery::delay),

@@ -27,7 +27,7 @@ struct Group {
   QString name;
 
   OV_RECORD(Group,
-            field("type", "type", &Group::type, 0, &readGroupTypeField, &writeAsJsonGroupType),
+            field("type", "type", &Group::type, 0, &readGroupTypeField),
             field("all", &Group::all), field("now", &Group::now), field("hidden", &Group::hidden),
             field("testUrl", &Group::testUrl), field("icon", &Group::icon), field("name", &Group::name))
 
@@ -41,7 +41,6 @@ struct Group {
   QString getCurrentSelectedName(const QString& pick) const;
 
   static GroupType readGroupTypeField(const Json& j);
-  static Json writeAsJsonGroupType(const GroupType& type) { return toUtf8(enumWire(type)); }
 };
 
 // The group of that name in the list (the later of two namesakes), or none. The index of a list

@@ -83,8 +83,7 @@ struct ConnectionFailure {
 
   OV_RECORD(ConnectionFailure,
             field("kind", "kind", &ConnectionFailure::kind, 0,
-                  &readEnumOr<ConnectionFailureKind, ConnectionFailureKind::other>,
-                  &writeAsJson<ConnectionFailureKind>),
+                  &readEnumOr<ConnectionFailureKind, ConnectionFailureKind::other>),
             field("message", &ConnectionFailure::message))
 
   static ConnectionFailure fromJson(const Json& json);
@@ -98,8 +97,7 @@ struct ConnectionEnd {
 
   OV_RECORD(ConnectionEnd,
             field("reason", "reason", &ConnectionEnd::reason, 0,
-                  &readEnumOr<ConnectionEndReason, ConnectionEndReason::error>,
-                  &writeAsJson<ConnectionEndReason>),
+                  &readEnumOr<ConnectionEndReason, ConnectionEndReason::error>),
             field("endedAt", &ConnectionEnd::endedAt),
             field("message", &ConnectionEnd::message))
 

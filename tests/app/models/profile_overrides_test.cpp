@@ -31,6 +31,8 @@ TEST(ProfileOverridesJson, WrongKindsFailTheStrictRead) {
   const Json bad[] = {
       {{"dns", {1}}},
       {{"tun", "x"}},
+      {{"ntp", 3}},
+      {{"sniffer", true}},
       {{"dns-override-keys", "enable"}},
       {{"proxy-providers", {{"p", 1}}}},
       {{"proxy-providers", {{"p", {{"override", {{"ip-version", "x"}}}}}}}},

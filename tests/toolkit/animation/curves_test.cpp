@@ -87,6 +87,14 @@ TEST(Curves, ClosedFormCurves) {
        [](double t) { return std::pow(2, -10 * t) * std::sin((t - 0.075) * 2 * kPi / 0.3) + 1; }},
       {"bounceOut", Curves::bounceOut, bounce},
       {"bounceIn", Curves::bounceIn, [&](double t) { return 1 - bounce(1 - t); }},
+      {"bounceInOut", Curves::bounceInOut,
+       [&](double t) { return t < 0.5 ? (1 - bounce(1 - 2 * t)) / 2 : bounce(2 * t - 1) / 2 + 0.5; }},
+      {"elasticInOut", Curves::elasticInOut,
+       [](double t) {
+         const double u = 2 * t - 1;
+         const double swing = std::sin((u - 0.1) * 2 * kPi / 0.4);
+         return u < 0 ? -std::pow(2, 10 * u) * swing / 2 : std::pow(2, -10 * u) * swing / 2 + 1;
+       }},
       {"interval", std::make_shared<Interval>(0.25, 0.75, Curves::decelerate),
        [](double t) {
          const double u = std::clamp((t - 0.25) / 0.5, 0.0, 1.0);

@@ -1,4 +1,6 @@
 #include "gallery_scene.h"
+#include "toolkit/focus/focus_node.h"
+#include "toolkit/rendering/paragraph.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <QPainter>
@@ -104,4 +106,52 @@ TEST_F(GalleryTest, AnimationMovesTheTiltedCardAndOnlyRepaintsWhatChanged) {
     for (int x = 0; x < full.width(); ++x)
       if (distance(full.pixel(x, y), image.pixel(x, y)) > 6) ++differing;
   EXPECT_EQ(differing, 0);
+}
+
+TEST_F(GalleryTest, NameFieldAndButtonsWorkByKeyboard) {
+  ViewTester tester(QSizeF(1100, 640));
+  tester.pumpWidget(gallery::galleryScene());
+  tester.pump(100ms);
+  image = tester.render().copy();
+  // The field is drawn: a white box holding dark glyphs of its text.
+  const QRectF field = globalRect(tester, gallery::GalleryKeys::field());
+  ASSERT_FALSE(field.isEmpty());
+  EXPECT_GT(field.top(), globalRect(tester, gallery::GalleryKeys::card()).bottom()) << "below the cards";
+  int white = 0, dark = 0;
+  for (int y = int(field.top()) + 4; y < int(field.bottom()) - 4; ++y)
+    for (int x = int(field.left()) + 4; x < int(field.right()) - 4; ++x) {
+      const int l = luminance(image.pixel(x, y));
+      white += l > 245;
+      dark += l < 100;
+    }
+  EXPECT_GT(white, int(field.width() * field.height() / 2));
+  EXPECT_GT(dark, 30) << "the field's text is drawn";
+
+  auto greeting = [&] {
+    RenderBox* box = tester.renderBoxOf(gallery::GalleryKeys::greeting());
+    auto* p = dynamic_cast<RenderParagraph*>(box);
+    return p ? p->text() : QString();
+  };
+  auto& focus = FocusManager::instance();
+  auto key = [&](int k, QString text = {}) {
+    focus.handleKeyEvent(KeyEvent{KeyEvent::Type::down, k, Qt::NoModifier, std::move(text)});
+    tester.pump(16ms);
+  };
+  // Tab reaches the field first: typing edits it, and the focus border and the caret show.
+  key(Qt::Key_Tab);
+  key(Qt::Key_End);
+  for (const QString& c : {QStringLiteral(" "), QStringLiteral("L")}) key(0, c);
+  const QImage focused = tester.render().copy();
+  EXPECT_NE(focused.copy(field.toRect()), image.copy(field.toRect())) << "the field repainted";
+  // Enter in the field greets; Tab, Tab and Enter press Clear; Tab and Space press Greet.
+  key(Qt::Key_Return);
+  EXPECT_EQ(greeting().toStdString(), "Hello, Ada L!");
+  key(Qt::Key_Tab);
+  key(Qt::Key_Tab);
+  key(Qt::Key_Return);  // Clear, which hands focus back to the field
+  key(Qt::Key_Tab);
+  key(Qt::Key_Space);
+  EXPECT_EQ(greeting().toStdString(), "Type a name, then press Greet") << "Clear emptied the field, Greet found no name";
+  image = tester.render();
+  focus.rootScope().requestFocus();
 }

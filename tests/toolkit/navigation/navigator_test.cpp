@@ -1,5 +1,6 @@
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +20,8 @@ class LoggingRoute final : public PageRoute {
   TickerFuture didPush() override { return note("didPush"), PageRoute::didPush(); }
   void didAdd() override { note("didAdd"), PageRoute::didAdd(); }
   void didReplace(Route* o) override { note("didReplace"), PageRoute::didReplace(o); }
-  bool didPop(const QVariant& r) override { return note("didPop"), PageRoute::didPop(r); }
-  void didComplete(const QVariant& r) override { note("didComplete"), PageRoute::didComplete(r); }
+  bool didPop(const RouteResult& r) override { return note("didPop"), PageRoute::didPop(r); }
+  void didComplete(const RouteResult& r) override { note("didComplete"), PageRoute::didComplete(r); }
   void didPopNext(Route* n) override { note("didPopNext"), PageRoute::didPopNext(n); }
   void didChangeNext(Route* n) override { note("didChangeNext"), PageRoute::didChangeNext(n); }
   void didChangePrevious(Route* p) override { note("didChangePrevious"), PageRoute::didChangePrevious(p); }
@@ -45,8 +46,8 @@ struct NavFixture {
 TEST(NavigatorTest, LifecycleMomentsInOrder) {
   NavFixture f;
   auto a = f.route("a");
-  QVariant result;
-  f.nav->push(a).then([&](const QVariant& v) { result = v; });
+  std::optional<int> result;
+  f.nav->push<int>(a).then([&](const std::optional<int>& v) { result = v; });
   EXPECT_EQ(f.log, (NavFixture::Log{"a.install", "a.didPush", "a.didChangePrevious", "home.didChangeNext"}));
   EXPECT_TRUE(f.nav->isRouteMoving());
   f.tester.pumpAndSettle();
@@ -55,7 +56,7 @@ TEST(NavigatorTest, LifecycleMomentsInOrder) {
   f.log.clear();
   f.nav->pop(42);
   EXPECT_EQ(f.nav->stateOf(*a), RouteEntryState::popping);
-  EXPECT_EQ(result.toInt(), 42);
+  EXPECT_EQ(result, 42);
   f.tester.pumpAndSettle();
   EXPECT_EQ(f.log, (NavFixture::Log{"a.didPop", "a.didComplete", "home.didPopNext", "a.dispose"}));
   EXPECT_EQ(f.nav->stateOf(*a), RouteEntryState::disposed);
@@ -94,7 +95,7 @@ TEST(NavigatorTest, PopScopeRefusesAndLocalHistoryPopsFirst) {
   bool canPop = false;
   std::vector<bool> invoked;
   auto guarded = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
-    return make<PopScope>(make<SizedBox>(10.0, 10.0), canPop, [&](bool did, const QVariant&) { invoked.push_back(did); });
+    return make<PopScope>(make<SizedBox>(10.0, 10.0), canPop, [&](bool did, const RouteResult&) { invoked.push_back(did); });
   });
   f.nav->push(guarded);
   f.tester.pumpAndSettle();
@@ -131,29 +132,36 @@ TEST(NavigatorTest, PopScopeRefusesAndLocalHistoryPopsFirst) {
 TEST(NavigatorTest, ModalBarrierDismissesAndLendsTransitions) {
   NavFixture f;
   auto dialog = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef {
-    return make<Center>(make<SizedBox>(50.0, 50.0));
+    return make<Center>(make<MouseRegion>(make<SizedBox>(50.0, 50.0)));  // opaque to hits
   });
   bool lent = false;
   dialog->delegatedTransition = [&](BuildContext&, AnimationRef<double> secondary, WidgetRef child) -> WidgetRef {
     lent = secondary != nullptr;
     return child;
   };
-  QVariant result = 1;
-  f.nav->push(dialog).then([&](const QVariant& v) { result = v; });
+  std::optional<int> result = 1;
+  f.nav->push<int>(dialog).then([&](const std::optional<int>& v) { result = v; });
   f.tester.pumpAndSettle();
   EXPECT_TRUE(lent);  // the home route wrapped its page with the dialog's transition
   EXPECT_DOUBLE_EQ(f.home->secondaryAnimation()->value(), 1.0);
   // The home route stays built below the translucent dialog.
   EXPECT_EQ(dialog->barrierLabel, "Dismiss");
 
-  // A tap on the barrier (outside the dialog) pops it without a result.
-  PointerEvent up;
-  up.type = PointerEventType::up;
-  up.position = {10, 10};
-  auto hits = f.tester.hitTest(up.position);
-  for (auto& e : hits.path()) e.target->handleEvent(up, e);
+  PointerTester pointer(f.tester, PointerDeviceKind::touch);
+  // A drag that starts on the barrier is no tap: the dialog stays.
+  pointer.drag({10, 10}, {0, 120});
   f.tester.pumpAndSettle();
-  EXPECT_FALSE(result.isValid());
+  EXPECT_EQ(f.nav->currentRoute(), dialog.get());
+  EXPECT_EQ(result, 1);
+  // A press on the dialog itself is not the barrier's.
+  pointer.tap({200, 150});
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.nav->currentRoute(), dialog.get());
+
+  // A tap on the barrier (outside the dialog) pops it without a result.
+  pointer.tap({10, 10});
+  f.tester.pumpAndSettle();
+  EXPECT_FALSE(result.has_value());
   EXPECT_EQ(f.nav->currentRoute(), f.home.get());
   EXPECT_DOUBLE_EQ(f.home->secondaryAnimation()->value(), 0.0);
 
@@ -162,8 +170,7 @@ TEST(NavigatorTest, ModalBarrierDismissesAndLendsTransitions) {
   sticky->barrierDismissible = false;
   f.nav->push(sticky);
   f.tester.pumpAndSettle();
-  hits = f.tester.hitTest({200, 200});
-  for (auto& e : hits.path()) e.target->handleEvent(up, e);
+  pointer.tap({200, 200});
   f.tester.pumpAndSettle();
   EXPECT_EQ(f.nav->currentRoute(), sticky.get());
 }
@@ -231,6 +238,192 @@ TEST(NavigatorTest, PagesDriveTheStack) {
   tester.pumpWidget(nav());
   tester.pumpAndSettle();
   EXPECT_EQ(state->routes().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NavigatorTest, TypedResultsCompleteWithTheValueOrNone) {
+  struct Case {
+    const char* what;
+    std::function<void(NavFixture&, Route&)> end;
+    std::optional<QString> expected;
+  };
+  const std::vector<Case> cases{
+      {"popped with a value", [](NavFixture& f, Route&) { f.nav->pop(QStringLiteral("picked")); }, QStringLiteral("picked")},
+      {"popped without one", [](NavFixture& f, Route&) { f.nav->pop(); }, std::nullopt},
+      {"maybe-popped with a value", [](NavFixture& f, Route&) { f.nav->maybePop(QStringLiteral("kept")); }, QStringLiteral("kept")},
+      {"removed", [](NavFixture& f, Route& r) { f.nav->removeRoute(r); }, std::nullopt},
+      {"replaced", [](NavFixture& f, Route& r) { f.nav->replace(r, f.route("other")); }, std::nullopt},
+      {"its navigator went away", [](NavFixture& f, Route&) { f.tester.pumpWidget(make<SizedBox>(1.0, 1.0)); }, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NavFixture f;
+    auto a = f.route("a");
+    bool completed = false;
+    std::optional<QString> got = QStringLiteral("unset");
+    f.nav->push<QString>(a).then([&](const std::optional<QString>& v) { completed = true, got = v; });
+    f.tester.pumpAndSettle();
+    EXPECT_FALSE(completed);
+    c.end(f, *a);
+    f.tester.pumpAndSettle();
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(got, c.expected);
+  }
+}
+
+TEST(NavigatorTest, APopWithAResultOfTheWrongTypeIsRefused) {
+  NavFixture f;
+  auto a = f.route("a");
+  std::optional<int> got;
+  bool completed = false;
+  f.nav->push<int>(a).then([&](const std::optional<int>& v) { completed = true, got = v; });
+  f.tester.pumpAndSettle();
+  EXPECT_THROW(f.nav->pop(QStringLiteral("not a number")), std::invalid_argument);
+  EXPECT_THROW(f.nav->maybePop(2.5), std::invalid_argument);
+  EXPECT_EQ(f.nav->currentRoute(), a.get());
+  EXPECT_FALSE(completed);
+  f.nav->pop(3);
+  EXPECT_EQ(got, 3);
+}
+
+// A guard whose answers the test gives by hand, counting how often it was asked.
+struct AskingGuard {
+  int asked = 0;
+  std::vector<Completer<bool>> answers;
+  WillPopCallback callback() {
+    return [this] {
+      ++asked;
+      answers.emplace_back();
+      return answers.back().future();
+    };
+  }
+};
+
+TEST(NavigatorTest, AGuardThatAnswersLaterHoldsThePop) {
+  NavFixture f;
+  AskingGuard guard;
+  std::vector<bool> invoked;
+  auto guarded = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
+    return make<PopScope>(make<SizedBox>(10.0, 10.0), true, [&](bool did, const RouteResult&) { invoked.push_back(did); },
+                          guard.callback());
+  });
+  f.nav->push(guarded);
+  f.tester.pumpAndSettle();
+
+  // The first request asks; a second back press while the answer is pending asks nothing more
+  // and shares the answer.
+  std::vector<bool> handled;
+  f.nav->maybePop().then([&](const bool& h) { handled.push_back(h); });
+  f.nav->maybePop().then([&](const bool& h) { handled.push_back(h); });
+  EXPECT_EQ(guard.asked, 1);
+  EXPECT_TRUE(f.nav->isPopPending());
+  EXPECT_TRUE(handled.empty());
+  EXPECT_EQ(f.nav->currentRoute(), guarded.get());
+
+  // "Stay": the route remains and hears the refused attempt.
+  guard.answers[0].complete(false);
+  EXPECT_EQ(handled, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(f.nav->isPopPending());
+  EXPECT_EQ(f.nav->currentRoute(), guarded.get());
+  EXPECT_EQ(invoked, (std::vector<bool>{false}));
+
+  // "Leave": asked again, then popped.
+  f.nav->maybePop();
+  EXPECT_EQ(guard.asked, 2);
+  guard.answers[1].complete(true);
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.nav->currentRoute(), f.home.get());
+  EXPECT_EQ(invoked.back(), true);
+}
+
+TEST(NavigatorTest, AnAnswerForARouteThatLeftMeanwhilePopsNothing) {
+  NavFixture f;
+  AskingGuard guard;
+  auto guarded = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
+    return make<PopScope>(make<SizedBox>(10.0, 10.0), true, nullptr, guard.callback());
+  });
+  auto below = f.route("below");
+  f.nav->push(below);
+  f.nav->push(guarded);
+  f.tester.pumpAndSettle();
+  std::optional<bool> handled;
+  f.nav->maybePop().then([&](const bool& h) { handled = h; });
+  f.nav->removeRoute(*guarded);
+  guard.answers[0].complete(true);
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(handled, false);
+  EXPECT_EQ(f.nav->currentRoute(), below.get());  // the route below was not popped in its place
+
+  // A synchronous refusal (canPop false) never asks the guard.
+  bool canPop = false;
+  auto strict = std::make_shared<PageRoute>([&](BuildContext&) -> WidgetRef {
+    return make<PopScope>(make<SizedBox>(10.0, 10.0), canPop, nullptr, guard.callback());
+  });
+  f.nav->push(strict);
+  f.tester.pumpAndSettle();
+  f.nav->maybePop();
+  EXPECT_EQ(guard.asked, 1);
+  EXPECT_FALSE(f.nav->isPopPending());
+  EXPECT_EQ(f.nav->currentRoute(), strict.get());
+}
+
+}  // namespace
+
+#include "toolkit/widgets/focus_widgets.h"
+
+namespace {
+
+TEST(NavigatorTest, EachRouteHasItsFocusScopeAndPoppingRestoresTheFocusBelow) {
+  FocusNode homeField(QStringLiteral("home field")), pageField(QStringLiteral("page field"));
+  {
+    std::vector<std::string> log;
+    ViewTester tester{QSizeF(400, 300)};
+    auto field = [](FocusNode& n) { return make<Focus>(make<SizedBox>(10.0, 10.0), &n); };
+    auto home = std::make_shared<PageRoute>([&](BuildContext&) { return field(homeField); }, "home");
+    tester.pumpWidget(make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{home}));
+    auto* nav = tester.findState<NavigatorState>();
+    // The first route takes focus once built.
+    EXPECT_TRUE(home->focusScopeNode().hasFocus());
+    homeField.requestFocus();
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
+
+    // Pushing moves focus into the new route's scope.
+    auto page = std::make_shared<PageRoute>([&](BuildContext&) { return field(pageField); }, "page");
+    nav->push(page);
+    tester.pumpAndSettle();
+    EXPECT_FALSE(homeField.hasFocus());
+    EXPECT_TRUE(page->focusScopeNode().hasFocus());
+    EXPECT_TRUE(pageField.isDescendantOf(&page->focusScopeNode()));
+    pageField.requestFocus();
+
+    // A dialog over it takes focus too; dismissing it gives the page its field back.
+    auto dialog = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef { return make<SizedBox>(5.0, 5.0); });
+    nav->push(dialog);
+    tester.pumpAndSettle();
+    EXPECT_TRUE(dialog->focusScopeNode().hasFocus());
+    EXPECT_FALSE(pageField.hasFocus());
+    nav->pop();
+    EXPECT_TRUE(pageField.hasPrimaryFocus());  // at once, not only after the exit transition
+    tester.pumpAndSettle();
+
+    // Popping the page restores what had focus on the home route.
+    nav->pop();
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
+    tester.pumpAndSettle();
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
+
+    // Removing the top route does the same.
+    nav->push(page = std::make_shared<PageRoute>([&](BuildContext&) { return field(pageField); }, "page2"));
+    tester.pumpAndSettle();
+    EXPECT_FALSE(homeField.hasFocus());
+    nav->removeRoute(*page);
+    EXPECT_TRUE(homeField.hasPrimaryFocus());
+    tester.pumpAndSettle();
+  }
+  FocusManager::instance().rootScope().requestFocus();
 }
 
 }  // namespace

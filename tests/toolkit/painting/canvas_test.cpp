@@ -206,3 +206,19 @@ TEST(Layers, CompositeAndCaptureABoundary) {
   // At pixel ratio 2 the capture has twice the pixels.
   EXPECT_EQ(root->toImage(QRectF(0, 0, 70, 70), 2.0).size(), QSize(140, 140));
 }
+
+TEST(Layers, AKeptChildForgetsAParentThatWentAway) {
+  // A repaint boundary's layer is kept across frames while the clip around it is made anew.
+  auto kept = std::make_shared<OffsetLayer>();
+  {
+    auto clip = std::make_shared<ClipRectLayer>();
+    clip->setClipRect(QRectF(0, 0, 10, 10));
+    clip->append(kept);
+    ASSERT_EQ(kept->parent(), clip.get());
+  }
+  EXPECT_EQ(kept->parent(), nullptr);
+  kept->setOffset(QPointF(3, 4));  // walks its parents: none now
+  auto root = std::make_shared<OffsetLayer>();
+  root->append(kept);
+  EXPECT_EQ(kept->parent(), root.get());
+}

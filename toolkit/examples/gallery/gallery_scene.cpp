@@ -3,6 +3,9 @@
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/animation/tween.h"
 #include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/editable_text.h"
+#include "toolkit/widgets/focus_widgets.h"
+#include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/text.h"
 
 #include <cmath>
@@ -16,6 +19,10 @@ KeyRef GalleryKeys::cardStrip() { static KeyRef k = valueKey("card-strip"); retu
 KeyRef GalleryKeys::cardTitle() { static KeyRef k = valueKey("card-title"); return k; }
 KeyRef GalleryKeys::tiltedCard() { static KeyRef k = valueKey("tilted-card"); return k; }
 KeyRef GalleryKeys::glass() { static KeyRef k = valueKey("glass"); return k; }
+KeyRef GalleryKeys::field() { static KeyRef k = valueKey("field"); return k; }
+KeyRef GalleryKeys::greetButton() { static KeyRef k = valueKey("greet"); return k; }
+KeyRef GalleryKeys::clearButton() { static KeyRef k = valueKey("clear"); return k; }
+KeyRef GalleryKeys::greeting() { static KeyRef k = valueKey("greeting"); return k; }
 
 namespace {
 
@@ -103,6 +110,96 @@ WidgetRef blob(QColor color, double size) {
   return make<SizedBox>(size, size, make<DecoratedBox>(d));
 }
 
+// A pill button: a focus ring while focused, darker while hovered or pressed.
+class GalleryButton final : public StatefulWidget {
+ public:
+  GalleryButton(QString label, std::function<void()> onPressed, KeyRef key)
+      : StatefulWidget(std::move(key)), label(std::move(label)), onPressed(std::move(onPressed)) {}
+  QString label;
+  std::function<void()> onPressed;
+  std::unique_ptr<StateBase> createState() const override;
+};
+
+class GalleryButtonState final : public State<GalleryButton> {
+ public:
+  WidgetRef build(BuildContext&) override {
+    BoxDecoration d;
+    d.color = _pressed ? QColor(30, 60, 150) : _hovered ? QColor(50, 90, 200) : QColor(70, 110, 230);
+    d.borderRadius = BorderRadius::circular(22);
+    if (_focused) d.border = BorderSide{QColor(255, 214, 90), 3.0, 1.0};
+    auto label = make<Text>(widget().label, style(15, 700, QColor(255, 255, 255)));
+    auto face = make<SizedBox>(120.0, 44.0, make<DecoratedBox>(d, make<Center>(label)));
+    auto tap = make<GestureDetector>(face);
+    tap->onTapDown = [this](const TapDetails&) { setState([this] { _pressed = true; }); };
+    tap->onTapCancel = [this] { setState([this] { _pressed = false; }); };
+    tap->onTap = [this] {
+      setState([this] { _pressed = false; });
+      widget().onPressed();
+    };
+    auto detector = make<FocusableActionDetector>(tap);
+    detector->actions = {Actions::entry<ActivateIntent>(std::make_shared<CallbackAction>([this](const Intent&) { widget().onPressed(); }))};
+    detector->onFocusChange = [this](bool f) { setState([this, f] { _focused = f; }); };
+    detector->onShowHoverHighlight = [this](bool h) { setState([this, h] { _hovered = h; }); };
+    detector->mouseCursor = MouseCursor::click;
+    return detector;
+  }
+
+ private:
+  bool _focused = false, _hovered = false, _pressed = false;
+};
+
+std::unique_ptr<StateBase> GalleryButton::createState() const { return std::make_unique<GalleryButtonState>(); }
+
+// A name field, a greet button and a clear button, with the greeting above them.
+class GalleryControls final : public StatefulWidget {
+ public:
+  std::unique_ptr<StateBase> createState() const override;
+};
+
+class GalleryControlsState final : public State<GalleryControls> {
+ public:
+  void initState() override {
+    _fieldFocus.addListener([this] {
+      if (mounted()) setState();
+    });
+  }
+  WidgetRef build(BuildContext&) override {
+    BoxDecoration box;
+    box.color = QColor(255, 255, 255);
+    box.borderRadius = BorderRadius::circular(12);
+    box.border = _fieldFocus.hasFocus() ? BorderSide{QColor(255, 214, 90), 3.0, -1.0} : BorderSide{QColor(180, 190, 210), 1.0, -1.0};
+    auto editable = make<EditableText>(&_name, style(17, 400, QColor(20, 24, 38)));
+    editable->focusNode = &_fieldFocus;
+    editable->onSubmitted = [this](const QString&) { greet(); };
+    auto field = make<SizedBox>(300.0, 44.0,
+                                make<DecoratedBox>(box, make<Padding>(EdgeInsets::symmetric(14, 11), editable)),
+                                GalleryKeys::field());
+    auto row = make<Row>(std::vector<WidgetRef>{
+        field, make<SizedBox>(16.0, std::nullopt),
+        make<GalleryButton>(QStringLiteral("Greet"), [this] { greet(); }, GalleryKeys::greetButton()),
+        make<SizedBox>(12.0, std::nullopt),
+        make<GalleryButton>(QStringLiteral("Clear"), [this] { _name.setText({}); _fieldFocus.requestFocus(); },
+                            GalleryKeys::clearButton())});
+    row->mainAxisSize = MainAxisSize::min;
+    auto greeting = make<Text>(_greeting, style(16, 600, QColor(255, 255, 255)), GalleryKeys::greeting());
+    auto column = make<Column>(std::vector<WidgetRef>{greeting, make<SizedBox>(std::nullopt, 10.0), row});
+    column->crossAxisAlignment = CrossAxisAlignment::start;
+    column->mainAxisSize = MainAxisSize::min;
+    return column;
+  }
+
+ private:
+  void greet() {
+    const QString name = _name.text().trimmed();
+    setState([this, name] { _greeting = name.isEmpty() ? QStringLiteral("Type a name, then press Greet") : QStringLiteral("Hello, %1!").arg(name); });
+  }
+  TextEditingController _name{QStringLiteral("Ada")};
+  FocusNode _fieldFocus{QStringLiteral("name field")};
+  QString _greeting = QStringLiteral("Type a name, then press Greet");
+};
+
+std::unique_ptr<StateBase> GalleryControls::createState() const { return std::make_unique<GalleryControlsState>(); }
+
 class GalleryScene final : public StatefulWidget {
  public:
   explicit GalleryScene(Duration period) : period(period) {}
@@ -181,8 +278,12 @@ class GallerySceneState final : public State<GalleryScene> {
     glass->right = 60;
     glass->bottom = 60;
 
+    auto controls = make<Positioned>(make<GalleryControls>());
+    controls->left = 40;
+    controls->bottom = 40;
+
     auto stack = make<Stack>(std::vector<WidgetRef>{
-        make<DecoratedBox>(bg), blobs1, blobs2, make<Padding>(EdgeInsets::all(40), content), glass});
+        make<DecoratedBox>(bg), blobs1, blobs2, make<Padding>(EdgeInsets::all(40), content), glass, controls});
     stack->fit = StackFit::expand;
     return stack;
   }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QtConcurrent>
+
+#include <vector>
 
 namespace ov {
 namespace {
@@ -67,6 +70,34 @@ TEST(CustomProxyIssues, Names) {
   EXPECT_EQ(textOf(CustomIssue(MissingProxiesIssue{{"a", "b"}})), "CustomIssue.missingProxies(names: [a, b])");
   EXPECT_EQ(textOf(CustomIssue(InvalidPayloadIssue{RulePayloadError::dscpRange})),
             "CustomIssue.invalidPayload(error: RulePayloadError.dscpRange)");
+}
+
+// Kinds with the same fields are still told apart: by text, equality and hash.
+TEST(CustomProxyIssues, KindsOfOneShapeStayApart) {
+  const std::vector<std::pair<CustomIssue, QString>> cases{
+      {EmptyNameIssue{}, "CustomIssue.emptyName()"},
+      {NoProxySourceIssue{}, "CustomIssue.noProxySource()"},
+      {ReservedNameIssue{"x"}, "CustomIssue.reservedName(name: x)"},
+      {DuplicateNameIssue{"x"}, "CustomIssue.duplicateName(name: x)"},
+      {InvalidEmptyFallbackIssue{"x"}, "CustomIssue.invalidEmptyFallback(name: x)"},
+      {MissingRuleSetIssue{"x"}, "CustomIssue.missingRuleSet(name: x)"},
+      {MissingSubRuleIssue{"x"}, "CustomIssue.missingSubRule(name: x)"},
+      {MissingTargetIssue{"x"}, "CustomIssue.missingTarget(name: x)"},
+      {MissingDialerIssue{"x"}, "CustomIssue.missingDialer(name: x)"},
+      {MissingProxiesIssue{{"x"}}, "CustomIssue.missingProxies(names: [x])"},
+      {MissingProvidersIssue{{"x"}}, "CustomIssue.missingProviders(names: [x])"},
+      {GroupLoopIssue{{"x"}}, "CustomIssue.groupLoop(names: [x])"},
+  };
+  QSet<size_t> hashes;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto& [issue, text] = cases[i];
+    EXPECT_EQ(textOf(issue), text);
+    hashes.insert(qHash(issue));
+    for (size_t j = 0; j < cases.size(); ++j) EXPECT_EQ(issue == cases[j].first, i == j) << text.toStdString();
+  }
+  EXPECT_EQ(hashes.size(), qsizetype(cases.size()));
+  EXPECT_TRUE(CustomIssue(MissingDialerIssue{"x"}).is<MissingDialerIssue>());
+  EXPECT_EQ(CustomIssue(MissingDialerIssue{"x"}).as<MissingTargetIssue>(), nullptr);
 }
 
 TEST(ProxyGroupIssues, OneGroupAgainstItsProfile) {

@@ -1,10 +1,6 @@
-#include "app/models/record_text.h"
-
 #include "app/models/duration.h"
 
 namespace ov {
-
-QString dateTimeText(const DateTime& value) { return value.toString(); }
 
 QString Duration::toText() const {
   qint64 us = value.count();

@@ -1,0 +1,230 @@
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/editable_text.h"
+#include "toolkit/widgets/focus_widgets.h"
+#include "toolkit/widgets/pointer_tester.h"
+
+#include <QInputMethodEvent>
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+namespace {
+
+KeyEvent press(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QString text = {}) {
+  return KeyEvent{KeyEvent::Type::down, k, m, std::move(text)};
+}
+
+std::string u(const QString& s) { return s.toStdString(); }
+
+TextStyle fieldStyle() {
+  TextStyle s;
+  s.fontSize = 18;
+  s.color = QColor(20, 20, 20);
+  return s;
+}
+
+// A field at the top left of the view, 300 px wide, with a focusable node after it.
+class FieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override { controller.clipboard = &clipboard; }
+  void TearDown() override { FocusManager::instance().rootScope().requestFocus(); }
+  void mount(std::function<void(EditableText&)> configure = {}) {
+    auto field = make<EditableText>(&controller, fieldStyle());
+    if (configure) configure(*field);
+    auto after = make<Focus>(make<SizedBox>(40.0, 20.0), &next);
+    tester.pumpWidget(make<Align>(Alignment::topLeft(),
+                                  make<Column>(std::vector<WidgetRef>{make<SizedBox>(300.0, std::nullopt, field), after})));
+  }
+  EditableTextState& state() { return *tester.findState<EditableTextState>(); }
+  RenderEditable& box() { return *state().renderEditable(); }
+  // The window point of the caret at `offset`, in the middle of its line.
+  QPointF pointAt(int offset) {
+    const QRectF r = box().caretRectFor(offset);
+    return box().localToGlobal(QPointF(r.left() + 0.5, r.center().y()));
+  }
+  KeyEventResult key(const KeyEvent& e) {
+    const KeyEventResult r = FocusManager::instance().handleKeyEvent(e);
+    tester.pump();
+    return r;
+  }
+  void typeText(const QString& s) {
+    for (int i = 0; i < s.size();) {
+      const int n = nextGrapheme(s, i);
+      key(press(0, Qt::NoModifier, s.mid(i, n - i)));
+      i = n;
+    }
+  }
+  void ime(const QString& preedit, const QString& commit = {}) {
+    QList<QInputMethodEvent::Attribute> attrs;
+    if (!preedit.isEmpty()) attrs.append({QInputMethodEvent::Cursor, int(preedit.size()), 1});
+    QInputMethodEvent e(preedit, attrs);
+    if (!commit.isEmpty()) e.setCommitString(commit);
+    ASSERT_NE(TextInput::instance().current(), nullptr) << "no editable text attached to the input method";
+    TextInput::instance().current()->inputMethodEvent(e);
+    tester.pump();
+  }
+
+  // The controller and the node outlive the view that uses them.
+  MemoryClipboard clipboard;
+  TextEditingController controller;
+  FocusNode next{QStringLiteral("next")};
+  ViewTester tester;
+};
+
+struct ScriptCase {
+  const char* name;
+  QString word, preedit, commit;
+};
+
+class FieldScripts : public FieldTest, public ::testing::WithParamInterface<ScriptCase> {};
+
+// Typing, input-method composition, clipboard, undo/redo, deletion and pointer selection,
+// through the focus chain and the input method hook, in scripts of either direction.
+TEST_P(FieldScripts, KeysPreeditClipboardUndoAndPointer) {
+  const ScriptCase& s = GetParam();
+  mount();
+  PointerTester pointer(tester);
+  pointer.tap(box().localToGlobal(QPointF(5, 5)));
+  tester.pump();
+  ASSERT_TRUE(state().focusNode().hasPrimaryFocus()) << "a press focuses the field";
+  EXPECT_EQ(TextInput::instance().current(), &state());
+
+  typeText(s.word);
+  EXPECT_EQ(u(controller.text()), u(s.word));
+  const int w = int(s.word.size());
+
+  ime(s.preedit);
+  EXPECT_EQ(u(controller.text()), u(s.word + s.preedit)) << "the preedit shows inside the text";
+  EXPECT_EQ(controller.value().composing, (TextRange{w, w + int(s.preedit.size())}));
+  ime({}, s.commit);
+  const QString committed = s.word + s.commit;
+  EXPECT_EQ(u(controller.text()), u(committed));
+  EXPECT_TRUE(controller.value().composing.isEmpty());
+  EXPECT_EQ(controller.selection(), TextSelection::collapsed(int(committed.size())));
+
+  // Select all, copy, paste at the end: the text twice. Undo takes the paste back; redo again.
+  key(press(Qt::Key_A, Qt::ControlModifier));
+  key(press(Qt::Key_C, Qt::ControlModifier));
+  EXPECT_EQ(u(clipboard.text()), u(committed));
+  key(press(Qt::Key_End));
+  key(press(Qt::Key_V, Qt::ControlModifier));
+  EXPECT_EQ(u(controller.text()), u(committed + committed));
+  key(press(Qt::Key_Z, Qt::ControlModifier));
+  EXPECT_EQ(u(controller.text()), u(committed));
+  key(press(Qt::Key_Y, Qt::ControlModifier));
+  EXPECT_EQ(u(controller.text()), u(committed + committed));
+  key(press(Qt::Key_Z, Qt::ControlModifier));
+
+  // Backspace takes one user-perceived character.
+  key(press(Qt::Key_Backspace));
+  EXPECT_EQ(u(controller.text()), u(committed.left(previousGrapheme(committed, int(committed.size())))));
+  key(press(Qt::Key_Z, Qt::ControlModifier));
+  EXPECT_EQ(u(controller.text()), u(committed));
+
+  // A press between the word and the committed text puts the caret there; a drag from the
+  // start to the end selects everything, whichever side the text starts on.
+  tester.pump(500ms);  // long after the focusing press: no double press
+  pointer.tap(pointAt(w));
+  tester.pump(400ms);
+  EXPECT_EQ(controller.selection(), TextSelection::collapsed(w));
+  const QPointF from = pointAt(0), to = pointAt(int(committed.size()));
+  pointer.drag(from, to - from);
+  tester.pump();
+  EXPECT_EQ(controller.selection(), (TextSelection{0, int(committed.size())}));
+  key(press(Qt::Key_X, Qt::ControlModifier));
+  EXPECT_EQ(u(controller.text()), u(QString()));
+  EXPECT_EQ(u(clipboard.text()), u(committed));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, FieldScripts,
+                         ::testing::Values(ScriptCase{"latin", QStringLiteral("Hello "), QStringLiteral("wor"), QStringLiteral("world")},
+                                           ScriptCase{"cjk", QStringLiteral("\u4f60\u597d"), QStringLiteral("shi"),
+                                                      QStringLiteral("\u4e16\u754c")},
+                                           ScriptCase{"hebrew", QStringLiteral("\u05e9\u05dc\u05d5\u05dd "),
+                                                      QStringLiteral("\u05e2\u05d5"), QStringLiteral("\u05e2\u05d5\u05dc\u05dd")},
+                                           ScriptCase{"emoji", QStringLiteral("ok \U0001F44D\U0001F3FD "), QStringLiteral(":sm"),
+                                                      QStringLiteral("\U0001F600")}),
+                         [](const ::testing::TestParamInfo<ScriptCase>& i) { return std::string(i.param.name); });
+
+TEST_F(FieldTest, CaretBlinksWhileFocusedAndFocusLossCommitsThePreedit) {
+  controller.setText(QStringLiteral("abc"));
+  mount([](EditableText& f) { f.autofocus = true; });
+  tester.pump();
+  ASSERT_TRUE(state().focusNode().hasFocus());
+  EXPECT_TRUE(box().showCaret());
+  tester.pump(EditableTextState::kBlinkHalfPeriod);
+  EXPECT_FALSE(box().showCaret());
+  tester.pump(EditableTextState::kBlinkHalfPeriod);
+  EXPECT_TRUE(box().showCaret());
+  tester.pump(EditableTextState::kBlinkHalfPeriod);
+  EXPECT_FALSE(box().showCaret());
+  typeText(QStringLiteral("d"));
+  EXPECT_TRUE(box().showCaret()) << "typing shows the caret at once";
+
+  ime(QStringLiteral("xy"));
+  // Tab is no edit: it moves focus on, and the preedit stays as typed.
+  EXPECT_EQ(key(press(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"))), KeyEventResult::handled);
+  EXPECT_TRUE(next.hasPrimaryFocus());
+  EXPECT_EQ(u(controller.text()), u(QStringLiteral("abcdxy")));
+  EXPECT_TRUE(controller.value().composing.isEmpty());
+  EXPECT_EQ(TextInput::instance().current(), nullptr);
+  EXPECT_FALSE(box().showCaret());
+  tester.pump(EditableTextState::kBlinkHalfPeriod * 3);
+  EXPECT_FALSE(box().showCaret());
+}
+
+TEST_F(FieldTest, UnhandledKeysBubbleAndSingleLineSubmits) {
+  QStringList log;
+  controller.setText(QStringLiteral("secret"));
+  auto field = make<EditableText>(&controller, fieldStyle());
+  field->obscureText = true;
+  field->autofocus = true;
+  field->onSubmitted = [&log](const QString& t) { log << QStringLiteral("submit ") + t; };
+  class SaveIntent final : public Intent {};
+  auto save = std::make_shared<CallbackAction>([&log](const Intent&) { log << QStringLiteral("save"); });
+  tester.pumpWidget(make<Actions>(
+      Actions::Map{{std::type_index(typeid(SaveIntent)), save}},
+      make<Shortcuts>(Shortcuts::Map{{SingleActivator{Qt::Key_S, Qt::ControlModifier}, std::make_shared<SaveIntent>()}},
+                      make<Align>(Alignment::topLeft(), make<SizedBox>(300.0, std::nullopt, field)))));
+  tester.pump();
+  ASSERT_TRUE(state().focusNode().hasFocus());
+  EXPECT_EQ(u(box().textPainter().plainText()), u(QString(6, QChar(0x2022)))) << "obscured text shows bullets";
+  clipboard.setText(QStringLiteral("before"));
+  key(press(Qt::Key_A, Qt::ControlModifier));
+  key(press(Qt::Key_C, Qt::ControlModifier));
+  EXPECT_EQ(u(clipboard.text()), u(QStringLiteral("before"))) << "obscured text is never copied";
+  key(press(Qt::Key_S, Qt::ControlModifier));
+  key(press(Qt::Key_Return));
+  EXPECT_EQ(log, (QStringList{"save", "submit secret"}));
+}
+
+TEST_F(FieldTest, MultiLineFieldMovesTheCaretBetweenLinesAndDoubleClickSelectsAWord) {
+  controller.setText(QStringLiteral("first line\nsecond line"));
+  mount([](EditableText& f) {
+    f.maxLines = std::nullopt;
+    f.autofocus = true;
+  });
+  tester.pump();
+  controller.setSelection(TextSelection::collapsed(3));
+  key(press(Qt::Key_Down));
+  const int down = controller.selection().extent;
+  EXPECT_GE(down, 11);
+  EXPECT_LE(down, 15);
+  key(press(Qt::Key_Up));
+  EXPECT_EQ(controller.selection().extent, 3);
+  EXPECT_EQ(key(press(Qt::Key_Up)), KeyEventResult::ignored) << "above the first line the key moves on";
+  key(press(Qt::Key_End));
+  key(press(Qt::Key_Return));
+  EXPECT_TRUE(controller.text().endsWith(QStringLiteral("line\n")));
+
+  PointerTester pointer(tester);
+  const QPointF onSecond = pointAt(14);
+  pointer.tap(onSecond);
+  tester.pump(100ms);
+  pointer.tap(onSecond);
+  tester.pump(400ms);
+  EXPECT_EQ(controller.selection().start(), 11);
+  EXPECT_EQ(controller.selection().end(), 17) << "the word \"second\"";
+}
+
+}  // namespace

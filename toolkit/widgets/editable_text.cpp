@@ -1,0 +1,258 @@
+#include "toolkit/widgets/editable_text.h"
+
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/focus_widgets.h"
+#include "toolkit/widgets/gesture_detector.h"
+
+#include <QInputMethodEvent>
+
+namespace tk {
+
+namespace {
+
+// The render object's configuration, rebuilt with every change of the value or the caret.
+class EditableBox final : public LeafRenderObjectWidget {
+ public:
+  QString text;
+  TextSelection selection;
+  TextRange composing;
+  TextStyle style;
+  TextAlign align = TextAlign::start;
+  TextDirection direction = TextDirection::ltr;
+  std::optional<int> maxLines;
+  int minLines = 1;
+  bool showCaret = false, showSelection = false;
+  QColor cursorColor, selectionColor;
+  double textScale = 1.0;
+  std::unique_ptr<RenderObject> createRenderObject(BuildContext& c) const override {
+    auto r = std::make_unique<RenderEditable>();
+    updateRenderObject(c, *r);
+    return r;
+  }
+  void updateRenderObject(BuildContext&, RenderObject& ro) const override {
+    auto& r = static_cast<RenderEditable&>(ro);
+    r.setStyle(style);
+    r.setTextAlign(align);
+    r.setTextDirection(direction);
+    r.setMaxLines(maxLines);
+    r.setMinLines(minLines);
+    r.setTextScale(textScale);
+    r.setCursorColor(cursorColor);
+    r.setSelectionColor(selectionColor);
+    r.setShowCaret(showCaret);
+    r.setShowSelection(showSelection);
+    r.setValue(text, selection, composing);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<StateBase> EditableText::createState() const { return std::make_unique<EditableTextState>(); }
+
+void EditableTextState::initState() {
+  if (widget().focusNode) {
+    _node = widget().focusNode;
+  } else {
+    _ownNode = std::make_unique<FocusNode>(QStringLiteral("EditableText"));
+    _node = _ownNode.get();
+  }
+  syncController();
+}
+
+void EditableTextState::syncController() {
+  TextEditingController* c = widget().controller;
+  if (_listened != c) {
+    if (_listened) {
+      _listened->removeListener(_controllerListener);
+      if (_listened->clipboard == _systemClipboard.get()) _listened->clipboard = nullptr;
+    }
+    _listened = c;
+    _controllerListener = c->addListener([this] { controllerChanged(); });
+    _lastText = c->text();
+  }
+  c->obscureText = widget().obscureText;
+  c->readOnly = widget().readOnly;
+  if (widget().clipboard) {
+    c->clipboard = widget().clipboard;
+  } else if (!c->clipboard) {
+    if (!_systemClipboard) _systemClipboard = std::make_unique<SystemClipboard>();
+    c->clipboard = _systemClipboard.get();
+  }
+}
+
+void EditableTextState::didUpdateWidget(const Widget& oldBase) {
+  auto& old = static_cast<const EditableText&>(oldBase);
+  if (old.focusNode != widget().focusNode) {
+    const bool had = _node->hasFocus();
+    if (had) TextInput::instance().detach(this);
+    _ownNode.reset();
+    if (widget().focusNode) {
+      _node = widget().focusNode;
+    } else {
+      _ownNode = std::make_unique<FocusNode>(QStringLiteral("EditableText"));
+      _node = _ownNode.get();
+    }
+  }
+  syncController();
+}
+
+void EditableTextState::dispose() {
+  _blink.cancel();
+  TextInput::instance().detach(this);
+  if (_listened) {
+    _listened->removeListener(_controllerListener);
+    if (_listened->clipboard == _systemClipboard.get()) _listened->clipboard = nullptr;
+  }
+}
+
+RenderEditable* EditableTextState::renderEditable() const {
+  RenderEditable* found = nullptr;
+  std::function<void(Element&)> walk = [&](Element& e) {
+    if (found) return;
+    if (dynamic_cast<const EditableBox*>(&e.widget())) found = static_cast<RenderEditable*>(e.renderObject());
+    else e.visitChildren(walk);
+  };
+  walk(context());
+  return found;
+}
+
+int EditableTextState::offsetAt(QPointF global) const {
+  RenderEditable* r = renderEditable();
+  return r ? r->offsetForPoint(r->globalToLocal(global)) : 0;
+}
+
+void EditableTextState::controllerChanged() {
+  TextEditingController* c = widget().controller;
+  const bool textChanged = c->text() != _lastText;
+  _lastText = c->text();
+  if (_node->hasFocus()) restartBlink();
+  if (mounted()) setState();
+  if (textChanged && widget().onChanged) widget().onChanged(c->text());
+}
+
+void EditableTextState::focusChanged() {
+  const bool has = _node->hasFocus();
+  if (has == _hadFocus) return;
+  _hadFocus = has;
+  TextEditingController* c = widget().controller;
+  if (has) {
+    TextInput::instance().attach(this);
+    if (!c->selection().isValid()) c->setSelection(TextSelection::collapsed(int(c->text().size())));
+    restartBlink();
+  } else {
+    TextInput::instance().detach(this);
+    _blink.cancel();
+    _caretOn = false;
+    // A preedit left when focus moves away is kept as typed.
+    if (c->isComposing()) {
+      const TextRange r = c->value().composing;
+      c->commitComposing(c->text().mid(r.start, r.end - r.start));
+    }
+  }
+  if (mounted()) setState();
+}
+
+void EditableTextState::restartBlink() {
+  _caretOn = true;
+  _blink.start(kBlinkHalfPeriod, [this] { blink(); });
+}
+
+void EditableTextState::blink() {
+  _caretOn = !_caretOn;
+  _blink.start(kBlinkHalfPeriod, [this] { blink(); });
+  if (mounted()) setState();
+}
+
+KeyEventResult EditableTextState::onKey(const KeyEvent& e) {
+  if (e.type == KeyEvent::Type::up) return KeyEventResult::ignored;
+  TextEditingController* c = widget().controller;
+  const bool single = widget().maxLines && *widget().maxLines == 1;
+  switch (e.key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (e.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return KeyEventResult::ignored;
+      if (single) {
+        if (!widget().onSubmitted) return KeyEventResult::ignored;
+        widget().onSubmitted(c->text());
+        return KeyEventResult::handled;
+      }
+      if (c->readOnly) return KeyEventResult::ignored;
+      c->insertText(QStringLiteral("\n"));
+      return KeyEventResult::handled;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+      if (single) return KeyEventResult::ignored;
+      RenderEditable* r = renderEditable();
+      const int to = r ? r->offsetOnAdjacentLine(c->selection().extent, e.key == Qt::Key_Down) : -1;
+      if (to < 0) return KeyEventResult::ignored;
+      const bool extend = e.modifiers & Qt::ShiftModifier;
+      c->setSelection(extend ? TextSelection{c->selection().base, to} : TextSelection::collapsed(to));
+      return KeyEventResult::handled;
+    }
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+      return KeyEventResult::ignored;
+    default:
+      return c->handleKey(e);
+  }
+}
+
+void EditableTextState::inputMethodEvent(const QInputMethodEvent& e) {
+  if (widget().readOnly) return;
+  widget().controller->handleInputMethodEvent(e);
+}
+
+QRectF EditableTextState::cursorRect() const {
+  RenderEditable* r = renderEditable();
+  if (!r || !r->attached()) return {};
+  const QRectF local = r->caretRectFor(widget().controller->selection().extent);
+  return QRectF(r->localToGlobal(local.topLeft()), local.size());
+}
+
+WidgetRef EditableTextState::build(BuildContext&) {
+  const EditableText& w = widget();
+  TextEditingController* c = w.controller;
+  const bool focused = _node->hasFocus();
+  auto box = make<EditableBox>();
+  box->text = c->displayText();
+  box->selection = c->selection();
+  box->composing = c->value().composing;
+  box->style = w.style;
+  box->align = w.textAlign;
+  box->direction = w.textDirection.value_or(isRightToLeft(c->text()) ? TextDirection::rtl : TextDirection::ltr);
+  box->maxLines = w.maxLines;
+  box->minLines = w.minLines;
+  box->showCaret = focused && _caretOn;
+  box->showSelection = focused;
+  box->cursorColor = w.cursorColor;
+  box->selectionColor = w.selectionColor;
+  box->textScale = w.textScale;
+
+  auto region = make<MouseRegion>(box, MouseCursor::text);
+  auto focus = make<Focus>(region, _node);
+  focus->autofocus = w.autofocus;
+  focus->onKeyEvent = [this](FocusNode&, const KeyEvent& e) { return onKey(e); };
+  focus->onFocusChange = [this](bool) { focusChanged(); };
+
+  // The press (pan down) places the caret before a double press selects the word, so the
+  // pan is offered first.
+  std::vector<GestureRecognizerFactory> gestures{
+      recognizerFactory<PanGestureRecognizer>([this](PanGestureRecognizer& r) {
+        r.onDown = [this](const DragDownDetails& d) {
+          if (!_node->hasFocus()) _node->requestFocus();
+          widget().controller->tapAt(offsetAt(d.globalPosition));
+        };
+        r.onUpdate = [this](const DragUpdateDetails& u) { widget().controller->dragTo(offsetAt(u.globalPosition)); };
+      }),
+      recognizerFactory<DoubleTapGestureRecognizer>([this](DoubleTapGestureRecognizer& r) {
+        r.onDoubleTapDown = [this](const TapDetails& t) { widget().controller->doubleTapAt(offsetAt(t.globalPosition)); };
+      }),
+  };
+  auto raw = make<RawGestureDetector>(std::move(gestures), focus);
+  raw->behavior = HitTestBehavior::opaque;
+  raw->excludeFromSemantics = true;
+  return raw;
+}
+
+}  // namespace tk

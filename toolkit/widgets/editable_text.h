@@ -1,0 +1,71 @@
+#pragma once
+#include "toolkit/rendering/editable.h"
+#include "toolkit/scheduler/scheduler.h"
+#include "toolkit/text/text_input.h"
+#include "toolkit/widgets/component.h"
+
+namespace tk {
+
+// An editable text field over a TextEditingController: shows its value, blinks the caret
+// while focused (500 ms on, 500 ms off, on the scheduler's clock), places the caret on a press,
+// selects by dragging and a word on a double press, edits by keys through its focus node
+// (keys it does not take bubble on along the focus chain), copies, cuts and pastes, undoes and
+// redoes, hides obscured text and takes input-method preedit and commits while focused.
+class EditableText final : public StatefulWidget {
+ public:
+  EditableText(TextEditingController* controller, TextStyle style, KeyRef key = nullptr)
+      : StatefulWidget(std::move(key)), controller(controller), style(std::move(style)) {}
+  TextEditingController* controller;
+  TextStyle style;
+  FocusNode* focusNode = nullptr;  // null: its own
+  Clipboard* clipboard = nullptr;  // null: the controller's, else the system's
+  std::optional<int> maxLines = 1;
+  int minLines = 1;
+  bool obscureText = false;
+  bool readOnly = false;
+  bool autofocus = false;
+  TextAlign textAlign = TextAlign::start;
+  std::optional<TextDirection> textDirection;  // none: from the text
+  QColor cursorColor{30, 100, 230};
+  QColor selectionColor{51, 153, 255, 90};
+  double textScale = 1.0;
+  std::function<void(const QString&)> onChanged, onSubmitted;
+  std::unique_ptr<StateBase> createState() const override;
+};
+
+class EditableTextState final : public State<EditableText>, public TextInputClient {
+ public:
+  static constexpr Duration kBlinkHalfPeriod = 500ms;
+  void initState() override;
+  void didUpdateWidget(const Widget& oldWidget) override;
+  void dispose() override;
+  WidgetRef build(BuildContext& context) override;
+
+  FocusNode& focusNode() const { return *_node; }
+  RenderEditable* renderEditable() const;
+  bool caretVisible() const { return _caretOn && _node->hasFocus(); }
+
+  // TextInputClient
+  void inputMethodEvent(const QInputMethodEvent& e) override;
+  QRectF cursorRect() const override;
+
+ private:
+  KeyEventResult onKey(const KeyEvent& e);
+  void controllerChanged();
+  void focusChanged();
+  void restartBlink();
+  void blink();
+  int offsetAt(QPointF global) const;
+  void syncController();
+
+  std::unique_ptr<FocusNode> _ownNode;
+  FocusNode* _node = nullptr;
+  ListenerId _controllerListener = 0, _focusListener = 0;
+  TextEditingController* _listened = nullptr;
+  Timer _blink;
+  bool _caretOn = false, _hadFocus = false;
+  QString _lastText;
+  std::unique_ptr<Clipboard> _systemClipboard;
+};
+
+}  // namespace tk
