@@ -16,6 +16,7 @@
 #include "app/models/common/group.h"
 #include "app/models/common/log.h"
 #include "app/models/common/traffic.h"
+#include "app/models/common_records.h"
 #include "app/models/connection_log.h"
 #include "app/models/system_ui_overlay_style.h"
 
@@ -27,6 +28,7 @@ struct AppState {
 
   bool isInit = false;
   PageLabel pageLabel = PageLabel::dashboard;
+  QList<Package> packages;  // always empty: the desktop has no package list
   qint64 sortNum = 0;       // raised by each finished batch of delay tests
   QSizeF viewSize{0, 0};    // logical pixels
   double sideWidth = 0;
