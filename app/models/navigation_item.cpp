@@ -8,7 +8,7 @@ bool appHasProxies(bool isInit, bool hasCurrentGroups, bool hasProfiles) {
   return isInit ? hasCurrentGroups : hasProfiles;
 }
 
-QList<NavigationItem> navigationItems(const NavigationPages& pages, bool hasProxies) {
+QList<NavigationItem> Navigation::getItems(const NavigationPages& pages, bool hasProxies) {
   using M = NavigationItemMode;
   const auto item = [](const NavigationPage& page, PageLabel label, QList<M> modes) {
     return NavigationItem{page.glyph, label, page.builder, std::move(modes)};

@@ -74,9 +74,11 @@ struct NavigationPages {
 // empty; before that, when any profile exists.
 bool appHasProxies(bool isInit, bool hasCurrentGroups, bool hasProfiles);
 
-// The four entries in order: dashboard, proxies, profiles, tools. The proxies entry is shown in
-// the mobile and desktop layouts only while the app has proxies.
-QList<NavigationItem> navigationItems(const NavigationPages& pages, bool hasProxies);
+struct Navigation {
+  // The four entries in order: dashboard, proxies, profiles, tools. The proxies entry is shown
+  // in the mobile and desktop layouts only while the app has proxies.
+  static QList<NavigationItem> getItems(const NavigationPages& pages, bool hasProxies);
+};
 
 // The layout of a view of that width in logical pixels: desktop when wider than 600, mobile
 // otherwise. A width that is not a number counts as wide.

@@ -55,14 +55,14 @@ TEST(PageBuilderRef, EqualOnlyForTheSameBuilderObject) {
 
 TEST(Navigation, FourEntriesAndProxiesOnlyWithProxies) {
   const NavigationPages p = pages();
-  const QList<NavigationItem> with = navigationItems(p, true);
+  const QList<NavigationItem> with = Navigation::getItems(p, true);
   ASSERT_EQ(with.size(), 4);
   EXPECT_EQ(with[0], (NavigationItem{p.dashboard.glyph, PageLabel::dashboard, p.dashboard.builder, {M::mobile, M::desktop}}));
   EXPECT_EQ(with[1], (NavigationItem{p.proxies.glyph, PageLabel::proxies, p.proxies.builder, {M::mobile, M::desktop}}));
   EXPECT_EQ(with[2], (NavigationItem{p.profiles.glyph, PageLabel::profiles, p.profiles.builder, {M::mobile, M::desktop}}));
   EXPECT_EQ(with[3], (NavigationItem{p.tools.glyph, PageLabel::tools, p.tools.builder, {M::desktop, M::mobile}}));
 
-  const QList<NavigationItem> without = navigationItems(p, false);
+  const QList<NavigationItem> without = Navigation::getItems(p, false);
   ASSERT_EQ(without.size(), 4);
   EXPECT_TRUE(without[1].modes.isEmpty());
   EXPECT_EQ(without[1].label, PageLabel::proxies);
