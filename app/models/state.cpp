@@ -58,4 +58,22 @@ SystemProxySelectorState SystemProxySelectorState::make(bool systemProxy, QList<
                                   pacMode ? std::optional<QString>(pacScript) : std::nullopt};
 }
 
+NavigationState NavigationState::make(PageLabel pageLabel, QList<NavigationItem> navigationItems, ViewMode viewMode,
+                                      std::optional<QString> locale) {
+  qint64 currentIndex = 0;
+  for (qsizetype i = 0; i < navigationItems.size(); ++i)
+    if (navigationItems[i].label == pageLabel) currentIndex = i;  // the later of two namesakes
+  return {pageLabel, std::move(navigationItems), viewMode, std::move(locale), currentIndex};
+}
+
+MoreToolsSelectorState MoreToolsSelectorState::make(const QList<NavigationItem>& items, ViewMode viewMode) {
+  using M = NavigationItemMode;
+  QList<NavigationItem> listed;
+  for (const NavigationItem& item : items) {
+    const bool inMore = item.modes.contains(M::more) || item.modes.contains(M::moreFull);
+    if (inMore && (!item.modes.contains(M::desktop) || viewMode == ViewMode::mobile)) listed.append(item);
+  }
+  return {std::move(listed)};
+}
+
 }  // namespace ov

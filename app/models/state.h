@@ -10,9 +10,11 @@
 #include <typeinfo>
 
 #include "app/common/record.h"
+#include "app/core/proxies_data.h"
 #include "app/enum/enum.h"
 #include "app/models/common/group.h"
 #include "app/models/hot_key_action.h"
+#include "app/models/navigation_item.h"
 #include "app/models/profile.h"
 
 namespace ov {
@@ -170,6 +172,55 @@ struct SelectedProxyState {
   OV_RECORD(SelectedProxyState, field("proxyName", &SelectedProxyState::proxyName, kNoJson),
             field("group", &SelectedProxyState::group, kNoJson),
             field("testUrl", &SelectedProxyState::testUrl, kNoJson))
+};
+
+// Navigation entries: every entry the navigation offers, or those of the current layout.
+struct NavigationItemsState {
+  QList<NavigationItem> value;
+  OV_RECORD(NavigationItemsState, field("value", &NavigationItemsState::value, kNoJson))
+};
+
+// The navigation shell.
+struct NavigationState {
+  PageLabel pageLabel = PageLabel::dashboard;  // the page shown
+  QList<NavigationItem> navigationItems;       // the entries of the current layout
+  ViewMode viewMode = ViewMode::mobile;
+  std::optional<QString> locale;
+  qint64 currentIndex = 0;  // of the last entry labelled `pageLabel`; 0 when none is
+
+  OV_RECORD(NavigationState, field("pageLabel", &NavigationState::pageLabel, kNoJson),
+            field("navigationItems", &NavigationState::navigationItems, kNoJson),
+            field("viewMode", &NavigationState::viewMode, kNoJson),
+            field("locale", &NavigationState::locale, kNoJson),
+            field("currentIndex", &NavigationState::currentIndex, kNoJson))
+
+  static NavigationState make(PageLabel pageLabel, QList<NavigationItem> navigationItems, ViewMode viewMode,
+                              std::optional<QString> locale);
+};
+
+// The entries that the tools selector lists.
+struct MoreToolsSelectorState {
+  QList<NavigationItem> navigationItems;
+  OV_RECORD(MoreToolsSelectorState, field("navigationItems", &MoreToolsSelectorState::navigationItems, kNoJson))
+
+  // Those of `items` shown in the more or full more layout that are either not desktop entries
+  // or are listed in the mobile view mode.
+  static MoreToolsSelectorState make(const QList<NavigationItem>& items, ViewMode viewMode);
+};
+
+// The input of the background group build; the worker receives a copy.
+struct ComputeGroupsState {
+  ProxiesData proxiesData;  // the core's answer
+  ProxiesSortType sortType = ProxiesSortType::none;
+  DelayMap delayMap;                         // by test URL, then proxy name
+  OrderedMap<QString, QString> selectedMap;  // group name to selected member
+  QString defaultTestUrl;                    // for groups without their own
+
+  OV_RECORD(ComputeGroupsState, field("proxiesData", &ComputeGroupsState::proxiesData, kNoJson),
+            field("sortType", &ComputeGroupsState::sortType, kNoJson),
+            field("delayMap", &ComputeGroupsState::delayMap, kNoJson),
+            field("selectedMap", &ComputeGroupsState::selectedMap, kNoJson),
+            field("defaultTestUrl", &ComputeGroupsState::defaultTestUrl, kNoJson))
 };
 
 }  // namespace ov

@@ -1,5 +1,6 @@
 #include "app/models/tracker_speed_sampler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -90,36 +91,61 @@ namespace {
 constexpr quint64 kPrime1 = 0x9E3779B185EBCA87ULL;
 constexpr quint64 kPrime2 = 0xC2B2AE3D27D4EB4FULL;
 constexpr quint64 kPrime3 = 0x165667B19E3779F9ULL;
+constexpr quint64 kPrime4 = 0x85EBCA77C2B2AE63ULL;
 
 inline quint64 rotl(quint64 x, int r) { return (x << r) | (x >> (64 - r)); }
 
-// One running 64-bit hash over a record's fields, texts taken four UTF-16 units at a time: the
-// rounds of xxHash64 over four lanes fed in turn (independent chains, so the rounds overlap),
-// merged and avalanched at the end. Each text and list is preceded by its length, so that field
-// boundaries count. Qt's own text hash costs several times more per poll.
+__extension__ using Wide = unsigned __int128;
+
+// The 128-bit product of a and b, folded to 64 bits.
+inline quint64 mum(quint64 a, quint64 b) {
+  const Wide r = Wide(a) * b;
+  return quint64(r) ^ quint64(r >> 64);
+}
+
+template <class T>
+inline quint64 load(const char* p) {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// A text's UTF-16 units in one pass of 16-byte rounds. Short texts (most fields of a connection
+// are) take one or two overlapping loads and two products; nothing is read past the text.
+quint64 textHash(QStringView text) {
+  const char* p = reinterpret_cast<const char*>(text.utf16());
+  const size_t len = size_t(text.size()) * 2;
+  quint64 a = 0;
+  quint64 b = 0;
+  quint64 state = kPrime3;
+  if (len == 0) return kPrime4;
+  if (len <= 16) {
+    if (len >= 8) {
+      a = load<quint64>(p);
+      b = load<quint64>(p + len - 8);
+    } else if (len >= 4) {
+      a = load<quint32>(p);
+      b = load<quint32>(p + len - 4);
+    } else {
+      a = load<quint16>(p);  // one unit
+    }
+  } else {
+    size_t i = 0;
+    for (; i + 16 < len; i += 16) state = mum(load<quint64>(p + i) ^ kPrime1, load<quint64>(p + i + 8) ^ state);
+    a = load<quint64>(p + len - 16);
+    b = load<quint64>(p + len - 8);
+  }
+  return mum(kPrime4 ^ len, mum(a ^ kPrime2, b ^ state));
+}
+
+// One running 64-bit hash over a record's fields in declaration order. Each value is mixed off
+// the chain (texts by textHash, scalars by a product), so the chain itself is a rotate and an
+// add per field; each step is a bijection of the running value, and texts and lists are
+// preceded by their lengths, so field boundaries and order count.
 class ShapeHasher {
  public:
-  void add(quint64 word) {
-    quint64& lane = _lanes[_count++ & 3];
-    lane ^= rotl(word * kPrime2, 31) * kPrime1;
-    lane = rotl(lane, 27) * kPrime1 + kPrime3;
-  }
-  void add(QStringView text) {
-    const char16_t* p = text.utf16();
-    const qsizetype n = text.size();
-    add(quint64(n));
-    qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-      quint64 w;
-      std::memcpy(&w, p + i, sizeof w);
-      add(w);
-    }
-    if (i < n) {
-      quint64 w = 0;
-      for (int k = 0; i < n; ++i, ++k) w |= quint64(p[i]) << (16 * k);
-      add(w);
-    }
-  }
+  void add(quint64 word) { _h = rotl(_h, 23) + word * kPrime1; }
+  void add(QStringView text) { add(textHash(text)); }
   template <class T>
   void addValue(const T& v) {
     if constexpr (Record<T>) {
@@ -142,12 +168,7 @@ class ShapeHasher {
     }
   }
   quint64 result() const {
-    quint64 h = rotl(_lanes[0], 1) + rotl(_lanes[1], 7) + rotl(_lanes[2], 12) + rotl(_lanes[3], 18);
-    for (const quint64 lane : _lanes) {
-      h ^= rotl(lane * kPrime2, 31) * kPrime1;
-      h = h * kPrime1 + kPrime3;
-    }
-    h += _count;
+    quint64 h = _h;
     h ^= h >> 33;
     h *= kPrime2;
     h ^= h >> 29;
@@ -157,9 +178,25 @@ class ShapeHasher {
   }
 
  private:
-  quint64 _lanes[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-  quint64 _count = 0;
+  quint64 _h = kPrime1 + kPrime2;
 };
+
+// Asks the cache for the heap data of a record's texts and lists ahead of hashing them: each
+// text of a decoded connection is a block of its own, and fetching them one miss at a time costs
+// more than hashing them.
+template <class T>
+void prefetchHeap(const T& v) {
+  if constexpr (Record<T>) {
+    forEachField<T>([&](const auto& f) { prefetchHeap(v.*(f.member)); });
+  } else if constexpr (std::is_same_v<T, QString>) {
+    __builtin_prefetch(v.constData());
+  } else if constexpr (detail::IsList<T>::value) {
+    __builtin_prefetch(v.constData());
+  } else if constexpr (detail::IsOptional<T>::value) {
+    if constexpr (Record<typename T::value_type>)
+      if (v) prefetchHeap(*v);
+  }
+}
 
 }  // namespace
 
@@ -182,6 +219,36 @@ qint64 trackerShapeHash(const TrackerInfo& info) {
   });
   return qint64(hasher.result());
 }
+
+namespace {
+
+// FNV-1a of each connection's id, four ids at a time: one id is a chain of dependent products,
+// four run side by side in the same time. Results are those of fnv1a64.
+void idHashesOf(const QList<TrackerInfo>& connections, qint64* out) {
+  const qsizetype n = connections.size();
+  qsizetype k = 0;
+  for (; k + 4 <= n; k += 4) {
+    const ushort* p[4];
+    qsizetype len[4];
+    std::uint64_t h[4];
+    for (int j = 0; j < 4; ++j) {
+      const QString& id = connections[k + j].id;
+      p[j] = id.utf16();
+      len[j] = id.size();
+      h[j] = kFnv1aOffsetBasis;
+    }
+    const qsizetype common = std::min(std::min(len[0], len[1]), std::min(len[2], len[3]));
+    for (qsizetype i = 0; i < common; ++i)
+      for (int j = 0; j < 4; ++j) h[j] = (h[j] ^ p[j][i]) * kFnv1aPrime;
+    for (int j = 0; j < 4; ++j) {
+      for (qsizetype i = common; i < len[j]; ++i) h[j] = (h[j] ^ p[j][i]) * kFnv1aPrime;
+      out[k + j] = qint64(h[j]);
+    }
+  }
+  for (; k < n; ++k) out[k] = qint64(fnv1a64(connections[k].id));
+}
+
+}  // namespace
 
 static bool isWhole(const TrackerSamples& s) {
   const qsizetype n = s.idHashes.size();
@@ -212,10 +279,13 @@ TrackerPollBatch pollTrackerInfos(const QList<TrackerInfo>& connections, const T
   qint32* slots = s.slots.data();
   qint32* gens = s.generations.data();
   const qint64* previousValues = previous.values.constData();
+  idHashesOf(connections, idHashes);
 
+  constexpr qsizetype kPrefetchAhead = 8;  // connections, about a microsecond of work ahead
+  for (qsizetype k = 0; k < std::min(n, kPrefetchAhead); ++k) prefetchHeap(connections[k]);
   for (qsizetype k = 0; k < n; ++k) {
     const TrackerInfo& c = connections[k];
-    idHashes[k] = qint64(fnv1a64(c.id));
+    if (k + kPrefetchAhead < n) prefetchHeap(connections[k + kPrefetchAhead]);
     shapeHashes[k] = trackerShapeHash(c);
     const qsizetype p = index.find(idHashes[k]);
     qint64* out = values + k * kStride;

@@ -13,6 +13,10 @@
 
 namespace ov {
 
+// Measured delays in milliseconds by test URL, then by proxy name; none for a test without a
+// result yet.
+using DelayMap = OrderedMap<QString, OrderedMap<QString, std::optional<qint64>>>;
+
 struct Group {
   GroupType type = GroupType::Selector;
   QList<Proxy> all;  // the members

@@ -27,6 +27,10 @@ TEST(AppState, StartValues) {
   EXPECT_EQ(state.totalTraffic, (Traffic{0, 0}));
   EXPECT_EQ(state.authorizedTunEnable, TunAuthorizationState::none);
   EXPECT_EQ(state.coreStatus, CoreStatus::connecting);
+  EXPECT_TRUE(state.packages.isEmpty());
+  EXPECT_TRUE(state.providers.isEmpty());
+  EXPECT_EQ(state.systemUiOverlayStyle, SystemUiOverlayStyle{});
+  EXPECT_EQ(state.systemUiOverlayStyle.statusBarColor, std::nullopt);
   // Each start-up has a log of its own.
   EXPECT_FALSE(AppState::initial(Brightness::light, 12).requests.sharesStoreWith(state.requests));
 }

@@ -144,6 +144,29 @@ TEST(PollTrackerInfos, HashesIdsOverUtf16AndShapesByValue) {
   EXPECT_NE(trackerShapeHash(other), trackerShapeHash(shape));
 }
 
+// Texts are hashed in overlapping word loads; a unit changed anywhere, at every length that
+// takes another load pattern, must still change the shape.
+TEST(TrackerShapeHash, EveryUnitOfATextCounts) {
+  for (int length = 1; length <= 40; ++length) {
+    QString host(length, u'h');
+    TrackerInfo base = connection(u"a"_qs);
+    base.metadata.host = host;
+    TrackerInfo same = base;
+    same.metadata.host = QString(host.constData(), host.size());  // equal text, own storage
+    EXPECT_EQ(trackerShapeHash(same), trackerShapeHash(base)) << length;
+    for (int at = 0; at < length; ++at) {
+      TrackerInfo changed = base;
+      changed.metadata.host[at] = u'i';
+      EXPECT_NE(trackerShapeHash(changed), trackerShapeHash(base)) << length << " at " << at;
+    }
+    // A unit moved from one text into the next keeps the units but not the shape.
+    TrackerInfo moved = base;
+    moved.metadata.host.chop(1);
+    moved.metadata.process += u'h';
+    EXPECT_NE(trackerShapeHash(moved), trackerShapeHash(base)) << length;
+  }
+}
+
 TEST(PollTrackerInfos, MalformedPreviousSamplesCountAsEmpty) {
   TrackerSamples broken = matched(pollTrackerInfos({connection(u"a"_qs)}, {}, atSeconds(0), {}).samples);
   broken.values.resize(3);
