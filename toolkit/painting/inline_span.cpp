@@ -1,6 +1,36 @@
 #include "toolkit/painting/inline_span.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace tk {
+
+TextStyle TextStyle::merge(const TextStyle& o) const {
+  TextStyle r = *this;
+  if (o.color) r.color = o.color;
+  if (o.fontSize) r.fontSize = o.fontSize;
+  if (o.fontWeight) r.fontWeight = o.fontWeight;
+  if (o.fontFamily) r.fontFamily = o.fontFamily;
+  if (o.italic) r.italic = o.italic;
+  if (o.letterSpacing) r.letterSpacing = o.letterSpacing;
+  if (o.height) r.height = o.height;
+  if (o.tabularFigures) r.tabularFigures = o.tabularFigures;
+  return r;
+}
+
+QFont TextStyle::toFont(double textScale) const {
+  QFont f(fontFamily.value_or(QStringLiteral("Noto Sans")));
+  f.setPixelSize(std::max(1, int(std::lround(resolvedFontSize() * textScale))));
+  // Fractional sizes matter for scaled text; pixelSize is integral, so prefer point size at
+  // 72 dpi equivalence when fractional.
+  const double px = resolvedFontSize() * textScale;
+  if (std::abs(px - std::round(px)) > 0.01) f.setPointSizeF(px * 72.0 / 96.0);
+  f.setWeight(QFont::Weight(std::clamp(fontWeight.value_or(400), 100, 900)));
+  f.setItalic(italic.value_or(false));
+  if (letterSpacing) f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing * textScale);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  return f;
+}
 
 bool TextSpan::operator==(const TextSpan& o) const {
   if (text != o.text || style != o.style || children.size() != o.children.size()) return false;

@@ -1,12 +1,36 @@
 #pragma once
-#include "toolkit/painting/text_painter.h"
-
+#include <QColor>
+#include <QFont>
 #include <QString>
+#include <optional>
 #include <vector>
 
 namespace tk {
 
+struct TextStyle {
+  std::optional<QColor> color;
+  std::optional<double> fontSize;
+  std::optional<int> fontWeight;  // 100..900
+  std::optional<QString> fontFamily;
+  std::optional<bool> italic;
+  std::optional<double> letterSpacing;
+  // Line height as a multiple of the font size.
+  std::optional<double> height;
+  std::optional<bool> tabularFigures;
+
+  // `other`'s set fields win.
+  TextStyle merge(const TextStyle& other) const;
+  QColor resolvedColor() const { return color.value_or(QColor(0, 0, 0)); }
+  double resolvedFontSize() const { return fontSize.value_or(14.0); }
+  QFont toFont(double textScale = 1.0) const;
+  bool operator==(const TextStyle&) const = default;
+};
+
+enum class TextAlign { left, right, center, justify, start, end };
+enum class TextOverflow { clip, ellipsis, fade, visible };
+
 // A run of text with a style applied over its parent's; children follow the span's own text.
+// A plain text is a span without children.
 struct TextSpan {
   QString text;
   std::optional<TextStyle> style;

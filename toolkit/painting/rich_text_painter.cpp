@@ -1,9 +1,11 @@
 #include "toolkit/painting/rich_text_painter.h"
 
 #include "toolkit/painting/canvas.h"
+#include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/text/text_editing.h"
 
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QRawFont>
 #include <QTextOption>
 #include <cmath>
@@ -24,10 +26,20 @@ QString layoutText(QString t) {
 
 RichTextPainter::RichTextPainter() : _emojiPattern(defaultEmojiPattern()) {}
 
-RichTextPainter::RichTextPainter(const RichTextPainter& o)
-    : _span(o._span), _base(o._base), _align(o._align), _direction(o._direction), _maxLines(o._maxLines),
-      _ellipsis(o._ellipsis), _scale(o._scale), _softWrap(o._softWrap), _emojiFamily(o._emojiFamily),
-      _emojiPattern(o._emojiPattern) {}
+void TextBlock::draw(QPainter& p, QPointF offset) const {
+  p.setPen(_color);
+  for (const auto& l : _lines)
+    for (qsizetype i = 0; i < l.glyphs.size(); ++i) {
+      if (size_t(i) < l.colors.size()) p.setPen(l.colors[size_t(i)]);
+      p.drawGlyphRun(offset + l.origin, l.glyphs[i]);
+    }
+}
+
+std::optional<QColor> TextBlock::uniformColor() const {
+  for (const auto& l : _lines)
+    if (!l.colors.empty()) return std::nullopt;
+  return _color;
+}
 
 QRegularExpression RichTextPainter::defaultEmojiPattern() {
   // Pictographs with their modifiers, variation selectors, keycaps, flags and ZWJ sequences.
@@ -49,14 +61,14 @@ void RichTextPainter::markDirty() {
 bool RichTextPainter::setText(TextSpan span) {
   if (span == _span) return false;
   _span = std::move(span);
-  _formatsDirty = true;
+  _prepared.reset();
   markDirty();
   return true;
 }
 bool RichTextPainter::setBaseStyle(TextStyle s) {
   if (s == _base) return false;
   _base = std::move(s);
-  _formatsDirty = true;
+  _prepared.reset();
   markDirty();
   return true;
 }
@@ -87,7 +99,7 @@ bool RichTextPainter::setEllipsis(QString e) {
 bool RichTextPainter::setTextScale(double s) {
   if (s == _scale) return false;
   _scale = s;
-  _formatsDirty = true;
+  _prepared.reset();
   markDirty();
   return true;
 }
@@ -101,41 +113,58 @@ bool RichTextPainter::setEmojiFont(QString family, QRegularExpression pattern) {
   if (family == _emojiFamily && pattern == _emojiPattern) return false;
   _emojiFamily = std::move(family);
   _emojiPattern = std::move(pattern);
-  _formatsDirty = true;
+  _prepared.reset();
   markDirty();
   return true;
 }
 
-void RichTextPainter::rebuildFormats() {
-  if (!_formatsDirty) return;
-  _formatsDirty = false;
-  _flat = flatten(_span, _base);
-  _baseFont = _base.toFont(_scale);
-  _formats.clear();
-  for (const StyledRun& r : _flat.runs) {
+const std::vector<LineMetrics>& RichTextPainter::lineMetrics() const {
+  static const std::vector<LineMetrics> none;
+  return _shaped ? _shaped->metrics : none;
+}
+
+const PreparedText& RichTextPainter::prepared() const {
+  if (_prepared) return *_prepared;
+  TextLayoutCache& cache = TextLayoutCache::instance();
+  auto p = std::make_shared<PreparedText>();
+  p->flat = flatten(_span, _base);
+  p->baseFont = cache.font(_base, _scale).font;
+  p->plainFont = true;
+  for (const StyledRun& r : p->flat.runs) {
     QTextLayout::FormatRange f;
     f.start = r.start;
     f.length = r.length;
-    f.format.setFont(r.style.toFont(_scale));
-    f.format.setForeground(r.style.resolvedColor());
-    _formats.push_back(f);
+    f.format.setFont(cache.font(r.style, _scale).font);
+    const QColor color = r.style.resolvedColor();
+    f.format.setForeground(color);
+    if (f.format.font() != p->baseFont) p->plainFont = false;
+    if (p->formats.isEmpty()) p->uniformColor = color;
+    else if (p->uniformColor && *p->uniformColor != color) p->uniformColor.reset();
+    p->formats.push_back(f);
   }
+  if (p->formats.isEmpty()) p->uniformColor = _base.resolvedColor();
   if (!_emojiFamily.isEmpty() && _emojiPattern.isValid()) {
     // Later ranges are merged over earlier ones: only the family changes.
-    for (auto it = _emojiPattern.globalMatch(_flat.text); it.hasNext();) {
+    for (auto it = _emojiPattern.globalMatch(p->flat.text); it.hasNext();) {
       const auto m = it.next();
       QTextLayout::FormatRange f;
       f.start = int(m.capturedStart());
       f.length = int(m.capturedLength());
       f.format.setFontFamilies({_emojiFamily});
-      _formats.push_back(f);
+      p->formats.push_back(f);
+      p->plainFont = false;
     }
   }
+  // Runs of one font and one colour shape as plain text; several colours keep their formats
+  // so that each colour is its own shaped item.
+  if (!p->uniformColor) p->plainFont = false;
+  _prepared = std::move(p);
+  return *_prepared;
 }
 
 QList<QTextLayout::FormatRange> RichTextPainter::formatsFor(int from, int length) const {
   QList<QTextLayout::FormatRange> out;
-  for (const auto& f : _formats) {
+  for (const auto& f : prepared().formats) {
     const int a = std::max(f.start, from), b = std::min(f.start + f.length, from + length);
     if (a >= b) continue;
     QTextLayout::FormatRange g = f;
@@ -157,24 +186,32 @@ QTextOption RichTextPainter::option(bool wrap) const {
 
 double RichTextPainter::preferredLineHeight() const {
   if (_base.height) return *_base.height * _base.resolvedFontSize() * _scale;
-  return QFontMetricsF(_base.toFont(_scale)).height();
+  return TextLayoutCache::instance().font(_base, _scale).metrics->height();
 }
 
-double RichTextPainter::lineHeightFor(const QTextLine& l) const {
-  double h = l.ascent() + l.descent();
-  const int a = l.textStart(), b = a + l.textLength();
-  for (const StyledRun& r : _flat.runs)
-    if (r.style.height && r.start < b && r.start + r.length > a)
-      h = std::max(h, *r.style.height * r.style.resolvedFontSize() * _scale);
-  return h;
+// A run with a height factor sets its lines' height to that multiple of its size, taller or
+// shorter than the glyphs; runs without one need the glyphs' own height.
+double RichTextPainter::lineHeightFor(const QTextLine& l, int start, int end) const {
+  const double natural = l.ascent() + l.descent();
+  double fixed = 0;
+  bool anyNatural = false, any = false;
+  for (const StyledRun& r : prepared().flat.runs) {
+    if (r.start >= end || r.start + r.length <= start) continue;
+    any = true;
+    if (r.style.height) fixed = std::max(fixed, *r.style.height * r.style.resolvedFontSize() * _scale);
+    else anyNatural = true;
+  }
+  if (!any) return _base.height ? *_base.height * _base.resolvedFontSize() * _scale : natural;
+  return anyNatural ? std::max(natural, fixed) : fixed;
 }
 
 double RichTextPainter::naturalWidth(double wrapWidth) const {
-  QTextLayout l(layoutText(_flat.text), _baseFont);
+  const PreparedText& prep = prepared();
+  QTextLayout l(layoutText(prep.flat.text), prep.baseFont);
   QTextOption opt = option(true);
   if (wrapWidth == 0) opt.setWrapMode(QTextOption::WordWrap);
   l.setTextOption(opt);
-  l.setFormats(_formats);
+  if (!prep.plainFont) l.setFormats(prep.formats);
   l.beginLayout();
   double w = 0;
   for (;;) {
@@ -188,74 +225,89 @@ double RichTextPainter::naturalWidth(double wrapWidth) const {
 }
 
 double RichTextPainter::minIntrinsicWidth() {
-  rebuildFormats();
   if (!_minIntrinsic) _minIntrinsic = _softWrap ? naturalWidth(0) : maxIntrinsicWidth();
   return *_minIntrinsic;
 }
 
 double RichTextPainter::maxIntrinsicWidth() {
-  rebuildFormats();
   if (!_maxIntrinsic) _maxIntrinsic = naturalWidth(kUnbounded);
   return *_maxIntrinsic;
 }
 
 void RichTextPainter::layout(double minWidth, double maxWidth) {
-  rebuildFormats();
   if (!_dirty && minWidth == _laidMin && maxWidth == _laidMax) return;
   _dirty = false;
   _laidMin = minWidth;
   _laidMax = maxWidth;
-  const QString& text = _flat.text;
-  const double wrapWidth = (_softWrap && std::isfinite(maxWidth)) ? std::max(0.0, maxWidth) : kUnbounded;
+  TextLayoutCache& cache = TextLayoutCache::instance();
+  const bool emoji = !_emojiFamily.isEmpty();
+  const TextLayoutKey key{_span,     _base,        _align,  _direction,  _maxLines,
+                          _ellipsis, _scale,       _softWrap, _emojiFamily, emoji ? _emojiPattern : QRegularExpression(),
+                          minWidth,  maxWidth};
+  if (auto hit = cache.find(key)) {
+    if (!_prepared) _prepared = hit->prepared;
+    _shaped = std::move(hit);
+    return;
+  }
+  _shaped = shape(minWidth, maxWidth);
+  cache.insert(key, _shaped);
+}
 
-  _layout = std::make_unique<QTextLayout>(layoutText(text), _baseFont);
-  _layout->setTextOption(option(_softWrap));
-  _layout->setFormats(_formats);
-  _layout->setCacheEnabled(true);
-  _tail.reset();
-  _lines.clear();
-  _exceeded = false;
-  _layout->beginLayout();
+std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double maxWidth) const {
+  const PreparedText& prep = prepared();
+  const QString& text = prep.flat.text;
+  const double wrapWidth = (_softWrap && std::isfinite(maxWidth)) ? std::max(0.0, maxWidth) : kUnbounded;
+  auto shaped = std::make_shared<ShapedText>();
+  shaped->prepared = _prepared;
+  auto& lines = shaped->lines;
+
+  shaped->layout = std::make_unique<QTextLayout>(layoutText(text), prep.baseFont);
+  QTextLayout* main = shaped->layout.get();
+  main->setTextOption(option(_softWrap));
+  if (!prep.plainFont) main->setFormats(prep.formats);
+  main->setCacheEnabled(true);
+  main->beginLayout();
   for (;;) {
-    QTextLine line = _layout->createLine();
+    QTextLine line = main->createLine();
     if (!line.isValid()) break;
     line.setLineWidth(wrapWidth);
-    _lines.push_back({_layout.get(), line.lineNumber(), 0, -1});
-    if (_maxLines && int(_lines.size()) >= *_maxLines) {
-      _exceeded = line.textStart() + line.textLength() < text.size();
+    lines.push_back({main, line.lineNumber(), 0, -1});
+    if (_maxLines && int(lines.size()) >= *_maxLines) {
+      shaped->exceeded = line.textStart() + line.textLength() < text.size();
       break;
     }
   }
-  _layout->endLayout();
-  if (_lines.empty()) {
+  main->endLayout();
+  if (lines.empty()) {
     // Empty text still has one line, for the caret and the height.
-    _layout = std::make_unique<QTextLayout>(QString(), _baseFont);
-    _layout->setTextOption(option(false));
-    _layout->beginLayout();
-    QTextLine l = _layout->createLine();
+    shaped->layout = std::make_unique<QTextLayout>(QString(), prep.baseFont);
+    main = shaped->layout.get();
+    main->setTextOption(option(false));
+    main->beginLayout();
+    QTextLine l = main->createLine();
     l.setLineWidth(kUnbounded);
-    _layout->endLayout();
-    _lines.push_back({_layout.get(), 0, 0, -1});
+    main->endLayout();
+    lines.push_back({main, 0, 0, -1});
   }
 
   // The last shown line ends in an ellipsis when text was cut, or when an unwrapped line runs
   // past the width.
   {
-    QTextLine last = _layout->lineAt(_lines.back().index);
+    QTextLine last = main->lineAt(lines.back().index);
     const bool overflows = std::isfinite(maxWidth) && last.naturalTextWidth() > maxWidth + 0.01;
-    if (!_ellipsis.isEmpty() && (_exceeded || overflows) && text.size() > 0) {
+    if (!_ellipsis.isEmpty() && (shaped->exceeded || overflows) && text.size() > 0) {
       const int start = last.textStart();
       QString rest = text.mid(start);
       rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
       const auto restFormats = formatsFor(start, int(rest.size()));
-      QTextLayout probe(rest, _baseFont);
+      QTextLayout probe(rest, prep.baseFont);
       probe.setTextOption(option(false));
       probe.setFormats(restFormats);
       probe.beginLayout();
       QTextLine pl = probe.createLine();
       pl.setLineWidth(kUnbounded);
       probe.endLayout();
-      QFont ellipsisFont = _baseFont;
+      QFont ellipsisFont = prep.baseFont;
       for (const auto& f : restFormats)
         if (f.start == 0) ellipsisFont = f.format.font();
       const double avail =
@@ -267,27 +319,33 @@ void RichTextPainter::layout(double minWidth, double maxWidth) {
         cut = previousGrapheme(rest, cut);
       while (cut > 0 && rest.at(cut - 1).isSpace()) --cut;
       auto tailFormats = formatsFor(start, cut);
+      // The ellipsis takes the colour of the text it follows (of the cut line's start when
+      // nothing of it fits).
+      QBrush ellipsisColor(_base.resolvedColor());
+      for (const auto& f : cut > 0 ? tailFormats : formatsFor(start, 1))
+        if (f.format.hasProperty(QTextFormat::ForegroundBrush)) ellipsisColor = f.format.foreground();
       QTextLayout::FormatRange ef;
       ef.start = cut;
       ef.length = int(_ellipsis.size());
       ef.format.setFont(ellipsisFont);
-      ef.format.setForeground(tailFormats.isEmpty() ? QBrush(_base.resolvedColor()) : tailFormats.back().format.foreground());
+      ef.format.setForeground(ellipsisColor);
       tailFormats.push_back(ef);
-      _tail = std::make_unique<QTextLayout>(rest.left(cut) + _ellipsis, _baseFont);
-      _tail->setTextOption(option(false));
-      _tail->setFormats(tailFormats);
-      _tail->beginLayout();
-      QTextLine tl = _tail->createLine();
+      shaped->tail = std::make_unique<QTextLayout>(rest.left(cut) + _ellipsis, prep.baseFont);
+      QTextLayout* tail = shaped->tail.get();
+      tail->setTextOption(option(false));
+      tail->setFormats(tailFormats);
+      tail->beginLayout();
+      QTextLine tl = tail->createLine();
       tl.setLineWidth(kUnbounded);
-      _tail->endLayout();
-      _lines.back() = {_tail.get(), 0, start, cut};
-      _exceeded = true;
+      tail->endLayout();
+      lines.back() = {tail, 0, start, cut};
+      shaped->exceeded = true;
     }
   }
 
   // Box width: the widest line within the constraints.
   double contentWidth = 0;
-  for (const Line& l : _lines) contentWidth = std::max(contentWidth, l.layout->lineAt(l.index).naturalTextWidth());
+  for (const Line& l : lines) contentWidth = std::max(contentWidth, l.layout->lineAt(l.index).naturalTextWidth());
   contentWidth = std::ceil(contentWidth);
   const double boxWidth =
       std::clamp(contentWidth, minWidth, std::isfinite(maxWidth) ? std::max(minWidth, maxWidth) : 1e18);
@@ -295,45 +353,49 @@ void RichTextPainter::layout(double minWidth, double maxWidth) {
   TextAlign a = _align;
   if (a == TextAlign::start) a = _direction == TextDirection::rtl ? TextAlign::right : TextAlign::left;
   if (a == TextAlign::end) a = _direction == TextDirection::rtl ? TextAlign::left : TextAlign::right;
-  _metrics.clear();
   auto block = std::make_shared<TextBlock>();
-  block->_color = _base.resolvedColor();
+  block->_color = prep.uniformColor.value_or(_base.resolvedColor());
   double y = 0;
-  for (const Line& l : _lines) {
+  for (const Line& l : lines) {
     QTextLine ql = l.layout->lineAt(l.index);
     const double w = ql.naturalTextWidth();
     double x = 0;
     if (a == TextAlign::right) x = boxWidth - w;
     if (a == TextAlign::center) x = (boxWidth - w) / 2.0;
-    const double h = lineHeightFor(ql);
-    const double lead = (h - (ql.ascent() + ql.descent())) / 2.0;
-    ql.setPosition(QPointF(x, y + lead));
     LineMetrics m;
     m.start = l.textStart + ql.textStart();
     m.end = l.cut >= 0 ? int(text.size()) : m.start + ql.textLength();
+    const double h = lineHeightFor(ql, m.start, m.end);
+    // The extra leading (or the overlap, for a short line height) is split above and below.
+    const double lead = (h - (ql.ascent() + ql.descent())) / 2.0;
+    ql.setPosition(QPointF(x, y + lead));
     m.top = y;
     m.height = h;
     m.baseline = y + lead + ql.ascent();
     m.left = x;
     m.width = w;
-    _metrics.push_back(m);
+    shaped->metrics.push_back(m);
     TextBlock::Line bl;
-    bl.origin = QPointF();
-    // One glyph request per style run keeps each run's colour.
-    const auto& formats = l.layout == _layout.get() ? _formats : l.layout->formats();
-    for (const auto& f : formats) {
-      if (!f.format.hasProperty(QTextFormat::ForegroundBrush)) continue;  // emoji family overlays
-      const int from = std::max(f.start, ql.textStart()), to = std::min(f.start + f.length, ql.textStart() + ql.textLength());
-      if (from >= to) continue;
-      for (const QGlyphRun& run : ql.glyphRuns(from, to - from)) {
-        bl.glyphs.push_back(run);
-        bl.colors.push_back(f.format.foreground().color());
+    if (prep.uniformColor) {
+      bl.glyphs = ql.glyphRuns();
+    } else {
+      // One glyph request per style run keeps each run's colour.
+      const auto& formats = l.layout == main ? prep.formats : l.layout->formats();
+      for (const auto& f : formats) {
+        if (!f.format.hasProperty(QTextFormat::ForegroundBrush)) continue;  // emoji family overlays
+        const int from = std::max(f.start, ql.textStart()), to = std::min(f.start + f.length, ql.textStart() + ql.textLength());
+        if (from >= to) continue;
+        for (const QGlyphRun& run : ql.glyphRuns(from, to - from)) {
+          bl.glyphs.push_back(run);
+          bl.colors.push_back(f.format.foreground().color());
+        }
       }
     }
     block->_lines.push_back(std::move(bl));
     y += h;
   }
-  _size = QSizeF(boxWidth, std::ceil(y));
+  shaped->size = QSizeF(boxWidth, std::ceil(y));
+  // The glyphs' ink, from the shaped runs (accents and italics may overhang the line box).
   QRectF ink;
   for (const auto& l : block->_lines)
     for (const auto& run : l.glyphs) {
@@ -346,60 +408,74 @@ void RichTextPainter::layout(double minWidth, double maxWidth) {
       }
     }
   block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
-  _block = std::move(block);
+  shaped->block = std::move(block);
+  return shaped;
 }
 
 int RichTextPainter::lineAt(double y) const {
-  for (size_t i = 0; i < _metrics.size(); ++i)
-    if (y < _metrics[i].top + _metrics[i].height) return int(i);
-  return int(_metrics.size()) - 1;
+  const auto& metrics = lineMetrics();
+  for (size_t i = 0; i < metrics.size(); ++i)
+    if (y < metrics[i].top + metrics[i].height) return int(i);
+  return int(metrics.size()) - 1;
 }
 
-int RichTextPainter::toText(const Line& l, int cursor) const {
+namespace {
+
+int toText(const ShapedText::Line& l, int cursor) {
   if (l.cut < 0) return l.textStart + cursor;
   return l.textStart + std::min(cursor, l.cut);
 }
 
+}  // namespace
+
 TextPosition RichTextPainter::positionForOffset(QPointF p) const {
-  if (_lines.empty()) return {};
+  if (!_shaped) return {};
+  const auto& lines = _shaped->lines;
+  const auto& metrics = _shaped->metrics;
   const int i = lineAt(p.y());
-  const Line& l = _lines[size_t(i)];
+  const Line& l = lines[size_t(i)];
   const QTextLine ql = l.layout->lineAt(l.index);
   const int offset = toText(l, ql.xToCursor(p.x(), QTextLine::CursorBetweenCharacters));
   // At the end of a wrapped line the caret stays on that line.
-  const bool atEnd = i + 1 < int(_lines.size()) && offset >= _metrics[size_t(i) + 1].start;
-  if (atEnd) return {_metrics[size_t(i) + 1].start, TextPosition::Affinity::upstream};
+  const bool atEnd = i + 1 < int(lines.size()) && offset >= metrics[size_t(i) + 1].start;
+  if (atEnd) return {metrics[size_t(i) + 1].start, TextPosition::Affinity::upstream};
   return {offset, TextPosition::Affinity::downstream};
 }
 
 QRectF RichTextPainter::caretRect(TextPosition pos) const {
-  if (_lines.empty()) return {};
-  int i = int(_lines.size()) - 1;
-  for (size_t k = 0; k < _metrics.size(); ++k) {
-    const bool next = k + 1 < _metrics.size() && pos.offset >= _metrics[k + 1].start;
-    const bool upstreamHere = k + 1 < _metrics.size() && pos.offset == _metrics[k + 1].start &&
+  if (!_shaped) return {};
+  const auto& lines = _shaped->lines;
+  const auto& metrics = _shaped->metrics;
+  int i = int(lines.size()) - 1;
+  for (size_t k = 0; k < metrics.size(); ++k) {
+    const bool next = k + 1 < metrics.size() && pos.offset >= metrics[k + 1].start;
+    const bool upstreamHere = k + 1 < metrics.size() && pos.offset == metrics[k + 1].start &&
                               pos.affinity == TextPosition::Affinity::upstream;
     if (!next || upstreamHere) {
       i = int(k);
       break;
     }
   }
-  const Line& l = _lines[size_t(i)];
+  const Line& l = lines[size_t(i)];
   const QTextLine ql = l.layout->lineAt(l.index);
   int cursor = pos.offset - l.textStart;
   if (l.cut >= 0) cursor = std::min(cursor, l.cut);
   cursor = std::clamp(cursor, ql.textStart(), ql.textStart() + ql.textLength());
   const double x = ql.cursorToX(cursor);
-  const LineMetrics& m = _metrics[size_t(i)];
+  const LineMetrics& m = metrics[size_t(i)];
   return QRectF(x, m.top, 0, m.height);
 }
 
 std::vector<QRectF> RichTextPainter::boxesForRange(int start, int end) const {
   std::vector<QRectF> out;
-  const QString& text = _flat.text;
-  for (size_t i = 0; i < _lines.size(); ++i) {
-    const Line& l = _lines[i];
-    const LineMetrics& m = _metrics[i];
+  if (!_shaped) return out;
+  const auto& lines = _shaped->lines;
+  const auto& metrics = _shaped->metrics;
+  const QString& text = plainText();
+  const double boxWidth = width();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    const LineMetrics& m = metrics[i];
     const int a = std::max(start, m.start), b = std::min(end, m.end);
     if (a >= b) continue;
     const QTextLine ql = l.layout->lineAt(l.index);
@@ -432,8 +508,8 @@ std::vector<QRectF> RichTextPainter::boxesForRange(int start, int end) const {
     }
     // A wrapped line's trailing space may reach past the box; keep the boxes inside it.
     for (QRectF& r : line) {
-      r.setLeft(std::clamp(r.left(), 0.0, _size.width()));
-      r.setRight(std::clamp(r.right(), r.left(), _size.width()));
+      r.setLeft(std::clamp(r.left(), 0.0, boxWidth));
+      r.setRight(std::clamp(r.right(), r.left(), boxWidth));
     }
     out.insert(out.end(), line.begin(), line.end());
   }
@@ -441,12 +517,12 @@ std::vector<QRectF> RichTextPainter::boxesForRange(int start, int end) const {
 }
 
 std::pair<int, int> RichTextPainter::wordBoundary(int offset) const {
-  const TextSelection s = wordAt(_flat.text, offset);
+  const TextSelection s = wordAt(plainText(), offset);
   return {s.start(), s.end()};
 }
 
 void RichTextPainter::paint(Canvas& canvas, QPointF offset) const {
-  if (_block) canvas.drawText(_block, offset);
+  if (_shaped) canvas.drawText(_shaped->block, offset);
 }
 
 }  // namespace tk

@@ -1,9 +1,19 @@
 #pragma once
+#include "toolkit/painting/geometry.h"
 #include "toolkit/painting/inline_span.h"
 
+#include <QColor>
+#include <QGlyphRun>
 #include <QRegularExpression>
+#include <QTextLayout>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace tk {
+
+class Canvas;
 
 // A place in the text: the UTF-16 offset and, at a line break, which side it belongs to
 // (downstream: the start of the next line).
@@ -19,17 +29,70 @@ struct LineMetrics {
   double top = 0, height = 0, baseline = 0, left = 0, width = 0;
 };
 
+// Laid-out text, immutable, shared between a paragraph and the pictures that draw it.
+class TextBlock final {
+ public:
+  struct Line {
+    QPointF origin;
+    QList<QGlyphRun> glyphs;  // shaped once; drawing replays them
+    std::vector<QColor> colors;  // per glyph run (text of several colours); empty: the block's colour
+  };
+  void draw(QPainter& painter, QPointF offset) const;
+  const QRectF& bounds() const { return _bounds; }
+  // The colour of every run when they share one.
+  std::optional<QColor> uniformColor() const;
+
+ private:
+  friend class RichTextPainter;
+  std::vector<Line> _lines;
+  QColor _color;
+  QRectF _bounds;
+};
+
+// The span tree resolved against the base style: plain text, runs and their formats.
+struct PreparedText {
+  FlatText flat;
+  QList<QTextLayout::FormatRange> formats;  // a format per run, then the emoji family overlays
+  QFont baseFont;
+  // Every run is set in the base font: the layout needs no formats.
+  bool plainFont = false;
+  // The colour shared by all runs; empty when they differ.
+  std::optional<QColor> uniformColor;
+};
+
+// One layout of a span tree under fixed settings and constraints. Immutable once built, so
+// painters and the layout cache share it.
+struct ShapedText {
+  struct Line {
+    QTextLayout* layout;  // the main layout or, for an ellipsised line, its own
+    int index;            // of the QTextLine within the layout
+    int textStart;        // text offset of the layout's first character
+    int cut;              // characters of the text shown on this line before the ellipsis (-1: all)
+  };
+  std::shared_ptr<const PreparedText> prepared;
+  std::unique_ptr<QTextLayout> layout, tail;
+  std::vector<Line> lines;
+  std::vector<LineMetrics> metrics;
+  std::shared_ptr<const TextBlock> block;
+  QSizeF size;
+  bool exceeded = false;
+};
+
 // Lays out a span tree: runs of mixed styles on one QTextLayout (a format per run), wrapping,
 // max lines with an ellipsis on the cut line, the exceeded-line flag, intrinsic widths,
 // baselines, right-to-left text and emoji runs in the emoji font. Answers where a point falls
-// in the text, where the caret of an offset sits and the boxes that cover a range.
-class RichTextPainter final {
+// in the text, where the caret of an offset sits and the boxes that cover a range. Layouts
+// come from the shared TextLayoutCache when the same spans were laid out the same way before.
+class RichTextPainter {
  public:
   RichTextPainter();
-  // Copies the settings, not the layout (for measuring under other constraints).
-  RichTextPainter(const RichTextPainter& other);
+  // Copies share the laid-out text; laying a copy out again under other constraints leaves
+  // the original as it was.
+  RichTextPainter(const RichTextPainter&) = default;
+  RichTextPainter& operator=(const RichTextPainter&) = default;
+  RichTextPainter(RichTextPainter&&) = default;
+  RichTextPainter& operator=(RichTextPainter&&) = default;
   // Setters answer whether the value changed.
-  RichTextPainter& operator=(const RichTextPainter&) = delete;
   bool setText(TextSpan span);
   // The style under the span tree's own (the ambient default).
   bool setBaseStyle(TextStyle style);
@@ -44,19 +107,21 @@ class RichTextPainter final {
   static QRegularExpression defaultEmojiPattern();
 
   const TextSpan& text() const { return _span; }
-  const QString& plainText() const { return _flat.text; }
-  const std::vector<StyledRun>& runs() const { return _flat.runs; }
+  const TextStyle& baseStyle() const { return _base; }
+  const QString& plainText() const { return prepared().flat.text; }
+  const std::vector<StyledRun>& runs() const { return prepared().flat.runs; }
 
   void layout(double minWidth = 0, double maxWidth = std::numeric_limits<double>::infinity());
-  QSizeF size() const { return _size; }
-  double width() const { return _size.width(); }
-  double height() const { return _size.height(); }
-  bool didExceedMaxLines() const { return _exceeded; }
-  int lineCount() const { return int(_lines.size()); }
-  const std::vector<LineMetrics>& lineMetrics() const { return _metrics; }
+  QSizeF size() const { return _shaped ? _shaped->size : QSizeF(); }
+  double width() const { return size().width(); }
+  double height() const { return size().height(); }
+  bool didExceedMaxLines() const { return _shaped && _shaped->exceeded; }
+  int lineCount() const { return _shaped ? int(_shaped->lines.size()) : 0; }
+  const std::vector<LineMetrics>& lineMetrics() const;
   double minIntrinsicWidth();
   double maxIntrinsicWidth();
-  double firstBaseline() const { return _metrics.empty() ? 0 : _metrics.front().baseline; }
+  // Distance from the top to the first line's alphabetic baseline.
+  double firstBaseline() const { return lineMetrics().empty() ? 0 : lineMetrics().front().baseline; }
   double preferredLineHeight() const;
 
   // The text position nearest to `point` (in the painter's box).
@@ -69,29 +134,21 @@ class RichTextPainter final {
   std::pair<int, int> wordBoundary(int offset) const;
 
   void paint(Canvas& canvas, QPointF offset) const;
-  const std::shared_ptr<const TextBlock>& block() const { return _block; }
+  std::shared_ptr<const TextBlock> block() const { return _shaped ? _shaped->block : nullptr; }
 
  private:
-  struct Line {
-    QTextLayout* layout;  // the main layout or, for an ellipsised line, its own
-    int index;            // of the QTextLine within the layout
-    int textStart;        // text offset of the layout's first character
-    int cut;              // characters of the text shown on this line before the ellipsis (-1: all)
-  };
+  using Line = ShapedText::Line;
   void markDirty();
-  void rebuildFormats();
+  const PreparedText& prepared() const;
+  std::shared_ptr<const ShapedText> shape(double minWidth, double maxWidth) const;
   QList<QTextLayout::FormatRange> formatsFor(int from, int length) const;
   QTextOption option(bool wrap) const;
   double naturalWidth(double wrapWidth) const;
-  double lineHeightFor(const QTextLine& l) const;
+  double lineHeightFor(const QTextLine& l, int start, int end) const;
   int lineAt(double y) const;
-  int toText(const Line& l, int layoutCursor) const;
 
   TextSpan _span;
   TextStyle _base;
-  FlatText _flat;
-  QList<QTextLayout::FormatRange> _formats;
-  QFont _baseFont;
   TextAlign _align = TextAlign::start;
   TextDirection _direction = TextDirection::ltr;
   std::optional<int> _maxLines;
@@ -101,15 +158,12 @@ class RichTextPainter final {
   QString _emojiFamily;
   QRegularExpression _emojiPattern;
 
-  std::unique_ptr<QTextLayout> _layout, _tail;
-  std::vector<Line> _lines;
-  std::vector<LineMetrics> _metrics;
-  std::shared_ptr<const TextBlock> _block;
-  QSizeF _size;
-  bool _exceeded = false;
+  // Resolved on first use from the spans, the base style, the scale and the emoji font.
+  mutable std::shared_ptr<const PreparedText> _prepared;
+  std::shared_ptr<const ShapedText> _shaped;
   std::optional<double> _minIntrinsic, _maxIntrinsic;
   double _laidMin = -1, _laidMax = -1;
-  bool _dirty = true, _formatsDirty = true;
+  bool _dirty = true;
 };
 
 }  // namespace tk

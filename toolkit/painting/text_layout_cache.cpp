@@ -27,13 +27,21 @@ size_t hashStyle(const TextStyle& s, size_t seed) {
   return hashOptional(s.tabularFigures, seed);
 }
 
+size_t hashSpan(const TextSpan& span, size_t seed) {
+  seed = qHashMulti(seed, span.text, span.children.size());
+  seed = span.style ? hashStyle(*span.style, seed) : ::qHash(0, seed);
+  for (const TextSpan& c : span.children) seed = hashSpan(c, seed);
+  return seed;
+}
+
 }  // namespace
 
 size_t qHash(const TextLayoutKey& k, size_t seed) {
-  seed = qHashMulti(seed, k.text, int(k.align), int(k.direction), k.ellipsis, k.scale, k.softWrap, k.minWidth,
-                    k.maxWidth);
+  seed = qHashMulti(seed, int(k.align), int(k.direction), k.ellipsis, k.scale, k.softWrap, k.minWidth, k.maxWidth,
+                    k.emojiFamily);
   seed = hashOptional(k.maxLines, seed);
-  return hashStyle(k.style, seed);
+  seed = hashStyle(k.baseStyle, seed);
+  return hashSpan(k.text, seed);
 }
 
 size_t qHash(const TextLayoutCache::FontKey& k, size_t seed) {
@@ -52,17 +60,17 @@ TextLayoutCache::TextLayoutCache() : _layouts(kDefaultLayouts), _fonts(kFonts) {
     QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [this] { clear(); });
 }
 
-std::optional<TextLayoutResult> TextLayoutCache::find(const TextLayoutKey& key) {
-  if (const TextLayoutResult* r = _layouts.object(key)) {
+std::shared_ptr<const ShapedText> TextLayoutCache::find(const TextLayoutKey& key) {
+  if (const auto* shaped = _layouts.object(key)) {
     ++_hits;
-    return *r;
+    return *shaped;
   }
   ++_misses;
-  return std::nullopt;
+  return nullptr;
 }
 
-void TextLayoutCache::insert(const TextLayoutKey& key, TextLayoutResult result) {
-  _layouts.insert(key, new TextLayoutResult(std::move(result)));
+void TextLayoutCache::insert(const TextLayoutKey& key, std::shared_ptr<const ShapedText> shaped) {
+  _layouts.insert(key, new std::shared_ptr<const ShapedText>(std::move(shaped)));
 }
 
 ResolvedFont TextLayoutCache::font(const TextStyle& style, double textScale) {

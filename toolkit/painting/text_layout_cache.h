@@ -1,35 +1,35 @@
 #pragma once
-#include "toolkit/painting/text_painter.h"
+#include "toolkit/painting/geometry.h"
+#include "toolkit/painting/inline_span.h"
 
 #include <QCache>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <memory>
 #include <optional>
 
 namespace tk {
 
-// Everything a text layout depends on. Two equal keys lay out to the same lines.
+struct ShapedText;
+
+// Everything a text layout depends on: the span tree's content and the painter's settings.
+// Two equal keys lay out to the same lines.
 struct TextLayoutKey {
-  QString text;
-  TextStyle style;
+  TextSpan text;
+  TextStyle baseStyle;
   TextAlign align = TextAlign::start;
   TextDirection direction = TextDirection::ltr;
   std::optional<int> maxLines;
   QString ellipsis;
   double scale = 1.0;
   bool softWrap = true;
+  QString emojiFamily;
+  QRegularExpression emojiPattern;  // left empty while there is no emoji family
   double minWidth = 0, maxWidth = 0;
   bool operator==(const TextLayoutKey&) const = default;
 };
 size_t qHash(const TextLayoutKey& key, size_t seed = 0);
-
-struct TextLayoutResult {
-  std::shared_ptr<const TextBlock> block;
-  QSizeF size;
-  bool exceeded = false;
-  double firstBaseline = 0;
-};
 
 // A resolved font with its metrics; copies share the font's engine, so shaping with them
 // skips the font lookup.
@@ -38,15 +38,16 @@ struct ResolvedFont {
   std::shared_ptr<QFontMetricsF> metrics;
 };
 
-// Shaped text kept across frames: a rebuilt paragraph with the same text, style, width and
+// Shaped text kept across frames: a rebuilt paragraph with the same spans, styles, width and
 // scale reuses the laid-out lines instead of shaping again. One per thread (layout runs on
 // the UI thread); dropped whole when the installed fonts change.
 class TextLayoutCache final {
  public:
   static TextLayoutCache& instance();
 
-  std::optional<TextLayoutResult> find(const TextLayoutKey& key);
-  void insert(const TextLayoutKey& key, TextLayoutResult result);
+  // Null when the key has not been laid out (or was evicted).
+  std::shared_ptr<const ShapedText> find(const TextLayoutKey& key);
+  void insert(const TextLayoutKey& key, std::shared_ptr<const ShapedText> shaped);
   // The font for `style` at `textScale`, resolved once.
   ResolvedFont font(const TextStyle& style, double textScale);
 
@@ -70,7 +71,7 @@ class TextLayoutCache final {
   };
   friend size_t qHash(const FontKey& key, size_t seed);
 
-  QCache<TextLayoutKey, TextLayoutResult> _layouts;
+  QCache<TextLayoutKey, std::shared_ptr<const ShapedText>> _layouts;
   QCache<FontKey, ResolvedFont> _fonts;
   qsizetype _hits = 0, _misses = 0;
 };

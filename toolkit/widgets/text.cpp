@@ -49,23 +49,23 @@ WidgetRef Text::build(BuildContext& context) const {
   TextStyle effective = def ? def->style : TextStyle{};
   if (style) effective = effective.merge(*style);
   if (MediaQuery::boldTextOf(context)) effective.fontWeight = std::max(700, effective.fontWeight.value_or(400));
+  // RichText and RawParagraph name their layout fields alike.
+  auto configure = [&](auto& w) {
+    w.textAlign = textAlign.value_or(def ? def->textAlign : TextAlign::start);
+    w.softWrap = softWrap.value_or(def ? def->softWrap : true);
+    w.overflow = overflow.value_or(def ? def->overflow : TextOverflow::clip);
+    w.maxLines = maxLines ? maxLines : (def ? def->maxLines : std::nullopt);
+    w.textScale = MediaQuery::textScalerOf(context).factor;
+  };
   if (!SelectionArea::registrarOf(context).expired()) {
     // Under a selection area the text takes part in the selection.
     auto r = make<RichText>(TextSpan(data));
     r->baseStyle = effective;
-    r->textAlign = textAlign.value_or(def ? def->textAlign : TextAlign::start);
-    r->softWrap = softWrap.value_or(def ? def->softWrap : true);
-    r->overflow = overflow.value_or(def ? def->overflow : TextOverflow::clip);
-    r->maxLines = maxLines ? maxLines : (def ? def->maxLines : std::nullopt);
-    r->textScale = MediaQuery::textScalerOf(context).factor;
+    configure(*r);
     return r;
   }
   auto p = make<RawParagraph>(data, effective);
-  p->textAlign = textAlign.value_or(def ? def->textAlign : TextAlign::start);
-  p->softWrap = softWrap.value_or(def ? def->softWrap : true);
-  p->overflow = overflow.value_or(def ? def->overflow : TextOverflow::clip);
-  p->maxLines = maxLines ? maxLines : (def ? def->maxLines : std::nullopt);
-  p->textScale = MediaQuery::textScalerOf(context).factor;
+  configure(*p);
   return p;
 }
 
