@@ -24,8 +24,6 @@ QString layoutText(QString t) {
 
 }  // namespace
 
-RichTextPainter::RichTextPainter() : _emojiPattern(defaultEmojiPattern()) {}
-
 void TextBlock::draw(QPainter& p, QPointF offset) const {
   p.setPen(_color);
   for (const auto& l : _lines)
@@ -41,8 +39,7 @@ std::optional<QColor> TextBlock::uniformColor() const {
   return _color;
 }
 
-QRegularExpression RichTextPainter::defaultEmojiPattern() {
-  // Pictographs with their modifiers, variation selectors, keycaps, flags and ZWJ sequences.
+QRegularExpression defaultEmojiPattern() {
   static const QRegularExpression re(QStringLiteral(
       "(?:[\\x{1F1E6}-\\x{1F1FF}]{2}"
       "|[#*0-9]\\x{FE0F}?\\x{20E3}"
@@ -66,53 +63,53 @@ bool RichTextPainter::setText(TextSpan span) {
   return true;
 }
 bool RichTextPainter::setBaseStyle(TextStyle s) {
-  if (s == _base) return false;
-  _base = std::move(s);
+  if (s == _settings.baseStyle) return false;
+  _settings.baseStyle = std::move(s);
   _prepared.reset();
   markDirty();
   return true;
 }
 bool RichTextPainter::setTextAlign(TextAlign a) {
-  if (a == _align) return false;
-  _align = a;
+  if (a == _settings.align) return false;
+  _settings.align = a;
   _dirty = true;
   return true;
 }
 bool RichTextPainter::setTextDirection(TextDirection d) {
-  if (d == _direction) return false;
-  _direction = d;
+  if (d == _settings.direction) return false;
+  _settings.direction = d;
   markDirty();
   return true;
 }
 bool RichTextPainter::setMaxLines(std::optional<int> n) {
-  if (n == _maxLines) return false;
-  _maxLines = n;
+  if (n == _settings.maxLines) return false;
+  _settings.maxLines = n;
   _dirty = true;
   return true;
 }
 bool RichTextPainter::setEllipsis(QString e) {
-  if (e == _ellipsis) return false;
-  _ellipsis = std::move(e);
+  if (e == _settings.ellipsis) return false;
+  _settings.ellipsis = std::move(e);
   _dirty = true;
   return true;
 }
 bool RichTextPainter::setTextScale(double s) {
-  if (s == _scale) return false;
-  _scale = s;
+  if (s == _settings.scale) return false;
+  _settings.scale = s;
   _prepared.reset();
   markDirty();
   return true;
 }
 bool RichTextPainter::setSoftWrap(bool w) {
-  if (w == _softWrap) return false;
-  _softWrap = w;
+  if (w == _settings.softWrap) return false;
+  _settings.softWrap = w;
   markDirty();
   return true;
 }
 bool RichTextPainter::setEmojiFont(QString family, QRegularExpression pattern) {
-  if (family == _emojiFamily && pattern == _emojiPattern) return false;
-  _emojiFamily = std::move(family);
-  _emojiPattern = std::move(pattern);
+  if (family == _settings.emojiFamily && pattern == _settings.emojiPattern) return false;
+  _settings.emojiFamily = std::move(family);
+  _settings.emojiPattern = std::move(pattern);
   _prepared.reset();
   markDirty();
   return true;
@@ -127,37 +124,44 @@ const PreparedText& RichTextPainter::prepared() const {
   if (_prepared) return *_prepared;
   TextLayoutCache& cache = TextLayoutCache::instance();
   auto p = std::make_shared<PreparedText>();
-  p->flat = flatten(_span, _base);
-  p->baseFont = cache.font(_base, _scale).font;
-  p->plainFont = true;
+  p->flat = flatten(_span, _settings.baseStyle);
+  p->baseFont = cache.font(_settings.baseStyle, _settings.scale).font;
+  const bool emoji = !_settings.emojiFamily.isEmpty() && _settings.emojiPattern.isValid();
+  std::vector<QFont> fonts;
+  fonts.reserve(p->flat.runs.size());
+  p->plainFont = !emoji;
+  p->uniformColor = p->flat.runs.empty() ? _settings.baseStyle.resolvedColor() : p->flat.runs.front().style.resolvedColor();
   for (const StyledRun& r : p->flat.runs) {
-    QTextLayout::FormatRange f;
-    f.start = r.start;
-    f.length = r.length;
-    f.format.setFont(cache.font(r.style, _scale).font);
-    const QColor color = r.style.resolvedColor();
-    f.format.setForeground(color);
-    if (f.format.font() != p->baseFont) p->plainFont = false;
-    if (p->formats.isEmpty()) p->uniformColor = color;
-    else if (p->uniformColor && *p->uniformColor != color) p->uniformColor.reset();
-    p->formats.push_back(f);
+    // Fonts resolved through the cache share their engine: equal fonts compare by pointer.
+    fonts.push_back(r.style == _settings.baseStyle ? p->baseFont : cache.font(r.style, _settings.scale).font);
+    if (fonts.back() != p->baseFont) p->plainFont = false;
+    if (p->uniformColor && *p->uniformColor != r.style.resolvedColor()) p->uniformColor.reset();
   }
-  if (p->formats.isEmpty()) p->uniformColor = _base.resolvedColor();
-  if (!_emojiFamily.isEmpty() && _emojiPattern.isValid()) {
+  // Runs of one font and one colour shape as plain text, without formats; several colours
+  // keep their formats so that each colour is its own shaped item.
+  if (!p->uniformColor) p->plainFont = false;
+  if (!p->plainFont) {
+    for (size_t i = 0; i < p->flat.runs.size(); ++i) {
+      const StyledRun& r = p->flat.runs[i];
+      QTextLayout::FormatRange f;
+      f.start = r.start;
+      f.length = r.length;
+      f.format.setFont(fonts[i]);
+      f.format.setForeground(r.style.resolvedColor());
+      p->formats.push_back(f);
+    }
+  }
+  if (emoji) {
     // Later ranges are merged over earlier ones: only the family changes.
-    for (auto it = _emojiPattern.globalMatch(p->flat.text); it.hasNext();) {
+    for (auto it = _settings.emojiPattern.globalMatch(p->flat.text); it.hasNext();) {
       const auto m = it.next();
       QTextLayout::FormatRange f;
       f.start = int(m.capturedStart());
       f.length = int(m.capturedLength());
-      f.format.setFontFamilies({_emojiFamily});
+      f.format.setFontFamilies({_settings.emojiFamily});
       p->formats.push_back(f);
-      p->plainFont = false;
     }
   }
-  // Runs of one font and one colour shape as plain text; several colours keep their formats
-  // so that each colour is its own shaped item.
-  if (!p->uniformColor) p->plainFont = false;
   _prepared = std::move(p);
   return *_prepared;
 }
@@ -178,15 +182,15 @@ QList<QTextLayout::FormatRange> RichTextPainter::formatsFor(int from, int length
 QTextOption RichTextPainter::option(bool wrap) const {
   QTextOption opt;
   opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  opt.setTextDirection(_direction == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  opt.setTextDirection(_settings.direction == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
   // Lines start at their own x; alignment is applied here, against the box width.
   opt.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   return opt;
 }
 
 double RichTextPainter::preferredLineHeight() const {
-  if (_base.height) return *_base.height * _base.resolvedFontSize() * _scale;
-  return TextLayoutCache::instance().font(_base, _scale).metrics->height();
+  if (_settings.baseStyle.height) return *_settings.baseStyle.height * _settings.baseStyle.resolvedFontSize() * _settings.scale;
+  return TextLayoutCache::instance().font(_settings.baseStyle, _settings.scale).metrics->height();
 }
 
 // A run with a height factor sets its lines' height to that multiple of its size, taller or
@@ -198,10 +202,10 @@ double RichTextPainter::lineHeightFor(const QTextLine& l, int start, int end) co
   for (const StyledRun& r : prepared().flat.runs) {
     if (r.start >= end || r.start + r.length <= start) continue;
     any = true;
-    if (r.style.height) fixed = std::max(fixed, *r.style.height * r.style.resolvedFontSize() * _scale);
+    if (r.style.height) fixed = std::max(fixed, *r.style.height * r.style.resolvedFontSize() * _settings.scale);
     else anyNatural = true;
   }
-  if (!any) return _base.height ? *_base.height * _base.resolvedFontSize() * _scale : natural;
+  if (!any) return _settings.baseStyle.height ? *_settings.baseStyle.height * _settings.baseStyle.resolvedFontSize() * _settings.scale : natural;
   return anyNatural ? std::max(natural, fixed) : fixed;
 }
 
@@ -211,7 +215,7 @@ double RichTextPainter::naturalWidth(double wrapWidth) const {
   QTextOption opt = option(true);
   if (wrapWidth == 0) opt.setWrapMode(QTextOption::WordWrap);
   l.setTextOption(opt);
-  if (!prep.plainFont) l.setFormats(prep.formats);
+  l.setFormats(prep.formats);
   l.beginLayout();
   double w = 0;
   for (;;) {
@@ -225,7 +229,7 @@ double RichTextPainter::naturalWidth(double wrapWidth) const {
 }
 
 double RichTextPainter::minIntrinsicWidth() {
-  if (!_minIntrinsic) _minIntrinsic = _softWrap ? naturalWidth(0) : maxIntrinsicWidth();
+  if (!_minIntrinsic) _minIntrinsic = _settings.softWrap ? naturalWidth(0) : maxIntrinsicWidth();
   return *_minIntrinsic;
 }
 
@@ -240,10 +244,7 @@ void RichTextPainter::layout(double minWidth, double maxWidth) {
   _laidMin = minWidth;
   _laidMax = maxWidth;
   TextLayoutCache& cache = TextLayoutCache::instance();
-  const bool emoji = !_emojiFamily.isEmpty();
-  const TextLayoutKey key{_span,     _base,        _align,  _direction,  _maxLines,
-                          _ellipsis, _scale,       _softWrap, _emojiFamily, emoji ? _emojiPattern : QRegularExpression(),
-                          minWidth,  maxWidth};
+  const TextLayoutKey key{_span, _settings, minWidth, maxWidth};
   if (auto hit = cache.find(key)) {
     if (!_prepared) _prepared = hit->prepared;
     _shaped = std::move(hit);
@@ -256,15 +257,15 @@ void RichTextPainter::layout(double minWidth, double maxWidth) {
 std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double maxWidth) const {
   const PreparedText& prep = prepared();
   const QString& text = prep.flat.text;
-  const double wrapWidth = (_softWrap && std::isfinite(maxWidth)) ? std::max(0.0, maxWidth) : kUnbounded;
+  const double wrapWidth = (_settings.softWrap && std::isfinite(maxWidth)) ? std::max(0.0, maxWidth) : kUnbounded;
   auto shaped = std::make_shared<ShapedText>();
   shaped->prepared = _prepared;
   auto& lines = shaped->lines;
 
   shaped->layout = std::make_unique<QTextLayout>(layoutText(text), prep.baseFont);
   QTextLayout* main = shaped->layout.get();
-  main->setTextOption(option(_softWrap));
-  if (!prep.plainFont) main->setFormats(prep.formats);
+  main->setTextOption(option(_settings.softWrap));
+  main->setFormats(prep.formats);
   main->setCacheEnabled(true);
   main->beginLayout();
   for (;;) {
@@ -272,7 +273,7 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
     if (!line.isValid()) break;
     line.setLineWidth(wrapWidth);
     lines.push_back({main, line.lineNumber(), 0, -1});
-    if (_maxLines && int(lines.size()) >= *_maxLines) {
+    if (_settings.maxLines && int(lines.size()) >= *_settings.maxLines) {
       shaped->exceeded = line.textStart() + line.textLength() < text.size();
       break;
     }
@@ -295,7 +296,7 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
   {
     QTextLine last = main->lineAt(lines.back().index);
     const bool overflows = std::isfinite(maxWidth) && last.naturalTextWidth() > maxWidth + 0.01;
-    if (!_ellipsis.isEmpty() && (shaped->exceeded || overflows) && text.size() > 0) {
+    if (!_settings.ellipsis.isEmpty() && (shaped->exceeded || overflows) && text.size() > 0) {
       const int start = last.textStart();
       QString rest = text.mid(start);
       rest.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -311,26 +312,26 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
       for (const auto& f : restFormats)
         if (f.start == 0) ellipsisFont = f.format.font();
       const double avail =
-          std::max(0.0, (std::isfinite(maxWidth) ? maxWidth : kUnbounded) - QFontMetricsF(ellipsisFont).horizontalAdvance(_ellipsis));
-      int cut = _direction == TextDirection::rtl ? pl.xToCursor(pl.naturalTextWidth() - avail, QTextLine::CursorBetweenCharacters)
+          std::max(0.0, (std::isfinite(maxWidth) ? maxWidth : kUnbounded) - QFontMetricsF(ellipsisFont).horizontalAdvance(_settings.ellipsis));
+      int cut = _settings.direction == TextDirection::rtl ? pl.xToCursor(pl.naturalTextWidth() - avail, QTextLine::CursorBetweenCharacters)
                                                  : pl.xToCursor(avail, QTextLine::CursorBetweenCharacters);
       // The cursor may land past the fit when a glyph straddles the edge; step back a grapheme.
-      while (cut > 0 && pl.cursorToX(cut) - pl.cursorToX(0) > avail + 0.5 && _direction == TextDirection::ltr)
+      while (cut > 0 && pl.cursorToX(cut) - pl.cursorToX(0) > avail + 0.5 && _settings.direction == TextDirection::ltr)
         cut = previousGrapheme(rest, cut);
       while (cut > 0 && rest.at(cut - 1).isSpace()) --cut;
       auto tailFormats = formatsFor(start, cut);
       // The ellipsis takes the colour of the text it follows (of the cut line's start when
       // nothing of it fits).
-      QBrush ellipsisColor(_base.resolvedColor());
+      QBrush ellipsisColor(prep.uniformColor.value_or(_settings.baseStyle.resolvedColor()));
       for (const auto& f : cut > 0 ? tailFormats : formatsFor(start, 1))
         if (f.format.hasProperty(QTextFormat::ForegroundBrush)) ellipsisColor = f.format.foreground();
       QTextLayout::FormatRange ef;
       ef.start = cut;
-      ef.length = int(_ellipsis.size());
+      ef.length = int(_settings.ellipsis.size());
       ef.format.setFont(ellipsisFont);
       ef.format.setForeground(ellipsisColor);
       tailFormats.push_back(ef);
-      shaped->tail = std::make_unique<QTextLayout>(rest.left(cut) + _ellipsis, prep.baseFont);
+      shaped->tail = std::make_unique<QTextLayout>(rest.left(cut) + _settings.ellipsis, prep.baseFont);
       QTextLayout* tail = shaped->tail.get();
       tail->setTextOption(option(false));
       tail->setFormats(tailFormats);
@@ -350,11 +351,11 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
   const double boxWidth =
       std::clamp(contentWidth, minWidth, std::isfinite(maxWidth) ? std::max(minWidth, maxWidth) : 1e18);
 
-  TextAlign a = _align;
-  if (a == TextAlign::start) a = _direction == TextDirection::rtl ? TextAlign::right : TextAlign::left;
-  if (a == TextAlign::end) a = _direction == TextDirection::rtl ? TextAlign::left : TextAlign::right;
+  TextAlign a = _settings.align;
+  if (a == TextAlign::start) a = _settings.direction == TextDirection::rtl ? TextAlign::right : TextAlign::left;
+  if (a == TextAlign::end) a = _settings.direction == TextDirection::rtl ? TextAlign::left : TextAlign::right;
   auto block = std::make_shared<TextBlock>();
-  block->_color = prep.uniformColor.value_or(_base.resolvedColor());
+  block->_color = prep.uniformColor.value_or(_settings.baseStyle.resolvedColor());
   double y = 0;
   for (const Line& l : lines) {
     QTextLine ql = l.layout->lineAt(l.index);

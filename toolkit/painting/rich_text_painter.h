@@ -49,13 +49,34 @@ class TextBlock final {
   QRectF _bounds;
 };
 
+// Emoji sequences: pictographs with their modifiers, variation selectors, keycaps, flags and
+// ZWJ sequences.
+QRegularExpression defaultEmojiPattern();
+
+// How a span tree is laid out, apart from the constraints.
+struct TextLayoutSettings {
+  // The style under the span tree's own (the ambient default).
+  TextStyle baseStyle;
+  TextAlign align = TextAlign::start;
+  TextDirection direction = TextDirection::ltr;
+  std::optional<int> maxLines;
+  QString ellipsis;  // empty: the cut line is clipped
+  double scale = 1.0;
+  bool softWrap = true;
+  // Emoji sequences matching the pattern are set in this family; empty: no emoji runs.
+  QString emojiFamily;
+  QRegularExpression emojiPattern = defaultEmojiPattern();
+  bool operator==(const TextLayoutSettings&) const = default;
+};
+
 // The span tree resolved against the base style: plain text, runs and their formats.
 struct PreparedText {
   FlatText flat;
-  QList<QTextLayout::FormatRange> formats;  // a format per run, then the emoji family overlays
+  // A format per run, then the emoji family overlays; none when every run is set in the base
+  // font and colour.
+  QList<QTextLayout::FormatRange> formats;
   QFont baseFont;
-  // Every run is set in the base font: the layout needs no formats.
-  bool plainFont = false;
+  bool plainFont = false;  // one font, one colour, no emoji overlays
   // The colour shared by all runs; empty when they differ.
   std::optional<QColor> uniformColor;
 };
@@ -85,7 +106,7 @@ struct ShapedText {
 // come from the shared TextLayoutCache when the same spans were laid out the same way before.
 class RichTextPainter {
  public:
-  RichTextPainter();
+  RichTextPainter() = default;
   // Copies share the laid-out text; laying a copy out again under other constraints leaves
   // the original as it was.
   RichTextPainter(const RichTextPainter&) = default;
@@ -104,10 +125,10 @@ class RichTextPainter {
   bool setSoftWrap(bool wrap);
   // Emoji sequences matching `pattern` are set in `family`; an empty family turns this off.
   bool setEmojiFont(QString family, QRegularExpression pattern = defaultEmojiPattern());
-  static QRegularExpression defaultEmojiPattern();
 
   const TextSpan& text() const { return _span; }
-  const TextStyle& baseStyle() const { return _base; }
+  const TextStyle& baseStyle() const { return _settings.baseStyle; }
+  const TextLayoutSettings& settings() const { return _settings; }
   const QString& plainText() const { return prepared().flat.text; }
   const std::vector<StyledRun>& runs() const { return prepared().flat.runs; }
 
@@ -148,15 +169,7 @@ class RichTextPainter {
   int lineAt(double y) const;
 
   TextSpan _span;
-  TextStyle _base;
-  TextAlign _align = TextAlign::start;
-  TextDirection _direction = TextDirection::ltr;
-  std::optional<int> _maxLines;
-  QString _ellipsis;
-  double _scale = 1.0;
-  bool _softWrap = true;
-  QString _emojiFamily;
-  QRegularExpression _emojiPattern;
+  TextLayoutSettings _settings;
 
   // Resolved on first use from the spans, the base style, the scale and the emoji font.
   mutable std::shared_ptr<const PreparedText> _prepared;

@@ -37,10 +37,12 @@ size_t hashSpan(const TextSpan& span, size_t seed) {
 }  // namespace
 
 size_t qHash(const TextLayoutKey& k, size_t seed) {
-  seed = qHashMulti(seed, int(k.align), int(k.direction), k.ellipsis, k.scale, k.softWrap, k.minWidth, k.maxWidth,
-                    k.emojiFamily);
-  seed = hashOptional(k.maxLines, seed);
-  seed = hashStyle(k.baseStyle, seed);
+  // The emoji pattern is left to the equality test: it rarely differs.
+  const TextLayoutSettings& s = k.settings;
+  seed = qHashMulti(seed, int(s.align), int(s.direction), s.ellipsis, s.scale, s.softWrap, s.emojiFamily, k.minWidth,
+                    k.maxWidth);
+  seed = hashOptional(s.maxLines, seed);
+  seed = hashStyle(s.baseStyle, seed);
   return hashSpan(k.text, seed);
 }
 

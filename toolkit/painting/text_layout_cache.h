@@ -1,31 +1,19 @@
 #pragma once
-#include "toolkit/painting/geometry.h"
-#include "toolkit/painting/inline_span.h"
+#include "toolkit/painting/rich_text_painter.h"
 
 #include <QCache>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QRegularExpression>
 #include <memory>
 #include <optional>
 
 namespace tk {
 
-struct ShapedText;
-
-// Everything a text layout depends on: the span tree's content and the painter's settings.
-// Two equal keys lay out to the same lines.
+// Everything a text layout depends on: the span tree's content, the settings and the
+// constraints. Two equal keys lay out to the same lines.
 struct TextLayoutKey {
   TextSpan text;
-  TextStyle baseStyle;
-  TextAlign align = TextAlign::start;
-  TextDirection direction = TextDirection::ltr;
-  std::optional<int> maxLines;
-  QString ellipsis;
-  double scale = 1.0;
-  bool softWrap = true;
-  QString emojiFamily;
-  QRegularExpression emojiPattern;  // left empty while there is no emoji family
+  TextLayoutSettings settings;
   double minWidth = 0, maxWidth = 0;
   bool operator==(const TextLayoutKey&) const = default;
 };
