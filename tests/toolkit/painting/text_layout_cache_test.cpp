@@ -101,3 +101,70 @@ TEST_F(TextLayoutCacheTest, KeepsAtMostItsCapacityAndClears) {
   cache.clear();
   EXPECT_EQ(cache.size(), 0);
 }
+
+namespace {
+
+TextSpan tree(QString tail = QStringLiteral(" fox jumps"), QColor tailColor = QColor(0, 0, 200)) {
+  TextStyle bold = baseStyle();
+  bold.fontWeight = 700;
+  TextStyle tailStyle;
+  tailStyle.color = tailColor;
+  return TextSpan(QStringLiteral("The "), baseStyle(),
+                  {TextSpan(QStringLiteral("quick brown"), bold), TextSpan(std::move(tail), tailStyle)});
+}
+
+RichTextPainter richLaidOut(const TextSpan& span, double maxWidth = 200) {
+  RichTextPainter p;
+  p.setText(span);
+  p.layout(0, maxWidth);
+  return p;
+}
+
+}  // namespace
+
+// Span trees are keyed by their content: an equal tree, built anew, reuses the layout (and
+// answers hit tests from it); a change anywhere in the tree lays out afresh.
+TEST_F(TextLayoutCacheTest, EqualSpanTreesShareOneLayout) {
+  auto& cache = TextLayoutCache::instance();
+  const RichTextPainter a = richLaidOut(tree());
+  const qsizetype misses = cache.misses();
+  const RichTextPainter b = richLaidOut(tree());
+  EXPECT_EQ(cache.misses(), misses);
+  EXPECT_EQ(a.block().get(), b.block().get());
+  EXPECT_EQ(b.plainText(), QStringLiteral("The quick brown fox jumps"));
+  EXPECT_EQ(b.runs().size(), 3u);
+  for (int offset : {0, 5, 17, 25}) EXPECT_EQ(a.caretRect({offset}), b.caretRect({offset})) << offset;
+  EXPECT_EQ(b.positionForOffset(a.caretRect({9}).center()).offset, 9);
+
+  struct Case {
+    const char* what;
+    TextSpan span;
+  };
+  TextSpan restyled = tree();
+  restyled.children[0].style->fontWeight = 400;
+  TextSpan regrouped = tree();
+  regrouped.children.push_back(TextSpan(QStringLiteral(" again")));
+  const Case cases[] = {
+      {"a child's text", tree(QStringLiteral(" fox leaps"))},
+      {"a child's colour", tree(QStringLiteral(" fox jumps"), QColor(200, 0, 0))},
+      {"a child's weight", restyled},
+      {"an added child", regrouped},
+  };
+  for (const Case& c : cases) {
+    const RichTextPainter changed = richLaidOut(c.span);
+    EXPECT_NE(changed.block().get(), a.block().get()) << c.what;
+  }
+  EXPECT_EQ(richLaidOut(tree()).block().get(), a.block().get());
+}
+
+// A copy laid out under other constraints gets its own layout; the original keeps its lines.
+TEST_F(TextLayoutCacheTest, ACopyLaidOutAgainLeavesTheOriginal) {
+  const RichTextPainter wide = richLaidOut(tree(), 400);
+  ASSERT_EQ(wide.lineCount(), 1);
+  RichTextPainter narrow = wide;
+  narrow.layout(0, 60);
+  EXPECT_GT(narrow.lineCount(), 1);
+  EXPECT_EQ(wide.lineCount(), 1);
+  EXPECT_NE(narrow.block().get(), wide.block().get());
+  EXPECT_LT(wide.caretRect({20}).top(), 1.0) << "the original still answers from its one line";
+}

@@ -202,3 +202,41 @@ TEST(RichText, EmojiRunsUseTheEmojiFont) {
   const int coloured = countWhere(img, [](QColor c) { return std::abs(c.red() - c.blue()) > 60; });
   EXPECT_GT(coloured, 20);
 }
+
+// A height factor sets the line height to that multiple of the font size, even below the
+// glyphs' own height; a run without one on the same line keeps the line as tall as its glyphs.
+TEST(RichText, HeightFactorsSetTheLineHeight) {
+  auto withHeight = [](double size, std::optional<double> height) {
+    TextStyle s = style(size);
+    s.height = height;
+    return s;
+  };
+  RichTextPainter natural;
+  natural.setText(TextSpan(QStringLiteral("Ag"), style(20)));
+  natural.layout();
+  const double glyphs = natural.lineMetrics().front().height;
+  ASSERT_GT(glyphs, 21) << "the font's ascent and descent exceed its size";
+  struct Case {
+    const char* what;
+    TextSpan span;
+    double lineHeight;
+  };
+  const Case cases[] = {
+      {"tall", TextSpan(QStringLiteral("Ag"), withHeight(20, 2.0)), 40},
+      {"short", TextSpan(QStringLiteral("Ag"), withHeight(20, 1.0)), 20},
+      {"short beside natural",
+       TextSpan(QStringLiteral("Ag"), style(20), {TextSpan(QStringLiteral(" Ag"), withHeight(20, 1.0))}), glyphs},
+      {"tallest run wins",
+       TextSpan(QStringLiteral("Ag"), withHeight(20, 1.0), {TextSpan(QStringLiteral(" Ag"), withHeight(10, 3.0))}), 30},
+  };
+  for (const Case& c : cases) {
+    RichTextPainter p;
+    p.setText(c.span);
+    p.layout();
+    ASSERT_EQ(p.lineCount(), 1) << c.what;
+    EXPECT_NEAR(p.lineMetrics().front().height, c.lineHeight, 0.01) << c.what;
+    EXPECT_EQ(p.height(), std::ceil(c.lineHeight)) << c.what;
+    // The glyphs sit centred in the line box: the baseline moves by half the change.
+    EXPECT_NEAR(p.firstBaseline() - natural.firstBaseline(), (c.lineHeight - glyphs) / 2, 0.01) << c.what;
+  }
+}
