@@ -5,6 +5,7 @@
 #include "toolkit/text/text_editing.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QRawFont>
 #include <QTextOption>
@@ -22,6 +23,20 @@ QString layoutText(QString t) {
   return t;
 }
 
+// Whether the font draws its glyphs in colours of its own (bitmap or layered colour tables).
+// Looked up once per family and style: reading a table copies it.
+bool hasColourGlyphs(const QRawFont& font) {
+  thread_local QHash<QString, bool> known;
+  const QString key = font.familyName() + QLatin1Char('/') + font.styleName();
+  auto it = known.constFind(key);
+  if (it != known.constEnd()) return *it;
+  bool colour = false;
+  for (const char* table : {"CBLC", "COLR", "sbix", "SVG "})
+    if ((colour = !font.fontTable(table).isEmpty())) break;
+  known.insert(key, colour);
+  return colour;
+}
+
 }  // namespace
 
 void TextBlock::draw(QPainter& p, QPointF offset) const {
@@ -34,6 +49,7 @@ void TextBlock::draw(QPainter& p, QPointF offset) const {
 }
 
 std::optional<QColor> TextBlock::uniformColor() const {
+  if (_colourGlyphs) return std::nullopt;
   for (const auto& l : _lines)
     if (!l.colors.empty()) return std::nullopt;
   return _color;
@@ -401,6 +417,7 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
   for (const auto& l : block->_lines)
     for (const auto& run : l.glyphs) {
       const QRawFont raw = run.rawFont();
+      if (!block->_colourGlyphs && hasColourGlyphs(raw)) block->_colourGlyphs = true;
       const auto indexes = run.glyphIndexes();
       const auto positions = run.positions();
       for (qsizetype g = 0; g < indexes.size(); ++g) {

@@ -39,13 +39,14 @@ class TextBlock final {
   };
   void draw(QPainter& painter, QPointF offset) const;
   const QRectF& bounds() const { return _bounds; }
-  // The colour of every run when they share one.
+  // The colour of every run when they share one and no glyph brings colours of its own.
   std::optional<QColor> uniformColor() const;
 
  private:
   friend class RichTextPainter;
   std::vector<Line> _lines;
   QColor _color;
+  bool _colourGlyphs = false;  // glyphs of a colour font (emoji)
   QRectF _bounds;
 };
 

@@ -240,3 +240,18 @@ TEST(RichText, HeightFactorsSetTheLineHeight) {
     EXPECT_NEAR(p.firstBaseline() - natural.firstBaseline(), (c.lineHeight - glyphs) / 2, 0.01) << c.what;
   }
 }
+
+// Text of one colour may be drawn again from a one-colour coverage mask; colour glyphs must
+// keep their own colours on every draw.
+TEST(RichText, ColourEmojiKeepTheirColoursWhenDrawnAgain) {
+  if (!QFontDatabase::families().contains(QStringLiteral("Noto Color Emoji"))) GTEST_SKIP() << "no emoji font";
+  RichTextPainter p;
+  p.setText(TextSpan(QStringLiteral("ok \U0001F600"), style(16)));
+  p.setEmojiFont(QStringLiteral("Noto Color Emoji"));
+  p.layout();
+  PainterCanvas::clearCaches();
+  for (int pass = 0; pass < 3; ++pass) {
+    const QImage img = paint(p);
+    EXPECT_GT(countWhere(img, [](QColor c) { return std::abs(c.red() - c.blue()) > 60; }), 20) << "pass " << pass;
+  }
+}
