@@ -48,13 +48,6 @@ void TextBlock::draw(QPainter& p, QPointF offset) const {
     }
 }
 
-std::optional<QColor> TextBlock::uniformColor() const {
-  if (_colourGlyphs) return std::nullopt;
-  for (const auto& l : _lines)
-    if (!l.colors.empty()) return std::nullopt;
-  return _color;
-}
-
 QRegularExpression defaultEmojiPattern() {
   static const QRegularExpression re(QStringLiteral(
       "(?:[\\x{1F1E6}-\\x{1F1FF}]{2}"
@@ -414,10 +407,11 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
   shaped->size = QSizeF(boxWidth, std::ceil(y));
   // The glyphs' ink, from the shaped runs (accents and italics may overhang the line box).
   QRectF ink;
+  bool colourGlyphs = false;
   for (const auto& l : block->_lines)
     for (const auto& run : l.glyphs) {
       const QRawFont raw = run.rawFont();
-      if (!block->_colourGlyphs && hasColourGlyphs(raw)) block->_colourGlyphs = true;
+      colourGlyphs = colourGlyphs || hasColourGlyphs(raw);
       const auto indexes = run.glyphIndexes();
       const auto positions = run.positions();
       for (qsizetype g = 0; g < indexes.size(); ++g) {
@@ -426,6 +420,7 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
       }
     }
   block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
+  if (prep.uniformColor && !colourGlyphs) block->_uniformColor = block->_color;
   shaped->block = std::move(block);
   return shaped;
 }

@@ -40,13 +40,13 @@ class TextBlock final {
   void draw(QPainter& painter, QPointF offset) const;
   const QRectF& bounds() const { return _bounds; }
   // The colour of every run when they share one and no glyph brings colours of its own.
-  std::optional<QColor> uniformColor() const;
+  const std::optional<QColor>& uniformColor() const { return _uniformColor; }
 
  private:
   friend class RichTextPainter;
   std::vector<Line> _lines;
   QColor _color;
-  bool _colourGlyphs = false;  // glyphs of a colour font (emoji)
+  std::optional<QColor> _uniformColor;
   QRectF _bounds;
 };
 

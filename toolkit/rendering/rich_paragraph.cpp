@@ -7,7 +7,8 @@ namespace tk {
 RenderRichParagraph::RenderRichParagraph() = default;
 
 RenderRichParagraph::~RenderRichParagraph() {
-  if (auto r = _registrar.lock(); r && _registered) r->remove(this);
+  if (_registered)
+    if (auto r = _registrar.lock()) r->remove(this);
 }
 
 void RenderRichParagraph::setRegistrar(std::weak_ptr<SelectionRegistrar> registrar) {
@@ -32,7 +33,8 @@ void RenderRichParagraph::attach(PipelineOwner* owner) {
 }
 
 void RenderRichParagraph::detach() {
-  if (auto r = _registrar.lock(); r && _registered) r->remove(this);
+  if (_registered)
+    if (auto r = _registrar.lock()) r->remove(this);
   _registered = false;
   RenderBox::detach();
 }
