@@ -4,6 +4,7 @@
 #include "toolkit/painting/text_painter.h"
 
 #include <QCache>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -522,7 +523,7 @@ template <class DrawFn>
 void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* shape, DrawFn&& draw) {
   Frame& top = _frames.back();
   if (!dev.intersects(top.deviceClip) && !(dev.isEmpty() && top.deviceClip.contains(dev.topLeft()))) return;
-  std::vector<const SoftClip*> pending;
+  QVarLengthArray<const SoftClip*, 8> pending;
   QRectF rectClip;  // device rectangle that still applies, when a drawing misses all corners
   for (size_t i = top.softBase; i < _soft.size(); ++i) {
     const SoftClip& c = _soft[i];

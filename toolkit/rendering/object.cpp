@@ -277,7 +277,7 @@ QTransform RenderObject::getTransformTo(const RenderObject* ancestor) const {
 }
 
 ContainerLayerRef RenderObject::updateCompositedLayer(ContainerLayerRef oldLayer) {
-  return oldLayer ? oldLayer : std::make_shared<OffsetLayer>();
+  return oldLayer ? oldLayer : makePooledShared<OffsetLayer>();
 }
 
 void RenderObject::markNeedsSemanticsUpdate() {
@@ -310,7 +310,7 @@ constexpr size_t kSpareCanvases = 16;
 }  // namespace
 
 void PaintingContext::startRecording() {
-  _current = std::make_shared<PictureLayer>();
+  _current = makePooledShared<PictureLayer>();
   auto& spare = spareCanvases();
   if (spare.empty()) {
     _canvas = std::make_unique<RecordingCanvas>();
@@ -382,7 +382,7 @@ namespace {
 template <class L>
 std::shared_ptr<L> reuse(const ContainerLayerRef& old) {
   auto l = std::dynamic_pointer_cast<L>(old);
-  return l ? l : std::make_shared<L>();
+  return l ? l : makePooledShared<L>();
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/compositing/layer.h"
+#include "toolkit/foundation/small_object_pool.h"
 #include "toolkit/gestures/pointer_event.h"
 
 #include <QString>
@@ -19,6 +20,7 @@ struct SemanticsConfiguration;
 
 // Per-child data a parent stores on its children (offsets, flex factors, stack positions).
 struct ParentData {
+  TK_POOL_ALLOCATED
   virtual ~ParentData() = default;
 };
 
@@ -99,6 +101,7 @@ class PipelineOwner final {
 // hit testing and semantics. Children are not owned (elements own render objects).
 class RenderObject : public HitTestTarget {
  public:
+  TK_POOL_ALLOCATED
   RenderObject();
   RenderObject(const RenderObject&) = delete;
   RenderObject& operator=(const RenderObject&) = delete;
