@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tk {
 
@@ -167,10 +172,9 @@ struct CoverageKey {
   bool operator==(const CoverageKey&) const = default;
 };
 
-size_t qHash(const CoverageKey& k, size_t seed = 0) {
-  seed = qHashMulti(seed, k.fx, k.fy, k.w, k.h);
-  return qHashRange(k.radii.begin(), k.radii.end(), seed);
-}
+// Over the raw bytes (no padding): -0.0 and 0.0 hash apart, which costs at most a miss.
+size_t qHash(const CoverageKey& k, size_t seed = 0) { return qHashBits(&k, sizeof k, seed); }
+static_assert(sizeof(CoverageKey) == 12 * sizeof(double));
 
 struct Coverage {
   QSize size;
@@ -195,6 +199,64 @@ inline QRgb scaleBy(QRgb c, uint a) {
   uint ag = ((c >> 8) & 0xff00ff) * a;
   ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
   return ag | rb;
+}
+
+// Source-over of an opaque premultiplied colour through per-pixel coverage onto `n` pixels:
+// dst = colour * k + dst * (255 - k), each product rounded as scaleBy does, so the result is
+// the same to the bit as the scalar form (and exact at k = 0 and 255).
+void blendOpaqueRun(QRgb* dst, const uchar* cov, int n, QRgb color) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i solid = _mm_set1_epi32(int(color));
+  auto mul = [&](__m128i v, __m128i k) {
+    const __m128i t = _mm_mullo_epi16(v, k);  // at most 255 * 255: no 16-bit overflow below
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), half)), 8);
+  };
+  // Four pixels at `px` under the coverage bytes `k4`.
+  auto quad = [&](QRgb* px, quint32 k4) {
+    auto* at = reinterpret_cast<__m128i*>(px);
+    if (k4 == 0xffffffffu) {
+      _mm_storeu_si128(at, solid);
+      return;
+    }
+    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(k4)), zero);
+    const __m128i kk = _mm_unpacklo_epi16(k, k);
+    const __m128i klo = _mm_unpacklo_epi32(kk, kk), khi = _mm_unpackhi_epi32(kk, kk);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i lo = _mm_add_epi16(mul(c16, klo), mul(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, klo)));
+    const __m128i hi = _mm_add_epi16(mul(c16, khi), mul(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, khi)));
+    _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+  };
+  for (; x + 4 <= n; x += 4) {
+    quint32 k4;
+    std::memcpy(&k4, cov + x, 4);
+    if (k4) quad(dst + x, k4);
+  }
+  if (x < n) {
+    // The last one to three pixels go through a copy padded with empty coverage.
+    const int rest = n - x;
+    QRgb tmp[4] = {dst[x], 0, 0, 0};
+    quint32 k4 = cov[x];
+    if (rest > 1) tmp[1] = dst[x + 1], k4 |= quint32(cov[x + 1]) << 8;
+    if (rest > 2) tmp[2] = dst[x + 2], k4 |= quint32(cov[x + 2]) << 16;
+    if (k4) {
+      quad(tmp, k4);
+      dst[x] = tmp[0];
+      if (rest > 1) dst[x + 1] = tmp[1];
+      if (rest > 2) dst[x + 2] = tmp[2];
+    }
+    return;
+  }
+#endif
+  for (; x < n; ++x) {
+    const uint k = cov[x];
+    if (k == 255) dst[x] = color;
+    else if (k) dst[x] = scaleBy(color, k) + scaleBy(dst[x], 255 - k);
+  }
 }
 
 // Fills an axis-aligned rounded rectangle (device coordinates, radii already fitted) with a
@@ -259,9 +321,11 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
           line[x + dx] = s + scaleBy(line[x + dx], 255 - qAlpha(s));
         }
       };
+      if (inverse == 0) {
+        if (begin < end) blendOpaqueRun(line + begin + dx, a + begin, end - begin, premul);
+        continue;
+      }
       edge(begin, solidBegin);
-      if (inverse == 0) std::fill(line + solidBegin + dx, line + solidEnd + dx, premul);
-      else
         for (int x = solidBegin; x < solidEnd; ++x) line[x + dx] = premul + scaleBy(line[x + dx], inverse);
       edge(solidEnd, end);
     }
@@ -295,9 +359,8 @@ struct GlyphMaskKey {
   bool operator==(const GlyphMaskKey&) const = default;
 };
 
-size_t qHash(const GlyphMaskKey& k, size_t seed = 0) {
-  return qHashMulti(seed, quintptr(k.block), k.fx, k.fy, k.sx, k.sy);
-}
+size_t qHash(const GlyphMaskKey& k, size_t seed = 0) { return qHashBits(&k, sizeof k, seed); }
+static_assert(sizeof(GlyphMaskKey) == sizeof(void*) + 4 * sizeof(double));
 
 struct GlyphMask {
   std::weak_ptr<const TextBlock> owner;  // the key's address means this block only while it lives
@@ -402,15 +465,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     const auto [first, last] = mask->inked[size_t(y - at.y())];
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
     const int from = std::max(target.left(), at.x() + first), to = std::min(target.right() + 1, at.x() + last);
-    for (int x = from; x < to; ++x) {
-      const uint k = a[x - at.x()];
-      if (k == 255) {
-        row[x] = c;
-      } else if (k) {
-        const QRgb s = scaleBy(c, k);
-        row[x] = s + scaleBy(row[x], 255 - qAlpha(s));
-      }
-    }
+    if (from < to) blendOpaqueRun(row + from, a + (from - at.x()), to - from, c);
   }
   return true;
 }
