@@ -82,7 +82,15 @@ void PipelineOwner::flushSemantics() {
 
 RenderObject::RenderObject() = default;
 
+void RenderObject::dropParentData() {
+  if (!_parentData) return;
+  if (static_cast<void*>(_parentData) == static_cast<void*>(_inlineParentData)) _parentData->~ParentData();
+  else delete _parentData;
+  _parentData = nullptr;
+}
+
 RenderObject::~RenderObject() {
+  dropParentData();
   // Elements detach render objects before destroying them; stay safe if they did not.
   if (_owner) {
     auto drop = [this](std::vector<RenderObject*>& v) { std::erase(v, this); };

@@ -111,9 +111,9 @@ class RenderObject : public HitTestTarget {
   int depth() const { return _depth; }
   PipelineOwner* owner() const { return _owner; }
   bool attached() const { return _owner != nullptr; }
-  ParentData* parentData() const { return _parentData.get(); }
+  ParentData* parentData() const { return _parentData; }
   template <class T>
-  T* parentDataAs() const { return static_cast<T*>(_parentData.get()); }
+  T* parentDataAs() const { return static_cast<T*>(_parentData); }
 
   virtual void attach(PipelineOwner* owner);
   virtual void detach();
@@ -185,7 +185,12 @@ class RenderObject : public HitTestTarget {
 
   RenderObject* _parent = nullptr;
   PipelineOwner* _owner = nullptr;
-  std::unique_ptr<ParentData> _parentData;
+  void dropParentData();
+  // Small parent data (box offsets, flex factors) lives inside the object: it is read in
+  // every layout and paint, and a separate block would cost a cache miss each time.
+  static constexpr std::size_t kInlineParentData = 32;
+  ParentData* _parentData = nullptr;
+  alignas(16) unsigned char _inlineParentData[kInlineParentData];
   int _depth = 0;
   RenderObject* _relayoutBoundary = nullptr;
   ContainerLayerRef _layer;
@@ -197,8 +202,20 @@ class RenderObject : public HitTestTarget {
   bool _hasConstraints = false;
 
  public:
-  // Used by parents from setupParentData.
-  void setParentData(std::unique_ptr<ParentData> pd) { _parentData = std::move(pd); }
+  // Used by parents from setupParentData: replaces the parent data by a new T.
+  template <class T>
+  T& emplaceParentData() {
+    dropParentData();
+    T* pd;
+    if constexpr (sizeof(T) <= kInlineParentData && alignof(T) <= 16) pd = ::new (static_cast<void*>(_inlineParentData)) T();
+    else pd = new T();
+    _parentData = pd;
+    return *pd;
+  }
+  void setParentData(std::unique_ptr<ParentData> pd) {
+    dropParentData();
+    _parentData = pd.release();
+  }
 };
 
 // A render object that takes one child render object (set by the widgets layer).
