@@ -99,6 +99,29 @@ namespace {
 
 bool axisAligned(const QTransform& t) { return t.type() <= QTransform::TxScale; }
 
+// QTransform::mapRect with its translate and scale cases inline (the same arithmetic), as
+// clips and culling map several rectangles per drawing.
+inline QRectF mapRectOf(const QTransform& t, const QRectF& r) {
+  switch (t.type()) {
+    case QTransform::TxNone: return r;
+    case QTransform::TxTranslate: return QRectF(r.x() + t.dx(), r.y() + t.dy(), r.width(), r.height());
+    case QTransform::TxScale: {
+      double x = t.m11() * r.x() + t.dx(), y = t.m22() * r.y() + t.dy();
+      double w = t.m11() * r.width(), h = t.m22() * r.height();
+      if (w < 0) {
+        w = -w;
+        x -= w;
+      }
+      if (h < 0) {
+        h = -h;
+        y -= h;
+      }
+      return QRectF(x, y, w, h);
+    }
+    default: return t.mapRect(r);
+  }
+}
+
 double deviceScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
 
 void setupPainter(QPainter& p) {
@@ -345,8 +368,12 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
     std::fill(row + first, row + last, premul);
     for (int x = std::max(first, last); x < size.width(); ++x) row[x] = scaleBy(premul, a[x]);
   }
+  // The mask is in device pixels.
+  const QTransform t = p.worldTransform();
+  p.resetTransform();
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(QPointF(ox, oy), scratch, QRectF(0, 0, size.width(), size.height()));
+  p.setWorldTransform(t);
   return true;
 }
 
@@ -470,7 +497,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
   return true;
 }
 
-PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(painter) {
+PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(painter), _painter(painter) {
   setupPainter(*_root);
   Frame base;
   if (deviceBounds.isEmpty() && painter->device())
@@ -486,7 +513,7 @@ PainterCanvas::~PainterCanvas() {
   while (_frames.size() > 1) restore();
 }
 
-QPainter* PainterCanvas::painter() const {
+QPainter* PainterCanvas::topPainter() const {
   for (auto it = _frames.rbegin(); it != _frames.rend(); ++it)
     if (it->layer) return it->layer->painter.get();
   return _root;
@@ -498,7 +525,7 @@ QRectF PainterCanvas::localClipBounds() const {
   bool ok = false;
   QTransform inv = transform().inverted(&ok);
   if (!ok) return {};
-  return inv.mapRect(_frames.back().deviceClip);
+  return mapRectOf(inv, _frames.back().deviceClip);
 }
 
 int PainterCanvas::saveCount() const { return int(_frames.size()); }
@@ -531,7 +558,7 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   QPainter* p = painter();
   const QTransform T = p->worldTransform();
   Frame& top = _frames.back();
-  const QRectF devBounds = T.mapRect(shape.bounds());
+  const QRectF devBounds = mapRectOf(T, shape.bounds());
   top.deviceClip = top.deviceClip.intersected(devBounds);
   if (shape.kind == Shape::Kind::rect && axisAligned(T)) {
     savePainterState();
@@ -554,22 +581,22 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   if (axisAligned(T)) {
     if (shape.kind == Shape::Kind::rrect) {
       const RRect rr = RRect(shape.rect, shape.radii).scaledRadii();
-      c.inner = T.mapRect(rr.safeInnerRect());
+      c.inner = mapRectOf(T, rr.safeInnerRect());
       const QRectF& b = rr.rect;
       const auto& r = rr.radii;
-      c.corners = {T.mapRect(QRectF(b.left(), b.top(), r.topLeft.x, r.topLeft.y)),
-                   T.mapRect(QRectF(b.right() - r.topRight.x, b.top(), r.topRight.x, r.topRight.y)),
-                   T.mapRect(QRectF(b.left(), b.bottom() - r.bottomLeft.y, r.bottomLeft.x, r.bottomLeft.y)),
-                   T.mapRect(QRectF(b.right() - r.bottomRight.x, b.bottom() - r.bottomRight.y, r.bottomRight.x,
+      c.corners = {mapRectOf(T, QRectF(b.left(), b.top(), r.topLeft.x, r.topLeft.y)),
+                   mapRectOf(T, QRectF(b.right() - r.topRight.x, b.top(), r.topRight.x, r.topRight.y)),
+                   mapRectOf(T, QRectF(b.left(), b.bottom() - r.bottomLeft.y, r.bottomLeft.x, r.bottomLeft.y)),
+                   mapRectOf(T, QRectF(b.right() - r.bottomRight.x, b.bottom() - r.bottomRight.y, r.bottomRight.x,
                                     r.bottomRight.y))};
       c.hasCorners = true;
       const double sx = T.m11(), sy = T.m22();
       auto scaled = [&](const Radius& k) { return Radius{k.x * std::abs(sx), k.y * std::abs(sy)}; };
-      c.deviceRRect = RRect(T.mapRect(rr.rect), BorderRadius{scaled(r.topLeft), scaled(r.topRight),
+      c.deviceRRect = RRect(mapRectOf(T, rr.rect), BorderRadius{scaled(r.topLeft), scaled(r.topRight),
                                                              scaled(r.bottomLeft), scaled(r.bottomRight)});
     }
     else if (shape.kind == Shape::Kind::oval)
-      c.inner = T.mapRect(ovalInner(shape.rect));
+      c.inner = mapRectOf(T, ovalInner(shape.rect));
   }
   _soft.push_back(std::move(c));
 }
@@ -625,15 +652,11 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     const SoftClip& c = *pending[0];
     if (!paint.shader && paint.blendMode == BlendMode::srcOver && p->opacity() >= 1.0 && c.hasCorners &&
         c.transform.m11() > 0 && c.transform.m22() > 0) {
-      const QTransform t = p->worldTransform();
-      p->resetTransform();
       const auto& clip = _frames.back().exactClip;
       QImage* surface = p->device() && p->device()->devType() == QInternal::Image ? static_cast<QImage*>(p->device()) : nullptr;
       if (surface && surface->format() != QImage::Format_ARGB32_Premultiplied) surface = nullptr;
-      const bool done = fillRoundedRectCached(*p, c.deviceRRect, paint.color, clip ? surface : nullptr,
-                                              clip ? &*clip : nullptr);
-      p->setWorldTransform(t);
-      if (done) return;
+      if (fillRoundedRectCached(*p, c.deviceRRect, paint.color, clip ? surface : nullptr, clip ? &*clip : nullptr))
+        return;
     }
     const QTransform T = p->worldTransform();
     p->save();
@@ -692,7 +715,7 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
   double outset = paint.outset();
   if (shape.kind == Shape::Kind::line) outset = std::max(outset, 1.0);
   const QRectF local = shape.bounds().adjusted(-outset, -outset, outset, outset);
-  const QRectF dev = T.mapRect(local);
+  const QRectF dev = mapRectOf(T, local);
   drawOp(dev, paint, &shape, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     const QTransform t = T * QTransform::fromTranslate(off.x(), off.y());
     if (paint.maskBlurSigma > 0) {
@@ -741,7 +764,7 @@ void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const 
     applyColorMatrix(filtered, *paint.colorFilter);
     img = &filtered;
   }
-  drawOp(T.mapRect(dst), paint, nullptr, [&](QPainter* p, QPointF off, bool srcOverOnly) {
+  drawOp(mapRectOf(T, dst), paint, nullptr, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     p->setWorldTransform(T * QTransform::fromTranslate(off.x(), off.y()));
     p->setOpacity(paint.color.alphaF());
     p->setCompositionMode(srcOverOnly ? QPainter::CompositionMode_SourceOver : toCompositionMode(paint.blendMode));
@@ -752,7 +775,7 @@ void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const 
 void PainterCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) {
   if (!text) return;
   const QTransform T = painter()->worldTransform();
-  const QRectF dev = T.mapRect(text->bounds().translated(offset));
+  const QRectF dev = mapRectOf(T, text->bounds().translated(offset));
   if (drawTextFromMask(text, offset, dev)) return;
   drawOp(dev, Paint{}, nullptr, [&](QPainter* p, QPointF off, bool) {
     p->setWorldTransform(T * QTransform::fromTranslate(off.x(), off.y()));
@@ -765,7 +788,7 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
   const QTransform T = p->worldTransform();
   Frame& top = _frames.back();
   const double reach = paint.imageBlurSigma > 0 ? paint.imageBlurSigma * deviceScale(T) * 3.0 : 0.0;
-  QRectF region = bounds ? T.mapRect(*bounds) : top.deviceClip;
+  QRectF region = bounds ? mapRectOf(T, *bounds) : top.deviceClip;
   region = region.adjusted(-reach, -reach, reach, reach)
                .intersected(top.deviceClip.adjusted(-reach, -reach, reach, reach));
   const QRect aligned = region.toAlignedRect();
@@ -795,6 +818,7 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
   f.exactClip = QRect(QPoint(), aligned.size());
   f.layer = std::move(layer);
   _frames.push_back(std::move(f));
+  _painter = _frames.back().layer->painter.get();
 }
 
 void PainterCanvas::restore() {
@@ -808,6 +832,7 @@ void PainterCanvas::restore() {
     if (f.savedTransform) p->setWorldTransform(*f.savedTransform);
     return;
   }
+  _painter = topPainter();
   Layer& l = *f.layer;
   l.painter->end();
   if (l.paint.colorFilter) applyColorMatrix(l.image, *l.paint.colorFilter);
@@ -832,7 +857,7 @@ void PainterCanvas::drawBackdrop(const QRectF& bounds, const Paint& filter) {
   if (!surface) return;
   const QTransform T = p->worldTransform();
   const double reach = filter.imageBlurSigma > 0 ? filter.imageBlurSigma * deviceScale(T) * 3.0 : 0.0;
-  const QRect target = T.mapRect(bounds).intersected(_frames.back().deviceClip).toAlignedRect()
+  const QRect target = mapRectOf(T, bounds).intersected(_frames.back().deviceClip).toAlignedRect()
                            .intersected(surface->rect());
   if (target.isEmpty()) return;
   const QRect sample = target.adjusted(-int(reach), -int(reach), int(reach), int(reach)).intersected(surface->rect());
