@@ -4,6 +4,17 @@
 #include <new>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define TK_POOL_SANITIZED 1
+#define TK_POOL_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define TK_POOL_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define TK_POOL_SANITIZED 0
+#define TK_POOL_POISON(p, n) ((void)(p), (void)(n))
+#define TK_POOL_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace tk {
 
 // Free lists of small blocks by size class, carved from large chunks. A frame builds and
@@ -25,9 +36,25 @@ class SmallObjectPool final {
 
   static constexpr bool pools(std::size_t bytes) { return bytes != 0 && bytes <= kMaxBlock; }
   // `bytes` must satisfy pools(); the block is aligned to kGranule.
-  void* allocate(std::size_t bytes);
+  void* allocate(std::size_t bytes) {
+    const std::size_t cls = classOf(bytes);
+    ++_live;
+    FreeBlock* b = _free[cls];
+    if (!b) return refill(cls);
+    TK_POOL_UNPOISON(b, (cls + 1) * kGranule);
+    _free[cls] = b->next;
+    return b;
+  }
   // `bytes` is the size passed to allocate.
-  void deallocate(void* p, std::size_t bytes) noexcept;
+  void deallocate(void* p, std::size_t bytes) noexcept {
+    if (!p) return;
+    const std::size_t cls = classOf(bytes);
+    --_live;
+    auto* b = static_cast<FreeBlock*>(p);
+    b->next = _free[cls];
+    _free[cls] = b;
+    TK_POOL_POISON(b, (cls + 1) * kGranule);
+  }
   // Blocks handed out and not yet returned.
   std::size_t liveBlocks() const { return _live; }
   std::size_t chunkCount() const { return _chunks.size(); }
@@ -45,10 +72,25 @@ class SmallObjectPool final {
   std::size_t _live = 0;
 };
 
+namespace detail {
+extern thread_local constinit SmallObjectPool* threadPool;
+SmallObjectPool& makeThreadPool();
+inline SmallObjectPool& pool() { return threadPool ? *threadPool : makeThreadPool(); }
+}  // namespace detail
+
 // The calling thread's pool for toolkit objects. In sanitized builds these go straight to the
 // global allocator, so use-after-free and overflows of pooled types are still caught.
-void* poolAllocate(std::size_t bytes);
-void poolDeallocate(void* p, std::size_t bytes) noexcept;
+inline void* poolAllocate(std::size_t bytes) {
+  if (TK_POOL_SANITIZED || !SmallObjectPool::pools(bytes)) return ::operator new(bytes);
+  return detail::pool().allocate(bytes);
+}
+inline void poolDeallocate(void* p, std::size_t bytes) noexcept {
+  if (TK_POOL_SANITIZED || !SmallObjectPool::pools(bytes)) {
+    ::operator delete(p, bytes);
+    return;
+  }
+  detail::pool().deallocate(p, bytes);
+}
 
 // Gives a class (and its subclasses) pooled storage. Deletion through a base pointer needs a
 // virtual destructor, so that the dynamic size reaches operator delete.

@@ -93,7 +93,9 @@ RenderObject::~RenderObject() {
   dropParentData();
   // Elements detach render objects before destroying them; stay safe if they did not.
   if (_owner) {
-    auto drop = [this](std::vector<RenderObject*>& v) { std::erase(v, this); };
+    auto drop = [this](std::vector<RenderObject*>& v) {
+      if (!v.empty()) std::erase(v, this);
+    };
     drop(_owner->_layoutDirty);
     drop(_owner->_bitsDirty);
     drop(_owner->_paintDirty);
@@ -121,7 +123,9 @@ void RenderObject::attach(PipelineOwner* owner) {
 
 void RenderObject::detach() {
   if (_owner) {
-    auto drop = [this](std::vector<RenderObject*>& v) { std::erase(v, this); };
+    auto drop = [this](std::vector<RenderObject*>& v) {
+      if (!v.empty()) std::erase(v, this);
+    };
     drop(_owner->_layoutDirty);
     drop(_owner->_bitsDirty);
     drop(_owner->_paintDirty);
