@@ -61,7 +61,7 @@ void ContainerLayer::compact() const {
   _holes = 0;
 }
 
-const std::vector<LayerRef>& ContainerLayer::children() const {
+const ContainerLayer::Children& ContainerLayer::children() const {
   compact();
   return _children;
 }

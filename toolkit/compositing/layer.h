@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/painting/canvas.h"
+#include "toolkit/foundation/small_object_pool.h"
 #include "toolkit/painting/picture.h"
 
 #include <memory>
@@ -54,11 +55,12 @@ class PictureLayer final : public Layer {
 
 class ContainerLayer : public Layer {
  public:
+  using Children = std::vector<LayerRef, PoolAllocator<LayerRef>>;
   // Children that outlive it (a repaint boundary's layer, kept across frames) forget it.
   ~ContainerLayer() override;
   void append(LayerRef child);
   void removeAllChildren();
-  const std::vector<LayerRef>& children() const;
+  const Children& children() const;
   bool hasChildren() const { return _children.size() > _holes; }
   void composite(Canvas& canvas) const override;
   QRectF paintBounds() const override;
@@ -75,7 +77,7 @@ class ContainerLayer : public Layer {
   friend class Layer;
   void compact() const;
   // Removal leaves a null in its slot (so it costs O(1)); nulls are squeezed out lazily.
-  mutable std::vector<LayerRef> _children;
+  mutable Children _children;
   mutable size_t _holes = 0;
   mutable std::optional<QRectF> _cache;
 };

@@ -4,9 +4,15 @@
 #include "toolkit/painting/text_painter.h"
 
 #include <QCache>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tk {
 
@@ -93,6 +99,29 @@ namespace {
 
 bool axisAligned(const QTransform& t) { return t.type() <= QTransform::TxScale; }
 
+// QTransform::mapRect with its translate and scale cases inline (the same arithmetic), as
+// clips and culling map several rectangles per drawing.
+inline QRectF mapRectOf(const QTransform& t, const QRectF& r) {
+  switch (t.type()) {
+    case QTransform::TxNone: return r;
+    case QTransform::TxTranslate: return QRectF(r.x() + t.dx(), r.y() + t.dy(), r.width(), r.height());
+    case QTransform::TxScale: {
+      double x = t.m11() * r.x() + t.dx(), y = t.m22() * r.y() + t.dy();
+      double w = t.m11() * r.width(), h = t.m22() * r.height();
+      if (w < 0) {
+        w = -w;
+        x -= w;
+      }
+      if (h < 0) {
+        h = -h;
+        y -= h;
+      }
+      return QRectF(x, y, w, h);
+    }
+    default: return t.mapRect(r);
+  }
+}
+
 double deviceScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
 
 void setupPainter(QPainter& p) {
@@ -166,10 +195,9 @@ struct CoverageKey {
   bool operator==(const CoverageKey&) const = default;
 };
 
-size_t qHash(const CoverageKey& k, size_t seed = 0) {
-  seed = qHashMulti(seed, k.fx, k.fy, k.w, k.h);
-  return qHashRange(k.radii.begin(), k.radii.end(), seed);
-}
+// Over the raw bytes (no padding): -0.0 and 0.0 hash apart, which costs at most a miss.
+size_t qHash(const CoverageKey& k, size_t seed = 0) { return qHashBits(&k, sizeof k, seed); }
+static_assert(sizeof(CoverageKey) == 12 * sizeof(double));
 
 struct Coverage {
   QSize size;
@@ -194,6 +222,64 @@ inline QRgb scaleBy(QRgb c, uint a) {
   uint ag = ((c >> 8) & 0xff00ff) * a;
   ag = (ag + ((ag >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
   return ag | rb;
+}
+
+// Source-over of an opaque premultiplied colour through per-pixel coverage onto `n` pixels:
+// dst = colour * k + dst * (255 - k), each product rounded as scaleBy does, so the result is
+// the same to the bit as the scalar form (and exact at k = 0 and 255).
+void blendOpaqueRun(QRgb* dst, const uchar* cov, int n, QRgb color) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i full = _mm_set1_epi16(255);
+  const __m128i solid = _mm_set1_epi32(int(color));
+  auto mul = [&](__m128i v, __m128i k) {
+    const __m128i t = _mm_mullo_epi16(v, k);  // at most 255 * 255: no 16-bit overflow below
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), half)), 8);
+  };
+  // Four pixels at `px` under the coverage bytes `k4`.
+  auto quad = [&](QRgb* px, quint32 k4) {
+    auto* at = reinterpret_cast<__m128i*>(px);
+    if (k4 == 0xffffffffu) {
+      _mm_storeu_si128(at, solid);
+      return;
+    }
+    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(k4)), zero);
+    const __m128i kk = _mm_unpacklo_epi16(k, k);
+    const __m128i klo = _mm_unpacklo_epi32(kk, kk), khi = _mm_unpackhi_epi32(kk, kk);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i lo = _mm_add_epi16(mul(c16, klo), mul(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, klo)));
+    const __m128i hi = _mm_add_epi16(mul(c16, khi), mul(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, khi)));
+    _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+  };
+  for (; x + 4 <= n; x += 4) {
+    quint32 k4;
+    std::memcpy(&k4, cov + x, 4);
+    if (k4) quad(dst + x, k4);
+  }
+  if (x < n) {
+    // The last one to three pixels go through a copy padded with empty coverage.
+    const int rest = n - x;
+    QRgb tmp[4] = {dst[x], 0, 0, 0};
+    quint32 k4 = cov[x];
+    if (rest > 1) tmp[1] = dst[x + 1], k4 |= quint32(cov[x + 1]) << 8;
+    if (rest > 2) tmp[2] = dst[x + 2], k4 |= quint32(cov[x + 2]) << 16;
+    if (k4) {
+      quad(tmp, k4);
+      dst[x] = tmp[0];
+      if (rest > 1) dst[x + 1] = tmp[1];
+      if (rest > 2) dst[x + 2] = tmp[2];
+    }
+    return;
+  }
+#endif
+  for (; x < n; ++x) {
+    const uint k = cov[x];
+    if (k == 255) dst[x] = color;
+    else if (k) dst[x] = scaleBy(color, k) + scaleBy(dst[x], 255 - k);
+  }
 }
 
 // Fills an axis-aligned rounded rectangle (device coordinates, radii already fitted) with a
@@ -258,9 +344,11 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
           line[x + dx] = s + scaleBy(line[x + dx], 255 - qAlpha(s));
         }
       };
+      if (inverse == 0) {
+        if (begin < end) blendOpaqueRun(line + begin + dx, a + begin, end - begin, premul);
+        continue;
+      }
       edge(begin, solidBegin);
-      if (inverse == 0) std::fill(line + solidBegin + dx, line + solidEnd + dx, premul);
-      else
         for (int x = solidBegin; x < solidEnd; ++x) line[x + dx] = premul + scaleBy(line[x + dx], inverse);
       edge(solidEnd, end);
     }
@@ -280,8 +368,12 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
     std::fill(row + first, row + last, premul);
     for (int x = std::max(first, last); x < size.width(); ++x) row[x] = scaleBy(premul, a[x]);
   }
+  // The mask is in device pixels.
+  const QTransform t = p.worldTransform();
+  p.resetTransform();
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   p.drawImage(QPointF(ox, oy), scratch, QRectF(0, 0, size.width(), size.height()));
+  p.setWorldTransform(t);
   return true;
 }
 
@@ -294,9 +386,8 @@ struct GlyphMaskKey {
   bool operator==(const GlyphMaskKey&) const = default;
 };
 
-size_t qHash(const GlyphMaskKey& k, size_t seed = 0) {
-  return qHashMulti(seed, quintptr(k.block), k.fx, k.fy, k.sx, k.sy);
-}
+size_t qHash(const GlyphMaskKey& k, size_t seed = 0) { return qHashBits(&k, sizeof k, seed); }
+static_assert(sizeof(GlyphMaskKey) == sizeof(void*) + 4 * sizeof(double));
 
 struct GlyphMask {
   std::weak_ptr<const TextBlock> owner;  // the key's address means this block only while it lives
@@ -401,20 +492,12 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     const auto [first, last] = mask->inked[size_t(y - at.y())];
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
     const int from = std::max(target.left(), at.x() + first), to = std::min(target.right() + 1, at.x() + last);
-    for (int x = from; x < to; ++x) {
-      const uint k = a[x - at.x()];
-      if (k == 255) {
-        row[x] = c;
-      } else if (k) {
-        const QRgb s = scaleBy(c, k);
-        row[x] = s + scaleBy(row[x], 255 - qAlpha(s));
-      }
-    }
+    if (from < to) blendOpaqueRun(row + from, a + (from - at.x()), to - from, c);
   }
   return true;
 }
 
-PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(painter) {
+PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(painter), _painter(painter) {
   setupPainter(*_root);
   Frame base;
   if (deviceBounds.isEmpty() && painter->device())
@@ -430,7 +513,7 @@ PainterCanvas::~PainterCanvas() {
   while (_frames.size() > 1) restore();
 }
 
-QPainter* PainterCanvas::painter() const {
+QPainter* PainterCanvas::topPainter() const {
   for (auto it = _frames.rbegin(); it != _frames.rend(); ++it)
     if (it->layer) return it->layer->painter.get();
   return _root;
@@ -442,7 +525,7 @@ QRectF PainterCanvas::localClipBounds() const {
   bool ok = false;
   QTransform inv = transform().inverted(&ok);
   if (!ok) return {};
-  return inv.mapRect(_frames.back().deviceClip);
+  return mapRectOf(inv, _frames.back().deviceClip);
 }
 
 int PainterCanvas::saveCount() const { return int(_frames.size()); }
@@ -475,7 +558,7 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   QPainter* p = painter();
   const QTransform T = p->worldTransform();
   Frame& top = _frames.back();
-  const QRectF devBounds = T.mapRect(shape.bounds());
+  const QRectF devBounds = mapRectOf(T, shape.bounds());
   top.deviceClip = top.deviceClip.intersected(devBounds);
   if (shape.kind == Shape::Kind::rect && axisAligned(T)) {
     savePainterState();
@@ -498,22 +581,22 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   if (axisAligned(T)) {
     if (shape.kind == Shape::Kind::rrect) {
       const RRect rr = RRect(shape.rect, shape.radii).scaledRadii();
-      c.inner = T.mapRect(rr.safeInnerRect());
+      c.inner = mapRectOf(T, rr.safeInnerRect());
       const QRectF& b = rr.rect;
       const auto& r = rr.radii;
-      c.corners = {T.mapRect(QRectF(b.left(), b.top(), r.topLeft.x, r.topLeft.y)),
-                   T.mapRect(QRectF(b.right() - r.topRight.x, b.top(), r.topRight.x, r.topRight.y)),
-                   T.mapRect(QRectF(b.left(), b.bottom() - r.bottomLeft.y, r.bottomLeft.x, r.bottomLeft.y)),
-                   T.mapRect(QRectF(b.right() - r.bottomRight.x, b.bottom() - r.bottomRight.y, r.bottomRight.x,
+      c.corners = {mapRectOf(T, QRectF(b.left(), b.top(), r.topLeft.x, r.topLeft.y)),
+                   mapRectOf(T, QRectF(b.right() - r.topRight.x, b.top(), r.topRight.x, r.topRight.y)),
+                   mapRectOf(T, QRectF(b.left(), b.bottom() - r.bottomLeft.y, r.bottomLeft.x, r.bottomLeft.y)),
+                   mapRectOf(T, QRectF(b.right() - r.bottomRight.x, b.bottom() - r.bottomRight.y, r.bottomRight.x,
                                     r.bottomRight.y))};
       c.hasCorners = true;
       const double sx = T.m11(), sy = T.m22();
       auto scaled = [&](const Radius& k) { return Radius{k.x * std::abs(sx), k.y * std::abs(sy)}; };
-      c.deviceRRect = RRect(T.mapRect(rr.rect), BorderRadius{scaled(r.topLeft), scaled(r.topRight),
+      c.deviceRRect = RRect(mapRectOf(T, rr.rect), BorderRadius{scaled(r.topLeft), scaled(r.topRight),
                                                              scaled(r.bottomLeft), scaled(r.bottomRight)});
     }
     else if (shape.kind == Shape::Kind::oval)
-      c.inner = T.mapRect(ovalInner(shape.rect));
+      c.inner = mapRectOf(T, ovalInner(shape.rect));
   }
   _soft.push_back(std::move(c));
 }
@@ -522,7 +605,7 @@ template <class DrawFn>
 void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* shape, DrawFn&& draw) {
   Frame& top = _frames.back();
   if (!dev.intersects(top.deviceClip) && !(dev.isEmpty() && top.deviceClip.contains(dev.topLeft()))) return;
-  std::vector<const SoftClip*> pending;
+  QVarLengthArray<const SoftClip*, 8> pending;
   QRectF rectClip;  // device rectangle that still applies, when a drawing misses all corners
   for (size_t i = top.softBase; i < _soft.size(); ++i) {
     const SoftClip& c = _soft[i];
@@ -569,15 +652,11 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     const SoftClip& c = *pending[0];
     if (!paint.shader && paint.blendMode == BlendMode::srcOver && p->opacity() >= 1.0 && c.hasCorners &&
         c.transform.m11() > 0 && c.transform.m22() > 0) {
-      const QTransform t = p->worldTransform();
-      p->resetTransform();
       const auto& clip = _frames.back().exactClip;
       QImage* surface = p->device() && p->device()->devType() == QInternal::Image ? static_cast<QImage*>(p->device()) : nullptr;
       if (surface && surface->format() != QImage::Format_ARGB32_Premultiplied) surface = nullptr;
-      const bool done = fillRoundedRectCached(*p, c.deviceRRect, paint.color, clip ? surface : nullptr,
-                                              clip ? &*clip : nullptr);
-      p->setWorldTransform(t);
-      if (done) return;
+      if (fillRoundedRectCached(*p, c.deviceRRect, paint.color, clip ? surface : nullptr, clip ? &*clip : nullptr))
+        return;
     }
     const QTransform T = p->worldTransform();
     p->save();
@@ -636,7 +715,7 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
   double outset = paint.outset();
   if (shape.kind == Shape::Kind::line) outset = std::max(outset, 1.0);
   const QRectF local = shape.bounds().adjusted(-outset, -outset, outset, outset);
-  const QRectF dev = T.mapRect(local);
+  const QRectF dev = mapRectOf(T, local);
   drawOp(dev, paint, &shape, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     const QTransform t = T * QTransform::fromTranslate(off.x(), off.y());
     if (paint.maskBlurSigma > 0) {
@@ -685,7 +764,7 @@ void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const 
     applyColorMatrix(filtered, *paint.colorFilter);
     img = &filtered;
   }
-  drawOp(T.mapRect(dst), paint, nullptr, [&](QPainter* p, QPointF off, bool srcOverOnly) {
+  drawOp(mapRectOf(T, dst), paint, nullptr, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     p->setWorldTransform(T * QTransform::fromTranslate(off.x(), off.y()));
     p->setOpacity(paint.color.alphaF());
     p->setCompositionMode(srcOverOnly ? QPainter::CompositionMode_SourceOver : toCompositionMode(paint.blendMode));
@@ -696,7 +775,7 @@ void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const 
 void PainterCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) {
   if (!text) return;
   const QTransform T = painter()->worldTransform();
-  const QRectF dev = T.mapRect(text->bounds().translated(offset));
+  const QRectF dev = mapRectOf(T, text->bounds().translated(offset));
   if (drawTextFromMask(text, offset, dev)) return;
   drawOp(dev, Paint{}, nullptr, [&](QPainter* p, QPointF off, bool) {
     p->setWorldTransform(T * QTransform::fromTranslate(off.x(), off.y()));
@@ -709,7 +788,7 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
   const QTransform T = p->worldTransform();
   Frame& top = _frames.back();
   const double reach = paint.imageBlurSigma > 0 ? paint.imageBlurSigma * deviceScale(T) * 3.0 : 0.0;
-  QRectF region = bounds ? T.mapRect(*bounds) : top.deviceClip;
+  QRectF region = bounds ? mapRectOf(T, *bounds) : top.deviceClip;
   region = region.adjusted(-reach, -reach, reach, reach)
                .intersected(top.deviceClip.adjusted(-reach, -reach, reach, reach));
   const QRect aligned = region.toAlignedRect();
@@ -739,6 +818,7 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
   f.exactClip = QRect(QPoint(), aligned.size());
   f.layer = std::move(layer);
   _frames.push_back(std::move(f));
+  _painter = _frames.back().layer->painter.get();
 }
 
 void PainterCanvas::restore() {
@@ -752,6 +832,7 @@ void PainterCanvas::restore() {
     if (f.savedTransform) p->setWorldTransform(*f.savedTransform);
     return;
   }
+  _painter = topPainter();
   Layer& l = *f.layer;
   l.painter->end();
   if (l.paint.colorFilter) applyColorMatrix(l.image, *l.paint.colorFilter);
@@ -776,7 +857,7 @@ void PainterCanvas::drawBackdrop(const QRectF& bounds, const Paint& filter) {
   if (!surface) return;
   const QTransform T = p->worldTransform();
   const double reach = filter.imageBlurSigma > 0 ? filter.imageBlurSigma * deviceScale(T) * 3.0 : 0.0;
-  const QRect target = T.mapRect(bounds).intersected(_frames.back().deviceClip).toAlignedRect()
+  const QRect target = mapRectOf(T, bounds).intersected(_frames.back().deviceClip).toAlignedRect()
                            .intersected(surface->rect());
   if (target.isEmpty()) return;
   const QRect sample = target.adjusted(-int(reach), -int(reach), int(reach), int(reach)).intersected(surface->rect());

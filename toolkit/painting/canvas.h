@@ -113,7 +113,8 @@ class PainterCanvas final : public Canvas {
   struct SoftClip;
   struct Layer;
   struct Frame;
-  QPainter* painter() const;
+  QPainter* painter() const { return _painter; }
+  QPainter* topPainter() const;
   void savePainterState();
   // Whether no anti-aliased clip reaches into `dev` (device pixels).
   bool noSoftClipTouches(const QRectF& dev) const;
@@ -125,6 +126,7 @@ class PainterCanvas final : public Canvas {
   void compositeImage(const QImage& image, const QRectF& deviceRect, double opacity, BlendMode mode);
 
   QPainter* _root;
+  QPainter* _painter;  // the innermost layer's, else the root
   std::vector<Frame> _frames;
   std::vector<SoftClip> _soft;
   int _offscreenMasks = 0;

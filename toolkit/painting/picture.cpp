@@ -1,5 +1,6 @@
 #include "toolkit/painting/picture.h"
 
+#include "toolkit/foundation/small_object_pool.h"
 #include "toolkit/painting/text_painter.h"
 
 namespace tk {
@@ -50,7 +51,7 @@ RecordingCanvas::RecordingCanvas() { _stack.push_back({}); }
 
 Picture& RecordingCanvas::picture() {
   if (!_picture) {
-    _picture = std::make_shared<Picture>();
+    _picture = makePooledShared<Picture>();
     _picture->_ops.reserve(kInitialOps);
   }
   return *_picture;
@@ -59,7 +60,7 @@ Picture& RecordingCanvas::picture() {
 PictureRef RecordingCanvas::endRecording() {
   while (_stack.size() > 1) restore();
   // The next recording starts its picture on its first drawing.
-  PictureRef done = _picture ? std::move(_picture) : std::make_shared<Picture>();
+  PictureRef done = _picture ? std::move(_picture) : makePooledShared<Picture>();
   _stack.assign(1, State{});
   return done;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "toolkit/foundation/small_object_pool.h"
 #include "toolkit/painting/canvas.h"
 
 #include <variant>
@@ -62,7 +63,7 @@ class Picture final {
 
  private:
   friend class RecordingCanvas;
-  std::vector<picture_ops::Op> _ops;
+  std::vector<picture_ops::Op, PoolAllocator<picture_ops::Op>> _ops;
   QRectF _bounds;
 };
 

@@ -110,7 +110,7 @@ bool RenderBox::hitTest(BoxHitTestResult& result, QPointF position) {
 }
 
 void RenderBox::setupParentData(RenderObject& child) {
-  if (!dynamic_cast<BoxParentData*>(child.parentData())) child.setParentData(std::make_unique<BoxParentData>());
+  if (!dynamic_cast<BoxParentData*>(child.parentData())) child.emplaceParentData<BoxParentData>();
 }
 
 void RenderBox::applyPaintTransform(const RenderObject& child, QTransform& transform) const {

@@ -34,7 +34,7 @@ void RenderFlex::setTextDirection(TextDirection d) {
 }
 
 void RenderFlex::setupParentData(RenderObject& child) {
-  if (!dynamic_cast<FlexParentData*>(child.parentData())) child.setParentData(std::make_unique<FlexParentData>());
+  if (!dynamic_cast<FlexParentData*>(child.parentData())) child.emplaceParentData<FlexParentData>();
 }
 
 namespace {

@@ -82,10 +82,20 @@ void PipelineOwner::flushSemantics() {
 
 RenderObject::RenderObject() = default;
 
+void RenderObject::dropParentData() {
+  if (!_parentData) return;
+  if (static_cast<void*>(_parentData) == static_cast<void*>(_inlineParentData)) _parentData->~ParentData();
+  else delete _parentData;
+  _parentData = nullptr;
+}
+
 RenderObject::~RenderObject() {
+  dropParentData();
   // Elements detach render objects before destroying them; stay safe if they did not.
   if (_owner) {
-    auto drop = [this](std::vector<RenderObject*>& v) { std::erase(v, this); };
+    auto drop = [this](std::vector<RenderObject*>& v) {
+      if (!v.empty()) std::erase(v, this);
+    };
     drop(_owner->_layoutDirty);
     drop(_owner->_bitsDirty);
     drop(_owner->_paintDirty);
@@ -113,7 +123,9 @@ void RenderObject::attach(PipelineOwner* owner) {
 
 void RenderObject::detach() {
   if (_owner) {
-    auto drop = [this](std::vector<RenderObject*>& v) { std::erase(v, this); };
+    auto drop = [this](std::vector<RenderObject*>& v) {
+      if (!v.empty()) std::erase(v, this);
+    };
     drop(_owner->_layoutDirty);
     drop(_owner->_bitsDirty);
     drop(_owner->_paintDirty);
@@ -277,7 +289,7 @@ QTransform RenderObject::getTransformTo(const RenderObject* ancestor) const {
 }
 
 ContainerLayerRef RenderObject::updateCompositedLayer(ContainerLayerRef oldLayer) {
-  return oldLayer ? oldLayer : std::make_shared<OffsetLayer>();
+  return oldLayer ? oldLayer : makePooledShared<OffsetLayer>();
 }
 
 void RenderObject::markNeedsSemanticsUpdate() {
@@ -310,7 +322,7 @@ constexpr size_t kSpareCanvases = 16;
 }  // namespace
 
 void PaintingContext::startRecording() {
-  _current = std::make_shared<PictureLayer>();
+  _current = makePooledShared<PictureLayer>();
   auto& spare = spareCanvases();
   if (spare.empty()) {
     _canvas = std::make_unique<RecordingCanvas>();
@@ -382,7 +394,7 @@ namespace {
 template <class L>
 std::shared_ptr<L> reuse(const ContainerLayerRef& old) {
   auto l = std::dynamic_pointer_cast<L>(old);
-  return l ? l : std::make_shared<L>();
+  return l ? l : makePooledShared<L>();
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/compositing/layer.h"
+#include "toolkit/foundation/small_object_pool.h"
 #include "toolkit/gestures/pointer_event.h"
 
 #include <QString>
@@ -19,6 +20,7 @@ struct SemanticsConfiguration;
 
 // Per-child data a parent stores on its children (offsets, flex factors, stack positions).
 struct ParentData {
+  TK_POOL_ALLOCATED
   virtual ~ParentData() = default;
 };
 
@@ -99,6 +101,7 @@ class PipelineOwner final {
 // hit testing and semantics. Children are not owned (elements own render objects).
 class RenderObject : public HitTestTarget {
  public:
+  TK_POOL_ALLOCATED
   RenderObject();
   RenderObject(const RenderObject&) = delete;
   RenderObject& operator=(const RenderObject&) = delete;
@@ -108,9 +111,9 @@ class RenderObject : public HitTestTarget {
   int depth() const { return _depth; }
   PipelineOwner* owner() const { return _owner; }
   bool attached() const { return _owner != nullptr; }
-  ParentData* parentData() const { return _parentData.get(); }
+  ParentData* parentData() const { return _parentData; }
   template <class T>
-  T* parentDataAs() const { return static_cast<T*>(_parentData.get()); }
+  T* parentDataAs() const { return static_cast<T*>(_parentData); }
 
   virtual void attach(PipelineOwner* owner);
   virtual void detach();
@@ -182,7 +185,12 @@ class RenderObject : public HitTestTarget {
 
   RenderObject* _parent = nullptr;
   PipelineOwner* _owner = nullptr;
-  std::unique_ptr<ParentData> _parentData;
+  void dropParentData();
+  // Small parent data (box offsets, flex factors) lives inside the object: it is read in
+  // every layout and paint, and a separate block would cost a cache miss each time.
+  static constexpr std::size_t kInlineParentData = 32;
+  ParentData* _parentData = nullptr;
+  alignas(16) unsigned char _inlineParentData[kInlineParentData];
   int _depth = 0;
   RenderObject* _relayoutBoundary = nullptr;
   ContainerLayerRef _layer;
@@ -194,8 +202,20 @@ class RenderObject : public HitTestTarget {
   bool _hasConstraints = false;
 
  public:
-  // Used by parents from setupParentData.
-  void setParentData(std::unique_ptr<ParentData> pd) { _parentData = std::move(pd); }
+  // Used by parents from setupParentData: replaces the parent data by a new T.
+  template <class T>
+  T& emplaceParentData() {
+    dropParentData();
+    T* pd;
+    if constexpr (sizeof(T) <= kInlineParentData && alignof(T) <= 16) pd = ::new (static_cast<void*>(_inlineParentData)) T();
+    else pd = new T();
+    _parentData = pd;
+    return *pd;
+  }
+  void setParentData(std::unique_ptr<ParentData> pd) {
+    dropParentData();
+    _parentData = pd.release();
+  }
 };
 
 // A render object that takes one child render object (set by the widgets layer).

@@ -216,7 +216,7 @@ void RenderSliverList::revealIndex(int index, double alignment) {
 
 void RenderSliverList::setupParentData(RenderObject& child) {
   if (!dynamic_cast<SliverMultiBoxAdaptorParentData*>(child.parentData()))
-    child.setParentData(std::make_unique<SliverMultiBoxAdaptorParentData>());
+    child.emplaceParentData<SliverMultiBoxAdaptorParentData>();
 }
 
 void RenderSliverList::insertChildRenderObject(RenderObject* child, RenderObject*) {

@@ -19,7 +19,7 @@ void RenderStack::setClipBehavior(Clip c) {
 }
 
 void RenderStack::setupParentData(RenderObject& child) {
-  if (!dynamic_cast<StackParentData*>(child.parentData())) child.setParentData(std::make_unique<StackParentData>());
+  if (!dynamic_cast<StackParentData*>(child.parentData())) child.emplaceParentData<StackParentData>();
 }
 
 BoxConstraints RenderStack::nonPositionedConstraints(const BoxConstraints& c) const {

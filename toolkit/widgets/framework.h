@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/foundation/key.h"
+#include "toolkit/foundation/small_object_pool.h"
 #include "toolkit/rendering/box.h"
 
 #include <QVariant>
@@ -39,7 +40,7 @@ using WidgetRef = std::shared_ptr<const Widget>;
 
 template <class W, class... A>
 std::shared_ptr<W> make(A&&... args) {
-  return std::make_shared<W>(std::forward<A>(args)...);
+  return makePooledShared<W>(std::forward<A>(args)...);
 }
 
 // Keys unique in the whole tree. Moving a widget with a global key to another parent within
@@ -80,6 +81,7 @@ class Notification {
 class Element {
  public:
   enum class Lifecycle { initial, active, inactive, defunct };
+  TK_POOL_ALLOCATED
   explicit Element(WidgetRef widget);
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
@@ -183,7 +185,7 @@ class Element {
   bool _dirty = true;
   bool _inDirtyList = false;
   bool _hadDependencies = false;
-  std::vector<InheritedElement*> _dependencies;  // distinct; an element depends on a few at most
+  std::vector<InheritedElement*, PoolAllocator<InheritedElement*>> _dependencies;  // distinct; an element depends on a few at most
 };
 
 // Tracks dirty elements and inactive ones; runs builds in depth order.

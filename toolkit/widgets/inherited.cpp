@@ -28,6 +28,7 @@ void InheritedElement::updateDependencies(Element& dependent, const QVariant& as
     d.all = true;
     d.aspects.clear();
   } else if (!d.all) {
+    if (d.aspects.empty()) d.aspects.reserve(2);  // a dependant names one or two aspects
     if (std::find(d.aspects.begin(), d.aspects.end(), aspect) == d.aspects.end()) d.aspects.push_back(aspect);
   }
 }

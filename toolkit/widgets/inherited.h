@@ -54,7 +54,9 @@ class InheritedElement final : public ProxyElement {
     bool all = false;
     std::vector<QVariant> aspects;
   };
-  std::unordered_map<Element*, Dependency> _dependents;
+  std::unordered_map<Element*, Dependency, std::hash<Element*>, std::equal_to<Element*>,
+                     PoolAllocator<std::pair<Element* const, Dependency>>>
+      _dependents;
 };
 
 // Writes data onto the render object of its child for the parent render object to use
