@@ -7,6 +7,7 @@
 #include "toolkit/widgets/view_tester.h"
 
 #include <QGuiApplication>
+#include <memory>
 #include <benchmark/benchmark.h>
 
 using namespace tk;
@@ -37,6 +38,24 @@ WidgetRef scene(int dirtyIndex, int version) {
   return make<Column>(rows);
 }
 
+// The first frame of the scene in a new view: describe the scene, build the elements and
+// render objects, lay out, paint and composite into pixels. Creating the view and tearing it
+// down afterwards (unmounting and freeing 2,000 cells) are not part of the frame.
+void BM_FirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto tester = std::make_unique<ViewTester>(QSizeF(1280, 720));
+    state.ResumeTiming();
+    tester->pumpWidget(scene(-1, 0));
+    benchmark::DoNotOptimize(tester->render().constBits());
+    state.PauseTiming();
+    tester.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
+
+// The same with the view created and torn down inside each iteration.
 void BM_FullFrame(benchmark::State& state) {
   for (auto _ : state) {
     ViewTester tester(QSizeF(1280, 720));

@@ -43,6 +43,9 @@ class SmallObjectPool final {
     if (!b) return refill(cls);
     TK_POOL_UNPOISON(b, (cls + 1) * kGranule);
     _free[cls] = b->next;
+    // The next block of this class is usually cold (freed a frame ago): start loading it now,
+    // so that the next allocation does not wait for its link.
+    if (!TK_POOL_SANITIZED && b->next) __builtin_prefetch(b->next, 1);
     return b;
   }
   // `bytes` is the size passed to allocate.

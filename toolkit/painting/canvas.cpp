@@ -195,8 +195,23 @@ struct CoverageKey {
   bool operator==(const CoverageKey&) const = default;
 };
 
-// Over the raw bytes (no padding): -0.0 and 0.0 hash apart, which costs at most a miss.
-size_t qHash(const CoverageKey& k, size_t seed = 0) { return qHashBits(&k, sizeof k, seed); }
+// Over the raw words of a key without padding, one multiply a word: these keys are looked up
+// for every shape drawn, and a general byte hash costs more than the rest of the lookup.
+template <class Key>
+size_t hashWords(const Key& k, size_t seed) {
+  static_assert(sizeof(Key) % sizeof(quint64) == 0);
+  std::array<quint64, sizeof(Key) / sizeof(quint64)> words;
+  std::memcpy(words.data(), &k, sizeof k);
+  quint64 h = quint64(seed) ^ 0x9e3779b97f4a7c15ull;
+  for (quint64 w : words) {
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  return size_t(h);
+}
+
+// -0.0 and 0.0 hash apart, which costs at most a miss.
+size_t qHash(const CoverageKey& k, size_t seed = 0) { return hashWords(k, seed); }
 static_assert(sizeof(CoverageKey) == 12 * sizeof(double));
 
 struct Coverage {
@@ -386,7 +401,7 @@ struct GlyphMaskKey {
   bool operator==(const GlyphMaskKey&) const = default;
 };
 
-size_t qHash(const GlyphMaskKey& k, size_t seed = 0) { return qHashBits(&k, sizeof k, seed); }
+size_t qHash(const GlyphMaskKey& k, size_t seed = 0) { return hashWords(k, seed); }
 static_assert(sizeof(GlyphMaskKey) == sizeof(void*) + 4 * sizeof(double));
 
 struct GlyphMask {

@@ -48,7 +48,7 @@ void TextBlock::draw(QPainter& p, QPointF offset) const {
     }
 }
 
-QRegularExpression defaultEmojiPattern() {
+const QRegularExpression& defaultEmojiPattern() {
   static const QRegularExpression re(QStringLiteral(
       "(?:[\\x{1F1E6}-\\x{1F1FF}]{2}"
       "|[#*0-9]\\x{FE0F}?\\x{20E3}"

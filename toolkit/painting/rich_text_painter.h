@@ -52,7 +52,7 @@ class TextBlock final {
 
 // Emoji sequences: pictographs with their modifiers, variation selectors, keycaps, flags and
 // ZWJ sequences.
-QRegularExpression defaultEmojiPattern();
+const QRegularExpression& defaultEmojiPattern();
 
 // How a span tree is laid out, apart from the constraints.
 struct TextLayoutSettings {

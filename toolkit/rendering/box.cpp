@@ -56,42 +56,47 @@ void RenderBox::setSize(QSizeF s) {
 }
 
 bool RenderBox::clearCachedValues() {
-  if (_intrinsics.empty() && _dry.empty()) return false;
-  _intrinsics.clear();
-  _dry.clear();
+  if (!_caches || (_caches->intrinsics.empty() && _caches->dry.empty())) return false;
+  _caches->intrinsics.clear();
+  _caches->dry.clear();
   return true;
 }
 
 double RenderBox::getMinIntrinsicWidth(double h) {
   auto key = std::make_pair(0, h);
-  auto it = _intrinsics.find(key);
-  if (it != _intrinsics.end()) return it->second;
-  return _intrinsics[key] = computeMinIntrinsicWidth(h);
+  auto& cache = caches().intrinsics;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  return cache[key] = computeMinIntrinsicWidth(h);
 }
 double RenderBox::getMaxIntrinsicWidth(double h) {
   auto key = std::make_pair(1, h);
-  auto it = _intrinsics.find(key);
-  if (it != _intrinsics.end()) return it->second;
-  return _intrinsics[key] = computeMaxIntrinsicWidth(h);
+  auto& cache = caches().intrinsics;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  return cache[key] = computeMaxIntrinsicWidth(h);
 }
 double RenderBox::getMinIntrinsicHeight(double w) {
   auto key = std::make_pair(2, w);
-  auto it = _intrinsics.find(key);
-  if (it != _intrinsics.end()) return it->second;
-  return _intrinsics[key] = computeMinIntrinsicHeight(w);
+  auto& cache = caches().intrinsics;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  return cache[key] = computeMinIntrinsicHeight(w);
 }
 double RenderBox::getMaxIntrinsicHeight(double w) {
   auto key = std::make_pair(3, w);
-  auto it = _intrinsics.find(key);
-  if (it != _intrinsics.end()) return it->second;
-  return _intrinsics[key] = computeMaxIntrinsicHeight(w);
+  auto& cache = caches().intrinsics;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  return cache[key] = computeMaxIntrinsicHeight(w);
 }
 
 QSizeF RenderBox::getDryLayout(const BoxConstraints& c) {
   auto key = std::make_tuple(c.minWidth, c.maxWidth, c.minHeight, c.maxHeight);
-  auto it = _dry.find(key);
-  if (it != _dry.end()) return it->second;
-  return _dry[key] = computeDryLayout(c);
+  auto& cache = caches().dry;
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  return cache[key] = computeDryLayout(c);
 }
 
 std::optional<double> RenderBox::getDistanceToBaseline(bool onlyReal) {

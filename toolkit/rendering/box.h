@@ -120,8 +120,17 @@ class RenderBox : public RenderObject {
   BoxConstraints _constraints;
   QSizeF _size;
   bool _hasSize = false;
-  std::map<std::pair<int, double>, double> _intrinsics;
-  std::map<std::tuple<double, double, double, double>, QSizeF> _dry;
+  // Intrinsic sizes and dry layouts asked of this box, kept until its layout is marked dirty.
+  // Most boxes are never asked, so the maps are made on first use.
+  struct Caches {
+    std::map<std::pair<int, double>, double> intrinsics;
+    std::map<std::tuple<double, double, double, double>, QSizeF> dry;
+  };
+  Caches& caches() {
+    if (!_caches) _caches = std::make_unique<Caches>();
+    return *_caches;
+  }
+  std::unique_ptr<Caches> _caches;
 };
 
 // Helpers for a box with one child.

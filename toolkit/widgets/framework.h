@@ -167,7 +167,12 @@ class Element {
   // Only the root of a tree has no parent to take its owner from.
   void assignOwner(BuildOwner* o) { _owner = o; }
 
-  using InheritedMap = std::unordered_map<std::type_index, InheritedElement*>;
+  // Within one program image the linker merges each type's name, so its address names the
+  // type: hashing it skips reading the mangled name on every lookup.
+  struct TypeHash {
+    size_t operator()(std::type_index t) const noexcept { return std::hash<const void*>{}(t.name()); }
+  };
+  using InheritedMap = std::unordered_map<std::type_index, InheritedElement*, TypeHash>;
   std::shared_ptr<const InheritedMap> _inherited;
 
  private:
