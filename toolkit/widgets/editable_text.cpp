@@ -25,9 +25,7 @@ class EditableBox final : public LeafRenderObjectWidget {
   QColor cursorColor, selectionColor;
   double textScale = 1.0;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& c) const override {
-    auto r = std::make_unique<RenderEditable>();
-    updateRenderObject(c, *r);
-    return r;
+    return createConfigured<RenderEditable>(*this, c);
   }
   void updateRenderObject(BuildContext&, RenderObject& ro) const override {
     auto& r = static_cast<RenderEditable&>(ro);

@@ -48,9 +48,7 @@ class GestureArea final : public SingleChildRenderObjectWidget {
   std::function<void(const PointerEvent&)> onDown;
   std::function<void()> semanticsTap;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& c) const override {
-    auto r = std::make_unique<RenderGestureArea>();
-    updateRenderObject(c, *r);
-    return r;
+    return createConfigured<RenderGestureArea>(*this, c);
   }
   void updateRenderObject(BuildContext&, RenderObject& ro) const override {
     auto& r = static_cast<RenderGestureArea&>(ro);
