@@ -48,7 +48,42 @@ std::vector<FocusNode*> FocusTraversalPolicy::traversalDescendants(FocusNode& no
 }
 
 std::vector<FocusNode*> FocusTraversalPolicy::sortDescendants(FocusScopeNode& scope) const {
-  return traversalDescendants(scope);
+  const auto members = traversalDescendants(scope);
+  // Each member's unit at the level of `container`: the outermost group between them, or the
+  // member itself.
+  auto unitIn = [](FocusNode* n, const FocusNode* container) {
+    FocusNode* unit = n;
+    for (FocusNode* a = n->parent(); a && a != container; a = a->parent())
+      if (a->isTraversalGroup()) unit = a;
+    return unit;
+  };
+  std::function<void(const FocusNode*, const FocusTraversalPolicy&, const std::vector<FocusNode*>&,
+                     std::vector<FocusNode*>&)>
+      sortLevel = [&](const FocusNode* container, const FocusTraversalPolicy& policy,
+                      const std::vector<FocusNode*>& nodes, std::vector<FocusNode*>& out) {
+        std::vector<FocusNode*> units;
+        std::map<FocusNode*, std::vector<FocusNode*>> inGroup;
+        for (FocusNode* n : nodes) {
+          FocusNode* u = unitIn(n, container);
+          if (u != n) inGroup[u].push_back(n);
+          if (!contains(units, u)) units.push_back(u);
+        }
+        for (FocusNode* u : policy.sortNodes(units)) {
+          auto g = inGroup.find(u);
+          if (g == inGroup.end()) {
+            out.push_back(u);
+            continue;
+          }
+          auto& group = static_cast<FocusTraversalGroupNode&>(*u);
+          sortLevel(u, group.traversalPolicy ? *group.traversalPolicy : policy, g->second, out);
+        }
+      };
+  // The scope's own level is ordered by the policy that governs the scope.
+  const FocusTraversalPolicy* top = this;
+  if (FocusManager* m = scope.manager()) top = &m->policyFor(scope);
+  std::vector<FocusNode*> out;
+  sortLevel(&scope, *top, members, out);
+  return out;
 }
 
 void FocusTraversalPolicy::defaultRequestFocus(FocusNode& node, ScrollPositionAlignmentPolicy alignmentPolicy,
@@ -86,6 +121,8 @@ void FocusTraversalPolicy::forgetIfFocusMovedElsewhere(FocusNode& current) {
 bool FocusTraversalPolicy::move(FocusNode& current, bool forward) {
   FocusScopeNode* scope = current.nearestScope();
   if (!scope) return false;
+  // Tab starts the directional moves afresh.
+  clearDirectionalHistory(*scope);
   auto order = sortDescendants(*scope);
   FocusNode* target = nullptr;
   auto it = std::find(order.begin(), order.end(), &current);
@@ -214,8 +251,7 @@ bool FocusTraversalPolicy::inDirection(FocusNode& current, TraversalDirection d)
   return true;
 }
 
-std::vector<FocusNode*> ReadingOrderTraversalPolicy::sortDescendants(FocusScopeNode& scope) const {
-  auto nodes = traversalDescendants(scope);
+std::vector<FocusNode*> ReadingOrderTraversalPolicy::sortNodes(std::vector<FocusNode*> nodes) const {
   // Rows: a node joins the row whose vertical band it overlaps; rows go top to bottom.
   std::stable_sort(nodes.begin(), nodes.end(), [](FocusNode* a, FocusNode* b) {
     return a->globalRect().top() < b->globalRect().top();

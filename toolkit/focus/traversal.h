@@ -21,8 +21,13 @@ class FocusTraversalPolicy {
   // Every move this policy makes goes through it, with alignment 1.0.
   RequestFocusCallback requestFocusCallback = &FocusTraversalPolicy::defaultRequestFocus;
 
-  // Traversable descendants of the scope in traversal order.
+  // Traversable descendants of the scope in traversal order. The members of a traversal group
+  // stay together, ordered by the group's policy; the group takes its place among the rest as
+  // one item, ordered by the policy governing the scope.
   virtual std::vector<FocusNode*> sortDescendants(FocusScopeNode& scope) const;
+  // Orders one level of items (nodes, or group nodes standing for their members); the base
+  // keeps tree order.
+  virtual std::vector<FocusNode*> sortNodes(std::vector<FocusNode*> nodes) const { return nodes; }
   bool next(FocusNode& current);
   bool previous(FocusNode& current);
   // The directional move: called with the focused node, true when focus moved. Searches the
@@ -64,7 +69,7 @@ class FocusTraversalPolicy {
 // Reading order: rows of nodes that overlap vertically, top to bottom; left to right in a row.
 class ReadingOrderTraversalPolicy : public FocusTraversalPolicy {
  public:
-  std::vector<FocusNode*> sortDescendants(FocusScopeNode& scope) const override;
+  std::vector<FocusNode*> sortNodes(std::vector<FocusNode*> nodes) const override;
 };
 
 // The policy governing `node` (its nearest traversal group's, then its scopes', then the
