@@ -40,7 +40,8 @@ class FocusTraversalPolicy {
   static std::vector<FocusNode*> traversalDescendants(FocusNode& node);
 
   // Forgets the directional moves made inside `scope` (so the next move searches afresh).
-  // The whole history is forgotten on its own whenever focus changes by other means.
+  // A scope's history is also forgotten on Tab, and all of it whenever focus changes by
+  // other means than this policy.
   void clearDirectionalHistory(const FocusScopeNode& scope);
   bool hasDirectionalHistory(const FocusScopeNode& scope) const;
 
