@@ -60,6 +60,13 @@ bool FocusNode::isDescendantOf(const FocusNode* n) const {
   return false;
 }
 
+bool FocusNode::skipTraversal() const {
+  if (_skipTraversal) return true;
+  for (FocusNode* a = _parent; a; a = a->_parent)
+    if (!a->_descendantsAreTraversable) return true;
+  return false;
+}
+
 bool FocusNode::canRequestFocus() const {
   if (!_canRequestFocus) return false;
   for (FocusNode* a = _parent; a; a = a->_parent)
@@ -126,6 +133,11 @@ void FocusScopeNode::setFirstFocus(FocusNode* n) {
   focusHistory.push_back(n);
 }
 
+FocusTraversalGroupNode::FocusTraversalGroupNode(QString label) : FocusNode(std::move(label)) {
+  _canRequestFocus = false;
+  _skipTraversal = true;
+}
+
 // ---- manager
 
 FocusManager::FocusManager() : _root(std::make_unique<FocusScopeNode>(QStringLiteral("root"))) {
@@ -148,6 +160,7 @@ void FocusManager::setPrimary(FocusNode* n) {
   if (n == _primary) return;
   FocusNode* old = _primary;
   _primary = n;
+  ++_serial;
   if (n)
     for (FocusNode* a = n; a; a = a->parent())
       if (FocusScopeNode* s = a->enclosingScope()) s->setFirstFocus(a);
@@ -176,19 +189,27 @@ void FocusManager::nodeGone(FocusNode* n) {
   }
 }
 
-FocusTraversalPolicy& FocusManager::policyFor(FocusNode* n) {
-  for (FocusNode* a = n; a; a = a->parent())
+FocusTraversalPolicy& FocusManager::policyFor(FocusNode& n) {
+  for (FocusNode* a = &n; a; a = a->parent()) {
+    if (a->isTraversalGroup() && static_cast<FocusTraversalGroupNode*>(a)->traversalPolicy)
+      return *static_cast<FocusTraversalGroupNode*>(a)->traversalPolicy;
     if (a->isScope() && static_cast<FocusScopeNode*>(a)->traversalPolicy)
       return *static_cast<FocusScopeNode*>(a)->traversalPolicy;
+  }
   return *_root->traversalPolicy;
 }
 
-bool FocusManager::nextFocus() { return policyFor(_primary ? _primary : _root.get()).next(_primary ? *_primary : *_root); }
+bool FocusManager::nextFocus() {
+  FocusNode& from = _primary ? *_primary : *_root;
+  return policyFor(from).next(from);
+}
 bool FocusManager::previousFocus() {
-  return policyFor(_primary ? _primary : _root.get()).previous(_primary ? *_primary : *_root);
+  FocusNode& from = _primary ? *_primary : *_root;
+  return policyFor(from).previous(from);
 }
 bool FocusManager::focusInDirection(TraversalDirection d) {
-  return policyFor(_primary ? _primary : _root.get()).inDirection(_primary ? *_primary : *_root, d);
+  FocusNode& from = _primary ? *_primary : *_root;
+  return policyFor(from).inDirection(from, d);
 }
 
 void FocusManager::handlePointerDown() { _movedByKey.setValue(false); }

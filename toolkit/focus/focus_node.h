@@ -64,10 +64,15 @@ class FocusNode : public ChangeNotifier {
 
   virtual bool canRequestFocus() const;
   void setCanRequestFocus(bool v) { _canRequestFocus = v; notifyListeners(); }
-  virtual bool skipTraversal() const { return _skipTraversal; }
+  // True when the node's own flag says so or an ancestor keeps its descendants out of
+  // traversal. A skipped node still takes focus by a direct request.
+  virtual bool skipTraversal() const;
   void setSkipTraversal(bool v) { _skipTraversal = v; }
   bool descendantsAreFocusable() const { return _descendantsAreFocusable; }
   void setDescendantsAreFocusable(bool v);
+  // False keeps every descendant out of Tab and arrow traversal; they stay focusable.
+  bool descendantsAreTraversable() const { return _descendantsAreTraversable; }
+  void setDescendantsAreTraversable(bool v) { _descendantsAreTraversable = v; }
   // Whether the node may be reached by traversal: focusable and not skipped.
   bool isTraversable() const { return canRequestFocus() && !skipTraversal(); }
 
@@ -80,28 +85,48 @@ class FocusNode : public ChangeNotifier {
   void unfocus();
   QRectF globalRect() const { return rect ? rect() : QRectF(); }
   virtual bool isScope() const { return false; }
+  virtual bool isTraversalGroup() const { return false; }
 
  protected:
   FocusNode* _parent = nullptr;
   std::vector<FocusNode*> _children;
-  bool _canRequestFocus = true, _skipTraversal = false, _descendantsAreFocusable = true;
+  bool _canRequestFocus = true, _skipTraversal = false, _descendantsAreFocusable = true,
+       _descendantsAreTraversable = true;
   FocusManager* _ownerManager = nullptr;  // set on a manager's root scope only
   friend class FocusManager;
 };
 
 class FocusTraversalPolicy;
 
+// What traversal does at the edge of a scope: wrap to the other end (closedLoop), stay
+// (stop; leaveView acts the same, the view being the whole window), or continue in the
+// enclosing scope's traversal past this scope (parentScope).
+enum class TraversalEdgeBehavior { closedLoop, leaveView, parentScope, stop };
+
 // A group of nodes that remembers which of its descendants had focus last; focusing the scope
-// focuses that one. Traversal stays inside the scope.
+// focuses that one. Traversal stays inside the scope unless its edge behaviours say otherwise.
 class FocusScopeNode : public FocusNode {
  public:
   using FocusNode::FocusNode;
   bool isScope() const override { return true; }
   FocusNode* focusedChild() const;
   std::shared_ptr<FocusTraversalPolicy> traversalPolicy;
+  // Tab and Shift+Tab at the first or last node.
+  TraversalEdgeBehavior traversalEdgeBehavior = TraversalEdgeBehavior::closedLoop;
+  // An arrow key with nothing ahead inside the scope.
+  TraversalEdgeBehavior directionalTraversalEdgeBehavior = TraversalEdgeBehavior::stop;
   // Descendants in focus order of the last ones focused, most recent last.
   std::vector<FocusNode*> focusHistory;
   void setFirstFocus(FocusNode* n);
+};
+
+// A node that takes no focus and carries the traversal policy for the nodes below it (the
+// nearest group's policy governs a node, before any scope's).
+class FocusTraversalGroupNode final : public FocusNode {
+ public:
+  explicit FocusTraversalGroupNode(QString debugLabel = {});
+  bool isTraversalGroup() const override { return true; }
+  std::shared_ptr<FocusTraversalPolicy> traversalPolicy;
 };
 
 enum class TraversalDirection { up, right, down, left };
@@ -122,6 +147,11 @@ class FocusManager final {
   bool nextFocus();
   bool previousFocus();
   bool focusInDirection(TraversalDirection d);
+  // The policy that governs `n`: its nearest traversal group's, else its nearest scope's that
+  // has one, else the root scope's.
+  FocusTraversalPolicy& policyFor(FocusNode& n);
+  // Counts changes of the primary focus; a policy compares it to tell its own moves from others.
+  quint64 focusChangeSerial() const { return _serial; }
   // True while focus was last moved by a key (Tab, an arrow, a select key).
   ValueNotifier<bool>& focusMovedByKey() { return _movedByKey; }
   std::function<void(FocusNode* from, FocusNode* to)> onFocusChanged;
@@ -130,9 +160,9 @@ class FocusManager final {
   friend class FocusNode;
   void setPrimary(FocusNode* n);
   void nodeGone(FocusNode* n);
-  FocusTraversalPolicy& policyFor(FocusNode* n);
   std::unique_ptr<FocusScopeNode> _root;
   FocusNode* _primary = nullptr;
+  quint64 _serial = 0;
   ValueNotifier<bool> _movedByKey{false};
 };
 

@@ -45,7 +45,7 @@ void DragGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
     _globalDistanceMoved = 0;
     _kind = down.kind;
     _lastTime = down.timeStamp;
-    if (onDown) onDown({down.position, down.localPosition});
+    if (onDown) onDown({down.position, down.localPosition, down.modifiers});
   } else if (_state == State::accepted) {
     resolve(GestureDisposition::accepted);
   }

@@ -6,6 +6,7 @@ namespace tk {
 
 struct DragDownDetails {
   QPointF globalPosition, localPosition;
+  Qt::KeyboardModifiers modifiers;  // held at the press
 };
 struct DragStartDetails {
   QPointF globalPosition, localPosition;

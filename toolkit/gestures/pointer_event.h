@@ -3,6 +3,7 @@
 
 #include <QPointF>
 #include <QtGlobal>
+#include <qnamespace.h>
 
 namespace tk {
 
@@ -28,6 +29,8 @@ struct PointerEvent {
   QPointF pan;
   double scale = 1.0;
   int buttons = 0;
+  // Keyboard modifiers held when the event happened (Shift+click extends a selection).
+  Qt::KeyboardModifiers modifiers;
   double pressure = 0;
   Duration timeStamp{0};
 };

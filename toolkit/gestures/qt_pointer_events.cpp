@@ -48,6 +48,7 @@ std::vector<PointerEvent> pointerEventsFromQt(const QEvent* event) {
       // A release reports the buttons still down; the toolkit keeps the released one on up.
       p.buttons = p.type == PointerEventType::up ? int(m->buttons() | m->button()) : int(m->buttons());
       if (p.type == PointerEventType::down) p.buttons = int(m->button());
+      p.modifiers = m->modifiers();
       p.timeStamp = stamp(m);
       out.push_back(p);
       break;
@@ -63,6 +64,7 @@ std::vector<PointerEvent> pointerEventsFromQt(const QEvent* event) {
         p.kind = PointerDeviceKind::touch;
         p.position = pt.position();
         p.pressure = pt.pressure();
+        p.modifiers = t->modifiers();
         p.timeStamp = stamp(t);
         if (event->type() == QEvent::TouchCancel) p.type = PointerEventType::cancel;
         else if (pt.state() == QEventPoint::Pressed) p.type = PointerEventType::down;
@@ -89,6 +91,7 @@ std::vector<PointerEvent> pointerEventsFromQt(const QEvent* event) {
       p.position = t->position();
       p.pressure = t->pressure();
       p.buttons = p.type == PointerEventType::down ? int(t->button()) : int(t->buttons() | t->button());
+      p.modifiers = t->modifiers();
       p.timeStamp = stamp(t);
       out.push_back(p);
       break;
@@ -97,6 +100,7 @@ std::vector<PointerEvent> pointerEventsFromQt(const QEvent* event) {
       auto* w = static_cast<const QWheelEvent*>(event);
       PointerEvent p;
       p.position = w->position();
+      p.modifiers = w->modifiers();
       p.timeStamp = stamp(w);
       // 120 angle units are one wheel step of 40 logical pixels (pixel deltas are used as is).
       const QPointF d = !w->pixelDelta().isNull() ? QPointF(w->pixelDelta()) : QPointF(w->angleDelta()) / 3.0;

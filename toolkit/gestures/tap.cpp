@@ -7,7 +7,7 @@
 namespace tk {
 
 namespace {
-TapDetails details(const PointerEvent& e) { return {e.position, e.localPosition, e.kind, e.buttons}; }
+TapDetails details(const PointerEvent& e) { return {e.position, e.localPosition, e.kind, e.buttons, e.modifiers}; }
 }  // namespace
 
 bool TapGestureRecognizer::isPointerAllowed(const PointerEvent& down) const {
@@ -147,7 +147,7 @@ void DoubleTapGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
       reset();  // the first tap stands alone
       return;
     }
-    if (onDoubleTapDown) onDoubleTapDown(TapDetails{down.position, down.localPosition, down.kind, down.buttons});
+    if (onDoubleTapDown) onDoubleTapDown(TapDetails{down.position, down.localPosition, down.kind, down.buttons, down.modifiers});
   }
   track(down);
 }

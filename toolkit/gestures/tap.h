@@ -7,6 +7,7 @@ struct TapDetails {
   QPointF globalPosition, localPosition;
   PointerDeviceKind kind = PointerDeviceKind::mouse;
   int buttons = 0;
+  Qt::KeyboardModifiers modifiers;  // held at the event (the press, for a double tap's down)
 };
 
 // A press and release within the slop, with the primary or the secondary button. Tap down is

@@ -118,6 +118,7 @@ void HostWindow::pointer(QMouseEvent* e, PointerEventType type) {
                : PointerDeviceKind::mouse;
   p.position = e->position();
   p.buttons = int(e->buttons());
+  p.modifiers = e->modifiers();
   p.timeStamp = Duration(qint64(e->timestamp()) * 1000);
   _view->mouseTracker().handleEvent(p);
   if (onPointerEvent) onPointerEvent(p);
@@ -134,6 +135,7 @@ void HostWindow::wheelEvent(QWheelEvent* e) {
   p.type = PointerEventType::scroll;
   p.position = e->position();
   p.scrollDelta = QPointF(-e->angleDelta().x() / 8.0 * 2.0, -e->angleDelta().y() / 8.0 * 2.0);
+  p.modifiers = e->modifiers();
   p.timeStamp = Duration(qint64(e->timestamp()) * 1000);
   if (onPointerEvent) onPointerEvent(p);
 }

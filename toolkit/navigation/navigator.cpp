@@ -412,10 +412,18 @@ void NavigatorState::installAndInsert(Entry& e, const Route* below) {
   (void)below;
   Route& r = *e.route;
   r._navigator = this;
+  applyFocusEdgeBehaviors(r);
   r.run(RouteMoment::install, [&] { r.install(); });
   const OverlayEntry* above = topOverlayEntryBelow(r);
   if (OverlayState* o = overlay()) o->insertAll(r.overlayEntries(), above);
   else _pendingOverlay.insert(_pendingOverlay.end(), r.overlayEntries().begin(), r.overlayEntries().end());
+}
+
+void NavigatorState::applyFocusEdgeBehaviors(Route& r) const {
+  if (auto* modal = dynamic_cast<ModalRoute*>(&r)) {
+    modal->focusScopeNode().traversalEdgeBehavior = widget().routeTraversalEdgeBehavior;
+    modal->focusScopeNode().directionalTraversalEdgeBehavior = widget().routeDirectionalTraversalEdgeBehavior;
+  }
 }
 
 void NavigatorState::addInitial(RouteRef route, PageRef page) {
@@ -642,7 +650,10 @@ void NavigatorState::syncPages(const std::vector<PageRef>& pages) {
   }
 }
 
-void NavigatorState::didUpdateWidget(const Widget&) { syncPages(widget().pages); }
+void NavigatorState::didUpdateWidget(const Widget&) {
+  for (Entry& e : _history) applyFocusEdgeBehaviors(*e.route);
+  syncPages(widget().pages);
+}
 
 void NavigatorState::dispose() {
   _alive.reset();

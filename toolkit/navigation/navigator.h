@@ -289,6 +289,10 @@ class Navigator final : public StatefulWidget {
   // Called when a page's route was popped so the owner drops the page from its list.
   std::function<void(const Page&)> onDidRemovePage;
   std::vector<RouteRef> initialRoutes;
+  // Edge behaviours of every route's focus scope, for Tab and for the arrow keys. A nested
+  // navigator takes parentScope so traversal leaves it for the scope around it.
+  TraversalEdgeBehavior routeTraversalEdgeBehavior = TraversalEdgeBehavior::closedLoop;
+  TraversalEdgeBehavior routeDirectionalTraversalEdgeBehavior = TraversalEdgeBehavior::stop;
   std::unique_ptr<StateBase> createState() const override;
 
   // The nearest navigator (the outermost with rootNavigator).
@@ -370,6 +374,7 @@ class NavigatorState final : public State<Navigator> {
   Route* nextPresent(const Route& r) const;
   const OverlayEntry* topOverlayEntryBelow(const Route& r) const;
   void installAndInsert(Entry& e, const Route* below);
+  void applyFocusEdgeBehaviors(Route& r) const;
   void addInitial(RouteRef route, PageRef page);
   void remove(Entry& e);
   void syncPages(const std::vector<PageRef>& pages);

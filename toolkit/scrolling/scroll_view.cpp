@@ -169,7 +169,8 @@ ScrollableState* Scrollable::maybeOf(BuildContext& context) {
   return w ? w->state : nullptr;
 }
 
-TickerFuture Scrollable::ensureVisible(BuildContext& context, double alignment, Duration duration, CurveRef curve) {
+TickerFuture Scrollable::ensureVisible(BuildContext& context, double alignment, Duration duration, CurveRef curve,
+                                       ScrollPositionAlignmentPolicy alignmentPolicy) {
   TickerFuture last = TickerFuture::complete();
   RenderObject* target = context.findRenderObject();
   if (!target) return last;
@@ -182,7 +183,16 @@ TickerFuture Scrollable::ensureVisible(BuildContext& context, double alignment, 
     if (!node) break;
     auto* viewport = static_cast<RenderViewport*>(node);
     ScrollPosition& p = s->position();
-    const double to = std::clamp(viewport->getOffsetToReveal(*target, alignment), p.minScrollExtent(), p.maxScrollExtent());
+    auto reveal = [&](double a) {
+      return std::clamp(viewport->getOffsetToReveal(*target, a), p.minScrollExtent(), p.maxScrollExtent());
+    };
+    double to = p.pixels();
+    switch (alignmentPolicy) {
+      case ScrollPositionAlignmentPolicy::explicitAlignment: to = reveal(alignment); break;
+      // Only forward, so a target already in view stays where it is.
+      case ScrollPositionAlignmentPolicy::keepVisibleAtEnd: to = std::max(p.pixels(), reveal(1.0)); break;
+      case ScrollPositionAlignmentPolicy::keepVisibleAtStart: to = std::min(p.pixels(), reveal(0.0)); break;
+    }
     if (to != p.pixels()) last = duration.count() ? p.animateTo(to, duration, curve) : (p.jumpTo(to), last);
     target = viewport;
     scope = s->context().getInheritedWidgetOfExactType<ScrollableScope>();

@@ -1,6 +1,7 @@
 #pragma once
 #include "toolkit/rendering/sliver.h"
 #include "toolkit/gestures/drag.h"
+#include "toolkit/scrolling/scroll_alignment.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/inherited.h"
 #include "toolkit/widgets/render_object_widget.h"
@@ -142,9 +143,10 @@ class Scrollable final : public StatefulWidget {
 
   static ScrollableState* maybeOf(BuildContext& context);
   // Scrolls every enclosing scrollable so that `context`'s render object shows at `alignment`
-  // (0 leading edge, 1 trailing edge). A zero duration jumps.
-  static TickerFuture ensureVisible(BuildContext& context, double alignment = 0, Duration duration = Duration(0),
-                                    CurveRef curve = nullptr);
+  // (0 leading edge, 1 trailing edge), as `alignmentPolicy` says. A zero duration jumps.
+  static TickerFuture ensureVisible(
+      BuildContext& context, double alignment = 0, Duration duration = Duration(0), CurveRef curve = nullptr,
+      ScrollPositionAlignmentPolicy alignmentPolicy = ScrollPositionAlignmentPolicy::explicitAlignment);
 };
 
 class ScrollableState final : public State<Scrollable>, public ScrollContext {

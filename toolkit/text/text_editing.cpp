@@ -218,9 +218,12 @@ void TextEditingController::dragTo(int offset) {
   setSelection({s.base, offset});
 }
 
-void TextEditingController::doubleTapAt(int offset) {
+void TextEditingController::doubleTapAt(int offset, bool extend) {
   if (obscureText) return selectAll();
-  setSelection(wordAt(_value.text, offset));
+  const TextSelection word = wordAt(_value.text, offset);
+  const TextSelection s = _value.selection;
+  if (extend && s.isValid()) return setSelection({s.base, offset < s.base ? word.start() : word.end()});
+  setSelection(word);
 }
 
 void TextEditingController::setComposing(const QString& preedit, int cursorInPreedit) {

@@ -82,9 +82,11 @@ class TextEditingController final : public ChangeNotifier {
   bool canRedo() const { return _undoIndex + 1 < int(_history.size()); }
 
   // Pointer selection: a press puts the caret, a drag extends, a double press selects a word.
+  // With extend (Shift held) the selection keeps its base and the press moves its extent;
+  // a double press then moves it to the edge of the word that points away from the base.
   void tapAt(int offset, bool extend = false);
   void dragTo(int offset);
-  void doubleTapAt(int offset);
+  void doubleTapAt(int offset, bool extend = false);
 
   // Input method: preedit shows inside the text as the composing range; commit replaces it.
   void setComposing(const QString& preedit, int cursorInPreedit);

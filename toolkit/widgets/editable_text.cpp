@@ -239,12 +239,14 @@ WidgetRef EditableTextState::build(BuildContext&) {
       recognizerFactory<PanGestureRecognizer>([this](PanGestureRecognizer& r) {
         r.onDown = [this](const DragDownDetails& d) {
           if (!_node->hasFocus()) _node->requestFocus();
-          widget().controller->tapAt(offsetAt(d.globalPosition));
+          widget().controller->tapAt(offsetAt(d.globalPosition), d.modifiers.testFlag(Qt::ShiftModifier));
         };
         r.onUpdate = [this](const DragUpdateDetails& u) { widget().controller->dragTo(offsetAt(u.globalPosition)); };
       }),
       recognizerFactory<DoubleTapGestureRecognizer>([this](DoubleTapGestureRecognizer& r) {
-        r.onDoubleTapDown = [this](const TapDetails& t) { widget().controller->doubleTapAt(offsetAt(t.globalPosition)); };
+        r.onDoubleTapDown = [this](const TapDetails& t) {
+          widget().controller->doubleTapAt(offsetAt(t.globalPosition), t.modifiers.testFlag(Qt::ShiftModifier));
+        };
       }),
   };
   auto raw = make<RawGestureDetector>(std::move(gestures), focus);

@@ -8,7 +8,8 @@ namespace tk {
 
 // An editable text field over a TextEditingController: shows its value, blinks the caret
 // while focused (500 ms on, 500 ms off, on the scheduler's clock), places the caret on a press,
-// selects by dragging and a word on a double press, edits by keys through its focus node
+// selects by dragging and a word on a double press (with Shift held, a press or a drag extends
+// the selection from its base, by words on a double press), edits by keys through its focus node
 // (keys it does not take bubble on along the focus chain), copies, cuts and pastes, undoes and
 // redoes, hides obscured text and takes input-method preedit and commits while focused.
 class EditableText final : public StatefulWidget {

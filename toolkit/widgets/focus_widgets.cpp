@@ -99,11 +99,18 @@ class FocusState : public StateBase {
     }
     if (f.skipTraversal) _node->setSkipTraversal(*f.skipTraversal);
     if (f.descendantsAreFocusable) _node->setDescendantsAreFocusable(*f.descendantsAreFocusable);
+    if (f.descendantsAreTraversable || _own) _node->setDescendantsAreTraversable(f.descendantsAreTraversable.value_or(true));
     if (f.onKeyEvent || _own) _node->onKeyEvent = f.onKeyEvent;
     if (!f.debugLabel.isEmpty()) _node->debugLabel = f.debugLabel;
     if (auto* scope = dynamic_cast<FocusScopeNode*>(_node); scope && dynamic_cast<const FocusScope*>(&f)) {
       auto& policy = static_cast<const FocusScope&>(f).traversalPolicy;
       if (policy || _own) scope->traversalPolicy = policy;
+      const auto& fs = static_cast<const FocusScope&>(f);
+      if (fs.traversalEdgeBehavior || _own)
+        scope->traversalEdgeBehavior = fs.traversalEdgeBehavior.value_or(TraversalEdgeBehavior::closedLoop);
+      if (fs.directionalTraversalEdgeBehavior || _own)
+        scope->directionalTraversalEdgeBehavior =
+            fs.directionalTraversalEdgeBehavior.value_or(TraversalEdgeBehavior::stop);
     }
   }
 
@@ -210,6 +217,77 @@ FocusScopeNode* FocusScope::of(BuildContext& context) {
     e = markerElement(*e->parent(), false);
   }
   return &FocusManager::instance().rootScope();
+}
+
+// ---- FocusTraversalGroup: a Focus whose own node is a group node carrying the policy.
+
+namespace {
+
+class GroupFocus final : public Focus {
+ public:
+  GroupFocus(WidgetRef child, std::shared_ptr<FocusTraversalPolicy> policy)
+      : Focus(std::move(child)), policy(std::move(policy)) {
+    canRequestFocus = false;
+    skipTraversal = true;
+  }
+  std::shared_ptr<FocusTraversalPolicy> policy;
+  std::unique_ptr<StateBase> createState() const override;
+
+ protected:
+  std::unique_ptr<FocusNode> makeNode() const override { return std::make_unique<FocusTraversalGroupNode>(debugLabel); }
+};
+
+class GroupFocusState final : public FocusState {
+ protected:
+  // Not what Focus::maybeOf answers: the group is no focus target.
+  bool structural() const override { return true; }
+  void configure() override {
+    FocusState::configure();
+    static_cast<FocusTraversalGroupNode&>(node()).traversalPolicy = static_cast<const GroupFocus&>(widgetBase()).policy;
+  }
+};
+
+std::unique_ptr<StateBase> GroupFocus::createState() const { return std::make_unique<GroupFocusState>(); }
+
+// Publishes the group's policy to FocusTraversalGroup::maybeOf.
+class GroupMarker final : public InheritedWidget {
+ public:
+  GroupMarker(FocusTraversalPolicy* policy, WidgetRef child) : InheritedWidget(std::move(child)), policy(policy) {}
+  FocusTraversalPolicy* policy;
+  bool updateShouldNotify(const InheritedWidget& old) const override {
+    return static_cast<const GroupMarker&>(old).policy != policy;
+  }
+};
+
+class FocusTraversalGroupState final : public State<FocusTraversalGroup> {
+ public:
+  WidgetRef build(BuildContext&) override {
+    const auto& g = widget();
+    if (g.policy) _fallback.reset();
+    else if (!_fallback) _fallback = std::make_shared<ReadingOrderTraversalPolicy>();
+    auto policy = g.policy ? g.policy : _fallback;
+    auto focus = make<GroupFocus>(make<GroupMarker>(policy.get(), g.child), policy);
+    focus->descendantsAreFocusable = g.descendantsAreFocusable;
+    focus->descendantsAreTraversable = g.descendantsAreTraversable;
+    return focus;
+  }
+
+ private:
+  std::shared_ptr<FocusTraversalPolicy> _fallback;  // kept across builds: it holds history
+};
+
+}  // namespace
+
+FocusTraversalGroup::FocusTraversalGroup(WidgetRef child, std::shared_ptr<FocusTraversalPolicy> policy, KeyRef key)
+    : StatefulWidget(std::move(key)), child(std::move(child)), policy(std::move(policy)) {}
+
+std::unique_ptr<StateBase> FocusTraversalGroup::createState() const {
+  return std::make_unique<FocusTraversalGroupState>();
+}
+
+FocusTraversalPolicy* FocusTraversalGroup::maybeOf(BuildContext& context) {
+  auto* m = context.dependOnInheritedWidgetOfExactType<GroupMarker>();
+  return m ? m->policy : nullptr;
 }
 
 WidgetRef ExcludeFocus::build(BuildContext&) const {

@@ -25,8 +25,8 @@ class Focus : public StatefulWidget {
   bool autofocus = false;
   std::function<void(bool)> onFocusChange;
   std::function<KeyEventResult(FocusNode&, const KeyEvent&)> onKeyEvent;
-  // Applied to the node when set (an own node takes true, false, true by default).
-  std::optional<bool> canRequestFocus, skipTraversal, descendantsAreFocusable;
+  // Applied to the node when set (an own node takes true, false, true, true by default).
+  std::optional<bool> canRequestFocus, skipTraversal, descendantsAreFocusable, descendantsAreTraversable;
   QString debugLabel;
 
   std::unique_ptr<StateBase> createState() const override;
@@ -49,11 +49,28 @@ class FocusScope final : public Focus {
   explicit FocusScope(WidgetRef child, FocusScopeNode* node = nullptr, KeyRef key = nullptr)
       : Focus(std::move(child), node, std::move(key)) {}
   std::shared_ptr<FocusTraversalPolicy> traversalPolicy;
+  // Applied to the node when set (an own node takes closedLoop and stop by default).
+  std::optional<TraversalEdgeBehavior> traversalEdgeBehavior, directionalTraversalEdgeBehavior;
   // The scope node of the nearest FocusScope above (registers a dependency), or the root.
   static FocusScopeNode* of(BuildContext& context);
 
  protected:
   std::unique_ptr<FocusNode> makeNode() const override;
+};
+
+// Gives the subtree its own traversal policy: the nearest group's policy governs the nodes
+// below it. The group's node takes no focus and is no stop of traversal.
+class FocusTraversalGroup final : public StatefulWidget {
+ public:
+  explicit FocusTraversalGroup(WidgetRef child, std::shared_ptr<FocusTraversalPolicy> policy = nullptr,
+                               KeyRef key = nullptr);
+  WidgetRef child;
+  std::shared_ptr<FocusTraversalPolicy> policy;  // reading order when none is given
+  bool descendantsAreFocusable = true;
+  bool descendantsAreTraversable = true;
+  std::unique_ptr<StateBase> createState() const override;
+  // The policy of the nearest group above `context` (registers a dependency), or null.
+  static FocusTraversalPolicy* maybeOf(BuildContext& context);
 };
 
 // Takes the subtree out of focus: nothing below can take focus or be reached by traversal.

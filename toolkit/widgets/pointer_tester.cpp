@@ -23,6 +23,7 @@ void PointerTester::send(PointerEventType type, QPointF at, int buttons, int poi
   e.position = at;
   e.delta = _at.count(pointer) ? at - _at[pointer] : QPointF();
   e.buttons = buttons;
+  e.modifiers = modifiers;
   e.timeStamp = _tester.clock().now();
   _at[pointer] = at;
   GestureBinding::instance().handlePointerEvent(e);
@@ -66,6 +67,7 @@ void PointerTester::hover(QPointF at) {
   e.type = PointerEventType::hover;
   e.kind = _kind;
   e.position = at;
+  e.modifiers = modifiers;
   e.timeStamp = _tester.clock().now();
   GestureBinding::instance().handlePointerEvent(e);
   _tester.hover(at);

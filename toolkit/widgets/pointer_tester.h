@@ -21,6 +21,8 @@ class PointerTester final {
   // Down at `from`, `steps` moves of 16 ms to `from + by`, then up (unless `release` is false).
   void drag(QPointF from, QPointF by, int steps = 8, bool release = true);
   void hover(QPointF at);
+  // Keyboard modifiers held: every event sent from now on carries them.
+  Qt::KeyboardModifiers modifiers;
 
  private:
   void send(PointerEventType type, QPointF at, int buttons, int pointer);

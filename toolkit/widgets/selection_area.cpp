@@ -92,6 +92,17 @@ void SelectionRegistry::selectWordAt(QPointF global) {
   apply();
 }
 
+void SelectionRegistry::extendByWordTo(QPointF global) {
+  if (_anchor.index < 0) return selectWordAt(global);
+  const Point p = locate(global);
+  if (p.index < 0) return;
+  _ordered = inReadingOrder();
+  const auto [from, to] = _ordered[size_t(p.index)]->selectableWordAt(p.offset);
+  const bool before = p.index < _anchor.index || (p.index == _anchor.index && p.offset < _anchor.offset);
+  _extent = {p.index, before ? from : to};
+  apply();
+}
+
 void SelectionRegistry::selectAll() {
   _ordered = inReadingOrder();
   if (_ordered.empty()) return;
@@ -183,13 +194,25 @@ WidgetRef SelectionAreaState::build(BuildContext&) {
       recognizerFactory<PanGestureRecognizer>([this](PanGestureRecognizer& r) {
         r.onDown = [this](const DragDownDetails& d) {
           _node->requestFocus();
-          _anchor = _registry->locate(d.globalPosition);
+          const SelectionRegistry::Point at = _registry->locate(d.globalPosition);
+          if (d.modifiers.testFlag(Qt::ShiftModifier)) {
+            const SelectionRegistry::Point from = _registry->anchor().index >= 0 ? _registry->anchor() : _anchor;
+            if (from.index >= 0) {
+              _anchor = from;
+              _registry->select(_anchor, at);
+              return;
+            }
+          }
+          _anchor = at;
           _registry->clear();
         };
         r.onUpdate = [this](const DragUpdateDetails& u) { _registry->select(_anchor, _registry->locate(u.globalPosition)); };
       }),
       recognizerFactory<DoubleTapGestureRecognizer>([this](DoubleTapGestureRecognizer& r) {
-        r.onDoubleTapDown = [this](const TapDetails& t) { _registry->selectWordAt(t.globalPosition); };
+        r.onDoubleTapDown = [this](const TapDetails& t) {
+          if (t.modifiers.testFlag(Qt::ShiftModifier)) _registry->extendByWordTo(t.globalPosition);
+          else _registry->selectWordAt(t.globalPosition);
+        };
       }),
   };
   auto raw = make<RawGestureDetector>(std::move(gestures), focus);

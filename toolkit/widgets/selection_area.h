@@ -28,6 +28,11 @@ class SelectionRegistry final : public SelectionRegistrar {
   Point locate(QPointF global) const;
   void select(Point anchor, Point extent);
   void selectWordAt(QPointF global);
+  // Keeps the anchor and moves the extent to the edge of the word under a point that points
+  // away from the anchor; without an anchor, selects that word.
+  void extendByWordTo(QPointF global);
+  // Where the current selection starts (index -1: none).
+  Point anchor() const { return _anchor; }
   void selectAll();
   void clear();
   // The selected parts, a line break between selectables.
@@ -45,7 +50,8 @@ class SelectionRegistry final : public SelectionRegistrar {
 
 // Lets a person select the text of the paragraphs below by dragging across them (a double
 // press selects a word), copy it with Ctrl+C and select all with Ctrl+A while the area has
-// focus. A press without a drag clears the selection.
+// focus. A press without a drag clears the selection; with Shift held, a press (or a drag)
+// extends the selection, or selects from the last press when there is none.
 class SelectionArea final : public StatefulWidget {
  public:
   explicit SelectionArea(WidgetRef child, KeyRef key = nullptr) : StatefulWidget(std::move(key)), child(std::move(child)) {}
@@ -72,7 +78,7 @@ class SelectionAreaState final : public State<SelectionArea> {
   std::unique_ptr<FocusNode> _ownNode;
   FocusNode* _node = nullptr;
   std::unique_ptr<Clipboard> _systemClipboard;
-  SelectionRegistry::Point _anchor;
+  SelectionRegistry::Point _anchor;  // of the last press: where a drag or a Shift+press selects from
 };
 
 // Read-only text that can be selected and copied: a paragraph in its own selection area.

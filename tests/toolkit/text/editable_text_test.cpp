@@ -228,3 +228,68 @@ TEST_F(FieldTest, MultiLineFieldMovesTheCaretBetweenLinesAndDoubleClickSelectsAW
 }
 
 }  // namespace
+
+namespace {
+
+// A press (or drag, or double press) with modifiers held, on a field whose selection was
+// `before`. Offsets in "alpha beta gamma": words at [0,5), [6,10), [11,16).
+struct PressCase {
+  const char* name;
+  TextSelection before;
+  Qt::KeyboardModifiers modifiers;
+  int at;
+  std::optional<int> dragTo;  // none: a click
+  bool doublePress;
+  TextSelection expected;
+};
+
+class FieldPresses : public FieldTest, public ::testing::WithParamInterface<PressCase> {};
+
+TEST_P(FieldPresses, ShiftExtendsFromTheBaseOtherPressesPlaceTheCaret) {
+  const PressCase& c = GetParam();
+  controller.setText(QStringLiteral("alpha beta gamma"));
+  mount([](EditableText& f) { f.autofocus = true; });
+  tester.pump();
+  ASSERT_TRUE(state().focusNode().hasFocus());
+  controller.setSelection(c.before);
+  tester.pump();
+
+  PointerTester pointer(tester);
+  pointer.modifiers = c.modifiers;
+  const QPointF from = pointAt(c.at);
+  if (c.dragTo) {
+    pointer.drag(from, pointAt(*c.dragTo) - from);
+  } else {
+    pointer.tap(from);
+    if (c.doublePress) {
+      tester.pump(100ms);
+      pointer.tap(from);
+    }
+  }
+  tester.pump(400ms);
+  EXPECT_EQ(controller.selection(), c.expected)
+      << "got {" << controller.selection().base << ", " << controller.selection().extent << "}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, FieldPresses,
+    ::testing::Values(
+        PressCase{"click", {6, 10}, Qt::NoModifier, 3, std::nullopt, false, TextSelection::collapsed(3)},
+        PressCase{"controlClickPlacesTheCaret", TextSelection::collapsed(2), Qt::ControlModifier, 8, std::nullopt, false,
+                  TextSelection::collapsed(8)},
+        PressCase{"shiftClickAfterTheCaret", TextSelection::collapsed(2), Qt::ShiftModifier, 8, std::nullopt, false, {2, 8}},
+        PressCase{"shiftClickMovesTheExtentOfASelection", {6, 10}, Qt::ShiftModifier, 14, std::nullopt, false, {6, 14}},
+        PressCase{"shiftClickBeforeTheBaseReverses", {6, 10}, Qt::ShiftModifier, 2, std::nullopt, false, {6, 2}},
+        PressCase{"controlShiftClickExtends", TextSelection::collapsed(2), Qt::ShiftModifier | Qt::ControlModifier, 8,
+                  std::nullopt, false, {2, 8}},
+        PressCase{"dragSelectsFromThePress", TextSelection::collapsed(2), Qt::NoModifier, 6, 12, false, {6, 12}},
+        PressCase{"shiftDragSelectsFromTheBase", TextSelection::collapsed(2), Qt::ShiftModifier, 6, 12, false, {2, 12}},
+        PressCase{"shiftDragBackOverTheBase", TextSelection::collapsed(8), Qt::ShiftModifier, 12, 3, false, {8, 3}},
+        PressCase{"doublePressSelectsTheWord", TextSelection::collapsed(0), Qt::NoModifier, 13, std::nullopt, true, {11, 16}},
+        PressCase{"shiftDoublePressExtendsToTheWordEnd", TextSelection::collapsed(0), Qt::ShiftModifier, 13, std::nullopt, true,
+                  {0, 16}},
+        PressCase{"shiftDoublePressBeforeTheBaseExtendsToTheWordStart", TextSelection::collapsed(16), Qt::ShiftModifier, 8,
+                  std::nullopt, true, {16, 6}}),
+    [](const ::testing::TestParamInfo<PressCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -107,3 +107,57 @@ TEST_F(SelectionAreaTest, DoublePressSelectsAWordPressClearsAndCtrlASelectsAll) 
   FocusManager::instance().handleKeyEvent(ctrl(Qt::Key_A));
   EXPECT_EQ(u(lastChange), u(kFirst + "\n" + kSecond + "\n" + kThird));
 }
+
+// Presses in order, each long after the one before (no double press unless asked); with Shift
+// held a press moves the selection's extent and keeps where it started.
+TEST_F(SelectionAreaTest, ShiftPressExtendsTheSelectionAcrossParagraphs) {
+  const int first = int(kFirst.indexOf(QStringLiteral("first"))), last = int(kThird.indexOf(QStringLiteral("last")));
+  const int second = int(kSecond.indexOf(QStringLiteral("second")));
+  struct Step {
+    const char* what;
+    Qt::KeyboardModifiers modifiers;
+    KeyRef paragraph;
+    int offset;
+    bool doublePress;
+    QString expected;
+  };
+  const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+  const Step steps[] = {
+      {"a press selects nothing", Qt::NoModifier, k1, first, false, ""},
+      {"Shift+press in the third selects from the press", shift, k3, last, false,
+       kFirst.mid(first) + "\n" + kSecond + "\n" + kThird.left(last)},
+      {"Shift+press before the start reverses", shift, k1, 0, false, kFirst.left(first)},
+      {"Shift+press in the second", shift, k2, 2, false, kFirst.mid(first) + "\n" + kSecond.left(2)},
+      {"Shift+double press extends to the end of the word", shift, k3, last + 1, true,
+       kFirst.mid(first) + "\n" + kSecond + "\n" + kThird.left(last + 4)},
+      {"Shift+double press before the start extends to the word's start", shift, k1, 1, true, kFirst.left(first)},
+      {"a double press selects a word", Qt::NoModifier, k2, second + 1, true, "second"},
+      {"Shift+press extends the word's selection", shift, k3, 3, false, kSecond.mid(second) + "\n" + kThird.left(3)},
+      {"Ctrl+press does not extend", Qt::ControlModifier, k3, 5, false, ""},
+  };
+  PointerTester pointer(tester);
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    tester.pump(500ms);
+    pointer.modifiers = s.modifiers;
+    const QPointF p = at(s.paragraph, s.offset);
+    pointer.tap(p);
+    if (s.doublePress) {
+      tester.pump(80ms);
+      pointer.tap(p);
+    }
+    tester.pump();
+    EXPECT_EQ(u(lastChange), u(s.expected));
+  }
+
+  // After select-all a Shift+press extends that selection, not one from the last press.
+  tester.pump(500ms);
+  pointer.modifiers = Qt::NoModifier;
+  pointer.tap(at(k3, 5));
+  FocusManager::instance().handleKeyEvent(ctrl(Qt::Key_A));
+  tester.pump(500ms);
+  pointer.modifiers = shift;
+  pointer.tap(at(k2, 5));
+  tester.pump();
+  EXPECT_EQ(u(lastChange), u(kFirst + "\n" + kSecond.left(5)));
+}
