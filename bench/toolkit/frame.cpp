@@ -1,12 +1,12 @@
 // Frame cost of a 1280x720 view of 2,000 boxes, each with a rounded clip, a fill and a
 // label: a full build + layout + paint + composite, and a frame where one box changed.
+#include "bench/support/gui_bench_main.h"
 #include "toolkit/painting/canvas.h"
 #include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
 
-#include <QGuiApplication>
 #include <memory>
 #include <benchmark/benchmark.h>
 
@@ -150,11 +150,4 @@ BENCHMARK(BM_OneBoxRebuilt)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+OV_GUI_BENCHMARK_MAIN()

@@ -1,11 +1,11 @@
 // A 1280x720 view of a 100,000-item list scrolled by one viewport per frame: each frame
 // builds the newly exposed items, drops the old ones, lays out, paints and composites.
+#include "bench/support/gui_bench_main.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 using namespace tk;
@@ -49,11 +49,4 @@ BENCHMARK(BM_ScrollVariableExtentList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+OV_GUI_BENCHMARK_MAIN()

@@ -72,14 +72,7 @@ class ModalScope final : public InheritedWidget {
   }
 };
 
-class NavigatorScope final : public InheritedWidget {
- public:
-  NavigatorScope(NavigatorState* state, WidgetRef child) : InheritedWidget(std::move(child)), state(state) {}
-  NavigatorState* state;
-  bool updateShouldNotify(const InheritedWidget& old) const override {
-    return static_cast<const NavigatorScope&>(old).state != state;
-  }
-};
+using NavigatorScope = InheritedValue<NavigatorState*>;
 
 }  // namespace
 

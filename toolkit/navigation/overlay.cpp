@@ -6,14 +6,7 @@ namespace tk {
 
 namespace {
 
-class OverlayScope final : public InheritedWidget {
- public:
-  OverlayScope(OverlayState* state, WidgetRef child) : InheritedWidget(std::move(child)), state(state) {}
-  OverlayState* state;
-  bool updateShouldNotify(const InheritedWidget& old) const override {
-    return static_cast<const OverlayScope&>(old).state != state;
-  }
-};
+using OverlayScope = InheritedValue<OverlayState*>;
 
 class OverlayEntryView final : public StatefulWidget {
  public:
@@ -60,7 +53,7 @@ std::unique_ptr<StateBase> Overlay::createState() const { return std::make_uniqu
 
 OverlayState* Overlay::maybeOf(BuildContext& context) {
   auto* w = context.getInheritedWidgetOfExactType<OverlayScope>();
-  return w ? w->state : nullptr;
+  return w ? w->value : nullptr;
 }
 
 void OverlayState::initState() { insertAll(widget().initialEntries); }

@@ -59,38 +59,36 @@ void setStops(QGradient& g, const std::vector<QColor>& colors, std::vector<doubl
 }
 }  // namespace
 
-ShaderRef Shader::linear(QPointF from, QPointF to, std::vector<QColor> colors, std::vector<double> stops,
-                         TileMode tile) {
+ShaderRef Shader::fromGradient(Kind kind, const QGradient& g) {
   auto s = std::make_shared<Shader>();
-  QLinearGradient g(from, to);
-  setStops(g, colors, std::move(stops), tile);
-  s->_kind = Kind::linear;
+  s->_kind = kind;
   s->_brush = QBrush(g);
   return s;
+}
+
+ShaderRef Shader::linear(QPointF from, QPointF to, std::vector<QColor> colors, std::vector<double> stops,
+                         TileMode tile) {
+  QLinearGradient g(from, to);
+  setStops(g, colors, std::move(stops), tile);
+  return fromGradient(Kind::linear, g);
 }
 
 ShaderRef Shader::radial(QPointF center, double radius, std::vector<QColor> colors, std::vector<double> stops,
                          TileMode tile) {
-  auto s = std::make_shared<Shader>();
   QRadialGradient g(center, radius);
   setStops(g, colors, std::move(stops), tile);
-  s->_kind = Kind::radial;
-  s->_brush = QBrush(g);
-  return s;
+  return fromGradient(Kind::radial, g);
 }
 
 ShaderRef Shader::sweep(QPointF center, std::vector<QColor> colors, std::vector<double> stops,
                         double startAngle, double endAngle) {
-  auto s = std::make_shared<Shader>();
   // Qt's conical gradient runs counter-clockwise on screen from its angle; ours runs clockwise,
   // so the stops are mirrored and the start angle negated.
   constexpr double twoPi = 6.283185307179586;
   const double span = std::clamp((endAngle - startAngle) / twoPi, 1e-6, 1.0);
   QConicalGradient g(center, -startAngle * 360.0 / twoPi);
   setStops(g, colors, std::move(stops), TileMode::clamp, true, span);
-  s->_kind = Kind::sweep;
-  s->_brush = QBrush(g);
-  return s;
+  return fromGradient(Kind::sweep, g);
 }
 
 double Paint::outset() const {

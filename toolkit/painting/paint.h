@@ -39,6 +39,7 @@ class Shader {
   Kind kind() const { return _kind; }
 
  private:
+  static std::shared_ptr<const Shader> fromGradient(Kind kind, const QGradient& g);
   Kind _kind = Kind::linear;
   QBrush _brush;
 };

@@ -62,34 +62,17 @@ bool RenderBox::clearCachedValues() {
   return true;
 }
 
-double RenderBox::getMinIntrinsicWidth(double h) {
-  auto key = std::make_pair(0, h);
+double RenderBox::cachedIntrinsic(int which, double extent, double (RenderBox::*compute)(double)) {
+  auto key = std::make_pair(which, extent);
   auto& cache = caches().intrinsics;
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  return cache[key] = computeMinIntrinsicWidth(h);
+  return cache[key] = (this->*compute)(extent);
 }
-double RenderBox::getMaxIntrinsicWidth(double h) {
-  auto key = std::make_pair(1, h);
-  auto& cache = caches().intrinsics;
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  return cache[key] = computeMaxIntrinsicWidth(h);
-}
-double RenderBox::getMinIntrinsicHeight(double w) {
-  auto key = std::make_pair(2, w);
-  auto& cache = caches().intrinsics;
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  return cache[key] = computeMinIntrinsicHeight(w);
-}
-double RenderBox::getMaxIntrinsicHeight(double w) {
-  auto key = std::make_pair(3, w);
-  auto& cache = caches().intrinsics;
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  return cache[key] = computeMaxIntrinsicHeight(w);
-}
+double RenderBox::getMinIntrinsicWidth(double h) { return cachedIntrinsic(0, h, &RenderBox::computeMinIntrinsicWidth); }
+double RenderBox::getMaxIntrinsicWidth(double h) { return cachedIntrinsic(1, h, &RenderBox::computeMaxIntrinsicWidth); }
+double RenderBox::getMinIntrinsicHeight(double w) { return cachedIntrinsic(2, w, &RenderBox::computeMinIntrinsicHeight); }
+double RenderBox::getMaxIntrinsicHeight(double w) { return cachedIntrinsic(3, w, &RenderBox::computeMaxIntrinsicHeight); }
 
 QSizeF RenderBox::getDryLayout(const BoxConstraints& c) {
   auto key = std::make_tuple(c.minWidth, c.maxWidth, c.minHeight, c.maxHeight);

@@ -130,6 +130,8 @@ class RenderBox : public RenderObject {
     if (!_caches) _caches = std::make_unique<Caches>();
     return *_caches;
   }
+  // `which` tells the four intrinsic measures apart in the cache.
+  double cachedIntrinsic(int which, double extent, double (RenderBox::*compute)(double));
   std::unique_ptr<Caches> _caches;
 };
 

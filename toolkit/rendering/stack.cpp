@@ -93,29 +93,16 @@ void RenderStack::paint(PaintingContext& context, QPointF offset) {
   }
 }
 
-double RenderStack::computeMinIntrinsicWidth(double h) {
+// The widest or tallest non-positioned child: positioned ones do not size the stack.
+double RenderStack::largestUnpositioned(double (RenderBox::*get)(double), double extent) {
   double v = 0;
   for (auto* c : _children)
-    if (!c->parentDataAs<StackParentData>()->isPositioned()) v = std::max(v, c->getMinIntrinsicWidth(h));
+    if (!c->parentDataAs<StackParentData>()->isPositioned()) v = std::max(v, (c->*get)(extent));
   return v;
 }
-double RenderStack::computeMaxIntrinsicWidth(double h) {
-  double v = 0;
-  for (auto* c : _children)
-    if (!c->parentDataAs<StackParentData>()->isPositioned()) v = std::max(v, c->getMaxIntrinsicWidth(h));
-  return v;
-}
-double RenderStack::computeMinIntrinsicHeight(double w) {
-  double v = 0;
-  for (auto* c : _children)
-    if (!c->parentDataAs<StackParentData>()->isPositioned()) v = std::max(v, c->getMinIntrinsicHeight(w));
-  return v;
-}
-double RenderStack::computeMaxIntrinsicHeight(double w) {
-  double v = 0;
-  for (auto* c : _children)
-    if (!c->parentDataAs<StackParentData>()->isPositioned()) v = std::max(v, c->getMaxIntrinsicHeight(w));
-  return v;
-}
+double RenderStack::computeMinIntrinsicWidth(double h) { return largestUnpositioned(&RenderBox::getMinIntrinsicWidth, h); }
+double RenderStack::computeMaxIntrinsicWidth(double h) { return largestUnpositioned(&RenderBox::getMaxIntrinsicWidth, h); }
+double RenderStack::computeMinIntrinsicHeight(double w) { return largestUnpositioned(&RenderBox::getMinIntrinsicHeight, w); }
+double RenderStack::computeMaxIntrinsicHeight(double w) { return largestUnpositioned(&RenderBox::getMaxIntrinsicHeight, w); }
 
 }  // namespace tk

@@ -34,6 +34,7 @@ class RenderStack final : public RenderBoxContainer {
  private:
   QSizeF computeSize(const BoxConstraints& c, bool dry);
   BoxConstraints nonPositionedConstraints(const BoxConstraints& c) const;
+  double largestUnpositioned(double (RenderBox::*get)(double), double extent);
   Alignment _alignment = Alignment::topLeft();
   StackFit _fit = StackFit::loose;
   Clip _clip = Clip::hardEdge;

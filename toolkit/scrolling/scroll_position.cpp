@@ -184,21 +184,21 @@ double ScrollPosition::setPixels(double value) {
 void ScrollPosition::jumpTo(double value) {
   goIdle();
   if (pixels() == value) return;
-  const double old = pixels();
-  _pixels = value;
-  notifyListeners();
-  _activity->dispatchStart();
-  _activity->dispatchUpdate(value - old);
-  _activity->dispatchEnd();
+  moveInOneStep(value);
   goBallistic(0);
 }
 
+void ScrollPosition::moveInOneStep(double target) {
+  const double old = pixels();
+  _pixels = target;
+  notifyListeners();
+  _activity->dispatchStart();
+  _activity->dispatchUpdate(target - old);
+  _activity->dispatchEnd();
+}
+
 TickerFuture ScrollPosition::animateTo(double to, Duration duration, CurveRef curve) {
-  if (nearEqual(to, pixels(), _physics->tolerance(metrics()).distance)) {
-    jumpTo(to);
-    return TickerFuture::complete();
-  }
-  if (duration.count() == 0) {
+  if (nearEqual(to, pixels(), _physics->tolerance(metrics()).distance) || duration.count() == 0) {
     jumpTo(to);
     return TickerFuture::complete();
   }
@@ -214,12 +214,7 @@ void ScrollPosition::pointerScroll(double delta) {
   if (target == pixels()) return;
   goIdle();
   didUpdateScrollDirection(delta > 0 ? ScrollDirection::reverse : ScrollDirection::forward);
-  const double old = pixels();
-  _pixels = target;
-  notifyListeners();
-  _activity->dispatchStart();
-  _activity->dispatchUpdate(target - old);
-  _activity->dispatchEnd();
+  moveInOneStep(target);
   didUpdateScrollDirection(ScrollDirection::idle);
 }
 

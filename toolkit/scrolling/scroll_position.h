@@ -221,6 +221,10 @@ class ScrollPosition : public ChangeNotifier {
   bool _didChangeViewport = false, _haveDimensions = false;
   std::map<int, std::function<void()>> _onDispose;
   int _disposeIds = 0;
+
+ private:
+  // Sets the pixels with no physics and reports it as one whole scroll (start, update, end).
+  void moveInOneStep(double target);
 };
 
 // Hands out positions to the scrollables it controls and reads or moves them.

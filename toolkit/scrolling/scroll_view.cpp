@@ -145,9 +145,7 @@ void SliverListElement::removeChild(int index) {
 // ---- Viewport
 
 std::unique_ptr<RenderObject> Viewport::createRenderObject(BuildContext& context) const {
-  auto r = std::make_unique<RenderViewport>();
-  updateRenderObject(context, *r);
-  return r;
+  return createConfigured<RenderViewport>(*this, context);
 }
 
 void Viewport::updateRenderObject(BuildContext&, RenderObject& ro) const {

@@ -121,31 +121,25 @@ void TextEditingController::replaceSelection(const QString& s, bool typing) {
 
 void TextEditingController::insertText(const QString& s) { replaceSelection(s, true); }
 
-void TextEditingController::deleteBackward(bool word) {
+void TextEditingController::deleteBackward(bool word) { deleteAtCaret(false, word); }
+
+void TextEditingController::deleteForward(bool word) { deleteAtCaret(true, word); }
+
+// A selection is deleted whole; else one grapheme (or word) on the given side of the caret,
+// which ends up where the deleted text began.
+void TextEditingController::deleteAtCaret(bool forward, bool word) {
   if (readOnly) return;
   const TextSelection sel = _value.selection;
   if (!sel.isValid()) return;
   if (!sel.isCollapsed()) return replaceSelection({}, false);
-  const int to = sel.extent;
-  const int from = word ? previousWordStart(_value.text, to) : previousGrapheme(_value.text, to);
+  const QString& t = _value.text;
+  int from = sel.extent, to = sel.extent;
+  if (forward) to = word ? nextWordEnd(t, to) : nextGrapheme(t, to);
+  else from = word ? previousWordStart(t, from) : previousGrapheme(t, from);
   if (from == to) return;
   TextEditingValue v = _value;
   v.text.remove(from, to - from);
   v.selection = TextSelection::collapsed(from);
-  apply(v, false);
-  _lastWasTyping = false;
-}
-
-void TextEditingController::deleteForward(bool word) {
-  if (readOnly) return;
-  const TextSelection sel = _value.selection;
-  if (!sel.isValid()) return;
-  if (!sel.isCollapsed()) return replaceSelection({}, false);
-  const int from = sel.extent;
-  const int to = word ? nextWordEnd(_value.text, from) : nextGrapheme(_value.text, from);
-  if (from == to) return;
-  TextEditingValue v = _value;
-  v.text.remove(from, to - from);
   apply(v, false);
   _lastWasTyping = false;
 }

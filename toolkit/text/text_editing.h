@@ -99,6 +99,7 @@ class TextEditingController final : public ChangeNotifier {
 
  private:
   void replaceSelection(const QString& s, bool typing);
+  void deleteAtCaret(bool forward, bool word);
   void commitToHistory(bool typing);
   void apply(TextEditingValue v, bool typing);
   TextEditingValue _value;

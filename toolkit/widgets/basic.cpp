@@ -13,9 +13,7 @@ void Padding::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 std::unique_ptr<RenderObject> Align::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderPositionedBox>(alignment);
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderPositionedBox>(*this, c, alignment);
 }
 void Align::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderPositionedBox, r);
@@ -33,9 +31,7 @@ void ConstrainedBox::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 std::unique_ptr<RenderObject> IntrinsicWidth::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderIntrinsicWidth>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderIntrinsicWidth>(*this, c);
 }
 void IntrinsicWidth::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderIntrinsicWidth, r);
@@ -44,9 +40,7 @@ void IntrinsicWidth::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 std::unique_ptr<RenderObject> Offstage::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderOffstage>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderOffstage>(*this, c);
 }
 void Offstage::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderOffstage, r);
@@ -54,9 +48,7 @@ void Offstage::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 std::unique_ptr<RenderObject> FittedBox::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderFittedBox>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderFittedBox>(*this, c);
 }
 void FittedBox::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderFittedBox, r);
@@ -87,9 +79,7 @@ std::shared_ptr<Transform> Transform::rotate(double radians, WidgetRef child) {
   return make<Transform>(t, std::move(child));
 }
 std::unique_ptr<RenderObject> Transform::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderTransform>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderTransform>(*this, c);
 }
 void Transform::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderTransform, r);
@@ -105,9 +95,7 @@ WidgetRef ClipPath(std::function<QPainterPath(QSizeF)> clipper, WidgetRef child,
   return w;
 }
 std::unique_ptr<RenderObject> ClipShape::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderClip>(kind, clipBehavior);
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderClip>(*this, c, kind, clipBehavior);
 }
 void ClipShape::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderClip, r);
@@ -126,9 +114,7 @@ void DecoratedBox::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 std::unique_ptr<RenderObject> CustomPaint::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderCustomPaint>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderCustomPaint>(*this, c);
 }
 void CustomPaint::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderCustomPaint, r);
@@ -143,9 +129,7 @@ std::unique_ptr<RenderObject> RepaintBoundary::createRenderObject(BuildContext&)
 }
 
 std::unique_ptr<RenderObject> IgnorePointer::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderIgnorePointer>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderIgnorePointer>(*this, c);
 }
 void IgnorePointer::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderIgnorePointer, r);
@@ -154,9 +138,7 @@ void IgnorePointer::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 std::unique_ptr<RenderObject> MouseRegion::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderMouseRegion>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderMouseRegion>(*this, c);
 }
 void MouseRegion::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderMouseRegion, r);
@@ -168,9 +150,7 @@ void MouseRegion::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 std::unique_ptr<RenderObject> Filtered::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderFilter>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderFilter>(*this, c);
 }
 void Filtered::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderFilter, r);
@@ -179,9 +159,7 @@ void Filtered::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 std::unique_ptr<RenderObject> BackdropFilter::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderBackdropFilter>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderBackdropFilter>(*this, c);
 }
 void BackdropFilter::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderBackdropFilter, r);
@@ -189,9 +167,7 @@ void BackdropFilter::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 std::unique_ptr<RenderObject> ShaderMask::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderShaderMask>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderShaderMask>(*this, c);
 }
 void ShaderMask::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderShaderMask, r);
@@ -200,9 +176,7 @@ void ShaderMask::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 std::unique_ptr<RenderObject> Flex::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderFlex>(direction);
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderFlex>(*this, c, direction);
 }
 void Flex::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderFlex, r);
@@ -223,9 +197,7 @@ void Flexible::applyParentData(RenderObject& ro) const {
 }
 
 std::unique_ptr<RenderObject> Stack::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderStack>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderStack>(*this, c);
 }
 void Stack::updateRenderObject(BuildContext&, RenderObject& r) const {
   TK_RO(RenderStack, r);

@@ -25,9 +25,7 @@ class EditableBox final : public LeafRenderObjectWidget {
   QColor cursorColor, selectionColor;
   double textScale = 1.0;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& c) const override {
-    auto r = std::make_unique<RenderEditable>();
-    updateRenderObject(c, *r);
-    return r;
+    return createConfigured<RenderEditable>(*this, c);
   }
   void updateRenderObject(BuildContext&, RenderObject& ro) const override {
     auto& r = static_cast<RenderEditable&>(ro);
@@ -50,22 +48,32 @@ class EditableBox final : public LeafRenderObjectWidget {
 std::unique_ptr<StateBase> EditableText::createState() const { return std::make_unique<EditableTextState>(); }
 
 void EditableTextState::initState() {
+  adoptFocusNode();
+  syncController();
+}
+
+// The widget's node when it brings one, else one of our own.
+void EditableTextState::adoptFocusNode() {
+  _ownNode.reset();
   if (widget().focusNode) {
     _node = widget().focusNode;
   } else {
     _ownNode = std::make_unique<FocusNode>(QStringLiteral("EditableText"));
     _node = _ownNode.get();
   }
-  syncController();
+}
+
+// Stops listening to the current controller and takes back the clipboard we lent it.
+void EditableTextState::releaseController() {
+  if (!_listened) return;
+  _listened->removeListener(_controllerListener);
+  if (_listened->clipboard == _systemClipboard.get()) _listened->clipboard = nullptr;
 }
 
 void EditableTextState::syncController() {
   TextEditingController* c = widget().controller;
   if (_listened != c) {
-    if (_listened) {
-      _listened->removeListener(_controllerListener);
-      if (_listened->clipboard == _systemClipboard.get()) _listened->clipboard = nullptr;
-    }
+    releaseController();
     _listened = c;
     _controllerListener = c->addListener([this] { controllerChanged(); });
     _lastText = c->text();
@@ -83,15 +91,8 @@ void EditableTextState::syncController() {
 void EditableTextState::didUpdateWidget(const Widget& oldBase) {
   auto& old = static_cast<const EditableText&>(oldBase);
   if (old.focusNode != widget().focusNode) {
-    const bool had = _node->hasFocus();
-    if (had) TextInput::instance().detach(this);
-    _ownNode.reset();
-    if (widget().focusNode) {
-      _node = widget().focusNode;
-    } else {
-      _ownNode = std::make_unique<FocusNode>(QStringLiteral("EditableText"));
-      _node = _ownNode.get();
-    }
+    if (_node->hasFocus()) TextInput::instance().detach(this);
+    adoptFocusNode();
   }
   syncController();
 }
@@ -99,10 +100,7 @@ void EditableTextState::didUpdateWidget(const Widget& oldBase) {
 void EditableTextState::dispose() {
   _blink.cancel();
   TextInput::instance().detach(this);
-  if (_listened) {
-    _listened->removeListener(_controllerListener);
-    if (_listened->clipboard == _systemClipboard.get()) _listened->clipboard = nullptr;
-  }
+  releaseController();
 }
 
 RenderEditable* EditableTextState::renderEditable() const {

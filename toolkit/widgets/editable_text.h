@@ -58,6 +58,8 @@ class EditableTextState final : public State<EditableText>, public TextInputClie
   void blink();
   int offsetAt(QPointF global) const;
   void syncController();
+  void adoptFocusNode();
+  void releaseController();
 
   std::unique_ptr<FocusNode> _ownNode;
   FocusNode* _node = nullptr;

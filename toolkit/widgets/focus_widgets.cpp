@@ -250,14 +250,7 @@ class GroupFocusState final : public FocusState {
 std::unique_ptr<StateBase> GroupFocus::createState() const { return std::make_unique<GroupFocusState>(); }
 
 // Publishes the group's policy to FocusTraversalGroup::maybeOf.
-class GroupMarker final : public InheritedWidget {
- public:
-  GroupMarker(FocusTraversalPolicy* policy, WidgetRef child) : InheritedWidget(std::move(child)), policy(policy) {}
-  FocusTraversalPolicy* policy;
-  bool updateShouldNotify(const InheritedWidget& old) const override {
-    return static_cast<const GroupMarker&>(old).policy != policy;
-  }
-};
+using GroupMarker = InheritedValue<FocusTraversalPolicy*>;
 
 class FocusTraversalGroupState final : public State<FocusTraversalGroup> {
  public:
@@ -287,7 +280,7 @@ std::unique_ptr<StateBase> FocusTraversalGroup::createState() const {
 
 FocusTraversalPolicy* FocusTraversalGroup::maybeOf(BuildContext& context) {
   auto* m = context.dependOnInheritedWidgetOfExactType<GroupMarker>();
-  return m ? m->policy : nullptr;
+  return m ? m->value : nullptr;
 }
 
 WidgetRef ExcludeFocus::build(BuildContext&) const {

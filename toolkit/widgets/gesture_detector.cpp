@@ -48,9 +48,7 @@ class GestureArea final : public SingleChildRenderObjectWidget {
   std::function<void(const PointerEvent&)> onDown;
   std::function<void()> semanticsTap;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& c) const override {
-    auto r = std::make_unique<RenderGestureArea>();
-    updateRenderObject(c, *r);
-    return r;
+    return createConfigured<RenderGestureArea>(*this, c);
   }
   void updateRenderObject(BuildContext&, RenderObject& ro) const override {
     auto& r = static_cast<RenderGestureArea&>(ro);
@@ -136,70 +134,71 @@ WidgetRef RawGestureDetectorState::build(BuildContext& context) {
 
 // ---- GestureDetector
 
+namespace {
+
+// A recognizer's callback member and the detector's callback that feeds it.
+template <class To, class From>
+struct Relay {
+  To to;
+  From from;
+};
+
+template <class To, class From>
+Relay<To, From> relay(To to, From from) {
+  return {to, from};
+}
+
+// Adds a recognizer of type R when the detector has any of the callbacks relayed to it; the
+// callbacks, the devices and (for drags) the start behavior are copied on every rebuild.
+template <class R, class... Relays>
+void addRecognizer(std::vector<GestureRecognizerFactory>& g, const std::shared_ptr<const GestureDetector>& self,
+                   Relays... relays) {
+  const GestureDetector& d = *self;
+  if (!(bool(d.*relays.from) || ...)) return;
+  g.push_back(recognizerFactory<R>([self, relays...](R& r) {
+    ((r.*relays.to = (*self).*relays.from), ...);
+    if constexpr (std::is_base_of_v<DragGestureRecognizer, R>) r.dragStartBehavior = self->dragStartBehavior;
+    r.supportedDevices = self->supportedDevices;
+  }));
+}
+
+}  // namespace
+
 WidgetRef GestureDetector::build(BuildContext&) const {
-  std::vector<GestureRecognizerFactory> g;
-  auto devices = supportedDevices;
-  auto self = std::static_pointer_cast<const GestureDetector>(shared_from_this());
-  if (onDoubleTap || onDoubleTapDown || onDoubleTapCancel)
-    g.push_back(recognizerFactory<DoubleTapGestureRecognizer>([self, devices](DoubleTapGestureRecognizer& r) {
-      r.onDoubleTap = self->onDoubleTap;
-      r.onDoubleTapDown = self->onDoubleTapDown;
-      r.onDoubleTapCancel = self->onDoubleTapCancel;
-      r.supportedDevices = devices;
-    }));
-  if (onTapDown || onTapUp || onTap || onTapCancel || onSecondaryTap || onSecondaryTapDown || onSecondaryTapUp ||
-      onSecondaryTapCancel)
-    g.push_back(recognizerFactory<TapGestureRecognizer>([self, devices](TapGestureRecognizer& r) {
-      r.onTapDown = self->onTapDown;
-      r.onTapUp = self->onTapUp;
-      r.onTap = self->onTap;
-      r.onTapCancel = self->onTapCancel;
-      r.onSecondaryTap = self->onSecondaryTap;
-      r.onSecondaryTapDown = self->onSecondaryTapDown;
-      r.onSecondaryTapUp = self->onSecondaryTapUp;
-      r.onSecondaryTapCancel = self->onSecondaryTapCancel;
-      r.supportedDevices = devices;
-    }));
-  if (onLongPressDown || onLongPressStart || onLongPressMoveUpdate || onLongPressEnd || onLongPress || onLongPressUp ||
-      onLongPressCancel)
-    g.push_back(recognizerFactory<LongPressGestureRecognizer>([self, devices](LongPressGestureRecognizer& r) {
-      r.onLongPressDown = self->onLongPressDown;
-      r.onLongPressStart = self->onLongPressStart;
-      r.onLongPressMoveUpdate = self->onLongPressMoveUpdate;
-      r.onLongPressEnd = self->onLongPressEnd;
-      r.onLongPress = self->onLongPress;
-      r.onLongPressUp = self->onLongPressUp;
-      r.onLongPressCancel = self->onLongPressCancel;
-      r.supportedDevices = devices;
-    }));
-  auto drag = [&](auto tag, auto down, auto start, auto update, auto end, auto cancel) {
-    using R = typename decltype(tag)::type;
-    if (!(self.get()->*down || self.get()->*start || self.get()->*update || self.get()->*end || self.get()->*cancel))
-      return;
-    g.push_back(recognizerFactory<R>([self, devices, down, start, update, end, cancel](R& r) {
-      r.onDown = self.get()->*down;
-      r.onStart = self.get()->*start;
-      r.onUpdate = self.get()->*update;
-      r.onEnd = self.get()->*end;
-      r.onCancel = self.get()->*cancel;
-      r.dragStartBehavior = self->dragStartBehavior;
-      r.supportedDevices = devices;
-    }));
-  };
   using G = GestureDetector;
-  drag(std::type_identity<VerticalDragGestureRecognizer>{}, &G::onVerticalDragDown, &G::onVerticalDragStart,
-       &G::onVerticalDragUpdate, &G::onVerticalDragEnd, &G::onVerticalDragCancel);
-  drag(std::type_identity<HorizontalDragGestureRecognizer>{}, &G::onHorizontalDragDown, &G::onHorizontalDragStart,
-       &G::onHorizontalDragUpdate, &G::onHorizontalDragEnd, &G::onHorizontalDragCancel);
-  drag(std::type_identity<PanGestureRecognizer>{}, &G::onPanDown, &G::onPanStart, &G::onPanUpdate, &G::onPanEnd,
-       &G::onPanCancel);
-  if (onScaleStart || onScaleUpdate || onScaleEnd)
-    g.push_back(recognizerFactory<ScaleGestureRecognizer>([self, devices](ScaleGestureRecognizer& r) {
-      r.onStart = self->onScaleStart;
-      r.onUpdate = self->onScaleUpdate;
-      r.onEnd = self->onScaleEnd;
-      r.supportedDevices = devices;
-    }));
+  using DT = DoubleTapGestureRecognizer;
+  using T = TapGestureRecognizer;
+  using LP = LongPressGestureRecognizer;
+  using D = DragGestureRecognizer;
+  using S = ScaleGestureRecognizer;
+  std::vector<GestureRecognizerFactory> g;
+  auto self = std::static_pointer_cast<const GestureDetector>(shared_from_this());
+  addRecognizer<DT>(g, self, relay(&DT::onDoubleTap, &G::onDoubleTap), relay(&DT::onDoubleTapDown, &G::onDoubleTapDown),
+                    relay(&DT::onDoubleTapCancel, &G::onDoubleTapCancel));
+  addRecognizer<T>(g, self, relay(&T::onTapDown, &G::onTapDown), relay(&T::onTapUp, &G::onTapUp),
+                   relay(&T::onTap, &G::onTap), relay(&T::onTapCancel, &G::onTapCancel),
+                   relay(&T::onSecondaryTap, &G::onSecondaryTap),
+                   relay(&T::onSecondaryTapDown, &G::onSecondaryTapDown),
+                   relay(&T::onSecondaryTapUp, &G::onSecondaryTapUp),
+                   relay(&T::onSecondaryTapCancel, &G::onSecondaryTapCancel));
+  addRecognizer<LP>(g, self, relay(&LP::onLongPressDown, &G::onLongPressDown),
+                    relay(&LP::onLongPressStart, &G::onLongPressStart),
+                    relay(&LP::onLongPressMoveUpdate, &G::onLongPressMoveUpdate),
+                    relay(&LP::onLongPressEnd, &G::onLongPressEnd), relay(&LP::onLongPress, &G::onLongPress),
+                    relay(&LP::onLongPressUp, &G::onLongPressUp), relay(&LP::onLongPressCancel, &G::onLongPressCancel));
+  addRecognizer<VerticalDragGestureRecognizer>(
+      g, self, relay(&D::onDown, &G::onVerticalDragDown), relay(&D::onStart, &G::onVerticalDragStart),
+      relay(&D::onUpdate, &G::onVerticalDragUpdate), relay(&D::onEnd, &G::onVerticalDragEnd),
+      relay(&D::onCancel, &G::onVerticalDragCancel));
+  addRecognizer<HorizontalDragGestureRecognizer>(
+      g, self, relay(&D::onDown, &G::onHorizontalDragDown), relay(&D::onStart, &G::onHorizontalDragStart),
+      relay(&D::onUpdate, &G::onHorizontalDragUpdate), relay(&D::onEnd, &G::onHorizontalDragEnd),
+      relay(&D::onCancel, &G::onHorizontalDragCancel));
+  addRecognizer<PanGestureRecognizer>(g, self, relay(&D::onDown, &G::onPanDown), relay(&D::onStart, &G::onPanStart),
+                                      relay(&D::onUpdate, &G::onPanUpdate), relay(&D::onEnd, &G::onPanEnd),
+                                      relay(&D::onCancel, &G::onPanCancel));
+  addRecognizer<S>(g, self, relay(&S::onStart, &G::onScaleStart), relay(&S::onUpdate, &G::onScaleUpdate),
+                   relay(&S::onEnd, &G::onScaleEnd));
   auto raw = make<RawGestureDetector>(std::move(g), child);
   raw->behavior = behavior;
   raw->excludeFromSemantics = excludeFromSemantics;

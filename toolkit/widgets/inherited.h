@@ -37,6 +37,19 @@ class InheritedWidget : public ProxyWidget {
   std::unique_ptr<Element> createElement() const override;
 };
 
+// Shares one value with its subtree; dependants rebuild when a replacement carries another
+// value. Lookups go by exact type, so each scope needs a value type of its own (a pointer to
+// the state that publishes it, say).
+template <class T>
+class InheritedValue final : public InheritedWidget {
+ public:
+  InheritedValue(T value, WidgetRef child) : InheritedWidget(std::move(child)), value(std::move(value)) {}
+  T value;
+  bool updateShouldNotify(const InheritedWidget& old) const override {
+    return static_cast<const InheritedValue&>(old).value != value;
+  }
+};
+
 class InheritedElement final : public ProxyElement {
  public:
   using ProxyElement::ProxyElement;

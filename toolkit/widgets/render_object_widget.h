@@ -14,6 +14,15 @@ class RenderObjectWidget : public Widget {
   virtual void didUnmountRenderObject(RenderObject& renderObject) const { (void)renderObject; }
 };
 
+// A new R made from `args` and configured by the widget's own updateRenderObject, so that
+// creating and updating cannot drift apart.
+template <class R, class... Args>
+std::unique_ptr<RenderObject> createConfigured(const RenderObjectWidget& widget, BuildContext& context, Args&&... args) {
+  auto r = std::make_unique<R>(std::forward<Args>(args)...);
+  widget.updateRenderObject(context, *r);
+  return r;
+}
+
 class RenderObjectElement : public Element {
  public:
   using Element::Element;

@@ -6,9 +6,7 @@
 namespace tk {
 
 std::unique_ptr<RenderObject> RichText::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderRichParagraph>();
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderRichParagraph>(*this, c);
 }
 
 void RichText::updateRenderObject(BuildContext& context, RenderObject& ro) const {

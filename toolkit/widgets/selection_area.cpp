@@ -132,22 +132,14 @@ QString SelectionRegistry::selectedText() const {
 
 namespace {
 
-class RegistrarScope final : public InheritedWidget {
- public:
-  RegistrarScope(std::shared_ptr<SelectionRegistry> registry, WidgetRef child)
-      : InheritedWidget(std::move(child)), registry(std::move(registry)) {}
-  std::shared_ptr<SelectionRegistry> registry;
-  bool updateShouldNotify(const InheritedWidget& old) const override {
-    return static_cast<const RegistrarScope&>(old).registry != registry;
-  }
-};
+using RegistrarScope = InheritedValue<std::shared_ptr<SelectionRegistry>>;
 
 }  // namespace
 
 std::weak_ptr<SelectionRegistrar> SelectionArea::registrarOf(BuildContext& context) {
   const auto* scope = context.dependOnInheritedWidgetOfExactType<RegistrarScope>();
   if (!scope) return {};
-  return std::static_pointer_cast<SelectionRegistrar>(scope->registry);
+  return std::static_pointer_cast<SelectionRegistrar>(scope->value);
 }
 
 std::unique_ptr<StateBase> SelectionArea::createState() const { return std::make_unique<SelectionAreaState>(); }

@@ -27,9 +27,7 @@ WidgetRef DefaultTextStyle::merge(BuildContext& context, const TextStyle& style,
 }
 
 std::unique_ptr<RenderObject> RawParagraph::createRenderObject(BuildContext& c) const {
-  auto r = std::make_unique<RenderParagraph>(text, style);
-  updateRenderObject(c, *r);
-  return r;
+  return createConfigured<RenderParagraph>(*this, c, text, style);
 }
 
 void RawParagraph::updateRenderObject(BuildContext&, RenderObject& r) const {

@@ -213,9 +213,7 @@ class AnimatedSizeBox final : public SingleChildRenderObjectWidget {
   const AnimatedSize& config;
   TickerProvider* vsync;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& c) const override {
-    auto r = std::make_unique<RenderAnimatedSize>(*vsync, config.duration, config.curve);
-    updateRenderObject(c, *r);
-    return r;
+    return createConfigured<RenderAnimatedSize>(*this, c, *vsync, config.duration, config.curve);
   }
   void updateRenderObject(BuildContext&, RenderObject& r) const override {
     static_cast<RenderAnimatedSize&>(r).configure(config.duration, config.curve, config.alignment, config.clipBehavior);

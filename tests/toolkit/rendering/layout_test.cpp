@@ -161,6 +161,19 @@ TEST(Layout, IntrinsicSizes) {
   EXPECT_EQ(row.getMaxIntrinsicWidth(kInfinity), 40 + 25 + 30 + 10);
   EXPECT_EQ(row.getMaxIntrinsicHeight(kInfinity), 50);
 
+  // A stack is as large as its largest unpositioned child, on each axis and for each of the
+  // four measures (asked in turn at one extent, so each has its own cache entry).
+  RenderStack stack;
+  Leaf narrowTall({20, 15}), wideFlat({50, 5}), positioned({500, 500});
+  stack.insert(&narrowTall);
+  stack.insert(&wideFlat, &narrowTall);
+  stack.insert(&positioned, &wideFlat);
+  positioned.parentDataAs<StackParentData>()->left = 0;
+  EXPECT_EQ(stack.getMinIntrinsicWidth(kInfinity), 50);
+  EXPECT_EQ(stack.getMaxIntrinsicWidth(kInfinity), 50);
+  EXPECT_EQ(stack.getMinIntrinsicHeight(kInfinity), 15);
+  EXPECT_EQ(stack.getMaxIntrinsicHeight(kInfinity), 15);
+
   RenderParagraph text(QStringLiteral("alpha beta gamma"));
   const double minW = text.getMinIntrinsicWidth(kInfinity), maxW = text.getMaxIntrinsicWidth(kInfinity);
   EXPECT_GT(minW, 0);

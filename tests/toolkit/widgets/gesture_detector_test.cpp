@@ -159,4 +159,53 @@ TEST(GestureDetectorTest, RecognizersOutliveRebuildsAndListenerSeesRawEvents) {
   EXPECT_EQ(taps, 10);
 }
 
+// One callback alone: the detector makes just the recognizer that serves it and hands the
+// callback on, with the detector's devices and (for drags) start behavior.
+struct RelayCase {
+  const char* name;
+  std::function<void(GestureDetector&)> set;
+  std::type_index type;
+  std::function<bool(GestureRecognizer&)> relayed;
+};
+
+#define RELAY_CASE(R, detectorField, recognizerField)                                          \
+  RelayCase {                                                                                   \
+    #detectorField, [](GestureDetector& d) { d.detectorField = [](auto&&...) {}; }, typeid(R), \
+        [](GestureRecognizer& r) { return bool(static_cast<R&>(r).recognizerField); }         \
+  }
+
+TEST(GestureDetectorTest, MakesOnlyTheRecognizerACallbackNeeds) {
+  const std::vector<RelayCase> cases = {
+      RELAY_CASE(DoubleTapGestureRecognizer, onDoubleTapCancel, onDoubleTapCancel),
+      RELAY_CASE(TapGestureRecognizer, onSecondaryTapUp, onSecondaryTapUp),
+      RELAY_CASE(LongPressGestureRecognizer, onLongPressMoveUpdate, onLongPressMoveUpdate),
+      RELAY_CASE(VerticalDragGestureRecognizer, onVerticalDragCancel, onCancel),
+      RELAY_CASE(HorizontalDragGestureRecognizer, onHorizontalDragDown, onDown),
+      RELAY_CASE(PanGestureRecognizer, onPanEnd, onEnd),
+      RELAY_CASE(ScaleGestureRecognizer, onScaleUpdate, onUpdate),
+  };
+  for (const RelayCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewTester tester;
+    auto d = make<GestureDetector>(make<SizedBox>(100.0, 100.0));
+    d->supportedDevices = {PointerDeviceKind::touch};
+    d->dragStartBehavior = DragStartBehavior::down;
+    c.set(*d);
+    tester.pumpWidget(d);
+    auto* state = tester.findState<RawGestureDetectorState>();
+    ASSERT_NE(state, nullptr);
+    for (const RelayCase& other : cases)
+      EXPECT_EQ(state->recognizer(other.type) != nullptr, other.type == c.type) << other.name;
+    GestureRecognizer* r = state->recognizer(c.type);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(c.relayed(*r));
+    EXPECT_EQ(r->supportedDevices, std::set<PointerDeviceKind>{PointerDeviceKind::touch});
+    if (auto* drag = dynamic_cast<DragGestureRecognizer*>(r)) {
+      EXPECT_EQ(drag->dragStartBehavior, DragStartBehavior::down);
+    }
+  }
+}
+
+#undef RELAY_CASE
+
 }  // namespace
