@@ -134,8 +134,10 @@ void TextEditingController::deleteAtCaret(bool forward, bool word) {
   if (!sel.isCollapsed()) return replaceSelection({}, false);
   const QString& t = _value.text;
   int from = sel.extent, to = sel.extent;
-  if (forward) to = word ? nextWordEnd(t, to) : nextGrapheme(t, to);
-  else from = word ? previousWordStart(t, from) : previousGrapheme(t, from);
+  // In obscured text a word reaches the field's end, as word moves do: word edges would
+  // reveal where the hidden text has spaces.
+  if (forward) to = word ? (obscureText ? int(t.size()) : nextWordEnd(t, to)) : nextGrapheme(t, to);
+  else from = word ? (obscureText ? 0 : previousWordStart(t, from)) : previousGrapheme(t, from);
   if (from == to) return;
   TextEditingValue v = _value;
   v.text.remove(from, to - from);

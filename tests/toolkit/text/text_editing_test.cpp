@@ -103,10 +103,16 @@ TEST(TextEditing, ObscuredTextIsNeverCopied) {
   EXPECT_EQ(clip.text(), "before");
   EXPECT_EQ(c.text(), "secret");
   EXPECT_EQ(c.displayText(), QString(6, QChar(0x2022)));
-  // Word moves would reveal word lengths: they jump to the ends instead.
+  // Word moves and word deletions would reveal word lengths: they reach the ends instead.
   c.setSelection(TextSelection::collapsed(3));
   c.moveCaret(false, true, false);
   EXPECT_EQ(c.selection(), TextSelection::collapsed(0));
+  c.setText("two words here");
+  c.setSelection(TextSelection::collapsed(9));
+  c.deleteForward(true);
+  EXPECT_EQ(c.text(), "two words");
+  c.deleteBackward(true);
+  EXPECT_EQ(c.text(), "");
 }
 
 TEST(TextEditing, InputMethodPreeditAndCommitWithUndo) {
