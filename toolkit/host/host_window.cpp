@@ -1,5 +1,6 @@
 #include "toolkit/host/host_window.h"
 
+#include "toolkit/gestures/qt_pointer_events.h"
 #include "toolkit/scheduler/frame_clock.h"
 #include "toolkit/scheduler/scheduler.h"
 
@@ -110,34 +111,18 @@ void HostWindow::flush(const QRect& deviceDamage) {
   ++_flushes;
 }
 
-void HostWindow::pointer(QMouseEvent* e, PointerEventType type) {
-  PointerEvent p;
-  p.type = type;
-  p.kind = e->pointingDevice() && e->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen
-               ? PointerDeviceKind::touch
-               : PointerDeviceKind::mouse;
-  p.position = e->position();
-  p.buttons = int(e->buttons());
-  p.modifiers = e->modifiers();
-  p.timeStamp = Duration(qint64(e->timestamp()) * 1000);
-  _view->mouseTracker().handleEvent(p);
-  if (onPointerEvent) onPointerEvent(p);
+// Mouse and wheel input goes through the one conversion the other input paths use, so that
+// buttons on down and up and wheel steps mean the same whatever delivered them.
+void HostWindow::pointer(QEvent* e) {
+  for (const PointerEvent& p : pointerEventsFromQt(e)) {
+    if (p.type != PointerEventType::scroll) _view->mouseTracker().handleEvent(p);
+    if (onPointerEvent) onPointerEvent(p);
+  }
 }
 
-void HostWindow::mouseMoveEvent(QMouseEvent* e) {
-  pointer(e, e->buttons() ? PointerEventType::move : PointerEventType::hover);
-}
-void HostWindow::mousePressEvent(QMouseEvent* e) { pointer(e, PointerEventType::down); }
-void HostWindow::mouseReleaseEvent(QMouseEvent* e) { pointer(e, PointerEventType::up); }
-
-void HostWindow::wheelEvent(QWheelEvent* e) {
-  PointerEvent p;
-  p.type = PointerEventType::scroll;
-  p.position = e->position();
-  p.scrollDelta = QPointF(-e->angleDelta().x() / 8.0 * 2.0, -e->angleDelta().y() / 8.0 * 2.0);
-  p.modifiers = e->modifiers();
-  p.timeStamp = Duration(qint64(e->timestamp()) * 1000);
-  if (onPointerEvent) onPointerEvent(p);
-}
+void HostWindow::mouseMoveEvent(QMouseEvent* e) { pointer(e); }
+void HostWindow::mousePressEvent(QMouseEvent* e) { pointer(e); }
+void HostWindow::mouseReleaseEvent(QMouseEvent* e) { pointer(e); }
+void HostWindow::wheelEvent(QWheelEvent* e) { pointer(e); }
 
 }  // namespace tk

@@ -34,7 +34,7 @@ class HostWindow : public QWindow {
  private:
   void updateMedia();
   void flush(const QRect& deviceDamage);
-  void pointer(QMouseEvent* e, PointerEventType type);
+  void pointer(QEvent* e);
   QBackingStore _store;
   std::unique_ptr<ViewRoot> _view;
   int _flushes = 0;

@@ -35,4 +35,9 @@ TEST(HostWindowTest, PointerEventsCarryTheModifiersOfQtInput) {
     EXPECT_EQ(seen[i].modifiers, expected[i].second);
   }
   EXPECT_EQ(seen[0].position, at);
+  // The same conventions as every other input path: the pressed button on down, the released
+  // one kept on up, and one wheel notch is 40 logical pixels.
+  EXPECT_EQ(seen[0].buttons, int(Qt::LeftButton));
+  EXPECT_EQ(seen[2].buttons, int(Qt::LeftButton));
+  EXPECT_EQ(seen[3].scrollDelta, QPointF(0, 40));
 }
