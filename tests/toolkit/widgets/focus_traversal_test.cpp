@@ -3,6 +3,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/view_tester.h"
+#include "focus_fixture.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -16,14 +17,8 @@ const KeyEvent kTab = press(Qt::Key_Tab), kBackTab = press(Qt::Key_Tab, Qt::Shif
 
 WidgetRef box(FocusNode* node, double height = 20) { return make<Focus>(make<SizedBox>(40.0, height), node); }
 
-class FocusTraversalWidgets : public ::testing::Test {
+class FocusTraversalWidgets : public FocusFixture {
  protected:
-  void TearDown() override { FocusManager::instance().rootScope().requestFocus(); }
-  FocusManager& manager() { return FocusManager::instance(); }
-  QString focused() const {
-    FocusNode* p = FocusManager::instance().primaryFocus();
-    return p ? p->debugLabel : QString();
-  }
   // Tab (or Shift+Tab) `count` times from `start`; the labels focused on the way.
   QString walk(FocusNode& start, const KeyEvent& k, int count) {
     start.requestFocus();

@@ -1,6 +1,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/view_tester.h"
+#include "focus_fixture.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -23,15 +24,7 @@ WidgetRef box(FocusNode* node, QString label = {}) {
   return f;
 }
 
-class FocusWidgets : public ::testing::Test {
- protected:
-  void TearDown() override { FocusManager::instance().rootScope().requestFocus(); }
-  FocusManager& manager() { return FocusManager::instance(); }
-  QString focused() const {
-    FocusNode* p = FocusManager::instance().primaryFocus();
-    return p ? p->debugLabel : QString();
-  }
-};
+class FocusWidgets : public FocusFixture {};
 
 }  // namespace
 
