@@ -14,7 +14,8 @@ struct FlexParentData : BoxParentData {
 };
 
 // Row and Column: children in a line; flexible children share the remaining space.
-class RenderFlex final : public RenderBoxContainer {
+// Open for rows that add their own event handling or paint order on top of this layout.
+class RenderFlex : public RenderBoxContainer {
  public:
   explicit RenderFlex(Axis direction = Axis::horizontal) : _direction(direction) {}
   void setDirection(Axis a);
@@ -23,6 +24,8 @@ class RenderFlex final : public RenderBoxContainer {
   void setMainAxisSize(MainAxisSize s);
   void setSpacing(double s);
   void setTextDirection(TextDirection d);
+  Axis direction() const { return _direction; }
+  TextDirection textDirection() const { return _textDirection; }
   void setupParentData(RenderObject& child) override;
   void paint(PaintingContext& context, QPointF offset) override { defaultPaint(context, offset); }
   QString debugName() const override { return QStringLiteral("RenderFlex"); }

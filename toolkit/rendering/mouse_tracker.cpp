@@ -4,19 +4,19 @@
 
 namespace tk {
 
-std::set<const RenderMouseRegion*>& liveMouseRegions() {
-  static std::set<const RenderMouseRegion*> s;
-  return s;
-}
+namespace {
+// Callbacks may destroy annotations (their own or others'); every call checks first.
+bool alive(const MouseTrackerAnnotation* a) { return liveMouseTrackerAnnotations().count(a) > 0; }
+}  // namespace
 
 void MouseTracker::handleEvent(const PointerEvent& event) {
   if (event.kind != PointerDeviceKind::mouse) return;
   if (event.type == PointerEventType::exit) {
-    PointerEvent e = event;
-    for (auto* r : _regions)
-      if (liveMouseRegions().count(r) && r->onExit) r->onExit(e);
-    _regions.clear();
+    const auto entered = std::move(_entered);
+    _entered.clear();
     _hasPointer = false;
+    for (auto* a : entered)
+      if (alive(a)) a->onMouseExit(event);
     return;
   }
   _hasPointer = true;
@@ -31,49 +31,52 @@ void MouseTracker::update(const PointerEvent& event, bool fromFrame) {
   _last = event;
   HitTestResult result;
   _hitTest(result, event.position);
-  std::vector<RenderMouseRegion*> now;
+  std::vector<MouseTrackerAnnotation*> now;
   std::vector<QTransform> transforms;
   for (const auto& entry : result.path()) {
-    if (auto* r = dynamic_cast<RenderMouseRegion*>(entry.target)) {
-      if (!r->validForMouseTracker || !r->attached()) continue;
-      now.push_back(r);
-      transforms.push_back(entry.transform);
-    }
+    auto* a = dynamic_cast<MouseTrackerAnnotation*>(entry.target);
+    if (!a || !a->validForMouseTracker()) continue;
+    if (auto* ro = dynamic_cast<RenderObject*>(entry.target); ro && !ro->attached()) continue;
+    if (std::find(now.begin(), now.end(), a) != now.end()) continue;
+    now.push_back(a);
+    transforms.push_back(entry.transform);
   }
-  auto contains = [](const std::vector<RenderMouseRegion*>& v, RenderMouseRegion* r) {
-    return std::find(v.begin(), v.end(), r) != v.end();
+  auto contains = [](const std::vector<MouseTrackerAnnotation*>& v, MouseTrackerAnnotation* a) {
+    return std::find(v.begin(), v.end(), a) != v.end();
   };
-  auto old = std::move(_regions);
-  _regions = now;
-  for (auto* r : old) {
-    if (!contains(now, r) && liveMouseRegions().count(r) && r->onExit) {
+  const auto old = std::move(_entered);
+  _entered = now;
+  for (auto* a : old) {
+    if (!contains(now, a) && alive(a)) {
       PointerEvent e = event;
       e.type = PointerEventType::exit;
-      r->onExit(e);
+      a->onMouseExit(e);
     }
   }
   // Enter outermost first, like the pointer crossing into nested regions.
   for (size_t i = now.size(); i-- > 0;) {
-    RenderMouseRegion* r = now[i];
-    if (!contains(old, r) && r->onEnter) {
+    MouseTrackerAnnotation* a = now[i];
+    if (!contains(old, a) && alive(a)) {
       PointerEvent e = event;
       e.type = PointerEventType::enter;
       e.localPosition = transforms[i].map(event.position);
-      r->onEnter(e);
+      a->onMouseEnter(e);
     }
   }
   if (!fromFrame && (event.type == PointerEventType::hover || event.type == PointerEventType::move)) {
     for (size_t i = 0; i < now.size(); ++i) {
-      if (!liveMouseRegions().count(now[i]) || !now[i]->onHover) continue;
+      if (!alive(now[i])) continue;
       PointerEvent e = event;
       e.localPosition = transforms[i].map(event.position);
-      now[i]->onHover(e);
+      now[i]->onMouseHover(e);
     }
   }
   MouseCursor c = MouseCursor::basic;
-  for (auto* r : now) {
-    if (r->cursor != MouseCursor::defer) {
-      c = r->cursor;
+  for (auto* a : now) {
+    if (!alive(a)) continue;
+    const MouseCursor wanted = a->mouseCursor();
+    if (wanted != MouseCursor::defer) {
+      c = wanted;
       break;
     }
   }

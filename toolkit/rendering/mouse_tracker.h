@@ -1,13 +1,15 @@
 #pragma once
+#include "toolkit/rendering/mouse_tracker_annotation.h"
 #include "toolkit/rendering/proxy_box.h"
 
-#include <map>
-#include <set>
+#include <functional>
+#include <vector>
 
 namespace tk {
 
-// Follows the mouse over the render tree: calls enter, exit and hover on mouse regions and
-// picks the cursor. After each frame it rechecks, since regions move under a still pointer.
+// Follows the mouse over the render tree: tells the annotations under it (mouse regions and any
+// other render object implementing MouseTrackerAnnotation) of enter, hover and exit, and picks
+// the cursor. After each frame it rechecks, since regions move under a still pointer.
 class MouseTracker final {
  public:
   using HitTester = std::function<void(HitTestResult&, QPointF)>;
@@ -21,13 +23,10 @@ class MouseTracker final {
  private:
   void update(const PointerEvent& event, bool fromFrame);
   HitTester _hitTest;
-  std::vector<RenderMouseRegion*> _regions;  // deepest first
+  std::vector<MouseTrackerAnnotation*> _entered;  // deepest first
   PointerEvent _last;
   bool _hasPointer = false;
   MouseCursor _cursor = MouseCursor::basic;
 };
-
-// Regions alive now; the tracker never calls into a destroyed one.
-std::set<const RenderMouseRegion*>& liveMouseRegions();
 
 }  // namespace tk

@@ -1,7 +1,5 @@
 #include "toolkit/rendering/proxy_box.h"
 
-#include "toolkit/rendering/mouse_tracker.h"
-
 #include <cmath>
 
 namespace tk {
@@ -423,18 +421,7 @@ bool RenderIgnorePointer::hitTest(BoxHitTestResult& result, QPointF position) {
   return !_ignoring && RenderProxyBox::hitTest(result, position);
 }
 
-RenderMouseRegion::RenderMouseRegion() {
-  _behavior = HitTestBehavior::opaque;
-  liveMouseRegions().insert(this);
-}
-
-RenderMouseRegion::~RenderMouseRegion() { liveMouseRegions().erase(this); }
-
-void RenderMouseRegion::detach() {
-  validForMouseTracker = false;
-  RenderProxyBoxWithHitTestBehavior::detach();
-  validForMouseTracker = true;
-}
+RenderMouseRegion::RenderMouseRegion() { _behavior = HitTestBehavior::opaque; }
 
 // ---------------------------------------------------------------- filters
 

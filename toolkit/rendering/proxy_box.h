@@ -2,6 +2,7 @@
 #include "toolkit/animation/animation.h"
 #include "toolkit/painting/decoration.h"
 #include "toolkit/rendering/box.h"
+#include "toolkit/rendering/mouse_tracker_annotation.h"
 
 namespace tk {
 
@@ -209,18 +210,25 @@ class RenderIgnorePointer final : public RenderProxyBox {
   bool _absorbing = false;
 };
 
-enum class MouseCursor { defer, basic, click, text, forbidden, grab, grabbing, resizeLeftRight, resizeUpDown, none };
-
 // Reports pointer entry, exit and hover, and asks for a cursor while the pointer is over it.
-class RenderMouseRegion final : public RenderProxyBoxWithHitTestBehavior {
+class RenderMouseRegion final : public RenderProxyBoxWithHitTestBehavior, public MouseTrackerAnnotation {
  public:
   RenderMouseRegion();
-  ~RenderMouseRegion() override;
   std::function<void(const PointerEvent&)> onEnter, onExit, onHover;
   MouseCursor cursor = MouseCursor::defer;
-  bool validForMouseTracker = true;
   void setOpaque(bool o) { setBehavior(o ? HitTestBehavior::opaque : HitTestBehavior::translucent); }
-  void detach() override;
+
+  MouseCursor mouseCursor() const override { return cursor; }
+  void onMouseEnter(const PointerEvent& e) override {
+    if (onEnter) onEnter(e);
+  }
+  void onMouseHover(const PointerEvent& e) override {
+    if (onHover) onHover(e);
+  }
+  void onMouseExit(const PointerEvent& e) override {
+    if (onExit) onExit(e);
+  }
+  bool validForMouseTracker() const override { return attached(); }
 };
 
 // Paints its child through a colour filter or a blur.

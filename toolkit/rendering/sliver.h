@@ -171,7 +171,7 @@ class RenderSliverBoxChildManager {
 // every child is that long; without, unbuilt items count at their estimate and measured ones
 // at their measured extent. When measuring items before the view changes where the first
 // visible item starts, the list asks for a scroll offset correction so nothing on screen jumps.
-class RenderSliverList final : public RenderSliver, public MultiChildRenderHost {
+class RenderSliverList : public RenderSliver, public MultiChildRenderHost {
  public:
   MultiChildRenderHost* multiChildHost() override { return this; }
   RenderSliverList() = default;
@@ -180,6 +180,7 @@ class RenderSliverList final : public RenderSliver, public MultiChildRenderHost 
   void setItemExtent(std::optional<double> e);
   void setEstimatedExtent(double e);
   std::optional<double> itemExtent() const { return _itemExtent; }
+  double estimatedExtent() const { return _estimate; }
   // Items were added, removed or changed length: estimates start over for the changed ones.
   void markItemsChanged();
   // Brings item `index` to `alignment` of the viewport (0 leading edge, 1 trailing edge), however
@@ -211,9 +212,12 @@ class RenderSliverList final : public RenderSliver, public MultiChildRenderHost 
  protected:
   void performLayout() override;
   bool hitTestChildren(BoxHitTestResult& result, double main, double cross) override;
+  RenderSliverBoxChildManager* childManager() const { return _manager; }
+  // Makes item `index` a live child (taking it back from the kept-alive ones or building it
+  // through the manager); false when it cannot be built. Only during layout.
+  bool ensureChild(int index);
 
  private:
-  bool ensureChild(int index);
   RenderSliverBoxChildManager* _manager = nullptr;
   std::optional<double> _itemExtent;
   double _estimate = 64;

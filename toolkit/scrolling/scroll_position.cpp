@@ -1,11 +1,19 @@
 #include "toolkit/scrolling/scroll_position.h"
 
 #include "toolkit/scheduler/scheduler.h"
+#include "toolkit/widgets/component.h"
 
 #include <cmath>
 #include <stdexcept>
 
 namespace tk {
+
+bool ScrollNotification::visitAncestor(Element& ancestor) {
+  if (Notification::visitAncestor(ancestor)) return true;
+  // Listeners above an enclosing scrollable hear it one level deeper.
+  if (dynamic_cast<ScrollContext*>(ancestor.stateBase())) ++depth;
+  return false;
+}
 
 // ---- activities
 

@@ -17,8 +17,10 @@ class ScrollNotification : public Notification {
  public:
   explicit ScrollNotification(ScrollMetrics m, int depth = 0) : metrics(m), depth(depth) {}
   ScrollMetrics metrics;
-  // Scrollables passed on the way up (0 for the one that moved).
+  // Scrollables between the one that moved and the listener: 0 for a listener with no other
+  // scrollable in between, 1 for one outside the next enclosing scrollable, and so on.
   int depth;
+  bool visitAncestor(Element& ancestor) override;
 };
 struct ScrollStartNotification : ScrollNotification {
   using ScrollNotification::ScrollNotification;

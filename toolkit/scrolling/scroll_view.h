@@ -29,7 +29,7 @@ using SliverListControllerRef = std::shared_ptr<SliverListController>;
 // A lazy list sliver: builds the item at an index only when the viewport's cache area reaches
 // it. With itemExtent every item has that extent; otherwise unbuilt items count at
 // estimatedExtent until measured.
-class SliverList final : public RenderObjectWidget {
+class SliverList : public RenderObjectWidget {
  public:
   SliverList(IndexedWidgetBuilder builder, int itemCount, std::optional<double> itemExtent = std::nullopt,
              double estimatedExtent = 64, KeyRef key = nullptr)
@@ -45,7 +45,7 @@ class SliverList final : public RenderObjectWidget {
   void updateRenderObject(BuildContext&, RenderObject& ro) const override;
 };
 
-class SliverListElement final : public RenderObjectElement, public RenderSliverBoxChildManager {
+class SliverListElement : public RenderObjectElement, public RenderSliverBoxChildManager {
  public:
   using RenderObjectElement::RenderObjectElement;
   void mount(Element* parent, Slot slot) override;
@@ -66,9 +66,9 @@ class SliverListElement final : public RenderObjectElement, public RenderSliverB
 
  protected:
   void performRebuild() override;
+  RenderSliverList& list() const { return static_cast<RenderSliverList&>(*_renderObject); }
 
  private:
-  RenderSliverList& list() const { return static_cast<RenderSliverList&>(*_renderObject); }
   void attachController();
   SliverListControllerRef _controller;
   std::map<int, std::unique_ptr<Element>> _children;

@@ -17,6 +17,8 @@ void Notification::dispatch(BuildContext* target) {
   if (target) target->dispatchNotification(*this);
 }
 
+bool Notification::visitAncestor(Element& ancestor) { return ancestor.onNotificationBase(*this); }
+
 // ---------------------------------------------------------------- Element
 
 Element::Element(WidgetRef widget) : _widget(std::move(widget)) {}
@@ -281,7 +283,7 @@ QSizeF Element::size() const {
 
 void Element::dispatchNotification(Notification& n) {
   for (Element* e = _parent; e; e = e->_parent)
-    if (e->onNotificationBase(n)) return;
+    if (n.visitAncestor(*e)) return;
 }
 
 // ---------------------------------------------------------------- BuildOwner

@@ -76,6 +76,9 @@ class Notification {
  public:
   virtual ~Notification() = default;
   void dispatch(BuildContext* target);
+  // Called for each ancestor on the way up, nearest first; true stops the bubbling. Offers the
+  // notification to the ancestor's listener; kinds that track what they pass extend it.
+  virtual bool visitAncestor(Element& ancestor);
 };
 
 class Element {
