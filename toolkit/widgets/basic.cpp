@@ -1,23 +1,33 @@
 #include "toolkit/widgets/basic.h"
 
+#include "toolkit/widgets/directionality.h"
+
 namespace tk {
 
 #define TK_RO(Type, r) auto& ro = static_cast<Type&>(r)
 
-std::unique_ptr<RenderObject> Padding::createRenderObject(BuildContext&) const {
-  return std::make_unique<RenderPadding>(padding);
+namespace {
+// Absolute values depend on no scope, so a change of direction does not touch them.
+template <class G>
+auto resolved(const G& geometry, BuildContext& c) {
+  return geometry.resolve(geometry.isDirectional() ? Directionality::of(c) : TextDirection::ltr);
 }
-void Padding::updateRenderObject(BuildContext&, RenderObject& r) const {
+}  // namespace
+
+std::unique_ptr<RenderObject> Padding::createRenderObject(BuildContext& c) const {
+  return std::make_unique<RenderPadding>(resolved(padding, c));
+}
+void Padding::updateRenderObject(BuildContext& c, RenderObject& r) const {
   TK_RO(RenderPadding, r);
-  ro.setPadding(padding);
+  ro.setPadding(resolved(padding, c));
 }
 
 std::unique_ptr<RenderObject> Align::createRenderObject(BuildContext& c) const {
-  return createConfigured<RenderPositionedBox>(*this, c, alignment);
+  return createConfigured<RenderPositionedBox>(*this, c, resolved(alignment, c));
 }
-void Align::updateRenderObject(BuildContext&, RenderObject& r) const {
+void Align::updateRenderObject(BuildContext& c, RenderObject& r) const {
   TK_RO(RenderPositionedBox, r);
-  ro.setAlignment(alignment);
+  ro.setAlignment(resolved(alignment, c));
   ro.setWidthFactor(widthFactor);
   ro.setHeightFactor(heightFactor);
 }

@@ -11,22 +11,24 @@ namespace tk {
 // Single-child render object widgets. Each compares its fields in the render object's
 // setters, so an unchanged rebuild does no layout or paint.
 
+// Directional insets resolve against the ambient Directionality.
 class Padding final : public SingleChildRenderObjectWidget {
  public:
-  Padding(EdgeInsets padding, WidgetRef child = nullptr, KeyRef key = nullptr)
+  Padding(EdgeInsetsGeometry padding, WidgetRef child = nullptr, KeyRef key = nullptr)
       : SingleChildRenderObjectWidget(std::move(child), std::move(key)), padding(padding) {}
-  EdgeInsets padding;
+  EdgeInsetsGeometry padding;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderObject& r) const override;
 };
 
+// A directional alignment resolves against the ambient Directionality.
 class Align : public SingleChildRenderObjectWidget {
  public:
-  Align(Alignment alignment, WidgetRef child = nullptr, std::optional<double> widthFactor = std::nullopt,
+  Align(AlignmentGeometry alignment, WidgetRef child = nullptr, std::optional<double> widthFactor = std::nullopt,
         std::optional<double> heightFactor = std::nullopt, KeyRef key = nullptr)
       : SingleChildRenderObjectWidget(std::move(child), std::move(key)),
         alignment(alignment), widthFactor(widthFactor), heightFactor(heightFactor) {}
-  Alignment alignment;
+  AlignmentGeometry alignment;
   std::optional<double> widthFactor, heightFactor;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderObject& r) const override;

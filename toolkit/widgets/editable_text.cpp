@@ -1,6 +1,7 @@
 #include "toolkit/widgets/editable_text.h"
 
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
 
@@ -208,7 +209,22 @@ QRectF EditableTextState::cursorRect() const {
   return QRectF(r->localToGlobal(local.topLeft()), local.size());
 }
 
-WidgetRef EditableTextState::build(BuildContext&) {
+namespace {
+// The direction of the first character with a strong direction, or none.
+std::optional<TextDirection> firstStrongDirection(const QString& text) {
+  for (char32_t c : text.toUcs4()) {
+    switch (QChar::direction(c)) {
+      case QChar::DirL: return TextDirection::ltr;
+      case QChar::DirR:
+      case QChar::DirAL: return TextDirection::rtl;
+      default: break;
+    }
+  }
+  return std::nullopt;
+}
+}  // namespace
+
+WidgetRef EditableTextState::build(BuildContext& context) {
   const EditableText& w = widget();
   TextEditingController* c = w.controller;
   const bool focused = _node->hasFocus();
@@ -218,7 +234,12 @@ WidgetRef EditableTextState::build(BuildContext&) {
   box->composing = c->value().composing;
   box->style = w.style;
   box->align = w.textAlign;
-  box->direction = w.textDirection.value_or(isRightToLeft(c->text()) ? TextDirection::rtl : TextDirection::ltr);
+  // Typed text reads in its own script's direction; an empty or neutral text (digits,
+  // spaces) follows the ambient one, so the caret of an empty field sits at the start edge.
+  std::optional<TextDirection> direction = w.textDirection;
+  if (!direction) direction = firstStrongDirection(c->text());
+  if (!direction) direction = Directionality::maybeOf(context);
+  box->direction = direction.value_or(TextDirection::ltr);
   box->maxLines = w.maxLines;
   box->minLines = w.minLines;
   box->showCaret = focused && _caretOn;

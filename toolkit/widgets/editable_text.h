@@ -26,7 +26,7 @@ class EditableText final : public StatefulWidget {
   bool readOnly = false;
   bool autofocus = false;
   TextAlign textAlign = TextAlign::start;
-  std::optional<TextDirection> textDirection;  // none: from the text
+  std::optional<TextDirection> textDirection;  // none: the text's first strong direction, else the ambient one
   QColor cursorColor{30, 100, 230};
   QColor selectionColor{51, 153, 255, 90};
   double textScale = 1.0;

@@ -1,5 +1,6 @@
 #include "toolkit/widgets/text.h"
 
+#include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/rich_text.h"
 #include "toolkit/widgets/selection_area.h"
@@ -46,6 +47,7 @@ WidgetRef Text::build(BuildContext& context) const {
   const auto* def = DefaultTextStyle::of(context);
   TextStyle effective = def ? def->style : TextStyle{};
   if (style) effective = effective.merge(*style);
+  const std::optional<TextDirection> direction = textDirection ? textDirection : Directionality::maybeOf(context);
   if (MediaQuery::boldTextOf(context)) effective.fontWeight = std::max(700, effective.fontWeight.value_or(400));
   // RichText and RawParagraph name their layout fields alike.
   auto configure = [&](auto& w) {
@@ -60,10 +62,12 @@ WidgetRef Text::build(BuildContext& context) const {
     auto r = make<RichText>(TextSpan(data));
     r->baseStyle = effective;
     configure(*r);
+    r->textDirection = direction;
     return r;
   }
   auto p = make<RawParagraph>(data, effective);
   configure(*p);
+  p->textDirection = direction.value_or(TextDirection::ltr);
   return p;
 }
 

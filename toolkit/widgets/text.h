@@ -38,7 +38,8 @@ class RawParagraph final : public LeafRenderObjectWidget {
 };
 
 // A run of text in one style, merged over DefaultTextStyle, scaled by the ambient text
-// scaler and bolded when the platform asks for bold text.
+// scaler, bolded when the platform asks for bold text, and laid out in the ambient direction
+// unless given one.
 class Text final : public StatelessWidget {
  public:
   explicit Text(QString data, std::optional<TextStyle> style = std::nullopt, KeyRef key = nullptr)
@@ -46,6 +47,7 @@ class Text final : public StatelessWidget {
   QString data;
   std::optional<TextStyle> style;
   std::optional<TextAlign> textAlign;
+  std::optional<TextDirection> textDirection;  // none: the ambient Directionality
   std::optional<bool> softWrap;
   std::optional<TextOverflow> overflow;
   std::optional<int> maxLines;

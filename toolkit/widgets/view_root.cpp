@@ -1,6 +1,7 @@
 #include "toolkit/widgets/view_root.h"
 
 #include "toolkit/scheduler/scheduler.h"
+#include "toolkit/widgets/directionality.h"
 
 namespace tk {
 
@@ -95,7 +96,7 @@ void ViewRoot::setRootWidget(WidgetRef widget) {
 
 void ViewRoot::rebuildRoot() {
   if (!_userWidget) return;
-  auto root = make<RootWidget>(make<MediaQuery>(_media, _userWidget));
+  auto root = make<RootWidget>(make<MediaQuery>(_media, make<Directionality>(TextDirection::ltr, _userWidget)));
   if (!_root) {
     auto e = std::make_unique<RootElement>(root, _renderView.get(), &_buildOwner);
     _root = std::move(e);
