@@ -190,13 +190,8 @@ void FocusManager::nodeGone(FocusNode* n) {
 }
 
 FocusTraversalPolicy& FocusManager::policyFor(FocusNode& n) {
-  for (FocusNode* a = &n; a; a = a->parent()) {
-    if (a->isTraversalGroup() && static_cast<FocusTraversalGroupNode*>(a)->traversalPolicy)
-      return *static_cast<FocusTraversalGroupNode*>(a)->traversalPolicy;
-    if (a->isScope() && static_cast<FocusScopeNode*>(a)->traversalPolicy)
-      return *static_cast<FocusScopeNode*>(a)->traversalPolicy;
-  }
-  return *_root->traversalPolicy;
+  FocusTraversalPolicy* declared = declaredTraversalPolicy(n);
+  return declared ? *declared : *_root->traversalPolicy;
 }
 
 bool FocusManager::nextFocus() {

@@ -283,6 +283,10 @@ std::vector<FocusNode*> ReadingOrderTraversalPolicy::sortNodes(std::vector<Focus
 
 FocusTraversalPolicy* traversalPolicyOf(FocusNode& node) {
   if (FocusManager* m = node.manager()) return &m->policyFor(node);
+  return declaredTraversalPolicy(node);
+}
+
+FocusTraversalPolicy* declaredTraversalPolicy(FocusNode& node) {
   for (FocusNode* a = &node; a; a = a->parent()) {
     if (a->isTraversalGroup() && static_cast<FocusTraversalGroupNode*>(a)->traversalPolicy)
       return static_cast<FocusTraversalGroupNode*>(a)->traversalPolicy.get();

@@ -76,6 +76,9 @@ class ReadingOrderTraversalPolicy : public FocusTraversalPolicy {
 // The policy governing `node` (its nearest traversal group's, then its scopes', then the
 // manager's default), or null for a node outside any manager's tree.
 FocusTraversalPolicy* traversalPolicyOf(FocusNode& node);
+// The policy set by the nearest traversal group or scope around `node` (itself included), or
+// null when none sets one.
+FocusTraversalPolicy* declaredTraversalPolicy(FocusNode& node);
 
 // The nearest node in a direction from `from`: among those ahead, ones within the band of
 // `from` (overlapping it across the direction) first, by distance along the direction;

@@ -134,10 +134,8 @@ void TextEditingController::deleteAtCaret(bool forward, bool word) {
   if (!sel.isCollapsed()) return replaceSelection({}, false);
   const QString& t = _value.text;
   int from = sel.extent, to = sel.extent;
-  // In obscured text a word reaches the field's end, as word moves do: word edges would
-  // reveal where the hidden text has spaces.
-  if (forward) to = word ? (obscureText ? int(t.size()) : nextWordEnd(t, to)) : nextGrapheme(t, to);
-  else from = word ? (obscureText ? 0 : previousWordStart(t, from)) : previousGrapheme(t, from);
+  if (forward) to = word ? wordEdge(true, to) : nextGrapheme(t, to);
+  else from = word ? wordEdge(false, from) : previousGrapheme(t, from);
   if (from == to) return;
   TextEditingValue v = _value;
   v.text.remove(from, to - from);
@@ -146,15 +144,20 @@ void TextEditingController::deleteAtCaret(bool forward, bool word) {
   _lastWasTyping = false;
 }
 
+// Word edges in obscured text would reveal where the hidden text has spaces: a word there
+// reaches the field's end.
+int TextEditingController::wordEdge(bool forward, int from) const {
+  if (obscureText) return forward ? int(_value.text.size()) : 0;
+  return forward ? nextWordEnd(_value.text, from) : previousWordStart(_value.text, from);
+}
+
 void TextEditingController::moveCaret(bool forward, bool word, bool extend) {
   TextSelection s = _value.selection.isValid() ? _value.selection : TextSelection::collapsed(0);
   int target;
   if (!extend && !s.isCollapsed() && !word) {
     target = forward ? s.end() : s.start();  // an arrow collapses a selection to its side
-  } else if (word && !obscureText) {
-    target = forward ? nextWordEnd(_value.text, s.extent) : previousWordStart(_value.text, s.extent);
   } else if (word) {
-    target = forward ? int(_value.text.size()) : 0;  // word moves would reveal obscured words
+    target = wordEdge(forward, s.extent);
   } else {
     target = forward ? nextGrapheme(_value.text, s.extent) : previousGrapheme(_value.text, s.extent);
   }

@@ -100,6 +100,8 @@ class TextEditingController final : public ChangeNotifier {
  private:
   void replaceSelection(const QString& s, bool typing);
   void deleteAtCaret(bool forward, bool word);
+  // The word edge from `from` in a direction; the field's end in obscured text.
+  int wordEdge(bool forward, int from) const;
   void commitToHistory(bool typing);
   void apply(TextEditingValue v, bool typing);
   TextEditingValue _value;
