@@ -7,11 +7,10 @@
 
 #include "app/common/string.h"
 #include "app/models/rule.h"
+#include "tests/app/models/qt_printers.h"
 
 namespace ov {
 namespace {
-
-QString show(const Rule& r) { return QString::fromStdString(toJson(r).dump()); }
 
 // The list text of `rules` decodes to them, each on its own line with its own id.
 void expectListRoundTrip(const QList<Rule>& rules) {
@@ -25,8 +24,7 @@ void expectListRoundTrip(const QList<Rule>& rules) {
   ASSERT_EQ(decoded.size(), rules.size()) << text.toStdString();
   for (qsizetype i = 0; i < rules.size(); ++i) {
     EXPECT_EQ(decoded[i].line, i + 1);
-    EXPECT_EQ(decoded[i].rule, rules[i]) << show(rules[i]).toStdString() << " -> "
-                                         << show(decoded[i].rule).toStdString();
+    EXPECT_EQ(decoded[i].rule, rules[i]);
   }
 }
 
@@ -135,8 +133,8 @@ TEST(RuleRoundTrip, GeneratedRules) {
     const Rule made = maker.make(id);
     const Rule parsed = Rule::parse(made.rawValue(), id);
     // What the line gives is in line form, and reads back as itself.
-    ASSERT_TRUE(inLineForm(parsed)) << show(made).toStdString() << " -> " << show(parsed).toStdString();
-    ASSERT_EQ(Rule::parse(parsed.rawValue(), id), parsed) << show(parsed).toStdString();
+    ASSERT_TRUE(inLineForm(parsed)) << testing::PrintToString(made) << " -> " << testing::PrintToString(parsed);
+    ASSERT_EQ(Rule::parse(parsed.rawValue(), id), parsed);
     if (inLineForm(made)) {
       ASSERT_EQ(parsed, made) << made.rawValue().toStdString();
       lineForm.append(made);
