@@ -98,11 +98,12 @@ QByteArray decompressUnlabeled(const QByteArray& bytes, qint64 maxBytes) {
       case Z_STREAM_END: {
         const qsizetype consumed = bytes.size() - qsizetype(zs.avail_in);
         // A gzip file may hold several members back to back; anything else after the end is
-        // left unread.
+        // left unread. A lone 1F after a member is the first byte of the next one, cut short.
         if (kind == Kind::gzip && startsLikeGzip(bytes, consumed)) {
           if (!inflater.reset()) return out;
           continue;
         }
+        if (kind == Kind::gzip && consumed == bytes.size() - 1 && quint8(bytes[consumed]) == 0x1F) truncated();
         return out;
       }
       case Z_BUF_ERROR:

@@ -29,9 +29,10 @@ class BodyDecompressionException : public MessageException {
 // The body expanded when it starts like gzip (1F 8B) or like zlib (78 xx with 0x7800 + xx a
 // multiple of 31); any other body, one of fewer than two bytes, and one whose compressed data is
 // malformed come back unchanged (the next consumer rejects them if they are not what it wants).
-// Concatenated gzip members are expanded one after another. Throws BodyDecompressionException
-// when the output would exceed `maxBytes` or the stream is cut short, std::bad_alloc when zlib
-// runs out of memory.
+// Concatenated gzip members are expanded one after another; bytes after the last member that do
+// not start another are left unread. Throws BodyDecompressionException when the output would
+// exceed `maxBytes` or any member, the first byte of a next one included, is cut short;
+// std::bad_alloc when zlib runs out of memory.
 QByteArray decompressUnlabeled(const QByteArray& bytes, qint64 maxBytes = kMaxDecompressedBodyBytes);
 
 }  // namespace ov

@@ -74,14 +74,15 @@ bool isRulesHeader(QStringView line) {
 }
 
 // A one-line single-quoted YAML scalar read without the YAML reader: '' stands for one quote.
-// None when the text is anything else, which the reader then decides.
+// Any other character stands for itself, control characters included, so every line that
+// encodeRuleList quotes reads back. None when the text is anything else, which the reader then
+// decides.
 std::optional<QString> singleQuotedScalar(QStringView text) {
   if (text.size() < 2 || text.front() != u'\'' || text.back() != u'\'') return std::nullopt;
   QString out;
   out.reserve(text.size() - 2);
   for (qsizetype i = 1; i < text.size() - 1; ++i) {
     const QChar c = text[i];
-    if (c.unicode() < 0x20 && c != u'\t') return std::nullopt;
     if (c == u'\'') {
       if (i + 1 >= text.size() - 1 || text[i + 1] != u'\'') return std::nullopt;
       ++i;
@@ -91,14 +92,61 @@ std::optional<QString> singleQuotedScalar(QStringView text) {
   return out;
 }
 
+int hexValue(QChar c) {
+  const char16_t u = c.unicode();
+  if (u >= u'0' && u <= u'9') return u - u'0';
+  if (u >= u'a' && u <= u'f') return u - u'a' + 10;
+  if (u >= u'A' && u <= u'F') return u - u'A' + 10;
+  return -1;
+}
+
+// A one-line double-quoted YAML scalar that uses only the escapes encodeRuleList writes (\\, \",
+// \n, \r, \t, \0 and \xHH), read without the YAML reader. None for anything else.
+std::optional<QString> doubleQuotedScalar(QStringView text) {
+  if (text.size() < 2 || text.front() != u'"' || text.back() != u'"') return std::nullopt;
+  QString out;
+  out.reserve(text.size() - 2);
+  const qsizetype end = text.size() - 1;
+  for (qsizetype i = 1; i < end; ++i) {
+    const QChar c = text[i];
+    if (c == u'"') return std::nullopt;
+    if (c != u'\\') {
+      out += c;
+      continue;
+    }
+    if (++i >= end) return std::nullopt;
+    switch (text[i].unicode()) {
+      case u'\\': out += u'\\'; break;
+      case u'"': out += u'"'; break;
+      case u'n': out += u'\n'; break;
+      case u'r': out += u'\r'; break;
+      case u't': out += u'\t'; break;
+      case u'0': out += QChar(0); break;
+      case u'x': {
+        if (i + 2 >= end) return std::nullopt;
+        const int hi = hexValue(text[i + 1]), lo = hexValue(text[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += QChar(char16_t(hi * 16 + lo));
+        i += 2;
+        break;
+      }
+      default:
+        return std::nullopt;
+    }
+  }
+  return out;
+}
+
 // A quoted rule item read as one YAML scalar; the text itself when the reader refuses it or
 // gives something other than a text.
 QString loadScalar(QStringView text) {
-  if (auto quick = singleQuotedScalar(text)) return *quick;
+  if (auto quick = text.front() == u'"' ? doubleQuotedScalar(text) : singleQuotedScalar(text)) return *quick;
   try {
     const Json value = loadPlainYaml(text.toString());
     if (value.is_string()) return fromUtf8(value.get_ref<const std::string&>());
   } catch (const YamlFormatException&) {
+  } catch (const Json::exception&) {
+    // The reader's own value errors (an escaped NUL, say) mean it refuses the text too.
   }
   return text.toString();
 }
@@ -126,14 +174,43 @@ QStringView ruleText(QStringView line, QString& owned) {
   return line.left(end);
 }
 
-// A line that YAML would read as a map or cut at a comment: it holds ": " or " #" or ends in ":".
-bool needsQuotes(QStringView line) {
-  if (line.endsWith(u':')) return true;
-  for (qsizetype i = 0; i + 1 < line.size(); ++i) {
-    if (line[i] == u':' && line[i + 1] == u' ') return true;
-    if (line[i] == u' ' && line[i + 1] == u'#') return true;
+// How a rule line is written as a list item: plain; single-quoted where YAML would read it as a
+// map or cut it at a comment (it holds ": " or " #" or ends in ":"); double-quoted with escapes
+// when it holds a control character other than a tab, which no one-line form carries as it is.
+enum class ItemForm { plain, singleQuoted, doubleQuoted };
+
+ItemForm itemForm(QStringView line) {
+  ItemForm form = line.endsWith(u':') ? ItemForm::singleQuoted : ItemForm::plain;
+  for (qsizetype i = 0; i < line.size(); ++i) {
+    const char16_t c = line[i].unicode();
+    if ((c < 0x20 && c != u'\t') || c == 0x7F) return ItemForm::doubleQuoted;
+    if (i + 1 < line.size() && ((c == u':' && line[i + 1] == u' ') || (c == u' ' && line[i + 1] == u'#')))
+      form = ItemForm::singleQuoted;
   }
-  return false;
+  return form;
+}
+
+void appendDoubleQuoted(QString& out, QStringView line) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  out += u'"';
+  for (QChar c : line) {
+    const char16_t u = c.unicode();
+    if (u == u'\\' || u == u'"') {
+      out += u'\\';
+      out += c;
+    } else if (u == u'\n') {
+      out += QStringLiteral("\\n");
+    } else if (u == u'\r') {
+      out += QStringLiteral("\\r");
+    } else if ((u < 0x20 && u != u'\t') || u == 0x7F) {
+      out += QStringLiteral("\\x");
+      out += QChar(kHex[u >> 4]);
+      out += QChar(kHex[u & 15]);
+    } else {
+      out += c;
+    }
+  }
+  out += u'"';
 }
 
 // The keyword's rule type, upper-casing without allocating for the ASCII texts keywords are.
@@ -194,19 +271,30 @@ std::optional<RuleAction> parseInto(QStringView line, Rule& r) {
   return named;
 }
 
+// Writes every field at the position the parser reads it from, so the line reads back as the
+// same rule: an absent payload before a target leaves its field empty ("DOMAIN,,DIRECT"), a
+// comma payload without a target ends in "," (else its last piece would be taken as the
+// target), and the options follow for every plain type, as they are read for every plain type.
 void appendRawValue(QString& out, const Rule& r) {
   out += ruleKeyword(r.ruleAction);
   const std::optional<QString>& p = r.ruleAction == RuleAction::RULE_SET ? r.ruleProvider : r.content;
-  if (r.ruleAction != RuleAction::MATCH && p && !p->isEmpty()) {
-    out += u',';
-    out += *p;
-  }
   const std::optional<QString>& t = r.ruleAction == RuleAction::SUB_RULE ? r.subRule : r.ruleTarget;
-  if (t && !t->isEmpty()) {
+  const bool hasPayload = p && !p->isEmpty();
+  const bool hasTarget = t && !t->isEmpty();
+  const auto field = [&out](bool present, const std::optional<QString>& text) {
     out += u',';
-    out += *t;
-  }
-  if (hasParams(r.ruleAction)) {
+    if (present) out += *text;
+  };
+  if (r.ruleAction == RuleAction::MATCH) {
+    if (hasTarget) field(true, t);
+  } else if (hasCommaPayload(r.ruleAction)) {
+    if (hasPayload) field(true, p);
+    if (hasTarget || hasPayload) field(hasTarget, t);
+  } else {
+    // Fields up to the last one present; an absent one before it stays empty.
+    const int last = (r.src || r.noResolve) ? 3 : hasTarget ? 2 : hasPayload ? 1 : 0;
+    if (last >= 1) field(hasPayload, p);
+    if (last >= 2) field(hasTarget, t);
     if (r.src) out += QStringLiteral(",src");
     if (r.noResolve) out += QStringLiteral(",no-resolve");
   }
@@ -318,13 +406,18 @@ QString encodeRuleList(const QList<Rule>& rules) {
     out += QStringLiteral("- ");
     const qsizetype start = out.size();
     appendRawValue(out, rule);
-    if (needsQuotes(QStringView(out).mid(start))) {
+    const ItemForm form = itemForm(QStringView(out).mid(start));
+    if (form != ItemForm::plain) {
       QString line = out.mid(start);
       out.truncate(start);
-      line.replace(u'\'', QStringLiteral("''"));
-      out += u'\'';
-      out += line;
-      out += u'\'';
+      if (form == ItemForm::doubleQuoted) {
+        appendDoubleQuoted(out, line);
+      } else {
+        line.replace(u'\'', QStringLiteral("''"));
+        out += u'\'';
+        out += line;
+        out += u'\'';
+      }
     }
     out += u'\n';
   }

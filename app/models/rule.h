@@ -55,8 +55,10 @@ struct Rule {
   // subRule for SUB-RULE, ruleTarget otherwise.
   std::optional<QString> targetPart() const;
 
-  // The Clash rule line: keyword, payload, target part and, for the option types, "src" and
-  // "no-resolve", joined by ",".
+  // The Clash rule line: keyword, payload, target part and, for every plain-shaped type, "src" and
+  // "no-resolve", joined by ",". Each field stays at the position parse reads it from (an absent
+  // payload before a target is an empty field), so parse(rawValue()) gives back this rule
+  // whenever its texts are trimmed and hold no comma where one field is read.
   QString rawValue() const;
   std::optional<RulePayloadError> payloadError() const;
   // The rule with an order key before `firstOrder` (the key of its list's first rule), unless it
@@ -77,11 +79,14 @@ struct RuleLine {
   friend bool operator==(const RuleLine&, const RuleLine&) = default;
 };
 
-// "- " and the rule line, single-quoted when YAML would misread it, then "\n", per rule.
+// "- " and the rule line, then "\n", per rule. The line is single-quoted when YAML would misread
+// it and double-quoted with escapes when it holds a control character, so decodeRuleList gives
+// back Rule::parse of every line.
 QString encodeRuleList(const QList<Rule>& rules);
 // The rules of a rule-list text in text order, reusing the ids of `existing` rules whose line
 // reappears (in their list order). Skips blank, "#" and "rules:" header lines; drops trailing
-// " #" comments. Throws RuleLineException for the first line whose type keyword is unknown.
+// " #" comments. Throws RuleLineException for the first line whose type keyword is unknown, and
+// nothing else for any text.
 QList<RuleLine> decodeRuleList(const QString& text, const QList<Rule>& existing);
 
 }  // namespace ov

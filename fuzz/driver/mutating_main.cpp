@@ -131,9 +131,11 @@ class Mutator final {
   std::mt19937_64 _rng;
 };
 
+// Folders of inputs; arguments starting with "-" are options, read by main.
 std::vector<Bytes> readInputs(int argc, char** argv) {
   std::vector<Bytes> inputs;
   for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') continue;
     std::error_code ec;
     if (!std::filesystem::is_directory(argv[i], ec)) continue;
     std::vector<std::filesystem::path> files;
@@ -162,8 +164,13 @@ int main(int argc, char** argv) {
   for (int sig : {SIGSEGV, SIGABRT, SIGFPE, SIGILL, SIGBUS}) std::signal(sig, onSignal);
   if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(dumpCurrent);
 
-  const char* secondsText = std::getenv("OV_FUZZ_SECONDS");
-  const double seconds = secondsText ? std::atof(secondsText) : 15.0;
+  // The environment's OV_FUZZ_SECONDS wins over "-seconds=N" (the build's default), so a run can
+  // be made longer or shorter without reconfiguring.
+  double seconds = 15.0;
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "-seconds=", 9) == 0) seconds = std::atof(argv[i] + 9);
+  if (const char* secondsText = std::getenv("OV_FUZZ_SECONDS"); secondsText && *secondsText)
+    seconds = std::atof(secondsText);
   const char* seedText = std::getenv("OV_FUZZ_SEED");
   const uint64_t seed = seedText ? std::strtoull(seedText, nullptr, 10)
                                  : static_cast<uint64_t>(std::random_device{}());
@@ -177,14 +184,19 @@ int main(int argc, char** argv) {
   Mutator mutator(seed);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   uint64_t runs = 0;
+  size_t kept = 0;  // bytes of the mutants kept in the pool
   Bytes input;
   while (std::chrono::steady_clock::now() < deadline) {
     input = pool[mutator.below(pool.size())];
     mutator.mutate(input, pool);
     run(input);
     ++runs;
-    // Keep a few mutants as new starting points, so mutations compound.
-    if (pool.size() < 4096 && mutator.below(64) == 0) pool.push_back(input);
+    // Keep a few mutants as new starting points, so mutations compound; the pool stays within
+    // 16 MiB, as several harnesses run at once under the sanitizers.
+    if (pool.size() < 4096 && kept + input.size() <= (16u << 20) && mutator.below(64) == 0) {
+      kept += input.size();
+      pool.push_back(input);
+    }
   }
   std::printf("fuzz: %llu mutated runs, no failure\n", static_cast<unsigned long long>(runs));
   return 0;

@@ -70,6 +70,39 @@ TEST(DecompressUnlabeled, RefusesTruncatedStreams) {
   }
 }
 
+// Every cut of a two-member stream: a body of fewer than two bytes stays as it is, a cut at the
+// end of the first member gives its text, and any other cut, one byte into the second member
+// included, is refused as truncated.
+TEST(DecompressUnlabeled, RefusesEveryCutInsideAMember) {
+  const QByteArray first = gzip(QByteArrayLiteral("first ")), second = gzip(QByteArrayLiteral("second"));
+  const QByteArray stream = first + second;
+  for (qsizetype cut = 0; cut <= stream.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const QByteArray part = stream.left(cut);
+    if (cut < 2) {
+      EXPECT_EQ(decompressUnlabeled(part), part);
+    } else if (cut == first.size()) {
+      EXPECT_EQ(decompressUnlabeled(part), QByteArrayLiteral("first "));
+    } else if (cut == stream.size()) {
+      EXPECT_EQ(decompressUnlabeled(part), QByteArrayLiteral("first second"));
+    } else {
+      try {
+        decompressUnlabeled(part);
+        ADD_FAILURE() << "a cut stream was accepted";
+      } catch (const BodyDecompressionException& e) {
+        EXPECT_EQ(e.reason(), BodyDecompressionException::Reason::truncated);
+      }
+    }
+  }
+  // A zlib stream has one member: every cut from its two header bytes on is refused.
+  const QByteArray z = zlib(kYaml);
+  for (qsizetype cut = 2; cut < z.size(); ++cut)
+    EXPECT_THROW(decompressUnlabeled(z.left(cut)), BodyDecompressionException) << cut;
+  // Bytes after the last member that start no member are left unread, as gzip does.
+  EXPECT_EQ(decompressUnlabeled(first + QByteArray(4, '\0')), QByteArrayLiteral("first "));
+  EXPECT_EQ(decompressUnlabeled(first + QByteArray(1, char(0x8B))), QByteArrayLiteral("first "));
+}
+
 TEST(DecompressUnlabeled, CapsTheExpandedSize) {
   const qint64 limit = 1 << 20;
   const QByteArray exact(qsizetype(limit), 'a');

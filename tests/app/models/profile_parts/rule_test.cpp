@@ -16,7 +16,7 @@ struct ParseCase {
 TEST(RuleParse, LineShapes) {
   const std::optional<QString> none;
   const ParseCase cases[] = {
-      {"", RuleAction::DOMAIN, none, "DIRECT", none, none, false, false, "DOMAIN,DIRECT"},
+      {"", RuleAction::DOMAIN, none, "DIRECT", none, none, false, false, "DOMAIN,,DIRECT"},
       {"FOO,a,b", RuleAction::DOMAIN, "a", "b", none, none, false, false, "DOMAIN,a,b"},
       {"match,DIRECT", RuleAction::MATCH, none, "DIRECT", none, none, false, false, "MATCH,DIRECT"},
       {"MATCH", RuleAction::MATCH, none, none, none, none, false, false, "MATCH"},
@@ -30,9 +30,9 @@ TEST(RuleParse, LineShapes) {
        "RULE-SET,ads,REJECT,no-resolve"},
       {"IP-CIDR,10.0.0.0/8,DIRECT,no-resolve,src", RuleAction::IP_CIDR, "10.0.0.0/8", "DIRECT", none, none, true,
        true, "IP-CIDR,10.0.0.0/8,DIRECT,src,no-resolve"},
-      // Options are read for every plain type but written only for the option types.
-      {"DOMAIN,a,DIRECT,no-resolve", RuleAction::DOMAIN, "a", "DIRECT", none, none, true, false,
-       "DOMAIN,a,DIRECT"},
+      // Options are read and written for every plain type; only the exact words count.
+      {"DOMAIN-SUFFIX,google.com,Proxy,no-resolve", RuleAction::DOMAIN_SUFFIX, "google.com", "Proxy", none, none,
+       true, false, "DOMAIN-SUFFIX,google.com,Proxy,no-resolve"},
       {"IP-CIDR,1.0.0.0/8,DIRECT,NO-RESOLVE", RuleAction::IP_CIDR, "1.0.0.0/8", "DIRECT", none, none, false, false,
        "IP-CIDR,1.0.0.0/8,DIRECT"},
       {" domain-suffix , a.com ,  , x", RuleAction::DOMAIN_SUFFIX, "a.com", none, none, none, false, false,
@@ -67,7 +67,7 @@ TEST(RuleParse, NewIdsAndInit) {
   EXPECT_EQ(blank.id, -1);
   EXPECT_EQ(blank.ruleAction, RuleAction::DOMAIN);
   EXPECT_EQ(blank.ruleTarget, QString("DIRECT"));
-  EXPECT_EQ(blank.searchFields(), (QList<QString>{"DOMAIN", "DOMAIN,DIRECT"}));
+  EXPECT_EQ(blank.searchFields(), (QList<QString>{"DOMAIN", "DOMAIN,,DIRECT"}));
 }
 
 TEST(RuleParse, NeverFailsOnOddOrHugeText) {
