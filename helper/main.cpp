@@ -1,10 +1,12 @@
 // OstrelVeltraHelperService: installs itself as a system service for an account, removes
 // itself, or runs as that service.
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "helper/core/managed_core.h"
 #include "helper/service/hub/helper_log.h"
@@ -13,6 +15,7 @@
 #include "platform/os/account_sid.h"
 #include "platform/os/atomic_file.h"
 #include "platform/os/daemon_service_manager.h"
+#include "platform/os/instance_lock.h"
 #include "platform/os/peer_account.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/systemd_service_manager.h"
@@ -37,9 +40,12 @@ int main(int argc, char** argv) {
   const char* testRoot = std::getenv(kTestRootVariable);
   std::unique_ptr<ovplat::ServiceManager> services;
   std::unique_ptr<ovplat::FileRegistry> registry;
+  // Held by the instance that serves, beside the Runtime key it publishes.
+  std::filesystem::path instanceLockPath = "/run/ostrel-veltra/OstrelVeltraHelperService.lock";
   ovplat::ForkExecCommandRunner commands;
   if (testRoot && *testRoot) {
     std::filesystem::path root(testRoot);
+    instanceLockPath = root / "run" / "OstrelVeltraHelperService.lock";
     services = std::make_unique<ovplat::DaemonServiceManager>(root / "state", root / "run");
     registry = std::make_unique<ovplat::FileRegistry>(root / "registry" / "volatile", root / "registry" / "persistent");
   } else {
@@ -52,14 +58,30 @@ int main(int argc, char** argv) {
   }
 
   ovplat::SignalServiceDispatcher dispatcher;
-  ovplat::ServiceMain runService = [&registry](std::vector<std::string> startArguments, ovplat::ServiceHost& host) {
+  std::optional<ovplat::Error> claimFailure;
+  ovplat::ServiceMain runService = [&](std::vector<std::string> startArguments, ovplat::ServiceHost& host) {
     ovplat::ForkExecLauncher launcher;
     ovplat::ProcPeerAccountLookup peers;
     ManagedCoreSlot core(CoreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath}, launcher,
                          HelperLog::instance(), ovplat::SystemClock::instance());
+    std::optional<ovplat::InstanceLock> instance;
     ServiceParts parts{*registry, peers, core, HelperLog::instance(),
                        [] { return std::make_unique<HelperRuntime>(); }};
-    serviceMain(startArguments, host, serviceOwnerSid(), parts);
+    parts.claimInstance = [&]() -> ovplat::Status {
+      auto lock = ovplat::InstanceLock::acquire(instanceLockPath);
+      if (!lock) {
+        if (lock.error().osCode() == EWOULDBLOCK) {
+          return ovplat::Error("another instance of OstrelVeltraHelperService is already serving (" +
+                               instanceLockPath.string() + " is locked)");
+        }
+        return lock.error().context("lock " + instanceLockPath.string());
+      }
+      instance.emplace(std::move(lock).value());
+      return {};
+    };
+    if (ovplat::Status served = serviceMain(startArguments, host, serviceOwnerSid(), parts); !served) {
+      claimFailure = served.error();
+    }
   };
 
   CommandEnvironment env{
@@ -70,5 +92,11 @@ int main(int argc, char** argv) {
                          },
                          &ovplat::currentExecutablePath},
       dispatcher, runService};
-  return helperMain(arguments, env, std::cerr);
+  int exitCode = helperMain(arguments, env, std::cerr);
+  // A start refused for the instance is a failed start of this process too.
+  if (exitCode == 0 && claimFailure) {
+    printFailure(std::cerr, *claimFailure);
+    return 1;
+  }
+  return exitCode;
 }
