@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   std::optional<ovplat::Error> claimFailure;
   ovplat::ServiceMain runService = [&](std::vector<std::string> startArguments, ovplat::ServiceHost& host) {
     ovplat::ForkExecLauncher launcher;
-    ovplat::ProcPeerAccountLookup peers;
+    ovplat::SockDiagPeerAccountLookup peers;
     ManagedCoreSlot core(CoreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath}, launcher,
                          HelperLog::instance(), ovplat::SystemClock::instance());
     std::optional<ovplat::InstanceLock> instance;

@@ -93,7 +93,10 @@ TEST_F(HelperServerTest, AnswersHeadWithHeadersOnlySoTheNextReplyStaysInStep) {
 
   // Over HTTP/2 the HEAD stream ends with its headers.
   Http2Client http2(port);
-  auto replies = http2.run({Http2Request{"HEAD", "/logs"}, Http2Request{"GET", "/logs"}});
+  Http2Request headRequest, getRequest;
+  headRequest.method = "HEAD";
+  headRequest.path = getRequest.path = "/logs";
+  auto replies = http2.run({headRequest, getRequest});
   ASSERT_EQ(replies.size(), 2u);
   EXPECT_EQ(replies[0].status, 405);
   EXPECT_EQ(replies[0].body, "");
