@@ -14,6 +14,7 @@
 #include "helper/service/windows/service_main.h"
 #include "platform/os/account_sid.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/cgroup_jobs.h"
 #include "platform/os/daemon_service_manager.h"
 #include "platform/os/instance_lock.h"
 #include "platform/os/peer_account.h"
@@ -60,7 +61,17 @@ int main(int argc, char** argv) {
   ovplat::SignalServiceDispatcher dispatcher;
   std::optional<ovplat::Error> claimFailure;
   ovplat::ServiceMain runService = [&](std::vector<std::string> startArguments, ovplat::ServiceHost& host) {
-    ovplat::ForkExecLauncher launcher;
+    // Each core in a cgroup of its own below the helper's; first the cgroups a helper that was
+    // killed left behind are ended. Where no cgroup can be made, the launcher's fallback
+    // confines instead. Tests keep to the fallback: they never touch the system's cgroups.
+    std::optional<ovplat::CgroupJobs> jobs;
+    if (!(testRoot && *testRoot)) {
+      if (auto root = ovplat::CgroupJobs::defaultRoot()) {
+        jobs.emplace(*root);
+        if (!jobs->prepare()) jobs.reset();
+      }
+    }
+    ovplat::ForkExecLauncher launcher(jobs ? &*jobs : nullptr);
     ovplat::SockDiagPeerAccountLookup peers;
     ManagedCoreSlot core(CoreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath}, launcher,
                          HelperLog::instance(), ovplat::SystemClock::instance());

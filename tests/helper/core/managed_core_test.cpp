@@ -131,6 +131,21 @@ TEST_F(ManagedCoreTest, EndsTheCoresWholeProcessGroup) {
   EXPECT_TRUE(eventually([&] { return !processAlive(child); }));
 }
 
+TEST_F(ManagedCoreTest, StopEndsADescendantThatLeftTheSession) {
+  folder.mode("setsid-child\n");
+  pid_t pid = startedPid(start());
+  pid_t escapee = 0;
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& line : log.lines()) {
+      if (line.starts_with("setsid-child=")) escapee = std::stoi(line.substr(13));
+    }
+    return escapee > 0;
+  }));
+  EXPECT_NE(::getsid(escapee), ::getsid(pid));
+  EXPECT_EQ(stop().status, 200);
+  EXPECT_TRUE(eventually([&] { return !processAlive(escapee); }));
+}
+
 TEST_F(ManagedCoreTest, LogsTheCoresErrorOutputLineByLine) {
   folder.mode("stderr one\\r\\n\\r\\ntwo\\nthree\\r\nexit 3\n");
   pid_t pid = startedPid(start());
