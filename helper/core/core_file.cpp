@@ -23,6 +23,20 @@ bool isLowerHex32(std::string_view text) {
   return true;
 }
 
+// Reads `fd` to its end through `buffer`, handing the length of each read to `consume`.
+template <class Consume>
+ovplat::Status readToEnd(int fd, void* buffer, size_t size, Consume consume) {
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return ovplat::Error::fromErrno();
+    }
+    if (n == 0) return {};
+    if (ovplat::Status consumed = consume(static_cast<size_t>(n)); !consumed) return consumed;
+  }
+}
+
 }  // namespace
 
 ovplat::Result<std::filesystem::path> helperCorePath(const std::filesystem::path& helperExecutable) {
@@ -39,15 +53,11 @@ ovplat::Result<std::string> sha256OfFile(int fd) {
     return ovplat::Error::fromOs(ENOMEM);
   }
   unsigned char buffer[4096];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ovplat::Error::fromErrno();
-    }
-    if (n == 0) break;
-    EVP_DigestUpdate(context.get(), buffer, static_cast<size_t>(n));
-  }
+  ovplat::Status read = readToEnd(fd, buffer, sizeof buffer, [&](size_t n) {
+    EVP_DigestUpdate(context.get(), buffer, n);
+    return ovplat::Status();
+  });
+  if (!read) return read.error();
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned length = 0;
   EVP_DigestFinal_ex(context.get(), digest, &length);
@@ -86,22 +96,18 @@ ovplat::Result<ovplat::UniqueFd> sealedCopyOf(int fd, const char* name) {
   if (!copy.valid() && errno == EINVAL) copy = ovplat::UniqueFd(::memfd_create(name, MFD_CLOEXEC | MFD_ALLOW_SEALING));
   if (!copy.valid()) return ovplat::Error::fromErrno();
   char buffer[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return ovplat::Error::fromErrno();
-    }
-    if (n == 0) break;
-    for (ssize_t written = 0; written < n;) {
-      ssize_t w = ::write(copy.get(), buffer + written, static_cast<size_t>(n - written));
+  ovplat::Status copied = readToEnd(fd, buffer, sizeof buffer, [&](size_t n) -> ovplat::Status {
+    for (size_t written = 0; written < n;) {
+      ssize_t w = ::write(copy.get(), buffer + written, n - written);
       if (w < 0) {
         if (errno == EINTR) continue;
         return ovplat::Error::fromErrno();
       }
-      written += w;
+      written += static_cast<size_t>(w);
     }
-  }
+    return {};
+  });
+  if (!copied) return copied.error();
   // The copy may run only where the file could have: it keeps the file's permission bits.
   struct stat info {};
   if (::fstat(fd, &info) != 0 || ::fchmod(copy.get(), info.st_mode & 0755) != 0) return ovplat::Error::fromErrno();

@@ -115,35 +115,24 @@ TEST_F(ManagedCoreTest, StopAnswersForEachState) {
   EXPECT_FALSE(processAlive(pid));
 }
 
-TEST_F(ManagedCoreTest, EndsTheCoresWholeProcessGroup) {
-  folder.mode("child\n");
-  pid_t pid = startedPid(start());
-  pid_t child = 0;
-  ASSERT_TRUE(eventually([&] {
-    for (const auto& line : log.lines()) {
-      if (line.starts_with("child=")) child = std::stoi(line.substr(6));
-    }
-    return child > 0;
-  }));
-  EXPECT_TRUE(processAlive(child));
-  EXPECT_EQ(stop().status, 200);
-  EXPECT_FALSE(processAlive(pid));
-  EXPECT_TRUE(eventually([&] { return !processAlive(child); }));
-}
-
-TEST_F(ManagedCoreTest, StopEndsADescendantThatLeftTheSession) {
-  folder.mode("setsid-child\n");
-  pid_t pid = startedPid(start());
-  pid_t escapee = 0;
-  ASSERT_TRUE(eventually([&] {
-    for (const auto& line : log.lines()) {
-      if (line.starts_with("setsid-child=")) escapee = std::stoi(line.substr(13));
-    }
-    return escapee > 0;
-  }));
-  EXPECT_NE(::getsid(escapee), ::getsid(pid));
-  EXPECT_EQ(stop().status, 200);
-  EXPECT_TRUE(eventually([&] { return !processAlive(escapee); }));
+TEST_F(ManagedCoreTest, StopEndsTheCoresDescendants) {
+  // A child in the core's group, and one that left for a session (and group) of its own.
+  for (const std::string kind : {"child", "setsid-child"}) {
+    folder.mode(kind + "\n");
+    pid_t pid = startedPid(start());
+    pid_t child = 0;
+    ASSERT_TRUE(eventually([&] {
+      for (const auto& line : log.lines()) {
+        if (line.starts_with(kind + "=")) child = std::stoi(line.substr(kind.size() + 1));
+      }
+      return child > 0;
+    })) << kind;
+    EXPECT_TRUE(processAlive(child)) << kind;
+    EXPECT_EQ(::getsid(child) != ::getsid(pid), kind == "setsid-child") << kind;
+    EXPECT_EQ(stop().status, 200) << kind;
+    EXPECT_FALSE(processAlive(pid)) << kind;
+    EXPECT_TRUE(eventually([&] { return !processAlive(child); })) << kind;
+  }
 }
 
 TEST_F(ManagedCoreTest, LogsTheCoresErrorOutputLineByLine) {

@@ -164,6 +164,10 @@ TEST_F(ConfinementTest, WithoutACgroupTheGroupAndTheSubreaperEndTheDescendant) {
   EXPECT_TRUE(eventually([&] { return !alive(escapee); }));
   // Reaped as well: once orphaned it was this process's child.
   EXPECT_TRUE(eventually([&] { return ::kill(escapee, 0) != 0; }));
+  // The other tests of this process expect no orphan to come their way.
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0, 0, 0, 0);
+  while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
 }
 
 TEST(CgroupJobs, FindsTheCgroup2Mount) {

@@ -162,14 +162,26 @@ struct Loopback {
   std::uint16_t port = 0;
 };
 
-TEST(ProcPeerAccountLookup, FindsThisProcessOnARealConnection) {
-  Loopback loopback;
+// A client socket connected to 127.0.0.1:port, and its own end; -1 when it cannot connect.
+std::pair<int, Ipv4Endpoint> connectTo(std::uint16_t port) {
   int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(loopback.port);
+  address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(client);
+    return {-1, {}};
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(client, reinterpret_cast<sockaddr*>(&address), &length);
+  return {client, {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)}};
+}
+
+TEST(ProcPeerAccountLookup, FindsThisProcessOnARealConnection) {
+  Loopback loopback;
+  int client = connectTo(loopback.port).first;
+  ASSERT_GE(client, 0);
   auto [clientEnd, serverEnd] = loopback.accept();
   ProcPeerAccountLookup proc;
   SockDiagPeerAccountLookup sockDiag;
@@ -198,16 +210,10 @@ TEST(SockDiagPeerAccountLookup, AnswersForABatchWithOneDump) {
   std::vector<int> clients;
   std::vector<PeerAccountLookup::Connection> connections;
   for (std::size_t i = 0; i < SockDiagPeerAccountLookup::kDumpFrom + 4; ++i) {
-    int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(loopback.port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(client, reinterpret_cast<sockaddr*>(&address), &length);
+    auto [client, end] = connectTo(loopback.port);
+    ASSERT_GE(client, 0);
     clients.push_back(client);
-    connections.push_back({{ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)}, server});
+    connections.push_back({end, server});
   }
   // A client end that no socket has, amid the others.
   connections.insert(connections.begin() + 3, {{INADDR_LOOPBACK, 1}, server});
