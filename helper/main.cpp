@@ -1,10 +1,12 @@
 // OstrelVeltraHelperService: installs itself as a system service for an account, removes
 // itself, or runs as that service.
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "helper/core/managed_core.h"
 #include "helper/service/hub/helper_log.h"
@@ -12,7 +14,9 @@
 #include "helper/service/windows/service_main.h"
 #include "platform/os/account_sid.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/cgroup_jobs.h"
 #include "platform/os/daemon_service_manager.h"
+#include "platform/os/instance_lock.h"
 #include "platform/os/peer_account.h"
 #include "platform/os/registry_store.h"
 #include "platform/os/systemd_service_manager.h"
@@ -37,9 +41,12 @@ int main(int argc, char** argv) {
   const char* testRoot = std::getenv(kTestRootVariable);
   std::unique_ptr<ovplat::ServiceManager> services;
   std::unique_ptr<ovplat::FileRegistry> registry;
+  // Held by the instance that serves, beside the Runtime key it publishes.
+  std::filesystem::path instanceLockPath = "/run/ostrel-veltra/OstrelVeltraHelperService.lock";
   ovplat::ForkExecCommandRunner commands;
   if (testRoot && *testRoot) {
     std::filesystem::path root(testRoot);
+    instanceLockPath = root / "run" / "OstrelVeltraHelperService.lock";
     services = std::make_unique<ovplat::DaemonServiceManager>(root / "state", root / "run");
     registry = std::make_unique<ovplat::FileRegistry>(root / "registry" / "volatile", root / "registry" / "persistent");
   } else {
@@ -52,14 +59,40 @@ int main(int argc, char** argv) {
   }
 
   ovplat::SignalServiceDispatcher dispatcher;
-  ovplat::ServiceMain runService = [&registry](std::vector<std::string> startArguments, ovplat::ServiceHost& host) {
-    ovplat::ForkExecLauncher launcher;
-    ovplat::ProcPeerAccountLookup peers;
+  std::optional<ovplat::Error> claimFailure;
+  ovplat::ServiceMain runService = [&](std::vector<std::string> startArguments, ovplat::ServiceHost& host) {
+    // Each core in a cgroup of its own below the helper's; first the cgroups a helper that was
+    // killed left behind are ended. Where no cgroup can be made, the launcher's fallback
+    // confines instead. Tests keep to the fallback: they never touch the system's cgroups.
+    std::optional<ovplat::CgroupJobs> jobs;
+    if (!(testRoot && *testRoot)) {
+      if (auto root = ovplat::CgroupJobs::defaultRoot()) {
+        jobs.emplace(*root);
+        if (!jobs->prepare()) jobs.reset();
+      }
+    }
+    ovplat::ForkExecLauncher launcher(jobs ? &*jobs : nullptr);
+    ovplat::SockDiagPeerAccountLookup peers;
     ManagedCoreSlot core(CoreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath}, launcher,
                          HelperLog::instance(), ovplat::SystemClock::instance());
+    std::optional<ovplat::InstanceLock> instance;
     ServiceParts parts{*registry, peers, core, HelperLog::instance(),
                        [] { return std::make_unique<HelperRuntime>(); }};
-    serviceMain(startArguments, host, serviceOwnerSid(), parts);
+    parts.claimInstance = [&]() -> ovplat::Status {
+      auto lock = ovplat::InstanceLock::acquire(instanceLockPath);
+      if (!lock) {
+        if (lock.error().osCode() == EWOULDBLOCK) {
+          return ovplat::Error("another instance of OstrelVeltraHelperService is already serving (" +
+                               instanceLockPath.string() + " is locked)");
+        }
+        return lock.error().context("lock " + instanceLockPath.string());
+      }
+      instance.emplace(std::move(lock).value());
+      return {};
+    };
+    if (ovplat::Status served = serviceMain(startArguments, host, serviceOwnerSid(), parts); !served) {
+      claimFailure = served.error();
+    }
   };
 
   CommandEnvironment env{
@@ -70,5 +103,11 @@ int main(int argc, char** argv) {
                          },
                          &ovplat::currentExecutablePath},
       dispatcher, runService};
-  return helperMain(arguments, env, std::cerr);
+  int exitCode = helperMain(arguments, env, std::cerr);
+  // A start refused for the instance is a failed start of this process too.
+  if (exitCode == 0 && claimFailure) {
+    printFailure(std::cerr, *claimFailure);
+    return 1;
+  }
+  return exitCode;
 }

@@ -91,7 +91,8 @@ Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
     return errorReply(500, "coreStopFailed", released.error().text());
   }
 
-  // Verify the file, then run exactly the verified file: the descriptor it was hashed from.
+  // Verify the bytes, then run exactly those bytes: a sealed copy that no writer of the file
+  // can change between the check and the exec.
   auto verificationFailed = [](const ovplat::Error& error) {
     return errorReply(409, "coreVerificationFailed", error.text());
   };
@@ -99,10 +100,17 @@ Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
   if (!helper) return verificationFailed(helper.error());
   auto corePath = helperCorePath(helper.value());
   if (!corePath) return verificationFailed(corePath.error());
+  if (ovplat::Status guarded = checkOnlyRootCanWrite(*corePath, _settings.trustedOwner); !guarded) {
+    return verificationFailed(guarded.error());
+  }
   ovplat::UniqueFd coreFile(::open(corePath->c_str(), O_RDONLY | O_CLOEXEC));
   if (!coreFile.valid()) return verificationFailed(ovplat::Error::fromErrno());
+  auto sealed = sealedCopyOf(coreFile.get(), std::string(kCoreFileName).c_str());
+  if (!sealed) return verificationFailed(sealed.error());
+  coreFile = std::move(sealed.value());
   auto digest = sha256OfFile(coreFile.get());
   if (!digest) return verificationFailed(digest.error());
+  if (::lseek(coreFile.get(), 0, SEEK_SET) != 0) return verificationFailed(ovplat::Error::fromErrno());
   if (digest.value() != _settings.expectedSha256) {
     return verificationFailed(ovplat::Error("Core executable SHA256 mismatch"));
   }

@@ -24,6 +24,8 @@ struct CoreSettings {
   std::string expectedSha256;
   // The helper's own executable, looked up at every use; the core lies beside it.
   std::function<ovplat::Result<std::filesystem::path>()> helperExecutable;
+  // Besides root, the one owner the core file and its folders may have (root in the service).
+  uid_t trustedOwner = 0;
 };
 
 // Starts a thread; throws std::system_error when none can be started.

@@ -1,17 +1,28 @@
 #include "platform/os/peer_account.h"
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/inet_diag.h>
+#include <linux/netlink.h>
+#include <linux/sock_diag.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <charconv>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <optional>
 #include <string_view>
 
 #include "platform/os/account_sid.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/process_launcher.h"
 
 namespace ovplat {
 
@@ -169,6 +180,189 @@ Result<std::string> ProcPeerAccountLookup::accountSidOfPeer(const Ipv4Endpoint& 
     account = sid.value();
   }
   return *account;
+}
+
+namespace {
+
+using SocketOwner = SockDiagPeerAccountLookup::SocketOwner;
+
+// A v4-mapped IPv6 address in sock_diag's four network-order words.
+void setAddress(std::uint32_t (&words)[4], int family, std::uint32_t hostOrder) {
+  if (family == AF_INET) {
+    words[0] = htonl(hostOrder);
+  } else {
+    words[2] = htonl(0xffff);
+    words[3] = htonl(hostOrder);
+  }
+}
+
+std::optional<std::uint32_t> ipv4Of(const std::uint32_t (&words)[4], int family) {
+  if (family == AF_INET) return ntohl(words[0]);
+  if (words[0] == 0 && words[1] == 0 && words[2] == htonl(0xffff)) return ntohl(words[3]);
+  return std::nullopt;
+}
+
+// Sends one sock_diag request for TCP sockets of `family` and hands every socket of the answer
+// to `onSocket`. With `exact`, the request names one socket by its four-tuple; else it dumps
+// the connected sockets whose remote port is `remotePort` (the kernel filters them). ENOENT
+// when the kernel knows no such socket.
+template <class OnSocket>
+Status sockDiagExchange(int family, const inet_diag_sockid* exact, std::uint16_t remotePort, OnSocket onSocket) {
+  UniqueFd fd(::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_SOCK_DIAG));
+  if (!fd.valid()) return Error::fromErrno();
+  struct {
+    nlmsghdr header;
+    inet_diag_req_v2 request;
+    nlattr filterHeader;
+    inet_diag_bc_op filter[2];
+  } message{};
+  message.header.nlmsg_len = exact ? offsetof(decltype(message), filterHeader) : sizeof message;
+  message.header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
+  message.header.nlmsg_flags = static_cast<std::uint16_t>(NLM_F_REQUEST | (exact ? 0 : NLM_F_DUMP));
+  message.header.nlmsg_seq = 1;
+  message.request.sdiag_family = static_cast<std::uint8_t>(family);
+  message.request.sdiag_protocol = IPPROTO_TCP;
+  message.request.idiag_states = ~0U;
+  if (exact) {
+    message.request.id = *exact;
+  } else {
+    // Neither listening nor closed-down sockets: a client end is connected.
+    message.request.idiag_states = ~((1U << 10) | (1U << 6) | (1U << 3) | (1U << 7));  // LISTEN TIME_WAIT SYN_RECV CLOSE
+    // "remote port equals": on a match jump to the end (keep), else past it (drop).
+    message.filterHeader.nla_len = sizeof message.filterHeader + sizeof message.filter;
+    message.filterHeader.nla_type = INET_DIAG_REQ_BYTECODE;
+    message.filter[0] = inet_diag_bc_op{INET_DIAG_BC_D_EQ, sizeof message.filter, sizeof message.filter + 4};
+    message.filter[1] = inet_diag_bc_op{0, 0, remotePort};
+  }
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  if (::sendto(fd.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
+    return Error::fromErrno();
+  }
+  alignas(nlmsghdr) static thread_local char buffer[65536];
+  bool found = false;
+  for (;;) {
+    ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error::fromErrno();
+    }
+    if (n == 0) return Error::fromOs(EIO);
+    auto length = static_cast<unsigned>(n);
+    for (auto* reply = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(reply, length); reply = NLMSG_NEXT(reply, length)) {
+      if (reply->nlmsg_type == NLMSG_ERROR) {
+        const auto* failure = static_cast<const nlmsgerr*>(NLMSG_DATA(reply));
+        if (failure->error == 0) continue;
+        return Error::fromOs(-failure->error);
+      }
+      if (reply->nlmsg_type == NLMSG_DONE) return found || !exact ? Status() : Status(Error::fromOs(ENOENT));
+      if (reply->nlmsg_type == SOCK_DIAG_BY_FAMILY && reply->nlmsg_len >= NLMSG_LENGTH(sizeof(inet_diag_msg))) {
+        found = true;
+        onSocket(*static_cast<const inet_diag_msg*>(NLMSG_DATA(reply)));
+        if (exact) return {};
+      }
+    }
+  }
+}
+
+// The socket with this exact four-tuple, in `family` (a dual-stack socket's IPv4 connection
+// shows in AF_INET6 with v4-mapped addresses).
+Result<SocketOwner> querySocketIn(int family, const Ipv4Endpoint& local, const Ipv4Endpoint& remote) {
+  inet_diag_sockid id{};
+  id.idiag_sport = htons(local.port);
+  id.idiag_dport = htons(remote.port);
+  setAddress(id.idiag_src, family, local.address);
+  setAddress(id.idiag_dst, family, remote.address);
+  id.idiag_cookie[0] = INET_DIAG_NOCOOKIE;
+  id.idiag_cookie[1] = INET_DIAG_NOCOOKIE;
+  SocketOwner owner;
+  Status done = sockDiagExchange(family, &id, 0, [&](const inet_diag_msg& found) {
+    owner = SocketOwner{static_cast<uid_t>(found.idiag_uid), found.idiag_inode};
+  });
+  if (!done) return done.error();
+  return owner;
+}
+
+Result<std::string> accountOfOwner(const Result<SocketOwner>& owner) {
+  if (!owner) {
+    if (owner.error().osCode() == ENOENT) return Error("no socket of this machine has the connection's client end");
+    return owner.error();
+  }
+  if (owner->inode == 0) return Error("the connection's client socket is no longer open");
+  return sidOfUid(owner->uid);
+}
+
+}  // namespace
+
+SockDiagPeerAccountLookup::SockDiagPeerAccountLookup(std::filesystem::path procRoot) : _fallback(std::move(procRoot)) {}
+
+Result<SockDiagPeerAccountLookup::SocketOwner> SockDiagPeerAccountLookup::querySocket(const Ipv4Endpoint& local,
+                                                                                    const Ipv4Endpoint& remote) {
+  auto found = querySocketIn(AF_INET, local, remote);
+  if (found || found.error().osCode() != ENOENT) return found;
+  return querySocketIn(AF_INET6, local, remote);
+}
+
+Result<std::string> SockDiagPeerAccountLookup::accountSidOfPeer(const Ipv4Endpoint& client, const Ipv4Endpoint& server) {
+  auto owner = querySocket(client, server);
+  // No sock_diag here (a kernel without it, or a sandbox that forbids netlink).
+  if (!owner && owner.error().osCode() != ENOENT) return _fallback.accountSidOfPeer(client, server);
+  return accountOfOwner(owner);
+}
+
+std::vector<Result<std::string>> SockDiagPeerAccountLookup::accountSidsOfPeers(const std::vector<Connection>& connections) {
+  if (connections.size() < kDumpFrom) return PeerAccountLookup::accountSidsOfPeers(connections);
+  // Client sockets by their local end and remote end.
+  auto key = [](std::uint32_t localAddress, std::uint16_t localPort, std::uint32_t remoteAddress,
+                std::uint16_t remotePort) {
+    return std::tuple(localAddress, localPort, remoteAddress, remotePort);
+  };
+  std::map<std::tuple<std::uint32_t, std::uint16_t, std::uint32_t, std::uint16_t>, std::optional<SocketOwner>> wanted;
+  for (const Connection& c : connections) {
+    wanted.emplace(key(c.client.address, c.client.port, c.server.address, c.server.port), std::nullopt);
+  }
+  // Connections reach one listening port, normally: one filtered dump for each.
+  std::vector<std::uint16_t> serverPorts;
+  for (const Connection& c : connections) {
+    if (std::find(serverPorts.begin(), serverPorts.end(), c.server.port) == serverPorts.end()) {
+      serverPorts.push_back(c.server.port);
+    }
+  }
+  for (int family : {AF_INET, AF_INET6}) {
+   // Dual-stack client sockets are looked for only when some connection is still unknown.
+   if (family == AF_INET6 && std::all_of(wanted.begin(), wanted.end(), [](const auto& w) { return w.second.has_value(); })) {
+     break;
+   }
+   for (std::uint16_t serverPort : serverPorts) {
+    Status dumped = sockDiagExchange(family, nullptr, serverPort, [&](const inet_diag_msg& socket) {
+      auto local = ipv4Of(socket.id.idiag_src, family);
+      auto remote = ipv4Of(socket.id.idiag_dst, family);
+      if (!local || !remote) return;
+      auto it = wanted.find(key(*local, ntohs(socket.id.idiag_sport), *remote, ntohs(socket.id.idiag_dport)));
+      if (it != wanted.end() && !it->second) it->second = SocketOwner{static_cast<uid_t>(socket.idiag_uid), socket.idiag_inode};
+    });
+    if (!dumped) {
+      // A kernel without IPv6 has nothing more to show; one without sock_diag is asked
+      // connection by connection, which falls back to /proc.
+      if (family == AF_INET6) break;
+      return PeerAccountLookup::accountSidsOfPeers(connections);
+    }
+   }
+  }
+  std::vector<Result<std::string>> accounts;
+  accounts.reserve(connections.size());
+  for (const Connection& c : connections) {
+    const auto& owner = wanted[key(c.client.address, c.client.port, c.server.address, c.server.port)];
+    accounts.push_back(owner ? accountOfOwner(*owner) : accountOfOwner(Error::fromOs(ENOENT)));
+  }
+  return accounts;
+}
+
+std::vector<Result<std::string>> PeerAccountLookup::accountSidsOfPeers(const std::vector<Connection>& connections) {
+  std::vector<Result<std::string>> accounts;
+  accounts.reserve(connections.size());
+  for (const Connection& c : connections) accounts.push_back(accountSidOfPeer(c.client, c.server));
+  return accounts;
 }
 
 }  // namespace ovplat

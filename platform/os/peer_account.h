@@ -43,6 +43,14 @@ public:
   virtual ~PeerAccountLookup() = default;
   // client: the connection's remote end as the server sees it; server: its local end.
   virtual Result<std::string> accountSidOfPeer(const Ipv4Endpoint& client, const Ipv4Endpoint& server) = 0;
+
+  struct Connection {
+    Ipv4Endpoint client;
+    Ipv4Endpoint server;
+  };
+  // The accounts of many connections, in their order; one lookup each unless a lookup can do
+  // better.
+  virtual std::vector<Result<std::string>> accountSidsOfPeers(const std::vector<Connection>& connections);
 };
 
 // The client's socket is the row of /proc/net/tcp (or a v4-mapped row of tcp6) whose local end
@@ -55,6 +63,30 @@ public:
 
 private:
   std::filesystem::path _procRoot;
+};
+
+// The client's socket found by one netlink sock_diag query on the connection's four-tuple,
+// which answers with the socket's owner uid and inode (0 once no file holds it); the uid is the
+// account. Where the kernel has no such query (no netlink socket, or the query unsupported),
+// the /proc lookup answers instead. Thread-safe; each query uses a netlink socket of its own.
+class SockDiagPeerAccountLookup final : public PeerAccountLookup {
+public:
+  explicit SockDiagPeerAccountLookup(std::filesystem::path procRoot = "/proc");
+  Result<std::string> accountSidOfPeer(const Ipv4Endpoint& client, const Ipv4Endpoint& server) override;
+  // From this many connections on, one dump of every TCP socket answers for all of them.
+  static constexpr std::size_t kDumpFrom = 8;
+  std::vector<Result<std::string>> accountSidsOfPeers(const std::vector<Connection>& connections) override;
+
+  // The owner uid and inode of the TCP socket whose local end is `local` and remote end
+  // `remote`; ENOENT when there is none, other OS errors when the query itself fails.
+  struct SocketOwner {
+    uid_t uid = 0;
+    unsigned long inode = 0;
+  };
+  static Result<SocketOwner> querySocket(const Ipv4Endpoint& local, const Ipv4Endpoint& remote);
+
+private:
+  ProcPeerAccountLookup _fallback;
 };
 
 // Answers from a function; counts its calls.

@@ -7,9 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
+#include <thread>
+
+#include "platform/os/cgroup_jobs.h"
 
 extern char** environ;
 
@@ -67,14 +72,19 @@ void resetSignals() {
 
 class ForkedProcess final : public ChildProcess {
 public:
-  ForkedProcess(pid_t pid, UniqueFd stderrRead) : _pid(pid), _stderr(std::move(stderrRead)) {}
+  ForkedProcess(pid_t pid, UniqueFd stderrRead, std::optional<std::filesystem::path> cgroup)
+      : _pid(pid), _stderr(std::move(stderrRead)), _cgroup(std::move(cgroup)) {}
 
   ~ForkedProcess() override {
+    terminate();
     // The group id stays reserved until the leader is reaped, so this reaches only our group.
-    ::kill(-_pid, SIGKILL);
-    ::kill(_pid, SIGKILL);
     while (::waitpid(_pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+    if (_cgroup) {
+      Status destroyed = CgroupJobs::destroy(*_cgroup);
+      (void)destroyed;
+    }
+    reapStrays();
   }
 
   pid_t pid() const override { return _pid; }
@@ -89,13 +99,49 @@ public:
     return std::optional<ExitStatus>(ExitStatus{true, info.si_status});
   }
 
-  void terminate() override { ::kill(-_pid, SIGKILL); }
+  void terminate() override {
+    if (_cgroup) {
+      Status killed = CgroupJobs::killAll(*_cgroup);
+      (void)killed;
+    } else {
+      // Without a cgroup: descendants that left the group are found while the process still
+      // links them, a few rounds for those started meanwhile. Once orphaned they are this
+      // process's children (it is their subreaper) and are reaped here.
+      for (int round = 0; round < 3; ++round) {
+        std::vector<pid_t> descendants = descendantsOf(_pid);
+        if (descendants.empty()) break;
+        for (pid_t pid : descendants) {
+          ::kill(pid, SIGKILL);
+          if (std::find(_strays.begin(), _strays.end(), pid) == _strays.end()) _strays.push_back(pid);
+        }
+      }
+    }
+    ::kill(-_pid, SIGKILL);
+    ::kill(_pid, SIGKILL);
+  }
 
   UniqueFd takeStderr() override { return std::move(_stderr); }
+  std::optional<std::filesystem::path> cgroup() const override { return _cgroup; }
 
 private:
+  // Reaps the ended descendants that became this process's children; those still held by a
+  // parent of their own are that parent's to reap.
+  void reapStrays() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (!_strays.empty() && std::chrono::steady_clock::now() < deadline) {
+      for (auto it = _strays.begin(); it != _strays.end();) {
+        pid_t reaped = ::waitpid(*it, nullptr, WNOHANG);
+        bool gone = reaped == *it || (reaped < 0 && errno == ECHILD && ::kill(*it, 0) != 0);
+        it = gone ? _strays.erase(it) : std::next(it);
+      }
+      if (!_strays.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
   pid_t _pid;
   UniqueFd _stderr;
+  std::optional<std::filesystem::path> _cgroup;
+  std::vector<pid_t> _strays;
 };
 
 }  // namespace
@@ -111,6 +157,22 @@ LaunchResult ForkExecLauncher::launch(const LaunchSpec& spec) {
   const std::string program = spec.program.string();
   const std::string workingDirectory = spec.workingDirectory.string();
   char** env = environ;
+
+  // A cgroup of its own, or else the subreaper fallback.
+  std::optional<std::filesystem::path> cgroup;
+  if (_jobs) {
+    if (auto made = _jobs->create("process")) cgroup = std::move(made).value();
+  }
+  std::string cgroupProcs = cgroup ? (*cgroup / "cgroup.procs").string() : std::string();
+  struct CgroupCleanup {
+    std::optional<std::filesystem::path>* cgroup;
+    ~CgroupCleanup() {
+      if (*cgroup) ::rmdir((*cgroup)->c_str());
+    }
+  } cleanup{&cgroup};
+  if (!cgroup && ::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) {
+    return LaunchError{LaunchStage::Confinement, Error::fromErrno()};
+  }
 
   int errorPipe[2];
   if (::pipe2(errorPipe, O_CLOEXEC) != 0) return LaunchError{LaunchStage::Launch, Error::fromErrno()};
@@ -134,6 +196,11 @@ LaunchResult ForkExecLauncher::launch(const LaunchSpec& spec) {
     if (spec.parentDeathSignal != 0 && ::getppid() != parent) {
       errno = ESRCH;
       failInChild(report, LaunchStage::Confinement);
+    }
+    if (!cgroupProcs.empty()) {
+      int procs = ::open(cgroupProcs.c_str(), O_WRONLY | O_CLOEXEC);
+      if (procs < 0 || ::write(procs, "0", 1) != 1) failInChild(report, LaunchStage::Confinement);
+      ::close(procs);
     }
     if (::dup2(stderrWrite.get(), STDERR_FILENO) < 0) failInChild(report, LaunchStage::Launch);
     if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
@@ -161,7 +228,11 @@ LaunchResult ForkExecLauncher::launch(const LaunchSpec& spec) {
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  if (got == 0) return std::unique_ptr<ChildProcess>(std::make_unique<ForkedProcess>(child, std::move(stderrRead)));
+  if (got == 0) {
+    auto process = std::make_unique<ForkedProcess>(child, std::move(stderrRead), cgroup);
+    cgroup.reset();  // the process owns it now
+    return std::unique_ptr<ChildProcess>(std::move(process));
+  }
 
   while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }

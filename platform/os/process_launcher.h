@@ -56,6 +56,8 @@ public:
   virtual void terminate() = 0;
   // The read end of the pipe that carries the process's standard error; taken once.
   virtual UniqueFd takeStderr() = 0;
+  // The cgroup the process runs in, when it has one of its own.
+  virtual std::optional<std::filesystem::path> cgroup() const { return std::nullopt; }
 };
 
 struct LaunchSpec {
@@ -87,15 +89,24 @@ public:
   virtual LaunchResult launch(const LaunchSpec& spec) = 0;
 };
 
+class CgroupJobs;
+
 // fork and exec. The child is confined before its program runs: it leads a process group of
-// its own and gets parentDeathSignal when the launching thread ends; its standard error is a
-// new pipe, its standard input and output are the launcher's, and every other descriptor is
-// closed on exec. A failure of any step before exec is reported through a close-on-exec pipe
-// and leaves no process behind. The launching thread must outlive the process (a long-lived
-// worker), since the parent-death signal is tied to it.
+// its own, gets parentDeathSignal when the launching thread ends, and, with `jobs`, enters a
+// cgroup of its own, which every descendant inherits and which is ended whole. Where no cgroup
+// can be made, the launcher becomes its processes' child subreaper instead, so descendants that
+// left the group are still found (as descendants before the end) and reaped. Its standard
+// error is a new pipe, its standard input and output are the launcher's, and every other
+// descriptor is closed on exec. A failure of any step before exec is reported through a
+// close-on-exec pipe and leaves no process behind. The launching thread must outlive the
+// process (a long-lived worker), since the parent-death signal is tied to it.
 class ForkExecLauncher final : public ProcessLauncher {
 public:
+  explicit ForkExecLauncher(CgroupJobs* jobs = nullptr) : _jobs(jobs) {}
   LaunchResult launch(const LaunchSpec& spec) override;
+
+private:
+  CgroupJobs* _jobs;
 };
 
 // A scripted launcher for tests. Each launch answers with the next queued outcome (a running

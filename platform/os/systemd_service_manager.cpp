@@ -154,19 +154,22 @@ std::string SystemdServiceManager::unitText(const ServiceConfig& config) {
 }
 
 std::string SystemdServiceManager::recoveryText(const RecoveryPolicy& policy) {
-  // systemd knows one restart delay and limits starts (the first one included) per interval.
-  std::string text = "[Unit]\n"
-                     "StartLimitIntervalSec=" + std::to_string(policy.resetPeriod.count()) + "\n"
-                     "StartLimitBurst=" + std::to_string(policy.restartDelays.size() + 1) + "\n"
-                     "\n"
-                     "[Service]\n";
-  if (policy.restartDelays.empty()) {
-    text += "Restart=no\n";
-  } else {
-    text += "Restart=on-failure\n"
-            "RestartSec=" + std::to_string(policy.restartDelays.front().count()) + "ms\n";
-  }
-  return text;
+  if (policy.restartDelays.empty()) return "[Service]\nRestart=no\n";
+  // systemd knows one restart delay. The last recovery action repeats for every later
+  // failure, so crash restarts go on for as long as the service keeps failing: the start
+  // limit (which counts every start, the first one included) is set so that starts spaced by
+  // the delay never reach it: within the interval, at most restartDelays.size() + 1 of them
+  // fit, one fewer than the burst. Starts by hand clear the count first (reset-failed).
+  const auto delay = policy.restartDelays.front();
+  const auto burst = policy.restartDelays.size() + 2;
+  const auto intervalMs = delay.count() * static_cast<long long>(policy.restartDelays.size());
+  return "[Unit]\n"
+         "StartLimitIntervalSec=" + std::to_string(intervalMs) + "ms\n"
+         "StartLimitBurst=" + std::to_string(burst) + "\n"
+         "\n"
+         "[Service]\n"
+         "Restart=on-failure\n"
+         "RestartSec=" + std::to_string(delay.count()) + "ms\n";
 }
 
 ServiceState SystemdServiceManager::stateOfActiveState(std::string_view activeState) {
@@ -255,6 +258,10 @@ Status SystemdServiceManager::startService(std::string_view name) {
   auto state = queryStatus(name);
   if (!state) return state.error();
   if (state.value() != ServiceState::Stopped) return Error::fromOs(kServiceAlreadyRunning);
+  // A unit that crashed into its start limit refuses every start until its failed state is
+  // reset. A failure here is left to the start, which reports its own.
+  Status reset = systemctl({"reset-failed", unitName(name)});
+  (void)reset;
   return systemctl({"start", "--no-block", unitName(name)});
 }
 

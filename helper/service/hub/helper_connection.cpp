@@ -102,19 +102,27 @@ asio::awaitable<Reply> HelperConnection::runDispatch(const Dispatch& dispatch) {
   co_return reply;
 }
 
-asio::awaitable<bool> HelperConnection::writeHttp1(const Reply& reply, unsigned version, bool keepAlive) {
+asio::awaitable<bool> HelperConnection::writeHttp1(const Reply& reply, unsigned version, bool keepAlive,
+                                                  bool headOnly) {
   http::response<http::string_body> response{static_cast<http::status>(reply.status), version};
   for (const auto& [key, value] : reply.headers) {
     if (key != "connection") response.set(key, value);
   }
   response.set(http::field::date, httpDate());
-  response.body() = reply.body;
   if (keepAlive) response.keep_alive(true);
   else response.set(http::field::connection, "close");
-  response.prepare_payload();
   _stream.expires_after(kTransferTimeout);
   beast::error_code ec;
-  co_await http::async_write(_stream, response, asio::redirect_error(asio::use_awaitable, ec));
+  if (headOnly) {
+    // A reply to HEAD is its header alone; the length is the one a GET would have.
+    http::response<http::empty_body> header{std::move(response.base())};
+    header.content_length(reply.body.size());
+    co_await http::async_write(_stream, header, asio::redirect_error(asio::use_awaitable, ec));
+  } else {
+    response.body() = reply.body;
+    response.prepare_payload();
+    co_await http::async_write(_stream, response, asio::redirect_error(asio::use_awaitable, ec));
+  }
   co_return !ec;
 }
 
@@ -138,7 +146,7 @@ asio::awaitable<void> HelperConnection::serveHttp1() {
         co_return;
       }
       const Reply malformed = errorReply(400, "invalidRequest", "malformed HTTP request");
-      co_await writeHttp1(malformed, 11, false);
+      co_await writeHttp1(malformed, 11, false, false);
       co_return;
     }
 
@@ -197,7 +205,7 @@ asio::awaitable<void> HelperConnection::serveHttp1() {
     if (_closed) co_return;
 
     keepAlive = keepAlive && !mustClose && !reply->closeConnection && !_closing;
-    const bool written = co_await writeHttp1(*reply, version, keepAlive);
+    const bool written = co_await writeHttp1(*reply, version, keepAlive, head.method == "HEAD");
     if (!written || !keepAlive) co_return;
   }
 }

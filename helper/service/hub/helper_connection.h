@@ -47,7 +47,8 @@ private:
   asio::awaitable<void> flushHttp2();
   asio::awaitable<void> runStream(std::int32_t streamId, Dispatch dispatch);
   asio::awaitable<Reply> runDispatch(const Dispatch& dispatch);
-  asio::awaitable<bool> writeHttp1(const Reply& reply, unsigned version, bool keepAlive);
+  // headOnly: the reply to a HEAD request, sent without its body.
+  asio::awaitable<bool> writeHttp1(const Reply& reply, unsigned version, bool keepAlive, bool headOnly);
   void closeSocket();
 
   ServingContext& _context;

@@ -160,8 +160,11 @@ private:
 
 std::optional<std::vector<std::string>> decodeStringMembers(std::string_view body,
                                                             std::vector<std::string_view> names) {
-  // The parser would skip a byte-order mark; JSON text has none.
-  if (!isValidUtf8(body) || body.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  // The parser would skip a byte-order mark, and it takes a NUL byte for the end of the
+  // input; JSON text holds neither (a NUL inside a string must be escaped).
+  if (!isValidUtf8(body) || body.starts_with("\xEF\xBB\xBF") || body.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   StringMembersReader reader(std::move(names));
   bool ok = false;
   try {

@@ -1,12 +1,18 @@
 #include "helper/service/hub/helper_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <future>
+#include <optional>
+#include <vector>
 
 #include "helper/service/hub/helper_connection.h"
 #include "helper/service/peer/peer_check.h"
 #include "platform/os/helper_registration.h"
+#include "platform/os/process_launcher.h"
 
 namespace ovhelper {
 
@@ -38,38 +44,95 @@ private:
   ovplat::Registry& _registry;
 };
 
+// An accepted connection not yet checked: its descriptor and the client's end, or none when
+// the client's end is not IPv4.
+struct Pending {
+  ovplat::UniqueFd fd;
+  std::optional<ovplat::Ipv4Endpoint> client;
+};
+
+// Serves the owner's connections of a batch first, then closes every refused one at once.
+void admitBatch(std::vector<Pending>& batch, const ovplat::Ipv4Endpoint& server, PeerCheck& peerCheck,
+                ServingContext& context, const asio::any_io_executor& executor) {
+  std::vector<ovplat::PeerAccountLookup::Connection> ends;
+  std::vector<std::size_t> checked;  // indexes into batch of the connections in `ends`
+  std::vector<bool> admitted(batch.size(), false);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (batch[i].client) {
+      ends.push_back({*batch[i].client, server});
+      checked.push_back(i);
+    } else {
+      peerCheck.refuse();
+    }
+  }
+  if (ends.size() == 1) {
+    admitted[checked[0]] = peerCheck.admit(ends[0].client, ends[0].server);
+  } else if (!ends.empty()) {
+    std::vector<bool> verdicts = peerCheck.admit(ends);
+    for (std::size_t k = 0; k < checked.size(); ++k) admitted[checked[k]] = verdicts[k];
+  }
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    // At the bound, a new connection waits for no one: it is closed like a refused one.
+    if (!admitted[i] || context.connections.size() >= kMaxLiveConnections) {
+      admitted[i] = false;
+      continue;
+    }
+    asio::ip::tcp::socket socket(asio::make_strand(executor));
+    beast::error_code ec;
+    socket.assign(asio::ip::tcp::v4(), batch[i].fd.get(), ec);
+    if (ec) continue;
+    batch[i].fd.release();
+    std::make_shared<HelperConnection>(std::move(socket), context)->start();
+  }
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    if (admitted[i] || !batch[i].fd.valid()) continue;
+    // Reset at once: a flood of refused connections leaves no closing sockets behind.
+    const linger reset{1, 0};
+    ::setsockopt(batch[i].fd.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    batch[i].fd.reset();
+  }
+}
+
+// The accept loop takes what waits in the queue, up to a batch, and checks the batch at once:
+// one socket table query answers for all of it, and nothing of any of them is read before.
+// Under a flood, a check per connection would leave the owner's connection behind thousands
+// of others.
 asio::awaitable<void> acceptLoop(asio::ip::tcp::acceptor& acceptor, PeerCheck& peerCheck, ServingContext& context,
                                  HelperLog& log) {
   auto executor = co_await asio::this_coro::executor;
   asio::steady_timer pause(executor);
+  beast::error_code ec;
+  const auto bound = acceptor.local_endpoint(ec);
+  const ovplat::Ipv4Endpoint server = toEndpoint(bound);
   for (;;) {
-    asio::ip::tcp::socket socket(asio::make_strand(acceptor.get_executor()));
-    beast::error_code ec;
-    co_await acceptor.async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
+    co_await acceptor.async_wait(asio::ip::tcp::acceptor::wait_read, asio::redirect_error(asio::use_awaitable, ec));
     if (!acceptor.is_open() || ec == asio::error::operation_aborted) break;
-    if (ec) {
-      log.appendLogLine("Helper could not accept a connection: " + errorText(ec));
+    std::vector<Pending> batch;
+    std::optional<int> failure;
+    while (batch.size() < kAcceptBatch) {
+      sockaddr_storage address{};
+      socklen_t length = sizeof address;
+      int fd = ::accept4(acceptor.native_handle(), reinterpret_cast<sockaddr*>(&address), &length,
+                         SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) failure = errno;
+        break;
+      }
+      Pending pending{ovplat::UniqueFd(fd), std::nullopt};
+      if (address.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(address);
+        pending.client = ovplat::Ipv4Endpoint{ntohl(v4.sin_addr.s_addr), ntohs(v4.sin_port)};
+      }
+      batch.push_back(std::move(pending));
+    }
+    if (!batch.empty()) admitBatch(batch, server, peerCheck, context, acceptor.get_executor());
+    if (failure) {
+      log.appendLogLine("Helper could not accept a connection: " + ovplat::osErrorText(*failure));
       pause.expires_after(std::chrono::seconds(1));
       co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
       if (!acceptor.is_open()) break;
-      continue;
     }
-    setCloseOnExec(socket.native_handle());
-    // Checked before the next connection is accepted; nothing of a refused one is read.
-    beast::error_code remoteError, localError;
-    auto remote = socket.remote_endpoint(remoteError);
-    auto local = socket.local_endpoint(localError);
-    bool admitted = false;
-    if (!remoteError && !localError && remote.address().is_v4() && local.address().is_v4()) {
-      admitted = peerCheck.admit(toEndpoint(remote), toEndpoint(local));
-    } else {
-      peerCheck.refuse();
-    }
-    if (!admitted) {
-      socket.close(ec);
-      continue;
-    }
-    std::make_shared<HelperConnection>(std::move(socket), context)->start();
   }
 }
 
@@ -114,7 +177,7 @@ ovplat::Status runHelperServer(HelperRuntime& runtime, const std::string& ownerS
     acceptor.non_blocking(true, ec);
   }
   if (!ec) acceptor.bind(loopback, ec);
-  if (!ec) acceptor.listen(128, ec);
+  if (!ec) acceptor.listen(kListenBacklog, ec);
   if (ec) return ovplat::Error("bind helper server: " + errorText(ec));
   auto bound = acceptor.local_endpoint(ec);
   if (ec) return ovplat::Error("read helper server port: " + errorText(ec));

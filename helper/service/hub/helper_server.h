@@ -51,6 +51,18 @@ struct HelperServerParts {
   std::function<void(std::uint16_t port)> onServing = {};
 };
 
+// Connections the system holds for the accept loop (clamped to net.core.somaxconn). A full
+// queue drops new connection attempts, the owner's among them, for a second at least, so the
+// queue is deep enough to hold a flood of thousands of connections from other accounts while
+// the loop refuses them.
+inline constexpr int kListenBacklog = 4096;
+
+// Connections taken from the queue and checked together at most.
+inline constexpr std::size_t kAcceptBatch = 1024;
+
+// Connections served at once at most; the peer check runs on every one before it counts.
+inline constexpr std::size_t kMaxLiveConnections = 256;
+
 // Serves the helper protocol on 127.0.0.1 at a port the system picks, published as `Port` in
 // the volatile Runtime key, to clients of the owner's account only, until `shutdown` fires;
 // then drains the connections, deletes the key and ends the managed core. Blocks the caller.

@@ -257,7 +257,9 @@ void Http2Session::respond(std::int32_t streamId, const Reply& reply) {
   }
   nghttp2_data_provider provider{};
   provider.read_callback = &Http2SessionCallbacks::readResponse;
-  nghttp2_submit_response(_session, streamId, nva.data(), nva.size(), &provider);
+  // A reply to HEAD ends with its headers; the length stays the one a GET would have.
+  const bool headOnly = stream.head.method == "HEAD";
+  nghttp2_submit_response(_session, streamId, nva.data(), nva.size(), headOnly ? nullptr : &provider);
   if (reply.closeConnection) goAway();
 }
 

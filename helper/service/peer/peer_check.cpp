@@ -21,6 +21,17 @@ bool PeerCheck::admit(const ovplat::Ipv4Endpoint& client, const ovplat::Ipv4Endp
   return false;
 }
 
+std::vector<bool> PeerCheck::admit(const std::vector<ovplat::PeerAccountLookup::Connection>& connections) {
+  std::vector<bool> admitted;
+  admitted.reserve(connections.size());
+  for (const auto& account : _lookup.accountSidsOfPeers(connections)) {
+    const bool same = account && sameAccount(account.value(), _ownerSid);
+    if (!same) refuse();
+    admitted.push_back(same);
+  }
+  return admitted;
+}
+
 void PeerCheck::refuse() {
   if (!_refusedOnce.exchange(true)) {
     _log.appendLogLine("Helper refused a connection from an account other than its owner");

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "helper/service/hub/helper_log.h"
 #include "platform/os/peer_account.h"
@@ -17,6 +18,8 @@ public:
   PeerCheck(std::string ownerSid, ovplat::PeerAccountLookup& lookup, HelperLog& log);
 
   bool admit(const ovplat::Ipv4Endpoint& client, const ovplat::Ipv4Endpoint& server);
+  // admit for many connections at once, in their order.
+  std::vector<bool> admit(const std::vector<ovplat::PeerAccountLookup::Connection>& connections);
   // Refuses a connection whose ends could not even be read.
   void refuse();
 

@@ -49,23 +49,32 @@ std::uint32_t serviceControlHandler(std::uint32_t control, std::uint32_t, const 
   }
 }
 
-void serviceMain(const std::vector<std::string>&, ovplat::ServiceHost& host, const std::optional<std::string>& ownerSid,
-                 const ServiceParts& parts) {
-  if (!ownerSid) return;
+ovplat::Status serviceMain(const std::vector<std::string>&, ovplat::ServiceHost& host,
+                           const std::optional<std::string>& ownerSid, const ServiceParts& parts) {
+  if (!ownerSid) return {};
   auto [sender, receiver] = ShutdownSignal::create();
   auto registered = host.registerControlHandler(
       ovplat::kHelperServiceName,
       [sender = sender](std::uint32_t control, std::uint32_t eventType) {
         return serviceControlHandler(control, eventType, sender);
       });
-  if (!registered) return;
+  if (!registered) return {};
   ovplat::ServiceStatusHandle& status = *registered.value();
 
   ovplat::ServiceStatus starting;
   starting.state = ovplat::ServiceState::StartPending;
   starting.checkpoint = 1;
   starting.waitHintMs = 10000;
-  if (!status.report(starting)) return;
+  if (!status.report(starting)) return {};
+
+  // A second instance would delete the Runtime key of the one serving when it stops.
+  if (parts.claimInstance) {
+    if (ovplat::Status claimed = parts.claimInstance(); !claimed) {
+      ovplat::Status ignored = status.report(stoppedStatus(1));
+      (void)ignored;
+      return claimed;
+    }
+  }
 
   std::unique_ptr<HelperRuntime> runtime;
   try {
@@ -75,7 +84,7 @@ void serviceMain(const std::vector<std::string>&, ovplat::ServiceHost& host, con
   if (!runtime) {
     ovplat::Status ignored = status.report(stoppedStatus(1));
     (void)ignored;
-    return;
+    return {};
   }
 
   ovplat::Status served;
@@ -88,6 +97,7 @@ void serviceMain(const std::vector<std::string>&, ovplat::ServiceHost& host, con
   runtime.reset();
   ovplat::Status ignored = status.report(stoppedStatus(served ? 0 : 1));
   (void)ignored;
+  return {};
 }
 
 }  // namespace ovhelper

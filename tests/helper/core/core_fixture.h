@@ -22,11 +22,12 @@ inline const std::string kOtherSession = "fedcba9876543210fedcba9876543210";
 inline const std::string kAddress = "\\\\.\\pipe\\HarbexCore_0123456789abcdef0123456789abcdef";
 
 // A folder that holds the helper's executable path and a copy of the fake core under the
-// core's name, with the copy's digest.
+// core's name, with the copy's digest. It lies beside the fake core, in the build's folders,
+// which only their owner can write (a shared temporary folder would be refused).
 class CoreFolder {
 public:
   CoreFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ov-core-XXXXXX").string();
+    std::string pattern = (std::filesystem::path(OV_FAKE_CORE).parent_path() / "ov-core-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
     helper = folder / "OstrelVeltraHelperService";
     core = folder / std::string(kCoreFileName);
@@ -43,7 +44,7 @@ public:
 
   CoreSettings settings() const {
     auto path = helper;
-    return CoreSettings{digest, [path] { return ovplat::Result<std::filesystem::path>(path); }};
+    return CoreSettings{digest, [path] { return ovplat::Result<std::filesystem::path>(path); }, ::geteuid()};
   }
 
   std::filesystem::path folder;

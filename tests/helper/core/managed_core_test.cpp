@@ -115,20 +115,24 @@ TEST_F(ManagedCoreTest, StopAnswersForEachState) {
   EXPECT_FALSE(processAlive(pid));
 }
 
-TEST_F(ManagedCoreTest, EndsTheCoresWholeProcessGroup) {
-  folder.mode("child\n");
-  pid_t pid = startedPid(start());
-  pid_t child = 0;
-  ASSERT_TRUE(eventually([&] {
-    for (const auto& line : log.lines()) {
-      if (line.starts_with("child=")) child = std::stoi(line.substr(6));
-    }
-    return child > 0;
-  }));
-  EXPECT_TRUE(processAlive(child));
-  EXPECT_EQ(stop().status, 200);
-  EXPECT_FALSE(processAlive(pid));
-  EXPECT_TRUE(eventually([&] { return !processAlive(child); }));
+TEST_F(ManagedCoreTest, StopEndsTheCoresDescendants) {
+  // A child in the core's group, and one that left for a session (and group) of its own.
+  for (const std::string kind : {"child", "setsid-child"}) {
+    folder.mode(kind + "\n");
+    pid_t pid = startedPid(start());
+    pid_t child = 0;
+    ASSERT_TRUE(eventually([&] {
+      for (const auto& line : log.lines()) {
+        if (line.starts_with(kind + "=")) child = std::stoi(line.substr(kind.size() + 1));
+      }
+      return child > 0;
+    })) << kind;
+    EXPECT_TRUE(processAlive(child)) << kind;
+    EXPECT_EQ(::getsid(child) != ::getsid(pid), kind == "setsid-child") << kind;
+    EXPECT_EQ(stop().status, 200) << kind;
+    EXPECT_FALSE(processAlive(pid)) << kind;
+    EXPECT_TRUE(eventually([&] { return !processAlive(child); })) << kind;
+  }
 }
 
 TEST_F(ManagedCoreTest, LogsTheCoresErrorOutputLineByLine) {
@@ -172,6 +176,100 @@ TEST_F(ManagedCoreTest, RefusesACoreThatFailsVerification) {
   std::filesystem::remove(folder.core);
   EXPECT_EQ(start().body, R"j({"code":"coreVerificationFailed","message":"No such file or directory (os error 2)"})j");
   EXPECT_EQ(log.lines(), std::vector<std::string>{});
+}
+
+TEST_F(ManagedCoreTest, RefusesACoreThatAnotherAccountCouldChange) {
+  struct Case {
+    std::filesystem::path path;
+    std::filesystem::perms mode;
+    std::string message;
+  };
+  const Case cases[] = {
+      {folder.folder, std::filesystem::perms(0777),
+       "Core executable folder " + folder.folder.string() + " is writable by an account other than root"},
+      {folder.folder, std::filesystem::perms(0775),
+       "Core executable folder " + folder.folder.string() + " is writable by an account other than root"},
+      {folder.core, std::filesystem::perms(0757),
+       "Core executable " + folder.core.string() + " is writable by an account other than root"},
+      {folder.core, std::filesystem::perms(0775),
+       "Core executable " + folder.core.string() + " is writable by an account other than root"},
+  };
+  for (const Case& c : cases) {
+    const auto before = std::filesystem::status(c.path).permissions();
+    std::filesystem::permissions(c.path, c.mode);
+    Reply reply = start();
+    EXPECT_EQ(reply.status, 409) << c.message;
+    EXPECT_EQ(reply.body, R"({"code":"coreVerificationFailed","message":")" + c.message + "\"}");
+    std::filesystem::permissions(c.path, before);
+  }
+  EXPECT_FALSE(slot.managed());
+
+  // A core reached through a link is judged where it lies.
+  const auto link = folder.folder / "linked";
+  std::filesystem::create_directory(link);
+  std::filesystem::create_symlink(folder.core, link / std::string(kCoreFileName));
+  EXPECT_TRUE(checkOnlyRootCanWrite(link / std::string(kCoreFileName), ::geteuid()).ok());
+  std::filesystem::permissions(folder.folder, std::filesystem::perms(0777));
+  EXPECT_FALSE(checkOnlyRootCanWrite(link / std::string(kCoreFileName), ::geteuid()).ok());
+  std::filesystem::permissions(folder.folder, std::filesystem::perms(0700));
+  // A shared temporary folder (sticky, writable by all) is refused too.
+  EXPECT_FALSE(checkOnlyRootCanWrite(std::filesystem::temp_directory_path(), ::geteuid()).ok());
+}
+
+// Starts the real launcher after the file has been rewritten in place: what the helper
+// verified is already in hand, and the rewritten bytes must never run.
+class RewritingLauncher final : public ovplat::ProcessLauncher {
+public:
+  RewritingLauncher(std::filesystem::path core, std::string bytes) : _core(std::move(core)), _bytes(std::move(bytes)) {}
+  ovplat::LaunchResult launch(const ovplat::LaunchSpec& spec) override {
+    std::ofstream(_core, std::ios::binary | std::ios::trunc) << _bytes;
+    return _launcher.launch(spec);
+  }
+
+private:
+  std::filesystem::path _core;
+  std::string _bytes;
+  ovplat::ForkExecLauncher _launcher;
+};
+
+TEST(ManagedCoreSealing, RunsTheBytesItVerifiedEvenWhenTheFileChangesAfterward) {
+  CoreFolder folder;
+  folder.mode("stderr verified core ran\\n\n");
+  const auto marker = folder.folder / "swapped-core-ran";
+  RewritingLauncher launcher(folder.core, "#!/bin/sh\ntouch " + marker.string() + "\n");
+  HelperLog log;
+  ManagedCoreSlot slot{folder.settings(), launcher, log, ovplat::SystemClock::instance()};
+  Reply reply = slot.startManagedCore(StartParams{kAddress, kSession});
+  ASSERT_EQ(reply.status, 200) << reply.body;
+  EXPECT_TRUE(eventually([&] {
+    auto lines = log.lines();
+    return std::find(lines.begin(), lines.end(), "verified core ran") != lines.end();
+  }));
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_EQ(slot.stopManagedCore(StopParams{kSession}).status, 200);
+
+  // The next start hashes the file anew and refuses what it now holds.
+  EXPECT_EQ(slot.startManagedCore(StartParams{kAddress, kSession}).body,
+            R"({"code":"coreVerificationFailed","message":"Core executable SHA256 mismatch"})");
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+TEST(CoreFile, SealsItsCopyAgainstEveryChange) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  ASSERT_EQ(::write(pipeFds[1], "core bytes", 10), 10);
+  ::close(pipeFds[1]);
+  auto sealed = sealedCopyOf(pipeFds[0], "test");
+  ::close(pipeFds[0]);
+  ASSERT_TRUE(sealed.ok()) << sealed.error().text();
+  const int fd = sealed->get();
+  EXPECT_EQ(::fcntl(fd, F_GET_SEALS), F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL);
+  EXPECT_EQ(::pwrite(fd, "X", 1, 0), -1);
+  EXPECT_EQ(::ftruncate(fd, 2), -1);
+  EXPECT_EQ(::fcntl(fd, F_ADD_SEALS, 0), -1) << "no seal can be taken back or added";
+  char back[16] = {};
+  EXPECT_EQ(::read(fd, back, sizeof back), 10) << "read from its start";
+  EXPECT_EQ(std::string(back), "core bytes");
 }
 
 TEST_F(ManagedCoreTest, ReportsALaunchFailureWithItsOsError) {

@@ -34,7 +34,7 @@ protected:
     std::filesystem::remove_all(root);
   }
 
-  Outcome run(const std::vector<std::string>& args) {
+  Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
       std::string_view e = *entry;
@@ -44,6 +44,7 @@ protected:
       }
     }
     env.push_back("OV_HELPER_TEST_ROOT=" + root.string());
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -140,6 +141,38 @@ TEST_F(HelperExecutableTest, InstallsServesItsOwnerAndUninstalls) {
   EXPECT_FALSE(publishedPort()) << "a stopped helper leaves no port behind";
   EXPECT_FALSE(services.supervisorPid(ovplat::kHelperServiceName));
   EXPECT_EQ(services.openService(ovplat::kHelperServiceName).error().osCode(), ovplat::kServiceDoesNotExist);
+}
+
+TEST_F(HelperExecutableTest, ASecondInstanceRefusesToStartWhileOneServes) {
+  Outcome installed = run({"install", "--owner-pid", std::to_string(::getpid())});
+  ASSERT_EQ(installed.exitCode, 0) << installed.err;
+  auto port = publishedPort();
+  ASSERT_TRUE(port);
+
+  // The service form run by hand, as a supervisor would run it.
+  const std::string statusFile = (root / "second.status").string();
+  Outcome second = run({"--owner-sid", "S-1-22-1-" + std::to_string(::geteuid())},
+                       {"OV_SERVICE_STATUS_FILE=" + statusFile});
+  EXPECT_EQ(second.exitCode, 1);
+  EXPECT_EQ(second.err, "Error: another instance of OstrelVeltraHelperService is already serving (" +
+                            (root / "run" / "OstrelVeltraHelperService.lock").string() + " is locked)\n");
+  std::ifstream status(statusFile);
+  std::string lastState;
+  for (std::string line; std::getline(status, line);) lastState = line;
+  EXPECT_EQ(lastState, "Stopped");
+
+  // The first instance still serves, and its key is still published.
+  EXPECT_EQ(publishedPort(), port);
+  ovtest::Http1Client client(static_cast<std::uint16_t>(*port));
+  auto logs = client.request("GET /logs HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  ASSERT_TRUE(logs);
+  EXPECT_EQ(logs->status, 200);
+
+  // Once it has stopped, an instance may start again.
+  ASSERT_EQ(run({"uninstall"}).exitCode, 0);
+  Outcome again = run({"install", "--owner-pid", std::to_string(::getpid())});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_TRUE(publishedPort());
 }
 
 }  // namespace

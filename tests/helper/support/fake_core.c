@@ -4,6 +4,8 @@
  *   report            writes "pid=P pgid=G pdeathsig=S fds=N arg=A cwd=C" and a line feed,
  *                     N being the open descriptors above 2 but its own
  *   child             starts a child in its process group that sleeps; writes "child=PID"
+ *   setsid-child      starts a child that leaves for a session (and group) of its own and
+ *                     sleeps; writes "setsid-child=PID" once it has left
  *   exit N            exits with code N
  *   close-stderr      closes standard error
  * Without the file it only waits. */
@@ -84,6 +86,24 @@ int main(int argc, char** argv) {
           for (;;) pause();
         }
         fprintf(stderr, "child=%d\n", (int)child);
+        fflush(stderr);
+      } else if (strcmp(line, "setsid-child") == 0) {
+        int left[2];
+        if (pipe(left) != 0) return 1;
+        pid_t child = fork();
+        if (child == 0) {
+          close(2);
+          setsid();
+          close(left[1]);
+          for (;;) pause();
+        }
+        close(left[1]);
+        char ignored;
+        /* The child's end closes once it has called setsid. */
+        while (read(left[0], &ignored, 1) > 0) {
+        }
+        close(left[0]);
+        fprintf(stderr, "setsid-child=%d\n", (int)child);
         fflush(stderr);
       } else if (strncmp(line, "exit ", 5) == 0) {
         fclose(mode);

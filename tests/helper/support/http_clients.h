@@ -106,8 +106,11 @@ public:
 
   bool sendRaw(std::string_view request) { return _socket.send(request); }
 
-  std::optional<Response> readResponse(int timeoutMs = 5000) {
+  // headOnly: the reply to a HEAD request, which has no body whatever its content-length.
+  // Bytes that do not open with a status line are no response.
+  std::optional<Response> readResponse(int timeoutMs = 5000, bool headOnly = false) {
     for (;;) {
+      if (_pending.size() >= 5 && !_pending.starts_with("HTTP/")) return std::nullopt;
       size_t end = _pending.find("\r\n\r\n");
       if (end != std::string::npos) {
         Response response;
@@ -125,7 +128,7 @@ public:
           response.headers.emplace_back(lower(line.substr(0, colon)), value);
           at = next == std::string::npos ? head.size() : next + 2;
         }
-        size_t length = std::stoul(response.header("content-length").value_or("0"));
+        size_t length = headOnly ? 0 : std::stoul(response.header("content-length").value_or("0"));
         while (_pending.size() < end + 4 + length) {
           auto more = _socket.receive(timeoutMs);
           if (!more || more->empty()) return std::nullopt;

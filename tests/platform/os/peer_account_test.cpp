@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,7 +139,7 @@ struct Loopback {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::listen(listener, 4);
+    ::listen(listener, 64);
     socklen_t length = sizeof address;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
     port = ntohs(address.sin_port);
@@ -161,16 +162,89 @@ struct Loopback {
   std::uint16_t port = 0;
 };
 
-TEST(ProcPeerAccountLookup, FindsThisProcessOnARealConnection) {
-  Loopback loopback;
+// A client socket connected to 127.0.0.1:port, and its own end; -1 when it cannot connect.
+std::pair<int, Ipv4Endpoint> connectTo(std::uint16_t port) {
   int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  address.sin_port = htons(loopback.port);
+  address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(client);
+    return {-1, {}};
+  }
+  socklen_t length = sizeof address;
+  ::getsockname(client, reinterpret_cast<sockaddr*>(&address), &length);
+  return {client, {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)}};
+}
+
+TEST(ProcPeerAccountLookup, FindsThisProcessOnARealConnection) {
+  Loopback loopback;
+  int client = connectTo(loopback.port).first;
+  ASSERT_GE(client, 0);
+  auto [clientEnd, serverEnd] = loopback.accept();
+  ProcPeerAccountLookup proc;
+  SockDiagPeerAccountLookup sockDiag;
+  EXPECT_EQ(proc.accountSidOfPeer(clientEnd, serverEnd).value(), sidOfUid(::geteuid()));
+  EXPECT_EQ(sockDiag.accountSidOfPeer(clientEnd, serverEnd).value(), sidOfUid(::geteuid()));
+
+  // One query gives the socket's owner and its inode, the one the socket's file names.
+  auto owner = SockDiagPeerAccountLookup::querySocket(clientEnd, serverEnd);
+  ASSERT_TRUE(owner.ok()) << owner.error().text();
+  struct stat info {};
+  ASSERT_EQ(::fstat(client, &info), 0);
+  EXPECT_EQ(owner->inode, info.st_ino);
+  EXPECT_EQ(owner->uid, ::geteuid());
+  // The server's own end is another socket; a four-tuple no socket has is no socket.
+  EXPECT_NE(SockDiagPeerAccountLookup::querySocket(serverEnd, clientEnd).value().inode, info.st_ino);
+  const Ipv4Endpoint nobody{clientEnd.address, static_cast<std::uint16_t>(clientEnd.port == 1 ? 2 : 1)};
+  EXPECT_EQ(SockDiagPeerAccountLookup::querySocket(nobody, serverEnd).error().osCode(), ENOENT);
+  EXPECT_EQ(sockDiag.accountSidOfPeer(nobody, serverEnd).error().text(),
+            "no socket of this machine has the connection's client end");
+  ::close(client);
+}
+
+TEST(SockDiagPeerAccountLookup, AnswersForABatchWithOneDump) {
+  Loopback loopback;
+  const Ipv4Endpoint server{INADDR_LOOPBACK, loopback.port};
+  std::vector<int> clients;
+  std::vector<PeerAccountLookup::Connection> connections;
+  for (std::size_t i = 0; i < SockDiagPeerAccountLookup::kDumpFrom + 4; ++i) {
+    auto [client, end] = connectTo(loopback.port);
+    ASSERT_GE(client, 0);
+    clients.push_back(client);
+    connections.push_back({end, server});
+  }
+  // A client end that no socket has, amid the others.
+  connections.insert(connections.begin() + 3, {{INADDR_LOOPBACK, 1}, server});
+  SockDiagPeerAccountLookup lookup;
+  auto accounts = lookup.accountSidsOfPeers(connections);
+  ASSERT_EQ(accounts.size(), connections.size());
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    auto single = lookup.accountSidOfPeer(connections[i].client, connections[i].server);
+    if (i == 3) {
+      EXPECT_EQ(accounts[i].error().text(), "no socket of this machine has the connection's client end");
+      EXPECT_EQ(single.error().text(), accounts[i].error().text());
+    } else {
+      ASSERT_TRUE(accounts[i].ok()) << i << ": " << accounts[i].error().text();
+      EXPECT_EQ(accounts[i].value(), sidOfUid(::geteuid()));
+      EXPECT_EQ(single.value(), accounts[i].value());
+    }
+  }
+  for (int client : clients) ::close(client);
+}
+
+TEST(SockDiagPeerAccountLookup, FindsADualStackClient) {
+  Loopback loopback;
+  int client = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (client < 0) GTEST_SKIP() << "no IPv6 sockets here";
+  sockaddr_in6 address{};
+  address.sin6_family = AF_INET6;
+  address.sin6_port = htons(loopback.port);
+  ASSERT_EQ(::inet_pton(AF_INET6, "::ffff:127.0.0.1", &address.sin6_addr), 1);
   ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   auto [clientEnd, serverEnd] = loopback.accept();
-  ProcPeerAccountLookup lookup;
+  SockDiagPeerAccountLookup lookup;
   EXPECT_EQ(lookup.accountSidOfPeer(clientEnd, serverEnd).value(), sidOfUid(::geteuid()));
   ::close(client);
 }
@@ -188,14 +262,18 @@ TEST(ProcPeerAccountLookup, FindsTheAccountOfAnotherProcess) {
   ASSERT_EQ(::posix_spawn(&probe, OV_PEER_PROBE, &quiet, nullptr, argv, environ), 0);
   ::posix_spawn_file_actions_destroy(&quiet);
   auto [clientEnd, serverEnd] = loopback.accept();
-  ProcPeerAccountLookup lookup;
-  auto account = lookup.accountSidOfPeer(clientEnd, serverEnd);
+  ProcPeerAccountLookup proc;
+  SockDiagPeerAccountLookup sockDiag;
+  auto account = proc.accountSidOfPeer(clientEnd, serverEnd);
+  auto fromSockDiag = sockDiag.accountSidOfPeer(clientEnd, serverEnd);
   ::close(loopback.accepted);
   loopback.accepted = -1;
   int status = 0;
   ::waitpid(probe, &status, 0);
   ASSERT_TRUE(account.ok()) << account.error().text();
   EXPECT_EQ(account.value(), "S-1-22-1-65534");
+  ASSERT_TRUE(fromSockDiag.ok()) << fromSockDiag.error().text();
+  EXPECT_EQ(fromSockDiag.value(), "S-1-22-1-65534");
 }
 
 }  // namespace

@@ -38,7 +38,50 @@ TEST(SystemdServiceManager, WritesANotifyUnitAndItsRecovery) {
             "ExecStart=\"/opt/ov/OstrelVeltraHelperService\" \"--owner-sid\" \"S-1-22-1-1000\"\n"
             "KillMode=control-group\n\n[Install]\nWantedBy=multi-user.target\n");
   EXPECT_EQ(SystemdServiceManager::recoveryText(RecoveryPolicy{86400s, {5000ms, 5000ms, 5000ms}}),
-            "[Unit]\nStartLimitIntervalSec=86400\nStartLimitBurst=4\n\n[Service]\nRestart=on-failure\nRestartSec=5000ms\n");
+            "[Unit]\nStartLimitIntervalSec=15000ms\nStartLimitBurst=5\n\n[Service]\nRestart=on-failure\nRestartSec=5000ms\n");
+  EXPECT_EQ(SystemdServiceManager::recoveryText(RecoveryPolicy{86400s, {}}), "[Service]\nRestart=no\n");
+}
+
+// systemd's start limit as it counts: a start is refused when `burst` starts already fell
+// within the last `interval`; reset-failed forgets them.
+struct StartLimit {
+  long long intervalMs = 0;
+  long long burst = 0;
+  std::vector<long long> starts;
+
+  bool start(long long atMs) {
+    long long recent = 0;
+    for (long long at : starts) recent += (atMs - at < intervalMs) ? 1 : 0;
+    if (recent >= burst) return false;
+    starts.push_back(atMs);
+    return true;
+  }
+
+  static StartLimit of(const std::string& recovery) {
+    auto value = [&](const std::string& key) {
+      size_t at = recovery.find(key + "=");
+      EXPECT_NE(at, std::string::npos) << key;
+      return std::stoll(recovery.substr(at + key.size() + 1));
+    };
+    return StartLimit{value("StartLimitIntervalSec"), value("StartLimitBurst"), {}};
+  }
+};
+
+TEST(SystemdServiceManager, CrashRestartsNeverRunIntoTheStartLimit) {
+  const RecoveryPolicy policy{86400s, {5000ms, 5000ms, 5000ms}};
+  const std::string recovery = SystemdServiceManager::recoveryText(policy);
+  ASSERT_NE(recovery.find("StartLimitIntervalSec=15000ms\n"), std::string::npos) << "the limit is read in ms";
+  StartLimit limit = StartLimit::of(recovery);
+  // A service that crashes at once after every start, restarted RestartSec later, for an hour.
+  long long at = 0;
+  for (int restart = 0; restart < 720; ++restart, at += 5000) {
+    ASSERT_TRUE(limit.start(at)) << "restart " << restart << " hit the start limit";
+  }
+  // The old limit of one day with four starts stopped the fourth crash restart for good.
+  StartLimit old{86400LL * 1000, 4, {}};
+  bool stuck = false;
+  for (int restart = 0; restart < 5 && !stuck; ++restart) stuck = !old.start(restart * 5000LL);
+  EXPECT_TRUE(stuck);
 }
 
 TEST(SystemdServiceManager, MapsActiveStatesToServiceStates) {
@@ -101,6 +144,30 @@ TEST_F(SystemdCommandsTest, InstallsEnablesStartsStopsAndRemovesTheUnit) {
   EXPECT_TRUE(has("systemctl start --no-block svc.service"));
   EXPECT_TRUE(has("systemctl stop --no-block svc.service"));
   EXPECT_TRUE(has("systemctl disable svc.service"));
+}
+
+TEST_F(SystemdCommandsTest, ResetsAFailedUnitBeforeStartingIt) {
+  // A systemctl that refuses starts past its limit until reset-failed, as systemd does.
+  StartLimit limit{15000, 5, {}};
+  long long now = 0;
+  FakeCommandRunner limited{[&](const std::vector<std::string>& argv) {
+    if (argv[1] == "show") return CommandOutput{0, "LoadState=loaded\nActiveState=failed\n"};
+    if (argv[1] == "reset-failed") limit.starts.clear();
+    if (argv[1] == "start" && !limit.start(now)) {
+      return CommandOutput{1, "Job for svc.service failed: start request repeated too quickly\n"};
+    }
+    return CommandOutput{0, ""};
+  }};
+  SystemdServiceManager services{limited, temp.path};
+  ASSERT_TRUE(services.createService(config).ok());
+  // Crash restarts filled the limit just now.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(limit.start(now));
+  ASSERT_TRUE(services.startService("svc").ok()) << "a re-install starts a unit stuck at its start limit";
+  std::vector<std::string> order;
+  for (const auto& argv : limited.commands) {
+    if (argv[1] == "reset-failed" || argv[1] == "start") order.push_back(argv[1] + " " + argv.back());
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"reset-failed svc.service", "start svc.service"}));
 }
 
 TEST_F(SystemdCommandsTest, TurnsAFailedCommandIntoAnError) {

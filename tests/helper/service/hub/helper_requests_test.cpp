@@ -102,6 +102,11 @@ TEST(HelperRequests, DecodesStrictStartBodies) {
       {"\xEF\xBB\xBF{\"address\":\"a\",\"sessionId\":\"s\"}", false},
       {R"({"address":"a",/*c*/"sessionId":"s"})", false},
       {R"("a")", false},
+      // The parser takes a NUL byte for the end of its input; a NUL is never JSON.
+      {std::string("{\"address\":\"a\",\"sessionId\":\"s\"}\0", 32), false},
+      {std::string("{\"address\":\"a\",\"sessionId\":\"s\"}\0 garbage", 40), false},
+      {std::string("{\"address\":\"a\0\",\"sessionId\":\"s\"}", 32), false},
+      {std::string("\0{\"address\":\"a\",\"sessionId\":\"s\"}", 32), false},
   };
   for (const Case& c : cases) EXPECT_EQ(decodeStartParams(c.body).has_value(), c.valid) << c.body;
   EXPECT_EQ(decodeStartParams(R"(["a","s"])"), (StartParams{"a", "s"}));

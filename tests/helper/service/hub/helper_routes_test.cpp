@@ -40,6 +40,7 @@ struct RefusalCase {
 
 TEST_F(HelperRoutesTest, RefusesWithTheRightReplyInPrecedence) {
   const std::string big(4097, ' ');
+  const std::string nulBody = std::string("{\"sessionId\":\"") + kSession + "\"}" + '\0' + " garbage";
   const RefusalCase cases[] = {
       {"unknown path", head("GET", "/ping/x"), "", 404, "Helper endpoint not found"},
       {"root", head("GET", "/"), "", 404, "Helper endpoint not found"},
@@ -78,6 +79,7 @@ TEST_F(HelperRoutesTest, RefusesWithTheRightReplyInPrecedence) {
        "{\"address\":\"a\",\"sessionId\":1}", 400, "invalid JSON request body"},
       {"stop trailing junk", post("/stop", "{\"sessionId\":\"s\"}x"), "{\"sessionId\":\"s\"}x", 400,
        "invalid JSON request body"},
+      {"stop NUL then junk", post("/stop", nulBody), nulBody, 400, "invalid JSON request body"},
   };
   for (const RefusalCase& c : cases) {
     Reply reply = handle(c.head, c.body);

@@ -75,6 +75,34 @@ TEST_F(HelperServerTest, ServesManyRequestsOnOneKeptAliveConnection) {
   EXPECT_EQ(again->status, 200);
 }
 
+TEST_F(HelperServerTest, AnswersHeadWithHeadersOnlySoTheNextReplyStaysInStep) {
+  startServer(peers);
+  Http1Client client(port);
+  ASSERT_TRUE(client.sendRaw("HEAD /ping?coreSha256=abc HTTP/1.1\r\nHost: localhost\r\n\r\n"
+                             "GET /logs HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+  auto refused = client.readResponse(5000, true);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 405);
+  // The length a GET would have, and no byte of the body.
+  EXPECT_EQ(refused->header("content-length"),
+            std::to_string(std::string(R"({"code":"invalidRequest","message":"Helper endpoint does not accept this method"})").size()));
+  auto logs = client.readResponse();
+  ASSERT_TRUE(logs) << "the HEAD reply carried body bytes";
+  EXPECT_EQ(logs->status, 200);
+  EXPECT_EQ(logs->header("cache-control"), "no-store");
+
+  // Over HTTP/2 the HEAD stream ends with its headers.
+  Http2Client http2(port);
+  Http2Request headRequest, getRequest;
+  headRequest.method = "HEAD";
+  headRequest.path = getRequest.path = "/logs";
+  auto replies = http2.run({headRequest, getRequest});
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(replies[0].status, 405);
+  EXPECT_EQ(replies[0].body, "");
+  EXPECT_EQ(replies[1].status, 200);
+}
+
 TEST_F(HelperServerTest, KeepsRequestsInStepAfterRefusingOneWithABody) {
   startServer(peers);
   Http1Client client(port);

@@ -30,7 +30,7 @@ protected:
     auto future = serving->get_future();
     parts.onServing = [serving](std::uint16_t) { serving->set_value(); };
     _thread = std::thread([this, owner, serving] {
-      serviceMain({"ignored", "arguments"}, host, owner, parts);
+      returned = serviceMain({"ignored", "arguments"}, host, owner, parts);
       try {
         serving->set_value();
       } catch (...) {
@@ -49,6 +49,7 @@ protected:
   }
 
   ovplat::FakeServiceHost host;
+  ovplat::Status returned;
   ovplat::FakeRegistry registry;
   ovplat::ProcPeerAccountLookup peers;
   FakeCoreOperations core;
@@ -105,6 +106,16 @@ TEST_F(ServiceMainTest, StopsWithExitCodeOneWithoutARuntime) {
   join();
   EXPECT_EQ(host.reports(), (std::vector<ServiceStatus>{kStartPending, stopped(1)}));
   EXPECT_FALSE(registry.hasKey(ovplat::kHelperRuntimeKey));
+}
+
+TEST_F(ServiceMainTest, RefusesToServeWhenTheInstanceIsClaimedAlready) {
+  parts.claimInstance = [] { return ovplat::Status(ovplat::Error("another helper instance is serving")); };
+  startService();
+  join();
+  EXPECT_EQ(host.reports(), (std::vector<ServiceStatus>{kStartPending, stopped(1)}));
+  ASSERT_FALSE(returned.ok());
+  EXPECT_EQ(returned.error().text(), "another helper instance is serving");
+  EXPECT_FALSE(registry.hasKey(ovplat::kHelperRuntimeKey)) << "no port of its own published";
 }
 
 TEST_F(ServiceMainTest, EndsEarlyWithoutAnOwnerOrAHandler) {
