@@ -2,6 +2,8 @@
 
 #include <QMetaEnum>
 
+#include "app/common/string.h"
+
 namespace ov {
 
 MessageException::MessageException(QString message)
@@ -12,6 +14,46 @@ ReleaseNotVerifiedException::ReleaseNotVerifiedException(QString fileName)
 
 QString ReleaseNotVerifiedException::toString() const {
     return QStringLiteral("ReleaseNotVerifiedException: ") + _fileName;
+}
+
+ReleaseFileMissingException::ReleaseFileMissingException(QString message)
+    : _message(std::move(message)), _what(toString().toStdString()) {}
+
+QString ReleaseFileMissingException::toString() const {
+    return QStringLiteral("ReleaseFileMissingException: ") + _message;
+}
+
+DAVException::DAVException(QString method, QString path, std::optional<int> statusCode,
+                           std::optional<QString> response)
+    : _method(std::move(method)),
+      _path(std::move(path)),
+      _statusCode(statusCode),
+      _response(std::move(response)),
+      _what(toString().toStdString()) {}
+
+QString DAVException::toString() const {
+    QStringList detail;
+    if (_statusCode) detail.append(QString::number(*_statusCode));
+    if (_response) {
+        const QString text = trimWhitespace(*_response);
+        if (!text.isEmpty()) detail.append(text);
+    }
+    return QStringLiteral("WebDAV %1 %2 failed: %3")
+        .arg(_method, _path, detail.isEmpty() ? QStringLiteral("no response") : detail.join(u' '));
+}
+
+QString backupFailureName(BackupFailure failure) {
+    switch (failure) {
+    case BackupFailure::invalid: return QStringLiteral("invalid");
+    case BackupFailure::newerVersion: return QStringLiteral("newerVersion");
+    }
+    return QString::number(static_cast<int>(failure));
+}
+
+BackupException::BackupException(BackupFailure failure) : _failure(failure), _what(toString().toStdString()) {}
+
+QString BackupException::toString() const {
+    return QStringLiteral("BackupException(") + backupFailureName(_failure) + QLatin1Char(')');
 }
 
 HttpClientException::HttpClientException(QNetworkReply::NetworkError kind, std::optional<int> statusCode,

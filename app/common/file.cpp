@@ -8,9 +8,12 @@
 #include <QHash>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,6 +81,54 @@ void removeQuietly(const QString& path) {
     fs::remove(toPath(path), ec);
 }
 
+// Whether the process with this id still runs. A zombie has ended, though its id stays taken
+// until its parent reaps it.
+bool processRuns(pid_t pid) {
+    if (::kill(pid, 0) != 0 && errno != EPERM) return false;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;  // cannot tell: treat as running
+    const size_t end = line.rfind(')');
+    if (end == std::string::npos || end + 2 >= line.size()) return true;
+    const char state = line[end + 2];
+    return state != 'Z' && state != 'X';
+}
+
+// The writer's process id in the name of a temporary file of `targetName`: "<target>.<pid>.tmp",
+// or "<target>.<pid>.<n>.tmp" as other writers of the app name theirs; 0 when it is none.
+pid_t temporaryWriter(const std::string& name, const std::string& targetName) {
+    static constexpr std::string_view kSuffix = ".tmp";
+    if (name.size() <= targetName.size() + 1 + kSuffix.size() || name.compare(0, targetName.size(), targetName) != 0 ||
+        name[targetName.size()] != '.' || !name.ends_with(kSuffix))
+        return 0;
+    const std::string_view middle(name.data() + targetName.size() + 1, name.size() - targetName.size() - 1 - kSuffix.size());
+    const size_t dot = middle.find('.');
+    const std::string_view pid = middle.substr(0, dot);
+    const std::string_view serial = dot == std::string_view::npos ? std::string_view("0") : middle.substr(dot + 1);
+    const auto digits = [](std::string_view t) {
+        return !t.empty() && t.size() <= 10 && t.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(pid) || !digits(serial)) return 0;
+    const long long value = std::stoll(std::string(pid));
+    return value > 0 && value <= std::numeric_limits<pid_t>::max() ? pid_t(value) : 0;
+}
+
+// Removes the temporary files that writers of `target` which no longer run left behind (a crash
+// between creating and renaming one). A file of this process or of a running one is kept.
+// Best effort: what cannot be listed or removed stays for a later write.
+void removeStaleTemporaries(const QString& target) {
+    const fs::path path = toPath(target);
+    const std::string targetName = path.filename().string();
+    std::error_code ec;
+    fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const pid_t writer = temporaryWriter(it->path().filename().string(), targetName);
+        if (writer == 0 || writer == ::getpid() || processRuns(writer)) continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
+}
+
 // Writes of one target wait for the one before: key is the absolute target path.
 QHash<QString, SharedFuture<void>>& pendingWrites() {
     static QHash<QString, SharedFuture<void>> writes;
@@ -142,6 +193,7 @@ QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunc
         }
     }
     const QString temp = path + QLatin1Char('.') + QString::number(::getpid()) + QStringLiteral(".tmp");
+    removeStaleTemporaries(path);
     std::exception_ptr failure;
     try {
         createDirectories(parentOf(temp));

@@ -38,7 +38,9 @@ void renameReplacing(const QString& from, const QString& to);
 // failures of the rename are retried, at most 10 attempts 50 ms apart on the app clock. On any
 // failure the temporary file is removed, the target is left as it was and the failure is
 // rethrown. Writes of one target are serialised: a second write waits for the first, so they
-// never share the temporary file and the last one started wins.
+// never share the temporary file and the last one started wins. Each write first removes the
+// temporary files of that target left by writers that no longer run (a crash mid-write); those
+// of running writers are kept.
 QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunction rename = renameReplacing);
 
 // Create the file and its folders when missing, then replace the content (no sync).

@@ -61,29 +61,39 @@ void Debouncer::cancel(const FunctionKey& key) {
 // ---- Throttler ----
 
 Throttler::~Throttler() {
-    for (TimerHandle& timer : _timers) timer.cancel();
+    for (Window& window : _windows) window.timer.cancel();
 }
 
 bool Throttler::accept(const FunctionKey& key, std::function<void()> call, std::chrono::milliseconds duration,
                        bool fire) {
-    if (_timers.contains(key)) return true;
+    if (_windows.contains(key)) return true;
+    const quint64 serial = ++_nextSerial;
+    TimerHandle timer;
     if (fire) {
-        // The window is open before the call runs, so a call it makes for the key is dropped.
-        _timers.insert(key, clock().startTimer(duration, [this, key]() { _timers.remove(key); }));
+        // Runs before the window opens: a call it makes for the key is accepted and runs too.
         call();
+        timer = clock().startTimer(duration, [this, key, serial]() { close(key, serial); });
     } else {
-        _timers.insert(key, clock().startTimer(duration, [this, key, call = std::move(call)]() {
+        // The key stays in its window while the call runs, so a call it makes is dropped.
+        timer = clock().startTimer(duration, [this, key, serial, call = std::move(call)]() {
             call();
-            _timers.remove(key);
-        }));
+            close(key, serial);
+        });
     }
+    // A window that a re-entrant call opened gives way to this one; its timer, left running so
+    // that an accepted trailing call still runs, no longer closes the key.
+    _windows.insert(key, Window{timer, serial});
     return false;
 }
 
+void Throttler::close(const FunctionKey& key, quint64 serial) {
+    if (auto it = _windows.find(key); it != _windows.end() && it->serial == serial) _windows.erase(it);
+}
+
 void Throttler::cancel(const FunctionKey& key) {
-    if (auto it = _timers.find(key); it != _timers.end()) {
-        TimerHandle timer = *it;
-        _timers.erase(it);
+    if (auto it = _windows.find(key); it != _windows.end()) {
+        TimerHandle timer = it->timer;
+        _windows.erase(it);
         timer.cancel();
     }
 }

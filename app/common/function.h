@@ -108,7 +108,9 @@ private:
 };
 
 // Lets one call per key through per window and drops the others of that window. With `fire`
-// the accepted call runs at the window's start, otherwise at its end. UI loop only.
+// the accepted call runs at once and its window opens when it returns, so a call it makes for
+// the same key is accepted too (and its window gives way to the outer one); without `fire` the
+// accepted call runs at the window's end, before the window closes. UI loop only.
 class Throttler final {
 public:
     explicit Throttler(Clock* clock = nullptr) : _clock(clock) {}
@@ -123,14 +125,21 @@ public:
     }
     // Ends the key's window without running anything; the next call is accepted at once.
     void cancel(const FunctionKey& key);
-    bool isThrottling(const FunctionKey& key) const { return _timers.contains(key); }
+    bool isThrottling(const FunctionKey& key) const { return _windows.contains(key); }
 
 private:
+    // The running window of a key; `serial` tells its timer whether the window is still its own.
+    struct Window {
+        TimerHandle timer;
+        quint64 serial = 0;
+    };
     bool accept(const FunctionKey& key, std::function<void()> call, std::chrono::milliseconds duration, bool fire);
+    void close(const FunctionKey& key, quint64 serial);
     Clock& clock() const { return _clock ? *_clock : appClock(); }
 
     Clock* _clock;
-    QHash<FunctionKey, TimerHandle> _timers;
+    QHash<FunctionKey, Window> _windows;
+    quint64 _nextSerial = 0;
 };
 
 // The process-wide instances, on the app clock.

@@ -1,5 +1,8 @@
 #include "app/common/indexing.h"
 
+#include <QStringDecoder>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -21,15 +24,28 @@ int digitValue(char c) {
 
 char digit(int value) { return Indexing::kDigits[value]; }
 
-int integerLength(char head) {
+// The whole UTF-8 sequence that starts `text`: a failure text names the character, not its
+// first byte.
+string firstCharacter(const string& text) {
+    if (text.empty()) return {};
+    const auto lead = static_cast<unsigned char>(text[0]);
+    size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    length = std::min(length, text.size());
+    for (size_t i = 1; i < length; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return text.substr(0, i);
+    return text.substr(0, length);
+}
+
+// The length of the integer part that the key's head letter fixes.
+int integerLength(const string& key) {
+    const char head = key.empty() ? '\0' : key[0];
     if (head >= 'a' && head <= 'z') return head - 'a' + 2;
     if (head >= 'A' && head <= 'Z') return 'Z' - head + 2;
-    fail(string("Invalid order key head: ") + head);
+    fail("Invalid order key head: " + firstCharacter(key));
 }
 
 string integerPart(const string& key) {
-    if (key.empty()) fail("Invalid order key head: ");
-    const int length = integerLength(key[0]);
+    const int length = integerLength(key);
     if (length > static_cast<int>(key.size())) fail("Invalid order key: " + key);
     return key.substr(0, length);
 }
@@ -46,7 +62,7 @@ void validateKey(const string& key) {
 }
 
 void validateInteger(const string& integer) {
-    if (static_cast<int>(integer.size()) != integerLength(integer[0]))
+    if (static_cast<int>(integer.size()) != integerLength(integer))
         fail("Invalid integer part of order key: " + integer);
 }
 
@@ -144,9 +160,16 @@ string keyBetween(const std::optional<string>& a, const std::optional<string>& b
     return ia + midpoint(fa, std::nullopt);
 }
 
-std::optional<string> toLatin(const std::optional<QString>& key) {
+// UTF-8 both ways, every code point kept (a leading U+FEFF too, which QString::fromUtf8 would
+// drop), so a failure text shows the key as given.
+std::optional<string> toUtf8Key(const std::optional<QString>& key) {
     if (!key) return std::nullopt;
     return key->toStdString();
+}
+
+QString fromUtf8Key(const string& key) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(key.data(), qsizetype(key.size())));
 }
 
 }  // namespace
@@ -157,7 +180,7 @@ Indexing& Indexing::instance() {
 }
 
 QString Indexing::generateKeyBetween(const std::optional<QString>& a, const std::optional<QString>& b) const {
-    return QString::fromStdString(keyBetween(toLatin(a), toLatin(b)));
+    return fromUtf8Key(keyBetween(toUtf8Key(a), toUtf8Key(b)));
 }
 
 QList<QString> Indexing::generateNKeysBetween(const std::optional<QString>& a, const std::optional<QString>& b,

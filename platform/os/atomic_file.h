@@ -7,8 +7,10 @@
 
 namespace ovplat {
 
-// Writes a file that other processes read: a sibling temporary file, flushed to disk, then
-// renamed over the target, so a reader sees the old or the new content, never a mix.
+// Writes a file that other processes read: a sibling temporary file ("<target>.<pid>.<n>.tmp"),
+// flushed to disk, then renamed over the target, so a reader sees the old or the new content,
+// never a mix. Each write first removes the temporaries of the target whose writers no longer
+// run (killed mid-write); a running writer's file is kept.
 Status writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                            unsigned mode = 0644);
 

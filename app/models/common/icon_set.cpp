@@ -1,5 +1,6 @@
 #include "app/models/common/icon_set.h"
 
+#include <QHash>
 #include <QSet>
 #include <QUrl>
 #include <algorithm>
@@ -21,6 +22,51 @@ bool isWebIconUrl(const QString& text) {
   return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
+QString makeLabel(const QString& name) { return fileStem(name).replace(u'_', u' '); }
+
+// Labels remembered per icon record. A record has no identity of its own, so the text buffer of
+// its name stands for it: copies of the record share it, and a changed name has a buffer of its
+// own (the label depends on the name alone). An entry pins that buffer, so that no other text
+// can take its address while the entry exists, and is dropped once only the cache holds it: the
+// cache never keeps a record's texts alive past a sweep. Per thread, as the matching may run in
+// a worker.
+class IconLabelCache {
+ public:
+  QString labelOf(const QString& name) {
+    // Literals and raw data carry no count of their holders; they are few and cheap to label.
+    if (!name.data_ptr().isMutable()) return makeLabel(name);
+    const Key key{name.constData(), name.size()};
+    if (auto it = _entries.constFind(key); it != _entries.cend()) return it->nameIsLabel ? it->pin : it->label;
+    pruneIfGrown();
+    const QString label = makeLabel(name);
+    // A name without extension or "_" is its own label and shares its buffer: holding it twice
+    // would hide that the record has gone.
+    const bool nameIsLabel = label.constData() == name.constData();
+    _entries.insert(key, Entry{name, nameIsLabel ? QString() : label, nameIsLabel});
+    return label;
+  }
+
+ private:
+  using Key = std::pair<const QChar*, qsizetype>;
+  struct Entry {
+    QString pin;
+    QString label;
+    bool nameIsLabel = false;
+  };
+
+  // Entries whose name only the cache still holds are dropped whenever the cache has doubled
+  // since the last sweep, so its size stays within twice the labels of living records.
+  void pruneIfGrown() {
+    if (qsizetype(_entries.size()) < 2 * _sweptAt) return;
+    _entries.removeIf([](const auto& it) { return it.value().pin.isDetached(); });
+    _sweptAt = std::max<qsizetype>(kFirstSweep, _entries.size());
+  }
+
+  static constexpr qsizetype kFirstSweep = 1024;
+  QHash<Key, Entry> _entries;
+  qsizetype _sweptAt = kFirstSweep;
+};
+
 }  // namespace
 
 IconSetIcon IconSetIcon::fromJson(const Json& json) {
@@ -28,7 +74,10 @@ IconSetIcon IconSetIcon::fromJson(const Json& json) {
   return readRecordFields<IconSetIcon>(json);
 }
 
-QString IconSetIcon::label() const { return fileStem(name).replace(u'_', u' '); }
+QString IconSetIcon::label() const {
+  thread_local IconLabelCache cache;
+  return cache.labelOf(name);
+}
 
 QString IconSet::cover() const { return icons.isEmpty() ? QString() : icons.front().url; }
 

@@ -24,6 +24,7 @@ struct IconSetIcon {
   static IconSetIcon fromJson(const Json& json);
 
   // The name without its extension, "_" shown as spaces: "hong_kong.png" reads "hong kong".
+  // Made once per record and remembered for it (and its copies) while it lives.
   QString label() const;
 };
 

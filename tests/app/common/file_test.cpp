@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -150,6 +153,80 @@ TEST_F(FileTest, ConcurrentAtomicWritesOfOneTargetRunInTurn) {
     EXPECT_EQ(renamed, (QStringList{"first", "second"}));
     EXPECT_EQ(readAll(path("prefs.json")), "second");
     EXPECT_EQ(entries(), QStringList{"prefs.json"});
+}
+
+// A child process that writes `text` to `target` and stops for good between writing its
+// temporary file and renaming it: it tells the parent through a pipe and waits to be killed.
+pid_t startWriterStoppingBeforeRename(const QString& target, const QString& text) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        Outcome<void> never;
+        watch(writeAsStringAtomically(target, text, [&](const QString&, const QString&) {
+                  (void)!::write(ready[1], "r", 1);
+                  for (;;) ::pause();
+              }),
+              &never);
+        ::_exit(1);  // only when the write failed before its rename
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool stopped = pid > 0 && ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    if (!stopped && pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    return pid;
+}
+
+TEST_F(FileTest, AtomicWriteRemovesTemporariesOfKilledWritersOnly) {
+    const QString target = path("prefs.json");
+    const auto tempOf = [](pid_t pid) { return QStringLiteral("prefs.json.%1.tmp").arg(pid); };
+    {
+        Outcome<void> outcome;
+        watch(writeAsStringAtomically(target, "old"), &outcome);
+        ASSERT_TRUE(outcome.done && !outcome.error);
+    }
+    const pid_t killed = startWriterStoppingBeforeRename(target, "lost");
+    const pid_t live = startWriterStoppingBeforeRename(target, "still writing");
+    ASSERT_GT(killed, 0);
+    ASSERT_GT(live, 0);
+    ASSERT_EQ(readAll(path(tempOf(killed))), "lost");
+    ASSERT_EQ(::kill(killed, SIGKILL), 0);
+    // Dead but not reaped yet: a zombie runs no more than a reaped process.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, id_t(killed), &info, WEXITED | WNOWAIT), 0);
+    // Neighbours that are no temporaries of the target, or of another target, stay.
+    safeWriteAsString(path(QStringLiteral("other.json.%1.tmp").arg(killed)), "other");
+    safeWriteAsString(path("prefs.json.bak"), "backup");
+    safeWriteAsString(path(QStringLiteral("prefs.json.%1.x.tmp").arg(killed)), "not ours");
+    EXPECT_EQ(readAll(target), "old");  // the crash left the target as it was
+
+    Outcome<void> next;
+    watch(writeAsStringAtomically(target, "new"), &next);
+    ASSERT_TRUE(next.done && !next.error);
+    EXPECT_EQ(readAll(target), "new");
+    QStringList expected{QStringLiteral("other.json.%1.tmp").arg(killed), "prefs.json", "prefs.json.bak",
+                         QStringLiteral("prefs.json.%1.x.tmp").arg(killed), tempOf(live)};
+    expected.sort();
+    QStringList found = entries();
+    found.sort();
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(readAll(path(tempOf(live))), "still writing");  // a running writer's file is kept
+
+    ::waitpid(killed, nullptr, 0);
+    ASSERT_EQ(::kill(live, SIGKILL), 0);
+    ASSERT_EQ(::waitpid(live, nullptr, 0), live);
+    Outcome<void> last;
+    watch(writeAsStringAtomically(target, "last"), &last);
+    ASSERT_TRUE(last.done && !last.error);
+    EXPECT_EQ(readAll(target), "last");
+    EXPECT_FALSE(entries().contains(tempOf(live)));
+    EXPECT_EQ(entries().filter(QStringLiteral("prefs.json.")).size(), 2);  // .bak and the odd name
 }
 
 TEST_F(FileTest, SafeWritesCreateFoldersAndReplaceContent) {

@@ -136,6 +136,56 @@ TEST_F(SchedulingTest, CancelledThrottleRunsNothingAndAcceptsTheNextCall) {
     EXPECT_EQ(runs, 1);
 }
 
+TEST_F(SchedulingTest, ThrottleReenteredDuringItsOwnCallFollowsTheWindowOrder) {
+    Throttler throttle(&clock);
+    const FunctionKey key = FunctionTag::coreErrorNotifier;
+    QStringList runs;
+    bool innerAnswer = true;
+    // With fire the window opens when the call returns, so the call's own call is accepted and
+    // runs at once, inside it.
+    EXPECT_FALSE(throttle.call(key, [&] {
+        runs << "outer";
+        innerAnswer = throttle.call(key, [&] { runs << "inner"; }, 3s, true);
+        runs << "outer done";
+    }, 3s, true));
+    EXPECT_FALSE(innerAnswer);
+    EXPECT_EQ(runs, (QStringList{"outer", "inner", "outer done"}));
+    clock.advance(1s);
+    EXPECT_TRUE(throttle.call(key, [&] { runs << "repeat"; }, 3s, true));
+    clock.advance(2s);
+    EXPECT_FALSE(throttle.isThrottling(key));
+    EXPECT_EQ(runs.size(), 3);
+
+    // An accepted trailing call made from inside a fired one still runs at its window's end,
+    // and the fired call's own window stays whole: its end closes the key, not the earlier one.
+    runs.clear();
+    throttle.call(key, [&] {
+        clock.advance(100ms);  // the call takes a while, so the two windows end apart
+        innerAnswer = throttle.call(key, [&] { runs << "trailing"; }, 300ms);
+    }, 3s, true);
+    EXPECT_FALSE(innerAnswer);
+    clock.advance(300ms);
+    EXPECT_EQ(runs, QStringList{"trailing"});
+    EXPECT_TRUE(throttle.isThrottling(key));
+    clock.advance(2699ms);
+    EXPECT_TRUE(throttle.isThrottling(key));
+    clock.advance(1ms);
+    EXPECT_FALSE(throttle.isThrottling(key));
+
+    // Without fire the call runs at the window's end while the window still holds the key, so a
+    // call it makes is dropped; a call after that window is accepted.
+    runs.clear();
+    EXPECT_FALSE(throttle.call(key, [&] {
+        runs << "end";
+        innerAnswer = throttle.call(key, [&] { runs << "dropped"; }, 300ms);
+    }, 300ms));
+    clock.advance(300ms);
+    EXPECT_TRUE(innerAnswer);
+    clock.advance(1s);
+    EXPECT_EQ(runs, QStringList{"end"});
+    EXPECT_FALSE(throttle.isThrottling(key));
+}
+
 TEST(FunctionKeyTest, ComparesByValueAndShowsItsText) {
     int a = 0, b = 0;
     EXPECT_EQ(FunctionKey(FunctionTag::changeProxy, QStringLiteral("G")), FunctionKey(FunctionTag::changeProxy, QStringLiteral("G")));

@@ -74,6 +74,13 @@ TEST(IndexingTest, InvalidInputFailsWithItsMessage) {
         {"A00000000000000000000000000", std::nullopt, "Invalid order key: A00000000000000000000000000"},
         {"a!", std::nullopt, "Invalid order key: a!"},
         {"a0\xc3\xa9", std::nullopt, "Invalid order key: a0\xc3\xa9"},
+        // A non-ASCII head is named whole: two, three and four UTF-8 bytes, and a leading U+FEFF.
+        {std::nullopt, "\xc3\xa9" "0", "Invalid order key head: \xc3\xa9"},
+        {"\xe2\x82\xac" "0", std::nullopt, "Invalid order key head: \xe2\x82\xac"},
+        {"\xf0\x9f\x98\x80", std::nullopt, "Invalid order key head: \xf0\x9f\x98\x80"},
+        {QString(QChar(0xFEFF)) + QStringLiteral("a0"), std::nullopt, "Invalid order key head: \xef\xbb\xbf"},
+        {"a0", QString(QChar(0xFEFF)) + QStringLiteral("b0"), "Invalid order key head: \xef\xbb\xbf"},
+        {QStringLiteral("a0") + QChar(0xFEFF), std::nullopt, "Invalid order key: a0\xef\xbb\xbf"},
     };
     for (const Case& c : cases) {
         try {

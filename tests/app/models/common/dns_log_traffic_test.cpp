@@ -107,13 +107,46 @@ TEST_F(LogTest, AppLines) {
 }
 
 TEST(Traffic, KeepsNumbersAsSent) {
-  const Traffic t = fromJson<Traffic>(Json{{"up", 1.5}});
-  EXPECT_EQ(t.up, 1.5);
-  EXPECT_EQ(t.down, 0);
-  EXPECT_EQ(toJson(fromJson<Traffic>(Json{{"up", 3}, {"down", 2.25}})).dump(), R"({"up":3.0,"down":2.25})");
-  EXPECT_THROW(fromJson<Traffic>(Json{{"down", "2"}}), JsonReadError);
+  // Read from the core's text, written back: whole counts stay whole and exact over 64 bits,
+  // fractions stay fractions.
+  const struct {
+    const char* in;
+    const char* out;
+    bool whole;
+  } cases[] = {
+      {R"({"up":3})", R"({"up":3,"down":0})", true},
+      {R"({"up":1.5})", R"({"up":1.5,"down":0})", false},
+      {R"({"up":3.0,"down":2.25})", R"({"up":3.0,"down":2.25})", false},
+      {R"({"up":9007199254740993,"down":9223372036854775807})",
+       R"({"up":9007199254740993,"down":9223372036854775807})", true},
+      {R"({"up":18446744073709551615})", R"({"up":18446744073709551615,"down":0})", true},
+      {R"({"up":-9223372036854775808})", R"({"up":-9223372036854775808,"down":0})", true},
+      {R"({"up":null,"down":7})", R"({"up":0,"down":7})", true},
+      // Beyond 64 bits the parser gives a double, which is kept as one.
+      {R"({"up":36893488147419103232})", R"({"up":3.6893488147419103e+19,"down":0})", false},
+  };
+  for (const auto& c : cases) {
+    const Traffic t = fromJson<Traffic>(Json::parse(c.in));
+    EXPECT_EQ(toJson(t).dump(), c.out) << c.in;
+    EXPECT_EQ(t.up.isWhole(), c.whole) << c.in;
+    EXPECT_EQ(fromJson<Traffic>(toJson(t)), t) << c.in;
+  }
+
+  const Traffic big = fromJson<Traffic>(Json::parse(R"({"up":9007199254740993})"));
+  EXPECT_NE(big, (Traffic{9007199254740992LL, 0}));  // 2^53 + 1 is not rounded to 2^53
+  EXPECT_EQ(big, (Traffic{9007199254740993LL, 0}));
+  EXPECT_EQ(fromJson<Traffic>(Json{{"up", 1.5}}), (Traffic{1.5, 0}));
+  EXPECT_EQ(textOf(big), u"Traffic(up: 9007199254740993, down: 0)");
+  EXPECT_EQ(textOf(Traffic{1.5, 3.0}), u"Traffic(up: 1.5, down: 3.0)");
+  EXPECT_EQ(qHash(Traffic{3, 0}), qHash(fromJson<Traffic>(Json::parse(R"({"up":3})"))));
+  EXPECT_EQ(Traffic{}.up.toDouble(), 0);
+  EXPECT_EQ((Traffic{1536, 0}.up.toDouble()), 1536);
+
+  for (const char* bad : {R"({"down":"2"})", R"({"up":true})", R"({"up":[1]})", R"({"up":{}})"}) {
+    EXPECT_THROW(fromJson<Traffic>(Json::parse(bad)), JsonReadError) << bad;
+  }
   EXPECT_EQ(show(TrafficShow{u"1.5"_qs, u"MB"_qs}), u"1.5MB");
-  EXPECT_EQ(show(traffic(1536)), u"1.5KB");
+  EXPECT_EQ(show(traffic((Traffic{1536, 0}.up.toDouble()))), u"1.5KB");
 }
 
 }  // namespace

@@ -40,6 +40,40 @@ TEST(ParseIconSet, KeepsWebIconsOnceWithTheirNames) {
   EXPECT_EQ(parseIconSet(QStringLiteral(R"({"icons":[{"url":"https://a.example/x.png"}],"name":3})")).second, u"");
 }
 
+// Names made at run time, as a parsed document makes them (literals are not remembered).
+QString madeName(const QString& text) { return QString::fromUtf8(text.toUtf8()); }
+
+TEST(IconLabel, RememberedPerRecordWithoutKeepingItAlive) {
+  const IconSetIcon icon{madeName(u"hong_kong.png"_qs), u"https://a.example/hk.png"_qs};
+  const QString first = icon.label();
+  EXPECT_EQ(first, u"hong kong");
+  // The second read and a copy's read give the remembered text itself, not a new one.
+  EXPECT_EQ(icon.label().constData(), first.constData());
+  const IconSetIcon copy = icon;
+  EXPECT_EQ(copy.label().constData(), first.constData());
+  // A changed name is another record: its own label, never the old one.
+  const IconSetIcon renamed = with(icon, &IconSetIcon::name, madeName(u"macau_sar.svg"_qs));
+  EXPECT_EQ(renamed.label(), u"macau sar");
+  EXPECT_EQ((IconSetIcon{madeName(u".hidden"_qs), {}}).label(), u".hidden");
+  EXPECT_EQ((IconSetIcon{madeName(u"macau"_qs), {}}).label(), u"macau");  // its own label
+
+  // The label of a record that has gone: only this test and the cache hold it.
+  QString goneLabel;
+  {
+    const IconSetIcon gone{madeName(u"gone_icon.png"_qs), {}};
+    goneLabel = gone.label();
+  }
+  EXPECT_FALSE(goneLabel.isDetached());
+  // Enough other records come and go for the cache to sweep: the gone record's entry is dropped
+  // while the living record's stays.
+  for (int i = 0; i < 5000; ++i) {
+    const IconSetIcon passing{madeName(QStringLiteral("icon_%1.png").arg(i)), {}};
+    ASSERT_EQ(passing.label(), QStringLiteral("icon %1").arg(i));
+  }
+  EXPECT_TRUE(goneLabel.isDetached());
+  EXPECT_EQ(icon.label().constData(), first.constData());
+}
+
 TEST(ParseIconSet, FormatFailures) {
   EXPECT_EQ(failureOf(QStringLiteral("[]")), u"Not an icon set");
   EXPECT_EQ(failureOf(QStringLiteral(R"({"icons": {}})")), u"Not an icon set");
