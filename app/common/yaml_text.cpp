@@ -2,6 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ov::detail {
 
@@ -110,6 +115,8 @@ bool isPlainKey(std::string_view key) {
   if (isJsWhitespace(first) || (first < 128 && kBadFirst[first])) return false;
   if (isJsWhitespace(last) || last == ':') return false;
   if (isReservedWord(key)) return false;
+  // Plain, "<<" is a merge key to readers.
+  if (key == "<<") return false;
   // Number-like: an optional sign, an optional point, then a digit.
   size_t i = 0;
   if (key[i] == '+' || key[i] == '-') ++i;
@@ -149,6 +156,48 @@ std::string utf16ToUtf8(const QString& s, bool keepLoneSurrogates) {
   return out;
 }
 
+QString utf8ToUtf16(std::string_view s) {
+  // Never more code units than bytes.
+  QString out(static_cast<qsizetype>(s.size()), Qt::Uninitialized);
+  char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+  char16_t* const start = dst;
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+#if defined(__SSE2__)
+    // ASCII, 16 bytes at a time: widen each byte to one code unit.
+    while (end - p >= 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(bytes) != 0) break;
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_unpacklo_epi8(bytes, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 8), _mm_unpackhi_epi8(bytes, zero));
+      p += 16;
+      dst += 16;
+    }
+    if (p >= end) break;
+#endif
+    const auto b = static_cast<uint8_t>(*p);
+    if (b < 0x80) {
+      *dst++ = b;
+      ++p;
+      continue;
+    }
+    const Decoded d = decodeUtf8(p, end);
+    if (d.cp < 0) {
+      *dst++ = 0xFFFD;
+    } else if (d.cp < 0x10000) {
+      *dst++ = static_cast<char16_t>(d.cp);
+    } else {
+      *dst++ = static_cast<char16_t>(0xD800 + ((d.cp - 0x10000) >> 10));
+      *dst++ = static_cast<char16_t>(0xDC00 + ((d.cp - 0x10000) & 0x3FF));
+    }
+    p += d.len;
+  }
+  out.truncate(static_cast<qsizetype>(dst - start));
+  return out;
+}
+
 bool isValidUtf8(std::string_view s, size_t* badOffset) {
   const char* begin = s.data();
   const char* p = begin;
@@ -166,6 +215,51 @@ bool isValidUtf8(std::string_view s, size_t* badOffset) {
     p += d.len;
   }
   return true;
+}
+
+std::string repairUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  const char* p = s.data();
+  const char* end = p + s.size();
+  while (p < end) {
+    if (static_cast<uint8_t>(*p) < 0x80) {
+      out += *p++;
+      continue;
+    }
+    const Decoded d = decodeUtf8(p, end);
+    if (d.cp >= 0xD800 && d.cp <= 0xDBFF) {
+      const Decoded next = p + d.len < end ? decodeUtf8(p + d.len, end) : Decoded{-1, 0};
+      if (next.cp >= 0xDC00 && next.cp <= 0xDFFF) {
+        appendUtf8(out, 0x10000 + ((static_cast<char32_t>(d.cp) - 0xD800) << 10) + (static_cast<char32_t>(next.cp) - 0xDC00));
+        p += d.len + next.len;
+        continue;
+      }
+    }
+    if (d.cp < 0 || (d.cp >= 0xD800 && d.cp <= 0xDFFF)) {
+      out += "\xEF\xBF\xBD";
+    } else {
+      out.append(p, static_cast<size_t>(d.len));
+    }
+    p += d.len;
+  }
+  return out;
+}
+
+std::pair<int, int> lineAndColumn(std::string_view s, size_t offset) {
+  int line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < offset && i < s.size(); ++i) {
+    if (s[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  int column = 1;
+  for (size_t i = lineStart; i < offset && i < s.size(); ++i) {
+    if ((static_cast<uint8_t>(s[i]) & 0xC0) != 0x80) ++column;
+  }
+  return {line, column};
 }
 
 }  // namespace ov::detail

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/common/yaml_text.h"
 
@@ -61,7 +62,9 @@ void appendEscape(std::string& out, char32_t cp) {
   }
 }
 
-void writeDoubleQuoted(std::string& out, std::string_view s) {
+// Returns whether some bad byte or lone surrogate was written as U+FFFD.
+bool writeDoubleQuoted(std::string& out, std::string_view s) {
+  bool repaired = false;
   out += '"';
   const char* p = s.data();
   const char* end = p + s.size();
@@ -89,6 +92,7 @@ void writeDoubleQuoted(std::string& out, std::string_view s) {
     const Decoded d = decodeUtf8(p, end);
     if (d.cp < 0) {
       out += "\xEF\xBF\xBD";
+      repaired = true;
     } else if (d.cp >= 0xD800 && d.cp <= 0xDBFF) {
       // A high surrogate followed by a low one is one character: write it as proper UTF-8.
       const Decoded next = decodeUtf8(p + d.len, end);
@@ -99,8 +103,10 @@ void writeDoubleQuoted(std::string& out, std::string_view s) {
         continue;
       }
       out += "\xEF\xBF\xBD";
+      repaired = true;
     } else if (d.cp >= 0xDC00 && d.cp <= 0xDFFF) {
       out += "\xEF\xBF\xBD";
+      repaired = true;
     } else if (detail::needsEscape(static_cast<char32_t>(d.cp))) {
       appendEscape(out, static_cast<char32_t>(d.cp));
     } else {
@@ -109,6 +115,7 @@ void writeDoubleQuoted(std::string& out, std::string_view s) {
     p += d.len;
   }
   out += '"';
+  return repaired;
 }
 
 // Fit for a literal block: a line feed after the first character, not ending in two line feeds,
@@ -206,6 +213,9 @@ std::string keyTextOf(const YamlValue& key) {
   return yamlValueToJson(key).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string readBackKey(const std::string& key) { return detail::repairUtf8(key); }
+std::string readBackKey(const YamlValue& key);
+
 class Writer {
  public:
   explicit Writer(size_t reserve) { _out.reserve(reserve); }
@@ -229,11 +239,12 @@ class Writer {
   template <class A>
   void mapping(const typename A::Node& v, int n, bool firstOnLine) {
     bool first = true;
+    bool repaired = false;
     A::forEachEntry(v, [&](const auto& key, const typename A::Node& value) {
       if (!(first && firstOnLine)) indent(n);
       first = false;
       const size_t keyStart = _out.size();
-      writeKey(key, n);
+      repaired |= writeKey(key, n);
       if (_out.size() - keyStart > kMaxImplicitKeyBytes) {
         std::string keyText(_out, keyStart);
         _out.resize(keyStart);
@@ -252,6 +263,21 @@ class Writer {
       } else {
         _out += ' ';
         scalar(value, n + 2);
+      }
+    });
+    if (repaired) refuseCollidingKeys<A>(v);
+  }
+
+  // Keys whose bad bytes or lone surrogates became U+FFFD may now equal another key of the map:
+  // two keys would go in and one come out, so the document is refused.
+  template <class A>
+  static void refuseCollidingKeys(const typename A::Node& v) {
+    std::unordered_set<std::string> seen;
+    A::forEachEntry(v, [&](const auto& key, const typename A::Node&) {
+      std::string text = readBackKey(key);
+      if (!seen.insert(text).second) {
+        throw YamlWriteException("two keys of one map would both be written as \"" + text +
+                                 "\" once their bad bytes or lone surrogates become U+FFFD");
       }
     });
   }
@@ -342,35 +368,37 @@ class Writer {
   }
 
   // `plain`: the text reads back as itself without quotes.
-  void writeTextKey(std::string_view key, bool plain, int n) {
+  // `plain`: the text reads back as itself without quotes. Returns whether the quoted form
+  // replaced something by U+FFFD.
+  bool writeTextKey(std::string_view key, bool plain, int n) {
     // At the left margin a key that reads as a document marker would end the document.
     if (plain && n == 0 && detail::looksLikeDocumentMarker(key)) plain = false;
     if (plain) {
       _out.append(key);
-    } else {
-      writeDoubleQuoted(_out, key);
+      return false;
     }
+    return writeDoubleQuoted(_out, key);
   }
 
-  void writeKey(const std::string& key, int n) {
+  bool writeKey(const std::string& key, int n) {
     const auto it = _plainKeys.find(key);
     if (it != _plainKeys.end()) return writeTextKey(key, it->second, n);
     const bool plain = detail::isPlainKey(key);
     _plainKeys.emplace(key, plain);
-    writeTextKey(key, plain, n);
+    return writeTextKey(key, plain, n);
   }
 
-  void writeKey(const YamlValue& key, int n) {
-    std::visit(
+  bool writeKey(const YamlValue& key, int n) {
+    return std::visit(
         [&](const auto& x) {
           using T = std::decay_t<decltype(x)>;
-          if (plainScalar(x)) return;
+          if (plainScalar(x)) return false;
           if constexpr (std::is_same_v<T, QString>) {
             // Converted texts do not outlive this call, so they bypass the key cache.
             const std::string text = toWtf8(x);
-            writeTextKey(text, detail::isPlainKey(text), n);
+            return writeTextKey(text, detail::isPlainKey(text), n);
           } else {
-            writeDoubleQuoted(_out, keyTextOf(key));
+            return writeDoubleQuoted(_out, keyTextOf(key));
           }
         },
         key.data());
@@ -391,7 +419,7 @@ Json yamlValueToJson(const YamlValue& v) {
                              std::is_same_v<T, double>) {
           return x;
         } else if constexpr (std::is_same_v<T, QString>) {
-          return x.toStdString();
+          return detail::utf16ToUtf8(x, false);
         } else if constexpr (std::is_same_v<T, YamlValue::List>) {
           Json list = Json::array();
           for (const auto& e : x) list.push_back(yamlValueToJson(e));
@@ -399,21 +427,11 @@ Json yamlValueToJson(const YamlValue& v) {
         } else {
           Json map = Json::object();
           for (const auto& [k, val] : x) {
-            const auto* text = std::get_if<QString>(&k.data());
-            std::string key;
-            if (text) {
-              key = text->toStdString();
-            } else if (std::holds_alternative<YamlValue::List>(k.data()) ||
-                       std::holds_alternative<YamlValue::Map>(k.data())) {
-              key = keyTextOf(k);
-            } else {
-              // Scalar keys: their YAML text, the same as the reader gives back.
-              Writer w(16);
-              w.document<YamlValueAccess>(k);
-              key = w.take();
-              key.pop_back();
+            std::string key = readBackKey(k);
+            if (map.contains(key)) {
+              throw YamlWriteException("two keys of one map would both be written as \"" + key + "\"");
             }
-            map[key] = yamlValueToJson(val);
+            map[std::move(key)] = yamlValueToJson(val);
           }
           return map;
         }
@@ -421,7 +439,23 @@ Json yamlValueToJson(const YamlValue& v) {
       v.data());
 }
 
+// The text the plain reader gives back for a key once written.
+std::string readBackKey(const YamlValue& key) {
+  if (const auto* text = std::get_if<QString>(&key.data())) return detail::utf16ToUtf8(*text, false);
+  if (std::holds_alternative<YamlValue::List>(key.data()) || std::holds_alternative<YamlValue::Map>(key.data())) {
+    return detail::repairUtf8(keyTextOf(key));
+  }
+  // Scalar keys: their YAML text.
+  Writer w(16);
+  w.document<YamlValueAccess>(key);
+  std::string text = w.take();
+  text.pop_back();
+  return text;
+}
+
 }  // namespace
+
+YamlWriteException::YamlWriteException(const std::string& message) : std::runtime_error(message) {}
 
 YamlValue YamlValue::fromJson(const Json& json) {
   switch (json.type()) {
@@ -429,7 +463,7 @@ YamlValue YamlValue::fromJson(const Json& json) {
     case Json::value_t::number_integer: return json.get<qint64>();
     case Json::value_t::number_unsigned: return static_cast<qint64>(json.get<quint64>());
     case Json::value_t::number_float: return json.get<double>();
-    case Json::value_t::string: return QString::fromStdString(json.get_ref<const std::string&>());
+    case Json::value_t::string: return detail::utf8ToUtf16(json.get_ref<const std::string&>());
     case Json::value_t::array: {
       List list;
       list.reserve(json.size());
@@ -439,7 +473,7 @@ YamlValue YamlValue::fromJson(const Json& json) {
     case Json::value_t::object: {
       Map map;
       map.reserve(json.size());
-      for (const auto& [k, v] : json.items()) map.emplace_back(QString::fromStdString(k), fromJson(v));
+      for (const auto& [k, v] : json.items()) map.emplace_back(detail::utf8ToUtf16(k), fromJson(v));
       return map;
     }
     default: return nullptr;
@@ -505,9 +539,9 @@ std::string writeYamlUtf8(const YamlValue& value) {
   return w.take();
 }
 
-QString writeYaml(const Json& value) { return QString::fromStdString(writeYamlUtf8(value)); }
+QString writeYaml(const Json& value) { return detail::utf8ToUtf16(writeYamlUtf8(value)); }
 
-QString writeYaml(const YamlValue& value) { return QString::fromStdString(writeYamlUtf8(value)); }
+QString writeYaml(const YamlValue& value) { return detail::utf8ToUtf16(writeYamlUtf8(value)); }
 
 QCoro::Task<QString> encodeYamlTask(Json value) {
   // Named future, no temporaries inside the co_await: GCC 12 mishandles their lifetime there.
