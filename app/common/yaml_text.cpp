@@ -1,5 +1,6 @@
 #include "app/common/yaml_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -156,11 +157,15 @@ std::string utf16ToUtf8(const QString& s, bool keepLoneSurrogates) {
   return out;
 }
 
-QString utf8ToUtf16(std::string_view s) {
-  // Never more code units than bytes.
-  QString out(static_cast<qsizetype>(s.size()), Qt::Uninitialized);
-  char16_t* dst = reinterpret_cast<char16_t*>(out.data());
-  char16_t* const start = dst;
+void appendUtf8AsUtf16(QString& out, std::string_view s) {
+  // Never more code units than bytes. Grown geometrically, so that appending chunk by chunk
+  // reallocates only a few times.
+  const qsizetype oldSize = out.size();
+  const qsizetype needed = oldSize + static_cast<qsizetype>(s.size());
+  if (out.capacity() < needed) out.reserve(std::max(needed, out.capacity() * 2));
+  out.resize(needed);
+  char16_t* dst = reinterpret_cast<char16_t*>(out.data()) + oldSize;
+  char16_t* const start = reinterpret_cast<char16_t*>(out.data());
   const char* p = s.data();
   const char* end = p + s.size();
   while (p < end) {
@@ -195,6 +200,11 @@ QString utf8ToUtf16(std::string_view s) {
     p += d.len;
   }
   out.truncate(static_cast<qsizetype>(dst - start));
+}
+
+QString utf8ToUtf16(std::string_view s) {
+  QString out;
+  appendUtf8AsUtf16(out, s);
   return out;
 }
 

@@ -68,6 +68,7 @@ std::string utf16ToUtf8(const QString& s, bool keepLoneSurrogates);
 // UTF-8 to UTF-16, keeping every code point (a leading U+FEFF too, which QString::fromUtf8
 // drops). A bad byte becomes U+FFFD; a three-byte surrogate form becomes that code unit.
 QString utf8ToUtf16(std::string_view s);
+void appendUtf8AsUtf16(QString& out, std::string_view s);
 
 // True when s is valid UTF-8 (no encoded surrogates); on false, *badOffset is the first bad byte.
 bool isValidUtf8(std::string_view s, size_t* badOffset = nullptr);

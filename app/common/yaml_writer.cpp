@@ -166,6 +166,17 @@ void writeInt(std::string& out, auto v) {
   out.append(buf, r.ptr);
 }
 
+// A letter, then letters, digits, "-" and "_".
+bool isSimpleWord(std::string_view s) {
+  if (s.empty() || s.size() > kMaxImplicitKeyBytes) return false;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(s[0])) return false;
+  for (char c : s) {
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '_') return false;
+  }
+  return true;
+}
+
 // Texts of YamlValue are UTF-16; lone surrogates keep their three-byte forms so that the quoted
 // writer can tell them apart and replace them.
 std::string toWtf8(const QString& s) { return detail::utf16ToUtf8(s, true); }
@@ -219,6 +230,9 @@ std::string readBackKey(const YamlValue& key);
 class Writer {
  public:
   explicit Writer(size_t reserve) { _out.reserve(reserve); }
+  // Writes UTF-16 to `sink`: the UTF-8 text goes there chunk by chunk while it is still in cache,
+  // so that no second buffer as large as the document is made and read again.
+  explicit Writer(QString* sink) : _sink(sink) { _out.reserve(kChunkBytes + 4096); }
 
   template <class A>
   void document(const typename A::Node& v) {
@@ -232,9 +246,23 @@ class Writer {
   }
 
   std::string take() { return std::move(_out); }
+  void finish() {
+    if (_sink) flush();
+  }
 
  private:
+  static constexpr size_t kChunkBytes = 64 * 1024;
+
   void indent(int n) { _out.append(static_cast<size_t>(n), ' '); }
+
+  // Only between entries and elements: a long key is still rewritten inside _out.
+  void maybeFlush() {
+    if (_sink && _out.size() >= kChunkBytes) flush();
+  }
+  void flush() {
+    detail::appendUtf8AsUtf16(*_sink, _out);
+    _out.clear();
+  }
 
   template <class A>
   void mapping(const typename A::Node& v, int n, bool firstOnLine) {
@@ -264,6 +292,7 @@ class Writer {
         _out += ' ';
         scalar(value, n + 2);
       }
+      maybeFlush();
     });
     if (repaired) refuseCollidingKeys<A>(v);
   }
@@ -296,6 +325,7 @@ class Writer {
       } else {
         scalar(e, n + 2);
       }
+      maybeFlush();
     });
   }
 
@@ -381,6 +411,12 @@ class Writer {
   }
 
   bool writeKey(const std::string& key, int n) {
+    // Most keys are short words of letters, digits and "-" or "_": plain unless a reserved word
+    // (all of which are five letters or fewer). Cheaper than a look-up in the cache.
+    if (isSimpleWord(key) && (key.size() > 5 || detail::isPlainKey(key))) {
+      _out.append(key);
+      return false;
+    }
     const auto it = _plainKeys.find(key);
     if (it != _plainKeys.end()) return writeTextKey(key, it->second, n);
     const bool plain = detail::isPlainKey(key);
@@ -404,6 +440,7 @@ class Writer {
         key.data());
   }
 
+  QString* _sink = nullptr;
   std::string _out;
   // Keys are views into the document being written, which outlives the writer.
   std::unordered_map<std::string_view, bool> _plainKeys;
@@ -539,9 +576,21 @@ std::string writeYamlUtf8(const YamlValue& value) {
   return w.take();
 }
 
-QString writeYaml(const Json& value) { return detail::utf8ToUtf16(writeYamlUtf8(value)); }
+QString writeYaml(const Json& value) {
+  QString text;
+  Writer w(&text);
+  w.document<JsonAccess>(value);
+  w.finish();
+  return text;
+}
 
-QString writeYaml(const YamlValue& value) { return detail::utf8ToUtf16(writeYamlUtf8(value)); }
+QString writeYaml(const YamlValue& value) {
+  QString text;
+  Writer w(&text);
+  w.document<YamlValueAccess>(value);
+  w.finish();
+  return text;
+}
 
 QCoro::Task<QString> encodeYamlTask(Json value) {
   // Named future, no temporaries inside the co_await: GCC 12 mishandles their lifetime there.
