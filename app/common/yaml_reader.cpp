@@ -15,6 +15,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/common/yaml_fast_reader.h"
+#include "app/common/yaml_scalar.h"
 #include "app/common/yaml_text.h"
 #include "app/common/yaml_writer.h"
 
@@ -49,6 +51,13 @@ YamlFormatException::YamlFormatException(const std::string& message, int line, i
 
 namespace {
 
+using detail::keyTextOf;
+using detail::resolveBool;
+using detail::resolveFloat;
+using detail::resolveInt;
+using detail::resolveNull;
+using detail::resolvePlain;
+
 constexpr std::string_view kCoreTag = "tag:yaml.org,2002:";
 constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
 
@@ -60,108 +69,6 @@ class ViewBuffer final : public std::streambuf {
     setg(p, p, p + size);
   }
 };
-
-bool allDigits(std::string_view s, int base) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    const bool ok = base == 8    ? (c >= '0' && c <= '7')
-                    : base == 10 ? (c >= '0' && c <= '9')
-                                 : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
-    if (!ok) return false;
-  }
-  return true;
-}
-
-std::optional<Json> resolveNull(std::string_view s) {
-  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return Json(nullptr);
-  return std::nullopt;
-}
-
-std::optional<Json> resolveBool(std::string_view s) {
-  if (s == "true" || s == "True" || s == "TRUE") return Json(true);
-  if (s == "false" || s == "False" || s == "FALSE") return Json(false);
-  return std::nullopt;
-}
-
-// [-+]?[0-9]+, 0o[0-7]+, 0x[0-9a-fA-F]+. A decimal beyond 64 bits becomes a double; an octal or
-// hexadecimal one stays a text.
-std::optional<Json> resolveInt(std::string_view s) {
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'x')) {
-    const int base = s[1] == 'o' ? 8 : 16;
-    const std::string_view digits = s.substr(2);
-    if (!allDigits(digits, base)) return std::nullopt;
-    uint64_t v = 0;
-    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
-    if (r.ec != std::errc() || v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-      return Json(std::string(s));
-    }
-    return Json(static_cast<int64_t>(v));
-  }
-  std::string_view body = s;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
-  if (!allDigits(body, 10)) return std::nullopt;
-  std::string_view parsed = s[0] == '+' ? s.substr(1) : s;
-  int64_t v = 0;
-  const auto r = std::from_chars(parsed.data(), parsed.data() + parsed.size(), v);
-  if (r.ec == std::errc()) return Json(v);
-  double d = 0;
-  std::from_chars(parsed.data(), parsed.data() + parsed.size(), d);
-  return Json(d);
-}
-
-// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?, [-+]?\.(inf|Inf|INF), \.(nan|NaN|NAN).
-std::optional<Json> resolveFloat(std::string_view s) {
-  if (s == ".nan" || s == ".NaN" || s == ".NAN") return Json(std::numeric_limits<double>::quiet_NaN());
-  bool negative = false;
-  std::string_view body = s;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-    negative = body[0] == '-';
-    body.remove_prefix(1);
-  }
-  if (body == ".inf" || body == ".Inf" || body == ".INF") {
-    return Json(negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
-  }
-  size_t i = 0;
-  size_t intDigits = 0;
-  size_t fracDigits = 0;
-  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++intDigits;
-  if (i < body.size() && body[i] == '.') {
-    ++i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++fracDigits;
-  }
-  if (intDigits == 0 && fracDigits == 0) return std::nullopt;
-  if (intDigits == 0 && body[0] != '.') return std::nullopt;
-  int exponent = 0;
-  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-    ++i;
-    const size_t expStart = i;
-    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
-    const size_t digitsStart = i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
-    if (i == digitsStart) return std::nullopt;
-    std::string_view e = body.substr(expStart, i - expStart);
-    if (e[0] == '+') e.remove_prefix(1);
-    if (std::from_chars(e.data(), e.data() + e.size(), exponent).ec != std::errc()) {
-      exponent = e[0] == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    }
-  }
-  if (i != body.size()) return std::nullopt;
-  double d = 0;
-  const auto r = std::from_chars(body.data(), body.data() + body.size(), d);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Too large for a double is infinity, too small is zero.
-    d = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  }
-  return Json(negative ? -d : d);
-}
-
-Json resolvePlain(const std::string& s) {
-  if (auto v = resolveNull(s)) return *v;
-  if (auto v = resolveBool(s)) return *v;
-  if (auto v = resolveInt(s)) return *v;
-  if (auto v = resolveFloat(s)) return *v;
-  return Json(s);
-}
 
 // yaml-cpp decodes the escapes \N and \_ to the bare bytes 0x85 and 0xA0, which are not UTF-8.
 // The text given to yaml-cpp is valid UTF-8, so a stray 0x85 or 0xA0 can only come from them.
@@ -192,18 +99,6 @@ void repairEscapes(std::string& s) {
     }
   }
   s = std::move(out);
-}
-
-std::string keyTextOf(const Json& key) {
-  switch (key.type()) {
-    case Json::value_t::string: return key.get<std::string>();
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return key.get<bool>() ? "true" : "false";
-    case Json::value_t::number_integer: return std::to_string(key.get<int64_t>());
-    case Json::value_t::number_unsigned: return std::to_string(key.get<uint64_t>());
-    case Json::value_t::number_float: return formatYamlDouble(key.get<double>());
-    default: return key.dump();
-  }
 }
 
 struct YamlBudget {
@@ -419,7 +314,9 @@ class PlainBuilder final : public YAML::EventHandler {
 
 }  // namespace
 
-Json loadPlainYamlUtf8(std::string_view text) {
+namespace {
+
+void checkText(std::string_view text) {
   if (text.size() > kYamlMaxTextBytes) {
     throw YamlFormatException("text of " + std::to_string(text.size()) + " bytes is larger than the limit of " +
                               std::to_string(kYamlMaxTextBytes) + " bytes");
@@ -433,6 +330,9 @@ Json loadPlainYamlUtf8(std::string_view text) {
     const auto [line, column] = detail::lineAndColumn(text, nul);
     throw YamlFormatException("text holds a NUL byte", line, column);
   }
+}
+
+Json readFull(std::string_view text) {
   ViewBuffer buffer(text.data(), text.size());
   std::istream in(&buffer);
   PlainBuilder builder(budgetFor(text.size()));
@@ -447,6 +347,19 @@ Json loadPlainYamlUtf8(std::string_view text) {
     throw errorAt(e.mark, e.msg);
   }
   return builder.takeResult();
+}
+
+}  // namespace
+
+Json detail::readPlainYamlFull(std::string_view text) {
+  checkText(text);
+  return readFull(text);
+}
+
+Json loadPlainYamlUtf8(std::string_view text) {
+  checkText(text);
+  if (auto fast = detail::readPlainYamlFast(text)) return std::move(*fast);
+  return readFull(text);
 }
 
 Json loadPlainYaml(const QString& text) {
