@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -74,30 +76,40 @@ struct Token {
   const char* after = nullptr;  // past the scalar, or past the ":" of a key
 };
 
-// The map under construction with its key check.
+// The entries of one map under construction, with the key check. The entries gather in a vector
+// kept per depth and reused, and the map is made at its final size: growing the map itself would
+// copy every key at each step (its keys are const).
+using Entries = std::vector<std::pair<std::string, Json>>;
+
 class MapBuilder {
  public:
-  MapBuilder() : _value(Json::object()), _items(&_value.get_ref<Json::object_t&>()) {}
+  explicit MapBuilder(Entries& entries) : _entries(entries) { _entries.clear(); }
 
   void add(std::string key, Json value) {
-    if (_items->size() < kLinearKeyCheck) {
-      for (const auto& [k, v] : *_items) {
+    if (_entries.size() < kLinearKeyCheck) {
+      for (const auto& [k, v] : _entries) {
         if (k == key) unsupported();  // the full reader names the duplicate
       }
     } else {
       if (_keys.empty()) {
-        for (const auto& [k, v] : *_items) _keys.insert(k);
+        for (const auto& [k, v] : _entries) _keys.insert(k);
       }
       if (!_keys.insert(key).second) unsupported();
     }
-    _items->Container::emplace_back(std::move(key), std::move(value));
+    _entries.emplace_back(std::move(key), std::move(value));
   }
 
-  Json take() { return std::move(_value); }
+  Json take() {
+    Json map = Json::object();
+    auto& items = map.get_ref<Json::object_t&>();
+    items.reserve(_entries.size());
+    for (auto& [k, v] : _entries) items.Container::emplace_back(std::move(k), std::move(v));
+    _entries.clear();
+    return map;
+  }
 
  private:
-  Json _value;
-  Json::object_t* _items;
+  Entries& _entries;
   std::unordered_set<std::string> _keys;
 };
 
@@ -105,7 +117,8 @@ class MapBuilder {
 // line (_p), with that line's indentation (_indent), or at the end (_eof).
 class FastReader {
  public:
-  explicit FastReader(std::string_view text) : _p(text.data()), _end(text.data() + text.size()) {}
+  explicit FastReader(std::string_view text)
+      : _p(text.data()), _end(text.data() + text.size()), _entries(kMaxFastDepth + 2) {}
 
   Json document() {
     if (_end - _p >= 3 && std::memcmp(_p, "\xEF\xBB\xBF", 3) == 0) _p += 3;
@@ -251,8 +264,14 @@ class FastReader {
     return list;
   }
 
+  // A map's values lie deeper than the map, so one vector per depth serves every map alive.
+  Entries& entriesAt(int depth) {
+    if (depth < 0 || static_cast<size_t>(depth) >= _entries.size()) unsupported();
+    return _entries[static_cast<size_t>(depth)];
+  }
+
   Json blockMapping(int col, int depth, Token key) {
-    MapBuilder map;
+    MapBuilder map(entriesAt(depth));
     for (;;) {
       std::string keyText = keyTextOfToken(key);
       _p = key.after;
@@ -491,7 +510,7 @@ class FastReader {
   }
 
   Json flowMapping(int depth) {
-    MapBuilder map;
+    MapBuilder map(entriesAt(depth));
     ++_p;
     flowSpaces();
     if (*_p == '}') {
@@ -534,6 +553,7 @@ class FastReader {
   int _indent = 0;
   bool _eof = false;
   bool _allowDocumentStart = true;
+  std::vector<Entries> _entries;  // by depth; never resized, references into it stay valid
 };
 
 }  // namespace

@@ -138,22 +138,54 @@ bool looksLikeDocumentMarker(std::string_view key) {
 }
 
 std::string utf16ToUtf8(const QString& s, bool keepLoneSurrogates) {
-  std::string out;
-  out.reserve(static_cast<size_t>(s.size()));
+  // At most three bytes a code unit; written through a pointer, then cut to size.
+  std::string out(static_cast<size_t>(s.size()) * 3, '\0');
+  char* dst = out.data();
   const char16_t* p = reinterpret_cast<const char16_t*>(s.utf16());
   const char16_t* end = p + s.size();
-  for (; p < end; ++p) {
-    char32_t c = *p;
+  while (p < end) {
+#if defined(__SSE2__)
+    // ASCII, 8 code units at a time: narrow each to one byte.
+    while (end - p >= 8) {
+      const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80))),
+                                            _mm_setzero_si128())) != 0xFFFF) {
+        break;
+      }
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_packus_epi16(units, units));
+      p += 8;
+      dst += 8;
+    }
+    if (p >= end) break;
+#endif
+    char32_t c = *p++;
+    if (c < 0x80) {
+      *dst++ = static_cast<char>(c);
+      continue;
+    }
     if (c >= 0xD800 && c <= 0xDFFF) {
-      if (c <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-        c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
+      if (c <= 0xDBFF && p < end && *p >= 0xDC00 && *p <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (*p - 0xDC00);
         ++p;
       } else if (!keepLoneSurrogates) {
         c = 0xFFFD;
       }
     }
-    appendUtf8(out, c);
+    if (c < 0x800) {
+      *dst++ = static_cast<char>(0xC0 | (c >> 6));
+      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *dst++ = static_cast<char>(0xE0 | (c >> 12));
+      *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *dst++ = static_cast<char>(0xF0 | (c >> 18));
+      *dst++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *dst++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
   }
+  out.resize(static_cast<size_t>(dst - out.data()));
   return out;
 }
 
