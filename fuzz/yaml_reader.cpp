@@ -1,5 +1,5 @@
 // The plain YAML reader on arbitrary bytes: it gives a value or a YamlFormatException, nothing
-// else, and whatever it gives is a valid JSON value (its texts valid UTF-8). Where the fast path
+// else, and whatever it gives is a valid JSON value (its texts valid UTF-8), its error texts too. Where the fast path
 // reads a text, the full reader must read it to the same value.
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     value = ov::loadPlainYamlUtf8(text);
     // dump throws on invalid UTF-8: a text the reader made that no JSON writer can carry.
     (void)value.dump();
-  } catch (const ov::YamlFormatException&) {
+  } catch (const ov::YamlFormatException& e) {
+    // Error texts travel in JSON and QStrings too.
+    (void)ov::Json(e.what()).dump();
     return 0;
   }
   const auto fast = ov::detail::readPlainYamlFast(text);

@@ -244,7 +244,7 @@ class FastReader {
       const char* q = _p + 1;
       while (q < _end && *q == ' ') ++q;
       if (q >= _end || isBreak(*q) || *q == '#') {
-        _p = q;
+        ++_p;  // endLine wants the blank before a comment
         endLine();
         if (!_eof && _indent > col) {
           items.push_back(node(_indent, col, depth + 1));
@@ -290,8 +290,7 @@ class FastReader {
     const char* q = _p;
     while (q < _end && *q == ' ') ++q;
     if (q >= _end || isBreak(*q) || *q == '#') {
-      _p = q;
-      endLine();
+      endLine();  // from just past the ":", so that it sees the blank before a comment
       if (_eof) return Json(nullptr);
       if (_indent > col) return node(_indent, col, depth + 1);
       // A list may stand at the key's own indentation.
