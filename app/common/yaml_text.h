@@ -19,8 +19,10 @@ struct Decoded {
 // returned as such, so that UTF-16 texts with lone surrogates survive the trip to UTF-8.
 Decoded decodeUtf8(const char* p, const char* end);
 
-// Appends the UTF-8 form of one code point (surrogates too, as three bytes).
-inline void appendUtf8(std::string& out, char32_t cp) {
+// Appends the UTF-8 form of one code point (surrogates too, as three bytes) to a std::string or
+// any buffer with += of a char.
+template <class Buffer>
+inline void appendUtf8(Buffer& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {

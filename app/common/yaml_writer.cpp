@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
@@ -32,7 +33,57 @@ constexpr std::array<uint8_t, 256> makeQuotedTable() {
 }
 constexpr auto kQuotedSlow = makeQuotedTable();
 
-void appendEscape(std::string& out, char32_t cp) {
+// The writer's output: bytes appended inline, with one test for growth each.
+class Out {
+ public:
+  void reserve(size_t n) {
+    if (n > _buf.size()) _buf.resize(n);
+  }
+  size_t size() const { return _len; }
+  const char* data() const { return _buf.data(); }
+  std::string_view view() const { return {_buf.data(), _len}; }
+  void clear() { _len = 0; }
+  void truncate(size_t n) { _len = n; }
+
+  Out& operator+=(char c) {
+    ensure(1);
+    _buf[_len++] = c;
+    return *this;
+  }
+  Out& operator+=(std::string_view s) {
+    append(s.data(), s.size());
+    return *this;
+  }
+  void append(const char* p, size_t n) {
+    ensure(n);
+    std::memcpy(_buf.data() + _len, p, n);
+    _len += n;
+  }
+  void append(const char* begin, const char* end) { append(begin, static_cast<size_t>(end - begin)); }
+  void append(std::string_view s) { append(s.data(), s.size()); }
+  void append(size_t n, char c) {
+    ensure(n);
+    std::memset(_buf.data() + _len, c, n);
+    _len += n;
+  }
+
+  std::string take() {
+    _buf.resize(_len);
+    _len = 0;
+    return std::move(_buf);
+  }
+
+ private:
+  void ensure(size_t n) {
+    if (_len + n > _buf.size()) grow(n);
+  }
+  [[gnu::noinline]] void grow(size_t n) { _buf.resize(std::max(_buf.size() * 2, _len + n + 256)); }
+
+  std::string _buf;  // its size is the capacity; _len bytes are written
+  size_t _len = 0;
+};
+
+void appendEscape(Out& out, char32_t cp) {
   static constexpr char kHex[] = "0123456789abcdef";
   switch (cp) {
     case 0: out += "\\0"; return;
@@ -63,7 +114,7 @@ void appendEscape(std::string& out, char32_t cp) {
 }
 
 // Returns whether some bad byte or lone surrogate was written as U+FFFD.
-bool writeDoubleQuoted(std::string& out, std::string_view s) {
+bool writeDoubleQuoted(Out& out, std::string_view s) {
   bool repaired = false;
   out += '"';
   const char* p = s.data();
@@ -131,7 +182,7 @@ bool fitsLiteral(std::string_view s) {
   return !detail::anyNeedsEscape(s);
 }
 
-void writeLiteral(std::string& out, std::string_view s, int indent) {
+void writeLiteral(Out& out, std::string_view s, int indent) {
   if (s.back() == '\n') {
     out += '|';
     s.remove_suffix(1);
@@ -152,7 +203,7 @@ void writeLiteral(std::string& out, std::string_view s, int indent) {
   }
 }
 
-void writeStringScalar(std::string& out, std::string_view s, int literalIndent) {
+void writeStringScalar(Out& out, std::string_view s, int literalIndent) {
   if (fitsLiteral(s)) {
     writeLiteral(out, s, literalIndent);
   } else {
@@ -160,7 +211,8 @@ void writeStringScalar(std::string& out, std::string_view s, int literalIndent) 
   }
 }
 
-void writeInt(std::string& out, auto v) {
+template <class Buffer>
+void writeInt(Buffer& out, auto v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr);
@@ -245,7 +297,7 @@ class Writer {
     }
   }
 
-  std::string take() { return std::move(_out); }
+  std::string take() { return _out.take(); }
   void finish() {
     if (_sink) flush();
   }
@@ -260,7 +312,7 @@ class Writer {
     if (_sink && _out.size() >= kChunkBytes) flush();
   }
   void flush() {
-    detail::appendUtf8AsUtf16(*_sink, _out);
+    detail::appendUtf8AsUtf16(*_sink, _out.view());
     _out.clear();
   }
 
@@ -274,8 +326,8 @@ class Writer {
       const size_t keyStart = _out.size();
       repaired |= writeKey(key, n);
       if (_out.size() - keyStart > kMaxImplicitKeyBytes) {
-        std::string keyText(_out, keyStart);
-        _out.resize(keyStart);
+        std::string keyText(_out.data() + keyStart, _out.size() - keyStart);
+        _out.truncate(keyStart);
         _out += "? ";
         _out += keyText;
         _out += '\n';
@@ -412,8 +464,10 @@ class Writer {
 
   bool writeKey(const std::string& key, int n) {
     // Most keys are short words of letters, digits and "-" or "_": plain unless a reserved word
-    // (all of which are five letters or fewer). Cheaper than a look-up in the cache.
-    if (isSimpleWord(key) && (key.size() > 5 || detail::isPlainKey(key))) {
+    // (all of which are five letters or fewer, starting with one of y n t f o in either case).
+    // Cheaper than a look-up in the cache.
+    if (isSimpleWord(key) &&
+        (key.size() > 5 || std::strchr("yYnNtTfFoO", key[0]) == nullptr || detail::isPlainKey(key))) {
       _out.append(key);
       return false;
     }
@@ -441,7 +495,7 @@ class Writer {
   }
 
   QString* _sink = nullptr;
-  std::string _out;
+  Out _out;
   // Keys are views into the document being written, which outlives the writer.
   std::unordered_map<std::string_view, bool> _plainKeys;
 };
