@@ -15,21 +15,51 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/common/yaml_fast_reader.h"
+#include "app/common/yaml_scalar.h"
 #include "app/common/yaml_text.h"
 #include "app/common/yaml_writer.h"
 
 namespace ov {
 
+namespace {
+
+// The message may quote bytes of the text (yaml-cpp cuts characters in two, a key may hold NUL):
+// it is made valid UTF-8 with every NUL written as \0, so that what() holds all of it and callers
+// can carry it in JSON or a QString.
+std::string messageText(const std::string& message, int line, int column) {
+  const std::string full = line > 0 ? "YAML error at line " + std::to_string(line) + ", column " +
+                                          std::to_string(column) + ": " + message
+                                    : "YAML error: " + message;
+  std::string out;
+  for (char c : detail::repairUtf8(full)) {
+    if (c == '\0') {
+      out += "\\0";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 YamlFormatException::YamlFormatException(const std::string& message, int line, int column)
-    : std::runtime_error(line > 0 ? "YAML error at line " + std::to_string(line) + ", column " +
-                                        std::to_string(column) + ": " + message
-                                  : "YAML error: " + message),
+    : std::runtime_error(messageText(message, line, column)),
       _line(line),
       _column(column) {}
 
 namespace {
 
+using detail::keyTextOf;
+using detail::resolveBool;
+using detail::resolveFloat;
+using detail::resolveInt;
+using detail::resolveNull;
+using detail::resolvePlain;
+
 constexpr std::string_view kCoreTag = "tag:yaml.org,2002:";
+constexpr std::string_view kMergeTag = "tag:yaml.org,2002:merge";
 
 // A read-only stream over the caller's bytes, so that the text is not copied for yaml-cpp.
 class ViewBuffer final : public std::streambuf {
@@ -39,108 +69,6 @@ class ViewBuffer final : public std::streambuf {
     setg(p, p, p + size);
   }
 };
-
-bool allDigits(std::string_view s, int base) {
-  if (s.empty()) return false;
-  for (char c : s) {
-    const bool ok = base == 8    ? (c >= '0' && c <= '7')
-                    : base == 10 ? (c >= '0' && c <= '9')
-                                 : ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
-    if (!ok) return false;
-  }
-  return true;
-}
-
-std::optional<Json> resolveNull(std::string_view s) {
-  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return Json(nullptr);
-  return std::nullopt;
-}
-
-std::optional<Json> resolveBool(std::string_view s) {
-  if (s == "true" || s == "True" || s == "TRUE") return Json(true);
-  if (s == "false" || s == "False" || s == "FALSE") return Json(false);
-  return std::nullopt;
-}
-
-// [-+]?[0-9]+, 0o[0-7]+, 0x[0-9a-fA-F]+. A decimal beyond 64 bits becomes a double; an octal or
-// hexadecimal one stays a text.
-std::optional<Json> resolveInt(std::string_view s) {
-  if (s.size() > 2 && s[0] == '0' && (s[1] == 'o' || s[1] == 'x')) {
-    const int base = s[1] == 'o' ? 8 : 16;
-    const std::string_view digits = s.substr(2);
-    if (!allDigits(digits, base)) return std::nullopt;
-    uint64_t v = 0;
-    const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, base);
-    if (r.ec != std::errc() || v > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-      return Json(std::string(s));
-    }
-    return Json(static_cast<int64_t>(v));
-  }
-  std::string_view body = s;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) body.remove_prefix(1);
-  if (!allDigits(body, 10)) return std::nullopt;
-  std::string_view parsed = s[0] == '+' ? s.substr(1) : s;
-  int64_t v = 0;
-  const auto r = std::from_chars(parsed.data(), parsed.data() + parsed.size(), v);
-  if (r.ec == std::errc()) return Json(v);
-  double d = 0;
-  std::from_chars(parsed.data(), parsed.data() + parsed.size(), d);
-  return Json(d);
-}
-
-// [-+]?(\.[0-9]+|[0-9]+(\.[0-9]*)?)([eE][-+]?[0-9]+)?, [-+]?\.(inf|Inf|INF), \.(nan|NaN|NAN).
-std::optional<Json> resolveFloat(std::string_view s) {
-  if (s == ".nan" || s == ".NaN" || s == ".NAN") return Json(std::numeric_limits<double>::quiet_NaN());
-  bool negative = false;
-  std::string_view body = s;
-  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
-    negative = body[0] == '-';
-    body.remove_prefix(1);
-  }
-  if (body == ".inf" || body == ".Inf" || body == ".INF") {
-    return Json(negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity());
-  }
-  size_t i = 0;
-  size_t intDigits = 0;
-  size_t fracDigits = 0;
-  while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++intDigits;
-  if (i < body.size() && body[i] == '.') {
-    ++i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i, ++fracDigits;
-  }
-  if (intDigits == 0 && fracDigits == 0) return std::nullopt;
-  if (intDigits == 0 && body[0] != '.') return std::nullopt;
-  int exponent = 0;
-  if (i < body.size() && (body[i] == 'e' || body[i] == 'E')) {
-    ++i;
-    const size_t expStart = i;
-    if (i < body.size() && (body[i] == '+' || body[i] == '-')) ++i;
-    const size_t digitsStart = i;
-    while (i < body.size() && body[i] >= '0' && body[i] <= '9') ++i;
-    if (i == digitsStart) return std::nullopt;
-    std::string_view e = body.substr(expStart, i - expStart);
-    if (e[0] == '+') e.remove_prefix(1);
-    if (std::from_chars(e.data(), e.data() + e.size(), exponent).ec != std::errc()) {
-      exponent = e[0] == '-' ? std::numeric_limits<int>::min() : std::numeric_limits<int>::max();
-    }
-  }
-  if (i != body.size()) return std::nullopt;
-  double d = 0;
-  const auto r = std::from_chars(body.data(), body.data() + body.size(), d);
-  if (r.ec == std::errc::result_out_of_range) {
-    // Too large for a double is infinity, too small is zero.
-    d = exponent > 0 ? std::numeric_limits<double>::infinity() : 0.0;
-  }
-  return Json(negative ? -d : d);
-}
-
-Json resolvePlain(const std::string& s) {
-  if (auto v = resolveNull(s)) return *v;
-  if (auto v = resolveBool(s)) return *v;
-  if (auto v = resolveInt(s)) return *v;
-  if (auto v = resolveFloat(s)) return *v;
-  return Json(s);
-}
 
 // yaml-cpp decodes the escapes \N and \_ to the bare bytes 0x85 and 0xA0, which are not UTF-8.
 // The text given to yaml-cpp is valid UTF-8, so a stray 0x85 or 0xA0 can only come from them.
@@ -173,16 +101,14 @@ void repairEscapes(std::string& s) {
   s = std::move(out);
 }
 
-std::string keyTextOf(const Json& key) {
-  switch (key.type()) {
-    case Json::value_t::string: return key.get<std::string>();
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return key.get<bool>() ? "true" : "false";
-    case Json::value_t::number_integer: return std::to_string(key.get<int64_t>());
-    case Json::value_t::number_unsigned: return std::to_string(key.get<uint64_t>());
-    case Json::value_t::number_float: return formatYamlDouble(key.get<double>());
-    default: return key.dump();
-  }
+struct YamlBudget {
+  size_t values;
+  size_t textBytes;
+};
+
+YamlBudget budgetFor(size_t textSize) {
+  return {kYamlBaseValueBudget + kYamlValuesPerTextByte * textSize,
+          kYamlBaseTextBudget + kYamlTextBytesPerTextByte * textSize};
 }
 
 YamlFormatException errorAt(const YAML::Mark& mark, const std::string& message) {
@@ -194,11 +120,15 @@ YamlFormatException errorAt(const YAML::Mark& mark, const std::string& message) 
 // recurses, and the depth limit stops yaml-cpp's own recursion early too.
 class PlainBuilder final : public YAML::EventHandler {
  public:
-  explicit PlainBuilder(size_t budget) : _budget(budget) {}
+  explicit PlainBuilder(YamlBudget budget) : _budget(budget) {}
 
   Json takeResult() { return std::move(_root); }
 
-  void OnDocumentStart(const YAML::Mark&) override {}
+  // A second document is refused where it starts, rather than silently dropped.
+  void OnDocumentStart(const YAML::Mark& mark) override {
+    if (_refuseDocument) throw errorAt(mark, "the text holds more than one document");
+  }
+  void refuseDocuments() { _refuseDocument = true; }
   void OnDocumentEnd() override {}
 
   void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override { leaf(mark, Json(nullptr), anchor); }
@@ -208,13 +138,15 @@ class PlainBuilder final : public YAML::EventHandler {
       throw errorAt(mark, "alias refers to a node that contains it");
     }
     const Anchored& a = *_anchors[anchor];
-    count(mark, a.nodes);
-    deliver(mark, Json(a.value));
+    count(mark, a.nodes, a.bytes);
+    deliver(mark, Json(a.value), a.mergeKey);
   }
 
   void OnScalar(const YAML::Mark& mark, const std::string& tag, YAML::anchor_t anchor,
                 const std::string& value) override {
-    leaf(mark, resolveScalar(mark, tag, value), anchor);
+    // Only a plain "<<" (or one tagged !!merge) is a merge key; a quoted one is a text key.
+    const bool mergeKey = value == "<<" && (tag == "?" || tag == kMergeTag);
+    leaf(mark, resolveScalar(mark, tag, value), anchor, mergeKey);
   }
 
   void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
@@ -233,6 +165,8 @@ class PlainBuilder final : public YAML::EventHandler {
   struct Anchored {
     Json value;
     size_t nodes;
+    size_t bytes;
+    bool mergeKey;
   };
 
   struct Frame {
@@ -240,10 +174,12 @@ class PlainBuilder final : public YAML::EventHandler {
     bool isMap = false;
     YAML::anchor_t anchor = 0;
     size_t nodesAtStart = 0;
+    size_t bytesAtStart = 0;
     bool haveKey = false;
     bool keyIsMerge = false;
     std::string key;
     YAML::Mark keyMark;
+    YAML::Mark mark;
     std::unordered_set<std::string> keys;
     std::vector<Json> mergeSources;
   };
@@ -277,27 +213,34 @@ class PlainBuilder final : public YAML::EventHandler {
     return Json(std::move(text));
   }
 
-  void count(const YAML::Mark& mark, size_t n) {
-    _nodes += n;
-    if (_nodes > _budget) throw errorAt(mark, "document expands to too many values");
+  // Every value made counts, and so does every byte of text, copies by aliases and anchors
+  // included: an alias of a long text may not multiply memory past the budget.
+  void count(const YAML::Mark& mark, size_t nodes, size_t bytes) {
+    _nodes += nodes;
+    _bytes += bytes;
+    if (_nodes > _budget.values) throw errorAt(mark, "document expands to too many values");
+    if (_bytes > _budget.textBytes) throw errorAt(mark, "document expands to too much text");
   }
 
-  void leaf(const YAML::Mark& mark, Json v, YAML::anchor_t anchor) {
-    count(mark, 1);
-    if (anchor) remember(anchor, v, 1);
-    deliver(mark, std::move(v));
+  void leaf(const YAML::Mark& mark, Json v, YAML::anchor_t anchor, bool mergeKey = false) {
+    const size_t bytes = v.is_string() ? v.get_ref<const std::string&>().size() : 0;
+    count(mark, 1, bytes);
+    if (anchor) remember(mark, anchor, v, 1, bytes, mergeKey);
+    deliver(mark, std::move(v), mergeKey);
   }
 
   void open(const YAML::Mark& mark, Json v, bool isMap, YAML::anchor_t anchor) {
     if (static_cast<int>(_stack.size()) >= kYamlMaxDepth) {
       throw errorAt(mark, "nested deeper than " + std::to_string(kYamlMaxDepth) + " levels");
     }
-    count(mark, 1);
+    count(mark, 1, 0);
     Frame& f = _stack.emplace_back();
     f.value = std::move(v);
     f.isMap = isMap;
     f.anchor = anchor;
+    f.mark = mark;
     f.nodesAtStart = _nodes - 1;
+    f.bytesAtStart = _bytes;
   }
 
   void close() {
@@ -320,16 +263,19 @@ class PlainBuilder final : public YAML::EventHandler {
         }
       }
     }
-    if (f.anchor) remember(f.anchor, f.value, _nodes - f.nodesAtStart);
-    deliver(YAML::Mark::null_mark(), std::move(f.value));
+    if (f.anchor) remember(f.mark, f.anchor, f.value, _nodes - f.nodesAtStart, _bytes - f.bytesAtStart, false);
+    deliver(f.mark, std::move(f.value), false);
   }
 
-  void remember(YAML::anchor_t anchor, const Json& v, size_t nodes) {
+  // The anchor keeps its own copy, which counts like one more use.
+  void remember(const YAML::Mark& mark, YAML::anchor_t anchor, const Json& v, size_t nodes, size_t bytes,
+                bool mergeKey) {
+    count(mark, nodes, bytes);
     if (anchor >= _anchors.size()) _anchors.resize(anchor + 1);
-    _anchors[anchor] = Anchored{v, nodes};
+    _anchors[anchor] = Anchored{v, nodes, bytes, mergeKey};
   }
 
-  void deliver(const YAML::Mark& mark, Json v) {
+  void deliver(const YAML::Mark& mark, Json v, bool mergeKey) {
     if (_stack.empty()) {
       _root = std::move(v);
       return;
@@ -340,8 +286,10 @@ class PlainBuilder final : public YAML::EventHandler {
       return;
     }
     if (!f.haveKey) {
-      f.keyIsMerge = v.is_string() && v.get_ref<const std::string&>() == "<<";
+      f.keyIsMerge = mergeKey;
       f.key = keyTextOf(v);
+      // A key of another kind becomes a new text of its own.
+      if (!v.is_string()) count(mark, 0, f.key.size());
       f.keyMark = mark;
       f.haveKey = true;
       return;
@@ -355,8 +303,10 @@ class PlainBuilder final : public YAML::EventHandler {
     f.value.get_ref<Json::object_t&>().Container::emplace_back(std::move(f.key), std::move(v));
   }
 
-  size_t _budget;
+  YamlBudget _budget;
+  bool _refuseDocument = false;
   size_t _nodes = 0;
+  size_t _bytes = 0;
   std::vector<Frame> _stack;
   std::vector<std::optional<Anchored>> _anchors;
   Json _root;
@@ -364,7 +314,9 @@ class PlainBuilder final : public YAML::EventHandler {
 
 }  // namespace
 
-Json loadPlainYamlUtf8(std::string_view text) {
+namespace {
+
+void checkText(std::string_view text) {
   if (text.size() > kYamlMaxTextBytes) {
     throw YamlFormatException("text of " + std::to_string(text.size()) + " bytes is larger than the limit of " +
                               std::to_string(kYamlMaxTextBytes) + " bytes");
@@ -373,22 +325,41 @@ Json loadPlainYamlUtf8(std::string_view text) {
   if (!detail::isValidUtf8(text, &bad)) {
     throw YamlFormatException("text is not valid UTF-8 (byte " + std::to_string(bad) + ")");
   }
+  // YAML allows no NUL in a stream, and NUL bytes would make the text look like UTF-16 or UTF-32.
+  if (const size_t nul = text.find('\0'); nul != std::string_view::npos) {
+    const auto [line, column] = detail::lineAndColumn(text, nul);
+    throw YamlFormatException("text holds a NUL byte", line, column);
+  }
+}
+
+Json readFull(std::string_view text) {
   ViewBuffer buffer(text.data(), text.size());
   std::istream in(&buffer);
-  PlainBuilder builder(kYamlBaseValueBudget + kYamlValuesPerTextByte * text.size());
+  PlainBuilder builder(budgetFor(text.size()));
   try {
     YAML::Parser parser(in);
     if (!parser.HandleNextDocument(builder)) return Json(nullptr);
-    // A second document is refused rather than silently dropped; it is parsed under the same
-    // limits so that refusing it cannot overflow either.
-    PlainBuilder second(kYamlBaseValueBudget + kYamlValuesPerTextByte * text.size());
-    if (parser.HandleNextDocument(second)) throw YamlFormatException("the text holds more than one document");
+    builder.refuseDocuments();
+    if (parser.HandleNextDocument(builder)) throw YamlFormatException("the text holds more than one document");
   } catch (const YAML::DeepRecursion& e) {
     throw errorAt(e.mark, "nested deeper than " + std::to_string(kYamlMaxDepth) + " levels");
   } catch (const YAML::Exception& e) {
     throw errorAt(e.mark, e.msg);
   }
   return builder.takeResult();
+}
+
+}  // namespace
+
+Json detail::readPlainYamlFull(std::string_view text) {
+  checkText(text);
+  return readFull(text);
+}
+
+Json loadPlainYamlUtf8(std::string_view text) {
+  checkText(text);
+  if (auto fast = detail::readPlainYamlFast(text)) return std::move(*fast);
+  return readFull(text);
 }
 
 Json loadPlainYaml(const QString& text) {

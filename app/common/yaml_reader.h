@@ -10,8 +10,8 @@
 
 namespace ov {
 
-// A YAML text that could not be read: a syntax error, a second document, a duplicate key, or a
-// document beyond the reader's limits. line and column are 1-based, 0 when unknown.
+// A YAML text that could not be read: a syntax error, a NUL byte, a second document, a duplicate
+// key, or a document beyond the reader's limits. line and column are 1-based, 0 when unknown.
 class YamlFormatException : public std::runtime_error {
  public:
   YamlFormatException(const std::string& message, int line = 0, int column = 0);
@@ -30,6 +30,9 @@ inline constexpr int kYamlMaxDepth = 256;
 inline constexpr size_t kYamlMaxTextBytes = 256u << 20;    // UTF-8 bytes of the text
 inline constexpr size_t kYamlBaseValueBudget = 1'000'000;   // values, aliases expanded, beyond
 inline constexpr size_t kYamlValuesPerTextByte = 4;         //   this many per byte of text
+inline constexpr size_t kYamlBaseTextBudget = 64u << 20;    // bytes of texts and keys made,
+inline constexpr size_t kYamlTextBytesPerTextByte = 4;      //   aliases expanded, beyond this
+                                                            //   many per byte of text
 
 // Reads one YAML document into plain values: maps with text keys in document order (every key
 // turned into its text form, merge keys "<<" folded in with the map's own keys first), lists,

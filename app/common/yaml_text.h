@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ov::detail {
 
@@ -18,8 +19,10 @@ struct Decoded {
 // returned as such, so that UTF-16 texts with lone surrogates survive the trip to UTF-8.
 Decoded decodeUtf8(const char* p, const char* end);
 
-// Appends the UTF-8 form of one code point (surrogates too, as three bytes).
-inline void appendUtf8(std::string& out, char32_t cp) {
+// Appends the UTF-8 form of one code point (surrogates too, as three bytes) to a std::string or
+// any buffer with += of a char.
+template <class Buffer>
+inline void appendUtf8(Buffer& out, char32_t cp) {
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -64,7 +67,19 @@ bool looksLikeDocumentMarker(std::string_view key);
 // forms, which the writer recognises and replaces itself.
 std::string utf16ToUtf8(const QString& s, bool keepLoneSurrogates);
 
+// UTF-8 to UTF-16, keeping every code point (a leading U+FEFF too, which QString::fromUtf8
+// drops). A bad byte becomes U+FFFD; a three-byte surrogate form becomes that code unit.
+QString utf8ToUtf16(std::string_view s);
+void appendUtf8AsUtf16(QString& out, std::string_view s);
+
 // True when s is valid UTF-8 (no encoded surrogates); on false, *badOffset is the first bad byte.
 bool isValidUtf8(std::string_view s, size_t* badOffset = nullptr);
+
+// What a reader gets back from s once written: every bad byte and every lone surrogate form is
+// U+FFFD, a pair of surrogate forms is its one character.
+std::string repairUtf8(std::string_view s);
+
+// The 1-based line and column (in code points) of the byte at offset in s.
+std::pair<int, int> lineAndColumn(std::string_view s, size_t offset);
 
 }  // namespace ov::detail

@@ -6,9 +6,11 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/common/yaml_text.h"
 
@@ -31,7 +33,57 @@ constexpr std::array<uint8_t, 256> makeQuotedTable() {
 }
 constexpr auto kQuotedSlow = makeQuotedTable();
 
-void appendEscape(std::string& out, char32_t cp) {
+// The writer's output: bytes appended inline, with one test for growth each.
+class Out {
+ public:
+  void reserve(size_t n) {
+    if (n > _buf.size()) _buf.resize(n);
+  }
+  size_t size() const { return _len; }
+  const char* data() const { return _buf.data(); }
+  std::string_view view() const { return {_buf.data(), _len}; }
+  void clear() { _len = 0; }
+  void truncate(size_t n) { _len = n; }
+
+  Out& operator+=(char c) {
+    ensure(1);
+    _buf[_len++] = c;
+    return *this;
+  }
+  Out& operator+=(std::string_view s) {
+    append(s.data(), s.size());
+    return *this;
+  }
+  void append(const char* p, size_t n) {
+    ensure(n);
+    std::memcpy(_buf.data() + _len, p, n);
+    _len += n;
+  }
+  void append(const char* begin, const char* end) { append(begin, static_cast<size_t>(end - begin)); }
+  void append(std::string_view s) { append(s.data(), s.size()); }
+  void append(size_t n, char c) {
+    ensure(n);
+    std::memset(_buf.data() + _len, c, n);
+    _len += n;
+  }
+
+  std::string take() {
+    _buf.resize(_len);
+    _len = 0;
+    return std::move(_buf);
+  }
+
+ private:
+  void ensure(size_t n) {
+    if (_len + n > _buf.size()) grow(n);
+  }
+  [[gnu::noinline]] void grow(size_t n) { _buf.resize(std::max(_buf.size() * 2, _len + n + 256)); }
+
+  std::string _buf;  // its size is the capacity; _len bytes are written
+  size_t _len = 0;
+};
+
+void appendEscape(Out& out, char32_t cp) {
   static constexpr char kHex[] = "0123456789abcdef";
   switch (cp) {
     case 0: out += "\\0"; return;
@@ -61,7 +113,9 @@ void appendEscape(std::string& out, char32_t cp) {
   }
 }
 
-void writeDoubleQuoted(std::string& out, std::string_view s) {
+// Returns whether some bad byte or lone surrogate was written as U+FFFD.
+bool writeDoubleQuoted(Out& out, std::string_view s) {
+  bool repaired = false;
   out += '"';
   const char* p = s.data();
   const char* end = p + s.size();
@@ -89,6 +143,7 @@ void writeDoubleQuoted(std::string& out, std::string_view s) {
     const Decoded d = decodeUtf8(p, end);
     if (d.cp < 0) {
       out += "\xEF\xBF\xBD";
+      repaired = true;
     } else if (d.cp >= 0xD800 && d.cp <= 0xDBFF) {
       // A high surrogate followed by a low one is one character: write it as proper UTF-8.
       const Decoded next = decodeUtf8(p + d.len, end);
@@ -99,8 +154,10 @@ void writeDoubleQuoted(std::string& out, std::string_view s) {
         continue;
       }
       out += "\xEF\xBF\xBD";
+      repaired = true;
     } else if (d.cp >= 0xDC00 && d.cp <= 0xDFFF) {
       out += "\xEF\xBF\xBD";
+      repaired = true;
     } else if (detail::needsEscape(static_cast<char32_t>(d.cp))) {
       appendEscape(out, static_cast<char32_t>(d.cp));
     } else {
@@ -109,6 +166,7 @@ void writeDoubleQuoted(std::string& out, std::string_view s) {
     p += d.len;
   }
   out += '"';
+  return repaired;
 }
 
 // Fit for a literal block: a line feed after the first character, not ending in two line feeds,
@@ -124,7 +182,7 @@ bool fitsLiteral(std::string_view s) {
   return !detail::anyNeedsEscape(s);
 }
 
-void writeLiteral(std::string& out, std::string_view s, int indent) {
+void writeLiteral(Out& out, std::string_view s, int indent) {
   if (s.back() == '\n') {
     out += '|';
     s.remove_suffix(1);
@@ -145,7 +203,7 @@ void writeLiteral(std::string& out, std::string_view s, int indent) {
   }
 }
 
-void writeStringScalar(std::string& out, std::string_view s, int literalIndent) {
+void writeStringScalar(Out& out, std::string_view s, int literalIndent) {
   if (fitsLiteral(s)) {
     writeLiteral(out, s, literalIndent);
   } else {
@@ -153,10 +211,22 @@ void writeStringScalar(std::string& out, std::string_view s, int literalIndent) 
   }
 }
 
-void writeInt(std::string& out, auto v) {
+template <class Buffer>
+void writeInt(Buffer& out, auto v) {
   char buf[24];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr);
+}
+
+// A letter, then letters, digits, "-" and "_".
+bool isSimpleWord(std::string_view s) {
+  if (s.empty() || s.size() > kMaxImplicitKeyBytes) return false;
+  const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (!letter(s[0])) return false;
+  for (char c : s) {
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '-' && c != '_') return false;
+  }
+  return true;
 }
 
 // Texts of YamlValue are UTF-16; lone surrogates keep their three-byte forms so that the quoted
@@ -206,9 +276,15 @@ std::string keyTextOf(const YamlValue& key) {
   return yamlValueToJson(key).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string readBackKey(const std::string& key) { return detail::repairUtf8(key); }
+std::string readBackKey(const YamlValue& key);
+
 class Writer {
  public:
   explicit Writer(size_t reserve) { _out.reserve(reserve); }
+  // Writes UTF-16 to `sink`: the UTF-8 text goes there chunk by chunk while it is still in cache,
+  // so that no second buffer as large as the document is made and read again.
+  explicit Writer(QString* sink) : _sink(sink) { _out.reserve(kChunkBytes + 4096); }
 
   template <class A>
   void document(const typename A::Node& v) {
@@ -221,22 +297,37 @@ class Writer {
     }
   }
 
-  std::string take() { return std::move(_out); }
+  std::string take() { return _out.take(); }
+  void finish() {
+    if (_sink) flush();
+  }
 
  private:
+  static constexpr size_t kChunkBytes = 64 * 1024;
+
   void indent(int n) { _out.append(static_cast<size_t>(n), ' '); }
+
+  // Only between entries and elements: a long key is still rewritten inside _out.
+  void maybeFlush() {
+    if (_sink && _out.size() >= kChunkBytes) flush();
+  }
+  void flush() {
+    detail::appendUtf8AsUtf16(*_sink, _out.view());
+    _out.clear();
+  }
 
   template <class A>
   void mapping(const typename A::Node& v, int n, bool firstOnLine) {
     bool first = true;
+    bool repaired = false;
     A::forEachEntry(v, [&](const auto& key, const typename A::Node& value) {
       if (!(first && firstOnLine)) indent(n);
       first = false;
       const size_t keyStart = _out.size();
-      writeKey(key, n);
+      repaired |= writeKey(key, n);
       if (_out.size() - keyStart > kMaxImplicitKeyBytes) {
-        std::string keyText(_out, keyStart);
-        _out.resize(keyStart);
+        std::string keyText(_out.data() + keyStart, _out.size() - keyStart);
+        _out.truncate(keyStart);
         _out += "? ";
         _out += keyText;
         _out += '\n';
@@ -252,6 +343,22 @@ class Writer {
       } else {
         _out += ' ';
         scalar(value, n + 2);
+      }
+      maybeFlush();
+    });
+    if (repaired) refuseCollidingKeys<A>(v);
+  }
+
+  // Keys whose bad bytes or lone surrogates became U+FFFD may now equal another key of the map:
+  // two keys would go in and one come out, so the document is refused.
+  template <class A>
+  static void refuseCollidingKeys(const typename A::Node& v) {
+    std::unordered_set<std::string> seen;
+    A::forEachEntry(v, [&](const auto& key, const typename A::Node&) {
+      std::string text = readBackKey(key);
+      if (!seen.insert(text).second) {
+        throw YamlWriteException("two keys of one map would both be written as \"" + text +
+                                 "\" once their bad bytes or lone surrogates become U+FFFD");
       }
     });
   }
@@ -270,6 +377,7 @@ class Writer {
       } else {
         scalar(e, n + 2);
       }
+      maybeFlush();
     });
   }
 
@@ -342,41 +450,52 @@ class Writer {
   }
 
   // `plain`: the text reads back as itself without quotes.
-  void writeTextKey(std::string_view key, bool plain, int n) {
+  // `plain`: the text reads back as itself without quotes. Returns whether the quoted form
+  // replaced something by U+FFFD.
+  bool writeTextKey(std::string_view key, bool plain, int n) {
     // At the left margin a key that reads as a document marker would end the document.
     if (plain && n == 0 && detail::looksLikeDocumentMarker(key)) plain = false;
     if (plain) {
       _out.append(key);
-    } else {
-      writeDoubleQuoted(_out, key);
+      return false;
     }
+    return writeDoubleQuoted(_out, key);
   }
 
-  void writeKey(const std::string& key, int n) {
+  bool writeKey(const std::string& key, int n) {
+    // Most keys are short words of letters, digits and "-" or "_": plain unless a reserved word
+    // (all of which are five letters or fewer, starting with one of y n t f o in either case).
+    // Cheaper than a look-up in the cache.
+    if (isSimpleWord(key) &&
+        (key.size() > 5 || std::strchr("yYnNtTfFoO", key[0]) == nullptr || detail::isPlainKey(key))) {
+      _out.append(key);
+      return false;
+    }
     const auto it = _plainKeys.find(key);
     if (it != _plainKeys.end()) return writeTextKey(key, it->second, n);
     const bool plain = detail::isPlainKey(key);
     _plainKeys.emplace(key, plain);
-    writeTextKey(key, plain, n);
+    return writeTextKey(key, plain, n);
   }
 
-  void writeKey(const YamlValue& key, int n) {
-    std::visit(
+  bool writeKey(const YamlValue& key, int n) {
+    return std::visit(
         [&](const auto& x) {
           using T = std::decay_t<decltype(x)>;
-          if (plainScalar(x)) return;
+          if (plainScalar(x)) return false;
           if constexpr (std::is_same_v<T, QString>) {
             // Converted texts do not outlive this call, so they bypass the key cache.
             const std::string text = toWtf8(x);
-            writeTextKey(text, detail::isPlainKey(text), n);
+            return writeTextKey(text, detail::isPlainKey(text), n);
           } else {
-            writeDoubleQuoted(_out, keyTextOf(key));
+            return writeDoubleQuoted(_out, keyTextOf(key));
           }
         },
         key.data());
   }
 
-  std::string _out;
+  QString* _sink = nullptr;
+  Out _out;
   // Keys are views into the document being written, which outlives the writer.
   std::unordered_map<std::string_view, bool> _plainKeys;
 };
@@ -391,7 +510,7 @@ Json yamlValueToJson(const YamlValue& v) {
                              std::is_same_v<T, double>) {
           return x;
         } else if constexpr (std::is_same_v<T, QString>) {
-          return x.toStdString();
+          return detail::utf16ToUtf8(x, false);
         } else if constexpr (std::is_same_v<T, YamlValue::List>) {
           Json list = Json::array();
           for (const auto& e : x) list.push_back(yamlValueToJson(e));
@@ -399,21 +518,11 @@ Json yamlValueToJson(const YamlValue& v) {
         } else {
           Json map = Json::object();
           for (const auto& [k, val] : x) {
-            const auto* text = std::get_if<QString>(&k.data());
-            std::string key;
-            if (text) {
-              key = text->toStdString();
-            } else if (std::holds_alternative<YamlValue::List>(k.data()) ||
-                       std::holds_alternative<YamlValue::Map>(k.data())) {
-              key = keyTextOf(k);
-            } else {
-              // Scalar keys: their YAML text, the same as the reader gives back.
-              Writer w(16);
-              w.document<YamlValueAccess>(k);
-              key = w.take();
-              key.pop_back();
+            std::string key = readBackKey(k);
+            if (map.contains(key)) {
+              throw YamlWriteException("two keys of one map would both be written as \"" + key + "\"");
             }
-            map[key] = yamlValueToJson(val);
+            map[std::move(key)] = yamlValueToJson(val);
           }
           return map;
         }
@@ -421,7 +530,23 @@ Json yamlValueToJson(const YamlValue& v) {
       v.data());
 }
 
+// The text the plain reader gives back for a key once written.
+std::string readBackKey(const YamlValue& key) {
+  if (const auto* text = std::get_if<QString>(&key.data())) return detail::utf16ToUtf8(*text, false);
+  if (std::holds_alternative<YamlValue::List>(key.data()) || std::holds_alternative<YamlValue::Map>(key.data())) {
+    return detail::repairUtf8(keyTextOf(key));
+  }
+  // Scalar keys: their YAML text.
+  Writer w(16);
+  w.document<YamlValueAccess>(key);
+  std::string text = w.take();
+  text.pop_back();
+  return text;
+}
+
 }  // namespace
+
+YamlWriteException::YamlWriteException(const std::string& message) : std::runtime_error(message) {}
 
 YamlValue YamlValue::fromJson(const Json& json) {
   switch (json.type()) {
@@ -429,7 +554,7 @@ YamlValue YamlValue::fromJson(const Json& json) {
     case Json::value_t::number_integer: return json.get<qint64>();
     case Json::value_t::number_unsigned: return static_cast<qint64>(json.get<quint64>());
     case Json::value_t::number_float: return json.get<double>();
-    case Json::value_t::string: return QString::fromStdString(json.get_ref<const std::string&>());
+    case Json::value_t::string: return detail::utf8ToUtf16(json.get_ref<const std::string&>());
     case Json::value_t::array: {
       List list;
       list.reserve(json.size());
@@ -439,7 +564,7 @@ YamlValue YamlValue::fromJson(const Json& json) {
     case Json::value_t::object: {
       Map map;
       map.reserve(json.size());
-      for (const auto& [k, v] : json.items()) map.emplace_back(QString::fromStdString(k), fromJson(v));
+      for (const auto& [k, v] : json.items()) map.emplace_back(detail::utf8ToUtf16(k), fromJson(v));
       return map;
     }
     default: return nullptr;
@@ -505,9 +630,21 @@ std::string writeYamlUtf8(const YamlValue& value) {
   return w.take();
 }
 
-QString writeYaml(const Json& value) { return QString::fromStdString(writeYamlUtf8(value)); }
+QString writeYaml(const Json& value) {
+  QString text;
+  Writer w(&text);
+  w.document<JsonAccess>(value);
+  w.finish();
+  return text;
+}
 
-QString writeYaml(const YamlValue& value) { return QString::fromStdString(writeYamlUtf8(value)); }
+QString writeYaml(const YamlValue& value) {
+  QString text;
+  Writer w(&text);
+  w.document<YamlValueAccess>(value);
+  w.finish();
+  return text;
+}
 
 QCoro::Task<QString> encodeYamlTask(Json value) {
   // Named future, no temporaries inside the co_await: GCC 12 mishandles their lifetime there.

@@ -4,6 +4,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <concepts>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <variant>
@@ -12,6 +13,13 @@
 #include "app/common/json.h"
 
 namespace ov {
+
+// A document the writer cannot write without losing something: two keys of one map that would be
+// written as the same key (their bad bytes or lone surrogates written as U+FFFD).
+class YamlWriteException : public std::runtime_error {
+ public:
+  explicit YamlWriteException(const std::string& message);
+};
 
 // A plain value for the YAML writer whose maps may have keys of any kind (null, booleans,
 // numbers, texts, even maps and lists), in insertion order. Most callers write ov::Json directly;
@@ -50,7 +58,9 @@ class YamlValue {
 // The YAML text of `value` as UTF-8: block style, two spaces a level, keys in insertion order and
 // plain where that is safe, every text value double-quoted or, when it spans lines, a literal
 // block; always ends with a line feed. Deterministic: configurations are compared by the MD5 of
-// these bytes. Never fails; texts that are not valid UTF-8 have each bad byte written as U+FFFD.
+// these bytes. Texts that are not valid UTF-8 have each bad byte written as U+FFFD; when that makes
+// two keys of one map equal, throws YamlWriteException rather than write a map that reads back
+// with one key less. "<<" is quoted as a key, so that it does not read back as a merge key.
 std::string writeYamlUtf8(const Json& value);
 std::string writeYamlUtf8(const YamlValue& value);
 

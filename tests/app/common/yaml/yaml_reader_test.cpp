@@ -103,6 +103,11 @@ TEST(PlainYamlReader, BadInputGivesAClearError) {
       {"bad !!int", "a: !!int x\n", "not a valid !!int"},
       {"tab indentation", "a:\n\tb: 1\n", "YAML error"},
       {"surrogate escape", "a: \"\\ud800\"\n", "YAML error"},
+      {"NUL byte in a value", std::string("a: x\0y\n", 8), "line 1, column 5: text holds a NUL byte"},
+      // Without the check these read as UTF-16 or UTF-32 texts.
+      {"NUL bytes like UTF-16", std::string("a\0:\0 \0""1\0", 8), "line 1, column 2: text holds a NUL byte"},
+      {"NUL bytes like UTF-32", std::string("\0\0\0a", 4), "line 1, column 1: text holds a NUL byte"},
+      {"NUL byte after a character", std::string("k:\n  \xC3\xA9\0", 8), "line 2, column 4: text holds a NUL byte"},
   };
   for (const auto& c : cases) {
     try {
@@ -115,13 +120,59 @@ TEST(PlainYamlReader, BadInputGivesAClearError) {
 }
 
 TEST(PlainYamlReader, ErrorsCarryThePosition) {
+  struct Case {
+    const char* yaml;
+    int line;
+    int column;
+  };
+  const Case cases[] = {
+      {"a: 1\nb: 2\na: 3\n", 3, 1},
+      // A second document is named where it starts.
+      {"a: 1\n---\nb: 2\n", 2, 1},
+      {"a: 1\n...\n# c\n--- x\n", 4, 1},
+      {"- 1\n...\n\nb: 2\n", 4, 1},
+  };
+  for (const auto& c : cases) {
+    try {
+      loadPlainYamlUtf8(c.yaml);
+      ADD_FAILURE() << c.yaml;
+    } catch (const YamlFormatException& e) {
+      EXPECT_EQ(e.line(), c.line) << c.yaml << e.what();
+      EXPECT_EQ(e.column(), c.column) << c.yaml << e.what();
+    }
+  }
+}
+
+TEST(PlainYamlReader, EscapedNulIsAText) {
+  const std::string nul(1, '\0');
+  EXPECT_EQ(loadPlainYamlUtf8(R"(k: "a\0b")"), Json({{"k", "a" + nul + "b"}}));
+  EXPECT_EQ(loadPlainYamlUtf8(R"("\0": [!!str "\0"])"), Json({{nul, {nul}}}));
+  EXPECT_EQ(loadPlainYamlUtf8(R"(? ["\0"]
+: 1)").dump(), R"({"[\"\\u0000\"]":1})");
   try {
-    loadPlainYamlUtf8("a: 1\nb: 2\na: 3\n");
+    loadPlainYamlUtf8(R"(k: !!int "\0")");
     FAIL();
   } catch (const YamlFormatException& e) {
-    EXPECT_EQ(e.line(), 3);
-    EXPECT_EQ(e.column(), 1);
+    EXPECT_NE(std::string(e.what()).find("is not a valid !!int"), std::string::npos) << e.what();
   }
+}
+
+TEST(PlainYamlReader, ErrorTextsAreValidUtf8) {
+  // yaml-cpp quotes the first byte of an unknown escape, here half of a character.
+  try {
+    loadPlainYamlUtf8("k: \"\\\xC3\xA9\"\n");
+    FAIL();
+  } catch (const YamlFormatException& e) {
+    EXPECT_NO_THROW((void)Json(e.what()).dump()) << e.what();
+    EXPECT_NE(std::string(e.what()).find("unknown escape character"), std::string::npos) << e.what();
+  }
+}
+
+TEST(PlainYamlReader, OnlyAPlainMergeKeyMerges) {
+  const Json v = loadPlainYamlUtf8("a: &a {p: 1}\nm: {\"<<\": *a, q: 2}\nn: {'<<': x}\no: {!!merge <<: *a}\n");
+  EXPECT_EQ(v["m"].dump(), R"({"<<":{"p":1},"q":2})");
+  EXPECT_EQ(v["n"].dump(), R"({"<<":"x"})");
+  EXPECT_EQ(v["o"].dump(), R"({"p":1})");
 }
 
 TEST(PlainYamlReader, DeepNestingIsRefusedWithoutOverflow) {
@@ -168,6 +219,31 @@ TEST(PlainYamlReader, AliasExpansionIsBounded) {
     EXPECT_NE(std::string(e.what()).find("too many values"), std::string::npos) << e.what();
   }
   EXPECT_THROW(loadPlainYamlUtf8("a: &a [*a]\n"), YamlFormatException);
+}
+
+TEST(PlainYamlReader, AliasesOfLongTextsAreBoundedByTheirBytes) {
+  // Few values but many bytes: 100 KB of text copied by aliases, far past the text budget.
+  const std::string big(100'000, 'x');
+  auto expectTooMuchText = [](const std::string& yaml) {
+    try {
+      loadPlainYamlUtf8(yaml);
+      ADD_FAILURE() << "no error";
+    } catch (const YamlFormatException& e) {
+      EXPECT_NE(std::string(e.what()).find("too much text"), std::string::npos) << e.what();
+    }
+  };
+  std::string values = "t: &t " + big + "\nl: &l [";
+  for (int i = 0; i < 1000; ++i) values += "*t, ";
+  values += "*t]\nm: [*l, *l, *l, *l, *l, *l, *l, *l]\n";
+  expectTooMuchText(values);
+  // Keys count as well: the text form of a list key is a new text at each use.
+  std::string keys = "l: &l [" + big + "]\nm:\n";
+  for (int i = 0; i < 1000; ++i) keys += "  ? [*l, " + std::to_string(i) + "]\n  : 1\n";
+  expectTooMuchText(keys);
+  // Within the budget, an alias of a long text is read.
+  const Json ok = loadPlainYamlUtf8("t: &t " + big + "\nu: [*t, *t, *t]\n");
+  ASSERT_EQ(ok["u"].size(), 3u);
+  EXPECT_EQ(ok["u"][2], big);
 }
 
 TEST(PlainYamlReader, LargeInputIsRead) {

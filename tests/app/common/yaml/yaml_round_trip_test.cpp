@@ -79,13 +79,11 @@ TEST(YamlRoundTrip, EveryWrittenTextReadsBackAsTheSameValue) {
       ASSERT_EQ(loadPlainYamlUtf8(asTop), Json(want)) << asTop;
       ASSERT_EQ(loadPlainYamlUtf8(asListItem), Json::array({want, Json::array({want})})) << asListItem;
       ASSERT_EQ(loadPlainYamlUtf8(asDeep), Json({{"a", {{"b", want}}}})) << asDeep;
-      // As a key, at the margin and one level down; "<<" reads back as a merge key by design.
-      if (want != "<<") {
-        const std::string asKey = writeYamlUtf8(YamlValue(YamlValue::Map{{s, 1}}));
-        const std::string asInnerKey = writeYamlUtf8(YamlValue(YamlValue::List{YamlValue::Map{{s, 2}}}));
-        ASSERT_EQ(loadPlainYamlUtf8(asKey), Json({{want, 1}})) << asKey;
-        ASSERT_EQ(loadPlainYamlUtf8(asInnerKey), Json::array({Json({{want, 2}})})) << asInnerKey;
-      }
+      // As a key, at the margin and one level down ("<<" too: it is quoted, so it merges nothing).
+      const std::string asKey = writeYamlUtf8(YamlValue(YamlValue::Map{{s, 1}}));
+      const std::string asInnerKey = writeYamlUtf8(YamlValue(YamlValue::List{YamlValue::Map{{s, 2}}}));
+      ASSERT_EQ(loadPlainYamlUtf8(asKey), Json({{want, 1}})) << asKey;
+      ASSERT_EQ(loadPlainYamlUtf8(asInnerKey), Json::array({Json({{want, 2}})})) << asInnerKey;
     } catch (const YamlFormatException& e) {
       FAIL() << e.what() << "\n" << asValue;
     }

@@ -11,6 +11,9 @@ namespace {
 
 Json parse(const char* json) { return Json::parse(json); }
 
+// QString::toUtf8 keeps a leading U+FEFF and every other character of a valid text.
+std::string detail_utf8(const QString& s) { return s.toStdString(); }
+
 struct WriterCase {
   const char* name;
   Json value;
@@ -87,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"[a]", "\"[a]\""}, KeyCase{"&a", "\"&a\""}, KeyCase{"'a'", "\"'a'\""},
                       KeyCase{"\xC2\xA0" "a", "\"\xC2\xA0" "a\""}, KeyCase{"...", "\"...\""},
                       KeyCase{"... x", "\"... x\""}, KeyCase{"---", "\"---\""}, KeyCase{"...x", "...x"},
-                      KeyCase{"\xC2\x85", "\"\\N\""}));
+                      KeyCase{"\xC2\x85", "\"\\N\""}, KeyCase{"<<", "\"<<\""}, KeyCase{"<<a", "<<a"}));
 
 TEST(YamlWriter, DocumentMarkerKeysAreQuotedOnlyAtTheMargin) {
   EXPECT_EQ(writeYamlUtf8(parse(R"({"a":{"... b":1}})")), "a:\n  ... b: 1\n");
@@ -168,6 +171,51 @@ TEST(YamlWriter, LongKeysUseTheExplicitForm) {
   Json inList = Json::array({Json::object({{quoted, "v"}, {"c", 2}})});
   EXPECT_EQ(writeYamlUtf8(inList), "- ? \"" + quoted + "\"\n  : \"v\"\n  c: 2\n");
   EXPECT_EQ(loadPlainYamlUtf8(writeYamlUtf8(inList)), inList);
+}
+
+TEST(YamlWriter, KeysThatWouldCollideAreRefused) {
+  auto expectRefused = [](auto&& write) {
+    try {
+      write();
+      ADD_FAILURE() << "no error";
+    } catch (const YamlWriteException& e) {
+      EXPECT_NE(std::string(e.what()).find("a\xEF\xBF\xBD"), std::string::npos) << e.what();
+    }
+  };
+  Json twoBadBytes = Json::object();
+  twoBadBytes["a\xFF"] = 1;
+  twoBadBytes["a\xFE"] = 2;
+  expectRefused([&] { writeYamlUtf8(twoBadBytes); });
+  expectRefused([&] { writeYaml(Json::array({Json::object({{"x", twoBadBytes}})})); });
+  Json badAndReplacement = Json::object();
+  badAndReplacement["a\xEF\xBF\xBD"] = 1;
+  badAndReplacement["a\xFF"] = 2;
+  expectRefused([&] { writeYamlUtf8(badAndReplacement); });
+  const YamlValue loneSurrogates(YamlValue::Map{{QString("a") + QChar(0xD800), 1}, {QString("a") + QChar(0xDC00), 2}});
+  expectRefused([&] { writeYamlUtf8(loneSurrogates); });
+  expectRefused([&] { writeYamlUtf8(YamlValue(YamlValue::Map{{YamlValue(YamlValue::Map{{loneSurrogates, 1}}), 1}})); });
+  // One repaired key alone, or repaired keys that stay apart, are written.
+  Json apart = Json::object();
+  apart["a\xFF"] = 1;
+  apart["b\xFF"] = 2;
+  apart["a"] = 3;
+  EXPECT_EQ(writeYamlUtf8(apart), "\"a\xEF\xBF\xBD\": 1\n\"b\xEF\xBF\xBD\": 2\na: 3\n");
+}
+
+TEST(YamlWriter, QStringPathKeepsEveryCodePoint) {
+  const Json v = Json::object({{"\xEF\xBB\xBF" "k", "\xEF\xBB\xBF" "v"}, {"e", "\xF0\x9F\x98\x80\xC3\xA9"}});
+  const std::string utf8 = writeYamlUtf8(v);
+  const QString text = writeYaml(v);
+  EXPECT_EQ(text, QString::fromUtf16(u"\"\\ufeffk\": \"\\ufeffv\"\ne: \"\U0001F600\u00e9\"\n"));
+  EXPECT_EQ(detail_utf8(text), utf8);
+  // A text value starting with U+FEFF keeps it through YamlValue, and so does a key.
+  const YamlValue fromJson = YamlValue::fromJson(Json::object({{"\xEF\xBB\xBF", "\xEF\xBB\xBF" "x"}}));
+  EXPECT_EQ(fromJson, YamlValue(YamlValue::Map{{QString(QChar(0xFEFF)), QString(QChar(0xFEFF)) + "x"}}));
+  // Long ASCII runs and characters between them.
+  std::string mixed;
+  for (int i = 0; i < 200; ++i) mixed += std::string(static_cast<size_t>(i % 37), 'a') + "\xC3\xA9\xF0\x9F\x98\x80";
+  const QString mixedText = writeYaml(Json(mixed));
+  EXPECT_EQ(detail_utf8(mixedText), writeYamlUtf8(Json(mixed)));
 }
 
 TEST(YamlWriter, EncodeTaskRunsOnAWorker) {
