@@ -2,8 +2,11 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 
 namespace ov {
 
@@ -107,6 +110,42 @@ std::optional<DateTime> commonIsoDateTime(std::string_view s) {
   return DateTime::fromMicrosecondsSinceEpoch(utc->microsecondsSinceEpoch() - offsetMinutes * 60'000'000, true);
 }
 
+// Texts that many connections share (a transport, a port, a process, a rule, a proxy) are made
+// once per answer and shared, which saves most allocations of a large answer. Active while an
+// answer is read on this thread.
+class SharedTexts {
+ public:
+  SharedTexts() {
+    _texts.reserve(512);
+    _previous = std::exchange(_current, this);
+  }
+  ~SharedTexts() { _current = _previous; }
+  SharedTexts(const SharedTexts&) = delete;
+  SharedTexts& operator=(const SharedTexts&) = delete;
+
+  static QString textOf(std::string_view s) {
+    if (!_current || s.size() > 64) return textFrom(s);
+    auto [it, made] = _current->_texts.try_emplace(s);
+    if (made) it->second = textFrom(s);
+    return it->second;
+  }
+
+ private:
+  std::unordered_map<std::string_view, QString> _texts;  // over the tree's own buffer
+  SharedTexts* _previous = nullptr;
+  static thread_local SharedTexts* _current;
+};
+thread_local SharedTexts* SharedTexts::_current = nullptr;
+
+// The keys of the texts that many connections share.
+bool isSharedTextKey(std::string_view key) {
+  static constexpr std::string_view kKeys[] = {
+      "network",      "destinationPort", "process",     "processPath",      "rule",
+      "rulePayload",  "chains",          "sourceGeoIP", "destinationGeoIP", "destinationIPASN",
+      "sourceIPASN",  "specialRules",    "specialProxy"};
+  return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+}
+
 template <class T>
 struct Fast;
 
@@ -121,6 +160,31 @@ struct Fast<QString> {
     std::string_view s;
     if (e.get_string().get(s)) throw NeedsGeneralReader{};
     return textFrom(s);
+  }
+};
+
+// A text, or the texts of a list, shared with equal ones of the same answer.
+template <class T>
+struct Shared;
+
+template <>
+struct Fast<Shared<QString>> {
+  static QString read(element e) {
+    std::string_view s;
+    if (e.get_string().get(s)) throw NeedsGeneralReader{};
+    return SharedTexts::textOf(s);
+  }
+};
+
+template <>
+struct Fast<Shared<QList<QString>>> {
+  static QList<QString> read(element e) {
+    simdjson::dom::array items;
+    if (e.get_array().get(items)) throw NeedsGeneralReader{};
+    QList<QString> out;
+    out.reserve(qsizetype(items.size()));
+    for (element item : items) out.append(Fast<Shared<QString>>::read(item));
+    return out;
   }
 };
 
@@ -193,54 +257,78 @@ struct Fast<QList<T>> {
   }
 };
 
+template <Record R>
+constexpr size_t kFieldCount = std::tuple_size_v<decltype(R::recordFields())>;
+
+// The JSON key of each field, empty for a field that is not read.
+template <Record R>
+constexpr auto keysOf() {
+  std::array<std::string_view, kFieldCount<R>> keys{};
+  size_t i = 0;
+  std::apply([&](const auto&... f) { ((keys[i++] = (f.flags & (kNoJson | kWriteOnly)) ? std::string_view() : f.key), ...); },
+             recordFieldList<R>);
+  return keys;
+}
+
+template <Record R, class Fn>
+void visitField(size_t index, Fn&& fn) {
+  size_t i = 0;
+  forEachField<R>([&](const auto& f) {
+    if (i++ == index) fn(f);
+  });
+}
+
 // A record: every declared key read where it stands, missing and null keys at their defaults.
 template <Record R>
 struct Fast<R> {
+  static_assert(kFieldCount<R> <= 32);
+  static constexpr auto kKeys = keysOf<R>();
+
+  // The field of a key, kFieldCount when none; the key after the last one is tried first, as
+  // the core writes the keys in declaration order.
+  static size_t fieldOf(std::string_view key, size_t expected) {
+    if (expected < kKeys.size() && kKeys[expected] == key && !key.empty()) return expected;
+    for (size_t k = 0; k < kKeys.size(); ++k)
+      if (kKeys[k] == key && !key.empty()) return k;
+    return kKeys.size();
+  }
+
   static R read(element e) {
     simdjson::dom::object object;
     if (e.get_object().get(object)) throw NeedsGeneralReader{};
     R r{};
     quint32 seen = 0;   // by field index
     quint32 given = 0;  // not null
+    size_t expected = 0;
     for (auto member : object) {
-      unsigned index = 0;
-      bool matched = false;
-      forEachField<R>([&](const auto& f) {
+      const size_t index = fieldOf(member.key, expected);
+      if (index == kKeys.size()) continue;
+      expected = index + 1;
+      if (seen & (1u << index)) throw NeedsGeneralReader{};  // a key given twice
+      seen |= 1u << index;
+      if (member.value.is_null()) continue;
+      given |= 1u << index;
+      visitField<R>(index, [&](const auto& f) {
         using T = typename std::decay_t<decltype(f)>::Type;
-        if (!matched && !(f.flags & (kNoJson | kWriteOnly)) && f.key == member.key) {
-          matched = true;
-          if (seen & (1u << index)) throw NeedsGeneralReader{};  // a key given twice
-          seen |= 1u << index;
-          if (member.value.is_null()) return;
-          given |= 1u << index;
-          if (f.read) {
-            try {
-              r.*(f.member) = f.read(jsonOf(member.value));
-            } catch (const JsonReadError&) {
-              throw NeedsGeneralReader{};
-            }
-          } else {
-            r.*(f.member) = readFast<T>(member.value);
+        if (f.read) {
+          try {
+            r.*(f.member) = f.read(jsonOf(member.value));
+          } catch (const JsonReadError&) {
+            throw NeedsGeneralReader{};
           }
+        } else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QList<QString>>) {
+          r.*(f.member) = isSharedTextKey(f.key) ? Fast<Shared<T>>::read(member.value) : readFast<T>(member.value);
+        } else {
+          r.*(f.member) = readFast<T>(member.value);
         }
-        ++index;
       });
     }
-    for (std::string_view key : kRequiredKeys<R>) {
-      unsigned index = 0;
-      bool present = false;
-      forEachField<R>([&](const auto& f) {
-        if (f.key == key && (given & (1u << index))) present = true;
-        ++index;
-      });
-      if (!present) throw NeedsGeneralReader{};
-    }
+    for (std::string_view key : kRequiredKeys<R>)
+      if (!(given & (1u << fieldOf(key, 0)))) throw NeedsGeneralReader{};
     return r;
   }
 };
 
-static_assert(std::tuple_size_v<decltype(TrackerInfo::recordFields())> <= 32);
-static_assert(std::tuple_size_v<decltype(Metadata::recordFields())> <= 32);
 
 }  // namespace
 
@@ -256,6 +344,7 @@ QList<TrackerInfo> trackerInfosOfText(std::string_view text) {
     if (member.key == "connections") connections = member.value;
   simdjson::dom::array items;
   if (!connections || connections->get_array().get(items)) return {};
+  SharedTexts shared;
   QList<TrackerInfo> out;
   out.reserve(qsizetype(items.size()));
   qsizetype i = 0;
