@@ -377,8 +377,8 @@ BENCHMARK(BM_MatchConditions)->Unit(benchmark::kMillisecond);
 // Terms that match a realistic share of the connections (see the "matched_share" counter).
 const QString kRealisticQueries[] = {
     QStringLiteral("jp tcp"),                                   // free text: a country and a protocol
-    QStringLiteral("exit:streaming exit:gaming -net:udp"),      // a group's connections over TCP
-    QStringLiteral("rule:geoip host:example3 host:example5 443"),  // conditions and free text
+    QStringLiteral("exit:streaming -net:udp"),                  // a group's connections over TCP
+    QStringLiteral("host:example3 host:example5 host:example7 443"),  // conditions and free text
 };
 
 // After every poll, the log's list matched: the records of connections whose counters moved are
@@ -401,14 +401,14 @@ void BM_MatchAfterEachPoll(benchmark::State& state) {
   }
   qint64 matched = 0, seen = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     core.tick();
     pollOnce();
     const QList<TrackerInfo> list = log.list();
-    state.ResumeTiming();
+    const auto begin = std::chrono::steady_clock::now();
     qint64 m = 0;
     for (const TrackerInfo& c : list) m += (*matcher)(c);
     benchmark::DoNotOptimize(m);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     matched += m;
     seen += list.size();
   }
@@ -416,7 +416,7 @@ void BM_MatchAfterEachPoll(benchmark::State& state) {
   state.counters["matched_share"] = double(matched) / double(seen);
   state.SetLabel(query.toStdString());
 }
-BENCHMARK(BM_MatchAfterEachPoll)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchAfterEachPoll)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Records never matched before (a page opened on 5,000 connections, or a whole new answer): each
 // iteration decodes a new answer untimed, so every record's texts are met for the first time.
@@ -426,20 +426,20 @@ void BM_MatchFreshRecords(benchmark::State& state) {
   CoreSimulation core(5000);
   qint64 matched = 0, seen = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     core.tick();
     const QList<TrackerInfo> list = trackerInfosOfText(core.answerText());
-    state.ResumeTiming();
+    const auto begin = std::chrono::steady_clock::now();
     qint64 m = 0;
     for (const TrackerInfo& c : list) m += (*matcher)(c);
     benchmark::DoNotOptimize(m);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
     matched += m;
     seen += list.size();
   }
   state.counters["matched_share"] = double(matched) / double(seen);
   state.SetLabel(query.toStdString());
 }
-BENCHMARK(BM_MatchFreshRecords)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchFreshRecords)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The same terms over the same records again and again (every text remembered), for comparison.
 void BM_MatchRealisticWarm(benchmark::State& state) {
