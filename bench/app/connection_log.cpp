@@ -381,6 +381,16 @@ const QString kRealisticQueries[] = {
     QStringLiteral("host:example3 host:example5 host:example7 443"),  // conditions and free text
 };
 
+// The matches among the list, timed alone.
+qint64 timedMatch(benchmark::State& state, const RecordPredicate<TrackerInfo>& matcher, const QList<TrackerInfo>& list) {
+  const auto begin = std::chrono::steady_clock::now();
+  qint64 m = 0;
+  for (const TrackerInfo& c : list) m += matcher(c);
+  benchmark::DoNotOptimize(m);
+  state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  return m;
+}
+
 // After every poll, the log's list matched: the records of connections whose counters moved are
 // new values over the same texts, and the new connections are met for the first time.
 void BM_MatchAfterEachPoll(benchmark::State& state) {
@@ -404,12 +414,7 @@ void BM_MatchAfterEachPoll(benchmark::State& state) {
     core.tick();
     pollOnce();
     const QList<TrackerInfo> list = log.list();
-    const auto begin = std::chrono::steady_clock::now();
-    qint64 m = 0;
-    for (const TrackerInfo& c : list) m += (*matcher)(c);
-    benchmark::DoNotOptimize(m);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-    matched += m;
+    matched += timedMatch(state, *matcher, list);
     seen += list.size();
   }
   state.counters["records"] = double(seen) / double(state.iterations());
@@ -428,12 +433,7 @@ void BM_MatchFreshRecords(benchmark::State& state) {
   for (auto _ : state) {
     core.tick();
     const QList<TrackerInfo> list = trackerInfosOfText(core.answerText());
-    const auto begin = std::chrono::steady_clock::now();
-    qint64 m = 0;
-    for (const TrackerInfo& c : list) m += (*matcher)(c);
-    benchmark::DoNotOptimize(m);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
-    matched += m;
+    matched += timedMatch(state, *matcher, list);
     seen += list.size();
   }
   state.counters["matched_share"] = double(matched) / double(seen);
