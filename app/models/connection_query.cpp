@@ -162,10 +162,35 @@ RecordPredicate<TrackerInfo> ConnectionQuery::matcher() const {
 }
 
 QString ConnectionQuery::toQueryText() const {
-  QStringList parts;
-  for (const auto& c : conditions) parts.append(c.toText());
-  if (!text.isEmpty()) parts.append(text);
-  return parts.join(u' ');
+  QString out;
+  // Whether `out` ends with the closing quote of a token, so that a word written right after it
+  // is not at the start of a token.
+  bool afterQuote = false;
+  for (const auto& c : conditions) {
+    if (!out.isEmpty()) out += u' ';
+    const QString token = c.toText();
+    out += token;
+    const qsizetype valueAt =
+        (c.excludes ? 1 : 0) + enumWire(c.field).size() + 1 + (c.match == ConditionMatch::equals ? 1 : 0);
+    afterQuote = token.size() > valueAt + 1 && token[valueAt] == u'"' && token.back() == u'"';
+  }
+  // A free word that reads as a token where a word starts (one that followed a closing quote in
+  // the text as typed) is written right after a closing quote: after the last condition's, or
+  // after an empty token, which makes no condition.
+  for (const QStringView word : QStringView(text).split(u' ', Qt::SkipEmptyParts)) {
+    Token token;
+    if (matchToken(word, 0, token)) {
+      if (!afterQuote) {
+        if (!out.isEmpty()) out += u' ';
+        out += QStringLiteral("host:\"\"");
+      }
+    } else if (!out.isEmpty()) {
+      out += u' ';
+    }
+    out += word;
+    afterQuote = false;
+  }
+  return out;
 }
 
 std::optional<RecordPredicate<TrackerInfo>> trackerInfoQueryMatcher(const QString& text) {

@@ -34,7 +34,9 @@ struct ConnectionQuery {
 
   bool isEmpty() const { return conditions.isEmpty(); }
   RecordPredicate<TrackerInfo> matcher() const;
-  // The conditions' tokens, then the free text, joined by spaces.
+  // The conditions' tokens, then the free words, joined by spaces: a text that parses back as an
+  // equal query, for every query that `parse` gives. A free word that would read as a token is
+  // written right after a closing quote (`host:"a"host:b` keeps "host:b" free text).
   QString toQueryText() const;
 };
 

@@ -243,6 +243,15 @@ bool hasQueryWhitespace(QStringView text) {
   return false;
 }
 
+QString queryValueText(const QString& value) {
+  const bool spaced = hasQueryWhitespace(value);
+  const bool quote = value.contains(u'"');
+  const bool opensBadly = !value.isEmpty() && (value.front() == u'"' || value.front() == u'=');
+  if (!value.isEmpty() && !spaced && !opensBadly) return value;
+  if (!quote || spaced) return u'"' + value + u'"';
+  return QChar(0x85) + value;
+}
+
 QString RecordFilter::toText() const {
   return QStringLiteral("RecordFilter(") + enumName(kind) + QStringLiteral(": ") + value + u')';
 }

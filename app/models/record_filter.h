@@ -176,6 +176,13 @@ struct RecordCondition {
 // True when the value holds a character at which the query language splits words.
 bool hasQueryWhitespace(QStringView text);
 
+// The value part of a condition token that reads back as `value`: bare when it can stand bare,
+// else in double quotes, else (a double quote in a value that starts with "=" or a double quote)
+// bare after a U+0085, which the reader trims but does not split at. A value that no token reads
+// back as (empty, with whitespace at an end, or holding both whitespace and a double quote; the
+// reader never makes one) is written in double quotes.
+QString queryValueText(const QString& value);
+
 template <class T, class F>
 QString RecordCondition<T, F>::toText() const {
   QString out;
@@ -183,10 +190,7 @@ QString RecordCondition<T, F>::toText() const {
   out += enumWire(field);
   out += u':';
   if (match == ConditionMatch::equals) out += u'=';
-  if (hasQueryWhitespace(value))
-    out += u'"' + value + u'"';
-  else
-    out += value;
+  out += queryValueText(value);
   return out;
 }
 

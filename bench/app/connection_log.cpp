@@ -1,11 +1,14 @@
-// The connection log's hot paths: one poll of 5,000 live connections with speed sampling, and a
-// six-term connection query matched against 10,000 connections. Also the decoding of a
-// "connection.list" answer of 5,000 connections, which runs before a poll in a background worker.
+// The connection log's hot paths: one poll of 5,000 live connections with speed sampling, with
+// and without decoding the core's "connection.list" answer from its JSON text (the general JSON
+// tree and the fast reader side by side, and the floors of the other readers considered), and
+// connection queries matched against the records as a user meets them after a poll.
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <chrono>
 #include <random>
 
+#include "app/models/common/connection_list_reader.h"
 #include "app/models/common/date_time_field.h"
 #include "app/models/connection_log.h"
 #include "app/models/connection_query.h"
@@ -70,6 +73,7 @@ class CoreSimulation {
       _live.append(std::move(fresh));
     }
     _now += 1'000'000;
+    _text.reset();
     // A decoded answer holds texts of its own, freshly written.
     _decoded = QList<TrackerInfo>();
     _decoded.reserve(_live.size());
@@ -77,6 +81,15 @@ class CoreSimulation {
     return _decoded;
   }
   DateTime now() const { return DateTime::fromMicrosecondsSinceEpoch(_now, true); }
+  // The answer of the last tick as the core sends it.
+  const std::string& answerText() {
+    if (!_text) {
+      Json list = Json::array();
+      for (const TrackerInfo& c : _live) list.push_back(toJson(c));
+      _text = Json{{"connections", std::move(list)}}.dump();
+    }
+    return *_text;
+  }
 
  private:
   static QString fresh(const QString& s) { return QString(s.constData(), s.size()); }
@@ -104,6 +117,7 @@ class CoreSimulation {
   std::mt19937 _rng;
   QList<TrackerInfo> _live;
   QList<TrackerInfo> _decoded;
+  std::optional<std::string> _text;
   int _next = 0;
   qint64 _now = kT0 + 3'600'000'000LL;
 };
@@ -158,18 +172,137 @@ void BM_PollThenList(benchmark::State& state) {
 }
 BENCHMARK(BM_PollThenList)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_DecodeConnectionList(benchmark::State& state) {
+// ---- decoding the answer of 5,000 connections ----
+
+std::string answerOf(int n) {
   std::mt19937 rng(1);
   Json list = Json::array();
-  for (int i = 0; i < 5000; ++i) list.push_back(toJson(makeConnection(i, rng)));
-  const std::string text = Json{{"connections", list}}.dump();
+  for (int i = 0; i < n; ++i) list.push_back(toJson(makeConnection(i, rng)));
+  return Json{{"connections", list}}.dump();
+}
+
+void decodeWith(benchmark::State& state, QList<TrackerInfo> (*decode)(const std::string&)) {
+  const std::string text = answerOf(5000);
+  for (auto _ : state) benchmark::DoNotOptimize(decode(text).size());
+  state.SetBytesProcessed(qint64(state.iterations()) * qint64(text.size()));
+  state.counters["MB"] = double(text.size()) / 1e6;
+}
+
+QList<TrackerInfo> decodeGeneral(const std::string& text) { return trackerInfosOf(Json::parse(text)); }
+QList<TrackerInfo> decodeFast(const std::string& text) { return trackerInfosOfText(text); }
+
+// Before: the general JSON tree, then the record readers over it.
+void BM_DecodeConnectionList(benchmark::State& state) { decodeWith(state, decodeGeneral); }
+BENCHMARK(BM_DecodeConnectionList)->Unit(benchmark::kMillisecond);
+
+// After: the fast reader, records out.
+void BM_DecodeConnectionListFast(benchmark::State& state) { decodeWith(state, decodeFast); }
+BENCHMARK(BM_DecodeConnectionListFast)->Unit(benchmark::kMillisecond);
+
+// Floor of any reader on the general parser's events: its lexer and parser alone, every event
+// dropped (a reader building records costs more).
+struct DroppingSax {
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(Json::number_integer_t) { return true; }
+  bool number_unsigned(Json::number_unsigned_t) { return true; }
+  bool number_float(Json::number_float_t, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(Json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return true; }
+  bool key(std::string&) { return true; }
+  bool end_object() { return true; }
+  bool start_array(std::size_t) { return true; }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+void BM_DecodeFloorSaxEventsOnly(benchmark::State& state) {
+  const std::string text = answerOf(5000);
   for (auto _ : state) {
-    const Json answer = Json::parse(text);
-    benchmark::DoNotOptimize(trackerInfosOf(answer).size());
+    DroppingSax sax;
+    benchmark::DoNotOptimize(Json::sax_parse(text, &sax));
   }
   state.SetBytesProcessed(qint64(state.iterations()) * qint64(text.size()));
 }
-BENCHMARK(BM_DecodeConnectionList)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeFloorSaxEventsOnly)->Unit(benchmark::kMillisecond);
+
+// Floor of an on-demand reader as this build compiles it (simdjson's on-demand front end takes
+// the kernel chosen at compile time, named in the label): every value visited, nothing built.
+void visitOnDemand(simdjson::ondemand::value v, size_t& count) {
+  ++count;
+  switch (v.type()) {
+    case simdjson::ondemand::json_type::object:
+      for (auto field : v.get_object()) visitOnDemand(field.value(), count);
+      break;
+    case simdjson::ondemand::json_type::array:
+      for (auto item : v.get_array()) visitOnDemand(item.value(), count);
+      break;
+    case simdjson::ondemand::json_type::string: count += v.get_string().value().size(); break;
+    case simdjson::ondemand::json_type::number: count += size_t(v.get_double().value() != 0); break;
+    case simdjson::ondemand::json_type::boolean: count += v.get_bool().value(); break;
+    case simdjson::ondemand::json_type::null: break;
+  }
+}
+void BM_DecodeFloorOnDemandVisit(benchmark::State& state) {
+  const simdjson::padded_string text(answerOf(5000));
+  simdjson::ondemand::parser parser;
+  for (auto _ : state) {
+    simdjson::ondemand::document doc = parser.iterate(text);
+    size_t count = 0;
+    for (auto field : doc.get_object()) visitOnDemand(field.value(), count);
+    benchmark::DoNotOptimize(count);
+  }
+  state.SetBytesProcessed(qint64(state.iterations()) * qint64(text.size()));
+  state.SetLabel(std::string("on-demand kernel: ") + std::string(simdjson::builtin_implementation()->name()));
+}
+BENCHMARK(BM_DecodeFloorOnDemandVisit)->Unit(benchmark::kMillisecond);
+
+// Floor of the validating tree that the fast reader walks (runtime-chosen kernel): parse only.
+void BM_DecodeFloorSimdjsonTree(benchmark::State& state) {
+  const std::string text = answerOf(5000);
+  simdjson::dom::parser parser;
+  for (auto _ : state) benchmark::DoNotOptimize(parser.parse(text).error());
+  state.SetBytesProcessed(qint64(state.iterations()) * qint64(text.size()));
+  state.SetLabel(std::string("tree kernel: ") + std::string(simdjson::get_active_implementation()->name()));
+}
+BENCHMARK(BM_DecodeFloorSimdjsonTree)->Unit(benchmark::kMillisecond);
+
+// ---- a poll with decoding: the answer's text in, the records and the log's state out ----
+
+// Each iteration the core's list moves on a second and is sent afresh; timed: decoding, speed
+// sampling and the merge into the log, as the poller runs them.
+void pollWithDecoding(benchmark::State& state, QList<TrackerInfo> (*decode)(const std::string&)) {
+  CoreSimulation core(int(state.range(0)));
+  ConnectionLog log;
+  TrackerSamples samples;
+  for (int warm = 0; warm < 5; ++warm) {
+    core.tick();
+    TrackerPollBatch batch = pollTrackerInfos(decode(core.answerText()), samples, core.now(), log.slotGenerations());
+    log = log.poll(batch, core.now());
+    samples = batch.samples;
+  }
+  double decodeTime = 0;
+  for (auto _ : state) {
+    core.tick();
+    const std::string& text = core.answerText();  // untimed: the core's side
+    const DateTime now = core.now();
+    const auto begin = std::chrono::steady_clock::now();
+    const QList<TrackerInfo> list = decode(text);
+    const auto decoded = std::chrono::steady_clock::now();
+    TrackerPollBatch batch = pollTrackerInfos(list, samples, now, log.slotGenerations());
+    log = log.poll(batch, now);
+    samples = batch.samples;
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    decodeTime += std::chrono::duration<double>(decoded - begin).count();
+  }
+  state.counters["decode_ms"] = decodeTime * 1000 / double(state.iterations());
+  state.counters["active"] = double(log.activeCount());
+}
+void BM_PollWithDecoding(benchmark::State& state) { pollWithDecoding(state, decodeGeneral); }
+BENCHMARK(BM_PollWithDecoding)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
+void BM_PollWithDecodingFast(benchmark::State& state) { pollWithDecoding(state, decodeFast); }
+BENCHMARK(BM_PollWithDecodingFast)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The per-connection hashes of a poll, alone.
 void BM_ShapeHashes(benchmark::State& state) {
@@ -238,6 +371,82 @@ void BM_MatchConditions(benchmark::State& state) {
   matchQuery(state, QStringLiteral("host:example host:cdn1 -app:=chrome.exe exit:proxy rule:geoip ip:203.0"));
 }
 BENCHMARK(BM_MatchConditions)->Unit(benchmark::kMillisecond);
+
+// ---- queries over records as a user meets them ----
+
+// Terms that match a realistic share of the connections (see the "matched_share" counter).
+const QString kRealisticQueries[] = {
+    QStringLiteral("jp tcp"),                                   // free text: a country and a protocol
+    QStringLiteral("exit:streaming -net:udp"),                  // a group's connections over TCP
+    QStringLiteral("host:example3 host:example5 host:example7 443"),  // conditions and free text
+};
+
+// The matches among the list, timed alone.
+qint64 timedMatch(benchmark::State& state, const RecordPredicate<TrackerInfo>& matcher, const QList<TrackerInfo>& list) {
+  const auto begin = std::chrono::steady_clock::now();
+  qint64 m = 0;
+  for (const TrackerInfo& c : list) m += matcher(c);
+  benchmark::DoNotOptimize(m);
+  state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  return m;
+}
+
+// After every poll, the log's list matched: the records of connections whose counters moved are
+// new values over the same texts, and the new connections are met for the first time.
+void BM_MatchAfterEachPoll(benchmark::State& state) {
+  const QString& query = kRealisticQueries[state.range(0)];
+  const auto matcher = trackerInfoQueryMatcher(query);
+  CoreSimulation core(5000);
+  ConnectionLog log;
+  TrackerSamples samples;
+  auto pollOnce = [&] {
+    TrackerPollBatch batch = pollTrackerInfos(trackerInfosOfText(core.answerText()), samples, core.now(),
+                                              log.slotGenerations());
+    log = log.poll(batch, core.now());
+    samples = batch.samples;
+  };
+  for (int warm = 0; warm < 3; ++warm) {
+    core.tick();
+    pollOnce();
+  }
+  qint64 matched = 0, seen = 0;
+  for (auto _ : state) {
+    core.tick();
+    pollOnce();
+    const QList<TrackerInfo> list = log.list();
+    matched += timedMatch(state, *matcher, list);
+    seen += list.size();
+  }
+  state.counters["records"] = double(seen) / double(state.iterations());
+  state.counters["matched_share"] = double(matched) / double(seen);
+  state.SetLabel(query.toStdString());
+}
+BENCHMARK(BM_MatchAfterEachPoll)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Records never matched before (a page opened on 5,000 connections, or a whole new answer): each
+// iteration decodes a new answer untimed, so every record's texts are met for the first time.
+void BM_MatchFreshRecords(benchmark::State& state) {
+  const QString& query = kRealisticQueries[state.range(0)];
+  const auto matcher = trackerInfoQueryMatcher(query);
+  CoreSimulation core(5000);
+  qint64 matched = 0, seen = 0;
+  for (auto _ : state) {
+    core.tick();
+    const QList<TrackerInfo> list = trackerInfosOfText(core.answerText());
+    matched += timedMatch(state, *matcher, list);
+    seen += list.size();
+  }
+  state.counters["matched_share"] = double(matched) / double(seen);
+  state.SetLabel(query.toStdString());
+}
+BENCHMARK(BM_MatchFreshRecords)->DenseRange(0, 2)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same terms over the same records again and again (every text remembered), for comparison.
+void BM_MatchRealisticWarm(benchmark::State& state) {
+  matchQuery(state, kRealisticQueries[state.range(0)]);
+  state.SetLabel(kRealisticQueries[state.range(0)].toStdString());
+}
+BENCHMARK(BM_MatchRealisticWarm)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

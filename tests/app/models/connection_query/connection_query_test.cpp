@@ -70,6 +70,12 @@ TEST(ConnectionQueryText, TokensReadBackAsTheSameCondition) {
       {cond(F::rule, u"Proxy Group"), u"rule:\"Proxy Group\""},
       {cond(F::exit, u"A\tB", true), u"-exit:\"A\tB\""},
       {cond(F::ip, u"10.0.0.1", false, Match::equals), u"ip:=10.0.0.1"},
+      {cond(F::host, u"=x"), u"host:\"=x\""},
+      {cond(F::host, u"=x", false, Match::equals), u"host:=\"=x\""},
+      {cond(F::app, u"\"a\"b"), u"app:\u0085\"a\"b"},
+      {cond(F::app, u"=a\"b", true), u"-app:\u0085=a\"b"},
+      {cond(F::net, u"a\"b"), u"net:a\"b"},
+      {cond(F::net, u"a\u0085b"), u"net:a\u0085b"},
   };
   for (const auto& [c, text] : cases) {
     EXPECT_EQ(c.toText(), QString::fromUtf16(text));
@@ -112,6 +118,62 @@ TEST(ConnectionQueryText, GeneratedQueriesRoundTrip) {
   }
 }
 
+// Print then parse gives back the parsed query, for texts whose query the plain token form got
+// wrong: a word glued after a closing quote, values that begin with "=" or (after a U+0085,
+// which values are trimmed of but words are not split at) with a double quote.
+TEST(ConnectionQueryText, TrickyQueriesReadBack) {
+  struct Case {
+    const char16_t* text;
+    const char16_t* printed;
+  };
+  const Case cases[] = {
+      {u"host:\"a\"rule:x", u"host:a host:\"\"rule:x"},
+      {u"host:\"a b\"rule:x", u"host:\"a b\"rule:x"},
+      {u"host:\"\"-app:=y z", u"host:\"\"-app:=y z"},
+      {u"ip:\"1\"host:\"x y\"", u"ip:1 host:\"\"host:\"x y\""},  // the glued word holds an open quote
+      {u"host:\"a\"host:\"\" b", u"host:a host:\"\"host:\"\" b"},
+      {u"host:\"=x\"", u"host:\"=x\""},
+      {u"rule:=\"=x y\"", u"rule:=\"=x y\""},
+      {u"host:\u0085\"b", u"host:\u0085\"b"},
+      {u"host:\u0085=b", u"host:\"=b\""},
+      {u"-exit:=\u0085\u0085\"a\"b\u0085", u"-exit:=\u0085\"a\"b"},
+      {u"app:a\u0085\"b", u"app:a\u0085\"b"},
+      {u"net:ab\"c", u"net:ab\"c"},
+      {u"x \u0085 y", u"x \u0085 y"},
+      {u"host:\"a\"\"b\"", u"host:a \"b\""},
+  };
+  for (const auto& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    const ConnectionQuery q = ConnectionQuery::parse(text);
+    const QString printed = q.toQueryText();
+    EXPECT_EQ(printed, QString::fromUtf16(c.printed)) << text.toStdString();
+    EXPECT_EQ(ConnectionQuery::parse(printed), q) << text.toStdString() << " -> " << printed.toStdString();
+  }
+}
+
+// Every text of up to five pieces from the characters that matter to the token reader.
+TEST(ConnectionQueryText, AllShortTextsReadBack) {
+  const QList<QString> pieces = {u"host:"_qs, u"-"_qs, u"="_qs, u"\""_qs, u" "_qs, QString(QChar(0x85)), u"a"_qs,
+                                 u"ip:"_qs};
+  QList<qsizetype> digits;
+  qint64 checked = 0;
+  for (int length = 0; length <= 5; ++length) {
+    digits.fill(0, length);
+    while (true) {
+      QString text;
+      for (const qsizetype d : digits) text += pieces[d];
+      const ConnectionQuery q = ConnectionQuery::parse(text);
+      const QString printed = q.toQueryText();
+      ASSERT_EQ(ConnectionQuery::parse(printed), q) << text.toStdString() << " -> " << printed.toStdString();
+      ++checked;
+      int k = length - 1;
+      while (k >= 0 && ++digits[k] == pieces.size()) digits[k--] = 0;
+      if (k < 0) break;
+    }
+  }
+  EXPECT_EQ(checked, 37449);  // 8^0 + ... + 8^5
+}
+
 // Any text parses; what comes out is well formed.
 TEST(ConnectionQueryParse, ArbitraryTextNeverFails) {
   std::mt19937 rng(7);
@@ -131,6 +193,8 @@ TEST(ConnectionQueryParse, ArbitraryTextNeverFails) {
     EXPECT_EQ(q.text, trimWhitespace(q.text));
     EXPECT_FALSE(q.text.contains(u"  "_qs));
     for (const QChar ch : q.text) EXPECT_TRUE(ch == u' ' || !isPatternWhitespace(ch.unicode())) << text.toStdString();
+    const QString printed = q.toQueryText();
+    EXPECT_EQ(ConnectionQuery::parse(printed), q) << text.toStdString() << " -> " << printed.toStdString();
   }
 }
 
