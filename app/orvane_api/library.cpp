@@ -101,38 +101,27 @@ OrvaneShutdown DispatchBinding::shutdownCallback() {
 
 namespace {
 
-const char* retainName(HandleType type) {
+// The reference-count entry points of a handle type.
+std::pair<const char*, const char*> refcountEntries(HandleType type) {
     switch (type) {
     case HandleType::ipcServer:
-        return "orvane_api_ipc_server_retain";
+        return {"orvane_api_ipc_server_retain", "orvane_api_ipc_server_release"};
     case HandleType::ropeBridge:
-        return "orvane_api_rope_bridge_retain";
+        return {"orvane_api_rope_bridge_retain", "orvane_api_rope_bridge_release"};
     case HandleType::ropeUpload:
-        return "orvane_api_rope_upload_retain";
+        return {"orvane_api_rope_upload_retain", "orvane_api_rope_upload_release"};
     }
-    return "";
-}
-
-const char* releaseName(HandleType type) {
-    switch (type) {
-    case HandleType::ipcServer:
-        return "orvane_api_ipc_server_release";
-    case HandleType::ropeBridge:
-        return "orvane_api_rope_bridge_release";
-    case HandleType::ropeUpload:
-        return "orvane_api_rope_upload_release";
-    }
-    return "";
+    return {"", ""};
 }
 
 }  // namespace
 
 void DispatchBinding::retain(HandleType type, const void* object) {
-    fn<void (*)(const void*)>(retainName(type))(object);
+    fn<void (*)(const void*)>(refcountEntries(type).first)(object);
 }
 
 void DispatchBinding::release(HandleType type, const void* object) {
-    fn<void (*)(const void*)>(releaseName(type))(object);
+    fn<void (*)(const void*)>(refcountEntries(type).second)(object);
 }
 
 }  // namespace ov

@@ -1,6 +1,6 @@
 #include "app/orvane_api/wire.h"
 
-#include <unicode/utf8.h>
+#include "platform/native/utf8.h"
 
 #include <bit>
 #include <cstdlib>
@@ -15,18 +15,6 @@ static_assert(std::endian::native == std::endian::little, "the wire is little-en
 namespace {
 
 constexpr qsizetype kMaxCount = std::numeric_limits<int32_t>::max();
-
-// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool isWellFormedUtf8(const uint8_t* data, int32_t size) {
-    int32_t i = 0;
-    while (i < size) {
-        UChar32 c;
-        U8_NEXT(data, i, size, c);
-        if (c < 0) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -123,26 +111,17 @@ const uint8_t* WireReader::take(qsizetype size, const char* what) {
 uint8_t WireReader::readU8() { return *take(1, "a byte"); }
 bool WireReader::readBool() { return *take(1, "a bool") != 0; }
 
-int32_t WireReader::readI32() {
-    int32_t v;
-    std::memcpy(&v, take(4, "an i32"), 4);
+template<typename T>
+T WireReader::scalar(const char* what) {
+    T v;
+    std::memcpy(&v, take(sizeof v, what), sizeof v);
     return v;
 }
-uint32_t WireReader::readU32() {
-    uint32_t v;
-    std::memcpy(&v, take(4, "a u32"), 4);
-    return v;
-}
-uint64_t WireReader::readU64() {
-    uint64_t v;
-    std::memcpy(&v, take(8, "a u64"), 8);
-    return v;
-}
-double WireReader::readF64() {
-    double v;
-    std::memcpy(&v, take(8, "an f64"), 8);
-    return v;
-}
+
+int32_t WireReader::readI32() { return scalar<int32_t>("an i32"); }
+uint32_t WireReader::readU32() { return scalar<uint32_t>("a u32"); }
+uint64_t WireReader::readU64() { return scalar<uint64_t>("a u64"); }
+double WireReader::readF64() { return scalar<double>("an f64"); }
 
 int32_t WireReader::readCount(qsizetype minItemSize) {
     const qsizetype at = _pos;
@@ -166,7 +145,7 @@ QString WireReader::readText() {
     const qsizetype at = _pos;
     const int32_t n = readCount(1);
     const uint8_t* p = take(n, "a text");
-    if (!isWellFormedUtf8(p, n))
+    if (!ovplat::native::isWellFormedUtf8(p, n))
         throw WireDecodeError(QStringLiteral("Malformed UTF-8 in the text at offset %1").arg(at));
     return QString::fromUtf8(reinterpret_cast<const char*>(p), n);
 }

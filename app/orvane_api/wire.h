@@ -145,6 +145,8 @@ public:
 
 private:
     const uint8_t* take(qsizetype size, const char* what);
+    template<typename T>
+    T scalar(const char* what);
 
     const uint8_t* _data;
     qsizetype _size;

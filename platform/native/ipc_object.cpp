@@ -13,13 +13,13 @@ std::set<const void*> live;
 
 std::vector<uint8_t> encodePipeEvent(const PipeEvent& e) {
   WireOut w;
-  w.u32(uint32_t(e.kind));
+  w.action(0).u32(uint32_t(e.kind));
   w.boolean(e.peerPid.has_value());
   if (e.peerPid) w.u32(*e.peerPid);
   w.bytes(e.bytes);
   w.boolean(e.message.has_value());
   if (e.message) w.text(*e.message);
-  return successReply(std::move(w));
+  return std::move(w.data());
 }
 
 IpcServerObject::IpcServerObject(std::unique_ptr<PipeServer> server) : _server(std::move(server)) {

@@ -1,6 +1,6 @@
 #include "platform/native/wire.h"
 
-#include <unicode/utf8.h>
+#include "platform/native/utf8.h"
 
 #include <bit>
 #include <limits>
@@ -57,15 +57,7 @@ WireOut& WireOut::raw(const void* p, size_t n) {
 }
 
 bool isValidUtf8(std::string_view s) {
-  const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-  const int32_t size = int32_t(s.size());
-  int32_t i = 0;
-  while (i < size) {
-    UChar32 c;
-    U8_NEXT(p, i, size, c);
-    if (c < 0) return false;
-  }
-  return true;
+  return isWellFormedUtf8(reinterpret_cast<const uint8_t*>(s.data()), int32_t(s.size()));
 }
 
 std::vector<uint8_t> successReply(WireOut result) {
