@@ -111,6 +111,8 @@ public:
     WireReader(const uint8_t* data, qsizetype size) : _data(data), _size(size) {}
     explicit WireReader(const QByteArray& bytes)
         : WireReader(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size()) {}
+    // A reader reads in place: it must not outlive its bytes.
+    explicit WireReader(QByteArray&&) = delete;
 
     bool readBool();
     uint8_t readU8();

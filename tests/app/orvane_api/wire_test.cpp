@@ -104,7 +104,8 @@ TEST(WireReader, ReadsWhatTheWriterWrote) {
 }
 
 TEST(WireReader, AnyNonZeroByteIsTrue) {
-    WireReader r(hex("02ff00"));
+    const QByteArray bytes = hex("02ff00");
+    WireReader r(bytes);
     EXPECT_TRUE(r.readBool());
     EXPECT_TRUE(r.readBool());
     EXPECT_FALSE(r.readBool());
