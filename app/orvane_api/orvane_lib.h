@@ -1,0 +1,88 @@
+#pragma once
+
+// The process-wide entry point of the native bridge and the operations it binds. Every
+// operation fails at once with a BridgeStateError until OrvaneLib::init has set the bridge up;
+// nothing is sent then.
+
+#include "app/orvane_api/bridge_stream.h"
+#include "app/orvane_api/call_handler.h"
+#include "app/orvane_api/handle.h"
+#include "app/orvane_api/library.h"
+#include "app/orvane_api/records.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace ov {
+
+class IpcServer;
+
+// One method per operation: the call mode, the argument encoding and the decoders. The
+// window, tray, hot-key and editor operations join here with their own records.
+class OrvaneLibApiImpl final : public std::enable_shared_from_this<OrvaneLibApiImpl> {
+public:
+    explicit OrvaneLibApiImpl(std::shared_ptr<DispatchBinding> binding) : _calls(std::move(binding)) {}
+
+    CallHandler& calls() { return _calls; }
+
+    // Named-pipe server.
+    QCoro::Task<std::shared_ptr<IpcServer>> ipcServerBind(QString name);
+    QCoro::Task<void> ipcServerClose(const std::shared_ptr<NativeHandle>& self);
+    BridgeStream<IpcEvent> ipcServerEvents(const std::shared_ptr<NativeHandle>& self);
+    void ipcServerSend(const std::shared_ptr<NativeHandle>& self, const QByteArray& bytes);
+
+    // System operations.
+    QCoro::Task<std::optional<QString>> appIconFile(QString programPath, quint32 size, QString cacheFolder);
+    QCoro::Task<WifiSsidPermission> checkWifiSsidPermission();
+    QCoro::Task<std::optional<QString>> currentWifiSsid();
+    QCoro::Task<QString> evaluateScript(QString script, QString config);
+    QCoro::Task<void> initApp();
+    QCoro::Task<bool> isAutostartEnabled(QString executablePath);
+    BridgeStream<NetworkState> networkChanges();
+    QCoro::Task<quint32> osMajorVersion();
+    std::optional<quint32> readLocalMachineDword(const QString& keyPath, const QString& valueName);
+    QCoro::Task<bool> registerUrlScheme(QString scheme, QString executablePath);
+    QCoro::Task<WifiSsidPermission> requestWifiSsidPermission();
+    QCoro::Task<bool> setAutostart(QString executablePath, bool enabled);
+    QCoro::Task<bool> startSystemProxy(quint32 port, QList<QString> bypass, std::optional<QString> pacScript);
+    QCoro::Task<bool> stopSystemProxy();
+    QCoro::Task<QList<QString>> systemFontFamilies();
+    QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QString label, bool lossy);
+
+private:
+    CallHandler _calls;
+};
+
+class OrvaneLib final {
+public:
+    using Loader = std::function<std::shared_ptr<DispatchBinding>()>;
+
+    // The process-wide instance.
+    static OrvaneLib& instance();
+    OrvaneLib() = default;
+
+    // Opens the library beside the executable, checks its interface version, sets up the
+    // binding and runs initApp. Fails on a second call.
+    QCoro::Task<void> init();
+    // The same with another way of opening the library (tests bind a fake or a given file).
+    QCoro::Task<void> initWith(Loader load);
+
+    bool isInitialized() const { return static_cast<bool>(_api); }
+    // The operations; BridgeStateError before the bridge is set up.
+    OrvaneLibApiImpl& api() const;
+    std::shared_ptr<OrvaneLibApiImpl> apiShared() const;
+
+private:
+    std::shared_ptr<OrvaneLibApiImpl> _api;
+};
+
+// True once OrvaneLib::instance() has set up the bridge.
+bool isOrvaneLibInitialized();
+
+}  // namespace ov

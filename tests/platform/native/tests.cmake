@@ -1,0 +1,2 @@
+# The native library's parts, linked statically.
+target_link_libraries(${OV_TEST_TARGET} PRIVATE orvane_native)
