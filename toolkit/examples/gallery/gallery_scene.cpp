@@ -246,7 +246,7 @@ class GallerySceneState final : public State<GalleryScene> {
     auto barBoundary = make<RepaintBoundary>(make<SizedBox>(480.0, 12.0, bar));
 
     auto title = make<Text>(QStringLiteral("Toolkit gallery"), style(32, 800, QColor(255, 255, 255)));
-    auto subtitle = make<Text>(QStringLiteral("Clips, shadows, text, gradients, blur and animation on the raster canvas"),
+    auto subtitle = make<Text>(QStringLiteral("Clips, shadows, text, emoji \U0001F3A8\u2728, gradients, blur and animation on the raster canvas"),
                                style(15, 400, QColor(220, 230, 245)));
 
     auto cards = make<Row>(std::vector<WidgetRef>{
