@@ -202,8 +202,9 @@ std::unique_ptr<StateBase> GalleryControls::createState() const { return std::ma
 
 class GalleryScene final : public StatefulWidget {
  public:
-  explicit GalleryScene(Duration period) : period(period) {}
+  GalleryScene(Duration period, bool animate) : period(period), animate(animate) {}
   Duration period;
+  bool animate;
   std::unique_ptr<StateBase> createState() const override;
 };
 
@@ -211,7 +212,7 @@ class GallerySceneState final : public State<GalleryScene> {
  public:
   void initState() override {
     _controller = std::make_shared<AnimationController>(*this, widget().period);
-    _controller->repeat(std::nullopt, std::nullopt, true);
+    if (widget().animate) _controller->repeat(std::nullopt, std::nullopt, true);
     _eased = curved(_controller, Curves::easeInOut);
   }
   void dispose() override { _controller->stop(); }
@@ -297,6 +298,6 @@ std::unique_ptr<StateBase> GalleryScene::createState() const { return std::make_
 
 }  // namespace
 
-WidgetRef galleryScene(Duration period) { return make<GalleryScene>(period); }
+WidgetRef galleryScene(Duration period, bool animate) { return make<GalleryScene>(period, animate); }
 
 }  // namespace gallery
