@@ -1,6 +1,7 @@
 #include "toolkit/compositing/layer.h"
 
 #include <QPainter>
+#include <cmath>
 
 namespace tk {
 
@@ -94,6 +95,15 @@ void ContainerLayer::compositeChildren(Canvas& canvas) const {
 }
 
 void ContainerLayer::composite(Canvas& canvas) const { compositeChildren(canvas); }
+
+void ContainerLayer::collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
+                                          std::vector<BackdropArea>& out) const {
+  const QTransform toDevice = transformToParent() * parentToDevice;
+  QRectF clip = deviceClip;
+  if (const auto own = clipBounds()) clip = clip.intersected(toDevice.mapRect(*own));
+  if (clip.isEmpty()) return;
+  for (const auto& c : children()) c->collectBackdropAreas(toDevice, clip, out);
+}
 
 void OffsetLayer::setOffset(QPointF o) {
   if (o == _offset) return;
@@ -271,6 +281,16 @@ void BackdropFilterLayer::setFilter(double blurSigma, std::optional<ColorMatrix>
   _filter.colorFilter = matrix;
 }
 
+void BackdropFilterLayer::collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
+                                               std::vector<BackdropArea>& out) const {
+  // The same reach as the canvas gives the blur, whole pixels outward.
+  const double reach =
+      std::ceil(_filter.imageBlurSigma > 0 ? _filter.imageBlurSigma * std::sqrt(std::abs(parentToDevice.determinant())) * 3.0 : 0.0) + 1;
+  const QRectF target = QRectF(deviceClip.toAlignedRect());
+  out.push_back({target, target.adjusted(-reach, -reach, reach, reach)});
+  ContainerLayer::collectBackdropAreas(parentToDevice, deviceClip, out);
+}
+
 void BackdropFilterLayer::composite(Canvas& canvas) const {
   canvas.drawBackdrop(canvas.localClipBounds(), _filter);
   compositeChildren(canvas);
@@ -293,6 +313,13 @@ void LeaderLayer::composite(Canvas& canvas) const {
   _link->_leaderSeen = true;
   compositeChildren(canvas);
   canvas.restore();
+}
+
+void FollowerLayer::collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
+                                         std::vector<BackdropArea>& out) const {
+  std::vector<BackdropArea> inner;
+  ContainerLayer::collectBackdropAreas(parentToDevice, deviceClip, inner);
+  for (size_t i = 0; i < inner.size(); ++i) out.push_back({deviceClip, deviceClip});
 }
 
 void FollowerLayer::composite(Canvas& canvas) const {
@@ -318,6 +345,24 @@ void Compositor::composite(const Layer& root, QPainter& painter, const QRectF& d
   PainterCanvas canvas(&painter, damage);
   canvas.clipRect(damage);
   root.composite(canvas);
+}
+
+QRect Compositor::damageWithBackdrops(const Layer& root, const QRect& damage, const QRect& frame) {
+  if (BackdropFilterLayer::aliveCount() == 0 || damage.isEmpty()) return damage;
+  std::vector<BackdropArea> areas;
+  root.collectBackdropAreas(QTransform(), QRectF(frame), areas);
+  QRect grown = damage;
+  // Growing for one backdrop can reach another's sample area; at most one pass per backdrop.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const BackdropArea& a : areas) {
+      const QRect sample = a.sample.toAlignedRect().intersected(frame);
+      if (sample.isEmpty() || !sample.intersects(grown) || grown.contains(sample)) continue;
+      grown = grown.united(sample);
+      changed = true;
+    }
+  }
+  return grown;
 }
 
 QImage Compositor::toImage(const Layer& root, QSize px) {

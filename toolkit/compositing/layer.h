@@ -11,6 +11,12 @@ namespace tk {
 
 class ContainerLayer;
 
+// Where a backdrop filter reads and writes, in device pixels: it replaces `target` by a filtered
+// copy of what lies beneath within `sample` (the target grown by the blur's reach).
+struct BackdropArea {
+  QRectF target, sample;
+};
+
 // A node of the retained layer tree that the rendering layer paints into and the compositor
 // draws. Layers are kept across frames; a repaint replaces only the pictures of what changed.
 class Layer : public std::enable_shared_from_this<Layer> {
@@ -31,6 +37,12 @@ class Layer : public std::enable_shared_from_this<Layer> {
   QTransform transformToRoot() const;
   // Cached bounds along the ancestors are stale.
   void markNeedsBoundsUpdate();
+  // Adds the areas of the backdrop filters in this subtree, given the transform from this
+  // layer's parent to device pixels and the device clip there (conservative: clips by bounds).
+  virtual void collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
+                                    std::vector<BackdropArea>& out) const {
+    (void)parentToDevice, (void)deviceClip, (void)out;
+  }
 
  protected:
   friend class ContainerLayer;
@@ -66,8 +78,12 @@ class ContainerLayer : public Layer {
   QRectF paintBounds() const override;
   // The union of the children's bounds in this layer's own coordinates.
   QRectF childrenBounds() const;
+  void collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
+                            std::vector<BackdropArea>& out) const override;
 
  protected:
+  // The clip this layer applies to its children, in its own coordinates; none by default.
+  virtual std::optional<QRectF> clipBounds() const { return std::nullopt; }
   void compositeChildren(Canvas& canvas) const;
   void invalidateBounds() override { _cache.reset(); }
   // Maps the children's bounds to the parent's coordinates (clip, transform).
@@ -129,6 +145,9 @@ class ClipRectLayer final : public ContainerLayer {
   void composite(Canvas& canvas) const override;
 
  protected:
+  std::optional<QRectF> clipBounds() const override {
+    return _behavior == Clip::none ? std::nullopt : std::optional<QRectF>(_rect);
+  }
   QRectF boundsInParent(const QRectF& b) const override { return b.intersected(_rect); }
 
  private:
@@ -143,6 +162,9 @@ class ClipRRectLayer final : public ContainerLayer {
   void composite(Canvas& canvas) const override;
 
  protected:
+  std::optional<QRectF> clipBounds() const override {
+    return _behavior == Clip::none ? std::nullopt : std::optional<QRectF>(_rrect.rect);
+  }
   QRectF boundsInParent(const QRectF& b) const override { return b.intersected(_rrect.rect); }
 
  private:
@@ -159,6 +181,9 @@ class ClipPathLayer final : public ContainerLayer {
   void composite(Canvas& canvas) const override;
 
  protected:
+  std::optional<QRectF> clipBounds() const override {
+    return _behavior == Clip::none ? std::nullopt : std::optional<QRectF>(_path.boundingRect());
+  }
   QRectF boundsInParent(const QRectF& b) const override { return b.intersected(_path.boundingRect()); }
 
  private:
@@ -205,11 +230,18 @@ class ShaderMaskLayer final : public ContainerLayer {
 // Filters what was painted beneath it (within the current clip) before painting its children.
 class BackdropFilterLayer final : public ContainerLayer {
  public:
+  BackdropFilterLayer() { ++_alive; }
+  ~BackdropFilterLayer() override { --_alive; }
   void setFilter(double blurSigma, std::optional<ColorMatrix> matrix = std::nullopt);
   void composite(Canvas& canvas) const override;
+  void collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
+                            std::vector<BackdropArea>& out) const override;
+  // Backdrop filter layers alive on any tree: with none, a frame need not look for them.
+  static int aliveCount() { return _alive; }
 
  private:
   Paint _filter;
+  static inline int _alive = 0;  // layers live on the UI thread
 };
 
 // Connects a follower to a leader painted elsewhere in the tree (popups anchored to a target).
@@ -248,6 +280,9 @@ class FollowerLayer final : public ContainerLayer {
   void composite(Canvas& canvas) const override;
   // A follower can be anywhere; its bounds are not known before compositing.
   QRectF paintBounds() const override { return QRectF(-1e7, -1e7, 2e7, 2e7); }
+  // Nor are its backdrops': each may cover the whole clip.
+  void collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
+                            std::vector<BackdropArea>& out) const override;
 
  private:
   std::shared_ptr<LayerLink> _link;
@@ -259,6 +294,10 @@ class FollowerLayer final : public ContainerLayer {
 // outside it are skipped.
 struct Compositor {
   static void composite(const Layer& root, QPainter& painter, const QRectF& deviceDamage);
+  // The damage grown so that every backdrop filter it touches is redrawn whole, from content
+  // freshly painted this frame: a backdrop whose sample area meets the damage is re-filtered,
+  // and reads nothing left from an earlier frame (which holds already filtered pixels).
+  static QRect damageWithBackdrops(const Layer& root, const QRect& damage, const QRect& frame);
   static QImage toImage(const Layer& root, QSize devicePixels);
 };
 

@@ -1,5 +1,6 @@
 #include "toolkit/painting/canvas.h"
 
+#include "toolkit/painting/blurred_mask.h"
 #include "toolkit/painting/picture.h"
 #include "toolkit/painting/text_painter.h"
 
@@ -428,6 +429,7 @@ QRectF ovalInner(const QRectF& r) {
 void PainterCanvas::clearCaches() {
   coverageCache().clear();
   glyphMaskCache().clear();
+  clearBlurredMasks();
 }
 
 bool PainterCanvas::noSoftClipTouches(const QRectF& dev) const {
@@ -734,23 +736,9 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
   drawOp(dev, paint, &shape, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     const QTransform t = T * QTransform::fromTranslate(off.x(), off.y());
     if (paint.maskBlurSigma > 0) {
-      const double sigma = paint.maskBlurSigma * deviceScale(t);
-      const QRect area = t.mapRect(local).toAlignedRect();
-      if (area.isEmpty()) return;
-      QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
-      img.fill(Qt::transparent);
-      {
-        QPainter ip(&img);
-        setupPainter(ip);
-        ip.setWorldTransform(t * QTransform::fromTranslate(-area.left(), -area.top()));
-        Paint solid = paint;
-        solid.maskBlurSigma = 0;
-        rawShape(ip, shape, solid, true);
-      }
-      gaussianBlur(img, sigma);
-      p->resetTransform();
-      p->setCompositionMode(srcOverOnly ? QPainter::CompositionMode_SourceOver : toCompositionMode(paint.blendMode));
-      p->drawImage(area.topLeft(), img);
+      drawBlurredShape(*p, shape, paint, t, local,
+                       srcOverOnly ? QPainter::CompositionMode_SourceOver : toCompositionMode(paint.blendMode),
+                       [](QPainter& q, const Shape& s, const Paint& solid) { rawShape(q, s, solid, true); });
       return;
     }
     p->setWorldTransform(t);

@@ -106,7 +106,7 @@ class PainterCanvas final : public Canvas {
   QRectF localClipBounds() const override;
   // Counters for tests and benchmarks: drawings that needed an offscreen mask.
   int offscreenMaskCount() const { return _offscreenMasks; }
-  // Drops the coverage masks of rounded fills kept across frames (on this thread).
+  // Drops the masks kept across frames on this thread: rounded fills, text, blurred shadows.
   static void clearCaches();
 
  private:

@@ -4,7 +4,9 @@
 #include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/text/text_editing.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
 #include <QRawFont>
@@ -37,7 +39,30 @@ bool hasColourGlyphs(const QRawFont& font) {
   return colour;
 }
 
+// Whether `text` holds a character an emoji sequence can start with or contain (the pattern's
+// ranges lie at U+20E3 and above U+2300, astral ones behind surrogates): most text holds
+// none and skips the pattern.
+bool mayHoldEmoji(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() >= 0x2300 || c.unicode() == 0x20E3) return true;
+  return false;
+}
+
 }  // namespace
+
+const QString& defaultEmojiFamily() {
+  // Without a GUI application there is no font database to ask yet; ask again later.
+  static const QString none;
+  if (!QGuiApplication::instance()) return none;
+  static const QString family = [] {
+    const QStringList families = QFontDatabase::families();
+    if (families.contains(QStringLiteral("Noto Color Emoji"))) return QStringLiteral("Noto Color Emoji");
+    for (const QString& f : families)
+      if (f.contains(QLatin1String("Color Emoji"), Qt::CaseInsensitive)) return f;
+    return QString();
+  }();
+  return family;
+}
 
 void TextBlock::draw(QPainter& p, QPointF offset) const {
   p.setPen(_color);
@@ -135,7 +160,19 @@ const PreparedText& RichTextPainter::prepared() const {
   auto p = std::make_shared<PreparedText>();
   p->flat = flatten(_span, _settings.baseStyle);
   p->baseFont = cache.font(_settings.baseStyle, _settings.scale).font;
-  const bool emoji = !_settings.emojiFamily.isEmpty() && _settings.emojiPattern.isValid();
+  // Emoji sequences found in the text: each becomes an overlay that sets only the family.
+  QList<QTextLayout::FormatRange> emojiRuns;
+  if (!_settings.emojiFamily.isEmpty() && _settings.emojiPattern.isValid() && mayHoldEmoji(p->flat.text)) {
+    for (auto it = _settings.emojiPattern.globalMatch(p->flat.text); it.hasNext();) {
+      const auto m = it.next();
+      QTextLayout::FormatRange f;
+      f.start = int(m.capturedStart());
+      f.length = int(m.capturedLength());
+      f.format.setFontFamilies({_settings.emojiFamily});
+      emojiRuns.push_back(f);
+    }
+  }
+  const bool emoji = !emojiRuns.isEmpty();
   std::vector<QFont> fonts;
   fonts.reserve(p->flat.runs.size());
   p->plainFont = !emoji;
@@ -160,17 +197,8 @@ const PreparedText& RichTextPainter::prepared() const {
       p->formats.push_back(f);
     }
   }
-  if (emoji) {
-    // Later ranges are merged over earlier ones: only the family changes.
-    for (auto it = _settings.emojiPattern.globalMatch(p->flat.text); it.hasNext();) {
-      const auto m = it.next();
-      QTextLayout::FormatRange f;
-      f.start = int(m.capturedStart());
-      f.length = int(m.capturedLength());
-      f.format.setFontFamilies({_settings.emojiFamily});
-      p->formats.push_back(f);
-    }
-  }
+  // Later ranges are merged over earlier ones.
+  p->formats.append(emojiRuns);
   _prepared = std::move(p);
   return *_prepared;
 }

@@ -53,6 +53,9 @@ class TextBlock final {
 // Emoji sequences: pictographs with their modifiers, variation selectors, keycaps, flags and
 // ZWJ sequences.
 const QRegularExpression& defaultEmojiPattern();
+// The installed colour emoji family ("Noto Color Emoji" first), looked up once; empty when
+// none is installed. Text sets emoji in it unless told otherwise.
+const QString& defaultEmojiFamily();
 
 // How a span tree is laid out, apart from the constraints.
 struct TextLayoutSettings {
@@ -64,8 +67,9 @@ struct TextLayoutSettings {
   QString ellipsis;  // empty: the cut line is clipped
   double scale = 1.0;
   bool softWrap = true;
-  // Emoji sequences matching the pattern are set in this family; empty: no emoji runs.
-  QString emojiFamily;
+  // Emoji sequences matching the pattern are set in this family; empty: no emoji runs (the
+  // base font's own fallback, which often draws them as monochrome outlines).
+  QString emojiFamily = defaultEmojiFamily();
   QRegularExpression emojiPattern = defaultEmojiPattern();
   bool operator==(const TextLayoutSettings&) const = default;
 };

@@ -51,7 +51,9 @@ QRect RenderView::compositeFrame() {
     _frame = QImage(px, QImage::Format_ARGB32_Premultiplied);
     _damage = QRectF(QPointF(), QSizeF(px));
   }
-  const QRect damage = _damage.intersected(QRectF(QPointF(), QSizeF(px))).toAlignedRect();
+  const QRect frameRect(QPoint(), px);
+  const QRect damage =
+      Compositor::damageWithBackdrops(*layer(), _damage.intersected(QRectF(frameRect)).toAlignedRect(), frameRect);
   _damage = QRectF();
   if (damage.isEmpty()) return {};
   QPainter p(&_frame);

@@ -17,7 +17,7 @@ class RichText final : public LeafRenderObjectWidget {
   TextOverflow overflow = TextOverflow::clip;
   std::optional<int> maxLines;
   double textScale = 1.0;
-  QString emojiFontFamily;  // empty: the font's own fallback
+  QString emojiFontFamily = defaultEmojiFamily();  // empty: the font's own fallback
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderObject& r) const override;
 };

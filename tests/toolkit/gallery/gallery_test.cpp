@@ -1,5 +1,7 @@
 #include "gallery_scene.h"
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/painting/blurred_mask.h"
+#include "toolkit/scheduler/scheduler.h"
 #include "toolkit/rendering/paragraph.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -154,4 +156,33 @@ TEST_F(GalleryTest, NameFieldAndButtonsWorkByKeyboard) {
   EXPECT_EQ(greeting().toStdString(), "Type a name, then press Greet") << "Clear emptied the field, Greet found no name";
   image = tester.render();
   focus.rootScope().requestFocus();
+}
+
+// Frames cost what changed: the animation reuses the shadows' blurred masks (the tilting card's
+// among them) instead of blurring each frame, and a still scene asks for no frames at all.
+TEST_F(GalleryTest, AnimationReusesShadowMasksAndAStillSceneDrawsNoFrames) {
+  {
+    ViewTester tester(QSizeF(1100, 640));
+    tester.pumpWidget(gallery::galleryScene());
+    tester.pump(16ms);
+    tester.pump(16ms);
+    const qint64 made = blurredMaskStats().made;
+    const qint64 reused = blurredMaskStats().reused;
+    for (int i = 0; i < 60; ++i) tester.pump(16ms);
+    EXPECT_EQ(blurredMaskStats().made, made) << "a shadow was blurred again";
+    EXPECT_GE(blurredMaskStats().reused, reused + 60);
+  }
+  ViewTester tester(QSizeF(1100, 640));
+  tester.pumpWidget(gallery::galleryScene(Duration(2000000), false));
+  tester.pumpAndSettle();
+  image = tester.render().copy();
+  // The tester draws a frame on every pump; the real clock draws one only when asked.
+  int asked = 0, repainted = 0;
+  for (int i = 0; i < 50; ++i) {
+    asked += Scheduler::instance().hasScheduledFrame() || Scheduler::instance().transientCallbackCount() > 0;
+    tester.pump(100ms);
+    repainted += !tester.view().lastDamage().isEmpty();
+  }
+  EXPECT_EQ(asked, 0) << "an idle window asked for frames";
+  EXPECT_EQ(repainted, 0);
 }

@@ -3,6 +3,8 @@
 #include "gallery_scene.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/focus_widgets.h"
+#include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/text.h"
 
 using namespace tk;
@@ -12,6 +14,11 @@ namespace gallery {
 namespace {
 
 constexpr int kRows = 10000;
+// Shows between the list's rows (they are inset from one another).
+const QColor kListBackground(232, 235, 242);
+
+// Back to the route below: what Escape, Alt+Left and the mouse's back button mean.
+class BackIntent final : public Intent {};
 
 WidgetRef label(const QString& text, double size = 14) {
   TextStyle s;
@@ -55,7 +62,8 @@ class DemoHomeState final : public State<DemoHome> {
   WidgetRef build(BuildContext&) override {
     auto list = make<ListView>([](BuildContext&, int i) { return row(i); }, kRows, std::nullopt, 48.0, nullptr, nullptr,
                                AxisDirection::down, GalleryNavigation::list());
-    return make<Row>(std::vector<WidgetRef>{make<Expanded>(galleryScene()), make<SizedBox>(320.0, std::nullopt, list)});
+    return make<Row>(std::vector<WidgetRef>{make<Expanded>(galleryScene()),
+                                            make<SizedBox>(320.0, std::nullopt, ColoredBox(kListBackground, list))});
   }
 
  private:
@@ -78,12 +86,44 @@ KeyRef GalleryNavigation::dialog() {
   static KeyRef k = valueKey("gallery-dialog");
   return k;
 }
+KeyRef GalleryNavigation::backButton() {
+  static KeyRef k = valueKey("gallery-back");
+  return k;
+}
+
+namespace {
+
+// A "Back" pill at the top left of a pushed page.
+WidgetRef backControl(NavigatorState& navigator) {
+  BoxDecoration d;
+  d.color = QColor(70, 110, 230);
+  d.borderRadius = BorderRadius::circular(18);
+  TextStyle s;
+  s.fontSize = 15;
+  s.fontWeight = 700;
+  s.color = QColor(255, 255, 255);
+  auto face = make<SizedBox>(104.0, 36.0, make<DecoratedBox>(d, make<Center>(make<Text>(QStringLiteral("\u2039 Back"), s))));
+  auto tap = make<GestureDetector>(face);
+  NavigatorState* nav = &navigator;
+  tap->onTap = [nav] { nav->maybePop(); };
+  auto detector = make<FocusableActionDetector>(tap, GalleryNavigation::backButton());
+  detector->actions = {Actions::entry<ActivateIntent>(std::make_shared<CallbackAction>([nav](const Intent&) { nav->maybePop(); }))};
+  detector->mouseCursor = MouseCursor::click;
+  return detector;
+}
+
+}  // namespace
 
 void GalleryNavigation::pushDetail(NavigatorState& navigator, int index) {
   navigator.push(std::make_shared<PageRoute>(
-      [index](BuildContext&) -> WidgetRef {
-        return ColoredBox(QColor(245, 245, 250),
-                          make<Center>(make<KeyedSubtree>(label(QStringLiteral("Row %1").arg(index), 28), detail())));
+      [index](BuildContext& context) -> WidgetRef {
+        auto back = make<Positioned>(backControl(Navigator::of(context)));
+        back->left = 16;
+        back->top = 16;
+        auto page = make<Stack>(std::vector<WidgetRef>{
+            make<Center>(make<KeyedSubtree>(label(QStringLiteral("Row %1").arg(index), 28), detail())), back});
+        page->fit = StackFit::expand;
+        return ColoredBox(QColor(245, 245, 250), page);
       },
       QStringLiteral("detail")));
 }
@@ -102,7 +142,23 @@ void GalleryNavigation::showDialog(NavigatorState& navigator) {
 WidgetRef galleryWithNavigation(bool demo) {
   auto home = std::make_shared<PageRoute>([demo](BuildContext&) -> WidgetRef { return make<DemoHome>(demo); },
                                           QStringLiteral("home"));
-  return make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{home});
+  auto navigatorKey = makeGlobalKey();
+  auto navigator = make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{home}, navigatorKey);
+  // Above the navigator, so a key pressed anywhere in any route bubbles through them; on the
+  // home route there is nothing to go back to and the keys go on unhandled.
+  auto top = [navigatorKey] { return navigatorKey->currentState<NavigatorState>(); };
+  auto goBack = std::make_shared<CallbackAction>([top](const Intent&) { if (auto* n = top()) n->maybePop(); },
+                                                 [top] { auto* n = top(); return n && n->canPop(); });
+  auto backButton = make<Listener>(navigator);
+  backButton->behavior = HitTestBehavior::translucent;
+  backButton->onPointerDown = [top](const PointerEvent& e) {
+    if (e.buttons & Qt::BackButton)
+      if (auto* n = top(); n && n->canPop()) n->maybePop();
+  };
+  return make<Shortcuts>(
+      Shortcuts::Map{{SingleActivator{Qt::Key_Escape}, std::make_shared<BackIntent>()},
+                     {SingleActivator{Qt::Key_Left, Qt::AltModifier}, std::make_shared<BackIntent>()}},
+      make<Actions>(Actions::Map{Actions::entry<BackIntent>(goBack)}, backButton));
 }
 
 }  // namespace gallery

@@ -202,8 +202,9 @@ std::unique_ptr<StateBase> GalleryControls::createState() const { return std::ma
 
 class GalleryScene final : public StatefulWidget {
  public:
-  explicit GalleryScene(Duration period) : period(period) {}
+  GalleryScene(Duration period, bool animate) : period(period), animate(animate) {}
   Duration period;
+  bool animate;
   std::unique_ptr<StateBase> createState() const override;
 };
 
@@ -211,7 +212,7 @@ class GallerySceneState final : public State<GalleryScene> {
  public:
   void initState() override {
     _controller = std::make_shared<AnimationController>(*this, widget().period);
-    _controller->repeat(std::nullopt, std::nullopt, true);
+    if (widget().animate) _controller->repeat(std::nullopt, std::nullopt, true);
     _eased = curved(_controller, Curves::easeInOut);
   }
   void dispose() override { _controller->stop(); }
@@ -246,7 +247,7 @@ class GallerySceneState final : public State<GalleryScene> {
     auto barBoundary = make<RepaintBoundary>(make<SizedBox>(480.0, 12.0, bar));
 
     auto title = make<Text>(QStringLiteral("Toolkit gallery"), style(32, 800, QColor(255, 255, 255)));
-    auto subtitle = make<Text>(QStringLiteral("Clips, shadows, text, gradients, blur and animation on the raster canvas"),
+    auto subtitle = make<Text>(QStringLiteral("Clips, shadows, text, emoji \U0001F3A8\u2728, gradients, blur and animation on the raster canvas"),
                                style(15, 400, QColor(220, 230, 245)));
 
     auto cards = make<Row>(std::vector<WidgetRef>{
@@ -297,6 +298,6 @@ std::unique_ptr<StateBase> GalleryScene::createState() const { return std::make_
 
 }  // namespace
 
-WidgetRef galleryScene(Duration period) { return make<GalleryScene>(period); }
+WidgetRef galleryScene(Duration period, bool animate) { return make<GalleryScene>(period, animate); }
 
 }  // namespace gallery

@@ -20,7 +20,7 @@ struct GalleryKeys {
 // tilting in perspective, a superellipse badge, a frosted glass pane and a pulsing bar; below
 // them a name field and two buttons that work by pointer and keyboard (Tab moves focus, Enter
 // or Space presses, Enter in the field greets).
-// The animation repeats every `period`.
-tk::WidgetRef galleryScene(tk::Duration period = tk::Duration(2000000));
+// The animation repeats every `period`; without `animate` the scene holds still.
+tk::WidgetRef galleryScene(tk::Duration period = tk::Duration(2000000), bool animate = true);
 
 }  // namespace gallery

@@ -1,7 +1,8 @@
 // Shows the gallery scene in a window. With --screenshot FILE it grabs the window after a
 // second of animation, saves it and quits (for checking a real window under a display server).
 // With --navigation the scene sits beside a long list under a navigator that pushes a page
-// and a modal route. The name field and the buttons take the keyboard and the mouse.
+// and a modal route. With --still nothing animates (an idle window draws no frames). The name
+// field and the buttons take the keyboard and the mouse.
 #include "gallery_navigation.h"
 #include "gallery_scene.h"
 #include "toolkit/host/host_window.h"
@@ -17,7 +18,8 @@ int main(int argc, char** argv) {
   window.setTitle(QStringLiteral("Toolkit gallery"));
   window.resize(1100, 640);
   const bool navigation = QGuiApplication::arguments().contains(QStringLiteral("--navigation"));
-  window.setRootWidget(navigation ? gallery::galleryWithNavigation() : gallery::galleryScene());
+  const bool still = QGuiApplication::arguments().contains(QStringLiteral("--still"));
+  window.setRootWidget(navigation ? gallery::galleryWithNavigation() : gallery::galleryScene(tk::Duration(2000000), !still));
   // Pointer, key and input-method events reach the gestures, the focus chain and the field.
   tk::InputBridge bridge(window, tk::FocusManager::instance());
   window.show();

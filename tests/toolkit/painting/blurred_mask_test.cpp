@@ -1,0 +1,120 @@
+// Blurred shadows come from masks kept across frames: drawing one again, or moved, reuses its
+// mask and gives the pixels a fresh blur gives.
+#include "toolkit/painting/blurred_mask.h"
+#include "toolkit/painting/canvas.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace tk;
+
+namespace {
+
+Paint shadowPaint(double sigma = 8, QColor color = QColor(0, 0, 0, 110)) {
+  Paint p = Paint::ofColor(color);
+  p.maskBlurSigma = sigma;
+  return p;
+}
+
+QImage draw(QSize size, const std::function<void(Canvas&)>& f) {
+  QImage img(size, QImage::Format_ARGB32_Premultiplied);
+  img.fill(QColor(240, 240, 250));
+  QPainter p(&img);
+  {
+    PainterCanvas c(&p);
+    f(c);
+  }
+  return img;
+}
+
+const RRect kCard(QRectF(0, 0, 90, 70), BorderRadius::circular(14));
+
+class BlurredMaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override { PainterCanvas::clearCaches(); }
+  void TearDown() override { PainterCanvas::clearCaches(); }
+};
+
+}  // namespace
+
+// Whole-pixel moves keep the mask: one blur for every position, and each frame's pixels are
+// those of a blur made afresh at that spot.
+TEST_F(BlurredMaskTest, AShadowMovedByWholePixelsIsBlurredOnce) {
+  const QSize size(260, 200);
+  const QPointF spots[] = {{30, 30}, {31, 30}, {80, 55}, {130, 101}};
+  std::vector<QImage> cached;
+  for (QPointF at : spots)
+    cached.push_back(draw(size, [&](Canvas& c) { c.drawRRect(kCard.shifted(at), shadowPaint()); }));
+  const BlurredMaskStats s = blurredMaskStats();
+  EXPECT_EQ(s.made, 1);
+  EXPECT_EQ(s.reused, 3);
+  EXPECT_GT(s.bytes, 0);
+  for (size_t i = 0; i < std::size(spots); ++i) {
+    clearBlurredMasks();
+    const QImage fresh = draw(size, [&](Canvas& c) { c.drawRRect(kCard.shifted(spots[i]), shadowPaint()); });
+    EXPECT_EQ(fresh, cached[i]) << "spot " << i;
+  }
+}
+
+// What the mask's pixels depend on makes a new mask; what they do not depend on does not.
+TEST_F(BlurredMaskTest, MasksAreKeyedByWhatTheirPixelsDependOn) {
+  struct Case {
+    const char* what;
+    std::function<void(Canvas&)> second;
+    int made;
+  };
+  const Case cases[] = {
+      {"same shape elsewhere", [](Canvas& c) { c.drawRRect(kCard.shifted({50, 40}), shadowPaint()); }, 1},
+      {"other sub-pixel phase", [](Canvas& c) { c.drawRRect(kCard.shifted({10.5, 10}), shadowPaint()); }, 2},
+      {"other size", [](Canvas& c) { c.drawRRect(RRect(QRectF(10, 10, 91, 70), BorderRadius::circular(14)), shadowPaint()); }, 2},
+      {"other radius", [](Canvas& c) { c.drawRRect(RRect(QRectF(10, 10, 90, 70), BorderRadius::circular(15)), shadowPaint()); }, 2},
+      {"other sigma", [](Canvas& c) { c.drawRRect(kCard.shifted({10, 10}), shadowPaint(9)); }, 2},
+      {"other colour", [](Canvas& c) { c.drawRRect(kCard.shifted({10, 10}), shadowPaint(8, QColor(0, 0, 80, 110))); }, 2},
+      {"oval of the same box", [](Canvas& c) { c.drawOval(kCard.rect.translated(10, 10), shadowPaint()); }, 2},
+  };
+  for (const Case& k : cases) {
+    clearBlurredMasks();
+    draw({300, 240}, [&](Canvas& c) {
+      c.drawRRect(kCard.shifted({10, 10}), shadowPaint());
+      k.second(c);
+    });
+    EXPECT_EQ(blurredMaskStats().made, k.made) << k.what;
+  }
+}
+
+// A card tilting in perspective keeps one mask, made in its own plane, while the angle changes
+// every frame; the shadow still lands where the card is.
+TEST_F(BlurredMaskTest, ATiltingShadowKeepsOneMask) {
+  QImage last;
+  for (int frame = 0; frame < 12; ++frame) {
+    const double angle = -0.5 + frame * 0.09;
+    const QTransform tilt(std::cos(angle), 0, -std::sin(angle) / 700, 0, 1, 0, 0, 0, 1);
+    last = draw({300, 240}, [&](Canvas& c) {
+      c.translate(150, 120);
+      c.concat(tilt);
+      c.drawRRect(kCard.shifted({-45, -35}), shadowPaint());
+    });
+  }
+  EXPECT_EQ(blurredMaskStats().made, 1);
+  EXPECT_EQ(blurredMaskStats().reused, 11);
+  const QColor centre = last.pixelColor(150, 120), corner = last.pixelColor(5, 5);
+  EXPECT_LT(centre.lightness() + 25, corner.lightness()) << "the shadow darkens the card's middle";
+}
+
+// The cache stays within its byte budget, dropping the least recently used masks.
+TEST_F(BlurredMaskTest, TheCacheIsBounded) {
+  // 600 x 600 masks of 1.4 MB each: far more than the budget holds.
+  for (int i = 0; i < 40; ++i)
+    draw({640, 640}, [&](Canvas& c) { c.drawRect(QRectF(40, 40, 500 + i, 500), shadowPaint(12)); });
+  const BlurredMaskStats s = blurredMaskStats();
+  EXPECT_EQ(s.made, 40);
+  EXPECT_LE(s.bytes, kBlurredMaskCacheBytes);
+  EXPECT_GT(s.bytes, kBlurredMaskCacheBytes / 2);
+  // The newest is still there, the oldest is not.
+  draw({640, 640}, [&](Canvas& c) { c.drawRect(QRectF(40, 40, 539, 500), shadowPaint(12)); });
+  EXPECT_EQ(blurredMaskStats().made, 40);
+  draw({640, 640}, [&](Canvas& c) { c.drawRect(QRectF(40, 40, 500, 500), shadowPaint(12)); });
+  EXPECT_EQ(blurredMaskStats().made, 41);
+}
