@@ -24,12 +24,13 @@ void throwWrongType(const char* expected, const Json& got) {
 }
 
 qint64 jsonToInt64(const Json& j) {
-  if (j.is_number_integer()) return j.get<qint64>();
+  // Before is_number_integer, which holds for unsigned numbers too: 2^64 - 1 is no -1.
   if (j.is_number_unsigned()) {
     const auto u = j.get<std::uint64_t>();
     return u > std::uint64_t(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max()
                                                                  : qint64(u);
   }
+  if (j.is_number_integer()) return j.get<qint64>();
   if (j.is_number_float()) {
     const double d = std::trunc(j.get<double>());
     if (std::isnan(d)) throw JsonReadError({}, QStringLiteral("not a number"));
