@@ -1,6 +1,7 @@
 #include "app/common/converter.h"
 
 #include "app/common/print.h"
+#include "app/common/record.h"
 
 namespace ov {
 
@@ -20,7 +21,7 @@ public:
 
     void entries(Json& source, Json& kept, const QString& path, QStringList& damaged, int depth) {
         for (auto& [key, value] : source.items()) {
-            const QString keyText = QString::fromStdString(key);
+            const QString keyText = fromUtf8(key);
             const QString entryPath = path.isEmpty() ? keyText : path + QLatin1Char('.') + keyText;
             salvage(std::move(value), kept, &key, entryPath, damaged, depth);
         }
@@ -73,6 +74,31 @@ private:
     const std::function<bool(const Json&)>& _accepts;
 };
 
+// The short failure of a discard line without the stored text it may quote. Readers name the
+// offending value after a colon or in quotes ("unknown Mode value \"x\"", "Invalid geo resource:
+// x"); stored values can be secrets, so a problem is kept only up to the first of those. The
+// path stays: it names the lost value, which is what the line is for.
+QString failureWithoutStoredText(const std::exception_ptr& failure) {
+    const auto head = [](const QString& text) {
+        qsizetype end = text.size();
+        for (const QChar mark : {u':', u'"', u'\''}) {
+            const qsizetype at = text.indexOf(mark);
+            if (at >= 0) end = std::min(end, at);
+        }
+        return text.first(end).trimmed();
+    };
+    try {
+        std::rethrow_exception(failure);
+    } catch (const JsonReadError& e) {
+        const QString problem = head(e.problem());
+        return e.path().isEmpty() ? problem : e.path() + QStringLiteral(": ") + problem;
+    } catch (const std::exception& e) {
+        return head(compactError(e));
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 }  // namespace
 
 int& salvageProbeDepth() {
@@ -90,7 +116,7 @@ Json salvageDocument(const Json& document, const std::function<bool(const Json&)
 void logDiscarded(const QString& label, const QStringList& damaged, const std::exception_ptr& failure) {
     if (salvageProbeDepth() != 0) return;
     commonPrint().log(QStringLiteral("Discarded damaged %1 values %2: %3")
-                          .arg(label, damaged.join(QStringLiteral(", ")), compactError(failure)),
+                          .arg(label, damaged.join(QStringLiteral(", ")), failureWithoutStoredText(failure)),
                       LogLevel::warning);
 }
 

@@ -33,7 +33,7 @@ decltype(auto) probing(F&& body) {
 Json salvageDocument(const Json& document, const std::function<bool(const Json&)>& accepts, QStringList& damaged);
 
 // "Discarded damaged <label> values <paths>: <short failure>", at warning level, unless a
-// probe of an outer document is running.
+// probe of an outer document is running. The short failure never quotes a stored value.
 void logDiscarded(const QString& label, const QStringList& damaged, const std::exception_ptr& failure);
 
 }  // namespace detail

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "app/common/json.h"
 #include "app/common/yaml_writer.h"
 
 namespace ov {
@@ -27,7 +28,7 @@ QString toFixed1(double value) {
   if (std::isinf(value)) return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
   const double magnitude = std::fabs(value);
   // From 1e21 the exponent form is used, as the ECMAScript rules have it.
-  if (magnitude >= 1e21) return QString::fromStdString(formatYamlDouble(value));
+  if (magnitude >= 1e21) return fromUtf8(formatYamlDouble(value));
   const QString sign = std::signbit(value) && magnitude != 0 ? QStringLiteral("-") : QString();
   // A tie lies exactly between two tenths only when four times the value is an odd integer.
   const double quarters = magnitude * 4;

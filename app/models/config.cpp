@@ -1,8 +1,7 @@
 #include "app/models/config.h"
 
-#include <vector>
-
 #include "app/common/converter.h"
+#include "app/common/json_text.h"
 #include "app/common/print.h"
 #include "app/models/json_read.h"
 #include "app/models/protected_password.h"
@@ -19,116 +18,6 @@ const QList<QString>& platformDefaultBypassDomain() {
       defaultBypassDomain() + QList<QString>{QStringLiteral("<local>")};
   return list;
 }
-
-namespace detail {
-
-namespace {
-
-// Builds the values of a JSON text as they complete; on a parse error the open containers are
-// closed over what they hold.
-class PrefixBuilder {
- public:
-  using number_integer_t = Json::number_integer_t;
-  using number_unsigned_t = Json::number_unsigned_t;
-  using number_float_t = Json::number_float_t;
-  using string_t = Json::string_t;
-  using binary_t = Json::binary_t;
-
-  bool null() { return add(Json(), false); }
-  bool boolean(bool v) { return add(v, false); }
-  bool number_integer(number_integer_t v) { return add(v, true); }
-  bool number_unsigned(number_unsigned_t v) { return add(v, true); }
-  bool number_float(number_float_t v, const string_t&) { return add(v, true); }
-  bool string(string_t& v) { return add(v, false); }
-  bool binary(binary_t& v) { return add(Json::binary(v), false); }
-  bool start_object(std::size_t) { return open(Json::object()); }
-  bool start_array(std::size_t) { return open(Json::array()); }
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool key(string_t& k) {
-    _lastWasNumber = false;
-    _keys.back() = k;
-    return true;
-  }
-  explicit PrefixBuilder(const std::string& text) : _text(text) {}
-
-  bool parse_error(std::size_t, const std::string& lastToken,
-                   const nlohmann::detail::exception& e) {
-    _error = QString::fromUtf8(e.what());
-    // A number whose token runs up to the end of the text may be cut short itself.
-    const bool numberAtEnd = !lastToken.empty() &&
-                             lastToken.find_first_not_of("0123456789.eE+-") == std::string::npos &&
-                             std::string_view(_text).ends_with(lastToken);
-    if (_lastWasNumber && numberAtEnd) dropLast();
-    while (!_stack.empty()) close();
-    return false;
-  }
-
-  std::optional<Json> result() const { return _root; }
-  const QString& error() const { return _error; }
-
- private:
-  bool add(Json v, bool isNumber) {
-    _lastWasNumber = isNumber;
-    if (_stack.empty()) {
-      _root = std::move(v);
-      return true;
-    }
-    Json& top = _stack.back();
-    if (top.is_array()) {
-      top.push_back(std::move(v));
-    } else if (_keys.back()) {
-      top[*_keys.back()] = std::move(v);
-      _lastKey = *_keys.back();
-      _keys.back().reset();
-    }
-    return true;
-  }
-  bool open(Json container) {
-    _lastWasNumber = false;
-    _stack.push_back(std::move(container));
-    _keys.emplace_back();
-    return true;
-  }
-  bool close() {
-    _lastWasNumber = false;
-    Json done = std::move(_stack.back());
-    _stack.pop_back();
-    _keys.pop_back();
-    return add(std::move(done), false);
-  }
-  void dropLast() {
-    if (_stack.empty()) {
-      _root.reset();
-      return;
-    }
-    Json& top = _stack.back();
-    if (top.is_array()) {
-      if (!top.empty()) top.erase(top.size() - 1);
-    } else {
-      top.erase(_lastKey);
-    }
-  }
-
-  std::vector<Json> _stack;
-  std::vector<std::optional<std::string>> _keys;
-  std::string _lastKey;
-  std::optional<Json> _root;
-  const std::string& _text;
-  bool _lastWasNumber = false;
-  QString _error;
-};
-
-}  // namespace
-
-std::optional<Json> completeJsonPrefix(const std::string& text, QString* error) {
-  PrefixBuilder builder(text);
-  Json::sax_parse(text, &builder);
-  if (error) *error = builder.error();
-  return builder.result();
-}
-
-}  // namespace detail
 
 namespace {
 
@@ -228,19 +117,13 @@ Config Config::realFromJson(const Json& json) {
 
 Config Config::fromStoredText(const QString& text) {
   if (text.trimmed().isEmpty()) return defaultDocument();
-  const std::string utf8 = toUtf8(text);
-  Json json;
-  try {
-    json = Json::parse(utf8);
-  } catch (const Json::parse_error&) {
-    QString error;
-    const auto prefix = detail::completeJsonPrefix(utf8, &error);
+  const JsonPrefix read = completeJsonPrefix(toUtf8(text));
+  // The reason and the place only: the text holds secrets.
+  if (read.error)
     commonPrint().log(
-        QStringLiteral("Recovered the complete values of a damaged config text: ") + error,
+        QStringLiteral("Recovered the complete values of a damaged config text: ") + read.error->problem(),
         LogLevel::warning);
-    json = prefix.value_or(Json());
-  }
-  return realFromJson(json);
+  return realFromJson(read.value.value_or(Json()));
 }
 
 bool Config::storesOlderPasswords(const Json& document) {

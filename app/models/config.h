@@ -60,7 +60,9 @@ struct Config {
   // value.
   static Config strictFromJson(const Json& json);
   // The stored text of the document: no text gives the fresh document; text that is not JSON
-  // (a file cut short) keeps every value that was complete, logged, then reads as realFromJson.
+  // (a file cut short, values nested too deep, a number beyond range) keeps every value that was
+  // complete, logs the reason and the place (never the text), then reads as realFromJson.
+  // Never throws for any text.
   static Config fromStoredText(const QString& text);
 
   // Exactly the eleven keys; older keys are never written. Throws DataProtectionError when a
@@ -71,12 +73,5 @@ struct Config {
   // the caller must store the settings again at once, so that it is kept sealed only.
   static bool storesOlderPasswords(const Json& document);
 };
-
-namespace detail {
-// The values of a JSON text that are complete: for a text cut short, the containers opened so
-// far with their complete entries (a number at the cut is dropped, as it may be cut too).
-// None when not even the outermost value began.
-std::optional<Json> completeJsonPrefix(const std::string& text, QString* error = nullptr);
-}  // namespace detail
 
 }  // namespace ov

@@ -9,6 +9,7 @@
 #include "app/common/path.h"
 #include "app/common/snowflake.h"
 #include "app/common/string.h"
+#include "app/models/protected_password.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,17 +30,9 @@ Json writeLocalDate(const std::optional<DateTime>& v) {
   return v ? JsonCodec<DateTime>::write(v->toLocal()) : Json();
 }
 
-QString readSealedSecret(const Json& j) {
-  const QString sealed = JsonCodec<QString>::read(j);
-  if (sealed.isEmpty()) return {};
-  // Sealed for another account or machine: the user enters the key again.
-  return openText(sealed).value_or(QString());
-}
+QString ageSecretKeyUnread(const Json&) { return {}; }
 
-Json writeSealedSecret(const QString& v) {
-  if (v.isEmpty()) return "";
-  return toUtf8(sealText(v));  // throws rather than store the key in the clear
-}
+Json ageSecretKeySlot(const QString&) { return ""; }
 
 ProfileOverrides readProfileOverrides(const Json& j) { return ProfileOverrides::safeFromJson(j); }
 
@@ -76,27 +69,35 @@ Profile Profile::fromJson(const Json& json) {
   requireNumber(json, "id");
   requireNumber(json, "autoUpdateDuration");
   Profile p = readRecordFields<Profile>(json);
-  const auto sealed = json.find("protectedAgeSecretKey");
-  if (sealed == json.end() || sealed->is_null()) {
-    const auto plain = json.find("ageSecretKey");
-    if (plain != json.end() && !plain->is_null()) {
-      try {
-        p.ageSecretKey = JsonCodec<QString>::read(*plain);
-      } catch (const JsonReadError& e) {
-        throw e.under(QStringLiteral("ageSecretKey"));
-      }
-    }
-  }
+  const StoredPassword key = readStoredSecret(json, "protectedAgeSecretKey", "ageSecretKey");
+  p.ageSecretKey = key.password;
+  p.lockedAgeSecretKey = key.locked;
   return p;
 }
 
-Json Profile::toJson() const { return writeRecordFields(*this); }
+Json Profile::toJson() const {
+  Json out = writeRecordFields(*this);
+  // Throws rather than store the key in the clear.
+  out["protectedAgeSecretKey"] = toUtf8(storedPasswordText(ageSecretKey, lockedAgeSecretKey));
+  return out;
+}
 
 QString Profile::toText() const {
-  return recordTextWith(*this, [this](std::string_view name) -> std::optional<QString> {
+  QString text = recordTextWith(*this, [this](std::string_view name) -> std::optional<QString> {
     if (name == "url") return redactUrlCredentials(url);
     return std::nullopt;
   });
+  // The locked key is the last field; the text form is that of the stored fields.
+  static const QString locked = QStringLiteral(", lockedAgeSecretKey: ***)");
+  if (text.endsWith(locked)) text.replace(text.size() - locked.size(), locked.size(), QStringLiteral(")"));
+  return text;
+}
+
+Profile Profile::withAgeSecretKey(const QString& key) const {
+  Profile out = *this;
+  out.ageSecretKey = key;
+  out.lockedAgeSecretKey.clear();
+  return out;
 }
 
 Profile Profile::normal(const QString& label, const QString& url, const QString& ageSecretKey) {

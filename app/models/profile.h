@@ -39,8 +39,10 @@ inline constexpr Duration kDefaultAutoUpdateDuration{std::chrono::hours(24)};
 namespace detail {
 std::optional<DateTime> readLocalDate(const Json& j);
 Json writeLocalDate(const std::optional<DateTime>& v);
-QString readSealedSecret(const Json& j);
-Json writeSealedSecret(const QString& v);
+// The age secret key is read by Profile::fromJson and its slot filled by Profile::toJson, which
+// see the locked key beside it; the field's own conversions only hold its place in the key order.
+QString ageSecretKeyUnread(const Json& j);
+Json ageSecretKeySlot(const QString& v);
 ProfileOverrides readProfileOverrides(const Json& j);
 }  // namespace detail
 
@@ -51,7 +53,8 @@ struct Profile {
   std::optional<QString> currentGroupName;
   QString url;
   // Decrypts an age-encrypted subscription. Plain only in memory: JSON holds it sealed by the
-  // data protection under "protectedAgeSecretKey", text forms show "***".
+  // data protection under "protectedAgeSecretKey", text forms show "***". Empty when there is
+  // none or the stored one did not open here.
   QString ageSecretKey;
   std::optional<DateTime> lastUpdateDate;  // local time the file was last written
   Duration autoUpdateDuration = kDefaultAutoUpdateDuration;
@@ -63,12 +66,16 @@ struct Profile {
   OrderedMap<QString, QString> exitTargets;  // exit name to this profile's outbound
   std::optional<qint64> order;
   ProfileOverrides overrides;
+  // The stored sealed key when this account or machine could not open it (a backup restored
+  // elsewhere): written back unchanged until a key is entered (withAgeSecretKey), so that saving
+  // never turns it into no key. Not part of the text form.
+  QString lockedAgeSecretKey;
 
   OV_RECORD(Profile, field("id", &Profile::id), field("type", &Profile::type),
             field("label", &Profile::label), field("currentGroupName", &Profile::currentGroupName),
             field("url", &Profile::url),
-            field("ageSecretKey", "protectedAgeSecretKey", &Profile::ageSecretKey, kSecret,
-                  &detail::readSealedSecret, &detail::writeSealedSecret),
+            field("ageSecretKey", "protectedAgeSecretKey", &Profile::ageSecretKey, kSecret | kWriteOnly,
+                  &detail::ageSecretKeyUnread, &detail::ageSecretKeySlot),
             field("lastUpdateDate", "lastUpdateDate", &Profile::lastUpdateDate, 0, &detail::readLocalDate,
                   &detail::writeLocalDate),
             field("autoUpdateDuration", &Profile::autoUpdateDuration),
@@ -76,17 +83,27 @@ struct Profile {
             field("autoUpdate", &Profile::autoUpdate), field("selectedMap", &Profile::selectedMap),
             field("unfoldSet", &Profile::unfoldSet), field("scriptId", &Profile::scriptId),
             field("exitTargets", &Profile::exitTargets), field("order", &Profile::order),
-            field("overrides", "overrides", &Profile::overrides, 0, &detail::readProfileOverrides))
+            field("overrides", "overrides", &Profile::overrides, 0, &detail::readProfileOverrides),
+            // Last: the text form leaves it out (see toText).
+            field("lockedAgeSecretKey", &Profile::lockedAgeSecretKey, kSecret | kNoJson))
 
   // Fails (JsonReadError) on a missing "id" or "autoUpdateDuration", an unknown type, a date that
   // is no ISO-8601 text and any value of the wrong type. An age secret key stored plain under
   // "ageSecretKey" (older documents) is read and sealed at the next write; a sealed key that no
-  // longer opens (another account or machine) reads as empty.
+  // longer opens (another account or machine) reads as empty and is kept in lockedAgeSecretKey.
   static Profile fromJson(const Json& json);
-  // Throws DataProtectionError when a key must be sealed and no protection can seal it.
+  // The sixteen keys. "protectedAgeSecretKey" holds the key sealed, else the locked key as it was
+  // stored, else "". Throws DataProtectionError when a key must be sealed and no protection can
+  // seal it.
   Json toJson() const;
   // Masks the age secret key and the credentials of the subscription address.
   QString toText() const;
+
+  // The stored key could not be opened here; the user has to enter it again before an
+  // age-encrypted subscription can be read.
+  bool ageSecretKeyNeedsReentry() const { return ageSecretKey.isEmpty() && !lockedAgeSecretKey.isEmpty(); }
+  // A copy holding the newly entered key, the empty text for none (the locked one is discarded).
+  Profile withAgeSecretKey(const QString& key) const;
 
   // A profile added from an address, a file or a share link.
   static Profile normal(const QString& label = QString(), const QString& url = QString(),

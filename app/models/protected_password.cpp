@@ -32,6 +32,12 @@ std::optional<QByteArray> base64Url(const QString& text) {
   return decoded.decoded;
 }
 
+StoredPassword fromSealed(const QString& sealed) {
+  if (sealed.isEmpty()) return {};
+  if (auto plain = openText(sealed)) return {*plain, {}};
+  return {{}, sealed};
+}
+
 }  // namespace
 
 std::optional<QString> unscrambleV1Password(const QString& text) {
@@ -53,16 +59,17 @@ std::optional<QString> unscrambleV1Password(const QString& text) {
 StoredPassword readStoredPassword(const Json& object, bool allowScrambled) {
   const auto sealed = optionalText(object, "protectedPassword");
   const auto older = optionalText(object, "password");
-  if (sealed) {
-    if (sealed->isEmpty()) return {};
-    if (auto plain = openText(*sealed)) return {*plain, {}};
-    return {{}, *sealed};
-  }
+  if (sealed) return fromSealed(*sealed);
   if (!older || older->isEmpty()) return {};
   if (allowScrambled) {
     if (auto plain = unscrambleV1Password(*older)) return {*plain, {}};
   }
   return {*older, {}};
+}
+
+StoredPassword readStoredSecret(const Json& object, const char* sealedKey, const char* olderKey) {
+  if (const auto sealed = optionalText(object, sealedKey)) return fromSealed(*sealed);
+  return {optionalText(object, olderKey).value_or(QString()), {}};
 }
 
 QString storedPasswordText(const QString& password, const QString& locked) {

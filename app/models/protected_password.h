@@ -28,6 +28,11 @@ struct StoredPassword {
 // as the literal text it is.
 StoredPassword readStoredPassword(const Json& object, bool allowScrambled);
 
+// Reads a secret stored like the passwords under other keys: the sealed text under `sealedKey`
+// when present (a text or null), else the older plain text under `olderKey` (a text or null).
+// Throws JsonReadError when the value read has another type.
+StoredPassword readStoredSecret(const Json& object, const char* sealedKey, const char* olderKey);
+
 // The text to store under "protectedPassword": the empty text for no password, the sealed
 // password, or the locked text unchanged when the password could not be opened and no new one
 // was entered. Throws DataProtectionError when a password cannot be sealed.

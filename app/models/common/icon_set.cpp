@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "app/common/json_text.h"
 #include "app/common/string.h"
 #include "app/models/common/format_exception.h"
 #include "app/models/common/json_fields.h"
@@ -86,9 +87,9 @@ QString IconSet::updatingKey() const { return QStringLiteral("icon_set_") + QStr
 std::pair<QList<IconSetIcon>, QString> parseIconSet(const QString& text) {
   Json json;
   try {
-    json = Json::parse(toUtf8(text));
-  } catch (const Json::exception& e) {
-    throw FormatException(QString::fromUtf8(e.what()));
+    json = parseJsonText(text);
+  } catch (const JsonTextError& e) {
+    throw FormatException(e.problem());
   }
   if (!json.is_object()) throw FormatException(QStringLiteral("Not an icon set"));
   const auto icons = json.find("icons");

@@ -205,7 +205,8 @@ std::optional<qint64> parseDecimalInt(QStringView text) {
 }
 
 std::optional<qint64> jsonIntegerOf(const Json& value) {
-  if (value.is_number_integer()) return value.get<qint64>();
+  // An unsigned number goes by its text, so one beyond 64-bit range gives none, not a wrapped one.
+  if (value.is_number_integer() && !value.is_number_unsigned()) return value.get<qint64>();
   if (value.is_null()) return std::nullopt;
   return parseDecimalInt(jsonValueText(value));
 }

@@ -37,5 +37,22 @@ TEST(JsonValueText, DeepNestingIsCutOff) {
   EXPECT_TRUE(mapText.contains(u"{…}"));
 }
 
+TEST(JsonIntegerOf, NumbersBeyondItsRangeGiveNoneNeverAWrappedOne) {
+  const struct {
+    const char* json;
+    std::optional<qint64> value;
+  } cases[] = {
+      {"443", 443},
+      {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+      {"9223372036854775807", std::numeric_limits<qint64>::max()},
+      {"9223372036854775808", std::nullopt},
+      {"18446744073709551615", std::nullopt},
+      {"18446744073709551616", std::nullopt},
+      {"1e30", std::nullopt},
+      {"\"443\"", 443},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jsonIntegerOf(Json::parse(c.json)), c.value) << c.json;
+}
+
 }  // namespace
 }  // namespace ov

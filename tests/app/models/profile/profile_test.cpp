@@ -142,6 +142,57 @@ TEST_F(ProfileJson, AgeSecretKeyIsStoredSealedAndNeverShown) {
   EXPECT_EQ(toJson(with(p, &Profile::ageSecretKey, QString()))["protectedAgeSecretKey"], "");
 }
 
+// A backup restored on another account or machine: the key does not open there, and every
+// write must give back the stored blob, so that the key opens again where it was sealed.
+TEST_F(ProfileJson, AKeySealedElsewhereSurvivesEveryWriteUntilANewOneIsEntered) {
+  const QString key = QStringLiteral("AGE-SECRET-KEY-1ELSEWHERE");
+  const FakeDataProtection elsewhere(QStringLiteral("other"));
+  const std::string blob = toUtf8(elsewhere.protect(key.toUtf8()));
+  Json stored = toJson(Profile::normal(QStringLiteral("sub"), QStringLiteral("https://sub.example.com/s")));
+  stored["protectedAgeSecretKey"] = blob;
+
+  const Profile restored = fromJson<Profile>(stored);
+  EXPECT_EQ(restored.ageSecretKey, QString());
+  EXPECT_TRUE(restored.ageSecretKeyNeedsReentry());
+  EXPECT_FALSE(restored.toText().contains(QStringLiteral("locked")));
+  EXPECT_FALSE(restored.toText().contains(QStringLiteral("fake1")));
+
+  // Written back unchanged: through edits of other fields, through the stored text and after
+  // an empty key was set as a field.
+  Profile edited = with(restored, &Profile::label, QStringLiteral("renamed"));
+  edited = with(edited, &Profile::ageSecretKey, QString());
+  const Json written = toJson(edited);
+  EXPECT_EQ(written["protectedAgeSecretKey"], blob);
+  EXPECT_EQ(written.size(), stored.size());
+  const Profile reread = fromJson<Profile>(Json::parse(written.dump()));
+  EXPECT_EQ(reread, edited);
+  EXPECT_EQ(toJson(reread)["protectedAgeSecretKey"], blob);
+
+  // Back where it was sealed, the key opens again.
+  {
+    ScopedDataProtection home(std::make_shared<FakeDataProtection>(QStringLiteral("other")));
+    const Profile atHome = fromJson<Profile>(toJson(reread));
+    EXPECT_EQ(atHome.ageSecretKey, key);
+    EXPECT_FALSE(atHome.ageSecretKeyNeedsReentry());
+  }
+
+  // A key entered here replaces the blob; entering none removes it.
+  const Profile entered = restored.withAgeSecretKey(QStringLiteral("AGE-SECRET-KEY-1HERE"));
+  EXPECT_FALSE(entered.ageSecretKeyNeedsReentry());
+  const Json sealedHere = toJson(entered);
+  EXPECT_NE(sealedHere["protectedAgeSecretKey"], blob);
+  EXPECT_EQ(fromJson<Profile>(sealedHere).ageSecretKey, QStringLiteral("AGE-SECRET-KEY-1HERE"));
+  const Profile cleared = restored.withAgeSecretKey(QString());
+  EXPECT_FALSE(cleared.ageSecretKeyNeedsReentry());
+  EXPECT_EQ(toJson(cleared)["protectedAgeSecretKey"], "");
+
+  // Without any protection installed the blob cannot open and is kept as well; nothing is sealed.
+  ScopedDataProtection none(nullptr);
+  const Profile unprotected = fromJson<Profile>(stored);
+  EXPECT_TRUE(unprotected.ageSecretKeyNeedsReentry());
+  EXPECT_EQ(toJson(unprotected)["protectedAgeSecretKey"], blob);
+}
+
 TEST_F(ProfileJson, DamagedValuesFailTheRead) {
   const char* cases[] = {
       R"({"autoUpdateDuration": 1})",
