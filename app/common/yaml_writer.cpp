@@ -630,21 +630,20 @@ std::string writeYamlUtf8(const YamlValue& value) {
   return w.take();
 }
 
-QString writeYaml(const Json& value) {
+namespace {
+template <typename Access, typename Value>
+QString writeYamlText(const Value& value) {
   QString text;
   Writer w(&text);
-  w.document<JsonAccess>(value);
+  w.document<Access>(value);
   w.finish();
   return text;
 }
+}  // namespace
 
-QString writeYaml(const YamlValue& value) {
-  QString text;
-  Writer w(&text);
-  w.document<YamlValueAccess>(value);
-  w.finish();
-  return text;
-}
+QString writeYaml(const Json& value) { return writeYamlText<JsonAccess>(value); }
+
+QString writeYaml(const YamlValue& value) { return writeYamlText<YamlValueAccess>(value); }
 
 QCoro::Task<QString> encodeYamlTask(Json value) {
   // Named future, no temporaries inside the co_await: GCC 12 mishandles their lifetime there.
