@@ -65,9 +65,29 @@ void BM_FullFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
 
-// The same full frame with the caches kept across frames (shaped text, rounded-fill
-// coverage) emptied first, as on the first frame after start-up.
+// The first frame a user meets: the view created, the scene described, built, laid out,
+// painted and composited into pixels, with the caches kept across frames (shaped text,
+// rounded-fill coverage) emptied first, as after start-up. Tearing the view down afterwards
+// (unmounting and freeing 2,000 cells) is not part of that frame and is left out.
 void BM_FullFrameCold(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    TextLayoutCache::instance().clear();
+    PainterCanvas::clearCaches();
+    state.ResumeTiming();
+    auto tester = std::make_unique<ViewTester>(QSizeF(1280, 720));
+    tester->pumpWidget(scene(-1, 0));
+    benchmark::DoNotOptimize(tester->render().constBits());
+    state.PauseTiming();
+    tester.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FullFrameCold)->Unit(benchmark::kMillisecond);
+
+// The same cold frame with the teardown inside the timing, as it was measured before; beside
+// BM_FullFrameCold it shows what the teardown costs.
+void BM_FullFrameColdWithTeardown(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     TextLayoutCache::instance().clear();
@@ -78,7 +98,7 @@ void BM_FullFrameCold(benchmark::State& state) {
     benchmark::DoNotOptimize(tester.render().constBits());
   }
 }
-BENCHMARK(BM_FullFrameCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullFrameColdWithTeardown)->Unit(benchmark::kMillisecond);
 
 // The same full frame without creating the view: build, layout, paint and composite of a
 // fresh tree into an existing window.
