@@ -38,47 +38,50 @@ WidgetRef scene(int dirtyIndex, int version) {
   return make<Column>(rows);
 }
 
-// The first frame of the scene in a new view: describe the scene, build the elements and
-// render objects, lay out, paint and composite into pixels. Creating the view and tearing it
-// down afterwards (unmounting and freeing 2,000 cells) are not part of the frame.
-void BM_FirstFrame(benchmark::State& state) {
+// A new view's first frame of the scene: describe the scene, build the elements and render
+// objects, lay out, paint and composite into pixels. `cold` empties the caches kept across
+// frames (shaped text, rounded-fill coverage) first, as after start-up; the other flags say
+// whether creating the view and tearing it down (unmounting and freeing 2,000 cells) count.
+struct FrameRun {
+  bool cold = false, timeCreation = false, timeTeardown = false;
+};
+
+void firstFrame(benchmark::State& state, FrameRun run) {
   for (auto _ : state) {
     state.PauseTiming();
-    auto tester = std::make_unique<ViewTester>(QSizeF(1280, 720));
+    if (run.cold) {
+      TextLayoutCache::instance().clear();
+      PainterCanvas::clearCaches();
+    }
+    std::unique_ptr<ViewTester> tester;
+    if (!run.timeCreation) tester = std::make_unique<ViewTester>(QSizeF(1280, 720));
     state.ResumeTiming();
+    if (!tester) tester = std::make_unique<ViewTester>(QSizeF(1280, 720));
     tester->pumpWidget(scene(-1, 0));
     benchmark::DoNotOptimize(tester->render().constBits());
-    state.PauseTiming();
+    if (!run.timeTeardown) state.PauseTiming();
     tester.reset();
-    state.ResumeTiming();
+    if (!run.timeTeardown) state.ResumeTiming();
   }
 }
+
+// The frame alone, caches warm.
+void BM_FirstFrame(benchmark::State& state) { firstFrame(state, {}); }
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond);
 
-// The same with the view created and torn down inside each iteration.
-void BM_FullFrame(benchmark::State& state) {
-  for (auto _ : state) {
-    ViewTester tester(QSizeF(1280, 720));
-    tester.pumpWidget(scene(-1, 0));
-    benchmark::DoNotOptimize(tester.render().constBits());
-  }
-}
+// The view created and torn down inside each iteration, caches warm.
+void BM_FullFrame(benchmark::State& state) { firstFrame(state, {false, true, true}); }
 BENCHMARK(BM_FullFrame)->Unit(benchmark::kMillisecond);
 
-// The same full frame with the caches kept across frames (shaped text, rounded-fill
-// coverage) emptied first, as on the first frame after start-up.
-void BM_FullFrameCold(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    TextLayoutCache::instance().clear();
-    PainterCanvas::clearCaches();
-    state.ResumeTiming();
-    ViewTester tester(QSizeF(1280, 720));
-    tester.pumpWidget(scene(-1, 0));
-    benchmark::DoNotOptimize(tester.render().constBits());
-  }
-}
+// The first frame a user meets: the view created and its first frame drawn, caches cold.
+// The teardown is not part of that frame.
+void BM_FullFrameCold(benchmark::State& state) { firstFrame(state, {true, true, false}); }
 BENCHMARK(BM_FullFrameCold)->Unit(benchmark::kMillisecond);
+
+// The same cold frame with the teardown timed too, as it was measured before; beside
+// BM_FullFrameCold it shows what the teardown costs.
+void BM_FullFrameColdWithTeardown(benchmark::State& state) { firstFrame(state, {true, true, true}); }
+BENCHMARK(BM_FullFrameColdWithTeardown)->Unit(benchmark::kMillisecond);
 
 // The same full frame without creating the view: build, layout, paint and composite of a
 // fresh tree into an existing window.

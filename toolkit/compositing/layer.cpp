@@ -22,7 +22,14 @@ QTransform Layer::transformToRoot() const {
 }
 
 void Layer::markNeedsBoundsUpdate() {
-  for (Layer* l = this; l; l = l->_parent) l->invalidateBounds();
+  for (Layer* l = this; l; l = l->_parent) {
+    l->invalidateBounds();
+    l->_version = nextVersion();
+  }
+}
+
+void Layer::markNeedsRecomposite() {
+  for (Layer* l = this; l; l = l->_parent) l->_version = nextVersion();
 }
 
 void PictureLayer::setPicture(PictureRef p) {
@@ -96,6 +103,12 @@ void ContainerLayer::compositeChildren(Canvas& canvas) const {
 
 void ContainerLayer::composite(Canvas& canvas) const { compositeChildren(canvas); }
 
+bool ContainerLayer::dependsOnPlacement() const {
+  for (const auto& c : children())
+    if (c->dependsOnPlacement()) return true;
+  return false;
+}
+
 void ContainerLayer::collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
                                           std::vector<BackdropArea>& out) const {
   const QTransform toDevice = transformToParent() * parentToDevice;
@@ -148,10 +161,60 @@ QTransform TransformLayer::transformToParent() const {
 }
 
 void TransformLayer::composite(Canvas& canvas) const {
+  const QTransform outer = canvas.transform();
   canvas.save();
   canvas.concat(transformToParent());
-  compositeChildren(canvas);
+  if (!drawSnapshot(canvas, outer)) compositeChildren(canvas);
   canvas.restore();
+}
+
+namespace {
+// Beyond this a snapshot costs more memory than redrawing saves (device pixels).
+constexpr qint64 kMaxSnapshotPixels = 2048 * 2048;
+}  // namespace
+
+bool TransformLayer::drawSnapshot(Canvas& canvas, const QTransform& outer) const {
+  // Axis-aligned transforms draw each child exactly and cheaply; so does a parent that is
+  // itself rotated (no single scale to render at).
+  if (_transform.type() < QTransform::TxRotate || outer.type() > QTransform::TxScale) {
+    _snapshot.reset();
+    return false;
+  }
+  const double scale = std::max(std::abs(outer.m11()), std::abs(outer.m22()));
+  const QRectF bounds = childrenBounds();
+  if (bounds.isEmpty() || scale <= 0) return false;
+  const auto& kids = children();
+  auto same = [&](const Snapshot& s) {
+    if (s.scale != scale || s.content.size() != kids.size()) return false;
+    for (size_t i = 0; i < kids.size(); ++i)
+      if (s.content[i].first != kids[i].get() || s.content[i].second != kids[i]->version()) return false;
+    return true;
+  };
+  if (!_snapshot || !same(*_snapshot)) {
+    auto s = std::make_unique<Snapshot>();
+    s->scale = scale;
+    for (const auto& c : kids) s->content.emplace_back(c.get(), c->version());
+    s->placementFree = !dependsOnPlacement();
+    // Whole device pixels, plus one transparent pixel around so the image's own edges are
+    // anti-aliased when it is drawn through the transform.
+    const QRect px = QRectF(bounds.left() * scale, bounds.top() * scale, bounds.width() * scale,
+                            bounds.height() * scale).toAlignedRect().adjusted(-1, -1, 1, 1);
+    if (s->placementFree && qint64(px.width()) * px.height() <= kMaxSnapshotPixels) {
+      s->bounds = QRectF(px.left() / scale, px.top() / scale, px.width() / scale, px.height() / scale);
+      s->image = QImage(px.size(), QImage::Format_ARGB32_Premultiplied);
+      s->image.fill(Qt::transparent);
+      QPainter p(&s->image);
+      PainterCanvas c(&p, QRectF(QPointF(), QSizeF(px.size())));
+      c.translate(-px.left(), -px.top());
+      c.scale(scale, scale);
+      compositeChildren(c);
+      ++_snapshotRenders;
+    }
+    _snapshot = std::move(s);
+  }
+  if (_snapshot->image.isNull()) return false;
+  canvas.drawImageRect(_snapshot->image, QRectF(QPointF(), QSizeF(_snapshot->image.size())), _snapshot->bounds, Paint{});
+  return true;
 }
 
 void OpacityLayer::setAlpha(int a) {
@@ -159,6 +222,7 @@ void OpacityLayer::setAlpha(int a) {
   const bool visibilityChanged = (a == 0) != (_alpha == 0);
   _alpha = a;
   if (visibilityChanged) markNeedsBoundsUpdate();
+  else markNeedsRecomposite();
 }
 
 void OpacityLayer::composite(Canvas& canvas) const {
@@ -224,7 +288,10 @@ void ClipPathLayer::composite(Canvas& canvas) const {
   canvas.restore();
 }
 
-void ColorFilterLayer::setColorFilter(const ColorMatrix& m) { _matrix = m; }
+void ColorFilterLayer::setColorFilter(const ColorMatrix& m) {
+  _matrix = m;
+  markNeedsRecomposite();
+}
 
 void ColorFilterLayer::composite(Canvas& canvas) const {
   Paint p;
@@ -261,6 +328,7 @@ void ShaderMaskLayer::setMask(ShaderRef shader, const QRectF& maskRect, BlendMod
   _shader = std::move(shader);
   _maskRect = maskRect;
   _mode = mode;
+  markNeedsRecomposite();
 }
 
 void ShaderMaskLayer::composite(Canvas& canvas) const {
@@ -279,6 +347,7 @@ void ShaderMaskLayer::composite(Canvas& canvas) const {
 void BackdropFilterLayer::setFilter(double blurSigma, std::optional<ColorMatrix> matrix) {
   _filter.imageBlurSigma = blurSigma;
   _filter.colorFilter = matrix;
+  markNeedsRecomposite();
 }
 
 void BackdropFilterLayer::collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,

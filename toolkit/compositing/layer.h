@@ -21,7 +21,7 @@ struct BackdropArea {
 // draws. Layers are kept across frames; a repaint replaces only the pictures of what changed.
 class Layer : public std::enable_shared_from_this<Layer> {
  public:
-  Layer() = default;
+  Layer() : _version(nextVersion()) {}
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
   virtual ~Layer() = default;
@@ -35,8 +35,16 @@ class Layer : public std::enable_shared_from_this<Layer> {
   // Maps this layer's coordinates (those of its content) to its parent's.
   virtual QTransform transformToParent() const { return {}; }
   QTransform transformToRoot() const;
-  // Cached bounds along the ancestors are stale.
+  // Cached bounds along the ancestors are stale (and so is what they draw).
   void markNeedsBoundsUpdate();
+  // What this layer draws changed, its bounds did not.
+  void markNeedsRecomposite();
+  // Changes whenever anything this layer's subtree draws may have changed. Values are unique
+  // across layers, so (layer, version) names one rendering even after an address is reused.
+  uint64_t version() const { return _version; }
+  // Whether this subtree's drawing depends on where it is drawn (it reads the backdrop or
+  // records its placement), so it cannot be rendered once and redrawn elsewhere.
+  virtual bool dependsOnPlacement() const { return false; }
   // Adds the areas of the backdrop filters in this subtree, given the transform from this
   // layer's parent to device pixels and the device clip there (conservative: clips by bounds).
   virtual void collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
@@ -49,6 +57,13 @@ class Layer : public std::enable_shared_from_this<Layer> {
   virtual void invalidateBounds() {}
   ContainerLayer* _parent = nullptr;
   size_t _slot = 0;  // index in the parent's children
+
+ private:
+  static uint64_t nextVersion() {
+    static uint64_t last = 0;  // layers live on the UI thread
+    return ++last;
+  }
+  uint64_t _version;
 };
 
 using LayerRef = std::shared_ptr<Layer>;
@@ -80,6 +95,7 @@ class ContainerLayer : public Layer {
   QRectF childrenBounds() const;
   void collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
                             std::vector<BackdropArea>& out) const override;
+  bool dependsOnPlacement() const override;
 
  protected:
   // The clip this layer applies to its children, in its own coordinates; none by default.
@@ -115,6 +131,11 @@ class OffsetLayer : public ContainerLayer {
   QPointF _offset;
 };
 
+// Under a rotation, shear or perspective, drawing the children through the transform costs a
+// transformed fill per drawing every frame. Their rendering is instead kept as an image at the
+// device scale beneath this layer (a snapshot, redone only when the children's content or that
+// scale changes), and each frame draws that one image through the transform. Children that
+// depend on their placement (backdrops, leaders, followers) are drawn directly.
 class TransformLayer final : public OffsetLayer {
  public:
   explicit TransformLayer(QTransform t = {}) : _transform(t) {}
@@ -122,9 +143,23 @@ class TransformLayer final : public OffsetLayer {
   void setTransform(const QTransform& t);
   void composite(Canvas& canvas) const override;
   QTransform transformToParent() const override;
+  // Times the children were rendered into a snapshot (for tests and benchmarks).
+  int snapshotRenders() const { return _snapshotRenders; }
 
  private:
+  struct Snapshot {
+    QImage image;
+    QRectF bounds;  // in the children's coordinates
+    double scale = 0;
+    std::vector<std::pair<const Layer*, uint64_t>> content;
+    bool placementFree = false;
+  };
+  // Draws the snapshot (made or refreshed as needed); false when the children must be drawn
+  // directly. `outer` maps this layer's parent to device pixels.
+  bool drawSnapshot(Canvas& canvas, const QTransform& outer) const;
   QTransform _transform;
+  mutable std::unique_ptr<Snapshot> _snapshot;
+  mutable int _snapshotRenders = 0;
 };
 
 class OpacityLayer final : public OffsetLayer {
@@ -238,6 +273,7 @@ class BackdropFilterLayer final : public ContainerLayer {
                             std::vector<BackdropArea>& out) const override;
   // Backdrop filter layers alive on any tree: with none, a frame need not look for them.
   static int aliveCount() { return _alive; }
+  bool dependsOnPlacement() const override { return true; }
 
  private:
   Paint _filter;
@@ -265,6 +301,7 @@ class LeaderLayer final : public ContainerLayer {
   void setOffset(QPointF o);
   void composite(Canvas& canvas) const override;
   QTransform transformToParent() const override { return QTransform::fromTranslate(_offset.x(), _offset.y()); }
+  bool dependsOnPlacement() const override { return true; }
   ~LeaderLayer() override;
 
  private:
@@ -280,6 +317,7 @@ class FollowerLayer final : public ContainerLayer {
   void composite(Canvas& canvas) const override;
   // A follower can be anywhere; its bounds are not known before compositing.
   QRectF paintBounds() const override { return QRectF(-1e7, -1e7, 2e7, 2e7); }
+  bool dependsOnPlacement() const override { return true; }
   // Nor are its backdrops': each may cover the whole clip.
   void collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
                             std::vector<BackdropArea>& out) const override;

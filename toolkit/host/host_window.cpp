@@ -31,7 +31,7 @@ Qt::CursorShape toQtCursor(MouseCursor c) {
 HostWindow::HostWindow(QWindow* parent) : QWindow(parent), _store(this), _view(std::make_unique<ViewRoot>()) {
   setSurfaceType(QSurface::RasterSurface);
   _view->renderView().background = QColor(0, 0, 0, 0);
-  _view->onFrameComposited = [this](const QRect& damage) { flush(damage); };
+  _view->onFrameComposited = [this](const QRegion& damage) { flush(damage); };
   _view->mouseTracker().onCursorChanged = [this](MouseCursor c) { setCursor(toQtCursor(c)); };
   connect(this, &QWindow::screenChanged, this, [this] { updateMedia(); });
 }
@@ -90,21 +90,24 @@ bool HostWindow::event(QEvent* e) {
   return QWindow::event(e);
 }
 
-void HostWindow::flush(const QRect& deviceDamage) {
+void HostWindow::flush(const QRegion& deviceDamage) {
   if (!isExposed()) return;
   const QImage& frame = _view->renderView().frame();
   if (frame.isNull()) return;
   const double dpr = _view->mediaData().devicePixelRatio;
-  const QRect logical = QRectF(deviceDamage.x() / dpr, deviceDamage.y() / dpr, deviceDamage.width() / dpr,
-                               deviceDamage.height() / dpr).toAlignedRect().intersected(QRect(QPoint(), size()));
+  const QRect window(QPoint(), size());
+  QRegion logical;
+  for (const QRect& d : deviceDamage)
+    logical += QRectF(d.x() / dpr, d.y() / dpr, d.width() / dpr, d.height() / dpr).toAlignedRect().intersected(window);
   if (logical.isEmpty()) return;
   _store.beginPaint(logical);
   if (QPaintDevice* dev = _store.paintDevice()) {
     QPainter p(dev);
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    const QRect src(qFloor(logical.x() * dpr), qFloor(logical.y() * dpr), qCeil(logical.width() * dpr),
-                    qCeil(logical.height() * dpr));
-    p.drawImage(QRectF(logical), frame, QRectF(src));
+    for (const QRect& r : logical) {
+      const QRect src(qFloor(r.x() * dpr), qFloor(r.y() * dpr), qCeil(r.width() * dpr), qCeil(r.height() * dpr));
+      p.drawImage(QRectF(r), frame, QRectF(src));
+    }
   }
   _store.endPaint();
   _store.flush(logical);

@@ -33,7 +33,7 @@ class HostWindow : public QWindow {
 
  private:
   void updateMedia();
-  void flush(const QRect& deviceDamage);
+  void flush(const QRegion& deviceDamage);
   void pointer(QEvent* e);
   QBackingStore _store;
   std::unique_ptr<ViewRoot> _view;

@@ -42,31 +42,84 @@ bool RenderView::hitTestRoot(HitTestResult& result, QPointF position) {
   return true;
 }
 
-void RenderView::addDamage(const QRectF& rect) { _damage = _damage.isNull() ? rect : _damage.united(rect); }
+namespace {
 
-QRect RenderView::compositeFrame() {
+// More separate areas than this cost more in per-area compositing than they save.
+constexpr size_t kMaxDamageRects = 8;
+
+// Adds `r` to disjoint rectangles, merging it with every one it overlaps (repeatedly, as a
+// merged rectangle can reach further ones); past the bound the two whose union adds the least
+// area are merged.
+void addDisjoint(std::vector<QRect>& rects, QRect r) {
+  if (r.isEmpty()) return;
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (size_t i = 0; i < rects.size(); ++i) {
+      if (!rects[i].intersects(r)) continue;
+      r = r.united(rects[i]);
+      rects.erase(rects.begin() + qsizetype(i));
+      merged = true;
+      break;
+    }
+  }
+  rects.push_back(r);
+  if (rects.size() <= kMaxDamageRects) return;
+  qint64 best = -1;
+  size_t a = 0, b = 1;
+  for (size_t i = 0; i < rects.size(); ++i)
+    for (size_t j = i + 1; j < rects.size(); ++j) {
+      const QRect u = rects[i].united(rects[j]);
+      const qint64 extra = qint64(u.width()) * u.height() - qint64(rects[i].width()) * rects[i].height() -
+                           qint64(rects[j].width()) * rects[j].height();
+      if (best < 0 || extra < best) best = extra, a = i, b = j;
+    }
+  const QRect u = rects[a].united(rects[b]);
+  rects.erase(rects.begin() + qsizetype(b));
+  rects.erase(rects.begin() + qsizetype(a));
+  addDisjoint(rects, u);
+}
+
+}  // namespace
+
+void RenderView::addDamage(const QRectF& rect) {
+  // Clamped first: "everything" arrives as a huge rectangle.
+  constexpr double kFar = 1 << 24;
+  addDisjoint(_damage, rect.intersected(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar)).toAlignedRect());
+}
+
+QRegion RenderView::compositeFrame() {
   const QSize px = (_config.size * _config.devicePixelRatio).toSize();
   if (px.isEmpty() || !layer()) return {};
   if (_frame.size() != px) {
     _frame = QImage(px, QImage::Format_ARGB32_Premultiplied);
-    _damage = QRectF(QPointF(), QSizeF(px));
+    _damage = {QRect(QPoint(), px)};
   }
   const QRect frameRect(QPoint(), px);
-  const QRect damage =
-      Compositor::damageWithBackdrops(*layer(), _damage.intersected(QRectF(frameRect)).toAlignedRect(), frameRect);
-  _damage = QRectF();
-  if (damage.isEmpty()) return {};
+  // Each area grown to the backdrops it touches; grown areas that now overlap merge.
+  std::vector<QRect> areas;
+  for (const QRect& d : _damage)
+    addDisjoint(areas, Compositor::damageWithBackdrops(*layer(), d.intersected(frameRect), frameRect));
+  _damage.clear();
+  if (areas.empty()) return {};
   QPainter p(&_frame);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.fillRect(damage, background);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  {
-    PainterCanvas canvas(&p, QRectF(damage));
-    canvas.clipRect(QRectF(damage));
-    layer()->composite(canvas);
-    _lastMasks = canvas.offscreenMaskCount();
+  QRegion changed;
+  _lastMasks = 0;
+  for (const QRect& damage : areas) {
+    // Each area starts from a clean painter: a canvas leaves its clip behind.
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(damage, background);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    {
+      PainterCanvas canvas(&p, QRectF(damage));
+      canvas.clipRect(QRectF(damage));
+      layer()->composite(canvas);
+      _lastMasks += canvas.offscreenMaskCount();
+    }
+    p.restore();
+    changed += damage;
   }
-  return damage;
+  return changed;
 }
 
 }  // namespace tk

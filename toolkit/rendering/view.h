@@ -1,6 +1,9 @@
 #pragma once
 #include "toolkit/rendering/box.h"
 
+#include <QRegion>
+#include <vector>
+
 namespace tk {
 
 struct ViewConfiguration {
@@ -23,11 +26,13 @@ class RenderView final : public RenderBoxWithChild {
   // Call once the pipeline is attached.
   void prepareInitialFrame(PipelineOwner& owner);
 
-  // Damage in device pixels since the last composite.
+  // Damage in device pixels since the last composite. Separate areas stay separate (a few
+  // rectangles, overlapping ones merged), so two small changes far apart do not redraw all
+  // that lies between them.
   void addDamage(const QRectF& deviceRect);
-  // Composites into the frame image when anything is damaged; returns the device-pixel
-  // rectangle that changed (empty when none did).
-  QRect compositeFrame();
+  // Composites into the frame image when anything is damaged; returns the device pixels that
+  // changed (empty when none did).
+  QRegion compositeFrame();
   const QImage& frame() const { return _frame; }
   QColor background = QColor(0, 0, 0, 0);
   int lastCompositeMaskCount() const { return _lastMasks; }
@@ -39,7 +44,7 @@ class RenderView final : public RenderBoxWithChild {
  private:
   ViewConfiguration _config;
   QImage _frame;
-  QRectF _damage;
+  std::vector<QRect> _damage;  // pairwise disjoint
   int _lastMasks = 0;
 };
 

@@ -114,12 +114,13 @@ void ViewRoot::drawFrame() {
   _pipeline.flushLayout();
   _pipeline.flushCompositingBits();
   _pipeline.flushPaint();
-  _lastDamage = _renderView->compositeFrame();
+  _lastDamageRegion = _renderView->compositeFrame();
+  _lastDamage = _lastDamageRegion.boundingRect();
   _pipeline.flushSemantics();
   _buildOwner.finalizeTree();
   ++_frames;
   _mouse.updateAllDevices();
-  if (!_lastDamage.isEmpty() && onFrameComposited) onFrameComposited(_lastDamage);
+  if (!_lastDamageRegion.isEmpty() && onFrameComposited) onFrameComposited(_lastDamageRegion);
 }
 
 void ViewRoot::hitTest(HitTestResult& result, QPointF position) { _renderView->hitTestRoot(result, position); }

@@ -30,9 +30,11 @@ class ViewRoot final {
   Element* rootElement() const { return _root.get(); }
   MouseTracker& mouseTracker() { return _mouse; }
   void hitTest(HitTestResult& result, QPointF position);
-  // Called after a frame that changed pixels, with the device-pixel rectangle that changed.
-  std::function<void(const QRect& damage)> onFrameComposited;
+  // Called after a frame that changed pixels, with the device pixels that changed.
+  std::function<void(const QRegion& damage)> onFrameComposited;
   int framesDrawn() const { return _frames; }
+  // The device pixels the last frame changed, and their bounding rectangle.
+  const QRegion& lastDamageRegion() const { return _lastDamageRegion; }
   const QRect& lastDamage() const { return _lastDamage; }
 
  private:
@@ -46,6 +48,7 @@ class ViewRoot final {
   MouseTracker _mouse;
   int _frameCallback = 0;
   int _frames = 0;
+  QRegion _lastDamageRegion;
   QRect _lastDamage;
 };
 

@@ -6,6 +6,7 @@
 #include "toolkit/widgets/view_tester.h"
 
 #include <QPainter>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace tk;
@@ -96,6 +97,19 @@ TEST_F(GalleryTest, AnimationMovesTheTiltedCardAndOnlyRepaintsWhatChanged) {
   EXPECT_FALSE(damage.isEmpty());
   EXPECT_FALSE(damage.contains(QPoint(60, 60)));
   EXPECT_FALSE(damage.intersects(globalRect(tester, gallery::GalleryKeys::glass()).toRect()));
+  // The moving card and the growing bar are damaged apart: the static card between them is
+  // not redrawn.
+  EXPECT_FALSE(tester.view().lastDamageRegion().intersects(still));
+  // The tilted card's content was rendered into its snapshot once; each frame since drew
+  // that image through the new angle.
+  TransformLayer* tilt = nullptr;
+  std::function<void(RenderObject&)> find = [&](RenderObject& r) {
+    if (auto* t = dynamic_cast<TransformLayer*>(r.layer().get())) tilt = t;
+    if (!tilt) r.visitChildren(find);
+  };
+  find(*tester.findByKey(gallery::GalleryKeys::tiltedCard())->renderObject());
+  ASSERT_NE(tilt, nullptr);
+  EXPECT_EQ(tilt->snapshotRenders(), 1);
   // And the partly redrawn frame equals a full composite of the same layers.
   QImage full(image.size(), QImage::Format_ARGB32_Premultiplied);
   full.fill(Qt::transparent);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace tk;
 
@@ -354,4 +355,140 @@ TEST(Canvas, LeavesNoSavedPainterStatesBehind) {
   }
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral("; ")).toStdString();
+}
+
+namespace {
+
+// A card as a repaint boundary leaves it: an offset layer holding one picture.
+PictureRef cardPicture(QColor stripe) {
+  RecordingCanvas rec;
+  rec.drawRRect(RRect(QRectF(0, 0, 120, 90), BorderRadius::circular(12)), Paint::ofColor(QColor(250, 120, 90)));
+  rec.drawRect(QRectF(10, 30, 100, 20), Paint::ofColor(stripe));
+  return rec.endRecording();
+}
+
+LayerRef cardLayer(QColor stripe) {
+  auto card = std::make_shared<OffsetLayer>(QPointF(40, 20));
+  card->append(std::make_shared<PictureLayer>(cardPicture(stripe)));
+  return card;
+}
+
+QTransform tilt(double radians) {
+  // About the vertical axis through x = 100, seen from 500 px away.
+  const double c = std::cos(radians), s = std::sin(radians);
+  return QTransform::fromTranslate(-100, 0) * QTransform(c, 0, -s / 500, 0, 1, 0, 0, 0, 1) *
+         QTransform::fromTranslate(100, 0);
+}
+
+// A fresh copy of the children drawn straight through the transform, as without a snapshot.
+QImage drawnDirectly(LayerRef child, const QTransform& t) {
+  auto plain = std::make_shared<OffsetLayer>();
+  plain->append(std::move(child));
+  QImage img = blank(200, 130);
+  QPainter p(&img);
+  {
+    // As the compositor sets a frame up: the damage as bounds and clip.
+    PainterCanvas c(&p, QRectF(img.rect()));
+    c.clipRect(QRectF(img.rect()));
+    c.concat(t);
+    plain->composite(c);
+  }
+  return img;
+}
+
+// Largest channel difference and the share of pixels differing by more than `tolerance`.
+std::pair<int, double> compare(const QImage& a, const QImage& b, int tolerance) {
+  int worst = 0, over = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+      worst = std::max(worst, d);
+      over += d > tolerance;
+    }
+  return {worst, double(over) / (a.width() * a.height())};
+}
+
+}  // namespace
+
+// A tilted card is rendered once into a snapshot and each frame draws that image through the
+// transform: a new angle, or the parent re-adding the same child (as its repaint does), reuses
+// it; new content in the child renders it again. The result matches drawing the children
+// through the transform, bar resampling at the edges.
+TEST(Layers, TiltedContentIsRenderedOnceAndRedrawnThroughItsTransform) {
+  auto tilted = std::make_shared<TransformLayer>(tilt(0.4));
+  LayerRef card = cardLayer(QColor(20, 40, 200));
+  tilted->append(card);
+  auto root = std::make_shared<OffsetLayer>();
+  root->append(tilted);
+  const QSize px(200, 130);
+
+  auto expectClose = [&](const QImage& got, const QImage& want, const char* what) {
+    const auto [worst, share] = compare(got, want, 24);
+    EXPECT_LT(share, 0.01) << what << ": worst channel difference " << worst;
+  };
+  expectClose(Compositor::toImage(*root, px), drawnDirectly(cardLayer(QColor(20, 40, 200)), tilt(0.4)), "first frame");
+  EXPECT_EQ(tilted->snapshotRenders(), 1);
+
+  for (double angle : {-0.5, 0.1, 0.55}) {
+    tilted->setTransform(tilt(angle));
+    tilted->removeAllChildren();
+    tilted->append(card);
+    expectClose(Compositor::toImage(*root, px), drawnDirectly(cardLayer(QColor(20, 40, 200)), tilt(angle)), "moved");
+  }
+  EXPECT_EQ(tilted->snapshotRenders(), 1) << "only the transform changed";
+
+  // New content deep inside the child: the stripe turns green.
+  auto* picture = static_cast<PictureLayer*>(static_cast<OffsetLayer*>(card.get())->children().front().get());
+  picture->setPicture(cardPicture(QColor(20, 200, 40)));
+  const QImage changed = Compositor::toImage(*root, px);
+  EXPECT_EQ(tilted->snapshotRenders(), 2);
+  expectClose(changed, drawnDirectly(cardLayer(QColor(20, 200, 40)), tilt(0.55)), "changed content");
+
+  // At device pixel ratio 2 the snapshot is made again at that scale, and stays sharp.
+  auto scaled = std::make_shared<TransformLayer>(QTransform::fromScale(2, 2));
+  root->removeAllChildren();
+  scaled->append(tilted);
+  root->append(scaled);
+  Compositor::toImage(*root, px * 2);
+  EXPECT_EQ(tilted->snapshotRenders(), 3);
+}
+
+// Axis-aligned transforms draw their children directly (exactly), and so do children that read
+// the backdrop beneath them or record where they are drawn.
+TEST(Layers, SnapshotsOnlyWhatCanBeRedrawnElsewhere) {
+  struct Case {
+    const char* name;
+    QTransform transform;
+    std::function<LayerRef()> child;
+  };
+  const Case cases[] = {
+      {"translate and scale", QTransform::fromScale(1.5, 1.2) * QTransform::fromTranslate(5, 3),
+       [] { return cardLayer(Qt::blue); }},
+      {"backdrop inside", tilt(0.3),
+       [] {
+         auto card = std::make_shared<OffsetLayer>();
+         card->append(cardLayer(Qt::blue));
+         auto frost = std::make_shared<BackdropFilterLayer>();
+         frost->setFilter(3);
+         card->append(frost);
+         return card;
+       }},
+      {"leader inside", tilt(0.3),
+       [] {
+         auto leader = std::make_shared<LeaderLayer>(std::make_shared<LayerLink>());
+         leader->append(cardLayer(Qt::blue));
+         return leader;
+       }},
+  };
+  for (const Case& c : cases) {
+    auto t = std::make_shared<TransformLayer>(c.transform);
+    t->append(c.child());
+    auto root = std::make_shared<OffsetLayer>();
+    root->append(t);
+    const QImage got = Compositor::toImage(*root, QSize(200, 130));
+    EXPECT_EQ(t->snapshotRenders(), 0) << c.name;
+    EXPECT_EQ(differingPixels(got, drawnDirectly(c.child(), c.transform)), 0) << c.name;
+  }
 }

@@ -1,0 +1,80 @@
+// Damage kept as separate areas: boxes that change far apart redraw only themselves, not all
+// that lies between them, and a frame drawn from those areas gives the same pixels as
+// compositing the whole window afresh.
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+namespace {
+
+// Static bars under boxes of 60 x 40 at the given top-left corners; the boxes change colour
+// with `version`.
+WidgetRef scene(const std::vector<QPoint>& boxes, int version) {
+  std::vector<WidgetRef> bars;
+  for (int i = 0; i < 16; ++i) bars.push_back(make<Expanded>(ColoredBox(QColor::fromHsv(i * 23 % 360, 200, 120 + i * 8))));
+  std::vector<WidgetRef> layers{make<Row>(bars)};
+  for (size_t i = 0; i < boxes.size(); ++i) {
+    auto box = make<Positioned>(make<RepaintBoundary>(
+        ClipRRect(BorderRadius::circular(6), ColoredBox(QColor::fromHsv(int(i * 29 + version * 70) % 360, 180, 200)))));
+    box->left = boxes[i].x();
+    box->top = boxes[i].y();
+    box->width = 60;
+    box->height = 40;
+    layers.push_back(box);
+  }
+  auto stack = make<Stack>(layers);
+  stack->fit = StackFit::expand;
+  return stack;
+}
+
+qint64 area(const QRegion& r) {
+  qint64 a = 0;
+  for (const QRect& x : r) a += qint64(x.width()) * x.height();
+  return a;
+}
+
+struct Case {
+  const char* name;
+  std::vector<QPoint> boxes;
+  qint64 maxArea;  // device pixels the frame may redraw
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class DamageRegion : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DamageRegion, RedrawsOnlyTheChangedAreasAndMatchesAFullRepaint) {
+  ViewTester tester(QSizeF(640, 360));
+  tester.pumpWidget(scene(GetParam().boxes, 0));
+  tester.pumpWidget(scene(GetParam().boxes, 1));
+  const QRegion damage = tester.view().lastDamageRegion();
+  ASSERT_FALSE(damage.isEmpty());
+  EXPECT_LE(area(damage), GetParam().maxArea) << "bounding " << tester.view().lastDamage().width() << "x"
+                                              << tester.view().lastDamage().height();
+  EXPECT_EQ(tester.view().lastDamage(), damage.boundingRect());
+  const QImage partial = tester.render().copy();
+  QImage full(partial.size(), QImage::Format_ARGB32_Premultiplied);
+  full.fill(Qt::transparent);
+  QPainter p(&full);
+  Compositor::composite(*tester.view().renderView().layer(), p, QRectF(full.rect()));
+  p.end();
+  EXPECT_EQ(partial, full);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, DamageRegion,
+    ::testing::Values(
+        // Opposite corners: two boxes' worth, where one bounding rectangle is the whole view.
+        Case{"opposite_corners", {{10, 10}, {570, 310}}, 2 * 62 * 42},
+        // Overlapping boxes merge into one area covering both.
+        Case{"overlapping", {{100, 100}, {130, 120}}, 90 * 60 + 2 * 62},
+        // A dozen scattered boxes: more areas than are kept apart merge, yet far less than all.
+        Case{"scattered", {{10, 10}, {200, 10}, {400, 10}, {570, 10}, {10, 160}, {200, 160}, {400, 160}, {570, 160},
+                           {10, 310}, {200, 310}, {400, 310}, {570, 310}}, 640 * 360 / 2}),
+    [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
