@@ -1,0 +1,53 @@
+#pragma once
+
+// Where a connection goes: the mode, the rules and the groups' selections turned into one
+// upstream (or DIRECT, or a refusal) with the chain that chose it.
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/lib/config.h"
+#include "platform/core/lib/methods.h"
+#include "platform/core/lib/rules.h"
+
+namespace ovplat::core {
+
+struct Route {
+  const ProxyDef* proxy = nullptr;  // null: DIRECT, or a refusal when `reject`
+  bool reject = false;
+  std::vector<std::string> chains;  // the outbound first, then the groups that chose it
+  std::string rule, rulePayload;    // empty when no rule matched
+  std::optional<size_t> ruleIndex;
+};
+
+class Router {
+public:
+  Router();
+  // Takes a new configuration; selections that still name a member of their group are kept.
+  void apply(std::shared_ptr<const Config> config);
+  const Config& config() const { return *_config; }
+
+  Route route(const MatchInput& input) const;
+
+  // The member a group uses now.
+  std::string selected(const std::string& group) const;
+  // Chooses `proxy` in select group `group`; false with the reason in `message` otherwise.
+  bool select(const std::string& group, const std::string& proxy, std::string& message);
+  void setSelections(const std::map<std::string, std::string>& selections);
+
+  Json proxies() const;  // {"proxies": {name: …}, "all": [names]}
+  Json rules() const;    // {"rules": [{"type", "payload", "proxy"}]}
+
+private:
+  std::vector<std::string> globalMembers() const;
+  const std::vector<std::string>* members(const std::string& group) const;
+
+  std::shared_ptr<const Config> _config;
+  RuleMatcher _matcher;
+  std::map<std::string, std::string> _selections;
+};
+
+}  // namespace ovplat::core
