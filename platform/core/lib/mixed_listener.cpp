@@ -19,7 +19,7 @@ using asio::ip::tcp;
 namespace {
 
 constexpr size_t kMaxHeader = 64 * 1024;
-constexpr size_t kRelayBuffer = 64 * 1024;
+constexpr size_t kRelayBuffer = 256 * 1024;  // per direction; larger reads cut system calls on fast links
 
 std::string lowerCopy(std::string_view s) {
   std::string out(s);
