@@ -1,5 +1,6 @@
 #include "platform/core/lib/config.h"
 
+#include <openssl/sha.h>
 #include <yaml-cpp/yaml.h>
 
 #include <fstream>
@@ -175,5 +176,85 @@ std::string readTextFile(const std::string& path) {
 }
 
 Config loadConfigFile(const std::string& path) { return parseConfig(readTextFile(path)); }
+
+}  // namespace ovplat::core
+
+namespace ovplat::core {
+
+namespace {
+
+Json scalarToJson(const YAML::Node& node) {
+  const std::string& s = node.Scalar();
+  if (node.Tag() == "!") return s;  // quoted: always text
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return nullptr;
+  if (s == "true" || s == "True" || s == "TRUE") return true;
+  if (s == "false" || s == "False" || s == "FALSE") return false;
+  size_t used = 0;
+  try {
+    const long long i = std::stoll(s, &used, 0);
+    if (used == s.size() && s.find_first_of(".eE") == std::string::npos) return i;
+  } catch (const std::exception&) {
+  }
+  try {
+    const double d = std::stod(s, &used);
+    if (used == s.size() && s.find_first_of("0123456789") != std::string::npos && s.find_first_of("xX") == std::string::npos) return d;
+  } catch (const std::exception&) {
+  }
+  return s;
+}
+
+Json toJson(const YAML::Node& node) {
+  switch (node.Type()) {
+    case YAML::NodeType::Map: {
+      Json out = Json::object();
+      for (const auto& entry : node) out[entry.first.as<std::string>()] = toJson(entry.second);
+      return out;
+    }
+    case YAML::NodeType::Sequence: {
+      Json out = Json::array();
+      for (const auto& item : node) out.push_back(toJson(item));
+      return out;
+    }
+    case YAML::NodeType::Scalar: return scalarToJson(node);
+    default: return nullptr;
+  }
+}
+
+std::string sha256Hex(const std::string& bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : digest) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+Json yamlFileToJson(const std::string& path) {
+  const std::string text = readTextFile(path);
+  try {
+    return toJson(YAML::Load(text));
+  } catch (const YAML::Exception& e) {
+    throw ConfigError(e.what());
+  }
+}
+
+Json profileBase(const std::string& path) {
+  const std::string text = readTextFile(path);
+  const Config config = parseConfig(text);
+  Json map = toJson(YAML::Load(text));
+  if (!map.is_object()) map = Json::object();
+  map.erase("rules");
+  Json matchRules = Json::array();
+  for (const auto& r : config.rules)
+    if (r.kind == RuleKind::match) matchRules.push_back("MATCH," + r.target);
+  return {{"config", std::move(map)},           {"digest", sha256Hex(text)},
+          {"match-rules", std::move(matchRules)}, {"proxies", config.proxies.size()},
+          {"proxy-groups", config.groups.size()}, {"rules", config.rules.size()}};
+}
 
 }  // namespace ovplat::core

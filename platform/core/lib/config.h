@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/lib/methods.h"
 #include "platform/core/lib/rules.h"
 
 namespace ovplat::core {
@@ -57,5 +58,16 @@ Config parseConfigLayers(const std::string& baseText, const std::string& overlay
 Config loadConfigFile(const std::string& path);
 // The whole file; throws ConfigError when it cannot be read.
 std::string readTextFile(const std::string& path);
+
+}  // namespace ovplat::core
+
+namespace ovplat::core {
+
+// A YAML file as JSON: plain scalars typed as YAML 1.2's core schema types them (null,
+// booleans, integers, floats), everything else as text. Throws ConfigError.
+Json yamlFileToJson(const std::string& path);
+// The core's view of a profile file: {"config" (without "rules"), "digest" (SHA-256 of the
+// file, lower-case hexadecimal), "match-rules", "proxies", "proxy-groups", "rules"}.
+Json profileBase(const std::string& path);
 
 }  // namespace ovplat::core

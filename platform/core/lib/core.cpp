@@ -194,12 +194,21 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     _tracker.closeAll();
     return nullptr;
   }
+  if (method == "connection.reset") {
+    // No connection outlives a reset: the same as closing them all, counters kept.
+    _tracker.closeAll();
+    return nullptr;
+  }
+  if (method == "dns.clearCache") return nullptr;  // the system resolver keeps no cache here
+  if (method == "config.read") return yamlFileToJson(text(args, "path"));
+  if (method == "profile.base") return profileBase(text(args, "path"));
+  if (method == "proxy.definition") return _router.definition(text(args, "name"));
   if (method == "rule.list") return _router.rules();
   if (method == "proxy.list") return _router.proxies();
   if (method == "proxy.select") {
     std::string message;
+    // A refusal is a result with a message, as the program reads it.
     const bool changed = _router.select(text(args, "group-name"), text(args, "proxy-name"), message);
-    if (!changed && message != "already selected") throw MethodError{std::string(kNotFound), message, nullptr};
     return {{"message", message}, {"changed", changed}};
   }
   if (isKnownMethod(method))

@@ -78,7 +78,7 @@ bool Router::select(const std::string& group, const std::string& proxy, std::str
   }
   const bool changed = selected(group) != proxy;
   _selections[group] = proxy;
-  message = changed ? "" : "already selected";
+  message.clear();
   return changed;
 }
 
@@ -140,6 +140,17 @@ Json Router::proxies() const {
   for (const auto& g : _config->groups) group(g.name, groupTypeName(g.type), g.proxies);
   group(kGlobal, "Selector", globalMembers());
   return {{"proxies", std::move(map)}, {"all", std::move(all)}};
+}
+
+Json Router::definition(const std::string& name) const {
+  if (const ProxyDef* p = _config->proxy(name)) {
+    Json j = {{"name", p->name}, {"type", p->type}, {"server", p->server}, {"port", p->port}};
+    if (!p->username.empty()) j["username"] = p->username;
+    if (!p->password.empty()) j["password"] = p->password;
+    return j;
+  }
+  if (const GroupDef* g = _config->group(name)) return {{"name", g->name}, {"type", g->type}, {"proxies", g->proxies}};
+  return nullptr;
 }
 
 Json Router::rules() const {

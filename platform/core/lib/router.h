@@ -34,12 +34,15 @@ public:
 
   // The member a group uses now.
   std::string selected(const std::string& group) const;
-  // Chooses `proxy` in select group `group`; false with the reason in `message` otherwise.
+  // Chooses `proxy` in select group `group`: true when that changed the choice. A refusal
+  // leaves the reason in `message`, which stays empty otherwise.
   bool select(const std::string& group, const std::string& proxy, std::string& message);
   void setSelections(const std::map<std::string, std::string>& selections);
 
   Json proxies() const;  // {"proxies": {name: …}, "all": [names]}
   Json rules() const;    // {"rules": [{"type", "payload", "proxy"}]}
+  // A proxy's or group's settings as configured; null when there is none of that name.
+  Json definition(const std::string& name) const;
 
 private:
   std::vector<std::string> globalMembers() const;

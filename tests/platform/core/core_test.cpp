@@ -88,6 +88,30 @@ TEST_F(CoreTest, ValidateGivesTheComplaintOrNothing) {
   EXPECT_EQ(rejected["error"]["code"], "config_rejected");
 }
 
+TEST_F(CoreTest, ReadsProfilesAsTheProgramAsks) {
+  const std::string text = "mixed-port: 7890\nallow-lan: false\nname: '42'\nratio: 1.5\nnothing: ~\n"
+                           "proxies:\n  - {name: s, type: socks5, server: 127.0.0.1, port: 1}\n"
+                           "rules:\n  - DOMAIN,a.com,s\n  - MATCH,DIRECT\n";
+  const std::string path = dir.write("p.yaml", text);
+  const Json read = pipe.result("config.read", {{"path", path}});
+  EXPECT_EQ(read["mixed-port"], 7890);
+  EXPECT_EQ(read["allow-lan"], false);
+  EXPECT_EQ(read["name"], "42");  // quoted stays text
+  EXPECT_EQ(read["ratio"], 1.5);
+  EXPECT_TRUE(read["nothing"].is_null());
+  EXPECT_EQ(read["rules"].size(), 2u);
+  const Json base = pipe.result("profile.base", {{"path", path}});
+  EXPECT_FALSE(base["config"].contains("rules"));
+  EXPECT_EQ(base["match-rules"], Json::array({"MATCH,DIRECT"}));
+  EXPECT_EQ(base["proxies"], 1);
+  EXPECT_EQ(base["proxy-groups"], 0);
+  EXPECT_EQ(base["rules"], 2);
+  EXPECT_EQ(base["digest"].get<std::string>().size(), 64u);
+  dir.write("p.yaml", text + "# changed\n");
+  EXPECT_NE(pipe.result("profile.base", {{"path", path}})["digest"], base["digest"]);
+  EXPECT_EQ(pipe.call("profile.base", {{"path", dir.path + "/none.yaml"}})["error"]["code"], "config_rejected");
+}
+
 TEST_F(CoreTest, SetupWithoutABaseLoadsTheHomeConfiguration) {
   dir.write("config.yaml", "mode: direct\nrules:\n  - MATCH,REJECT\n");
   pipe.result("core.init", {{"home-dir", dir.path}, {"version", 1}});
@@ -223,7 +247,14 @@ TEST_F(CoreTest, SelectSwitchesTheUpstream) {
   EXPECT_EQ(httpConn["chains"], Json::array({"web", "Out"}));
   EXPECT_GT(pipe.result("traffic.total", {{"only-proxy", true}})["down"].get<size_t>(), 0u);
 
-  EXPECT_EQ(pipe.call("proxy.select", {{"group-name", "Out"}, {"proxy-name", "nope"}})["error"]["code"], "not_found");
+  // A refusal is a result whose message says why; choosing the current member changes nothing.
+  const Json refused = pipe.result("proxy.select", {{"group-name", "Out"}, {"proxy-name", "nope"}});
+  EXPECT_EQ(refused["changed"], false);
+  EXPECT_NE(refused["message"].get<std::string>().find("nope"), std::string::npos);
+  EXPECT_EQ(pipe.result("proxy.select", {{"group-name", "Out"}, {"proxy-name", "web"}}),
+            (Json{{"message", ""}, {"changed", false}}));
+  EXPECT_EQ(pipe.result("proxy.definition", {{"name", "web"}})["port"], httpPort);
+  EXPECT_TRUE(pipe.result("proxy.definition", {{"name", "nothing"}}).is_null());
   // The selection survives an update of the settings.
   pipe.result("config.update", {{"mixed-port", port}, {"allow-lan", false}, {"mode", "rule"}});
   EXPECT_EQ(pipe.result("proxy.list")["proxies"]["Out"]["now"], "web");
