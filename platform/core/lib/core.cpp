@@ -11,6 +11,7 @@
 
 #include <fstream>
 
+#include "platform/core/lib/delay_test.h"
 #include "platform/native/pipe_path.h"
 
 namespace ovplat::core {
@@ -235,6 +236,7 @@ void Core::readFrames() {
             co_await asio::async_read(_pipe, asio::buffer(body), asio::use_awaitable);
             const Json call = Json::parse(body, nullptr, false);
             if (call.is_discarded()) send(errorFrame(std::nullopt, {std::string(kBadFrame), "the frame is not JSON", nullptr}));
+            else if (call.is_object() && call.contains("method") && call["method"] == "proxy.testDelay") testDelay(call);
             else send(handle(call));
           }
         } catch (const boost::system::system_error&) {
@@ -243,6 +245,42 @@ void Core::readFrames() {
         _listener.stop();
         _tracker.closeAll();
         _io.stop();
+      },
+      asio::detached);
+}
+
+// Runs beside other calls: its reply goes out when the test ends.
+void Core::testDelay(const Json& call) {
+  std::optional<std::string> id;
+  if (const auto it = call.find("id"); it != call.end() && it->is_string()) id = it->get<std::string>();
+  const Json args = call.value("arguments", Json());
+  std::string name, url;
+  int64_t timeout = 5000;
+  if (const auto it = _options.find("delay-test-timeout"); it != _options.end() && it->is_number()) timeout = it->get<int64_t>();
+  if (const auto it = _options.find("test-url"); it != _options.end() && it->is_string()) url = it->get<std::string>();
+  try {
+    name = text(args, "proxy-name");
+    if (const auto it = args.find("test-url"); it != args.end() && it->is_string() && !it->get<std::string>().empty())
+      url = it->get<std::string>();
+    if (const auto it = args.find("timeout"); it != args.end() && it->is_number()) timeout = it->get<int64_t>();
+    if (url.empty()) throw invalid("no \"test-url\" given or configured");
+    if (timeout <= 0) throw invalid("\"timeout\" must be above 0");
+  } catch (const MethodError& e) {
+    send(errorFrame(id, e));
+    return;
+  }
+  const Route route = _router.routeTo(name);
+  std::optional<ProxyDef> proxy;
+  if (route.proxy) proxy = *route.proxy;
+  const bool refused = route.reject;
+  asio::co_spawn(
+      _io,
+      [this, id, name, url, timeout, proxy, refused]() -> asio::awaitable<void> {
+        std::optional<int64_t> delay;
+        if (!refused) delay = co_await measureDelay(_io.get_executor(), proxy, url, timeout);
+        Json result = {{"name", name}, {"url", url}, {"value", nullptr}};
+        if (delay) result["value"] = *delay;
+        send(resultFrame(id, std::move(result)));
       },
       asio::detached);
 }

@@ -45,6 +45,7 @@ private:
   Json dispatch(const std::string& method, const Json& args);
   void applyConfig(Config config);
   void readFrames();
+  void testDelay(const Json& call);
   void send(Json frame);
   void flush();
 

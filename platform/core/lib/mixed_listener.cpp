@@ -86,12 +86,15 @@ struct Session : std::enable_shared_from_this<Session> {
     conn->ruleIndex = route.ruleIndex;
     conn->proxied = route.proxy != nullptr;
     if (route.reject) co_return false;
+    // A copy: a new configuration may replace the one the route points into while dialling.
+    std::optional<ProxyDef> upstream;
+    if (route.proxy) upstream = *route.proxy;
     try {
-      co_await dial(conn->remote, route.proxy, host, port);
+      co_await dial(conn->remote, upstream ? &*upstream : nullptr, host, port);
     } catch (const DialError&) {
       co_return false;
     }
-    if (conn->destinationIP.empty() && !route.proxy) {
+    if (conn->destinationIP.empty() && !upstream) {
       const auto remote = conn->remote.remote_endpoint(ec);
       if (!ec) conn->destinationIP = remote.address().to_string();
     }

@@ -105,6 +105,16 @@ Route Router::route(const MatchInput& input) const {
   } else {
     name = "DIRECT";
   }
+  Route walked = routeTo(name);
+  walked.rule = std::move(r.rule);
+  walked.rulePayload = std::move(r.rulePayload);
+  walked.ruleIndex = r.ruleIndex;
+  return walked;
+}
+
+Route Router::routeTo(const std::string& start) const {
+  std::string name = start;
+  Route r;
   // Walk down through the groups; a group never holds itself, but a loop among groups ends
   // after as many steps as there are groups.
   std::vector<std::string> outward;

@@ -31,6 +31,8 @@ public:
   const Config& config() const { return *_config; }
 
   Route route(const MatchInput& input) const;
+  // Where a named proxy or group leads now, as if a rule had chosen it.
+  Route routeTo(const std::string& name) const;
 
   // The member a group uses now.
   std::string selected(const std::string& group) const;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -110,6 +111,45 @@ TEST_F(CoreTest, ReadsProfilesAsTheProgramAsks) {
   dir.write("p.yaml", text + "# changed\n");
   EXPECT_NE(pipe.result("profile.base", {{"path", path}})["digest"], base["digest"]);
   EXPECT_EQ(pipe.call("profile.base", {{"path", dir.path + "/none.yaml"}})["error"]["code"], "config_rejected");
+}
+
+TEST_F(CoreTest, DelayTestsTimeARealRequest) {
+  const uint16_t socksPort = freePort(), deadPort = freePort();
+  Process socksServer = startMicrosocks(socksPort);
+  setup("proxies:\n"
+        "  - {name: live, type: socks5, server: 127.0.0.1, port: " + std::to_string(socksPort) + "}\n"
+        "  - {name: dead, type: socks5, server: 127.0.0.1, port: " + std::to_string(deadPort) + "}\n"
+        "proxy-groups:\n  - {name: G, type: select, proxies: [live, dead]}\nrules:\n  - MATCH,DIRECT\n");
+  const std::string url = sinkUrl("127.0.0.1", "/generate_204");
+  auto delay = [&](const std::string& name) {
+    return pipe.result("proxy.testDelay", {{"proxy-name", name}, {"test-url", url}, {"timeout", 3000}});
+  };
+  const int before = sink.requests();
+  for (const char* name : {"live", "G", "DIRECT"}) {
+    const Json d = delay(name);
+    EXPECT_EQ(d["name"], name);
+    EXPECT_EQ(d["url"], url);
+    ASSERT_TRUE(d["value"].is_number_integer()) << d;
+    EXPECT_GE(d["value"].get<int64_t>(), 0);
+    EXPECT_LT(d["value"].get<int64_t>(), 3000);
+  }
+  EXPECT_EQ(sink.requests(), before + 3);  // each test really asked the destination
+  EXPECT_TRUE(delay("dead")["value"].is_null());
+  EXPECT_TRUE(delay("REJECT")["value"].is_null());
+  // A destination that never answers runs into the time-out.
+  const int silent = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(silent, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(silent, 4);
+  socklen_t len = sizeof addr;
+  getsockname(silent, reinterpret_cast<sockaddr*>(&addr), &len);
+  const Json slow = pipe.result("proxy.testDelay", {{"proxy-name", "DIRECT"},
+                                                    {"test-url", "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/"},
+                                                    {"timeout", 200}});
+  EXPECT_TRUE(slow["value"].is_null());
+  close(silent);
 }
 
 TEST_F(CoreTest, SetupWithoutABaseLoadsTheHomeConfiguration) {
