@@ -208,7 +208,10 @@ struct Session : std::enable_shared_from_this<Session> {
       co_await reply(0x07);  // only CONNECT so far
       co_return;
     }
-    if (!co_await open(host, port)) {
+    // Awaited into a variable, never inside a condition: GCC 12 miscompiles some co_await
+    // expressions in conditions (the HTTP path crashed that way).
+    const bool opened = co_await open(host, port);
+    if (!opened) {
       co_await reply(conn->chains.front() == "REJECT" || conn->chains.front() == "REJECT-DROP" ? 0x02 : 0x05);
       co_return;
     }
@@ -219,6 +222,15 @@ struct Session : std::enable_shared_from_this<Session> {
   asio::awaitable<void> respond(std::string_view status, std::string_view extra = {}) {
     std::string text = "HTTP/1.1 " + std::string(status) + "\r\n" + std::string(extra) + "Content-Length: 0\r\nConnection: close\r\n\r\n";
     co_await asio::async_write(conn->client, asio::buffer(text), asio::use_awaitable);
+  }
+
+  // Opens the upstream, or tells the client why not: 403 for the rules' refusal, 502 for a
+  // failed dial.
+  asio::awaitable<bool> openForHttp(const std::string& host, uint16_t port) {
+    const bool opened = co_await open(host, port);
+    if (opened) co_return true;
+    co_await respond(conn->chains.front() == "DIRECT" || conn->proxied ? "502 Bad Gateway" : "403 Forbidden");
+    co_return false;
   }
 
   asio::awaitable<void> http(char first) {
@@ -279,10 +291,8 @@ struct Session : std::enable_shared_from_this<Session> {
         co_await respond("400 Bad Request");
         co_return;
       }
-      if (!co_await open(host, port)) {
-        co_await respond(conn->chains.front() == "DIRECT" || conn->proxied ? "502 Bad Gateway" : "403 Forbidden");
-        co_return;
-      }
+      const bool opened = co_await openForHttp(host, port);
+      if (!opened) co_return;
       const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
       co_await asio::async_write(conn->client, asio::buffer(ok), asio::use_awaitable);
       co_await relay(std::move(early));
@@ -302,10 +312,8 @@ struct Session : std::enable_shared_from_this<Session> {
       co_await respond("400 Bad Request");
       co_return;
     }
-    if (!co_await open(host, port)) {
-      co_await respond(conn->chains.front() == "DIRECT" || conn->proxied ? "502 Bad Gateway" : "403 Forbidden");
-      co_return;
-    }
+    const bool opened = co_await openForHttp(host, port);
+    if (!opened) co_return;
     // One request per connection: the origin sees origin-form and closes after answering, so a
     // later request on this connection can never reach a host the rules did not choose.
     std::string request = method + " " + path + " " + std::string(version) + "\r\n";
