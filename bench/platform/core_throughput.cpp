@@ -1,0 +1,160 @@
+// Bytes through the mixed port (an HTTP CONNECT tunnel routed DIRECT) into a loopback sink,
+// beside the same transfer straight to the sink, in one run. Each iteration opens the
+// connection, sends 64 MiB, half-closes and waits until the sink has read all and closed.
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "platform/core/lib/core.h"
+
+namespace {
+
+constexpr size_t kTransfer = 64u << 20;
+
+int listenLoopback() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  listen(fd, 64);
+  return fd;
+}
+
+uint16_t portOf(int fd) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.sin_port);
+}
+
+int connectLoopback(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  const int one = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  return fd;
+}
+
+// Reads each connection to its end and closes it, one thread per connection.
+struct Sink {
+  int fd = listenLoopback();
+  uint16_t port = portOf(fd);
+  std::thread thread{[this] {
+    while (true) {
+      const int c = accept(fd, nullptr, nullptr);
+      if (c < 0) return;
+      std::thread([c] {
+        std::vector<char> buffer(256 * 1024);
+        while (recv(c, buffer.data(), buffer.size(), 0) > 0) {
+        }
+        close(c);
+      }).detach();
+    }
+  }};
+  ~Sink() {
+    shutdown(fd, SHUT_RDWR);
+    thread.join();
+    close(fd);
+  }
+};
+
+// A core on its own thread, its mixed port routing everything DIRECT.
+struct RunningCore {
+  boost::asio::io_context io{1};
+  ovplat::core::Core core{io};
+  std::thread thread;
+  uint16_t port = 0;
+  RunningCore() {
+    char folder[] = "/tmp/core-bench-XXXXXX";
+    const std::string dir = mkdtemp(folder);
+    const std::string profile = dir + "/profile.yaml";
+    FILE* f = fopen(profile.c_str(), "w");
+    fputs("rules:\n  - MATCH,DIRECT\n", f);
+    fclose(f);
+    const int probe = listenLoopback();
+    port = portOf(probe);
+    close(probe);
+    using ovplat::core::Json;
+    core.handle({{"id", "1"}, {"method", "config.setup"},
+                 {"arguments", {{"base", {{"path", profile}, {"overlay", "mixed-port: " + std::to_string(port)}}}}}});
+    core.handle({{"id", "2"}, {"method", "listener.start"}});
+    unlink(profile.c_str());
+    rmdir(dir.c_str());
+    thread = std::thread([this] { io.run(); });
+  }
+  ~RunningCore() {
+    io.stop();
+    thread.join();
+  }
+};
+
+Sink& sink() {
+  static Sink s;
+  return s;
+}
+
+RunningCore& runningCore() {
+  static RunningCore c;
+  return c;
+}
+
+bool transfer(int fd) {
+  static const std::vector<char> block(256 * 1024, 'x');
+  for (size_t sent = 0; sent < kTransfer;) {
+    const ssize_t n = send(fd, block.data(), std::min(block.size(), kTransfer - sent), MSG_NOSIGNAL);
+    if (n <= 0) return false;
+    sent += size_t(n);
+  }
+  shutdown(fd, SHUT_WR);
+  char byte;
+  while (recv(fd, &byte, 1, 0) > 0) {
+  }
+  close(fd);
+  return true;
+}
+
+void BM_WithoutCore(benchmark::State& state) {
+  for (auto _ : state)
+    if (!transfer(connectLoopback(sink().port))) state.SkipWithError("transfer failed");
+  state.SetBytesProcessed(int64_t(state.iterations() * kTransfer));
+}
+
+void BM_ThroughMixedPortDirect(benchmark::State& state) {
+  const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(sink().port) + " HTTP/1.1\r\n\r\n";
+  for (auto _ : state) {
+    const int fd = connectLoopback(runningCore().port);
+    send(fd, connect.data(), connect.size(), MSG_NOSIGNAL);
+    std::string head;
+    char c;
+    while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
+    if (head.find(" 200 ") == std::string::npos || !transfer(fd)) state.SkipWithError("tunnel failed");
+  }
+  state.SetBytesProcessed(int64_t(state.iterations() * kTransfer));
+}
+
+BENCHMARK(BM_WithoutCore)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ThroughMixedPortDirect)->UseRealTime()->MinTime(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,260 @@
+#include "platform/core/lib/config.h"
+
+#include <openssl/sha.h>
+#include <yaml-cpp/yaml.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace ovplat::core {
+
+namespace {
+
+std::string at(const YAML::Node& node) {
+  const YAML::Mark m = node.Mark();
+  return m.is_null() ? std::string() : " (line " + std::to_string(m.line + 1) + ")";
+}
+
+template <typename T>
+T scalar(const YAML::Node& node, const std::string& what) {
+  try {
+    return node.as<T>();
+  } catch (const YAML::Exception&) {
+    throw ConfigError(what + " has a wrong value" + at(node));
+  }
+}
+
+uint16_t port(const YAML::Node& node, const std::string& what) {
+  const int value = scalar<int>(node, what);
+  if (value < 0 || value > 65535) throw ConfigError(what + " is out of range" + at(node));
+  return uint16_t(value);
+}
+
+ProxyDef readProxy(const YAML::Node& node) {
+  if (!node.IsMap()) throw ConfigError("a proxy must be a mapping" + at(node));
+  ProxyDef p;
+  if (!node["name"]) throw ConfigError("a proxy has no name" + at(node));
+  p.name = scalar<std::string>(node["name"], "proxy name");
+  if (!node["type"]) throw ConfigError("proxy \"" + p.name + "\" has no type" + at(node));
+  p.type = scalar<std::string>(node["type"], "proxy type");
+  if (node["server"]) p.server = scalar<std::string>(node["server"], "proxy server");
+  if (node["port"]) p.port = port(node["port"], "proxy port");
+  if (node["username"]) p.username = scalar<std::string>(node["username"], "proxy username");
+  if (node["password"]) p.password = scalar<std::string>(node["password"], "proxy password");
+  if ((p.type == "socks5" || p.type == "http") && (p.server.empty() || p.port == 0))
+    throw ConfigError("proxy \"" + p.name + "\" needs a server and a port" + at(node));
+  return p;
+}
+
+GroupDef readGroup(const YAML::Node& node) {
+  if (!node.IsMap()) throw ConfigError("a proxy group must be a mapping" + at(node));
+  GroupDef g;
+  if (!node["name"]) throw ConfigError("a proxy group has no name" + at(node));
+  g.name = scalar<std::string>(node["name"], "group name");
+  if (!node["type"]) throw ConfigError("group \"" + g.name + "\" has no type" + at(node));
+  g.type = scalar<std::string>(node["type"], "group type");
+  if (const YAML::Node list = node["proxies"]) {
+    if (!list.IsSequence()) throw ConfigError("group \"" + g.name + "\": proxies must be a list" + at(list));
+    for (const auto& item : list) g.proxies.push_back(scalar<std::string>(item, "group member"));
+  }
+  if (g.proxies.empty()) throw ConfigError("group \"" + g.name + "\" has no proxies" + at(node));
+  return g;
+}
+
+
+}  // namespace
+
+const ProxyDef* Config::proxy(const std::string& name) const {
+  for (const auto& p : proxies)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+const GroupDef* Config::group(const std::string& name) const {
+  for (const auto& g : groups)
+    if (g.name == name) return &g;
+  return nullptr;
+}
+
+std::string Config::listenAddress() const {
+  if (!allowLan) return "127.0.0.1";
+  return bindAddress == "*" || bindAddress.empty() ? "0.0.0.0" : bindAddress;
+}
+
+namespace {
+
+YAML::Node loadMap(const std::string& text) {
+  YAML::Node root;
+  try {
+    root = YAML::Load(text);
+  } catch (const YAML::Exception& e) {
+    throw ConfigError(e.what());
+  }
+  if (root.IsNull()) root = YAML::Node(YAML::NodeType::Map);
+  if (!root.IsMap()) throw ConfigError("the configuration must be a mapping" + at(root));
+  return root;
+}
+
+Config readConfig(const YAML::Node& root);
+
+}  // namespace
+
+Config parseConfig(const std::string& yamlText) { return readConfig(loadMap(yamlText)); }
+
+Config parseConfigLayers(const std::string& baseText, const std::string& overlayText) {
+  YAML::Node root = loadMap(baseText);
+  const YAML::Node overlay = loadMap(overlayText);
+  for (const auto& entry : overlay) root[entry.first.as<std::string>()] = entry.second;
+  return readConfig(root);
+}
+
+namespace {
+
+Config readConfig(const YAML::Node& root) {
+  Config c;
+  if (root["mixed-port"]) c.mixedPort = port(root["mixed-port"], "mixed-port");
+  if (root["allow-lan"]) c.allowLan = scalar<bool>(root["allow-lan"], "allow-lan");
+  if (root["bind-address"]) c.bindAddress = scalar<std::string>(root["bind-address"], "bind-address");
+  if (root["mode"]) {
+    c.mode = scalar<std::string>(root["mode"], "mode");
+    for (auto& ch : c.mode) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    if (c.mode != "rule" && c.mode != "global" && c.mode != "direct")
+      throw ConfigError("mode \"" + c.mode + "\" is not rule, global or direct" + at(root["mode"]));
+  }
+  if (const YAML::Node auth = root["authentication"]) {
+    if (!auth.IsSequence()) throw ConfigError("authentication must be a list" + at(auth));
+    for (const auto& item : auth) {
+      const std::string text = scalar<std::string>(item, "authentication entry");
+      const size_t colon = text.find(':');
+      if (colon == std::string::npos || colon == 0) throw ConfigError("authentication entries are user:password" + at(item));
+      c.authentication[text.substr(0, colon)] = text.substr(colon + 1);
+    }
+  }
+  std::set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
+  if (const YAML::Node list = root["proxies"]) {
+    if (!list.IsSequence()) throw ConfigError("proxies must be a list" + at(list));
+    for (const auto& item : list) {
+      c.proxies.push_back(readProxy(item));
+      if (!names.insert(c.proxies.back().name).second) throw ConfigError("duplicate proxy name \"" + c.proxies.back().name + "\"" + at(item));
+    }
+  }
+  if (const YAML::Node list = root["proxy-groups"]) {
+    if (!list.IsSequence()) throw ConfigError("proxy-groups must be a list" + at(list));
+    for (const auto& item : list) {
+      c.groups.push_back(readGroup(item));
+      if (!names.insert(c.groups.back().name).second) throw ConfigError("duplicate proxy name \"" + c.groups.back().name + "\"" + at(item));
+    }
+  }
+  for (const auto& g : c.groups)
+    for (const auto& member : g.proxies)
+      if (!names.count(member) || member == "GLOBAL") throw ConfigError("group \"" + g.name + "\" names unknown proxy \"" + member + "\"");
+  if (const YAML::Node list = root["rules"]) {
+    if (!list.IsSequence()) throw ConfigError("rules must be a list" + at(list));
+    for (const auto& item : list) {
+      const std::string text = scalar<std::string>(item, "rule");
+      try {
+        c.rules.push_back(parseRule(text));
+      } catch (const std::invalid_argument& e) {
+        throw ConfigError("rule \"" + text + "\": " + e.what() + at(item));
+      }
+      if (!names.count(c.rules.back().target) || c.rules.back().target == "GLOBAL")
+        throw ConfigError("rule \"" + text + "\" names unknown proxy \"" + c.rules.back().target + "\"" + at(item));
+    }
+  }
+  return c;
+}
+
+}  // namespace
+
+std::string readTextFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw ConfigError("cannot open \"" + path + "\"");
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+Config loadConfigFile(const std::string& path) { return parseConfig(readTextFile(path)); }
+
+}  // namespace ovplat::core
+
+namespace ovplat::core {
+
+namespace {
+
+Json scalarToJson(const YAML::Node& node) {
+  const std::string& s = node.Scalar();
+  if (node.Tag() == "!") return s;  // quoted: always text
+  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return nullptr;
+  if (s == "true" || s == "True" || s == "TRUE") return true;
+  if (s == "false" || s == "False" || s == "FALSE") return false;
+  size_t used = 0;
+  try {
+    const long long i = std::stoll(s, &used, 0);
+    if (used == s.size() && s.find_first_of(".eE") == std::string::npos) return i;
+  } catch (const std::exception&) {
+  }
+  try {
+    const double d = std::stod(s, &used);
+    if (used == s.size() && s.find_first_of("0123456789") != std::string::npos && s.find_first_of("xX") == std::string::npos) return d;
+  } catch (const std::exception&) {
+  }
+  return s;
+}
+
+Json toJson(const YAML::Node& node) {
+  switch (node.Type()) {
+    case YAML::NodeType::Map: {
+      Json out = Json::object();
+      for (const auto& entry : node) out[entry.first.as<std::string>()] = toJson(entry.second);
+      return out;
+    }
+    case YAML::NodeType::Sequence: {
+      Json out = Json::array();
+      for (const auto& item : node) out.push_back(toJson(item));
+      return out;
+    }
+    case YAML::NodeType::Scalar: return scalarToJson(node);
+    default: return nullptr;
+  }
+}
+
+std::string sha256Hex(const std::string& bytes) {
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), digest);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : digest) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+}  // namespace
+
+Json yamlFileToJson(const std::string& path) {
+  const std::string text = readTextFile(path);
+  try {
+    return toJson(YAML::Load(text));
+  } catch (const YAML::Exception& e) {
+    throw ConfigError(e.what());
+  }
+}
+
+Json profileBase(const std::string& path) {
+  const std::string text = readTextFile(path);
+  const Config config = parseConfig(text);
+  Json map = toJson(YAML::Load(text));
+  if (!map.is_object()) map = Json::object();
+  map.erase("rules");
+  Json matchRules = Json::array();
+  for (const auto& r : config.rules)
+    if (r.kind == RuleKind::match) matchRules.push_back("MATCH," + r.target);
+  return {{"config", std::move(map)},           {"digest", sha256Hex(text)},
+          {"match-rules", std::move(matchRules)}, {"proxies", config.proxies.size()},
+          {"proxy-groups", config.groups.size()}, {"rules", config.rules.size()}};
+}
+
+}  // namespace ovplat::core

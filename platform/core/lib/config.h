@@ -1,0 +1,73 @@
+#pragma once
+
+// The part of a Clash-format configuration the core acts on: the mixed port and who may reach
+// it, the mode, the local credentials, the upstream proxies, the groups and the rules.
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/core/lib/methods.h"
+#include "platform/core/lib/rules.h"
+
+namespace ovplat::core {
+
+struct ProxyDef {
+  std::string name;
+  std::string type;  // "socks5", "http"; other kinds are listed but cannot carry traffic yet
+  std::string server;
+  uint16_t port = 0;
+  std::string username;
+  std::string password;
+};
+
+struct GroupDef {
+  std::string name;
+  std::string type;  // "select"; other kinds route through their first member for now
+  std::vector<std::string> proxies;
+};
+
+struct Config {
+  uint16_t mixedPort = 0;  // 0: no mixed listener
+  bool allowLan = false;
+  std::string bindAddress = "*";  // only used when allowLan
+  std::string mode = "rule";      // "rule", "global" or "direct"
+  std::map<std::string, std::string> authentication;  // user to password
+  std::vector<ProxyDef> proxies;
+  std::vector<GroupDef> groups;
+  std::vector<Rule> rules;
+
+  const ProxyDef* proxy(const std::string& name) const;
+  const GroupDef* group(const std::string& name) const;
+  // The address the mixed listener binds: loopback unless LAN access is allowed.
+  std::string listenAddress() const;
+};
+
+// A configuration the core refuses; the text names the line where the YAML reader gives one.
+class ConfigError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+Config parseConfig(const std::string& yamlText);
+// A profile with an overlay laid over it: each top-level key of the overlay replaces the
+// profile's.
+Config parseConfigLayers(const std::string& baseText, const std::string& overlayText);
+Config loadConfigFile(const std::string& path);
+// The whole file; throws ConfigError when it cannot be read.
+std::string readTextFile(const std::string& path);
+
+}  // namespace ovplat::core
+
+namespace ovplat::core {
+
+// A YAML file as JSON: plain scalars typed as YAML 1.2's core schema types them (null,
+// booleans, integers, floats), everything else as text. Throws ConfigError.
+Json yamlFileToJson(const std::string& path);
+// The core's view of a profile file: {"config" (without "rules"), "digest" (SHA-256 of the
+// file, lower-case hexadecimal), "match-rules", "proxies", "proxy-groups", "rules"}.
+Json profileBase(const std::string& path);
+
+}  // namespace ovplat::core

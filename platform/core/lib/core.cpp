@@ -1,0 +1,311 @@
+#include "platform/core/lib/core.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "platform/core/lib/delay_test.h"
+#include "platform/native/pipe_path.h"
+
+namespace ovplat::core {
+
+namespace asio = boost::asio;
+
+namespace {
+
+constexpr uint32_t kMaxFrame = 256u * 1024 * 1024;
+
+MethodError invalid(const std::string& message) { return {std::string(kInvalidArguments), message, nullptr}; }
+
+const Json& object(const Json& args) {
+  if (!args.is_object()) throw invalid("the arguments must be an object");
+  return args;
+}
+
+std::string text(const Json& args, const char* key) {
+  const auto it = object(args).find(key);
+  if (it == args.end() || !it->is_string()) throw invalid(std::string("\"") + key + "\" must be a text");
+  return it->get<std::string>();
+}
+
+bool flag(const Json& args, const char* key, bool fallback) {
+  if (!args.is_object()) return fallback;
+  const auto it = args.find(key);
+  if (it == args.end() || it->is_null()) return fallback;
+  if (!it->is_boolean()) throw invalid(std::string("\"") + key + "\" must be a boolean");
+  return it->get<bool>();
+}
+
+Json traffic(const TrafficFigures& f) { return {{"up", f.up}, {"down", f.down}}; }
+
+Json memoryStats() {
+  uint64_t rssPages = 0, ignored = 0;
+  std::ifstream statm("/proc/self/statm");
+  statm >> ignored >> rssPages;
+  const struct mallinfo2 info = mallinfo2();
+  return {{"rss", rssPages * uint64_t(sysconf(_SC_PAGESIZE))}, {"heap-inuse", info.uordblks},
+          {"heap-idle", info.fordblks}, {"stack-inuse", 0}, {"runtime-other", 0}};
+}
+
+}  // namespace
+
+std::string pipeAddressPath(const std::string& argument) {
+  if (!argument.empty() && argument.front() == '/') return argument;
+  auto path = ovplat::native::pipeSocketPath(argument, ovplat::native::pipeFolderFromEnvironment());
+  if (!path) throw std::invalid_argument(path.error().text());
+  return *path;
+}
+
+Core::Core(asio::io_context& io)
+    : _io(io), _tracker(io.get_executor()), _listener(io.get_executor(), _router, _tracker), _pipe(io) {}
+
+Json Core::handle(const Json& call) {
+  std::optional<std::string> id;
+  if (!call.is_object()) return errorFrame(id, {std::string(kBadFrame), "a call must be a JSON object", nullptr});
+  if (const auto it = call.find("id"); it != call.end()) {
+    if (!it->is_string()) return errorFrame(id, {std::string(kBadFrame), "\"id\" must be a text", nullptr});
+    id = it->get<std::string>();
+  }
+  const auto m = call.find("method");
+  if (m == call.end() || !m->is_string()) return errorFrame(id, {std::string(kBadFrame), "\"method\" must be a text", nullptr});
+  const std::string method = m->get<std::string>();
+  const auto a = call.find("arguments");
+  const Json args = a == call.end() ? Json() : *a;
+  try {
+    return resultFrame(id, dispatch(method, args));
+  } catch (const MethodError& e) {
+    return errorFrame(id, e);
+  } catch (const ConfigError& e) {
+    return errorFrame(id, {std::string(kConfigRejected), e.what(), nullptr});
+  } catch (const std::exception& e) {
+    return errorFrame(id, {std::string(kInternal), e.what(), nullptr});
+  }
+}
+
+void Core::applyConfig(Config config) {
+  const std::string oldAddress = _router.config().listenAddress();
+  const uint16_t oldPort = _router.config().mixedPort;
+  _router.apply(std::make_shared<const Config>(std::move(config)));
+  const Config& now = _router.config();
+  if (_listener.running() && (now.listenAddress() != oldAddress || now.mixedPort != oldPort)) {
+    _listener.stop();
+    if (now.mixedPort != 0) _listener.start(now.listenAddress(), now.mixedPort);
+  }
+}
+
+Json Core::dispatch(const std::string& method, const Json& args) {
+  if (method == "core.init") {
+    _homeDir = text(args, "home-dir");
+    _initialized = true;
+    return nullptr;
+  }
+  if (method == "core.initialized") return _initialized;
+  if (method == "core.gc") {
+    malloc_trim(0);
+    return nullptr;
+  }
+  if (method == "core.memory") return memoryStats();
+  if (method == "config.setup") {
+    object(args);
+    Config config;
+    if (const auto base = args.find("base"); base != args.end() && !base->is_null()) {
+      config = parseConfigLayers(readTextFile(text(*base, "path")), text(*base, "overlay"));
+    } else {
+      if (_homeDir.empty()) throw MethodError{"not_initialized", "config.setup before core.init", nullptr};
+      config = loadConfigFile(_homeDir + "/config.yaml");
+    }
+    applyConfig(std::move(config));
+    if (const auto map = args.find("selected-map"); map != args.end() && map->is_object()) {
+      std::map<std::string, std::string> selections;
+      for (const auto& [group, proxy] : map->items())
+        if (proxy.is_string()) selections[group] = proxy.get<std::string>();
+      _router.setSelections(selections);
+    }
+    if (const auto options = args.find("options"); options != args.end() && options->is_object()) _options = *options;
+    return nullptr;
+  }
+  if (method == "config.update") {
+    object(args);
+    Config config = _router.config();
+    if (const auto it = args.find("mixed-port"); it != args.end()) {
+      if (!it->is_number_integer() || *it < 0 || *it > 65535) throw invalid("\"mixed-port\" must be a port number");
+      config.mixedPort = it->get<uint16_t>();
+    }
+    config.allowLan = flag(args, "allow-lan", config.allowLan);
+    if (const auto it = args.find("mode"); it != args.end()) {
+      const std::string mode = text(args, "mode");
+      if (mode != "rule" && mode != "global" && mode != "direct") throw invalid("\"mode\" must be rule, global or direct");
+      config.mode = mode;
+    }
+    if (const auto it = args.find("authentication"); it != args.end() && it->is_array()) {
+      config.authentication.clear();
+      for (const auto& entry : *it) {
+        const std::string s = entry.is_string() ? entry.get<std::string>() : "";
+        const size_t colon = s.find(':');
+        if (colon == std::string::npos || colon == 0) throw invalid("authentication entries are user:password");
+        config.authentication[s.substr(0, colon)] = s.substr(colon + 1);
+      }
+    }
+    if (const auto options = args.find("options"); options != args.end() && options->is_object()) _options = *options;
+    applyConfig(std::move(config));
+    return nullptr;
+  }
+  if (method == "config.validate") {
+    try {
+      loadConfigFile(text(args, "path"));
+    } catch (const ConfigError& e) {
+      return e.what();
+    }
+    return nullptr;
+  }
+  if (method == "listener.start") {
+    const Config& c = _router.config();
+    if (c.mixedPort == 0) return nullptr;
+    try {
+      _listener.start(c.listenAddress(), c.mixedPort);
+    } catch (const boost::system::system_error& e) {
+      throw MethodError{"listener_failed", "cannot listen on " + c.listenAddress() + ":" + std::to_string(c.mixedPort) + ": " + e.code().message(), nullptr};
+    }
+    return nullptr;
+  }
+  if (method == "listener.stop") {
+    _listener.stop();
+    return nullptr;
+  }
+  if (method == "traffic.current") return traffic(_tracker.current(flag(args, "only-proxy", false)));
+  if (method == "traffic.total") return traffic(_tracker.total(flag(args, "only-proxy", false)));
+  if (method == "traffic.reset") {
+    _tracker.reset();
+    return nullptr;
+  }
+  if (method == "connection.list") return _tracker.list();
+  if (method == "connection.count") return _tracker.count();
+  if (method == "connection.close") {
+    _tracker.close(text(args, "id"));  // an id already gone is no failure: it is closed
+    return nullptr;
+  }
+  if (method == "connection.closeAll") {
+    _tracker.closeAll();
+    return nullptr;
+  }
+  if (method == "connection.reset") {
+    // No connection outlives a reset: the same as closing them all, counters kept.
+    _tracker.closeAll();
+    return nullptr;
+  }
+  if (method == "dns.clearCache") return nullptr;  // the system resolver keeps no cache here
+  if (method == "config.read") return yamlFileToJson(text(args, "path"));
+  if (method == "profile.base") return profileBase(text(args, "path"));
+  if (method == "proxy.definition") return _router.definition(text(args, "name"));
+  if (method == "rule.list") return _router.rules();
+  if (method == "proxy.list") return _router.proxies();
+  if (method == "proxy.select") {
+    std::string message;
+    // A refusal is a result with a message, as the program reads it.
+    const bool changed = _router.select(text(args, "group-name"), text(args, "proxy-name"), message);
+    return {{"message", message}, {"changed", changed}};
+  }
+  if (isKnownMethod(method))
+    throw MethodError{std::string(kNotSupportedYet), "method \"" + method + "\" is not supported yet", nullptr};
+  throw MethodError{std::string(kUnknownMethod), "unknown method \"" + method + "\"", nullptr};
+}
+
+void Core::connect(const std::string& socketPath) {
+  _pipe.connect(asio::local::stream_protocol::endpoint(socketPath));
+  readFrames();
+}
+
+void Core::readFrames() {
+  asio::co_spawn(
+      _io,
+      [this]() -> asio::awaitable<void> {
+        try {
+          while (true) {
+            uint8_t header[4];
+            co_await asio::async_read(_pipe, asio::buffer(header), asio::use_awaitable);
+            const uint32_t length = uint32_t(header[0]) | uint32_t(header[1]) << 8 | uint32_t(header[2]) << 16 | uint32_t(header[3]) << 24;
+            if (length > kMaxFrame) break;
+            std::string body(length, '\0');
+            co_await asio::async_read(_pipe, asio::buffer(body), asio::use_awaitable);
+            const Json call = Json::parse(body, nullptr, false);
+            if (call.is_discarded()) send(errorFrame(std::nullopt, {std::string(kBadFrame), "the frame is not JSON", nullptr}));
+            else if (call.is_object() && call.contains("method") && call["method"] == "proxy.testDelay") testDelay(call);
+            else send(handle(call));
+          }
+        } catch (const boost::system::system_error&) {
+        }
+        // The program closed the pipe: the core's run is over.
+        _listener.stop();
+        _tracker.closeAll();
+        _io.stop();
+      },
+      asio::detached);
+}
+
+// Runs beside other calls: its reply goes out when the test ends.
+void Core::testDelay(const Json& call) {
+  std::optional<std::string> id;
+  if (const auto it = call.find("id"); it != call.end() && it->is_string()) id = it->get<std::string>();
+  const Json args = call.value("arguments", Json());
+  std::string name, url;
+  int64_t timeout = 5000;
+  if (const auto it = _options.find("delay-test-timeout"); it != _options.end() && it->is_number()) timeout = it->get<int64_t>();
+  if (const auto it = _options.find("test-url"); it != _options.end() && it->is_string()) url = it->get<std::string>();
+  try {
+    name = text(args, "proxy-name");
+    if (const auto it = args.find("test-url"); it != args.end() && it->is_string() && !it->get<std::string>().empty())
+      url = it->get<std::string>();
+    if (const auto it = args.find("timeout"); it != args.end() && it->is_number()) timeout = it->get<int64_t>();
+    if (url.empty()) throw invalid("no \"test-url\" given or configured");
+    if (timeout <= 0) throw invalid("\"timeout\" must be above 0");
+  } catch (const MethodError& e) {
+    send(errorFrame(id, e));
+    return;
+  }
+  const Route route = _router.routeTo(name);
+  std::optional<ProxyDef> proxy;
+  if (route.proxy) proxy = *route.proxy;
+  const bool refused = route.reject;
+  asio::co_spawn(
+      _io,
+      [this, id, name, url, timeout, proxy, refused]() -> asio::awaitable<void> {
+        std::optional<int64_t> delay;
+        if (!refused) delay = co_await measureDelay(_io.get_executor(), proxy, url, timeout);
+        Json result = {{"name", name}, {"url", url}, {"value", nullptr}};
+        if (delay) result["value"] = *delay;
+        send(resultFrame(id, std::move(result)));
+      },
+      asio::detached);
+}
+
+void Core::send(Json frame) {
+  const std::string body = frame.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const uint32_t n = uint32_t(body.size());
+  std::string framed = {char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)};
+  framed += body;
+  _outbox.push_back(std::move(framed));
+  flush();
+}
+
+void Core::flush() {
+  if (_writing || _outbox.empty()) return;
+  _writing = true;
+  asio::async_write(_pipe, asio::buffer(_outbox.front()), [this](const boost::system::error_code& ec, size_t) {
+    _writing = false;
+    if (ec) {
+      _outbox.clear();
+      return;
+    }
+    _outbox.pop_front();
+    flush();
+  });
+}
+
+}  // namespace ovplat::core

@@ -1,0 +1,65 @@
+#pragma once
+
+// The core: a client of the program's pipe that answers the control protocol and runs the
+// mixed listener, all on one event-loop thread.
+
+// Boost 1.74's coroutine support uses std::exchange without including it.
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/local/stream_protocol.hpp>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/lib/methods.h"
+#include "platform/core/lib/mixed_listener.h"
+#include "platform/core/lib/router.h"
+#include "platform/core/lib/tracker.h"
+
+namespace ovplat::core {
+
+inline constexpr const char* kCoreName = "HarbexCore";
+
+// The pipe's socket path for the core's argument: a path is taken as it is, a pipe name
+// ("\\.\pipe\HarbexCore_<hex>") is placed in this user's pipe folder.
+std::string pipeAddressPath(const std::string& argument);
+
+class Core {
+public:
+  explicit Core(boost::asio::io_context& io);
+
+  // Answers one call frame's JSON; every call gets a reply frame.
+  Json handle(const Json& call);
+
+  // Connects to the pipe and serves it until the program closes it. Throws
+  // boost::system::system_error when the pipe cannot be reached.
+  void connect(const std::string& socketPath);
+
+  const Router& router() const { return _router; }
+  uint16_t listenerPort() const { return _listener.port(); }
+
+private:
+  Json dispatch(const std::string& method, const Json& args);
+  void applyConfig(Config config);
+  void readFrames();
+  void testDelay(const Json& call);
+  void send(Json frame);
+  void flush();
+
+  boost::asio::io_context& _io;
+  Router _router;
+  Tracker _tracker;
+  MixedListener _listener;
+  bool _initialized = false;
+  std::string _homeDir;
+  Json _options = Json::object();
+
+  boost::asio::local::stream_protocol::socket _pipe;
+  std::deque<std::string> _outbox;
+  bool _writing = false;
+};
+
+}  // namespace ovplat::core

@@ -1,0 +1,24 @@
+#pragma once
+
+// The delay test: the time from starting to dial through a proxy to the first byte of the
+// test URL's answer.
+
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/any_io_executor.hpp>
+
+#include <optional>
+#include <string>
+
+#include "platform/core/lib/config.h"
+
+namespace ovplat::core {
+
+// Milliseconds until the answer of a HEAD request for `url` ("http://host[:port]/path") began,
+// through `proxy` (null: DIRECT); none when it failed, was refused or took over `timeoutMs`.
+boost::asio::awaitable<std::optional<int64_t>> measureDelay(boost::asio::any_io_executor executor,
+                                                            std::optional<ProxyDef> proxy, std::string url,
+                                                            int64_t timeoutMs);
+
+}  // namespace ovplat::core

@@ -1,0 +1,38 @@
+#pragma once
+
+// The mixed port: one TCP listener that speaks HTTP (CONNECT and plain proxying) and SOCKS5
+// (CONNECT, no-auth or user/password) on the first byte each client sends.
+
+// Boost 1.74's coroutine support uses std::exchange without including it.
+#include <utility>
+
+#include <boost/asio/ip/tcp.hpp>
+
+#include <memory>
+#include <string>
+
+#include "platform/core/lib/router.h"
+#include "platform/core/lib/tracker.h"
+
+namespace ovplat::core {
+
+class MixedListener {
+public:
+  MixedListener(boost::asio::any_io_executor executor, Router& router, Tracker& tracker);
+  ~MixedListener();
+
+  // Binds address:port (port 0 picks a free one) and starts accepting. Throws
+  // boost::system::system_error when the address cannot be bound.
+  void start(const std::string& address, uint16_t port);
+  void stop();
+  bool running() const { return _acceptor.is_open(); }
+  uint16_t port() const;
+
+private:
+  boost::asio::ip::tcp::acceptor _acceptor;
+  Router& _router;
+  Tracker& _tracker;
+  std::shared_ptr<bool> _alive;  // false once stopped; sessions outlive the listener safely
+};
+
+}  // namespace ovplat::core

@@ -1,0 +1,182 @@
+#include "platform/core/lib/outbound.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <array>
+
+namespace ovplat::core {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+namespace {
+
+asio::awaitable<void> connectTo(tcp::socket& socket, const std::string& host, uint16_t port) {
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address(host, ec);
+  try {
+    if (!ec) {
+      co_await socket.async_connect({address, port}, asio::use_awaitable);
+    } else {
+      tcp::resolver resolver(socket.get_executor());
+      const auto endpoints = co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable);
+      co_await asio::async_connect(socket, endpoints, asio::use_awaitable);
+    }
+    socket.set_option(tcp::no_delay(true));
+  } catch (const boost::system::system_error& e) {
+    throw DialError("connect to " + host + ":" + std::to_string(port) + ": " + e.code().message());
+  }
+}
+
+asio::awaitable<void> socks5Connect(tcp::socket& s, const ProxyDef& p, const std::string& host, uint16_t port) {
+  const bool auth = !p.username.empty();
+  std::string hello = auth ? std::string("\x05\x02\x00\x02", 4) : std::string("\x05\x01\x00", 3);
+  co_await asio::async_write(s, asio::buffer(hello), asio::use_awaitable);
+  std::array<uint8_t, 2> choice{};
+  co_await asio::async_read(s, asio::buffer(choice), asio::use_awaitable);
+  if (choice[0] != 5) throw DialError("socks5 upstream " + p.name + " answered no SOCKS5");
+  if (choice[1] == 2) {
+    if (!auth || p.username.size() > 255 || p.password.size() > 255) throw DialError("socks5 upstream " + p.name + " wants credentials");
+    std::string login = "\x01";
+    login += char(p.username.size());
+    login += p.username;
+    login += char(p.password.size());
+    login += p.password;
+    co_await asio::async_write(s, asio::buffer(login), asio::use_awaitable);
+    std::array<uint8_t, 2> status{};
+    co_await asio::async_read(s, asio::buffer(status), asio::use_awaitable);
+    if (status[1] != 0) throw DialError("socks5 upstream " + p.name + " refused the credentials");
+  } else if (choice[1] != 0) {
+    throw DialError("socks5 upstream " + p.name + " offers no usable method");
+  }
+  std::string request("\x05\x01\x00", 3);
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address(host, ec);
+  if (!ec && address.is_v4()) {
+    request += '\x01';
+    const auto b = address.to_v4().to_bytes();
+    request.append(reinterpret_cast<const char*>(b.data()), b.size());
+  } else if (!ec) {
+    request += '\x04';
+    const auto b = address.to_v6().to_bytes();
+    request.append(reinterpret_cast<const char*>(b.data()), b.size());
+  } else {
+    if (host.size() > 255) throw DialError("host name too long for SOCKS5");
+    request += '\x03';
+    request += char(host.size());
+    request += host;
+  }
+  request += char(port >> 8);
+  request += char(port & 0xff);
+  co_await asio::async_write(s, asio::buffer(request), asio::use_awaitable);
+  std::array<uint8_t, 4> head{};
+  co_await asio::async_read(s, asio::buffer(head), asio::use_awaitable);
+  if (head[1] != 0) throw DialError("socks5 upstream " + p.name + " failed the connect with reply " + std::to_string(head[1]));
+  size_t rest = 2;
+  if (head[3] == 1) rest += 4;
+  else if (head[3] == 4) rest += 16;
+  else if (head[3] == 3) {
+    std::array<uint8_t, 1> n{};
+    co_await asio::async_read(s, asio::buffer(n), asio::use_awaitable);
+    rest += n[0];
+  } else {
+    throw DialError("socks5 upstream " + p.name + " sent a bad address type");
+  }
+  std::array<uint8_t, 258> skip{};
+  co_await asio::async_read(s, asio::buffer(skip.data(), rest), asio::use_awaitable);
+}
+
+asio::awaitable<void> httpConnect(tcp::socket& s, const ProxyDef& p, const std::string& host, uint16_t port) {
+  const bool v6 = host.find(':') != std::string::npos;
+  const std::string authority = (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+  std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
+  if (!p.username.empty()) request += "Proxy-Authorization: Basic " + base64Encode(p.username + ":" + p.password) + "\r\n";
+  request += "\r\n";
+  co_await asio::async_write(s, asio::buffer(request), asio::use_awaitable);
+  // Read byte by byte up to the blank line so no tunnelled byte is taken from the socket.
+  std::string head;
+  char c;
+  while (head.size() < 16384 && (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0)) {
+    co_await asio::async_read(s, asio::buffer(&c, 1), asio::use_awaitable);
+    head += c;
+  }
+  if (head.size() < 12 || head.compare(0, 5, "HTTP/") != 0 || head[9] != '2')
+    throw DialError("http upstream " + p.name + " refused the tunnel: " + head.substr(0, head.find('\r')));
+}
+
+}  // namespace
+
+asio::awaitable<void> dial(tcp::socket& socket, const ProxyDef* proxy, const std::string& host, uint16_t port) {
+  if (!proxy) {
+    co_await connectTo(socket, host, port);
+    co_return;
+  }
+  if (proxy->type != "socks5" && proxy->type != "http")
+    throw DialError("proxy type \"" + proxy->type + "\" of " + proxy->name + " is not supported yet");
+  co_await connectTo(socket, proxy->server, proxy->port);
+  try {
+    if (proxy->type == "socks5") co_await socks5Connect(socket, *proxy, host, port);
+    else co_await httpConnect(socket, *proxy, host, port);
+  } catch (const boost::system::system_error& e) {
+    throw DialError(proxy->type + " upstream " + proxy->name + ": " + e.code().message());
+  }
+}
+
+std::string base64Encode(std::string_view bytes) {
+  static constexpr char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8 | uint8_t(bytes[i + 2]);
+    out += table[v >> 18];
+    out += table[(v >> 12) & 63];
+    out += table[(v >> 6) & 63];
+    out += table[v & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    const uint32_t v = uint8_t(bytes[i]) << 16;
+    out += table[v >> 18];
+    out += table[(v >> 12) & 63];
+    out += "==";
+  } else if (i + 2 == bytes.size()) {
+    const uint32_t v = uint8_t(bytes[i]) << 16 | uint8_t(bytes[i + 1]) << 8;
+    out += table[v >> 18];
+    out += table[(v >> 12) & 63];
+    out += table[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::string base64Decode(std::string_view text) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    const int v = value(c);
+    if (v < 0) return {};
+    acc = acc << 6 | uint32_t(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += char((acc >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
+}  // namespace ovplat::core

@@ -1,0 +1,75 @@
+#pragma once
+
+// The connections the core carries and the byte counters behind the traffic figures. Runs on
+// the core's one event-loop thread; nothing here locks.
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/lib/methods.h"
+
+namespace ovplat::core {
+
+// One tracked TCP connection: the client's socket, the upstream socket and what routed it.
+struct Connection {
+  std::string id;
+  std::string type;  // inbound kind: "HTTP", "HTTPS" (CONNECT) or "Socks5"
+  std::string sourceIP, sourcePort;
+  std::string host;  // empty when the client asked for an address
+  std::string destinationIP, destinationPort;
+  std::vector<std::string> chains;  // the proxy first, then the groups that chose it, outward
+  std::string rule, rulePayload;
+  std::optional<size_t> ruleIndex;
+  std::string start;  // ISO-8601, UTC
+  bool proxied = false;  // carried by an upstream proxy, not DIRECT
+  uint64_t upload = 0, download = 0;
+  boost::asio::ip::tcp::socket client;
+  boost::asio::ip::tcp::socket remote;
+
+  explicit Connection(boost::asio::ip::tcp::socket clientSocket);
+  void close();
+  Json toJson() const;
+};
+
+struct TrafficFigures {
+  uint64_t up = 0, down = 0;
+};
+
+class Tracker {
+public:
+  explicit Tracker(boost::asio::any_io_executor executor);
+
+  std::shared_ptr<Connection> open(boost::asio::ip::tcp::socket client);
+  void closed(const std::string& id);
+  void countUp(Connection& c, size_t n);
+  void countDown(Connection& c, size_t n);
+
+  Json list() const;
+  size_t count() const { return _open.size(); }
+  bool close(const std::string& id);
+  void closeAll();
+
+  // Bytes in the last whole second, and since start or the last reset.
+  TrafficFigures current(bool onlyProxy) const { return onlyProxy ? _rateProxy : _rate; }
+  TrafficFigures total(bool onlyProxy) const { return onlyProxy ? _totalProxy : _total; }
+  void reset();
+
+private:
+  void tick();
+
+  boost::asio::steady_timer _timer;
+  std::map<std::string, std::shared_ptr<Connection>> _open;
+  TrafficFigures _total, _totalProxy, _rate, _rateProxy, _lastTotal, _lastTotalProxy;
+};
+
+std::string newConnectionId();
+std::string nowIso8601();
+
+}  // namespace ovplat::core

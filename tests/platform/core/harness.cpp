@@ -1,0 +1,294 @@
+#include "harness.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace ovcoretest {
+
+namespace {
+
+void check(bool ok, const std::string& what) {
+  if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void setTimeout(int fd, int seconds) {
+  timeval tv{seconds, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+int listenLoopback(uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  check(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "bind");
+  check(listen(fd, 64) == 0, "listen");
+  return fd;
+}
+
+uint16_t portOf(int fd) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.sin_port);
+}
+
+}  // namespace
+
+uint16_t freePort() {
+  const int fd = listenLoopback(0);
+  const uint16_t port = portOf(fd);
+  close(fd);
+  return port;
+}
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "core-test-XXXXXX").string();
+  check(mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+  path = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
+std::string TempDir::write(const std::string& name, const std::string& text) const {
+  const std::string file = path + "/" + name;
+  std::ofstream(file, std::ios::binary) << text;
+  return file;
+}
+
+PipeHarness::PipeHarness() {
+  const std::string socketPath = _dir.path + "/pipe.sock";
+  _listenFd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+  check(bind(_listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0, "bind pipe");
+  check(listen(_listenFd, 1) == 0, "listen pipe");
+  _core = std::make_unique<ovplat::core::Core>(_io);
+  _core->connect(socketPath);
+  _fd = accept(_listenFd, nullptr, nullptr);
+  check(_fd >= 0, "accept pipe");
+  setTimeout(_fd, 10);
+  _thread = std::thread([this] { _io.run(); });
+}
+
+PipeHarness::~PipeHarness() {
+  // Closing the program's end is what ends the core.
+  if (_fd >= 0) close(_fd);
+  if (_thread.joinable()) _thread.join();
+  close(_listenFd);
+}
+
+Json PipeHarness::frame(const std::string& body) {
+  const uint32_t n = uint32_t(body.size());
+  std::string framed = {char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)};
+  sendAll(_fd, framed + body);
+  const std::string header = readSome(_fd, 4);
+  if (header.size() != 4) throw std::runtime_error("the core closed the pipe");
+  const uint32_t length = uint8_t(header[0]) | uint8_t(header[1]) << 8 | uint8_t(header[2]) << 16 | uint32_t(uint8_t(header[3])) << 24;
+  return Json::parse(readSome(_fd, length));
+}
+
+Json PipeHarness::call(const std::string& method, const Json& arguments) {
+  Json c = {{"id", std::to_string(++_next)}, {"method", method}};
+  if (!arguments.is_null()) c["arguments"] = arguments;
+  Json reply = frame(c.dump());
+  if (reply.value("id", "") != c["id"]) throw std::runtime_error("reply for another call: " + reply.dump());
+  return reply;
+}
+
+Json PipeHarness::result(const std::string& method, const Json& arguments) {
+  Json reply = call(method, arguments);
+  if (reply.contains("error")) throw std::runtime_error(method + " failed: " + reply["error"].dump());
+  return reply["result"];
+}
+
+Process::Process(std::vector<std::string> argv, uint16_t waitPort) {
+  _pid = fork();
+  if (_pid == 0) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  check(_pid > 0, "fork");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = connectTo("127.0.0.1", waitPort);
+    if (fd >= 0) {
+      close(fd);
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  stop();
+  throw std::runtime_error(argv[0] + " did not listen on port " + std::to_string(waitPort));
+}
+
+Process::~Process() { stop(); }
+
+void Process::stop() {
+  if (_pid <= 0) return;
+  kill(_pid, SIGTERM);
+  waitpid(_pid, nullptr, 0);
+  _pid = -1;
+}
+
+Process startMicrosocks(uint16_t port, const std::string& user, const std::string& password) {
+  std::vector<std::string> argv = {"microsocks", "-i", "127.0.0.1", "-p", std::to_string(port)};
+  if (!user.empty()) argv.insert(argv.end(), {"-u", user, "-P", password});
+  return Process(argv, port);
+}
+
+Process startTinyproxy(uint16_t port, const TempDir& dir) {
+  std::string conf = "Port " + std::to_string(port) + "\nListen 127.0.0.1\nAllow 127.0.0.1\nMaxClients 50\nLogLevel Critical\n";
+  if (getuid() == 0) conf += "User nobody\nGroup nogroup\n";
+  const std::string file = dir.write("tinyproxy-" + std::to_string(port) + ".conf", conf);
+  return Process({"tinyproxy", "-d", "-c", file}, port);
+}
+
+HttpSink::HttpSink() {
+  _fd = listenLoopback(0);
+  _port = portOf(_fd);
+  _thread = std::thread([this] {
+    while (!_stop) {
+      const int client = accept(_fd, nullptr, nullptr);
+      if (client < 0) continue;
+      setTimeout(client, 5);
+      const std::string head = readHead(client);
+      const size_t sp1 = head.find(' '), sp2 = head.find(' ', sp1 + 1);
+      if (sp1 != std::string::npos && sp2 != std::string::npos) {
+        ++_requests;
+        const std::string body = "sink:" + head.substr(sp1 + 1, sp2 - sp1 - 1);
+        sendAll(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+      }
+      close(client);
+    }
+  });
+}
+
+HttpSink::~HttpSink() {
+  _stop = true;
+  shutdown(_fd, SHUT_RDWR);
+  _thread.join();
+  close(_fd);
+}
+
+int connectTo(const std::string& ip, uint16_t port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  inet_pton(AF_INET, ip.c_str(), &addr.sin_addr);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    return -1;
+  }
+  setTimeout(fd, 5);
+  return fd;
+}
+
+void sendAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    done += size_t(n);
+  }
+}
+
+std::string readAll(int fd) {
+  std::string out;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = recv(fd, buffer, sizeof buffer, 0)) > 0) out.append(buffer, size_t(n));
+  return out;
+}
+
+std::string readHead(int fd) {
+  std::string out;
+  char c;
+  while ((out.size() < 4 || out.compare(out.size() - 4, 4, "\r\n\r\n") != 0) && recv(fd, &c, 1, 0) == 1) out += c;
+  return out;
+}
+
+std::string readSome(int fd, size_t n) {
+  std::string out(n, '\0');
+  size_t done = 0;
+  while (done < n) {
+    const ssize_t got = recv(fd, out.data() + done, n - done, 0);
+    if (got <= 0) break;
+    done += size_t(got);
+  }
+  out.resize(done);
+  return out;
+}
+
+std::string proxiedGet(uint16_t proxyPort, const std::string& url, const std::string& extraHeaders) {
+  const int fd = connectTo("127.0.0.1", proxyPort);
+  if (fd < 0) return {};
+  sendAll(fd, "GET " + url + " HTTP/1.1\r\nHost: x\r\n" + extraHeaders + "\r\n");
+  std::string answer = readAll(fd);
+  close(fd);
+  return answer;
+}
+
+std::pair<int, std::string> tunnel(uint16_t proxyPort, const std::string& authority, const std::string& extraHeaders) {
+  const int fd = connectTo("127.0.0.1", proxyPort);
+  if (fd < 0) return {-1, {}};
+  sendAll(fd, "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n" + extraHeaders + "\r\n");
+  const std::string head = readHead(fd);
+  const std::string status = head.substr(0, head.find("\r\n"));
+  if (status.find(" 200 ") == std::string::npos) {
+    close(fd);
+    return {-1, status};
+  }
+  return {fd, status};
+}
+
+std::pair<int, int> socks5(uint16_t proxyPort, const std::string& host, uint16_t port, const std::string& user,
+                           const std::string& password) {
+  const int fd = connectTo("127.0.0.1", proxyPort);
+  if (fd < 0) return {-1, -1};
+  sendAll(fd, user.empty() ? std::string("\x05\x01\x00", 3) : std::string("\x05\x01\x02", 3));
+  const std::string choice = readSome(fd, 2);
+  bool ok = choice.size() == 2 && choice[1] != char(0xff);
+  if (ok && choice[1] == 2) {
+    sendAll(fd, std::string("\x01", 1) + char(user.size()) + user + char(password.size()) + password);
+    const std::string status = readSome(fd, 2);
+    ok = status.size() == 2 && status[1] == 0;
+  }
+  if (!ok) {
+    close(fd);
+    return {-1, -1};
+  }
+  sendAll(fd, std::string("\x05\x01\x00\x03", 4) + char(host.size()) + host + char(port >> 8) + char(port & 0xff));
+  const std::string reply = readSome(fd, 10);
+  const int code = reply.size() >= 2 ? uint8_t(reply[1]) : -1;
+  if (code != 0) {
+    close(fd);
+    return {-1, code};
+  }
+  return {fd, 0};
+}
+
+}  // namespace ovcoretest

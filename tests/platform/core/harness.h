@@ -1,0 +1,99 @@
+#pragma once
+
+// What the core's tests stand on: the program's end of the pipe with a core running behind it,
+// upstream proxies started from their Debian packages, a local HTTP destination and plain
+// blocking clients for the mixed port.
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "platform/core/lib/core.h"
+
+namespace ovcoretest {
+
+using Json = ovplat::core::Json;
+
+uint16_t freePort();
+// A private temporary folder, removed with the object.
+struct TempDir {
+  TempDir();
+  ~TempDir();
+  std::string path;
+  std::string write(const std::string& name, const std::string& text) const;
+};
+
+// The program's side of the pipe, with a core connected to it on its own thread.
+class PipeHarness {
+public:
+  PipeHarness();
+  ~PipeHarness();
+  Json call(const std::string& method, const Json& arguments = nullptr);
+  // The reply frame, as written.
+  Json frame(const std::string& body);
+  Json result(const std::string& method, const Json& arguments = nullptr);
+
+private:
+  TempDir _dir;
+  int _listenFd = -1;
+  int _fd = -1;
+  int _next = 0;
+  boost::asio::io_context _io;
+  std::unique_ptr<ovplat::core::Core> _core;
+  std::thread _thread;
+};
+
+// A server process, ended by pid.
+class Process {
+public:
+  Process(std::vector<std::string> argv, uint16_t waitPort);
+  ~Process();
+  void stop();
+
+private:
+  pid_t _pid = -1;
+};
+
+Process startMicrosocks(uint16_t port, const std::string& user = "", const std::string& password = "");
+Process startTinyproxy(uint16_t port, const TempDir& dir);
+
+// Answers every request with 200 and "sink:" followed by the request's path; closes after it.
+class HttpSink {
+public:
+  HttpSink();
+  ~HttpSink();
+  uint16_t port() const { return _port; }
+  int requests() const { return _requests; }
+
+private:
+  int _fd = -1;
+  uint16_t _port = 0;
+  std::atomic<int> _requests{0};
+  std::atomic<bool> _stop{false};
+  std::thread _thread;
+};
+
+int connectTo(const std::string& ip, uint16_t port);  // -1 when refused
+void sendAll(int fd, const std::string& bytes);
+std::string readAll(int fd);              // until the peer closes
+std::string readHead(int fd);             // up to and including the blank line
+std::string readSome(int fd, size_t n);  // exactly n bytes, fewer when the peer closes
+
+// A plain request for an absolute URL through the mixed port; the whole answer.
+std::string proxiedGet(uint16_t proxyPort, const std::string& url, const std::string& extraHeaders = "");
+// A CONNECT tunnel: the socket and the proxy's status line (the socket is closed unless 200).
+std::pair<int, std::string> tunnel(uint16_t proxyPort, const std::string& authority, const std::string& extraHeaders = "");
+// SOCKS5 CONNECT by name: the socket and the reply code (0 on success; -1 when the method or
+// the credentials were refused).
+std::pair<int, int> socks5(uint16_t proxyPort, const std::string& host, uint16_t port, const std::string& user = "",
+                           const std::string& password = "");
+
+}  // namespace ovcoretest
