@@ -1,0 +1,112 @@
+#include "app/database/database.h"
+
+#include "app/common/path.h"
+#include "app/common/print.h"
+#include "app/database/schema.h"
+
+namespace ov {
+
+namespace detail {
+
+QStringList& databaseWarnings() {
+  thread_local QStringList lines;
+  return lines;
+}
+
+void databaseWarning(const QString& text) { databaseWarnings().append(text); }
+
+void flushDatabaseWarnings(QStringList lines) {
+  for (const QString& line : lines) commonPrint().log(line, LogLevel::warning);
+}
+
+DatabaseWorker::DatabaseWorker() : _thread([this] { loop(); }) {}
+
+DatabaseWorker::~DatabaseWorker() {
+  {
+    std::lock_guard lock(_mutex);
+    _stopping = true;
+  }
+  _wake.notify_one();
+  _thread.join();
+}
+
+void DatabaseWorker::post(std::function<void()> job) {
+  {
+    std::lock_guard lock(_mutex);
+    _jobs.push_back(std::move(job));
+  }
+  _wake.notify_one();
+}
+
+void DatabaseWorker::loop() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(_mutex);
+      _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
+      if (_jobs.empty()) return;  // stopping, and everything sent has run
+      job = std::move(_jobs.front());
+      _jobs.pop_front();
+    }
+    job();
+  }
+}
+
+}  // namespace detail
+
+Database::Database(PathSource path)
+    : _pathSource(path ? std::move(path) : PathSource([] { return appPath().databasePath(); })),
+      _worker(std::make_unique<detail::DatabaseWorker>()) {}
+
+Database::~Database() {
+  // Runs what was sent, then joins; the connection closes on the writer thread.
+  _worker->post([this] { _connection.reset(); });
+  _worker.reset();
+}
+
+void Database::post(std::function<void()> job) { _worker->post(std::move(job)); }
+
+SqliteConnection& Database::openedConnection() {
+  if (_closed) throw DatabaseClosedError();
+  if (_connection) return *_connection;
+  const QString path = _pathSource();  // a failure reaches this job only
+  auto connection = std::make_unique<SqliteConnection>(path);
+  prepareWriter(*connection);
+  _openedPath = path;
+  _connection = std::move(connection);
+  return *_connection;
+}
+
+void Database::prepareReaderConnection(SqliteConnection& connection) { prepareReader(connection); }
+
+QCoro::Task<QString> Database::readerPath() {
+  if (_readerPath) co_return *_readerPath;
+  const QString path = co_await run([this](SqliteConnection&) { return _openedPath; });
+  _readerPath = path;
+  co_return path;
+}
+
+QCoro::Task<void> Database::close() {
+  auto promise = std::make_shared<QPromise<void>>();
+  QFuture<void> future = promise->future();
+  promise->start();
+  post([this, promise] {
+    _connection.reset();
+    _closed = true;
+    promise->finish();
+  });
+  co_await future;
+}
+
+QCoro::Task<qint64> Database::deleteProfile(qint64 id) {
+  return run([id](SqliteConnection& c) {
+    return c.run(QStringLiteral("DELETE FROM \"profiles\" WHERE \"id\" = ?"), {sqlValue(id)});
+  });
+}
+
+Database& database() {
+  static Database instance;
+  return instance;
+}
+
+}  // namespace ov

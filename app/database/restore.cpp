@@ -1,0 +1,55 @@
+#include "app/database/restore.h"
+
+#include "app/database/custom_proxies_dao.h"
+#include "app/database/database.h"
+#include "app/database/profiles_dao.h"
+#include "app/database/proxy_groups_dao.h"
+#include "app/database/rules_dao.h"
+
+namespace ov {
+
+bool RestoreData::isEmpty() const {
+  return profiles.isEmpty() && rules.isEmpty() && disabledRules.isEmpty() && proxyGroups.isEmpty() &&
+         customProxies.isEmpty() && proxyDialers.isEmpty();
+}
+
+void purgeOrphans(SqliteConnection& c) {
+  c.run(QStringLiteral("DELETE FROM \"rules\" WHERE \"profile_id\" IS NOT NULL AND \"profile_id\" NOT IN "
+                       "(SELECT \"id\" FROM \"profiles\")"));
+  c.run(QStringLiteral("DELETE FROM \"disabled_rules\" WHERE \"profile_id\" NOT IN (SELECT \"id\" FROM \"profiles\") "
+                       "OR \"rule_id\" NOT IN (SELECT \"id\" FROM \"rules\")"));
+  c.run(QStringLiteral("DELETE FROM \"proxy_groups\" WHERE \"profile_id\" NOT IN (SELECT \"id\" FROM \"profiles\")"));
+  c.run(QStringLiteral("DELETE FROM \"proxy_dialers\" WHERE \"profile_id\" NOT IN (SELECT \"id\" FROM \"profiles\") "
+                       "OR \"proxy_id\" NOT IN (SELECT \"id\" FROM \"custom_proxies\")"));
+}
+
+void restoreWithConnection(SqliteConnection& c, const RestoreData& data, bool isOverride) {
+  if (data.isEmpty()) return;
+  c.transaction([&] {
+    // Ends with the transaction: references are checked at commit, after the purge.
+    c.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+    if (isOverride) {
+      ProfilesDao::setAllWithBatch(c, data.profiles);
+      RulesDao::setAllWithBatch(c, data.rules, data.disabledRules);
+      ProxyGroupsDao::setAllWithBatch(c, data.proxyGroups);
+      CustomProxiesDao::setAllWithBatch(c, data.customProxies);
+      ProxyDialersDao::setAllWithBatch(c, data.proxyDialers);
+    } else {
+      ProfilesDao::putAllWithBatch(c, data.profiles);
+      RulesDao::putAllWithBatch(c, data.rules, data.disabledRules);
+      ProxyGroupsDao::putAllWithBatch(c, data.proxyGroups);
+      CustomProxiesDao::putAllWithBatch(c, data.customProxies);
+      ProxyDialersDao::putAllWithBatch(c, data.proxyDialers);
+    }
+    purgeOrphans(c);
+  });
+}
+
+QCoro::Task<void> restore(Database& database, RestoreData data, bool isOverride) {
+  // Named lambda and task: GCC 12 mis-compiles a moved capture inside an awaited expression.
+  auto body = [data = std::move(data), isOverride](SqliteConnection& c) { restoreWithConnection(c, data, isOverride); };
+  QCoro::Task<void> task = database.run(std::move(body));
+  co_await std::move(task);
+}
+
+}  // namespace ov

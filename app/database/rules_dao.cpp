@@ -1,0 +1,145 @@
+#include "app/database/rules_dao.h"
+
+#include "app/common/indexing.h"
+#include "app/database/table_ops.h"
+
+namespace ov {
+
+namespace {
+
+const QStringList kColumns = {QStringLiteral("id"),         QStringLiteral("profile_id"), QStringLiteral("rule_action"),
+                              QStringLiteral("content"),    QStringLiteral("rule_target"), QStringLiteral("rule_provider"),
+                              QStringLiteral("sub_rule"),   QStringLiteral("no_resolve"),  QStringLiteral("src"),
+                              QStringLiteral("order"),      QStringLiteral("custom_exit")};
+
+const QString& upsertRule() {
+  static const QString sql = upsertSql(QStringLiteral("rules"), kColumns, {QStringLiteral("id")});
+  return sql;
+}
+
+const QString& upsertDisabled() {
+  static const QString sql = upsertSql(QStringLiteral("disabled_rules"),
+                                       {QStringLiteral("profile_id"), QStringLiteral("rule_id")},
+                                       {QStringLiteral("profile_id"), QStringLiteral("rule_id")});
+  return sql;
+}
+
+const QString kSelect = QStringLiteral(
+    "SELECT \"id\", \"profile_id\", \"rule_action\", \"content\", \"rule_target\", \"rule_provider\", \"sub_rule\", "
+    "\"no_resolve\", \"src\", \"order\", \"custom_exit\" FROM \"rules\"");
+const QString kListOrder = QStringLiteral(" ORDER BY \"order\" IS NULL, \"order\"");
+
+Rule ruleOfRow(const SqlRow& row) {
+  Rule r;
+  r.id = row.integer(0);
+  r.profileId = row.optionalInteger(1);
+  r.ruleAction = enumColumn<RuleAction>(row, 2);
+  r.content = row.optionalText(3);
+  r.ruleTarget = row.optionalText(4);
+  r.ruleProvider = row.optionalText(5);
+  r.subRule = row.optionalText(6);
+  r.noResolve = row.boolean(7);
+  r.src = row.boolean(8);
+  r.order = row.optionalText(9);
+  r.customExit = row.boolean(10);
+  return r;
+}
+
+QList<Rule> rulesOf(SqliteConnection& c, const QString& sql, const QList<SqlValue>& values) {
+  // A plain select: a row that cannot be read fails the whole read.
+  QList<Rule> out;
+  c.select(sql, values, [&](const SqlRow& row) { out.append(ruleOfRow(row)); });
+  return out;
+}
+
+void upsert(SqliteConnection& c, const Rule& r, std::optional<qint64> profileId, const std::optional<QString>& order) {
+  c.run(upsertRule(), {sqlValue(r.id), sqlValue(profileId), sqlValue(enumName(r.ruleAction)), sqlValue(r.content),
+                       sqlValue(r.ruleTarget), sqlValue(r.ruleProvider), sqlValue(r.subRule), sqlValue(r.noResolve),
+                       sqlValue(r.src), sqlValue(order), sqlValue(r.customExit)});
+}
+
+}  // namespace
+
+QList<Rule> RulesDao::queryGlobalRules(SqliteConnection& c) {
+  return rulesOf(c, kSelect + QStringLiteral(" WHERE \"profile_id\" IS NULL") + kListOrder, {});
+}
+
+QList<Rule> RulesDao::queryProfileRules(SqliteConnection& c, qint64 profileId) {
+  return rulesOf(c, kSelect + QStringLiteral(" WHERE \"profile_id\" = ?") + kListOrder, {sqlValue(profileId)});
+}
+
+QList<Rule> RulesDao::queryAddedRules(SqliteConnection& c, qint64 profileId) {
+  return rulesOf(c,
+                 kSelect + QStringLiteral(" WHERE (\"profile_id\" IS NULL OR \"profile_id\" = ?) AND \"id\" NOT IN "
+                                          "(SELECT \"rule_id\" FROM \"disabled_rules\" WHERE \"profile_id\" = ?) "
+                                          "ORDER BY \"profile_id\" IS NULL, \"order\" IS NULL, \"order\""),
+                 {sqlValue(profileId), sqlValue(profileId)});
+}
+
+QList<qint64> RulesDao::queryDisabledRuleIds(SqliteConnection& c, qint64 profileId) {
+  QList<qint64> out;
+  c.select(QStringLiteral("SELECT \"rule_id\" FROM \"disabled_rules\" WHERE \"profile_id\" = ?"), {sqlValue(profileId)},
+           [&](const SqlRow& row) { out.append(row.integer(0)); });
+  return out;
+}
+
+void RulesDao::putRule(SqliteConnection& c, const Rule& rule, std::optional<qint64> profileId) {
+  upsert(c, rule, profileId ? profileId : rule.profileId, rule.order);
+}
+
+void RulesDao::order(SqliteConnection& c, const QString& orderKey, qint64 ruleId) {
+  c.run(QStringLiteral("UPDATE \"rules\" SET \"order\" = ? WHERE \"id\" = ?"), {sqlValue(orderKey), sqlValue(ruleId)});
+}
+
+void RulesDao::delRules(SqliteConnection& c, const QSet<qint64>& ruleIds) {
+  QList<SqlValue> keys;
+  for (qint64 id : ruleIds) keys.append(sqlValue(id));
+  deleteInChunks(c, QStringLiteral("rules"), QStringLiteral("id"), keys);
+}
+
+void RulesDao::putDisabled(SqliteConnection& c, qint64 profileId, qint64 ruleId) {
+  c.run(upsertDisabled(), {sqlValue(profileId), sqlValue(ruleId)});
+}
+
+void RulesDao::delDisabled(SqliteConnection& c, qint64 profileId, qint64 ruleId) {
+  c.run(QStringLiteral("DELETE FROM \"disabled_rules\" WHERE \"profile_id\" = ? AND \"rule_id\" = ?"),
+        {sqlValue(profileId), sqlValue(ruleId)});
+}
+
+void RulesDao::setProfileRulesWithBatch(SqliteConnection& c, qint64 profileId, const QList<Rule>& rules) {
+  const QList<QString> keys = indexing().generateNKeys(int(rules.size()));
+  c.run(QStringLiteral("DELETE FROM \"rules\" WHERE \"profile_id\" = ?"), {sqlValue(profileId)});
+  for (qsizetype i = 0; i < rules.size(); ++i) upsert(c, rules[i], profileId, keys[i]);
+}
+
+void RulesDao::putAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, const QList<DisabledRule>& disabled) {
+  const QList<QString> keys = indexing().generateNKeys(int(rules.size()));
+  for (qsizetype i = 0; i < rules.size(); ++i) upsert(c, rules[i], rules[i].profileId, keys[i]);
+  for (const DisabledRule& d : disabled) putDisabled(c, d.profileId, d.ruleId);
+}
+
+void RulesDao::setAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, const QList<DisabledRule>& disabled) {
+  c.run(QStringLiteral("DELETE FROM \"disabled_rules\""));
+  c.run(QStringLiteral("DELETE FROM \"rules\""));
+  putAllWithBatch(c, rules, disabled);
+}
+
+qint64 RulesDao::renameRuleTarget(SqliteConnection& c, qint64 profileId, const QString& newName, const QString& oldName) {
+  return c.run(QStringLiteral("UPDATE \"rules\" SET \"rule_target\" = ? WHERE \"profile_id\" = ? AND \"rule_target\" = ?"),
+               {sqlValue(newName), sqlValue(profileId), sqlValue(oldName)});
+}
+
+QHash<qint64, QSet<QString>> RulesDao::targetsNaming(SqliteConnection& c, const QSet<QString>& names) {
+  QHash<qint64, QSet<QString>> out;
+  if (names.isEmpty()) return out;
+  // The names travel as one bound JSON array, so the statement text never varies.
+  Json array = Json::array();
+  for (const QString& n : names) array.push_back(toUtf8(n));
+  c.select(QStringLiteral("SELECT DISTINCT \"profile_id\", \"rule_target\" FROM \"rules\" WHERE \"profile_id\" IS NOT "
+                          "NULL AND \"rule_target\" IN (SELECT value FROM json_each(?))"),
+           {sqlValue(QString::fromStdString(array.dump()))},
+           [&](const SqlRow& row) { out[row.integer(0)].insert(row.text(1)); });
+  return out;
+}
+
+}  // namespace ov

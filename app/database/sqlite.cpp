@@ -1,0 +1,187 @@
+#include "app/database/sqlite.h"
+
+#include <sqlite3.h>
+
+namespace ov {
+
+SqliteError::SqliteError(int code, const QString& message)
+    : std::runtime_error(message.toStdString()), _code(code), _message(message) {}
+
+int SqlRow::size() const { return sqlite3_column_count(_statement); }
+
+bool SqlRow::isNull(int column) const { return sqlite3_column_type(_statement, column) == SQLITE_NULL; }
+
+qint64 SqlRow::integer(int column) const {
+  if (isNull(column)) throw SqliteError(SQLITE_MISMATCH, QStringLiteral("NULL in NOT NULL column ") + name(column));
+  return sqlite3_column_int64(_statement, column);
+}
+
+std::optional<qint64> SqlRow::optionalInteger(int column) const {
+  if (isNull(column)) return std::nullopt;
+  return sqlite3_column_int64(_statement, column);
+}
+
+std::optional<bool> SqlRow::optionalBoolean(int column) const {
+  if (isNull(column)) return std::nullopt;
+  return sqlite3_column_int64(_statement, column) != 0;
+}
+
+QString SqlRow::text(int column) const {
+  if (isNull(column)) throw SqliteError(SQLITE_MISMATCH, QStringLiteral("NULL in NOT NULL column ") + name(column));
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+  return QString::fromUtf8(bytes, sqlite3_column_bytes(_statement, column));
+}
+
+std::optional<QString> SqlRow::optionalText(int column) const {
+  if (isNull(column)) return std::nullopt;
+  return text(column);
+}
+
+QString SqlRow::name(int column) const { return QString::fromUtf8(sqlite3_column_name(_statement, column)); }
+
+SqliteConnection::SqliteConnection(const QString& path, Mode mode) {
+  const int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY
+                                           : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString message = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("out of memory");
+    sqlite3_close_v2(_db);
+    _db = nullptr;
+    throw SqliteError(rc, QStringLiteral("Cannot open database ") + path + QStringLiteral(": ") + message);
+  }
+  sqlite3_extended_result_codes(_db, 1);
+}
+
+SqliteConnection::~SqliteConnection() {
+  for (auto& [sql, statement] : _cache) sqlite3_finalize(statement);
+  sqlite3_close_v2(_db);
+}
+
+void SqliteConnection::fail(int code, const QString& what) const {
+  throw SqliteError(code, what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(_db)));
+}
+
+void SqliteConnection::exec(const QString& sql) {
+  char* error = nullptr;
+  const int rc = sqlite3_exec(_db, sql.toUtf8().constData(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    const QString message = error ? QString::fromUtf8(error) : QString::fromUtf8(sqlite3_errstr(rc));
+    sqlite3_free(error);
+    throw SqliteError(sqlite3_extended_errcode(_db), message + QStringLiteral(" (in: ") + sql + u')');
+  }
+}
+
+sqlite3_stmt* SqliteConnection::prepared(const QString& sql) {
+  std::string key = sql.toStdString();
+  if (auto it = _cache.find(key); it != _cache.end()) return it->second;
+  sqlite3_stmt* statement = nullptr;
+  const int rc = sqlite3_prepare_v3(_db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
+  if (rc != SQLITE_OK) fail(rc, QStringLiteral("Cannot prepare ") + sql);
+  _cache.emplace(std::move(key), statement);
+  return statement;
+}
+
+SqliteConnection::Cursor::Cursor(SqliteConnection& connection, const QString& sql, const QList<SqlValue>& values)
+    : _connection(connection), _statement(connection.prepared(sql)), _sql(sql) {
+  if (sqlite3_stmt_busy(_statement)) {
+    // The same text is already stepping further up the stack: use a statement of its own.
+    sqlite3_stmt* fresh = nullptr;
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(connection._db, text.constData(), int(text.size()), &fresh, nullptr);
+    if (rc != SQLITE_OK) connection.fail(rc, QStringLiteral("Cannot prepare ") + sql);
+    _statement = fresh;
+    _sql.clear();  // marks the statement as not cached
+  }
+  for (int i = 0; i < values.size(); ++i) {
+    const SqlValue& v = values[i];
+    int rc = SQLITE_OK;
+    if (std::holds_alternative<std::monostate>(v)) {
+      rc = sqlite3_bind_null(_statement, i + 1);
+    } else if (const auto* n = std::get_if<qint64>(&v)) {
+      rc = sqlite3_bind_int64(_statement, i + 1, *n);
+    } else if (const auto* d = std::get_if<double>(&v)) {
+      rc = sqlite3_bind_double(_statement, i + 1, *d);
+    } else {
+      const QByteArray text = std::get<QString>(v).toUtf8();
+      rc = sqlite3_bind_text64(_statement, i + 1, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                               SQLITE_UTF8);
+    }
+    if (rc != SQLITE_OK) {
+      this->~Cursor();
+      connection.fail(rc, QStringLiteral("Cannot bind value %1 of ").arg(i + 1) + sql);
+    }
+  }
+}
+
+SqliteConnection::Cursor::~Cursor() {
+  if (!_statement) return;
+  if (_sql.isEmpty()) {
+    sqlite3_finalize(_statement);
+  } else {
+    sqlite3_reset(_statement);
+    sqlite3_clear_bindings(_statement);
+  }
+  _statement = nullptr;
+}
+
+bool SqliteConnection::Cursor::next() {
+  const int rc = sqlite3_step(_statement);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  _connection.fail(sqlite3_extended_errcode(_connection._db), QStringLiteral("Statement failed: ") + (_sql.isEmpty() ? QString() : _sql));
+}
+
+qint64 SqliteConnection::run(const QString& sql, const QList<SqlValue>& values) {
+  Cursor cursor(*this, sql, values);
+  while (cursor.next()) {
+  }
+  return sqlite3_changes64(_db);
+}
+
+std::optional<qint64> SqliteConnection::selectInteger(const QString& sql, const QList<SqlValue>& values) {
+  Cursor cursor(*this, sql, values);
+  if (!cursor.next()) return std::nullopt;
+  return cursor.row().optionalInteger(0);
+}
+
+int SqliteConnection::userVersion() { return int(selectInteger(QStringLiteral("PRAGMA user_version")).value_or(0)); }
+
+void SqliteConnection::setUserVersion(int version) {
+  // PRAGMA takes no bound value; the version is an integer, never text from outside.
+  exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+}
+
+SqliteConnection::Transaction::Transaction(SqliteConnection& connection) : _connection(connection) {
+  if (connection._transactionDepth == 0) {
+    connection.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  } else {
+    _savepoint = "sp" + std::to_string(connection._transactionDepth);
+    connection.exec(QStringLiteral("SAVEPOINT ") + QString::fromStdString(_savepoint));
+  }
+  ++connection._transactionDepth;
+}
+
+void SqliteConnection::Transaction::commit() {
+  if (_savepoint.empty()) {
+    _connection.exec(QStringLiteral("COMMIT"));
+  } else {
+    _connection.exec(QStringLiteral("RELEASE ") + QString::fromStdString(_savepoint));
+  }
+  _done = true;
+  --_connection._transactionDepth;
+}
+
+SqliteConnection::Transaction::~Transaction() {
+  if (_done) return;
+  --_connection._transactionDepth;
+  // A failed COMMIT (full disk) may already have ended the transaction; rolling back then is a
+  // harmless error that must not escape a destructor.
+  if (_savepoint.empty()) {
+    if (!sqlite3_get_autocommit(_connection._db)) sqlite3_exec(_connection._db, "ROLLBACK", nullptr, nullptr, nullptr);
+  } else {
+    const std::string sp = _savepoint;
+    sqlite3_exec(_connection._db, ("ROLLBACK TO " + sp + "; RELEASE " + sp).c_str(), nullptr, nullptr, nullptr);
+  }
+}
+
+}  // namespace ov

@@ -1,0 +1,148 @@
+#pragma once
+
+// A thin layer over the SQLite C API: one connection, its prepared statements cached by SQL
+// text, values always bound (never formatted into SQL), and a scoped transaction. A connection
+// is used by one thread at a time (the database's writer thread, or a short-lived reader).
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace ov {
+
+// A failed SQLite call: the result code (extended), the library's message and what was done.
+class SqliteError : public std::runtime_error {
+ public:
+  SqliteError(int code, const QString& message);
+  int code() const { return _code; }
+  // The primary result code (SQLITE_FULL, SQLITE_CONSTRAINT, ...).
+  int primaryCode() const { return _code & 0xff; }
+  const QString& message() const { return _message; }
+
+ private:
+  int _code;
+  QString _message;
+};
+
+// A bound or read value: NULL, an integer, a real or a text.
+using SqlValue = std::variant<std::monostate, qint64, double, QString>;
+
+inline SqlValue sqlNull() { return std::monostate{}; }
+inline SqlValue sqlValue(qint64 v) { return v; }
+inline SqlValue sqlValue(int v) { return qint64(v); }
+inline SqlValue sqlValue(bool v) { return qint64(v ? 1 : 0); }
+inline SqlValue sqlValue(const QString& v) { return v; }
+template <class T>
+SqlValue sqlValue(const std::optional<T>& v) {
+  return v ? sqlValue(*v) : sqlNull();
+}
+
+// One result row, its values in select order.
+class SqlRow {
+ public:
+  explicit SqlRow(sqlite3_stmt* statement) : _statement(statement) {}
+  int size() const;
+  bool isNull(int column) const;
+  qint64 integer(int column) const;
+  std::optional<qint64> optionalInteger(int column) const;
+  bool boolean(int column) const { return integer(column) != 0; }
+  std::optional<bool> optionalBoolean(int column) const;
+  QString text(int column) const;
+  std::optional<QString> optionalText(int column) const;
+  // The column's name as the select gives it.
+  QString name(int column) const;
+
+ private:
+  sqlite3_stmt* _statement;
+};
+
+class SqliteConnection {
+ public:
+  enum class Mode { readWriteCreate, readOnly };
+
+  // Opens the file; throws SqliteError.
+  SqliteConnection(const QString& path, Mode mode = Mode::readWriteCreate);
+  ~SqliteConnection();
+  SqliteConnection(const SqliteConnection&) = delete;
+  SqliteConnection& operator=(const SqliteConnection&) = delete;
+
+  // Runs SQL text with no values (schema, pragmas); may hold several statements.
+  void exec(const QString& sql);
+  // Runs one statement with bound values; returns the number of rows it changed.
+  qint64 run(const QString& sql, const QList<SqlValue>& values = {});
+  // Runs one select and calls `onRow` per row in order.
+  template <class F>
+  void select(const QString& sql, const QList<SqlValue>& values, F&& onRow) {
+    Cursor cursor(*this, sql, values);
+    while (cursor.next()) onRow(cursor.row());
+  }
+  // The first column of the first row, or none when there is no row or it is NULL.
+  std::optional<qint64> selectInteger(const QString& sql, const QList<SqlValue>& values = {});
+
+  int userVersion();
+  void setUserVersion(int version);
+
+  sqlite3* handle() const { return _db; }
+  int cachedStatementCount() const { return int(_cache.size()); }
+
+  // Runs `body` in a transaction: BEGIN IMMEDIATE, COMMIT on return, ROLLBACK on a throw.
+  // Nested calls become savepoints, so an inner failure rolls back only the inner part when the
+  // outer body catches it.
+  template <class F>
+  decltype(auto) transaction(F&& body) {
+    Transaction guard(*this);
+    if constexpr (std::is_void_v<decltype(body())>) {
+      body();
+      guard.commit();
+    } else {
+      decltype(auto) result = body();
+      guard.commit();
+      return result;
+    }
+  }
+
+ private:
+  class Cursor {
+   public:
+    Cursor(SqliteConnection& connection, const QString& sql, const QList<SqlValue>& values);
+    ~Cursor();
+    bool next();
+    SqlRow row() const { return SqlRow(_statement); }
+
+   private:
+    SqliteConnection& _connection;
+    sqlite3_stmt* _statement;
+    QString _sql;
+  };
+
+  class Transaction {
+   public:
+    explicit Transaction(SqliteConnection& connection);
+    ~Transaction();
+    void commit();
+
+   private:
+    SqliteConnection& _connection;
+    std::string _savepoint;  // empty for the outermost
+    bool _done = false;
+  };
+
+  sqlite3_stmt* prepared(const QString& sql);
+  [[noreturn]] void fail(int code, const QString& what) const;
+
+  sqlite3* _db = nullptr;
+  std::unordered_map<std::string, sqlite3_stmt*> _cache;
+  int _transactionDepth = 0;
+};
+
+}  // namespace ov

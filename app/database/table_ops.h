@@ -1,0 +1,56 @@
+#pragma once
+
+// Statements that every table's data access shares: the upsert text, chunked deletes by key,
+// and the select that skips rows it cannot decode.
+
+#include "app/common/print.h"
+#include "app/database/database.h"
+#include "app/database/sqlite.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace ov {
+
+// Keys per chunked delete: below SQLite's default limit of bound values.
+inline constexpr int kDeleteChunk = 900;
+
+// "INSERT INTO t (c...) VALUES (?...) ON CONFLICT (k...) DO UPDATE SET c = excluded.c": the
+// existing row is updated in place, so rows referring to it by a cascading key survive.
+QString upsertSql(const QString& table, const QStringList& columns, const QStringList& keyColumns);
+
+// One DELETE per chunk of at most 900 keys, in the keys' order: "DELETE FROM <table> WHERE
+// <column> IN (?, ...)". Returns the rows deleted.
+qint64 deleteInChunks(SqliteConnection& connection, const QString& table, const QString& column,
+                      const QList<SqlValue>& keys);
+
+// Runs a select and maps each row; a row whose mapping throws is dropped with the warning
+// "Skipped unreadable <table> row: <short error>".
+template <typename R, typename Map>
+QList<R> readableRows(SqliteConnection& connection, const QString& table, const QString& sql,
+                      const QList<SqlValue>& values, Map&& map) {
+  QList<R> out;
+  connection.select(sql, values, [&](const SqlRow& row) {
+    try {
+      out.append(map(row));
+    } catch (const SqliteError&) {
+      throw;  // the statement itself failed: not a damaged row
+    } catch (const std::exception& error) {
+      detail::databaseWarning(QStringLiteral("Skipped unreadable ") + table + QStringLiteral(" row: ") +
+                              compactError(error));
+    }
+  });
+  return out;
+}
+
+// The value of a TEXT column that stores an enumeration by its value name.
+template <typename E>
+E enumColumn(const SqlRow& row, int column) {
+  const QString name = row.text(column);
+  const auto value = enumFromName<E>(name.toStdString());
+  if (!value) throw std::runtime_error("Unknown value " + name.toStdString() + " in column " + row.name(column).toStdString());
+  return *value;
+}
+
+}  // namespace ov

@@ -1,0 +1,197 @@
+#include "db_fixture.h"
+
+#include "app/database/schema.h"
+#include "app/database/table_ops.h"
+
+#include <sqlite3.h>
+
+#include <QStringList>
+
+namespace ov::test {
+namespace {
+
+QStringList schemaNames(SqliteConnection& c) {
+  QStringList names;
+  c.select(QStringLiteral("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY rowid"), {},
+           [&](const SqlRow& row) { names << row.text(0); });
+  return names;
+}
+
+TEST_F(DatabaseTest, NewFileGetsTablesThenIndexesAtVersion26WithForeignKeysAndWal) {
+  const auto facts = on([](SqliteConnection& c) {
+    return std::make_tuple(schemaNames(c), c.userVersion(), c.selectInteger(QStringLiteral("PRAGMA foreign_keys")),
+                           c.selectInteger(QStringLiteral("SELECT journal_mode = 'wal' FROM pragma_journal_mode")));
+  });
+  EXPECT_EQ(std::get<0>(facts),
+            (QStringList{"profiles", "scripts", "rules", "disabled_rules", "proxy_groups", "icon_records", "icon_sets",
+                         "clash_providers", "custom_proxies", "proxy_dialers", "ip_qualities", "mitm_modules",
+                         "idx_rule_target", "idx_rules_profile_order", "idx_proxy_groups_profile_order",
+                         "last_accessed_url"}));
+  EXPECT_EQ(std::get<1>(facts), 26);
+  EXPECT_EQ(std::get<2>(facts), 1);
+  EXPECT_EQ(std::get<3>(facts), 1);
+}
+
+TEST_F(DatabaseTest, ColumnsOfEveryTableInOrder) {
+  const auto columns = on([](SqliteConnection& c) {
+    QMap<QString, QStringList> out;
+    for (const auto& e : allSchemaEntities()) {
+      if (e.name.startsWith(QStringLiteral("idx_")) || e.name == QStringLiteral("last_accessed_url")) continue;
+      c.select(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {sqlValue(e.name)},
+               [&](const SqlRow& row) { out[e.name] << row.text(0); });
+    }
+    return out;
+  });
+  EXPECT_EQ(columns["profiles"].size(), 18);
+  EXPECT_EQ(columns["profiles"].indexOf("age_secret_key"), 5);
+  EXPECT_EQ(columns["rules"], (QStringList{"id", "profile_id", "rule_action", "content", "rule_target", "rule_provider",
+                                           "sub_rule", "no_resolve", "src", "order", "custom_exit"}));
+  EXPECT_EQ(columns["proxy_groups"],
+            (QStringList{"id", "profile_id", "name", "type", "proxies", "use", "definition", "order"}));
+  EXPECT_EQ(columns["mitm_modules"].size(), 13);
+  EXPECT_EQ(columns["icon_sets"], (QStringList{"id", "name", "url", "icons", "last_update_time", "order"}));
+}
+
+TEST_F(DatabaseTest, StampedFileOpensUnchangedAndAFileAbove26IsOnlyRestamped) {
+  {
+    SqliteConnection c(path());
+    c.exec(QStringLiteral("CREATE TABLE marker (x)"));
+    c.setUserVersion(31);
+  }
+  const auto names = on([](SqliteConnection& c) { return std::make_pair(schemaNames(c), c.userVersion()); });
+  EXPECT_EQ(names.first, QStringList{"marker"});  // no schema statement ran
+  EXPECT_EQ(names.second, 26);
+}
+
+TEST_F(DatabaseTest, OlderFileIsRefusedAndLeftAsItWas) {
+  {
+    SqliteConnection c(path());
+    c.exec(QStringLiteral("CREATE TABLE profiles (id INTEGER PRIMARY KEY)"));
+    c.setUserVersion(20);
+  }
+  EXPECT_THROW(on([](SqliteConnection&) {}), SchemaUpgradeError);
+  SqliteConnection c(path());
+  EXPECT_EQ(c.userVersion(), 20);
+  EXPECT_EQ(schemaNames(c), QStringList{"profiles"});
+}
+
+TEST_F(DatabaseTest, FailedPathResolutionIsTriedAgainByTheNextStatement) {
+  int calls = 0;
+  Database database([&calls, p = path()]() -> QString {
+    if (++calls == 1) throw std::runtime_error("no data folder yet");
+    return p;
+  });
+  EXPECT_THROW(await(database.run([](SqliteConnection&) {})), std::runtime_error);
+  EXPECT_EQ(await(database.run([](SqliteConnection& c) { return c.userVersion(); })), 26);
+  EXPECT_EQ(await(database.readApart([](SqliteConnection& c) { return c.userVersion(); })), 26);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(DatabaseTest, ValuesAreBoundNeverFormatted) {
+  const QString hostile = QStringLiteral("x'); DROP TABLE rules; --\"");
+  const auto back = on([hostile](SqliteConnection& c) {
+    c.run(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (?, ?, ?)"),
+          {sqlValue(1), sqlValue(hostile), sqlValue(0)});
+    QString label;
+    c.select(QStringLiteral("SELECT label FROM scripts WHERE label = ?"), {sqlValue(hostile)},
+             [&](const SqlRow& row) { label = row.text(0); });
+    return std::make_pair(label, schemaNames(c).contains(QStringLiteral("rules")));
+  });
+  EXPECT_EQ(back.first, hostile);
+  EXPECT_TRUE(back.second);
+}
+
+TEST_F(DatabaseTest, StatementsArePreparedOnceAndReused) {
+  const int cached = on([](SqliteConnection& c) {
+    const int before = c.cachedStatementCount();
+    for (int i = 0; i < 50; ++i)
+      c.run(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (?, ?, ?)"),
+            {sqlValue(i), sqlValue(QStringLiteral("s")), sqlValue(0)});
+    return c.cachedStatementCount() - before;
+  });
+  EXPECT_EQ(cached, 1);
+}
+
+TEST_F(DatabaseTest, FailedTransactionLeavesNothingAndNestedFailureOnlyItsPart) {
+  EXPECT_THROW(inTransaction([](SqliteConnection& c) {
+                 c.run(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (1, 'a', 0)"));
+                 c.run(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (1, 'b', 0)"));
+               }),
+               SqliteError);
+  const auto count = on([](SqliteConnection& c) {
+    c.transaction([&] {
+      c.run(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (2, 'kept', 0)"));
+      try {
+        c.transaction([&] {
+          c.run(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (3, 'dropped', 0)"));
+          throw std::runtime_error("inner");
+        });
+      } catch (const std::runtime_error&) {
+      }
+    });
+    return c.selectInteger(QStringLiteral("SELECT group_concat(id) FROM scripts"));
+  });
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(DatabaseTest, DeleteInChunksSplitsAt900) {
+  const auto result = on([](SqliteConnection& c) {
+    QList<SqlValue> keys;
+    c.transaction([&] {
+      for (int i = 0; i < 1801; ++i) {
+        c.run(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (?, 's', 0)"), {sqlValue(i)});
+        keys.append(sqlValue(i));
+      }
+    });
+    int statements = 0;
+    sqlite3_trace_v2(
+        c.handle(), SQLITE_TRACE_STMT,
+        [](unsigned, void* counter, void* stmt, void*) {
+          if (QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt))).startsWith(QStringLiteral("DELETE")))
+            ++*static_cast<int*>(counter);
+          return 0;
+        },
+        &statements);
+    const qint64 deleted = deleteInChunks(c, QStringLiteral("scripts"), QStringLiteral("id"), keys);
+    sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr);
+    return std::make_tuple(deleted, statements, c.selectInteger(QStringLiteral("SELECT count(*) FROM scripts")));
+  });
+  EXPECT_EQ(std::get<0>(result), 1801);
+  EXPECT_EQ(std::get<1>(result), 3);
+  EXPECT_EQ(std::get<2>(result), 0);
+}
+
+TEST_F(DatabaseTest, ReadApartIsReadOnlyAndSeesCommittedRows) {
+  on([](SqliteConnection& c) {
+    c.run(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (7, 'seen', 0)"));
+  });
+  EXPECT_EQ(await(db().readApart([](SqliteConnection& c) { return c.selectInteger(QStringLiteral("SELECT id FROM scripts")); })),
+            7);
+  EXPECT_THROW(await(db().readApart([](SqliteConnection& c) {
+                 return c.run(QStringLiteral("DELETE FROM scripts"));
+               })),
+               SqliteError);
+}
+
+TEST_F(DatabaseTest, ClosedDatabaseRefusesLaterStatements) {
+  on([](SqliteConnection&) {});
+  await(db().close());
+  EXPECT_THROW(on([](SqliteConnection&) {}), DatabaseClosedError);
+}
+
+TEST_F(DatabaseTest, StatementsRunInTheOrderSent) {
+  std::vector<QCoro::Task<void>> tasks;
+  for (int i = 0; i < 100; ++i)
+    tasks.push_back(db().run([i](SqliteConnection& c) {
+      c.run(QStringLiteral("INSERT INTO icon_records (url, last_accessed) VALUES (?, ?)"),
+            {sqlValue(QString::number(i)), sqlValue(i)});
+    }));
+  for (auto& t : tasks) await(std::move(t));
+  const auto order = on([](SqliteConnection& c) {
+    return c.selectInteger(QStringLiteral("SELECT count(*) FROM icon_records WHERE rowid - 1 = last_accessed"));
+  });
+  EXPECT_EQ(order, 100);
+}
+
+}  // namespace
+}  // namespace ov::test

@@ -1,0 +1,147 @@
+#include "db_fixture.h"
+
+#include "app/common/indexing.h"
+#include "app/database/profiles_dao.h"
+#include "app/database/rules_dao.h"
+
+namespace ov::test {
+namespace {
+
+Rule rule(qint64 id, std::optional<qint64> profileId, const char* order, const char* target = "DIRECT") {
+  Rule r = Rule::parse(QStringLiteral("DOMAIN,host%1.example,%2").arg(id).arg(QString::fromUtf8(target)), id);
+  r.profileId = profileId;
+  if (order) r.order = QString::fromUtf8(order);
+  return r;
+}
+
+QList<qint64> idsOf(const QList<Rule>& rules) {
+  QList<qint64> out;
+  for (const auto& r : rules) out << r.id;
+  return out;
+}
+
+class RulesTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    on([](SqliteConnection& c) {
+      for (qint64 id : {1, 2}) {
+        Profile p = Profile::normal(QStringLiteral("p"));
+        p.id = id;
+        ProfilesDao::put(c, p);
+      }
+    });
+  }
+};
+
+TEST_F(RulesTest, AddedRulesAreOwnRulesThenGlobalOnesNotSwitchedOff) {
+  const auto result = on([](SqliteConnection& c) {
+    for (const auto& r : {rule(10, 1, "a2"), rule(11, 1, "a1"), rule(20, std::nullopt, "a1"),
+                          rule(21, std::nullopt, nullptr), rule(22, std::nullopt, "a0"), rule(30, 2, "a0")})
+      RulesDao::putRule(c, r);
+    RulesDao::putDisabled(c, 1, 22);
+    RulesDao::putDisabled(c, 1, 22);  // already off: nothing changes
+    return std::make_tuple(idsOf(RulesDao::queryAddedRules(c, 1)), idsOf(RulesDao::queryAddedRules(c, 2)),
+                           idsOf(RulesDao::queryGlobalRules(c)), idsOf(RulesDao::queryProfileRules(c, 1)),
+                           RulesDao::queryDisabledRuleIds(c, 1));
+  });
+  EXPECT_EQ(std::get<0>(result), (QList<qint64>{11, 10, 20, 21}));
+  EXPECT_EQ(std::get<1>(result), (QList<qint64>{30, 22, 20, 21}));
+  EXPECT_EQ(std::get<2>(result), (QList<qint64>{22, 20, 21}));
+  EXPECT_EQ(std::get<3>(result), (QList<qint64>{11, 10}));
+  EXPECT_EQ(std::get<4>(result), QList<qint64>{22});
+}
+
+TEST_F(RulesTest, PutRewritesInPlaceSoSwitchOffsSurviveAndDeleteTakesThem) {
+  const auto result = on([](SqliteConnection& c) {
+    RulesDao::putRule(c, rule(20, std::nullopt, "a0"));
+    RulesDao::putDisabled(c, 1, 20);
+    Rule changed = rule(20, std::nullopt, "a0", "REJECT");
+    changed.noResolve = true;
+    RulesDao::putRule(c, changed);
+    const auto afterPut = RulesDao::queryDisabledRuleIds(c, 1);
+    const auto stored = RulesDao::queryGlobalRules(c);
+    c.transaction([&] { RulesDao::delRules(c, {20}); });
+    return std::make_tuple(afterPut, stored, RulesDao::queryDisabledRuleIds(c, 1));
+  });
+  EXPECT_EQ(std::get<0>(result), QList<qint64>{20});
+  ASSERT_EQ(std::get<1>(result).size(), 1);
+  EXPECT_EQ(std::get<1>(result)[0].ruleTarget, QStringLiteral("REJECT"));
+  EXPECT_TRUE(std::get<1>(result)[0].noResolve);
+  EXPECT_TRUE(std::get<2>(result).isEmpty());
+}
+
+TEST_F(RulesTest, GivenProfileIdWinsAndOrderChangesOnlyTheKey) {
+  const auto result = on([](SqliteConnection& c) {
+    RulesDao::putRule(c, rule(10, 2, "a0"), 1);
+    RulesDao::putRule(c, rule(11, std::nullopt, "a1"));
+    RulesDao::order(c, QStringLiteral("Zz"), 10);
+    RulesDao::order(c, QStringLiteral("b"), 999);  // no such row: nothing
+    return std::make_pair(RulesDao::queryProfileRules(c, 1), RulesDao::queryGlobalRules(c));
+  });
+  ASSERT_EQ(result.first.size(), 1);
+  EXPECT_EQ(result.first[0].profileId, 1);
+  EXPECT_EQ(result.first[0].order, QStringLiteral("Zz"));
+  EXPECT_EQ(result.first[0].content, QStringLiteral("host10.example"));
+  EXPECT_EQ(idsOf(result.second), QList<qint64>{11});
+}
+
+TEST_F(RulesTest, SetProfileRulesReplacesOnlyThatProfileWithFreshKeys) {
+  const auto result = on([](SqliteConnection& c) {
+    RulesDao::putRule(c, rule(10, 1, "x"));
+    RulesDao::putRule(c, rule(20, std::nullopt, "a0"));
+    RulesDao::putRule(c, rule(30, 2, "a0"));
+    c.transaction([&] { RulesDao::setProfileRulesWithBatch(c, 1, {rule(12, 2, "zz"), rule(11, std::nullopt, "aa")}); });
+    const auto own = RulesDao::queryProfileRules(c, 1);
+    c.transaction([&] { RulesDao::setProfileRulesWithBatch(c, 2, {}); });
+    return std::make_tuple(own, idsOf(RulesDao::queryProfileRules(c, 2)), idsOf(RulesDao::queryGlobalRules(c)));
+  });
+  const auto keys = indexing().generateNKeys(2);
+  ASSERT_EQ(std::get<0>(result).size(), 2);
+  EXPECT_EQ(std::get<0>(result)[0].id, 12);
+  EXPECT_EQ(std::get<0>(result)[0].order, keys[0]);
+  EXPECT_EQ(std::get<0>(result)[1].profileId, 1);
+  EXPECT_EQ(std::get<0>(result)[1].order, keys[1]);
+  EXPECT_TRUE(std::get<1>(result).isEmpty());
+  EXPECT_EQ(std::get<2>(result), QList<qint64>{20});
+}
+
+TEST_F(RulesTest, UnknownRuleActionFailsTheWholeRead) {
+  EXPECT_THROW(on([](SqliteConnection& c) {
+                 RulesDao::putRule(c, rule(20, std::nullopt, "a0"));
+                 c.run(QStringLiteral("UPDATE rules SET rule_action = 'DOMAIN-SUFFIX'"));
+                 return RulesDao::queryGlobalRules(c);
+               }),
+               std::runtime_error);
+}
+
+TEST_F(RulesTest, RenameTargetAndTargetsNamingSkipGlobalRulesAndMatchExactly) {
+  const auto result = on([](SqliteConnection& c) {
+    RulesDao::putRule(c, rule(10, 1, "a0", "Group"));
+    RulesDao::putRule(c, rule(11, 1, "a1", "group"));
+    RulesDao::putRule(c, rule(12, 2, "a1", "Other"));
+    RulesDao::putRule(c, rule(20, std::nullopt, "a0", "Group"));
+    const auto naming = RulesDao::targetsNaming(c, {"Group", "Other", "x'y"});
+    const qint64 renamed = RulesDao::renameRuleTarget(c, 1, QStringLiteral("New"), QStringLiteral("Group"));
+    return std::make_tuple(naming, renamed, RulesDao::queryGlobalRules(c)[0].ruleTarget,
+                           RulesDao::targetsNaming(c, {}).size());
+  });
+  const auto& naming = std::get<0>(result);
+  EXPECT_EQ(naming.size(), 2);
+  EXPECT_EQ(naming.value(1), QSet<QString>{"Group"});
+  EXPECT_EQ(naming.value(2), QSet<QString>{"Other"});
+  EXPECT_EQ(std::get<1>(result), 1);
+  EXPECT_EQ(std::get<2>(result), QStringLiteral("Group"));
+  EXPECT_EQ(std::get<3>(result), 0);
+}
+
+TEST_F(RulesTest, SwitchOffOfAMissingRuleFailsTheWriteAndTheBatch) {
+  EXPECT_THROW(inTransaction([](SqliteConnection& c) {
+                 RulesDao::putRule(c, rule(20, std::nullopt, "a0"));
+                 RulesDao::putDisabled(c, 1, 999);
+               }),
+               SqliteError);
+  EXPECT_EQ(on([](SqliteConnection& c) { return RulesDao::queryGlobalRules(c).size(); }), 0);
+}
+
+}  // namespace
+}  // namespace ov::test
