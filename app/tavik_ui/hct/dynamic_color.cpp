@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace tavik {
 
@@ -64,8 +63,9 @@ double DynamicColor::pairTone(const DynamicScheme& scheme, const ToneDeltaPair& 
     if ((f - n) * direction < delta) n = std::clamp(f - delta * direction, 0.0, 100.0);
   }
 
-  // Tones 50..59 are the least legible middle: move them out, to 49 or 60.
-  if (50 <= n && n < 60) {
+  // Tones 50..59 are the least legible middle: the nearer moves out to 60 or 49 and the farther
+  // keeps its distance.
+  auto moveNearerOut = [&] {
     if (direction > 0) {
       n = 60;
       f = std::max(f, n + delta);
@@ -73,18 +73,12 @@ double DynamicColor::pairTone(const DynamicScheme& scheme, const ToneDeltaPair& 
       n = 49;
       f = std::min(f, n - delta);
     }
+  };
+  if (50 <= n && n < 60) {
+    moveNearerOut();
   } else if (50 <= f && f < 60) {
-    if (pair.stayTogether) {
-      if (direction > 0) {
-        n = 60;
-        f = std::max(f, n + delta);
-      } else {
-        n = 49;
-        f = std::min(f, n - delta);
-      }
-    } else {
-      f = direction > 0 ? 60 : 49;
-    }
+    if (pair.stayTogether) moveNearerOut();
+    else f = direction > 0 ? 60 : 49;
   }
   return nearer == this ? n : f;
 }
