@@ -1,0 +1,17 @@
+#pragma once
+#include "app/tavik_ui/hct/color_scheme.h"
+
+#include <QColor>
+
+namespace tavik {
+
+enum class ColorStyle { vivid, tinted, soft, monochrome };
+
+// The kit's scheme for a seed colour: the dynamic scheme of the style's variant with the kit's own
+// primary, primary container, capped-chroma surfaces and dark-surface tones. Never fails.
+ColorScheme seededColorScheme(tk::Brightness brightness, const QColor& seed, ColorStyle style = ColorStyle::vivid);
+
+// The soft scheme of #6750A4 for a brightness, made once per brightness.
+const ColorScheme& _defaultScheme(tk::Brightness brightness);
+
+}  // namespace tavik
