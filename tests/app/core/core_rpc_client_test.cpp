@@ -316,6 +316,13 @@ TEST_F(RpcClientTest, CloseFailsPendingAndLaterCalls) {
 }
 
 TEST_F(RpcClientTest, AStrangerCannotTakeThePipe) {
+  // The socket and its folder are this user's alone.
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(socketPath).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ASSERT_EQ(::stat(ovplat::native::pipeFolderFromEnvironment().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, ::geteuid());
   // Leased to a pid that is not the child's: the child's connection is refused.
   const pid_t stranger = testing::spawnFakeCore(socketPath, spill);
   children.append(stranger);
