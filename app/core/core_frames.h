@@ -32,13 +32,9 @@ using CoreResultModels = QHash<QString, CoreResultModel>;  // by call id
 
 // A frame that cannot be read: not UTF-8 JSON, not an object, a call naming no method, a
 // reply of the wrong shape, or a model that failed on its result.
-class CoreFrameError : public std::runtime_error {
+class CoreFrameError : public CoreTextError {
  public:
-  explicit CoreFrameError(const QString& text) : std::runtime_error(text.toStdString()), _text(text) {}
-  const QString& text() const { return _text; }
-
- private:
-  QString _text;
+  using CoreTextError::CoreTextError;
 };
 
 // One decoded frame: a call of the core (it has the key "method") or a reply.

@@ -103,6 +103,16 @@ struct EnumTraits<CoreMethod> {
   }};
 };
 
+// A failure known by its text alone; the frame reader's and the transport's errors are kinds of it.
+class CoreTextError : public std::runtime_error {
+ public:
+  explicit CoreTextError(const QString& text) : std::runtime_error(text.toStdString()), _text(text) {}
+  const QString& text() const { return _text; }
+
+ private:
+  QString _text;
+};
+
 // An argument that names nothing valid: `argumentName` and the offending `invalidValue`.
 class InvalidArgumentError : public std::invalid_argument {
  public:

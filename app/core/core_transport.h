@@ -23,6 +23,7 @@
 #include "app/common/clock.h"
 #include "app/common/future.h"
 #include "app/core/broadcast.h"
+#include "app/core/core_method.h"
 #include "app/orvane_api/bridge_stream.h"
 #include "app/orvane_api/records.h"
 
@@ -31,13 +32,9 @@ namespace ov {
 enum class DesktopTransportState { idle, starting, ready, connected, failed, closed };
 
 // A failure of the transport; the texts are fixed ("IPC transport is closed", ...).
-class TransportError : public std::runtime_error {
+class TransportError : public CoreTextError {
  public:
-  explicit TransportError(const QString& text) : std::runtime_error(text.toStdString()), _text(text) {}
-  const QString& text() const { return _text; }
-
- private:
-  QString _text;
+  using CoreTextError::CoreTextError;
 };
 
 struct TransportReady {};
