@@ -10,6 +10,7 @@
 #include "app/orvane_api/handle.h"
 #include "app/orvane_api/library.h"
 #include "app/orvane_api/records.h"
+#include "app/orvane_api/tray/tray_records.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -83,6 +84,12 @@ public:
     std::optional<quint64> foldsFindMatchingBracket(const Rope& rope, quint64 position);
     QList<GuideBlock> guidesComputeViewport(const Rope& rope, quint64 firstLine, quint64 lastLine, quint64 tabSize);
     QCoro::Task<QList<QString>> wordsExtract(Rope rope);
+
+    // Tray.
+    void showTray(const TrayContent& content);
+    void hideTray();
+    bool openTrayMenu();
+    BridgeStream<TraySignal> traySignals();
 
 private:
     CallHandler _calls;
