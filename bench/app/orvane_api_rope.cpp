@@ -4,6 +4,7 @@
 
 #include "app/orvane_api/api/editor.h"
 #include "app/orvane_api/orvane_lib.h"
+#include "tests/app/common/task_runner.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -19,21 +20,11 @@ using namespace ov;
 
 template<typename T>
 T runTask(QCoro::Task<T> task) {
-    bool done = false;
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto watch = [&](QCoro::Task<T> t) -> QCoro::Task<void> {
-        try {
-            value = co_await t;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    watch(std::move(task));
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
+    testing::Outcome<T> outcome;
+    testing::watch(std::move(task), &outcome);
+    testing::turnLoopUntilDone(outcome, 600000);
+    testing::rethrowIfFailed(outcome);
+    if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
 }
 
 // A configuration-like text of about `bytes` UTF-8 bytes, with some multi-byte characters.
@@ -123,10 +114,7 @@ int main(int argc, char** argv) {
     QTemporaryDir runtime;
     qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
     qputenv("OV_HELPER_TEST_ROOT", runtime.path().toLocal8Bit());
-    runTask([]() -> QCoro::Task<bool> {
-        co_await OrvaneLib::instance().init();
-        co_return true;
-    }());
+    runTask(OrvaneLib::instance().init());
     if (!OrvaneLib::instance().isInitialized()) return 1;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -27,22 +27,18 @@ std::optional<int32_t> indentOf(std::u16string_view line, uint64_t tab) {
     return std::nullopt;
 }
 
+constexpr std::pair<char16_t, char16_t> kBracketPairs[] = {{u'(', u')'}, {u'[', u']'}, {u'{', u'}'}};
+
 int closerOf(char16_t c) {
-    switch (c) {
-    case u'(': return u')';
-    case u'[': return u']';
-    case u'{': return u'}';
-    default: return 0;
-    }
+    for (const auto& [open, close] : kBracketPairs)
+        if (c == open) return close;
+    return 0;
 }
 
 int openerOf(char16_t c) {
-    switch (c) {
-    case u')': return u'(';
-    case u']': return u'[';
-    case u'}': return u'{';
-    default: return 0;
-    }
+    for (const auto& [open, close] : kBracketPairs)
+        if (c == close) return open;
+    return 0;
 }
 
 bool isWordUnit(char16_t c) {
