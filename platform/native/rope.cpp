@@ -1,6 +1,7 @@
 #include "platform/native/rope.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "platform/native/utf8.h"
@@ -41,9 +42,12 @@ void recount(Rope::Node& n) {
     }
 }
 
-// The node, made private to this tree before it is changed.
+// The node, made private to this tree before it is changed. A count of 1 may follow another
+// thread dropping its copy (a background read of a snapshot): the fence orders that thread's
+// reads before the writes here.
 Rope::Node& own(NodePtr& p) {
     if (p.use_count() > 1) p = std::make_shared<Rope::Node>(*p);
+    else std::atomic_thread_fence(std::memory_order_acquire);
     return *p;
 }
 
