@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace ov {
 namespace {
 
@@ -147,16 +149,17 @@ TEST_F(TrayFacadeTest, SignalsBecomeEventsAndCallbacks) {
     int changed = 0;
     run(tray.show(spec({TrayMenuSeparator{}, TrayMenuCheckbox{"Tun", false, std::nullopt, true, [&] { ++changed; }},
                         TrayMenuCheckbox{"Quiet", false, std::nullopt, true, {}}})));
-    QList<TrayEvent> events;
+    // std::vector: comparing two empty QLists passes a null pointer to memcmp.
+    std::vector<TrayEvent> events;
     int second = -1;
     tray.listen([&](TrayEvent e) {
-        events.append(e);
+        events.push_back(e);
         // A listener added during a dispatch hears only later events.
-        if (second < 0) second = tray.listen([&](TrayEvent e2) { events.append(e2); });
+        if (second < 0) second = tray.listen([&](TrayEvent e2) { events.push_back(e2); });
     });
     const struct {
         TraySignal signal;
-        QList<TrayEvent> events;
+        std::vector<TrayEvent> events;
     } cases[] = {
         {{TraySignalKind::iconActivated, 0}, {TrayEvent::iconActivated}},
         {{TraySignalKind::menuRequested, 0}, {TrayEvent::menuRequested, TrayEvent::menuRequested}},
