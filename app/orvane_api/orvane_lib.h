@@ -6,9 +6,11 @@
 
 #include "app/orvane_api/bridge_stream.h"
 #include "app/orvane_api/call_handler.h"
+#include "app/orvane_api/editor_records.h"
 #include "app/orvane_api/handle.h"
 #include "app/orvane_api/library.h"
 #include "app/orvane_api/records.h"
+#include "app/orvane_api/tray/tray_records.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -22,6 +24,8 @@
 namespace ov {
 
 class IpcServer;
+class RopeBridge;
+class RopeUpload;
 
 // One method per operation: the call mode, the argument encoding and the decoders. The
 // window, tray, hot-key and editor operations join here with their own records.
@@ -54,6 +58,38 @@ public:
     QCoro::Task<bool> stopSystemProxy();
     QCoro::Task<QList<QString>> systemFontFamilies();
     QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QString label, bool lossy);
+
+    // Editor text buffer; `self`, `other` and `rope` are lent for the call.
+    using Rope = std::shared_ptr<NativeHandle>;
+    QList<QString> ropeCachedLinesRange(const Rope& self, quint64 startLine, quint64 endLine);
+    quint64 ropeCharToLine(const Rope& self, quint64 position);
+    std::shared_ptr<RopeBridge> ropeCreate(const QString& text);
+    QCoro::Task<std::shared_ptr<RopeBridge>> ropeFromUtf8(QByteArray bytes);
+    QString ropeGetText(const Rope& self);
+    void ropeInsert(const Rope& self, quint64 position, const QString& text);
+    quint64 ropeLenChars(const Rope& self);
+    quint64 ropeLenLines(const Rope& self);
+    QString ropeLine(const Rope& self, quint64 line);
+    quint64 ropeLineToChar(const Rope& self, quint64 line);
+    QCoro::Task<std::shared_ptr<RopeBridge>> ropeOpenFile(QString path);
+    void ropeRemove(const Rope& self, quint64 start, quint64 end);
+    bool ropeSameText(const Rope& self, const Rope& other, quint64 spliceStart, quint64 spliceLength, const QString& spliceText);
+    QString ropeSlice(const Rope& self, quint64 start, quint64 end);
+    std::shared_ptr<RopeBridge> ropeSnapshot(const Rope& self);
+    QCoro::Task<QByteArray> ropeUtf8Bytes(Rope self);
+    QCoro::Task<std::shared_ptr<RopeBridge>> ropeUploadFinish(Rope self);
+    std::shared_ptr<RopeUpload> ropeUploadNew(quint64 totalSize);
+    QCoro::Task<void> ropeUploadPush(Rope self, QByteArray chunk);
+    QCoro::Task<QList<OrvaneFoldRange>> foldsComputeAll(Rope rope, quint64 tabSize);
+    std::optional<quint64> foldsFindMatchingBracket(const Rope& rope, quint64 position);
+    QList<GuideBlock> guidesComputeViewport(const Rope& rope, quint64 firstLine, quint64 lastLine, quint64 tabSize);
+    QCoro::Task<QList<QString>> wordsExtract(Rope rope);
+
+    // Tray.
+    void showTray(const TrayContent& content);
+    void hideTray();
+    bool openTrayMenu();
+    BridgeStream<TraySignal> traySignals();
 
 private:
     CallHandler _calls;

@@ -16,6 +16,7 @@
 #include "platform/native/network_watcher.h"
 #include "platform/native/orvane_api.h"
 #include "platform/native/pipe_path.h"
+#include "platform/native/rope_ops.h"
 #include "platform/native/runtime.h"
 #include "platform/native/system_proxy.h"
 #include "platform/native/wire.h"
@@ -310,6 +311,7 @@ std::vector<uint8_t> runAsync(const Entry& e, WireIn& in) {
   case ORVANE_OP_EVALUATE_SCRIPT:
     return errorReply("script evaluation is not available in this library");
   default:
+    if (auto reply = runRopeAsync(e.info.id, in)) return std::move(*reply);
     break;
   }
   // A stream this library does not build: its setup answers, its sink gets the error item.
@@ -353,6 +355,7 @@ std::vector<uint8_t> dispatchSync(int32_t id, const uint8_t* request, size_t len
       return successReply(std::move(w));
     }
     default:
+      if (auto reply = dispatchRopeSync(id, in)) return std::move(*reply);
       return unavailableReply(*e);
     }
   } catch (const std::exception& error) {

@@ -6,6 +6,7 @@
 
 #include "platform/native/operations.h"
 #include "platform/native/orvane_api.h"
+#include "platform/native/rope_ops.h"
 #include "platform/native/runtime.h"
 
 #define ORVANE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -68,8 +69,7 @@ ORVANE_EXPORT OrvaneShutdown orvane_api_shutdown_callback(void) { return &shutdo
 
 ORVANE_EXPORT void orvane_api_ipc_server_retain(const void* object) { retainIpcServer(object); }
 ORVANE_EXPORT void orvane_api_ipc_server_release(const void* object) { releaseIpcServer(object); }
-// The editor's buffers are not built here; no object of theirs is ever handed out.
-ORVANE_EXPORT void orvane_api_rope_bridge_retain(const void*) {}
-ORVANE_EXPORT void orvane_api_rope_bridge_release(const void*) {}
-ORVANE_EXPORT void orvane_api_rope_upload_retain(const void*) {}
-ORVANE_EXPORT void orvane_api_rope_upload_release(const void*) {}
+ORVANE_EXPORT void orvane_api_rope_bridge_retain(const void* object) { retainRopeBridge(object); }
+ORVANE_EXPORT void orvane_api_rope_bridge_release(const void* object) { releaseRopeBridge(object); }
+ORVANE_EXPORT void orvane_api_rope_upload_retain(const void* object) { retainRopeUpload(object); }
+ORVANE_EXPORT void orvane_api_rope_upload_release(const void* object) { releaseRopeUpload(object); }
