@@ -2,6 +2,7 @@
 
 #include "app/database/converters.h"
 #include "app/database/table_ops.h"
+#include "app/models/protected_password.h"
 
 namespace ov {
 
@@ -29,11 +30,13 @@ const QString kSelect = QStringLiteral(
 
 // The sealed text that the profile record itself stores; NULL for no key.
 SqlValue sealedKey(const Profile& profile) {
-  if (profile.ageSecretKey.isEmpty()) return sqlNull();
-  const Json json = profile.toJson();  // seals, or throws rather than store the key in the clear
+  if (profile.ageSecretKey.isEmpty() && profile.lockedAgeSecretKey.isEmpty()) return sqlNull();
+  // Seals (or throws rather than store the key in the clear); a key that did not open here is
+  // written back as the sealed text it was read as.
+  const Json json = profile.toJson();
   const auto it = json.find("protectedAgeSecretKey");
   if (it == json.end() || !it->is_string() || it->get<std::string>().empty()) return sqlNull();
-  return QString::fromStdString(it->get<std::string>());
+  return fromUtf8(it->get_ref<const std::string&>());
 }
 
 Profile profileOfRow(const SqlRow& row) {
@@ -43,7 +46,12 @@ Profile profileOfRow(const SqlRow& row) {
   p.label = row.text(2);
   p.currentGroupName = row.optionalText(3);
   p.url = row.text(4);
-  if (const auto sealed = row.optionalText(5)) p.ageSecretKey = detail::readSealedSecret(toUtf8(*sealed));
+  if (const auto sealed = row.optionalText(5)) {
+    const StoredPassword key =
+        readStoredSecret(Json{{"protectedAgeSecretKey", toUtf8(*sealed)}}, "protectedAgeSecretKey", "ageSecretKey");
+    p.ageSecretKey = key.password;
+    p.lockedAgeSecretKey = key.locked;
+  }
   if (const auto seconds = row.optionalInteger(6))
     p.lastUpdateDate = DateTime::fromMillisecondsSinceEpoch(*seconds * 1000, false);
   p.scriptId = row.optionalInteger(7);
