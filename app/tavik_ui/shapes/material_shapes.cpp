@@ -57,37 +57,39 @@ RoundedPolygon _customPolygon(const std::vector<_PointNRound>& points, int repet
   return RoundedPolygon::fromVertices(vertices, {{}, roundings, 0.5, 0.5});
 }
 
-const RoundedPolygon& circle() {
-  static const RoundedPolygon p = RoundedPolygon::circle(10, 0.5, 0.5, 0.5);
+const RoundedPolygonRef& circle() {
+  static const RoundedPolygonRef p = std::make_shared<const RoundedPolygon>(
+      RoundedPolygon::circle(10, 0.5, 0.5, 0.5));
   return p;
 }
 
-const RoundedPolygon& cookie6Sided() {
-  static const RoundedPolygon p =
-      _customPolygon({{{0.723, 0.884}, {0.394, 0}}, {{0.5, 1.099}, {0.398, 0}}}, 6).normalized();
+const RoundedPolygonRef& cookie6Sided() {
+  static const RoundedPolygonRef p = std::make_shared<const RoundedPolygon>(
+      _customPolygon({{{0.723, 0.884}, {0.394, 0}}, {{0.5, 1.099}, {0.398, 0}}}, 6).normalized());
   return p;
 }
 
-const RoundedPolygon& cookie9Sided() {
-  static const RoundedPolygon p =
-      RoundedPolygon::star(9, 1, 0.8, {0.5, 0}).transformed(_rotated(-kPi / 2)).normalized();
+const RoundedPolygonRef& cookie9Sided() {
+  static const RoundedPolygonRef p = std::make_shared<const RoundedPolygon>(
+      RoundedPolygon::star(9, 1, 0.8, {0.5, 0}).transformed(_rotated(-kPi / 2)).normalized());
   return p;
 }
 
-const RoundedPolygon& cookie12Sided() {
-  static const RoundedPolygon p =
-      RoundedPolygon::star(12, 1, 0.8, {0.5, 0}).transformed(_rotated(-kPi / 2)).normalized();
+const RoundedPolygonRef& cookie12Sided() {
+  static const RoundedPolygonRef p = std::make_shared<const RoundedPolygon>(
+      RoundedPolygon::star(12, 1, 0.8, {0.5, 0}).transformed(_rotated(-kPi / 2)).normalized());
   return p;
 }
 
-const RoundedPolygon& clover4Leaf() {
-  static const RoundedPolygon p =
-      _customPolygon({{{0.5, 0.074}, {0, 0}}, {{0.725, -0.099}, {0.476, 0}}}, 4, true).normalized();
+const RoundedPolygonRef& clover4Leaf() {
+  static const RoundedPolygonRef p = std::make_shared<const RoundedPolygon>(
+      _customPolygon({{{0.5, 0.074}, {0, 0}}, {{0.725, -0.099}, {0.476, 0}}}, 4, true).normalized());
   return p;
 }
 
-const RoundedPolygon& roundedSquare() {
-  static const RoundedPolygon p = RoundedPolygon::rectangle(0.9, 0.9, {0.28, 1}, 0.5, 0.5);
+const RoundedPolygonRef& roundedSquare() {
+  static const RoundedPolygonRef p = std::make_shared<const RoundedPolygon>(
+      RoundedPolygon::rectangle(0.9, 0.9, {0.28, 1}, 0.5, 0.5));
   return p;
 }
 

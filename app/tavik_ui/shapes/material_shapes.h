@@ -1,6 +1,7 @@
 #pragma once
 #include "app/tavik_ui/shapes/rounded_polygon.h"
 
+#include <memory>
 #include <vector>
 
 namespace tavik {
@@ -11,16 +12,18 @@ struct _PointNRound {
   CornerRounding r;
 };
 
-// The kit's named decorative shapes, each made once on first use and shared. All lie in the unit
-// square.
+using RoundedPolygonRef = std::shared_ptr<const RoundedPolygon>;
+
+// The kit's named decorative shapes, each made once on first use and shared for the rest of the
+// run (shared handles, so path caches can key on the object). All lie in the unit square.
 namespace MaterialShapes {
-const RoundedPolygon& circle();
-const RoundedPolygon& cookie6Sided();
-const RoundedPolygon& cookie9Sided();
-const RoundedPolygon& cookie12Sided();
-const RoundedPolygon& clover4Leaf();
+const RoundedPolygonRef& circle();
+const RoundedPolygonRef& cookie6Sided();
+const RoundedPolygonRef& cookie9Sided();
+const RoundedPolygonRef& cookie12Sided();
+const RoundedPolygonRef& clover4Leaf();
 // The illustrations' rounded square: 0.9 by 0.9 about (0.5, 0.5), radius 0.28, smoothing 1.
-const RoundedPolygon& roundedSquare();
+const RoundedPolygonRef& roundedSquare();
 
 // One sector of points repeated round (0.5, 0.5), optionally mirrored within each sector.
 std::vector<_PointNRound> _doRepeat(const std::vector<_PointNRound>& points, int repetitions, bool mirroring);

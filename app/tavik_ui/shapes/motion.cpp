@@ -1,9 +1,17 @@
 #include "app/tavik_ui/shapes/motion.h"
 
+#include "toolkit/widgets/media_query.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace tavik {
+
+namespace AppShape {
+Ref all(double r) { return of(AppRadius::all(r)); }
+Ref vertical(double top, double bottom) { return of(AppRadius::vertical(top, bottom)); }
+Ref of(const tk::BorderRadius& radius) { return std::make_shared<tk::RoundedSuperellipseBorder>(radius); }
+}  // namespace AppShape
 
 SpringCurve::SpringCurve(tk::SpringDescription spring, double span)
     : _span(span), _simulation(std::make_shared<tk::SpringSimulation>(spring, 0.0, 1.0, 0.0)),
@@ -23,6 +31,37 @@ double adaptiveSize(double v, double textScale) { return v * std::min(adaptiveSc
 int64_t frameIntervalMicros(double refreshRate) {
   if (!(refreshRate > 0)) return 0;
   return int64_t(2000000.0 / refreshRate);
+}
+
+namespace {
+double textScaleOf(tk::BuildContext& context) { return tk::MediaQuery::textScalerOf(context).scale(1); }
+}  // namespace
+
+double _adaptiveScaleOf(tk::BuildContext& context) { return adaptiveScaleOf(textScaleOf(context)); }
+
+double AdaptiveSizeExt::mAp(double v, tk::BuildContext& context) { return adaptiveSize(v, textScaleOf(context)); }
+
+tk::EdgeInsets listHeaderPadding(double itemInset, double textScale) {
+  const double s = std::min(adaptiveScaleOf(textScale), 1.0);
+  return tk::EdgeInsets{itemInset, 35, itemInset, 6} * s;
+}
+
+tk::EdgeInsets listHeaderPaddingOf(tk::BuildContext& context, double itemInset) {
+  return listHeaderPadding(itemInset, textScaleOf(context));
+}
+
+tk::EdgeInsets baseInfoEdgeInsetsOf(tk::BuildContext& context) {
+  return tk::EdgeInsets::all(AdaptiveSizeExt::mAp(16, context));
+}
+
+double _refreshRateOf(tk::BuildContext& context) {
+  // The host window publishes its display's rate in the view's media data.
+  if (!context.getInheritedWidgetOfExactType<tk::MediaQuery>()) return 0;
+  return tk::MediaQuery::refreshRateOf(context);
+}
+
+tk::Duration frameIntervalOf(tk::BuildContext& context) {
+  return tk::Duration(frameIntervalMicros(_refreshRateOf(context)));
 }
 
 }  // namespace tavik

@@ -1,7 +1,10 @@
 #pragma once
 #include "toolkit/animation/curves.h"
 #include "toolkit/animation/simulation.h"
+#include "toolkit/foundation/time.h"
 #include "toolkit/painting/geometry.h"
+#include "toolkit/painting/shape_border.h"
+#include "toolkit/widgets/framework.h"
 
 #include <cstdint>
 #include <memory>
@@ -15,6 +18,14 @@ inline tk::BorderRadius vertical(double top, double bottom) {
   return tk::BorderRadius::vertical(tk::Radius::circular(top), tk::Radius::circular(bottom));
 }
 }  // namespace AppRadius
+
+// The kit's corner form: rounded superellipses with no side, so they only outline and clip.
+namespace AppShape {
+using Ref = std::shared_ptr<const tk::RoundedSuperellipseBorder>;
+Ref all(double r);
+Ref vertical(double top, double bottom);
+Ref of(const tk::BorderRadius& radius);
+}  // namespace AppShape
 
 // A spring's travel from 0 to 1 sampled over `span` seconds, corrected linearly so that it ends
 // exactly at 1.
@@ -38,5 +49,20 @@ double adaptiveScaleOf(double textScale);
 double adaptiveSize(double v, double textScale);
 // Two display frames, in whole microseconds; zero when the rate is not above 0.
 int64_t frameIntervalMicros(double refreshRate);
+
+// The same, read from the context's view: its text scaler applied to 1 and its display's rate.
+double _adaptiveScaleOf(tk::BuildContext& context);
+namespace AdaptiveSizeExt {
+double mAp(double v, tk::BuildContext& context);
+}
+// A list section header's padding: the list insets' item inset left and right (the caller
+// passes the context's one), top 35, bottom 6, all times the adaptive scale capped at 1.
+tk::EdgeInsets listHeaderPadding(double itemInset, double textScale);
+tk::EdgeInsets listHeaderPaddingOf(tk::BuildContext& context, double itemInset);
+// 16 on every side through `mAp`.
+tk::EdgeInsets baseInfoEdgeInsetsOf(tk::BuildContext& context);
+// 0 without a view above the context.
+double _refreshRateOf(tk::BuildContext& context);
+tk::Duration frameIntervalOf(tk::BuildContext& context);
 
 }  // namespace tavik

@@ -20,7 +20,7 @@ void expectNearCubics(const std::vector<Cubic>& a, const std::vector<Cubic>& b, 
 }
 
 TEST(MorphTest, ShapeWithItselfIsItself) {
-  const RoundedPolygon& shape = MaterialShapes::cookie9Sided();
+  const RoundedPolygon& shape = *MaterialShapes::cookie9Sided();
   const Morph morph(shape, shape);
   // The feature cubics in order, less those too short to span any outline progress.
   double total = 0;
@@ -42,8 +42,8 @@ TEST(MorphTest, ShapeWithItselfIsItself) {
 }
 
 TEST(MorphTest, EndsAreTheTwoShapes) {
-  const RoundedPolygon& circle = MaterialShapes::circle();
-  const RoundedPolygon& cookie = MaterialShapes::cookie9Sided();
+  const RoundedPolygon& circle = *MaterialShapes::circle();
+  const RoundedPolygon& cookie = *MaterialShapes::cookie9Sided();
   const Morph morph(circle, cookie);
   // At 0 every point lies on the circle; at 1 the bounds are the cookie's.
   for (const Cubic& c : morph.asCubics(0))
@@ -65,8 +65,8 @@ TEST(MorphTest, OppositeConvexityMapsHalfway) {
 }
 
 TEST(MorphTest, CircleToCookieMatchesOnlyConvexCorners) {
-  const auto m1 = MeasuredPolygon::measurePolygon(MaterialShapes::circle());
-  const auto m2 = MeasuredPolygon::measurePolygon(MaterialShapes::cookie9Sided());
+  const auto m1 = MeasuredPolygon::measurePolygon(*MaterialShapes::circle());
+  const auto m2 = MeasuredPolygon::measurePolygon(*MaterialShapes::cookie9Sided());
   EXPECT_EQ(m1.features().size(), 10u);
   EXPECT_EQ(m2.features().size(), 18u);
   std::vector<ProgressableFeature> c1, c2;
@@ -78,7 +78,7 @@ TEST(MorphTest, CircleToCookieMatchesOnlyConvexCorners) {
 }
 
 TEST(MorphTest, CutAndShiftAndLinearMap) {
-  const auto m = MeasuredPolygon::measurePolygon(MaterialShapes::circle());
+  const auto m = MeasuredPolygon::measurePolygon(*MaterialShapes::circle());
   EXPECT_EQ(m.cutAndShift(0.000009).size(), m.size());
   const auto tiny = m.cutAndShift(0.00001);
   EXPECT_NEAR(tiny.features()[1].progress, m.features()[1].progress - 0.00001, 1e-12);
@@ -116,8 +116,8 @@ TEST(MaterialShapesTest, RepetitionAndUnitSquare) {
   const std::vector<_PointNRound> clover = {{{0.5, 0.074}, {}}, {{0.725, -0.099}, {0.476, 0}}};
   EXPECT_EQ(MaterialShapes::_doRepeat(clover, 4, true).size(), 12u);
   EXPECT_EQ(MaterialShapes::_doRepeat(clover, 4, false).size(), 8u);
-  for (const RoundedPolygon* p : {&MaterialShapes::cookie6Sided(), &MaterialShapes::cookie9Sided(),
-                                  &MaterialShapes::cookie12Sided(), &MaterialShapes::clover4Leaf()}) {
+  for (const RoundedPolygonRef& p : {MaterialShapes::cookie6Sided(), MaterialShapes::cookie9Sided(),
+                                     MaterialShapes::cookie12Sided(), MaterialShapes::clover4Leaf()}) {
     const auto b = p->calculateBounds();
     EXPECT_NEAR(std::min(b[0], b[1]), 0, 1e-9);
     EXPECT_NEAR(std::max(b[2], b[3]), 1, 1e-9);
