@@ -70,13 +70,13 @@ ColorScheme seededColorScheme(tk::Brightness brightness, const QColor& seed, Col
   auto role = [&](const DynamicColor& r) { return colorOf(r.getArgb(s)); };
 
   const TonalPalette container(s.primaryPalette().hue(), std::min(s.primaryPalette().chroma(), 48.0));
-  const std::optional<double> tintChroma =
-      style == ColorStyle::tinted ? std::optional(std::min(source.chroma() / 6.0, 10.0)) : std::nullopt;
+  const bool tinted = style == ColorStyle::tinted;
+  const double tintChroma = tinted ? std::min(source.chroma() / 6.0, 10.0) : 0.0;
 
   // Near-grey roles: the palette's hue at a capped (or, tinted, a fixed) chroma.
   auto neutral = [&](const DynamicColor& r, double cap, std::optional<double> darkTone = std::nullopt) {
     const TonalPalette& p = r.palette(s);
-    const double chroma = tintChroma ? *tintChroma : std::min(p.chroma(), cap);
+    const double chroma = tinted ? tintChroma : std::min(p.chroma(), cap);
     const double tone = isDark && darkTone ? *darkTone : r.getTone(s);
     return colorOf(Hct::from(p.hue(), chroma, tone).argb());
   };

@@ -1,7 +1,9 @@
 #include "app/tavik_ui/shapes/material_shapes.h"
 #include "app/tavik_ui/shapes/morph.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <numbers>
 
 namespace tavik {
 namespace {
@@ -125,6 +127,38 @@ TEST(MaterialShapesTest, RepetitionAndUnitSquare) {
   const Point turned = Point{1, 0.5}.rotate(90);
   EXPECT_NEAR(turned.x, 0.5, 1e-12);
   EXPECT_NEAR(turned.y, 1.0, 1e-12);
+}
+
+
+// Before normalisation the repeated sectors keep each point's distance from the centre and its
+// rounding: the clover alternates one inner vertex (0.426, unrounded) with two outer ones (0.640,
+// radius 0.476); the six-sided cookie alternates 0.444 / 0.394 with 0.599 / 0.398.
+TEST(MaterialShapesTest, RepeatedSectorsKeepDistancesAndRoundings) {
+  struct Case {
+    std::vector<_PointNRound> points;
+    int repetitions;
+    bool mirroring;
+    std::vector<std::pair<double, double>> distanceAndRadius;  // one period of the vertex list
+  };
+  const Case cases[] = {
+      {{{{0.5, 0.074}, {0, 0}}, {{0.725, -0.099}, {0.476, 0}}}, 4, true, {{0.426, 0}, {0.640, 0.476}, {0.640, 0.476}}},
+      {{{{0.723, 0.884}, {0.394, 0}}, {{0.5, 1.099}, {0.398, 0}}}, 6, false, {{0.444, 0.394}, {0.599, 0.398}}},
+  };
+  for (const Case& c : cases) {
+    const auto vertices = MaterialShapes::_doRepeat(c.points, c.repetitions, c.mirroring);
+    ASSERT_EQ(vertices.size(), c.distanceAndRadius.size() * size_t(c.repetitions));
+    for (size_t i = 0; i < vertices.size(); ++i) {
+      const auto& [distance, radius] = c.distanceAndRadius[i % c.distanceAndRadius.size()];
+      EXPECT_NEAR((vertices[i].o - Point{0.5, 0.5}).distance(), distance, 5e-4) << i;
+      EXPECT_DOUBLE_EQ(vertices[i].r.radius, radius) << i;
+    }
+  }
+  // Mirroring: the two outer vertices of a leaf lie symmetric about the leaf's axis.
+  const auto clover = MaterialShapes::_doRepeat(cases[0].points, 4, true);
+  const double axis = std::atan2(clover[0].o.y - 0.5, clover[0].o.x - 0.5) + std::numbers::pi / 4;
+  const double a1 = std::atan2(clover[1].o.y - 0.5, clover[1].o.x - 0.5);
+  const double a2 = std::atan2(clover[2].o.y - 0.5, clover[2].o.x - 0.5);
+  EXPECT_NEAR(std::remainder(a1 - axis, 2 * std::numbers::pi), -std::remainder(a2 - axis, 2 * std::numbers::pi), 1e-9);
 }
 
 }  // namespace
