@@ -2,6 +2,7 @@
 
 #include "app/tavik_ui/hct/contrast.h"
 #include "app/tavik_ui/hct/dynamic_scheme.h"
+#include "app/tavik_ui/hct/hct_solver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,11 @@ Hct DynamicColor::getHct(const DynamicScheme& scheme) const {
   if (_hctCache.size() > 4) _hctCache.clear();
   _hctCache.emplace(scheme.serial(), answer);
   return answer;
+}
+
+uint32_t DynamicColor::getArgb(const DynamicScheme& scheme) const {
+  const TonalPalette& p = palette(scheme);
+  return HctSolver::solveToInt(p.hue(), p.chroma(), getTone(scheme));
 }
 
 bool DynamicColor::tonePrefersLightForeground(double tone) { return std::floor(tone + 0.5) < 60.0; }

@@ -50,7 +50,8 @@ class DynamicColor {
   DynamicColor(const DynamicColor&) = delete;
   DynamicColor& operator=(const DynamicColor&) = delete;
 
-  uint32_t getArgb(const DynamicScheme& scheme) const { return getHct(scheme).argb(); }
+  // The same colour as getHct's, solved without working out its hue and chroma again.
+  uint32_t getArgb(const DynamicScheme& scheme) const;
   // Cached per scheme (at most 5; emptied when a sixth arrives).
   Hct getHct(const DynamicScheme& scheme) const;
   double getTone(const DynamicScheme& scheme) const;

@@ -1,6 +1,9 @@
 #include "app/tavik_ui/hct/dynamic_scheme.h"
 
 #include "app/tavik_ui/hct/color_utils.h"
+#include "app/tavik_ui/hct/hct_solver.h"
+
+#include <array>
 
 #include <algorithm>
 #include <cmath>
@@ -64,8 +67,10 @@ std::shared_ptr<const DynamicScheme> DynamicScheme::ofVariant(Variant variant, b
   return monochrome(isDark, source);
 }
 
-double _rawTemperature(const Hct& color) {
-  const Vec3 lab = ColorUtils::labFromArgb(color.argb());
+double _rawTemperature(const Hct& color) { return _rawTemperatureOf(color.argb()); }
+
+double _rawTemperatureOf(uint32_t argb) {
+  const Vec3 lab = ColorUtils::labFromArgb(argb);
   const double hue = MathUtils::sanitizeDegreesDouble(std::atan2(lab[2], lab[1]) * 180.0 / std::numbers::pi);
   const double chroma = std::hypot(lab[1], lab[2]);
   return -0.5 + 0.02 * std::pow(chroma, 1.07) *
@@ -73,15 +78,15 @@ double _rawTemperature(const Hct& color) {
 }
 
 Hct _analogue(const Hct& source) {
-  std::vector<Hct> byHue;
-  byHue.reserve(361);
-  for (int hue = 0; hue <= 360; ++hue) byHue.push_back(Hct::from(hue, source.chroma(), source.tone()));
+  // Only the colours are needed to rank temperatures; the one picked becomes an Hct at the end.
+  std::array<uint32_t, 361> byHue;
+  for (int hue = 0; hue <= 360; ++hue) byHue[hue] = HctSolver::solveToInt(hue, source.chroma(), source.tone());
 
-  std::vector<double> raw(361);
+  std::array<double, 361> raw;
   const double sourceTemp = _rawTemperature(source);
   double lowest = sourceTemp, highest = sourceTemp;
   for (int i = 0; i <= 360; ++i) {
-    raw[i] = _rawTemperature(byHue[i]);
+    raw[i] = _rawTemperatureOf(byHue[i]);
     lowest = std::min(lowest, raw[i]);
     highest = std::max(highest, raw[i]);
   }
@@ -104,10 +109,10 @@ Hct _analogue(const Hct& source) {
     const int index = (s + j) % 360;
     const double t = relative(index);
     sum += std::fabs(t - previous);
-    if (sum >= step) return byHue[index];
+    if (sum >= step) return Hct::fromInt(byHue[index]);
     previous = t;
   }
-  return byHue[s % 360];
+  return Hct::fromInt(byHue[s % 360]);
 }
 
 Hct fixIfDisliked(const Hct& hct) {

@@ -60,5 +60,6 @@ Hct _analogue(const Hct& source);
 Hct fixIfDisliked(const Hct& hct);
 // Temperature from the L*a*b* hue and chroma: warm above 0, cool below.
 double _rawTemperature(const Hct& color);
+double _rawTemperatureOf(uint32_t argb);
 
 }  // namespace tavik

@@ -38,7 +38,9 @@ HueChroma _hueAndChroma(uint32_t argb) {
   const double eHue = 0.25 * (std::cos(huePrime * std::numbers::pi / 180.0 + 2.0) + 3.8);
   const double p1 = 50000.0 / 13.0 * eHue * vc.nc * vc.ncb;
   const double t = p1 * std::hypot(a, b) / (u + 0.305);
-  const double alpha = std::pow(1.64 - std::pow(0.29, vc.n), 0.73) * std::pow(t, 0.9);
+  // Depends on the viewing conditions only, which are fixed.
+  static const double kAlphaCoefficient = std::pow(1.64 - std::pow(0.29, vc.n), 0.73);
+  const double alpha = kAlphaCoefficient * std::pow(t, 0.9);
   return {hue, alpha * std::sqrt(j / 100.0)};
 }
 

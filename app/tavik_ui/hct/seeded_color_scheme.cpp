@@ -1,6 +1,7 @@
 #include "app/tavik_ui/hct/seeded_color_scheme.h"
 
 #include "app/tavik_ui/hct/dynamic_scheme.h"
+#include "app/tavik_ui/hct/hct_solver.h"
 #include "app/tavik_ui/hct/material_dynamic_colors.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ ColorScheme seededColorScheme(tk::Brightness brightness, const QColor& seed, Col
     const TonalPalette& p = r.palette(s);
     const double chroma = tinted ? tintChroma : std::min(p.chroma(), cap);
     const double tone = isDark && darkTone ? *darkTone : r.getTone(s);
-    return colorOf(Hct::from(p.hue(), chroma, tone).argb());
+    return colorOf(HctSolver::solveToInt(p.hue(), chroma, tone));
   };
 
   ColorScheme c;
