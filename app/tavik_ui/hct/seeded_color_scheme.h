@@ -1,11 +1,13 @@
 #pragma once
+#include "app/enum/enum.h"
 #include "app/tavik_ui/hct/color_scheme.h"
 
 #include <QColor>
 
 namespace tavik {
 
-enum class ColorStyle { vivid, tinted, soft, monochrome };
+// The style names are the app's settings values.
+using ColorStyle = ov::ColorStyle;
 
 // The kit's scheme for a seed colour: the dynamic scheme of the style's variant with the kit's own
 // primary, primary container, capped-chroma surfaces and dark-surface tones. Never fails.

@@ -1,6 +1,7 @@
 #include "app/tavik_ui/surface/record_tone_colors.h"
 
 #include "app/tavik_ui/hct/kit_colors.h"
+#include "app/tavik_ui/theme/theme_data.h"
 
 namespace tavik::RecordToneExt {
 
@@ -22,6 +23,14 @@ QColor labelContainerColor(ov::RecordTone tone, const ColorScheme& s, SurfaceLev
     case ov::RecordTone::error: return s.errorContainer;
   }
   return SurfaceLevelExt::colorOf(raised, s);
+}
+
+QColor labelColor(ov::RecordTone tone, tk::BuildContext& context) {
+  return labelColor(tone, Theme::of(context)->colorScheme);
+}
+
+QColor labelContainerColor(ov::RecordTone tone, tk::BuildContext& context) {
+  return labelContainerColor(tone, Theme::of(context)->colorScheme, SurfaceContext::raisedSurfaceLevel(context));
 }
 
 }  // namespace tavik::RecordToneExt

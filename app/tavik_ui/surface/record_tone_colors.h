@@ -9,6 +9,9 @@ namespace tavik {
 namespace RecordToneExt {
 QColor labelColor(ov::RecordTone tone, const ColorScheme& scheme);
 QColor labelContainerColor(ov::RecordTone tone, const ColorScheme& scheme, SurfaceLevel raised);
+// From the context's theme and the surface level above the context's own.
+QColor labelColor(ov::RecordTone tone, tk::BuildContext& context);
+QColor labelContainerColor(ov::RecordTone tone, tk::BuildContext& context);
 }  // namespace RecordToneExt
 
 }  // namespace tavik
