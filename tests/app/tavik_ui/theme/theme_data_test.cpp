@@ -182,3 +182,40 @@ TEST(ThemeTest, MinIconButtonThemeMergesTheCompactIconStyle) {
 
 }  // namespace
 }  // namespace tavik
+
+#include "app/tavik_ui/theme/context_lookups.h"
+
+namespace tavik {
+namespace {
+
+TEST(BuildContextExtensionTest, SchemeMotionAndListStyles) {
+  for (bool disabled : {false, true}) {
+    tk::ViewTester tester(QSizeF(100, 100));
+    tk::MediaQueryData media = tester.mediaData();
+    media.disableAnimations = disabled;
+    tester.setMediaData(media);
+    const ThemeDataRef theme = ThemeData::create({.brightness = tk::Brightness::dark});
+    tk::Duration motion{};
+    ColorScheme scheme;
+    tk::TextStyle caption, header;
+    tester.pumpWidget(tk::make<Theme>(theme, tk::make<tk::Builder>([&](tk::BuildContext& c) -> tk::WidgetRef {
+      motion = BuildContextExtension::motionDuration(c, std::chrono::milliseconds(300));
+      scheme = BuildContextExtension::colorScheme(c);
+      caption = BuildContextExtension::listCaptionStyle(c);
+      header = BuildContextExtension::cardHeaderStyle(c);
+      return tk::SizedBox::shrink();
+    })));
+    EXPECT_EQ(motion, disabled ? tk::Duration(0) : tk::Duration(std::chrono::milliseconds(300)));
+    EXPECT_EQ(scheme, theme->colorScheme);
+    EXPECT_EQ(caption.fontSize, 13);
+    EXPECT_EQ(caption.color, theme->colorScheme.onSurfaceVariant);
+    EXPECT_EQ(header.fontSize, 17);
+    EXPECT_EQ(header.fontWeight, 600);
+    ASSERT_TRUE(header.color);
+    EXPECT_EQ(header.color->rgb(), theme->colorScheme.onSurfaceVariant.rgb());
+    EXPECT_NEAR(header.color->alphaF(), 0.8, 1e-3);
+  }
+}
+
+}  // namespace
+}  // namespace tavik

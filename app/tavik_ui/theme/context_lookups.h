@@ -1,0 +1,20 @@
+#pragma once
+#include "app/tavik_ui/hct/color_scheme.h"
+#include "toolkit/foundation/time.h"
+#include "toolkit/painting/inline_span.h"
+#include "toolkit/widgets/framework.h"
+
+namespace tavik {
+
+// The lookups screens make at a build context, each a thin rule over the theme and the view.
+namespace BuildContextExtension {
+ColorScheme colorScheme(tk::BuildContext& context);
+// Zero while the system asks for no animations, else `duration`.
+tk::Duration motionDuration(tk::BuildContext& context, tk::Duration duration);
+// Footnote in onSurfaceVariant.
+tk::TextStyle listCaptionStyle(tk::BuildContext& context);
+// Headline in onSurfaceVariant at alpha 0.8.
+tk::TextStyle cardHeaderStyle(tk::BuildContext& context);
+}  // namespace BuildContextExtension
+
+}  // namespace tavik
