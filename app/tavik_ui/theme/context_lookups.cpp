@@ -1,6 +1,7 @@
 #include "app/tavik_ui/theme/context_lookups.h"
 
 #include "app/tavik_ui/hct/kit_colors.h"
+#include "app/tavik_ui/list_text/list_text_scope.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/media_query.h"
 
@@ -14,10 +15,28 @@ tk::Duration motionDuration(tk::BuildContext& context, tk::Duration duration) {
   return tk::MediaQuery::disableAnimationsOf(context) ? tk::Duration(0) : duration;
 }
 
-tk::TextStyle listCaptionStyle(tk::BuildContext& context) {
-  tk::TextStyle s = AppTextStyleExt::of(AppTextStyle::footnote, context);
-  s.color = Theme::of(context)->colorScheme.onSurfaceVariant;
+namespace {
+tk::TextStyle coloured(AppTextStyle entry, tk::BuildContext& context, QColor ColorScheme::*role) {
+  tk::TextStyle s = AppTextStyleExt::of(entry, context);
+  s.color = Theme::of(context)->colorScheme.*role;
   return s;
+}
+}  // namespace
+
+tk::TextStyle listTitleStyle(tk::BuildContext& context) {
+  return coloured(ListTextScaleExt::titleStyle(ListTextScope::of(context)), context, &ColorScheme::onSurface);
+}
+
+tk::TextStyle listValueStyle(tk::BuildContext& context) {
+  return coloured(ListTextScaleExt::titleStyle(ListTextScope::of(context)), context, &ColorScheme::onSurfaceVariant);
+}
+
+tk::TextStyle listSubtitleStyle(tk::BuildContext& context) {
+  return coloured(ListTextScaleExt::subtitleStyle(ListTextScope::of(context)), context, &ColorScheme::onSurfaceVariant);
+}
+
+tk::TextStyle listCaptionStyle(tk::BuildContext& context) {
+  return coloured(AppTextStyle::footnote, context, &ColorScheme::onSurfaceVariant);
 }
 
 tk::TextStyle cardHeaderStyle(tk::BuildContext& context) {

@@ -11,6 +11,11 @@ namespace BuildContextExtension {
 ColorScheme colorScheme(tk::BuildContext& context);
 // Zero while the system asks for no animations, else `duration`.
 tk::Duration motionDuration(tk::BuildContext& context, tk::Duration duration);
+// The title style of the list text scale in effect, in onSurface; the same in onSurfaceVariant;
+// the scale's subtitle style in onSurfaceVariant.
+tk::TextStyle listTitleStyle(tk::BuildContext& context);
+tk::TextStyle listValueStyle(tk::BuildContext& context);
+tk::TextStyle listSubtitleStyle(tk::BuildContext& context);
 // Footnote in onSurfaceVariant.
 tk::TextStyle listCaptionStyle(tk::BuildContext& context);
 // Headline in onSurfaceVariant at alpha 0.8.

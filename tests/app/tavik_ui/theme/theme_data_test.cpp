@@ -219,3 +219,64 @@ TEST(BuildContextExtensionTest, SchemeMotionAndListStyles) {
 
 }  // namespace
 }  // namespace tavik
+
+#include "app/tavik_ui/list_text/list_text_scope.h"
+
+namespace tavik {
+namespace {
+
+TEST(BuildContextExtensionTest, ListStylesFollowTheListTextScope) {
+  tk::ViewTester tester(QSizeF(100, 100));
+  const ThemeDataRef theme = ThemeData::create();
+  std::vector<std::array<tk::TextStyle, 3>> seen;
+  auto probe = [&seen] {
+    return tk::make<tk::Builder>([&seen](tk::BuildContext& c) -> tk::WidgetRef {
+      seen.push_back({BuildContextExtension::listTitleStyle(c), BuildContextExtension::listValueStyle(c),
+                      BuildContextExtension::listSubtitleStyle(c)});
+      return tk::SizedBox::shrink();
+    });
+  };
+  tester.pumpWidget(tk::make<Theme>(
+      theme, tk::make<tk::Column>(std::vector<tk::WidgetRef>{
+                 probe(), tk::make<ListTextScope>(probe()),
+                 tk::make<ListTextScope>(tk::make<ListTextScope>(probe(), ListTextScale::regular))})));
+  ASSERT_EQ(seen.size(), 3u);
+  const ColorScheme& s = theme->colorScheme;
+  EXPECT_EQ(seen[0][0].fontSize, AppTextStyleExt::metrics(ListTextScaleExt::titleStyle(ListTextScale::regular)).size);
+  EXPECT_EQ(seen[0][0].color, s.onSurface);
+  EXPECT_EQ(seen[0][1].color, s.onSurfaceVariant);
+  EXPECT_EQ(seen[0][1].fontSize, seen[0][0].fontSize);
+  EXPECT_EQ(seen[0][2].fontSize, AppTextStyleExt::metrics(ListTextScaleExt::subtitleStyle(ListTextScale::regular)).size);
+  EXPECT_EQ(seen[0][2].color, s.onSurfaceVariant);
+  // Any scope means compact, whatever its field says; nesting is the same as one.
+  for (size_t i : {1u, 2u}) {
+    EXPECT_EQ(seen[i][0].fontSize, AppTextStyleExt::metrics(ListTextScaleExt::titleStyle(ListTextScale::compact)).size);
+    EXPECT_EQ(seen[i][2].fontSize,
+              AppTextStyleExt::metrics(ListTextScaleExt::subtitleStyle(ListTextScale::compact)).size);
+  }
+  EXPECT_LT(*seen[1][0].fontSize, *seen[0][0].fontSize);
+  EXPECT_EQ(ListTextScaleExt::text(ListTextScale::compact), QStringLiteral("ListTextScale.compact"));
+}
+
+TEST(FloatingBarScopeTest, NotifiesOnlyForAnotherExtent) {
+  tk::ViewTester tester(QSizeF(100, 100));
+  std::vector<std::optional<double>> seen;
+  const tk::WidgetRef child = tk::make<tk::Builder>([&seen](tk::BuildContext& c) -> tk::WidgetRef {
+    seen.push_back(FloatingBarScope::of(c));
+    return tk::SizedBox::shrink();
+  });
+  tester.pumpWidget(tk::make<FloatingBarScope>(0.0, child));
+  tester.pumpWidget(tk::make<FloatingBarScope>(0.0, child));
+  EXPECT_EQ(seen, (std::vector<std::optional<double>>{0.0}));
+  tester.pumpWidget(tk::make<FloatingBarScope>(56.0, child));
+  EXPECT_EQ(seen.back(), 56.0);
+  const size_t before = seen.size();
+  tester.pumpWidget(tk::make<FloatingBarScope>(std::nan(""), child));
+  tester.pumpWidget(tk::make<FloatingBarScope>(std::nan(""), child));
+  EXPECT_EQ(seen.size(), before + 2);  // NaN is never equal to itself
+  tester.pumpWidget(child);
+  EXPECT_EQ(seen.back(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tavik
