@@ -2,7 +2,11 @@
 // top-level window moved, resized, shown and hidden through the operation table, the tray's
 // unavailable path where no tray host runs, and key grabs competing with a second X client.
 
+#include <QAction>
 #include <QApplication>
+#include <QImage>
+#include <QMenu>
+#include <QTemporaryDir>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -20,6 +24,7 @@
 #include "platform/native/gui/gui_operations.h"
 #include "platform/native/gui/hot_keys.h"
 #include "platform/native/gui/script_eval.h"
+#include "platform/native/gui/tray_control.h"
 #include "platform/native/gui/window_control.h"
 #include "platform/native/operations.h"
 #include "platform/native/orvane_api.h"
@@ -301,6 +306,72 @@ TEST_F(GuiTest, TrayReportsTheStatusAreaUnavailableWithoutAHost) {
   const auto bad = callSync(ORVANE_OP_SHOW_TRAY, std::move(truncated));
   ASSERT_FALSE(bad.empty());
   EXPECT_EQ(bad[0], 3);  // a malformed request is a panic, never a read past its end
+}
+
+// A minimal status-area host: the owner of the X11 system-tray selection of screen 0.
+class TrayHost {
+public:
+  TrayHost() {
+    c = xcb_connect(testing::XServer::current->display().c_str(), nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    const char name[] = "_NET_SYSTEM_TRAY_S0";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    selection = atom->atom;
+    std::free(atom);
+    xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // a round trip: owned from here
+  }
+  ~TrayHost() {
+    xcb_set_selection_owner(c, XCB_NONE, selection, XCB_CURRENT_TIME);
+    xcb_disconnect(c);
+  }
+  xcb_connection_t* c;
+  xcb_window_t window;
+  xcb_atom_t selection;
+};
+
+TEST_F(GuiTest, TrayWithAHostShowsTheMenuAndReportsTheChosenItem) {
+  TrayHost host;
+  QTemporaryDir dir;
+  const QString icon = dir.filePath(QStringLiteral("status_1.png"));
+  QImage image(16, 16, QImage::Format_ARGB32);
+  image.fill(Qt::red);
+  ASSERT_TRUE(image.save(icon));
+  WireOut sink;
+  sink.text("89");
+  EXPECT_EQ(call(ORVANE_OP_TRAY_SIGNALS, std::move(sink)), successReply());
+  WireOut content;
+  content.text("OstrelVeltra").text(icon.toStdString()).count(0).boolean(false).u32(16).u32(0);
+  content.text("Ostrel Veltra").text("").count(3);
+  content.u32(1024).u32(0).text("Show").boolean(true).text("Ctrl+S").boolean(true).boolean(false).count(0);
+  content.u32(1025).u32(2).text("").boolean(false).boolean(true).boolean(false).count(0);
+  content.u32(1026).u32(1).text("TUN").boolean(false).boolean(true).boolean(true).count(0);
+  ASSERT_EQ(callSync(ORVANE_OP_SHOW_TRAY, std::move(content)), successReply());
+  EXPECT_TRUE(gui::TrayControl::instance().isShown());
+  EXPECT_EQ(callSync(ORVANE_OP_OPEN_TRAY_MENU), (std::vector<uint8_t>{0, 1}));
+
+  QMenu* menu = nullptr;
+  for (QWidget* w : QApplication::allWidgets())
+    if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible()) menu = m;
+  ASSERT_NE(menu, nullptr);
+  const auto actions = menu->actions();
+  ASSERT_EQ(actions.size(), 3);
+  EXPECT_EQ(actions[0]->text(), QStringLiteral("Show\tCtrl+S"));
+  EXPECT_TRUE(actions[1]->isSeparator());
+  EXPECT_TRUE(actions[2]->isCheckable());
+  EXPECT_TRUE(actions[2]->isChecked());
+  actions[2]->trigger();
+  WireOut selected;
+  selected.u32(2).u32(1026);
+  EXPECT_EQ(Posted::next(89), successReply(std::move(selected)));
+  menu->hide();
+
+  EXPECT_EQ(callSync(ORVANE_OP_HIDE_TRAY), successReply());
+  EXPECT_FALSE(gui::TrayControl::instance().isShown());
+  EXPECT_EQ(callSync(ORVANE_OP_OPEN_TRAY_MENU), (std::vector<uint8_t>{0, 0}));
 }
 
 // ---------------------------------------------------------------------------------------------
