@@ -243,6 +243,8 @@ std::vector<uint8_t> WindowControl::run(int32_t id, WireIn& in) {
     const auto y = in.optional([&] { return in.f64(); });
     const auto width = in.optional([&] { return in.f64(); });
     const auto height = in.optional([&] { return in.f64(); });
+    for (const auto& v : {x, y, width, height})
+      if (v && !(std::isfinite(*v) && std::abs(*v) < 1e6)) return errorReply("the window bounds must be finite numbers of pixels");
     const QRect g = w->geometry();
     if (width || height) {
       const int wd = width ? pixels(*width) : g.width();
@@ -274,7 +276,8 @@ std::vector<uint8_t> WindowControl::run(int32_t id, WireIn& in) {
   case ORVANE_OP_WINDOW_SET_MINIMUM_SIZE: {
     const double width = in.f64();
     const double height = in.f64();
-    if (!(width >= 0) || !(height >= 0)) return errorReply("the minimum size must not be negative");
+    if (!(width >= 0 && width < 1e6) || !(height >= 0 && height < 1e6))
+      return errorReply("the minimum size must be a finite, non-negative number of pixels");
     w->setMinimumSize(QSize(pixels(width), pixels(height)));
     return empty();
   }

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -223,6 +224,10 @@ TEST_F(WindowOperationsTest, BoundsAreSetAndReadBack) {
   const double zero = 0;
   bad.raw(&zero, 8).boolean(false);
   EXPECT_EQ(errorText(call(ORVANE_OP_WINDOW_SET_BOUNDS, std::move(bad))), "the window size must be positive");
+  WireOut infinite;
+  const double inf = std::numeric_limits<double>::infinity();
+  infinite.boolean(true).raw(&inf, 8).boolean(false).boolean(false).boolean(false);
+  EXPECT_EQ(errorText(call(ORVANE_OP_WINDOW_SET_BOUNDS, std::move(infinite))), "the window bounds must be finite numbers of pixels");
 }
 
 TEST_F(WindowOperationsTest, StatesAlwaysOnTopAndPreventedClose) {
