@@ -193,7 +193,7 @@ std::vector<uint8_t> WindowControl::run(int32_t id, WireIn& in) {
     return successReply(std::move(out));
   }
   case ORVANE_OP_WINDOW_GET_CURSOR_POSITION: {
-    const QPoint p = QCursor::pos(w->screen());
+    const QPoint p = w->screen() ? QCursor::pos(w->screen()) : QCursor::pos();
     const double v[2] = {double(p.x()), double(p.y())};
     WireOut out;
     out.raw(v, sizeof v);

@@ -289,6 +289,20 @@ TEST_F(WindowOperationsTest, DisplaysAndEffects) {
   }
 }
 
+TEST_F(WindowOperationsTest, CursorPositionFollowsThePointer) {
+  xcb_connection_t* c = xcb_connect(testing::XServer::current->display().c_str(), nullptr);
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+  xcb_warp_pointer(c, XCB_NONE, root, 0, 0, 0, 0, 300, 200);
+  std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // the warp is done
+  xcb_disconnect(c);
+  const auto reply = call(ORVANE_OP_WINDOW_GET_CURSOR_POSITION);
+  ASSERT_EQ(reply.size(), 17u);
+  double point[2];
+  std::memcpy(point, reply.data() + 1, 16);
+  EXPECT_EQ(point[0], 300);
+  EXPECT_EQ(point[1], 200);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Tray
 
