@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
 
 #include <string>
 #include <vector>
@@ -117,6 +120,42 @@ TEST_F(DesktopWindowX11Test, StateSignalsReachTheListenersAndCloseIsTheAppsToDec
         EXPECT_EQ(e.message(), QStringLiteral("the mica effect is not available on this desktop"));
     }
     EXPECT_FALSE(run(windowIsEffectSupported(WindowEffect::blur)));
+}
+
+// Presses keys (by keysym) as the keyboard would, through the server's test extension.
+void press(std::initializer_list<uint32_t> keysyms) {
+    xcb_connection_t* c = xcb_connect(ovplat::testing::XServer::current->display().c_str(), nullptr);
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
+    auto code = [&](uint32_t sym) {
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, sym);
+        const xcb_keycode_t k = codes ? codes[0] : 0;
+        std::free(codes);
+        return k;
+    };
+    for (uint32_t k : keysyms) xcb_test_fake_input(c, XCB_KEY_PRESS, code(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    for (auto it = std::rbegin(keysyms); it != std::rend(keysyms); ++it)
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, code(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_key_symbols_free(symbols);
+    xcb_disconnect(c);
+}
+
+TEST_F(DesktopWindowX11Test, GlobalHotKeysArriveOnTheEventStream) {
+    std::vector<quint32> fired;
+    auto subscription = hotKeyEvents().listen([&](quint32 action) { fired.push_back(action); });
+    const QList<HotKeyFailure> failures =
+        setHotKeys({HotKeySpec{2, 0x7000F /* L */, {HotKeyModifier::control, HotKeyModifier::shift}}});
+    EXPECT_TRUE(failures.isEmpty()) << failures.value(0).message.toStdString();
+    press({0xffe3 /* Control_L */, 0xffe1 /* Shift_L */, 'l'});
+    EXPECT_TRUE(eventually([&] { return fired == std::vector<quint32>{2}; }));
+    // Replaced: L no longer fires; M, pressed after it, shows that L's press was seen and dropped.
+    EXPECT_TRUE(setHotKeys({HotKeySpec{3, 0x70010 /* M */, {HotKeyModifier::control, HotKeyModifier::shift}}}).isEmpty());
+    press({0xffe3, 0xffe1, 'l'});
+    press({0xffe3, 0xffe1, 'm'});
+    EXPECT_TRUE(eventually([&] { return fired.size() >= 2; }));
+    EXPECT_EQ(fired, (std::vector<quint32>{2, 3}));
+    EXPECT_TRUE(setHotKeys({}).isEmpty());
+    subscription.cancel();
 }
 
 }  // namespace
