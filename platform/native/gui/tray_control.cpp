@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
+#include <QImageReader>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -82,8 +83,9 @@ std::string TrayControl::show(WireIn& in) {
   for (uint32_t i = 0; i < n; ++i) items.push_back(readItem(in, 0));
 
   if (std::string reason = unavailableReason(); !reason.empty()) return reason;
+  // QIcon takes any name and draws nothing for a missing file: check that it reads.
+  if (!QImageReader(qtext(path)).canRead()) return "the tray icon \"" + path + "\" cannot be read";
   const QIcon icon(qtext(path));
-  if (icon.isNull()) return "the tray icon \"" + path + "\" cannot be read";
 
   auto menu = std::make_unique<QMenu>();
   std::function<void(QMenu*, const std::vector<Item>&)> build = [&](QMenu* into, const std::vector<Item>& list) {

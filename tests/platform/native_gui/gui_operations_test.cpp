@@ -19,6 +19,7 @@
 #include <deque>
 #include <limits>
 #include <map>
+#include <random>
 #include <mutex>
 #include <thread>
 
@@ -390,6 +391,11 @@ TEST_F(GuiTest, TrayWithAHostShowsTheMenuAndReportsTheChosenItem) {
 
   EXPECT_EQ(callSync(ORVANE_OP_HIDE_TRAY), successReply());
   EXPECT_FALSE(gui::TrayControl::instance().isShown());
+  WireOut missing;
+  missing.text("OstrelVeltra").text("/nonexistent/status_2.ico").count(0).boolean(false).u32(16).u32(0);
+  missing.text("Ostrel Veltra").text("").count(0);
+  EXPECT_EQ(errorText(callSync(ORVANE_OP_SHOW_TRAY, std::move(missing))), "the tray icon \"/nonexistent/status_2.ico\" cannot be read");
+  EXPECT_FALSE(gui::TrayControl::instance().isShown());
   EXPECT_EQ(callSync(ORVANE_OP_OPEN_TRAY_MENU), (std::vector<uint8_t>{0, 0}));
 }
 
@@ -431,6 +437,7 @@ public:
   xcb_key_symbols_t* symbols;
 };
 
+constexpr uint32_t kUsageSpace = 0x7002C;
 constexpr uint32_t kUsageJ = 0x7000D, kUsageK = 0x7000E, kUsageF5 = 0x7003E;
 constexpr uint32_t kAlt = 0, kFn = 3, kControl = 2, kShift = 5;
 constexpr uint32_t kSymJ = 'j', kSymK = 'k', kSymControl = 0xffe3, kSymAlt = 0xffe9;
@@ -514,6 +521,46 @@ TEST_F(HotKeysTest, TheOperationTableDecodesSpecsAndEncodesFailures) {
   WireOut none;
   none.count(0);
   EXPECT_EQ(callSync(ORVANE_OP_SET_HOT_KEYS, std::move(none)), (std::vector<uint8_t>{0, 0, 0, 0, 0}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Malformed requests
+
+TEST_F(GuiTest, TruncatedAndRandomRequestsAreRefusedCleanly) {
+  WireOut tray;
+  tray.text("OstrelVeltra").text("/x/status_1.ico").count(1).bytes("png").boolean(false).u32(16).u32(1);
+  tray.text("Ostrel Veltra").text("tip").count(1);
+  tray.u32(1024).u32(1).text("TUN").boolean(true).text("Ctrl+T").boolean(true).boolean(true).count(0);
+  WireOut keys;
+  keys.count(2).u32(1).u32(kUsageSpace).count(1).u32(2).u32(2).u32(0x7003A).count(0);
+  struct Case {
+    int32_t id;
+    std::vector<uint8_t> whole;
+    uint8_t wholeAction;  // what the complete request answers
+  } cases[] = {{ORVANE_OP_SHOW_TRAY, tray.data(), 1}, {ORVANE_OP_SET_HOT_KEYS, keys.data(), 0}};
+  for (const auto& c : cases) {
+    for (size_t n = 0; n < c.whole.size(); ++n) {
+      const auto reply = dispatchSync(c.id, c.whole.data(), n);
+      ASSERT_FALSE(reply.empty());
+      EXPECT_EQ(reply[0], 3) << c.id << " cut at " << n;  // a panic naming the short request
+    }
+    const auto reply = dispatchSync(c.id, c.whole.data(), c.whole.size());
+    ASSERT_FALSE(reply.empty());
+    EXPECT_EQ(reply[0], c.wholeAction) << c.id;
+  }
+  std::mt19937 random(20261215);
+  for (int i = 0; i < 2000; ++i) {
+    std::vector<uint8_t> bytes(random() % 64);
+    for (auto& b : bytes) b = uint8_t(random());
+    if (!bytes.empty() && i % 2) bytes[0] = uint8_t(random() % 4);  // small counts too
+    for (int32_t id : {ORVANE_OP_SHOW_TRAY, ORVANE_OP_SET_HOT_KEYS}) {
+      const auto reply = dispatchSync(id, bytes.data(), bytes.size());
+      ASSERT_FALSE(reply.empty());
+      EXPECT_LE(reply[0], 3);
+    }
+  }
+  std::string error;
+  gui::HotKeyService::instance().set({}, error);  // nothing random stays grabbed
 }
 
 // ---------------------------------------------------------------------------------------------
