@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "platform/native_gui/x_server.h"
@@ -18,10 +17,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QGuiApplication> app;
   std::unique_ptr<QWindow> window;
   if (!server.display().empty()) {
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("XDG_SESSION_TYPE");
+    server.exportToEnvironment();
     app = std::make_unique<QGuiApplication>(argc, argv);
     // The runner's main window: created hidden, shown by the app through the library.
     window = std::make_unique<QWindow>();

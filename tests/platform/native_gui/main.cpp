@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
 
 #include "x_server.h"
@@ -15,11 +14,7 @@ int main(int argc, char** argv) {
   ovplat::testing::XServer::current = &server;
   std::unique_ptr<QApplication> app;
   if (!server.display().empty()) {
-    setenv("DISPLAY", server.display().c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "xcb", 1);
-    unsetenv("WAYLAND_DISPLAY");
-    unsetenv("XDG_SESSION_TYPE");
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");  // no status-area host reachable over a session bus
+    server.exportToEnvironment();
     app = std::make_unique<QApplication>(argc, argv);
   }
   const int result = RUN_ALL_TESTS();

@@ -71,6 +71,14 @@ XServer::XServer() {
   _display = ":" + number;
 }
 
+void XServer::exportToEnvironment() const {
+  setenv("DISPLAY", _display.c_str(), 1);
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  unsetenv("WAYLAND_DISPLAY");
+  unsetenv("XDG_SESSION_TYPE");
+  unsetenv("DBUS_SESSION_BUS_ADDRESS");
+}
+
 XServer::~XServer() {
   if (_pid > 0) {
     kill(_pid, SIGTERM);

@@ -19,6 +19,9 @@ public:
 
   const std::string& display() const { return _display; }
   const std::string& why() const { return _why; }
+  // Points this process at the server: DISPLAY, the xcb platform of Qt, no Wayland session and
+  // no session bus (so no status-area host is reachable but the ones a test starts).
+  void exportToEnvironment() const;
 
   // The server of this test executable, started by main.
   static XServer* current;
