@@ -6,6 +6,7 @@
 
 #include "app/orvane_api/bridge_stream.h"
 #include "app/orvane_api/call_handler.h"
+#include "app/orvane_api/desktop_records.h"
 #include "app/orvane_api/editor_records.h"
 #include "app/orvane_api/handle.h"
 #include "app/orvane_api/library.h"
@@ -91,7 +92,47 @@ public:
     bool openTrayMenu();
     BridgeStream<TraySignal> traySignals();
 
+    // Window; every error is a text, raised as NativeError.
+    QCoro::Task<void> windowClose();
+    QCoro::Task<void> windowEnsureInitialized();
+    QCoro::Task<void> windowFocus();
+    QCoro::Task<WindowBounds> windowGetBounds();
+    QCoro::Task<WindowPoint> windowGetCursorPosition();
+    QCoro::Task<QList<WindowDisplay>> windowGetDisplays();
+    QCoro::Task<void> windowHide();
+    QCoro::Task<bool> windowIsAlwaysOnTop();
+    QCoro::Task<bool> windowIsEffectSupported(WindowEffect effect);
+    QCoro::Task<bool> windowIsFullScreen();
+    QCoro::Task<bool> windowIsMaximized();
+    QCoro::Task<bool> windowIsMinimized();
+    QCoro::Task<bool> windowIsVisible();
+    QCoro::Task<void> windowMaximize();
+    QCoro::Task<void> windowMinimize();
+    QCoro::Task<void> windowSetAlwaysOnTop(bool onTop);
+    QCoro::Task<void> windowSetBounds(std::optional<double> x, std::optional<double> y, std::optional<double> width,
+                                      std::optional<double> height);
+    QCoro::Task<void> windowSetEffect(WindowEffect effect, std::optional<quint32> tint, std::optional<WindowBrightness> brightness);
+    // The app only ever leaves full screen and only ever prevents closing: the builders write
+    // those constants.
+    QCoro::Task<void> windowSetFullScreen();
+    QCoro::Task<void> windowSetMinimumSize(double width, double height);
+    QCoro::Task<void> windowSetPreventClose();
+    QCoro::Task<void> windowSetRoundedCorners(bool rounded);
+    QCoro::Task<void> windowSetSkipTaskbar(bool skip);
+    QCoro::Task<void> windowSetTitleBarStyle(TitleBarStyle style);
+    QCoro::Task<void> windowShow();
+    BridgeStream<WindowSignal> windowSignals();
+    QCoro::Task<void> windowStartDragging();
+    QCoro::Task<void> windowUnmaximize();
+
+    // Hot keys.
+    BridgeStream<quint32> hotKeyEvents();
+    QList<HotKeyFailure> setHotKeys(const QList<HotKeySpec>& specs);
+
 private:
+    QCoro::Task<void> windowCall(int32_t operation, std::function<void(WireWriter&)> encode = {});
+    QCoro::Task<bool> windowQuery(int32_t operation, std::function<void(WireWriter&)> encode = {});
+
     CallHandler _calls;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/native/app_icons.h"
 #include "platform/native/desktop_integration.h"
 #include "platform/native/device.h"
+#include "platform/native/gui_hook.h"
 #include "platform/native/ipc_object.h"
 #include "platform/native/network_watcher.h"
 #include "platform/native/orvane_api.h"
@@ -308,8 +309,6 @@ std::vector<uint8_t> runAsync(const Entry& e, WireIn& in) {
     if (out) w.bytes(*out);
     return successReply(std::move(w));
   }
-  case ORVANE_OP_EVALUATE_SCRIPT:
-    return errorReply("script evaluation is not available in this library");
   default:
     if (auto reply = runRopeAsync(e.info.id, in)) return std::move(*reply);
     break;
@@ -335,6 +334,7 @@ std::vector<uint8_t> dispatchSync(int32_t id, const uint8_t* request, size_t len
   if (e->info.mode != Mode::sync) return panicReply(std::string(e->info.name) + " is not a synchronous operation");
   WireIn in(request, length);
   try {
+    if (GuiOperations* gui = guiOperations(); gui && gui->handles(id)) return gui->runSync(id, in);
     switch (id) {
     case ORVANE_OP_IPC_SERVER_SEND: {
       auto* object = IpcServerObject::lookup(in.u64());
@@ -373,6 +373,10 @@ void dispatchAsync(int32_t id, int64_t channel, std::vector<uint8_t> request) {
     Poster::post(channel, panicReply(std::string(e->info.name) + " is a synchronous operation"));
     return;
   }
+  if (GuiOperations* gui = guiOperations(); gui && gui->handles(id)) {
+    gui->startAsync(id, channel, std::move(request));
+    return;
+  }
   Workers::shared().run([e, channel, request = std::move(request)] {
     std::vector<uint8_t> reply;
     try {
@@ -394,6 +398,7 @@ void releaseIpcServer(const void* object) {
 }
 
 void shutdownOperations() {
+  if (GuiOperations* gui = guiOperations()) gui->shutdown();
   {
     auto& all = networkWatchers();
     std::lock_guard lock(all.mutex);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/native/gui/gui_operations.h"
 #include "platform/native/operations.h"
 #include "platform/native/orvane_api.h"
 #include "platform/native/rope_ops.h"
@@ -31,6 +32,9 @@ std::vector<uint8_t> takeRequest(uint8_t* buffer, int32_t capacity, int32_t leng
 }
 
 void shutdownLibrary() { shutdownOperations(); }
+
+// The window, tray, hot-key and script operations join the table when the library is loaded.
+[[maybe_unused]] const bool guiInstalled = (ovplat::native::gui::installQtGuiOperations(), true);
 
 }  // namespace
 

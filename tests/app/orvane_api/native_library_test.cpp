@@ -204,18 +204,35 @@ TEST_F(NativeLibraryTest, DeviceQueries) {
     }
 }
 
-TEST_F(NativeLibraryTest, OperationsNotBuiltHereAnswerAsUnavailable) {
+TEST_F(NativeLibraryTest, WindowAndTrayWithoutAGuiApplicationAnswerAsUnavailable) {
+    // This program runs a QCoreApplication: there is no window and no status area.
     auto none = [](WireWriter&) {};
     try {
         run(api().calls().async(ORVANE_OP_WINDOW_SHOW, none, decodeNothing, raiseTextError));
         ADD_FAILURE();
     } catch (const NativeError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("windowShow is not available in this library"));
+        EXPECT_EQ(e.message(), QStringLiteral("the program runs no GUI application: there is no window to act on"));
     }
     EXPECT_FALSE(api().calls().sync(ORVANE_OP_OPEN_TRAY_MENU, none, [](WireReader& r) { return r.readBool(); }, nullptr));
-    EXPECT_THROW(api().calls().sync(ORVANE_OP_HIDE_TRAY, none, decodeNothing, nullptr), NativeFailure);
-    EXPECT_THROW(run(evaluateScript(QStringLiteral("x"), QStringLiteral("{}"))), NativeError);
+    EXPECT_NO_THROW(api().calls().sync(ORVANE_OP_HIDE_TRAY, none, decodeNothing, nullptr));
+    try {
+        api().showTray(TrayContent{});
+        ADD_FAILURE();
+    } catch (const NativeError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("the status area is not available: the program runs no GUI application"));
+    }
     EXPECT_THROW(api().calls().sync(63, none, decodeNothing, nullptr), NativeFailure);
+}
+
+TEST_F(NativeLibraryTest, ScriptsRunInTheLibrary) {
+    EXPECT_EQ(run(evaluateScript(QStringLiteral("function main(c) { c.mode = 'global'; return c; }"), QStringLiteral(R"({"mode":"rule"})"))),
+              QStringLiteral(R"({"mode":"global"})"));
+    try {
+        run(evaluateScript(QStringLiteral("function main(c) { return c.missing.field; }"), QStringLiteral("{}")));
+        ADD_FAILURE();
+    } catch (const NativeError& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("TypeError"))) << e.message().toStdString();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,43 @@
+#include "platform/native/gui/hid_keysyms.h"
+
+#include <array>
+#include <utility>
+
+namespace ovplat::native::gui {
+
+namespace {
+
+// Single keys of the keyboard page (0x07) and the consumer page (0x0C) beyond the ranges.
+constexpr std::array<std::pair<uint32_t, uint32_t>, 50> kKeys{{
+    {0x70027, '0'},        {0x70028, 0xff0d},     {0x70029, 0xff1b},     {0x7002A, 0xff08},     {0x7002B, 0xff09},
+    {0x7002C, ' '},        {0x7002D, '-'},        {0x7002E, '='},        {0x7002F, '['},        {0x70030, ']'},
+    {0x70031, '\\'},       {0x70033, ';'},        {0x70034, '\''},       {0x70035, '`'},        {0x70036, ','},
+    {0x70037, '.'},        {0x70038, '/'},        {0x70039, 0xffe5},     {0x70046, 0xff61},     {0x70047, 0xff14},
+    {0x70048, 0xff13},     {0x70049, 0xff63},     {0x7004A, 0xff50},     {0x7004B, 0xff55},     {0x7004C, 0xffff},
+    {0x7004D, 0xff57},     {0x7004E, 0xff56},     {0x7004F, 0xff53},     {0x70050, 0xff51},     {0x70051, 0xff54},
+    {0x70052, 0xff52},     {0x70053, 0xff7f},     {0x70054, 0xffaf},     {0x70055, 0xffaa},     {0x70056, 0xffad},
+    {0x70057, 0xffab},     {0x70058, 0xff8d},     {0x70062, 0xffb0},     {0x70063, 0xffae},     {0x70065, 0xff67},
+    {0xC00B5, 0x1008ff17}, {0xC00B6, 0x1008ff16}, {0xC00B7, 0x1008ff15}, {0xC00CD, 0x1008ff14}, {0xC00E2, 0x1008ff12},
+    {0xC00E9, 0x1008ff13}, {0xC00EA, 0x1008ff11}, {0x700E0, 0xffe3},     {0x700E1, 0xffe1},     {0x700E2, 0xffe9},
+}};
+
+constexpr std::array<std::pair<uint32_t, uint32_t>, 5> kModifierKeys{{
+    {0x700E3, 0xffeb}, {0x700E4, 0xffe4}, {0x700E5, 0xffe2}, {0x700E6, 0xffea}, {0x700E7, 0xffec},
+}};
+
+}  // namespace
+
+uint32_t keysymForUsage(uint32_t usage) {
+  if (usage >= 0x70004 && usage <= 0x7001D) return 'a' + (usage - 0x70004);
+  if (usage >= 0x7001E && usage <= 0x70026) return '1' + (usage - 0x7001E);
+  if (usage >= 0x7003A && usage <= 0x70045) return 0xffbe + (usage - 0x7003A);  // F1..F12
+  if (usage >= 0x70068 && usage <= 0x70073) return 0xffca + (usage - 0x70068);  // F13..F24
+  if (usage >= 0x70059 && usage <= 0x70061) return 0xffb1 + (usage - 0x70059);  // keypad 1..9
+  for (const auto& [u, sym] : kKeys)
+    if (u == usage) return sym;
+  for (const auto& [u, sym] : kModifierKeys)
+    if (u == usage) return sym;
+  return 0;
+}
+
+}  // namespace ovplat::native::gui

@@ -1,0 +1,24 @@
+#pragma once
+
+// Profile scripts: JavaScript that defines main(config) and returns the configuration to use.
+// Each evaluation gets a fresh engine with nothing of the host in it (no file, network,
+// process or Qt objects; `console` is a silent stand-in written in the script language), and
+// a watchdog stops a script that runs longer than its time limit.
+
+#include <chrono>
+#include <string>
+
+namespace ovplat::native::gui {
+
+struct ScriptOutcome {
+  bool ok = false;
+  std::string text;  // the configuration as JSON text, or the error
+};
+
+inline constexpr std::chrono::milliseconds kScriptTimeLimit{30000};
+
+// `config` is the configuration as JSON text. Runs on the calling thread.
+ScriptOutcome evaluateScript(const std::string& script, const std::string& config,
+                             std::chrono::milliseconds limit = kScriptTimeLimit);
+
+}  // namespace ovplat::native::gui
