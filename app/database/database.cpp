@@ -3,6 +3,7 @@
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/database/schema.h"
+#include "app/database/schema_upgrade.h"
 
 namespace ov {
 
@@ -71,6 +72,7 @@ SqliteConnection& Database::openedConnection() {
   if (_connection) return *_connection;
   const QString path = _pathSource();  // a failure reaches this job only
   auto connection = std::make_unique<SqliteConnection>(path);
+  upgradeSchemaIfOlder(*connection, SchemaUpgradeContext{path, [] { return appPath().mitmModulesDirPath(); }, {}});
   prepareWriter(*connection);
   _openedPath = path;
   _connection = std::move(connection);
