@@ -42,8 +42,7 @@ StorageNoticeSink setStorageNoticeSink(StorageNoticeSink sink) {
 
 void raiseStorageNotice(const QString& text, StorageNoticeLevel level) {
   if (text.isEmpty()) return;
-  commonPrint().log(QStringLiteral("banner: ") + text,
-                    level == StorageNoticeLevel::error ? LogLevel::warning : LogLevel::info);
+  commonPrint().log(QStringLiteral("banner: ") + text, LogLevel::info);
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || app->thread() == QThread::currentThread()) {
     deliver(text, level);
