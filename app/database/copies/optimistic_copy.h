@@ -162,6 +162,8 @@ class OptimisticCopy {
   }
   // The same, but the write's failure reaches the caller (after the rollback), unreported.
   QCoro::Task<void> optimisticAsync(V next, Write write) { return State::persist(_s, std::move(next), std::move(write)); }
+  // Shows a value that a committed write produced, bypassing the hold-back of source results.
+  void applyWritten(V next) { State::apply(_s, std::move(next)); }
 
  private:
   struct State {
