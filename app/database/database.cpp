@@ -82,9 +82,14 @@ SqliteConnection& Database::openedConnection() {
 void Database::prepareReaderConnection(SqliteConnection& connection) { prepareReader(connection); }
 
 QCoro::Task<QString> Database::readerPath() {
-  if (_readerPath) co_return *_readerPath;
-  const QString path = co_await run([this](SqliteConnection&) { return _openedPath; });
-  _readerPath = path;
+  if (!_readerPath) {
+    QCoro::Task<QString> opened = run([this](SqliteConnection&) { return _openedPath; });
+    QString resolved = co_await std::move(opened);
+    _readerPath = resolved;
+  }
+  // A named copy: returning the cached value straight from the optional gave the caller an empty
+  // path with GCC 12, so every later reader opened an empty temporary database.
+  QString path = *_readerPath;
   co_return path;
 }
 

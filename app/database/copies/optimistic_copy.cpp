@@ -6,10 +6,8 @@
 namespace ov {
 
 CopyWriteRunner databaseWriteRunner(Database& database) {
-  return [&database](std::function<void(SqliteConnection&)> body) -> QCoro::Task<void> {
-    QCoro::Task<void> write = database.transaction(std::move(body));
-    co_await std::move(write);
-  };
+  // Not a coroutine lambda: the task holds no reference to this closure.
+  return [&database](std::function<void(SqliteConnection&)> body) { return database.transaction(std::move(body)); };
 }
 
 void reportOptimisticFailure(const std::exception_ptr& error) {

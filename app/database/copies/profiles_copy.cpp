@@ -10,11 +10,7 @@
 namespace ov {
 
 Profiles::Profiles(Database& database)
-    : Profiles(databaseWriteRunner(database), [&database]() -> QCoro::Task<QList<Profile>> {
-        QCoro::Task<QList<Profile>> read = database.run([](SqliteConnection& c) { return ProfilesDao::query(c); });
-        QList<Profile> rows = co_await std::move(read);
-        co_return rows;
-      }) {}
+    : Profiles(databaseWriteRunner(database), [&database]() -> QCoro::Task<QList<Profile>> { return database.run([](SqliteConnection& c) { return ProfilesDao::query(c); }); }) {}
 
 Profiles::Profiles(CopyWriteRunner run, Reader reader) : _run(std::move(run)), _chain(std::make_shared<Chain>()) {
   Completer<void> done;

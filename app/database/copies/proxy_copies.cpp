@@ -78,12 +78,8 @@ std::optional<ProfileRewrite> renameProxyIn(SqliteConnection& c, qint64 profileI
 
 ProxyGroups::ProxyGroups(Database& database, Profiles& profiles, qint64 profileId)
     : ProxyGroups(profileId, profiles, databaseWriteRunner(database),
-                  [&database, profileId]() -> QCoro::Task<QList<ProxyGroup>> {
-                    QCoro::Task<QList<ProxyGroup>> read = database.readApart(
-                        [profileId](SqliteConnection& c) { return ProxyGroupsDao::query(c, profileId); });
-                    QList<ProxyGroup> rows = co_await std::move(read);
-                    co_return rows;
-                  }) {}
+                  [&database, profileId]() -> QCoro::Task<QList<ProxyGroup>> { return database.readApart(
+                        [profileId](SqliteConnection& c) { return ProxyGroupsDao::query(c, profileId); }); }) {}
 
 ProxyGroups::ProxyGroups(qint64 profileId, Profiles& profiles, CopyWriteRunner run, Reader reader)
     : _profileId(profileId), _profiles(profiles), _run(std::move(run)) {
@@ -194,12 +190,7 @@ void ProxyGroups::delAll(const QList<qint64>& ids) {
 // Custom proxies
 
 CustomProxies::CustomProxies(Database& database, Profiles& profiles)
-    : CustomProxies(profiles, databaseWriteRunner(database), [&database]() -> QCoro::Task<QList<CustomProxy>> {
-        QCoro::Task<QList<CustomProxy>> read =
-            database.readApart([](SqliteConnection& c) { return CustomProxiesDao::query(c); });
-        QList<CustomProxy> rows = co_await std::move(read);
-        co_return rows;
-      }) {}
+    : CustomProxies(profiles, databaseWriteRunner(database), [&database]() -> QCoro::Task<QList<CustomProxy>> { return database.readApart([](SqliteConnection& c) { return CustomProxiesDao::query(c); }); }) {}
 
 CustomProxies::CustomProxies(Profiles& profiles, CopyWriteRunner run, Reader reader)
     : _profiles(profiles), _run(std::move(run)) {
@@ -290,15 +281,11 @@ void CustomProxies::delAll(const QList<qint64>& ids) {
 // Dialers
 
 ProxyDialers::ProxyDialers(Database& database, qint64 profileId)
-    : ProxyDialers(profileId, databaseWriteRunner(database), [&database, profileId]() -> QCoro::Task<DialerTargets> {
-        QCoro::Task<DialerTargets> read = database.run([profileId](SqliteConnection& c) {
+    : ProxyDialers(profileId, databaseWriteRunner(database), [&database, profileId]() -> QCoro::Task<DialerTargets> { return database.run([profileId](SqliteConnection& c) {
           DialerTargets out;
           for (const ProxyDialer& d : ProxyDialersDao::query(c, profileId)) out.append({d.proxyId, d.target});
           return out;
-        });
-        DialerTargets rows = co_await std::move(read);
-        co_return rows;
-      }) {}
+        }); }) {}
 
 ProxyDialers::ProxyDialers(qint64 profileId, CopyWriteRunner run, Reader reader)
     : _profileId(profileId), _run(std::move(run)) {

@@ -96,23 +96,14 @@ void RuleListCopy::insertAfterEach(const QHash<qint64, Rule>& after) {
 }
 
 GlobalRules::GlobalRules(Database& database)
-    : GlobalRules(databaseWriteRunner(database), [&database]() -> QCoro::Task<QList<Rule>> {
-        QCoro::Task<QList<Rule>> read = database.readApart([](SqliteConnection& c) { return RulesDao::queryGlobalRules(c); });
-        QList<Rule> rows = co_await std::move(read);
-        co_return rows;
-      }) {}
+    : GlobalRules(databaseWriteRunner(database), [&database]() -> QCoro::Task<QList<Rule>> { return database.readApart([](SqliteConnection& c) { return RulesDao::queryGlobalRules(c); }); }) {}
 
 GlobalRules::GlobalRules(CopyWriteRunner run, Reader reader) : RuleListCopy(std::move(run), std::nullopt) {
   settled(std::move(reader));
 }
 
 ProfileRules::ProfileRules(Database& database, qint64 profileId)
-    : ProfileRules(profileId, databaseWriteRunner(database), [&database, profileId]() -> QCoro::Task<QList<Rule>> {
-        QCoro::Task<QList<Rule>> read =
-            database.readApart([profileId](SqliteConnection& c) { return RulesDao::queryProfileRules(c, profileId); });
-        QList<Rule> rows = co_await std::move(read);
-        co_return rows;
-      }) {}
+    : ProfileRules(profileId, databaseWriteRunner(database), [&database, profileId]() -> QCoro::Task<QList<Rule>> { return database.readApart([profileId](SqliteConnection& c) { return RulesDao::queryProfileRules(c, profileId); }); }) {}
 
 ProfileRules::ProfileRules(qint64 profileId, CopyWriteRunner run, Reader reader)
     : RuleListCopy(std::move(run), profileId) {
@@ -130,13 +121,9 @@ void ProfileRules::setAll(QList<Rule> rules) {
 
 ProfileDisabledRuleIds::ProfileDisabledRuleIds(Database& database, qint64 profileId)
     : ProfileDisabledRuleIds(profileId, databaseWriteRunner(database),
-                             [&database, profileId]() -> QCoro::Task<QList<qint64>> {
-                               QCoro::Task<QList<qint64>> read = database.readApart([profileId](SqliteConnection& c) {
+                             [&database, profileId]() -> QCoro::Task<QList<qint64>> { return database.readApart([profileId](SqliteConnection& c) {
                                  return RulesDao::queryDisabledRuleIds(c, profileId);
-                               });
-                               QList<qint64> rows = co_await std::move(read);
-                               co_return rows;
-                             }) {}
+                               }); }) {}
 
 ProfileDisabledRuleIds::ProfileDisabledRuleIds(qint64 profileId, CopyWriteRunner run, Reader reader)
     : _profileId(profileId), _run(std::move(run)) {
