@@ -2,6 +2,7 @@
 
 #include "app/common/clock.h"
 #include "app/common/indexing.h"
+#include "app/database/copies/list_ops.h"
 #include "app/database/custom_proxies_dao.h"
 #include "app/database/profiles_dao.h"
 #include "app/database/proxy_groups_dao.h"
@@ -12,35 +13,9 @@
 
 namespace ov {
 
-namespace {
-
-template <typename T>
-std::optional<QString> lastKey(const QList<T>& list) {
-  for (qsizetype i = list.size() - 1; i >= 0; --i)
-    if (list[i].order && !list[i].order->isEmpty()) return list[i].order;
-  return std::nullopt;
-}
-
-template <typename T>
-std::optional<QString> keyAt(const QList<T>& list, qsizetype i) {
-  if (i < 0 || i >= list.size() || !list[i].order || list[i].order->isEmpty()) return std::nullopt;
-  return list[i].order;
-}
-
-// The list with the entry at `oldIndex` moved to `newIndex` and keyed between its new
-// neighbours; the moved entry as it was before is in `before`.
-template <typename T>
-std::optional<QList<T>> moved(const QList<T>& list, int oldIndex, int newIndex, T& before, QString& key) {
-  if (oldIndex < 0 || oldIndex >= list.size() || newIndex < 0 || newIndex >= list.size()) return std::nullopt;
-  QList<T> next = list;
-  before = next.takeAt(oldIndex);
-  next.insert(newIndex, before);
-  key = indexing().generateKeyBetween(keyAt(next, newIndex - 1), keyAt(next, newIndex + 1));
-  next[newIndex].order = key;
-  return next;
-}
-
-}  // namespace
+using copies::keyAt;
+using copies::lastKey;
+using copies::moved;
 
 void recordIconUse(SqliteConnection& c, const QString& url) {
   // No data access of the icon records exists yet: the upsert is written here.
@@ -162,29 +137,18 @@ void ProxyGroups::order(int oldIndex, int newIndex) {
 }
 
 void ProxyGroups::insertAfterEach(const QHash<qint64, ProxyGroup>& after) {
-  const QList<ProxyGroup>& list = value();
-  QList<ProxyGroup> next;
   QList<ProxyGroup> added;
-  for (qsizetype i = 0; i < list.size(); ++i) {
-    next << list[i];
-    const auto it = after.constFind(list[i].id);
-    if (it == after.constEnd()) continue;
-    ProxyGroup g = *it;
-    g.profileId = _profileId;
-    g.order = indexing().generateKeyBetween(keyAt(list, i), keyAt(list, i + 1));
-    next << g;
-    added << g;
-  }
+  const qint64 profileId = _profileId;
+  QList<ProxyGroup> next =
+      copies::insertedAfterEach(value(), after, added, [profileId](ProxyGroup& g) { g.profileId = profileId; });
   if (added.isEmpty()) return;
   optimistic(std::move(next), transactionOf([added](SqliteConnection& c) { ProxyGroupsDao::putAllWithBatch(c, added); }));
 }
 
 void ProxyGroups::delAll(const QList<qint64>& ids) {
   const QSet<qint64> gone(ids.begin(), ids.end());
-  QList<ProxyGroup> next;
-  for (const ProxyGroup& g : value())
-    if (!gone.contains(g.id)) next << g;
-  optimistic(std::move(next), transactionOf([gone](SqliteConnection& c) { ProxyGroupsDao::delAll(c, gone); }));
+  optimistic(copies::withoutIds(value(), gone),
+             transactionOf([gone](SqliteConnection& c) { ProxyGroupsDao::delAll(c, gone); }));
 }
 
 // Custom proxies
@@ -272,10 +236,8 @@ void CustomProxies::order(int oldIndex, int newIndex) {
 
 void CustomProxies::delAll(const QList<qint64>& ids) {
   const QSet<qint64> gone(ids.begin(), ids.end());
-  QList<CustomProxy> next;
-  for (const CustomProxy& p : value())
-    if (!gone.contains(p.id)) next << p;
-  optimistic(std::move(next), transactionOf([gone](SqliteConnection& c) { CustomProxiesDao::delAll(c, gone); }));
+  optimistic(copies::withoutIds(value(), gone),
+             transactionOf([gone](SqliteConnection& c) { CustomProxiesDao::delAll(c, gone); }));
 }
 
 // Dialers

@@ -1,6 +1,7 @@
 #include "app/database/copies/rule_copies.h"
 
 #include "app/common/indexing.h"
+#include "app/database/copies/list_ops.h"
 #include "app/database/rules_dao.h"
 
 #include <QSet>
@@ -24,7 +25,7 @@ void RuleListCopy::persistRule(SqliteConnection& c, const Rule& rule) const { Ru
 
 void RuleListCopy::put(Rule rule) {
   const QList<Rule>& list = value();
-  if (!keyOf(rule)) rule.order = indexing().generateKeyBetween(std::nullopt, list.isEmpty() ? std::nullopt : keyOf(list.first()));
+  if (!keyOf(rule)) rule.order = indexing().generateKeyBetween(std::nullopt, copies::keyAt(list, 0));
   QList<Rule> next = list;
   bool replaced = false;
   for (Rule& entry : next) {
@@ -42,7 +43,7 @@ void RuleListCopy::putAll(QList<Rule> rules) {
   if (rules.isEmpty()) return;
   const QList<Rule>& list = value();
   const QList<QString> keys = indexing().generateNKeysBetween(
-      std::nullopt, list.isEmpty() ? std::nullopt : keyOf(list.first()), int(rules.size()));
+      std::nullopt, copies::keyAt(list, 0), int(rules.size()));
   for (qsizetype i = 0; i < rules.size(); ++i) rules[i].order = keys[i];
   QList<Rule> next = rules;
   next.append(list);
@@ -53,41 +54,22 @@ void RuleListCopy::putAll(QList<Rule> rules) {
 }
 
 void RuleListCopy::order(int oldIndex, int newIndex) {
-  const QList<Rule>& list = value();
-  if (oldIndex < 0 || oldIndex >= list.size() || newIndex < 0 || newIndex >= list.size()) return;
-  QList<Rule> next = list;
-  Rule moved = next.takeAt(oldIndex);
-  next.insert(newIndex, moved);
-  const std::optional<QString> before = newIndex > 0 ? keyOf(next[newIndex - 1]) : std::nullopt;
-  const std::optional<QString> after = newIndex + 1 < next.size() ? keyOf(next[newIndex + 1]) : std::nullopt;
-  const QString key = indexing().generateKeyBetween(before, after);  // throws before anything is shown
-  moved.order = key;
-  next[newIndex] = moved;
-  const qint64 id = moved.id;
-  optimistic(std::move(next), writeOf([key, id](SqliteConnection& c) { RulesDao::order(c, key, id); }));
+  Rule before;
+  QString key;
+  std::optional<QList<Rule>> next = copies::moved(value(), oldIndex, newIndex, before, key);
+  if (!next) return;
+  const qint64 id = before.id;
+  optimistic(std::move(*next), writeOf([key, id](SqliteConnection& c) { RulesDao::order(c, key, id); }));
 }
 
 void RuleListCopy::delAll(const QList<qint64>& ids) {
   const QSet<qint64> gone(ids.begin(), ids.end());
-  QList<Rule> next;
-  for (const Rule& rule : value())
-    if (!gone.contains(rule.id)) next << rule;
-  optimistic(std::move(next), writeOf([gone](SqliteConnection& c) { RulesDao::delRules(c, gone); }));
+  optimistic(copies::withoutIds(value(), gone), writeOf([gone](SqliteConnection& c) { RulesDao::delRules(c, gone); }));
 }
 
 void RuleListCopy::insertAfterEach(const QHash<qint64, Rule>& after) {
-  const QList<Rule>& list = value();
-  QList<Rule> next;
   QList<Rule> added;
-  for (qsizetype i = 0; i < list.size(); ++i) {
-    next << list[i];
-    const auto it = after.constFind(list[i].id);
-    if (it == after.constEnd()) continue;
-    Rule rule = *it;
-    rule.order = indexing().generateKeyBetween(keyOf(list[i]), i + 1 < list.size() ? keyOf(list[i + 1]) : std::nullopt);
-    next << rule;
-    added << rule;
-  }
+  QList<Rule> next = copies::insertedAfterEach(value(), after, added, [](Rule&) {});
   if (added.isEmpty()) return;
   const std::optional<qint64> profileId = _profileId;
   optimistic(std::move(next), writeOf([added, profileId](SqliteConnection& c) {
