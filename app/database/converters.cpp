@@ -20,8 +20,6 @@ void logDiscardedDefault(const QString& what, const std::exception_ptr& error) {
 
 QString jsonText(const Json& json) { return QString::fromStdString(json.dump()); }
 
-Json parseJsonText(const QString& text) { return Json::parse(text.toStdString()); }
-
 QString StringMapConverter::toSql(const OrderedMap<QString, QString>& value) {
   return jsonText(JsonCodec<OrderedMap<QString, QString>>::write(value));
 }

@@ -4,6 +4,7 @@
 // a damaged text into a default and log what was discarded; the others let the error escape,
 // so the row counts as unreadable.
 
+#include "app/common/json_text.h"
 #include "app/common/json.h"
 #include "app/common/ordered_map.h"
 #include "app/models/profile_overrides.h"
@@ -36,8 +37,7 @@ auto decodeOrRestoreDefault(const QString& what, Decode&& decode, Fallback&& fal
 
 // Compact JSON text of a value.
 QString jsonText(const Json& json);
-// Parses JSON text; throws JsonReadError-style std::runtime_error on bad text.
-Json parseJsonText(const QString& text);
+// JSON texts are read with parseJsonText of app/common/json_text.h.
 
 struct StringMapConverter {
   static QString toSql(const OrderedMap<QString, QString>& value);

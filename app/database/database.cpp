@@ -3,6 +3,7 @@
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/database/schema.h"
+#include "app/database/schema_upgrade.h"
 
 namespace ov {
 
@@ -71,6 +72,7 @@ SqliteConnection& Database::openedConnection() {
   if (_connection) return *_connection;
   const QString path = _pathSource();  // a failure reaches this job only
   auto connection = std::make_unique<SqliteConnection>(path);
+  upgradeSchemaIfOlder(*connection, SchemaUpgradeContext{path, [] { return appPath().mitmModulesDirPath(); }, {}});
   prepareWriter(*connection);
   _openedPath = path;
   _connection = std::move(connection);
@@ -80,9 +82,14 @@ SqliteConnection& Database::openedConnection() {
 void Database::prepareReaderConnection(SqliteConnection& connection) { prepareReader(connection); }
 
 QCoro::Task<QString> Database::readerPath() {
-  if (_readerPath) co_return *_readerPath;
-  const QString path = co_await run([this](SqliteConnection&) { return _openedPath; });
-  _readerPath = path;
+  if (!_readerPath) {
+    QCoro::Task<QString> opened = run([this](SqliteConnection&) { return _openedPath; });
+    QString resolved = co_await std::move(opened);
+    _readerPath = resolved;
+  }
+  // A named copy: returning the cached value straight from the optional gave the caller an empty
+  // path with GCC 12, so every later reader opened an empty temporary database.
+  QString path = *_readerPath;
   co_return path;
 }
 
