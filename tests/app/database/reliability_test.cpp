@@ -58,6 +58,12 @@ TEST(ReliabilityTest, KilledWriterLeavesEveryCommittedTransactionAndNoPartialOne
       writeUntilKilled(path, next, fds[1]);
     }
     close(fds[1]);
+    // Every other run waits for a first commit before its random delay, so the runs keep writing
+    // however slowly the machine runs; the others may kill the writer before it commits at all.
+    if (run % 2 == 0) {
+      int32_t first = 0;
+      if (read(fds[0], &first, sizeof first) == sizeof first) committed.insert(first);
+    }
     usleep(useconds_t(random->bounded(1000, 40000)));
     kill(pid, SIGKILL);
     int status = 0;
