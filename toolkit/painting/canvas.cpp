@@ -419,6 +419,39 @@ QCache<GlyphMaskKey, GlyphMask>& glyphMaskCache() {
   return cache;
 }
 
+// ---- large opaque gradient fills (window backgrounds), kept across frames
+
+// A gradient rectangle drawn onto a surface of one size under one transform. Its pixels are
+// rendered once under the very same transform into an image laid over the surface from its
+// origin, so they are the pixels the raster engine gives when it fills the surface directly;
+// as every colour is opaque, a source-over fill replaces what lies beneath, and a copy of
+// the rows gives the same frame.
+struct GradientFill {
+  QBrush brush;
+  QRectF rect;
+  QTransform transform;
+  QSize surface;
+  bool built = false;  // seen once so far: drawn directly, pixels not kept yet
+  QImage pixels;
+};
+
+// Fills smaller than this go to the raster engine each time.
+constexpr qint64 kMinCachedGradientPixels = 64 * 1024;
+constexpr size_t kGradientFills = 4;
+
+std::vector<GradientFill>& gradientFills() {
+  thread_local std::vector<GradientFill> fills;
+  return fills;
+}
+
+bool opaqueGradient(const QBrush& brush) {
+  const QGradient* g = brush.gradient();
+  if (!g || g->coordinateMode() != QGradient::LogicalMode) return false;
+  for (const auto& stop : g->stops())
+    if (stop.second.alpha() != 255) return false;
+  return !g->stops().isEmpty();
+}
+
 QRectF ovalInner(const QRectF& r) {
   const double k = (1.0 - std::sqrt(0.5)) / 2.0;
   return r.adjusted(r.width() * k, r.height() * k, -r.width() * k, -r.height() * k);
@@ -428,6 +461,7 @@ QRectF ovalInner(const QRectF& r) {
 
 void PainterCanvas::clearCaches() {
   coverageCache().clear();
+  gradientFills().clear();
   glyphMaskCache().clear();
   clearBlurredMasks();
 }
@@ -510,6 +544,197 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
     const int from = std::max(target.left(), at.x() + first), to = std::min(target.right() + 1, at.x() + last);
     if (from < to) blendOpaqueRun(row + from, a + (from - at.x()), to - from, c);
+  }
+  return true;
+}
+
+bool PainterCanvas::drawGradientFromCache(const Shape& shape, const Paint& paint, const QRectF& dev) {
+  if (shape.kind != Shape::Kind::rect || !paint.shader || paint.style != PaintingStyle::fill || paint.maskBlurSigma > 0 ||
+      paint.blendMode != BlendMode::srcOver || paint.color.alpha() != 255)
+    return false;
+  QPainter* p = painter();
+  const Frame& top = _frames.back();
+  const QTransform& T = p->worldTransform();
+  if (!top.exactClip || !axisAligned(T) || p->opacity() < 1.0) return false;
+  // Whole pixels only: every pixel of the rectangle is fully covered, so none blends.
+  const QRect whole = dev.toRect();
+  if (QRectF(whole) != dev) return false;
+  QImage* surface = p->device() && p->device()->devType() == QInternal::Image ? static_cast<QImage*>(p->device()) : nullptr;
+  if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const QRect visible = whole.intersected(*top.exactClip).intersected(surface->rect());
+  if (visible.isEmpty()) return true;
+  // The kept image spans the surface from its origin to the rectangle's far corner; worth it
+  // only for a large fill that covers most of that.
+  const QRect kept = whole.intersected(surface->rect());
+  const QSize extent(kept.right() + 1, kept.bottom() + 1);
+  if (qint64(kept.width()) * kept.height() < kMinCachedGradientPixels ||
+      qint64(kept.width()) * kept.height() * 2 < qint64(extent.width()) * extent.height())
+    return false;
+  const QBrush brush = paint.shader->brush();
+  if (!opaqueGradient(brush) || !noSoftClipTouches(QRectF(visible))) return false;
+  auto& fills = gradientFills();
+  auto it = std::find_if(fills.begin(), fills.end(), [&](const GradientFill& f) {
+    return f.surface == surface->size() && f.transform == T && f.rect == shape.rect && f.brush == brush;
+  });
+  if (it == fills.end()) {
+    // A fill seen once is not worth keeping; one drawn again usually is drawn every frame.
+    if (fills.size() >= kGradientFills) fills.erase(fills.begin());
+    fills.push_back({brush, shape.rect, T, surface->size(), false, {}});
+    return false;
+  }
+  std::rotate(it, it + 1, fills.end());  // most recently used last
+  GradientFill& f = fills.back();
+  if (!f.built) {
+    f.pixels = QImage(extent, QImage::Format_ARGB32_Premultiplied);
+    f.pixels.fill(Qt::transparent);
+    QPainter fp(&f.pixels);
+    setupPainter(fp);
+    fp.setWorldTransform(T);
+    rawShape(fp, shape, paint, true);
+    fp.end();
+    f.built = true;
+  }
+  uchar* bits = surface->bits();
+  const qsizetype stride = surface->bytesPerLine();
+  const size_t rowBytes = size_t(visible.width()) * sizeof(QRgb);
+  for (int y = visible.top(); y <= visible.bottom(); ++y)
+    std::memcpy(bits + y * stride + qsizetype(visible.left()) * 4, f.pixels.constScanLine(y) + qsizetype(visible.left()) * 4, rowBytes);
+  return true;
+}
+
+namespace {
+
+// The four channels of a premultiplied pixel spread to 16-bit lanes (blue, red, green, alpha),
+// so a weight of up to 256 times a channel stays inside its lane.
+inline quint64 spread(QRgb c) { return quint64(c & 0x00ff00ffu) | (quint64(c & 0xff00ff00u) << 24); }
+inline QRgb unspread(quint64 e) { return QRgb(e & 0x00ff00ffu) | QRgb((e >> 24) & 0xff00ff00u); }
+
+// Bilinear blend of four pixels with weights out of 256 (fx, fy: the fraction toward the
+// right and lower pixels, 0..256).
+inline QRgb bilinear(QRgb tl, QRgb tr, QRgb bl, QRgb br, uint fx, uint fy) {
+  const uint wbr = (fx * fy) >> 8, wtr = fx - wbr, wbl = fy - wbr, wtl = 256 - wtr - wbl - wbr;
+  const quint64 sum = spread(tl) * wtl + spread(tr) * wtr + spread(bl) * wbl + spread(br) * wbr;
+  return unspread((sum >> 8) & 0x00ff00ff00ff00ffull);
+}
+
+// dst = src + dst * (255 - src alpha) / 255, for premultiplied pixels.
+inline QRgb sourceOver(QRgb s, QRgb d) {
+  const uint a = qAlpha(s);
+  if (a == 255) return s;
+  if (s == 0) return d;
+  return s + scaleBy(d, 255 - a);
+}
+
+}  // namespace
+
+bool PainterCanvas::drawProjectedImage(const QImage& image, const QRectF& src, const QRectF& dst, const Paint& paint) {
+  QPainter* p = painter();
+  const Frame& top = _frames.back();
+  if (!top.exactClip || p->opacity() < 1.0 || paint.color.alpha() != 255 || paint.blendMode != BlendMode::srcOver ||
+      image.format() != QImage::Format_ARGB32_Premultiplied || src != QRectF(image.rect()) || image.width() < 2 ||
+      image.height() < 2 || dst.isEmpty())
+    return false;
+  QImage* surface = p->device() && p->device()->devType() == QInternal::Image ? static_cast<QImage*>(p->device()) : nullptr;
+  if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return false;
+  // Image pixels to device pixels.
+  const QTransform toDevice = QTransform::fromScale(dst.width() / src.width(), dst.height() / src.height()) *
+                              QTransform::fromTranslate(dst.x(), dst.y()) * p->worldTransform();
+  if (toDevice.type() != QTransform::TxProject) return false;
+  bool invertible = false;
+  const QTransform inv = toDevice.inverted(&invertible);
+  if (!invertible) return false;
+  const QRectF devBounds = toDevice.mapRect(QRectF(image.rect()));
+  const QRect box = devBounds.toAlignedRect().intersected(*top.exactClip).intersected(surface->rect());
+  if (box.isEmpty()) return true;
+  if (!noSoftClipTouches(QRectF(box))) return false;
+  const int w = image.width(), h = image.height();
+  const uchar* pixels = image.constBits();
+  const qsizetype sstride = image.bytesPerLine();
+  auto at = [&](int x, int y) -> QRgb {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    return reinterpret_cast<const QRgb*>(pixels + y * sstride)[x];
+  };
+  uchar* bits = surface->bits();
+  const qsizetype stride = surface->bytesPerLine();
+  const double a = inv.m11(), b = inv.m12(), c = inv.m13();
+  for (int y = box.top(); y <= box.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+    // The pixel centres of the row mapped back into the image: X, Y and W are linear along the
+    // row, so the pixels whose sample can touch the image (-1 < u < w, -1 < v < h, W > 0) form
+    // one run, found first; each pixel of it is checked again exactly.
+    const double cx = box.left() + 0.5, cy = y + 0.5;
+    // Only to find the run; the samples themselves come from each pixel's own position.
+    const double X0 = inv.m11() * cx + inv.m21() * cy + inv.m31();
+    const double Y0 = inv.m12() * cx + inv.m22() * cy + inv.m32();
+    const double W0 = inv.m13() * cx + inv.m23() * cy + inv.m33();
+    double lo = 0, hi = box.width() - 1;
+    auto keep = [&](double p0, double q) {  // p0 + q * i > 0
+      if (q > 0) lo = std::max(lo, std::floor(-p0 / q));
+      else if (q < 0) hi = std::min(hi, std::ceil(p0 / -q));
+      else if (p0 <= 0) hi = -1;
+    };
+    keep(W0, c);
+    keep(X0 + W0, a + c);
+    keep(w * W0 - X0, w * c - a);
+    keep(Y0 + W0, b + c);
+    keep(h * W0 - Y0, h * c - b);
+    if (!(lo <= hi)) continue;
+    // Where the centre of the row's pixel `x` (device) falls in the image (u, v: image pixels,
+    // from the first tap's centre), from that pixel alone so that any clip gives the same;
+    // true when its sample touches the image.
+    auto sample = [&](int x, double& u, double& v) {
+      const double px = x + 0.5;
+      const double W = inv.m13() * px + inv.m23() * cy + inv.m33();
+      if (W <= 1e-12) return false;  // behind the eye
+      u = (inv.m11() * px + inv.m21() * cy + inv.m31()) / W - 0.5;
+      v = (inv.m12() * px + inv.m22() * cy + inv.m32()) / W - 0.5;
+      return u > -1.0 && v > -1.0 && u < w && v < h;
+    };
+    int first = box.left() + int(lo), last = box.left() + int(hi);
+    double u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+    while (first <= last && !sample(first, u0, v0)) ++first;
+    while (last >= first && !sample(last, u1, v1)) --last;
+    if (first > last) continue;
+    // The pixels between two that sample the image do too (the conditions are convex along
+    // the row). The mapping is exact at every kStep-th device pixel and linear in between, in
+    // 16.16 fixed point: over so few pixels the perspective bends the path by far less than a
+    // weight step.
+    constexpr int kStep = 16;
+    for (int x = first; x <= last;) {
+      const int anchor = x & ~(kStep - 1), end = std::min(last, anchor + kStep - 1);
+      double ua = 0, va = 0, ub = 0, vb = 0;
+      sample(anchor, ua, va);
+      sample(anchor + kStep, ub, vb);
+      const bool linear = inv.m13() * (anchor + 0.5) + inv.m23() * cy + inv.m33() > 1e-12 &&
+                          inv.m13() * (anchor + kStep + 0.5) + inv.m23() * cy + inv.m33() > 1e-12;
+      // Offset by one so that the values stay positive (both exceed -1).
+      const qint64 ufa = qint64((ua + 1.0) * 65536.0), vfa = qint64((va + 1.0) * 65536.0);
+      const qint64 du = qint64((ub - ua) * (65536.0 / kStep)), dv = qint64((vb - va) * (65536.0 / kStep));
+      for (; x <= end; ++x) {
+        qint64 uf, vf;
+        if (linear) {
+          uf = ufa + du * (x - anchor);
+          vf = vfa + dv * (x - anchor);
+        } else {
+          double u = 0, v = 0;
+          sample(x, u, v);
+          uf = qint64((u + 1.0) * 65536.0);
+          vf = qint64((v + 1.0) * 65536.0);
+        }
+        const int x0 = int(uf >> 16) - 1, y0 = int(vf >> 16) - 1;
+        const uint fx = uint(uf >> 8) & 0xffu, fy = uint(vf >> 8) & 0xffu;
+        QRgb tl, tr, bl, br;
+        if (uint(x0) < uint(w - 1) && uint(y0) < uint(h - 1)) {
+          const auto* r0 = reinterpret_cast<const QRgb*>(pixels + y0 * sstride) + x0;
+          const auto* r1 = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(r0) + sstride);
+          tl = r0[0], tr = r0[1], bl = r1[0], br = r1[1];
+        } else {
+          tl = at(x0, y0), tr = at(x0 + 1, y0), bl = at(x0, y0 + 1), br = at(x0 + 1, y0 + 1);
+        }
+        const QRgb s = (tl == tr && tl == bl && tl == br) ? tl : bilinear(tl, tr, bl, br, fx, fy);
+        if (s) row[x] = sourceOver(s, row[x]);
+      }
+    }
   }
   return true;
 }
@@ -733,6 +958,7 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
   if (shape.kind == Shape::Kind::line) outset = std::max(outset, 1.0);
   const QRectF local = shape.bounds().adjusted(-outset, -outset, outset, outset);
   const QRectF dev = mapRectOf(T, local);
+  if (drawGradientFromCache(shape, paint, dev)) return;
   drawOp(dev, paint, &shape, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     const QTransform t = T * QTransform::fromTranslate(off.x(), off.y());
     if (paint.maskBlurSigma > 0) {
@@ -767,6 +993,9 @@ void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const 
     applyColorMatrix(filtered, *paint.colorFilter);
     img = &filtered;
   }
+  // Tilted images (snapshots seen in perspective) are resampled here: the raster engine's
+  // projective path costs several times more and spreads each fill over its worker threads.
+  if (T.type() == QTransform::TxProject && drawProjectedImage(*img, src, dst, paint)) return;
   drawOp(mapRectOf(T, dst), paint, nullptr, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     p->setWorldTransform(T * QTransform::fromTranslate(off.x(), off.y()));
     p->setOpacity(paint.color.alphaF());

@@ -121,6 +121,12 @@ class PainterCanvas final : public Canvas {
   // Draws opaque single-coloured text seen before at this sub-pixel spot from its cached
   // coverage, straight into an image surface with a whole-pixel clip; false when it cannot.
   bool drawTextFromMask(const std::shared_ptr<const TextBlock>& text, QPointF offset, const QRectF& dev);
+  // Fills a large opaque gradient rectangle drawn before at this transform onto a surface of
+  // this size from its kept pixels; false when it cannot.
+  bool drawGradientFromCache(const Shape& shape, const Paint& paint, const QRectF& dev);
+  // Draws an image through a perspective transform, bilinear from the image's pixels, straight
+  // into an image surface with a whole-pixel clip; false when it cannot.
+  bool drawProjectedImage(const QImage& image, const QRectF& src, const QRectF& dst, const Paint& paint);
   template <class DrawFn>
   void drawOp(const QRectF& localBounds, const Paint& paint, const Shape* shape, DrawFn&& draw);
   void compositeImage(const QImage& image, const QRectF& deviceRect, double opacity, BlendMode mode);

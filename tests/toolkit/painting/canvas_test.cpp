@@ -329,6 +329,137 @@ TEST(Canvas, RepeatedTextMatchesDirectGlyphDrawing) {
   }
 }
 
+// A large opaque gradient drawn again is copied from the pixels kept from an earlier frame,
+// filled once without a clip: under any clip the copy holds the pixels of the unclipped fill
+// (the raster engine's own clipped fill differs from that by a step of rounding at a few
+// pixels, as it steps the gradient from where each clipped span starts), and nothing outside
+// the clip changes.
+TEST(Canvas, RepeatedLargeGradientMatchesTheUnclippedFill) {
+  PainterCanvas::clearCaches();
+  const auto shader = Shader::linear(QPointF(0, 0), QPointF(400, 300),
+                                     {QColor(28, 40, 84), QColor(48, 82, 152), QColor(88, 170, 210)});
+  Paint fill;
+  fill.shader = shader;
+  const QRectF rect(0, 0, 400, 300);
+  QImage unclipped = blank(420, 320);
+  {
+    QPainter p(&unclipped);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(shader->brush());
+    p.drawRect(rect);
+  }
+  struct Case {
+    QRect clip;
+    QColor under;
+  };
+  const Case cases[] = {{QRect(0, 0, 400, 300), Qt::transparent},
+                        {QRect(37, 21, 150, 230), QColor(255, 0, 0)},
+                        {QRect(390, 290, 30, 30), QColor(0, 0, 255, 128)}};
+  for (const Case& k : cases) {
+    QImage expected = blank(420, 320, k.under);
+    {
+      QPainter p(&expected);
+      const QRect inside = k.clip.intersected(rect.toRect());
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.drawImage(inside.topLeft(), unclipped, inside);
+    }
+    for (int pass = 0; pass < 3; ++pass) {  // seen and drawn, kept, copied
+      const QImage got = paint(
+          420, 320,
+          [&](Canvas& c) {
+            c.clipRect(QRectF(k.clip));
+            c.drawRect(rect, fill);
+          },
+          k.under);
+      int off = 0, far = 0;
+      for (int y = 0; y < got.height(); ++y)
+        for (int x = 0; x < got.width(); ++x) {
+          const QRgb a = got.pixel(x, y), b = expected.pixel(x, y);
+          if (a == b) continue;
+          ++off;
+          if (std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b)) > 3) ++far;
+        }
+      EXPECT_EQ(far, 0) << "clip " << k.clip.x() << "," << k.clip.y() << " pass " << pass;
+      if (pass > 0) {
+        EXPECT_EQ(off, 0) << "clip " << k.clip.x() << "," << k.clip.y() << " pass " << pass;
+      }
+    }
+  }
+  // A gradient with a translucent stop blends with what lies beneath: never copied.
+  Paint translucent;
+  translucent.shader = Shader::linear(QPointF(0, 0), QPointF(400, 0), {QColor(255, 0, 0, 100), QColor(0, 0, 255)});
+  QImage expected = blank(420, 320, QColor(0, 255, 0));
+  {
+    QPainter p(&expected);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setPen(Qt::NoPen);
+    p.setBrush(translucent.shader->brush());
+    p.drawRect(rect);
+  }
+  for (int pass = 0; pass < 3; ++pass)
+    EXPECT_EQ(differingPixels(paint(420, 320, [&](Canvas& c) { c.drawRect(rect, translucent); }, QColor(0, 255, 0)), expected), 0);
+}
+
+// An image seen in perspective is resampled by the canvas: close to the raster engine's own
+// projective drawing, nothing outside the projected image, and the same pixels whatever the
+// clip (a frame redrawn in parts equals one drawn whole).
+TEST(Canvas, ImageInPerspectiveMatchesTheRasterEngineAndAnyClip) {
+  QImage image = blank(120, 90);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.fillRect(QRect(1, 1, 118, 88), QColor(250, 250, 250));
+    p.setBrush(QColor(200, 40, 90));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(20, 15, 60, 50));
+    p.fillRect(QRect(1, 1, 118, 20), QColor(40, 120, 220, 160));
+  }
+  const double angle = 0.5;
+  const QTransform tilt = QTransform::fromTranslate(-60, -45) *
+                          QTransform(std::cos(angle), 0, -std::sin(angle) / 300, 0, 1, 0, 0, 0, 1) *
+                          QTransform::fromTranslate(100, 70);
+  const QColor under(20, 30, 60);
+  QImage reference = blank(200, 140, under);
+  {
+    QPainter p(&reference);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    p.setTransform(tilt);
+    p.drawImage(QPointF(0, 0), image);
+  }
+  auto draw = [&](const QRect& clip) {
+    return paint(
+        200, 140,
+        [&](Canvas& c) {
+          c.clipRect(QRectF(clip));
+          c.concat(tilt);
+          c.drawImage(image, QPointF(0, 0));
+        },
+        under);
+  };
+  const QImage whole = draw(QRect(0, 0, 200, 140));
+  int far = 0;
+  for (int y = 0; y < whole.height(); ++y)
+    for (int x = 0; x < whole.width(); ++x) {
+      const QRgb a = whole.pixel(x, y), b = reference.pixel(x, y);
+      const int d = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      // Edges differ by up to a pixel's worth of coverage; inside, by rounding only.
+      if (d > 8) ++far;
+    }
+  EXPECT_LT(far, 2 * (whole.width() + whole.height())) << "more than the projected outline differs";
+  const QRectF projected = tilt.mapRect(QRectF(image.rect()));
+  EXPECT_EQ(whole.pixel(QPoint(int(projected.left()) - 2, 70)), under.rgba());
+  EXPECT_EQ(whole.pixel(QPoint(int(projected.right()) + 2, 70)), under.rgba());
+  for (const QRect& clip : {QRect(37, 11, 53, 90), QRect(101, 0, 99, 140), QRect(0, 69, 200, 3)}) {
+    const QImage part = draw(clip);
+    EXPECT_EQ(differingPixels(part.copy(clip), whole.copy(clip)), 0) << "clip at " << clip.x() << "," << clip.y();
+    QImage outside = part;
+    QPainter(&outside).fillRect(clip, under);
+    EXPECT_EQ(differingPixels(outside, blank(200, 140, under)), 0) << "drawn outside the clip";
+  }
+}
+
 // The canvas saves the painter only for frames it restores: the painter it was given ends
 // with none of its states left saved, whatever was clipped and transformed.
 TEST(Canvas, LeavesNoSavedPainterStatesBehind) {
