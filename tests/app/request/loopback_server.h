@@ -7,8 +7,13 @@
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
+#include <QSslConfiguration>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
+
+#include <memory>
+#include <optional>
 
 namespace ov::test {
 
@@ -28,10 +33,18 @@ inline QByteArray httpResponse(int status, const QByteArray& reason, const QList
 
 class LoopbackServer {
  public:
-  LoopbackServer() {
-    _server.listen(QHostAddress::LocalHost, 0);
-    QObject::connect(&_server, &QTcpServer::newConnection, [this] {
-      while (QTcpSocket* socket = _server.nextPendingConnection()) {
+  // Plain HTTP, or HTTPS with the given certificate and key.
+  explicit LoopbackServer(const std::optional<QSslConfiguration>& tls = std::nullopt) {
+    if (tls) {
+      auto server = std::make_unique<QSslServer>();
+      server->setSslConfiguration(*tls);
+      _server = std::move(server);
+    } else {
+      _server = std::make_unique<QTcpServer>();
+    }
+    _server->listen(QHostAddress::LocalHost, 0);
+    QObject::connect(_server.get(), &QTcpServer::pendingConnectionAvailable, [this] {
+      while (QTcpSocket* socket = _server->nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
           *buffer += socket->readAll();
@@ -53,16 +66,16 @@ class LoopbackServer {
     });
   }
 
-  quint16 port() const { return _server.serverPort(); }
+  quint16 port() const { return _server->serverPort(); }
   QByteArray url(const QByteArray& path) const {
-    return "http://127.0.0.1:" + QByteArray::number(port()) + path;
+    return (dynamic_cast<QSslServer*>(_server.get()) ? "https" : "http") + QByteArray("://127.0.0.1:") + QByteArray::number(port()) + path;
   }
 
   QMap<QByteArray, Route> routes;
   QList<QByteArray> requests;  // request line and headers of each request, in order
 
  private:
-  QTcpServer _server;
+  std::unique_ptr<QTcpServer> _server;
 };
 
 }  // namespace ov::test
