@@ -118,8 +118,26 @@ struct ReplyDeleter {
 }  // namespace
 
 Request::Request(QString appVersion, HttpSettingsReader read) : _appVersion(std::move(appVersion)), _read(std::move(read)) {
-  _subscriptionClient.setProxyFactory(new HarbexProxyFactory([this] { return _settings(); }));
-  _subscriptionClient.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+  const HttpSettingsReader current = [this] { return _settings(); };
+  for (QNetworkAccessManager* client : {&_generalClient, &_subscriptionClient, &_releaseClient}) {
+    client->setProxyFactory(new HarbexProxyFactory(current));
+    client->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+  }
+  for (QNetworkAccessManager* client : {&_generalClient, &_subscriptionClient})
+    QObject::connect(client, &QNetworkAccessManager::sslErrors, client,
+                     [current](QNetworkReply* reply, const QList<QSslError>& errors) {
+                       if (errors.isEmpty()) return;
+                       const QUrl at = reply->url();
+                       const QString issuer = errors.first().certificate().issuerDisplayName();
+                       if (allowBadCertificateForReader(current, issuer, at.host(), at.port(443)))
+                         reply->ignoreSslErrors();
+                     });
+}
+
+QNetworkRequest Request::browserRequest(const QUrl& url) {
+  QNetworkRequest request(url);
+  request.setHeader(QNetworkRequest::UserAgentHeader, QString::fromLatin1(kBrowserUserAgent));
+  return request;
 }
 
 void Request::setReader(HttpSettingsReader read) { _read = std::move(read); }
@@ -140,13 +158,6 @@ QCoro::Task<HttpFileResponse> Request::_get(QString url, DownloadProgress progre
   QPointer<QNetworkReply> guard(reply.get());
   auto timedOut = std::make_shared<bool>(false);
   auto tooLarge = std::make_shared<bool>(false);
-  const HttpSettingsReader read = [this] { return _settings(); };
-  QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(), [guard, read](const QList<QSslError>& errors) {
-    if (!guard || errors.isEmpty()) return;
-    const QUrl at = guard->url();
-    const QString issuer = errors.first().certificate().issuerDisplayName();
-    if (allowBadCertificateForReader(read, issuer, at.host(), at.port(443))) guard->ignoreSslErrors();
-  });
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
                    [guard, tooLarge, progress](qint64 received, qint64 total) {
                      if (!guard) return;

@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
+#include <QNetworkRequest>
 #include <QString>
 #include <QUrl>
 
@@ -55,6 +56,10 @@ class HarbexProxyFactory final : public QNetworkProxyFactory {
 // false. Logs "untrusted certificate for host:port issued by ..., check: true|false".
 bool allowBadCertificateForReader(const HttpSettingsReader& read, const QString& issuer, const QString& host,
                                   int port);
+
+// The browser agent of the general and release clients.
+inline constexpr const char* kBrowserUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
 
 // The program's own subscription agent: "OstrelVeltra/v" version " dovad-urudu Platform/linux".
 QString programUserAgent(const QString& appVersion);
@@ -105,7 +110,13 @@ class Request final {
   QCoro::Task<HttpFileResponse> getFileResponseForUrl(QString url, DownloadProgress progress = {});
   QCoro::Task<HttpTextResponse> getTextResponseForUrl(QString url, DownloadProgress progress = {});
 
+  // The three clients share the proxy choice; the general and subscription clients take the
+  // certificate policy, the release client refuses every certificate that fails verification.
+  QNetworkAccessManager& generalClient() { return _generalClient; }
   QNetworkAccessManager& subscriptionClient() { return _subscriptionClient; }
+  QNetworkAccessManager& releaseClient() { return _releaseClient; }
+  // A request for the general or release client: the browser agent set.
+  static QNetworkRequest browserRequest(const QUrl& url);
 
  private:
   QCoro::Task<HttpFileResponse> _get(QString url, DownloadProgress progress);
@@ -113,7 +124,9 @@ class Request final {
 
   QString _appVersion;
   HttpSettingsReader _read;
+  QNetworkAccessManager _generalClient;
   QNetworkAccessManager _subscriptionClient;
+  QNetworkAccessManager _releaseClient;
 };
 
 }  // namespace ov

@@ -1,6 +1,9 @@
 // The certificate policy on a real handshake: a self-signed loopback server is refused while
 // certificates are checked and accepted when checking is off.
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QNetworkReply>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <gtest/gtest.h>
@@ -81,6 +84,26 @@ TEST(TlsPolicy, RefusesASelfSignedServerUnlessCheckingIsOff) {
   commonPrint().detach();
   ov::testing::rethrowIfFailed(accepted);
   EXPECT_EQ(accepted.value->body, QStringLiteral("secure"));
+}
+
+// The general client follows the setting; the release client refuses whatever it says.
+TEST(TlsPolicy, TheReleaseClientRefusesEvenWhenCheckingIsOff) {
+  LoopbackServer server(selfSignedServer());
+  server.routes["/r"] = {httpResponse(200, "OK", {}, "release")};
+  HttpSettings settings;
+  settings.checkCertificate = false;
+  Request request(QStringLiteral("1.0.0"), [&] { return settings; });
+  const QUrl url(QString::fromLatin1(server.url("/r")));
+  std::unique_ptr<QNetworkReply> general(request.generalClient().get(Request::browserRequest(url)));
+  std::unique_ptr<QNetworkReply> release(request.releaseClient().get(Request::browserRequest(url)));
+  QDeadlineTimer deadline(15000);
+  while (!(general->isFinished() && release->isFinished()) && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  EXPECT_EQ(general->error(), QNetworkReply::NoError) << general->errorString().toStdString();
+  EXPECT_EQ(general->readAll(), "release");
+  EXPECT_EQ(release->error(), QNetworkReply::SslHandshakeFailedError);
+  ASSERT_EQ(server.requests.size(), 1);
+  EXPECT_TRUE(server.requests[0].contains(QByteArray("User-Agent: ") + kBrowserUserAgent));
 }
 
 }  // namespace
