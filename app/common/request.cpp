@@ -1,6 +1,8 @@
 #include "app/common/request.h"
 
+#include <QFile>
 #include <QNetworkReply>
+#include <QSslConfiguration>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QSslCertificate>
@@ -58,6 +60,23 @@ bool allowBadCertificateForReader(const HttpSettingsReader& read, const QString&
                              check ? QStringLiteral("true") : QStringLiteral("false")),
                     LogLevel::warning);
   return !check;
+}
+
+void trustCoreRoots(const QString& bundlePath) {
+  try {
+    QFile file(bundlePath);
+    if (!file.exists()) return;
+    if (!file.open(QIODevice::ReadOnly)) throw MessageException(QStringLiteral("cannot read ") + bundlePath);
+    const QByteArray bytes = file.readAll();
+    if (bytes.trimmed().isEmpty()) return;
+    const QList<QSslCertificate> roots = QSslCertificate::fromData(bytes, QSsl::Pem);
+    if (roots.isEmpty()) throw MessageException(QStringLiteral("no certificate in ") + bundlePath);
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.addCaCertificates(roots);
+    QSslConfiguration::setDefaultConfiguration(config);
+  } catch (const std::exception& error) {
+    commonPrint().log(QStringLiteral("trustCoreRoots error ") + compactError(error), LogLevel::warning);
+  }
 }
 
 QString programUserAgent(const QString& appVersion) {

@@ -61,6 +61,11 @@ bool allowBadCertificateForReader(const HttpSettingsReader& read, const QString&
 inline constexpr const char* kBrowserUserAgent =
     "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 Safari/537.36";
 
+// Adds the core's root certificates (a PEM bundle at `bundlePath`) to the process's default
+// trusted roots. A missing or empty bundle is skipped; an unreadable one is logged as
+// "trustCoreRoots error " and its short form. Never throws.
+void trustCoreRoots(const QString& bundlePath);
+
 // The program's own subscription agent: "OstrelVeltra/v" version " dovad-urudu Platform/linux".
 QString programUserAgent(const QString& appVersion);
 // The "global-ua" setting trimmed when not blank, else the program's agent.

@@ -10,6 +10,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <QTemporaryDir>
 
 #include "app/common/network_error.h"
 #include "app/common/print.h"
@@ -43,6 +46,9 @@ QSslConfiguration selfSignedServer() {
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Loopback Test CA"), -1,
                              -1, 0);
   X509_set_issuer_name(cert, name);
+  X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, const_cast<char*>("IP:127.0.0.1"));
+  X509_add_ext(cert, san, -1);
+  X509_EXTENSION_free(san);
   X509_sign(cert, key, EVP_sha256());
   const QByteArray certPem = pemOf([](BIO* b, void* o) { return PEM_write_bio_X509(b, static_cast<X509*>(o)); }, cert);
   const QByteArray keyPem = pemOf(
@@ -104,6 +110,45 @@ TEST(TlsPolicy, TheReleaseClientRefusesEvenWhenCheckingIsOff) {
   EXPECT_EQ(release->error(), QNetworkReply::SslHandshakeFailedError);
   ASSERT_EQ(server.requests.size(), 1);
   EXPECT_TRUE(server.requests[0].contains(QByteArray("User-Agent: ") + kBrowserUserAgent));
+}
+
+// A bundle of roots trusts its servers for every client; a bundle without certificates is logged.
+TEST(TlsPolicy, TheCoreRootsBecomeTrusted) {
+  const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+  const QSslConfiguration serverConfig = selfSignedServer();
+  LoopbackServer server(serverConfig);
+  server.routes["/t"] = {httpResponse(200, "OK", {}, "trusted")};
+  QTemporaryDir dir;
+  const QString bundle = dir.filePath(QStringLiteral("ca-certificates.crt"));
+  QStringList lines;
+  commonPrint().attach([&](const CommonPrint::Entry& entry) { lines.append(entry.payload); });
+  trustCoreRoots(dir.filePath(QStringLiteral("missing.crt")));
+  {
+    QFile file(bundle);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a certificate\n");
+  }
+  trustCoreRoots(bundle);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("[APP] trustCoreRoots error no certificate in "))) << lines[0].toStdString();
+  {
+    QFile file(bundle);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(serverConfig.localCertificate().toPem());
+  }
+  trustCoreRoots(bundle);
+
+  HttpSettings settings;  // certificates checked
+  Request request(QStringLiteral("1.0.0"), [&] { return settings; });
+  ov::testing::Outcome<HttpTextResponse> outcome;
+  auto watcher = ov::testing::watch(request.getTextResponseForUrl(QString::fromLatin1(server.url("/t"))), &outcome);
+  const bool done = ov::testing::turnLoopUntilDone(outcome, 15000);
+  commonPrint().detach();
+  QSslConfiguration::setDefaultConfiguration(before);
+  ASSERT_TRUE(done);
+  ov::testing::rethrowIfFailed(outcome);
+  EXPECT_EQ(outcome.value->body, QStringLiteral("trusted"));
+  EXPECT_EQ(lines.size(), 1);  // no untrusted-certificate warning
 }
 
 }  // namespace
