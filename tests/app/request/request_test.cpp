@@ -11,6 +11,7 @@
 #include "app/common/network_error.h"
 #include "app/common/print.h"
 #include "app/common/task_runner.h"
+#include "app/models/settings/settings_fixture.h"
 #include "loopback_server.h"
 
 namespace ov::test {
@@ -30,15 +31,7 @@ QByteArray gzip(const QByteArray& data) {
   return out;
 }
 
-// Log lines written while the fixture lives.
-class LogCapture {
- public:
-  LogCapture() {
-    commonPrint().attach([this](const CommonPrint::Entry& entry) { lines.append(entry.payload); });
-  }
-  ~LogCapture() { commonPrint().detach(); }
-  QStringList lines;
-};
+using ov::testing::LogCapture;
 
 void turnLoopUntil(const std::function<bool()>& done, int limitMs = 10000) {
   QDeadlineTimer deadline(limitMs);
@@ -48,18 +41,10 @@ void turnLoopUntil(const std::function<bool()>& done, int limitMs = 10000) {
 
 class RequestTest : public ::testing::Test {
  protected:
-  template <typename T>
-  T await(QCoro::Task<T> task) {
-    ov::testing::Outcome<T> outcome;
-    auto watcher = ov::testing::watch(std::move(task), &outcome);
-    EXPECT_TRUE(ov::testing::turnLoopUntilDone(outcome, 15000));
-    ov::testing::rethrowIfFailed(outcome);
-    return std::move(*outcome.value);
-  }
   // The failure of a download that must fail.
   std::exception_ptr failureOf(const QString& url) {
     try {
-      await(request.getFileResponseForUrl(url));
+      ov::testing::await(request.getFileResponseForUrl(url));
     } catch (...) {
       return std::current_exception();
     }
@@ -77,7 +62,7 @@ TEST_F(RequestTest, SendsTheSubscriptionAgentAndDeliversAGzipBodyThroughTheShare
   server.routes["/gz"] = {httpResponse(200, "OK", {"Content-Encoding: gzip"}, gzip(yaml))};
   server.routes["/plain"] = {httpResponse(200, "OK", {}, gzip(yaml))};  // unlabeled
   for (const char* path : {"/gz", "/plain"}) {
-    const HttpFileResponse response = await(request.getFileResponseForUrl(QString::fromLatin1(server.url(path))));
+    const HttpFileResponse response = ov::testing::await(request.getFileResponseForUrl(QString::fromLatin1(server.url(path))));
     EXPECT_EQ(response.statusCode, 200);
     EXPECT_EQ(decompressUnlabeled(response.body), yaml) << path;
   }
@@ -86,7 +71,7 @@ TEST_F(RequestTest, SendsTheSubscriptionAgentAndDeliversAGzipBodyThroughTheShare
       << server.requests[0].toStdString();
 
   settings.globalUa = QStringLiteral("  custom/1  ");
-  await(request.getTextResponseForUrl(QString::fromLatin1(server.url("/plain"))));
+  ov::testing::await(request.getTextResponseForUrl(QString::fromLatin1(server.url("/plain"))));
   EXPECT_TRUE(server.requests.last().contains("User-Agent: custom/1\r\n"));
 }
 
@@ -97,7 +82,7 @@ TEST_F(RequestTest, FollowsRedirectChainsAndGivesUpAfterFive) {
   server.routes["/a"] = redirect(301, "/b");
   server.routes["/b"] = redirect(302, "/c");
   server.routes["/c"] = {httpResponse(200, "OK", {}, "done")};
-  const HttpTextResponse response = await(request.getTextResponseForUrl(QString::fromLatin1(server.url("/a"))));
+  const HttpTextResponse response = ov::testing::await(request.getTextResponseForUrl(QString::fromLatin1(server.url("/a"))));
   EXPECT_EQ(response.body, QStringLiteral("done"));
   EXPECT_EQ(server.requests.size(), 3);
 
@@ -132,7 +117,7 @@ TEST_F(RequestTest, CredentialsInTheUrlBecomeBasicAuthAndNeverReachAMessageOrLog
   server.routes["/sub"] = {httpResponse(200, "OK", {}, "ok")};
   server.routes["/denied"] = {httpResponse(403, "Forbidden", {}, "no")};
   const QString base = QStringLiteral("http://us%40er:pa%3Ass@127.0.0.1:%1").arg(server.port());
-  await(request.getFileResponseForUrl(base + QStringLiteral("/sub?token=s3cret")));
+  ov::testing::await(request.getFileResponseForUrl(base + QStringLiteral("/sub?token=s3cret")));
   ASSERT_EQ(server.requests.size(), 1);
   const QByteArray sent = server.requests[0];
   EXPECT_TRUE(sent.startsWith("GET /sub?token=s3cret HTTP/1.1\r\n")) << sent.toStdString();
@@ -161,14 +146,14 @@ TEST_F(RequestTest, CredentialsInTheUrlBecomeBasicAuthAndNeverReachAMessageOrLog
     } catch (const std::exception& e) {
       texts << QString::fromUtf8(e.what());
     }
-    texts << log.lines;
+    for (const QString& line : log.lines) texts << line;
     for (const QString& text : texts) {
       EXPECT_FALSE(text.contains(QStringLiteral("s3cret"))) << text.toStdString();
       EXPECT_FALSE(text.contains(QStringLiteral("pa%3Ass")) || text.contains(QStringLiteral("pa:ss")))
           << text.toStdString();
     }
   }
-  EXPECT_TRUE(log.lines.last().startsWith(QStringLiteral("[APP] getFileResponseForUrl error ")));
+  EXPECT_TRUE(log.lines.back().startsWith(QStringLiteral("[APP] getFileResponseForUrl error ")));
 }
 
 TEST_F(RequestTest, ARefusedConnectionGetsTheConnectionSentence) {
@@ -206,8 +191,8 @@ TEST_F(RequestTest, AStalledBodyFailsAsATimeOutAfterTwentySeconds) {
     EXPECT_EQ(e.kind(), QNetworkReply::TimeoutError);
     EXPECT_EQ(e.message(), QStringLiteral("Receive timeout of 20 s for ") + QString::fromLatin1(server.url("/slow")));
   }
-  ASSERT_FALSE(log.lines.isEmpty());
-  EXPECT_EQ(log.lines.last().toStdString(), "[APP] getFileResponseForUrl error HttpClientException(TimeoutError)");
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_EQ(log.lines.back().toStdString(), "[APP] getFileResponseForUrl error HttpClientException(TimeoutError)");
 }
 
 TEST_F(RequestTest, ABodyAnnouncedAboveTheCapIsRefusedBeforeItArrives) {
@@ -220,9 +205,9 @@ TEST_F(RequestTest, ReportsProgressOnlyForDownloadsOfAMegabyteOrMore) {
   server.routes["/big"] = {httpResponse(200, "OK", {}, QByteArray(1536 * 1024, 'a'))};
   server.routes["/small"] = {httpResponse(200, "OK", {}, QByteArray(4096, 'a'))};
   QList<std::pair<qint64, qint64>> big, small;
-  await(request.getFileResponseForUrl(QString::fromLatin1(server.url("/big")),
+  ov::testing::await(request.getFileResponseForUrl(QString::fromLatin1(server.url("/big")),
                                       [&](qint64 r, qint64 t) { big.append({r, t}); }));
-  await(request.getFileResponseForUrl(QString::fromLatin1(server.url("/small")),
+  ov::testing::await(request.getFileResponseForUrl(QString::fromLatin1(server.url("/small")),
                                       [&](qint64 r, qint64 t) { small.append({r, t}); }));
   ASSERT_FALSE(big.isEmpty());
   EXPECT_EQ(big.last(), std::make_pair(qint64(1536 * 1024), qint64(1536 * 1024)));
@@ -240,7 +225,7 @@ TEST_F(RequestTest, ContentDispositionNamesAreDecodedAndMadeSafe) {
   };
   for (const auto& c : cases) {
     server.routes["/cd"] = {httpResponse(200, "OK", {"Content-Disposition: " + c.header}, "a: 1")};
-    const HttpFileResponse response = await(request.getFileResponseForUrl(QString::fromLatin1(server.url("/cd"))));
+    const HttpFileResponse response = ov::testing::await(request.getFileResponseForUrl(QString::fromLatin1(server.url("/cd"))));
     EXPECT_EQ(getFileNameForDisposition(response.headers.singleValue("content-disposition")), c.name)
         << c.header.toStdString();
   }
@@ -252,7 +237,7 @@ TEST_F(RequestTest, ConnectionsGoThroughTheCoreMixedPortWhileTheProxyRuns) {
   settings.isStarted = true;
   settings.mixedPort = proxy.port();
   const QString target = QStringLiteral("http://localhost:%1/sub").arg(server.port());
-  const HttpTextResponse response = await(request.getTextResponseForUrl(target));
+  const HttpTextResponse response = ov::testing::await(request.getTextResponseForUrl(target));
   EXPECT_EQ(response.body, QStringLiteral("via proxy"));
   ASSERT_EQ(proxy.requests.size(), 1);
   EXPECT_TRUE(proxy.requests[0].startsWith("GET " + target.toLatin1() + " HTTP/1.1")) << proxy.requests[0].toStdString();
@@ -298,7 +283,7 @@ TEST(CertificatePolicy, AcceptsExactlyWhenCheckingIsOffAndSaysSo) {
     s.checkCertificate = check;
     EXPECT_EQ(allowBadCertificateForReader([&] { return s; }, QStringLiteral("Test CA"), QStringLiteral("h"), 8443),
               !check);
-    EXPECT_EQ(log.lines.last().toStdString(),
+    EXPECT_EQ(log.lines.back().toStdString(),
               std::string("[APP] untrusted certificate for h:8443 issued by Test CA, check: ") + (check ? "true" : "false"));
   }
 }
