@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QCoro/QCoroTask>
+#include <gtest/gtest.h>
 
 #include <exception>
 #include <optional>
@@ -52,6 +53,16 @@ bool turnLoopUntilDone(const Outcome<T>& outcome, int limitMs = 10000) {
     while (!outcome.done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
     return outcome.done;
+}
+
+// Runs the loop until the task ends, at most `limitMs`; rethrows its failure.
+template <typename T>
+T await(QCoro::Task<T> task, int limitMs = 30000) {
+    Outcome<T> outcome;
+    auto watcher = watch(std::move(task), &outcome);
+    EXPECT_TRUE(turnLoopUntilDone(outcome, limitMs));
+    rethrowIfFailed(outcome);
+    if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
 }
 
 }  // namespace ov::testing

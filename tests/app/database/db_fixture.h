@@ -15,15 +15,7 @@
 
 namespace ov::test {
 
-// Runs the loop until the task ends; rethrows its failure.
-template <typename T>
-T await(QCoro::Task<T> task) {
-  ov::testing::Outcome<T> outcome;
-  auto watcher = ov::testing::watch(std::move(task), &outcome);
-  EXPECT_TRUE(ov::testing::turnLoopUntilDone(outcome, 30000));
-  ov::testing::rethrowIfFailed(outcome);
-  if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
-}
+using ov::testing::await;
 
 class DatabaseTest : public ::testing::Test {
  protected:
