@@ -82,7 +82,12 @@ std::optional<HttpAnswer> parseAnswer(const QByteArray& bytes, bool ended) {
 // whole answer. The connection is trusted only when the accepted socket belongs to `uid`.
 QCoro::Task<HttpAnswer> exchange(quint16 port, QByteArray request, milliseconds connect, milliseconds receive,
                                  unsigned uid, Clock& clock, std::optional<SharedFuture<void>> cancel = {}) {
-  auto socket = std::make_shared<QTcpSocket>();
+  // Deleted later, never inside one of its own signals (an answer completes from readyRead).
+  std::shared_ptr<QTcpSocket> socket(new QTcpSocket(), [](QTcpSocket* s) {
+    s->disconnect();
+    s->abort();
+    s->deleteLater();
+  });
   socket->setProxy(QNetworkProxy::NoProxy);
   Completer<HttpAnswer> done;
   auto buffer = std::make_shared<QByteArray>();
@@ -140,8 +145,7 @@ QCoro::Task<HttpAnswer> exchange(quint16 port, QByteArray request, milliseconds 
     failure = std::current_exception();
   }
   timerSlot->cancel();
-  socket->disconnect();
-  socket->abort();
+  socket.reset();
   if (failure) std::rethrow_exception(failure);
   co_return result;
 }

@@ -45,9 +45,15 @@ struct CrashEvents : CoreEventListener {
 class SwitchResolver final : public DesktopCoreLauncherResolver {
  public:
   std::shared_ptr<CoreProcessLauncher> launcher;
+  std::shared_ptr<DesktopCoreLauncherResolver> inner;  // when set, it chooses
   int resolved = 0;
   QCoro::Task<std::shared_ptr<CoreProcessLauncher>> resolve() override {
     ++resolved;
+    if (inner) {
+      auto resolving = inner->resolve();
+      std::shared_ptr<CoreProcessLauncher> chosen = co_await resolving;
+      co_return chosen;
+    }
     std::shared_ptr<CoreProcessLauncher> chosen = launcher;  // GCC 12 would move a member out
     co_return chosen;
   }
