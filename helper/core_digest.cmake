@@ -1,5 +1,6 @@
 # Writes the source that holds the digest of the core the helper accepts: the SHA-256 of CORE
-# when given, else DIGEST. The file is only replaced when its content changes.
+# when given, else DIGEST; with MANIFEST, also the core manifest the program reads
+# ({"coreSha256": digest}). Files are only replaced when their content changes.
 if(CORE)
   file(SHA256 "${CORE}" DIGEST)
 endif()
@@ -15,4 +16,14 @@ if(EXISTS "${OUT}")
 endif()
 if(NOT old STREQUAL content)
   file(WRITE "${OUT}" "${content}")
+endif()
+if(MANIFEST)
+  set(manifest "{\"coreSha256\": \"${DIGEST}\"}\n")
+  set(old "")
+  if(EXISTS "${MANIFEST}")
+    file(READ "${MANIFEST}" old)
+  endif()
+  if(NOT old STREQUAL manifest)
+    file(WRITE "${MANIFEST}" "${manifest}")
+  endif()
 endif()

@@ -155,21 +155,31 @@ void IpcCoreTransport::_onEvent(const std::shared_ptr<CorePipeServer>&, const Ip
             LogLevel::warning);
         return;
       }
+      if (!_leasePid && event.peerPid) {
+        _held = HeldClient{event.peerPid, {}};
+        return;
+      }
       if (!event.peerPid || !_leasePid || *event.peerPid != *_leasePid) {
         _refuse(event.peerPid);
         return;
       }
-      _connection = TransportConnected{event.peerPid, ++_connectionCounter};
-      _state = DesktopTransportState::connected;
-      log(QStringLiteral("IPC Connected: ") + pidText);
-      _publish({DesktopTransportEvent::Kind::connected, *_connection, {}, {}});
+      _admit(event.peerPid);
       return;
     }
     case IpcEventKind::message:
+      if (_held) {
+        // Bounded: a client that talks this much before its lease is known is no core of ours.
+        if (_held->frames.size() < 256) _held->frames.append(event.bytes);
+        return;
+      }
       if (!_connection) return;  // from a client that was refused
       _frames.publish(event.bytes);
       return;
     case IpcEventKind::disconnected:
+      if (_held) {
+        _held.reset();
+        return;
+      }
       _disconnect(event.message ? transportError(QStringLiteral("IPC error: ") + *event.message) : nullptr);
       return;
     case IpcEventKind::failed: {
@@ -178,6 +188,26 @@ void IpcCoreTransport::_onEvent(const std::shared_ptr<CorePipeServer>&, const Ip
       return;
     }
   }
+}
+
+void IpcCoreTransport::setLease(std::optional<quint32> pid) {
+  _leasePid = pid;
+  if (!_held || !pid) return;
+  HeldClient held = std::move(*_held);
+  _held.reset();
+  if (!held.pid || *held.pid != *pid) {
+    _refuse(held.pid);
+    return;
+  }
+  _admit(held.pid);
+  for (const QByteArray& frame : held.frames) _frames.publish(frame);
+}
+
+void IpcCoreTransport::_admit(std::optional<quint32> pid) {
+  _connection = TransportConnected{pid, ++_connectionCounter};
+  _state = DesktopTransportState::connected;
+  log(QStringLiteral("IPC Connected: ") + (pid ? QString::number(*pid) : QStringLiteral("unknown")));
+  _publish({DesktopTransportEvent::Kind::connected, *_connection, {}, {}});
 }
 
 // The native server holds one client; the only way to be rid of an intruder is to drop that
@@ -216,6 +246,7 @@ void IpcCoreTransport::_fail(std::exception_ptr error, QString stackTrace) {
 }
 
 SharedFuture<void> IpcCoreTransport::_dropServer() {
+  _held.reset();
   if (!_live) return _dropChain;
   LiveServer live = std::move(*_live);
   _live.reset();

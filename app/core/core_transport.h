@@ -80,6 +80,9 @@ class DesktopCoreTransport {
   virtual std::optional<TransportConnected> connection() const = 0;
   virtual Broadcast<DesktopTransportEvent>& events() = 0;
   virtual Broadcast<QByteArray>& frames() = 0;
+  // The process id of the launched core; none refuses every client. A client that connects
+  // before the lease is known (a core whose launcher answers late) is held until it is set.
+  virtual void setLease(std::optional<quint32> pid) = 0;
   virtual QCoro::Task<void> open() = 0;
   // Fails with the held failure, "IPC transport is closed", or CoreTimeoutException.
   virtual QCoro::Task<TransportConnected> waitUntilConnected(std::chrono::milliseconds timeout) = 0;
@@ -101,8 +104,7 @@ class IpcCoreTransport final : public DesktopCoreTransport {
   Broadcast<DesktopTransportEvent>& events() override { return _events; }
   Broadcast<QByteArray>& frames() override { return _frames; }
 
-  // The process id of the launched core; none refuses every client.
-  void setLease(std::optional<quint32> pid) { _leasePid = pid; }
+  void setLease(std::optional<quint32> pid) override;
   std::optional<quint32> lease() const { return _leasePid; }
 
   QCoro::Task<void> open() override;
@@ -141,6 +143,13 @@ class IpcCoreTransport final : public DesktopCoreTransport {
   quint64 _connectionCounter = 0;
   quint64 _openEpoch = 0;
   std::optional<quint32> _leasePid;
+  // A client that connected while no lease was set, and the frames it sent meanwhile.
+  struct HeldClient {
+    std::optional<quint32> pid;
+    QList<QByteArray> frames;
+  };
+  std::optional<HeldClient> _held;
+  void _admit(std::optional<quint32> pid);
   Broadcast<DesktopTransportEvent> _events;
   Broadcast<QByteArray> _frames;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

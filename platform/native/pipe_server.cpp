@@ -219,8 +219,10 @@ void PipeServer::loop() {
         socklen_t len = sizeof cred;
         const bool known = ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0;
         std::unique_lock lock(_mutex);
-        // Only this account's processes, and one client at a time.
-        if (!known || cred.uid != ::geteuid() || _clientFd >= 0) {
+        // Only this account's processes or root's (a core the root helper started; root can
+        // reach this account's processes anyway), and one client at a time. Which process may
+        // stay is the program's choice: exactly the launched core's pid.
+        if (!known || (cred.uid != ::geteuid() && cred.uid != 0) || _clientFd >= 0) {
           lock.unlock();
           ::close(fd);
         } else {

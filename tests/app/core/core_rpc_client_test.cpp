@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <sys/stat.h>
 
@@ -179,6 +180,28 @@ TEST_F(RpcClientTest, LargeConnectionListsAreDecodedOffTheLoopInArrivalOrder) {
   EXPECT_EQ(list[3].metadata.host, u"host-3.example.com"_qs);
   EXPECT_EQ(list, trackerInfosOf(Json::parse(testing::fakeConnectionListText(600))));
   EXPECT_FALSE(small.error);
+}
+
+TEST_F(RpcClientTest, FramesFromFiftyKibibytesOnAreDecodedOffTheLoop) {
+  connectCore();
+  QThread* loop = QThread::currentThread();
+  int id = 0;
+  for (const qsizetype size : {kLargeCoreFrameBytes - 1, kLargeCoreFrameBytes}) {
+    const QString callId = QString::number(++id);
+    // The fake core echoes the arguments: pad them so that its reply frame has exactly `size` bytes.
+    auto replyOf = [&](const Json& arguments) {
+      return Json{{"id", toUtf8(callId)}, {"result", {{"method", "core.gc"}, {"arguments", arguments}}}}.dump();
+    };
+    Json arguments = Json{{"pad", ""}, {"do", ""}};
+    arguments["pad"] = std::string(size_t(size) - replyOf(arguments).size(), 'x');
+    ASSERT_EQ(qsizetype(replyOf(arguments).size()), size);
+    CoreResultModel where{[loop](const Json&) -> std::any { return QThread::currentThread() != loop; }, {}};
+    Outcome<std::any> o;
+    testing::watch(client->invoke(CoreMethod::coreGc, {arguments, where, std::nullopt}), &o);
+    ASSERT_TRUE(pumpUntil([&] { return o.done; }));
+    ASSERT_FALSE(o.error) << errorCode(o.error).toStdString();
+    EXPECT_EQ(std::any_cast<bool>(*o.value), size >= kLargeCoreFrameBytes) << size << " bytes";
+  }
 }
 
 TEST_F(RpcClientTest, SpillFilesAreReadOnceAndDeleted) {

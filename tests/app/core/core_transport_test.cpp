@@ -169,13 +169,16 @@ TEST_F(TransportTest, AResetWhileConnectedEndsTheConnectionWithItsError) {
 
 TEST_F(TransportTest, OnlyTheLeasedPidConnectsAndNoClientReplacesTheCore) {
   openNow();
-  // No lease, then a stranger: each is refused by listening afresh.
+  // A client before the lease is held; a lease naming another pid refuses it by listening afresh.
   server().connect(7);
+  clock.flush();
+  EXPECT_FALSE(binder.servers[0]->closed);
+  EXPECT_FALSE(transport.connection());
+  transport.setLease(42);
   clock.flush();
   EXPECT_TRUE(binder.servers[0]->closed);
   EXPECT_EQ(binder.servers.size(), 2);
   EXPECT_EQ(transport.state(), S::ready);
-  transport.setLease(42);
   server().connect(7);
   server().connect(std::nullopt);
   clock.flush();
@@ -195,6 +198,24 @@ TEST_F(TransportTest, OnlyTheLeasedPidConnectsAndNoClientReplacesTheCore) {
   int connectedEvents = 0;
   for (const auto& e : events) connectedEvents += e.kind == K::connected;
   EXPECT_EQ(connectedEvents, 1);
+}
+
+TEST_F(TransportTest, AClientAheadOfItsLeaseIsAdmittedWithWhatItSent) {
+  openNow();
+  QList<QByteArray> frames;
+  auto subscription = transport.frames().listen([&](const QByteArray& f) { frames.append(f); });
+  server().connect(42);
+  server().stream.add(IpcEvent{IpcEventKind::message, std::nullopt, QByteArray("early"), {}});
+  clock.flush();
+  EXPECT_FALSE(transport.connection()) << "nothing is admitted before the lease is known";
+  EXPECT_TRUE(frames.isEmpty());
+  transport.setLease(42);
+  clock.flush();
+  ASSERT_TRUE(transport.connection());
+  EXPECT_EQ(transport.connection()->pid, 42u);
+  EXPECT_EQ(frames, QList<QByteArray>{QByteArray("early")});
+  EXPECT_EQ(binder.servers.size(), 1);
+  subscription.cancel();
 }
 
 TEST_F(TransportTest, FailuresAreHeldAndPublishedOnce) {

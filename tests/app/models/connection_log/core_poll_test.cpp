@@ -37,6 +37,11 @@ class FakeCoreHandler final : public CoreHandlerInterface {
     if (const auto* failure = std::any_cast<std::exception_ptr>(&result)) std::rethrow_exception(*failure);
     co_return result;
   }
+  QCoro::Task<std::any> _call(CoreMethod method, Json, std::optional<CoreResultModel>,
+                              std::optional<std::chrono::milliseconds>) override {
+    throw CoreMethodException(QStringLiteral("core_unavailable"), coreMethodWireName(method));
+    co_return std::any();
+  }
 };
 
 Json connectionJson(const char* id, qint64 download, const char* start = "2024-05-06T07:08:09Z") {
