@@ -42,8 +42,23 @@ ProxyDef readProxy(const YAML::Node& node) {
   if (node["port"]) p.port = port(node["port"], "proxy port");
   if (node["username"]) p.username = scalar<std::string>(node["username"], "proxy username");
   if (node["password"]) p.password = scalar<std::string>(node["password"], "proxy password");
-  if ((p.type == "socks5" || p.type == "http") && (p.server.empty() || p.port == 0))
+  if (node["cipher"]) p.cipher = scalar<std::string>(node["cipher"], "proxy cipher");
+  if (node["plugin"]) p.plugin = scalar<std::string>(node["plugin"], "proxy plugin");
+  if (node["tls"]) p.tls = scalar<bool>(node["tls"], "proxy tls");
+  if (node["sni"]) p.sni = scalar<std::string>(node["sni"], "proxy sni");
+  else if (node["servername"]) p.sni = scalar<std::string>(node["servername"], "proxy servername");
+  if (node["skip-cert-verify"]) p.skipCertVerify = scalar<bool>(node["skip-cert-verify"], "proxy skip-cert-verify");
+  if (const YAML::Node alpn = node["alpn"]) {
+    if (!alpn.IsSequence()) throw ConfigError("proxy \"" + p.name + "\": alpn must be a list" + at(alpn));
+    for (const auto& item : alpn) p.alpn.push_back(scalar<std::string>(item, "proxy alpn"));
+  }
+  const bool carried = p.type == "socks5" || p.type == "http" || p.type == "ss" || p.type == "trojan";
+  if (carried && (p.server.empty() || p.port == 0))
     throw ConfigError("proxy \"" + p.name + "\" needs a server and a port" + at(node));
+  if (p.type == "ss" && (p.cipher.empty() || p.password.empty()))
+    throw ConfigError("proxy \"" + p.name + "\" needs a cipher and a password" + at(node));
+  if (p.type == "trojan" && p.password.empty())
+    throw ConfigError("proxy \"" + p.name + "\" needs a password" + at(node));
   return p;
 }
 

@@ -16,11 +16,17 @@ namespace ovplat::core {
 
 struct ProxyDef {
   std::string name;
-  std::string type;  // "socks5", "http"; other kinds are listed but cannot carry traffic yet
+  std::string type;  // "socks5", "http", "ss", "trojan" carry traffic; other kinds are listed
   std::string server;
   uint16_t port = 0;
   std::string username;
   std::string password;
+  std::string cipher;  // ss
+  std::string plugin;  // ss; none is spoken
+  bool tls = false;    // http
+  std::string sni;     // trojan: "sni", http: "servername"; the server when empty
+  bool skipCertVerify = false;
+  std::vector<std::string> alpn;
 };
 
 struct GroupDef {

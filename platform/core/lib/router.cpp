@@ -11,6 +11,8 @@ const char* const kGlobal = "GLOBAL";
 std::string proxyTypeName(const std::string& type) {
   if (type == "socks5") return "Socks5";
   if (type == "http") return "Http";
+  if (type == "ss") return "Shadowsocks";
+  if (type == "trojan") return "Trojan";
   return type;
 }
 
