@@ -74,6 +74,22 @@ GroupDef readGroup(const YAML::Node& node) {
     for (const auto& item : list) g.proxies.push_back(scalar<std::string>(item, "group member"));
   }
   if (g.proxies.empty()) throw ConfigError("group \"" + g.name + "\" has no proxies" + at(node));
+  static const std::set<std::string> kinds = {"select", "url-test", "fallback", "load-balance", "relay"};
+  if (!kinds.count(g.type)) throw ConfigError("group \"" + g.name + "\" has unknown type \"" + g.type + "\"" + at(node));
+  if (node["url"]) g.url = scalar<std::string>(node["url"], "group url");
+  auto number = [&](const char* key, int64_t& into) {
+    if (!node[key]) return;
+    into = scalar<int64_t>(node[key], std::string("group ") + key);
+    if (into < 0) throw ConfigError("group \"" + g.name + "\": " + key + " must not be negative" + at(node[key]));
+  };
+  number("interval", g.interval);
+  number("tolerance", g.tolerance);
+  number("timeout", g.timeout);
+  if (node["strategy"]) {
+    g.strategy = scalar<std::string>(node["strategy"], "group strategy");
+    if (g.strategy != "consistent-hashing" && g.strategy != "round-robin" && g.strategy != "sticky-sessions")
+      throw ConfigError("group \"" + g.name + "\" has unknown strategy \"" + g.strategy + "\"" + at(node["strategy"]));
+  }
   return g;
 }
 

@@ -31,8 +31,13 @@ struct ProxyDef {
 
 struct GroupDef {
   std::string name;
-  std::string type;  // "select"; other kinds route through their first member for now
+  std::string type;  // "select", "url-test", "fallback", "load-balance", "relay"
   std::vector<std::string> proxies;
+  std::string url;          // health-check test URL; the core's test URL when empty
+  int64_t interval = 0;     // seconds between health checks; 0: only when loaded
+  int64_t tolerance = 0;    // url-test: milliseconds a faster member must win by to be taken
+  int64_t timeout = 0;      // milliseconds per member test; the core's when 0
+  std::string strategy;     // load-balance: "consistent-hashing" (the default), "round-robin", "sticky-sessions"
 };
 
 struct Config {
