@@ -265,8 +265,9 @@ std::string sha256Hex(const std::string& bytes) {
 
 }  // namespace
 
-Json yamlFileToJson(const std::string& path) {
-  const std::string text = readTextFile(path);
+Json yamlFileToJson(const std::string& path) { return yamlTextToJson(readTextFile(path)); }
+
+Json yamlTextToJson(const std::string& text) {
   try {
     return toJson(YAML::Load(text));
   } catch (const YAML::Exception& e) {

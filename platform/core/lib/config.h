@@ -77,6 +77,7 @@ namespace ovplat::core {
 // A YAML file as JSON: plain scalars typed as YAML 1.2's core schema types them (null,
 // booleans, integers, floats), everything else as text. Throws ConfigError.
 Json yamlFileToJson(const std::string& path);
+Json yamlTextToJson(const std::string& text);
 // The core's view of a profile file: {"config" (without "rules"), "digest" (SHA-256 of the
 // file, lower-case hexadecimal), "match-rules", "proxies", "proxy-groups", "rules"}.
 Json profileBase(const std::string& path);

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/core/lib/delay_test.h"
+#include "platform/core/lib/share_link.h"
 #include "platform/native/pipe_path.h"
 
 namespace ovplat::core {
@@ -224,6 +225,24 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     // A refusal is a result with a message, as the program reads it.
     const bool changed = _router.select(text(args, "group-name"), text(args, "proxy-name"), message);
     return {{"message", message}, {"changed", changed}};
+  }
+  if (method == "shareLink.decode") {
+    const auto it = object(args).find("lines");
+    if (it == args.end() || !it->is_array()) throw invalid("\"lines\" must be a list of texts");
+    Json out = Json::array();
+    for (const auto& line : *it) {
+      // A line that gives nothing answers an empty entry: the program reads entries by line.
+      const DecodedLine decoded = line.is_string() ? decodeShareLine(line.get<std::string>()) : DecodedLine{};
+      out.push_back(decoded.proxies);
+    }
+    return out;
+  }
+  if (method == "shareLink.encode") {
+    const auto it = object(args).find("proxies");
+    if (it == args.end() || !it->is_array()) throw invalid("\"proxies\" must be a list of proxy objects");
+    Json out = Json::array();
+    for (const auto& proxy : *it) out.push_back(encodeShareLink(proxy));  // "" where a kind has no link form
+    return out;
   }
   if (isKnownMethod(method))
     throw MethodError{std::string(kNotSupportedYet), "method \"" + method + "\" is not supported yet", nullptr};
