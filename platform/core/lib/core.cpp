@@ -300,15 +300,10 @@ void Core::testDelay(const Json& call) {
     send(errorFrame(id, e));
     return;
   }
-  const Route route = _router.routeTo(name);
-  std::optional<ProxyDef> proxy;
-  if (route.proxy) proxy = *route.proxy;
-  const bool refused = route.reject;
   asio::co_spawn(
       _io,
-      [this, id, name, url, timeout, proxy, refused]() -> asio::awaitable<void> {
-        std::optional<int64_t> delay;
-        if (!refused) delay = co_await measureDelay(_io.get_executor(), proxy, url, timeout);
+      [this, id, name, url, timeout]() -> asio::awaitable<void> {
+        const std::optional<int64_t> delay = co_await measureDelayThrough(_io.get_executor(), _router, name, url, timeout);
         Json result = {{"name", name}, {"url", url}, {"value", nullptr}};
         if (delay) result["value"] = *delay;
         if (_router.config().proxy(name) || _router.config().group(name)) _router.recordDelay(name, delay);

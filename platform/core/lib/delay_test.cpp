@@ -67,4 +67,13 @@ asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor execu
   co_return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
 }
 
+asio::awaitable<std::optional<int64_t>> measureDelayThrough(asio::any_io_executor executor, const Router& router,
+                                                            std::string name, std::string url, int64_t timeoutMs) {
+  const Route route = router.routeTo(name);
+  if (route.reject) co_return std::nullopt;
+  std::optional<ProxyDef> proxy;  // a copy: a new configuration may replace the route's
+  if (route.proxy) proxy = *route.proxy;
+  co_return co_await measureDelay(executor, std::move(proxy), std::move(url), timeoutMs);
+}
+
 }  // namespace ovplat::core

@@ -59,15 +59,10 @@ asio::awaitable<void> HealthChecker::check(std::string group, std::string url, i
   auto pending = std::make_shared<Pending>(Pending{members.size(), asio::steady_timer(_executor, asio::steady_timer::time_point::max())});
   auto alive = _alive;
   for (const auto& member : members) {
-    const Route route = _router.routeTo(member);
-    std::optional<ProxyDef> proxy;
-    if (route.proxy) proxy = *route.proxy;
-    const bool refused = route.reject;
     asio::co_spawn(
         _executor,
-        [this, alive, pending, member, proxy, refused, url, timeoutMs]() -> asio::awaitable<void> {
-          std::optional<int64_t> delay;
-          if (!refused) delay = co_await measureDelay(_executor, proxy, url, timeoutMs);
+        [this, alive, pending, member, url, timeoutMs]() -> asio::awaitable<void> {
+          const std::optional<int64_t> delay = co_await measureDelayThrough(_executor, _router, member, url, timeoutMs);
           // A configuration loaded meanwhile has its own checks; this outcome still belongs to
           // the member's name, so it is kept unless the checker was stopped.
           if (!alive || *alive) _router.recordDelay(member, delay);

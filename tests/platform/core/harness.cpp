@@ -212,55 +212,43 @@ Process startTrojan(uint16_t port, const TempDir& dir, const std::string& passwo
   return Process({"trojan", "-c", file}, port);
 }
 
-HttpSink::HttpSink() {
+LoopbackServer::LoopbackServer(std::function<void(int)> serve) {
   _fd = listenLoopback(0);
   _port = portOf(_fd);
-  _thread = std::thread([this] {
+  _thread = std::thread([this, serve = std::move(serve)] {
     while (!_stop) {
       const int client = accept(_fd, nullptr, nullptr);
       if (client < 0) continue;
       setTimeout(client, 5);
-      const std::string head = readHead(client);
-      const size_t sp1 = head.find(' '), sp2 = head.find(' ', sp1 + 1);
-      if (sp1 != std::string::npos && sp2 != std::string::npos) {
-        ++_requests;
+      serve(client);
+      close(client);
+    }
+  });
+}
+
+LoopbackServer::~LoopbackServer() {
+  _stop = true;
+  shutdown(_fd, SHUT_RDWR);
+  _thread.join();
+  close(_fd);
+}
+
+HttpSink::HttpSink()
+    : _server([requests = _requests](int client) {
+        const std::string head = readHead(client);
+        const size_t sp1 = head.find(' '), sp2 = head.find(' ', sp1 + 1);
+        if (sp1 == std::string::npos || sp2 == std::string::npos) return;
+        ++*requests;
         const std::string body = "sink:" + head.substr(sp1 + 1, sp2 - sp1 - 1);
         sendAll(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-      }
-      close(client);
-    }
-  });
-}
+      }) {}
 
-HttpSink::~HttpSink() {
-  _stop = true;
-  shutdown(_fd, SHUT_RDWR);
-  _thread.join();
-  close(_fd);
-}
-
-EchoServer::EchoServer() {
-  _fd = listenLoopback(0);
-  _port = portOf(_fd);
-  _thread = std::thread([this] {
-    while (!_stop) {
-      const int client = accept(_fd, nullptr, nullptr);
-      if (client < 0) continue;
-      setTimeout(client, 5);
-      char buffer[65536];
-      ssize_t n;
-      while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) sendAll(client, std::string(buffer, size_t(n)));
-      close(client);
-    }
-  });
-}
-
-EchoServer::~EchoServer() {
-  _stop = true;
-  shutdown(_fd, SHUT_RDWR);
-  _thread.join();
-  close(_fd);
-}
+EchoServer::EchoServer()
+    : _server([](int client) {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) sendAll(client, std::string(buffer, size_t(n)));
+      }) {}
 
 std::string exchange(int fd, const std::string& bytes) {
   std::string back;

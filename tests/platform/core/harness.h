@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,34 +75,41 @@ Process startTrojan(uint16_t port, const TempDir& dir, const std::string& passwo
 // Runs a program to its end: its exit status.
 int runProgram(std::vector<std::string> argv);
 
-// Answers every request with 200 and "sink:" followed by the request's path; closes after it.
-class HttpSink {
+// A loopback listener on a free port and its own thread, serving one client at a time with
+// `serve` (which gets the client's socket; the server closes it after).
+class LoopbackServer {
 public:
-  HttpSink();
-  ~HttpSink();
+  explicit LoopbackServer(std::function<void(int)> serve);
+  ~LoopbackServer();
   uint16_t port() const { return _port; }
-  int requests() const { return _requests; }
 
 private:
   int _fd = -1;
   uint16_t _port = 0;
-  std::atomic<int> _requests{0};
   std::atomic<bool> _stop{false};
   std::thread _thread;
+};
+
+// Answers every request with 200 and "sink:" followed by the request's path; closes after it.
+class HttpSink {
+public:
+  HttpSink();
+  uint16_t port() const { return _server.port(); }
+  int requests() const { return *_requests; }
+
+private:
+  std::shared_ptr<std::atomic<int>> _requests = std::make_shared<std::atomic<int>>(0);
+  LoopbackServer _server;
 };
 
 // Sends back every byte it receives, one client at a time, until that client ends.
 class EchoServer {
 public:
   EchoServer();
-  ~EchoServer();
-  uint16_t port() const { return _port; }
+  uint16_t port() const { return _server.port(); }
 
 private:
-  int _fd = -1;
-  uint16_t _port = 0;
-  std::atomic<bool> _stop{false};
-  std::thread _thread;
+  LoopbackServer _server;
 };
 
 // Sends `bytes` over fd while reading as many back; fewer when the peer closed first. (Some
