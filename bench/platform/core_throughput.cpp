@@ -1,6 +1,7 @@
-// Bytes through the mixed port (an HTTP CONNECT tunnel routed DIRECT) into a loopback sink,
-// beside the same transfer straight to the sink, in one run. Each iteration opens the
-// connection, sends 64 MiB, half-closes and waits until the sink has read all and closed.
+// Bytes through the mixed port (an HTTP CONNECT tunnel routed DIRECT, or through a loopback
+// ss-server with aes-128-gcm) into a loopback sink, beside the same transfer straight to the
+// sink, in one run. Each iteration opens the connection, sends 64 MiB, half-closes and waits
+// until the sink has read all and closed.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -78,18 +81,19 @@ struct Sink {
   }
 };
 
-// A core on its own thread, its mixed port routing everything DIRECT.
+// A core on its own thread, its mixed port routing by `profileText` (everything DIRECT by
+// default).
 struct RunningCore {
   boost::asio::io_context io{1};
   ovplat::core::Core core{io};
   std::thread thread;
   uint16_t port = 0;
-  RunningCore() {
+  explicit RunningCore(const std::string& profileText = "rules:\n  - MATCH,DIRECT\n") {
     char folder[] = "/tmp/core-bench-XXXXXX";
     const std::string dir = mkdtemp(folder);
     const std::string profile = dir + "/profile.yaml";
     FILE* f = fopen(profile.c_str(), "w");
-    fputs("rules:\n  - MATCH,DIRECT\n", f);
+    fputs(profileText.c_str(), f);
     fclose(f);
     const int probe = listenLoopback();
     port = portOf(probe);
@@ -118,6 +122,48 @@ RunningCore& runningCore() {
   return c;
 }
 
+// ss-server from its Debian package on a free loopback port, ended by pid.
+struct SsServer {
+  uint16_t port = 0;
+  pid_t pid = -1;
+  SsServer() {
+    const int probe = listenLoopback();
+    port = portOf(probe);
+    close(probe);
+    pid = fork();
+    if (pid == 0) {
+      execlp("ss-server", "ss-server", "-s", "127.0.0.1", "-p", std::to_string(port).c_str(), "-k", "bench", "-m",
+             "aes-128-gcm", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 250; ++i) {
+      const int fd = connectLoopback(port);
+      if (fd >= 0) {
+        close(fd);
+        return;
+      }
+      usleep(20000);
+    }
+  }
+  ~SsServer() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+};
+
+SsServer& ssServer() {
+  static SsServer s;
+  return s;
+}
+
+RunningCore& ssCore() {
+  static RunningCore c("proxies:\n  - {name: ss, type: ss, server: 127.0.0.1, port: " + std::to_string(ssServer().port) +
+                       ", cipher: aes-128-gcm, password: bench}\nrules:\n  - MATCH,ss\n");
+  return c;
+}
+
 bool transfer(int fd) {
   static const std::vector<char> block(256 * 1024, 'x');
   for (size_t sent = 0; sent < kTransfer;) {
@@ -139,10 +185,10 @@ void BM_WithoutCore(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * kTransfer));
 }
 
-void BM_ThroughMixedPortDirect(benchmark::State& state) {
+void throughCore(benchmark::State& state, RunningCore& core) {
   const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(sink().port) + " HTTP/1.1\r\n\r\n";
   for (auto _ : state) {
-    const int fd = connectLoopback(runningCore().port);
+    const int fd = connectLoopback(core.port);
     send(fd, connect.data(), connect.size(), MSG_NOSIGNAL);
     std::string head;
     char c;
@@ -152,8 +198,12 @@ void BM_ThroughMixedPortDirect(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations() * kTransfer));
 }
 
+void BM_ThroughMixedPortDirect(benchmark::State& state) { throughCore(state, runningCore()); }
+void BM_ThroughShadowsocksAes128Gcm(benchmark::State& state) { throughCore(state, ssCore()); }
+
 BENCHMARK(BM_WithoutCore)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ThroughMixedPortDirect)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ThroughShadowsocksAes128Gcm)->UseRealTime()->MinTime(2);
 
 }  // namespace
 

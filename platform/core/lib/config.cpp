@@ -42,8 +42,23 @@ ProxyDef readProxy(const YAML::Node& node) {
   if (node["port"]) p.port = port(node["port"], "proxy port");
   if (node["username"]) p.username = scalar<std::string>(node["username"], "proxy username");
   if (node["password"]) p.password = scalar<std::string>(node["password"], "proxy password");
-  if ((p.type == "socks5" || p.type == "http") && (p.server.empty() || p.port == 0))
+  if (node["cipher"]) p.cipher = scalar<std::string>(node["cipher"], "proxy cipher");
+  if (node["plugin"]) p.plugin = scalar<std::string>(node["plugin"], "proxy plugin");
+  if (node["tls"]) p.tls = scalar<bool>(node["tls"], "proxy tls");
+  if (node["sni"]) p.sni = scalar<std::string>(node["sni"], "proxy sni");
+  else if (node["servername"]) p.sni = scalar<std::string>(node["servername"], "proxy servername");
+  if (node["skip-cert-verify"]) p.skipCertVerify = scalar<bool>(node["skip-cert-verify"], "proxy skip-cert-verify");
+  if (const YAML::Node alpn = node["alpn"]) {
+    if (!alpn.IsSequence()) throw ConfigError("proxy \"" + p.name + "\": alpn must be a list" + at(alpn));
+    for (const auto& item : alpn) p.alpn.push_back(scalar<std::string>(item, "proxy alpn"));
+  }
+  const bool carried = p.type == "socks5" || p.type == "http" || p.type == "ss" || p.type == "trojan";
+  if (carried && (p.server.empty() || p.port == 0))
     throw ConfigError("proxy \"" + p.name + "\" needs a server and a port" + at(node));
+  if (p.type == "ss" && (p.cipher.empty() || p.password.empty()))
+    throw ConfigError("proxy \"" + p.name + "\" needs a cipher and a password" + at(node));
+  if (p.type == "trojan" && p.password.empty())
+    throw ConfigError("proxy \"" + p.name + "\" needs a password" + at(node));
   return p;
 }
 
@@ -59,6 +74,22 @@ GroupDef readGroup(const YAML::Node& node) {
     for (const auto& item : list) g.proxies.push_back(scalar<std::string>(item, "group member"));
   }
   if (g.proxies.empty()) throw ConfigError("group \"" + g.name + "\" has no proxies" + at(node));
+  static const std::set<std::string> kinds = {"select", "url-test", "fallback", "load-balance", "relay"};
+  if (!kinds.count(g.type)) throw ConfigError("group \"" + g.name + "\" has unknown type \"" + g.type + "\"" + at(node));
+  if (node["url"]) g.url = scalar<std::string>(node["url"], "group url");
+  auto number = [&](const char* key, int64_t& into) {
+    if (!node[key]) return;
+    into = scalar<int64_t>(node[key], std::string("group ") + key);
+    if (into < 0) throw ConfigError("group \"" + g.name + "\": " + key + " must not be negative" + at(node[key]));
+  };
+  number("interval", g.interval);
+  number("tolerance", g.tolerance);
+  number("timeout", g.timeout);
+  if (node["strategy"]) {
+    g.strategy = scalar<std::string>(node["strategy"], "group strategy");
+    if (g.strategy != "consistent-hashing" && g.strategy != "round-robin" && g.strategy != "sticky-sessions")
+      throw ConfigError("group \"" + g.name + "\" has unknown strategy \"" + g.strategy + "\"" + at(node["strategy"]));
+  }
   return g;
 }
 
@@ -234,8 +265,9 @@ std::string sha256Hex(const std::string& bytes) {
 
 }  // namespace
 
-Json yamlFileToJson(const std::string& path) {
-  const std::string text = readTextFile(path);
+Json yamlFileToJson(const std::string& path) { return yamlTextToJson(readTextFile(path)); }
+
+Json yamlTextToJson(const std::string& text) {
   try {
     return toJson(YAML::Load(text));
   } catch (const YAML::Exception& e) {

@@ -16,17 +16,28 @@ namespace ovplat::core {
 
 struct ProxyDef {
   std::string name;
-  std::string type;  // "socks5", "http"; other kinds are listed but cannot carry traffic yet
+  std::string type;  // "socks5", "http", "ss", "trojan" carry traffic; other kinds are listed
   std::string server;
   uint16_t port = 0;
   std::string username;
   std::string password;
+  std::string cipher;  // ss
+  std::string plugin;  // ss; none is spoken
+  bool tls = false;    // http
+  std::string sni;     // trojan: "sni", http: "servername"; the server when empty
+  bool skipCertVerify = false;
+  std::vector<std::string> alpn;
 };
 
 struct GroupDef {
   std::string name;
-  std::string type;  // "select"; other kinds route through their first member for now
+  std::string type;  // "select", "url-test", "fallback", "load-balance", "relay"
   std::vector<std::string> proxies;
+  std::string url;          // health-check test URL; the core's test URL when empty
+  int64_t interval = 0;     // seconds between health checks; 0: only when loaded
+  int64_t tolerance = 0;    // url-test: milliseconds a faster member must win by to be taken
+  int64_t timeout = 0;      // milliseconds per member test; the core's when 0
+  std::string strategy;     // load-balance: "consistent-hashing" (the default), "round-robin", "sticky-sessions"
 };
 
 struct Config {
@@ -66,6 +77,7 @@ namespace ovplat::core {
 // A YAML file as JSON: plain scalars typed as YAML 1.2's core schema types them (null,
 // booleans, integers, floats), everything else as text. Throws ConfigError.
 Json yamlFileToJson(const std::string& path);
+Json yamlTextToJson(const std::string& text);
 // The core's view of a profile file: {"config" (without "rules"), "digest" (SHA-256 of the
 // file, lower-case hexadecimal), "match-rules", "proxies", "proxy-groups", "rules"}.
 Json profileBase(const std::string& path);

@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/core/lib/delay_test.h"
+#include "platform/core/lib/share_link.h"
 #include "platform/native/pipe_path.h"
 
 namespace ovplat::core {
@@ -64,7 +65,7 @@ std::string pipeAddressPath(const std::string& argument) {
 }
 
 Core::Core(asio::io_context& io)
-    : _io(io), _tracker(io.get_executor()), _listener(io.get_executor(), _router, _tracker), _pipe(io) {}
+    : _io(io), _health(io.get_executor(), _router), _tracker(io.get_executor()), _listener(io.get_executor(), _router, _tracker), _pipe(io) {}
 
 Json Core::handle(const Json& call) {
   std::optional<std::string> id;
@@ -98,6 +99,17 @@ void Core::applyConfig(Config config) {
     _listener.stop();
     if (now.mixedPort != 0) _listener.start(now.listenAddress(), now.mixedPort);
   }
+  _health.restart(optionText("test-url"), delayTimeout());
+}
+
+std::string Core::optionText(const char* key) const {
+  const auto it = _options.find(key);
+  return it != _options.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+int64_t Core::delayTimeout() const {
+  const auto it = _options.find("delay-test-timeout");
+  return it != _options.end() && it->is_number() && it->get<int64_t>() > 0 ? it->get<int64_t>() : 5000;
 }
 
 Json Core::dispatch(const std::string& method, const Json& args) {
@@ -115,12 +127,15 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   if (method == "config.setup") {
     object(args);
     Config config;
+    Json options = _options;
+    if (const auto it = args.find("options"); it != args.end() && it->is_object()) options = *it;
     if (const auto base = args.find("base"); base != args.end() && !base->is_null()) {
       config = parseConfigLayers(readTextFile(text(*base, "path")), text(*base, "overlay"));
     } else {
       if (_homeDir.empty()) throw MethodError{"not_initialized", "config.setup before core.init", nullptr};
       config = loadConfigFile(_homeDir + "/config.yaml");
     }
+    _options = std::move(options);  // before applying: the health checks read the test URL
     applyConfig(std::move(config));
     if (const auto map = args.find("selected-map"); map != args.end() && map->is_object()) {
       std::map<std::string, std::string> selections;
@@ -128,7 +143,6 @@ Json Core::dispatch(const std::string& method, const Json& args) {
         if (proxy.is_string()) selections[group] = proxy.get<std::string>();
       _router.setSelections(selections);
     }
-    if (const auto options = args.find("options"); options != args.end() && options->is_object()) _options = *options;
     return nullptr;
   }
   if (method == "config.update") {
@@ -212,6 +226,24 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     const bool changed = _router.select(text(args, "group-name"), text(args, "proxy-name"), message);
     return {{"message", message}, {"changed", changed}};
   }
+  if (method == "shareLink.decode") {
+    const auto it = object(args).find("lines");
+    if (it == args.end() || !it->is_array()) throw invalid("\"lines\" must be a list of texts");
+    Json out = Json::array();
+    for (const auto& line : *it) {
+      // A line that gives nothing answers an empty entry: the program reads entries by line.
+      const DecodedLine decoded = line.is_string() ? decodeShareLine(line.get<std::string>()) : DecodedLine{};
+      out.push_back(decoded.proxies);
+    }
+    return out;
+  }
+  if (method == "shareLink.encode") {
+    const auto it = object(args).find("proxies");
+    if (it == args.end() || !it->is_array()) throw invalid("\"proxies\" must be a list of proxy objects");
+    Json out = Json::array();
+    for (const auto& proxy : *it) out.push_back(encodeShareLink(proxy));  // "" where a kind has no link form
+    return out;
+  }
   if (isKnownMethod(method))
     throw MethodError{std::string(kNotSupportedYet), "method \"" + method + "\" is not supported yet", nullptr};
   throw MethodError{std::string(kUnknownMethod), "unknown method \"" + method + "\"", nullptr};
@@ -242,6 +274,7 @@ void Core::readFrames() {
         } catch (const boost::system::system_error&) {
         }
         // The program closed the pipe: the core's run is over.
+        _health.stop();
         _listener.stop();
         _tracker.closeAll();
         _io.stop();
@@ -254,10 +287,8 @@ void Core::testDelay(const Json& call) {
   std::optional<std::string> id;
   if (const auto it = call.find("id"); it != call.end() && it->is_string()) id = it->get<std::string>();
   const Json args = call.value("arguments", Json());
-  std::string name, url;
-  int64_t timeout = 5000;
-  if (const auto it = _options.find("delay-test-timeout"); it != _options.end() && it->is_number()) timeout = it->get<int64_t>();
-  if (const auto it = _options.find("test-url"); it != _options.end() && it->is_string()) url = it->get<std::string>();
+  std::string name, url = optionText("test-url");
+  int64_t timeout = delayTimeout();
   try {
     name = text(args, "proxy-name");
     if (const auto it = args.find("test-url"); it != args.end() && it->is_string() && !it->get<std::string>().empty())
@@ -269,17 +300,13 @@ void Core::testDelay(const Json& call) {
     send(errorFrame(id, e));
     return;
   }
-  const Route route = _router.routeTo(name);
-  std::optional<ProxyDef> proxy;
-  if (route.proxy) proxy = *route.proxy;
-  const bool refused = route.reject;
   asio::co_spawn(
       _io,
-      [this, id, name, url, timeout, proxy, refused]() -> asio::awaitable<void> {
-        std::optional<int64_t> delay;
-        if (!refused) delay = co_await measureDelay(_io.get_executor(), proxy, url, timeout);
+      [this, id, name, url, timeout]() -> asio::awaitable<void> {
+        const std::optional<int64_t> delay = co_await measureDelayThrough(_io.get_executor(), _router, name, url, timeout);
         Json result = {{"name", name}, {"url", url}, {"value", nullptr}};
         if (delay) result["value"] = *delay;
+        if (_router.config().proxy(name) || _router.config().group(name)) _router.recordDelay(name, delay);
         send(resultFrame(id, std::move(result)));
       },
       asio::detached);

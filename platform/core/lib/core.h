@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/lib/health.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mixed_listener.h"
 #include "platform/core/lib/router.h"
@@ -39,6 +40,7 @@ public:
   void connect(const std::string& socketPath);
 
   const Router& router() const { return _router; }
+  HealthChecker& health() { return _health; }
   uint16_t listenerPort() const { return _listener.port(); }
 
 private:
@@ -46,11 +48,14 @@ private:
   void applyConfig(Config config);
   void readFrames();
   void testDelay(const Json& call);
+  std::string optionText(const char* key) const;
+  int64_t delayTimeout() const;
   void send(Json frame);
   void flush();
 
   boost::asio::io_context& _io;
   Router _router;
+  HealthChecker _health;
   Tracker _tracker;
   MixedListener _listener;
   bool _initialized = false;

@@ -46,11 +46,17 @@ asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor execu
   });
   const auto start = std::chrono::steady_clock::now();
   try {
-    co_await dial(*socket, proxy ? &*proxy : nullptr, host, port);
+    const std::unique_ptr<Stream> tunnel = co_await dial(*socket, proxy ? &*proxy : nullptr, host, port);
     const std::string request = "HEAD " + path + " HTTP/1.1\r\nHost: " + authority + "\r\nConnection: close\r\n\r\n";
-    co_await asio::async_write(*socket, asio::buffer(request), asio::use_awaitable);
     char first[5];
-    co_await asio::async_read(*socket, asio::buffer(first), asio::use_awaitable);
+    size_t got = 0;
+    if (tunnel) {
+      co_await tunnel->writeAll(asio::buffer(request));
+      while (got < sizeof first) got += co_await tunnel->readSome(asio::buffer(first + got, sizeof first - got));
+    } else {
+      co_await asio::async_write(*socket, asio::buffer(request), asio::use_awaitable);
+      co_await asio::async_read(*socket, asio::buffer(first), asio::use_awaitable);
+    }
     if (std::string_view(first, 5) != "HTTP/") co_return std::nullopt;
   } catch (const std::exception&) {
     co_return std::nullopt;
@@ -59,6 +65,15 @@ asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor execu
   const auto elapsed = std::chrono::steady_clock::now() - start;
   if (elapsed > std::chrono::milliseconds(timeoutMs)) co_return std::nullopt;
   co_return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+asio::awaitable<std::optional<int64_t>> measureDelayThrough(asio::any_io_executor executor, const Router& router,
+                                                            std::string name, std::string url, int64_t timeoutMs) {
+  const Route route = router.routeTo(name);
+  if (route.reject) co_return std::nullopt;
+  std::optional<ProxyDef> proxy;  // a copy: a new configuration may replace the route's
+  if (route.proxy) proxy = *route.proxy;
+  co_return co_await measureDelay(executor, std::move(proxy), std::move(url), timeoutMs);
 }
 
 }  // namespace ovplat::core

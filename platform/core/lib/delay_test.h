@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/core/lib/config.h"
+#include "platform/core/lib/router.h"
 
 namespace ovplat::core {
 
@@ -20,5 +21,9 @@ namespace ovplat::core {
 boost::asio::awaitable<std::optional<int64_t>> measureDelay(boost::asio::any_io_executor executor,
                                                             std::optional<ProxyDef> proxy, std::string url,
                                                             int64_t timeoutMs);
+
+// The same through wherever the proxy or group `name` leads now; none when that is a refusal.
+boost::asio::awaitable<std::optional<int64_t>> measureDelayThrough(boost::asio::any_io_executor executor, const Router& router,
+                                                                   std::string name, std::string url, int64_t timeoutMs);
 
 }  // namespace ovplat::core

@@ -90,7 +90,7 @@ struct Session : std::enable_shared_from_this<Session> {
     std::optional<ProxyDef> upstream;
     if (route.proxy) upstream = *route.proxy;
     try {
-      co_await dial(conn->remote, upstream ? &*upstream : nullptr, host, port);
+      conn->tunnel = co_await dial(conn->remote, upstream ? &*upstream : nullptr, host, port);
     } catch (const DialError&) {
       co_return false;
     }
@@ -101,22 +101,39 @@ struct Session : std::enable_shared_from_this<Session> {
     co_return true;
   }
 
+  // Upstream bytes as the client sees them: through the tunnel when there is one.
+  asio::awaitable<size_t> readRemote(asio::mutable_buffer into) {
+    if (conn->tunnel) co_return co_await conn->tunnel->readSome(into);
+    co_return co_await conn->remote.async_read_some(into, asio::use_awaitable);
+  }
+
+  asio::awaitable<void> writeRemote(asio::const_buffer bytes) {
+    if (conn->tunnel) co_await conn->tunnel->writeAll(bytes);
+    else co_await asio::async_write(conn->remote, bytes, asio::use_awaitable);
+  }
+
   asio::awaitable<void> pump(bool up) {
     auto self = shared_from_this();
-    tcp::socket& from = up ? conn->client : conn->remote;
-    tcp::socket& to = up ? conn->remote : conn->client;
     std::vector<char> buffer(kRelayBuffer);
     try {
       while (true) {
-        const size_t n = co_await from.async_read_some(asio::buffer(buffer), asio::use_awaitable);
-        co_await asio::async_write(to, asio::buffer(buffer.data(), n), asio::use_awaitable);
-        if (up) tracker.countUp(*conn, n);
-        else tracker.countDown(*conn, n);
+        size_t n = 0;
+        if (up) {
+          n = co_await conn->client.async_read_some(asio::buffer(buffer), asio::use_awaitable);
+          co_await writeRemote(asio::buffer(buffer.data(), n));
+          tracker.countUp(*conn, n);
+        } else {
+          n = co_await readRemote(asio::buffer(buffer));
+          co_await asio::async_write(conn->client, asio::buffer(buffer.data(), n), asio::use_awaitable);
+          tracker.countDown(*conn, n);
+        }
       }
     } catch (const boost::system::system_error& e) {
       boost::system::error_code ignored;
-      if (e.code() == asio::error::eof) to.shutdown(tcp::socket::shutdown_send, ignored);
-      else conn->close();
+      if (e.code() != asio::error::eof) conn->close();
+      else if (!up) conn->client.shutdown(tcp::socket::shutdown_send, ignored);
+      else if (conn->tunnel) conn->tunnel->shutdownSend();
+      else conn->remote.shutdown(tcp::socket::shutdown_send, ignored);
     }
     if (--halvesOpen == 0) {
       conn->close();
@@ -127,7 +144,7 @@ struct Session : std::enable_shared_from_this<Session> {
   // Relays both ways; `early` holds client bytes that arrived with the request.
   asio::awaitable<void> relay(std::string early) {
     if (!early.empty()) {
-      co_await asio::async_write(conn->remote, asio::buffer(early), asio::use_awaitable);
+      co_await writeRemote(asio::buffer(early));
       tracker.countUp(*conn, early.size());
     }
     auto self = shared_from_this();

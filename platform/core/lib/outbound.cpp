@@ -9,6 +9,11 @@
 
 #include <array>
 
+#include <openssl/sha.h>
+
+#include "platform/core/lib/shadowsocks.h"
+#include "platform/core/lib/tls_stream.h"
+
 namespace ovplat::core {
 
 namespace asio = boost::asio;
@@ -55,24 +60,11 @@ asio::awaitable<void> socks5Connect(tcp::socket& s, const ProxyDef& p, const std
     throw DialError("socks5 upstream " + p.name + " offers no usable method");
   }
   std::string request("\x05\x01\x00", 3);
-  boost::system::error_code ec;
-  const auto address = asio::ip::make_address(host, ec);
-  if (!ec && address.is_v4()) {
-    request += '\x01';
-    const auto b = address.to_v4().to_bytes();
-    request.append(reinterpret_cast<const char*>(b.data()), b.size());
-  } else if (!ec) {
-    request += '\x04';
-    const auto b = address.to_v6().to_bytes();
-    request.append(reinterpret_cast<const char*>(b.data()), b.size());
-  } else {
-    if (host.size() > 255) throw DialError("host name too long for SOCKS5");
-    request += '\x03';
-    request += char(host.size());
-    request += host;
+  try {
+    request += socksAddress(host, port);
+  } catch (const std::invalid_argument&) {
+    throw DialError("host name too long for SOCKS5");
   }
-  request += char(port >> 8);
-  request += char(port & 0xff);
   co_await asio::async_write(s, asio::buffer(request), asio::use_awaitable);
   std::array<uint8_t, 4> head{};
   co_await asio::async_read(s, asio::buffer(head), asio::use_awaitable);
@@ -109,22 +101,73 @@ asio::awaitable<void> httpConnect(tcp::socket& s, const ProxyDef& p, const std::
     throw DialError("http upstream " + p.name + " refused the tunnel: " + head.substr(0, head.find('\r')));
 }
 
+std::string trojanRequest(const ProxyDef& p, const std::string& host, uint16_t port) {
+  unsigned char digest[SHA224_DIGEST_LENGTH];
+  SHA224(reinterpret_cast<const unsigned char*>(p.password.data()), p.password.size(), digest);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : digest) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  out += "\r\n\x01";  // CONNECT
+  out += socksAddress(host, port);
+  out += "\r\n";
+  return out;
+}
+
 }  // namespace
 
-asio::awaitable<void> dial(tcp::socket& socket, const ProxyDef* proxy, const std::string& host, uint16_t port) {
+bool dialable(const ProxyDef& p, std::string* reason) {
+  auto no = [&](std::string why) {
+    if (reason) *reason = std::move(why);
+    return false;
+  };
+  if (p.type == "socks5" || p.type == "trojan") return true;
+  if (p.type == "http") return !p.tls || no("http proxy " + p.name + " over TLS is not supported yet");
+  if (p.type == "ss") {
+    if (!p.plugin.empty()) return no("shadowsocks plugin \"" + p.plugin + "\" of " + p.name + " is not supported");
+    if (!aeadKind(p.cipher)) return no("shadowsocks cipher \"" + p.cipher + "\" of " + p.name + " is not supported");
+    return true;
+  }
+  return no("unsupported kind \"" + p.type + "\" of proxy " + p.name);
+}
+
+asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDef* proxy, const std::string& host,
+                                              uint16_t port) {
   if (!proxy) {
     co_await connectTo(socket, host, port);
-    co_return;
+    co_return nullptr;
   }
-  if (proxy->type != "socks5" && proxy->type != "http")
-    throw DialError("proxy type \"" + proxy->type + "\" of " + proxy->name + " is not supported yet");
+  std::string reason;
+  if (!dialable(*proxy, &reason)) throw DialError(reason);
   co_await connectTo(socket, proxy->server, proxy->port);
+  std::unique_ptr<Stream> stream;
   try {
-    if (proxy->type == "socks5") co_await socks5Connect(socket, *proxy, host, port);
-    else co_await httpConnect(socket, *proxy, host, port);
+    if (proxy->type == "socks5") {
+      co_await socks5Connect(socket, *proxy, host, port);
+    } else if (proxy->type == "http") {
+      co_await httpConnect(socket, *proxy, host, port);
+    } else if (proxy->type == "ss") {
+      const AeadKind kind = *aeadKind(proxy->cipher);
+      stream = std::make_unique<ShadowsocksStream>(socket, kind, aeadMasterKey(kind, proxy->password));
+      // The destination goes first, alone, so a server that speaks first is heard at once.
+      const std::string target = socksAddress(host, port);
+      co_await stream->writeAll(asio::buffer(target));
+    } else {
+      auto tls = std::make_unique<TlsStream>(socket, TlsOptions{proxy->sni.empty() ? proxy->server : proxy->sni,
+                                                                proxy->skipCertVerify, proxy->alpn});
+      co_await tls->handshake();
+      const std::string request = trojanRequest(*proxy, host, port);
+      co_await tls->writeAll(asio::buffer(request));
+      stream = std::move(tls);
+    }
   } catch (const boost::system::system_error& e) {
     throw DialError(proxy->type + " upstream " + proxy->name + ": " + e.code().message());
+  } catch (const std::invalid_argument& e) {
+    throw DialError(proxy->type + " upstream " + proxy->name + ": " + e.what());
   }
+  co_return stream;
 }
 
 std::string base64Encode(std::string_view bytes) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// Opening the upstream side of a connection: straight to the destination, or through a SOCKS5
-// or HTTP proxy's CONNECT.
+// Opening the upstream side of a connection: straight to the destination, through a SOCKS5 or
+// HTTP proxy's CONNECT, or through a Shadowsocks (AEAD) or Trojan server.
 
 // Boost 1.74's coroutine support uses std::exchange without including it.
 #include <utility>
@@ -10,10 +10,12 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "platform/core/lib/config.h"
+#include "platform/core/lib/stream.h"
 
 namespace ovplat::core {
 
@@ -23,9 +25,14 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// Connects `socket` to host:port, through `proxy` when it is not null. Throws DialError.
-boost::asio::awaitable<void> dial(boost::asio::ip::tcp::socket& socket, const ProxyDef* proxy, const std::string& host,
-                                  uint16_t port);
+// Connects `socket` to host:port, through `proxy` when it is not null. Throws DialError. The
+// stream to carry the bytes over when the proxy transforms them; null when the socket carries
+// them as they are. The stream refers to `socket`, which must outlive it.
+boost::asio::awaitable<std::unique_ptr<Stream>> dial(boost::asio::ip::tcp::socket& socket, const ProxyDef* proxy,
+                                                     const std::string& host, uint16_t port);
+
+// Whether the core can carry traffic through this kind of proxy; the reason when not.
+bool dialable(const ProxyDef& proxy, std::string* reason = nullptr);
 
 std::string base64Encode(std::string_view bytes);
 // Empty on malformed input.

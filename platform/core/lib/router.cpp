@@ -1,6 +1,9 @@
 #include "platform/core/lib/router.h"
 
 #include <algorithm>
+#include <functional>
+
+#include "platform/core/lib/tracker.h"
 
 namespace ovplat::core {
 
@@ -11,6 +14,8 @@ const char* const kGlobal = "GLOBAL";
 std::string proxyTypeName(const std::string& type) {
   if (type == "socks5") return "Socks5";
   if (type == "http") return "Http";
+  if (type == "ss") return "Shadowsocks";
+  if (type == "trojan") return "Trojan";
   return type;
 }
 
@@ -35,6 +40,85 @@ void Router::apply(std::shared_ptr<const Config> config) {
     if (!list || std::find(list->begin(), list->end(), it->second) == list->end()) it = _selections.erase(it);
     else ++it;
   }
+  chooseAutomatic();
+}
+
+void Router::recordDelay(const std::string& name, std::optional<int64_t> delay) {
+  auto& list = _history[name];
+  list.push_back({nowIso8601(), delay});
+  if (list.size() > 10) list.erase(list.begin());
+  chooseAutomatic();
+}
+
+std::optional<std::optional<int64_t>> Router::lastDelay(const std::string& name) const {
+  const auto it = _history.find(name);
+  if (it == _history.end() || it->second.empty()) return std::nullopt;
+  return it->second.back().delay;
+}
+
+bool Router::alive(const std::string& name) const {
+  const auto last = lastDelay(name);
+  return !last || last->has_value();
+}
+
+void Router::chooseAutomatic() {
+  std::map<std::string, std::string> chosen;
+  for (const auto& g : _config->groups) {
+    if (g.type == "fallback") {
+      // The first member whose last test did not fail; the first of all when every one failed.
+      std::string pick = g.proxies.front();
+      for (const auto& m : g.proxies)
+        if (alive(m)) {
+          pick = m;
+          break;
+        }
+      chosen[g.name] = pick;
+    } else if (g.type == "url-test") {
+      std::optional<std::string> best;
+      int64_t bestDelay = 0;
+      for (const auto& m : g.proxies) {
+        const auto last = lastDelay(m);
+        if (last && *last && (!best || **last < bestDelay)) {
+          best = m;
+          bestDelay = **last;
+        }
+      }
+      const auto previous = _automatic.find(g.name);
+      std::string pick = previous != _automatic.end() ? previous->second : g.proxies.front();
+      if (std::find(g.proxies.begin(), g.proxies.end(), pick) == g.proxies.end()) pick = g.proxies.front();
+      if (best) {
+        // The current member stays while it is within the tolerance of the fastest.
+        const auto current = lastDelay(pick);
+        const bool keep = current && *current && **current <= bestDelay + g.tolerance;
+        if (!keep) pick = *best;
+      }
+      chosen[g.name] = pick;
+    }
+  }
+  _automatic = std::move(chosen);
+}
+
+std::string Router::spread(const GroupDef& g, const MatchInput& input) const {
+  std::vector<const std::string*> live;
+  for (const auto& m : g.proxies)
+    if (alive(m)) live.push_back(&m);
+  if (live.empty()) return g.proxies.front();
+  if (g.strategy == "round-robin") {
+    size_t& next = _roundRobin[g.name];
+    return *live[next++ % live.size()];
+  }
+  // Rendezvous hashing on the destination: a member that dies moves only its own share.
+  const std::string key = !input.host.empty() ? std::string(input.host) : input.ip ? input.ip->to_string() : std::string();
+  const std::string* pick = nullptr;
+  size_t best = 0;
+  for (const auto* m : live) {
+    const size_t score = std::hash<std::string>{}(key + '\0' + *m);
+    if (!pick || score > best) {
+      best = score;
+      pick = m;
+    }
+  }
+  return *pick;
 }
 
 std::vector<std::string> Router::globalMembers() const {
@@ -56,8 +140,12 @@ const std::vector<std::string>* Router::members(const std::string& group) const 
 
 std::string Router::selected(const std::string& group) const {
   if (auto it = _selections.find(group); it != _selections.end()) return it->second;
+  if (auto it = _automatic.find(group); it != _automatic.end()) return it->second;
   if (group == kGlobal) return "DIRECT";
   const GroupDef* g = _config->group(group);
+  if (g && g->type == "load-balance")
+    for (const auto& m : g->proxies)
+      if (alive(m)) return m;
   return g && !g->proxies.empty() ? g->proxies.front() : "DIRECT";
 }
 
@@ -105,26 +193,33 @@ Route Router::route(const MatchInput& input) const {
   } else {
     name = "DIRECT";
   }
-  Route walked = routeTo(name);
+  Route walked = routeTo(name, &input);
   walked.rule = std::move(r.rule);
   walked.rulePayload = std::move(r.rulePayload);
   walked.ruleIndex = r.ruleIndex;
   return walked;
 }
 
-Route Router::routeTo(const std::string& start) const {
+Route Router::routeTo(const std::string& start, const MatchInput* input) const {
   std::string name = start;
   Route r;
   // Walk down through the groups; a group never holds itself, but a loop among groups ends
   // after as many steps as there are groups.
   std::vector<std::string> outward;
   for (size_t depth = 0; depth <= _config->groups.size() + 1; ++depth) {
-    if (name != kGlobal && !_config->group(name)) break;
+    const GroupDef* g = _config->group(name);
+    if (name != kGlobal && !g) break;
     outward.push_back(name);
-    name = selected(name);
+    name = g && g->type == "load-balance" && input ? spread(*g, *input) : selected(name);
   }
   r.chains.push_back(name);
   for (auto it = outward.rbegin(); it != outward.rend(); ++it) r.chains.push_back(*it);
+  // Chained hops are not spoken: refuse rather than skip hops the user put in the way.
+  for (const auto& g : outward)
+    if (const GroupDef* def = _config->group(g); def && def->type == "relay") {
+      r.reject = true;
+      return r;
+    }
   if (name == "REJECT" || name == "REJECT-DROP") r.reject = true;
   else if (name != "DIRECT") r.proxy = _config->proxy(name);
   if (!r.reject && name != "DIRECT" && !r.proxy) r.reject = true;  // a loop among groups
@@ -134,8 +229,14 @@ Route Router::routeTo(const std::string& start) const {
 Json Router::proxies() const {
   Json map = Json::object();
   Json all = Json::array();
+  auto history = [&](const std::string& name) {
+    Json list = Json::array();
+    if (const auto it = _history.find(name); it != _history.end())
+      for (const auto& r : it->second) list.push_back({{"time", r.time}, {"delay", r.delay.value_or(0)}});  // 0: failed
+    return list;
+  };
   auto plain = [&](const std::string& name, const std::string& type) {
-    map[name] = {{"name", name}, {"type", type}, {"udp", false}, {"history", Json::array()}};
+    map[name] = {{"name", name}, {"type", type}, {"udp", false}, {"history", history(name)}};
     all.push_back(name);
   };
   plain("DIRECT", "Direct");
@@ -144,7 +245,7 @@ Json Router::proxies() const {
   for (const auto& p : _config->proxies) plain(p.name, proxyTypeName(p.type));
   auto group = [&](const std::string& name, const std::string& type, const std::vector<std::string>& list) {
     map[name] = {{"name", name}, {"type", type}, {"now", selected(name)}, {"all", list},
-                 {"udp", false}, {"history", Json::array()}};
+                 {"udp", false}, {"history", history(name)}};
     all.push_back(name);
   };
   for (const auto& g : _config->groups) group(g.name, groupTypeName(g.type), g.proxies);

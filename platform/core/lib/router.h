@@ -31,11 +31,18 @@ public:
   const Config& config() const { return *_config; }
 
   Route route(const MatchInput& input) const;
-  // Where a named proxy or group leads now, as if a rule had chosen it.
-  Route routeTo(const std::string& name) const;
+  // Where a named proxy or group leads now, as if a rule had chosen it; load-balance groups
+  // spread by `input` when there is one.
+  Route routeTo(const std::string& name, const MatchInput* input = nullptr) const;
 
-  // The member a group uses now.
+  // The member a group uses now (for a load-balance group: the first live one).
   std::string selected(const std::string& group) const;
+
+  // A delay test's outcome for a proxy or group (none: it failed); url-test and fallback
+  // groups choose again from it.
+  void recordDelay(const std::string& name, std::optional<int64_t> delay);
+  // Untested: none; a failed last test: a none inside.
+  std::optional<std::optional<int64_t>> lastDelay(const std::string& name) const;
   // Chooses `proxy` in select group `group`: true when that changed the choice. A refusal
   // leaves the reason in `message`, which stays empty otherwise.
   bool select(const std::string& group, const std::string& proxy, std::string& message);
@@ -49,10 +56,20 @@ public:
 private:
   std::vector<std::string> globalMembers() const;
   const std::vector<std::string>* members(const std::string& group) const;
+  bool alive(const std::string& name) const;  // untested counts as alive
+  void chooseAutomatic();
+  std::string spread(const GroupDef& group, const MatchInput& input) const;
 
   std::shared_ptr<const Config> _config;
   RuleMatcher _matcher;
   std::map<std::string, std::string> _selections;
+  std::map<std::string, std::string> _automatic;  // url-test and fallback groups' choices
+  struct DelayRecord {
+    std::string time;
+    std::optional<int64_t> delay;
+  };
+  std::map<std::string, std::vector<DelayRecord>> _history;  // oldest first, at most 10
+  mutable std::map<std::string, size_t> _roundRobin;
 };
 
 }  // namespace ovplat::core

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/lib/methods.h"
+#include "platform/core/lib/stream.h"
 
 namespace ovplat::core {
 
@@ -32,6 +33,7 @@ struct Connection {
   uint64_t upload = 0, download = 0;
   boost::asio::ip::tcp::socket client;
   boost::asio::ip::tcp::socket remote;
+  std::unique_ptr<Stream> tunnel;  // over `remote` when the upstream transforms the bytes; after it, so destroyed first
 
   explicit Connection(boost::asio::ip::tcp::socket clientSocket);
   void close();

@@ -4,49 +4,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "harness.h"
+#include "core_fixture.h"
 #include "platform/core/lib/outbound.h"
 
 namespace ovcoretest {
 namespace {
-
-// A running core with a destination and the mixed port on a free loopback port.
-class CoreTest : public ::testing::Test {
-protected:
-  void SetUp() override { port = freePort(); }
-
-  // Loads the configuration through the profile-with-overlay path and opens the mixed port.
-  void setup(const std::string& profile, const std::string& overlay = "") {
-    const std::string path = dir.write("profile.yaml", profile);
-    const std::string fullOverlay = "mixed-port: " + std::to_string(port) + "\n" + overlay;
-    pipe.result("core.init", {{"home-dir", dir.path}, {"version", 1}});
-    pipe.result("config.setup", {{"base", {{"path", path}, {"overlay", fullOverlay}}},
-                                 {"selected-map", Json::object()},
-                                 {"options", Json::object()}});
-    pipe.result("listener.start");
-  }
-
-  std::string sinkUrl(const std::string& host, const std::string& path = "/x") const {
-    return "http://" + host + ":" + std::to_string(sink.port()) + path;
-  }
-
-  Json connectionTo(const std::string& host) {
-    for (const auto& c : pipe.result("connection.list"))
-      if (c["metadata"]["host"] == host || c["metadata"]["destinationIP"] == host) return c;
-    return nullptr;
-  }
-
-  // So that a list never shows a connection of an earlier step.
-  void waitUntilNoConnections() {
-    for (int i = 0; i < 200 && pipe.result("connection.count") != 0; ++i) usleep(10000);
-    ASSERT_EQ(pipe.result("connection.count"), 0);
-  }
-
-  TempDir dir;
-  HttpSink sink;
-  PipeHarness pipe;
-  uint16_t port = 0;
-};
 
 TEST_F(CoreTest, EveryMethodAnswers) {
   for (const auto name : ovplat::core::kMethodNames) {

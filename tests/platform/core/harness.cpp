@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -166,31 +167,95 @@ Process startTinyproxy(uint16_t port, const TempDir& dir) {
   return Process({"tinyproxy", "-d", "-c", file}, port);
 }
 
-HttpSink::HttpSink() {
+Process startSsServer(uint16_t port, const std::string& cipher, const std::string& password) {
+  return Process({"ss-server", "-s", "127.0.0.1", "-p", std::to_string(port), "-k", password, "-m", cipher}, port);
+}
+
+int runProgram(std::vector<std::string> argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  check(pid > 0, "fork");
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::pair<std::string, std::string> makeCertificate(const TempDir& dir, const std::string& name) {
+  const std::string cert = dir.path + "/" + name + ".crt", key = dir.path + "/" + name + ".key";
+  const int status = runProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                 "-nodes", "-keyout", key, "-out", cert, "-days", "2", "-subj", "/CN=" + name,
+                                 "-addext", "subjectAltName=DNS:" + name + ",IP:127.0.0.1"});
+  if (status != 0) throw std::runtime_error("openssl req failed");
+  return {cert, key};
+}
+
+Process startTrojan(uint16_t port, const TempDir& dir, const std::string& password,
+                    const std::pair<std::string, std::string>& certificate, uint16_t fallbackPort) {
+  const Json config = {{"run_type", "server"},
+                       {"local_addr", "127.0.0.1"},
+                       {"local_port", port},
+                       {"remote_addr", "127.0.0.1"},
+                       {"remote_port", fallbackPort},
+                       {"password", {password}},
+                       {"log_level", 3},
+                       {"ssl", {{"cert", certificate.first}, {"key", certificate.second}}}};
+  const std::string file = dir.write("trojan-" + std::to_string(port) + ".json", config.dump());
+  return Process({"trojan", "-c", file}, port);
+}
+
+LoopbackServer::LoopbackServer(std::function<void(int)> serve) {
   _fd = listenLoopback(0);
   _port = portOf(_fd);
-  _thread = std::thread([this] {
+  _thread = std::thread([this, serve = std::move(serve)] {
     while (!_stop) {
       const int client = accept(_fd, nullptr, nullptr);
       if (client < 0) continue;
       setTimeout(client, 5);
-      const std::string head = readHead(client);
-      const size_t sp1 = head.find(' '), sp2 = head.find(' ', sp1 + 1);
-      if (sp1 != std::string::npos && sp2 != std::string::npos) {
-        ++_requests;
-        const std::string body = "sink:" + head.substr(sp1 + 1, sp2 - sp1 - 1);
-        sendAll(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-      }
+      serve(client);
       close(client);
     }
   });
 }
 
-HttpSink::~HttpSink() {
+LoopbackServer::~LoopbackServer() {
   _stop = true;
   shutdown(_fd, SHUT_RDWR);
   _thread.join();
   close(_fd);
+}
+
+HttpSink::HttpSink()
+    : _server([requests = _requests](int client) {
+        const std::string head = readHead(client);
+        const size_t sp1 = head.find(' '), sp2 = head.find(' ', sp1 + 1);
+        if (sp1 == std::string::npos || sp2 == std::string::npos) return;
+        ++*requests;
+        const std::string body = "sink:" + head.substr(sp1 + 1, sp2 - sp1 - 1);
+        sendAll(client, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+      }) {}
+
+EchoServer::EchoServer()
+    : _server([](int client) {
+        char buffer[65536];
+        ssize_t n;
+        while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) sendAll(client, std::string(buffer, size_t(n)));
+      }) {}
+
+std::string exchange(int fd, const std::string& bytes) {
+  std::string back;
+  std::thread reader([&] { back = readSome(fd, bytes.size()); });
+  sendAll(fd, bytes);
+  reader.join();
+  return back;
 }
 
 int connectTo(const std::string& ip, uint16_t port) {

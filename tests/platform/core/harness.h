@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,22 +65,56 @@ private:
 
 Process startMicrosocks(uint16_t port, const std::string& user = "", const std::string& password = "");
 Process startTinyproxy(uint16_t port, const TempDir& dir);
+Process startSsServer(uint16_t port, const std::string& cipher, const std::string& password);
+// A self-signed certificate for `name` (and 127.0.0.1) made with the openssl tool:
+// {certificate path, key path}.
+std::pair<std::string, std::string> makeCertificate(const TempDir& dir, const std::string& name);
+// A Trojan server with that certificate; what is not Trojan goes to `fallbackPort`.
+Process startTrojan(uint16_t port, const TempDir& dir, const std::string& password,
+                    const std::pair<std::string, std::string>& certificate, uint16_t fallbackPort);
+// Runs a program to its end: its exit status.
+int runProgram(std::vector<std::string> argv);
+
+// A loopback listener on a free port and its own thread, serving one client at a time with
+// `serve` (which gets the client's socket; the server closes it after).
+class LoopbackServer {
+public:
+  explicit LoopbackServer(std::function<void(int)> serve);
+  ~LoopbackServer();
+  uint16_t port() const { return _port; }
+
+private:
+  int _fd = -1;
+  uint16_t _port = 0;
+  std::atomic<bool> _stop{false};
+  std::thread _thread;
+};
 
 // Answers every request with 200 and "sink:" followed by the request's path; closes after it.
 class HttpSink {
 public:
   HttpSink();
-  ~HttpSink();
-  uint16_t port() const { return _port; }
-  int requests() const { return _requests; }
+  uint16_t port() const { return _server.port(); }
+  int requests() const { return *_requests; }
 
 private:
-  int _fd = -1;
-  uint16_t _port = 0;
-  std::atomic<int> _requests{0};
-  std::atomic<bool> _stop{false};
-  std::thread _thread;
+  std::shared_ptr<std::atomic<int>> _requests = std::make_shared<std::atomic<int>>(0);
+  LoopbackServer _server;
 };
+
+// Sends back every byte it receives, one client at a time, until that client ends.
+class EchoServer {
+public:
+  EchoServer();
+  uint16_t port() const { return _server.port(); }
+
+private:
+  LoopbackServer _server;
+};
+
+// Sends `bytes` over fd while reading as many back; fewer when the peer closed first. (Some
+// upstream servers end both halves when the client ends its sending half, so no half-close.)
+std::string exchange(int fd, const std::string& bytes);
 
 int connectTo(const std::string& ip, uint16_t port);  // -1 when refused
 void sendAll(int fd, const std::string& bytes);

@@ -1,0 +1,26 @@
+#pragma once
+
+// A byte stream laid over an upstream socket by a proxy protocol that transforms the bytes
+// (Shadowsocks' AEAD chunks, Trojan's TLS). Plain upstreams use the socket itself.
+
+// Boost 1.74's coroutine support uses std::exchange without including it.
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/buffer.hpp>
+
+#include <cstddef>
+
+namespace ovplat::core {
+
+class Stream {
+public:
+  virtual ~Stream() = default;
+  // At least one byte, or throws boost::system::system_error (asio::error::eof at the end).
+  virtual boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) = 0;
+  virtual boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) = 0;
+  // The client finished sending: end the upstream's sending half.
+  virtual void shutdownSend() = 0;
+};
+
+}  // namespace ovplat::core
