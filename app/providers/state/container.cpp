@@ -289,12 +289,12 @@ void ContainerCore::sweep() {
 // ---------------------------------------------------------------------------------------------
 // ProviderContainer
 
-ProviderContainer::ProviderContainer(QList<ProviderOverride> overrides, ProviderContainer* parent, Clock* clock)
+ProviderContainer::ProviderContainer(QList<StateOverride> overrides, ProviderContainer* parent, Clock* clock)
     : _parent(parent),
       _core(parent ? parent->_core : std::make_shared<detail::ContainerCore>(clock ? *clock : appClock())),
       _overrideList(std::move(overrides)) {
   // Later overrides of one provider win.
-  for (const ProviderOverride& override : _overrideList) _overrides[&override.provider()] = &override;
+  for (const StateOverride& override : _overrideList) _overrides[&override.provider()] = &override;
 }
 
 ProviderContainer::~ProviderContainer() {

@@ -330,10 +330,10 @@ class KeepAliveLink final {
 };
 
 // One replacement of a provider inside a container (and the scopes below it).
-class ProviderOverride final {
+class StateOverride final {
  public:
   using Create = std::function<std::unique_ptr<detail::ElementBase>(ProviderContainer&)>;
-  ProviderOverride(const detail::ProviderBase& provider, Create create)
+  StateOverride(const detail::ProviderBase& provider, Create create)
       : _provider(&provider), _create(std::move(create)) {}
 
   const detail::ProviderBase& provider() const { return *_provider; }
@@ -442,7 +442,7 @@ class ProviderContainer final {
   // `overrides` replace providers in this container; a child scope (with `parent`) holds its
   // overridden providers itself and reaches every other one in its parent. Timers of the
   // disposal sweep run on `clock` (the app clock when null).
-  explicit ProviderContainer(QList<ProviderOverride> overrides = {}, ProviderContainer* parent = nullptr,
+  explicit ProviderContainer(QList<StateOverride> overrides = {}, ProviderContainer* parent = nullptr,
                              Clock* clock = nullptr);
   ~ProviderContainer();
   ProviderContainer(const ProviderContainer&) = delete;
@@ -529,8 +529,8 @@ class ProviderContainer final {
 
   ProviderContainer* _parent;
   std::shared_ptr<detail::ContainerCore> _core;
-  std::unordered_map<const detail::ProviderBase*, const ProviderOverride*> _overrides;
-  QList<ProviderOverride> _overrideList;
+  std::unordered_map<const detail::ProviderBase*, const StateOverride*> _overrides;
+  QList<StateOverride> _overrideList;
   std::unordered_map<const detail::ProviderBase*, std::unique_ptr<detail::ElementBase>> _elements;
   quint64 _nextOrder = 0;
   bool _closing = false;
@@ -613,10 +613,10 @@ class Provider final : public detail::ProviderBase {
   std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container) const override {
     return std::make_unique<Element>(container, *this, _build);
   }
-  ProviderOverride overrideWith(Build build) const {
-    return ProviderOverride(*this, [this, build](ProviderContainer& c) { return std::make_unique<Element>(c, *this, build); });
+  StateOverride overrideWith(Build build) const {
+    return StateOverride(*this, [this, build](ProviderContainer& c) { return std::make_unique<Element>(c, *this, build); });
   }
-  ProviderOverride overrideWithValue(T value) const {
+  StateOverride overrideWithValue(T value) const {
     return overrideWith([value](Ref&) { return value; });
   }
 
@@ -716,17 +716,17 @@ class NotifierProvider final : public detail::ProviderBase {
     return std::make_unique<Element>(container, *this, _make, Build{});
   }
   // Keeps the notifier's class but starts it from `value` instead of its own build.
-  ProviderOverride overrideWithValue(Value value) const {
+  StateOverride overrideWithValue(Value value) const {
     return overrideWithBuild([value](Ref&, N&) { return value; });
   }
-  ProviderOverride overrideWithBuild(Build build) const {
-    return ProviderOverride(*this, [this, build](ProviderContainer& c) {
+  StateOverride overrideWithBuild(Build build) const {
+    return StateOverride(*this, [this, build](ProviderContainer& c) {
       return std::make_unique<Element>(c, *this, _make, build);
     });
   }
   // Another notifier (a fake) in place of this one.
-  ProviderOverride overrideWith(Make make) const {
-    return ProviderOverride(*this, [this, make](ProviderContainer& c) {
+  StateOverride overrideWith(Make make) const {
+    return StateOverride(*this, [this, make](ProviderContainer& c) {
       return std::make_unique<Element>(c, *this, make, Build{});
     });
   }
@@ -799,8 +799,8 @@ class FutureProvider final : public detail::ProviderBase {
   std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container) const override {
     return std::make_unique<Element>(container, *this, _build);
   }
-  ProviderOverride overrideWith(Build build) const {
-    return ProviderOverride(*this, [this, build](ProviderContainer& c) { return std::make_unique<Element>(c, *this, build); });
+  StateOverride overrideWith(Build build) const {
+    return StateOverride(*this, [this, build](ProviderContainer& c) { return std::make_unique<Element>(c, *this, build); });
   }
 
  private:

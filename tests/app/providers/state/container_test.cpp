@@ -364,7 +364,7 @@ TEST_F(ContainerTest, AChildScopeHoldsItsOverridesAndSharesTheRest) {
   } catch (const StateError& error) {
     EXPECT_STREQ(error.what(), "scopedProvider must be overridden before it is read");
   }
-  auto child = std::make_unique<ProviderContainer>(QList<ProviderOverride>{scopedProvider.overrideWithValue("sheet")},
+  auto child = std::make_unique<ProviderContainer>(QList<StateOverride>{scopedProvider.overrideWithValue("sheet")},
                                                    &root);
   EXPECT_EQ(child->read(scopedProvider), QStringLiteral("sheet"));
   // Not overridden: the child reaches the root's value.
