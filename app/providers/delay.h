@@ -32,10 +32,10 @@ class PendingDelayTests final : public AutoDisposeNotifierMixin<OrderedMap<QStri
   OrderedMap<QString, DelayTestPhase> build(Ref&) override { return {}; }
 
   struct Step {
-    QList<QString> acquired;
-    QList<QString> started;
-    QList<QString> finished;
-    QList<QString> released;
+    QList<QString> acquired = {};
+    QList<QString> started = {};
+    QList<QString> finished = {};
+    QList<QString> released = {};
   };
   // One step of the test protocol; publishes only when a phase changed.
   void apply(const Step& step);
