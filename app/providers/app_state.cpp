@@ -68,12 +68,16 @@ bool Requests::sync(const QList<TrackerInfo>& connections, const ConnectionLog& 
   return true;
 }
 
+// GCC 12 with sanitizers takes a moved empty optional (or variant) here for an uninitialised one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 std::optional<QString> CoreStopReason::build(Ref& ref) {
   ref.listen(coreStatusProvider, [this](const std::optional<CoreStatus>&, CoreStatus next) {
     if (next != CoreStatus::disconnected && mounted()) setValue(std::nullopt);
   });
   return std::nullopt;
 }
+#pragma GCC diagnostic pop
 
 QCoro::Task<void> Providers::syncProviders() {
   // Held across the await: the fetch and its result outlive nothing of ours.

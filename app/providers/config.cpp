@@ -101,10 +101,14 @@ SettingsPersistence::SettingsPersistence(ProviderContainer& container, std::shar
 
 SettingsPersistence::~SettingsPersistence() = default;
 
+// GCC 12 with sanitizers takes a moved empty optional (or variant) here for an uninitialised one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 void SettingsPersistence::scheduleSave() {
   // The debouncer is ours: its pending call goes with us.
-  _debouncer.call(FunctionTag::savePreferences,
-                  [this]() -> QCoro::Task<void> { return saveLogged(_store, _container.read(configProvider)); });
+  const FunctionKey key(FunctionTag::savePreferences);
+  _debouncer.call(key, [this]() -> QCoro::Task<void> { return saveLogged(_store, _container.read(configProvider)); });
 }
+#pragma GCC diagnostic pop
 
 }  // namespace ov

@@ -234,6 +234,8 @@ class ValueElement : public ElementBase {
     pendingFire = false;
     std::optional<T> previous = std::move(_previous);
     _previous.reset();
+    // Changed and changed back before anyone heard: nothing to tell.
+    if (!_error && previous && _value && sameValue(*previous, *_value)) return;
     // A copy: listeners may subscribe or unsubscribe while being called.
     const auto listeners = _listeners;
     for (const auto& entry : listeners) {

@@ -103,23 +103,27 @@ TEST_F(RuntimeTest, SyncProvidersReplacesTheListOrLeavesItOnFailure) {
   ProviderContainer container({externalProvidersFetchProvider.overrideWithValue(
       [&] { return providersLater({a}, fail); })});
   bool done = false;
-  [&]() -> QCoro::Task<void> {
+  // Named: a coroutine lambda must outlive its suspensions.
+  auto run1 = [&]() -> QCoro::Task<void> {
     co_await container.notifier(providersProvider).syncProviders();
     done = true;
-  }();
+  };
+  run1();
   clock.advance(milliseconds(10));
   EXPECT_TRUE(done);
   EXPECT_EQ(container.read(providersProvider).size(), 1);
 
   fail = true;
   bool failed = false;
-  [&]() -> QCoro::Task<void> {
+  // Named: a coroutine lambda must outlive its suspensions.
+  auto run2 = [&]() -> QCoro::Task<void> {
     try {
       co_await container.notifier(providersProvider).syncProviders();
     } catch (const std::runtime_error&) {
       failed = true;
     }
-  }();
+  };
+  run2();
   clock.advance(milliseconds(10));
   EXPECT_TRUE(failed);
   EXPECT_EQ(container.read(providersProvider).size(), 1);

@@ -67,6 +67,9 @@ QCoro::Task<qint64> valueLater(qint64 value, bool fail) {
   co_return value;
 }
 
+// GCC 12 with sanitizers takes a moved empty optional (or variant) here for an uninitialised one.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 TEST_F(GlobalStateTest, SafeRunReturnsTheValueOrLogsAndShowsTheFailure) {
   EXPECT_EQ(finish(state.safeRun([] { return valueLater(5, false); })), 5);
   EXPECT_EQ(finish(state.safeRun([] { return 6; })), 6);
@@ -92,6 +95,7 @@ TEST_F(GlobalStateTest, SafeRunReturnsTheValueOrLogsAndShowsTheFailure) {
   finish(state.safeRun([]() -> qint64 { throw std::runtime_error("loud"); }, loud));
   EXPECT_EQ(feedback->alerts, QList<QString>{"Tip|shown: loud"});
 }
+#pragma GCC diagnostic pop
 
 TEST_F(GlobalStateTest, OnEndRunsExactlyOnceInEveryOutcome) {
   int starts = 0, ends = 0;
@@ -105,13 +109,15 @@ TEST_F(GlobalStateTest, OnEndRunsExactlyOnceInEveryOutcome) {
   // Showing the failure fails: onEnd still runs, the exception reaches the caller.
   feedback->failMessage = true;
   bool thrown = false;
-  [&]() -> QCoro::Task<void> {
+  // Named: a coroutine lambda must outlive its suspensions.
+  auto run1 = [&]() -> QCoro::Task<void> {
     try {
       co_await state.safeRun([]() -> int { throw std::runtime_error("x"); }, options);
     } catch (const std::runtime_error&) {
       thrown = true;
     }
-  }();
+  };
+  run1();
   EXPECT_TRUE(thrown);
   EXPECT_EQ(ends, 3);
   EXPECT_EQ(starts, 3);
@@ -156,10 +162,12 @@ TEST_F(GlobalStateTest, BatchRunRunsFourAtATimeAndShowsFailuresInItemOrder) {
   // Outside the coroutine: GCC 12 cannot lower an initializer list inside one.
   const QList<int> items{1, 2, 3, 4, 5, 6};
   auto label = [](int i) { return QStringLiteral("#%1").arg(i); };
-  [&]() -> QCoro::Task<void> {
+  // Named: a coroutine lambda must outlive its suspensions.
+  auto run2 = [&]() -> QCoro::Task<void> {
     co_await state.batchRun(items, item, label, LoadingTag::profiles);
     done = true;
-  }();
+  };
+  run2();
   EXPECT_EQ(started, (QList<int>{1, 2, 3, 4}));
   EXPECT_TRUE(busy(LoadingTag::profiles));
   clock.advance(milliseconds(110));  // item 1 ends
@@ -177,10 +185,12 @@ TEST_F(GlobalStateTest, AnEmptyBatchRaisesAndLowersTheFlagAndShowsNothing) {
   bool done = false;
   auto nothing = [](int) -> QCoro::Task<void> { co_return; };
   auto label = [](int) { return QString(); };
-  [&]() -> QCoro::Task<void> {
+  // Named: a coroutine lambda must outlive its suspensions.
+  auto run3 = [&]() -> QCoro::Task<void> {
     co_await state.batchRun(QList<int>{}, nothing, label, LoadingTag::iconSets);
     done = true;
-  }();
+  };
+  run3();
   EXPECT_TRUE(done);
   EXPECT_TRUE(busy(LoadingTag::iconSets));
   clock.advance(milliseconds(1000));
