@@ -38,13 +38,6 @@ inline constexpr qint64 kLogsCapacity = 5000;
 inline constexpr qint64 kDnsQueriesCapacity = 3000;
 inline constexpr qint64 kTrafficsCapacity = 30;
 
-// A plain holder: `build` gives `Initial()`; every change goes through value / update.
-template <class T>
-class ValueNotifier : public AutoDisposeNotifierMixin<T> {
- public:
-  T build(Ref&) override { return T{}; }
-};
-
 // ---------------------------------------------------------------------------------------------
 // Core runtime
 

@@ -20,42 +20,15 @@ namespace ov {
 
 class CoreHandlerInterface;
 
-class AppSetting final : public AutoDisposeNotifierMixin<AppSettingProps> {
- public:
-  AppSettingProps build(Ref&) override { return {}; }
-};
-class WindowSetting final : public AutoDisposeNotifierMixin<WindowProps> {
- public:
-  WindowProps build(Ref&) override { return {}; }  // no size, position or scale
-};
-class VpnSetting final : public AutoDisposeNotifierMixin<VpnProps> {
- public:
-  VpnProps build(Ref&) override { return {}; }
-};
-class NetworkSetting final : public AutoDisposeNotifierMixin<NetworkProps> {
- public:
-  NetworkProps build(Ref&) override { return {}; }
-};
-class ThemeSetting final : public AutoDisposeNotifierMixin<ThemeProps> {
- public:
-  ThemeProps build(Ref&) override { return {}; }
-};
-class CurrentProfileId final : public AutoDisposeNotifierMixin<std::optional<qint64>> {
- public:
-  std::optional<qint64> build(Ref&) override { return std::nullopt; }
-};
-class DavSetting final : public AutoDisposeNotifierMixin<std::optional<DAVProps>> {
- public:
-  std::optional<DAVProps> build(Ref&) override { return std::nullopt; }
-};
-class HotKeyActions final : public AutoDisposeNotifierMixin<QList<HotKeyAction>> {
- public:
-  QList<HotKeyAction> build(Ref&) override { return {}; }
-};
-class ProxiesStyleSetting final : public AutoDisposeNotifierMixin<ProxiesStyleProps> {
- public:
-  ProxiesStyleProps build(Ref&) override { return {}; }
-};
+class AppSetting final : public ValueNotifier<AppSettingProps> {};
+class WindowSetting final : public ValueNotifier<WindowProps> {};  // no size, position or scale
+class VpnSetting final : public ValueNotifier<VpnProps> {};
+class NetworkSetting final : public ValueNotifier<NetworkProps> {};
+class ThemeSetting final : public ValueNotifier<ThemeProps> {};
+class CurrentProfileId final : public ValueNotifier<std::optional<qint64>> {};  // none: no profile
+class DavSetting final : public ValueNotifier<std::optional<DAVProps>> {};
+class HotKeyActions final : public ValueNotifier<QList<HotKeyAction>> {};
+class ProxiesStyleSetting final : public ValueNotifier<ProxiesStyleProps> {};
 // The core settings patch. Its write refuses a mixed port outside 1 to 65535: the port stays,
 // every other field is taken, and the refusal is logged.
 class PatchClashConfigSetting final : public AutoDisposeNotifierMixin<PatchClashConfig> {
@@ -63,10 +36,7 @@ class PatchClashConfigSetting final : public AutoDisposeNotifierMixin<PatchClash
   PatchClashConfig build(Ref&) override { return {}; }
   void setValue(PatchClashConfig value) override;
 };
-class ExcludeSSIDs final : public AutoDisposeNotifierMixin<QList<QString>> {
- public:
-  QList<QString> build(Ref&) override { return {}; }
-};
+class ExcludeSSIDs final : public ValueNotifier<QList<QString>> {};
 
 extern const NotifierProvider<AppSetting> appSettingProvider;
 extern const NotifierProvider<WindowSetting> windowSettingProvider;  // keep-alive

@@ -285,51 +285,33 @@ struct ListenOptions {
   bool fireImmediately = false;  // call once at once with no previous value
 };
 
-// A listener's registration; closing it (or destroying the handle) stops the calls.
-class ProviderSubscription final {
+// Runs its release once: when closed or destroyed. A listener's registration (closing it stops
+// the calls) and a keep-alive link (closing it lets an auto-dispose value go) are both one.
+class ScopedRelease final {
  public:
-  ProviderSubscription() = default;
-  explicit ProviderSubscription(std::function<void()> close) : _close(std::move(close)) {}
-  ProviderSubscription(ProviderSubscription&& other) noexcept : _close(std::exchange(other._close, {})) {}
-  ProviderSubscription& operator=(ProviderSubscription&& other) noexcept {
-    if (this != &other) {
-      close();
-      _close = std::exchange(other._close, {});
-    }
-    return *this;
-  }
-  ~ProviderSubscription() { close(); }
-
-  void close() {
-    if (auto close = std::exchange(_close, {})) close();
-  }
-  bool isOpen() const { return static_cast<bool>(_close); }
-
- private:
-  std::function<void()> _close;
-};
-
-// Keeps an auto-dispose value alive while held (or until closed).
-class KeepAliveLink final {
- public:
-  KeepAliveLink() = default;
-  explicit KeepAliveLink(std::function<void()> release) : _release(std::move(release)) {}
-  KeepAliveLink(KeepAliveLink&& other) noexcept : _release(std::exchange(other._release, {})) {}
-  KeepAliveLink& operator=(KeepAliveLink&& other) noexcept {
+  ScopedRelease() = default;
+  explicit ScopedRelease(std::function<void()> release) : _release(std::move(release)) {}
+  ScopedRelease(ScopedRelease&& other) noexcept : _release(std::exchange(other._release, {})) {}
+  ScopedRelease& operator=(ScopedRelease&& other) noexcept {
     if (this != &other) {
       close();
       _release = std::exchange(other._release, {});
     }
     return *this;
   }
-  ~KeepAliveLink() { close(); }
+  ~ScopedRelease() { close(); }
+
   void close() {
     if (auto release = std::exchange(_release, {})) release();
   }
+  bool isOpen() const { return static_cast<bool>(_release); }
 
  private:
   std::function<void()> _release;
 };
+
+using ProviderSubscription = ScopedRelease;
+using KeepAliveLink = ScopedRelease;
 
 // One replacement of a provider inside a container (and the scopes below it).
 class StateOverride final {
@@ -674,6 +656,13 @@ class AutoDisposeNotifierMixin : public Notifier<T> {
     if (detail::sameValue(next, value())) return;
     setValue(std::move(next));
   }
+};
+
+// A plain holder whose `build` gives the value type's default.
+template <class T>
+class ValueNotifier : public AutoDisposeNotifierMixin<T> {
+ public:
+  T build(Ref&) override { return T{}; }
 };
 
 template <class N>
