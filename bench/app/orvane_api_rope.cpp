@@ -20,10 +20,10 @@ using namespace ov;
 
 template<typename T>
 T runTask(QCoro::Task<T> task) {
-    testing::Outcome<T> outcome;
-    testing::watch(std::move(task), &outcome);
-    testing::turnLoopUntilDone(outcome, 600000);
-    testing::rethrowIfFailed(outcome);
+    ov::testing::Outcome<T> outcome;
+    ov::testing::watch(std::move(task), &outcome);
+    ov::testing::turnLoopUntilDone(outcome, 600000);
+    ov::testing::rethrowIfFailed(outcome);
     if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
 }
 
