@@ -61,9 +61,9 @@ QList<R> readableRows(SqliteConnection& connection, const QString& table, const 
 // The value of a TEXT column that stores an enumeration by its value name.
 template <typename E>
 E enumColumn(const SqlRow& row, int column) {
-  const QString name = row.text(column);
-  const auto value = enumFromName<E>(name.toStdString());
-  if (!value) throw std::runtime_error("Unknown value " + name.toStdString() + " in column " + row.name(column).toStdString());
+  const std::string_view name = row.utf8(column);
+  const auto value = enumFromName<E>(name);
+  if (!value) throw std::runtime_error("Unknown value " + std::string(name) + " in column " + row.name(column).toStdString());
   return *value;
 }
 
