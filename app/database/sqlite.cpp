@@ -78,7 +78,9 @@ void SqliteConnection::exec(const QString& sql) {
 }
 
 sqlite3_stmt* SqliteConnection::prepared(const QString& sql) {
-  if (_lastStatement && sql.isSharedWith(_lastSql)) return _lastStatement;
+  // Same characters at the same address: the same text (isSharedWith would also match any two
+  // literals, which have no shared header).
+  if (_lastStatement && sql.constData() == _lastSql.constData() && sql.size() == _lastSql.size()) return _lastStatement;
   std::string key = sql.toStdString();
   if (auto it = _cache.find(key); it != _cache.end()) {
     _lastSql = sql;

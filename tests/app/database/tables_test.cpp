@@ -43,6 +43,17 @@ class TablesTest : public DatabaseTest {
   }
 };
 
+TEST_F(TablesTest, DistinctStatementTextsNeverRunAsTheLastOne) {
+  const QString built = QStringLiteral("INSERT INTO icon_records VALUES ('") + QStringLiteral("c', 3)");
+  on([built](SqliteConnection& c) {
+    c.run(QStringLiteral("INSERT INTO icon_records VALUES ('a', 1)"));
+    c.run(QStringLiteral("INSERT INTO icon_records VALUES ('b', 2)"));
+    c.run(built);
+  });
+  EXPECT_EQ(count("icon_records"), 3);
+  EXPECT_THROW(on([built](SqliteConnection& c) { c.run(built); }), SqliteError);  // the same text runs again
+}
+
 TEST_F(TablesTest, ScriptsKeepWholeSecondsAndSortByOrderThenId) {
   Script precise = script(7, 1);
   precise.lastUpdateTime = at(1700000000, 750);
