@@ -59,6 +59,32 @@ Json JsonMapConverter::fromSql(const QString& text) {
   return json;
 }
 
+QString IconSetIconsConverter::toSql(const QList<IconSetIcon>& icons) {
+  Json array = Json::array();
+  for (const IconSetIcon& icon : icons) array.push_back(ov::toJson(icon));
+  return jsonText(array);
+}
+
+QList<IconSetIcon> IconSetIconsConverter::fromSql(const QString& text) {
+  const Json json = parseJsonText(text);
+  if (!json.is_array()) throw JsonReadError(QString(), QStringLiteral("expected a JSON array"));
+  QList<IconSetIcon> icons;
+  icons.reserve(qsizetype(json.size()));
+  for (const Json& item : json) {
+    if (!item.is_object()) throw JsonReadError(QString(), QStringLiteral("expected an icon object"));
+    icons.append(IconSetIcon::fromJson(item));
+  }
+  return icons;
+}
+
+QString IpQualityConverter::toSql(const IpQuality& quality) { return jsonText(ov::toJson(quality)); }
+
+IpQuality IpQualityConverter::fromSql(const QString& text) {
+  const Json json = parseJsonText(text);
+  if (!json.is_object()) throw JsonReadError(QString(), QStringLiteral("expected a JSON object"));
+  return IpQuality::fromJson(json);
+}
+
 std::optional<QString> SubscriptionInfoConverter::toSql(const std::optional<SubscriptionInfo>& value) {
   if (!value) return std::nullopt;
   return jsonText(ov::toJson(*value));

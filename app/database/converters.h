@@ -7,6 +7,8 @@
 #include "app/common/json_text.h"
 #include "app/common/json.h"
 #include "app/common/ordered_map.h"
+#include "app/models/common/icon_set.h"
+#include "app/models/ip_quality.h"
 #include "app/models/profile_overrides.h"
 #include "app/models/subscription_info.h"
 
@@ -57,6 +59,16 @@ struct StringSetConverter {
 struct JsonMapConverter {
   static QString toSql(const Json& object);
   static Json fromSql(const QString& text);  // throws unless a JSON object
+};
+
+struct IconSetIconsConverter {
+  static QString toSql(const QList<IconSetIcon>& icons);
+  static QList<IconSetIcon> fromSql(const QString& text);  // throws unless an array of icon objects
+};
+
+struct IpQualityConverter {
+  static QString toSql(const IpQuality& quality);
+  static IpQuality fromSql(const QString& text);  // throws unless a readable IpQuality object
 };
 
 struct SubscriptionInfoConverter {

@@ -74,7 +74,7 @@ void CustomProxiesDao::putAllWithBatch(SqliteConnection& c, const QList<CustomPr
 
 void CustomProxiesDao::setAllWithBatch(SqliteConnection& c, const QList<CustomProxy>& proxies) {
   const QList<QString> keys = indexing().generateNKeys(int(proxies.size()));
-  c.run(QStringLiteral("DELETE FROM \"custom_proxies\""));
+  c.run(deleteAllSql(QStringLiteral("custom_proxies")));
   for (qsizetype i = 0; i < proxies.size(); ++i) upsert(c, proxies[i], keys[i]);
 }
 
@@ -123,7 +123,7 @@ void ProxyDialersDao::putAllWithBatch(SqliteConnection& c, const QList<ProxyDial
 }
 
 void ProxyDialersDao::setAllWithBatch(SqliteConnection& c, const QList<ProxyDialer>& dialers) {
-  c.run(QStringLiteral("DELETE FROM \"proxy_dialers\""));
+  c.run(deleteAllSql(QStringLiteral("proxy_dialers")));
   putAllWithBatch(c, dialers);
 }
 

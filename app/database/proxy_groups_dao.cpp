@@ -34,6 +34,13 @@ const QString kSelect = QStringLiteral(
     "SELECT \"id\", \"profile_id\", \"name\", \"type\", \"proxies\", \"use\", \"definition\", \"order\" FROM "
     "\"proxy_groups\"");
 
+ProxyGroup groupOfRow(const SqlRow& row) {
+  return ProxyGroupsDao::groupOf(row.integer(0), row.integer(1), row.text(2), row.text(3),
+                                 NullKeeping<StringListConverter>::fromSql(row.optionalText(4)),
+                                 NullKeeping<StringListConverter>::fromSql(row.optionalText(5)), row.text(6),
+                                 row.optionalText(7));
+}
+
 }  // namespace
 
 QString ProxyGroupsDao::definitionOf(const ProxyGroup& group) {
@@ -77,12 +84,7 @@ ProxyGroup ProxyGroupsDao::groupOf(qint64 id, qint64 profileId, const QString& n
 QList<ProxyGroup> ProxyGroupsDao::query(SqliteConnection& c, qint64 profileId) {
   QList<ProxyGroup> out;
   c.select(kSelect + QStringLiteral(" WHERE \"profile_id\" = ? ORDER BY \"order\" IS NULL, \"order\""),
-           {sqlValue(profileId)}, [&](const SqlRow& row) {
-             out.append(groupOf(row.integer(0), row.integer(1), row.text(2), row.text(3),
-                                NullKeeping<StringListConverter>::fromSql(row.optionalText(4)),
-                                NullKeeping<StringListConverter>::fromSql(row.optionalText(5)), row.text(6),
-                                row.optionalText(7)));
-           });
+           {sqlValue(profileId)}, [&](const SqlRow& row) { out.append(groupOfRow(row)); });
   return out;
 }
 
@@ -119,13 +121,74 @@ void ProxyGroupsDao::putAllWithBatch(SqliteConnection& c, const QList<ProxyGroup
 }
 
 void ProxyGroupsDao::setAllWithBatch(SqliteConnection& c, const QList<ProxyGroup>& groups) {
-  c.run(QStringLiteral("DELETE FROM \"proxy_groups\""));
+  c.run(deleteAllSql(QStringLiteral("proxy_groups")));
   putAllWithBatch(c, groups);
 }
 
 void ProxyGroupsDao::setProfileGroupsWithBatch(SqliteConnection& c, qint64 profileId, const QList<ProxyGroup>& groups) {
   c.run(QStringLiteral("DELETE FROM \"proxy_groups\" WHERE \"profile_id\" = ?"), {sqlValue(profileId)});
   for (const ProxyGroup& g : groups) upsert(c, g, profileId, std::nullopt);
+}
+
+void ProxyGroupsDao::rewrite(SqliteConnection& c, const QList<ProxyGroup>& groups,
+                             const std::function<ProxyGroup(const ProxyGroup&)>& transform) {
+  for (const ProxyGroup& group : groups) {
+    const ProxyGroup changed = transform(group);
+    if (changed == group) continue;
+    if (!changed.profileId)
+      throw std::invalid_argument("The proxy group " + changed.name.toStdString() + " belongs to no profile");
+    c.run(QStringLiteral("UPDATE \"proxy_groups\" SET \"id\" = ?, \"profile_id\" = ?, \"name\" = ?, \"type\" = ?, "
+                         "\"proxies\" = ?, \"use\" = ?, \"definition\" = ?, \"order\" = ? WHERE \"id\" = ?"),
+          {sqlValue(changed.id), sqlValue(*changed.profileId), sqlValue(changed.name), sqlValue(enumWire(changed.type)),
+           sqlValue(NullKeeping<StringListConverter>::toSql(changed.proxies)),
+           sqlValue(NullKeeping<StringListConverter>::toSql(changed.use)), sqlValue(definitionOf(changed)),
+           sqlValue(changed.order), sqlValue(group.id)});
+  }
+}
+
+void ProxyGroupsDao::renameUse(SqliteConnection& c, const QList<qint64>& profileIds, const QString& newName,
+                               const QString& oldName) {
+  if (profileIds.isEmpty()) return;
+  struct Change {
+    qint64 id;
+    QList<QString> use;
+    std::optional<QString> definition;
+  };
+  QList<Change> changes;
+  c.select(kSelect + QStringLiteral(" WHERE \"profile_id\" IN (SELECT value FROM json_each(?)) AND \"use\" IS NOT NULL"),
+           {jsonArrayValue(profileIds)}, [&](const SqlRow& row) {
+             QList<QString> use = StringListConverter::fromSql(row.text(5));
+             if (!use.contains(oldName)) return;
+             const ProxyGroup group = groupOfRow(row);
+             for (QString& name : use)
+               if (name == oldName) name = newName;
+             Change change{row.integer(0), std::move(use), std::nullopt};
+             if (group.usePosition && group.usePosition->contains(oldName)) {
+               Json definition = parseJsonText(row.text(6));
+               UsePositions renamed;
+               for (const auto& [name, position] : *group.usePosition) renamed.insert(name == oldName ? newName : name, position);
+               definition["use-position"] = JsonCodec<UsePositions>::write(renamed);
+               change.definition = jsonText(definition);
+             }
+             changes.append(std::move(change));
+           });
+  for (const Change& change : changes) {
+    if (change.definition)
+      c.run(QStringLiteral("UPDATE \"proxy_groups\" SET \"use\" = ?, \"definition\" = ? WHERE \"id\" = ?"),
+            {sqlValue(StringListConverter::toSql(change.use)), sqlValue(*change.definition), sqlValue(change.id)});
+    else
+      c.run(QStringLiteral("UPDATE \"proxy_groups\" SET \"use\" = ? WHERE \"id\" = ?"),
+            {sqlValue(StringListConverter::toSql(change.use)), sqlValue(change.id)});
+  }
+}
+
+QSet<qint64> ProxyGroupsDao::profileIdsUsing(SqliteConnection& c, const QString& providerName) {
+  QSet<qint64> out;
+  c.select(QStringLiteral("SELECT \"profile_id\", \"use\" FROM \"proxy_groups\" WHERE \"use\" IS NOT NULL"), {},
+           [&](const SqlRow& row) {
+             if (StringListConverter::fromSql(row.text(1)).contains(providerName)) out.insert(row.integer(0));
+           });
+  return out;
 }
 
 }  // namespace ov

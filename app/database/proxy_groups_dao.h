@@ -7,6 +7,8 @@
 #include "app/models/proxy_group.h"
 
 #include <QList>
+
+#include <functional>
 #include <QSet>
 
 namespace ov {
@@ -23,6 +25,17 @@ struct ProxyGroupsDao {
   static void setAllWithBatch(SqliteConnection& c, const QList<ProxyGroup>& groups);
   // Replaces the profile's groups; each keeps its own key (and its own profile id when set).
   static void setProfileGroupsWithBatch(SqliteConnection& c, qint64 profileId, const QList<ProxyGroup>& groups);
+
+  // For each group: writes every column of `transform(group)` to the group's row, unless the
+  // result equals the group. Run inside the caller's transaction.
+  static void rewrite(SqliteConnection& c, const QList<ProxyGroup>& groups,
+                      const std::function<ProxyGroup(const ProxyGroup&)>& transform);
+  // Renames a proxy provider in the `use` lists of the listed profiles' groups, and in their
+  // "use-position" entries; a group that does not use the old name is not written.
+  static void renameUse(SqliteConnection& c, const QList<qint64>& profileIds, const QString& newName,
+                        const QString& oldName);
+  // The profiles with a group whose `use` list holds the provider name exactly.
+  static QSet<qint64> profileIdsUsing(SqliteConnection& c, const QString& providerName);
 
   // The `definition` text of a group: its JSON form without the column keys and null values.
   static QString definitionOf(const ProxyGroup& group);

@@ -1,16 +1,20 @@
 #include "app/database/restore.h"
 
+#include "app/database/clash_providers_dao.h"
 #include "app/database/custom_proxies_dao.h"
 #include "app/database/database.h"
+#include "app/database/mitm_modules_dao.h"
 #include "app/database/profiles_dao.h"
 #include "app/database/proxy_groups_dao.h"
 #include "app/database/rules_dao.h"
+#include "app/database/scripts_dao.h"
 
 namespace ov {
 
 bool RestoreData::isEmpty() const {
   return profiles.isEmpty() && rules.isEmpty() && disabledRules.isEmpty() && proxyGroups.isEmpty() &&
-         customProxies.isEmpty() && proxyDialers.isEmpty();
+         customProxies.isEmpty() && proxyDialers.isEmpty() && scripts.isEmpty() && clashProviders.isEmpty() &&
+         mitmModules.isEmpty();
 }
 
 void purgeOrphans(SqliteConnection& c) {
@@ -30,16 +34,22 @@ void restoreWithConnection(SqliteConnection& c, const RestoreData& data, bool is
     c.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
     if (isOverride) {
       ProfilesDao::setAllWithBatch(c, data.profiles);
+      ScriptsDao::setAllWithBatch(c, data.scripts);
       RulesDao::setAllWithBatch(c, data.rules, data.disabledRules);
       ProxyGroupsDao::setAllWithBatch(c, data.proxyGroups);
       CustomProxiesDao::setAllWithBatch(c, data.customProxies);
+      ClashProvidersDao::setAllWithBatch(c, data.clashProviders);
       ProxyDialersDao::setAllWithBatch(c, data.proxyDialers);
+      MitmModulesDao::setAllWithBatch(c, data.mitmModules);
     } else {
       ProfilesDao::putAllWithBatch(c, data.profiles);
+      ScriptsDao::putAllWithBatch(c, data.scripts);
       RulesDao::putAllWithBatch(c, data.rules, data.disabledRules);
       ProxyGroupsDao::putAllWithBatch(c, data.proxyGroups);
       CustomProxiesDao::putAllWithBatch(c, data.customProxies);
+      ClashProvidersDao::putAllWithBatch(c, data.clashProviders);
       ProxyDialersDao::putAllWithBatch(c, data.proxyDialers);
+      MitmModulesDao::putAllWithBatch(c, data.mitmModules);
     }
     purgeOrphans(c);
   });

@@ -4,11 +4,14 @@
 // replacing it, followed by the purge of rows whose profile, rule or custom proxy is gone.
 
 #include "app/database/sqlite.h"
+#include "app/models/clash_provider.h"
 #include "app/models/custom_proxy.h"
+#include "app/models/mitm_module.h"
 #include "app/models/profile.h"
 #include "app/models/proxy_dialer.h"
 #include "app/models/proxy_group.h"
 #include "app/models/rule.h"
+#include "app/models/script.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -24,6 +27,9 @@ struct RestoreData {
   QList<ProxyGroup> proxyGroups;
   QList<CustomProxy> customProxies;
   QList<ProxyDialer> proxyDialers;
+  QList<Script> scripts;
+  QList<ClashProvider> clashProviders;
+  QList<MitmModule> mitmModules;
   bool isEmpty() const;
 };
 
@@ -33,6 +39,7 @@ struct RestoreData {
 void restoreWithConnection(SqliteConnection& c, const RestoreData& data, bool isOverride);
 QCoro::Task<void> restore(Database& database, RestoreData data, bool isOverride = false);
 
+// Custom proxies, providers, scripts and MITM modules are never purged.
 // Deletes rules of missing profiles (global rules stay), disabled rules of missing profiles or
 // rules, proxy groups of missing profiles, dialers of missing profiles or proxies.
 void purgeOrphans(SqliteConnection& c);

@@ -2,6 +2,7 @@
 
 #include "app/common/indexing.h"
 #include "app/database/table_ops.h"
+#include "app/models/references.h"
 
 namespace ov {
 
@@ -51,6 +52,13 @@ QList<Rule> rulesOf(SqliteConnection& c, const QString& sql, const QList<SqlValu
   c.select(sql, values, [&](const SqlRow& row) { out.append(ruleOfRow(row)); });
   return out;
 }
+
+// The coarse preselection of rows that may nest a RULE-SET part naming `name`: LIKE ignores
+// ASCII case and reads "%" and "_" as wildcards, so the caller decides on the parsed rule.
+const QString kNestingRuleSet =
+    QStringLiteral("\"rule_action\" IN ('AND', 'OR', 'NOT', 'SUB_RULE') AND \"content\" LIKE ?");
+
+SqlValue nestingPattern(const QString& name) { return u'%' + name + u'%'; }
 
 void upsert(SqliteConnection& c, const Rule& r, std::optional<qint64> profileId, const std::optional<QString>& order) {
   c.run(upsertRule(), {sqlValue(r.id), sqlValue(profileId), sqlValue(enumName(r.ruleAction)), sqlValue(r.content),
@@ -119,14 +127,54 @@ void RulesDao::putAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, co
 }
 
 void RulesDao::setAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, const QList<DisabledRule>& disabled) {
-  c.run(QStringLiteral("DELETE FROM \"disabled_rules\""));
-  c.run(QStringLiteral("DELETE FROM \"rules\""));
+  c.run(deleteAllSql(QStringLiteral("disabled_rules")));
+  c.run(deleteAllSql(QStringLiteral("rules")));
   putAllWithBatch(c, rules, disabled);
 }
 
 qint64 RulesDao::renameRuleTarget(SqliteConnection& c, qint64 profileId, const QString& newName, const QString& oldName) {
   return c.run(QStringLiteral("UPDATE \"rules\" SET \"rule_target\" = ? WHERE \"profile_id\" = ? AND \"rule_target\" = ?"),
                {sqlValue(newName), sqlValue(profileId), sqlValue(oldName)});
+}
+
+qint64 RulesDao::renameRuleProvider(SqliteConnection& c, const QList<qint64>& profileIds, const QString& newName,
+                                   const QString& oldName) {
+  if (profileIds.isEmpty()) return 0;
+  const SqlValue ids = jsonArrayValue(profileIds);
+  const QString inProfiles = QStringLiteral("\"profile_id\" IN (SELECT value FROM json_each(?))");
+  qint64 changed = c.run(QStringLiteral("UPDATE \"rules\" SET \"rule_provider\" = ? WHERE ") + inProfiles +
+                             QStringLiteral(" AND \"rule_action\" = 'RULE_SET' AND \"rule_provider\" = ?"),
+                         {sqlValue(newName), ids, sqlValue(oldName)});
+  const QList<Rule> nesting = rulesOf(c, kSelect + QStringLiteral(" WHERE ") + inProfiles + QStringLiteral(" AND ") + kNestingRuleSet,
+                                      {ids, nestingPattern(oldName)});
+  RenameMap map;
+  map.insert(oldName, newName);
+  for (const Rule& rule : nesting) {
+    if (!RuleReferences::ruleSets(rule).contains(oldName)) continue;
+    const Rule renamed = RuleReferences::renamedRuleSets(rule, map);
+    c.run(QStringLiteral("UPDATE \"rules\" SET \"content\" = ? WHERE \"id\" = ?"),
+          {sqlValue(renamed.content), sqlValue(rule.id)});
+    ++changed;
+  }
+  return changed;
+}
+
+QSet<qint64> RulesDao::profileIdsUsingRuleProvider(SqliteConnection& c, const QString& name) {
+  QSet<qint64> out;
+  c.select(QStringLiteral("SELECT DISTINCT \"rules\".\"profile_id\", \"rules\".\"rule_action\", \"rules\".\"content\", "
+                          "\"rules\".\"rule_provider\" FROM \"rules\" INNER JOIN \"profiles\" ON \"profiles\".\"id\" = "
+                          "\"rules\".\"profile_id\" WHERE \"profiles\".\"type\" = 'custom' AND ((\"rules\".\"rule_action\" "
+                          "= 'RULE_SET' AND \"rules\".\"rule_provider\" = ?) OR (") +
+               kNestingRuleSet + QStringLiteral("))"),
+           {sqlValue(name), nestingPattern(name)}, [&](const SqlRow& row) {
+             Rule rule;
+             rule.id = -1;
+             rule.ruleAction = enumColumn<RuleAction>(row, 1);
+             rule.content = row.optionalText(2);
+             rule.ruleProvider = row.optionalText(3);
+             if (RuleReferences::ruleSets(rule).contains(name)) out.insert(row.integer(0));
+           });
+  return out;
 }
 
 QHash<qint64, QSet<QString>> RulesDao::targetsNaming(SqliteConnection& c, const QSet<QString>& names) {

@@ -33,6 +33,13 @@ struct RulesDao {
   static void setAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, const QList<DisabledRule>& disabled);
   // Exact, case-sensitive; never touches global rules. Returns the rows changed.
   static qint64 renameRuleTarget(SqliteConnection& c, qint64 profileId, const QString& newName, const QString& oldName);
+  // Renames a rule provider in the rules of the listed profiles: RULE-SET rules naming it, and
+  // RULE-SET parts nested in AND, OR, NOT and SUB-RULE payloads. Returns the rules changed.
+  static qint64 renameRuleProvider(SqliteConnection& c, const QList<qint64>& profileIds, const QString& newName,
+                                   const QString& oldName);
+  // The custom profiles with a rule that uses the rule provider, directly or nested; exact, with
+  // case.
+  static QSet<qint64> profileIdsUsingRuleProvider(SqliteConnection& c, const QString& name);
   // Profile id to the names among `names` that its rules target; global rules never count.
   static QHash<qint64, QSet<QString>> targetsNaming(SqliteConnection& c, const QSet<QString>& names);
 };

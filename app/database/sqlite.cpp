@@ -37,6 +37,12 @@ std::optional<QString> SqlRow::optionalText(int column) const {
   return text(column);
 }
 
+std::string_view SqlRow::utf8(int column) const {
+  if (isNull(column)) throw SqliteError(SQLITE_MISMATCH, QStringLiteral("NULL in NOT NULL column ") + name(column));
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
+  return std::string_view(bytes, size_t(sqlite3_column_bytes(_statement, column)));
+}
+
 QString SqlRow::name(int column) const { return QString::fromUtf8(sqlite3_column_name(_statement, column)); }
 
 SqliteConnection::SqliteConnection(const QString& path, Mode mode) {
@@ -72,12 +78,21 @@ void SqliteConnection::exec(const QString& sql) {
 }
 
 sqlite3_stmt* SqliteConnection::prepared(const QString& sql) {
+  // Same characters at the same address: the same text (isSharedWith would also match any two
+  // literals, which have no shared header).
+  if (_lastStatement && sql.constData() == _lastSql.constData() && sql.size() == _lastSql.size()) return _lastStatement;
   std::string key = sql.toStdString();
-  if (auto it = _cache.find(key); it != _cache.end()) return it->second;
+  if (auto it = _cache.find(key); it != _cache.end()) {
+    _lastSql = sql;
+    _lastStatement = it->second;
+    return it->second;
+  }
   sqlite3_stmt* statement = nullptr;
   const int rc = sqlite3_prepare_v3(_db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
   if (rc != SQLITE_OK) fail(rc, QStringLiteral("Cannot prepare ") + sql);
   _cache.emplace(std::move(key), statement);
+  _lastSql = sql;
+  _lastStatement = statement;
   return statement;
 }
 
@@ -102,18 +117,21 @@ SqliteConnection::Cursor::Cursor(SqliteConnection& connection, const QString& sq
     } else if (const auto* d = std::get_if<double>(&v)) {
       rc = sqlite3_bind_double(_statement, i + 1, *d);
     } else {
-      const QByteArray text = std::get<QString>(v).toUtf8();
-      rc = sqlite3_bind_text64(_statement, i + 1, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+      _texts.append(std::get<QString>(v).toUtf8());
+      const QByteArray& text = _texts.last();
+      rc = sqlite3_bind_text64(_statement, i + 1, text.constData(), sqlite3_uint64(text.size()), SQLITE_STATIC,
                                SQLITE_UTF8);
     }
     if (rc != SQLITE_OK) {
-      this->~Cursor();
+      release();  // the destructor does not run for a constructor that throws
       connection.fail(rc, QStringLiteral("Cannot bind value %1 of ").arg(i + 1) + sql);
     }
   }
 }
 
-SqliteConnection::Cursor::~Cursor() {
+SqliteConnection::Cursor::~Cursor() { release(); }
+
+void SqliteConnection::Cursor::release() {
   if (!_statement) return;
   if (_sql.isEmpty()) {
     sqlite3_finalize(_statement);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
 
@@ -59,6 +60,8 @@ class SqlRow {
   std::optional<bool> optionalBoolean(int column) const;
   QString text(int column) const;
   std::optional<QString> optionalText(int column) const;
+  // The UTF-8 bytes of a NOT NULL text column, valid until the cursor moves on.
+  std::string_view utf8(int column) const;
   // The column's name as the select gives it.
   QString name(int column) const;
 
@@ -120,9 +123,12 @@ class SqliteConnection {
     SqlRow row() const { return SqlRow(_statement); }
 
    private:
+    void release();
     SqliteConnection& _connection;
     sqlite3_stmt* _statement;
     QString _sql;
+    // The bound texts, kept until the statement is reset so SQLite need not copy them.
+    QList<QByteArray> _texts;
   };
 
   class Transaction {
@@ -142,6 +148,10 @@ class SqliteConnection {
 
   sqlite3* _db = nullptr;
   std::unordered_map<std::string, sqlite3_stmt*> _cache;
+  // The statement of the text used last: a batch runs one text many times, and a shared QString
+  // is found without converting and hashing it again.
+  QString _lastSql;
+  sqlite3_stmt* _lastStatement = nullptr;
   int _transactionDepth = 0;
 };
 

@@ -2,6 +2,24 @@
 
 namespace ov {
 
+qint64 epochSeconds(const DateTime& time) {
+  const qint64 ms = time.millisecondsSinceEpoch();
+  return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+}
+
+DateTime dateTimeOfSeconds(qint64 seconds) { return DateTime::fromMillisecondsSinceEpoch(seconds * 1000, false); }
+
+SqlValue jsonArrayValue(const QList<qint64>& values) {
+  QString text = QStringLiteral("[");
+  for (qsizetype i = 0; i < values.size(); ++i) {
+    if (i) text += u',';
+    text += QString::number(values[i]);
+  }
+  return text + u']';
+}
+
+QString deleteAllSql(const QString& table) { return QStringLiteral("DELETE FROM \"") + table + QStringLiteral("\" WHERE true"); }
+
 QString upsertSql(const QString& table, const QStringList& columns, const QStringList& keyColumns) {
   QStringList quoted, marks, updates, keys;
   for (const QString& c : columns) {

@@ -3,6 +3,7 @@
 // Statements that every table's data access shares: the upsert text, chunked deletes by key,
 // and the select that skips rows it cannot decode.
 
+#include "app/common/datetime.h"
 #include "app/common/print.h"
 #include "app/database/database.h"
 #include "app/database/sqlite.h"
@@ -12,6 +13,19 @@
 #include <QStringList>
 
 namespace ov {
+
+// Whole seconds since the Unix epoch, toward the past: how every date-time column stores it.
+qint64 epochSeconds(const DateTime& time);
+// A date-time column's value read back, in local time.
+DateTime dateTimeOfSeconds(qint64 seconds);
+
+// A list of values bound as one JSON array, for "IN (SELECT value FROM json_each(?))": the
+// statement text stays the same whatever the list's length.
+SqlValue jsonArrayValue(const QList<qint64>& values);
+
+// "DELETE FROM <table> WHERE true": a delete of every row that, unlike one without a WHERE,
+// reports each row to the change hook (SQLite's truncate path reports none).
+QString deleteAllSql(const QString& table);
 
 // Keys per chunked delete: below SQLite's default limit of bound values.
 inline constexpr int kDeleteChunk = 900;
@@ -47,9 +61,9 @@ QList<R> readableRows(SqliteConnection& connection, const QString& table, const 
 // The value of a TEXT column that stores an enumeration by its value name.
 template <typename E>
 E enumColumn(const SqlRow& row, int column) {
-  const QString name = row.text(column);
-  const auto value = enumFromName<E>(name.toStdString());
-  if (!value) throw std::runtime_error("Unknown value " + name.toStdString() + " in column " + row.name(column).toStdString());
+  const std::string_view name = row.utf8(column);
+  const auto value = enumFromName<E>(name);
+  if (!value) throw std::runtime_error("Unknown value " + std::string(name) + " in column " + row.name(column).toStdString());
   return *value;
 }
 

@@ -19,7 +19,7 @@ struct ClashProvider {
   QString url;    // empty for a local provider
   RuleProviderBehavior behavior = RuleProviderBehavior::classical;
   RuleProviderFormat format = RuleProviderFormat::yaml;
-  std::optional<QString> order;  // fractional order key
+  std::optional<qint64> order;  // place in the user's list
 
   OV_RECORD(ClashProvider, field("id", &ClashProvider::id), field("label", &ClashProvider::label),
             field("url", &ClashProvider::url), field("behavior", &ClashProvider::behavior),

@@ -23,7 +23,7 @@ struct Script {
   QString label;  // unique among scripts
   DateTime lastUpdateTime;  // local time the file was last written
   std::optional<QString> url;
-  std::optional<QString> order;  // fractional order key
+  std::optional<qint64> order;  // place in the user's list
 
   OV_RECORD(Script, field("id", &Script::id), field("label", &Script::label),
             field("lastUpdateTime", &Script::lastUpdateTime),

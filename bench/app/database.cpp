@@ -26,11 +26,14 @@ T await(QCoro::Task<T> task) {
       co_await std::move(t);
       v->emplace();
     } else {
-      v->emplace(co_await std::move(t));
+      // Held in a variable: GCC 12 mis-compiles a co_await inside the argument list.
+      T result = co_await std::move(t);
+      v->emplace(std::move(result));
     }
     *d = true;
   }(std::move(task), &done, &value);
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  // Sleeps until an event comes, as the UI loop does while it waits.
+  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
   if constexpr (!std::is_void_v<T>) return std::move(*value);
 }
 
@@ -92,6 +95,18 @@ void BM_Read50kRules(benchmark::State& state) {
   }
 }
 
+// The same read on a connection of the calling thread: the floor of the decoding alone.
+void BM_Read50kRulesNoHop(benchmark::State& state) {
+  Fixture f;
+  const auto rules = makeRules(50000);
+  await(f.db->transaction([rules](ov::SqliteConnection& c) { ov::RulesDao::setProfileRulesWithBatch(c, 1, rules); }));
+  ov::SqliteConnection c(f.dir.filePath("database.sqlite"), ov::SqliteConnection::Mode::readOnly);
+  for (auto _ : state) {
+    const auto back = ov::RulesDao::queryProfileRules(c, 1);
+    if (back.size() != 50000) state.SkipWithError("rules lost");
+  }
+}
+
 void BM_Write10kProxies(benchmark::State& state) {
   const auto proxies = makeProxies(10000);
   for (auto _ : state) {
@@ -129,6 +144,7 @@ void BM_ProfileRowUpdate(benchmark::State& state) {
 
 BENCHMARK(BM_Write50kRules)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read50kRules)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Read50kRulesNoHop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Write10kProxies)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Read10kProxies)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProfileRowUpdate)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);

@@ -25,7 +25,9 @@ TEST(ConvertersTest, StringMapReadsObjectsOfTextsAndRepairsTheRest) {
     const auto value = StringMapConverter::fromSql(QString::fromUtf8(c.text));
     EXPECT_EQ(value, c.expected) << c.text;
     ASSERT_EQ(warnings.size(), c.repaired ? 1 : 0) << c.text;
-    if (c.repaired) EXPECT_TRUE(warnings[0].startsWith("Discarded damaged string map and restored defaults: ")) << c.text;
+    if (c.repaired) {
+      EXPECT_TRUE(warnings[0].startsWith("Discarded damaged string map and restored defaults: ")) << c.text;
+    }
     warnings.clear();
   }
 }

@@ -24,6 +24,14 @@ Rule rule(qint64 id, std::optional<qint64> profileId) {
   return r;
 }
 
+ProxyGroup group(std::optional<qint64> profileId, qint64 id, const char* name) {
+  ProxyGroup g;
+  g.profileId = profileId;
+  g.id = id;
+  g.name = QString::fromUtf8(name);
+  return g;
+}
+
 class RestoreTest : public DatabaseTest {
  protected:
   qint64 count(const char* table) {
@@ -35,7 +43,7 @@ class RestoreTest : public DatabaseTest {
     data.profiles = {profile(1), profile(2)};
     data.rules = {rule(10, 1), rule(11, 2), rule(20, std::nullopt)};
     data.disabledRules = {{2, 20}};
-    data.proxyGroups = {ProxyGroup{.profileId = 2, .id = 30, .name = QStringLiteral("g")}};
+    data.proxyGroups = {group(2, 30, "g")};
     data.customProxies = {CustomProxy::fromDefinition(Json{{"name", "x"}}, 40)};
     data.proxyDialers = {{2, 40, QStringLiteral("g")}};
     await(restore(db(), data));
@@ -83,7 +91,7 @@ TEST_F(RestoreTest, FailureRollsEverythingBack) {
   seed();
   RestoreData data;
   data.profiles = {profile(3)};
-  data.proxyGroups = {ProxyGroup{.id = 31, .name = QStringLiteral("no profile")}};  // fails to convert
+  data.proxyGroups = {group(std::nullopt, 31, "no profile")};  // fails to convert
   EXPECT_THROW(await(restore(db(), data)), std::invalid_argument);
   EXPECT_EQ(count("profiles"), 2);
 }
