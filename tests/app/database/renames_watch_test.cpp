@@ -322,13 +322,8 @@ TEST(CachedFileStreamTest, EmitsTheCachedFileThenADownloadWhenNoneOrExpired) {
   }
 }
 
-}  // namespace
-}  // namespace ov::test
-namespace ov::test {
-namespace {
-// Known fault, not yet mended: from the third reader on, readApart sees a database without
-// its tables after writes (also before the watches existed).
-TEST_F(WatchTest, DISABLED_EveryReaderSeesTheCommittedRows) {
+// Every reader after the first used to open an empty temporary database and saw no tables.
+TEST_F(WatchTest, EveryReaderSeesTheCommittedRows) {
   const auto n = [&] { return await(db().readApart([](SqliteConnection& c) { try { return ScriptsDao::query(c).size(); } catch (...) { return qsizetype(-1); } })); };
   EXPECT_EQ(n(), 0);
   for (int i = 0; i < 4; ++i) {
@@ -337,6 +332,7 @@ TEST_F(WatchTest, DISABLED_EveryReaderSeesTheCommittedRows) {
     });
     EXPECT_EQ(n(), i + 1);
   }
+}
+
 }  // namespace
 }  // namespace ov::test
-}
