@@ -269,7 +269,8 @@ pid_t spawnClient(const std::string& path, std::optional<uid_t> uid, const std::
         say(ClientSaw::connectFailed);
         ::_exit(0);
     }
-    if (!bytes.empty()) [[maybe_unused]] ssize_t w = ::write(fd, bytes.data(), bytes.size());
+    // The server may already have closed a refused client: no SIGPIPE, the read below tells.
+    if (!bytes.empty()) [[maybe_unused]] ssize_t w = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     pollfd p{fd, POLLIN, 0};
     if (::poll(&p, 1, holdMs) == 0) {
         say(ClientSaw::stillOpen);
