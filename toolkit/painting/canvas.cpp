@@ -232,7 +232,7 @@ QCache<CoverageKey, Coverage>& coverageCache() {
 
 // Multiplies each channel of a premultiplied pixel by a / 255, rounded like the raster
 // engine's own coverage blending (exact at 0 and 255).
-inline QRgb scaleBy(QRgb c, uint a) {
+[[gnu::always_inline]] inline QRgb scaleBy(QRgb c, uint a) {
   uint rb = (c & 0xff00ff) * a;
   rb = ((rb + ((rb >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
   uint ag = ((c >> 8) & 0xff00ff) * a;
@@ -617,6 +617,56 @@ inline QRgb bilinear(QRgb tl, QRgb tr, QRgb bl, QRgb br, uint fx, uint fy) {
   return unspread((sum >> 8) & 0x00ff00ff00ff00ffull);
 }
 
+// The same blend of two rows of two pixels each (left pixel in the low half), vertically then
+// horizontally in 16-bit lanes; each step truncates, which keeps every channel within alpha.
+[[gnu::always_inline]] inline QRgb bilinearPairs(quint64 top, quint64 bottom, uint fx, uint fy) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i t = _mm_unpacklo_epi8(_mm_cvtsi64_si128(qint64(top)), zero);
+  const __m128i b = _mm_unpacklo_epi8(_mm_cvtsi64_si128(qint64(bottom)), zero);
+  // 255 * 256 fits an unsigned 16-bit lane, and so does the sum of the two weighted rows.
+  const __m128i v = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(t, _mm_set1_epi16(short(256 - fy))),
+                                                 _mm_mullo_epi16(b, _mm_set1_epi16(short(fy)))), 8);
+  const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(short(256 - fx)), _mm_set1_epi16(short(fx)));
+  __m128i hsum = _mm_mullo_epi16(v, wx);
+  hsum = _mm_srli_epi16(_mm_add_epi16(hsum, _mm_srli_si128(hsum, 8)), 8);
+  return QRgb(_mm_cvtsi128_si32(_mm_packus_epi16(hsum, hsum)));
+#else
+  return bilinear(QRgb(top), QRgb(top >> 32), QRgb(bottom), QRgb(bottom >> 32), fx, fy);
+#endif
+}
+
+// One sample of the 2x2 taps at `r0` (and the row below, `stride` bytes on) at the 16.16
+// position (u, v) (its fractions), laid over `dst`.
+[[gnu::always_inline]] inline void projectSample(QRgb& dst, const uchar* r0, qsizetype stride, int u, int v) {
+  quint64 top, bottom;
+  std::memcpy(&top, r0, 8);
+  std::memcpy(&bottom, r0 + stride, 8);
+  QRgb px;
+  if (((top | bottom) & 0x00ffffff00ffffffull) == 0) {
+    // Black taps of alpha alone: a soft shadow, changing by a few levels a pixel at most, so
+    // the nearest tap stands for the blend (within those levels).
+    const quint64 near = (v & 0x8000) ? bottom : top;
+    px = (u & 0x8000) ? QRgb(near >> 32) : QRgb(near);
+  } else {
+    px = (top == bottom && QRgb(top) == QRgb(top >> 32))
+             ? QRgb(top)
+             : bilinearPairs(top, bottom, uint(u >> 8) & 0xffu, uint(v >> 8) & 0xffu);
+  }
+  const uint alpha = px >> 24;
+  if (alpha == 255) dst = px;
+  else if (px) dst = px + scaleBy(dst, 255 - alpha);
+}
+
+// Source-over of `n` samples onto `dst`, each from the 2x2 taps at (u, v) 16.16 (stepping by
+// du, dv a pixel), every tap inside the image; `base` is the image's first pixel less one row
+// and one pixel, as the coordinates are offset by one; `stride` counts bytes.
+void projectInteriorSpan(QRgb* __restrict dst, int n, const uchar* __restrict base, qsizetype stride, int u, int v, int du,
+                         int dv) {
+  for (int i = 0; i < n; ++i, u += du, v += dv)
+    projectSample(dst[i], base + qsizetype(v >> 16) * stride + qsizetype(u >> 16) * 4, stride, u, v);
+}
+
 // dst = src + dst * (255 - src alpha) / 255, for premultiplied pixels.
 inline QRgb sourceOver(QRgb s, QRgb d) {
   const uint a = qAlpha(s);
@@ -710,12 +760,20 @@ bool PainterCanvas::drawProjectedImage(const QImage& image, const QRectF& src, c
       // Offset by one so that the values stay positive (both exceed -1).
       const qint64 ufa = qint64((ua + 1.0) * 65536.0), vfa = qint64((va + 1.0) * 65536.0);
       const qint64 du = qint64((ub - ua) * (65536.0 / kStep)), dv = qint64((vb - va) * (65536.0 / kStep));
-      for (; x <= end; ++x) {
-        qint64 uf, vf;
-        if (linear) {
-          uf = ufa + du * (x - anchor);
-          vf = vfa + dv * (x - anchor);
-        } else {
+      qint64 uf = ufa + du * (x - anchor), vf = vfa + dv * (x - anchor);
+      // A span whose two ends sample inside the image lies inside it whole (the path is
+      // straight): no tap of it needs a bounds check.
+      auto interior = [&](qint64 u, qint64 v) {
+        return uint(int(u >> 16) - 1) < uint(w - 1) && uint(int(v >> 16) - 1) < uint(h - 1);
+      };
+      if (linear && interior(uf, vf) && interior(uf + du * (end - x), vf + dv * (end - x))) {
+        // In range of int: inside the image.
+        projectInteriorSpan(row + x, end - x + 1, pixels - sstride - 4, sstride, int(uf), int(vf), int(du), int(dv));
+        x = end + 1;
+        continue;
+      }
+      for (; x <= end; ++x, uf += du, vf += dv) {
+        if (!linear) {
           double u = 0, v = 0;
           sample(x, u, v);
           uf = qint64((u + 1.0) * 65536.0);
@@ -723,14 +781,12 @@ bool PainterCanvas::drawProjectedImage(const QImage& image, const QRectF& src, c
         }
         const int x0 = int(uf >> 16) - 1, y0 = int(vf >> 16) - 1;
         const uint fx = uint(uf >> 8) & 0xffu, fy = uint(vf >> 8) & 0xffu;
-        QRgb tl, tr, bl, br;
         if (uint(x0) < uint(w - 1) && uint(y0) < uint(h - 1)) {
-          const auto* r0 = reinterpret_cast<const QRgb*>(pixels + y0 * sstride) + x0;
-          const auto* r1 = reinterpret_cast<const QRgb*>(reinterpret_cast<const uchar*>(r0) + sstride);
-          tl = r0[0], tr = r0[1], bl = r1[0], br = r1[1];
-        } else {
-          tl = at(x0, y0), tr = at(x0 + 1, y0), bl = at(x0, y0 + 1), br = at(x0 + 1, y0 + 1);
+          // Sampled as in an interior span, so that a pixel's value never depends on the clip.
+          projectSample(row[x], pixels + y0 * sstride + qsizetype(x0) * 4, sstride, int(uf), int(vf));
+          continue;
         }
+        const QRgb tl = at(x0, y0), tr = at(x0 + 1, y0), bl = at(x0, y0 + 1), br = at(x0 + 1, y0 + 1);
         const QRgb s = (tl == tr && tl == bl && tl == br) ? tl : bilinear(tl, tr, bl, br, fx, fy);
         if (s) row[x] = sourceOver(s, row[x]);
       }

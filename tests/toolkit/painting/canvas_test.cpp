@@ -460,6 +460,51 @@ TEST(Canvas, ImageInPerspectiveMatchesTheRasterEngineAndAnyClip) {
   }
 }
 
+// A soft shadow (black of alpha alone) seen in perspective: the canvas takes the nearest tap
+// there instead of blending four, which stays within the shadow's few levels a pixel of the
+// raster engine's bilinear drawing over a light and a dark backdrop, and whatever the clip.
+TEST(Canvas, SoftShadowInPerspectiveStaysCloseToTheRasterEngine) {
+  QImage shadow = blank(160, 120);
+  {
+    QPainter p(&shadow);
+    QRadialGradient g(QPointF(80, 60), 40);
+    g.setColorAt(0, QColor(0, 0, 0, 160));
+    g.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(shadow.rect(), g);
+  }
+  const QTransform tilt = QTransform::fromTranslate(-80, -60) * QTransform(std::cos(0.4), 0, -std::sin(0.4) / 400, 0, 1, 0, 0, 0, 1) *
+                          QTransform::fromTranslate(110, 80);
+  for (const QColor under : {QColor(240, 240, 250), QColor(20, 30, 60)}) {
+    QImage reference = blank(220, 160, under);
+    {
+      QPainter p(&reference);
+      p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+      p.setTransform(tilt);
+      p.drawImage(QPointF(0, 0), shadow);
+    }
+    auto draw = [&](const QRect& clip) {
+      return paint(
+          220, 160,
+          [&](Canvas& c) {
+            c.clipRect(QRectF(clip));
+            c.concat(tilt);
+            c.drawImage(shadow, QPointF(0, 0));
+          },
+          under);
+    };
+    const QImage drawn = draw(QRect(0, 0, 220, 160));
+    for (const QRect& clip : {QRect(57, 23, 41, 70), QRect(0, 79, 220, 2)})
+      EXPECT_EQ(differingPixels(draw(clip).copy(clip), drawn.copy(clip)), 0) << "clip at " << clip.x() << "," << clip.y();
+    int worst = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const QRgb a = drawn.pixel(x, y), b = reference.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+      }
+    EXPECT_LE(worst, 5) << "over " << qPrintable(under.name());
+  }
+}
+
 // The canvas saves the painter only for frames it restores: the painter it was given ends
 // with none of its states left saved, whatever was clipped and transformed.
 TEST(Canvas, LeavesNoSavedPainterStatesBehind) {
