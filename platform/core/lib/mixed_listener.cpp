@@ -211,7 +211,7 @@ struct Session : std::enable_shared_from_this<Session> {
     // A copy: a new configuration may replace the one the route points into while dialling.
     std::optional<ProxyDef> upstream;
     if (route.proxy) upstream = *route.proxy;
-    std::string target = host;
+    std::vector<std::string> targets = {host};
     if (!upstream) {
       // DIRECT: the core's resolver gives the address, unless the rules already asked it.
       if (!resolved) {
@@ -223,15 +223,23 @@ struct Session : std::enable_shared_from_this<Session> {
         log.warning(describe(host, port) + " cannot be resolved: " + resolved->error);
         co_return false;
       }
-      target = resolved->addresses.front().to_string();
-      conn->destinationIP = target;
+      targets.clear();
+      for (const auto& a : resolved->addresses) targets.push_back(a.to_string());
     }
     if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " via " + chainText(conn->chains) + " (" + ruleText() + ")");
+    // Each address in turn until one answers, as the system's own connect would.
     std::string failure;
-    try {
-      conn->tunnel = co_await dial(conn->remote, upstream ? &*upstream : nullptr, target, port);
-    } catch (const DialError& e) {
-      failure = e.what();
+    for (const auto& target : targets) {
+      failure.clear();
+      if (!upstream) conn->destinationIP = target;
+      try {
+        conn->tunnel = co_await dial(conn->remote, upstream ? &*upstream : nullptr, target, port);
+      } catch (const DialError& e) {
+        failure = e.what();
+      }
+      if (failure.empty()) break;
+      boost::system::error_code ignored;
+      conn->remote.close(ignored);
     }
     if (!failure.empty()) {
       log.warning(describe(host, port) + " via " + conn->chains.front() + " failed: " + failure);
