@@ -63,7 +63,7 @@ void BM_RouteAmong50kDomainRules(benchmark::State& state) {
     boost::system::error_code ec;
     const auto ip = boost::asio::ip::make_address(lowered, ec);
     if (!ec) in.ip = ip;
-    in.host = lowered;
+    else in.host = lowered;
     in.port = 443;
     Route route = r.route(in);
     benchmark::DoNotOptimize(route);

@@ -3,6 +3,9 @@
 #include <openssl/sha.h>
 #include <yaml-cpp/yaml.h>
 
+#include <boost/asio/ip/address.hpp>
+
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -142,8 +145,54 @@ Config parseConfigLayers(const std::string& baseText, const std::string& overlay
 
 namespace {
 
+DnsConfig readDns(const YAML::Node& node) {
+  DnsConfig d;
+  if (!node.IsMap()) throw ConfigError("dns must be a mapping" + at(node));
+  if (node["enable"]) d.enable = scalar<bool>(node["enable"], "dns enable");
+  if (node["ipv6"]) d.ipv6 = scalar<bool>(node["ipv6"], "dns ipv6");
+  if (node["use-hosts"]) d.useHosts = scalar<bool>(node["use-hosts"], "dns use-hosts");
+  if (const YAML::Node list = node["nameserver"]) {
+    if (!list.IsSequence()) throw ConfigError("dns nameserver must be a list" + at(list));
+    for (const auto& item : list) {
+      // A server of a kind not spoken is left out, not the whole configuration: the core logs it.
+      try {
+        d.nameservers.push_back(parseNameServer(scalar<std::string>(item, "dns nameserver")));
+      } catch (const ConfigError& e) {
+        d.skipped.push_back(e.what());
+      }
+    }
+  }
+  return d;
+}
+
 Config readConfig(const YAML::Node& root) {
   Config c;
+  if (root["log-level"]) {
+    const std::string level = scalar<std::string>(root["log-level"], "log-level");
+    const auto parsed = logLevelFromName(level);
+    if (!parsed) throw ConfigError("log-level \"" + level + "\" is not debug, info, warning, error or silent" + at(root["log-level"]));
+    c.logLevel = *parsed;
+  }
+  if (root["find-process-mode"]) {
+    c.findProcessMode = scalar<std::string>(root["find-process-mode"], "find-process-mode");
+    if (c.findProcessMode != "always" && c.findProcessMode != "strict" && c.findProcessMode != "off")
+      throw ConfigError("find-process-mode \"" + c.findProcessMode + "\" is not always, strict or off" + at(root["find-process-mode"]));
+  }
+  if (root["dns"] && !root["dns"].IsNull()) c.dns = readDns(root["dns"]);
+  if (const YAML::Node hosts = root["hosts"]) {
+    if (!hosts.IsMap()) throw ConfigError("hosts must be a mapping" + at(hosts));
+    for (const auto& entry : hosts) {
+      std::string name = scalar<std::string>(entry.first, "hosts name");
+      for (auto& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      // A list of addresses answers with its first.
+      const YAML::Node value = entry.second.IsSequence() && entry.second.size() > 0 ? entry.second[0] : entry.second;
+      const std::string address = scalar<std::string>(value, "hosts address");
+      boost::system::error_code ec;
+      boost::asio::ip::make_address(address, ec);
+      if (ec) throw ConfigError("hosts entry \"" + name + "\" is not an address" + at(value));
+      c.hosts[name] = address;
+    }
+  }
   if (root["mixed-port"]) c.mixedPort = port(root["mixed-port"], "mixed-port");
   if (root["allow-lan"]) c.allowLan = scalar<bool>(root["allow-lan"], "allow-lan");
   if (root["bind-address"]) c.bindAddress = scalar<std::string>(root["bind-address"], "bind-address");
@@ -197,6 +246,45 @@ Config readConfig(const YAML::Node& root) {
 }
 
 }  // namespace
+
+NameServer parseNameServer(const std::string& text) {
+  NameServer n;
+  n.text = text;
+  std::string rest = text;
+  n.scheme = "udp";
+  if (const size_t sep = rest.find("://"); sep != std::string::npos) {
+    n.scheme = rest.substr(0, sep);
+    rest = rest.substr(sep + 3);
+  }
+  if (n.scheme != "udp" && n.scheme != "tcp")
+    throw ConfigError("nameserver \"" + text + "\": only plain DNS over udp or tcp is spoken");
+  if (const size_t hash = rest.find('#'); hash != std::string::npos) rest.resize(hash);  // "#proxy": dial options
+  std::string portText;
+  if (!rest.empty() && rest.front() == '[') {
+    const size_t close = rest.find(']');
+    if (close == std::string::npos) throw ConfigError("nameserver \"" + text + "\" has a bad address");
+    n.host = rest.substr(1, close - 1);
+    if (close + 1 < rest.size() && rest[close + 1] == ':') portText = rest.substr(close + 2);
+  } else if (std::count(rest.begin(), rest.end(), ':') == 1) {
+    n.host = rest.substr(0, rest.find(':'));
+    portText = rest.substr(rest.find(':') + 1);
+  } else {
+    n.host = rest;  // a bare IPv4 or IPv6 address
+  }
+  if (!portText.empty()) {
+    try {
+      const int value = std::stoi(portText);
+      if (value <= 0 || value > 65535 || std::to_string(value) != portText) throw std::out_of_range("port");
+      n.port = uint16_t(value);
+    } catch (const std::exception&) {
+      throw ConfigError("nameserver \"" + text + "\" has a bad port");
+    }
+  }
+  boost::system::error_code ec;
+  boost::asio::ip::make_address(n.host, ec);
+  if (ec) throw ConfigError("nameserver \"" + text + "\" must name an address");
+  return n;
+}
 
 std::string readTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

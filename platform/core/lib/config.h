@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/rules.h"
 
@@ -40,11 +41,32 @@ struct GroupDef {
   std::string strategy;     // load-balance: "consistent-hashing" (the default), "round-robin", "sticky-sessions"
 };
 
+// A DNS server the core asks: "udp" or "tcp" (plain DNS), host and port.
+struct NameServer {
+  std::string scheme;
+  std::string host;
+  uint16_t port = 53;
+  std::string text;  // as configured, for the query records
+};
+
+// The configuration's "dns" section, as far as the core acts on it.
+struct DnsConfig {
+  bool enable = false;  // off: the system resolver
+  bool ipv6 = false;    // ask for AAAA records too
+  bool useHosts = true;
+  std::vector<NameServer> nameservers;  // none: the system resolver even when enabled
+  std::vector<std::string> skipped;     // why each server left out was not taken
+};
+
 struct Config {
   uint16_t mixedPort = 0;  // 0: no mixed listener
   bool allowLan = false;
   std::string bindAddress = "*";  // only used when allowLan
   std::string mode = "rule";      // "rule", "global" or "direct"
+  LogLevel logLevel = LogLevel::info;
+  std::string findProcessMode = "strict";  // "always", "strict" (when a rule asks) or "off"
+  DnsConfig dns;
+  std::map<std::string, std::string> hosts;  // lower-case name to address
   std::map<std::string, std::string> authentication;  // user to password
   std::vector<ProxyDef> proxies;
   std::vector<GroupDef> groups;
@@ -63,6 +85,8 @@ public:
 };
 
 Config parseConfig(const std::string& yamlText);
+// "udp://1.1.1.1:53", "tcp://[::1]:5353", "9.9.9.9"; throws ConfigError for other kinds.
+NameServer parseNameServer(const std::string& text);
 // A profile with an overlay laid over it: each top-level key of the overlay replaces the
 // profile's.
 Config parseConfigLayers(const std::string& baseText, const std::string& overlayText);

@@ -65,7 +65,15 @@ std::string pipeAddressPath(const std::string& argument) {
 }
 
 Core::Core(asio::io_context& io)
-    : _io(io), _health(io.get_executor(), _router), _tracker(io.get_executor()), _listener(io.get_executor(), _router, _tracker), _pipe(io) {}
+    : _io(io),
+      _health(io.get_executor(), _router),
+      _tracker(io.get_executor()),
+      _resolver(io.get_executor(), _log),
+      _listener(io.get_executor(), _router, _tracker, _resolver, _log),
+      _pipe(io) {
+  _log.setSink([this](Json event) { sendEvent(std::move(event)); });
+  _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
+}
 
 Json Core::handle(const Json& call) {
   std::optional<std::string> id;
@@ -95,11 +103,24 @@ void Core::applyConfig(Config config) {
   const uint16_t oldPort = _router.config().mixedPort;
   _router.apply(std::make_shared<const Config>(std::move(config)));
   const Config& now = _router.config();
+  _log.setLevel(now.logLevel);
+  _resolver.configure(now);
+  logLoaded();
   if (_listener.running() && (now.listenAddress() != oldAddress || now.mixedPort != oldPort)) {
     _listener.stop();
     if (now.mixedPort != 0) _listener.start(now.listenAddress(), now.mixedPort);
   }
   _health.restart(optionText("test-url"), delayTimeout());
+}
+
+void Core::logLoaded() {
+  const Config& c = _router.config();
+  _log.info("Configuration loaded: " + std::to_string(c.proxies.size()) + " proxies, " + std::to_string(c.groups.size()) +
+            " groups, " + std::to_string(c.rules.size()) + " rules, mode " + c.mode);
+  // Geodata is not read: say so once per rule, so a user sees why those rules never match.
+  for (const auto& r : c.rules)
+    if (r.kind == RuleKind::geodata)
+      _log.warning("Rule " + r.type + "," + r.payload + " never matches: no geodata is read");
 }
 
 std::string Core::optionText(const char* key) const {
@@ -167,6 +188,16 @@ Json Core::dispatch(const std::string& method, const Json& args) {
         config.authentication[s.substr(0, colon)] = s.substr(colon + 1);
       }
     }
+    if (const auto it = args.find("log-level"); it != args.end()) {
+      const auto level = logLevelFromName(text(args, "log-level"));
+      if (!level) throw invalid("\"log-level\" must be debug, info, warning, error or silent");
+      config.logLevel = *level;
+    }
+    if (const auto it = args.find("find-process-mode"); it != args.end()) {
+      const std::string mode = text(args, "find-process-mode");
+      if (mode != "always" && mode != "strict" && mode != "off") throw invalid("\"find-process-mode\" must be always, strict or off");
+      config.findProcessMode = mode;
+    }
     if (const auto options = args.find("options"); options != args.end() && options->is_object()) _options = *options;
     applyConfig(std::move(config));
     return nullptr;
@@ -185,6 +216,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     try {
       _listener.start(c.listenAddress(), c.mixedPort);
     } catch (const boost::system::system_error& e) {
+      _log.error("Cannot listen on " + c.listenAddress() + ":" + std::to_string(c.mixedPort) + ": " + e.code().message());
       throw MethodError{"listener_failed", "cannot listen on " + c.listenAddress() + ":" + std::to_string(c.mixedPort) + ": " + e.code().message(), nullptr};
     }
     return nullptr;
@@ -214,7 +246,15 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     _tracker.closeAll();
     return nullptr;
   }
-  if (method == "dns.clearCache") return nullptr;  // the system resolver keeps no cache here
+  if (method == "dns.clearCache") {
+    _resolver.clearCache();
+    return nullptr;
+  }
+  if (method == "log.start" || method == "log.stop") {
+    if (method == "log.start") _log.start();
+    else _log.stop();
+    return nullptr;
+  }
   if (method == "config.read") return yamlFileToJson(text(args, "path"));
   if (method == "profile.base") return profileBase(text(args, "path"));
   if (method == "proxy.definition") return _router.definition(text(args, "name"));
@@ -320,6 +360,8 @@ void Core::send(Json frame) {
   _outbox.push_back(std::move(framed));
   flush();
 }
+
+void Core::sendEvent(Json event) { send(Json{{"method", "message"}, {"arguments", std::move(event)}}); }
 
 void Core::flush() {
   if (_writing || _outbox.empty()) return;

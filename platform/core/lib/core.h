@@ -14,7 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/lib/dns.h"
 #include "platform/core/lib/health.h"
+#include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mixed_listener.h"
 #include "platform/core/lib/router.h"
@@ -51,12 +53,17 @@ private:
   std::string optionText(const char* key) const;
   int64_t delayTimeout() const;
   void send(Json frame);
+  // An event for the program: a "message" call, which is never answered.
+  void sendEvent(Json event);
+  void logLoaded();
   void flush();
 
   boost::asio::io_context& _io;
   Router _router;
   HealthChecker _health;
   Tracker _tracker;
+  CoreLog _log;
+  Resolver _resolver;
   MixedListener _listener;
   bool _initialized = false;
   std::string _homeDir;

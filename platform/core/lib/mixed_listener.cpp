@@ -4,17 +4,21 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/ip/udp.hpp>
 #include <boost/asio/write.hpp>
 
 #include <array>
+#include <map>
 #include <charconv>
 
 #include "platform/core/lib/outbound.h"
+#include "platform/core/lib/process.h"
 
 namespace ovplat::core {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
+using asio::ip::udp;
 
 namespace {
 
@@ -53,13 +57,106 @@ bool splitAuthority(std::string_view authority, uint16_t defaultPort, std::strin
   return !host.empty();
 }
 
+std::string authorityText(const std::string& host, uint16_t port) {
+  return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
+// ATYP, address and port of a SOCKS5 header.
+std::string socksEndpoint(const asio::ip::address& address, uint16_t port) {
+  asio::ip::address a = address;
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) a = asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6());
+  std::string out;
+  if (a.is_v4()) {
+    out += '\x01';
+    for (const auto b : a.to_v4().to_bytes()) out += char(b);
+  } else {
+    out += '\x04';
+    for (const auto b : a.to_v6().to_bytes()) out += char(b);
+  }
+  out += char(port >> 8);
+  out += char(port & 0xff);
+  return out;
+}
+
+// A SOCKS5 ATYP, address and port at the start of `bytes`; `size` is how many bytes they take.
+bool parseSocksAddress(std::string_view bytes, std::string& host, uint16_t& port, size_t& size) {
+  if (bytes.empty()) return false;
+  const uint8_t type = uint8_t(bytes[0]);
+  size_t length = 0;
+  if (type == 0x01) length = 4;
+  else if (type == 0x04) length = 16;
+  else if (type == 0x03 && bytes.size() > 1) length = 1 + uint8_t(bytes[1]);
+  else return false;
+  if (bytes.size() < 1 + length + 2) return false;
+  if (type == 0x01) {
+    asio::ip::address_v4::bytes_type b;
+    std::copy_n(bytes.begin() + 1, 4, b.begin());
+    host = asio::ip::address_v4(b).to_string();
+  } else if (type == 0x04) {
+    asio::ip::address_v6::bytes_type b;
+    std::copy_n(bytes.begin() + 1, 16, b.begin());
+    host = asio::ip::address_v6(b).to_string();
+  } else {
+    host = std::string(bytes.substr(2, length - 1));
+    if (host.empty()) return false;
+  }
+  port = uint16_t(uint8_t(bytes[1 + length]) << 8 | uint8_t(bytes[2 + length]));
+  size = 1 + length + 2;
+  return true;
+}
+
+std::string chainText(const std::vector<std::string>& chains) {
+  std::string out = chains.empty() ? std::string() : chains.front();
+  for (size_t i = 1; i < chains.size(); ++i) out += (i == 1 ? " chosen by " : " < ") + chains[i];
+  return out;
+}
+
 struct Session : std::enable_shared_from_this<Session> {
   Router& router;
   Tracker& tracker;
+  Resolver& resolver;
+  const CoreLog& log;
   std::shared_ptr<Connection> conn;
   int halvesOpen = 2;
 
-  Session(Router& r, Tracker& t, std::shared_ptr<Connection> c) : router(r), tracker(t), conn(std::move(c)) {}
+  Session(Router& r, Tracker& t, Resolver& d, const CoreLog& l, std::shared_ptr<Connection> c)
+      : router(r), tracker(t), resolver(d), log(l), conn(std::move(c)) {}
+
+  const ProcessInfo* process() {
+    if (!conn->processLooked) {
+      conn->processLooked = true;
+      boost::system::error_code ec1, ec2;
+      const auto peer = conn->client.remote_endpoint(ec1);
+      const auto local = conn->client.local_endpoint(ec2);
+      if (!ec1 && !ec2) conn->process = findProcess(peer, local);
+    }
+    return conn->process ? &*conn->process : nullptr;
+  }
+
+  // The route for host:port; `in` holds what the rules matched on.
+  void fillInput(MatchInput& in, const std::string& name, uint16_t port) {
+    in.host = name;
+    in.port = port;
+    boost::system::error_code ec;
+    const auto peer = conn->client.remote_endpoint(ec);
+    if (!ec) {
+      in.srcIp = peer.address();
+      in.srcPort = peer.port();
+    }
+    const auto local = conn->client.local_endpoint(ec);
+    if (!ec) in.inPort = local.port();
+    in.network = conn->network;
+    in.inType = conn->type;
+    in.inUser = conn->user;
+    const std::string& mode = router.config().findProcessMode;
+    if (mode != "off") in.process = [this] { return process(); };
+    if (mode == "always") process();
+  }
+
+  std::string describe(const std::string& host, uint16_t port) const {
+    return "[" + std::string(conn->network == "udp" ? "UDP" : "TCP") + "] " + conn->sourceIP + ":" + conn->sourcePort +
+           " --> " + authorityText(host, port);
+  }
 
   bool authorized(const std::string& user, const std::string& password) const {
     const auto& auth = router.config().authentication;
@@ -67,36 +164,86 @@ struct Session : std::enable_shared_from_this<Session> {
     return it != auth.end() && it->second == password;
   }
 
-  // Routes and dials; records the route on the connection. False when refused or failed.
-  asio::awaitable<bool> open(const std::string& host, uint16_t port) {
-    MatchInput in;
-    const std::string lowered = lowerCopy(host);
+  // Routes host:port, resolving a name when an IP rule asks; records the route on the
+  // connection. Sets `resolved` to the addresses when the name was resolved.
+  asio::awaitable<Route> routeFor(const std::string& host, uint16_t port, std::optional<Resolution>& resolved) {
     boost::system::error_code ec;
-    const auto ip = asio::ip::make_address(host, ec);
-    if (!ec) in.ip = ip;
-    in.host = lowered;
-    in.port = port;
-    const Route route = router.route(in);
+    const auto literal = asio::ip::make_address(host, ec);
+    const std::string name = ec ? lowerCopy(host) : std::string();
+    MatchInput in;
+    fillInput(in, name, port);
+    if (!ec) in.ip = literal;
+    bool wantsIp = false;
+    Route route = router.route(in, &wantsIp);
+    if (wantsIp) {
+      Resolution r = co_await resolver.resolve(host, "rule");
+      conn->dnsQueries.insert(conn->dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
+      if (!r.addresses.empty()) {
+        in.ip = r.addresses.front();
+        route = router.route(in);
+      }
+      resolved = std::move(r);
+    }
     conn->host = ec ? host : "";
-    conn->destinationIP = ec ? "" : ip.to_string();
+    conn->destinationIP = ec ? (in.ip ? in.ip->to_string() : "") : literal.to_string();
     conn->destinationPort = std::to_string(port);
     conn->chains = route.chains;
     conn->rule = route.rule;
     conn->rulePayload = route.rulePayload;
     conn->ruleIndex = route.ruleIndex;
     conn->proxied = route.proxy != nullptr;
-    if (route.reject) co_return false;
+    co_return route;
+  }
+
+  std::string ruleText() const {
+    if (conn->rule.empty()) return router.config().mode == "rule" ? "no rule" : router.config().mode + " mode";
+    return conn->rulePayload.empty() ? conn->rule : conn->rule + "(" + conn->rulePayload + ")";
+  }
+
+  // Routes and dials; records the route on the connection. False when refused or failed.
+  asio::awaitable<bool> open(const std::string& host, uint16_t port) {
+    std::optional<Resolution> resolved;
+    const Route route = co_await routeFor(host, port, resolved);
+    if (route.reject) {
+      if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " rejected by " + chainText(conn->chains) + " (" + ruleText() + ")");
+      co_return false;
+    }
     // A copy: a new configuration may replace the one the route points into while dialling.
     std::optional<ProxyDef> upstream;
     if (route.proxy) upstream = *route.proxy;
-    try {
-      conn->tunnel = co_await dial(conn->remote, upstream ? &*upstream : nullptr, host, port);
-    } catch (const DialError&) {
-      co_return false;
+    std::vector<std::string> targets = {host};
+    if (!upstream) {
+      // DIRECT: the core's resolver gives the address, unless the rules already asked it.
+      if (!resolved) {
+        Resolution r = co_await resolver.resolve(host, "direct");
+        conn->dnsQueries.insert(conn->dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
+        resolved = std::move(r);
+      }
+      if (resolved->addresses.empty()) {
+        log.warning(describe(host, port) + " cannot be resolved: " + resolved->error);
+        co_return false;
+      }
+      targets.clear();
+      for (const auto& a : resolved->addresses) targets.push_back(a.to_string());
     }
-    if (conn->destinationIP.empty() && !upstream) {
-      const auto remote = conn->remote.remote_endpoint(ec);
-      if (!ec) conn->destinationIP = remote.address().to_string();
+    if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " via " + chainText(conn->chains) + " (" + ruleText() + ")");
+    // Each address in turn until one answers, as the system's own connect would.
+    std::string failure;
+    for (const auto& target : targets) {
+      failure.clear();
+      if (!upstream) conn->destinationIP = target;
+      try {
+        conn->tunnel = co_await dial(conn->remote, upstream ? &*upstream : nullptr, target, port);
+      } catch (const DialError& e) {
+        failure = e.what();
+      }
+      if (failure.empty()) break;
+      boost::system::error_code ignored;
+      conn->remote.close(ignored);
+    }
+    if (!failure.empty()) {
+      log.warning(describe(host, port) + " via " + conn->chains.front() + " failed: " + failure);
+      co_return false;
     }
     co_return true;
   }
@@ -158,6 +305,7 @@ struct Session : std::enable_shared_from_this<Session> {
       std::array<uint8_t, 1> first{};
       co_await asio::async_read(conn->client, asio::buffer(first), asio::use_awaitable);
       if (first[0] == 0x05) co_await socks5();
+      else if (first[0] == 0x04) co_await socks4();
       else co_await http(char(first[0]));
     } catch (const boost::system::system_error&) {
     }
@@ -165,6 +313,43 @@ struct Session : std::enable_shared_from_this<Session> {
       conn->close();
       tracker.closed(conn->id);
     }
+  }
+
+  // A NUL-terminated field of a SOCKS4 request, at most 255 bytes.
+  asio::awaitable<std::string> readField() {
+    std::string out;
+    char c = 0;
+    while (true) {
+      co_await asio::async_read(conn->client, asio::buffer(&c, 1), asio::use_awaitable);
+      if (c == '\0') co_return out;
+      if (out.size() == 255) throw boost::system::system_error(asio::error::message_size);
+      out += c;
+    }
+  }
+
+  asio::awaitable<void> socks4() {
+    conn->type = "Socks4";
+    std::array<uint8_t, 7> head{};  // command, port, address
+    co_await asio::async_read(conn->client, asio::buffer(head), asio::use_awaitable);
+    const std::string user = co_await readField();
+    const uint16_t port = uint16_t(head[1] << 8 | head[2]);
+    std::string host = asio::ip::address_v4({head[3], head[4], head[5], head[6]}).to_string();
+    // 0.0.0.x with x > 0: the name follows (the 4a form).
+    if (head[3] == 0 && head[4] == 0 && head[5] == 0 && head[6] != 0) host = co_await readField();
+    auto reply = [&](uint8_t code) -> asio::awaitable<void> {
+      const std::array<uint8_t, 8> r = {0x00, code, head[1], head[2], head[3], head[4], head[5], head[6]};
+      co_await asio::async_write(conn->client, asio::buffer(r), asio::use_awaitable);
+    };
+    // SOCKS4 carries no password: with credentials configured it is refused.
+    if (head[0] != 0x01 || !router.config().authentication.empty()) {
+      if (head[0] == 0x01) log.info("[TCP] " + conn->sourceIP + ":" + conn->sourcePort + " refused: SOCKS4 carries no password");
+      co_await reply(0x5b);
+      co_return;
+    }
+    conn->user = user;
+    const bool opened = co_await open(host, port);
+    co_await reply(opened ? 0x5a : 0x5b);
+    if (opened) co_await relay({});
   }
 
   asio::awaitable<void> socks5() {
@@ -190,6 +375,7 @@ struct Session : std::enable_shared_from_this<Session> {
       std::string password(plen[0], '\0');
       co_await asio::async_read(s, asio::buffer(password), asio::use_awaitable);
       const bool ok = head[0] == 0x01 && authorized(user, password);
+      if (ok) conn->user = user;
       const std::array<uint8_t, 2> status = {0x01, ok ? uint8_t(0) : uint8_t(1)};
       co_await asio::async_write(s, asio::buffer(status), asio::use_awaitable);
       if (!ok) co_return;
@@ -221,8 +407,12 @@ struct Session : std::enable_shared_from_this<Session> {
     std::array<uint8_t, 2> p{};
     co_await asio::async_read(s, asio::buffer(p), asio::use_awaitable);
     const uint16_t port = uint16_t(p[0] << 8 | p[1]);
+    if (request[0] == 0x05 && request[1] == 0x03) {
+      co_await udpAssociate();
+      co_return;
+    }
     if (request[0] != 0x05 || request[1] != 0x01) {
-      co_await reply(0x07);  // only CONNECT so far
+      co_await reply(0x07);  // BIND is not spoken
       co_return;
     }
     // Awaited into a variable, never inside a condition: GCC 12 miscompiles some co_await
@@ -234,6 +424,130 @@ struct Session : std::enable_shared_from_this<Session> {
     }
     co_await reply(0x00);
     co_await relay({});
+  }
+
+  // A SOCKS5 UDP association: datagrams from the client's address, each with its SOCKS5 header,
+  // go out direct (or are dropped when the rules refuse them or choose an upstream); answers
+  // come back with the sender's address in the header. Ends with the control connection.
+  asio::awaitable<void> udpAssociate() {
+    conn->network = "udp";
+    auto self = shared_from_this();
+    const auto executor = conn->client.get_executor();
+    boost::system::error_code ec;
+    const tcp::endpoint local = conn->client.local_endpoint(ec);
+    const tcp::endpoint peer = conn->client.remote_endpoint(ec);
+    if (ec) co_return;
+    auto relay = std::make_shared<udp::socket>(executor, udp::endpoint(local.address(), 0));
+    auto out4 = std::make_shared<udp::socket>(executor, udp::endpoint(udp::v4(), 0));
+    auto out6 = std::make_shared<udp::socket>(executor);
+    out6->open(udp::v6(), ec);
+    if (!ec) out6->bind(udp::endpoint(udp::v6(), 0), ec);
+    std::string bound("\x05\x00\x00", 3);
+    bound += socksEndpoint(relay->local_endpoint().address(), relay->local_endpoint().port());
+    co_await asio::async_write(conn->client, asio::buffer(bound), asio::use_awaitable);
+    auto client = std::make_shared<std::optional<udp::endpoint>>();
+    auto closeAll = [relay, out4, out6] {
+      boost::system::error_code ignored;
+      relay->close(ignored);
+      out4->close(ignored);
+      out6->close(ignored);
+    };
+    // Answers from the destinations, back to the client.
+    for (const auto& out : {out4, out6}) {
+      if (!out->is_open()) continue;
+      asio::co_spawn(
+          executor,
+          [self, out, relay, client]() -> asio::awaitable<void> {
+            std::vector<char> buffer(65535);
+            udp::endpoint from;
+            size_t n = 0;
+            std::string datagram;
+            try {
+              while (true) {
+                n = co_await out->async_receive_from(asio::buffer(buffer), from, asio::use_awaitable);
+                if (!*client) continue;
+                datagram = std::string("\0\0\0", 3) + socksEndpoint(from.address(), from.port());
+                datagram.append(buffer.data(), n);
+                co_await relay->async_send_to(asio::buffer(datagram), **client, asio::use_awaitable);
+                self->tracker.countDown(*self->conn, n);
+              }
+            } catch (const boost::system::system_error&) {
+            }
+          },
+          asio::detached);
+    }
+    // The control connection: when it ends, so does the association.
+    asio::co_spawn(
+        executor,
+        [self, closeAll]() -> asio::awaitable<void> {
+          char sink[256];
+          try {
+            while (true) co_await self->conn->client.async_read_some(asio::buffer(sink), asio::use_awaitable);
+          } catch (const boost::system::system_error&) {
+          }
+          closeAll();
+        },
+        asio::detached);
+    std::map<std::string, std::optional<udp::endpoint>> routes;  // destination to where it goes; none: dropped
+    std::vector<char> buffer(65535);
+    udp::endpoint from;
+    // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
+    size_t n = 0, headerSize = 0, payload = 0;
+    std::string host, key;
+    uint16_t port = 0;
+    std::shared_ptr<udp::socket> out;
+    std::optional<udp::endpoint> target;
+    try {
+      while (true) {
+        n = co_await relay->async_receive_from(asio::buffer(buffer), from, asio::use_awaitable);
+        // Only the host of the control connection may use the association.
+        if (from.address() != peer.address() || (*client && from != **client)) continue;
+        *client = from;
+        if (n < 4 || buffer[0] != 0 || buffer[1] != 0 || buffer[2] != 0) continue;  // fragments are not reassembled
+        if (!parseSocksAddress(std::string_view(buffer.data() + 3, n - 3), host, port, headerSize)) continue;
+        key = authorityText(host, port);
+        if (!routes.count(key)) {
+          target.reset();
+          co_await routeDatagram(host, port, target);
+          routes[key] = target;
+        }
+        target = routes[key];
+        if (!target) continue;
+        out = target->address().is_v4() ? out4 : out6;
+        if (!out->is_open()) continue;
+        payload = n - 3 - headerSize;
+        co_await out->async_send_to(asio::buffer(buffer.data() + 3 + headerSize, payload), *target, asio::use_awaitable);
+        tracker.countUp(*conn, payload);
+      }
+    } catch (const boost::system::system_error&) {
+    }
+    closeAll();
+  }
+
+  // Where datagrams for host:port go: an address for DIRECT, none when they are dropped.
+  asio::awaitable<void> routeDatagram(const std::string& host, uint16_t port, std::optional<udp::endpoint>& target) {
+    std::optional<Resolution> resolved;
+    const Route route = co_await routeFor(host, port, resolved);
+    if (route.reject) {
+      if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " rejected by " + chainText(conn->chains) + " (" + ruleText() + ")");
+      co_return;
+    }
+    if (route.proxy) {
+      log.warning(describe(host, port) + " dropped: UDP through " + route.proxy->name + " is not supported yet");
+      co_return;
+    }
+    if (!resolved) {
+      Resolution r = co_await resolver.resolve(host, "direct");
+      conn->dnsQueries.insert(conn->dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
+      resolved = std::move(r);
+    }
+    if (resolved->addresses.empty()) {
+      log.warning(describe(host, port) + " cannot be resolved: " + resolved->error);
+      co_return;
+    }
+    conn->destinationIP = resolved->addresses.front().to_string();
+    if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " via " + chainText(conn->chains) + " (" + ruleText() + ")");
+    target = udp::endpoint(resolved->addresses.front(), port);
   }
 
   asio::awaitable<void> respond(std::string_view status, std::string_view extra = {}) {
@@ -295,6 +609,7 @@ struct Session : std::enable_shared_from_this<Session> {
     if (!router.config().authentication.empty()) {
       const size_t colon = credentials.find(':');
       if (colon == std::string::npos || !authorized(credentials.substr(0, colon), credentials.substr(colon + 1))) {
+        log.info("[TCP] " + conn->sourceIP + ":" + conn->sourcePort + " gave no valid proxy credentials");
         co_await respond("407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"proxy\"\r\n");
         co_return;
       }
@@ -348,8 +663,9 @@ struct Session : std::enable_shared_from_this<Session> {
 
 }  // namespace
 
-MixedListener::MixedListener(asio::any_io_executor executor, Router& router, Tracker& tracker)
-    : _acceptor(executor), _router(router), _tracker(tracker) {}
+MixedListener::MixedListener(asio::any_io_executor executor, Router& router, Tracker& tracker, Resolver& resolver,
+                             const CoreLog& log)
+    : _acceptor(executor), _router(router), _tracker(tracker), _resolver(resolver), _log(log) {}
 
 MixedListener::~MixedListener() { stop(); }
 
@@ -377,7 +693,7 @@ void MixedListener::start(const std::string& address, uint16_t port) {
             continue;  // a failed accept (out of descriptors) drops that one client only
           }
           client.set_option(tcp::no_delay(true), ec);
-          auto session = std::make_shared<Session>(_router, _tracker, _tracker.open(std::move(client)));
+          auto session = std::make_shared<Session>(_router, _tracker, _resolver, _log, _tracker.open(std::move(client)));
           asio::co_spawn(_acceptor.get_executor(), [session] { return session->run(); }, asio::detached);
         }
       },

@@ -1,7 +1,8 @@
 #pragma once
 
-// The mixed port: one TCP listener that speaks HTTP (CONNECT and plain proxying) and SOCKS5
-// (CONNECT, no-auth or user/password) on the first byte each client sends.
+// The mixed port: one TCP listener that speaks HTTP (CONNECT and plain proxying), SOCKS4/4a
+// (CONNECT) and SOCKS5 (CONNECT and UDP ASSOCIATE, no-auth or user/password), told apart by
+// the first byte each client sends.
 
 // Boost 1.74's coroutine support uses std::exchange without including it.
 #include <utility>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/lib/dns.h"
+#include "platform/core/lib/log.h"
 #include "platform/core/lib/router.h"
 #include "platform/core/lib/tracker.h"
 
@@ -18,7 +21,8 @@ namespace ovplat::core {
 
 class MixedListener {
 public:
-  MixedListener(boost::asio::any_io_executor executor, Router& router, Tracker& tracker);
+  MixedListener(boost::asio::any_io_executor executor, Router& router, Tracker& tracker, Resolver& resolver,
+                const CoreLog& log);
   ~MixedListener();
 
   // Binds address:port (port 0 picks a free one) and starts accepting. Throws
@@ -32,6 +36,8 @@ private:
   boost::asio::ip::tcp::acceptor _acceptor;
   Router& _router;
   Tracker& _tracker;
+  Resolver& _resolver;
+  const CoreLog& _log;
   std::shared_ptr<bool> _alive;  // false once stopped; sessions outlive the listener safely
 };
 

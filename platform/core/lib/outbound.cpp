@@ -83,18 +83,21 @@ asio::awaitable<void> socks5Connect(tcp::socket& s, const ProxyDef& p, const std
   co_await asio::async_read(s, asio::buffer(skip.data(), rest), asio::use_awaitable);
 }
 
-asio::awaitable<void> httpConnect(tcp::socket& s, const ProxyDef& p, const std::string& host, uint16_t port) {
+// The CONNECT exchange, over `tls` when the proxy is reached over TLS.
+asio::awaitable<void> httpConnect(tcp::socket& s, Stream* tls, const ProxyDef& p, const std::string& host, uint16_t port) {
   const bool v6 = host.find(':') != std::string::npos;
   const std::string authority = (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
   std::string request = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n";
   if (!p.username.empty()) request += "Proxy-Authorization: Basic " + base64Encode(p.username + ":" + p.password) + "\r\n";
   request += "\r\n";
-  co_await asio::async_write(s, asio::buffer(request), asio::use_awaitable);
+  if (tls) co_await tls->writeAll(asio::buffer(request));
+  else co_await asio::async_write(s, asio::buffer(request), asio::use_awaitable);
   // Read byte by byte up to the blank line so no tunnelled byte is taken from the socket.
   std::string head;
   char c;
   while (head.size() < 16384 && (head.size() < 4 || head.compare(head.size() - 4, 4, "\r\n\r\n") != 0)) {
-    co_await asio::async_read(s, asio::buffer(&c, 1), asio::use_awaitable);
+    if (tls) co_await tls->readSome(asio::buffer(&c, 1));
+    else co_await asio::async_read(s, asio::buffer(&c, 1), asio::use_awaitable);
     head += c;
   }
   if (head.size() < 12 || head.compare(0, 5, "HTTP/") != 0 || head[9] != '2')
@@ -123,8 +126,7 @@ bool dialable(const ProxyDef& p, std::string* reason) {
     if (reason) *reason = std::move(why);
     return false;
   };
-  if (p.type == "socks5" || p.type == "trojan") return true;
-  if (p.type == "http") return !p.tls || no("http proxy " + p.name + " over TLS is not supported yet");
+  if (p.type == "socks5" || p.type == "trojan" || p.type == "http") return true;
   if (p.type == "ss") {
     if (!p.plugin.empty()) return no("shadowsocks plugin \"" + p.plugin + "\" of " + p.name + " is not supported");
     if (!aeadKind(p.cipher)) return no("shadowsocks cipher \"" + p.cipher + "\" of " + p.name + " is not supported");
@@ -147,7 +149,13 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
     if (proxy->type == "socks5") {
       co_await socks5Connect(socket, *proxy, host, port);
     } else if (proxy->type == "http") {
-      co_await httpConnect(socket, *proxy, host, port);
+      if (proxy->tls) {
+        auto tls = std::make_unique<TlsStream>(socket, TlsOptions{proxy->sni.empty() ? proxy->server : proxy->sni,
+                                                                  proxy->skipCertVerify, proxy->alpn});
+        co_await tls->handshake();
+        stream = std::move(tls);
+      }
+      co_await httpConnect(socket, stream.get(), *proxy, host, port);
     } else if (proxy->type == "ss") {
       const AeadKind kind = *aeadKind(proxy->cipher);
       stream = std::make_unique<ShadowsocksStream>(socket, kind, aeadMasterKey(kind, proxy->password));

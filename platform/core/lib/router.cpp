@@ -177,14 +177,14 @@ void Router::setSelections(const std::map<std::string, std::string>& selections)
   }
 }
 
-Route Router::route(const MatchInput& input) const {
+Route Router::route(const MatchInput& input, bool* wantsIp) const {
   Route r;
   std::string name;
   if (_config->mode == "direct") {
     name = "DIRECT";
   } else if (_config->mode == "global") {
     name = kGlobal;
-  } else if (const auto index = _matcher.match(input)) {
+  } else if (const auto index = _matcher.match(input, wantsIp)) {
     const Rule& rule = _config->rules[*index];
     name = rule.target;
     r.rule = rule.type;

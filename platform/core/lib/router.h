@@ -30,7 +30,8 @@ public:
   void apply(std::shared_ptr<const Config> config);
   const Config& config() const { return *_config; }
 
-  Route route(const MatchInput& input) const;
+  // `wantsIp`: see RuleMatcher::match.
+  Route route(const MatchInput& input, bool* wantsIp = nullptr) const;
   // Where a named proxy or group leads now, as if a rule had chosen it; load-balance groups
   // spread by `input` when there is one.
   Route routeTo(const std::string& name, const MatchInput* input = nullptr) const;

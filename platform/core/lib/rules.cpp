@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <regex>
 #include <stdexcept>
 
 namespace ovplat::core {
+
+struct CompiledPattern {
+  std::regex regex;
+};
 
 namespace {
 
@@ -14,21 +19,219 @@ std::string lower(std::string_view s) {
   return out;
 }
 
+std::string upper(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return out;
+}
+
 std::string_view trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
   while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
   return s;
 }
 
-uint16_t parsePort(std::string_view s) {
-  unsigned value = 0;
+std::vector<std::string_view> splitTrimmed(std::string_view text, char by) {
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  while (true) {
+    const size_t at = text.find(by, start);
+    parts.push_back(trim(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)));
+    if (at == std::string_view::npos) return parts;
+    start = at + 1;
+  }
+}
+
+uint32_t parseNumber(std::string_view s, uint32_t max) {
+  s = trim(s);
+  uint32_t value = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (ec != std::errc() || end != s.data() + s.size() || value > 65535)
-    throw std::invalid_argument("bad port \"" + std::string(s) + "\"");
-  return uint16_t(value);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || value > max)
+    throw std::invalid_argument("bad number \"" + std::string(s) + "\"");
+  return value;
+}
+
+// "80", "8000-9000", several joined by "/".
+std::vector<std::pair<uint32_t, uint32_t>> parseRanges(std::string_view text, uint32_t max) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  for (const std::string_view part : splitTrimmed(text, '/')) {
+    if (part.empty()) continue;
+    const size_t dash = part.find('-');
+    const uint32_t low = parseNumber(part.substr(0, dash), max);
+    const uint32_t high = dash == std::string_view::npos ? low : parseNumber(part.substr(dash + 1), max);
+    if (high < low) throw std::invalid_argument("bad range \"" + std::string(part) + "\"");
+    out.emplace_back(low, high);
+  }
+  if (out.empty()) throw std::invalid_argument("no number in \"" + std::string(text) + "\"");
+  return out;
+}
+
+bool inRanges(const std::vector<std::pair<uint32_t, uint32_t>>& ranges, uint32_t value) {
+  for (const auto& [low, high] : ranges)
+    if (value >= low && value <= high) return true;
+  return false;
+}
+
+// The types whose payload may itself hold commas: the target is the last field.
+bool commaPayload(const std::string& type) {
+  return type == "AND" || type == "OR" || type == "NOT" || type == "DOMAIN-REGEX" || type == "PROCESS-NAME-REGEX" ||
+         type == "PROCESS-PATH-REGEX";
+}
+
+std::string join(const std::vector<std::string_view>& parts, size_t from, size_t to) {
+  std::string out;
+  for (size_t i = from; i < to; ++i) {
+    if (i > from) out += ',';
+    out += parts[i];
+  }
+  return out;
+}
+
+void compile(Rule& rule);
+
+// One condition of a logic rule: "TYPE,PAYLOAD[,option…]", no target.
+Rule parseCondition(std::string_view text) {
+  const auto parts = splitTrimmed(text, ',');
+  Rule rule;
+  rule.type = upper(parts[0]);
+  if (parts.size() < 2 || parts[1].empty()) throw std::invalid_argument("condition \"" + std::string(text) + "\" has no payload");
+  if (commaPayload(rule.type)) {
+    rule.payload = join(parts, 1, parts.size());
+  } else {
+    rule.payload = std::string(parts[1]);
+    for (size_t i = 2; i < parts.size(); ++i) {
+      rule.noResolve |= parts[i] == "no-resolve";
+      rule.src |= parts[i] == "src";
+    }
+  }
+  compile(rule);
+  return rule;
+}
+
+// "((A,x),(B,y))": the conditions in the outer parentheses, each in its own.
+std::vector<Rule> parseConditions(std::string_view payload) {
+  payload = trim(payload);
+  if (payload.size() < 2 || payload.front() != '(' || payload.back() != ')')
+    throw std::invalid_argument("a logic payload is a parenthesised list of (TYPE,PAYLOAD)");
+  const std::string_view inner = payload.substr(1, payload.size() - 2);
+  std::vector<Rule> out;
+  int depth = 0;
+  size_t open = 0;
+  for (size_t i = 0; i < inner.size(); ++i) {
+    const char c = inner[i];
+    if (c == '(') {
+      if (depth++ == 0) open = i;
+    } else if (c == ')') {
+      if (--depth < 0) throw std::invalid_argument("unbalanced parentheses");
+      if (depth == 0) out.push_back(parseCondition(inner.substr(open + 1, i - open - 1)));
+    } else if (depth == 0 && c != ',' && c != ' ' && c != '\t') {
+      throw std::invalid_argument("text outside the parentheses of a logic payload");
+    }
+  }
+  if (depth != 0) throw std::invalid_argument("unbalanced parentheses");
+  if (out.empty()) throw std::invalid_argument("a logic rule needs a condition");
+  return out;
+}
+
+std::shared_ptr<const CompiledPattern> makeRegex(const std::string& pattern) {
+  try {
+    return std::make_shared<const CompiledPattern>(CompiledPattern{std::regex(pattern, std::regex::ECMAScript | std::regex::optimize)});
+  } catch (const std::regex_error&) {
+    throw std::invalid_argument("bad regular expression \"" + pattern + "\"");
+  }
+}
+
+std::vector<std::string> names(std::string_view payload, bool upperCase) {
+  std::vector<std::string> out;
+  for (const std::string_view part : splitTrimmed(payload, '/'))
+    if (!part.empty()) out.push_back(upperCase ? upper(part) : std::string(part));
+  return out;
+}
+
+void compile(Rule& rule) {
+  const std::string& t = rule.type;
+  if (t == "DOMAIN" || t == "DOMAIN-SUFFIX" || t == "DOMAIN-KEYWORD" || t == "DOMAIN-WILDCARD") {
+    rule.kind = t == "DOMAIN" ? RuleKind::domain
+                : t == "DOMAIN-SUFFIX" ? RuleKind::domainSuffix
+                : t == "DOMAIN-KEYWORD" ? RuleKind::domainKeyword
+                                        : RuleKind::domainWildcard;
+    rule.payload = lower(rule.payload);
+  } else if (t == "DOMAIN-REGEX") {
+    rule.kind = RuleKind::domainRegex;
+    rule.regex = makeRegex(rule.payload);
+  } else if (t == "IP-CIDR" || t == "IP-CIDR6" || t == "SRC-IP-CIDR") {
+    rule.kind = t == "IP-CIDR" ? RuleKind::ipCidr : t == "IP-CIDR6" ? RuleKind::ipCidr6 : RuleKind::srcIpCidr;
+    const size_t slash = rule.payload.find('/');
+    boost::system::error_code ec;
+    rule.network = boost::asio::ip::make_address(rule.payload.substr(0, slash), ec);
+    if (ec) throw std::invalid_argument("bad address in \"" + rule.payload + "\"");
+    const unsigned max = rule.network.is_v4() ? 32 : 128;
+    rule.prefix = slash == std::string::npos ? max : parseNumber(std::string_view(rule.payload).substr(slash + 1), max);
+  } else if (t == "DST-PORT" || t == "SRC-PORT" || t == "IN-PORT") {
+    rule.kind = t == "DST-PORT" ? RuleKind::dstPort : t == "SRC-PORT" ? RuleKind::srcPort : RuleKind::inPort;
+    rule.ranges = parseRanges(rule.payload, 65535);
+  } else if (t == "UID") {
+    rule.kind = RuleKind::uid;
+    rule.ranges = parseRanges(rule.payload, UINT32_MAX);
+  } else if (t == "NETWORK") {
+    rule.kind = RuleKind::network;
+    rule.payload = lower(rule.payload);
+    if (rule.payload != "tcp" && rule.payload != "udp") throw std::invalid_argument("NETWORK is tcp or udp");
+  } else if (t == "IN-TYPE" || t == "IN-USER") {
+    rule.kind = t == "IN-TYPE" ? RuleKind::inType : RuleKind::inUser;
+    rule.names = names(rule.payload, t == "IN-TYPE");
+  } else if (t == "PROCESS-NAME" || t == "PROCESS-PATH") {
+    rule.kind = t == "PROCESS-NAME" ? RuleKind::processName : RuleKind::processPath;
+  } else if (t == "PROCESS-NAME-WILDCARD" || t == "PROCESS-PATH-WILDCARD") {
+    rule.kind = t == "PROCESS-NAME-WILDCARD" ? RuleKind::processNameWildcard : RuleKind::processPathWildcard;
+  } else if (t == "PROCESS-NAME-REGEX" || t == "PROCESS-PATH-REGEX") {
+    rule.kind = t == "PROCESS-NAME-REGEX" ? RuleKind::processNameRegex : RuleKind::processPathRegex;
+    rule.regex = makeRegex(rule.payload);
+  } else if (t == "AND" || t == "OR" || t == "NOT") {
+    rule.kind = t == "AND" ? RuleKind::logicAnd : t == "OR" ? RuleKind::logicOr : RuleKind::logicNot;
+    rule.children = parseConditions(rule.payload);
+    if (rule.kind == RuleKind::logicNot && rule.children.size() != 1) throw std::invalid_argument("NOT takes one condition");
+  } else if (t == "GEOIP" || t == "GEOSITE" || t == "SRC-GEOIP" || t == "IP-ASN" || t == "SRC-IP-ASN") {
+    rule.kind = RuleKind::geodata;
+  } else {
+    throw std::invalid_argument("rule type \"" + t + "\" is not supported yet");
+  }
 }
 
 }  // namespace
+
+bool Rule::needsProcess() const {
+  switch (kind) {
+    case RuleKind::processName:
+    case RuleKind::processNameRegex:
+    case RuleKind::processNameWildcard:
+    case RuleKind::processPath:
+    case RuleKind::processPathRegex:
+    case RuleKind::processPathWildcard:
+    case RuleKind::uid: return true;
+    default: return std::any_of(children.begin(), children.end(), [](const Rule& c) { return c.needsProcess(); });
+  }
+}
+
+bool wildcardMatch(std::string_view pattern, std::string_view text) {
+  size_t p = 0, t = 0, star = std::string_view::npos, mark = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == text[t])) {
+      ++p;
+      ++t;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = t;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      t = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
 
 bool inCidr(const boost::asio::ip::address& ip, const boost::asio::ip::address& network, unsigned prefix) {
   boost::asio::ip::address a = ip;
@@ -48,59 +251,95 @@ bool inCidr(const boost::asio::ip::address& ip, const boost::asio::ip::address& 
 }
 
 Rule parseRule(std::string_view text) {
-  std::vector<std::string_view> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = text.find(',', start);
-    parts.push_back(trim(text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
-  }
+  const auto parts = splitTrimmed(text, ',');
   Rule rule;
-  rule.type = std::string(parts[0]);
+  rule.type = upper(parts[0]);
   if (rule.type == "MATCH") {
     if (parts.size() < 2 || parts[1].empty()) throw std::invalid_argument("MATCH needs a target");
     rule.target = std::string(parts[1]);
     return rule;
   }
-  if (parts.size() < 3 || parts[1].empty() || parts[2].empty())
-    throw std::invalid_argument("expected TYPE,PAYLOAD,TARGET");
-  rule.payload = std::string(parts[1]);
-  rule.target = std::string(parts[2]);
-  const std::string& t = rule.type;
-  if (t == "DOMAIN") {
-    rule.kind = RuleKind::domain;
-    rule.payload = lower(rule.payload);
-  } else if (t == "DOMAIN-SUFFIX") {
-    rule.kind = RuleKind::domainSuffix;
-    rule.payload = lower(rule.payload);
-  } else if (t == "DOMAIN-KEYWORD") {
-    rule.kind = RuleKind::domainKeyword;
-    rule.payload = lower(rule.payload);
-  } else if (t == "IP-CIDR" || t == "IP-CIDR6") {
-    rule.kind = t == "IP-CIDR" ? RuleKind::ipCidr : RuleKind::ipCidr6;
-    const size_t slash = rule.payload.find('/');
-    boost::system::error_code ec;
-    rule.network = boost::asio::ip::make_address(rule.payload.substr(0, slash), ec);
-    if (ec) throw std::invalid_argument("bad address in \"" + rule.payload + "\"");
-    const unsigned max = rule.network.is_v4() ? 32 : 128;
-    rule.prefix = slash == std::string::npos ? max : parsePort(std::string_view(rule.payload).substr(slash + 1));
-    if (rule.prefix > max) throw std::invalid_argument("bad prefix length in \"" + rule.payload + "\"");
-  } else if (t == "DST-PORT") {
-    rule.kind = RuleKind::dstPort;
-    const std::string_view p = rule.payload;
-    const size_t dash = p.find('-');
-    rule.portLow = parsePort(p.substr(0, dash));
-    rule.portHigh = dash == std::string_view::npos ? rule.portLow : parsePort(p.substr(dash + 1));
-    if (rule.portHigh < rule.portLow) throw std::invalid_argument("bad port range \"" + rule.payload + "\"");
-  } else if (t == "GEOIP") {
-    rule.kind = RuleKind::geoip;
-  } else if (t == "GEOSITE") {
-    rule.kind = RuleKind::geosite;
+  if (parts.size() < 3) throw std::invalid_argument("expected TYPE,PAYLOAD,TARGET");
+  if (commaPayload(rule.type)) {
+    rule.payload = join(parts, 1, parts.size() - 1);
+    rule.target = std::string(parts.back());
   } else {
-    throw std::invalid_argument("rule type \"" + t + "\" is not supported yet");
+    rule.payload = std::string(parts[1]);
+    rule.target = std::string(parts[2]);
+    for (size_t i = 3; i < parts.size(); ++i) {
+      rule.noResolve |= parts[i] == "no-resolve";
+      rule.src |= parts[i] == "src";
+    }
   }
+  if (rule.payload.empty() || rule.target.empty()) throw std::invalid_argument("expected TYPE,PAYLOAD,TARGET");
+  compile(rule);
   return rule;
+}
+
+bool matchesRule(const Rule& r, const MatchInput& in, bool* wantsIp) {
+  auto process = [&]() -> const ProcessInfo* { return in.process ? in.process() : nullptr; };
+  switch (r.kind) {
+    case RuleKind::domain: return in.host == r.payload;
+    case RuleKind::domainSuffix: {
+      if (in.host.size() < r.payload.size()) return false;
+      const size_t cut = in.host.size() - r.payload.size();
+      return in.host.substr(cut) == r.payload && (cut == 0 || in.host[cut - 1] == '.');
+    }
+    case RuleKind::domainKeyword: return !in.host.empty() && in.host.find(r.payload) != std::string_view::npos;
+    case RuleKind::domainWildcard: return !in.host.empty() && wildcardMatch(r.payload, in.host);
+    case RuleKind::domainRegex:
+      return !in.host.empty() && std::regex_search(in.host.begin(), in.host.end(), r.regex->regex);
+    case RuleKind::ipCidr:
+    case RuleKind::ipCidr6: {
+      if (r.src) return in.srcIp && inCidr(*in.srcIp, r.network, r.prefix);
+      if (!in.ip && !r.noResolve && !in.host.empty() && wantsIp) *wantsIp = true;
+      return in.ip && inCidr(*in.ip, r.network, r.prefix);
+    }
+    case RuleKind::srcIpCidr: return in.srcIp && inCidr(*in.srcIp, r.network, r.prefix);
+    case RuleKind::dstPort: return inRanges(r.ranges, in.port);
+    case RuleKind::srcPort: return inRanges(r.ranges, in.srcPort);
+    case RuleKind::inPort: return inRanges(r.ranges, in.inPort);
+    case RuleKind::network: return in.network == r.payload;
+    case RuleKind::inType: return std::find(r.names.begin(), r.names.end(), upper(in.inType)) != r.names.end();
+    case RuleKind::inUser:
+      return !in.inUser.empty() && std::find(r.names.begin(), r.names.end(), in.inUser) != r.names.end();
+    case RuleKind::processName: {
+      const ProcessInfo* p = process();
+      return p && p->name == r.payload;
+    }
+    case RuleKind::processPath: {
+      const ProcessInfo* p = process();
+      return p && p->path == r.payload;
+    }
+    case RuleKind::processNameWildcard: {
+      const ProcessInfo* p = process();
+      return p && wildcardMatch(r.payload, p->name);
+    }
+    case RuleKind::processPathWildcard: {
+      const ProcessInfo* p = process();
+      return p && wildcardMatch(r.payload, p->path);
+    }
+    case RuleKind::processNameRegex: {
+      const ProcessInfo* p = process();
+      return p && std::regex_search(p->name, r.regex->regex);
+    }
+    case RuleKind::processPathRegex: {
+      const ProcessInfo* p = process();
+      return p && std::regex_search(p->path, r.regex->regex);
+    }
+    case RuleKind::uid: {
+      const ProcessInfo* p = process();
+      return p && p->uid && inRanges(r.ranges, *p->uid);
+    }
+    case RuleKind::logicAnd:
+      return std::all_of(r.children.begin(), r.children.end(), [&](const Rule& c) { return matchesRule(c, in, wantsIp); });
+    case RuleKind::logicOr:
+      return std::any_of(r.children.begin(), r.children.end(), [&](const Rule& c) { return matchesRule(c, in, wantsIp); });
+    case RuleKind::logicNot: return !matchesRule(r.children.front(), in, wantsIp);
+    case RuleKind::geodata: return false;  // no geodata is read
+    case RuleKind::match: return true;
+  }
+  return false;
 }
 
 RuleMatcher::RuleMatcher(const std::vector<Rule>& rules) {
@@ -115,9 +354,9 @@ RuleMatcher::RuleMatcher(const std::vector<Rule>& rules) {
   }
 }
 
-std::optional<size_t> RuleMatcher::match(const MatchInput& in) const {
+std::optional<size_t> RuleMatcher::match(const MatchInput& in, bool* wantsIp) const {
   uint32_t best = UINT32_MAX;
-  if (!in.ip && !in.host.empty()) {
+  if (!in.host.empty()) {
     if (auto it = _exact.find(in.host); it != _exact.end()) best = it->second;
     // The host itself, then each parent domain: "a.b.c", "b.c", "c".
     std::string_view rest = in.host;
@@ -134,15 +373,7 @@ std::optional<size_t> RuleMatcher::match(const MatchInput& in) const {
   }
   for (const auto& [index, r] : _others) {
     if (index >= best) break;
-    bool hit = false;
-    switch (r.kind) {
-      case RuleKind::ipCidr:
-      case RuleKind::ipCidr6: hit = in.ip && inCidr(*in.ip, r.network, r.prefix); break;
-      case RuleKind::dstPort: hit = in.port >= r.portLow && in.port <= r.portHigh; break;
-      case RuleKind::match: hit = true; break;
-      default: break;  // geodata is not loaded: GEOIP and GEOSITE never match
-    }
-    if (hit) {
+    if (matchesRule(r, in, wantsIp)) {
       best = index;
       break;
     }

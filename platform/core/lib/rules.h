@@ -5,45 +5,87 @@
 // configuration order that matches wins.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <boost/asio/ip/address.hpp>
 
 namespace ovplat::core {
 
-enum class RuleKind { domain, domainSuffix, domainKeyword, ipCidr, ipCidr6, dstPort, geoip, geosite, match };
+struct CompiledPattern;  // a regular expression, compiled once
+
+enum class RuleKind {
+  domain, domainSuffix, domainKeyword, domainRegex, domainWildcard,
+  ipCidr, ipCidr6, srcIpCidr,
+  dstPort, srcPort, inPort,
+  inType, inUser, network,
+  processName, processNameRegex, processNameWildcard,
+  processPath, processPathRegex, processPathWildcard, uid,
+  logicAnd, logicOr, logicNot,
+  geodata,  // GEOIP, GEOSITE, SRC-GEOIP, IP-ASN, SRC-IP-ASN: no geodata is read, never match
+  match
+};
 
 struct Rule {
   RuleKind kind = RuleKind::match;
-  std::string type;     // as written: "DOMAIN-SUFFIX"
+  std::string type;     // as written, upper case: "DOMAIN-SUFFIX"
   std::string payload;  // empty for MATCH
-  std::string target;   // proxy or group name
-  // IP-CIDR: the network, prefix length; DST-PORT: the range.
+  std::string target;   // proxy or group name; empty inside a logic rule
+  bool noResolve = false;  // IP rules: never resolve a host name to match
+  bool src = false;        // IP-CIDR with "src": match the client's address
+  // IP-CIDR: the network and prefix length.
   boost::asio::ip::address network;
   unsigned prefix = 0;
-  uint16_t portLow = 0, portHigh = 0;
+  // Port and UID rules: the ranges, both ends included.
+  std::vector<std::pair<uint32_t, uint32_t>> ranges;
+  // IN-TYPE, IN-USER: the names, any of which matches.
+  std::vector<std::string> names;
+  std::shared_ptr<const CompiledPattern> regex;
+  std::vector<Rule> children;  // AND, OR, NOT
+
+  // Whether the rule reads the client process, its address or the destination's address.
+  bool needsProcess() const;
 };
 
-// Reads "TYPE,PAYLOAD,TARGET[,option]" or "MATCH,TARGET"; throws std::invalid_argument.
+// Reads "TYPE,PAYLOAD,TARGET[,option…]" or "MATCH,TARGET"; throws std::invalid_argument.
 Rule parseRule(std::string_view text);
 
-// What a connection is matched on: the host as asked (a name or an address literal).
+// The program behind a connection, from the socket tables of /proc.
+struct ProcessInfo {
+  std::string name;  // the executable's file name
+  std::string path;  // the executable's full path
+  std::optional<uint32_t> uid;
+};
+
+// What a connection is matched on.
 struct MatchInput {
-  std::string_view host;  // lower case
-  std::optional<boost::asio::ip::address> ip;
+  std::string_view host;  // the name asked for, lower case; empty when the client gave an address
+  std::optional<boost::asio::ip::address> ip;  // the destination's address: given, or resolved from the name
   uint16_t port = 0;
+  std::optional<boost::asio::ip::address> srcIp;
+  uint16_t srcPort = 0;
+  uint16_t inPort = 0;             // the local port the client reached
+  std::string_view network = "tcp";  // "tcp" or "udp"
+  std::string_view inType;         // the inbound kind: "HTTP", "HTTPS", "SOCKS4", "SOCKS5"
+  std::string_view inUser;         // the user the client authenticated as
+  // Looks the client process up on first use; null when it cannot be found or lookups are off.
+  std::function<const ProcessInfo*()> process;
 };
 
 class RuleMatcher {
 public:
   RuleMatcher() = default;
   explicit RuleMatcher(const std::vector<Rule>& rules);
-  // The index of the first matching rule, none when nothing matches.
-  std::optional<size_t> match(const MatchInput& input) const;
+  // The index of the first matching rule, none when nothing matches. `wantsIp` is set when a
+  // rule before the outcome needed the destination's address and the input had only a name:
+  // the caller resolves the name and matches again.
+  std::optional<size_t> match(const MatchInput& input, bool* wantsIp = nullptr) const;
 
 private:
   struct Hash {
@@ -57,6 +99,9 @@ private:
   std::vector<std::pair<uint32_t, Rule>> _others;  // non-domain rules with their index, in order
 };
 
+bool matchesRule(const Rule& rule, const MatchInput& input, bool* wantsIp = nullptr);
 bool inCidr(const boost::asio::ip::address& ip, const boost::asio::ip::address& network, unsigned prefix);
+// "*" matches any run of characters, "?" any one.
+bool wildcardMatch(std::string_view pattern, std::string_view text);
 
 }  // namespace ovplat::core

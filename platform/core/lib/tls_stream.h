@@ -1,6 +1,6 @@
 #pragma once
 
-// TLS over an upstream socket (Trojan), on OpenSSL through Boost.Asio. The certificate is
+// TLS over an upstream socket (Trojan, HTTP proxies with tls), on OpenSSL through Boost.Asio. The certificate is
 // checked against the system's trust store and the server name unless the proxy says to
 // skip that.
 

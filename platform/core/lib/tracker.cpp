@@ -38,13 +38,16 @@ void Connection::close() {
 }
 
 Json Connection::toJson() const {
-  Json metadata = {{"network", "tcp"},         {"type", type},
+  Json metadata = {{"network", network},       {"type", type},
                    {"sourceIP", sourceIP},     {"sourcePort", sourcePort},
                    {"destinationIP", destinationIP}, {"destinationPort", destinationPort},
-                   {"host", host}};
+                   {"host", host},             {"process", process ? process->name : ""},
+                   {"processPath", process ? process->path : ""}};
+  if (process && process->uid) metadata["uid"] = *process->uid;
   Json j = {{"id", id}, {"upload", upload}, {"download", download}, {"start", start},
             {"metadata", std::move(metadata)}, {"chains", chains}, {"rule", rule}, {"rulePayload", rulePayload}};
   if (ruleIndex) j["ruleIndex"] = *ruleIndex;
+  j["dnsQueries"] = dnsQueries;
   return j;
 }
 
@@ -90,9 +93,9 @@ void Tracker::countDown(Connection& c, size_t n) {
 }
 
 Json Tracker::list() const {
-  Json out = Json::array();
-  for (const auto& [id, c] : _open) out.push_back(c->toJson());
-  return out;
+  Json connections = Json::array();
+  for (const auto& [id, c] : _open) connections.push_back(c->toJson());
+  return {{"downloadTotal", _total.down}, {"uploadTotal", _total.up}, {"connections", std::move(connections)}};
 }
 
 bool Tracker::close(const std::string& id) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/core/lib/methods.h"
+#include "platform/core/lib/rules.h"
 #include "platform/core/lib/stream.h"
 
 namespace ovplat::core {
@@ -21,7 +22,12 @@ namespace ovplat::core {
 // One tracked TCP connection: the client's socket, the upstream socket and what routed it.
 struct Connection {
   std::string id;
-  std::string type;  // inbound kind: "HTTP", "HTTPS" (CONNECT) or "Socks5"
+  std::string type;  // inbound kind: "HTTP", "HTTPS" (CONNECT), "Socks4" or "Socks5"
+  std::string network = "tcp";  // "udp" for a SOCKS5 UDP association
+  std::string user;  // the local credentials' user the client gave
+  std::optional<ProcessInfo> process;  // looked up when a rule asks, or always by configuration
+  bool processLooked = false;
+  std::vector<int64_t> dnsQueries;  // the "dns" events that resolved the host
   std::string sourceIP, sourcePort;
   std::string host;  // empty when the client asked for an address
   std::string destinationIP, destinationPort;
@@ -53,6 +59,7 @@ public:
   void countUp(Connection& c, size_t n);
   void countDown(Connection& c, size_t n);
 
+  // {"downloadTotal", "uploadTotal", "connections": [connection records]}.
   Json list() const;
   size_t count() const { return _open.size(); }
   bool close(const std::string& id);

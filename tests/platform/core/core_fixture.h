@@ -29,7 +29,8 @@ public:
   }
 
   Json connectionTo(const std::string& host) {
-    for (const auto& c : pipe.result("connection.list"))
+    const Json list = pipe.result("connection.list");
+    for (const auto& c : list["connections"])
       if (c["metadata"]["host"] == host || c["metadata"]["destinationIP"] == host) return c;
     return nullptr;
   }

@@ -102,10 +102,50 @@ Json PipeHarness::frame(const std::string& body) {
   const uint32_t n = uint32_t(body.size());
   std::string framed = {char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)};
   sendAll(_fd, framed + body);
-  const std::string header = readSome(_fd, 4);
-  if (header.size() != 4) throw std::runtime_error("the core closed the pipe");
-  const uint32_t length = uint8_t(header[0]) | uint8_t(header[1]) << 8 | uint8_t(header[2]) << 16 | uint32_t(uint8_t(header[3])) << 24;
-  return Json::parse(readSome(_fd, length));
+  return readFrame();
+}
+
+// The next frame that is not an event; events are queued.
+Json PipeHarness::readFrame() {
+  while (true) {
+    const std::string header = readSome(_fd, 4);
+    if (header.size() != 4) throw std::runtime_error("the core closed the pipe (or sent nothing in time)");
+    const uint32_t length = uint8_t(header[0]) | uint8_t(header[1]) << 8 | uint8_t(header[2]) << 16 | uint32_t(uint8_t(header[3])) << 24;
+    Json frame = Json::parse(readSome(_fd, length));
+    if (frame.value("method", "") != "message") return frame;
+    const Json& arguments = frame["arguments"];
+    if (arguments.is_array()) _events.insert(_events.end(), arguments.begin(), arguments.end());
+    else _events.push_back(arguments);
+    if (_waitingForEvent) return nullptr;
+  }
+}
+
+Json PipeHarness::event(const std::string& type) {
+  while (true) {
+    for (auto it = _events.begin(); it != _events.end(); ++it)
+      if ((*it)["type"] == type) {
+        Json data = (*it)["data"];
+        _events.erase(it);
+        return data;
+      }
+    _waitingForEvent = true;
+    const Json frame = readFrame();
+    _waitingForEvent = false;
+    if (!frame.is_null()) throw std::runtime_error("a reply while waiting for an event: " + frame.dump());
+  }
+}
+
+std::vector<Json> PipeHarness::takeEvents(const std::string& type) {
+  std::vector<Json> out;
+  for (auto it = _events.begin(); it != _events.end();) {
+    if ((*it)["type"] == type) {
+      out.push_back((*it)["data"]);
+      it = _events.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return out;
 }
 
 Json PipeHarness::call(const std::string& method, const Json& arguments) {

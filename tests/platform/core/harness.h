@@ -38,11 +38,19 @@ public:
   PipeHarness();
   ~PipeHarness();
   Json call(const std::string& method, const Json& arguments = nullptr);
-  // The reply frame, as written.
+  // The reply frame, as written; the core's events that arrive before it are kept.
   Json frame(const std::string& body);
   Json result(const std::string& method, const Json& arguments = nullptr);
+  // The next event of `type` ("log", "dns"), waiting for it up to the pipe's read time-out;
+  // events of other types on the way are kept. Throws when none comes.
+  Json event(const std::string& type);
+  // The events of `type` that arrived so far (with the replies read), taken out of the queue.
+  std::vector<Json> takeEvents(const std::string& type);
 
 private:
+  Json readFrame();
+  std::vector<Json> _events;  // each event {"type", "data"}, in arrival order
+  bool _waitingForEvent = false;
   TempDir _dir;
   int _listenFd = -1;
   int _fd = -1;

@@ -15,7 +15,7 @@ std::optional<size_t> matchOf(const std::vector<std::string>& texts, const std::
   boost::system::error_code ec;
   const auto ip = boost::asio::ip::make_address(host, ec);
   if (!ec) in.ip = ip;
-  in.host = host;
+  else in.host = host;
   in.port = port;
   return matcher.match(in);
 }
@@ -58,8 +58,151 @@ TEST(RuleMatcher, AnEarlierPortRuleBeatsALaterDomainRule) {
 
 TEST(RuleMatcher, BadRulesAreRefused) {
   for (const char* text : {"DOMAIN,x.com", "IP-CIDR,999.1.1.1/8,A", "IP-CIDR,10.0.0.0/33,A", "DST-PORT,90-80,A",
-                           "DST-PORT,70000,A", "PROCESS-NAME,curl,A", "MATCH"})
+                           "DST-PORT,70000,A", "SRC-PORT,*,A", "NETWORK,icmp,A", "DOMAIN-REGEX,a(b,A",
+                           "AND,(DOMAIN,a),A", "AND,((DOMAIN,a),A", "NOT,((DOMAIN,a),(DOMAIN,b)),A", "AND,(()),A",
+                           "SUB-RULE,(NETWORK,tcp),web", "MATCH"})
     EXPECT_THROW(parseRule(text), std::invalid_argument) << text;
+}
+
+// A connection as the listener describes it to the rules.
+struct Probe {
+  std::string host;  // a name; empty when only `ip` is known
+  std::string ip;
+  uint16_t port = 443;
+  std::string srcIp = "127.0.0.1";
+  uint16_t srcPort = 40000, inPort = 7890;
+  std::string network = "tcp", inType = "HTTPS", inUser;
+  std::optional<ProcessInfo> process;
+};
+
+bool hits(const std::string& rule, const Probe& p, bool* wantsIp = nullptr) {
+  const Rule r = parseRule(rule);
+  MatchInput in;
+  in.host = p.host;
+  if (!p.ip.empty()) in.ip = boost::asio::ip::make_address(p.ip);
+  in.port = p.port;
+  in.srcIp = boost::asio::ip::make_address(p.srcIp);
+  in.srcPort = p.srcPort;
+  in.inPort = p.inPort;
+  in.network = p.network;
+  in.inType = p.inType;
+  in.inUser = p.inUser;
+  in.process = [&p]() -> const ProcessInfo* { return p.process ? &*p.process : nullptr; };
+  return matchesRule(r, in, wantsIp);
+}
+
+TEST(RuleMatcher, EveryRuleTypeMatchesWhatItNames) {
+  Probe web;
+  web.host = "api.shop.example.com";
+  web.process = ProcessInfo{"curl", "/usr/bin/curl", 1000};
+  Probe byAddress;
+  byAddress.ip = "10.2.3.4";
+  byAddress.port = 53;
+  byAddress.network = "udp";
+  byAddress.inType = "SOCKS5";
+  byAddress.inUser = "alice";
+  const struct {
+    const char* rule;
+    const Probe& probe;
+    bool expected;
+  } cases[] = {
+      {"DOMAIN-REGEX,^api\\.[a-z]+\\.example,A", web, true},
+      {"DOMAIN-REGEX,^shop,A", web, false},
+      {"DOMAIN-REGEX,^a{1,3}pi,A", web, true},  // a comma inside the payload
+      {"DOMAIN-WILDCARD,*.shop.example.com,A", web, true},
+      {"DOMAIN-WILDCARD,a?i.*.com,A", web, true},
+      {"DOMAIN-WILDCARD,*.example.org,A", web, false},
+      {"SRC-IP-CIDR,127.0.0.0/8,A", web, true},
+      {"SRC-IP-CIDR,192.168.0.0/16,A", web, false},
+      {"IP-CIDR,127.0.0.1/32,A,src", web, true},  // the client's address with "src"
+      {"SRC-PORT,39000-41000,A", web, true},
+      {"SRC-PORT,80/443,A", web, false},
+      {"DST-PORT,80/443/8000-9000,A", web, true},
+      {"DST-PORT,80/8000-9000,A", web, false},
+      {"IN-PORT,7890,A", web, true},
+      {"NETWORK,TCP,A", web, true},
+      {"NETWORK,udp,A", web, false},
+      {"NETWORK,udp,A", byAddress, true},
+      {"IN-TYPE,HTTP/HTTPS,A", web, true},
+      {"IN-TYPE,socks5,A", byAddress, true},
+      {"IN-USER,alice,A", byAddress, true},
+      {"IN-USER,alice,A", web, false},
+      {"PROCESS-NAME,curl,A", web, true},
+      {"PROCESS-NAME,wget,A", web, false},
+      {"PROCESS-NAME,curl,A", byAddress, false},  // no process found
+      {"PROCESS-PATH,/usr/bin/curl,A", web, true},
+      {"PROCESS-NAME-REGEX,^cu.l$,A", web, true},
+      {"PROCESS-PATH-WILDCARD,/usr/*/curl,A", web, true},
+      {"UID,1000,A", web, true},
+      {"UID,0-999,A", web, false},
+      {"AND,((DOMAIN-SUFFIX,example.com),(NETWORK,tcp)),A", web, true},
+      {"AND,((DOMAIN-SUFFIX,example.com),(NETWORK,udp)),A", web, false},
+      {"OR,((DOMAIN,other.org),(DST-PORT,53)),A", byAddress, true},
+      {"OR,((DOMAIN,other.org),(DST-PORT,54)),A", byAddress, false},
+      {"NOT,((DOMAIN-KEYWORD,shop)),A", web, false},
+      {"NOT,((DOMAIN-KEYWORD,shop)),A", byAddress, true},
+      {"AND,((NOT,((NETWORK,udp))),(OR,((PROCESS-NAME,curl),(PROCESS-NAME,wget)))),A", web, true},
+      {"GEOIP,CN,A", byAddress, false},  // no geodata is read
+      {"GEOSITE,google,A", web, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(hits(c.rule, c.probe), c.expected) << c.rule;
+}
+
+TEST(RuleMatcher, AnIpRuleAsksForTheNameToBeResolvedUnlessToldNot) {
+  Probe named;
+  named.host = "a.example";
+  bool wantsIp = false;
+  EXPECT_FALSE(hits("IP-CIDR,10.0.0.0/8,A", named, &wantsIp));
+  EXPECT_TRUE(wantsIp);
+  wantsIp = false;
+  EXPECT_FALSE(hits("IP-CIDR,10.0.0.0/8,A,no-resolve", named, &wantsIp));
+  EXPECT_FALSE(wantsIp);
+  EXPECT_FALSE(hits("SRC-IP-CIDR,10.0.0.0/8,A", named, &wantsIp));
+  EXPECT_FALSE(wantsIp);
+  // Resolved, the name still matches domain rules and the address matches IP rules.
+  named.ip = "10.1.1.1";
+  EXPECT_TRUE(hits("IP-CIDR,10.0.0.0/8,A", named));
+  EXPECT_TRUE(hits("DOMAIN,a.example,A", named));
+
+  // Only a rule before the outcome asks: a domain rule that wins first needs no address.
+  std::vector<Rule> rules = {parseRule("DOMAIN,a.example,A"), parseRule("IP-CIDR,10.0.0.0/8,B")};
+  RuleMatcher matcher(rules);
+  MatchInput in;
+  in.host = "a.example";
+  wantsIp = false;
+  EXPECT_EQ(matcher.match(in, &wantsIp), 0u);
+  EXPECT_FALSE(wantsIp);
+  in.host = "b.example";
+  EXPECT_EQ(matcher.match(in, &wantsIp), std::nullopt);
+  EXPECT_TRUE(wantsIp);
+}
+
+TEST(RuleMatcher, TheProcessIsLookedUpOnlyWhenARuleReachesIt) {
+  std::vector<Rule> rules = {parseRule("DOMAIN,a.example,A"), parseRule("PROCESS-NAME,curl,B"), parseRule("MATCH,C")};
+  RuleMatcher matcher(rules);
+  int lookups = 0;
+  const ProcessInfo curl{"curl", "/usr/bin/curl", 0};
+  MatchInput in;
+  in.process = [&]() -> const ProcessInfo* {
+    ++lookups;
+    return &curl;
+  };
+  in.host = "a.example";
+  EXPECT_EQ(matcher.match(in), 0u);
+  EXPECT_EQ(lookups, 0);
+  in.host = "b.example";
+  EXPECT_EQ(matcher.match(in), 1u);
+  EXPECT_EQ(lookups, 1);
+}
+
+TEST(RuleMatcher, WildcardsMatchWholeTexts) {
+  const struct {
+    const char* pattern;
+    const char* text;
+    bool expected;
+  } cases[] = {{"*", "", true}, {"*", "abc", true}, {"a*c", "abbbc", true}, {"a*c", "abcd", false},
+               {"?", "", false}, {"*.a.com", "x.a.com", true}, {"*.a.com", "a.com", false}, {"a**b", "ab", true}};
+  for (const auto& c : cases) EXPECT_EQ(wildcardMatch(c.pattern, c.text), c.expected) << c.pattern << " " << c.text;
 }
 
 TEST(Config, ReadsWhatTheCoreActsOn) {
@@ -83,6 +226,36 @@ rules:
   EXPECT_EQ(c.groups[0].proxies, (std::vector<std::string>{"s", "DIRECT"}));
   EXPECT_EQ(c.rules[0].payload, "example.com");
   EXPECT_EQ(c.listenAddress(), "127.0.0.1");
+  EXPECT_EQ(c.logLevel, LogLevel::info);
+  EXPECT_FALSE(c.dns.enable);
+}
+
+TEST(Config, ReadsTheDnsSectionAndHosts) {
+  const Config c = parseConfig(R"(log-level: warning
+find-process-mode: always
+hosts:
+  Router.Lan: 192.168.1.1
+  multi: [10.0.0.1, 10.0.0.2]
+dns:
+  enable: true
+  ipv6: true
+  nameserver: [127.0.0.1, "udp://127.0.0.1:5353", "tcp://[::1]:53", "https://dns.example/dns-query", "tls://1.1.1.1:853"]
+)");
+  EXPECT_EQ(c.logLevel, LogLevel::warning);
+  EXPECT_EQ(c.findProcessMode, "always");
+  EXPECT_EQ(c.hosts.at("router.lan"), "192.168.1.1");
+  EXPECT_EQ(c.hosts.at("multi"), "10.0.0.1");
+  EXPECT_TRUE(c.dns.enable);
+  EXPECT_TRUE(c.dns.ipv6);
+  ASSERT_EQ(c.dns.nameservers.size(), 3u);
+  EXPECT_EQ(c.dns.nameservers[0].port, 53);
+  EXPECT_EQ(c.dns.nameservers[1].port, 5353);
+  EXPECT_EQ(c.dns.nameservers[2].scheme, "tcp");
+  EXPECT_EQ(c.dns.nameservers[2].host, "::1");
+  // The kinds not spoken are left out with a reason, not the whole configuration.
+  EXPECT_EQ(c.dns.skipped.size(), 2u);
+  for (const char* bad : {"log-level: loud", "find-process-mode: maybe", "hosts:\n  a: not-an-address"})
+    EXPECT_THROW(parseConfig(bad), ConfigError) << bad;
 }
 
 TEST(Config, ListensOnLoopbackUnlessLanIsAllowed) {
@@ -102,6 +275,7 @@ TEST(Config, ComplaintsNameTheLine) {
       {"proxies:\n  - {name: a, type: socks5}", "line 2"},
       {"proxy-groups:\n  - {name: G, type: select, proxies: [missing]}", "unknown proxy \"missing\""},
       {"mode: sideways", "line 1"},
+      {"rules:\n  - MATCH,DIRECT\n  - AND,((DOMAIN,a),DIRECT", "line 3"},
       {"rules: [\"DOMAIN,a\"", "line"},  // the YAML reader's own complaint
   };
   for (const auto& c : cases) {

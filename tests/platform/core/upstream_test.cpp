@@ -86,6 +86,24 @@ TEST_F(CoreTest, TrojanCarriesTrafficOverCheckedTls) {
   EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1", "/skip")).find("sink:/skip"), std::string::npos);
 }
 
+// An HTTP proxy reached over TLS: the Trojan server hands a stream that is not Trojan, after
+// its TLS, to its fallback, here tinyproxy; so it serves as a TLS front of a plain HTTP proxy.
+TEST_F(CoreTest, HttpProxyOverTlsCarriesTrafficWithTheCertificateChecked) {
+  const uint16_t proxyPort = freePort(), frontPort = freePort();
+  Process proxy = startTinyproxy(proxyPort, dir);
+  const auto certificate = makeCertificate(dir, "proxy.test");
+  Process front = startTrojan(frontPort, dir, "unused", certificate, proxyPort);
+  setup("proxies:\n  - {name: hs, type: http, server: 127.0.0.1, port: " + std::to_string(frontPort) +
+        ", tls: true, servername: proxy.test}\nrules:\n  - MATCH,hs\n");
+  // Unknown to the trust store: refused, nothing reaches the destination.
+  EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1")).find("502"), std::string::npos);
+  EXPECT_EQ(sink.requests(), 0);
+  setenv("SSL_CERT_FILE", certificate.first.c_str(), 1);
+  expectCarries(*this, "hs");
+  unsetenv("SSL_CERT_FILE");
+  EXPECT_EQ(pipe.result("proxy.list")["proxies"]["hs"]["type"], "Http");
+}
+
 TEST_F(CoreTest, TrojanWithAWrongPasswordNeverReachesTheDestination) {
   const uint16_t trojanPort = freePort();
   const auto certificate = makeCertificate(dir, "trojan.test");

@@ -1,0 +1,292 @@
+#include "platform/core/lib/dns.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+
+#include "platform/core/lib/tracker.h"
+
+namespace ovplat::core {
+
+namespace asio = boost::asio;
+using asio::ip::address;
+using asio::ip::tcp;
+using asio::ip::udp;
+
+namespace {
+
+constexpr uint16_t kTypeA = 1, kTypeAAAA = 28;
+
+const char* typeName(uint16_t type) { return type == kTypeAAAA ? "AAAA" : "A"; }
+
+std::string rcodeName(int rcode) {
+  static const char* const names[] = {"NOERROR", "FORMERR", "SERVFAIL", "NXDOMAIN", "NOTIMP", "REFUSED"};
+  return rcode >= 0 && rcode < 6 ? names[rcode] : "RCODE" + std::to_string(rcode);
+}
+
+uint16_t randomId() {
+  static std::mt19937 random{std::random_device{}()};
+  return uint16_t(random());
+}
+
+uint16_t be16(const std::string& m, size_t at) { return uint16_t(uint8_t(m[at]) << 8 | uint8_t(m[at + 1])); }
+
+// Moves `at` past a (possibly compressed) name; false when it runs off the message.
+bool skipName(const std::string& m, size_t& at) {
+  while (at < m.size()) {
+    const uint8_t len = uint8_t(m[at]);
+    if (len == 0) {
+      ++at;
+      return true;
+    }
+    if ((len & 0xc0) == 0xc0) {
+      at += 2;
+      return at <= m.size();
+    }
+    at += 1 + len;
+  }
+  return false;
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::string dnsQueryMessage(uint16_t id, const std::string& name, uint16_t type) {
+  std::string m = {char(id >> 8), char(id & 0xff), 0x01, 0x00, 0, 1, 0, 0, 0, 0, 0, 0};  // RD, one question
+  size_t start = 0;
+  while (start < name.size()) {
+    size_t dot = name.find('.', start);
+    if (dot == std::string::npos) dot = name.size();
+    const size_t len = dot - start;
+    if (len == 0 || len > 63) throw std::invalid_argument("bad host name \"" + name + "\"");
+    m += char(len);
+    m.append(name, start, len);
+    start = dot + 1;
+  }
+  m += '\0';
+  m += {char(type >> 8), char(type & 0xff), 0, 1};
+  return m;
+}
+
+bool parseDnsAnswer(const std::string& m, uint16_t id, uint16_t type, DnsAnswer& out) {
+  if (m.size() < 12 || be16(m, 0) != id || !(uint8_t(m[2]) & 0x80)) return false;
+  out = {};
+  out.truncated = uint8_t(m[2]) & 0x02;
+  out.rcode = uint8_t(m[3]) & 0x0f;
+  const uint16_t questions = be16(m, 4), answers = be16(m, 6);
+  size_t at = 12;
+  for (uint16_t i = 0; i < questions; ++i) {
+    if (!skipName(m, at) || at + 4 > m.size()) return false;
+    at += 4;
+  }
+  bool first = true;
+  for (uint16_t i = 0; i < answers; ++i) {
+    if (!skipName(m, at) || at + 10 > m.size()) return false;
+    const uint16_t rtype = be16(m, at);
+    const uint32_t ttl = uint32_t(be16(m, at + 4)) << 16 | be16(m, at + 6);
+    const uint16_t length = be16(m, at + 8);
+    at += 10;
+    if (at + length > m.size()) return false;
+    if (rtype == type && (length == 4 || length == 16)) {
+      if (length == 4) {
+        asio::ip::address_v4::bytes_type b;
+        std::copy_n(m.begin() + long(at), 4, b.begin());
+        out.addresses.push_back(asio::ip::address_v4(b));
+      } else {
+        asio::ip::address_v6::bytes_type b;
+        std::copy_n(m.begin() + long(at), 16, b.begin());
+        out.addresses.push_back(asio::ip::address_v6(b));
+      }
+      out.ttl = first ? ttl : std::min(out.ttl, ttl);
+      first = false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+Resolver::Resolver(asio::any_io_executor executor, const CoreLog& log) : _executor(std::move(executor)), _log(log) {}
+
+void Resolver::configure(const Config& config) {
+  _dns = config.dns;
+  _hosts = config.hosts;
+  _cache.clear();  // answers of other servers do not carry over
+  for (const auto& why : _dns.skipped) _log.warning("[DNS] " + why + "; left out");
+  if (_dns.enable && _dns.nameservers.empty()) _log.warning("[DNS] no nameserver that can be spoken: the system resolver answers");
+}
+
+int64_t Resolver::report(const std::string& name, uint16_t type, const std::string& initiator, const std::string& upstream,
+                         bool cached, const std::vector<address>& answers, const std::string& rcode,
+                         const std::string& error, int64_t delayMs) {
+  const int64_t id = _nextQueryId++;
+  Json list = Json::array();
+  for (const auto& a : answers) list.push_back(a.to_string());
+  if (_log.enabled(LogLevel::debug)) {
+    std::string text = "[DNS] " + name + " " + typeName(type) + " from " + upstream + (cached ? " (cached)" : "") + ": ";
+    text += error.empty() ? (answers.empty() ? rcode : list.dump()) : error;
+    _log.debug(text);
+  }
+  if (_events)
+    _events({{"type", "dns"},
+             {"data",
+              {{"id", id}, {"domain", name}, {"type", typeName(type)}, {"initiator", initiator}, {"upstream", upstream},
+               {"cached", cached}, {"answers", std::move(list)}, {"rcode", rcode}, {"error", error},
+               {"delay", delayMs}, {"time", nowIso8601()}}}});
+  return id;
+}
+
+asio::awaitable<std::optional<DnsAnswer>> Resolver::ask(NameServer server, std::string name, uint16_t type,
+                                                       std::string& error) {
+  const uint16_t id = randomId();
+  std::string query;
+  try {
+    query = dnsQueryMessage(id, name, type);
+  } catch (const std::invalid_argument& e) {
+    error = e.what();
+    co_return std::nullopt;
+  }
+  const address ip = asio::ip::make_address(server.host);
+  auto udpSocket = std::make_shared<udp::socket>(_executor);
+  auto tcpSocket = std::make_shared<tcp::socket>(_executor);
+  // The deadline closes the sockets, which ends whatever step is waiting.
+  asio::steady_timer deadline(_executor, std::chrono::milliseconds(kQueryTimeoutMs));
+  deadline.async_wait([udpSocket, tcpSocket](const boost::system::error_code& ec) {
+    if (ec) return;
+    boost::system::error_code ignored;
+    udpSocket->close(ignored);
+    tcpSocket->close(ignored);
+  });
+  DnsAnswer answer;
+  bool useTcp = server.scheme == "tcp";
+  std::string message(65535, '\0');
+  // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
+  const udp::endpoint to(ip, server.port);
+  udp::endpoint from;
+  size_t n = 0;
+  uint8_t length[2] = {0, 0};
+  std::string framed = {char(query.size() >> 8), char(query.size() & 0xff)};
+  framed += query;
+  try {
+    if (!useTcp) {
+      udpSocket->open(to.protocol());
+      co_await udpSocket->async_send_to(asio::buffer(query), to, asio::use_awaitable);
+      while (true) {
+        n = co_await udpSocket->async_receive_from(asio::buffer(message), from, asio::use_awaitable);
+        // Only the server's answer to this query counts: anything else is ignored.
+        if (from == to && parseDnsAnswer(message.substr(0, n), id, type, answer)) break;
+      }
+      useTcp = answer.truncated;
+    }
+    if (useTcp) {
+      co_await tcpSocket->async_connect(tcp::endpoint(ip, server.port), asio::use_awaitable);
+      co_await asio::async_write(*tcpSocket, asio::buffer(framed), asio::use_awaitable);
+      co_await asio::async_read(*tcpSocket, asio::buffer(length), asio::use_awaitable);
+      message.resize(size_t(length[0]) << 8 | length[1]);
+      co_await asio::async_read(*tcpSocket, asio::buffer(message), asio::use_awaitable);
+      if (!parseDnsAnswer(message, id, type, answer)) {
+        error = "a malformed answer";
+        co_return std::nullopt;
+      }
+    }
+  } catch (const boost::system::system_error& e) {
+    error = e.code() == asio::error::operation_aborted || e.code() == asio::error::bad_descriptor
+                ? "no answer within " + std::to_string(kQueryTimeoutMs) + " ms"
+                : e.code().message();
+    co_return std::nullopt;
+  }
+  deadline.cancel();
+  co_return answer;
+}
+
+asio::awaitable<Resolution> Resolver::system(std::string name, std::string initiator) {
+  Resolution out;
+  tcp::resolver resolver(_executor);
+  const auto start = std::chrono::steady_clock::now();
+  boost::system::error_code ec;
+  tcp::resolver::results_type results;
+  try {
+    results = co_await resolver.async_resolve(name, "0", asio::use_awaitable);
+  } catch (const boost::system::system_error& e) {
+    ec = e.code();
+  }
+  for (const auto& entry : results) {
+    const address a = entry.endpoint().address();
+    if (std::find(out.addresses.begin(), out.addresses.end(), a) == out.addresses.end()) out.addresses.push_back(a);
+  }
+  if (ec) out.error = ec.message();
+  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  out.queryIds.push_back(report(name, kTypeA, initiator, "system", false, out.addresses, ec ? "" : "NOERROR", out.error, ms));
+  co_return out;
+}
+
+asio::awaitable<Resolution> Resolver::resolve(std::string name, std::string initiator) {
+  Resolution out;
+  boost::system::error_code ec;
+  const address literal = asio::ip::make_address(name, ec);
+  if (!ec) {
+    out.addresses.push_back(literal);
+    co_return out;
+  }
+  name = lower(std::move(name));
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  if (const auto it = _hosts.find(name); it != _hosts.end()) {
+    out.addresses.push_back(asio::ip::make_address(it->second));
+    out.queryIds.push_back(report(name, out.addresses[0].is_v6() ? kTypeAAAA : kTypeA, initiator, "hosts", false,
+                                  out.addresses, "NOERROR", "", 0));
+    co_return out;
+  }
+  if (!_dns.enable || _dns.nameservers.empty()) {
+    Resolution viaSystem = co_await system(name, initiator);
+    co_return viaSystem;
+  }
+  std::vector<uint16_t> types = {kTypeA};
+  if (_dns.ipv6) types.push_back(kTypeAAAA);
+  for (const uint16_t type : types) {
+    const auto key = std::make_pair(name, type);
+    if (const auto it = _cache.find(key); it != _cache.end()) {
+      if (it->second.expires > std::chrono::steady_clock::now()) {
+        const std::vector<address> addresses = it->second.addresses;
+        out.addresses.insert(out.addresses.end(), addresses.begin(), addresses.end());
+        out.queryIds.push_back(report(name, type, initiator, "cache", true, addresses, "NOERROR", "", 0));
+        continue;
+      }
+      _cache.erase(it);
+    }
+    // The servers in order: the next is asked only when one gives no answer at all.
+    const std::vector<NameServer> servers = _dns.nameservers;
+    for (const auto& server : servers) {
+      std::string error;
+      const auto start = std::chrono::steady_clock::now();
+      const std::optional<DnsAnswer> answer = co_await ask(server, name, type, error);
+      const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      if (!answer) {
+        out.queryIds.push_back(report(name, type, initiator, server.text, false, {}, "", error, ms));
+        out.error = server.text + ": " + error;
+        continue;
+      }
+      out.queryIds.push_back(report(name, type, initiator, server.text, false, answer->addresses, rcodeName(answer->rcode), "", ms));
+      if (answer->rcode != 0) out.error = name + ": " + rcodeName(answer->rcode);
+      out.addresses.insert(out.addresses.end(), answer->addresses.begin(), answer->addresses.end());
+      if (answer->rcode == 0 && !answer->addresses.empty() && answer->ttl > 0)
+        _cache[key] = {answer->addresses, std::chrono::steady_clock::now() + std::chrono::seconds(answer->ttl)};
+      break;
+    }
+  }
+  if (!out.addresses.empty()) out.error.clear();
+  else if (out.error.empty()) out.error = name + ": no address";
+  co_return out;
+}
+
+}  // namespace ovplat::core
