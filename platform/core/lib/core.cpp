@@ -12,6 +12,8 @@
 #include <fstream>
 
 #include "platform/core/lib/delay_test.h"
+#include "platform/core/lib/proxy_check.h"
+#include "platform/core/lib/rule_set.h"
 #include "platform/core/lib/share_link.h"
 #include "platform/native/pipe_path.h"
 
@@ -34,6 +36,12 @@ std::string text(const Json& args, const char* key) {
   const auto it = object(args).find(key);
   if (it == args.end() || !it->is_string()) throw invalid(std::string("\"") + key + "\" must be a text");
   return it->get<std::string>();
+}
+
+const Json& list(const Json& args, const char* key, const char* what) {
+  const auto it = object(args).find(key);
+  if (it == args.end() || !it->is_array()) throw invalid(std::string("\"") + key + "\" must be " + what);
+  return *it;
 }
 
 bool flag(const Json& args, const char* key, bool fallback) {
@@ -65,7 +73,8 @@ std::string pipeAddressPath(const std::string& argument) {
 }
 
 Core::Core(asio::io_context& io)
-    : _io(io), _health(io.get_executor(), _router), _tracker(io.get_executor()), _listener(io.get_executor(), _router, _tracker), _pipe(io) {}
+    : _io(io), _health(io.get_executor(), _router), _tracker(io.get_executor()), _listener(io.get_executor(), _router, _tracker),
+      _providers(io.get_executor(), _router, [this] { reapply(); }), _pipe(io) {}
 
 Json Core::handle(const Json& call) {
   std::optional<std::string> id;
@@ -93,7 +102,8 @@ Json Core::handle(const Json& call) {
 void Core::applyConfig(Config config) {
   const std::string oldAddress = _router.config().listenAddress();
   const uint16_t oldPort = _router.config().mixedPort;
-  _router.apply(std::make_shared<const Config>(std::move(config)));
+  _baseConfig = config;
+  _router.apply(std::make_shared<const Config>(_providers.withProviders(std::move(config), _topLevel)));
   const Config& now = _router.config();
   if (_listener.running() && (now.listenAddress() != oldAddress || now.mixedPort != oldPort)) {
     _listener.stop();
@@ -129,13 +139,21 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     Config config;
     Json options = _options;
     if (const auto it = args.find("options"); it != args.end() && it->is_object()) options = *it;
+    std::string baseText, overlayText;
     if (const auto base = args.find("base"); base != args.end() && !base->is_null()) {
-      config = parseConfigLayers(readTextFile(text(*base, "path")), text(*base, "overlay"));
+      baseText = readTextFile(text(*base, "path"));
+      overlayText = text(*base, "overlay");
+      config = parseConfigLayers(baseText, overlayText);
     } else {
       if (_homeDir.empty()) throw MethodError{"not_initialized", "config.setup before core.init", nullptr};
-      config = loadConfigFile(_homeDir + "/config.yaml");
+      baseText = readTextFile(_homeDir + "/config.yaml");
+      config = parseConfig(baseText);
     }
+    Json topLevel = layeredTopLevel(baseText, overlayText);
+    std::vector<Provider> providers = readProviders(topLevel, _homeDir);
     _options = std::move(options);  // before applying: the health checks read the test URL
+    _topLevel = std::move(topLevel);
+    _providers.load(std::move(providers), delayTimeout());
     applyConfig(std::move(config));
     if (const auto map = args.find("selected-map"); map != args.end() && map->is_object()) {
       std::map<std::string, std::string> selections;
@@ -147,7 +165,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   }
   if (method == "config.update") {
     object(args);
-    Config config = _router.config();
+    Config config = _baseConfig;
     if (const auto it = args.find("mixed-port"); it != args.end()) {
       if (!it->is_number_integer() || *it < 0 || *it > 65535) throw invalid("\"mixed-port\" must be a port number");
       config.mixedPort = it->get<uint16_t>();
@@ -227,10 +245,8 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     return {{"message", message}, {"changed", changed}};
   }
   if (method == "shareLink.decode") {
-    const auto it = object(args).find("lines");
-    if (it == args.end() || !it->is_array()) throw invalid("\"lines\" must be a list of texts");
     Json out = Json::array();
-    for (const auto& line : *it) {
+    for (const auto& line : list(args, "lines", "a list of texts")) {
       // A line that gives nothing answers an empty entry: the program reads entries by line.
       const DecodedLine decoded = line.is_string() ? decodeShareLine(line.get<std::string>()) : DecodedLine{};
       out.push_back(decoded.proxies);
@@ -238,11 +254,31 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     return out;
   }
   if (method == "shareLink.encode") {
-    const auto it = object(args).find("proxies");
-    if (it == args.end() || !it->is_array()) throw invalid("\"proxies\" must be a list of proxy objects");
     Json out = Json::array();
-    for (const auto& proxy : *it) out.push_back(encodeShareLink(proxy));  // "" where a kind has no link form
+    for (const auto& proxy : list(args, "proxies", "a list of proxy objects")) out.push_back(encodeShareLink(proxy));  // "" where a kind has no link form
     return out;
+  }
+  if (method == "proxy.validate") return validateProxies(list(args, "proxies", "a list of proxy objects"));
+  if (method == "proxy.convert") return convertProxies(text(args, "path"));
+  if (method == "filter.validate") return validateFilters(list(args, "filters", "a list of texts"));
+  if (method == "provider.list") return _providers.list();
+  if (method == "provider.get") return _providers.get(text(args, "name"));
+  if (method == "provider.sideLoad") {
+    _providers.sideLoad(text(args, "name"), text(args, "data"));
+    return nullptr;
+  }
+  if (method == "ruleSet.dump") {
+    const std::string bytes = readTextFile(text(args, "path"));
+    try {
+      return dumpRuleSet(decodeRuleSet(bytes));
+    } catch (const RuleSetError& e) {
+      throw MethodError{"rule_set_invalid", e.what(), nullptr};
+    }
+  }
+  if (method == "network.changed") {
+    // Routes chosen by delay may no longer be the fastest: test again.
+    _health.restart(optionText("test-url"), delayTimeout());
+    return nullptr;
   }
   if (isKnownMethod(method))
     throw MethodError{std::string(kNotSupportedYet), "method \"" + method + "\" is not supported yet", nullptr};
@@ -269,6 +305,7 @@ void Core::readFrames() {
             const Json call = Json::parse(body, nullptr, false);
             if (call.is_discarded()) send(errorFrame(std::nullopt, {std::string(kBadFrame), "the frame is not JSON", nullptr}));
             else if (call.is_object() && call.contains("method") && call["method"] == "proxy.testDelay") testDelay(call);
+            else if (call.is_object() && call.contains("method") && call["method"].is_string() && answersLater(call["method"])) answerLater(call);
             else send(handle(call));
           }
         } catch (const boost::system::system_error&) {
@@ -310,6 +347,42 @@ void Core::testDelay(const Json& call) {
         send(resultFrame(id, std::move(result)));
       },
       asio::detached);
+}
+
+void Core::reapply() { applyConfig(_baseConfig); }
+
+bool Core::answersLater(const std::string& method) { return method == "provider.update" || method == "ruleSet.compile"; }
+
+void Core::answerLater(const Json& call) {
+  std::optional<std::string> id;
+  if (const auto it = call.find("id"); it != call.end() && it->is_string()) id = it->get<std::string>();
+  asio::co_spawn(
+      _io,
+      [this, id, method = call["method"].get<std::string>(), args = call.value("arguments", Json())]() -> asio::awaitable<void> {
+        Json result;
+        std::optional<MethodError> error;
+        try {
+          result = co_await dispatchLater(method, args);
+        } catch (const MethodError& e) {
+          error = e;
+        } catch (const ConfigError& e) {
+          error = MethodError{std::string(kConfigRejected), e.what(), nullptr};
+        } catch (const std::exception& e) {
+          error = MethodError{std::string(kInternal), e.what(), nullptr};
+        }
+        send(error ? errorFrame(id, *error) : resultFrame(id, std::move(result)));
+      },
+      asio::detached);
+}
+
+asio::awaitable<Json> Core::dispatchLater(std::string method, Json args) {
+  if (method == "provider.update") {
+    co_await _providers.update(text(args, "name"));
+    co_return nullptr;
+  }
+  std::string url;
+  if (const auto it = object(args).find("url"); it != args.end() && !it->is_null()) url = text(args, "url");
+  co_return co_await compileRuleSetFile(_io.get_executor(), _homeDir, text(args, "name"), url);
 }
 
 void Core::send(Json frame) {

@@ -17,6 +17,7 @@
 #include "platform/core/lib/health.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mixed_listener.h"
+#include "platform/core/lib/provider.h"
 #include "platform/core/lib/router.h"
 #include "platform/core/lib/tracker.h"
 
@@ -48,6 +49,12 @@ private:
   void applyConfig(Config config);
   void readFrames();
   void testDelay(const Json& call);
+  // Calls that wait on the network answer when done, beside other calls.
+  static bool answersLater(const std::string& method);
+  void answerLater(const Json& call);
+  boost::asio::awaitable<Json> dispatchLater(std::string method, Json args);
+  // The configuration as read with what its providers add, applied again.
+  void reapply();
   std::string optionText(const char* key) const;
   int64_t delayTimeout() const;
   void send(Json frame);
@@ -58,6 +65,9 @@ private:
   HealthChecker _health;
   Tracker _tracker;
   MixedListener _listener;
+  ProviderSet _providers;
+  Config _baseConfig;  // as read, before the providers' proxies join it
+  Json _topLevel = Json::object();
   bool _initialized = false;
   std::string _homeDir;
   Json _options = Json::object();
