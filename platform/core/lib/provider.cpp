@@ -117,24 +117,16 @@ Provider readOne(const std::string& name, const Json& def, bool rules, const std
   return p;
 }
 
-// Takes `body` as the provider's content; throws std::runtime_error when it gives nothing.
-void takeContent(Provider& p, const std::string& body) {
-  if (p.rules) {
-    try {
-      p.payload = readRuleSet(body, p.format, p.behavior).entries;
-    } catch (const RuleSetError& e) {
-      throw std::runtime_error(e.what());
-    }
-    return;
-  }
-  std::vector<std::string> errors;
-  std::vector<Json> decoded = decodeSubscription(body, &errors);
+// Takes decoded proxy maps through the provider's filters and override; throws
+// std::runtime_error when none is left.
+void takeProxies(Provider& p, std::vector<Json> decoded, const std::vector<std::string>& errors) {
   std::regex filter, exclude;
   std::string ignored;
   compileFilter(p.filter, filter, ignored);
   compileFilter(p.excludeFilter, exclude, ignored);
   std::vector<Json> kept;
   for (auto& proxy : decoded) {
+    if (!proxy.is_object()) continue;
     const std::string name = proxy.value("name", "");
     if (!p.filter.empty() && !std::regex_search(name, filter)) continue;
     if (!p.excludeFilter.empty() && std::regex_search(name, exclude)) continue;
@@ -149,6 +141,20 @@ void takeContent(Provider& p, const std::string& body) {
     throw std::runtime_error(errors.empty() ? "the content holds no proxies" : "the content holds no proxies: " + errors.front());
   }
   p.proxies = std::move(kept);
+}
+
+// Takes `body` as the provider's content; throws std::runtime_error when it gives nothing.
+void takeContent(Provider& p, const std::string& body) {
+  if (p.rules) {
+    try {
+      p.payload = readRuleSet(body, p.format, p.behavior).entries;
+    } catch (const RuleSetError& e) {
+      throw std::runtime_error(e.what());
+    }
+    return;
+  }
+  std::vector<std::string> errors;
+  takeProxies(p, decodeSubscription(body, &errors), errors);
 }
 
 void writeFile(const std::string& path, const std::string& bytes) {
@@ -181,12 +187,22 @@ void takeInline(Provider& p, const Json& def) {
       for (const auto& entry : payload) text += (entry.is_string() ? entry.get<std::string>() : entry.dump()) + "\n";
       p.payload = readRuleSet(text, "text", p.behavior).entries;
     } else {
-      takeContent(p, Json{{"proxies", payload}}.dump());
+      takeProxies(p, std::vector<Json>(payload.begin(), payload.end()), {});
     }
     p.updatedAt = nowIso8601();
   } catch (const std::exception& e) {
     p.error = e.what();
   }
+}
+
+// A proxy map as the core carries it; none when the core cannot read it.
+std::optional<ProxyDef> proxyDefOf(const Json& proxy) {
+  try {
+    Config one = parseConfig(Json{{"proxies", Json::array({proxy})}}.dump());
+    if (!one.proxies.empty()) return std::move(one.proxies.front());
+  } catch (const ConfigError&) {
+  }
+  return std::nullopt;
 }
 
 MethodError failed(const std::string& name, const std::string& why) {
@@ -317,15 +333,11 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
     if (p.rules) continue;
     auto& list = members[p.name];
     for (const auto& proxy : p.proxies) {
-      Config one;
-      try {
-        one = parseConfig(Json{{"proxies", Json::array({proxy})}}.dump());
-      } catch (const ConfigError&) {
-        continue;  // a definition the core cannot read stays out; the rest still serve
-      }
-      if (one.proxies.empty() || !names.insert(one.proxies.front().name).second) continue;
-      list.push_back(one.proxies.front().name);
-      config.proxies.push_back(std::move(one.proxies.front()));
+      // A definition the core cannot read stays out; the rest still serve.
+      std::optional<ProxyDef> def = proxyDefOf(proxy);
+      if (!def || !names.insert(def->name).second) continue;
+      list.push_back(def->name);
+      config.proxies.push_back(std::move(*def));
     }
   }
   const auto groups = topLevel.is_object() && topLevel.contains("proxy-groups") ? topLevel["proxy-groups"] : Json::array();
@@ -476,7 +488,7 @@ asio::awaitable<void> ProviderSet::checkHealth(std::string name) {
   const int64_t timeout = p->healthTimeout > 0 ? p->healthTimeout : _defaultTimeoutMs;
   std::vector<ProxyDef> proxies;
   for (const auto& proxy : p->proxies)
-    if (const ProxyDef* def = _router.config().proxy(proxy.value("name", ""))) proxies.push_back(*def);
+    if (std::optional<ProxyDef> def = proxyDefOf(proxy)) proxies.push_back(std::move(*def));
   const auto alive = _alive;
   for (auto& def : proxies) {
     // Each member on its own, all at once: one slow proxy does not hold up the others.
