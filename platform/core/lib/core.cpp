@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/core/lib/delay_test.h"
+#include "platform/core/lib/probe.h"
 #include "platform/core/lib/proxy_check.h"
 #include "platform/core/lib/rule_set.h"
 #include "platform/core/lib/share_link.h"
@@ -110,6 +111,7 @@ void Core::applyConfig(Config config) {
     if (now.mixedPort != 0) _listener.start(now.listenAddress(), now.mixedPort);
   }
   _health.restart(optionText("test-url"), delayTimeout());
+  routesChanged();
 }
 
 std::string Core::optionText(const char* key) const {
@@ -205,10 +207,12 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     } catch (const boost::system::system_error& e) {
       throw MethodError{"listener_failed", "cannot listen on " + c.listenAddress() + ":" + std::to_string(c.mixedPort) + ": " + e.code().message(), nullptr};
     }
+    routesChanged();
     return nullptr;
   }
   if (method == "listener.stop") {
     _listener.stop();
+    routesChanged();
     return nullptr;
   }
   if (method == "traffic.current") return traffic(_tracker.current(flag(args, "only-proxy", false)));
@@ -242,6 +246,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     std::string message;
     // A refusal is a result with a message, as the program reads it.
     const bool changed = _router.select(text(args, "group-name"), text(args, "proxy-name"), message);
+    if (changed) routesChanged();
     return {{"message", message}, {"changed", changed}};
   }
   if (method == "shareLink.decode") {
@@ -278,8 +283,14 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   if (method == "network.changed") {
     // Routes chosen by delay may no longer be the fastest: test again.
     _health.restart(optionText("test-url"), delayTimeout());
+    routesChanged();
     return nullptr;
   }
+  if (method == "route.watch") {
+    _routes.setWatching(flag(args, "watch", false));
+    return _routes.snapshot(_listener.running());
+  }
+  if (method == "route.check") return _routes.check(_router, list(args, "routes", "a list of routes"));
   if (isKnownMethod(method))
     throw MethodError{std::string(kNotSupportedYet), "method \"" + method + "\" is not supported yet", nullptr};
   throw MethodError{std::string(kUnknownMethod), "unknown method \"" + method + "\"", nullptr};
@@ -351,7 +362,15 @@ void Core::testDelay(const Json& call) {
 
 void Core::reapply() { applyConfig(_baseConfig); }
 
-bool Core::answersLater(const std::string& method) { return method == "provider.update" || method == "ruleSet.compile"; }
+bool Core::answersLater(const std::string& method) {
+  return method == "provider.update" || method == "ruleSet.compile" || method == "probe.outboundIp";
+}
+
+void Core::routesChanged() {
+  _routes.bump();
+  if (_routes.watching())
+    send(Json{{"method", "message"}, {"arguments", {{"type", "routeChanged"}, {"data", _routes.snapshot(_listener.running())}}}});
+}
 
 void Core::answerLater(const Json& call) {
   std::optional<std::string> id;
@@ -379,6 +398,17 @@ asio::awaitable<Json> Core::dispatchLater(std::string method, Json args) {
   if (method == "provider.update") {
     co_await _providers.update(text(args, "name"));
     co_return nullptr;
+  }
+  if (method == "probe.outboundIp") {
+    std::vector<std::string> urls;
+    for (const auto& url : list(args, "urls", "a list of texts")) {
+      if (!url.is_string()) throw invalid("\"urls\" must be a list of texts");
+      urls.push_back(url.get<std::string>());
+    }
+    const auto timeout = args.find("timeout");
+    if (timeout == args.end() || !timeout->is_number() || timeout->get<double>() < 1) throw invalid("\"timeout\" must be a number above 0");
+    co_return co_await probeOutboundIp(_io.get_executor(), _router, _routes, text(args, "proxy-name"), std::move(urls),
+                                       timeout->get<int64_t>());
   }
   std::string url;
   if (const auto it = object(args).find("url"); it != args.end() && !it->is_null()) url = text(args, "url");

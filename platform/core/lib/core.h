@@ -18,6 +18,7 @@
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mixed_listener.h"
 #include "platform/core/lib/provider.h"
+#include "platform/core/lib/route_watch.h"
 #include "platform/core/lib/router.h"
 #include "platform/core/lib/tracker.h"
 
@@ -55,6 +56,8 @@ private:
   boost::asio::awaitable<Json> dispatchLater(std::string method, Json args);
   // The configuration as read with what its providers add, applied again.
   void reapply();
+  // Routing may have changed: a new route version, told to the program when it watches.
+  void routesChanged();
   std::string optionText(const char* key) const;
   int64_t delayTimeout() const;
   void send(Json frame);
@@ -68,6 +71,7 @@ private:
   ProviderSet _providers;
   Config _baseConfig;  // as read, before the providers' proxies join it
   Json _topLevel = Json::object();
+  RouteWatch _routes;
   bool _initialized = false;
   std::string _homeDir;
   Json _options = Json::object();

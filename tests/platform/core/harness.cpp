@@ -102,10 +102,14 @@ Json PipeHarness::frame(const std::string& body) {
   const uint32_t n = uint32_t(body.size());
   std::string framed = {char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)};
   sendAll(_fd, framed + body);
-  const std::string header = readSome(_fd, 4);
-  if (header.size() != 4) throw std::runtime_error("the core closed the pipe");
-  const uint32_t length = uint8_t(header[0]) | uint8_t(header[1]) << 8 | uint8_t(header[2]) << 16 | uint32_t(uint8_t(header[3])) << 24;
-  return Json::parse(readSome(_fd, length));
+  while (true) {
+    const std::string header = readSome(_fd, 4);
+    if (header.size() != 4) throw std::runtime_error("the core closed the pipe");
+    const uint32_t length = uint8_t(header[0]) | uint8_t(header[1]) << 8 | uint8_t(header[2]) << 16 | uint32_t(uint8_t(header[3])) << 24;
+    Json read = Json::parse(readSome(_fd, length));
+    if (!read.contains("method")) return read;
+    events.push_back(std::move(read));  // a core call, not the reply
+  }
 }
 
 Json PipeHarness::call(const std::string& method, const Json& arguments) {

@@ -38,9 +38,11 @@ public:
   PipeHarness();
   ~PipeHarness();
   Json call(const std::string& method, const Json& arguments = nullptr);
-  // The reply frame, as written.
+  // The reply frame, as written; the core's own calls that came before it go to `events`.
   Json frame(const std::string& body);
   Json result(const std::string& method, const Json& arguments = nullptr);
+
+  std::vector<Json> events;  // the core's calls ("message" and its events), in arrival order
 
 private:
   TempDir _dir;
