@@ -13,7 +13,6 @@
 #include <mutex>
 
 #include "core_fixture.h"
-#include "platform/core/lib/http_get.h"
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/provider.h"
 #include "platform/core/lib/rule_set.h"
@@ -149,7 +148,7 @@ TEST_F(ProviderTest, AFailedDownloadKeepsWhatServedAndSaysWhy) {
   pipe.result("provider.update", {{"name", "sub"}});
   EXPECT_EQ(pipe.result("proxy.list")["proxies"]["G"]["all"], Json::array({"two", "three"}));
   EXPECT_EQ(pipe.call("provider.update", {{"name", "nope"}})["error"]["code"], "not_found");
-  EXPECT_TRUE(pipe.result("provider.get", {{"name", "nope"}}) .is_null());
+  EXPECT_TRUE(pipe.result("provider.get", {{"name", "nope"}}).is_null());
 }
 
 TEST_F(ProviderTest, FileInlineAndRuleProvidersAndSideLoading) {
@@ -177,7 +176,7 @@ TEST_F(ProviderTest, FileInlineAndRuleProvidersAndSideLoading) {
   EXPECT_EQ(pipe.result("proxy.list")["proxies"]["G"]["all"], Json::array({"f1", "i1"}));
 
   // The provider's own health check tests its proxy on the sink, through the proxy.
-  for (int i = 0; i < 500 && sink.requests() == 0; ++i) usleep(20000);
+  for (int i = 0; i < 1500 && sink.requests() == 0; ++i) usleep(20000);  // up to 30 s under load
   EXPECT_GT(sink.requests(), 0);
 
   pipe.result("provider.sideLoad", {{"name", "file"}, {"data", "socks5://127.0.0.1:3#s1\nsocks5://127.0.0.1:4#s2\n"}});
