@@ -38,16 +38,16 @@ std::string_view trim(std::string_view s) {
 
 // The bytes of one exchange, over the plain socket or the stream a proxy or TLS lays over it.
 struct Connection {
-  tcp::socket& socket;
+  tcp::socket* socket = nullptr;
   Stream* stream = nullptr;
 
   asio::awaitable<size_t> read(asio::mutable_buffer into) {
     if (stream) co_return co_await stream->readSome(into);
-    co_return co_await socket.async_read_some(into, asio::use_awaitable);
+    co_return co_await socket->async_read_some(into, asio::use_awaitable);
   }
   asio::awaitable<void> write(const std::string& bytes) {
     if (stream) co_await stream->writeAll(asio::buffer(bytes));
-    else co_await asio::async_write(socket, asio::buffer(bytes), asio::use_awaitable);
+    else co_await asio::async_write(*socket, asio::buffer(bytes), asio::use_awaitable);
   }
 };
 
@@ -152,6 +152,7 @@ asio::awaitable<HttpResponse> fetch(asio::any_io_executor executor, const HttpUr
   std::unique_ptr<TlsStream> tls;
   HttpResponse response;
   std::string failure;
+  Connection connection;
   try {
     tunnel = co_await dial(*socket, proxy, url.host, url.port);
     if (url.tls) {
@@ -159,7 +160,7 @@ asio::awaitable<HttpResponse> fetch(asio::any_io_executor executor, const HttpUr
       tls = std::make_unique<TlsStream>(*socket, TlsOptions{url.host, options.skipCertVerify, {}});
       co_await tls->handshake();
     }
-    Connection connection{*socket, tls ? tls.get() : tunnel.get()};
+    connection = Connection{socket.get(), tls ? static_cast<Stream*>(tls.get()) : tunnel.get()};
     response = co_await exchange(connection, request, options.maxBody);
   } catch (const HttpError& e) {
     failure = e.what();
