@@ -76,7 +76,8 @@ GroupDef readGroup(const YAML::Node& node) {
     if (!list.IsSequence()) throw ConfigError("group \"" + g.name + "\": proxies must be a list" + at(list));
     for (const auto& item : list) g.proxies.push_back(scalar<std::string>(item, "group member"));
   }
-  if (g.proxies.empty()) throw ConfigError("group \"" + g.name + "\" has no proxies" + at(node));
+  // Members may come from providers alone ("use"); they are added when the providers load.
+  if (g.proxies.empty() && !node["use"]) throw ConfigError("group \"" + g.name + "\" has no proxies" + at(node));
   static const std::set<std::string> kinds = {"select", "url-test", "fallback", "load-balance", "relay"};
   if (!kinds.count(g.type)) throw ConfigError("group \"" + g.name + "\" has unknown type \"" + g.type + "\"" + at(node));
   if (node["url"]) g.url = scalar<std::string>(node["url"], "group url");

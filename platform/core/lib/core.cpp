@@ -12,6 +12,9 @@
 #include <fstream>
 
 #include "platform/core/lib/delay_test.h"
+#include "platform/core/lib/probe.h"
+#include "platform/core/lib/proxy_check.h"
+#include "platform/core/lib/rule_set.h"
 #include "platform/core/lib/share_link.h"
 #include "platform/native/pipe_path.h"
 
@@ -34,6 +37,12 @@ std::string text(const Json& args, const char* key) {
   const auto it = object(args).find(key);
   if (it == args.end() || !it->is_string()) throw invalid(std::string("\"") + key + "\" must be a text");
   return it->get<std::string>();
+}
+
+const Json& list(const Json& args, const char* key, const char* what) {
+  const auto it = object(args).find(key);
+  if (it == args.end() || !it->is_array()) throw invalid(std::string("\"") + key + "\" must be " + what);
+  return *it;
 }
 
 bool flag(const Json& args, const char* key, bool fallback) {
@@ -70,6 +79,7 @@ Core::Core(asio::io_context& io)
       _tracker(io.get_executor()),
       _resolver(io.get_executor(), _log),
       _listener(io.get_executor(), _router, _tracker, _resolver, _log),
+      _providers(io.get_executor(), _router, [this] { reapply(); }),
       _pipe(io) {
   _log.setSink([this](Json event) { sendEvent(std::move(event)); });
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
@@ -101,7 +111,8 @@ Json Core::handle(const Json& call) {
 void Core::applyConfig(Config config) {
   const std::string oldAddress = _router.config().listenAddress();
   const uint16_t oldPort = _router.config().mixedPort;
-  _router.apply(std::make_shared<const Config>(std::move(config)));
+  _baseConfig = config;
+  _router.apply(std::make_shared<const Config>(_providers.withProviders(std::move(config), _topLevel)));
   const Config& now = _router.config();
   _log.setLevel(now.logLevel);
   _resolver.configure(now);
@@ -111,6 +122,7 @@ void Core::applyConfig(Config config) {
     if (now.mixedPort != 0) _listener.start(now.listenAddress(), now.mixedPort);
   }
   _health.restart(optionText("test-url"), delayTimeout());
+  routesChanged();
 }
 
 void Core::logLoaded() {
@@ -150,13 +162,21 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     Config config;
     Json options = _options;
     if (const auto it = args.find("options"); it != args.end() && it->is_object()) options = *it;
+    std::string baseText, overlayText;
     if (const auto base = args.find("base"); base != args.end() && !base->is_null()) {
-      config = parseConfigLayers(readTextFile(text(*base, "path")), text(*base, "overlay"));
+      baseText = readTextFile(text(*base, "path"));
+      overlayText = text(*base, "overlay");
+      config = parseConfigLayers(baseText, overlayText);
     } else {
       if (_homeDir.empty()) throw MethodError{"not_initialized", "config.setup before core.init", nullptr};
-      config = loadConfigFile(_homeDir + "/config.yaml");
+      baseText = readTextFile(_homeDir + "/config.yaml");
+      config = parseConfig(baseText);
     }
+    Json topLevel = layeredTopLevel(baseText, overlayText);
+    std::vector<Provider> providers = readProviders(topLevel, _homeDir);
     _options = std::move(options);  // before applying: the health checks read the test URL
+    _topLevel = std::move(topLevel);
+    _providers.load(std::move(providers), delayTimeout());
     applyConfig(std::move(config));
     if (const auto map = args.find("selected-map"); map != args.end() && map->is_object()) {
       std::map<std::string, std::string> selections;
@@ -168,7 +188,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   }
   if (method == "config.update") {
     object(args);
-    Config config = _router.config();
+    Config config = _baseConfig;
     if (const auto it = args.find("mixed-port"); it != args.end()) {
       if (!it->is_number_integer() || *it < 0 || *it > 65535) throw invalid("\"mixed-port\" must be a port number");
       config.mixedPort = it->get<uint16_t>();
@@ -219,10 +239,12 @@ Json Core::dispatch(const std::string& method, const Json& args) {
       _log.error("Cannot listen on " + c.listenAddress() + ":" + std::to_string(c.mixedPort) + ": " + e.code().message());
       throw MethodError{"listener_failed", "cannot listen on " + c.listenAddress() + ":" + std::to_string(c.mixedPort) + ": " + e.code().message(), nullptr};
     }
+    routesChanged();
     return nullptr;
   }
   if (method == "listener.stop") {
     _listener.stop();
+    routesChanged();
     return nullptr;
   }
   if (method == "traffic.current") return traffic(_tracker.current(flag(args, "only-proxy", false)));
@@ -258,19 +280,19 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   if (method == "config.read") return yamlFileToJson(text(args, "path"));
   if (method == "profile.base") return profileBase(text(args, "path"));
   if (method == "proxy.definition") return _router.definition(text(args, "name"));
-  if (method == "rule.list") return _router.rules();
+  // The rules as written: a RULE-SET stays one rule, not the entries it routes by.
+  if (method == "rule.list") return Router::rulesRecord(_baseConfig.rules);
   if (method == "proxy.list") return _router.proxies();
   if (method == "proxy.select") {
     std::string message;
     // A refusal is a result with a message, as the program reads it.
     const bool changed = _router.select(text(args, "group-name"), text(args, "proxy-name"), message);
+    if (changed) routesChanged();
     return {{"message", message}, {"changed", changed}};
   }
   if (method == "shareLink.decode") {
-    const auto it = object(args).find("lines");
-    if (it == args.end() || !it->is_array()) throw invalid("\"lines\" must be a list of texts");
     Json out = Json::array();
-    for (const auto& line : *it) {
+    for (const auto& line : list(args, "lines", "a list of texts")) {
       // A line that gives nothing answers an empty entry: the program reads entries by line.
       const DecodedLine decoded = line.is_string() ? decodeShareLine(line.get<std::string>()) : DecodedLine{};
       out.push_back(decoded.proxies);
@@ -278,12 +300,38 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     return out;
   }
   if (method == "shareLink.encode") {
-    const auto it = object(args).find("proxies");
-    if (it == args.end() || !it->is_array()) throw invalid("\"proxies\" must be a list of proxy objects");
     Json out = Json::array();
-    for (const auto& proxy : *it) out.push_back(encodeShareLink(proxy));  // "" where a kind has no link form
+    for (const auto& proxy : list(args, "proxies", "a list of proxy objects")) out.push_back(encodeShareLink(proxy));  // "" where a kind has no link form
     return out;
   }
+  if (method == "proxy.validate") return validateProxies(list(args, "proxies", "a list of proxy objects"));
+  if (method == "proxy.convert") return convertProxies(text(args, "path"));
+  if (method == "filter.validate") return validateFilters(list(args, "filters", "a list of texts"));
+  if (method == "provider.list") return _providers.list();
+  if (method == "provider.get") return _providers.get(text(args, "name"));
+  if (method == "provider.sideLoad") {
+    _providers.sideLoad(text(args, "name"), text(args, "data"));
+    return nullptr;
+  }
+  if (method == "ruleSet.dump") {
+    const std::string bytes = readTextFile(text(args, "path"));
+    try {
+      return dumpRuleSet(decodeRuleSet(bytes));
+    } catch (const RuleSetError& e) {
+      throw MethodError{"rule_set_invalid", e.what(), nullptr};
+    }
+  }
+  if (method == "network.changed") {
+    // Routes chosen by delay may no longer be the fastest: test again.
+    _health.restart(optionText("test-url"), delayTimeout());
+    routesChanged();
+    return nullptr;
+  }
+  if (method == "route.watch") {
+    _routes.setWatching(flag(args, "watch", false));
+    return _routes.snapshot(_listener.running());
+  }
+  if (method == "route.check") return _routes.check(_router, list(args, "routes", "a list of routes"));
   if (isKnownMethod(method))
     throw MethodError{std::string(kNotSupportedYet), "method \"" + method + "\" is not supported yet", nullptr};
   throw MethodError{std::string(kUnknownMethod), "unknown method \"" + method + "\"", nullptr};
@@ -309,6 +357,7 @@ void Core::readFrames() {
             const Json call = Json::parse(body, nullptr, false);
             if (call.is_discarded()) send(errorFrame(std::nullopt, {std::string(kBadFrame), "the frame is not JSON", nullptr}));
             else if (call.is_object() && call.contains("method") && call["method"] == "proxy.testDelay") testDelay(call);
+            else if (call.is_object() && call.contains("method") && call["method"].is_string() && answersLater(call["method"])) answerLater(call);
             else send(handle(call));
           }
         } catch (const boost::system::system_error&) {
@@ -350,6 +399,61 @@ void Core::testDelay(const Json& call) {
         send(resultFrame(id, std::move(result)));
       },
       asio::detached);
+}
+
+void Core::reapply() { applyConfig(_baseConfig); }
+
+bool Core::answersLater(const std::string& method) {
+  return method == "provider.update" || method == "ruleSet.compile" || method == "probe.outboundIp";
+}
+
+void Core::routesChanged() {
+  _routes.bump();
+  if (_routes.watching())
+    sendEvent({{"type", "routeChanged"}, {"data", _routes.snapshot(_listener.running())}});
+}
+
+void Core::answerLater(const Json& call) {
+  std::optional<std::string> id;
+  if (const auto it = call.find("id"); it != call.end() && it->is_string()) id = it->get<std::string>();
+  asio::co_spawn(
+      _io,
+      [this, id, method = call["method"].get<std::string>(), args = call.value("arguments", Json())]() -> asio::awaitable<void> {
+        Json result;
+        std::optional<MethodError> error;
+        try {
+          result = co_await dispatchLater(method, args);
+        } catch (const MethodError& e) {
+          error = e;
+        } catch (const ConfigError& e) {
+          error = MethodError{std::string(kConfigRejected), e.what(), nullptr};
+        } catch (const std::exception& e) {
+          error = MethodError{std::string(kInternal), e.what(), nullptr};
+        }
+        send(error ? errorFrame(id, *error) : resultFrame(id, std::move(result)));
+      },
+      asio::detached);
+}
+
+asio::awaitable<Json> Core::dispatchLater(std::string method, Json args) {
+  if (method == "provider.update") {
+    co_await _providers.update(text(args, "name"));
+    co_return nullptr;
+  }
+  if (method == "probe.outboundIp") {
+    std::vector<std::string> urls;
+    for (const auto& url : list(args, "urls", "a list of texts")) {
+      if (!url.is_string()) throw invalid("\"urls\" must be a list of texts");
+      urls.push_back(url.get<std::string>());
+    }
+    const auto timeout = args.find("timeout");
+    if (timeout == args.end() || !timeout->is_number() || timeout->get<double>() < 1) throw invalid("\"timeout\" must be a number above 0");
+    co_return co_await probeOutboundIp(_io.get_executor(), _router, _routes, text(args, "proxy-name"), std::move(urls),
+                                       timeout->get<int64_t>());
+  }
+  std::string url;
+  if (const auto it = object(args).find("url"); it != args.end() && !it->is_null()) url = text(args, "url");
+  co_return co_await compileRuleSetFile(_io.get_executor(), _homeDir, text(args, "name"), url);
 }
 
 void Core::send(Json frame) {

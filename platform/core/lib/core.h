@@ -19,6 +19,8 @@
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mixed_listener.h"
+#include "platform/core/lib/provider.h"
+#include "platform/core/lib/route_watch.h"
 #include "platform/core/lib/router.h"
 #include "platform/core/lib/tracker.h"
 
@@ -50,6 +52,14 @@ private:
   void applyConfig(Config config);
   void readFrames();
   void testDelay(const Json& call);
+  // Calls that wait on the network answer when done, beside other calls.
+  static bool answersLater(const std::string& method);
+  void answerLater(const Json& call);
+  boost::asio::awaitable<Json> dispatchLater(std::string method, Json args);
+  // The configuration as read with what its providers add, applied again.
+  void reapply();
+  // Routing may have changed: a new route version, told to the program when it watches.
+  void routesChanged();
   std::string optionText(const char* key) const;
   int64_t delayTimeout() const;
   void send(Json frame);
@@ -65,6 +75,10 @@ private:
   CoreLog _log;
   Resolver _resolver;
   MixedListener _listener;
+  ProviderSet _providers;
+  Config _baseConfig;  // as read, before the providers' proxies join it
+  Json _topLevel = Json::object();
+  RouteWatch _routes;
   bool _initialized = false;
   std::string _homeDir;
   Json _options = Json::object();

@@ -264,9 +264,11 @@ Json Router::definition(const std::string& name) const {
   return nullptr;
 }
 
-Json Router::rules() const {
+Json Router::rules() const { return rulesRecord(_config->rules); }
+
+Json Router::rulesRecord(const std::vector<Rule>& rules) {
   Json list = Json::array();
-  for (const auto& r : _config->rules) list.push_back({{"type", r.type}, {"payload", r.payload}, {"proxy", r.target}});
+  for (const auto& r : rules) list.push_back({{"type", r.type}, {"payload", r.payload}, {"proxy", r.target}});
   return {{"rules", std::move(list)}};
 }
 

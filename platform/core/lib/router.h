@@ -51,6 +51,7 @@ public:
 
   Json proxies() const;  // {"proxies": {name: …}, "all": [names]}
   Json rules() const;    // {"rules": [{"type", "payload", "proxy"}]}
+  static Json rulesRecord(const std::vector<Rule>& rules);  // the same record of any rule list
   // A proxy's or group's settings as configured; null when there is none of that name.
   Json definition(const std::string& name) const;
 

@@ -193,6 +193,8 @@ void compile(Rule& rule) {
     if (rule.kind == RuleKind::logicNot && rule.children.size() != 1) throw std::invalid_argument("NOT takes one condition");
   } else if (t == "GEOIP" || t == "GEOSITE" || t == "SRC-GEOIP" || t == "IP-ASN" || t == "SRC-IP-ASN") {
     rule.kind = RuleKind::geodata;
+  } else if (t == "RULE-SET") {
+    rule.kind = RuleKind::ruleSet;
   } else {
     throw std::invalid_argument("rule type \"" + t + "\" is not supported yet");
   }
@@ -337,6 +339,7 @@ bool matchesRule(const Rule& r, const MatchInput& in, bool* wantsIp) {
       return std::any_of(r.children.begin(), r.children.end(), [&](const Rule& c) { return matchesRule(c, in, wantsIp); });
     case RuleKind::logicNot: return !matchesRule(r.children.front(), in, wantsIp);
     case RuleKind::geodata: return false;  // no geodata is read
+    case RuleKind::ruleSet: return false;  // expanded into its entries when loaded
     case RuleKind::match: return true;
   }
   return false;

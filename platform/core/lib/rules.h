@@ -29,6 +29,7 @@ enum class RuleKind {
   processPath, processPathRegex, processPathWildcard, uid,
   logicAnd, logicOr, logicNot,
   geodata,  // GEOIP, GEOSITE, SRC-GEOIP, IP-ASN, SRC-IP-ASN: no geodata is read, never match
+  ruleSet,  // RULE-SET: replaced by its provider's entries before routing; matches nothing itself
   match
 };
 

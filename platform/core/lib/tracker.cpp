@@ -16,8 +16,9 @@ std::string newConnectionId() {
   return text;
 }
 
-std::string nowIso8601() {
-  const auto now = std::chrono::system_clock::now();
+std::string nowIso8601() { return iso8601(std::chrono::system_clock::now()); }
+
+std::string iso8601(std::chrono::system_clock::time_point now) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   const std::time_t seconds = std::time_t(ms / 1000);
   std::tm tm{};

@@ -6,6 +6,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -80,5 +81,6 @@ private:
 
 std::string newConnectionId();
 std::string nowIso8601();
+std::string iso8601(std::chrono::system_clock::time_point time);
 
 }  // namespace ovplat::core

@@ -148,6 +148,11 @@ TEST(ShareLink, KindsWithoutALinkFormSayWhy) {
 namespace ovcoretest {
 namespace {
 
+TEST(ShareLinkMethods, EveryKindsFullTableValidates) {
+  PipeHarness pipe;
+  EXPECT_EQ(pipe.result("proxy.validate", {{"proxies", ovplat::core::fullTables()}}), Json::array());
+}
+
 TEST(ShareLinkMethods, AnswerPerLineAndPerProxy) {
   PipeHarness pipe;
   const Json decoded = pipe.result("shareLink.decode", {{"lines", {"trojan://pw@h.example.com:443#a", "", "trojan://pw@h:0", 7}}});
