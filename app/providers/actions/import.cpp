@@ -3,6 +3,7 @@
 #include <QtConcurrent/QtConcurrent>
 #include <QCoro/QCoroFuture>
 
+#include "app/common/print.h"
 #include "app/common/snowflake.h"
 #include "app/database/clash_providers_dao.h"
 #include "app/database/copies/clash_providers_copy.h"
@@ -82,8 +83,28 @@ QCoro::Task<void> ProfileImportAction::importCustomProfile(qint64 profileId, Cus
                       ProfileCheck check = [core](QString path, QString key) {
                         return core->validateProfile(std::move(path), std::move(key));
                       };
-                      const Profile saved = co_await profile.saveFile(content, std::move(check));
-                      list->put(saved);
+                      std::optional<Profile> saved;
+                      std::exception_ptr failure;
+                      try {
+                        saved = co_await profile.saveFile(content, std::move(check));
+                      } catch (...) {
+                        failure = std::current_exception();
+                      }
+                      if (saved) {
+                        list->put(*saved);
+                        co_return;
+                      }
+                      // Without a file and without an address it could never be loaded again.
+                      std::exception_ptr removal;
+                      try {
+                        co_await list->del(profile.id);
+                      } catch (...) {
+                        removal = std::current_exception();
+                      }
+                      if (removal) commonPrint().log(QStringLiteral("remove imported ") + profile.label +
+                                                         QStringLiteral(" failed: ") + compactError(removal),
+                                                     LogLevel::warning);
+                      std::rethrow_exception(failure);
                     }(profile, content, core, list);
                   }});
   }
@@ -96,9 +117,18 @@ QCoro::Task<void> ProfileImportAction::importCustomProfile(qint64 profileId, Cus
                               QByteArray content) -> QCoro::Task<void> {
                       if (provider.isRemote()) {
                         co_await providers->syncRemote(provider);
-                      } else {
-                        co_await providers->putProvider(provider, content);
+                        co_return;
                       }
+                      std::exception_ptr failure;
+                      try {
+                        co_await providers->putProvider(provider, content);
+                      } catch (...) {
+                        failure = std::current_exception();
+                      }
+                      if (!failure) co_return;
+                      // A local rule set whose content did not compile has nothing to load.
+                      providers->delProvider(provider);
+                      std::rethrow_exception(failure);
                     }(providers, provider, content);
                   }});
   }
@@ -144,9 +174,12 @@ QCoro::Task<QList<Profile>> ProfileImportAction::proxyUsers(QSet<QString> names)
     QHash<qint64, QSet<QString>> rules;
     QHash<qint64, QSet<QString>> dialers;
   };
-  const Targets targets = co_await e.database->run([names](SqliteConnection& c) {
+  // Named: GCC 12 destroys a capturing temporary inside co_await twice.
+  auto readTargets = [names](SqliteConnection& c) {
     return Targets{RulesDao::targetsNaming(c, names), ProxyDialersDao::targetsNaming(c, names)};
-  });
+  };
+  QCoro::Task<Targets> reading = e.database->run(std::move(readTargets));
+  const Targets targets = co_await std::move(reading);
   QList<Profile> out;
   const QList<Profile> profiles = e.profiles->value();
   for (const Profile& p : profiles) {
@@ -191,9 +224,11 @@ QCoro::Task<OrderedSet<QString>> ProfileImportAction::groupsInUse(qint64 profile
   }
   const QSet<QString> asked(names.begin(), names.end());
   using Targets = std::pair<QHash<qint64, QSet<QString>>, QHash<qint64, QSet<QString>>>;
-  const Targets targets = co_await e.database->run([asked](SqliteConnection& c) {
+  auto readTargets = [asked](SqliteConnection& c) {
     return Targets(RulesDao::targetsNaming(c, asked), ProxyDialersDao::targetsNaming(c, asked));
-  });
+  };
+  QCoro::Task<Targets> reading = e.database->run(std::move(readTargets));
+  const Targets targets = co_await std::move(reading);
   const auto& rules = targets.first;
   const auto& dialers = targets.second;
   const std::optional<Profile> profile = getProfile(e.profiles->value(), profileId);

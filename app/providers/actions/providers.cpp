@@ -273,10 +273,13 @@ QCoro::Task<QList<Profile>> ClashProvidersAction::profilesUsing(ClashProvider pr
 
 QCoro::Task<QList<Profile>> ClashProvidersAction::profilesReferencing(ProviderKind kind, QString label) {
   ProfilesEnvironment& e = env();
-  const QSet<qint64> ids = co_await e.database->run([kind, label](SqliteConnection& c) {
+  // Named: GCC 12 destroys a capturing temporary inside co_await twice.
+  auto readIds = [kind, label](SqliteConnection& c) {
     return kind == ProviderKind::rule ? RulesDao::profileIdsUsingRuleProvider(c, label)
                                       : ProxyGroupsDao::profileIdsUsing(c, label);
-  });
+  };
+  QCoro::Task<QSet<qint64>> reading = e.database->run(std::move(readIds));
+  const QSet<qint64> ids = co_await std::move(reading);
   QList<Profile> out;
   for (const Profile& p : e.profiles->value()) {
     bool uses = ids.contains(p.id);

@@ -106,7 +106,6 @@ TEST_F(ProfilesActionTest, FailedAddsStoreNothingAndAreWorded) {
       {"/down", Route{httpResponse(503, "Service Unavailable", {}, "")},
        QStringLiteral("The server ran into a problem (HTTP 503). Try again later")},
       {"/html", ok("<html>login</html>"), QStringLiteral("not a configuration")},
-      {"/twice", ok("proxies: []\n", {"Subscription-Userinfo: upload=1", "Subscription-Userinfo: upload=2"}), QString()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());

@@ -192,9 +192,12 @@ class ProfilesTest : public ::testing::Test {
     globalState().setFeedback(feedback);
     globalState().setContainer(std::make_unique<ProviderContainer>(
         QList<StateOverride>{profilesEnvironmentProvider.overrideWithValue(environment)}));
+    // The settings document keeps the current profile id alive in the program.
+    currentIdWatch = container().listen(currentProfileIdProvider, [](const auto&, const auto&) {});
   }
   ~ProfilesTest() override {
     settle();
+    currentIdWatch = ProviderSubscription();
     globalState().setContainer(nullptr);
   }
 
@@ -230,6 +233,7 @@ class ProfilesTest : public ::testing::Test {
   std::shared_ptr<FakePrompts> prompts = std::make_shared<FakePrompts>();
   std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
   LoopbackServer server;
+  ProviderSubscription currentIdWatch;
 };
 
 }  // namespace ov::test

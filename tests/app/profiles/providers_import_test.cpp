@@ -258,12 +258,18 @@ TEST_F(ProvidersTest, FailedProviderLoadKeepsTheImportAndIsListed) {
   server.routes["/broken"] = Route{httpResponse(404, "Not Found", {}, "")};
   const qint64 id = action().addCustomProfile(QStringLiteral("Imported"));
   CustomProfileImport plan;
-  plan.profiles = {{QString(), QString(), QStringLiteral("broken-pp"), QString::fromLatin1(server.url("/broken"))}};
+  plan.profiles = {{QString(), QString(), QStringLiteral("broken-pp"), QString::fromLatin1(server.url("/broken"))},
+                   {QString(), QStringLiteral("rules: []\n"), QStringLiteral("invalid-inline"), QString()}};
   await(importAction().importCustomProfile(id, plan));
   settle();
-  EXPECT_EQ(profiles->value().size(), 2);
+  // The subscription stays (it can be updated later); the inline one, with neither a file nor
+  // an address, is removed.
+  ASSERT_EQ(profiles->value().size(), 2);
+  for (const Profile& p : profiles->value()) EXPECT_NE(p.label, QStringLiteral("invalid-inline"));
   ASSERT_EQ(feedback->failureLists.size(), 1);
+  ASSERT_EQ(feedback->failureLists.first().size(), 2);
   EXPECT_EQ(feedback->failureLists.first().first().label, QStringLiteral("broken-pp"));
+  EXPECT_EQ(feedback->failureLists.first().last().message, QStringLiteral("not a configuration"));
 }
 
 TEST_F(ProvidersTest, PreviewShowsTheProfilesOwnConfigurationOrAnEmptyPage) {
