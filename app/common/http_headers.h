@@ -34,6 +34,14 @@ class HttpHeaders {
   QList<std::pair<QByteArray, QByteArray>> _pairs;
 };
 
+// A downloaded file: the status, the headers and the body as received (the caller runs
+// decompressUnlabeled).
+struct HttpFileResponse {
+  int statusCode = 0;
+  HttpHeaders headers;
+  QByteArray body;
+};
+
 // A response whose headers the app cannot take as they are; the message is shown to the user.
 class HttpHeaderException : public MessageException {
  public:

@@ -83,11 +83,6 @@ QString decodeUserInfo(const QString& part);
 QString redactedUrl(const QUrl& url);
 QString redactedUrl(const QString& url);
 
-struct HttpFileResponse {
-  int statusCode = 0;
-  HttpHeaders headers;
-  QByteArray body;  // as received: the caller runs decompressUnlabeled
-};
 struct HttpTextResponse {
   int statusCode = 0;
   HttpHeaders headers;

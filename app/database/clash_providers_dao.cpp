@@ -75,4 +75,8 @@ void ClashProvidersDao::setAllWithBatch(SqliteConnection& c, const QList<ClashPr
   putAllWithBatch(c, providers);
 }
 
+void ClashProvidersDao::del(SqliteConnection& c, qint64 id) {
+  c.run(QStringLiteral("DELETE FROM \"clash_providers\" WHERE \"id\" = ?"), {sqlValue(id)});
+}
+
 }  // namespace ov

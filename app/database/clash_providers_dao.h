@@ -22,6 +22,7 @@ struct ClashProvidersDao {
   // Upserts each provider as it is, in one transaction of its own (a savepoint inside another).
   static void putAll(SqliteConnection& c, const QList<ClashProvider>& providers);
   static void putAllWithBatch(SqliteConnection& c, const QList<ClashProvider>& providers);
+  static void del(SqliteConnection& c, qint64 id);
   // Deletes every row, whatever its kind, then upserts each provider.
   static void setAllWithBatch(SqliteConnection& c, const QList<ClashProvider>& providers);
 };

@@ -179,7 +179,7 @@ QCoro::Task<Profile> Profile::update(FileFetch fetch, ProfileCheck check) const 
 
   // Up to 64 MiB of expansion is no work for the UI loop.
   QByteArray body = co_await compute(
-      [](QByteArray raw) { return decompressUnlabeled(raw); }, response.body.value_or(QByteArray()));
+      [](QByteArray raw) { return decompressUnlabeled(raw); }, response.body);
   Profile saved = co_await next.saveFile(std::move(body), std::move(check));
   co_return saved;
 }

@@ -23,11 +23,6 @@
 
 namespace ov {
 
-// What a download delivers: the body (none when the response had none) and the headers.
-struct HttpFileResponse {
-  std::optional<QByteArray> body;
-  HttpHeaders headers;
-};
 // Downloads an address through the subscription client; fails as the request failed.
 using FileFetch = std::function<QCoro::Task<HttpFileResponse>(QString url)>;
 // Checks a candidate file (its path and the profile's age secret key): nothing when it is

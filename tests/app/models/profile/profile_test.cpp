@@ -416,7 +416,7 @@ TEST_F(ProfileFile, RefusedDownloadsLeaveTheStoredFile) {
       {"no configuration", std::nullopt, {}},
   };
   for (const auto& c : cases) {
-    server.response.body = c.body;
+    server.response.body = c.body.value_or(QByteArray());
     server.response.headers = HttpHeaders(c.headers);
     EXPECT_THROW(run(p.update(server.fetch(), checker.check())), MessageException) << c.what;
     EXPECT_EQ(readBytes(p.filePath()), QByteArrayLiteral("proxies: kept\n")) << c.what;

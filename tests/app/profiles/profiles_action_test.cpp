@@ -1,0 +1,290 @@
+// Adding, updating and deleting profiles against a loopback HTTP server, with the real copies
+// and database and a fake core.
+
+#include "tests/app/profiles/profiles_fixture.h"
+
+#include <zlib.h>
+
+#include "app/database/profiles_dao.h"
+
+namespace ov::test {
+namespace {
+
+QByteArray gzip(const QByteArray& data) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))) + 64, '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+  zs.avail_in = uInt(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = uInt(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(qsizetype(zs.total_out));
+  deflateEnd(&zs);
+  return out;
+}
+
+Route ok(const QByteArray& body, const QList<QByteArray>& headers = {}) {
+  return Route{httpResponse(200, "OK", headers, body)};
+}
+
+class ProfilesActionTest : public ProfilesTest {};
+
+TEST_F(ProfilesActionTest, AddingFromUrlStoresProfileFileAndCounters) {
+  server.routes["/sub"] = ok(gzip("proxies:\n  - name: a\n"),
+                             {"Content-Disposition: attachment; filename*=UTF-8''my%20sub.yaml",
+                              "Subscription-Userinfo: upload=1024; download=2048; total=1073741824; expire=1893456000"});
+  await(action().addProfileFromLink(url("/sub")));
+  settle();
+
+  ASSERT_EQ(profiles->value().size(), 1);
+  const Profile stored = profiles->value().first();
+  EXPECT_EQ(stored.type, ProfileType::url);
+  EXPECT_EQ(stored.label, QStringLiteral("my sub.yaml"));
+  ASSERT_TRUE(stored.subscriptionInfo);
+  EXPECT_EQ(*stored.subscriptionInfo, (SubscriptionInfo{1024, 2048, 1073741824, 1893456000}));
+  EXPECT_TRUE(stored.lastUpdateDate);
+  EXPECT_EQ(readFile(stored.filePath()), QByteArray("proxies:\n  - name: a\n"));  // gunzipped
+  EXPECT_EQ(currentId(), std::optional<qint64>(stored.id));  // the first profile becomes current
+  EXPECT_EQ(container().read(currentPageLabelProvider), PageLabel::profiles);
+  EXPECT_EQ(prompts->popped, 1);
+
+  // The row in the database is the shown one.
+  const QList<Profile> rows = await(database->run([](SqliteConnection& c) { return ProfilesDao::query(c); }));
+  ASSERT_EQ(rows.size(), 1);
+  EXPECT_EQ(rows.first().subscriptionInfo, stored.subscriptionInfo);
+  EXPECT_EQ(rows.first().label, stored.label);
+  // Sent with the program's subscription agent.
+  ASSERT_EQ(server.requests.size(), 1);
+  EXPECT_TRUE(server.requests.first().toLower().contains("user-agent: ostrelveltra/v1.0.0 dovad-urudu platform/"));
+  EXPECT_TRUE(feedback.get()->alerts.isEmpty());
+}
+
+TEST_F(ProfilesActionTest, LabelsComeFromTheUserTheServerOrTheHost) {
+  struct Case {
+    const char* name;
+    QList<QByteArray> headers;
+    QString label;
+    QString expected;
+  };
+  const QList<Case> cases = {
+      {"disposition", {"Content-Disposition: attachment; filename=sub.yaml"}, {}, QStringLiteral("sub.yaml")},
+      // A server's name never reaches outside the folder or carries separators.
+      {"traversal", {"Content-Disposition: attachment; filename*=UTF-8''..%2F..%2Fevil.yaml"}, {}, QStringLiteral("evil.yaml")},
+      {"given label wins", {"Content-Disposition: attachment; filename=sub.yaml"}, QStringLiteral("Mine"), QStringLiteral("Mine")},
+      {"host", {}, {}, QStringLiteral("127.0.0.1")},
+      {"same label made unique", {}, {}, QStringLiteral("127.0.0.1(1)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray path = "/" + QByteArray(c.name).replace(' ', '-');
+    server.routes[path] = ok("proxies: []\n", c.headers);
+    await(action().addProfileFromLink(url(path), c.label));
+    settle();
+    ASSERT_FALSE(profiles->value().isEmpty());
+    bool found = false;
+    for (const Profile& p : profiles->value()) found = found || p.label == c.expected;
+    EXPECT_TRUE(found) << c.expected.toStdString();
+  }
+  EXPECT_EQ(profiles->value().size(), cases.size());
+}
+
+TEST_F(ProfilesActionTest, FailedAddsStoreNothingAndAreWorded) {
+  WarningCapture warnings;
+  struct Case {
+    QByteArray path;
+    Route route;
+    QString expected;
+  };
+  const QList<Case> cases = {
+      {"/forbidden", Route{httpResponse(403, "Forbidden", {}, "")},
+       QStringLiteral("The server denied access (HTTP 403). The link may have expired, or the credentials are wrong")},
+      {"/gone", Route{httpResponse(410, "Gone", {}, "")},
+       QStringLiteral("Nothing was found at this address (HTTP 410). Check that the URL is correct")},
+      {"/busy", Route{httpResponse(429, "Too Many Requests", {}, "")},
+       QStringLiteral("Too many requests (HTTP 429). Wait a moment and try again")},
+      {"/down", Route{httpResponse(503, "Service Unavailable", {}, "")},
+       QStringLiteral("The server ran into a problem (HTTP 503). Try again later")},
+      {"/html", ok("<html>login</html>"), QStringLiteral("not a configuration")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.toStdString());
+    server.routes[c.path] = c.route;
+    feedback->alerts.clear();
+    // Credentials and a token in the address never reach a message or a log line.
+    const QString address = QStringLiteral("http://user:s3cret@127.0.0.1:") + QString::number(server.port()) +
+                            QString::fromLatin1(c.path) + QStringLiteral("?token=t0ken");
+    await(action().addProfileFromLink(address));
+    settle();
+    EXPECT_TRUE(profiles->value().isEmpty());
+    ASSERT_EQ(feedback->alerts.size(), 1);
+    EXPECT_TRUE(feedback->alerts.first().startsWith(QStringLiteral("Add profile: ")));
+    if (!c.expected.isEmpty()) EXPECT_EQ(feedback->alerts.first(), QStringLiteral("Add profile: ") + c.expected);
+  }
+  // Basic authorisation was sent, decoded, and no file was left behind.
+  EXPECT_TRUE(server.requests.first().contains("authorization: Basic " + QByteArray("user:s3cret").toBase64()) ||
+              server.requests.first().contains("Authorization: Basic " + QByteArray("user:s3cret").toBase64()));
+  EXPECT_TRUE(QDir(QFileInfo(appPath().getProfilePath(QStringLiteral("x"))).absolutePath()).entryList(QDir::Files).isEmpty());
+  for (const QString& line : warnings.lines() + feedback->alerts) {
+    EXPECT_FALSE(line.contains(QStringLiteral("s3cret"))) << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("t0ken"))) << line.toStdString();
+  }
+  EXPECT_FALSE(currentId());
+}
+
+TEST_F(ProfilesActionTest, EncryptedSubscriptionAsksForTheKeyOnce) {
+  server.routes["/age"] = ok(kAgeHeader + "\nproxies: []\n");
+  // Cancelled: the missing-key failure is shown.
+  await(action().addProfileFromLink(url("/age")));
+  EXPECT_EQ(prompts->keyAsked, 1);
+  EXPECT_TRUE(profiles->value().isEmpty());
+  EXPECT_EQ(feedback->alerts.size(), 1);
+  // A wrong key: the core's failure, asked once more only.
+  prompts->key = QStringLiteral("wrong");
+  await(action().addProfileFromLink(url("/age")));
+  EXPECT_EQ(prompts->keyAsked, 2);
+  EXPECT_EQ(feedback->alerts.last(), QStringLiteral("Add profile: age: no identity matched"));
+  // The right key is kept with the profile.
+  prompts->key = QStringLiteral("  good-key ");
+  await(action().addProfileFromLink(url("/age")));
+  settle();
+  ASSERT_EQ(profiles->value().size(), 1);
+  EXPECT_EQ(profiles->value().first().ageSecretKey, QStringLiteral("good-key"));
+  EXPECT_EQ(readFile(profiles->value().first().filePath()), QByteArray("proxies: []"));
+}
+
+TEST_F(ProfilesActionTest, ShareLinksBecomeOneFileProfileWithFreeNames) {
+  core->decoded[QStringLiteral("ss://a")] = {CoreJsonMap{{QStringLiteral("name"), Json("HK")}, {QStringLiteral("type"), Json("ss")}}};
+  core->decoded[QStringLiteral("ss://b")] = {CoreJsonMap{{QStringLiteral("name"), Json("HK")}, {QStringLiteral("type"), Json("ss")}},
+                                             CoreJsonMap{{QStringLiteral("name"), Json(" ")}, {QStringLiteral("server"), Json("1.2.3.4")}}};
+  core->decoded[QStringLiteral("trojan://c")] = {CoreJsonMap{{QStringLiteral("name"), Json("DIRECT")}, {QStringLiteral("type"), Json("trojan")}}};
+  server.routes["/one"] = ok("proxies: []\n");
+  await(action().addProfilesFromLinks({QStringLiteral("ss://a"), url("/one"), QStringLiteral("ss://b"), QStringLiteral("trojan://c")}));
+  settle();
+  ASSERT_EQ(profiles->value().size(), 2);
+  const Profile links = profiles->value().first().type == ProfileType::file ? profiles->value().first() : profiles->value().last();
+  EXPECT_EQ(links.type, ProfileType::file);
+  EXPECT_EQ(links.label, QStringLiteral("HK and others (4 proxies)"));
+  const QByteArray yaml = readFile(links.filePath());
+  for (const char* name : {"\"HK\"", "\"HK-01\"", "\"1.2.3.4\"", "\"DIRECT-01\""}) EXPECT_TRUE(yaml.contains(name)) << name << yaml.toStdString();
+  EXPECT_TRUE(feedback->failureLists.isEmpty());
+
+  // A link that decodes to nothing.
+  await(action().addProfileFromLink(QStringLiteral("vless://nothing")));
+  EXPECT_EQ(feedback->alerts.last(), QStringLiteral("Add profile: No proxy could be read from the links"));
+  await(action().addProfilesFromLinks({QStringLiteral("ss://a"), QStringLiteral("vless://nothing")}));
+  ASSERT_EQ(feedback->failureLists.size(), 1);
+  EXPECT_EQ(feedback->failureLists.first().first().message, QStringLiteral("No proxy could be read from vless://nothing"));
+}
+
+TEST_F(ProfilesActionTest, UpdateKeepsEditsMadeDuringTheDownload) {
+  server.routes["/sub"] = ok("proxies: []\n", {"Subscription-Userinfo: upload=5; download=6; total=100; expire=0"});
+  Profile profile = Profile::normal(QString(), url("/sub"));
+  action().putProfile(profile);
+  ov::testing::Outcome<void> outcome;
+  auto running = ov::testing::watch(action().updateProfile(profile, true), &outcome);
+  EXPECT_TRUE(container().read(isUpdatingProvider(profile.updatingKey())));
+  // The user renames it and turns auto-update off while the download runs.
+  profiles->updateProfile(profile.id, [](const Profile& p) {
+    Profile next = p;
+    next.label = QStringLiteral("Renamed");
+    next.autoUpdate = false;
+    return next;
+  });
+  ASSERT_TRUE(ov::testing::turnLoopUntilDone(outcome));
+  ov::testing::rethrowIfFailed(outcome);
+  settle();
+  const Profile stored = profiles->value().first();
+  EXPECT_EQ(stored.label, QStringLiteral("Renamed"));
+  EXPECT_FALSE(stored.autoUpdate);
+  EXPECT_EQ(stored.subscriptionInfo, (SubscriptionInfo{5, 6, 100, 0}));
+  EXPECT_TRUE(stored.lastUpdateDate);
+  EXPECT_FALSE(container().read(isUpdatingProvider(profile.updatingKey())));
+  EXPECT_EQ(setup->applies, QList<bool>{false});  // it is the current profile
+}
+
+TEST_F(ProfilesActionTest, DeletedDuringUpdateLeavesNoFile) {
+  server.routes["/sub"] = ok("proxies: []\n");
+  Profile profile = Profile::normal(QString(), url("/sub"));
+  action().putProfile(profile);
+  ov::testing::Outcome<void> outcome;
+  auto running = ov::testing::watch(action().updateProfile(profile), &outcome);
+  ov::testing::Outcome<void> deleting;
+  auto removing = ov::testing::watch(action().deleteProfile(profile.id), &deleting);
+  ASSERT_TRUE(ov::testing::turnLoopUntilDone(outcome));
+  ASSERT_TRUE(ov::testing::turnLoopUntilDone(deleting));
+  ov::testing::rethrowIfFailed(outcome);
+  settle();
+  EXPECT_TRUE(profiles->value().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(profile.filePath()));
+  EXPECT_TRUE(core->cleared.contains(profile.id));
+  EXPECT_FALSE(currentId());
+  EXPECT_EQ(setup->runs, QList<bool>{false});  // the last profile went: the proxy stops
+}
+
+TEST_F(ProfilesActionTest, UpdateFailureLeavesFileAndRecord) {
+  server.routes["/sub"] = ok("proxies: [old]\n");
+  await(action().addProfileFromLink(url("/sub")));
+  settle();
+  const Profile before = profiles->value().first();
+  server.routes["/sub"] = Route{httpResponse(500, "Internal Server Error", {}, "")};
+  EXPECT_THROW(await(action().updateProfile(before, true)), HttpClientException);
+  settle();
+  EXPECT_EQ(profiles->value().first(), before);
+  EXPECT_EQ(readFile(before.filePath()), QByteArray("proxies: [old]\n"));
+  EXPECT_FALSE(container().read(isUpdatingProvider(before.updatingKey())));
+}
+
+TEST_F(ProfilesActionTest, AutoUpdateTakesOnlyDueSubscriptions) {
+  server.routes["/due"] = ok("proxies: [due]\n");
+  server.routes["/fresh"] = ok("proxies: [fresh]\n");
+  server.routes["/broken"] = Route{httpResponse(503, "Service Unavailable", {}, "")};
+  const DateTime now = DateTime::now();
+  auto make = [&](const char* path, std::chrono::microseconds age, ProfileType type = ProfileType::url) {
+    Profile p = Profile::normal(QString::fromLatin1(path), type == ProfileType::url ? url(path) : QString());
+    p.lastUpdateDate = now - age;
+    action().putProfile(p);
+    return p;
+  };
+  const Profile broken = make("/broken", std::chrono::hours(48));
+  const Profile due = make("/due", std::chrono::hours(24) + std::chrono::seconds(1));
+  const Profile fresh = make("/fresh", std::chrono::hours(23));
+  const Profile file = make("file", std::chrono::hours(100), ProfileType::file);
+  await(action().autoUpdateProfiles());
+  settle();
+  EXPECT_EQ(readFile(due.filePath()), QByteArray("proxies: [due]\n"));   // after a failing one
+  EXPECT_FALSE(QFileInfo::exists(fresh.filePath()));
+  EXPECT_FALSE(QFileInfo::exists(file.filePath()));
+  EXPECT_FALSE(QFileInfo::exists(broken.filePath()));
+  EXPECT_GT(*getProfile(profiles->value(), due.id)->lastUpdateDate, now);
+
+  // Updating all stops at the first failure.
+  EXPECT_THROW(await(action().updateProfiles()), HttpClientException);
+  EXPECT_FALSE(QFileInfo::exists(fresh.filePath()));
+}
+
+TEST_F(ProfilesActionTest, DeletingTheCurrentProfileMovesToTheFirst) {
+  const qint64 first = action().addCustomProfile(QStringLiteral("A"));
+  const qint64 second = action().addCustomProfile(QStringLiteral("B"));
+  EXPECT_EQ(currentId(), std::optional<qint64>(first));
+  await(action().deleteProfile(first));
+  EXPECT_EQ(currentId(), std::optional<qint64>(second));
+  EXPECT_TRUE(setup->runs.isEmpty());
+}
+
+TEST_F(ProfilesActionTest, PicksAndTouchesAreStoredOnlyWhenTheyChange) {
+  const qint64 id = action().addCustomProfile(QStringLiteral("A"));
+  settle();
+  action().updateCurrentSelectedMap(QStringLiteral("G"), QStringLiteral("p1"));
+  EXPECT_EQ(profiles->value().first().selectedMap.value(QStringLiteral("G")), QStringLiteral("p1"));
+  const qint64 writes = profiles->writes().generation();
+  action().updateCurrentSelectedMap(QStringLiteral("G"), QStringLiteral("p1"));
+  EXPECT_EQ(profiles->writes().generation(), writes);
+  const DateTime before = *profiles->value().first().lastUpdateDate;
+  action().touchProfile(id);
+  EXPECT_GE(*profiles->value().first().lastUpdateDate, before);
+  EXPECT_EQ(await(action().validateConfigWithData("rules: []")), std::optional<QString>(QStringLiteral("no proxies")));
+}
+
+}  // namespace
+}  // namespace ov::test
