@@ -8,6 +8,7 @@
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
 #include "app/manager/handoff_links.h"
+#include "app/manager/system_services.h"
 #include "app/models/config.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/orvane_api/window/desktop_window.h"
@@ -19,6 +20,7 @@
 #include "toolkit/widgets/app_lifecycle.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace ov {
 
@@ -89,6 +91,10 @@ QCoro::Task<void> AppEngine::boot() {
     if (!OrvaneLib::instance().isInitialized()) co_await OrvaneLib::instance().init();
     DesktopWindow::instance().setLifecycleSink([](EngineLifecycle state) { tk::setAppLifecycleState(toolkitState(state)); });
     co_await DesktopWindow::instance().ensureInitialized();
+    // Started, not awaited: the page does not wait for the desktop entries.
+    registerUrlSchemes([](QString scheme) {
+      return OrvaneLib::instance().api().registerUrlScheme(std::move(scheme), QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+    });
   } catch (const std::exception& e) {
     commonPrint().log(QStringLiteral("Native library unavailable: ") + QString::fromUtf8(e.what()), LogLevel::warning);
   }

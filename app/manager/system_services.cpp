@@ -85,6 +85,18 @@ QCoro::Task<AuthorizeCode> registerHelperService(HelperReadinessCheck readiness,
   co_return AuthorizeCode::error;
 }
 
+QCoro::Task<void> registerUrlSchemes(SchemeRegistration registration) {
+  for (const QString& scheme : kUrlSchemes) {
+    bool ok = false;
+    try {
+      ok = co_await registration(scheme);
+    } catch (const std::exception& e) {
+      commonPrint().log(QStringLiteral("protocol registration error: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+    }
+    if (!ok) commonPrint().log(QStringLiteral("protocol registration failed: ") + scheme, LogLevel::warning);
+  }
+}
+
 QString scopeReleaseNotes(const QString& body) {
   static const QString begin = QStringLiteral("<!-- harbex:changelog:begin -->");
   static const QString end = QStringLiteral("<!-- harbex:changelog:end -->");

@@ -56,6 +56,14 @@ QCoro::Task<AuthorizeCode> registerHelperService(HelperReadinessCheck readiness,
 // The wait alone: true as soon as a readiness check answers ready within kHelperInstallWait.
 QCoro::Task<bool> waitForHelper(HelperReadinessCheck readiness, Clock& clock);
 
+// The URL schemes registered for this executable at every start, in this order.
+inline const QStringList kUrlSchemes{QStringLiteral("clash"), QStringLiteral("clashmeta"), QStringLiteral("harbex")};
+
+// Registers one scheme for the running executable; false when it failed.
+using SchemeRegistration = std::function<QCoro::Task<bool>(QString scheme)>;
+// Registers every scheme, one after the other; a failure is logged and the next one is tried.
+QCoro::Task<void> registerUrlSchemes(SchemeRegistration registration);
+
 // The part of a release body that holds its notes: behind "<!-- harbex:changelog:begin -->" up
 // to "<!-- harbex:changelog:end -->" when the begin marker is there, else all of it.
 QString scopeReleaseNotes(const QString& body);

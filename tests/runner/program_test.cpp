@@ -118,6 +118,12 @@ TEST_F(ProgramTest, AnOrdinaryStartShowsItsWindowAndClosingItEndsWithZero) {
     const auto colour = x.pixel(x.find("Ostrel Veltra"), 4, 4);
     return colour && *colour != 0 && *colour != 0xffffff;
   }));
+  // The URL schemes are registered for this executable at every start.
+  EXPECT_TRUE(eventually([&] {
+    return QFile::exists(home.path() + "/share/applications/ostrel-veltra-clash.desktop") &&
+           QFile::exists(home.path() + "/share/applications/ostrel-veltra-clashmeta.desktop") &&
+           QFile::exists(home.path() + "/share/applications/ostrel-veltra-harbex.desktop");
+  }));
   ASSERT_TRUE(x.requestClose("Ostrel Veltra"));
   ASSERT_TRUE(eventually([&] { return first->state() == QProcess::NotRunning; }, 120000));
   EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);

@@ -102,6 +102,16 @@ TEST(ElevatedCommand, RootStartsDirectlyOthersThroughPkexec) {
   EXPECT_EQ(elevatedCommand("/opt/ov/h", args, false), (ElevatedCommand{"pkexec", QStringList{"/opt/ov/h"} + args}));
 }
 
+TEST(UrlSchemes, EverySchemeIsTriedInOrderWhateverTheOthersDid) {
+  QStringList tried;
+  testing::await(registerUrlSchemes([&](QString scheme) -> QCoro::Task<bool> {
+    tried.append(scheme);
+    if (scheme == "clash") throw std::runtime_error("no data folder");
+    co_return scheme != "clashmeta";
+  }));
+  EXPECT_EQ(tried, (QStringList{"clash", "clashmeta", "harbex"}));
+}
+
 TEST(ReleaseNotes, DashLinesOfTheScopeInOrder) {
   struct Case {
     std::optional<QString> body;
