@@ -95,7 +95,8 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     xcb_window_t w = XCB_WINDOW_NONE;
     bool shown = false;
     while (!shown && std::chrono::steady_clock::now() - begin < std::chrono::seconds(60)) {
-      if (w == XCB_WINDOW_NONE) w = x.find("Ostrel Veltra");
+      // Found again each time: the client leader, titled alike, exists before the window.
+      w = x.find("Ostrel Veltra");
       shown = w != XCB_WINDOW_NONE && firstFrameShown(x, w);
       if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
