@@ -19,6 +19,7 @@
 #include "toolkit/host/input_bridge.h"
 #include "toolkit/widgets/app_lifecycle.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -100,6 +101,12 @@ QCoro::Task<void> AppEngine::boot() {
   }
   if (!self) co_return;
 
+  // Before any stored data is read: a second instance must not touch the data folder.
+  if (!_dataLock.acquire(AppPath().lockFilePath())) {
+    commonPrint().log(QStringLiteral("another instance owns the data directory, exiting"), LogLevel::warning);
+    QCoreApplication::exit(0);
+    co_return;
+  }
   AtomicFilePreferencesStore store([]() -> QCoro::Task<QString> { co_return AppPath().sharedPreferencesPath(); });
   Preferences preferences(store);
   const std::optional<Json> stored = co_await preferences.getConfigMap();

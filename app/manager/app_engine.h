@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "app/manager/first_page.h"
+#include "app/manager/system_services.h"
 #include "app/providers/state/container.h"
 
 namespace tk {
@@ -41,6 +42,7 @@ private:
   std::unique_ptr<tk::InputBridge> _input;
   std::shared_ptr<FirstPageModel> _model;
   std::optional<ProviderSubscription> _coreStatus;
+  SingleInstanceLock _dataLock;
 };
 
 }  // namespace ov

@@ -85,6 +85,18 @@ QCoro::Task<AuthorizeCode> registerHelperService(HelperReadinessCheck readiness,
   co_return AuthorizeCode::error;
 }
 
+bool SingleInstanceLock::acquire(const QString& path) {
+  if (_lock) return true;
+  auto lock = ovplat::InstanceLock::acquire(path.toStdString());
+  if (!lock) {
+    commonPrint().log(QStringLiteral("single instance lock acquire failed ") + QString::fromStdString(lock.error().text()),
+                      LogLevel::warning);
+    return false;
+  }
+  _lock.emplace(std::move(*lock));
+  return true;
+}
+
 QCoro::Task<void> registerUrlSchemes(SchemeRegistration registration) {
   for (const QString& scheme : kUrlSchemes) {
     bool ok = false;

@@ -14,6 +14,7 @@
 #include "app/common/clock.h"
 #include "app/core/desktop/helper_client.h"
 #include "app/enum/enum.h"  // AuthorizeCode
+#include "platform/os/instance_lock.h"
 
 namespace ov {
 
@@ -55,6 +56,18 @@ QCoro::Task<AuthorizeCode> registerHelperService(HelperReadinessCheck readiness,
                                                  QString helperProgram, qint64 ownerPid, Clock& clock);
 // The wait alone: true as soon as a readiness check answers ready within kHelperInstallWait.
 QCoro::Task<bool> waitForHelper(HelperReadinessCheck readiness, Clock& clock);
+
+// The claim that keeps a second instance off the data folder: taken once, early in the start-up,
+// and held until the process ends (the system drops it however the process ends).
+class SingleInstanceLock final {
+public:
+  // True once this process holds the lock at `path`; any failure (another instance holds it,
+  // the folder is not writable) is logged and reads as another instance.
+  bool acquire(const QString& path);
+
+private:
+  std::optional<ovplat::InstanceLock> _lock;
+};
 
 // The URL schemes registered for this executable at every start, in this order.
 inline const QStringList kUrlSchemes{QStringLiteral("clash"), QStringLiteral("clashmeta"), QStringLiteral("harbex")};

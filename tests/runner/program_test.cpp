@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "platform/native_gui/x_server.h"
+#include "platform/os/instance_lock.h"
 #include "runner/x_windows.h"
 
 namespace {
@@ -128,6 +129,14 @@ TEST_F(ProgramTest, AnOrdinaryStartShowsItsWindowAndClosingItEndsWithZero) {
   ASSERT_TRUE(eventually([&] { return first->state() == QProcess::NotRunning; }, 120000));
   EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first->exitCode(), 0);
+}
+
+TEST_F(ProgramTest, ADataFolderAnotherInstanceHoldsEndsTheStartWithoutTouchingIt) {
+  // Another instance (here: this test) holds the data folder's lock; the runtime folder is free.
+  auto held = ovplat::InstanceLock::acquire((home.path() + "/app/data/Harbex.lock").toStdString());
+  ASSERT_TRUE(held);
+  // Without the lock the program would run until closed; it ends on its own, normally.
+  EXPECT_EQ(run({}), 0);
 }
 
 TEST_F(ProgramTest, ClearStaleProxyClearsWhatAnEarlierRunLeftAndExits) {

@@ -2,6 +2,9 @@
 
 #include "app/common/task_runner.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace ov {
@@ -110,6 +113,19 @@ TEST(UrlSchemes, EverySchemeIsTriedInOrderWhateverTheOthersDid) {
     co_return scheme != "clashmeta";
   }));
   EXPECT_EQ(tried, (QStringList{"clash", "clashmeta", "harbex"}));
+}
+
+TEST(SingleInstanceLock, OneHolderPerDataFolder) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/data/Harbex.lock";
+  SingleInstanceLock first, second;
+  EXPECT_TRUE(first.acquire(path));
+  EXPECT_TRUE(first.acquire(path));  // held already
+  EXPECT_FALSE(second.acquire(path));
+  // A folder that cannot be made reads as another instance too.
+  QFile blocker(dir.path() + "/file");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  EXPECT_FALSE(SingleInstanceLock().acquire(dir.path() + "/file/Harbex.lock"));
 }
 
 TEST(ReleaseNotes, DashLinesOfTheScopeInOrder) {
