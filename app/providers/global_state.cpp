@@ -9,7 +9,7 @@ namespace ov {
 
 QString PackageInfo::ua() const {
   return QStringList{QStringLiteral("OstrelVeltra/v") + version, QStringLiteral("dovad-urudu"),
-                     QStringLiteral("Platform/windows")}
+                     QStringLiteral("Platform/linux")}
       .join(u' ');
 }
 

@@ -35,7 +35,7 @@ struct PackageInfo {
   OV_RECORD(PackageInfo, field("appName", &PackageInfo::appName), field("version", &PackageInfo::version),
             field("buildNumber", &PackageInfo::buildNumber))
 
-  // The program's own agent: "OstrelVeltra/v<version> dovad-urudu Platform/windows".
+  // The program's own agent: "OstrelVeltra/v<version> dovad-urudu Platform/linux".
   QString ua() const;
 };
 

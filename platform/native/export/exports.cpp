@@ -9,6 +9,7 @@
 #include "platform/native/orvane_api.h"
 #include "platform/native/rope_ops.h"
 #include "platform/native/runtime.h"
+#include "platform/native/system_proxy.h"
 
 #define ORVANE_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -77,3 +78,11 @@ ORVANE_EXPORT void orvane_api_rope_bridge_retain(const void* object) { retainRop
 ORVANE_EXPORT void orvane_api_rope_bridge_release(const void* object) { releaseRopeBridge(object); }
 ORVANE_EXPORT void orvane_api_rope_upload_retain(const void* object) { retainRopeUpload(object); }
 ORVANE_EXPORT void orvane_api_rope_upload_release(const void* object) { releaseRopeUpload(object); }
+
+// The runner's stale-proxy export: a system proxy that an earlier run left set (its state file
+// outlives a crash) is turned off. True when nothing was left or clearing it succeeded.
+ORVANE_EXPORT bool harbex_clear_stale_proxy(void) {
+  ovplat::ForkExecCommandRunner commands;
+  SystemProxy proxy(commands, DesktopPaths::fromEnvironment());
+  return !proxy.read() || proxy.stop();
+}

@@ -204,7 +204,7 @@ TEST_F(GlobalStateTest, TheUserAgentAndTheFieldsSetBeforeUse) {
   state.setAppEnv(QStringLiteral("stable"));
   EXPECT_FALSE(state.canCrashCore());
   state.setPackageInfo(PackageInfo{QStringLiteral("OstrelVeltra"), QStringLiteral("1.2.3"), QStringLiteral("7")});
-  EXPECT_EQ(state.ua(), QStringLiteral("OstrelVeltra/v1.2.3 dovad-urudu Platform/windows"));
+  EXPECT_EQ(state.ua(), QStringLiteral("OstrelVeltra/v1.2.3 dovad-urudu Platform/linux"));
   auto& patch = state.container().notifier(patchClashConfigProvider);
   patch.update([](PatchClashConfig p) {
     p.globalUa = QStringLiteral("  agent  ");
@@ -215,7 +215,7 @@ TEST_F(GlobalStateTest, TheUserAgentAndTheFieldsSetBeforeUse) {
     p.globalUa = QStringLiteral("   ");
     return p;
   });
-  EXPECT_EQ(state.ua(), QStringLiteral("OstrelVeltra/v1.2.3 dovad-urudu Platform/windows"));
+  EXPECT_EQ(state.ua(), QStringLiteral("OstrelVeltra/v1.2.3 dovad-urudu Platform/linux"));
   EXPECT_FALSE(state.appliedConfigMd5);
   EXPECT_FALSE(state.isAttached);
 }

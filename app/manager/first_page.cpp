@@ -1,0 +1,72 @@
+#include "app/manager/first_page.h"
+
+#include "app/tavik_ui/hct/seeded_color_scheme.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/directionality.h"
+#include "toolkit/widgets/gesture_detector.h"
+#include "toolkit/widgets/text.h"
+
+namespace ov {
+
+namespace {
+
+using namespace tk;
+
+TextStyle style(double size, int weight, QColor color) {
+  TextStyle s;
+  s.fontSize = size;
+  s.fontWeight = weight;
+  s.color = color;
+  return s;
+}
+
+WidgetRef button(const QString& label, const tavik::ColorScheme& scheme, std::function<void()> onTap) {
+  BoxDecoration d;
+  d.color = scheme.primary;
+  d.borderRadius = BorderRadius::circular(20);
+  auto face = make<DecoratedBox>(
+      d, make<Padding>(EdgeInsets::symmetric(20, 10), make<Text>(label, style(14, 600, scheme.onPrimary))));
+  auto tap = make<GestureDetector>(face);
+  tap->onTap = std::move(onTap);
+  return tap;
+}
+
+WidgetRef page(const FirstPageState& state, const FirstPageActions& actions) {
+  const auto& scheme = tavik::_defaultScheme(Brightness::light);
+  std::vector<WidgetRef> lines{
+      make<Text>(QStringLiteral("Ostrel Veltra"), style(28, 700, scheme.onSurface)),
+      make<SizedBox>(std::nullopt, 16.0),
+      make<Text>(QStringLiteral("Core: ") + state.coreStatus, style(16, 400, scheme.onSurface)),
+      make<SizedBox>(std::nullopt, 8.0),
+      make<Text>(QStringLiteral("Profile: ") + (state.profile.isEmpty() ? QStringLiteral("none") : state.profile),
+                 style(16, 400, scheme.onSurface)),
+  };
+  if (state.pendingImport) {
+    lines.push_back(make<SizedBox>(std::nullopt, 24.0));
+    lines.push_back(make<Text>(QStringLiteral("Import the subscription from ") +
+                                   state.pendingImport->toDisplayString() + QStringLiteral("?"),
+                               style(15, 500, scheme.onSurface)));
+    lines.push_back(make<SizedBox>(std::nullopt, 12.0));
+    lines.push_back(make<Row>(std::vector<WidgetRef>{
+        button(QStringLiteral("Import"), scheme, actions.confirmImport),
+        make<SizedBox>(12.0, std::nullopt),
+        button(QStringLiteral("Cancel"), scheme, actions.dismissImport),
+    }));
+  }
+  auto column = make<Column>(std::move(lines));
+  column->crossAxisAlignment = CrossAxisAlignment::start;
+  BoxDecoration background;
+  background.color = scheme.surface;
+  return make<DecoratedBox>(background, make<Padding>(EdgeInsets::all(32), make<Align>(Alignment::topLeft(), column)));
+}
+
+}  // namespace
+
+WidgetRef firstPage(std::shared_ptr<FirstPageModel> model, FirstPageActions actions) {
+  auto builder = make<ValueListenableBuilder<FirstPageState>>(
+      model, [actions](BuildContext&, const FirstPageState& state, const WidgetRef&) { return page(state, actions); });
+  return make<Directionality>(TextDirection::ltr, builder);
+}
+
+}  // namespace ov

@@ -1,0 +1,34 @@
+#pragma once
+
+// The plain page the window shows until the screens exist: the core's state, the active
+// profile, and a subscription import waiting for the user's confirmation.
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "toolkit/foundation/listenable.h"
+#include "toolkit/widgets/framework.h"
+
+namespace ov {
+
+struct FirstPageState {
+  QString coreStatus = QStringLiteral("disconnected");
+  QString profile;  // empty: no profile is current
+  std::optional<QUrl> pendingImport;
+  bool operator==(const FirstPageState&) const = default;
+};
+
+using FirstPageModel = tk::ValueNotifier<FirstPageState>;
+
+struct FirstPageActions {
+  std::function<void()> confirmImport;
+  std::function<void()> dismissImport;
+};
+
+tk::WidgetRef firstPage(std::shared_ptr<FirstPageModel> model, FirstPageActions actions);
+
+}  // namespace ov

@@ -1,0 +1,86 @@
+#pragma once
+
+// The small services through which the app meets the system outside its window: the elevated
+// installation of the helper service, and the release-note reader.
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "app/common/clock.h"
+#include "app/core/desktop/helper_client.h"
+#include "app/enum/enum.h"  // AuthorizeCode
+#include "platform/os/instance_lock.h"
+
+namespace ov {
+
+// The helper installer's arguments: "install --owner-pid <pid>".
+QStringList installArguments(qint64 pid);
+
+// Starts a program with administrator rights. True when it was started (the user may refuse).
+class Elevation {
+public:
+  virtual ~Elevation() = default;
+  virtual QCoro::Task<bool> runElevated(QString program, QStringList arguments) = 0;
+};
+
+// The command line of an elevated start: the program itself when already root, else through
+// pkexec (which asks the user through the desktop's authentication agent).
+struct ElevatedCommand {
+  QString program;
+  QStringList arguments;
+  bool operator==(const ElevatedCommand&) const = default;
+};
+ElevatedCommand elevatedCommand(const QString& program, const QStringList& arguments, bool isRoot);
+
+// pkexec, or a direct start as root. pkexec's 126 (the user dismissed the prompt) and 127 (not
+// authorised) count as not started; any other end means the installer ran.
+class PkexecElevation final : public Elevation {
+public:
+  QCoro::Task<bool> runElevated(QString program, QStringList arguments) override;
+};
+
+// The helper's readiness with a time-out and without logging its failure.
+using HelperReadinessCheck = std::function<QCoro::Task<HelperReadiness>(std::chrono::milliseconds timeout)>;
+
+inline constexpr std::chrono::milliseconds kHelperInstallWait{6000};
+
+// Makes sure the helper service is installed and answers: asks its readiness, installs it
+// elevated when it is not ready (never when its manifest is missing), then waits for it at most
+// kHelperInstallWait on `clock`.
+QCoro::Task<AuthorizeCode> registerHelperService(HelperReadinessCheck readiness, Elevation& elevation,
+                                                 QString helperProgram, qint64 ownerPid, Clock& clock);
+// The wait alone: true as soon as a readiness check answers ready within kHelperInstallWait.
+QCoro::Task<bool> waitForHelper(HelperReadinessCheck readiness, Clock& clock);
+
+// The claim that keeps a second instance off the data folder: taken once, early in the start-up,
+// and held until the process ends (the system drops it however the process ends).
+class SingleInstanceLock final {
+public:
+  // True once this process holds the lock at `path`; any failure (another instance holds it,
+  // the folder is not writable) is logged and reads as another instance.
+  bool acquire(const QString& path);
+
+private:
+  std::optional<ovplat::InstanceLock> _lock;
+};
+
+// The URL schemes registered for this executable at every start, in this order.
+inline const QStringList kUrlSchemes{QStringLiteral("clash"), QStringLiteral("clashmeta"), QStringLiteral("harbex")};
+
+// Registers one scheme for the running executable; false when it failed.
+using SchemeRegistration = std::function<QCoro::Task<bool>(QString scheme)>;
+// Registers every scheme, one after the other; a failure is logged and the next one is tried.
+QCoro::Task<void> registerUrlSchemes(SchemeRegistration registration);
+
+// The part of a release body that holds its notes: behind "<!-- harbex:changelog:begin -->" up
+// to "<!-- harbex:changelog:end -->" when the begin marker is there, else all of it.
+QString scopeReleaseNotes(const QString& body);
+// The notes: the rest of each "- " line of the scope, trimmed, empty ones dropped, in order.
+QStringList parseReleaseBody(const std::optional<QString>& body);
+
+}  // namespace ov

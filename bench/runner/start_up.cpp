@@ -1,0 +1,126 @@
+// The program as a user starts it, with a 1,000-proxy profile current: the time from starting
+// the process to the first frame of its page on screen, and its resident memory once idle.
+// Each repetition runs a fresh process on a private X server with fresh data folders.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/native_gui/x_server.h"
+#include "runner/x_windows.h"
+
+namespace {
+
+using ovplat::testing::XServer;
+using ovrunner::testing::XWindows;
+
+XServer* server = nullptr;
+
+// A profile of `count` Shadowsocks proxies in one group, as a subscription serves it.
+QByteArray profileYaml(int count) {
+  QByteArray y = "mixed-port: 7890\nmode: rule\nproxies:\n";
+  QByteArray names;
+  for (int i = 0; i < count; ++i) {
+    const QByteArray n = "node-" + QByteArray::number(i);
+    y += "  - {name: " + n + ", type: ss, server: 10.0." + QByteArray::number(i / 250) + "." +
+         QByteArray::number(i % 250 + 1) + ", port: " + QByteArray::number(8000 + i) +
+         ", cipher: aes-128-gcm, password: secret" + QByteArray::number(i) + ", udp: true}\n";
+    names += (i ? ", " : "") + n;
+  }
+  y += "proxy-groups:\n  - {name: Proxy, type: select, proxies: [" + names + "]}\nrules:\n  - MATCH,Proxy\n";
+  return y;
+}
+
+// True once the window is mapped and its top-left corner shows the page's surface colour (the
+// page paints it edge to edge); before that the window shows the server's black-and-white root
+// pattern.
+bool firstFrameShown(XWindows& x, xcb_window_t w) {
+  if (x.mapped("Ostrel Veltra") != true) return false;
+  const auto colour = x.pixel(w, 4, 4);
+  return colour && *colour != 0 && *colour != 0xffffff;
+}
+
+qint64 residentKiB(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return -1;
+}
+
+void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
+  if (!server || server->display().empty()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  XWindows x(server->display());
+  double rssMiB = 0;
+  for (auto _ : state) {
+    QTemporaryDir home;
+    QDir().mkpath(home.path() + "/run");
+    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir().mkpath(home.path() + "/app/data/profiles");
+    QFile profile(home.path() + "/app/data/profiles/1.yaml");
+    profile.open(QIODevice::WriteOnly);
+    profile.write(profileYaml(1000));
+    profile.close();
+    QFile prefs(home.path() + "/app/data/shared_preferences.json");
+    prefs.open(QIODevice::WriteOnly);
+    prefs.write("{\"ovprefs.config\":\"{\\\"currentProfileId\\\":1}\"}");
+    prefs.close();
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(server->display()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("HOME", home.path());
+    env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/share");
+    env.insert("OV_APP_ROOT", home.path() + "/app");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+
+    const auto begin = std::chrono::steady_clock::now();
+    program.start(QStringLiteral(OV_RUNNER_DIR "/OstrelVeltra"), {});
+    xcb_window_t w = XCB_WINDOW_NONE;
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() - begin < std::chrono::seconds(60)) {
+      // Found again each time: the client leader, titled alike, exists before the window.
+      w = x.find("Ostrel Veltra");
+      shown = w != XCB_WINDOW_NONE && firstFrameShown(x, w);
+      if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    if (!shown) state.SkipWithError("no first frame within 60 s");
+    // Idle: nothing runs after the first page; let the start-up's transient work settle.
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    rssMiB = double(residentKiB(program.processId())) / 1024.0;
+    program.kill();  // the child this benchmark started, by its pid
+    program.waitForFinished(30000);
+  }
+  state.counters["idle_rss_MiB"] = rssMiB;
+}
+BENCHMARK(BM_StartToFirstFrameWith1000Proxies)->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  XServer x;
+  server = &x;
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,41 @@
+#include "runner/runner_main.h"
+
+#include <QApplication>
+
+#include "runner/arguments.h"
+#include "runner/engine.h"
+#include "runner/host_window.h"
+#include "runner/native_library.h"
+#include "runner/single_instance.h"
+
+namespace ovrunner {
+
+int runnerMain(int argc, char** argv) {
+  const QStringList arguments = startupArguments(argc, argv);
+  if (wantsClearStaleProxy(arguments)) return clearStaleProxy(NativeLibrary::instance());
+
+  SingleInstance instance;
+  // Another instance of this user runs: it takes the arguments and comes to the front. When it
+  // does not answer, this start goes on alone.
+  if (!instance.claim() && instance.handOff(arguments)) return 0;
+
+  // Widgets: the file-selection dialogs and the tray need a QApplication.
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(QLatin1String(kWindowTitle));
+  // The window hides to the tray; only closing it for good ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  auto engine = Engine::open();
+  if (!engine) return 1;
+  HostWindow window(EngineProject{arguments}, std::move(engine));
+  instance.listen([&window](const QStringList& handed) {
+    window.activate();
+    window.engine()->handOff(handed);
+  });
+  if (!window.create(QLatin1String(kWindowTitle), kWindowOrigin, kWindowSize)) return 1;
+  window.setQuitOnClose(true);
+  app.exec();
+  return 0;
+}
+
+}  // namespace ovrunner

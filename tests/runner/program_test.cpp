@@ -1,0 +1,166 @@
+// The built program: OstrelVeltra with libapp.so and liborvane_api.so beside it, started as a
+// user starts it, on a private X server, each run in its own home, runtime and data folders.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "platform/native_gui/x_server.h"
+#include "platform/os/instance_lock.h"
+#include "runner/x_windows.h"
+
+namespace {
+
+using ovplat::testing::XServer;
+using ovrunner::testing::XWindows;
+
+const QString kProgramDir = QStringLiteral(OV_RUNNER_DIR);
+
+bool eventually(const std::function<bool()>& done, int ms = 60000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!XServer::current || XServer::current->display().empty())
+      GTEST_SKIP() << "no X server for this test: " << (XServer::current ? XServer::current->why() : "");
+    ASSERT_TRUE(QFile::exists(kProgramDir + "/OstrelVeltra"));
+    runtime = home.path() + "/run";
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  }
+  void TearDown() override {
+    for (auto& p : processes) {
+      if (p->state() != QProcess::NotRunning) {
+        p->kill();  // by its pid: QProcess ends only the child it started
+        p->waitForFinished(30000);
+      }
+    }
+  }
+
+  QProcessEnvironment environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", QString::fromStdString(XServer::current->display()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("HOME", home.path());
+    env.insert("XDG_RUNTIME_DIR", runtime);
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_DATA_HOME", home.path() + "/share");
+    env.insert("OV_APP_ROOT", home.path() + "/app");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    // The system's D-Bus library leaves one buffer at exit; the exit code is the program's own.
+    env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    return env;
+  }
+  QProcess* start(const QStringList& arguments, const QString& program = kProgramDir + "/OstrelVeltra") {
+    processes.push_back(std::make_unique<QProcess>());
+    QProcess* p = processes.back().get();
+    p->setProcessEnvironment(environment());
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->setWorkingDirectory(home.path());
+    p->start(program, arguments);
+    EXPECT_TRUE(p->waitForStarted(30000));
+    return p;
+  }
+  // Runs to its end; its exit code, or -1 when it did not end normally.
+  int run(const QStringList& arguments, const QString& program = kProgramDir + "/OstrelVeltra") {
+    QProcess* p = start(arguments, program);
+    if (!eventually([p] { return p->state() == QProcess::NotRunning; }, 120000)) return -1;
+    return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+  }
+  void writeSettings(const QByteArray& appSettingProps) {
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/app/data"));
+    QFile f(home.path() + "/app/data/shared_preferences.json");
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // The preferences file holds the settings document as text under "ovprefs.config".
+    const QByteArray config = "{\\\"appSettingProps\\\":" + appSettingProps + "}";
+    f.write("{\"ovprefs.config\":\"" + config + "\"}");
+  }
+  bool listening() const { return QFile::exists(runtime + "/ostrel-veltra/instance.sock"); }
+
+  QTemporaryDir home;
+  QString runtime;
+  std::vector<std::unique_ptr<QProcess>> processes;
+};
+
+TEST_F(ProgramTest, ASilentFirstStartShowsNothingUntilASecondStartAsks) {
+  writeSettings("{\\\"silentLaunch\\\":true}");
+  XWindows x(XServer::current->display());
+  ASSERT_TRUE(x.ok());
+  QProcess* first = start({});
+  ASSERT_TRUE(eventually([&] { return listening() && x.mapped("Ostrel Veltra").has_value(); }));
+  EXPECT_EQ(x.mapped("Ostrel Veltra"), false);
+
+  EXPECT_EQ(run({"clash://install-config?url=https%3A%2F%2Fexample.test%2Fs"}), 0);
+  EXPECT_TRUE(eventually([&] { return x.mapped("Ostrel Veltra") == true; }));
+  EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProgramTest, AnOrdinaryStartShowsItsWindowAndClosingItEndsWithZero) {
+  XWindows x(XServer::current->display());
+  ASSERT_TRUE(x.ok());
+  QProcess* first = start({"--some-argument"});
+  ASSERT_TRUE(eventually([&] { return x.mapped("Ostrel Veltra") == true; }));
+  // The first page paints its surface over the whole window (the bare server shows black and white).
+  EXPECT_TRUE(eventually([&] {
+    const auto colour = x.pixel(x.find("Ostrel Veltra"), 4, 4);
+    return colour && *colour != 0 && *colour != 0xffffff;
+  }));
+  // The URL schemes are registered for this executable at every start.
+  EXPECT_TRUE(eventually([&] {
+    return QFile::exists(home.path() + "/share/applications/ostrel-veltra-clash.desktop") &&
+           QFile::exists(home.path() + "/share/applications/ostrel-veltra-clashmeta.desktop") &&
+           QFile::exists(home.path() + "/share/applications/ostrel-veltra-harbex.desktop");
+  }));
+  ASSERT_TRUE(x.requestClose("Ostrel Veltra"));
+  ASSERT_TRUE(eventually([&] { return first->state() == QProcess::NotRunning; }, 120000));
+  EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(first->exitCode(), 0);
+}
+
+TEST_F(ProgramTest, ADataFolderAnotherInstanceHoldsEndsTheStartWithoutTouchingIt) {
+  // Another instance (here: this test) holds the data folder's lock; the runtime folder is free.
+  auto held = ovplat::InstanceLock::acquire((home.path() + "/app/data/Harbex.lock").toStdString());
+  ASSERT_TRUE(held);
+  // Without the lock the program would run until closed; it ends on its own, normally.
+  EXPECT_EQ(run({}), 0);
+}
+
+TEST_F(ProgramTest, ClearStaleProxyClearsWhatAnEarlierRunLeftAndExits) {
+  ASSERT_TRUE(QDir().mkpath(home.path() + "/app/data"));
+  const QString state = home.path() + "/app/data/system_proxy.state";
+  QFile f(state);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("backend=file\nport=7890\n");
+  f.close();
+  EXPECT_EQ(run({"a", "b", "--clear-stale-proxy"}), 0);
+  EXPECT_FALSE(QFile::exists(state));
+  // Nothing left to clear is a success too; no window and no instance on this path.
+  EXPECT_EQ(run({"--clear-stale-proxy"}), 0);
+  EXPECT_FALSE(listening());
+}
+
+TEST_F(ProgramTest, TheNativeLibraryIsNeverTakenFromTheWorkingFolder) {
+  // The program alone in a folder; the library only in the working folder.
+  const QString alone = home.path() + "/alone";
+  ASSERT_TRUE(QDir().mkpath(alone));
+  ASSERT_TRUE(QFile::copy(kProgramDir + "/OstrelVeltra", alone + "/OstrelVeltra"));
+  QFile::setPermissions(alone + "/OstrelVeltra", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_TRUE(QFile::copy(kProgramDir + "/liborvane_api.so", home.path() + "/liborvane_api.so"));
+  EXPECT_EQ(run({"--clear-stale-proxy"}, alone + "/OstrelVeltra"), 1);
+}
+
+}  // namespace
