@@ -60,8 +60,8 @@ void searchRecompute(benchmark::State& state, bool rotated) {
   container.disposeUnobserved();
   qint64 n = 0;
   for (auto _ : state) {
-    // "hk 1<n>": a region and a number prefix, a new query each time.
-    query.setValue(QStringLiteral("hk 1%1").arg(n++ % 1000));
+    // "hk <n>0": a region and a number, a new query each time, each matching some proxies.
+    query.setValue(QStringLiteral("hk %1").arg((n++ % 999 + 1) * 10));
     benchmark::DoNotOptimize(shown);
     state.PauseTiming();
     container.disposeUnobserved();  // drop the previous query's value, as the next loop turn does
