@@ -1,0 +1,180 @@
+#include "app/providers/custom_profile_state.h"
+
+#include "app/core/core_handler_interface.h"
+#include "app/models/references.h"
+#include "app/providers/config.h"
+#include "app/providers/profile_state.h"
+
+namespace ov {
+
+const NotifierProvider<CustomProxiesValue> customProxiesProvider("customProxiesProvider", Lifetime::keepAlive);
+const NotifierFamily<qint64, ProfileGroupsValue> profileProxyGroupsProvider(
+    "profileProxyGroupsProvider", notifierMembers<qint64, ProfileGroupsValue>());
+const NotifierFamily<qint64, ProfileRulesValue> profileRulesProvider("profileRulesProvider",
+                                                                     notifierMembers<qint64, ProfileRulesValue>());
+const NotifierFamily<qint64, ProfileDialersValue> profileDialersProvider(
+    "profileDialersProvider", notifierMembers<qint64, ProfileDialersValue>());
+const NotifierProvider<CustomGroupNamesValue> customGroupNamesProvider("customGroupNamesProvider",
+                                                                       Lifetime::keepAlive);
+
+const ProviderFamily<qint64, std::optional<CustomProfileData>> customProfileDataProvider(
+    "customProfileDataProvider",
+    providerMembers<qint64, std::optional<CustomProfileData>>([](Ref& ref, const qint64& id) {
+      const auto groups = ref.watch(profileProxyGroupsProvider(id));
+      const auto proxies = ref.watch(customProxiesProvider);
+      const auto dialers = ref.watch(profileDialersProvider(id));
+      const auto ruleProviders = ref.watch(clashProvidersProvider);
+      if (!groups || !proxies || !dialers || !ruleProviders) return std::optional<CustomProfileData>();
+      return std::optional<CustomProfileData>(CustomProfileData::collect(
+          *groups, *proxies, *dialers, ref.watch(appProviderNamesProvider(ProviderKind::proxy)).value,
+          ref.watch(appProviderNamesProvider(ProviderKind::rule)).value));
+    }));
+
+namespace {
+using Question = std::function<bool(const CustomProfileData&, const std::optional<QString>&)>;
+ProviderFamily<ProfileName, bool>::Make question(Question test) {
+  return providerMembers<ProfileName, bool>([test](Ref& ref, const ProfileName& key) {
+    const auto data = ref.watch(customProfileDataProvider(key.profileId));
+    return !data || test(*data, key.name);
+  });
+}
+}  // namespace
+
+const ProviderFamily<ProfileName, bool> customProfileTargetIsValidProvider(
+    "customProfileTargetIsValidProvider",
+    question([](const CustomProfileData& data, const std::optional<QString>& target) {
+      return isRuleLineTarget(target, data);
+    }));
+const ProviderFamily<ProfileName, bool> customProfileProxyProviderIsValidProvider(
+    "customProfileProxyProviderIsValidProvider",
+    question([](const CustomProfileData& data, const std::optional<QString>& name) {
+      return name && data.proxyProviders().contains(*name);
+    }));
+const ProviderFamily<ProfileName, bool> customProfileRuleProviderIsValidProvider(
+    "customProfileRuleProviderIsValidProvider",
+    question([](const CustomProfileData& data, const std::optional<QString>& name) {
+      return name && data.ruleProviders().contains(*name);
+    }));
+
+const ProviderFamily<qint64, ReferencedProviders> customReferencedProvidersProvider(
+    "customReferencedProvidersProvider", providerMembers<qint64, ReferencedProviders>([](Ref& ref, const qint64& id) {
+      OrderedSet<QString> proxy, rule;
+      if (const auto groups = ref.watch(profileProxyGroupsProvider(id)))
+        for (const ProxyGroup& g : *groups)
+          for (const QString& name : g.use.value_or(QList<QString>())) proxy.insert(name);
+      if (const auto rules = ref.watch(profileRulesProvider(id)))
+        for (const Rule& r : *rules)
+          for (const QString& name : RuleReferences::ruleSets(r)) rule.insert(name);
+      if (const auto profile = ref.watch(profileProvider(id)))
+        for (const QString& name : ProfileOverridesReferences::ruleSets(profile->overrides)) rule.insert(name);
+      return ReferencedProviders{proxy.items(), rule.items()};
+    }));
+
+CustomProfileIssuesState::CustomProfileIssuesState(qint64 profileId) : _profileId(profileId) {}
+
+CustomProfileIssues CustomProfileIssuesState::build(Ref& ref) {
+  if (!_check) {
+    _check = std::make_shared<LatestCompute<IssueCheckInput, CustomProfileIssues>>(
+        [](IssueCheckInput input) { return collectIssues(input); },
+        [this](CustomProfileIssues issues) {
+          if (mounted()) setValue(std::move(issues));
+        });
+  }
+  _check->cancel();  // whatever runs was computed for older inputs
+  ref.onDispose([check = _check] { check->cancel(); });
+  const auto data = ref.watch(customProfileDataProvider(_profileId));
+  const auto proxies = ref.watch(customProxiesProvider);
+  const auto rules = ref.watch(profileRulesProvider(_profileId));
+  const auto profile = ref.watch(profileProvider(_profileId));
+  if (!data) return {};
+  const ProfileOverrides overrides = profile ? profile->overrides : ProfileOverrides();
+  IssueCheckInput input{*data, dialedProxies(proxies.value_or(QList<CustomProxy>()), *data), {}, std::nullopt,
+                        rules.value_or(QList<Rule>())};
+  if (overrides.customDnsEnabled()) input.dnsProxies = ProfileOverridesReferences::dnsProxies(overrides).items();
+  if (overrides.customNtpEnabled()) input.ntpProxy = ProfileOverridesReferences::ntpProxy(overrides);
+  if (issueWorkOf(input) < kInlineIssueWork) return collectIssues(input);
+  _check->run(std::move(input));
+  return hasState() ? value() : CustomProfileIssues();
+}
+
+const NotifierFamily<qint64, CustomProfileIssuesState> customProfileIssuesProvider(
+    "customProfileIssuesProvider", notifierMembers<qint64, CustomProfileIssuesState>());
+
+const NotifierProvider<CustomProxyVerdicts> customProxyVerdictsProvider("customProxyVerdictsProvider");
+
+namespace {
+QString definitionKey(const Json& definition) { return QString::fromStdString(definition.dump()); }
+
+const Provider<QList<CustomProxy>> customProxyListProvider("customProxyListProvider", [](Ref& ref) {
+  return ref.watch(customProxiesProvider).value_or(QList<CustomProxy>());
+});
+
+QCoro::Task<OrderedMap<qint64, QString>> coreErrorsOf(QList<CustomProxy> proxies, ProviderContainer& container,
+                                                      OrderedMap<QString, QString> verdicts) {
+  QList<Json> unsent;
+  QList<QString> unsentKeys;
+  for (const CustomProxy& p : proxies) {
+    const QString key = definitionKey(p.definition);
+    if (verdicts.contains(key) || unsentKeys.contains(key)) continue;
+    unsent.append(p.definition);
+    unsentKeys.append(key);
+  }
+  if (!unsent.isEmpty()) {
+    const auto core = container.read(coreHandlerProvider);
+    const CoreIssueMap issues = co_await core->validateProxies(unsent);
+    for (qsizetype i = 0; i < unsentKeys.size(); ++i) verdicts.insert(unsentKeys[i], issues.value(i));
+    // Stored, so that each definition is sent once while the verdicts live.
+    container.notifier(customProxyVerdictsProvider).setValue(verdicts);
+  }
+  OrderedMap<qint64, QString> errors;
+  for (const CustomProxy& p : proxies)
+    if (const QString message = verdicts.value(definitionKey(p.definition)); !message.isEmpty())
+      errors.insert(p.id, message);
+  co_return errors;
+}
+}  // namespace
+
+const FutureProvider<OrderedMap<qint64, QString>> customProxyCoreErrorsProvider(
+    "customProxyCoreErrorsProvider", [](Ref& ref) -> QCoro::Task<OrderedMap<qint64, QString>> {
+      const QList<CustomProxy> proxies = ref.watch(customProxyListProvider);
+      const auto verdicts = ref.watch(customProxyVerdictsProvider);
+      if (proxies.isEmpty()) return []() -> QCoro::Task<OrderedMap<qint64, QString>> { co_return {}; }();
+      return coreErrorsOf(proxies, ref.container(), verdicts);
+    });
+
+const Provider<OrderedMap<qint64, QList<CustomIssue>>> customProxyListIssuesProvider(
+    "customProxyListIssuesProvider", [](Ref& ref) {
+      const QList<CustomProxy> proxies = ref.watch(customProxyListProvider);
+      const auto errors = ref.watch(customProxyCoreErrorsProvider).valueOrPrevious();
+      QSet<QString> groupNames;
+      for (const QString& name : ref.watch(customGroupNamesProvider)) groupNames.insert(name);
+      return customProxyListIssues(proxies, groupNames, errors.value_or(OrderedMap<qint64, QString>()));
+    });
+
+ProxyGroup EditedProxyGroup::build(Ref&) { throwMustBeOverridden(QStringLiteral("proxyGroupProvider")); }
+CustomProxy EditedCustomProxy::build(Ref&) { throwMustBeOverridden(QStringLiteral("customProxyProvider")); }
+ProxyProviderOptions EditedProxyProviderOptions::build(Ref&) {
+  throwMustBeOverridden(QStringLiteral("proxyProviderOptionsProvider"));
+}
+Rule EditedRule::build(Ref&) { throwMustBeOverridden(QStringLiteral("ruleProvider")); }
+
+const NotifierProvider<EditedProxyGroup> proxyGroupProvider("proxyGroupProvider");
+const NotifierProvider<EditedCustomProxy> customProxyProvider("customProxyProvider");
+const NotifierProvider<EditedProxyProviderOptions> proxyProviderOptionsProvider("proxyProviderOptionsProvider");
+const NotifierProvider<EditedRule> ruleProvider("ruleProvider");
+
+ProxyGroupIssueCheck::ProxyGroupIssueCheck(std::function<void(QList<CustomIssue>)> onIssues)
+    : _onIssues(std::move(onIssues)),
+      _background([](Input input) { return proxyGroupIssues(input.group, input.data); },
+                  [this](QList<CustomIssue> issues) { _onIssues(std::move(issues)); }) {}
+
+void ProxyGroupIssueCheck::run(const ProxyGroup& group, const CustomProfileData& data) {
+  if (groupWorkOf(data) >= kInlineIssueWork) {
+    _background.run(Input{data, group});
+    return;
+  }
+  _background.cancel();
+  _onIssues(proxyGroupIssues(group, data));
+}
+
+}  // namespace ov

@@ -1,0 +1,155 @@
+#pragma once
+
+// The state-container side of field-by-field profiles: the table copies as container values,
+// one profile's collected data (`CustomProfileData`), the validity questions the editor's fields
+// ask, the providers a profile refers to, the issues of a whole profile (in a background worker
+// from 2000 items of work on), the issue check of one group while it is edited, the issues of
+// the shared custom proxies with the core's verdict on each definition, and the records the
+// editor screens hold.
+
+#include <QList>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/common/latest_compute.h"
+#include "app/common/ordered_map.h"
+#include "app/common/record.h"
+#include "app/database/copies/optimistic_copy.h"
+#include "app/models/custom_issue.h"
+#include "app/models/custom_profile_checks.h"
+#include "app/models/custom_profile_data.h"
+#include "app/models/custom_proxy.h"
+#include "app/models/proxy_group.h"
+#include "app/models/proxy_provider_options.h"
+#include "app/models/rule.h"
+#include "app/providers/state/container.h"
+
+namespace ov {
+
+// A table copy's value in the container: absent while the copy has none.
+template <class V>
+class CopyValue : public ValueNotifier<std::optional<V>> {};
+
+class CustomProxiesValue final : public CopyValue<QList<CustomProxy>> {};
+class ProfileGroupsValue final : public CopyValue<QList<ProxyGroup>> {
+ public:
+  explicit ProfileGroupsValue(qint64) {}
+};
+class ProfileRulesValue final : public CopyValue<QList<Rule>> {
+ public:
+  explicit ProfileRulesValue(qint64) {}
+};
+class ProfileDialersValue final : public CopyValue<OrderedMap<qint64, QString>> {
+ public:
+  explicit ProfileDialersValue(qint64) {}
+};
+class CustomGroupNamesValue final : public ValueNotifier<OrderedSet<QString>> {};
+
+extern const NotifierProvider<CustomProxiesValue> customProxiesProvider;            // keep-alive
+extern const NotifierFamily<qint64, ProfileGroupsValue> profileProxyGroupsProvider;  // by profile id
+extern const NotifierFamily<qint64, ProfileRulesValue> profileRulesProvider;
+extern const NotifierFamily<qint64, ProfileDialersValue> profileDialersProvider;      // proxy id to dialer
+// The names of every proxy group of every profile.
+extern const NotifierProvider<CustomGroupNamesValue> customGroupNamesProvider;
+
+// Writes the copy's value (absent while it has none) into the notifier now and after each
+// change, converted by `convert`; the subscription ends that.
+template <class N, class V, class F>
+ProviderSubscription bindCopy(ProviderContainer& container, const NotifierProvider<N>& provider, OptimisticCopy<V>& copy,
+                              F convert) {
+  auto write = [&container, &provider, &copy, convert] {
+    using Target = typename N::ValueType;
+    container.notifier(provider).setValue(copy.status() == CopyStatus::data ? Target(convert(copy.value()))
+                                                                            : Target());
+  };
+  write();
+  const int id = copy.listeners().listen(write);
+  return ProviderSubscription([&copy, id] { copy.listeners().unlisten(id); });
+}
+
+extern const ProviderFamily<qint64, std::optional<CustomProfileData>> customProfileDataProvider;
+
+// A profile and a name the editor asks about.
+struct ProfileName {
+  qint64 profileId = 0;
+  std::optional<QString> name;
+  OV_RECORD(ProfileName, field("profileId", &ProfileName::profileId, kNoJson),
+            field("name", &ProfileName::name, kNoJson))
+};
+// Each is true while the profile's data has not loaded.
+extern const ProviderFamily<ProfileName, bool> customProfileTargetIsValidProvider;
+extern const ProviderFamily<ProfileName, bool> customProfileProxyProviderIsValidProvider;
+extern const ProviderFamily<ProfileName, bool> customProfileRuleProviderIsValidProvider;
+
+struct ReferencedProviders {
+  QList<QString> proxy;
+  QList<QString> rule;
+  OV_RECORD(ReferencedProviders, field("proxy", &ReferencedProviders::proxy, kNoJson),
+            field("rule", &ReferencedProviders::rule, kNoJson))
+};
+extern const ProviderFamily<qint64, ReferencedProviders> customReferencedProvidersProvider;
+
+// The issues of one profile. Below 2000 items of work (groups, their members and rules) they are
+// collected at once; from 2000 on in a background worker, keeping the last issues shown until
+// the worker answers. Every rebuild and the disposal drop a result still under way.
+class CustomProfileIssuesState final : public AutoDisposeNotifierMixin<CustomProfileIssues> {
+ public:
+  explicit CustomProfileIssuesState(qint64 profileId);
+  CustomProfileIssues build(Ref& ref) override;
+
+ private:
+  qint64 _profileId;
+  std::shared_ptr<LatestCompute<IssueCheckInput, CustomProfileIssues>> _check;
+};
+extern const NotifierFamily<qint64, CustomProfileIssuesState> customProfileIssuesProvider;
+
+// A definition's text (its compact JSON, so equal content gives equal keys) to the core's
+// message about it ("" when it took it).
+class CustomProxyVerdicts final : public ValueNotifier<OrderedMap<QString, QString>> {};
+extern const NotifierProvider<CustomProxyVerdicts> customProxyVerdictsProvider;
+// Custom proxy id to the core's complaint about its definition; not retried after a failure.
+extern const FutureProvider<OrderedMap<qint64, QString>> customProxyCoreErrorsProvider;
+extern const Provider<OrderedMap<qint64, QList<CustomIssue>>> customProxyListIssuesProvider;
+
+// The records an editor screen holds; read outside such a screen they fail.
+class EditedProxyGroup final : public AutoDisposeNotifierMixin<ProxyGroup> {
+ public:
+  ProxyGroup build(Ref&) override;
+};
+class EditedCustomProxy final : public AutoDisposeNotifierMixin<CustomProxy> {
+ public:
+  CustomProxy build(Ref&) override;
+};
+class EditedProxyProviderOptions final : public AutoDisposeNotifierMixin<ProxyProviderOptions> {
+ public:
+  ProxyProviderOptions build(Ref&) override;
+};
+class EditedRule final : public AutoDisposeNotifierMixin<Rule> {
+ public:
+  Rule build(Ref&) override;
+};
+extern const NotifierProvider<EditedProxyGroup> proxyGroupProvider;
+extern const NotifierProvider<EditedCustomProxy> customProxyProvider;
+extern const NotifierProvider<EditedProxyProviderOptions> proxyProviderOptionsProvider;
+extern const NotifierProvider<EditedRule> ruleProvider;
+
+// The issue check of the group being edited: at once below 2000 items of group work, otherwise
+// in a background worker, the callback hearing only the latest result.
+class ProxyGroupIssueCheck final {
+ public:
+  explicit ProxyGroupIssueCheck(std::function<void(QList<CustomIssue>)> onIssues);
+  void run(const ProxyGroup& group, const CustomProfileData& data);
+  void cancel() { _background.cancel(); }
+
+ private:
+  struct Input {
+    CustomProfileData data;
+    ProxyGroup group;
+  };
+  std::function<void(QList<CustomIssue>)> _onIssues;
+  LatestCompute<Input, QList<CustomIssue>> _background;
+};
+
+}  // namespace ov

@@ -1,0 +1,93 @@
+#include "app/providers/service_status.h"
+
+#include "app/core/core_handler_interface.h"
+#include "app/providers/config.h"
+
+namespace ov {
+
+namespace {
+struct TargetText {
+  ServiceTarget target;
+  const char* id;
+  const char* label;
+};
+constexpr TargetText kTargets[] = {
+    {ServiceTarget::google, "google", "Google"},         {ServiceTarget::github, "github", "GitHub"},
+    {ServiceTarget::youtube, "youtube", "YouTube"},      {ServiceTarget::chatgpt, "chatgpt", "ChatGPT"},
+    {ServiceTarget::claude, "claude", "Claude"},         {ServiceTarget::gemini, "gemini", "Gemini"},
+    {ServiceTarget::netflix, "netflix", "Netflix"},      {ServiceTarget::disneyPlus, "disneyPlus", "Disney+"},
+    {ServiceTarget::primeVideo, "primeVideo", "Prime Video"}, {ServiceTarget::spotify, "spotify", "Spotify"},
+    {ServiceTarget::tiktok, "tiktok", "TikTok"},         {ServiceTarget::discord, "discord", "Discord"},
+    {ServiceTarget::bilibili, "bilibili", "Bilibili"},
+};
+constexpr qint64 kServiceCheckTimeoutMs = 10000;
+}  // namespace
+
+const QList<ServiceTarget>& allServiceTargets() {
+  static const QList<ServiceTarget> all = [] {
+    QList<ServiceTarget> out;
+    for (const TargetText& t : kTargets) out.append(t.target);
+    return out;
+  }();
+  return all;
+}
+
+QString serviceTargetId(ServiceTarget target) { return QLatin1String(kTargets[int(target)].id); }
+QString serviceTargetLabel(ServiceTarget target) { return QLatin1String(kTargets[int(target)].label); }
+
+QList<ServiceTarget> orderServiceTargets(const QList<QString>& order) {
+  OrderedSet<ServiceTarget> ordered;
+  for (const QString& id : order)
+    for (const TargetText& t : kTargets)
+      if (id == QLatin1String(t.id)) ordered.insert(t.target);
+  for (ServiceTarget t : allServiceTargets()) ordered.insert(t);
+  return ordered.items();
+}
+
+namespace {
+const Provider<QList<QString>> serviceOrderProvider("serviceOrderProvider",
+                                                   [](Ref& ref) { return ref.watch(appSettingProvider).serviceOrder; });
+const Provider<QList<QString>> disabledServicesProvider(
+    "disabledServicesProvider", [](Ref& ref) { return ref.watch(appSettingProvider).disabledServices; });
+}  // namespace
+
+const Provider<QList<ServiceTarget>> serviceTargetsProvider(
+    "serviceTargetsProvider", [](Ref& ref) { return orderServiceTargets(ref.watch(serviceOrderProvider)); });
+
+const Provider<QList<ServiceTarget>> enabledServiceTargetsProvider("enabledServiceTargetsProvider", [](Ref& ref) {
+  const QList<ServiceTarget> ordered = ref.watch(serviceTargetsProvider);
+  const QList<QString> disabled = ref.watch(disabledServicesProvider);
+  QList<ServiceTarget> enabled;
+  for (ServiceTarget t : ordered)
+    if (!disabled.contains(serviceTargetId(t))) enabled.append(t);
+  return enabled.isEmpty() ? ordered : enabled;
+});
+
+const NotifierProvider<ShownServiceCount> shownServiceCountProvider("shownServiceCountProvider", Lifetime::keepAlive);
+
+ServiceProbeStatus serviceProbeStatusOf(const QString& text) {
+  for (int s = 0; s <= int(ServiceProbeStatus::failed); ++s)
+    if (serviceProbeStatusName(ServiceProbeStatus(s)) == text) return ServiceProbeStatus(s);
+  return ServiceProbeStatus::failed;
+}
+
+QCoro::Task<OrderedMap<ServiceTarget, ServiceProbeAnswer>> ServiceStatus::probe(ServiceTarget target,
+                                                                                RouteState route) {
+  const auto core = ref().read(coreHandlerProvider);
+  const QString id = serviceTargetId(target);
+  ServiceCheckParams params{route.proxied ? QString() : QStringLiteral("DIRECT"), {id}, kServiceCheckTimeoutMs};
+  const QList<ServiceCheckItem> items = co_await core->serviceCheck(params);
+  OrderedMap<ServiceTarget, ServiceProbeAnswer> answers;
+  for (const ServiceCheckItem& item : items) {
+    if (item.name != id) continue;
+    const ServiceCheck check = ServiceCheck::fromItem(serviceProbeStatusOf(item.status), item);
+    answers.insert(target, ServiceProbeAnswer{check, check.coreEpoch, check.routeVersion, check.hits,
+                                              check.status == ServiceProbeStatus::timeout});
+    break;
+  }
+  co_return answers;
+}
+
+const NotifierProvider<ServiceStatus> serviceStatusProvider("serviceStatusProvider", Lifetime::keepAlive);
+
+}  // namespace ov

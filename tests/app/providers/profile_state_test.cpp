@@ -1,0 +1,135 @@
+#include "app/providers/profile_state.h"
+
+#include <gtest/gtest.h>
+
+#include "app/providers/service_status.h"
+#include "state_fixture.h"
+
+namespace ov {
+namespace {
+
+// Database reads answered from memory, counting each.
+struct FakeReads {
+  int normal = 0;
+  int custom = 0;
+  SetupReaders readers() {
+    SetupReaders r;
+    r.normal = [this](qint64 id, std::optional<qint64> scriptId) -> QCoro::Task<SetupReaders::Normal> {
+      ++normal;
+      SetupReaders::Normal read;
+      read.addedRules = {Rule::parse(u"DOMAIN,added.test,DIRECT", id)};
+      if (scriptId == 5) read.script = Script{};  // script 6 was deleted
+      co_return read;
+    };
+    r.custom = [this](qint64) -> QCoro::Task<SetupReaders::Custom> {
+      ++custom;
+      SetupReaders::Custom read;
+      CustomProxy p;
+      p.id = 1;
+      read.appProxies = {p};
+      read.proxyDialers.insert(1, QStringLiteral("Out"));
+      co_return read;
+    };
+    return r;
+  }
+};
+
+class ProfileStateTest : public ::testing::Test {
+ protected:
+  FakeClock clock;
+  ScopedAppClock scopedClock{clock};
+  FakeReads reads;
+  ProviderContainer container{{setupReadersProvider.overrideWithValue(reads.readers())}};
+
+  SetupState setupOf(std::optional<qint64> id) {
+    std::optional<SetupState> state;
+    auto run = [&]() -> QCoro::Task<void> { state = co_await container.future(setupStateProvider(id)); };
+    auto task = run();
+    clock.flush();
+    return state.value();
+  }
+  void setProfiles(QList<Profile> profiles) { container.notifier(profilesProvider).setValue(std::move(profiles)); }
+};
+
+Profile profile(qint64 id, ProfileType type, const QString& label, const QString& url = QString()) {
+  Profile p;
+  p.id = id;
+  p.type = type;
+  p.label = label;
+  p.url = url;
+  return p;
+}
+
+TEST_F(ProfileStateTest, SetupStatesReadWhatTheirProfileKindNeeds) {
+  const SetupState none = setupOf(std::nullopt);
+  EXPECT_EQ(none.profileType, ProfileType::file);
+  EXPECT_TRUE(none.addedRules.isEmpty() && none.appProxies.isEmpty() && !none.script);
+  EXPECT_EQ(reads.normal + reads.custom, 0);
+
+  Profile url = profile(1, ProfileType::url, "Main", "https://sub.example.test/a");
+  url.scriptId = 6;
+  Profile custom = profile(2, ProfileType::custom, "Mine");
+  setProfiles({url, custom});
+  const SetupState a = setupOf(1);
+  EXPECT_EQ(a.addedRules.size(), 1);
+  EXPECT_FALSE(a.script);  // its script is gone
+  EXPECT_TRUE(a.profileProviders.isEmpty());
+  const SetupState b = setupOf(2);
+  EXPECT_EQ(b.profileType, ProfileType::custom);
+  EXPECT_EQ(b.appProxies.size(), 1);
+  EXPECT_TRUE(b.addedRules.isEmpty());
+  EXPECT_EQ(b.proxyDialers.value(1), QStringLiteral("Out"));
+  EXPECT_EQ(b.profileProviders.keys(), QList<QString>{QStringLiteral("Main")});
+  EXPECT_TRUE(b.mitmModules.isEmpty());
+}
+
+TEST_F(ProfileStateTest, ProviderLabelsAndOverridesFollowTheProfiles) {
+  setProfiles({profile(1, ProfileType::url, " Same ", "https://a.example.test/x"),
+               profile(2, ProfileType::custom, "Custom"), profile(3, ProfileType::file, "Same"),
+               profile(4, ProfileType::url, "", "https://host.example.test/sub")});
+  const auto labels = container.read(profileProvidersProvider);
+  EXPECT_EQ(labels.keys(), (QList<QString>{"Same", "host.example.test"}));
+  EXPECT_EQ(labels.value(QStringLiteral("Same")), 3);  // the later namesake
+
+  container.notifier(patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.dnsOverrideKeys = {DnsOverrideKey::enable, DnsOverrideKey::fakeIpRange, DnsOverrideKey::nameserver};
+    return p;
+  });
+  EXPECT_EQ(container.read(profileOverridesProvider(1)).dnsOverrideKeys,
+            OrderedSet<DnsOverrideKey>{DnsOverrideKey::nameserver});
+
+  container.notifier(currentProfileIdProvider).setValue(3);
+  EXPECT_EQ(container.read(currentProfileProvider)->id, 3);
+  int currentChanges = 0;
+  auto sub = container.listen(currentProfileProvider, [&](const auto&, const auto&) { ++currentChanges; });
+  container.notifier(profilesProvider).update([](QList<Profile> list) {
+    list[0].label = QStringLiteral("Renamed");
+    return list;
+  });
+  EXPECT_EQ(currentChanges, 0);  // another profile changed
+}
+
+TEST(ServiceTargets, OrderAndEnabledTargetsFollowTheSettings) {
+  FakeClock clock;
+  ScopedAppClock scoped(clock);
+  ProviderContainer container;
+  EXPECT_EQ(container.read(serviceTargetsProvider), allServiceTargets());
+  container.notifier(appSettingProvider).update([](AppSettingProps s) {
+    s.serviceOrder = {QStringLiteral("github"), QStringLiteral("nothing"), QStringLiteral("github")};
+    return s;
+  });
+  const auto ordered = container.read(serviceTargetsProvider);
+  EXPECT_EQ(ordered.first(), ServiceTarget::github);
+  EXPECT_EQ(ordered[1], ServiceTarget::google);
+  EXPECT_EQ(ordered.size(), 13);
+  container.notifier(appSettingProvider).update([](AppSettingProps s) {
+    for (ServiceTarget t : allServiceTargets()) s.disabledServices.append(serviceTargetId(t));
+    return s;
+  });
+  EXPECT_EQ(container.read(enabledServiceTargetsProvider).size(), 13);
+  EXPECT_EQ(container.read(shownServiceCountProvider), 2);
+  EXPECT_EQ(serviceTargetLabel(ServiceTarget::disneyPlus), QStringLiteral("Disney+"));
+}
+
+}  // namespace
+}  // namespace ov
