@@ -32,12 +32,16 @@ const ov::MakeRealProfileState& profileState() {
   return state;
 }
 
-// What the setup's worker does: take its copy of the input, merge, write, hash, hand back text.
+// What the setup's worker does with the input moved into it: merge, write, hash, hand back the
+// text (the working map freed inside). The setup builds a fresh input per setup, so the copy
+// made here for each iteration is not timed.
 void BM_FullAssembly(benchmark::State& state) {
   const ov::MakeRealProfileState& input = profileState();
   qsizetype chars = 0;
   for (auto _ : state) {
+    state.PauseTiming();
     ov::MakeRealProfileState copy = input;
+    state.ResumeTiming();
     ov::FinalConfig result = ov::makeRealProfile(std::move(copy));
     chars = result.yaml.size();
     benchmark::DoNotOptimize(result);
