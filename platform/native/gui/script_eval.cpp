@@ -3,6 +3,10 @@
 #include <QJSEngine>
 #include <QJSValue>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -20,16 +24,43 @@ std::string errorText(const QJSValue& error) {
   return text.toStdString();
 }
 
-// Stops the engine when the limit passes before the evaluation ends.
+// Bytes resident in this process; 0 when the system does not tell.
+std::size_t residentBytes() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long long size = 0, resident = 0;
+  const int read = std::fscanf(statm, "%llu %llu", &size, &resident);
+  std::fclose(statm);
+  return read == 2 ? std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Stops the engine when the time limit passes, or when the process has grown by more than the
+// memory bound since the evaluation began, before the evaluation ends. The growth is sampled
+// every few milliseconds; one allocation of the language's own (a long string) may overshoot.
 class Watchdog final {
 public:
-  Watchdog(QJSEngine& engine, std::chrono::milliseconds limit)
-      : _thread([this, &engine, limit] {
+  enum class Reason { none, time, memory };
+
+  Watchdog(QJSEngine& engine, std::chrono::milliseconds limit, std::size_t memoryLimit)
+      : _thread([this, &engine, limit, memoryLimit] {
+          const std::size_t baseline = residentBytes();
+          const auto deadline = std::chrono::steady_clock::now() + limit;
           std::unique_lock lock(_mutex);
-          if (!_wake.wait_for(lock, limit, [this] { return _done; })) {
-            _fired = true;
-            engine.setInterrupted(true);
+          for (;;) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= deadline) {
+              _reason = Reason::time;
+              break;
+            }
+            const auto wait = std::min<std::chrono::steady_clock::duration>(deadline - now, kSampleEvery);
+            if (_wake.wait_for(lock, wait, [this] { return _done; })) return;
+            const std::size_t resident = residentBytes();
+            if (baseline && resident > baseline && resident - baseline > memoryLimit) {
+              _reason = Reason::memory;
+              break;
+            }
           }
+          engine.setInterrupted(true);
         }) {}
   ~Watchdog() {
     {
@@ -39,16 +70,17 @@ public:
     _wake.notify_all();
     _thread.join();
   }
-  bool fired() {
+  Reason reason() {
     std::lock_guard lock(_mutex);
-    return _fired;
+    return _reason;
   }
 
 private:
+  static constexpr std::chrono::milliseconds kSampleEvery{5};
   std::mutex _mutex;
   std::condition_variable _wake;
   bool _done = false;
-  bool _fired = false;
+  Reason _reason = Reason::none;
   std::thread _thread;
 };
 
@@ -58,17 +90,22 @@ var console = { log: function () {}, info: function () {}, warn: function () {},
 
 }  // namespace
 
-ScriptOutcome evaluateScript(const std::string& script, const std::string& config, std::chrono::milliseconds limit) {
+ScriptOutcome evaluateScript(const std::string& script, const std::string& config, std::chrono::milliseconds limit,
+                             std::size_t memoryLimit) {
   QJSEngine engine;  // no extensions installed: the script sees only the language's own objects
+  Watchdog watchdog(engine, limit, memoryLimit);
+  const auto stopped = [&] { return watchdog.reason() != Watchdog::Reason::none; };
   const auto timedOut = [&] {
+    if (watchdog.reason() == Watchdog::Reason::memory)
+      return ScriptOutcome{false, "the script used more than " + std::to_string(memoryLimit >> 20) +
+                                      " MiB of memory and was stopped"};
     const std::string span = limit.count() % 1000 ? std::to_string(limit.count()) + " ms"
                                                   : std::to_string(limit.count() / 1000) + " s";
     return ScriptOutcome{false, "the script ran longer than " + span + " and was stopped"};
   };
-  Watchdog watchdog(engine, limit);
   engine.evaluate(QString::fromLatin1(kPrelude));
   const QJSValue loaded = engine.evaluate(qtext(script), QStringLiteral("script.js"));
-  if (watchdog.fired()) return timedOut();
+  if (stopped()) return timedOut();
   if (loaded.isError()) return {false, errorText(loaded)};
   const QJSValue main = engine.globalObject().property(QStringLiteral("main"));
   if (!main.isCallable()) return {false, "the script defines no main(config) function"};
@@ -76,10 +113,10 @@ ScriptOutcome evaluateScript(const std::string& script, const std::string& confi
   const QJSValue parsed = json.property(QStringLiteral("parse")).callWithInstance(json, {qtext(config)});
   if (parsed.isError()) return {false, "the configuration is not valid JSON: " + errorText(parsed)};
   const QJSValue result = main.call({parsed});
-  if (watchdog.fired()) return timedOut();
+  if (stopped()) return timedOut();
   if (result.isError()) return {false, errorText(result)};
   const QJSValue text = json.property(QStringLiteral("stringify")).callWithInstance(json, {result});
-  if (watchdog.fired()) return timedOut();
+  if (stopped()) return timedOut();
   if (text.isError()) return {false, errorText(text)};
   if (!text.isString()) return {false, "main(config) returned nothing that can be written as JSON"};
   return {true, text.toString().toStdString()};

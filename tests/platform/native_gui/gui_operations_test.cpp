@@ -598,6 +598,36 @@ TEST(ScriptTest, AScriptThatDoesNotEndIsStopped) {
   EXPECT_FALSE(atLoad.ok);
 }
 
+TEST(ScriptTest, AScriptThatAllocatesWithoutBoundIsStopped) {
+  const auto out = gui::evaluateScript(
+      "function main(c) { var keep = []; for (;;) keep.push(new Array(4096).fill('x' + keep.length)); }", "{}",
+      std::chrono::seconds(120), std::size_t(64) << 20);
+  EXPECT_FALSE(out.ok);
+  EXPECT_EQ(out.text, "the script used more than 64 MiB of memory and was stopped");
+}
+
+TEST(ScriptTest, HostObjectsAreAbsentAndTouchingThemFailsClearly) {
+  const auto names = gui::evaluateScript(
+      "function main(c) { return [typeof print, typeof gc, typeof process, typeof fetch, typeof importScripts,"
+      " typeof Qt, typeof qsTr, typeof XMLHttpRequest]; }",
+      "{}");
+  ASSERT_TRUE(names.ok) << names.text;
+  EXPECT_EQ(names.text, R"(["undefined","undefined","undefined","undefined","undefined","undefined","undefined","undefined"])");
+  const struct {
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"function main(c) { return require('fs').readFileSync('/etc/passwd'); }", "ReferenceError: require is not defined"},
+      {"function main(c) { return Qt.openUrlExternally('file:///'); }", "ReferenceError: Qt is not defined"},
+      {"function main(c) { return new XMLHttpRequest(); }", "ReferenceError: XMLHttpRequest is not defined"},
+  };
+  for (const auto& c : cases) {
+    const auto out = gui::evaluateScript(c.script, "{}");
+    EXPECT_FALSE(out.ok) << c.script;
+    EXPECT_EQ(out.text.substr(0, std::string(c.error).size()), c.error) << out.text;
+  }
+}
+
 TEST_F(GuiTest, ScriptsThroughTheOperationTable) {
   WireOut args;
   args.text("function main(c) { c.port = 7890; return c; }").text("{}");
