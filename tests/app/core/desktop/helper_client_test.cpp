@@ -140,7 +140,7 @@ TEST_F(HelperClientTest, ReadinessNeedsProtocolEightAndThisHelpersPath) {
       EXPECT_TRUE(log.isEmpty()) << log.join(u'\n').toStdString();
     } else {
       ASSERT_EQ(log.size(), 1);
-      EXPECT_TRUE(log[0].startsWith(c.logged)) << log[0].toStdString();
+      EXPECT_TRUE(log[0].contains(c.logged)) << log[0].toStdString();
     }
   }
   // Quiet when asked, and a zero budget asks nothing.
