@@ -1,6 +1,8 @@
 #include "app/common/record.h"
 
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 
 namespace ov {
 
@@ -39,6 +41,58 @@ qint64 jsonToInt64(const Json& j) {
     return qint64(d);
   }
   throwWrongType("a number", j);
+}
+
+bool jsonEqualsUnordered(const Json& a, const Json& b) {
+  if (a.is_object() != b.is_object() || a.is_array() != b.is_array()) return false;
+  if (a.is_array()) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!jsonEqualsUnordered(a[i], b[i])) return false;
+    return true;
+  }
+  if (!a.is_object()) return a == b;  // scalars: the library's rules (numbers by value)
+  if (a.size() != b.size()) return false;
+  // Most pairs share their key order: walk both while the keys agree, look up the rest.
+  auto ia = a.begin();
+  auto ib = b.begin();
+  for (; ia != a.end(); ++ia, ++ib) {
+    if (ia.key() != ib.key()) break;
+    if (!jsonEqualsUnordered(ia.value(), ib.value())) return false;
+  }
+  if (ia == a.end()) return true;
+  std::unordered_map<std::string_view, const Json*> rest;
+  for (auto it = ib; it != b.end(); ++it) rest.emplace(it.key(), &it.value());
+  for (; ia != a.end(); ++ia) {
+    const auto found = rest.find(ia.key());
+    if (found == rest.end() || !jsonEqualsUnordered(ia.value(), *found->second)) return false;
+  }
+  return true;
+}
+
+size_t jsonHashUnordered(const Json& j, size_t seed) {
+  const std::hash<std::string_view> text;
+  switch (j.type()) {
+    case Json::value_t::object: {
+      size_t sum = 0;  // order-independent, as equality is
+      for (auto it = j.begin(); it != j.end(); ++it)
+        sum += hashCombine(text(it.key()), jsonHashUnordered(it.value()));
+      return hashCombine(hashCombine(seed, 0x6f626a), hashCombine(j.size(), sum));
+    }
+    case Json::value_t::array: {
+      size_t h = hashCombine(hashCombine(seed, 0x617272), j.size());
+      for (const auto& item : j) h = hashCombine(h, jsonHashUnordered(item));
+      return h;
+    }
+    case Json::value_t::string: return hashCombine(seed, text(j.get_ref<const std::string&>()));
+    case Json::value_t::boolean: return hashCombine(seed, j.get<bool>() ? 0x74u : 0x66u);
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::number_float:
+      // By value as a double, so that 1 and 1.0, which compare equal, hash alike.
+      return hashCombine(seed, std::hash<double>{}(j.get<double>() + 0.0));
+    default: return hashCombine(seed, 0x6e756c6c);
+  }
 }
 
 QString doubleText(double v) {

@@ -157,6 +157,9 @@ enum FieldFlag : unsigned {
   kNoJson = 1u << 1,        // neither read nor written
   kOmitIfAbsent = 1u << 2,  // an empty optional writes no key at all
   kWriteOnly = 1u << 3,     // written, never read back
+  // Equality and hash treat every map inside the value, JSON objects included and at any depth,
+  // as a set of key-value pairs: key order counts for neither. Lists still compare in order.
+  kUnorderedMaps = 1u << 4,
 };
 
 template <class R, class T>
@@ -231,6 +234,8 @@ inline size_t hashCombine(size_t seed, size_t h) {
 
 template <class T>
 size_t hashValue(const T& v, size_t seed = 0);
+template <class T>
+size_t unorderedHash(const T& v, size_t seed = 0);
 
 namespace detail {
 template <class T>
@@ -256,7 +261,9 @@ size_t hashValue(const T& v, size_t seed) {
   if constexpr (Record<T>) {
     size_t h = hashCombine(seed, qHash(QLatin1StringView(T::recordName().data(),
                                                           qsizetype(T::recordName().size()))));
-    forEachField<T>([&](const auto& f) { h = hashCombine(h, hashValue(v.*(f.member))); });
+    forEachField<T>([&](const auto& f) {
+      h = hashCombine(h, (f.flags & kUnorderedMaps) ? unorderedHash(v.*(f.member)) : hashValue(v.*(f.member)));
+    });
     return h;
   } else if constexpr (detail::IsOptional<T>::value) {
     return v ? hashCombine(seed, hashValue(*v)) : hashCombine(seed, 0x5bd1e995u);
@@ -284,11 +291,63 @@ size_t hashValue(const T& v, size_t seed) {
   }
 }
 
+// JSON compared and hashed with objects as sets of members, deeply; arrays in order. Numbers
+// compare by value (1 equals 1.0), so they hash by value too.
+bool jsonEqualsUnordered(const Json& a, const Json& b);
+size_t jsonHashUnordered(const Json& j, size_t seed = 0);
+
+// Equality of a kUnorderedMaps field: maps by key whatever their order, lists in order, deeply.
+// Nested records keep their own equality.
+template <class T>
+bool unorderedEquals(const T& a, const T& b) {
+  if constexpr (std::is_same_v<T, Json>) {
+    return jsonEqualsUnordered(a, b);
+  } else if constexpr (detail::IsOptional<T>::value) {
+    return a.has_value() == b.has_value() && (!a || unorderedEquals(*a, *b));
+  } else if constexpr (detail::IsList<T>::value) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+      if (!unorderedEquals(a[i], b[i])) return false;
+    return true;
+  } else if constexpr (detail::IsMap<T>::value) {
+    if (a.size() != b.size()) return false;
+    for (const auto& [k, val] : a) {
+      const auto* other = b.find(k);
+      if (!other || !unorderedEquals(val, *other)) return false;
+    }
+    return true;
+  } else {
+    return a == b;
+  }
+}
+
+template <class T>
+size_t unorderedHash(const T& v, size_t seed) {
+  if constexpr (std::is_same_v<T, Json>) {
+    return jsonHashUnordered(v, seed);
+  } else if constexpr (detail::IsOptional<T>::value) {
+    return v ? hashCombine(seed, unorderedHash(*v)) : hashCombine(seed, 0x5bd1e995u);
+  } else if constexpr (detail::IsList<T>::value) {
+    size_t h = hashCombine(seed, size_t(v.size()));
+    for (const auto& item : v) h = hashCombine(h, unorderedHash(item));
+    return h;
+  } else if constexpr (detail::IsMap<T>::value) {
+    size_t sum = 0;
+    for (const auto& [k, val] : v) sum += hashCombine(hashValue(k), unorderedHash(val));
+    return hashCombine(hashCombine(seed, size_t(v.size())), sum);
+  } else {
+    return hashValue(v, seed);
+  }
+}
+
 template <Record R>
 bool recordEquals(const R& a, const R& b) {
   bool equal = true;
   forEachField<R>([&](const auto& f) {
-    if (equal && !(a.*(f.member) == b.*(f.member))) equal = false;
+    if (!equal) return;
+    const auto& x = a.*(f.member);
+    const auto& y = b.*(f.member);
+    if ((f.flags & kUnorderedMaps) ? !unorderedEquals(x, y) : !(x == y)) equal = false;
   });
   return equal;
 }

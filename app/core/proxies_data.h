@@ -14,7 +14,7 @@ struct ProxiesData {
   OrderedMap<QString, Json> proxies;  // raw descriptions: "type", "all", "now", "name", ...
   QList<QString> all;
 
-  OV_RECORD(ProxiesData, field("proxies", &ProxiesData::proxies), field("all", &ProxiesData::all))
+  OV_RECORD(ProxiesData, field("proxies", "proxies", &ProxiesData::proxies, kUnorderedMaps), field("all", &ProxiesData::all))
 
   // Both keys are required. Throws JsonReadError.
   static ProxiesData fromJson(const Json& json);

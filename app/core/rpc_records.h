@@ -162,7 +162,7 @@ struct ProfileBase {
   qint64 proxyGroups = 0;
   qint64 rules = 0;
 
-  OV_RECORD(ProfileBase, field("config", &ProfileBase::config), field("digest", &ProfileBase::digest),
+  OV_RECORD(ProfileBase, field("config", "config", &ProfileBase::config, kUnorderedMaps), field("digest", &ProfileBase::digest),
             field("matchRules", "match-rules", &ProfileBase::matchRules), field("proxies", &ProfileBase::proxies),
             field("proxyGroups", "proxy-groups", &ProfileBase::proxyGroups), field("rules", &ProfileBase::rules))
   // "config" and "digest" are required.
@@ -272,7 +272,7 @@ struct CoreEvent {
   CoreEventType type = CoreEventType::log;
   Json data;
 
-  OV_RECORD(CoreEvent, field("type", &CoreEvent::type), field("data", &CoreEvent::data))
+  OV_RECORD(CoreEvent, field("type", &CoreEvent::type), field("data", "data", &CoreEvent::data, kUnorderedMaps))
   // "type" is required and matched exactly.
   static CoreEvent fromJson(const Json& json);
 };

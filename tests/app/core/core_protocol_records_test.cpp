@@ -5,6 +5,7 @@
 #include "app/core/capture_records.h"
 #include "app/core/core_method.h"
 #include "app/core/external_provider.h"
+#include "app/core/proxies_data.h"
 #include "app/core/rpc_records.h"
 #include "tests/app/models/test_support.h"
 
@@ -160,6 +161,63 @@ TEST(CoreRpcRecords, EventTypeIsExact) {
             R"({"type":"requestTraffic","data":[]})");
   for (const char* bad : {R"({"type": "RouteChanged"})", R"({"data": 1})", R"({"type": 2})"})
     EXPECT_THROW(CoreEvent::fromJson(parse(bad)), JsonReadError) << bad;
+}
+
+// The core's objects compare as sets of members at every depth, and hash alike when equal;
+// lists keep their order. Each pair is read from the core's JSON, so the orders are the wire's.
+TEST(CoreRpcRecords, MapsCompareAsSetsDeeplyAndHashAlike) {
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {R"({"dns": {"enable": true, "nameserver": ["1.1.1.1", "8.8.8.8"], "fallback-filter": {"geoip": true, "ipcidr": []}}, "port": 7890})",
+       R"({"port": 7890, "dns": {"fallback-filter": {"ipcidr": [], "geoip": true}, "nameserver": ["1.1.1.1", "8.8.8.8"], "enable": true}})",
+       true},
+      {R"({"proxies": [{"name": "a", "type": "ss", "plugin-opts": {"mode": "tls", "host": "h"}}]})",
+       R"({"proxies": [{"plugin-opts": {"host": "h", "mode": "tls"}, "type": "ss", "name": "a"}]})", true},
+      {R"({"n": 1})", R"({"n": 1.0})", true},
+      {R"({"dns": {"nameserver": ["1.1.1.1", "8.8.8.8"]}})", R"({"dns": {"nameserver": ["8.8.8.8", "1.1.1.1"]}})", false},
+      {R"({"proxies": [{"name": "a"}, {"name": "b"}]})", R"({"proxies": [{"name": "b"}, {"name": "a"}]})", false},
+      {R"({"dns": {"enable": true}})", R"({"dns": {"enable": true, "ipv6": false}})", false},
+      {R"({"dns": {"a": {"b": 1}}})", R"({"dns": {"a": {"b": 2}}})", false},
+      {R"({"dns": {"a": 1}})", R"({"dns": [["a", 1]]})", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+    const auto base = [](const char* config) {
+      Json j = Json::object();
+      j["config"] = parse(config);
+      j["digest"] = "d";
+      return ProfileBase::fromJson(j);
+    };
+    const auto proxies = [](const char* description) {
+      Json j = Json::object();
+      j["proxies"] = Json::object();
+      j["proxies"]["g"] = parse(description);
+      j["proxies"]["h"] = Json::object();
+      j["all"] = Json::array({"g", "h"});
+      return ProxiesData::fromJson(j);
+    };
+    const auto event = [](const char* data) { return CoreEvent{CoreEventType::log, parse(data)}; };
+    EXPECT_EQ(base(c.a) == base(c.b), c.equal);
+    EXPECT_EQ(proxies(c.a) == proxies(c.b), c.equal);
+    EXPECT_EQ(event(c.a) == event(c.b), c.equal);
+    if (c.equal) {
+      EXPECT_EQ(qHash(base(c.a)), qHash(base(c.b)));
+      EXPECT_EQ(qHash(proxies(c.a)), qHash(proxies(c.b)));
+      EXPECT_EQ(qHash(event(c.a)), qHash(event(c.b)));
+    }
+  }
+  // The top level of a map field in another order, and the list field of the same record still in order.
+  const ProxiesData ab = ProxiesData::fromJson(parse(R"({"proxies": {"a": {"x": 1, "y": 2}, "b": {}}, "all": ["a", "b"]})"));
+  const ProxiesData ba = ProxiesData::fromJson(parse(R"({"proxies": {"b": {}, "a": {"y": 2, "x": 1}}, "all": ["a", "b"]})"));
+  EXPECT_EQ(ab, ba);
+  EXPECT_EQ(qHash(ab), qHash(ba));
+  EXPECT_NE(ab, ov::with(ba, &ProxiesData::all, QList<QString>{u"b"_qs, u"a"_qs}));
+  // Written back, each keeps the order it was read in.
+  EXPECT_EQ(toJson(ba).dump(), R"({"proxies":{"b":{},"a":{"y":2,"x":1}},"all":["a","b"]})");
 }
 
 TEST(CaptureRecords, PagesSummariesAndExchanges) {

@@ -276,6 +276,21 @@ TEST_F(RpcClientTest, ADeadlineRestartsWithEveryReplyUpToItsCap) {
   EXPECT_EQ(errorCode(quiet.error), u"timeout|Core method core.memory timed out"_qs);
 }
 
+TEST_F(RpcClientTest, AReplyAfterItsCallTimedOutIsDroppedWithItsSpillFiles) {
+  connectCore();
+  LogCapture log;
+  Outcome<std::any> late = call(CoreMethod::configRead, args("holdSpill"), 10s);
+  ASSERT_TRUE(pumpUntil([&] { return QFile::exists(spill + u"/late-1.json"_qs); }));
+  advance(10s);
+  ASSERT_TRUE(pumpUntil([&] { return late.done; }, 1000));
+  EXPECT_EQ(errorCode(late.error), u"timeout|Core method config.read timed out"_qs);
+  // The late reply comes ahead of the next answer: logged, dropped, and both its files deleted.
+  EXPECT_EQ(answer(CoreMethod::proxyList)["method"], Json("proxy.list"));
+  EXPECT_TRUE(log.has(u"Dropped a Core reply for 1: no call is waiting for it"_qs));
+  EXPECT_TRUE(QDir(spill).entryList(QDir::Files).isEmpty()) << QDir(spill).entryList(QDir::Files).join(u' ').toStdString();
+  EXPECT_EQ(client->pendingCount(), 0);
+}
+
 TEST_F(RpcClientTest, WithoutACoreCallsWaitAtMostTenSeconds) {
   LogCapture log;
   Outcome<std::any> shortCall = call(CoreMethod::proxyList, nullptr, 5s);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -75,11 +76,13 @@ int runFakeCore(const char* socketPath, const std::string& spillFolder) {
     }
   }
   if (fd < 0) return 2;
+  std::string held;  // a reply kept back until the next request comes
   for (;;) {
     uint32_t length = 0;
     if (!readExact(fd, reinterpret_cast<char*>(&length), 4)) return 0;
     std::string bytes(length, '\0');
     if (!readExact(fd, bytes.data(), length)) return 0;
+    if (!held.empty()) sendFrame(fd, std::exchange(held, std::string()));
     const Json request = Json::parse(bytes);
     const Json id = request["id"];
     const Json& arguments = request["arguments"];
@@ -105,6 +108,17 @@ int runFakeCore(const char* socketPath, const std::string& spillFolder) {
       file.write(body.data(), qint64(body.size()));
       file.close();
       reply = {{"id", id}, {"result", nullptr}, {"file", path}};
+    }
+    if (action == "holdSpill") {
+      // Answered late, with the reply in a spill file and a text result that names another one.
+      const std::string stem = spillFolder + "/late-" + id.get<std::string>();
+      for (const std::string& path : {stem + ".json", stem + ".txt"}) {
+        QFile file(QString::fromStdString(path));
+        file.open(QIODevice::WriteOnly);
+        file.write("{}");
+      }
+      held = Json{{"id", id}, {"result", stem + ".txt"}, {"file", stem + ".json"}}.dump();
+      continue;
     }
     if (action == "events") {
       const Json events = Json::array({{{"type", "loaded"}, {"data", "profile-1"}},

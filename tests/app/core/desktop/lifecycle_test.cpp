@@ -2,6 +2,7 @@
 // time-outs run on the fake clock.
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "lifecycle_fixture.h"
 
@@ -34,6 +35,33 @@ class WrongPidLauncher final : public CoreProcessLauncher {
   CoreLease launched;
 };
 
+// A lease whose stop fails while `refuse` is set; the launched process is still the test's to end.
+class RefusingStopLease final : public CoreProcessLease {
+ public:
+  explicit RefusingStopLease(CoreLease inner) : _inner(std::move(inner)) {}
+  const QString& sessionId() const override { return _inner->sessionId(); }
+  qint64 pid() const override { return _inner->pid(); }
+  CoreProcessOwner owner() const override { return _inner->owner(); }
+  QCoro::Task<CoreProcessStopResult> stop() override {
+    throw std::runtime_error("the stop was refused");
+    co_return CoreProcessStopResult{};
+  }
+  CoreLease _inner;
+};
+
+class RefusingStopLauncher final : public CoreProcessLauncher {
+ public:
+  explicit RefusingStopLauncher(std::shared_ptr<CoreProcessLauncher> inner) : _inner(std::move(inner)) {}
+  QCoro::Task<CoreLease> start(QString address, QString sessionId) override {
+    auto starting = _inner->start(address, sessionId);
+    CoreLease lease = co_await starting;
+    launched = lease;
+    co_return std::make_shared<RefusingStopLease>(lease);
+  }
+  std::shared_ptr<CoreProcessLauncher> _inner;
+  CoreLease launched;
+};
+
 TEST_F(Lifecycle, StartsRestartsAndCloses) {
   auto first = service->start();
   auto second = service->start();
@@ -45,6 +73,7 @@ TEST_F(Lifecycle, StartsRestartsAndCloses) {
   EXPECT_TRUE(coreAnswers());
   const qint64 firstPid = livePid();
   ASSERT_GT(firstPid, 0);
+  EXPECT_EQ(::getpgid(pid_t(firstPid)), pid_t(firstPid)) << "a direct core leads a process group of its own";
 
   // A restart replaces the core; a start made meanwhile is satisfied by the new one.
   auto restart = service->restart();
@@ -145,6 +174,28 @@ TEST_F(Lifecycle, CallsAfterCloseFailAsDisconnected) {
   watch(service->isInit(), &init);
   pumpUntil([&] { return init.done; });
   ASSERT_TRUE(init.error);
+}
+
+TEST_F(Lifecycle, AStopThatFailsWhileClosingIsLoggedAndTheCloseGoesOn) {
+  auto refusing = std::make_shared<RefusingStopLauncher>(resolver->launcher);
+  resolver->launcher = refusing;
+  auto start = service->start();
+  ASSERT_TRUE(settle(start));
+  ASSERT_EQ(outcomeOf(start), CoreLifecycleOutcome::applied);
+  const qint64 pid = livePid();
+  LogLines log;
+  auto closing = service->close();
+  ASSERT_TRUE(settle(closing));
+  EXPECT_EQ(outcomeOf(closing), CoreLifecycleOutcome::applied);
+  EXPECT_EQ(service->lifecycle().state().phase, DesktopCorePhase::closed);
+  EXPECT_TRUE(log.has(QStringLiteral("Core ") + QString::number(pid) +
+                      QStringLiteral(" not confirmed stopped while closing: ")))
+      << log.lines.join(u'\n').toStdString();
+  // The core is still running: the test ends it through the lease it was launched with.
+  Outcome<CoreProcessStopResult> stopped;
+  watch(refusing->launched->stop(), &stopped);
+  ASSERT_TRUE(pumpUntil([&] { return stopped.done; }));
+  EXPECT_TRUE(processGone(pid));
 }
 
 TEST_F(Lifecycle, AMissingCoreFailsToStart) {

@@ -1,0 +1,304 @@
+// The controller's composite operations against the real HarbexCore, started directly; the calls
+// go through a handler that notes what is sent, so the files they pass can be looked at after.
+
+#include <QSaveFile>
+
+#include "app/common/future.h"
+#include "app/common/path.h"
+#include "lifecycle_fixture.h"
+
+namespace ov::testing {
+namespace {
+
+struct SentCall {
+  CoreMethod method;
+  Json arguments;
+};
+
+// Sends through the service's RPC client, noting each call.
+class NotingHandler final : public CoreHandlerInterface {
+ public:
+  explicit NotingHandler(CoreRpcClient& client) : _client(client) {}
+  QList<SentCall> sent;
+  QString pathOf(CoreMethod method) const {
+    for (const SentCall& call : sent)
+      if (call.method == method) return fromUtf8(call.arguments.value("path", std::string()));
+    return {};
+  }
+
+ protected:
+  QCoro::Task<std::any> _call(CoreMethod method, Json arguments, std::optional<CoreResultModel> model,
+                              std::optional<std::chrono::milliseconds> timeout) override {
+    sent.append({method, arguments});
+    auto invoking = _client.invoke(method, {std::move(arguments), std::move(model), timeout});
+    std::any result = co_await invoking;
+    co_return result;
+  }
+
+ private:
+  CoreRpcClient& _client;
+};
+
+const char kProfile[] = R"(mixed-port: 0
+mode: rule
+proxies:
+  - {name: a, type: socks5, server: 127.0.0.1, port: 1080}
+proxy-groups:
+  - {name: G, type: select, proxies: [a, DIRECT]}
+rules:
+  - DOMAIN-SUFFIX,example.com,a
+  - MATCH,G
+)";
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QSaveFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+  ASSERT_TRUE(file.commit());
+}
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class Controller : public LifecycleFixture {
+ protected:
+  void SetUp() override {
+    LifecycleFixture::SetUp();
+    noting = std::make_unique<NotingHandler>(service->rpcClient());
+    controller = std::make_unique<CoreController>(*noting, CoreController::Settings{assets.path()});
+  }
+
+  void startCore() {
+    auto start = service->start();
+    ASSERT_TRUE(settle(start));
+    ASSERT_EQ(outcomeOf(start), CoreLifecycleOutcome::applied);
+  }
+
+  template <class T>
+  Outcome<T> run(QCoro::Task<T> task) {
+    Outcome<T> outcome;
+    watch(std::move(task), &outcome);
+    EXPECT_TRUE(pumpUntil([&] { return outcome.done; }));
+    return outcome;
+  }
+
+  QTemporaryDir assets;
+  std::unique_ptr<NotingHandler> noting;
+  std::unique_ptr<CoreController> controller;
+};
+
+QString errorText(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const CoreMethodException& x) {
+    return x.code() + u'|' + x.message();
+  } catch (const std::exception& x) {
+    return QString::fromUtf8(x.what());
+  }
+}
+
+TEST_F(Controller, InitCopiesOnlyMissingGeodataBeforeTheCoreIsTold) {
+  const QString homeDir = appPath().homeDirPath();
+  QDir(homeDir).removeRecursively();
+  startCore();
+  const QStringList names{u"GEOIP.metadb"_qs, u"GEOIP.dat"_qs, u"GEOSITE.dat"_qs, u"ASN.mmdb"_qs};
+
+  // An asset missing: nothing is sent to the core, and the failure is logged and raised.
+  for (const QString& name : names.mid(0, 3)) writeFile(assets.path() + u'/' + name, "asset " + name.toUtf8());
+  {
+    LogLines log;
+    Outcome<void> failed = run(controller->init(42));
+    ASSERT_TRUE(failed.error);
+    EXPECT_TRUE(log.has(u"Failed to initialize geo data: "_qs));
+    EXPECT_TRUE(noting->sent.isEmpty());
+    EXPECT_TRUE(QFileInfo(homeDir).isDir()) << "the home folder is made with its parents";
+    EXPECT_FALSE(QFileInfo::exists(homeDir + u"/ASN.mmdb"_qs));
+    EXPECT_FALSE(QFileInfo::exists(homeDir + u"/ASN.mmdb.part"_qs));
+  }
+
+  // With GEOSITE.dat of the user's own, the other three are copied and it is left alone.
+  writeFile(assets.path() + u"/ASN.mmdb"_qs, "asset ASN.mmdb");
+  writeFile(homeDir + u"/GEOSITE.dat"_qs, "the user's own");
+  QFile::remove(homeDir + u"/GEOIP.metadb"_qs);
+  QFile::remove(homeDir + u"/GEOIP.dat"_qs);
+  Outcome<void> done = run(controller->init(42));
+  ASSERT_FALSE(done.error) << errorText(done.error).toStdString();
+  for (const QString& name : names)
+    EXPECT_EQ(readFile(homeDir + u'/' + name), name == u"GEOSITE.dat"_qs ? "the user's own" : "asset " + name.toUtf8())
+        << name.toStdString();
+  ASSERT_EQ(noting->sent.size(), 1);
+  EXPECT_EQ(noting->sent[0].method, CoreMethod::coreInit);
+  EXPECT_EQ(noting->sent[0].arguments, (Json{{"home-dir", toUtf8(homeDir)}, {"version", 42}}));
+  EXPECT_EQ(run(service->isInit()).value, true);
+}
+
+TEST_F(Controller, ReadsStoredProfilesThroughTheCore) {
+  startCore();
+  const QString path = appPath().getProfilePath(7);
+  writeFile(path, QByteArray(kProfile) + "rule:\n  - MATCH,DIRECT\n");
+
+  Outcome<CoreJsonMap> config = run(controller->readConfig(7));
+  ASSERT_FALSE(config.error) << errorText(config.error).toStdString();
+  EXPECT_EQ(noting->pathOf(CoreMethod::configRead), path);
+  EXPECT_FALSE(config.value->contains(u"rule"_qs));
+  EXPECT_EQ(config.value->value(u"rules"_qs), Json::array({"MATCH,DIRECT"})) << "\"rule\" moves to \"rules\"";
+  EXPECT_EQ(config.value->value(u"mode"_qs), Json("rule"));
+
+  Outcome<std::pair<ProfileBase, QString>> base = run(controller->getProfileBase(7));
+  ASSERT_FALSE(base.error) << errorText(base.error).toStdString();
+  EXPECT_EQ(base.value->second, path);
+  EXPECT_FALSE(base.value->first.config.contains(u"rule"_qs));
+  EXPECT_TRUE(base.value->first.config.contains(u"proxy-groups"_qs));
+  EXPECT_EQ(base.value->first.matchRules, QList<QString>{u"MATCH,G"_qs});
+  EXPECT_EQ(base.value->first.proxies, 1);
+  EXPECT_EQ(base.value->first.rules, 2);
+  EXPECT_EQ(base.value->first.digest.size(), 64);
+
+  Outcome<CoreJsonMap> missing = run(controller->readConfig(8));
+  EXPECT_TRUE(missing.error) << "a profile that is not stored fails the read";
+}
+
+TEST_F(Controller, ValidatesProfilesAndDataAndLeavesNoFileBehind) {
+  startCore();
+  // Data: a temporary file is validated and then deleted, whatever the answer.
+  struct DataCase {
+    QByteArray bytes;
+    bool valid;
+  };
+  const DataCase data[] = {{kProfile, true}, {"mode: sideways\n", false}, {"proxies: [\n", false}};
+  for (const DataCase& c : data) {
+    noting->sent.clear();
+    Outcome<std::optional<QString>> result = run(controller->validateConfigWithData(c.bytes));
+    ASSERT_FALSE(result.error) << errorText(result.error).toStdString();
+    EXPECT_EQ(!result.value->has_value(), c.valid) << c.bytes.constData();
+    if (!c.valid) EXPECT_FALSE((*result.value)->isEmpty());
+    const QString temp = noting->pathOf(CoreMethod::configValidate);
+    ASSERT_FALSE(temp.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(temp)) << "the temporary file is deleted";
+  }
+
+  // A stored profile: valid as it is; an invalid one keeps its text when the core converts nothing.
+  const QString good = appPath().getProfilePath(11);
+  writeFile(good, kProfile);
+  Outcome<std::optional<QString>> valid = run(controller->validateProfile(good, QString()));
+  ASSERT_FALSE(valid.error) << errorText(valid.error).toStdString();
+  EXPECT_EQ(*valid.value, std::nullopt);
+  const QString bad = appPath().getProfilePath(12);
+  writeFile(bad, "mode: sideways\n");
+  Outcome<std::optional<QString>> invalid = run(controller->validateProfile(bad, QString()));
+  ASSERT_FALSE(invalid.error) << errorText(invalid.error).toStdString();
+  ASSERT_TRUE(invalid.value->has_value());
+  EXPECT_TRUE((*invalid.value)->contains(u"mode"_qs)) << (*invalid.value)->toStdString();
+  EXPECT_EQ(readFile(bad), "mode: sideways\n");
+
+  // An age-encrypted profile: without a key it is refused before any call; with one, whatever the
+  // core answers, the stored file stays as it was and no decrypted copy is left.
+  const QString sealed = appPath().getProfilePath(13);
+  const QByteArray armour = "-----BEGIN AGE ENCRYPTED FILE-----\nYWdlLWVuY3J5cHRpb24ub3JnL3Yx\n-----END AGE ENCRYPTED FILE-----\n";
+  writeFile(sealed, armour);
+  noting->sent.clear();
+  Outcome<std::optional<QString>> keyless = run(controller->validateProfile(sealed, QString()));
+  EXPECT_THROW(std::rethrow_exception(keyless.error), AgeSecretKeyRequiredException);
+  EXPECT_TRUE(noting->sent.isEmpty());
+  Outcome<std::optional<QString>> keyed =
+      run(controller->validateProfile(sealed, u"AGE-SECRET-KEY-1QQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQQ"_qs));
+  ASSERT_FALSE(noting->sent.isEmpty());
+  EXPECT_EQ(noting->sent[0].method, CoreMethod::configDecrypt);
+  EXPECT_EQ(noting->pathOf(CoreMethod::configDecrypt), sealed);
+  EXPECT_TRUE(keyed.error) << "this core cannot decrypt yet";
+  EXPECT_EQ(readFile(sealed), armour);
+  for (const SentCall& call : noting->sent)
+    if (call.method == CoreMethod::configValidate) {
+      EXPECT_FALSE(QFileInfo::exists(fromUtf8(call.arguments.value("path", std::string()))));
+      EXPECT_NE(fromUtf8(call.arguments.value("path", std::string())), sealed);
+    }
+}
+
+TEST_F(Controller, EmptyInputsNeedNoCoreAndShareLinksGoBothWays) {
+  // No core running: empty inputs answer at once, without a call.
+  Outcome<CoreIssueMap> proxies = run(controller->validateProxies({}));
+  Outcome<CoreIssueMap> filters = run(controller->validateFilters({}));
+  Outcome<QList<QString>> encoded = run(controller->encodeShareLinks({}));
+  Outcome<QList<QList<CoreJsonMap>>> decoded = run(controller->decodeShareLinks({}));
+  for (const std::exception_ptr& e : {proxies.error, filters.error, encoded.error, decoded.error}) EXPECT_FALSE(e);
+  EXPECT_TRUE(proxies.value->isEmpty() && filters.value->isEmpty() && encoded.value->isEmpty() && decoded.value->isEmpty());
+  EXPECT_TRUE(noting->sent.isEmpty());
+
+  startCore();
+  const Json proxy = {{"name", "home"}, {"type", "socks5"}, {"server", "127.0.0.1"}, {"port", 1080}};
+  Outcome<QList<QString>> links = run(controller->encodeShareLinks({proxy}));
+  ASSERT_FALSE(links.error) << errorText(links.error).toStdString();
+  ASSERT_EQ(links.value->size(), 1);
+  EXPECT_TRUE(links.value->first().startsWith(u"socks"_qs)) << links.value->first().toStdString();
+  Outcome<QList<QList<CoreJsonMap>>> back = run(controller->decodeShareLinks({links.value->first(), u"not a link"_qs}));
+  ASSERT_FALSE(back.error) << errorText(back.error).toStdString();
+  ASSERT_EQ(back.value->size(), 2) << "one entry per line";
+  ASSERT_EQ(back.value->at(0).size(), 1);
+  EXPECT_EQ(back.value->at(0)[0].value(u"server"_qs), Json("127.0.0.1"));
+  EXPECT_EQ(back.value->at(0)[0].value(u"port"_qs), Json(1080));
+  EXPECT_TRUE(back.value->at(1).isEmpty());
+}
+
+TEST_F(Controller, SetupRunsBesideAnotherTaskAndFailsWhenEitherFails) {
+  startCore();
+  const QString path = appPath().getProfilePath(21);
+  writeFile(path, kProfile);
+  const CoreOptions options{u"http://127.0.0.1:9/"_qs, false, 500, false};
+  auto task = [](bool fail) -> QCoro::Task<void> {
+    if (fail) throw std::runtime_error("the other task failed");
+    co_return;
+  };
+
+  Outcome<void> bothFine = run(controller->setupConfig(SetupParams{SetupBase{path, QString()}, {{u"G"_qs, u"DIRECT"_qs}}, options},
+                                                       share(task(false))));
+  ASSERT_FALSE(bothFine.error) << errorText(bothFine.error).toStdString();
+  Outcome<ProxiesData> listed = run(service->getProxies());
+  ASSERT_FALSE(listed.error) << errorText(listed.error).toStdString();
+  ASSERT_NE(listed.value->proxies.find(u"G"_qs), nullptr);
+  EXPECT_EQ(listed.value->proxies.value(u"G"_qs).value("now", std::string()), "DIRECT") << "the selection was applied";
+
+  Outcome<void> otherFailed =
+      run(controller->setupConfig(SetupParams{SetupBase{path, QString()}, {}, options}, share(task(true))));
+  EXPECT_EQ(errorText(otherFailed.error), u"the other task failed"_qs);
+  Outcome<void> setupFailed = run(controller->setupConfig(
+      SetupParams{SetupBase{appPath().getProfilePath(22), QString()}, {}, options}, share(task(false))));
+  EXPECT_TRUE(setupFailed.error);
+  EXPECT_TRUE(errorText(setupFailed.error).contains(u'|')) << "the core's failure: " << errorText(setupFailed.error).toStdString();
+}
+
+TEST(CoreServiceParts, LostSessionsBootDecisionsAndServiceChecks) {
+  EXPECT_EQ(coreSessionLostMessage(nullptr), u"The core stopped unexpectedly."_qs);
+  EXPECT_EQ(coreSessionLostMessage(std::make_exception_ptr(std::runtime_error("exit code 2"))),
+            u"The core stopped unexpectedly: exit code 2"_qs);
+
+  const BootDecision first = await(bootGuard().evaluate(Json::object()));
+  EXPECT_EQ(first, await(bootGuard().evaluate(Json{{"profile", 3}})));
+  EXPECT_EQ(first.toString(), u"BootDecision(none, failures: 0, profile: null, confirmed: false, exit: -)"_qs);
+
+  ServiceCheckItem item;
+  item.chains = {u"a"_qs, u"b"_qs};
+  item.delay = 0;
+  item.checkedAt = 1700000000000;
+  item.ip = u"1.2.3.4"_qs;
+  item.hits = {RouteHit{u"h"_qs, u"a"_qs, u"x"_qs}};
+  const ServiceCheck check = ServiceCheck::fromItem(ServiceProbeStatus::restricted, item);
+  EXPECT_EQ(check.delay, std::nullopt) << "0 or less is no delay";
+  EXPECT_EQ(check.region, std::nullopt);
+  EXPECT_EQ(check.checkedAt->toMSecsSinceEpoch(), 1700000000000);
+  EXPECT_EQ(check.node(), u"a"_qs);
+  EXPECT_EQ(check.toString(), u"ServiceCheck(restricted, delay: null, node: a, region: null, ip: 1.2.3.4)"_qs);
+  EXPECT_EQ(ServiceCheck::fromItem(ServiceProbeStatus::restricted, ServiceCheckItem{}).checkedAt, std::nullopt);
+  ServiceCheck same = ServiceCheck::fromItem(ServiceProbeStatus::restricted, item);
+  EXPECT_EQ(check, same);
+  EXPECT_EQ(qHash(check), qHash(same));
+  same.hits.append(RouteHit{});
+  EXPECT_NE(check, same);
+  std::swap(item.chains[0], item.chains[1]);
+  EXPECT_NE(check, ServiceCheck::fromItem(ServiceProbeStatus::restricted, item)) << "chains keep their order";
+}
+
+}  // namespace
+}  // namespace ov::testing
