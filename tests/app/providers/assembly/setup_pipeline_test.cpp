@@ -195,7 +195,7 @@ TEST_F(SetupPipeline, ARejectedConfigurationKeepsTheOldOneRunning) {
   group.type = GroupType::Selector;
   group.proxies = QList<QString>{QStringLiteral("DIRECT")};
   state.proxyGroups = {group};
-  state.rules = {Rule::parse(u"PROCESS-NAME,curl,Custom", 1), Rule::parse(u"MATCH,Custom", 2)};
+  state.rules = {Rule::parse(u"DSCP,4,Custom", 1), Rule::parse(u"MATCH,Custom", 2)};
   EXPECT_FALSE(run(action().applyProfile()));
   ASSERT_EQ(feedback->banners.size(), 1);
   EXPECT_FALSE(feedback->banners[0].isEmpty());

@@ -217,6 +217,7 @@ TEST_F(HelperServerTest, GivesAnotherAccountNothingAndLogsTheFirstRefusalOnly) {
   }
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Helper refused a connection from an account other than its owner"});
   EXPECT_EQ(foreign.calls.load(), 2);
+  stopServer();  // before `foreign` ends
 }
 
 TEST_F(HelperServerTest, RefusesWhenThePeerCannotBeFound) {
@@ -225,6 +226,7 @@ TEST_F(HelperServerTest, RefusesWhenThePeerCannotBeFound) {
   Http2Client client(port);
   EXPECT_EQ(client.get("/logs").status, 0);
   EXPECT_TRUE(client.closedByPeer());
+  stopServer();  // before `unknown` ends
 }
 
 TEST_F(HelperServerTest, ComparesTheOwnersSidWithoutLetterCase) {
@@ -238,6 +240,7 @@ TEST_F(HelperServerTest, ComparesTheOwnersSidWithoutLetterCase) {
   auto reply = client.request(get("/logs"));
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
+  stopServer();  // before `lower` ends
 }
 
 TEST_F(HelperServerTest, FinishesTheRequestInHandBeforeShuttingDown) {

@@ -19,6 +19,7 @@ namespace ovhelper {
 // account.
 class ServerFixture : public ::testing::Test {
 protected:
+  // `peers` must outlive the server: a test that passes its own stops the server before it ends.
   void startServer(ovplat::PeerAccountLookup& peers, std::size_t servingThreads = 2) {
     runtime = std::make_unique<HelperRuntime>(servingThreads, 4);
     auto [sender, receiver] = ShutdownSignal::create();

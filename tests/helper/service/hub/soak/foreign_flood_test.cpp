@@ -102,6 +102,8 @@ TEST_F(ForeignFloodTest, KeepsServingTheOwnerWhileAnotherAccountFloods) {
   ::kill(flooder, SIGKILL);
   int status = 0;
   ::waitpid(flooder, &status, 0);
+  // Connections of the flood still queued are checked through `lookup`: stop while it lives.
+  stopServer();
 
   ASSERT_FALSE(latenciesMs.empty());
   std::sort(latenciesMs.begin(), latenciesMs.end());
