@@ -79,7 +79,10 @@ ovplat::Status checkOnlyRootCanWrite(const std::filesystem::path& file, uid_t tr
     struct stat info {};
     if (::lstat(at.c_str(), &info) != 0) return ovplat::Error::fromErrno();
     const bool trustedOwnerOwns = info.st_uid == 0 || info.st_uid == trustedOwner;
-    if (!trustedOwnerOwns || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    // In a sticky folder (a shared /tmp) others may add entries but cannot rename or remove
+    // ours, and the entry below is checked in its turn: the folder cannot be used to swap it.
+    const bool stickyFolder = at != resolved && S_ISDIR(info.st_mode) && (info.st_mode & S_ISVTX) != 0;
+    if (!trustedOwnerOwns || (!stickyFolder && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
       const char* what = at == resolved ? "Core executable " : "Core executable folder ";
       return ovplat::Error(what + at.string() + " is writable by an account other than root");
     }

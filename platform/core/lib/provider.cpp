@@ -310,18 +310,7 @@ void ProviderSet::load(std::vector<Provider> providers, int64_t defaultTimeoutMs
     if (old || !p.error.empty()) stale.push_back(p.name);
     else schedule(p.name);
   }
-  for (const auto& name : stale) {
-    asio::co_spawn(
-        _executor,
-        [this, name]() -> asio::awaitable<void> {
-          try {
-            co_await update(name);
-          } catch (const MethodError&) {
-            // Kept as the provider's error; the next interval tries again.
-          }
-        },
-        asio::detached);
-  }
+  for (const auto& name : stale) updateInBackground(name);
   for (const auto& p : _providers)
     if (!p.rules && p.healthCheck) scheduleHealth(p.name);
 }
@@ -514,17 +503,21 @@ void ProviderSet::schedule(const std::string& name) {
   timer->async_wait([this, name, timer, alive = _alive](const boost::system::error_code& ec) {
     if (ec || !*alive) return;
     std::erase(_timers, timer);
-    asio::co_spawn(
-        _executor,
-        [this, name]() -> asio::awaitable<void> {
-          try {
-            co_await update(name);
-          } catch (const MethodError&) {
-            // Kept as the provider's error; update() scheduled the next try.
-          }
-        },
-        asio::detached);
+    updateInBackground(name);
   });
+}
+
+void ProviderSet::updateInBackground(const std::string& name) {
+  asio::co_spawn(
+      _executor,
+      [this, name]() -> asio::awaitable<void> {
+        try {
+          co_await update(name);
+        } catch (const MethodError&) {
+          // Kept as the provider's error; update() scheduled the next try.
+        }
+      },
+      asio::detached);
 }
 
 void ProviderSet::scheduleHealth(const std::string& name) {

@@ -75,6 +75,7 @@ public:
 private:
   Provider* find(const std::string& name);
   void schedule(const std::string& name);
+  void updateInBackground(const std::string& name);  // a failure stays as the provider's error
   void scheduleHealth(const std::string& name);
   boost::asio::awaitable<void> checkHealth(std::string name);
 

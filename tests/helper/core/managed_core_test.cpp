@@ -212,8 +212,17 @@ TEST_F(ManagedCoreTest, RefusesACoreThatAnotherAccountCouldChange) {
   std::filesystem::permissions(folder.folder, std::filesystem::perms(0777));
   EXPECT_FALSE(checkOnlyRootCanWrite(link / std::string(kCoreFileName), ::geteuid()).ok());
   std::filesystem::permissions(folder.folder, std::filesystem::perms(0700));
-  // A shared temporary folder (sticky, writable by all) is refused too.
+  // A shared temporary folder (sticky, writable by all) is refused as the core itself; a core in
+  // a folder of ours inside it is not: others cannot swap that folder.
   EXPECT_FALSE(checkOnlyRootCanWrite(std::filesystem::temp_directory_path(), ::geteuid()).ok());
+  const std::filesystem::path shared = folder.folder / "shared";
+  std::filesystem::create_directory(shared);
+  std::filesystem::create_directory(shared / "ours");
+  std::filesystem::copy_file(folder.core, shared / "ours" / "core");
+  std::filesystem::permissions(shared, std::filesystem::perms(01777));
+  EXPECT_TRUE(checkOnlyRootCanWrite(shared / "ours" / "core", ::geteuid()).ok());
+  std::filesystem::permissions(shared, std::filesystem::perms(0777));
+  EXPECT_FALSE(checkOnlyRootCanWrite(shared / "ours" / "core", ::geteuid()).ok()) << "not sticky: ours can be swapped";
 }
 
 // Starts the real launcher after the file has been rewritten in place: what the helper
