@@ -1,6 +1,7 @@
 // Adding, updating and deleting profiles against a loopback HTTP server, with the real copies
 // and database and a fake core.
 
+#include "app/common/compress.h"
 #include "tests/app/profiles/profiles_fixture.h"
 
 #include <zlib.h>
@@ -10,19 +11,7 @@
 namespace ov::test {
 namespace {
 
-QByteArray gzip(const QByteArray& data) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-  QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))) + 64, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-  zs.avail_in = uInt(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = uInt(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(qsizetype(zs.total_out));
-  deflateEnd(&zs);
-  return out;
-}
+using ov::testing::gzip;
 
 Route ok(const QByteArray& body, const QList<QByteArray>& headers = {}) {
   return Route{httpResponse(200, "OK", headers, body)};

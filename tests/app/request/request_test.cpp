@@ -1,3 +1,4 @@
+#include "app/common/compress.h"
 #include "app/common/request.h"
 
 #include <QCoreApplication>
@@ -17,19 +18,7 @@
 namespace ov::test {
 namespace {
 
-QByteArray gzip(const QByteArray& data) {
-  z_stream stream{};
-  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 31, 8, Z_DEFAULT_STRATEGY);
-  QByteArray out(static_cast<qsizetype>(deflateBound(&stream, data.size())) + 32, '\0');
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-  stream.avail_in = static_cast<uInt>(data.size());
-  stream.next_out = reinterpret_cast<Bytef*>(out.data());
-  stream.avail_out = static_cast<uInt>(out.size());
-  deflate(&stream, Z_FINISH);
-  out.resize(static_cast<qsizetype>(stream.total_out));
-  deflateEnd(&stream);
-  return out;
-}
+using ov::testing::gzip;
 
 using ov::testing::LogCapture;
 

@@ -1,27 +1,16 @@
 #include "app/common/http_body.h"
 
+#include "app/common/compress.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
 namespace ov {
 namespace {
 
-// windowBits 15 + 16 writes a gzip member, 15 a zlib stream.
-QByteArray compress(const QByteArray& data, int windowBits, int level = Z_DEFAULT_COMPRESSION) {
-  z_stream zs{};
-  EXPECT_EQ(deflateInit2(&zs, level, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))) + 64, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-  zs.avail_in = uInt(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = uInt(out.size());
-  EXPECT_EQ(deflate(&zs, Z_FINISH), Z_STREAM_END);
-  out.resize(qsizetype(zs.total_out));
-  deflateEnd(&zs);
-  return out;
-}
-QByteArray gzip(const QByteArray& data) { return compress(data, 15 + 16); }
-QByteArray zlib(const QByteArray& data) { return compress(data, 15); }
+using ov::testing::compress;
+using ov::testing::gzip;
+using ov::testing::zlib;
 
 const QByteArray kYaml = QByteArrayLiteral("proxies:\n  - name: a\n    type: ss\n");
 

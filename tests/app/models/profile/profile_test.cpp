@@ -1,3 +1,4 @@
+#include "app/common/compress.h"
 #include "app/models/profile.h"
 
 #include "app/common/clock.h"
@@ -17,6 +18,8 @@
 namespace ov {
 namespace {
 
+using ov::testing::gzip;
+
 using testing::Outcome;
 using testing::ScopedAppFolder;
 using testing::turnLoopUntilDone;
@@ -34,19 +37,6 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
   f.write(bytes);
 }
 
-QByteArray gzip(const QByteArray& data) {
-  z_stream zs{};
-  deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-  QByteArray out(qsizetype(deflateBound(&zs, uLong(data.size()))) + 64, '\0');
-  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
-  zs.avail_in = uInt(data.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = uInt(out.size());
-  deflate(&zs, Z_FINISH);
-  out.resize(qsizetype(zs.total_out));
-  deflateEnd(&zs);
-  return out;
-}
 
 Profile minimal(qint64 id = 1) { return fromJson<Profile>(Json{{"id", id}, {"autoUpdateDuration", 1}}); }
 
