@@ -13,7 +13,7 @@ QString PackageInfo::ua() const {
       .join(u' ');
 }
 
-QString LoggedRunFeedback::userFacingErrorMessage(std::exception_ptr error) {
+QString RunFeedback::userFacingErrorMessage(std::exception_ptr error) {
   try {
     std::rethrow_exception(error);
   } catch (const MessageException& e) {

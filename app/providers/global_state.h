@@ -53,8 +53,8 @@ struct AppliedConfigCounts {
 class RunFeedback {
  public:
   virtual ~RunFeedback() = default;
-  // The text shown for an error, in the current locale.
-  virtual QString userFacingErrorMessage(std::exception_ptr error) = 0;
+  // The text shown for an error, in the current locale; by default the error's own text.
+  virtual QString userFacingErrorMessage(std::exception_ptr error);
   // The localised "Tip", the title of an alert without one.
   virtual QString tipTitle() = 0;
   virtual void showErrorBanner(const QString& text) = 0;
@@ -66,7 +66,6 @@ class RunFeedback {
 // Until the UI installs its own: the error's own text, shown nowhere but the log.
 class LoggedRunFeedback final : public RunFeedback {
  public:
-  QString userFacingErrorMessage(std::exception_ptr error) override;
   QString tipTitle() override { return QStringLiteral("Tip"); }
   void showErrorBanner(const QString& text) override;
   void showAlert(const QString& content, const QString& title) override;

@@ -153,13 +153,7 @@ class RecordingFeedback final : public RunFeedback {
  public:
   QString userFacingErrorMessage(std::exception_ptr error) override {
     if (const auto network = networkErrorMessage(error)) return *network;
-    try {
-      std::rethrow_exception(error);
-    } catch (const MessageException& e) {
-      return e.message();
-    } catch (const std::exception& e) {
-      return QString::fromUtf8(e.what());
-    }
+    return RunFeedback::userFacingErrorMessage(error);
   }
   QString tipTitle() override { return QStringLiteral("Tip"); }
   void showErrorBanner(const QString& text) override { banners << text; }

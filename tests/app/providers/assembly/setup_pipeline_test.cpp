@@ -21,15 +21,6 @@ QByteArray readFile(const QString& path) {
 
 class RecordingFeedback final : public RunFeedback {
  public:
-  QString userFacingErrorMessage(std::exception_ptr error) override {
-    try {
-      std::rethrow_exception(error);
-    } catch (const MessageException& e) {
-      return e.message();
-    } catch (const std::exception& e) {
-      return QString::fromUtf8(e.what());
-    }
-  }
   QString tipTitle() override { return QStringLiteral("Tip"); }
   void showErrorBanner(const QString& text) override { banners.append(text); }
   void showAlert(const QString& content, const QString&) override { banners.append(content); }
