@@ -9,9 +9,9 @@ function(ov_collect_sources out root)
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# ov_add_glob_library(NAME ROOT DIR... [EXCLUDE_REGEX re]) builds a static library from the
-# *.cpp files below ROOT/DIR. A library whose folders are still empty gets a stub unit so that
-# dependants link from the first day.
+# ov_add_glob_library(NAME ROOT DIR... [EXCLUDE_REGEX re]) builds a library from the *.cpp
+# files below ROOT/DIR: static, or shared under OV_SHARED_LIBS. A library whose folders are
+# still empty gets a stub unit so that dependants link from the first day.
 function(ov_add_glob_library name root)
   cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "DIRS" ${ARGN})
   ov_collect_sources(srcs "${root}" ${ARG_DIRS})
@@ -23,6 +23,12 @@ function(ov_add_glob_library name root)
     file(WRITE "${stub}" "// no units yet\n")
     set(srcs "${stub}")
   endif()
-  add_library(${name} STATIC ${srcs})
+  if(OV_SHARED_LIBS)
+    add_library(${name} SHARED ${srcs})
+    # No <name>_EXPORTS define: the units compile exactly as in the static build.
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+  else()
+    add_library(${name} STATIC ${srcs})
+  endif()
   target_link_libraries(${name} PUBLIC ov_options)
 endfunction()
