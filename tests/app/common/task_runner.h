@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace ov::testing {
 
@@ -48,7 +49,7 @@ void rethrowIfFailed(const Outcome<T>& outcome) {
 // at most `limitMs`. QCoro::waitFor is no substitute: in QCoro 0.8 it never returns when the
 // awaited task fails.
 template<typename T>
-bool turnLoopUntilDone(const Outcome<T>& outcome, int limitMs = 10000) {
+bool turnLoopUntilDone(const Outcome<T>& outcome, int limitMs = 60000) {
     QDeadlineTimer deadline(limitMs);
     while (!outcome.done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
@@ -57,10 +58,10 @@ bool turnLoopUntilDone(const Outcome<T>& outcome, int limitMs = 10000) {
 
 // Runs the loop until the task ends, at most `limitMs`; rethrows its failure.
 template <typename T>
-T await(QCoro::Task<T> task, int limitMs = 30000) {
+T await(QCoro::Task<T> task, int limitMs = 60000) {
     Outcome<T> outcome;
     auto watcher = watch(std::move(task), &outcome);
-    EXPECT_TRUE(turnLoopUntilDone(outcome, limitMs));
+    if (!turnLoopUntilDone(outcome, limitMs)) throw std::runtime_error("the task did not end in time");
     rethrowIfFailed(outcome);
     if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
 }

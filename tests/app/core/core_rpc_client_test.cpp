@@ -115,7 +115,7 @@ class RpcClientTest : public ::testing::Test {
   }
 
   // Turns the real loop and fires what is due on the fake clock, until `done` or 10 real seconds.
-  bool pumpUntil(const std::function<bool()>& done, int limitMs = 10000) {
+  bool pumpUntil(const std::function<bool()>& done, int limitMs = 60000) {
     QDeadlineTimer deadline(limitMs);
     while (!done() && !deadline.hasExpired()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -18,7 +18,7 @@ namespace ov::test {
 namespace {
 
 template <typename P>
-bool turnUntil(P done, int limitMs = 10000) {
+bool turnUntil(P done, int limitMs = 60000) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {

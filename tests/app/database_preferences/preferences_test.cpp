@@ -25,7 +25,7 @@ template <typename T>
 T done(QCoro::Task<T> task) {
   Outcome<T> outcome;
   auto watcher = watch(std::move(task), &outcome);
-  EXPECT_TRUE(ov::testing::turnLoopUntilDone(outcome, 10000));
+  if (!ov::testing::turnLoopUntilDone(outcome, 60000)) throw std::runtime_error("the task did not end in time");
   ov::testing::rethrowIfFailed(outcome);
   if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
 }

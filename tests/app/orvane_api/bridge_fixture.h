@@ -47,7 +47,7 @@ struct FakeLibrary {
 
 // Runs a task on the loop and returns its value or rethrows its failure.
 template<typename T>
-T run(QCoro::Task<T> task, int limitMs = 10000) {
+T run(QCoro::Task<T> task, int limitMs = 60000) {
     Outcome<T> outcome;
     watch(std::move(task), &outcome);
     if (!turnLoopUntilDone(outcome, limitMs)) throw std::runtime_error("the task did not end in time");

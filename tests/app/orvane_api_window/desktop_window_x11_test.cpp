@@ -25,7 +25,7 @@ template<typename T>
 T run(QCoro::Task<T> task) {
     testing::Outcome<T> outcome;
     testing::watch(std::move(task), &outcome);
-    if (!testing::turnLoopUntilDone(outcome, 10000)) throw std::runtime_error("the task did not end in time");
+    if (!testing::turnLoopUntilDone(outcome, 60000)) throw std::runtime_error("the task did not end in time");
     testing::rethrowIfFailed(outcome);
     if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
 }

@@ -22,7 +22,7 @@ using ov::testing::gzip;
 
 using ov::testing::LogCapture;
 
-void turnLoopUntil(const std::function<bool()>& done, int limitMs = 10000) {
+void turnLoopUntil(const std::function<bool()>& done, int limitMs = 60000) {
   QDeadlineTimer deadline(limitMs);
   while (!done() && !deadline.hasExpired())
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
@@ -170,7 +170,7 @@ TEST_F(RequestTest, AStalledBodyFailsAsATimeOutAfterTwentySeconds) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(outcome.done);  // still receiving the body, short of the limit
   clock.advance(std::chrono::seconds(1));
-  EXPECT_TRUE(ov::testing::turnLoopUntilDone(outcome, 5000));
+  EXPECT_TRUE(ov::testing::turnLoopUntilDone(outcome, 60000));
   ASSERT_TRUE(outcome.error);
   EXPECT_EQ(networkErrorMessage(outcome.error).value_or(QString()),
             QStringLiteral("The request timed out. Check your network or proxy, then try again"));

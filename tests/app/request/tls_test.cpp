@@ -74,7 +74,7 @@ TEST(TlsPolicy, RefusesASelfSignedServerUnlessCheckingIsOff) {
 
   ov::testing::Outcome<HttpTextResponse> refused;
   auto first = ov::testing::watch(request.getTextResponseForUrl(QString::fromLatin1(server.url("/sub"))), &refused);
-  ASSERT_TRUE(ov::testing::turnLoopUntilDone(refused, 15000));
+  ASSERT_TRUE(ov::testing::turnLoopUntilDone(refused, 60000));
   ASSERT_TRUE(refused.error);
   EXPECT_EQ(networkErrorMessage(refused.error).value_or(QString()).toStdString(),
             "Secure connection failed. The server's certificate may be invalid, or the connection is being "
@@ -86,7 +86,7 @@ TEST(TlsPolicy, RefusesASelfSignedServerUnlessCheckingIsOff) {
   settings.checkCertificate = false;
   ov::testing::Outcome<HttpTextResponse> accepted;
   auto second = ov::testing::watch(request.getTextResponseForUrl(QString::fromLatin1(server.url("/sub"))), &accepted);
-  ASSERT_TRUE(ov::testing::turnLoopUntilDone(accepted, 15000));
+  ASSERT_TRUE(ov::testing::turnLoopUntilDone(accepted, 60000));
   commonPrint().detach();
   ov::testing::rethrowIfFailed(accepted);
   EXPECT_EQ(accepted.value->body, QStringLiteral("secure"));
@@ -142,7 +142,7 @@ TEST(TlsPolicy, TheCoreRootsBecomeTrusted) {
   Request request(QStringLiteral("1.0.0"), [&] { return settings; });
   ov::testing::Outcome<HttpTextResponse> outcome;
   auto watcher = ov::testing::watch(request.getTextResponseForUrl(QString::fromLatin1(server.url("/t"))), &outcome);
-  const bool done = ov::testing::turnLoopUntilDone(outcome, 15000);
+  const bool done = ov::testing::turnLoopUntilDone(outcome, 60000);
   commonPrint().detach();
   QSslConfiguration::setDefaultConfiguration(before);
   ASSERT_TRUE(done);

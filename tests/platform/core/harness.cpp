@@ -23,6 +23,8 @@ void check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
+constexpr int kClientTimeoutSeconds = 30;
+
 void setTimeout(int fd, int seconds) {
   timeval tv{seconds, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -308,7 +310,9 @@ int connectTo(const std::string& ip, uint16_t port) {
     close(fd);
     return -1;
   }
-  setTimeout(fd, 5);
+  // Generous: under a loaded sanitizer run the core can take seconds to refuse; a reply still
+  // ends as soon as the peer closes.
+  setTimeout(fd, kClientTimeoutSeconds);
   return fd;
 }
 

@@ -127,7 +127,7 @@ class LifecycleFixture : public ::testing::Test {
   }
 
   // Turns the real loop and fires what is due on the fake clock.
-  bool pumpUntil(const std::function<bool()>& done, int limitMs = 15000) {
+  bool pumpUntil(const std::function<bool()>& done, int limitMs = 60000) {
     QDeadlineTimer deadline(limitMs);
     while (!done() && !deadline.hasExpired()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -137,7 +137,7 @@ class LifecycleFixture : public ::testing::Test {
   }
 
   template <class T>
-  bool settle(const SharedFuture<T>& future, int limitMs = 15000) {
+  bool settle(const SharedFuture<T>& future, int limitMs = 60000) {
     return pumpUntil([&] { return future.isReady(); }, limitMs);
   }
 

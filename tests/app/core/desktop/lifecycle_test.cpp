@@ -107,7 +107,9 @@ TEST_F(Lifecycle, ACoreKilledFromOutsideIsReportedOnceAndRecoversOnTheNextStart)
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
 
-  ASSERT_TRUE(pumpUntil([&] { return !failures.isEmpty() && !crashes.crashes.isEmpty(); }));
+  // The socket's end and the reaped exit arrive in either order.
+  const QString exited = QStringLiteral("Core ") + QString::number(pid) + QStringLiteral(" exited on its own");
+  ASSERT_TRUE(pumpUntil([&] { return !failures.isEmpty() && !crashes.crashes.isEmpty() && log.has(exited); }));
   EXPECT_EQ(failures.size(), 1);
   EXPECT_EQ(failures[0].code, u"unexpected_disconnect"_qs);
   EXPECT_EQ(failures[0].phase, DesktopCorePhase::running);
@@ -116,7 +118,6 @@ TEST_F(Lifecycle, ACoreKilledFromOutsideIsReportedOnceAndRecoversOnTheNextStart)
   EXPECT_EQ(service->lifecycle().state().phase, DesktopCorePhase::failed);
   EXPECT_EQ(crashes.crashes.size(), 1);
   EXPECT_TRUE(log.has(u"Core session lost: DesktopCoreFailure(unexpected_disconnect, running"_qs));
-  EXPECT_TRUE(log.has(QStringLiteral("Core ") + QString::number(pid) + QStringLiteral(" exited on its own")));
 
   // No relaunch by itself.
   pumpUntil([] { return false; }, 300);

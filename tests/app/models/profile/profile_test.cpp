@@ -305,7 +305,7 @@ template <class T>
 T run(QCoro::Task<T> task) {
   Outcome<T> outcome;
   auto watcher = watch(std::move(task), &outcome);
-  EXPECT_TRUE(turnLoopUntilDone(outcome));
+  if (!turnLoopUntilDone(outcome)) throw std::runtime_error("the task did not end in time");
   testing::rethrowIfFailed(outcome);
   return *outcome.value;
 }
