@@ -1,5 +1,7 @@
 #include "runner/single_instance.h"
 
+#include "platform/os/peer_account.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocalServer>
@@ -42,13 +44,6 @@ bool waitFor(int fd, short events, qint64 remainingMs) {
 }
 
 }  // namespace
-
-std::optional<uid_t> socketPeerUid(int fd) {
-  ucred cred{};
-  socklen_t length = sizeof(cred);
-  if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof(cred)) return std::nullopt;
-  return cred.uid;
-}
 
 SingleInstance::Options SingleInstance::defaults() {
   return Options{QString::fromStdString(ovplat::native::pipeFolderFromEnvironment()), ::geteuid(), 10000};
@@ -94,7 +89,7 @@ bool SingleInstance::listen(std::function<void(QStringList)> onHandOff) {
 void SingleInstance::accept() {
   while (QLocalSocket* socket = _server->nextPendingConnection()) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    const auto uid = socketPeerUid(int(socket->socketDescriptor()));
+    const auto uid = ovplat::unixSocketPeerUid(int(socket->socketDescriptor()));
     if (!uid || *uid != _options.peerUid) {
       refuse(socket);
       continue;
@@ -165,7 +160,7 @@ bool SingleInstance::handOff(const QStringList& arguments) const {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   // The listener must be this user's own instance: nobody else gets our arguments.
-  const auto uid = socketPeerUid(fd.get());
+  const auto uid = ovplat::unixSocketPeerUid(fd.get());
   if (!uid || *uid != _options.peerUid) return false;
 
   const QByteArray frame = encode(arguments);

@@ -70,7 +70,4 @@ private:
   int _refused = 0;
 };
 
-// The uid of the process at the other end of a connected AF_UNIX socket; none when unknown.
-std::optional<uid_t> socketPeerUid(int fd);
-
 }  // namespace ovrunner

@@ -8,6 +8,10 @@
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
 #include "app/manager/handoff_links.h"
+#include "app/manager/test_control.h"
+#include "app/providers/actions/profiles.h"
+#include "app/providers/config.h"
+#include "app/providers/profile_state.h"
 #include "app/manager/system_services.h"
 #include "app/models/config.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -52,6 +56,37 @@ QString describeProfile(qint64 id) {
   return QString::number(id) + QStringLiteral(", ") + QString::number(proxies) + QStringLiteral(" proxies");
 }
 
+// Failures reach the log and the first page until the screens show banners.
+class PageFeedback final : public RunFeedback {
+ public:
+  explicit PageFeedback(std::weak_ptr<FirstPageModel> model) : _model(std::move(model)) {}
+  QString tipTitle() override { return _log.tipTitle(); }
+  void showErrorBanner(const QString& text) override {
+    _log.showErrorBanner(text);
+    show(text);
+  }
+  void showAlert(const QString& content, const QString& title) override {
+    _log.showAlert(content, title);
+    show(content);
+  }
+  void showFailures(const QList<UpdatingMessage>& failures) override {
+    _log.showFailures(failures);
+    if (!failures.isEmpty()) show(failures.first().label + QStringLiteral(": ") + failures.first().message);
+  }
+
+ private:
+  void show(const QString& text) {
+    if (text.isEmpty()) return;
+    if (auto model = _model.lock()) {
+      auto state = model->value();
+      state.message = text;
+      model->setValue(state);
+    }
+  }
+  std::weak_ptr<FirstPageModel> _model;
+  LoggedRunFeedback _log;
+};
+
 }  // namespace
 
 AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
@@ -64,27 +99,29 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
                                             _model->setValue(state);
                                           }}));
   _input = std::make_unique<tk::InputBridge>(*_view, tk::FocusManager::instance());
-
-  if (!globalState().hasContainer()) globalState().setContainer(std::make_unique<ProviderContainer>());
-  _coreStatus = globalState().container().listen(
-      coreStatusProvider,
-      [this](const auto&, CoreStatus status) {
-        auto state = _model->value();
-        state.coreStatus = enumName(status);
-        _model->setValue(state);
-      },
-      {.fireImmediately = true});
+  _bootstrap = std::make_unique<Bootstrap>(std::make_shared<PageFeedback>(_model));
   boot();
 }
 
 AppEngine::~AppEngine() {
-  _coreStatus.reset();
+  _testControl.reset();
+  for (auto& watch : _watches) watch.close();
+  // Nothing of the core may outlive the program.
+  _bootstrap->shutdownNow(20000);
+  _bootstrap.reset();
   DesktopWindow::instance().setLifecycleSink({});
   _input.reset();
   _view.reset();
 }
 
 QWindow* AppEngine::view() const { return _view.get(); }
+
+void AppEngine::showProfile() {
+  auto state = _model->value();
+  const auto id = globalState().container().read(currentProfileIdProvider);
+  state.profile = id ? describeProfile(*id) : QString();
+  _model->setValue(state);
+}
 
 QCoro::Task<void> AppEngine::boot() {
   QPointer<AppEngine> self(this);
@@ -107,21 +144,44 @@ QCoro::Task<void> AppEngine::boot() {
     QCoreApplication::exit(0);
     co_return;
   }
-  AtomicFilePreferencesStore store([]() -> QCoro::Task<QString> { co_return AppPath().sharedPreferencesPath(); });
-  Preferences preferences(store);
-  const std::optional<Json> stored = co_await preferences.getConfigMap();
-  if (!self) co_return;
-  Config config = stored ? Config::fromJson(*stored) : Config::defaultDocument();
-  auto state = _model->value();
-  if (config.currentProfileId) state.profile = describeProfile(*config.currentProfileId);
-  _model->setValue(state);
-
-  if (config.appSettingProps.silentLaunch || !OrvaneLib::instance().isInitialized()) co_return;
+  auto initialising = _bootstrap->initData();
+  bool ready = false;
   try {
-    co_await DesktopWindow::instance().show();
-  } catch (const std::exception& e) {
-    commonPrint().log(QStringLiteral("Showing the window failed: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+    ready = co_await std::move(initialising);
+  } catch (...) {
+    _bootstrap->fail(QString(), std::current_exception());
   }
+  if (!self) co_return;
+  auto control = std::make_unique<TestControl>(*_bootstrap, [] { QCoreApplication::exit(0); });
+  if (control->listen()) _testControl = std::move(control);
+
+  if (ready) {
+    auto& container = globalState().container();
+    _watches.push_back(container.listen(
+        coreStatusProvider,
+        [this](const auto&, CoreStatus status) {
+          auto state = _model->value();
+          state.coreStatus = enumName(status);
+          _model->setValue(state);
+        },
+        {.fireImmediately = true}));
+    _watches.push_back(container.listen(currentProfileIdProvider, [this](const auto&, const auto&) { showProfile(); }));
+    _watches.push_back(container.listen(profilesProvider, [this](const auto&, const auto&) { showProfile(); }));
+    showProfile();
+  }
+
+  if (!_bootstrap->silentLaunch() && OrvaneLib::instance().isInitialized()) {
+    try {
+      co_await DesktopWindow::instance().show();
+      commonPrint().log(QStringLiteral("Window shown"));
+    } catch (const std::exception& e) {
+      commonPrint().log(QStringLiteral("Showing the window failed: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+    }
+  }
+  if (!self || !ready) co_return;
+  runAfterFrame([self] {
+    if (self) self->_bootstrap->attach();
+  });
 }
 
 void AppEngine::handOff(const QStringList& arguments) {
@@ -136,10 +196,13 @@ void AppEngine::handOff(const QStringList& arguments) {
 void AppEngine::confirmImport() {
   auto state = _model->value();
   if (!state.pendingImport) return;
+  const QUrl url = *state.pendingImport;
   commonPrint().log(QStringLiteral("Import of a handed-over subscription confirmed: ") +
-                    state.pendingImport->toDisplayString(QUrl::RemoveUserInfo));
+                    url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
   state.pendingImport.reset();
   _model->setValue(state);
+  if (!globalState().hasContainer()) return;
+  globalState().container().read(profilesActionProvider)->addProfileFromLink(url.toString(QUrl::FullyEncoded));
 }
 
 }  // namespace ov

@@ -1,9 +1,10 @@
 #pragma once
 
 // The UI program as the runner hosts it: its view (a toolkit host window inside the runner's
-// window), the native bridge with the window's lifecycle wired to the toolkit, and, until the
-// app shell exists, a start-up that reads the stored settings and the current profile, shows
-// the first page and shows the window unless the user asked for a silent start.
+// window), the native bridge with the window's lifecycle wired to the toolkit, the start-up
+// (bootstrap.h) and, until the screens exist, the first page with the core's state, the
+// current profile and the last failure. The window is shown unless the user asked for a silent
+// start; the core starts after the first frame and closes when the engine goes.
 
 #include <QObject>
 #include <QSize>
@@ -11,7 +12,9 @@
 #include <QWindow>
 
 #include <memory>
+#include <vector>
 
+#include "app/manager/bootstrap.h"
 #include "app/manager/first_page.h"
 #include "app/manager/system_services.h"
 #include "app/providers/state/container.h"
@@ -36,12 +39,15 @@ public:
 private:
   QCoro::Task<void> boot();
   void confirmImport();
+  void showProfile();
 
   QStringList _arguments;
   std::unique_ptr<tk::HostWindow> _view;
   std::unique_ptr<tk::InputBridge> _input;
   std::shared_ptr<FirstPageModel> _model;
-  std::optional<ProviderSubscription> _coreStatus;
+  std::unique_ptr<Bootstrap> _bootstrap;
+  std::unique_ptr<QObject> _testControl;
+  std::vector<ProviderSubscription> _watches;
   SingleInstanceLock _dataLock;
 };
 

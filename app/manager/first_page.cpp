@@ -42,6 +42,10 @@ WidgetRef page(const FirstPageState& state, const FirstPageActions& actions) {
       make<Text>(QStringLiteral("Profile: ") + (state.profile.isEmpty() ? QStringLiteral("none") : state.profile),
                  style(16, 400, scheme.onSurface)),
   };
+  if (!state.message.isEmpty()) {
+    lines.push_back(make<SizedBox>(std::nullopt, 16.0));
+    lines.push_back(make<Text>(state.message, style(15, 500, scheme.error)));
+  }
   if (state.pendingImport) {
     lines.push_back(make<SizedBox>(std::nullopt, 24.0));
     lines.push_back(make<Text>(QStringLiteral("Import the subscription from ") +

@@ -1,7 +1,7 @@
 #pragma once
 
 // The plain page the window shows until the screens exist: the core's state, the active
-// profile, and a subscription import waiting for the user's confirmation.
+// profile, the last failure, and a subscription import waiting for the user's confirmation.
 
 #include <QString>
 #include <QUrl>
@@ -18,6 +18,7 @@ namespace ov {
 struct FirstPageState {
   QString coreStatus = QStringLiteral("disconnected");
   QString profile;  // empty: no profile is current
+  QString message;  // the last failure the user must see; empty when none
   std::optional<QUrl> pendingImport;
   bool operator==(const FirstPageState&) const = default;
 };

@@ -26,6 +26,13 @@
 
 namespace ovplat {
 
+std::optional<uid_t> unixSocketPeerUid(int fd) {
+  ucred cred{};
+  socklen_t length = sizeof(cred);
+  if (fd < 0 || ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof(cred)) return std::nullopt;
+  return cred.uid;
+}
+
 namespace {
 
 std::optional<std::uint32_t> parseHex32(std::string_view text) {

@@ -7,12 +7,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/os/error.h"
 
 namespace ovplat {
+
+// The uid of the process at the other end of a connected AF_UNIX socket; none when unknown.
+std::optional<uid_t> unixSocketPeerUid(int fd);
 
 // One end of a TCP connection: an IPv4 address and a port, both in host byte order.
 struct Ipv4Endpoint {

@@ -107,6 +107,13 @@ CoreController& coreController() {
 }
 
 void CoreController::initGeo(const QString& homeDir) const {
+  // The bundled core reads no geodata, so a build may ship none: without an asset folder there
+  // is nothing to copy. A folder that lacks one of the files is a broken install.
+  if (!QFileInfo(_settings.geoAssetFolder).isDir()) {
+    log(QStringLiteral("No geodata is bundled (") + _settings.geoAssetFolder + QStringLiteral("); none is copied"),
+        LogLevel::warning);
+    return;
+  }
   try {
     for (const char* name : kGeoFiles) {
       const QString target = homeDir + u'/' + QString::fromLatin1(name);

@@ -140,7 +140,19 @@ Config parseConfig(const std::string& yamlText) { return readConfig(loadMap(yaml
 Config parseConfigLayers(const std::string& baseText, const std::string& overlayText) {
   YAML::Node root = loadMap(baseText);
   const YAML::Node overlay = loadMap(overlayText);
-  for (const auto& entry : overlay) root[entry.first.as<std::string>()] = entry.second;
+  for (const auto& entry : overlay) {
+    const std::string key = entry.first.as<std::string>();
+    // The overlay's rules (the user's added rules) go ahead of the profile's own; every other
+    // key of the overlay replaces the profile's.
+    if (key == "rules" && entry.second.IsSequence() && root[key] && root[key].IsSequence()) {
+      YAML::Node rules(YAML::NodeType::Sequence);
+      for (const auto& rule : entry.second) rules.push_back(rule);
+      for (const auto& rule : root[key]) rules.push_back(rule);
+      root[key] = rules;
+      continue;
+    }
+    root[key] = entry.second;
+  }
   return readConfig(root);
 }
 

@@ -234,7 +234,16 @@ Json layeredTopLevel(const std::string& baseText, const std::string& overlayText
   if (!top.is_object()) top = Json::object();
   const Json overlay = yamlTextToJson(overlayText);
   if (overlay.is_object())
-    for (const auto& [key, value] : overlay.items()) top[key] = value;
+    for (const auto& [key, value] : overlay.items()) {
+      // As the configuration layers: the overlay's rules ahead of the profile's.
+      if (key == "rules" && value.is_array() && top.contains(key) && top[key].is_array()) {
+        Json rules = value;
+        for (const Json& rule : top[key]) rules.push_back(rule);
+        top[key] = std::move(rules);
+        continue;
+      }
+      top[key] = value;
+    }
   return top;
 }
 

@@ -188,6 +188,22 @@ TEST_F(CoreTest, AuthenticationGuardsTheMixedPort) {
   if (fd >= 0) close(fd);
 }
 
+TEST_F(CoreTest, AnOverlayPutsItsRulesAheadOfTheProfilesOwn) {
+  setup("rules:\n  - DOMAIN,own.test,REJECT\n  - MATCH,DIRECT\n");
+  auto layered = [&](const std::string& overlay) {
+    pipe.result("config.setup", {{"base", {{"path", dir.path + "/profile.yaml"}, {"overlay", overlay}}}});
+    std::vector<std::string> types;
+    const Json list = pipe.result("rule.list");
+    for (const Json& r : list["rules"]) types.push_back(r["type"].get<std::string>() + "," + r["payload"].get<std::string>());
+    return types;
+  };
+  const std::string port = "mixed-port: " + std::to_string(this->port) + "\n";
+  EXPECT_EQ(layered(port + "rules: []\n"), (std::vector<std::string>{"DOMAIN,own.test", "MATCH,"}));
+  EXPECT_EQ(layered(port + "rules:\n  - DOMAIN,added.test,DIRECT\n"),
+            (std::vector<std::string>{"DOMAIN,added.test", "DOMAIN,own.test", "MATCH,"}));
+  EXPECT_EQ(layered(port), (std::vector<std::string>{"DOMAIN,own.test", "MATCH,"}));
+}
+
 TEST_F(CoreTest, ListenerBindsLoopbackUnlessLanIsAllowed) {
   setup("rules:\n  - MATCH,DIRECT\n");
   const int loop = connectTo("127.0.0.1", port);

@@ -135,6 +135,20 @@ TEST_F(Controller, InitCopiesOnlyMissingGeodataBeforeTheCoreIsTold) {
   EXPECT_EQ(run(service->isInit()).value, true);
 }
 
+TEST_F(Controller, InitWithoutBundledGeodataCopiesNothingAndTellsTheCore) {
+  const QString homeDir = appPath().homeDirPath();
+  QDir(homeDir).removeRecursively();
+  startCore();
+  CoreController bare(*noting, CoreController::Settings{assets.path() + u"/absent"_qs});
+  LogLines log;
+  Outcome<void> done = run(bare.init(7));
+  ASSERT_FALSE(done.error) << errorText(done.error).toStdString();
+  EXPECT_TRUE(log.has(u"No geodata is bundled"_qs));
+  EXPECT_FALSE(QFileInfo::exists(homeDir + u"/GEOIP.metadb"_qs));
+  ASSERT_EQ(noting->sent.size(), 1);
+  EXPECT_EQ(noting->sent[0].method, CoreMethod::coreInit);
+}
+
 TEST_F(Controller, ReadsStoredProfilesThroughTheCore) {
   startCore();
   const QString path = appPath().getProfilePath(7);

@@ -1,0 +1,73 @@
+#pragma once
+
+// The running program's start-up composition: the settings (migrated), the state container
+// seeded with them, the database (opened and upgraded on its first statement) with its table
+// copies bound into the container, the setup and profiles environments over the real parts,
+// and, after the first frame, the core started and the current profile applied. Also the way
+// out: the core closed, then the database.
+//
+// Failures are logged as "Startup failed: " and kept in `failure()`, which the first page shows;
+// the program keeps running without what failed.
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/providers/state/container.h"
+
+namespace ov {
+
+class ClashProviders;
+class CustomProxies;
+class Profiles;
+class Request;
+class RunFeedback;
+
+class Bootstrap final {
+ public:
+  // `feedback` is what the user is shown of failures (the first page, until the screens exist).
+  explicit Bootstrap(std::shared_ptr<RunFeedback> feedback);
+  ~Bootstrap();
+  Bootstrap(const Bootstrap&) = delete;
+  Bootstrap& operator=(const Bootstrap&) = delete;
+
+  // Settings, container, database and copies. False (with `failure()`) when start-up failed.
+  QCoro::Task<bool> initData();
+  // After the first frame: starts the core, then applies the current profile. Never throws.
+  QCoro::Task<void> attach();
+  // Closes the core (nothing of it is left running), then the database. Once.
+  QCoro::Task<void> shutdown();
+
+  // Blocks on a nested loop until `shutdown` ended or the limit passed; for a teardown that
+  // cannot wait (the window closed for good).
+  void shutdownNow(int limitMs);
+
+  // Logs "Startup failed: " with `what` and the error, keeps it and shows it.
+  void fail(const QString& what, std::exception_ptr error);
+  const std::optional<QString>& failure() const { return _failure; }
+  Profiles* profiles() const { return _profiles.get(); }
+  // The silent start the user asked for in the settings.
+  bool silentLaunch() const { return _silentLaunch; }
+
+ private:
+  QCoro::Task<void> startCore();
+
+  std::shared_ptr<RunFeedback> _feedback;
+  std::unique_ptr<Profiles> _profiles;
+  std::unique_ptr<ClashProviders> _clashProviders;
+  std::unique_ptr<CustomProxies> _customProxies;
+  std::unique_ptr<Request> _request;
+  std::vector<ProviderSubscription> _bindings;
+  std::function<void()> _stopWatchingCore;
+  std::optional<QString> _failure;
+  bool _silentLaunch = false;
+  bool _containerReady = false;
+  std::optional<SharedFuture<void>> _shutdown;
+};
+
+}  // namespace ov

@@ -1,0 +1,231 @@
+#include "app/manager/test_control.h"
+
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "app/common/path.h"
+#include "app/common/print.h"
+#include "app/core/desktop/core_service.h"
+#include "app/database/copies/profiles_copy.h"
+#include "app/manager/bootstrap.h"
+#include "app/models/common/tracker_info.h"
+#include "app/providers/actions/profiles.h"
+#include "app/providers/actions/profiles_environment.h"
+#include "app/providers/actions/setup.h"
+#include "app/providers/app_state.h"
+#include "app/providers/config.h"
+#include "app/providers/global_state.h"
+#include "platform/os/peer_account.h"
+
+namespace ov {
+
+namespace {
+
+// A line longer than this is no command of ours.
+constexpr qsizetype kMaxLine = 64 * 1024;
+
+ProviderContainer& container() { return globalState().container(); }
+
+QString textOf(const Json& command, const char* key) {
+  if (!command.contains(key) || !command[key].is_string())
+    throw std::runtime_error(std::string("missing text argument \"") + key + "\"");
+  return fromUtf8(command[key].get<std::string>());
+}
+
+Json profilesJson(Bootstrap& bootstrap) {
+  Json list = Json::array();
+  if (!bootstrap.profiles()) return list;
+  for (const Profile& p : bootstrap.profiles()->value()) {
+    Json entry = toJson(p);
+    entry["fileExists"] = QFileInfo::exists(appPath().getProfilePath(p.id));
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+}  // namespace
+
+TestControl::TestControl(Bootstrap& bootstrap, std::function<void()> quit)
+    : _bootstrap(bootstrap), _quit(std::move(quit)) {}
+
+TestControl::~TestControl() {
+  if (_server) {
+    const QString path = _server->fullServerName();
+    _server->close();
+    QFile::remove(path);
+  }
+}
+
+bool TestControl::listen() {
+  const QByteArray path = qgetenv(kTestControlVariable);
+  if (path.isEmpty()) return false;
+  // Only a path that is free: an existing file is never replaced.
+  struct stat st {};
+  if (::lstat(path.constData(), &st) == 0) {
+    commonPrint().log(QStringLiteral("Test control: the socket path is taken"), LogLevel::warning);
+    return false;
+  }
+  _server = new QLocalServer(this);
+  _server->setSocketOptions(QLocalServer::UserAccessOption);
+  if (!_server->listen(QString::fromLocal8Bit(path))) {
+    commonPrint().log(QStringLiteral("Test control: cannot listen: ") + _server->errorString(), LogLevel::warning);
+    return false;
+  }
+  connect(_server, &QLocalServer::newConnection, this, &TestControl::accept);
+  commonPrint().log(QStringLiteral("Test control listening"));
+  return true;
+}
+
+void TestControl::accept() {
+  while (QLocalSocket* socket = _server->nextPendingConnection()) {
+    const auto uid = ovplat::unixSocketPeerUid(int(socket->socketDescriptor()));
+    if (!uid || *uid != ::geteuid()) {
+      socket->abort();
+      socket->deleteLater();
+      continue;
+    }
+    serve(socket);
+  }
+}
+
+void TestControl::serve(QLocalSocket* socket) {
+  connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+    while (socket->canReadLine()) {
+      const QByteArray line = socket->readLine(kMaxLine + 1);
+      if (line.size() > kMaxLine) {
+        socket->abort();
+        return;
+      }
+      answer(socket, line.trimmed());
+    }
+    if (socket->bytesAvailable() > kMaxLine) socket->abort();
+  });
+}
+
+QCoro::Task<void> TestControl::answer(QLocalSocket* socket, QByteArray line) {
+  QPointer<QLocalSocket> guard(socket);
+  Json reply = Json::object();
+  Json command;
+  std::string error;
+  bool quitting = false;
+  try {
+    command = Json::parse(line.constData(), line.constData() + line.size());
+    if (!command.is_object()) throw std::runtime_error("a command is a JSON object");
+    reply["id"] = command.value("id", Json());
+    quitting = command.value("command", "") == "quit";
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (error.empty()) {
+    auto performing = perform(command);
+    Json result;
+    try {
+      result = co_await std::move(performing);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    reply["result"] = std::move(result);
+  }
+  reply["ok"] = error.empty();
+  if (!error.empty()) reply["error"] = error;
+  if (guard) {
+    guard->write(QByteArray::fromStdString(reply.dump()) + '\n');
+    guard->flush();
+    if (quitting) guard->waitForBytesWritten(2000);
+  }
+  if (quitting && error.empty()) _quit();
+}
+
+QCoro::Task<Json> TestControl::perform(Json command) {
+  const std::string name = command.value("command", "");
+  if (!globalState().hasContainer() && name != "status" && name != "quit")
+    throw std::runtime_error("start-up failed: " + toUtf8(_bootstrap.failure().value_or(QString())));
+  auto handler = globalState().hasContainer() ? container().read(coreHandlerProvider) : nullptr;
+
+  if (name == "status") {
+    Json status = Json::object();
+    status["startupFailure"] = _bootstrap.failure() ? Json(toUtf8(*_bootstrap.failure())) : Json();
+    const CoreLease lease = coreService().lifecycle().liveLease();
+    status["corePid"] = lease ? lease->pid() : 0;
+    if (globalState().hasContainer()) {
+      status["coreStatus"] = toUtf8(enumName(container().read(coreStatusProvider)));
+      const auto reason = container().read(coreStopReasonProvider);
+      status["stopReason"] = reason ? Json(toUtf8(*reason)) : Json();
+      const auto current = container().read(currentProfileIdProvider);
+      status["currentProfileId"] = current ? Json(*current) : Json();
+      status["mixedPort"] = container().read(patchClashConfigProvider).mixedPort;
+    }
+    status["appliedConfigMd5"] = globalState().appliedConfigMd5 ? Json(toUtf8(*globalState().appliedConfigMd5)) : Json();
+    status["pid"] = qint64(::getpid());
+    co_return status;
+  }
+  if (name == "addProfile") {
+    auto adding = container().read(profilesActionProvider)->addProfileFromLink(textOf(command, "url"));
+    co_await std::move(adding);
+    co_return profilesJson(_bootstrap);
+  }
+  if (name == "profiles") co_return profilesJson(_bootstrap);
+  if (name == "apply") {
+    auto applying = container().read(setupActionProvider)->applyProfile(command.value("force", false));
+    const bool applied = co_await std::move(applying);
+    if (!applied) throw std::runtime_error("the profile was not applied (see the log)");
+    co_return Json(true);
+  }
+  if (name == "listen") {
+    auto setup = container().read(profilesEnvironmentProvider)->setup;
+    auto switching = setup->setRunning(command.value("on", true));
+    co_await std::move(switching);
+    co_return Json(true);
+  }
+  if (name == "groups") {
+    auto reading = handler->getProxies();
+    const ProxiesData data = co_await std::move(reading);
+    Json groups = Json::array();
+    for (const QString& groupName : data.all) {
+      const Json* description = data.proxies.find(groupName);
+      if (description && description->contains("all")) groups.push_back(*description);
+    }
+    co_return groups;
+  }
+  if (name == "select") {
+    const QString group = textOf(command, "group"), proxy = textOf(command, "proxy");
+    auto changing = handler->changeProxy(ChangeProxyParams{group, proxy});
+    const ChangeProxyResult result = co_await std::move(changing);
+    if (!result.changed) throw std::runtime_error("not changed: " + toUtf8(result.message));
+    container().read(profilesActionProvider)->updateCurrentSelectedMap(group, proxy);
+    co_return toJson(result);
+  }
+  if (name == "delay") {
+    TestDelayParams params{textOf(command, "proxy"), textOf(command, "url"), command.value("timeout", qint64(5000))};
+    auto testing = handler->testDelay(params);
+    const Delay delay = co_await std::move(testing);
+    co_return toJson(delay);
+  }
+  if (name == "connections") {
+    // The list itself: a model answering Json would read as no answer.
+    auto reading = handler->getConnectionsWith([](const QList<TrackerInfo>& list) { return list; });
+    const QList<TrackerInfo> connections = co_await std::move(reading);
+    Json out = Json::array();
+    for (const TrackerInfo& t : connections) out.push_back(toJson(t));
+    co_return out;
+  }
+  if (name == "traffic") {
+    auto reading = handler->getTotalTraffic(false);
+    const Traffic total = co_await std::move(reading);
+    co_return toJson(total);
+  }
+  if (name == "quit") {
+    auto closing = _bootstrap.shutdown();
+    co_await std::move(closing);
+    co_return Json(true);
+  }
+  throw std::runtime_error("unknown command \"" + name + "\"");
+}
+
+}  // namespace ov
