@@ -1,0 +1,76 @@
+#pragma once
+
+// The actions the managers call that live outside the state container's own operations (the
+// core, system, common, proxies, theme and store actions). The start-up fills them once those
+// actions exist; a port left empty does nothing, so a manager never depends on a missing one.
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QCoro/QCoroTask>
+
+#include "app/core/rpc_records.h"
+#include "app/enum/enum.h"
+#include "app/providers/state/container.h"
+
+namespace ov {
+
+struct ManagerPorts {
+  // Shown to the user as an error banner; by default the run feedback of the global state.
+  std::function<void(const QString&)> showErrorBanner;
+
+  // Proxies
+  std::function<void(const Delay&)> setDelay;
+  std::function<void()> updateGroupsDebounce;
+  std::function<void(const QList<QString>&)> precacheIcons;
+  std::function<QCoro::Task<void>()> delayTestAll;
+
+  // Set-up (the parts the setup action does not offer yet)
+  std::function<void()> syncSuspend;
+  std::function<void()> onCoreLost;
+  std::function<QCoro::Task<void>()> fullSetup;
+  std::function<void()> updateConfigDebounce;
+  std::function<void()> applyProfileDebounce;
+  std::function<void()> applyIfGlobalRulesUsed;
+  std::function<void(Mode)> changeMode;
+
+  // Resources
+  std::function<void(const QString& type, bool updating, bool skipped, const std::optional<QString>& error)>
+      handleGeoUpdate;
+  std::function<void()> mitmAutoUpdate;
+  std::function<QCoro::Task<void>()> updateProfiles;
+
+  // Store, theme and system
+  std::function<void()> savePreferencesDebounce;
+  std::function<void()> updateBrightness;
+  std::function<QCoro::Task<void>()> updateTray;
+  std::function<void()> toggleRunning;
+  std::function<void()> updateMode;
+  std::function<void()> updateVisible;
+  std::function<void()> updateTun;
+  std::function<void()> updateSystemProxy;
+  std::function<void()> updateAutoLaunch;
+  std::function<void()> copyProxyEnv;
+  std::function<void()> handleClose;
+  std::function<void()> handleExit;
+  std::function<QCoro::Task<void>()> showWindow;
+};
+
+// By default: the setup action's operations where it has them, the global state's banner, and
+// nothing else. The start-up overrides it (or fills the object) with the remaining actions.
+extern const Provider<std::shared_ptr<ManagerPorts>> managerPortsProvider;
+
+// The setup action's operations wired into `ports` (only those still empty).
+void fillSetupPorts(ManagerPorts& ports, ProviderContainer& container);
+
+// Calls a port when it is filled.
+template <class F, class... A>
+void callPort(const F& port, A&&... args) {
+  if (port) port(std::forward<A>(args)...);
+}
+
+}  // namespace ov
