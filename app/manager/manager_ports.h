@@ -15,6 +15,7 @@
 
 #include "app/core/rpc_records.h"
 #include "app/enum/enum.h"
+#include "app/orvane_api/tray/tray.h"
 #include "app/providers/state/container.h"
 
 namespace ov {
@@ -58,19 +59,29 @@ struct ManagerPorts {
   std::function<void()> handleClose;
   std::function<void()> handleExit;
   std::function<QCoro::Task<void>()> showWindow;
+
+  // The tray facade: subscribes to its events (the result cancels the subscription) and opens
+  // its menu.
+  std::function<std::function<void()>(std::function<void(TrayEvent)>)> trayEvents;
+  std::function<QCoro::Task<void>()> openTrayMenu;
 };
 
-// By default: the setup action's operations where it has them, the global state's banner, and
-// nothing else. The start-up overrides it (or fills the object) with the remaining actions.
+// By default: the setup action's operations where it has them, the global state's banner, the
+// tray facade and the app tray (refreshed from the tray state), and nothing else. The start-up overrides it (or fills the object) with the remaining actions.
 extern const Provider<std::shared_ptr<ManagerPorts>> managerPortsProvider;
 
 // The setup action's operations wired into `ports` (only those still empty).
 void fillSetupPorts(ManagerPorts& ports, ProviderContainer& container);
+// The tray facade and the app tray wired into `ports`.
+void fillTrayPorts(ManagerPorts& ports, ProviderContainer& container);
 
 // Calls a port when it is filled.
 template <class F, class... A>
 void callPort(const F& port, A&&... args) {
   if (port) port(std::forward<A>(args)...);
 }
+
+// Shows the main window through the port; a failure is logged.
+void runShowWindow(const std::shared_ptr<ManagerPorts>& ports);
 
 }  // namespace ov
