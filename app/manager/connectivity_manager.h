@@ -19,6 +19,21 @@ class ConnectivityManager final : public ManagerWidget {
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
-class ConnectivityManagerState final : public ManagerState {};
+class ConnectivityManagerState final : public ManagerState {
+ public:
+  void initState() override;
+  void dispose() override;
+  void handleNetwork(const NetworkState& state);
+  void updateSsid();
+
+ private:
+  static QCoro::Task<void> readAndPublish(std::function<QCoro::Task<std::optional<QString>>()> read,
+                                          std::shared_ptr<quint64> counter, quint64 number, std::weak_ptr<bool> alive,
+                                          ProviderContainer* container);
+
+  std::function<void()> _cancelNetwork;
+  bool _wifi = false;
+  std::shared_ptr<quint64> _updates = std::make_shared<quint64>(0);
+};
 
 }  // namespace ov

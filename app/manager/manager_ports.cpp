@@ -2,6 +2,7 @@
 
 #include "app/common/print.h"
 #include "app/manager/app_tray.h"
+#include "app/orvane_api/orvane_lib.h"
 #include "app/providers/shell_state.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/global_state.h"
@@ -15,6 +16,7 @@ const Provider<std::shared_ptr<ManagerPorts>> managerPortsProvider(
       ports->showErrorBanner = [](const QString& text) { globalState().feedback().showErrorBanner(text); };
       fillSetupPorts(*ports, ref.container());
       fillTrayPorts(*ports, ref.container());
+      fillNativePorts(*ports);
       return ports;
     },
     Lifetime::keepAlive);
@@ -30,6 +32,25 @@ void fillTrayPorts(ManagerPorts& ports, ProviderContainer& container) {
   ports.updateTray = [c]() -> QCoro::Task<void> {
     auto update = AppTray::instance().update(c->read(trayStateProvider), c->read(managerPortsProvider));
     co_await update;
+  };
+}
+
+void fillNativePorts(ManagerPorts& ports) {
+  ports.networkChanges = [](std::function<void(const NetworkState&)> onItem,
+                            std::function<void(std::exception_ptr)> onError) -> std::function<void()> {
+    auto stream = OrvaneLib::instance().api().networkChanges();
+    auto subscription = std::make_shared<BridgeStream<NetworkState>::Subscription>(
+        stream.listen(std::move(onItem), std::move(onError)));
+    return [subscription] { subscription->cancel(); };
+  };
+  ports.readSsid = [] { return OrvaneLib::instance().api().currentWifiSsid(); };
+  ports.setHotKeys = [](const QList<HotKeySpec>& specs) { return OrvaneLib::instance().api().setHotKeys(specs); };
+  ports.hotKeyEvents = [](std::function<void(quint32)> onItem,
+                          std::function<void(std::exception_ptr)> onError) -> std::function<void()> {
+    auto stream = OrvaneLib::instance().api().hotKeyEvents();
+    auto subscription =
+        std::make_shared<BridgeStream<quint32>::Subscription>(stream.listen(std::move(onItem), std::move(onError)));
+    return [subscription] { subscription->cancel(); };
   };
 }
 

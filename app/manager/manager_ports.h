@@ -15,6 +15,8 @@
 
 #include "app/core/rpc_records.h"
 #include "app/enum/enum.h"
+#include "app/orvane_api/desktop_records.h"
+#include "app/orvane_api/records.h"
 #include "app/orvane_api/tray/tray.h"
 #include "app/providers/state/container.h"
 
@@ -64,6 +66,16 @@ struct ManagerPorts {
   // its menu.
   std::function<std::function<void()>(std::function<void(TrayEvent)>)> trayEvents;
   std::function<QCoro::Task<void>()> openTrayMenu;
+
+  // The native network changes (the result cancels the subscription; the error callback hears
+  // of the stream's end by failure) and the Wi-Fi name reader.
+  std::function<std::function<void()>(std::function<void(const NetworkState&)>, std::function<void(std::exception_ptr)>)>
+      networkChanges;
+  std::function<QCoro::Task<std::optional<QString>>()> readSsid;
+
+  // The native hot keys: registration (the failures it reports) and the fired actions' indexes.
+  std::function<QList<HotKeyFailure>(const QList<HotKeySpec>&)> setHotKeys;
+  std::function<std::function<void()>(std::function<void(quint32)>, std::function<void(std::exception_ptr)>)> hotKeyEvents;
 };
 
 // By default: the setup action's operations where it has them, the global state's banner, the
@@ -74,6 +86,8 @@ extern const Provider<std::shared_ptr<ManagerPorts>> managerPortsProvider;
 void fillSetupPorts(ManagerPorts& ports, ProviderContainer& container);
 // The tray facade and the app tray wired into `ports`.
 void fillTrayPorts(ManagerPorts& ports, ProviderContainer& container);
+// The native library's network, Wi-Fi and hot-key operations wired into `ports`.
+void fillNativePorts(ManagerPorts& ports);
 
 // Calls a port when it is filled.
 template <class F, class... A>
