@@ -479,7 +479,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   if (!isPlainAscii(text)) return nullptr;
   TextLayoutCache& cache = TextLayoutCache::instance();
   if (!cache.plainLines()) return nullptr;
-  const PlainGlyphs& g = cache.plainGlyphs(prep.baseFont);
+  PlainGlyphs& g = cache.plainGlyphs(prep.baseFont);
   if (!g.known) return nullptr;
   // Each pair set as the shaper sets it, and a last glyph that does not widen the line.
   if (!g.cleanLast(text.back().unicode())) return nullptr;
@@ -532,11 +532,23 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   run.setBoundingRect(QRectF(originX, baseline - g.raw.ascent(), w, g.raw.ascent() + g.raw.descent()));
   auto block = std::make_shared<TextBlock>();
   block->_color = *prep.uniformColor;
+  // The ink as finishBlock finds it, from boxes looked up once per glyph.
+  if (!g.inkKnown) {
+    for (int c = 0; c < PlainGlyphs::kCount; ++c) g.ink[size_t(c)] = g.raw.boundingRect(g.glyph[size_t(c)]);
+    g.colourGlyphs = hasColourGlyphs(g.raw);
+    g.inkKnown = true;
+  }
+  QRectF ink;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QRectF r = g.ink[size_t(text.at(i).unicode() - first)].translated(positions[i]);
+    if (!r.isEmpty()) ink = ink.isNull() ? r : ink.united(r);
+  }
+  block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
+  if (!g.colourGlyphs) block->_uniformColor = block->_color;
   TextBlock::Line bl;
   bl.glyphs.push_back(std::move(run));
   block->_lines.push_back(std::move(bl));
   shaped->size = QSizeF(boxWidth, std::ceil(h));
-  finishBlock(*block, true);
   shaped->block = std::move(block);
   return shaped;
 }

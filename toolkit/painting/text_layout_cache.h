@@ -46,6 +46,10 @@ struct PlainGlyphs {
   qint64 ascent = 0, descent = 0;        // of a line in the font, 1/64 px
   std::vector<bool> clean = std::vector<bool>(size_t(kCount) * kCount);  // [first * kCount + second]
   std::array<bool, kCount> cleanEnd{};
+  // Each glyph's ink box at the origin, and whether the font has colour glyphs; filled by the
+  // first plain line set from these.
+  std::array<QRectF, kCount> ink;
+  bool inkKnown = false, colourGlyphs = false;
   bool cleanPair(int a, int b) const { return clean[size_t(a - kFirst) * kCount + size_t(b - kFirst)]; }
   bool cleanLast(int c) const { return cleanEnd[size_t(c - kFirst)]; }
   // Records what the shaper did with `text` (printable ASCII, one line of one run): `line`
