@@ -97,7 +97,7 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
     p.setCompositionMode(mode);
     if (axisAligned) {
       p.resetTransform();
-      p.drawImage(QPointF(maskToDevice.dx(), maskToDevice.dy()), img);
+      drawImageUnscaled(p, QPointF(maskToDevice.dx(), maskToDevice.dy()), img);
     } else {
       p.setWorldTransform(maskToDevice);
       p.drawImage(QPointF(), img);

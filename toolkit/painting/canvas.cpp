@@ -131,6 +131,22 @@ void setupPainter(QPainter& p) {
   p.setRenderHint(QPainter::TextAntialiasing, true);
 }
 
+}  // namespace
+
+void drawImageUnscaled(QPainter& p, QPointF at, const QImage& image, const QRectF& source) {
+  const QTransform& t = p.worldTransform();
+  const double x = at.x() + t.dx(), y = at.y() + t.dy();
+  const bool whole = t.type() <= QTransform::TxTranslate && x == std::floor(x) && y == std::floor(y) &&
+                     (source.isEmpty() || (source.x() == std::floor(source.x()) && source.y() == std::floor(source.y())));
+  const bool smooth = whole && p.testRenderHint(QPainter::SmoothPixmapTransform);
+  if (smooth) p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  if (source.isEmpty()) p.drawImage(at, image);
+  else p.drawImage(at, image, source);
+  if (smooth) p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+}
+
+namespace {
+
 QBrush brushOf(const Paint& paint) {
   if (paint.shader) {
     QBrush b = paint.shader->brush();
@@ -388,7 +404,7 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
   const QTransform t = p.worldTransform();
   p.resetTransform();
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.drawImage(QPointF(ox, oy), scratch, QRectF(0, 0, size.width(), size.height()));
+  drawImageUnscaled(p, QPointF(ox, oy), scratch, QRectF(0, 0, size.width(), size.height()));
   p.setWorldTransform(t);
   return true;
 }
@@ -979,20 +995,27 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     QPainter ip(&img);
     setupPainter(ip);
     ip.setWorldTransform(p->worldTransform());
-    ip.save();  // the drawing may leave opacity or a mode behind; the masks need neither
     draw(&ip, -QPointF(aligned.topLeft()), true);
-    ip.restore();
-    QImage mask(aligned.size(), QImage::Format_ARGB32_Premultiplied);
-    for (auto* c : pending) {
-      mask.fill(Qt::transparent);
+  }
+  QImage mask(aligned.size(), QImage::Format_ARGB32_Premultiplied);
+  const qsizetype stride = img.bytesPerLine();
+  for (auto* c : pending) {
+    mask.fill(Qt::transparent);
+    {
       QPainter mp(&mask);
       mp.setRenderHint(QPainter::Antialiasing, true);
       mp.translate(-QPointF(aligned.topLeft()));
       mp.fillPath(c->path(), Qt::black);
-      mp.end();
-      ip.resetTransform();
-      ip.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-      ip.drawImage(0, 0, mask);
+    }
+    // Destination-in of the clip's mask as the raster engine does it (each channel times the
+    // mask's alpha, rounded as scaleBy does), without handing it to its worker threads.
+    uchar* bits = img.bits();
+    const uchar* mbits = mask.constBits();
+    for (int y = 0; y < img.height(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+      const auto* m = reinterpret_cast<const QRgb*>(mbits + y * stride);
+      for (int x = 0; x < img.width(); ++x)
+        if (const uint a = qAlpha(m[x]); a != 255) row[x] = a ? scaleBy(row[x], a) : 0;
     }
   }
   compositeImage(img, QRectF(aligned), 1.0, paint.blendMode);
@@ -1004,7 +1027,7 @@ void PainterCanvas::compositeImage(const QImage& image, const QRectF& deviceRect
   p->resetTransform();
   p->setOpacity(opacity);
   p->setCompositionMode(toCompositionMode(mode));
-  p->drawImage(deviceRect.topLeft(), image);
+  drawImageUnscaled(*p, deviceRect.topLeft(), image);
   p->restore();
 }
 
@@ -1135,7 +1158,7 @@ void PainterCanvas::restore() {
     p->resetTransform();
     p->setOpacity(opacity);
     p->setCompositionMode(srcOverOnly ? QPainter::CompositionMode_SourceOver : toCompositionMode(composite.blendMode));
-    p->drawImage(rect.topLeft() + off, img);
+    drawImageUnscaled(*p, rect.topLeft() + off, img);
   });
 }
 
@@ -1157,7 +1180,7 @@ void PainterCanvas::drawBackdrop(const QRectF& bounds, const Paint& filter) {
   // blends instead of punching a hole; the window's frame is opaque, so the two agree.
   drawOp(QRectF(target), Paint{}, nullptr, [&](QPainter* q, QPointF off, bool) {
     q->resetTransform();
-    q->drawImage(QPointF(target.topLeft()) + off, cropped);
+    drawImageUnscaled(*q, QPointF(target.topLeft()) + off, cropped);
   });
 }
 

@@ -138,4 +138,11 @@ class PainterCanvas final : public Canvas {
   int _offscreenMasks = 0;
 };
 
+// Draws `image` (its `source` part; all of it when empty) unscaled at `at` in the painter's
+// coordinates. At a whole-pixel device offset under a translation the raster engine blends in
+// one pass on this thread, as with no smoothing (there is nothing to filter there: the pixels
+// are the same); with SmoothPixmapTransform set it would hand each fill of a hundred rows or
+// more to its worker threads instead, and wait for them.
+void drawImageUnscaled(QPainter& painter, QPointF at, const QImage& image, const QRectF& source = {});
+
 }  // namespace tk

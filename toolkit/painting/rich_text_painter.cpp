@@ -48,6 +48,13 @@ bool mayHoldEmoji(const QString& text) {
   return false;
 }
 
+// Printable ASCII only: the characters plain glyphs know.
+bool isPlainAscii(const QString& text) {
+  for (QChar c : text)
+    if (c.unicode() < PlainGlyphs::kFirst || c.unicode() >= PlainGlyphs::kFirst + PlainGlyphs::kCount) return false;
+  return true;
+}
+
 }  // namespace
 
 const QString& defaultEmojiFamily() {
@@ -232,8 +239,7 @@ double RichTextPainter::preferredLineHeight() const {
 
 // A run with a height factor sets its lines' height to that multiple of its size, taller or
 // shorter than the glyphs; runs without one need the glyphs' own height.
-double RichTextPainter::lineHeightFor(const QTextLine& l, int start, int end) const {
-  const double natural = l.ascent() + l.descent();
+double RichTextPainter::lineHeightFor(double natural, int start, int end) const {
   double fixed = 0;
   bool anyNatural = false, any = false;
   for (const StyledRun& r : prepared().flat.runs) {
@@ -295,6 +301,7 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
   const PreparedText& prep = prepared();
   const QString& text = prep.flat.text;
   const double wrapWidth = (_settings.softWrap && std::isfinite(maxWidth)) ? std::max(0.0, maxWidth) : kUnbounded;
+  if (auto plain = shapePlainLine(minWidth, maxWidth, wrapWidth)) return plain;
   auto shaped = std::make_shared<ShapedText>();
   shaped->prepared = _prepared;
   auto& lines = shaped->lines;
@@ -403,7 +410,7 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
     LineMetrics m;
     m.start = l.textStart + ql.textStart();
     m.end = l.cut >= 0 ? int(text.size()) : m.start + ql.textLength();
-    const double h = lineHeightFor(ql, m.start, m.end);
+    const double h = lineHeightFor(ql.ascent() + ql.descent(), m.start, m.end);
     // The extra leading (or the overlap, for a short line height) is split above and below.
     const double lead = (h - (ql.ascent() + ql.descent())) / 2.0;
     ql.setPosition(QPointF(x, y + lead));
@@ -416,6 +423,11 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
     TextBlock::Line bl;
     if (prep.uniformColor) {
       bl.glyphs = ql.glyphRuns();
+      // A plain single line teaches the font's plain glyphs what the shaper did.
+      if (lines.size() == 1 && l.layout == main && l.cut < 0 && ql.textLength() == text.size() &&
+          prep.formats.isEmpty() && prep.plainFont &&
+          _settings.direction == TextDirection::ltr && bl.glyphs.size() == 1 && isPlainAscii(text))
+        TextLayoutCache::instance().plainGlyphs(prep.baseFont).learn(text, ql, bl.glyphs.front(), QPointF(x, y + lead));
     } else {
       // One glyph request per style run keeps each run's colour.
       const auto& formats = l.layout == main ? prep.formats : l.layout->formats();
@@ -433,10 +445,16 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
     y += h;
   }
   shaped->size = QSizeF(boxWidth, std::ceil(y));
+  finishBlock(*block, prep.uniformColor.has_value());
+  shaped->block = std::move(block);
+  return shaped;
+}
+
+void RichTextPainter::finishBlock(TextBlock& block, bool uniformColor) {
   // The glyphs' ink, from the shaped runs (accents and italics may overhang the line box).
   QRectF ink;
   bool colourGlyphs = false;
-  for (const auto& l : block->_lines)
+  for (const auto& l : block._lines)
     for (const auto& run : l.glyphs) {
       const QRawFont raw = run.rawFont();
       colourGlyphs = colourGlyphs || hasColourGlyphs(raw);
@@ -447,10 +465,110 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
         if (!r.isEmpty()) ink = ink.isNull() ? r : ink.united(r);
       }
     }
+  block._bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
+  if (uniformColor && !colourGlyphs) block._uniformColor = block._color;
+}
+
+std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, double maxWidth, double wrapWidth) const {
+  const PreparedText& prep = prepared();
+  const QString& text = prep.flat.text;
+  if (!prep.plainFont || !prep.uniformColor || !prep.formats.isEmpty() || _settings.direction != TextDirection::ltr ||
+      text.isEmpty() || text.back() == QLatin1Char(' '))
+    return nullptr;
+  constexpr int first = PlainGlyphs::kFirst;
+  if (!isPlainAscii(text)) return nullptr;
+  TextLayoutCache& cache = TextLayoutCache::instance();
+  if (!cache.plainLines()) return nullptr;
+  PlainGlyphs& g = cache.plainGlyphs(prep.baseFont);
+  if (!g.known) return nullptr;
+  // Each pair set as the shaper sets it, and a last glyph that does not widen the line.
+  if (!g.cleanLast(text.back().unicode())) return nullptr;
+  qint64 advance = 0;
+  QList<quint32> glyphs(text.size());
+  QList<QPointF> positions(text.size());
+  std::vector<qint64> at(size_t(text.size()));
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const int c = text.at(i).unicode();
+    if (i + 1 < text.size() && !g.cleanPair(c, text.at(i + 1).unicode())) return nullptr;
+    glyphs[i] = g.glyph[size_t(c - first)];
+    at[size_t(i)] = advance;
+    advance += g.advance[size_t(c - first)];
+  }
+  const double w = double(advance) / 64.0;
+  // Well inside the width: at the edge the shaper would wrap or cut the line.
+  if (w + 1.0 > wrapWidth || (std::isfinite(maxWidth) && w + 1.0 > maxWidth)) return nullptr;
+
+  auto shaped = std::make_shared<ShapedText>();
+  shaped->prepared = _prepared;
+  const double boxWidth = std::clamp(std::ceil(w), minWidth, std::isfinite(maxWidth) ? std::max(minWidth, maxWidth) : 1e18);
+  double x = 0;
+  if (_settings.align == TextAlign::right || _settings.align == TextAlign::end) x = boxWidth - w;
+  if (_settings.align == TextAlign::center) x = (boxWidth - w) / 2.0;
+  const double ascent = double(g.ascent) / 64.0, descent = double(g.descent) / 64.0;
+  const double h = lineHeightFor(ascent + descent, 0, int(text.size()));
+  const double lead = (h - (ascent + descent)) / 2.0;
+  LineMetrics m;
+  m.start = 0;
+  m.end = int(text.size());
+  m.top = 0;
+  m.height = h;
+  m.baseline = lead + ascent;
+  m.left = x;
+  m.width = w;
+  shaped->metrics.push_back(m);
+  shaped->lines.push_back({nullptr, 0, 0, -1});
+  shaped->lazyWidth = wrapWidth;
+  shaped->lazyPosition = QPointF(x, lead);
+  shaped->lazyOption = option(_settings.softWrap);
+  // The line's origin in the shaper's 1/64 px fixed point (truncated, as QTextLine stores it).
+  const double originX = double(qint64(x * 64.0)) / 64.0;
+  const double baseline = double(qint64(lead * 64.0)) / 64.0 + ascent;
+  for (qsizetype i = 0; i < text.size(); ++i) positions[i] = QPointF(double(at[size_t(i)]) / 64.0 + originX, baseline);
+  QGlyphRun run;
+  run.setRawFont(g.raw);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  run.setFlags(g.flags);
+  run.setBoundingRect(QRectF(originX, baseline - g.raw.ascent(), w, g.raw.ascent() + g.raw.descent()));
+  auto block = std::make_shared<TextBlock>();
+  block->_color = *prep.uniformColor;
+  // The ink as finishBlock finds it, from boxes looked up once per glyph.
+  if (!g.inkKnown) {
+    for (int c = 0; c < PlainGlyphs::kCount; ++c) g.ink[size_t(c)] = g.raw.boundingRect(g.glyph[size_t(c)]);
+    g.colourGlyphs = hasColourGlyphs(g.raw);
+    g.inkKnown = true;
+  }
+  QRectF ink;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QRectF r = g.ink[size_t(text.at(i).unicode() - first)].translated(positions[i]);
+    if (!r.isEmpty()) ink = ink.isNull() ? r : ink.united(r);
+  }
   block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
-  if (prep.uniformColor && !colourGlyphs) block->_uniformColor = block->_color;
+  if (!g.colourGlyphs) block->_uniformColor = block->_color;
+  TextBlock::Line bl;
+  bl.glyphs.push_back(std::move(run));
+  block->_lines.push_back(std::move(bl));
+  shaped->size = QSizeF(boxWidth, std::ceil(h));
   shaped->block = std::move(block);
   return shaped;
+}
+
+QTextLine RichTextPainter::qtLine(size_t i) const {
+  Line& l = _shaped->lines[i];
+  if (!l.layout) {
+    const PreparedText& prep = *_shaped->prepared;
+    _shaped->layout = std::make_unique<QTextLayout>(layoutText(prep.flat.text), prep.baseFont);
+    QTextLayout* layout = _shaped->layout.get();
+    layout->setTextOption(_shaped->lazyOption);
+    layout->setCacheEnabled(true);
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    line.setLineWidth(_shaped->lazyWidth);
+    layout->endLayout();
+    line.setPosition(_shaped->lazyPosition);
+    l.layout = layout;
+  }
+  return l.layout->lineAt(l.index);
 }
 
 int RichTextPainter::lineAt(double y) const {
@@ -475,7 +593,7 @@ TextPosition RichTextPainter::positionForOffset(QPointF p) const {
   const auto& metrics = _shaped->metrics;
   const int i = lineAt(p.y());
   const Line& l = lines[size_t(i)];
-  const QTextLine ql = l.layout->lineAt(l.index);
+  const QTextLine ql = qtLine(size_t(i));
   const int offset = toText(l, ql.xToCursor(p.x(), QTextLine::CursorBetweenCharacters));
   // At the end of a wrapped line the caret stays on that line.
   const bool atEnd = i + 1 < int(lines.size()) && offset >= metrics[size_t(i) + 1].start;
@@ -498,7 +616,7 @@ QRectF RichTextPainter::caretRect(TextPosition pos) const {
     }
   }
   const Line& l = lines[size_t(i)];
-  const QTextLine ql = l.layout->lineAt(l.index);
+  const QTextLine ql = qtLine(size_t(i));
   int cursor = pos.offset - l.textStart;
   if (l.cut >= 0) cursor = std::min(cursor, l.cut);
   cursor = std::clamp(cursor, ql.textStart(), ql.textStart() + ql.textLength());
@@ -519,7 +637,7 @@ std::vector<QRectF> RichTextPainter::boxesForRange(int start, int end) const {
     const LineMetrics& m = metrics[i];
     const int a = std::max(start, m.start), b = std::min(end, m.end);
     if (a >= b) continue;
-    const QTextLine ql = l.layout->lineAt(l.index);
+    const QTextLine ql = qtLine(i);
     auto cursorOf = [&](int offset) {
       int c = offset - l.textStart;
       if (l.cut >= 0) c = std::min(c, l.cut);

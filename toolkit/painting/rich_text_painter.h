@@ -96,8 +96,15 @@ struct ShapedText {
     int cut;              // characters of the text shown on this line before the ellipsis (-1: all)
   };
   std::shared_ptr<const PreparedText> prepared;
-  std::unique_ptr<QTextLayout> layout, tail;
-  std::vector<Line> lines;
+  // A single plain line set without the shaper has no layout until a caret or hit query needs
+  // one (its `lines` entry then has no layout either): `lazyWidth` and `lazyPosition` lay it
+  // out again as it was.
+  mutable std::unique_ptr<QTextLayout> layout;
+  std::unique_ptr<QTextLayout> tail;
+  mutable std::vector<Line> lines;
+  double lazyWidth = 0;
+  QPointF lazyPosition;
+  QTextOption lazyOption;
   std::vector<LineMetrics> metrics;
   std::shared_ptr<const TextBlock> block;
   QSizeF size;
@@ -170,7 +177,14 @@ class RichTextPainter {
   QList<QTextLayout::FormatRange> formatsFor(int from, int length) const;
   QTextOption option(bool wrap) const;
   double naturalWidth(double wrapWidth) const;
-  double lineHeightFor(const QTextLine& l, int start, int end) const;
+  double lineHeightFor(double natural, int start, int end) const;
+  // Plain single-line text set from the font's checked glyphs and advances; null when the
+  // text or its font needs the full shaper.
+  std::shared_ptr<ShapedText> shapePlainLine(double minWidth, double maxWidth, double wrapWidth) const;
+  // Line `i` of the laid-out text, laying out a plain line's QTextLayout on first use.
+  QTextLine qtLine(size_t i) const;
+  // The glyphs' ink bounds and, for single-coloured text without colour glyphs, the uniform colour.
+  static void finishBlock(TextBlock& block, bool uniformColor);
   int lineAt(double y) const;
 
   TextSpan _span;

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QHashFunctions>
+#include <QTextLayout>
 
 namespace tk {
 
@@ -89,6 +90,57 @@ ResolvedFont TextLayoutCache::font(const TextStyle& style, double textScale) {
 void TextLayoutCache::clear() {
   _layouts.clear();
   _fonts.clear();
+  _plain.clear();
+}
+
+PlainGlyphs& TextLayoutCache::plainGlyphs(const QFont& font) {
+  for (auto& [f, g] : _plain)
+    if (f == font) return *g;
+  _plain.emplace_back(font, std::make_unique<PlainGlyphs>());
+  return *_plain.back().second;
+}
+
+void PlainGlyphs::learn(const QString& text, const QTextLine& line, const QGlyphRun& run, QPointF origin) {
+  const QList<quint32> glyphs = run.glyphIndexes();
+  const QList<QPointF> positions = run.positions();
+  if (glyphs.size() != text.size() || text.isEmpty()) return;  // a ligature, or glyphs left out
+  if (!known) {
+    const QRawFont font = run.rawFont();
+    QString all;
+    for (int c = kFirst; c < kFirst + kCount; ++c) all.append(QChar(c));
+    const QList<quint32> own = font.glyphIndexesForString(all);
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(own);
+    if (own.size() != kCount || advances.size() != kCount) return;
+    for (int c = 0; c < kCount; ++c) {
+      glyph[size_t(c)] = own[c];
+      advance[size_t(c)] = qRound64(advances[c].x() * 64);
+    }
+    raw = font;
+    flags = run.flags();
+    ascent = qRound64(line.ascent() * 64);
+    descent = qRound64(line.descent() * 64);
+    known = true;
+  }
+  if (run.rawFont() != raw || run.flags() != flags || qRound64(line.ascent() * 64) != ascent ||
+      qRound64(line.descent() * 64) != descent)
+    return;  // another engine (a fallback font) or other metrics: learn nothing
+  // The origin as QTextLine keeps it (1/64 px, truncated); every glyph on its baseline.
+  const qint64 x0 = qint64(origin.x() * 64.0), baseline = qint64(origin.y() * 64.0) + ascent;
+  bool all = qRound64(positions[0].x() * 64) == x0;
+  qint64 width = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const int c = text.at(i).unicode() - kFirst;
+    const bool own = glyphs[i] == glyph[size_t(c)] && qRound64(positions[i].y() * 64) == baseline;
+    width += advance[size_t(c)];
+    if (!own) all = false;
+    if (i + 1 == text.size()) break;
+    const int d = text.at(i + 1).unicode() - kFirst;
+    const bool same = own && glyphs[i + 1] == glyph[size_t(d)] &&
+                      qRound64((positions[i + 1].x() - positions[i].x()) * 64) == advance[size_t(c)];
+    if (same) clean[size_t(c) * kCount + size_t(d)] = true;
+    else all = false;
+  }
+  if (all && qRound64(line.naturalTextWidth() * 64) == width) cleanEnd[size_t(text.back().unicode() - kFirst)] = true;
 }
 
 void TextLayoutCache::setCapacity(qsizetype layouts) { _layouts.setMaxCost(std::max<qsizetype>(layouts, 0)); }

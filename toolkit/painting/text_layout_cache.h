@@ -4,6 +4,11 @@
 #include <QCache>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLine>
+#include <array>
+#include <vector>
 #include <memory>
 #include <optional>
 
@@ -26,6 +31,32 @@ struct ResolvedFont {
   std::shared_ptr<QFontMetricsF> metrics;
 };
 
+// How the full shaper set a font's printable ASCII (U+0020..U+007E) on the single plain lines
+// it has laid out so far: each character's glyph and advance, which adjacent pairs it set at
+// exactly the first's advance (no kerning, ligature or substitution between them), and which
+// last characters left a line as wide as its advances. Text made only of pairs seen clean is
+// set from these as the shaper sets it, without shaping.
+struct PlainGlyphs {
+  static constexpr int kFirst = 0x20, kCount = 0x7f - 0x20;
+  bool known = false;  // glyphs, advances and line metrics taken from a first shaped line
+  QRawFont raw;
+  QGlyphRun::GlyphRunFlags flags;
+  std::array<quint32, kCount> glyph{};
+  std::array<qint64, kCount> advance{};  // 1/64 px, as the shaper's fixed-point advances
+  qint64 ascent = 0, descent = 0;        // of a line in the font, 1/64 px
+  std::vector<bool> clean = std::vector<bool>(size_t(kCount) * kCount);  // [first * kCount + second]
+  std::array<bool, kCount> cleanEnd{};
+  // Each glyph's ink box at the origin, and whether the font has colour glyphs; filled by the
+  // first plain line set from these.
+  std::array<QRectF, kCount> ink;
+  bool inkKnown = false, colourGlyphs = false;
+  bool cleanPair(int a, int b) const { return clean[size_t(a - kFirst) * kCount + size_t(b - kFirst)]; }
+  bool cleanLast(int c) const { return cleanEnd[size_t(c - kFirst)]; }
+  // Records what the shaper did with `text` (printable ASCII, one line of one run): `line`
+  // positioned with its origin at `origin`.
+  void learn(const QString& text, const QTextLine& line, const QGlyphRun& run, QPointF origin);
+};
+
 // Shaped text kept across frames: a rebuilt paragraph with the same spans, styles, width and
 // scale reuses the laid-out lines instead of shaping again. One per thread (layout runs on
 // the UI thread); dropped whole when the installed fonts change.
@@ -38,6 +69,12 @@ class TextLayoutCache final {
   void insert(const TextLayoutKey& key, std::shared_ptr<const ShapedText> shaped);
   // The font for `style` at `textScale`, resolved once.
   ResolvedFont font(const TextStyle& style, double textScale);
+  // What the shaper did with the font's ASCII so far.
+  PlainGlyphs& plainGlyphs(const QFont& font);
+  // Whether plain single lines are set from those glyphs instead of by the shaper (on by
+  // default; tests compare the two).
+  bool plainLines() const { return _plainLines; }
+  void setPlainLines(bool on) { _plainLines = on; }
 
   void clear();
   // Most layouts kept (least recently used go first).
@@ -61,7 +98,9 @@ class TextLayoutCache final {
 
   QCache<TextLayoutKey, std::shared_ptr<const ShapedText>> _layouts;
   QCache<FontKey, ResolvedFont> _fonts;
+  std::vector<std::pair<QFont, std::unique_ptr<PlainGlyphs>>> _plain;
   qsizetype _hits = 0, _misses = 0;
+  bool _plainLines = true;
 };
 
 }  // namespace tk

@@ -668,3 +668,40 @@ TEST(Layers, SnapshotsOnlyWhatCanBeRedrawnElsewhere) {
     EXPECT_EQ(differingPixels(got, drawnDirectly(c.child(), c.transform)), 0) << c.name;
   }
 }
+
+TEST(Canvas, ImagesAtWholePixelsBlendAsTheRasterEngineDoes) {
+  // Translucent pixels of every alpha over a mixed backdrop, drawn the way the raster engine
+  // does with smoothing on (its threaded path) and the way the canvas now draws them.
+  QImage src(150, 130, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < src.height(); ++y)
+    for (int x = 0; x < src.width(); ++x) {
+      const int a = (x * 7 + y * 13) % 256;
+      src.setPixel(x, y, qPremultiply(qRgba((x * 5) % 256, (y * 3) % 256, (x + y) % 256, a)));
+    }
+  QImage backdrop(200, 180, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < backdrop.height(); ++y)
+    for (int x = 0; x < backdrop.width(); ++x)
+      backdrop.setPixel(x, y, qPremultiply(qRgba((x * 11) % 256, (y * 17) % 256, 90, (x * y) % 2 ? 255 : (x + y) % 256)));
+  for (double opacity : {1.0, 0.5})
+    for (const QRect clip : {QRect(), QRect(20, 15, 120, 111)}) {
+      QImage expected = backdrop, actual = backdrop;
+      {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        if (!clip.isNull()) p.setClipRect(clip);
+        p.setOpacity(opacity);
+        p.translate(5, 3);
+        p.drawImage(QPointF(12, 17), src);
+      }
+      {
+        QPainter p(&actual);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        if (!clip.isNull()) p.setClipRect(clip);
+        p.setOpacity(opacity);
+        p.translate(5, 3);
+        drawImageUnscaled(p, QPointF(12, 17), src);
+        EXPECT_TRUE(p.testRenderHint(QPainter::SmoothPixmapTransform));
+      }
+      EXPECT_EQ(actual, expected) << "opacity " << opacity << " clipped " << !clip.isNull();
+    }
+}
