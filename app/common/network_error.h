@@ -39,6 +39,8 @@ class NetworkMessages {
 };
 // The English texts (the defaults of NetworkMessages).
 const NetworkMessages& englishNetworkMessages();
+// The wording of the current locale's message table.
+const NetworkMessages& currentNetworkMessages();
 
 // The classified failure of an HTTP client failure (HttpClientException), a WebDAV failure
 // (DAVException) or a core call (CoreMethodException); nothing for anything else.
@@ -46,9 +48,9 @@ std::optional<NetworkFailure> networkFailureOf(const std::exception& error);
 
 // The sentence for a recognised network failure, or nothing (the caller words it otherwise).
 std::optional<QString> networkErrorMessage(const std::exception& error,
-                                           const NetworkMessages& messages = englishNetworkMessages());
+                                           const NetworkMessages& messages = currentNetworkMessages());
 std::optional<QString> networkErrorMessage(const std::exception_ptr& error,
-                                           const NetworkMessages& messages = englishNetworkMessages());
+                                           const NetworkMessages& messages = currentNetworkMessages());
 
 // The wording of a classified failure, and of an HTTP status.
 QString networkFailureMessage(const NetworkFailure& failure, const NetworkMessages& messages);

@@ -1,5 +1,7 @@
 #include "app/enum/enum.h"
 
+#include "app/l10n/locale.h"
+
 #include <stdexcept>
 
 namespace ov {
@@ -89,46 +91,47 @@ bool hasParams(RuleAction action) {
 }
 
 QString getDesc(RuleAction action) {
-  static const std::array<QString, EnumTraits<RuleAction>::entries.size()> texts{{
-      QStringLiteral("Match the full domain"),
-      QStringLiteral("Match a domain suffix"),
-      QStringLiteral("Match a domain keyword"),
-      QStringLiteral("Match a domain regex"),
-      QStringLiteral("Wildcard match; only * and ? are supported"),
-      QStringLiteral("Match domains in Geosite"),
-      QStringLiteral("Match an IP address range"),
-      QStringLiteral("Match an IP address range; IP-CIDR6 is just an alias"),
-      QStringLiteral("Match an IP suffix range"),
-      QStringLiteral("Match the IP's ASN"),
-      QStringLiteral("Match the IP's country code"),
-      QStringLiteral("Match the source IP's country code"),
-      QStringLiteral("Match the source IP's ASN"),
-      QStringLiteral("Match a source IP address range"),
-      QStringLiteral("Match a source IP suffix range"),
-      QStringLiteral("Match the destination port range"),
-      QStringLiteral("Match the source port range"),
-      QStringLiteral("Match the inbound port"),
-      QStringLiteral("Match the inbound type"),
-      QStringLiteral("Match the inbound username; separate multiple usernames with /"),
-      QStringLiteral("Match the inbound name"),
-      QStringLiteral("Match the rematch name; separate multiple names with /"),
-      QStringLiteral("Match by the full process path"),
-      QStringLiteral("Match by process path regex"),
-      QStringLiteral("Match by process path wildcard; only * and ? are supported"),
-      QStringLiteral("Match by process name; matches the package name on Android"),
-      QStringLiteral("Match by process name regex; matches the package name on Android"),
-      QStringLiteral("Match by process name wildcard; only * and ? are supported"),
-      QStringLiteral("Match the Linux user ID"),
-      QStringLiteral("Match TCP or UDP"),
-      QStringLiteral("Match the DSCP mark (tproxy UDP inbound only)"),
-      QStringLiteral("Reference a rule set; requires rule-providers"),
-      QStringLiteral("Logical rule AND"),
-      QStringLiteral("Logical rule OR"),
-      QStringLiteral("Logical rule NOT"),
-      QStringLiteral("Match into a sub-rule; mind the parentheses"),
-      QStringLiteral("Match all requests, no conditions needed"),
-  }};
-  return texts[size_t(indexOf(action))];
+  const AppLocalizations t = currentAppLocalizations();
+  switch (action) {
+    case RuleAction::DOMAIN: return t.ruleActionDomainDesc();
+    case RuleAction::DOMAIN_SUFFIX: return t.ruleActionDomainSuffixDesc();
+    case RuleAction::DOMAIN_KEYWORD: return t.ruleActionDomainKeywordDesc();
+    case RuleAction::DOMAIN_REGEX: return t.ruleActionDomainRegexDesc();
+    case RuleAction::DOMAIN_WILDCARD: return t.ruleActionDomainWildcardDesc();
+    case RuleAction::GEOSITE: return t.ruleActionGeositeDesc();
+    case RuleAction::IP_CIDR: return t.ruleActionIpCidrDesc();
+    case RuleAction::IP_CIDR6: return t.ruleActionIpCidr6Desc();
+    case RuleAction::IP_SUFFIX: return t.ruleActionIpSuffixDesc();
+    case RuleAction::IP_ASN: return t.ruleActionIpAsnDesc();
+    case RuleAction::GEOIP: return t.ruleActionGeoipDesc();
+    case RuleAction::SRC_GEOIP: return t.ruleActionSrcGeoipDesc();
+    case RuleAction::SRC_IP_ASN: return t.ruleActionSrcIpAsnDesc();
+    case RuleAction::SRC_IP_CIDR: return t.ruleActionSrcIpCidrDesc();
+    case RuleAction::SRC_IP_SUFFIX: return t.ruleActionSrcIpSuffixDesc();
+    case RuleAction::DST_PORT: return t.ruleActionDstPortDesc();
+    case RuleAction::SRC_PORT: return t.ruleActionSrcPortDesc();
+    case RuleAction::IN_PORT: return t.ruleActionInPortDesc();
+    case RuleAction::IN_TYPE: return t.ruleActionInTypeDesc();
+    case RuleAction::IN_USER: return t.ruleActionInUserDesc();
+    case RuleAction::IN_NAME: return t.ruleActionInNameDesc();
+    case RuleAction::REMATCH_NAME: return t.ruleActionRematchNameDesc();
+    case RuleAction::PROCESS_PATH: return t.ruleActionProcessPathDesc();
+    case RuleAction::PROCESS_PATH_REGEX: return t.ruleActionProcessPathRegexDesc();
+    case RuleAction::PROCESS_PATH_WILDCARD: return t.ruleActionProcessPathWildcardDesc();
+    case RuleAction::PROCESS_NAME: return t.ruleActionProcessNameDesc();
+    case RuleAction::PROCESS_NAME_REGEX: return t.ruleActionProcessNameRegexDesc();
+    case RuleAction::PROCESS_NAME_WILDCARD: return t.ruleActionProcessNameWildcardDesc();
+    case RuleAction::UID: return t.ruleActionUidDesc();
+    case RuleAction::NETWORK: return t.ruleActionNetworkDesc();
+    case RuleAction::DSCP: return t.ruleActionDscpDesc();
+    case RuleAction::RULE_SET: return t.ruleActionRuleSetDesc();
+    case RuleAction::AND: return t.ruleActionAndDesc();
+    case RuleAction::OR: return t.ruleActionOrDesc();
+    case RuleAction::NOT: return t.ruleActionNotDesc();
+    case RuleAction::SUB_RULE: return t.ruleActionSubRuleDesc();
+    case RuleAction::MATCH: return t.ruleActionMatchDesc();
+  }
+  return {};
 }
 
 const QList<RuleAction>& addedRuleActions() {
@@ -145,11 +148,11 @@ const QList<RuleAction>& addedRuleActions() {
 QString getMessage(RulePayloadError error) {
   switch (error) {
     case RulePayloadError::network:
-      return QStringLiteral("Only tcp or udp is supported");
+      return currentAppLocalizations().invalidNetworkContent();
     case RulePayloadError::numberRange:
-      return QStringLiteral("Enter numbers or ranges such as 80 or 8000-9000, separated by /");
+      return currentAppLocalizations().invalidRangeContent();
     case RulePayloadError::dscpRange:
-      return QStringLiteral("A DSCP mark cannot exceed 63");
+      return currentAppLocalizations().invalidDscpContent();
   }
   return {};
 }

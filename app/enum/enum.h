@@ -1204,12 +1204,12 @@ bool hasCommaPayload(RuleAction action);
 bool nestsRules(RuleAction action);
 // Takes options after the target.
 bool hasParams(RuleAction action);
-// The English description of the rule type; the message table translates it by the same text.
+// The description of the rule type in the current locale's language.
 QString getDesc(RuleAction action);
 // Every rule type but MATCH, RULE_SET and SUB_RULE, in declared order: what the rule form offers.
 const QList<RuleAction>& addedRuleActions();
 
-// The English message for a refused payload.
+// The message for a refused payload, in the current locale's language.
 QString getMessage(RulePayloadError error);
 
 // "REJECT-DROP" for REJECT_DROP.

@@ -1,0 +1,34 @@
+#pragma once
+
+// The localised names of the enumerations the user sees. Each reads the table of the current
+// locale when called, so it can be used anywhere; a text read before a change of language keeps
+// the old language until it is read again.
+
+#include <QString>
+
+#include <optional>
+
+#include "app/enum/enum.h"
+#include "app/l10n/locale.h"
+
+namespace ov {
+
+QString label(PageLabel value);
+QString label(DnsQueryInitiator value);
+QString label(ConnectionFailureKind value);
+// Nothing for `failed`.
+std::optional<QString> label(ConnectionEndReason value);
+QString label(UpdateChannel value);
+QString label(Mode value);
+QString label(HotAction value);
+QString label(ColorStyle value);
+QString label(RestoreStrategy value);
+QString label(ProxyCardType value);
+QString label(ProxiesType value);
+// The language's own name for the seven table languages; any other locale (one with a script
+// or region too) is named by its text form.
+QString label(const Locale& locale);
+// The facets that have a title: network, rule and level.
+std::optional<QString> title(RecordFacetKind value);
+
+}  // namespace ov
