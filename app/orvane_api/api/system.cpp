@@ -39,7 +39,10 @@ QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QStrin
 }
 
 QString proxyEnvCommand(qint64 port) {
-    return QStringLiteral("set $env:all_proxy=http://127.0.0.1:") + QString::number(port);
+    // One POSIX shell line; tools differ in which of the three variables they read.
+    static const QString kCommand = QStringLiteral(
+        "export all_proxy=http://127.0.0.1:%1 http_proxy=http://127.0.0.1:%1 https_proxy=http://127.0.0.1:%1");
+    return kCommand.arg(port);
 }
 
 }  // namespace ov

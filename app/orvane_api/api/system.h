@@ -36,7 +36,8 @@ QCoro::Task<QList<QString>> systemFontFamilies();
 // The bytes as UTF-8, absent when the library cannot transcode them.
 QCoro::Task<std::optional<QByteArray>> transcodeCharset(QByteArray bytes, QString label, bool lossy);
 
-// The command line that copies the proxy into a shell: set $env:all_proxy=http://127.0.0.1:<port>.
+// The shell line that points a terminal's tools at the mixed port: "export all_proxy=http://127.0.0.1:<port>"
+// with http_proxy and https_proxy the same.
 QString proxyEnvCommand(qint64 port);
 
 }  // namespace ov

@@ -1,5 +1,7 @@
 #include "app/providers/actions/setup.h"
 
+#include "app/providers/actions/core.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -98,7 +100,28 @@ void logFailure(const QString& title, const std::exception_ptr& error) {
 
 }  // namespace
 
-SetupAction::SetupAction(Ref& ref) : Action(ref) {}
+SetupAction::SetupAction(Ref& ref) : Action(ref) {
+  // The run-time ticker runs only while the window shows the traffic.
+  ref.listen(appVisibleProvider, [this](const auto&, bool) { _syncRuntimeTicker(); });
+  ref.listen(appSettingProvider, [this](const std::optional<AppSettingProps>& previous, const AppSettingProps& next) {
+    if (!previous || previous->showTrayTitle != next.showTrayTitle) _syncRuntimeTicker();
+  });
+}
+
+SetupAction::~SetupAction() {
+  *_alive = false;
+  _stopRuntimeTicker();
+}
+
+QCoro::Task<bool> SetupAction::_authorizeTunBeforeRestart() {
+  auto asking = requestAdmin(container().read(patchClashConfigProvider).tun.enable);
+  const bool reconfigure = co_await std::move(asking);
+  co_return !reconfigure;
+}
+
+void SetupAction::_forgetTunAuthorization() {
+  container().notifier(authorizedTunEnableProvider).setValue(TunAuthorizationState::none);
+}
 
 SetupPorts& SetupAction::ports() const { return *container().read(setupPortsProvider); }
 
@@ -173,12 +196,17 @@ QCoro::Task<bool> SetupAction::_restartCoreAfterAuthorization() {
   bool restarted = false;
   std::exception_ptr failure;
   try {
-    restarted = co_await ports().restartCore();
+    if (ports().restartCore) {
+      restarted = co_await ports().restartCore();
+    } else {
+      auto restarting = container().read(coreActionProvider)->restartCore();
+      restarted = co_await std::move(restarting);
+    }
   } catch (...) {
     failure = std::current_exception();
   }
   if (failure) {
-    container().notifier(authorizedTunEnableProvider).setValue(TunAuthorizationState::none);
+    _forgetTunAuthorization();
     std::rethrow_exception(failure);
   }
   co_return restarted;
@@ -298,6 +326,12 @@ void SetupAction::changeMode(Mode mode) {
     p.mode = mode;
     return p;
   });
+  if (mode != Mode::global) return;
+  // The proxies view opens on the group that global mode routes through.
+  std::optional<Profile> profile = _currentProfile();
+  if (!profile || profile->currentGroupName == QStringLiteral("GLOBAL")) return;
+  profile->currentGroupName = QStringLiteral("GLOBAL");
+  ports().putProfile(*profile);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -541,13 +575,16 @@ QCoro::Task<void> SetupAction::_sendToCore(SetupParams params, QString yaml, std
   co_await std::move(setting);
 }
 
-QCoro::Task<void> SetupAction::_refresh() {
+QCoro::Task<void> SetupAction::refreshGroupsAndProviders() {
   if (ports().updateGroups) {
     auto updating = ports().updateGroups();
     co_await std::move(updating);
   }
   if (ports().syncProviders) {
     auto syncing = ports().syncProviders();
+    co_await std::move(syncing);
+  } else {
+    auto syncing = container().notifier(providersProvider).syncProviders();
     co_await std::move(syncing);
   }
 }
@@ -632,7 +669,7 @@ QCoro::Task<SetupTaskResult> SetupAction::_setupConfig(bool force, std::function
       }
       if (failure && isConfigRejected(failure)) {
         globalState().appliedConfigCounts = kEmptyConfigCounts;
-        auto refreshing = globalState().safeRun([self]() { return self->_refresh(); });
+        auto refreshing = globalState().safeRun([self]() { return self->refreshGroupsAndProviders(); });
         co_await std::move(refreshing);
         failure = std::make_exception_ptr(MessageException(rejectionMessage(failure)));
       }
@@ -644,7 +681,7 @@ QCoro::Task<SetupTaskResult> SetupAction::_setupConfig(bool force, std::function
       self->container().invalidate(activeRulesProvider);
       globalState().appliedConfigCounts = build.counts;
       self->_lastAppliedInputs = candidate;
-      auto refreshing = self->_refresh();
+      auto refreshing = self->refreshGroupsAndProviders();
       co_await std::move(refreshing);
     }(this, params, build, candidate, profile, preloadInvoke, &saved);
   };

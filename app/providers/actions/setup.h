@@ -86,9 +86,9 @@ struct SetupPorts {
   // Downloads a url profile whose file is missing; none when nothing was needed.
   std::function<QCoro::Task<std::optional<Profile>>(Profile)> checkAndUpdateAndCopy;
   std::function<QCoro::Task<AuthorizeCode>()> authorizeCore;
-  std::function<QCoro::Task<bool>()> restartCore;
+  std::function<QCoro::Task<bool>()> restartCore;  // none: the core action's restart
   std::function<QCoro::Task<void>()> updateGroups;
-  std::function<QCoro::Task<void>()> syncProviders;
+  std::function<QCoro::Task<void>()> syncProviders;  // none: the providers list's own sync
   std::function<void()> cancelDelayTests;
   // The native script evaluator: script text and configuration JSON to configuration JSON.
   std::function<QCoro::Task<QString>(QString script, QString config)> evaluateScript;
@@ -107,6 +107,7 @@ extern const Provider<std::shared_ptr<SetupPorts>> setupPortsProvider;
 class SetupAction final : public Action {
  public:
   explicit SetupAction(Ref& ref);
+  ~SetupAction() override;
 
   // Queues one setup; true unless it failed. `preloadInvoke` runs beside the core's call and
   // makes failures reach the caller; `silence` shows no loading indicator.
@@ -135,7 +136,52 @@ class SetupAction final : public Action {
   PatchClashConfig _effectivePatchConfig(const PatchClashConfig& patch) const;
   std::chrono::microseconds debounceDelay() const;
 
+  // Whether the TUN authorisation has just installed the helper (the core is about to restart).
+  QCoro::Task<bool> _authorizeTunBeforeRestart();
+  void _forgetTunAuthorization();
+  // The proxy groups, then the providers, read again from the core.
+  QCoro::Task<void> refreshGroupsAndProviders();
+
+  // Running state and listening. The proxy is on while the core listens; every request shows
+  // its state at once and rolls back on failure only while it is still the latest request.
+  QCoro::Task<bool> setRunning(bool running, bool initialize = false);
+  QCoro::Task<bool> _run(bool running, bool initialize);
+  // "listener.start" or "listener.stop".
+  QCoro::Task<void> setCoreRunning(bool listening);
+  void resetCoreTraffic();
+  // Listening follows the excluded Wi-Fi networks (debounced, on the run queue).
+  void syncSuspend();
+  // The connected core crashed: the proxy shows off and switches on again after the restart.
+  void onCoreLost();
+  void resumeOnRestart() { _resumeOnRestart = true; }
+  bool resumesOnRestart() const { return _resumeOnRestart; }
+  // Restores the running state once at start-up; waits until the initial run has settled.
+  QCoro::Task<void> initStatus();
+  // A time-out, a core that never answered, or a service that refused the core.
+  static bool _isUnanswered(const std::exception_ptr& error);
+
  private:
+  struct RunRequest {
+    bool running = false;
+    bool initialize = false;
+    std::optional<qint64> previousStartMicros;  // the local start time before this request
+  };
+  using RunRequestPtr = std::shared_ptr<const RunRequest>;
+  bool _isCurrent(const RunRequestPtr& request) const { return _currentRun == request; }
+  QCoro::Task<bool> _start(RunRequestPtr request);
+  QCoro::Task<bool> _stop(RunRequestPtr request);
+  void _rollbackRunning(const RunRequestPtr& request);
+  QCoro::Task<void> _startCoreRunning(RunRequestPtr request);
+  QCoro::Task<void> _setCoreRunning(RunRequestPtr request);
+  QCoro::Task<void> _setListening(bool listening);
+  QCoro::Task<void> _restoreStatus();
+  void _setLocalRunning(bool running);
+  void _syncRuntimeTicker();
+  void _stopRuntimeTicker();
+  void _refreshRunningState();
+  void _updateRunTime();
+  bool _isTrafficShown() const;
+
   QCoro::Task<SetupTaskResult> _setupConfig(bool force, std::function<QCoro::Task<void>()> preloadInvoke,
                                             bool silence);
   QCoro::Task<std::pair<SetupState, SetupBuild>> _readAndBuild(std::optional<qint64> profileId,
@@ -144,7 +190,6 @@ class SetupAction final : public Action {
   QCoro::Task<void> _sendToCore(SetupParams params, QString yaml, std::optional<Profile> profile,
                                 std::function<QCoro::Task<void>()> preloadInvoke);
   QCoro::Task<QString> _profileText(qint64 profileId);
-  QCoro::Task<void> _refresh();
   QCoro::Task<bool> _restartCoreAfterAuthorization();
   QCoro::Task<OrderedSet<QString>> _outboundNamesOf(qint64 profileId, QString digest);
   std::optional<Profile> _currentProfile();
@@ -157,6 +202,16 @@ class SetupAction final : public Action {
   bool _pendingForce = false;
   std::optional<std::pair<QString, OrderedSet<QString>>> _outboundNamesCache;
   Debouncer _debouncer;
+
+  SerialTaskScheduler _runQueue;
+  RunRequestPtr _currentRun;
+  std::optional<qint64> _localStartMicros;      // monotonic, while the proxy is on
+  std::optional<qint64> _lastRunTimeUpdateMicros;
+  TimerHandle _runTimeTicker;
+  bool _tickerRunning = false;
+  bool _resumeOnRestart = false;
+  std::optional<SharedFuture<void>> _initialRun;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 extern const ActionProvider<SetupAction> setupActionProvider;

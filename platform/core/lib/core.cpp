@@ -117,7 +117,8 @@ void Core::applyConfig(Config config) {
   _log.setLevel(now.logLevel);
   _resolver.configure(now);
   logLoaded();
-  if (_listener.running() && (now.listenAddress() != oldAddress || now.mixedPort != oldPort)) {
+  // Listening asked for before a configuration with a port arrived starts with that configuration.
+  if (_listening && (!_listener.running() || now.listenAddress() != oldAddress || now.mixedPort != oldPort)) {
     _listener.stop();
     if (now.mixedPort != 0) _listener.start(now.listenAddress(), now.mixedPort);
   }
@@ -232,10 +233,12 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   }
   if (method == "listener.start") {
     const Config& c = _router.config();
+    _listening = true;
     if (c.mixedPort == 0) return nullptr;
     try {
       _listener.start(c.listenAddress(), c.mixedPort);
     } catch (const boost::system::system_error& e) {
+      _listening = false;
       _log.error("Cannot listen on " + c.listenAddress() + ":" + std::to_string(c.mixedPort) + ": " + e.code().message());
       throw MethodError{"listener_failed", "cannot listen on " + c.listenAddress() + ":" + std::to_string(c.mixedPort) + ": " + e.code().message(), nullptr};
     }
@@ -243,6 +246,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     return nullptr;
   }
   if (method == "listener.stop") {
+    _listening = false;
     _listener.stop();
     routesChanged();
     return nullptr;

@@ -75,6 +75,7 @@ private:
   CoreLog _log;
   Resolver _resolver;
   MixedListener _listener;
+  bool _listening = false;  // the app asked for the listener (kept across configurations)
   ProviderSet _providers;
   Config _baseConfig;  // as read, before the providers' proxies join it
   Json _topLevel = Json::object();

@@ -231,7 +231,8 @@ TEST_F(BindingTest, HandlesAddAReferencePerCallAndReleaseOnce) {
 }
 
 TEST(ProxyEnvCommand, NamesTheLoopbackListener) {
-    EXPECT_EQ(proxyEnvCommand(7890), QStringLiteral("set $env:all_proxy=http://127.0.0.1:7890"));
+    EXPECT_EQ(proxyEnvCommand(7890), QStringLiteral("export all_proxy=http://127.0.0.1:7890 http_proxy=http://127.0.0.1:7890 "
+                                                    "https_proxy=http://127.0.0.1:7890"));
 }
 
 }  // namespace

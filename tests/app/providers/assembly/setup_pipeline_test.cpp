@@ -2,125 +2,20 @@
 
 #include "app/providers/actions/setup.h"
 
-#include <gtest/gtest.h>
-
-#include "app/common/file.h"
-#include "app/common/path.h"
-#include "app/orvane_api/api/system.h"
-#include "app/providers/app_state.h"
-#include "app/providers/config.h"
-#include "tests/app/core/desktop/lifecycle_fixture.h"
+#include "tests/app/providers/assembly/assembly_fixture.h"
 
 namespace ov {
 namespace {
 
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using testing::kProfile;
+using testing::readFile;
 
-class RecordingFeedback final : public RunFeedback {
- public:
-  QString tipTitle() override { return QStringLiteral("Tip"); }
-  void showErrorBanner(const QString& text) override { banners.append(text); }
-  void showAlert(const QString& content, const QString&) override { banners.append(content); }
-  void showFailures(const QList<UpdatingMessage>&) override {}
-  QList<QString> banners;
-};
-
-const char* const kProfile = R"(proxies:
-  - {name: hk, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}
-proxy-groups:
-  - {name: Auto, type: select, proxies: [hk]}
-rules:
-  - MATCH,Auto
-)";
-
-class SetupPipeline : public testing::LifecycleFixture {
+class SetupPipeline : public testing::AssemblyFixture {
  protected:
-  // A short folder name: the pipe's socket path must stay within the system's limit.
-  static void SetUpTestSuite() {
-    QCoreApplication::setApplicationName(QStringLiteral("ovsetup"));
-    LifecycleFixture::SetUpTestSuite();
-  }
-
   void SetUp() override {
-    LifecycleFixture::SetUp();
-    auto starting = service->start();
-    ASSERT_TRUE(settle(starting, 60000));
-    ASSERT_EQ(outcomeOf(starting), CoreLifecycleOutcome::applied);
-    controller = std::make_unique<CoreController>(*service);
-    // "core.init" on the data folder; the geodata files are not needed here.
-    QDir().mkpath(appPath().homeDirPath());
-    InitParams init;
-    init.homeDir = appPath().homeDirPath();
-    init.version = 1;
-    run(service->init(init));
-
-    profile = Profile::normal(QStringLiteral("plain"));
-    profile.id = 101;
-    safeWriteAsString(appPath().getProfilePath(profile.id), QString::fromUtf8(kProfile));
-    state.profileId = profile.id;
-    state.profileType = ProfileType::file;
-
-    ports = std::make_shared<SetupPorts>();
-    ports->controller = controller.get();
-    ports->profiles = [this] { return QList<Profile>{profile}; };
-    ports->putProfile = [](const Profile&) {};
-    ports->setupState = [this](std::optional<qint64> id) -> QCoro::Task<SetupState> {
-      SetupState s = id ? state : SetupState{};
-      co_return s;
-    };
-    ports->selectedMap = [] { return OrderedMap<QString, QString>{}; };
-    ports->coreOptions = [] { return CoreOptions{}; };
-    ports->authorizeCore = []() -> QCoro::Task<AuthorizeCode> { co_return AuthorizeCode::none; };
+    AssemblyFixture::SetUp();
+    startAndInitCore();
     ports->restartCore = []() -> QCoro::Task<bool> { co_return true; };
-    ports->evaluateScript = [](QString script, QString config) { return evaluateScript(script, config); };
-    ports->profilePath = [](qint64 id) { return appPath().getProfilePath(id); };
-    ports->profilesPath = appPath().profilesPath();
-    ports->configFilePath = appPath().configFilePath();
-    ports->defaultUA = QStringLiteral("OV-test");
-    ports->approvals = std::make_shared<ScriptApprovals>(home->path() + QStringLiteral("/approvals.json"));
-
-    QList<StateOverride> overrides{setupPortsProvider.overrideWithValue(ports),
-                                   coreHandlerProvider.overrideWithValue(std::shared_ptr<CoreHandlerInterface>(
-                                       service.get(), [](CoreHandlerInterface*) {}))};
-    globalState().setContainer(std::make_unique<ProviderContainer>(overrides));
-    globalState().setFeedback(feedback);
-    globalState().appliedConfigMd5.reset();
-    globalState().appliedConfigCounts.reset();
-    // Held as the app's screens hold them, so that they are not dropped between setups.
-    keepProfileId = container().listen(currentProfileIdProvider, [](const auto&, const auto&) {});
-    keepInit = container().listen(initProvider, [](const auto&, const auto&) {});
-    container().notifier(initProvider).setValue(true);
-    container().notifier(currentProfileIdProvider).setValue(profile.id);
-  }
-
-  void TearDown() override {
-    keepProfileId.close();
-    keepInit.close();
-    globalState().setContainer(nullptr);
-    LifecycleFixture::TearDown();
-  }
-
-  ProviderContainer& container() { return globalState().container(); }
-  SetupAction& action() { return *container().read(setupActionProvider); }
-
-  template <class T>
-  T run(QCoro::Task<T> task) {
-    testing::Outcome<T> outcome;
-    auto watching = testing::watch(std::move(task), &outcome);
-    EXPECT_TRUE(pumpUntil([&] { return outcome.done; }, 60000));
-    testing::rethrowIfFailed(outcome);
-    if constexpr (!std::is_void_v<T>) return *outcome.value;
-  }
-
-  QList<QString> coreGroups() {
-    const ProxiesData data = run(service->getProxies());
-    QList<QString> groups;
-    for (const auto& [name, description] : data.proxies)
-      if (description.value("type", Json()) == "Selector" && name != u"GLOBAL") groups.append(name);
-    return groups;
   }
 
   void useScript(const QString& text, std::optional<QString> url = std::nullopt) {
@@ -129,14 +24,6 @@ class SetupPipeline : public testing::LifecycleFixture {
     safeWriteAsString(script.path(), text);
     state.script = script;
   }
-
-  ProviderSubscription keepProfileId;
-  ProviderSubscription keepInit;
-  std::unique_ptr<CoreController> controller;
-  std::shared_ptr<SetupPorts> ports;
-  std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
-  Profile profile;
-  SetupState state;
 };
 
 TEST_F(SetupPipeline, APlainProfileIsParsedByTheCoreAndAppliedOnce) {

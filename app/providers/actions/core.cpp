@@ -1,0 +1,161 @@
+#include "app/providers/actions/core.h"
+
+#include "app/common/exception.h"
+#include "app/common/print.h"
+#include "app/core/core_method.h"
+#include "app/core/desktop/core_service.h"
+#include "app/providers/actions/setup.h"
+#include "app/providers/app_state.h"
+#include "app/providers/config.h"
+#include "app/providers/core_options.h"
+#include "app/providers/global_state.h"
+
+namespace ov {
+
+const Provider<std::shared_ptr<DesktopCoreLifecycleController>> coreLifecycleProvider(
+    "coreLifecycleProvider",
+    [](Ref&) {
+      // The service lives for the process; the provider only borrows its lifecycle.
+      return std::shared_ptr<DesktopCoreLifecycleController>(&coreService().lifecycle(),
+                                                             [](DesktopCoreLifecycleController*) {});
+    },
+    Lifetime::keepAlive);
+
+const ActionProvider<CoreAction> coreActionProvider = actionProvider<CoreAction>("coreActionProvider");
+
+CoreAction::CoreAction(Ref& ref) : Action(ref) {}
+
+void CoreAction::_setStatus(CoreStatus status) { container().notifier(coreStatusProvider).setValue(status); }
+
+QCoro::Task<CoreLifecycleResult> CoreAction::startLifecycle() {
+  const SharedFuture<CoreLifecycleResult> started = container().read(coreLifecycleProvider)->start();
+  CoreLifecycleResult result = co_await started;
+  co_return result;
+}
+
+QCoro::Task<CoreLifecycleResult> CoreAction::restartLifecycle() {
+  const SharedFuture<CoreLifecycleResult> restarted = container().read(coreLifecycleProvider)->restart();
+  CoreLifecycleResult result = co_await restarted;
+  co_return result;
+}
+
+QCoro::Task<void> CoreAction::startCore() {
+  _setStatus(CoreStatus::connecting);
+  std::exception_ptr failure;
+  try {
+    auto starting = startLifecycle();
+    const CoreLifecycleResult result = co_await std::move(starting);
+    auto applying = _applyLifecycleResult(result);
+    co_await std::move(applying);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (!failure) co_return;
+  _markStopped(failure);
+  globalState().feedback().showErrorBanner(container().read(coreStopReasonProvider).value_or(QString()));
+}
+
+QCoro::Task<bool> CoreAction::_applyLifecycleResult(CoreLifecycleResult result, bool statusFirst) {
+  if (result.outcome == CoreLifecycleOutcome::superseded) co_return false;
+  if (statusFirst) _setStatus(CoreStatus::connected);
+  auto initialising = initCore();
+  co_await std::move(initialising);
+  if (!statusFirst) _setStatus(CoreStatus::connected);
+  co_return true;
+}
+
+QCoro::Task<void> CoreAction::initCore() {
+  const std::shared_ptr<CoreHandlerInterface> handler = container().read(coreHandlerProvider);
+  auto asking = handler->isInit();
+  const bool initialised = co_await std::move(asking);
+  if (initialised) {
+    auto refreshing = container().read(setupActionProvider)->refreshGroupsAndProviders();
+    co_await std::move(refreshing);
+    co_return;
+  }
+  // The controller is a thin layer over the handler: made for this call, it holds nothing.
+  auto controller = std::make_shared<CoreController>(*handler);
+  auto initialising = controller->init(container().read(versionProvider));
+  co_await std::move(initialising);
+}
+
+void CoreAction::_markStopped(std::exception_ptr error) {
+  _setStatus(CoreStatus::disconnected);
+  const QString text = globalState().feedback().userFacingErrorMessage(error);
+  container().notifier(coreStopReasonProvider).setValue(text.isEmpty() ? std::nullopt : std::optional(text));
+}
+
+QCoro::Task<bool> CoreAction::restartCore() {
+  ++_restartRequests;
+  if (_restartWorker) {
+    const SharedFuture<bool> joined = *_restartWorker;
+    const bool restarted = co_await joined;
+    co_return restarted;
+  }
+  const SharedFuture<bool> running = share(_runRestartWorker());
+  // A worker that ended at once already cleared itself; nothing is left to join.
+  if (!running.isReady()) _restartWorker = running;
+  const bool restarted = co_await running;
+  co_return restarted;
+}
+
+QCoro::Task<bool> CoreAction::_runRestartWorker() {
+  const std::shared_ptr<SetupAction> setup = container().read(setupActionProvider);
+  bool granted = false;
+  bool answer = false;
+  std::exception_ptr failure;
+  try {
+    _setStatus(CoreStatus::connecting);
+    auto authorizing = setup->_authorizeTunBeforeRestart();
+    granted = co_await std::move(authorizing);
+    auto restarting = restartLifecycle();
+    const CoreLifecycleResult result = co_await std::move(restarting);
+    auto applying = _applyLifecycleResult(result, true);
+    const bool applied = co_await std::move(applying);
+    if (applied) {
+      // Requests that arrive while the setup is brought up to date get one more pass, not
+      // another process restart.
+      qint64 seen = 0;
+      while (_restartRequests > seen) {
+        seen = _restartRequests;
+        if (container().read(isStartProvider) || setup->resumesOnRestart()) {
+          auto running = setup->_run(true, true);
+          answer = co_await std::move(running);
+        } else {
+          auto applyingProfile = setup->applyProfile(true);
+          answer = co_await std::move(applyingProfile);
+        }
+      }
+    }
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  _restartWorker.reset();
+  if (failure) {
+    if (granted) setup->_forgetTunAuthorization();
+    _markStopped(failure);
+    std::rethrow_exception(failure);
+  }
+  co_return answer;
+}
+
+QCoro::Task<void> CoreAction::reportNetworkChange() {
+  if (container().read(coreStatusProvider) != CoreStatus::connected) co_return;
+  std::exception_ptr failure;
+  try {
+    auto reporting = container().read(coreHandlerProvider)->reportNetworkChange();
+    co_await std::move(reporting);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure)
+    commonPrint().log(QStringLiteral("reportNetworkChange error: ") + compactError(failure),
+                      coreFailureLogLevel(failure));
+}
+
+QCoro::Task<void> CoreAction::crash() {
+  auto crashing = container().read(coreHandlerProvider)->crash();
+  co_await std::move(crashing);
+}
+
+}  // namespace ov

@@ -1,0 +1,154 @@
+#pragma once
+
+// The actions of the configuration assembly against the real HarbexCore over the real pipe:
+// a state container whose core handler and lifecycle are the fixture's core service, the setup
+// ports over one plain profile, and a feedback that records what the user would see.
+
+#include <gtest/gtest.h>
+
+#include "app/common/file.h"
+#include "app/common/path.h"
+#include "app/orvane_api/api/system.h"
+#include "app/providers/actions/core.h"
+#include "app/providers/actions/setup.h"
+#include "app/providers/app_state.h"
+#include "app/providers/config.h"
+#include "tests/app/core/desktop/lifecycle_fixture.h"
+
+namespace ov::testing {
+
+inline QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class RecordingFeedback final : public RunFeedback {
+ public:
+  QString tipTitle() override { return QStringLiteral("Tip"); }
+  void showErrorBanner(const QString& text) override { banners.append(text); }
+  void showAlert(const QString& content, const QString&) override { banners.append(content); }
+  void showFailures(const QList<UpdatingMessage>&) override {}
+  QList<QString> banners;
+};
+
+inline const char* const kProfile = R"(proxies:
+  - {name: hk, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}
+proxy-groups:
+  - {name: Auto, type: select, proxies: [hk]}
+rules:
+  - MATCH,Auto
+)";
+
+class AssemblyFixture : public LifecycleFixture {
+ protected:
+  // A short folder name: the pipe's socket path must stay within the system's limit.
+  static void SetUpTestSuite() {
+    QCoreApplication::setApplicationName(QStringLiteral("ovsetup"));
+    LifecycleFixture::SetUpTestSuite();
+  }
+
+  void SetUp() override {
+    LifecycleFixture::SetUp();
+    controller = std::make_unique<CoreController>(*service);
+    QDir().mkpath(appPath().homeDirPath());
+
+    profile = Profile::normal(QStringLiteral("plain"));
+    profile.id = 101;
+    safeWriteAsString(appPath().getProfilePath(profile.id), QString::fromUtf8(kProfile));
+    state.profileId = profile.id;
+    state.profileType = ProfileType::file;
+
+    ports = std::make_shared<SetupPorts>();
+    ports->controller = controller.get();
+    ports->profiles = [this] { return QList<Profile>{profile}; };
+    ports->putProfile = [this](const Profile& p) { profile = p; };
+    ports->setupState = [this](std::optional<qint64> id) -> QCoro::Task<SetupState> {
+      SetupState s = id ? state : SetupState{};
+      co_return s;
+    };
+    ports->selectedMap = [] { return OrderedMap<QString, QString>{}; };
+    ports->coreOptions = [] { return CoreOptions{}; };
+    ports->authorizeCore = [this]() -> QCoro::Task<AuthorizeCode> {
+      ++authorizations;
+      co_return authorizeAnswer;
+    };
+    ports->updateGroups = [this]() -> QCoro::Task<void> {
+      ++groupRefreshes;
+      co_return;
+    };
+    ports->evaluateScript = [](QString script, QString config) { return evaluateScript(script, config); };
+    ports->profilePath = [](qint64 id) { return appPath().getProfilePath(id); };
+    ports->profilesPath = appPath().profilesPath();
+    ports->configFilePath = appPath().configFilePath();
+    ports->defaultUA = QStringLiteral("OV-test");
+    ports->approvals = std::make_shared<ScriptApprovals>(home->path() + QStringLiteral("/approvals.json"));
+
+    QList<StateOverride> overrides{
+        setupPortsProvider.overrideWithValue(ports),
+        coreHandlerProvider.overrideWithValue(
+            std::shared_ptr<CoreHandlerInterface>(service.get(), [](CoreHandlerInterface*) {})),
+        coreLifecycleProvider.overrideWithValue(std::shared_ptr<DesktopCoreLifecycleController>(
+            &service->lifecycle(), [](DesktopCoreLifecycleController*) {})),
+        externalProvidersFetchProvider.overrideWithValue(
+            ExternalProvidersFetch([this]() { return service->getExternalProviders(); }))};
+    globalState().setContainer(std::make_unique<ProviderContainer>(overrides));
+    globalState().setFeedback(feedback);
+    globalState().appliedConfigMd5.reset();
+    globalState().appliedConfigCounts.reset();
+    // Held as the app's screens hold them, so that they are not dropped between setups.
+    keep.push_back(container().listen(currentProfileIdProvider, [](const auto&, const auto&) {}));
+    keep.push_back(container().listen(initProvider, [](const auto&, const auto&) {}));
+    container().notifier(initProvider).setValue(true);
+    container().notifier(currentProfileIdProvider).setValue(profile.id);
+  }
+
+  void TearDown() override {
+    for (ProviderSubscription& s : keep) s.close();
+    keep.clear();
+    globalState().setContainer(nullptr);
+    LifecycleFixture::TearDown();
+  }
+
+  // Starts the core directly and initialises it, as the start-up would.
+  void startAndInitCore() {
+    auto starting = service->start();
+    ASSERT_TRUE(settle(starting, 60000));
+    ASSERT_EQ(outcomeOf(starting), CoreLifecycleOutcome::applied);
+    InitParams init;
+    init.homeDir = appPath().homeDirPath();
+    init.version = 1;
+    run(service->init(init));
+  }
+
+  ProviderContainer& container() { return globalState().container(); }
+  SetupAction& action() { return *container().read(setupActionProvider); }
+
+  template <class T>
+  T run(QCoro::Task<T> task) {
+    Outcome<T> outcome;
+    auto watching = watch(std::move(task), &outcome);
+    EXPECT_TRUE(pumpUntil([&] { return outcome.done; }, 60000));
+    rethrowIfFailed(outcome);
+    if constexpr (!std::is_void_v<T>) return *outcome.value;
+  }
+
+  QList<QString> coreGroups() {
+    const ProxiesData data = run(service->getProxies());
+    QList<QString> groups;
+    for (const auto& [name, description] : data.proxies)
+      if (description.value("type", Json()) == "Selector" && name != u"GLOBAL") groups.append(name);
+    return groups;
+  }
+
+  std::vector<ProviderSubscription> keep;
+  std::unique_ptr<CoreController> controller;
+  std::shared_ptr<SetupPorts> ports;
+  std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
+  Profile profile;
+  SetupState state;
+  AuthorizeCode authorizeAnswer = AuthorizeCode::none;
+  int authorizations = 0;
+  int groupRefreshes = 0;
+};
+
+}  // namespace ov::testing
