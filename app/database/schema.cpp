@@ -95,6 +95,10 @@ SchemaUpgradeError::SchemaUpgradeError(int version)
 
 void prepareWriter(SqliteConnection& connection) {
   connection.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+  // In WAL mode a commit has been written to the log file when it returns, so it survives the
+  // program being killed at any point; only a power loss may drop the last commits, never
+  // corrupting the file. FULL would wait for the disk on every commit (about 4 ms against 30 µs).
+  connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
   connection.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
   const int version = connection.userVersion();
   if (version == 0) {
