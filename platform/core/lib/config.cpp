@@ -1,5 +1,7 @@
 #include "platform/core/lib/config.h"
 
+#include "platform/core/lib/dns_config.h"
+
 #include <openssl/sha.h>
 #include <yaml-cpp/yaml.h>
 
@@ -14,19 +16,8 @@ namespace ovplat::core {
 
 namespace {
 
-std::string at(const YAML::Node& node) {
-  const YAML::Mark m = node.Mark();
-  return m.is_null() ? std::string() : " (line " + std::to_string(m.line + 1) + ")";
-}
-
-template <typename T>
-T scalar(const YAML::Node& node, const std::string& what) {
-  try {
-    return node.as<T>();
-  } catch (const YAML::Exception&) {
-    throw ConfigError(what + " has a wrong value" + at(node));
-  }
-}
+using yaml_read::at;
+using yaml_read::scalar;
 
 uint16_t port(const YAML::Node& node, const std::string& what) {
   const int value = scalar<int>(node, what);
@@ -158,26 +149,6 @@ Config parseConfigLayers(const std::string& baseText, const std::string& overlay
 
 namespace {
 
-DnsConfig readDns(const YAML::Node& node) {
-  DnsConfig d;
-  if (!node.IsMap()) throw ConfigError("dns must be a mapping" + at(node));
-  if (node["enable"]) d.enable = scalar<bool>(node["enable"], "dns enable");
-  if (node["ipv6"]) d.ipv6 = scalar<bool>(node["ipv6"], "dns ipv6");
-  if (node["use-hosts"]) d.useHosts = scalar<bool>(node["use-hosts"], "dns use-hosts");
-  if (const YAML::Node list = node["nameserver"]) {
-    if (!list.IsSequence()) throw ConfigError("dns nameserver must be a list" + at(list));
-    for (const auto& item : list) {
-      // A server of a kind not spoken is left out, not the whole configuration: the core logs it.
-      try {
-        d.nameservers.push_back(parseNameServer(scalar<std::string>(item, "dns nameserver")));
-      } catch (const ConfigError& e) {
-        d.skipped.push_back(e.what());
-      }
-    }
-  }
-  return d;
-}
-
 Config readConfig(const YAML::Node& root) {
   Config c;
   if (root["log-level"]) {
@@ -191,7 +162,7 @@ Config readConfig(const YAML::Node& root) {
     if (c.findProcessMode != "always" && c.findProcessMode != "strict" && c.findProcessMode != "off")
       throw ConfigError("find-process-mode \"" + c.findProcessMode + "\" is not always, strict or off" + at(root["find-process-mode"]));
   }
-  if (root["dns"] && !root["dns"].IsNull()) c.dns = readDns(root["dns"]);
+  if (root["dns"] && !root["dns"].IsNull()) c.dns = readDnsSection(root["dns"]);
   if (const YAML::Node hosts = root["hosts"]) {
     if (!hosts.IsMap()) throw ConfigError("hosts must be a mapping" + at(hosts));
     for (const auto& entry : hosts) {
@@ -242,62 +213,34 @@ Config readConfig(const YAML::Node& root) {
   for (const auto& g : c.groups)
     for (const auto& member : g.proxies)
       if (!names.count(member) || member == "GLOBAL") throw ConfigError("group \"" + g.name + "\" names unknown proxy \"" + member + "\"");
-  if (const YAML::Node list = root["rules"]) {
+  auto readRules = [&](const YAML::Node& list, std::vector<Rule>& into) {
     if (!list.IsSequence()) throw ConfigError("rules must be a list" + at(list));
     for (const auto& item : list) {
       const std::string text = scalar<std::string>(item, "rule");
       try {
-        c.rules.push_back(parseRule(text));
+        into.push_back(parseRule(text));
       } catch (const std::invalid_argument& e) {
         throw ConfigError("rule \"" + text + "\": " + e.what() + at(item));
       }
-      if (!names.count(c.rules.back().target) || c.rules.back().target == "GLOBAL")
-        throw ConfigError("rule \"" + text + "\" names unknown proxy \"" + c.rules.back().target + "\"" + at(item));
+      // A SUB-RULE names its list, checked when the lists are linked.
+      if (into.back().kind != RuleKind::subRule && (!names.count(into.back().target) || into.back().target == "GLOBAL"))
+        throw ConfigError("rule \"" + text + "\" names unknown proxy \"" + into.back().target + "\"" + at(item));
     }
+  };
+  if (const YAML::Node lists = root["sub-rules"]; lists && !lists.IsNull()) {
+    if (!lists.IsMap()) throw ConfigError("sub-rules must be a mapping" + at(lists));
+    for (const auto& entry : lists) readRules(entry.second, c.subRules[scalar<std::string>(entry.first, "sub-rules name")]);
+  }
+  if (const YAML::Node list = root["rules"]) readRules(list, c.rules);
+  try {
+    linkSubRules(c.rules, c.subRules);
+  } catch (const std::invalid_argument& e) {
+    throw ConfigError(e.what());
   }
   return c;
 }
 
 }  // namespace
-
-NameServer parseNameServer(const std::string& text) {
-  NameServer n;
-  n.text = text;
-  std::string rest = text;
-  n.scheme = "udp";
-  if (const size_t sep = rest.find("://"); sep != std::string::npos) {
-    n.scheme = rest.substr(0, sep);
-    rest = rest.substr(sep + 3);
-  }
-  if (n.scheme != "udp" && n.scheme != "tcp")
-    throw ConfigError("nameserver \"" + text + "\": only plain DNS over udp or tcp is spoken");
-  if (const size_t hash = rest.find('#'); hash != std::string::npos) rest.resize(hash);  // "#proxy": dial options
-  std::string portText;
-  if (!rest.empty() && rest.front() == '[') {
-    const size_t close = rest.find(']');
-    if (close == std::string::npos) throw ConfigError("nameserver \"" + text + "\" has a bad address");
-    n.host = rest.substr(1, close - 1);
-    if (close + 1 < rest.size() && rest[close + 1] == ':') portText = rest.substr(close + 2);
-  } else if (std::count(rest.begin(), rest.end(), ':') == 1) {
-    n.host = rest.substr(0, rest.find(':'));
-    portText = rest.substr(rest.find(':') + 1);
-  } else {
-    n.host = rest;  // a bare IPv4 or IPv6 address
-  }
-  if (!portText.empty()) {
-    try {
-      const int value = std::stoi(portText);
-      if (value <= 0 || value > 65535 || std::to_string(value) != portText) throw std::out_of_range("port");
-      n.port = uint16_t(value);
-    } catch (const std::exception&) {
-      throw ConfigError("nameserver \"" + text + "\" has a bad port");
-    }
-  }
-  boost::system::error_code ec;
-  boost::asio::ip::make_address(n.host, ec);
-  if (ec) throw ConfigError("nameserver \"" + text + "\" must name an address");
-  return n;
-}
 
 std::string readTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,7 +7,10 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <boost/asio/ip/address.hpp>
 
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
@@ -41,12 +44,30 @@ struct GroupDef {
   std::string strategy;     // load-balance: "consistent-hashing" (the default), "round-robin", "sticky-sessions"
 };
 
-// A DNS server the core asks: "udp" or "tcp" (plain DNS), host and port.
+// A DNS server the core asks: plain DNS over "udp" or "tcp", DNS over HTTPS ("https") or over
+// TLS ("tls"), host and port.
 struct NameServer {
   std::string scheme;
   std::string host;
   uint16_t port = 53;
-  std::string text;  // as configured, for the query records
+  std::string path;             // https: the query path
+  bool skipCertVerify = false;  // https, tls: "#skip-cert-verify=true"
+  std::string text;             // as configured, for the query records
+};
+
+// Names that a "nameserver-policy" entry sends to its own servers.
+struct DnsPolicy {
+  std::vector<std::string> patterns;  // "example.com", "+.example.com", "*.example.com", "geosite:cn"
+  std::vector<NameServer> servers;
+};
+
+// When the nameservers' answer is taken as polluted and the fallback servers answer instead.
+struct FallbackFilter {
+  bool geoip = true;              // an address outside the country `geoipCode` (needs geodata)
+  std::string geoipCode = "CN";
+  std::vector<std::string> geosite;  // names in these categories go to the fallback servers at once
+  std::vector<std::pair<boost::asio::ip::address, unsigned>> ipcidr;  // an address in these ranges
+  std::vector<std::string> domain;   // patterns that go to the fallback servers at once
 };
 
 // The configuration's "dns" section, as far as the core acts on it.
@@ -54,7 +75,16 @@ struct DnsConfig {
   bool enable = false;  // off: the system resolver
   bool ipv6 = false;    // ask for AAAA records too
   bool useHosts = true;
+  std::string listen;                    // the core's own DNS server, "host:port"; none when empty
+  std::string enhancedMode = "redir-host";  // "normal", "redir-host", "fake-ip" or "hosts"
+  std::string fakeIpRange = "198.18.0.1/16";
+  std::vector<std::string> fakeIpFilter;  // patterns, or rules in "rule" mode
+  std::string fakeIpFilterMode = "blacklist";  // "blacklist", "whitelist" or "rule"
+  uint32_t fakeIpTtl = 1;
   std::vector<NameServer> nameservers;  // none: the system resolver even when enabled
+  std::vector<NameServer> fallback;
+  std::vector<DnsPolicy> policy;        // in configuration order; the first that matches wins
+  FallbackFilter fallbackFilter;
   std::vector<std::string> skipped;     // why each server left out was not taken
 };
 
@@ -71,6 +101,7 @@ struct Config {
   std::vector<ProxyDef> proxies;
   std::vector<GroupDef> groups;
   std::vector<Rule> rules;
+  std::map<std::string, std::vector<Rule>> subRules;  // "sub-rules": the lists SUB-RULE rules name
 
   const ProxyDef* proxy(const std::string& name) const;
   const GroupDef* group(const std::string& name) const;
@@ -85,8 +116,12 @@ public:
 };
 
 Config parseConfig(const std::string& yamlText);
-// "udp://1.1.1.1:53", "tcp://[::1]:5353", "9.9.9.9"; throws ConfigError for other kinds.
+// "udp://1.1.1.1:53", "tcp://[::1]:5353", "9.9.9.9", "https://dns.example/dns-query",
+// "tls://dns.example:853"; throws ConfigError for other kinds.
 NameServer parseNameServer(const std::string& text);
+// A domain pattern of the dns section: "+.x" is x and every name below it, "*.x" one label
+// below x, ".x" every name below x, "*" and "?" wildcards, anything else the name itself.
+bool dnsPatternMatches(std::string_view pattern, std::string_view host);
 // A profile with an overlay laid over it: each top-level key of the overlay replaces the
 // profile's.
 Config parseConfigLayers(const std::string& baseText, const std::string& overlayText);

@@ -15,6 +15,7 @@
 #include "platform/core/lib/probe.h"
 #include "platform/core/lib/proxy_check.h"
 #include "platform/core/lib/rule_set.h"
+#include "platform/core/lib/service_probe.h"
 #include "platform/core/lib/share_link.h"
 #include "platform/native/pipe_path.h"
 
@@ -78,10 +79,13 @@ Core::Core(asio::io_context& io)
       _health(io.get_executor(), _router),
       _tracker(io.get_executor()),
       _resolver(io.get_executor(), _log),
+      _dnsServer(io.get_executor(), _resolver, _log),
       _listener(io.get_executor(), _router, _tracker, _resolver, _log),
       _providers(io.get_executor(), _router, [this] { reapply(); }),
       _pipe(io) {
   _log.setSink([this](Json event) { sendEvent(std::move(event)); });
+  // A group that chose another member on a delay test routes otherwise from now on.
+  _router.onChoiceChanged([this] { routesChanged(); });
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
 }
 
@@ -116,6 +120,7 @@ void Core::applyConfig(Config config) {
   const Config& now = _router.config();
   _log.setLevel(now.logLevel);
   _resolver.configure(now);
+  _dnsServer.apply(now);
   logLoaded();
   // Listening asked for before a configuration with a port arrived starts with that configuration.
   if (_listening && (!_listener.running() || now.listenAddress() != oldAddress || now.mixedPort != oldPort)) {
@@ -369,6 +374,7 @@ void Core::readFrames() {
         // The program closed the pipe: the core's run is over.
         _health.stop();
         _listener.stop();
+        _dnsServer.stop();
         _tracker.closeAll();
         _io.stop();
       },
@@ -408,7 +414,8 @@ void Core::testDelay(const Json& call) {
 void Core::reapply() { applyConfig(_baseConfig); }
 
 bool Core::answersLater(const std::string& method) {
-  return method == "provider.update" || method == "ruleSet.compile" || method == "probe.outboundIp";
+  return method == "provider.update" || method == "ruleSet.compile" || method == "probe.outboundIp" ||
+         method == "probe.services";
 }
 
 void Core::routesChanged() {
@@ -455,9 +462,27 @@ asio::awaitable<Json> Core::dispatchLater(std::string method, Json args) {
     co_return co_await probeOutboundIp(_io.get_executor(), _router, _routes, text(args, "proxy-name"), std::move(urls),
                                        timeout->get<int64_t>());
   }
+  if (method == "probe.services") co_return co_await probeServicesCall(args);
   std::string url;
   if (const auto it = object(args).find("url"); it != args.end() && !it->is_null()) url = text(args, "url");
   co_return co_await compileRuleSetFile(_io.get_executor(), _homeDir, text(args, "name"), url);
+}
+
+asio::awaitable<Json> Core::probeServicesCall(Json args) {
+  std::vector<std::string> names;
+  for (const auto& name : list(args, "names", "a list of texts")) {
+    if (!name.is_string()) throw invalid("\"names\" must be a list of texts");
+    names.push_back(name.get<std::string>());
+  }
+  const auto timeout = args.find("timeout");
+  if (timeout == args.end() || !timeout->is_number() || timeout->get<double>() < 1) throw invalid("\"timeout\" must be a number above 0");
+  // "service-urls" in the options: test addresses in place of the services' own.
+  std::map<std::string, std::string> urls;
+  if (const auto it = _options.find("service-urls"); it != _options.end() && it->is_object())
+    for (const auto& [id, url] : it->items())
+      if (url.is_string()) urls[id] = url.get<std::string>();
+  co_return co_await probeServices(_io.get_executor(), _router, _routes, text(args, "proxy-name"), std::move(names),
+                                   timeout->get<int64_t>(), std::move(urls));
 }
 
 void Core::send(Json frame) {

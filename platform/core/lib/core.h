@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/core/lib/dns.h"
+#include "platform/core/lib/dns_server.h"
 #include "platform/core/lib/health.h"
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
@@ -46,6 +47,7 @@ public:
   const Router& router() const { return _router; }
   HealthChecker& health() { return _health; }
   uint16_t listenerPort() const { return _listener.port(); }
+  uint16_t dnsPort() const { return _dnsServer.port(); }
 
 private:
   Json dispatch(const std::string& method, const Json& args);
@@ -56,6 +58,7 @@ private:
   static bool answersLater(const std::string& method);
   void answerLater(const Json& call);
   boost::asio::awaitable<Json> dispatchLater(std::string method, Json args);
+  boost::asio::awaitable<Json> probeServicesCall(Json args);
   // The configuration as read with what its providers add, applied again.
   void reapply();
   // Routing may have changed: a new route version, told to the program when it watches.
@@ -74,6 +77,7 @@ private:
   Tracker _tracker;
   CoreLog _log;
   Resolver _resolver;
+  DnsServer _dnsServer;
   MixedListener _listener;
   bool _listening = false;  // the app asked for the listener (kept across configurations)
   ProviderSet _providers;

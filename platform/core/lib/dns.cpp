@@ -12,6 +12,8 @@
 #include <memory>
 #include <random>
 
+#include "platform/core/lib/dns_transport.h"
+#include "platform/core/lib/rules.h"
 #include "platform/core/lib/tracker.h"
 
 namespace ovplat::core {
@@ -123,6 +125,12 @@ void Resolver::configure(const Config& config) {
   _dns = config.dns;
   _hosts = config.hosts;
   _cache.clear();  // answers of other servers do not carry over
+  if (fakeIpMode()) {
+    _fakeIps.configure(_dns.fakeIpRange);  // checked when the configuration was read
+    _fakeFilter.configure(_dns);
+  } else {
+    _fakeIps.clear();
+  }
   for (const auto& why : _dns.skipped) _log.warning("[DNS] " + why + "; left out");
   if (_dns.enable && _dns.nameservers.empty()) _log.warning("[DNS] no nameserver that can be spoken: the system resolver answers");
 }
@@ -156,6 +164,22 @@ asio::awaitable<std::optional<DnsAnswer>> Resolver::ask(NameServer server, std::
   } catch (const std::invalid_argument& e) {
     error = e.what();
     co_return std::nullopt;
+  }
+  if (server.scheme == "https" || server.scheme == "tls") {
+    std::string message, failure;
+    try {
+      if (server.scheme == "https") message = co_await exchangeOverHttps(_executor, server, query, kQueryTimeoutMs);
+      else message = co_await exchangeOverTls(_executor, server, query, kQueryTimeoutMs);
+    } catch (const DnsTransportError& e) {
+      failure = e.what();
+    }
+    DnsAnswer answer;
+    if (failure.empty() && !parseDnsAnswer(message, id, type, answer)) failure = "a malformed answer";
+    if (!failure.empty()) {
+      error = failure;
+      co_return std::nullopt;
+    }
+    co_return answer;
   }
   const address ip = asio::ip::make_address(server.host);
   auto udpSocket = std::make_shared<udp::socket>(_executor);
@@ -258,35 +282,87 @@ asio::awaitable<Resolution> Resolver::resolve(std::string name, std::string init
     if (const auto it = _cache.find(key); it != _cache.end()) {
       if (it->second.expires > std::chrono::steady_clock::now()) {
         const std::vector<address> addresses = it->second.addresses;
+        const auto left = uint32_t(std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(
+                                                             it->second.expires - std::chrono::steady_clock::now()).count()));
+        out.ttl = out.ttl == 0 ? left : std::min(out.ttl, left);
         out.addresses.insert(out.addresses.end(), addresses.begin(), addresses.end());
         out.queryIds.push_back(report(name, type, initiator, "cache", true, addresses, "NOERROR", "", 0));
         continue;
       }
       _cache.erase(it);
     }
-    // The servers in order: the next is asked only when one gives no answer at all.
-    const std::vector<NameServer> servers = _dns.nameservers;
-    for (const auto& server : servers) {
-      std::string error;
-      const auto start = std::chrono::steady_clock::now();
-      const std::optional<DnsAnswer> answer = co_await ask(server, name, type, error);
-      const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-      if (!answer) {
-        out.queryIds.push_back(report(name, type, initiator, server.text, false, {}, "", error, ms));
-        out.error = server.text + ": " + error;
-        continue;
+    bool checkFallback = false;
+    const std::vector<NameServer> servers = serversFor(name, checkFallback);
+    std::optional<DnsAnswer> answer = co_await askInOrder(servers, name, type, initiator, out);
+    if (answer && checkFallback && polluted(answer->addresses)) {
+      // The fallback servers' answer stands in for a polluted one, when they give one.
+      Resolution again;
+      const std::optional<DnsAnswer> fallback = co_await askInOrder(_dns.fallback, name, type, initiator, again);
+      out.queryIds.insert(out.queryIds.end(), again.queryIds.begin(), again.queryIds.end());
+      if (fallback) {
+        answer = fallback;
+        out.error = again.error;
       }
-      out.queryIds.push_back(report(name, type, initiator, server.text, false, answer->addresses, rcodeName(answer->rcode), "", ms));
-      if (answer->rcode != 0) out.error = name + ": " + rcodeName(answer->rcode);
-      out.addresses.insert(out.addresses.end(), answer->addresses.begin(), answer->addresses.end());
-      if (answer->rcode == 0 && !answer->addresses.empty() && answer->ttl > 0)
-        _cache[key] = {answer->addresses, std::chrono::steady_clock::now() + std::chrono::seconds(answer->ttl)};
-      break;
     }
+    if (!answer) continue;
+    if (answer->rcode != 0) out.error = name + ": " + rcodeName(answer->rcode);
+    out.addresses.insert(out.addresses.end(), answer->addresses.begin(), answer->addresses.end());
+    if (!answer->addresses.empty()) out.ttl = out.ttl == 0 ? answer->ttl : std::min(out.ttl, answer->ttl);
+    if (answer->rcode == 0 && !answer->addresses.empty() && answer->ttl > 0)
+      _cache[key] = {answer->addresses, std::chrono::steady_clock::now() + std::chrono::seconds(answer->ttl)};
   }
   if (!out.addresses.empty()) out.error.clear();
   else if (out.error.empty()) out.error = name + ": no address";
   co_return out;
+}
+
+asio::awaitable<std::optional<DnsAnswer>> Resolver::askInOrder(std::vector<NameServer> servers, std::string name,
+                                                              uint16_t type, std::string initiator, Resolution& out) {
+  // The servers in order: the next is asked only when one gives no answer at all.
+  for (const auto& server : servers) {
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    const std::optional<DnsAnswer> answer = co_await ask(server, name, type, error);
+    const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    if (!answer) {
+      out.queryIds.push_back(report(name, type, initiator, server.text, false, {}, "", error, ms));
+      out.error = server.text + ": " + error;
+      continue;
+    }
+    out.queryIds.push_back(report(name, type, initiator, server.text, false, answer->addresses, rcodeName(answer->rcode), "", ms));
+    co_return answer;
+  }
+  co_return std::nullopt;
+}
+
+std::vector<NameServer> Resolver::serversFor(const std::string& name, bool& checkFallback) const {
+  checkFallback = false;
+  for (const auto& policy : _dns.policy)
+    for (const auto& pattern : policy.patterns)
+      if (dnsPatternMatches(pattern, name)) return policy.servers;
+  if (_dns.fallback.empty()) return _dns.nameservers;
+  const auto& domains = _dns.fallbackFilter.domain;
+  if (std::any_of(domains.begin(), domains.end(), [&](const std::string& p) { return dnsPatternMatches(p, name); }))
+    return _dns.fallback;
+  checkFallback = true;
+  return _dns.nameservers;
+}
+
+bool Resolver::polluted(const std::vector<address>& addresses) const {
+  for (const auto& a : addresses)
+    for (const auto& [network, prefix] : _dns.fallbackFilter.ipcidr)
+      if (inCidr(a, network, prefix)) return true;
+  return false;
+}
+
+bool Resolver::wantsFake(const std::string& name) const {
+  if (!fakeIpMode() || (_dns.useHosts && _hosts.count(name))) return false;
+  return _fakeFilter.wantsFake(name);
+}
+
+std::optional<std::string> Resolver::fakeName(const address& a) const {
+  if (!fakeIpMode()) return std::nullopt;
+  return _fakeIps.nameOf(a);
 }
 
 }  // namespace ovplat::core

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/core/lib/config.h"
+#include "platform/core/lib/dns_server.h"
 #include "platform/core/lib/log.h"
 
 namespace ovplat::core {
@@ -28,6 +29,7 @@ struct Resolution {
   std::vector<boost::asio::ip::address> addresses;  // empty when the name did not resolve
   std::vector<int64_t> queryIds;                    // the "dns" events that answered it
   std::string error;
+  uint32_t ttl = 0;  // seconds the answer may be kept; 0 when unknown
 };
 
 // A DNS query for `name` and `type` (1: A, 28: AAAA) with the given id.
@@ -53,6 +55,14 @@ public:
   boost::asio::awaitable<Resolution> resolve(std::string name, std::string initiator);
   void clearCache() { _cache.clear(); }
 
+  // fake-ip: whether the core's DNS server answers `name` with a fake address (never for a
+  // name of the hosts); the address; the name an address stands for.
+  bool fakeIpMode() const { return _dns.enable && _dns.enhancedMode == "fake-ip"; }
+  bool wantsFake(const std::string& name) const;
+  boost::asio::ip::address fakeAddressFor(const std::string& name) { return _fakeIps.addressFor(name); }
+  uint32_t fakeIpTtl() const { return _dns.fakeIpTtl; }
+  std::optional<std::string> fakeName(const boost::asio::ip::address& address) const;
+
   // Milliseconds each server is given per query.
   static constexpr int kQueryTimeoutMs = 4000;
 
@@ -64,6 +74,13 @@ private:
   boost::asio::awaitable<std::optional<DnsAnswer>> ask(NameServer server, std::string name, uint16_t type,
                                                       std::string& error);
   boost::asio::awaitable<Resolution> system(std::string name, std::string initiator);
+  // Asks `servers` in order for `type` until one answers; adds to `out`. None when none did.
+  boost::asio::awaitable<std::optional<DnsAnswer>> askInOrder(std::vector<NameServer> servers, std::string name,
+                                                             uint16_t type, std::string initiator, Resolution& out);
+  // Where a name goes: a policy's servers, the fallback servers at once, or the nameservers
+  // (with `checkFallback` set when a polluted answer is to be asked again of the fallback).
+  std::vector<NameServer> serversFor(const std::string& name, bool& checkFallback) const;
+  bool polluted(const std::vector<boost::asio::ip::address>& addresses) const;
   int64_t report(const std::string& name, uint16_t type, const std::string& initiator, const std::string& upstream,
                  bool cached, const std::vector<boost::asio::ip::address>& answers, const std::string& rcode,
                  const std::string& error, int64_t delayMs);
@@ -75,6 +92,8 @@ private:
   std::map<std::string, std::string> _hosts;
   std::map<std::pair<std::string, uint16_t>, Cached> _cache;
   int64_t _nextQueryId = 1;
+  FakeIpPool _fakeIps;
+  FakeIpFilter _fakeFilter;
 };
 
 }  // namespace ovplat::core

@@ -225,7 +225,7 @@ asio::awaitable<HttpResponse> httpGet(asio::any_io_executor executor, std::strin
     HttpResponse response = co_await fetch(executor, parsed, proxy ? &*proxy : nullptr, options, until);
     const bool redirect = response.status == 301 || response.status == 302 || response.status == 303 ||
                           response.status == 307 || response.status == 308;
-    if (!redirect || !response.headers.count("location")) co_return response;
+    if (!redirect || !options.followRedirects || !response.headers.count("location")) co_return response;
     if (hop == kMaxRedirects) throw HttpError("more than " + std::to_string(kMaxRedirects) + " redirects");
     const std::string location = response.headers["location"];
     if (location.rfind("http://", 0) == 0 || location.rfind("https://", 0) == 0) url = location;

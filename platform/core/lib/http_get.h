@@ -47,6 +47,7 @@ struct HttpOptions {
   size_t maxBody = 32 * 1024 * 1024;
   std::map<std::string, std::string> headers;  // extra request headers
   bool skipCertVerify = false;
+  bool followRedirects = true;  // false: a redirect is answered as it is
 };
 
 // GET `url` through `proxy` (none: straight). Redirects (301, 302, 303, 307, 308) are followed

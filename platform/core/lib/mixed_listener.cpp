@@ -148,6 +148,7 @@ struct Session : std::enable_shared_from_this<Session> {
     in.network = conn->network;
     in.inType = conn->type;
     in.inUser = conn->user;
+    in.inName = "DEFAULT-MIXED";
     const std::string& mode = router.config().findProcessMode;
     if (mode != "off") in.process = [this] { return process(); };
     if (mode == "always") process();
@@ -201,7 +202,16 @@ struct Session : std::enable_shared_from_this<Session> {
   }
 
   // Routes and dials; records the route on the connection. False when refused or failed.
-  asio::awaitable<bool> open(const std::string& host, uint16_t port) {
+  // A fake address the core's DNS server handed out stands for its name.
+  std::string unfake(const std::string& host) const {
+    boost::system::error_code ec;
+    const auto literal = asio::ip::make_address(host, ec);
+    const auto name = ec ? std::nullopt : resolver.fakeName(literal);
+    return name ? *name : host;
+  }
+
+  asio::awaitable<bool> open(const std::string& asked, uint16_t port) {
+    const std::string host = unfake(asked);
     std::optional<Resolution> resolved;
     const Route route = co_await routeFor(host, port, resolved);
     if (route.reject) {
@@ -525,7 +535,8 @@ struct Session : std::enable_shared_from_this<Session> {
   }
 
   // Where datagrams for host:port go: an address for DIRECT, none when they are dropped.
-  asio::awaitable<void> routeDatagram(const std::string& host, uint16_t port, std::optional<udp::endpoint>& target) {
+  asio::awaitable<void> routeDatagram(const std::string& asked, uint16_t port, std::optional<udp::endpoint>& target) {
+    const std::string host = unfake(asked);
     std::optional<Resolution> resolved;
     const Route route = co_await routeFor(host, port, resolved);
     if (route.reject) {

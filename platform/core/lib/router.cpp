@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 #include "platform/core/lib/tracker.h"
 
@@ -33,6 +34,8 @@ std::string groupTypeName(const std::string& type) {
 Router::Router() : _config(std::make_shared<Config>()) {}
 
 void Router::apply(std::shared_ptr<const Config> config) {
+  // The caller tells of the new configuration itself: a re-choice here is part of it.
+  auto told = std::exchange(_onChoiceChanged, nullptr);
   _config = std::move(config);
   _matcher = RuleMatcher(_config->rules);
   for (auto it = _selections.begin(); it != _selections.end();) {
@@ -41,6 +44,7 @@ void Router::apply(std::shared_ptr<const Config> config) {
     else ++it;
   }
   chooseAutomatic();
+  _onChoiceChanged = std::move(told);
 }
 
 void Router::recordDelay(const std::string& name, std::optional<int64_t> delay) {
@@ -95,7 +99,9 @@ void Router::chooseAutomatic() {
       chosen[g.name] = pick;
     }
   }
+  const bool changed = chosen != _automatic;
   _automatic = std::move(chosen);
+  if (changed && _onChoiceChanged) _onChoiceChanged();
 }
 
 std::string Router::spread(const GroupDef& g, const MatchInput& input) const {
@@ -184,14 +190,33 @@ Route Router::route(const MatchInput& input, bool* wantsIp) const {
     name = "DIRECT";
   } else if (_config->mode == "global") {
     name = kGlobal;
-  } else if (const auto index = _matcher.match(input, wantsIp)) {
-    const Rule& rule = _config->rules[*index];
-    name = rule.target;
-    r.rule = rule.type;
-    r.rulePayload = rule.payload;
-    r.ruleIndex = *index;
   } else {
+    // A rule that sends the connection to a rematch proxy sends it through the rules again,
+    // now carrying that proxy's name; a name met twice is a loop, which is refused.
+    MatchInput in = input;
+    std::vector<std::string> rematched;
     name = "DIRECT";
+    while (const auto index = _matcher.match(in, wantsIp)) {
+      const Rule& rule = ruleTaken(_config->rules[*index], in);
+      name = rule.target;
+      r.rule = rule.type;
+      r.rulePayload = rule.payload;
+      r.ruleIndex = *index;
+      const ProxyDef* p = _config->proxy(name);
+      if (!p || p->type != "rematch") break;
+      if (std::find(rematched.begin(), rematched.end(), name) != rematched.end()) {
+        Route loop;
+        loop.reject = true;
+        loop.chains = {name};
+        loop.rule = std::move(r.rule);
+        loop.rulePayload = std::move(r.rulePayload);
+        loop.ruleIndex = r.ruleIndex;
+        return loop;
+      }
+      rematched.push_back(name);
+      in.rematchName = rematched.back();
+      name = "DIRECT";
+    }
   }
   Route walked = routeTo(name, &input);
   walked.rule = std::move(r.rule);

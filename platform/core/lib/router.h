@@ -3,6 +3,7 @@
 // Where a connection goes: the mode, the rules and the groups' selections turned into one
 // upstream (or DIRECT, or a refusal) with the chain that chose it.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -48,6 +49,8 @@ public:
   // leaves the reason in `message`, which stays empty otherwise.
   bool select(const std::string& group, const std::string& proxy, std::string& message);
   void setSelections(const std::map<std::string, std::string>& selections);
+  // Runs when a url-test or fallback group chooses another member on a delay test's outcome.
+  void onChoiceChanged(std::function<void()> callback) { _onChoiceChanged = std::move(callback); }
 
   Json proxies() const;  // {"proxies": {name: …}, "all": [names]}
   Json rules() const;    // {"rules": [{"type", "payload", "proxy"}]}
@@ -72,6 +75,7 @@ private:
   };
   std::map<std::string, std::vector<DelayRecord>> _history;  // oldest first, at most 10
   mutable std::map<std::string, size_t> _roundRobin;
+  std::function<void()> _onChoiceChanged;
 };
 
 }  // namespace ovplat::core

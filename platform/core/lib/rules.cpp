@@ -74,7 +74,7 @@ bool inRanges(const std::vector<std::pair<uint32_t, uint32_t>>& ranges, uint32_t
 
 // The types whose payload may itself hold commas: the target is the last field.
 bool commaPayload(const std::string& type) {
-  return type == "AND" || type == "OR" || type == "NOT" || type == "DOMAIN-REGEX" || type == "PROCESS-NAME-REGEX" ||
+  return type == "AND" || type == "OR" || type == "NOT" || type == "SUB-RULE" || type == "DOMAIN-REGEX" || type == "PROCESS-NAME-REGEX" ||
          type == "PROCESS-PATH-REGEX";
 }
 
@@ -167,6 +167,32 @@ void compile(Rule& rule) {
     if (ec) throw std::invalid_argument("bad address in \"" + rule.payload + "\"");
     const unsigned max = rule.network.is_v4() ? 32 : 128;
     rule.prefix = slash == std::string::npos ? max : parseNumber(std::string_view(rule.payload).substr(slash + 1), max);
+  } else if (t == "IP-SUFFIX" || t == "SRC-IP-SUFFIX") {
+    // The address's last bits: "0.0.0.8/8" matches every address ending in the byte 8.
+    rule.kind = t == "IP-SUFFIX" ? RuleKind::ipSuffix : RuleKind::srcIpSuffix;
+    const size_t slash = rule.payload.find('/');
+    boost::system::error_code ec;
+    rule.network = boost::asio::ip::make_address(rule.payload.substr(0, slash), ec);
+    if (ec) throw std::invalid_argument("bad address in \"" + rule.payload + "\"");
+    const unsigned max = rule.network.is_v4() ? 32 : 128;
+    rule.prefix = slash == std::string::npos ? max : parseNumber(std::string_view(rule.payload).substr(slash + 1), max);
+  } else if (t == "DSCP") {
+    rule.kind = RuleKind::dscp;
+    try {
+      rule.ranges = parseRanges(rule.payload, 63);
+    } catch (const std::invalid_argument&) {
+      throw std::invalid_argument("a DSCP mark is a number or range from 0 to 63");
+    }
+  } else if (t == "IN-NAME" || t == "REMATCH-NAME") {
+    rule.kind = t == "IN-NAME" ? RuleKind::inName : RuleKind::rematchName;
+    rule.names = names(rule.payload, false);
+  } else if (t == "SUB-RULE") {
+    // "(TYPE,PAYLOAD)": one condition in one pair of parentheses.
+    rule.kind = RuleKind::subRule;
+    const std::string_view p = trim(rule.payload);
+    if (p.size() < 2 || p.front() != '(' || p.back() != ')' || p.substr(1, p.size() - 2).find_first_of("()") != std::string_view::npos)
+      throw std::invalid_argument("SUB-RULE takes one condition: (TYPE,PAYLOAD)");
+    rule.children = {parseCondition(p.substr(1, p.size() - 2))};
   } else if (t == "DST-PORT" || t == "SRC-PORT" || t == "IN-PORT") {
     rule.kind = t == "DST-PORT" ? RuleKind::dstPort : t == "SRC-PORT" ? RuleKind::srcPort : RuleKind::inPort;
     rule.ranges = parseRanges(rule.payload, 65535);
@@ -211,7 +237,9 @@ bool Rule::needsProcess() const {
     case RuleKind::processPathRegex:
     case RuleKind::processPathWildcard:
     case RuleKind::uid: return true;
-    default: return std::any_of(children.begin(), children.end(), [](const Rule& c) { return c.needsProcess(); });
+    default:
+      return std::any_of(children.begin(), children.end(), [](const Rule& c) { return c.needsProcess(); }) ||
+             (subRules && std::any_of(subRules->begin(), subRules->end(), [](const Rule& c) { return c.needsProcess(); }));
   }
 }
 
@@ -250,6 +278,64 @@ bool inCidr(const boost::asio::ip::address& ip, const boost::asio::ip::address& 
     if ((x[i] & mask) != (y[i] & mask)) return false;
   }
   return true;
+}
+
+bool inSuffix(const boost::asio::ip::address& ip, const boost::asio::ip::address& suffix, unsigned bits) {
+  boost::asio::ip::address a = ip;
+  if (a.is_v6() && a.to_v6().is_v4_mapped() && suffix.is_v4()) a = boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, a.to_v6());
+  if (a.is_v4() != suffix.is_v4()) return false;
+  if (a.is_v4()) {
+    const uint32_t mask = bits == 0 ? 0 : bits >= 32 ? ~uint32_t(0) : (uint32_t(1) << bits) - 1;
+    return (a.to_v4().to_uint() & mask) == (suffix.to_v4().to_uint() & mask);
+  }
+  const auto x = a.to_v6().to_bytes(), y = suffix.to_v6().to_bytes();
+  unsigned left = bits;
+  for (size_t i = 16; i-- > 0 && left > 0; left = left >= 8 ? left - 8 : 0) {
+    const uint8_t mask = left >= 8 ? 0xff : uint8_t((1u << left) - 1);
+    if ((x[i] & mask) != (y[i] & mask)) return false;
+  }
+  return true;
+}
+
+namespace {
+
+void link(Rule& rule, std::map<std::string, std::vector<Rule>>& lists,
+          std::map<std::string, std::shared_ptr<const std::vector<Rule>>>& done, std::vector<std::string>& path);
+
+void linkList(const std::string& name, std::map<std::string, std::vector<Rule>>& lists,
+              std::map<std::string, std::shared_ptr<const std::vector<Rule>>>& done, std::vector<std::string>& path) {
+  if (done.count(name)) return;
+  if (std::find(path.begin(), path.end(), name) != path.end())
+    throw std::invalid_argument("sub-rules \"" + name + "\" reach themselves through SUB-RULE");
+  const auto it = lists.find(name);
+  if (it == lists.end()) throw std::invalid_argument("no sub-rules named \"" + name + "\"");
+  path.push_back(name);
+  for (auto& r : it->second) link(r, lists, done, path);
+  path.pop_back();
+  done[name] = std::make_shared<const std::vector<Rule>>(it->second);
+}
+
+void link(Rule& rule, std::map<std::string, std::vector<Rule>>& lists,
+          std::map<std::string, std::shared_ptr<const std::vector<Rule>>>& done, std::vector<std::string>& path) {
+  if (rule.kind != RuleKind::subRule) return;
+  linkList(rule.target, lists, done, path);
+  rule.subRules = done[rule.target];
+}
+
+}  // namespace
+
+void linkSubRules(std::vector<Rule>& rules, std::map<std::string, std::vector<Rule>>& lists) {
+  std::map<std::string, std::shared_ptr<const std::vector<Rule>>> done;
+  std::vector<std::string> path;
+  for (const auto& [name, list] : lists) linkList(name, lists, done, path);
+  for (auto& r : rules) link(r, lists, done, path);
+}
+
+const Rule& ruleTaken(const Rule& rule, const MatchInput& input) {
+  if (rule.kind != RuleKind::subRule || !rule.subRules) return rule;
+  for (const auto& r : *rule.subRules)
+    if (matchesRule(r, input)) return ruleTaken(r, input);
+  return rule;
 }
 
 Rule parseRule(std::string_view text) {
@@ -298,6 +384,21 @@ bool matchesRule(const Rule& r, const MatchInput& in, bool* wantsIp) {
       return in.ip && inCidr(*in.ip, r.network, r.prefix);
     }
     case RuleKind::srcIpCidr: return in.srcIp && inCidr(*in.srcIp, r.network, r.prefix);
+    case RuleKind::ipSuffix: {
+      if (r.src) return in.srcIp && inSuffix(*in.srcIp, r.network, r.prefix);
+      if (!in.ip && !r.noResolve && !in.host.empty() && wantsIp) *wantsIp = true;
+      return in.ip && inSuffix(*in.ip, r.network, r.prefix);
+    }
+    case RuleKind::srcIpSuffix: return in.srcIp && inSuffix(*in.srcIp, r.network, r.prefix);
+    case RuleKind::dscp: return in.dscp && inRanges(r.ranges, *in.dscp);
+    case RuleKind::inName:
+      return !in.inName.empty() && std::find(r.names.begin(), r.names.end(), in.inName) != r.names.end();
+    case RuleKind::rematchName:
+      return !in.rematchName.empty() && std::find(r.names.begin(), r.names.end(), in.rematchName) != r.names.end();
+    case RuleKind::subRule: {
+      if (!r.subRules || !matchesRule(r.children.front(), in, wantsIp)) return false;
+      return std::any_of(r.subRules->begin(), r.subRules->end(), [&](const Rule& c) { return matchesRule(c, in, wantsIp); });
+    }
     case RuleKind::dstPort: return inRanges(r.ranges, in.port);
     case RuleKind::srcPort: return inRanges(r.ranges, in.srcPort);
     case RuleKind::inPort: return inRanges(r.ranges, in.inPort);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,12 +23,13 @@ struct CompiledPattern;  // a regular expression, compiled once
 
 enum class RuleKind {
   domain, domainSuffix, domainKeyword, domainRegex, domainWildcard,
-  ipCidr, ipCidr6, srcIpCidr,
-  dstPort, srcPort, inPort,
-  inType, inUser, network,
+  ipCidr, ipCidr6, srcIpCidr, ipSuffix, srcIpSuffix,
+  dstPort, srcPort, inPort, dscp,
+  inType, inUser, inName, rematchName, network,
   processName, processNameRegex, processNameWildcard,
   processPath, processPathRegex, processPathWildcard, uid,
   logicAnd, logicOr, logicNot,
+  subRule,  // SUB-RULE: its condition, then the first of the named sub-rules that matches
   geodata,  // GEOIP, GEOSITE, SRC-GEOIP, IP-ASN, SRC-IP-ASN: no geodata is read, never match
   ruleSet,  // RULE-SET: replaced by its provider's entries before routing; matches nothing itself
   match
@@ -37,7 +39,7 @@ struct Rule {
   RuleKind kind = RuleKind::match;
   std::string type;     // as written, upper case: "DOMAIN-SUFFIX"
   std::string payload;  // empty for MATCH
-  std::string target;   // proxy or group name; empty inside a logic rule
+  std::string target;   // proxy or group name (SUB-RULE: the sub-rules' name); empty inside a logic rule
   bool noResolve = false;  // IP rules: never resolve a host name to match
   bool src = false;        // IP-CIDR with "src": match the client's address
   // IP-CIDR: the network and prefix length.
@@ -45,10 +47,11 @@ struct Rule {
   unsigned prefix = 0;
   // Port and UID rules: the ranges, both ends included.
   std::vector<std::pair<uint32_t, uint32_t>> ranges;
-  // IN-TYPE, IN-USER: the names, any of which matches.
+  // IN-TYPE, IN-USER, IN-NAME, REMATCH-NAME: the names, any of which matches.
   std::vector<std::string> names;
   std::shared_ptr<const CompiledPattern> regex;
-  std::vector<Rule> children;  // AND, OR, NOT
+  std::vector<Rule> children;  // AND, OR, NOT; SUB-RULE: its one condition
+  std::shared_ptr<const std::vector<Rule>> subRules;  // SUB-RULE: the list it names, once linked
 
   // Whether the rule reads the client process, its address or the destination's address.
   bool needsProcess() const;
@@ -56,6 +59,10 @@ struct Rule {
 
 // Reads "TYPE,PAYLOAD,TARGET[,option…]" or "MATCH,TARGET"; throws std::invalid_argument.
 Rule parseRule(std::string_view text);
+
+// Gives each SUB-RULE in `rules` (and in the lists themselves) the list it names. Throws
+// std::invalid_argument on a name with no list or lists that name each other in a ring.
+void linkSubRules(std::vector<Rule>& rules, std::map<std::string, std::vector<Rule>>& lists);
 
 // The program behind a connection, from the socket tables of /proc.
 struct ProcessInfo {
@@ -75,6 +82,9 @@ struct MatchInput {
   std::string_view network = "tcp";  // "tcp" or "udp"
   std::string_view inType;         // the inbound kind: "HTTP", "HTTPS", "SOCKS4", "SOCKS5"
   std::string_view inUser;         // the user the client authenticated as
+  std::string_view inName;         // the inbound's name: "DEFAULT-MIXED" for the mixed port
+  std::string_view rematchName;    // the rematch proxy that sent the connection through the rules again
+  std::optional<uint8_t> dscp;     // the packets' DSCP mark, where the inbound sees it
   // Looks the client process up on first use; null when it cannot be found or lookups are off.
   std::function<const ProcessInfo*()> process;
 };
@@ -101,7 +111,12 @@ private:
 };
 
 bool matchesRule(const Rule& rule, const MatchInput& input, bool* wantsIp = nullptr);
+// The rule whose target a matching rule sends the connection to: the rule itself, or for a
+// SUB-RULE the first rule of its list that matches (followed down nested SUB-RULEs).
+const Rule& ruleTaken(const Rule& rule, const MatchInput& input);
 bool inCidr(const boost::asio::ip::address& ip, const boost::asio::ip::address& network, unsigned prefix);
+// Whether the last `bits` bits of `ip` equal those of `suffix`.
+bool inSuffix(const boost::asio::ip::address& ip, const boost::asio::ip::address& suffix, unsigned bits);
 // "*" matches any run of characters, "?" any one.
 bool wildcardMatch(std::string_view pattern, std::string_view text);
 

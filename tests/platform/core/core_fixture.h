@@ -14,13 +14,13 @@ public:
   void SetUp() override { port = freePort(); }
 
   // Loads the configuration through the profile-with-overlay path and opens the mixed port.
-  void setup(const std::string& profile, const std::string& overlay = "") {
+  void setup(const std::string& profile, const std::string& overlay = "", const Json& options = Json::object()) {
     const std::string path = dir.write("profile.yaml", profile);
     const std::string fullOverlay = "mixed-port: " + std::to_string(port) + "\n" + overlay;
     pipe.result("core.init", {{"home-dir", dir.path}, {"version", 1}});
     pipe.result("config.setup", {{"base", {{"path", path}, {"overlay", fullOverlay}}},
                                  {"selected-map", Json::object()},
-                                 {"options", Json::object()}});
+                                 {"options", options}});
     pipe.result("listener.start");
   }
 

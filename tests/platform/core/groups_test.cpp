@@ -27,21 +27,27 @@ std::shared_ptr<const ovplat::core::Config> groupsConfig(const std::string& grou
 
 TEST(GroupChoice, UrlTestTakesTheFastestBeyondTheTolerance) {
   Router router;
+  int rechosen = 0;  // each new choice is told, so the route version can rise
+  router.onChoiceChanged([&] { ++rechosen; });
   router.apply(groupsConfig("  - {name: G, type: url-test, proxies: [a, b, c], tolerance: 20}\n"));
   EXPECT_EQ(router.selected("G"), "a");  // untested: the first
   router.recordDelay("a", 100);
   router.recordDelay("b", 90);  // within the tolerance of a
   EXPECT_EQ(router.selected("G"), "a");
+  EXPECT_EQ(rechosen, 0);
   router.recordDelay("c", 50);
   EXPECT_EQ(router.selected("G"), "c");
+  EXPECT_EQ(rechosen, 1);
   router.recordDelay("c", std::nullopt);  // died
   EXPECT_EQ(router.selected("G"), "b");
+  EXPECT_EQ(rechosen, 2);
   const auto list = router.proxies();
   EXPECT_EQ(list["proxies"]["c"]["history"].back()["delay"], 0);
   EXPECT_EQ(list["proxies"]["G"]["now"], "b");
   // The choice and the delays outlive a new configuration that keeps the members.
   router.apply(groupsConfig("  - {name: G, type: url-test, proxies: [a, b, c], tolerance: 20}\n"));
   EXPECT_EQ(router.selected("G"), "b");
+  EXPECT_EQ(rechosen, 2);  // a new configuration is told by its own caller
 }
 
 TEST(GroupChoice, FallbackTakesTheFirstLiveMember) {

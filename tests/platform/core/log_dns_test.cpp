@@ -13,90 +13,10 @@
 #include <mutex>
 
 #include "core_fixture.h"
+#include "dns_fixture.h"
 
 namespace ovcoretest {
 namespace {
-
-// Answers A queries for the names it holds (TTL 300), NXDOMAIN for others, on one loopback
-// port over UDP and TCP; counts the queries per name.
-class TinyDns {
-public:
-  TinyDns(std::initializer_list<std::pair<const std::string, std::string>> names)
-      : _names(names), _tcp([this](int fd) { serveTcp(fd); }) {
-    _udp = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(_tcp.port());
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(_udp, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("bind udp");
-    _thread = std::thread([this] { serveUdp(); });
-  }
-  ~TinyDns() {
-    shutdown(_udp, SHUT_RDWR);
-    close(_udp);
-    _thread.join();
-  }
-  uint16_t port() const { return _tcp.port(); }
-  int queries(const std::string& name) {
-    std::lock_guard lock(_mutex);
-    return _queries[name];
-  }
-
-private:
-  std::string answer(const std::string& query) {
-    if (query.size() < 17) return {};
-    std::string name;
-    size_t at = 12;
-    while (at < query.size() && query[at] != 0) {
-      const size_t len = uint8_t(query[at]);
-      if (!name.empty()) name += '.';
-      name.append(query, at + 1, len);
-      at += 1 + len;
-    }
-    const size_t questionEnd = at + 5;
-    if (questionEnd > query.size()) return {};
-    const auto it = _names.find(name);
-    {
-      std::lock_guard lock(_mutex);
-      ++_queries[name];
-    }
-    std::string out = query.substr(0, questionEnd);
-    out[2] = char(0x81);  // an answer, recursion desired
-    out[3] = char(it == _names.end() ? 0x83 : 0x80);
-    out[7] = it == _names.end() ? 0 : 1;
-    if (it != _names.end()) {
-      in_addr ip{};
-      inet_pton(AF_INET, it->second.c_str(), &ip);
-      out += std::string("\xc0\x0c\x00\x01\x00\x01\x00\x00\x01\x2c\x00\x04", 12);
-      out.append(reinterpret_cast<const char*>(&ip), 4);
-    }
-    return out;
-  }
-  void serveUdp() {
-    char buffer[512];
-    while (true) {
-      sockaddr_in from{};
-      socklen_t len = sizeof from;
-      const ssize_t n = recvfrom(_udp, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &len);
-      if (n <= 0) return;
-      const std::string reply = answer(std::string(buffer, size_t(n)));
-      sendto(_udp, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
-    }
-  }
-  void serveTcp(int fd) {
-    const std::string length = readSome(fd, 2);
-    if (length.size() != 2) return;
-    const std::string reply = answer(readSome(fd, size_t(uint8_t(length[0])) << 8 | uint8_t(length[1])));
-    sendAll(fd, std::string{char(reply.size() >> 8), char(reply.size() & 0xff)} + reply);
-  }
-
-  std::map<std::string, std::string> _names;
-  std::mutex _mutex;
-  std::map<std::string, int> _queries;
-  LoopbackServer _tcp;
-  int _udp = -1;
-  std::thread _thread;
-};
 
 // Log lines until one holds `needle`.
 Json logLine(PipeHarness& pipe, const std::string& needle) {

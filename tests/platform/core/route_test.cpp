@@ -66,5 +66,72 @@ TEST_F(CoreTest, ProbesAreStampedWithTheRouteAndRouteChecksFollowIt) {
   socksServer.stop();
 }
 
+// Answers by path as the services' own hosts would, one request per connection.
+void serveAsServices(int fd) {
+  const std::string head = readHead(fd);
+  const std::string path = head.substr(4, head.find(' ', 4) - 4);
+  std::string answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+  if (path == "/generate_204") answer = "HTTP/1.1 204 No Content\r\n\r\n";
+  if (path == "/cdn-cgi/trace") answer = "HTTP/1.1 200 OK\r\nContent-Length: 23\r\n\r\nip=192.0.2.7\nloc=JP\nx=1\n";
+  if (path == "/disney") answer = "HTTP/1.1 302 Found\r\nLocation: /unavailable\r\nContent-Length: 0\r\n\r\n";
+  if (path == "/ban") answer = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n";
+  sendAll(fd, answer);
+}
+
+TEST_F(CoreTest, ServicesAreProbedByTheirRecipesAlongTheRoute) {
+  LoopbackServer services(serveAsServices);
+  const std::string base = "http://127.0.0.1:" + std::to_string(services.port());
+  // No test URL: the url-test group is tested only when the test below asks.
+  const Json options = {{"service-urls",
+                         {{"google", base + "/generate_204"}, {"chatgpt", base + "/cdn-cgi/trace"},
+                          {"disney-plus", base + "/disney"}, {"netflix", base + "/title/1"},
+                          {"discord", base + "/ban"}, {"github", "http://refused.test/"}}}};
+  const uint16_t socksPort = freePort(), deadPort = freePort();
+  Process socksServer = startMicrosocks(socksPort);
+  setup("proxies:\n"
+        "  - {name: s, type: socks5, server: 127.0.0.1, port: " + std::to_string(socksPort) + "}\n"
+        "  - {name: dead, type: socks5, server: 127.0.0.1, port: " + std::to_string(deadPort) + "}\n"
+        "proxy-groups:\n  - {name: U, type: url-test, proxies: [dead, s]}\n"
+        "rules:\n  - DOMAIN,refused.test,REJECT\n  - MATCH,DIRECT\n", "", options);
+  const Json snapshot = pipe.result("route.watch", {{"watch", true}});
+  const Json items = pipe.result("probe.services", {{"proxy-name", ""},
+                                                    {"names", {"google", "chatgpt", "disney-plus", "netflix", "discord", "github", "nope"}},
+                                                    {"timeout", 5000}});
+  ASSERT_EQ(items.size(), 7u) << items.dump();
+  struct Expected {
+    std::string status, region, ip;
+  };
+  const Expected expected[] = {{"available", "", ""},          {"available", "JP", "192.0.2.7"}, {"unsupported-region", "", ""},
+                               {"originals-only", "", ""},      {"blocked", "", ""},               {"blocked", "", ""},
+                               {"failed", "", ""}};
+  for (size_t i = 0; i < items.size(); ++i) {
+    SCOPED_TRACE(items[i].dump());
+    EXPECT_EQ(items[i]["status"], expected[i].status);
+    EXPECT_EQ(items[i]["region"], expected[i].region);
+    EXPECT_EQ(items[i]["ip"], expected[i].ip);
+    EXPECT_EQ(items[i]["core-epoch"], snapshot["core-epoch"]);
+    EXPECT_EQ(items[i]["route-version"], snapshot["route-version"]);
+    EXPECT_GT(items[i]["checked-at"].get<int64_t>(), 0);
+  }
+  EXPECT_EQ(items[0]["chains"], Json::array({"DIRECT"}));
+  EXPECT_GE(items[0]["delay"].get<int64_t>(), 1);
+  EXPECT_EQ(items[0]["hits"], Json::array({{{"host", "127.0.0.1"}, {"proxy", ""}, {"exit", "DIRECT"}}}));
+  EXPECT_EQ(items[5]["hits"], Json::array({{{"host", "refused.test"}, {"proxy", ""}, {"exit", "REJECT"}}}));
+  // Through a named proxy: its route, not the rules'.
+  const Json viaProxy = pipe.result("probe.services", {{"proxy-name", "s"}, {"names", {"google"}}, {"timeout", 5000}});
+  EXPECT_EQ(viaProxy[0]["status"], "available") << viaProxy.dump();
+  EXPECT_EQ(viaProxy[0]["chains"], Json::array({"s"}));
+
+  // A url-test group that chooses another member on a delay test: the route version rises.
+  pipe.takeEvents("routeChanged");
+  EXPECT_TRUE(pipe.result("proxy.testDelay", {{"proxy-name", "dead"}, {"test-url", sinkUrl("127.0.0.1", "/t")}, {"timeout", 2000}})["value"].is_null());
+  EXPECT_TRUE(pipe.takeEvents("routeChanged").empty());  // still the first member
+  EXPECT_FALSE(pipe.result("proxy.testDelay", {{"proxy-name", "s"}, {"test-url", sinkUrl("127.0.0.1", "/t")}, {"timeout", 5000}})["value"].is_null());
+  const std::vector<Json> changed = pipe.takeEvents("routeChanged");
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_GT(changed[0]["route-version"].get<int64_t>(), snapshot["route-version"].get<int64_t>());
+  EXPECT_EQ(pipe.result("proxy.list")["proxies"]["U"]["now"], "s");
+}
+
 }  // namespace
 }  // namespace ovcoretest

@@ -60,7 +60,8 @@ TEST(RuleMatcher, BadRulesAreRefused) {
   for (const char* text : {"DOMAIN,x.com", "IP-CIDR,999.1.1.1/8,A", "IP-CIDR,10.0.0.0/33,A", "DST-PORT,90-80,A",
                            "DST-PORT,70000,A", "SRC-PORT,*,A", "NETWORK,icmp,A", "DOMAIN-REGEX,a(b,A",
                            "AND,(DOMAIN,a),A", "AND,((DOMAIN,a),A", "NOT,((DOMAIN,a),(DOMAIN,b)),A", "AND,(()),A",
-                           "SUB-RULE,(NETWORK,tcp),web", "MATCH"})
+                           "SUB-RULE,((NETWORK,tcp),(NETWORK,udp)),web", "DSCP,64,A", "DSCP,0-70,A",
+                           "IP-SUFFIX,0.0.0.8/33,A", "IP-SUFFIX,x/8,A", "MATCH"})
     EXPECT_THROW(parseRule(text), std::invalid_argument) << text;
 }
 
@@ -71,7 +72,8 @@ struct Probe {
   uint16_t port = 443;
   std::string srcIp = "127.0.0.1";
   uint16_t srcPort = 40000, inPort = 7890;
-  std::string network = "tcp", inType = "HTTPS", inUser;
+  std::string network = "tcp", inType = "HTTPS", inUser, inName = "DEFAULT-MIXED", rematchName;
+  std::optional<uint8_t> dscp;
   std::optional<ProcessInfo> process;
 };
 
@@ -87,6 +89,9 @@ bool hits(const std::string& rule, const Probe& p, bool* wantsIp = nullptr) {
   in.network = p.network;
   in.inType = p.inType;
   in.inUser = p.inUser;
+  in.inName = p.inName;
+  in.rematchName = p.rematchName;
+  in.dscp = p.dscp;
   in.process = [&p]() -> const ProcessInfo* { return p.process ? &*p.process : nullptr; };
   return matchesRule(r, in, wantsIp);
 }
@@ -101,6 +106,9 @@ TEST(RuleMatcher, EveryRuleTypeMatchesWhatItNames) {
   byAddress.network = "udp";
   byAddress.inType = "SOCKS5";
   byAddress.inUser = "alice";
+  byAddress.srcIp = "192.168.7.21";
+  byAddress.rematchName = "again";
+  byAddress.dscp = 46;
   const struct {
     const char* rule;
     const Probe& probe;
@@ -142,6 +150,18 @@ TEST(RuleMatcher, EveryRuleTypeMatchesWhatItNames) {
       {"NOT,((DOMAIN-KEYWORD,shop)),A", web, false},
       {"NOT,((DOMAIN-KEYWORD,shop)),A", byAddress, true},
       {"AND,((NOT,((NETWORK,udp))),(OR,((PROCESS-NAME,curl),(PROCESS-NAME,wget)))),A", web, true},
+      {"IP-SUFFIX,0.0.3.4/16,A", byAddress, true},  // the address's last 16 bits
+      {"IP-SUFFIX,0.0.3.5/16,A", byAddress, false},
+      {"IP-SUFFIX,0.0.0.4/8,A,no-resolve", web, false},
+      {"SRC-IP-SUFFIX,0.0.0.21/8,A", byAddress, true},
+      {"SRC-IP-SUFFIX,0.0.0.21/8,A", web, false},
+      {"DSCP,40-50,A", byAddress, true},
+      {"DSCP,40-50,A", web, false},  // the mixed port sees no mark
+      {"IN-NAME,DEFAULT-MIXED,A", web, true},
+      {"IN-NAME,other/DEFAULT-MIXED,A", web, true},
+      {"IN-NAME,default-mixed,A", web, false},
+      {"REMATCH-NAME,x/again,A", byAddress, true},
+      {"REMATCH-NAME,again,A", web, false},
       {"GEOIP,CN,A", byAddress, false},  // no geodata is read
       {"GEOSITE,google,A", web, false},
   };
@@ -247,14 +267,25 @@ dns:
   EXPECT_EQ(c.hosts.at("multi"), "10.0.0.1");
   EXPECT_TRUE(c.dns.enable);
   EXPECT_TRUE(c.dns.ipv6);
-  ASSERT_EQ(c.dns.nameservers.size(), 3u);
+  ASSERT_EQ(c.dns.nameservers.size(), 5u);
   EXPECT_EQ(c.dns.nameservers[0].port, 53);
   EXPECT_EQ(c.dns.nameservers[1].port, 5353);
   EXPECT_EQ(c.dns.nameservers[2].scheme, "tcp");
   EXPECT_EQ(c.dns.nameservers[2].host, "::1");
+  EXPECT_EQ(c.dns.nameservers[3].host, "dns.example");
+  EXPECT_EQ(c.dns.nameservers[3].port, 443);
+  EXPECT_EQ(c.dns.nameservers[3].path, "/dns-query");
+  EXPECT_EQ(c.dns.nameservers[4].port, 853);
+  EXPECT_FALSE(c.dns.nameservers[4].skipCertVerify);
   // The kinds not spoken are left out with a reason, not the whole configuration.
-  EXPECT_EQ(c.dns.skipped.size(), 2u);
-  for (const char* bad : {"log-level: loud", "find-process-mode: maybe", "hosts:\n  a: not-an-address"})
+  const Config other = parseConfig("dns:\n  nameserver: [\"quic://1.1.1.1\", \"tls://1.1.1.1#skip-cert-verify=true\", \"plain.name\"]\n");
+  EXPECT_EQ(other.dns.skipped.size(), 2u);
+  ASSERT_EQ(other.dns.nameservers.size(), 1u);
+  EXPECT_TRUE(other.dns.nameservers[0].skipCertVerify);
+  for (const char* bad : {"log-level: loud", "find-process-mode: maybe", "hosts:\n  a: not-an-address",
+                          "dns:\n  enhanced-mode: fakeip", "dns:\n  enhanced-mode: fake-ip\n  fake-ip-range: 198.18.0.1/31",
+                          "dns:\n  fallback-filter:\n    ipcidr: [10.0.0.0/40]",
+                          "dns:\n  enhanced-mode: fake-ip\n  fake-ip-filter-mode: rule\n  fake-ip-filter: [\"DOMAIN,a.com,maybe\"]"})
     EXPECT_THROW(parseConfig(bad), ConfigError) << bad;
 }
 
@@ -314,6 +345,51 @@ rules:
   EXPECT_EQ(r.chains, (std::vector<std::string>{"DIRECT"}));
   EXPECT_EQ(r.proxy, nullptr);
   EXPECT_FALSE(r.reject);
+}
+
+TEST(Router, SubRulesAndRematchChooseWhereTheRulesSend) {
+  Router router;
+  router.apply(std::make_shared<Config>(parseConfig(R"(
+proxies:
+  - {name: s, type: socks5, server: 127.0.0.1, port: 1}
+  - {name: again, type: rematch}
+  - {name: loop, type: rematch}
+sub-rules:
+  web:
+    - DOMAIN-SUFFIX,shop.com,s
+    - SUB-RULE,(DST-PORT,8080),deeper
+  deeper:
+    - MATCH,REJECT
+rules:
+  - SUB-RULE,(NETWORK,tcp),web
+  - REMATCH-NAME,again,s
+  - DOMAIN,twice.com,again
+  - DOMAIN,round.com,loop
+  - MATCH,DIRECT
+)")));
+  struct Case {
+    std::string host;
+    uint16_t port;
+    std::vector<std::string> chains;
+    std::string rule;
+  };
+  for (const Case& c : {Case{"a.shop.com", 443, {"s"}, "DOMAIN-SUFFIX"},
+                        Case{"other.com", 8080, {"REJECT"}, "MATCH"},     // down the nested list
+                        Case{"other.com", 443, {"DIRECT"}, "MATCH"},      // the list gave nothing: the next rule
+                        Case{"twice.com", 443, {"s"}, "REMATCH-NAME"},    // through the rules again
+                        Case{"round.com", 443, {"loop"}, "DOMAIN"}}) {   // a rematch that comes back: refused
+    MatchInput in;
+    in.host = c.host;
+    in.port = c.port;
+    const Route r = router.route(in);
+    EXPECT_EQ(r.chains, c.chains) << c.host << ":" << c.port;
+    EXPECT_EQ(r.rule, c.rule) << c.host << ":" << c.port;
+    EXPECT_EQ(r.reject, c.chains.front() == "REJECT" || c.chains.front() == "loop") << c.host;
+  }
+  for (const char* bad : {"rules:\n  - SUB-RULE,(NETWORK,tcp),none\n",
+                          "sub-rules:\n  a: [\"SUB-RULE,(NETWORK,tcp),b\"]\n  b: [\"SUB-RULE,(NETWORK,tcp),a\"]\n",
+                          "sub-rules:\n  a: [\"DOMAIN,x.com,Nowhere\"]\n"})
+    EXPECT_THROW(parseConfig(bad), ConfigError) << bad;
 }
 
 }  // namespace

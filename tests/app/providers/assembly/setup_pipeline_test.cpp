@@ -66,14 +66,14 @@ TEST_F(SetupPipeline, WithoutAProfileTheInboundConfigurationIsWrittenAndShortCir
 TEST_F(SetupPipeline, ARejectedConfigurationKeepsTheOldOneRunning) {
   EXPECT_TRUE(run(action().applyProfile()));
   ASSERT_EQ(coreGroups(), QList<QString>{QStringLiteral("Auto")});
-  // A field-by-field profile with a rule type the core refuses.
+  // A field-by-field profile with a rule the core refuses (a DSCP mark stops at 63).
   state.profileType = ProfileType::custom;
   ProxyGroup group;
   group.name = QStringLiteral("Custom");
   group.type = GroupType::Selector;
   group.proxies = QList<QString>{QStringLiteral("DIRECT")};
   state.proxyGroups = {group};
-  state.rules = {Rule::parse(u"DSCP,4,Custom", 1), Rule::parse(u"MATCH,Custom", 2)};
+  state.rules = {Rule::parse(u"DSCP,64,Custom", 1), Rule::parse(u"MATCH,Custom", 2)};
   EXPECT_FALSE(run(action().applyProfile()));
   ASSERT_EQ(feedback->banners.size(), 1);
   EXPECT_FALSE(feedback->banners[0].isEmpty());

@@ -1,0 +1,232 @@
+#include "platform/core/lib/dns_config.h"
+
+#include <algorithm>
+
+#include "platform/core/lib/dns_server.h"
+#include "platform/core/lib/rules.h"
+
+namespace ovplat::core {
+
+namespace {
+
+using yaml_read::at;
+
+template <typename T>
+T scalar(const YAML::Node& node, const std::string& what) {
+  return yaml_read::scalar<T>(node, "dns " + what);
+}
+
+std::vector<std::string> texts(const YAML::Node& node, const std::string& what) {
+  std::vector<std::string> out;
+  if (!node || node.IsNull()) return out;
+  if (node.IsScalar()) {
+    out.push_back(scalar<std::string>(node, what));
+    return out;
+  }
+  if (!node.IsSequence()) throw ConfigError("dns " + what + " must be a list" + at(node));
+  for (const auto& item : node) out.push_back(scalar<std::string>(item, what));
+  return out;
+}
+
+// A policy value: a list, or one text naming several servers apart by commas, spaces or
+// semicolons.
+std::vector<std::string> serverTexts(const YAML::Node& node, const std::string& what) {
+  std::vector<std::string> out;
+  for (const auto& text : texts(node, what)) {
+    size_t start = 0;
+    while (start < text.size()) {
+      const size_t end = text.find_first_of(", ;", start);
+      if (end != start) out.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+  }
+  return out;
+}
+
+void addServers(const std::vector<std::string>& list, std::vector<NameServer>& into, DnsConfig& d) {
+  for (const auto& text : list) {
+    // A server of a kind not spoken is left out, not the whole configuration: the core logs it.
+    try {
+      into.push_back(parseNameServer(text));
+    } catch (const ConfigError& e) {
+      d.skipped.push_back(e.what());
+    }
+  }
+}
+
+uint16_t portOf(const std::string& text, const std::string& whole) {
+  try {
+    const int value = std::stoi(text);
+    if (value <= 0 || value > 65535 || std::to_string(value) != text) throw std::out_of_range("port");
+    return uint16_t(value);
+  } catch (const std::exception&) {
+    throw ConfigError("nameserver \"" + whole + "\" has a bad port");
+  }
+}
+
+}  // namespace
+
+NameServer parseNameServer(const std::string& text) {
+  NameServer n;
+  n.text = text;
+  std::string rest = text;
+  n.scheme = "udp";
+  if (const size_t sep = rest.find("://"); sep != std::string::npos) {
+    n.scheme = rest.substr(0, sep);
+    rest = rest.substr(sep + 3);
+  }
+  if (n.scheme != "udp" && n.scheme != "tcp" && n.scheme != "https" && n.scheme != "tls")
+    throw ConfigError("nameserver \"" + text + "\": only DNS over udp, tcp, https and tls is spoken");
+  n.port = n.scheme == "https" ? 443 : n.scheme == "tls" ? 853 : 53;
+  // "#…": dial options; of them the core acts on skip-cert-verify only.
+  if (const size_t hash = rest.find('#'); hash != std::string::npos) {
+    const std::string options = rest.substr(hash + 1);
+    rest.resize(hash);
+    size_t start = 0;
+    while (start <= options.size()) {
+      const size_t end = std::min(options.find('&', start), options.size());
+      if (options.compare(start, end - start, "skip-cert-verify=true") == 0) n.skipCertVerify = true;
+      start = end + 1;
+    }
+  }
+  if (n.scheme == "https") {
+    const size_t slash = rest.find('/');
+    n.path = slash == std::string::npos ? "/dns-query" : rest.substr(slash);
+    if (slash != std::string::npos) rest.resize(slash);
+  } else if (rest.find('/') != std::string::npos) {
+    throw ConfigError("nameserver \"" + text + "\" has a bad address");
+  }
+  if (!rest.empty() && rest.front() == '[') {
+    const size_t close = rest.find(']');
+    if (close == std::string::npos) throw ConfigError("nameserver \"" + text + "\" has a bad address");
+    n.host = rest.substr(1, close - 1);
+    if (close + 1 < rest.size()) {
+      if (rest[close + 1] != ':') throw ConfigError("nameserver \"" + text + "\" has a bad address");
+      n.port = portOf(rest.substr(close + 2), text);
+    }
+  } else if (std::count(rest.begin(), rest.end(), ':') == 1) {
+    n.host = rest.substr(0, rest.find(':'));
+    n.port = portOf(rest.substr(rest.find(':') + 1), text);
+  } else {
+    n.host = rest;  // a bare IPv4 or IPv6 address, or a name
+  }
+  boost::system::error_code ec;
+  boost::asio::ip::make_address(n.host, ec);
+  const bool encrypted = n.scheme == "https" || n.scheme == "tls";
+  // Plain servers must be addresses: naming them would need a resolver to find the resolver.
+  // Encrypted ones may carry a name, which their certificate is checked against.
+  if (ec && (!encrypted || n.host.empty() || n.host.find_first_of(" \t") != std::string::npos))
+    throw ConfigError("nameserver \"" + text + "\" must name an address");
+  return n;
+}
+
+bool dnsPatternMatches(std::string_view pattern, std::string_view host) {
+  auto below = [&](std::string_view parent) {
+    return host.size() > parent.size() + 1 && host.substr(host.size() - parent.size()) == parent &&
+           host[host.size() - parent.size() - 1] == '.';
+  };
+  if (pattern.substr(0, 2) == "+.") {
+    const std::string_view parent = pattern.substr(2);
+    return host == parent || below(parent);
+  }
+  if (pattern.substr(0, 2) == "*." && pattern.find_first_of("*?", 2) == std::string_view::npos) {
+    const std::string_view parent = pattern.substr(2);
+    return below(parent) && host.substr(0, host.size() - parent.size() - 1).find('.') == std::string_view::npos;
+  }
+  if (!pattern.empty() && pattern.front() == '.') return below(pattern.substr(1));
+  if (pattern.find_first_of("*?") != std::string_view::npos) return wildcardMatch(pattern, host);
+  return pattern == host;
+}
+
+DnsConfig readDnsSection(const YAML::Node& node) {
+  DnsConfig d;
+  if (!node.IsMap()) throw ConfigError("dns must be a mapping" + at(node));
+  if (node["enable"]) d.enable = scalar<bool>(node["enable"], "enable");
+  if (node["ipv6"]) d.ipv6 = scalar<bool>(node["ipv6"], "ipv6");
+  if (node["use-hosts"]) d.useHosts = scalar<bool>(node["use-hosts"], "use-hosts");
+  if (node["listen"] && !node["listen"].IsNull()) d.listen = scalar<std::string>(node["listen"], "listen");
+  if (node["enhanced-mode"]) {
+    d.enhancedMode = scalar<std::string>(node["enhanced-mode"], "enhanced-mode");
+    if (d.enhancedMode != "normal" && d.enhancedMode != "redir-host" && d.enhancedMode != "fake-ip" && d.enhancedMode != "hosts")
+      throw ConfigError("dns enhanced-mode \"" + d.enhancedMode + "\" is not normal, redir-host, fake-ip or hosts" +
+                        at(node["enhanced-mode"]));
+  }
+  if (node["fake-ip-range"]) d.fakeIpRange = scalar<std::string>(node["fake-ip-range"], "fake-ip-range");
+  d.fakeIpFilter = texts(node["fake-ip-filter"], "fake-ip-filter");
+  for (auto& pattern : d.fakeIpFilter)
+    if (pattern.find(',') == std::string::npos)
+      std::transform(pattern.begin(), pattern.end(), pattern.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  if (node["fake-ip-filter-mode"]) {
+    d.fakeIpFilterMode = scalar<std::string>(node["fake-ip-filter-mode"], "fake-ip-filter-mode");
+    if (d.fakeIpFilterMode != "blacklist" && d.fakeIpFilterMode != "whitelist" && d.fakeIpFilterMode != "rule")
+      throw ConfigError("dns fake-ip-filter-mode \"" + d.fakeIpFilterMode + "\" is not blacklist, whitelist or rule" +
+                        at(node["fake-ip-filter-mode"]));
+  }
+  if (node["fake-ip-ttl"]) {
+    const int64_t ttl = scalar<int64_t>(node["fake-ip-ttl"], "fake-ip-ttl");
+    if (ttl < 0 || ttl > INT32_MAX) throw ConfigError("dns fake-ip-ttl is out of range" + at(node["fake-ip-ttl"]));
+    d.fakeIpTtl = uint32_t(ttl);
+  }
+  addServers(texts(node["nameserver"], "nameserver"), d.nameservers, d);
+  addServers(texts(node["fallback"], "fallback"), d.fallback, d);
+  if (const YAML::Node policy = node["nameserver-policy"]; policy && !policy.IsNull()) {
+    if (!policy.IsMap()) throw ConfigError("dns nameserver-policy must be a mapping" + at(policy));
+    for (const auto& entry : policy) {
+      DnsPolicy p;
+      const std::string key = scalar<std::string>(entry.first, "nameserver-policy key");
+      // "a.com,b.com": several patterns share the servers.
+      size_t start = 0;
+      while (start <= key.size()) {
+        const size_t end = std::min(key.find(',', start), key.size());
+        std::string pattern = key.substr(start, end - start);
+        std::transform(pattern.begin(), pattern.end(), pattern.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (!pattern.empty()) p.patterns.push_back(std::move(pattern));
+        start = end + 1;
+      }
+      addServers(serverTexts(entry.second, "nameserver-policy \"" + key + "\""), p.servers, d);
+      if (p.patterns.empty()) throw ConfigError("dns nameserver-policy has an empty pattern" + at(entry.first));
+      if (p.servers.empty()) {
+        d.skipped.push_back("nameserver-policy \"" + key + "\" has no server that can be spoken");
+        continue;
+      }
+      d.policy.push_back(std::move(p));
+    }
+  }
+  if (const YAML::Node filter = node["fallback-filter"]; filter && !filter.IsNull()) {
+    if (!filter.IsMap()) throw ConfigError("dns fallback-filter must be a mapping" + at(filter));
+    FallbackFilter& f = d.fallbackFilter;
+    if (filter["geoip"]) f.geoip = scalar<bool>(filter["geoip"], "fallback-filter geoip");
+    if (filter["geoip-code"] && !filter["geoip-code"].IsNull()) {
+      f.geoipCode = scalar<std::string>(filter["geoip-code"], "fallback-filter geoip-code");
+      std::transform(f.geoipCode.begin(), f.geoipCode.end(), f.geoipCode.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    }
+    f.geosite = texts(filter["geosite"], "fallback-filter geosite");
+    f.domain = texts(filter["domain"], "fallback-filter domain");
+    for (const auto& cidr : texts(filter["ipcidr"], "fallback-filter ipcidr")) {
+      const size_t slash = cidr.find('/');
+      boost::system::error_code ec;
+      const auto network = boost::asio::ip::make_address(cidr.substr(0, slash), ec);
+      if (ec) throw ConfigError("dns fallback-filter ipcidr \"" + cidr + "\" is not a range" + at(filter["ipcidr"]));
+      const unsigned max = network.is_v4() ? 32 : 128;
+      unsigned prefix = max;
+      if (slash != std::string::npos) {
+        try {
+          const int value = std::stoi(cidr.substr(slash + 1));
+          if (value < 0 || unsigned(value) > max || std::to_string(value) != cidr.substr(slash + 1)) throw std::out_of_range("prefix");
+          prefix = unsigned(value);
+        } catch (const std::exception&) {
+          throw ConfigError("dns fallback-filter ipcidr \"" + cidr + "\" has a bad prefix" + at(filter["ipcidr"]));
+        }
+      }
+      f.ipcidr.emplace_back(network, prefix);
+    }
+  }
+  if (d.enhancedMode == "fake-ip") {  // refused now rather than when applied
+    FakeIpPool().configure(d.fakeIpRange);
+    FakeIpFilter().configure(d);
+  }
+  return d;
+}
+
+}  // namespace ovplat::core

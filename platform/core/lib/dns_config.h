@@ -1,0 +1,37 @@
+#pragma once
+
+// Reading the configuration's "dns" section: the servers, the policies, the fallback and its
+// filter, the core's own DNS server and fake-ip.
+
+#include <yaml-cpp/yaml.h>
+
+#include "platform/core/lib/config.h"
+
+namespace ovplat::core {
+
+// Helpers of the configuration's readers.
+namespace yaml_read {
+
+// " (line N)" where the YAML reader knows the node's line; empty otherwise.
+inline std::string at(const YAML::Node& node) {
+  const YAML::Mark m = node.Mark();
+  return m.is_null() ? std::string() : " (line " + std::to_string(m.line + 1) + ")";
+}
+
+// The node as T; a ConfigError naming `what` and the line when it is not one.
+template <typename T>
+T scalar(const YAML::Node& node, const std::string& what) {
+  try {
+    return node.as<T>();
+  } catch (const YAML::Exception&) {
+    throw ConfigError(what + " has a wrong value" + at(node));
+  }
+}
+
+}  // namespace yaml_read
+
+// Throws ConfigError on a malformed section; a server of a kind not spoken is left out with
+// the reason in `skipped`.
+DnsConfig readDnsSection(const YAML::Node& node);
+
+}  // namespace ovplat::core
