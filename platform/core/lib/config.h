@@ -11,6 +11,7 @@
 
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
+#include "platform/core/lib/mitm/mitm_config.h"
 #include "platform/core/lib/rules.h"
 
 namespace ovplat::core {
@@ -71,6 +72,7 @@ struct Config {
   std::vector<ProxyDef> proxies;
   std::vector<GroupDef> groups;
   std::vector<Rule> rules;
+  MitmConfig mitm;
 
   const ProxyDef* proxy(const std::string& name) const;
   const GroupDef* group(const std::string& name) const;

@@ -82,6 +82,7 @@ Core::Core(asio::io_context& io)
       _providers(io.get_executor(), _router, [this] { reapply(); }),
       _pipe(io) {
   _log.setSink([this](Json event) { sendEvent(std::move(event)); });
+  _listener.setMitm(&_mitm);
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
 }
 
@@ -116,6 +117,7 @@ void Core::applyConfig(Config config) {
   const Config& now = _router.config();
   _log.setLevel(now.logLevel);
   _resolver.configure(now);
+  _mitm.configure(now.mitm);
   logLoaded();
   if (_listener.running() && (now.listenAddress() != oldAddress || now.mixedPort != oldPort)) {
     _listener.stop();
@@ -148,6 +150,7 @@ int64_t Core::delayTimeout() const {
 Json Core::dispatch(const std::string& method, const Json& args) {
   if (method == "core.init") {
     _homeDir = text(args, "home-dir");
+    _mitm.setHomeDir(_homeDir);
     _initialized = true;
     return nullptr;
   }
@@ -332,6 +335,8 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     return _routes.snapshot(_listener.running());
   }
   if (method == "route.check") return _routes.check(_router, list(args, "routes", "a list of routes"));
+  if (method == "mitm.query" || method == "mitm.exchange" || method == "mitm.body" || method == "mitm.certificate")
+    return _mitm.handle(method, args);
   if (isKnownMethod(method))
     throw MethodError{std::string(kNotSupportedYet), "method \"" + method + "\" is not supported yet", nullptr};
   throw MethodError{std::string(kUnknownMethod), "unknown method \"" + method + "\"", nullptr};

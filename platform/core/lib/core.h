@@ -73,6 +73,7 @@ private:
   HealthChecker _health;
   Tracker _tracker;
   CoreLog _log;
+  MitmEngine _mitm{_log};
   Resolver _resolver;
   MixedListener _listener;
   ProviderSet _providers;
