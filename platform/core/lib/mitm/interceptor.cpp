@@ -664,6 +664,7 @@ Json MitmEngine::handle(const std::string& method, const Json& args) {
     return _capture.body(id(), response);
   }
   // mitm.certificate
+  if (_folder.empty()) throw MethodError{"not_initialized", "mitm.certificate before core.init", nullptr};
   try {
     CertificateAuthority& ca = authority();
     std::string pem;

@@ -20,26 +20,6 @@ std::string lower(std::string s) {
   return s;
 }
 
-bool globMatch(std::string_view glob, std::string_view text) {
-  size_t g = 0, t = 0, star = std::string_view::npos, mark = 0;
-  while (t < text.size()) {
-    if (g < glob.size() && (glob[g] == '?' || glob[g] == text[t])) {
-      ++g;
-      ++t;
-    } else if (g < glob.size() && glob[g] == '*') {
-      star = g++;
-      mark = t;
-    } else if (star != std::string_view::npos) {
-      g = star + 1;
-      t = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (g < glob.size() && glob[g] == '*') ++g;
-  return g == glob.size();
-}
-
 HostPattern hostPattern(const std::string& entry, const YAML::Node& node) {
   HostPattern p;
   std::string text = lower(entry);
@@ -96,14 +76,14 @@ const std::vector<std::string> kUrlActions = {"reject", "reject-200", "reject-im
 
 bool HostPattern::matches(const std::string& lowerHost, uint16_t p) const {
   if (p != port.value_or(443)) return false;
-  return globMatch(glob, lowerHost);
+  return wildcardMatch(glob, lowerHost);
 }
 
 bool MitmConfig::intercepts(const std::string& host, uint16_t port) const {
   if (!enable || !decryptTls) return false;
   const std::string h = lower(host);
   for (const auto& p : exclude)
-    if (globMatch(p.glob, h) && (!p.port || *p.port == port)) return false;  // an exclusion covers every port
+    if (wildcardMatch(p.glob, h) && (!p.port || *p.port == port)) return false;  // an exclusion covers every port
   for (const auto& p : decrypt)
     if (p.matches(h, port)) return true;
   return false;
@@ -113,7 +93,7 @@ bool MitmConfig::skipsVerify(const std::string& host) const {
   if (skipServerCertVerify) return true;
   const std::string h = lower(host);
   for (const auto& p : skipVerifyHosts)
-    if (globMatch(p.glob, h)) return true;
+    if (wildcardMatch(p.glob, h)) return true;
   return false;
 }
 
