@@ -195,6 +195,7 @@ Config readConfig(const YAML::Node& root) {
       c.authentication[text.substr(0, colon)] = text.substr(colon + 1);
     }
   }
+  if (const YAML::Node mitm = root["mitm"]) c.mitm = readMitmConfig(mitm);
   std::set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
   if (const YAML::Node list = root["proxies"]) {
     if (!list.IsSequence()) throw ConfigError("proxies must be a list" + at(list));

@@ -14,6 +14,7 @@
 
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
+#include "platform/core/lib/mitm/mitm_config.h"
 #include "platform/core/lib/rules.h"
 
 namespace ovplat::core {
@@ -102,6 +103,7 @@ struct Config {
   std::vector<GroupDef> groups;
   std::vector<Rule> rules;
   std::map<std::string, std::vector<Rule>> subRules;  // "sub-rules": the lists SUB-RULE rules name
+  MitmConfig mitm;
 
   const ProxyDef* proxy(const std::string& name) const;
   const GroupDef* group(const std::string& name) const;

@@ -86,6 +86,7 @@ Core::Core(asio::io_context& io)
   _log.setSink([this](Json event) { sendEvent(std::move(event)); });
   // A group that chose another member on a delay test routes otherwise from now on.
   _router.onChoiceChanged([this] { routesChanged(); });
+  _listener.setMitm(&_mitm);
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
 }
 
@@ -121,6 +122,7 @@ void Core::applyConfig(Config config) {
   _log.setLevel(now.logLevel);
   _resolver.configure(now);
   _dnsServer.apply(now);
+  _mitm.configure(now.mitm);
   logLoaded();
   // Listening asked for before a configuration with a port arrived starts with that configuration.
   if (_listening && (!_listener.running() || now.listenAddress() != oldAddress || now.mixedPort != oldPort)) {
@@ -154,6 +156,7 @@ int64_t Core::delayTimeout() const {
 Json Core::dispatch(const std::string& method, const Json& args) {
   if (method == "core.init") {
     _homeDir = text(args, "home-dir");
+    _mitm.setHomeDir(_homeDir);
     _initialized = true;
     return nullptr;
   }
@@ -341,6 +344,8 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     return _routes.snapshot(_listener.running());
   }
   if (method == "route.check") return _routes.check(_router, list(args, "routes", "a list of routes"));
+  if (method == "mitm.query" || method == "mitm.exchange" || method == "mitm.body" || method == "mitm.certificate")
+    return _mitm.handle(method, args);
   if (isKnownMethod(method))
     throw MethodError{std::string(kNotSupportedYet), "method \"" + method + "\" is not supported yet", nullptr};
   throw MethodError{std::string(kUnknownMethod), "unknown method \"" + method + "\"", nullptr};

@@ -76,6 +76,7 @@ private:
   HealthChecker _health;
   Tracker _tracker;
   CoreLog _log;
+  MitmEngine _mitm{_log};
   Resolver _resolver;
   DnsServer _dnsServer;
   MixedListener _listener;

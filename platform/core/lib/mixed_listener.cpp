@@ -117,6 +117,7 @@ struct Session : std::enable_shared_from_this<Session> {
   Resolver& resolver;
   const CoreLog& log;
   std::shared_ptr<Connection> conn;
+  MitmEngine* mitm = nullptr;
   int halvesOpen = 2;
 
   Session(Router& r, Tracker& t, Resolver& d, const CoreLog& l, std::shared_ptr<Connection> c)
@@ -309,6 +310,14 @@ struct Session : std::enable_shared_from_this<Session> {
     co_await pump(false);
   }
 
+  // A tunnel to host:port: decrypted when the interception names it (and the upstream socket
+  // carries the bytes as they are), relayed as it is otherwise.
+  asio::awaitable<void> tunnelTo(const std::string& host, uint16_t port, std::string early) {
+    const bool decrypt = mitm && early.empty() && !conn->tunnel && mitm->intercepts(host, port);
+    if (decrypt) co_await mitm->intercept(conn, tracker, host, port);
+    else co_await relay(std::move(early));
+  }
+
   asio::awaitable<void> run() {
     auto self = shared_from_this();
     try {
@@ -433,7 +442,7 @@ struct Session : std::enable_shared_from_this<Session> {
       co_return;
     }
     co_await reply(0x00);
-    co_await relay({});
+    co_await tunnelTo(host, port, {});
   }
 
   // A SOCKS5 UDP association: datagrams from the client's address, each with its SOCKS5 header,
@@ -543,6 +552,10 @@ struct Session : std::enable_shared_from_this<Session> {
       if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " rejected by " + chainText(conn->chains) + " (" + ruleText() + ")");
       co_return;
     }
+    if (mitm && mitm->blocksQuic(host, port)) {
+      if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " dropped: QUIC to a decrypted host goes over TCP");
+      co_return;
+    }
     if (route.proxy) {
       log.warning(describe(host, port) + " dropped: UDP through " + route.proxy->name + " is not supported yet");
       co_return;
@@ -638,7 +651,7 @@ struct Session : std::enable_shared_from_this<Session> {
       if (!opened) co_return;
       const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
       co_await asio::async_write(conn->client, asio::buffer(ok), asio::use_awaitable);
-      co_await relay(std::move(early));
+      co_await tunnelTo(host, port, std::move(early));
       co_return;
     }
     conn->type = "HTTP";
@@ -705,6 +718,7 @@ void MixedListener::start(const std::string& address, uint16_t port) {
           }
           client.set_option(tcp::no_delay(true), ec);
           auto session = std::make_shared<Session>(_router, _tracker, _resolver, _log, _tracker.open(std::move(client)));
+          session->mitm = _mitm;
           asio::co_spawn(_acceptor.get_executor(), [session] { return session->run(); }, asio::detached);
         }
       },

@@ -14,6 +14,7 @@
 
 #include "platform/core/lib/dns.h"
 #include "platform/core/lib/log.h"
+#include "platform/core/lib/mitm/interceptor.h"
 #include "platform/core/lib/router.h"
 #include "platform/core/lib/tracker.h"
 
@@ -31,6 +32,8 @@ public:
   void stop();
   bool running() const { return _acceptor.is_open(); }
   uint16_t port() const;
+  // Decrypts the connections it names; none: every tunnel is relayed as it is.
+  void setMitm(MitmEngine* mitm) { _mitm = mitm; }
 
 private:
   boost::asio::ip::tcp::acceptor _acceptor;
@@ -38,6 +41,7 @@ private:
   Tracker& _tracker;
   Resolver& _resolver;
   const CoreLog& _log;
+  MitmEngine* _mitm = nullptr;
   std::shared_ptr<bool> _alive;  // false once stopped; sessions outlive the listener safely
 };
 

@@ -3,3 +3,5 @@ target_link_libraries(${OV_TEST_TARGET} PRIVATE core_lib)
 # The executable too: one test runs it as the program does, with the pipe as its argument.
 add_dependencies(${OV_TEST_TARGET} harbex_core)
 target_compile_definitions(${OV_TEST_TARGET} PRIVATE OV_CORE_EXECUTABLE="$<TARGET_FILE:harbex_core>")
+# The interception tests read the core's capture answers with the program's own records.
+target_link_libraries(${OV_TEST_TARGET} PRIVATE app_base)

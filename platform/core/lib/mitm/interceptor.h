@@ -1,0 +1,62 @@
+#pragma once
+
+// HTTPS interception: for the hosts the "mitm" section decrypts, the client's TLS ends here with
+// a leaf certificate of the core's own authority, the server is reached over a TLS connection of
+// the core's that checks its certificate, and each HTTP/1.1 exchange in between is rewritten
+// as the rewrite lines say and captured.
+
+// Boost 1.74's coroutine support uses std::exchange without including it.
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/lib/log.h"
+#include "platform/core/lib/methods.h"
+#include "platform/core/lib/mitm/capture.h"
+#include "platform/core/lib/mitm/certificate_authority.h"
+#include "platform/core/lib/mitm/mitm_config.h"
+#include "platform/core/lib/tracker.h"
+
+namespace ovplat::core {
+
+class MitmEngine {
+public:
+  explicit MitmEngine(const CoreLog& log) : _log(log) {}
+
+  // The core's home folder, which holds the authority's folder "mitm".
+  void setHomeDir(const std::string& homeDir);
+  void configure(const MitmConfig& config);
+
+  // Whether a TCP connection to host:port is decrypted: the host is listed and not excluded,
+  // the user trusts a root, and that root is ours (or decrypting untrusted is allowed).
+  bool intercepts(const std::string& host, uint16_t port);
+  // QUIC to a decrypted host is dropped so that the client falls back to TCP.
+  bool blocksQuic(const std::string& host, uint16_t port);
+
+  // Serves the client of `conn` (its CONNECT answered) and the server behind `conn->remote` (a
+  // plain socket) until either ends.
+  boost::asio::awaitable<void> intercept(std::shared_ptr<Connection> conn, Tracker& tracker, std::string host, uint16_t port);
+
+  // "mitm.query", "mitm.exchange", "mitm.body" and "mitm.certificate" (the root's PEM text,
+  // path and fingerprint; made on first need).
+  Json handle(const std::string& method, const Json& args);
+
+  CaptureStore& capture() { return _capture; }
+  const MitmConfig& config() const { return *_config; }
+
+private:
+  CertificateAuthority& authority();  // throws CertificateError
+
+  const CoreLog& _log;
+  std::shared_ptr<const MitmConfig> _config = std::make_shared<MitmConfig>();
+  std::string _folder;
+  std::unique_ptr<CertificateAuthority> _authority;
+  bool _warnedUntrusted = false;
+  CaptureStore _capture;
+};
+
+}  // namespace ovplat::core
