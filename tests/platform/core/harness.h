@@ -132,6 +132,8 @@ std::string readSome(int fd, size_t n);  // exactly n bytes, fewer when the peer
 
 // A plain request for an absolute URL through the mixed port; the whole answer.
 std::string proxiedGet(uint16_t proxyPort, const std::string& url, const std::string& extraHeaders = "");
+// `bytes` as one gzip member.
+std::string gzip(const std::string& bytes);
 // A CONNECT tunnel: the socket and the proxy's status line (the socket is closed unless 200).
 std::pair<int, std::string> tunnel(uint16_t proxyPort, const std::string& authority, const std::string& extraHeaders = "");
 // SOCKS5 CONNECT by name: the socket and the reply code (0 on success; -1 when the method or

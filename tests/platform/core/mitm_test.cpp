@@ -7,7 +7,6 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -19,20 +18,6 @@
 
 namespace ovcoretest {
 namespace {
-
-std::string gzipText(const std::string& text) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, uLong(text.size())) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = uInt(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = uInt(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
 
 // An HTTPS origin with its own certificate for a name, answering by path:
 // /hello, /chunked (JSON in two chunks), /gzip, /echo (the request's head as the body),
@@ -81,7 +66,7 @@ private:
         if (path == "/chunked")
           answer = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n"
                    "7\r\n{\"a\":1,\r\n6\r\n\"b\":2}\r\n0\r\n\r\n";
-        else if (path == "/gzip") answer = plain("text/plain", gzipText(kGzipText), "Content-Encoding: gzip\r\n");
+        else if (path == "/gzip") answer = plain("text/plain", gzip(kGzipText), "Content-Encoding: gzip\r\n");
         else if (path == "/echo") answer = plain("text/plain", head);
         else if (path.rfind("/big/", 0) == 0) answer = plain("application/octet-stream", std::string(std::stoul(path.substr(5)), 'x'));
         else answer = plain("text/plain", "hello from origin");
@@ -171,7 +156,7 @@ TEST_F(MitmTest, InterceptedExchangeIsCapturedAndReadByTheProgramsRecords) {
   const CurlResult chunked = curl(url("/chunked"), ca);
   EXPECT_EQ(chunked.body, "{\"a\":1,\"b\":2}");
   const CurlResult zipped = curl(url("/gzip"), ca);
-  EXPECT_EQ(zipped.body, gzipText(TlsOrigin::kGzipText));  // carried as the server sent it
+  EXPECT_EQ(zipped.body, gzip(TlsOrigin::kGzipText));  // carried as the server sent it
 
   // Newest first, two to a page; "next" leads to the older ones.
   ov::MitmQueryPage first = page({{"limit", 2}});
