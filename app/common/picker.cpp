@@ -3,8 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrlQuery>
 
 #include "app/common/exception.h"
+#include "app/common/string.h"
+#include "app/l10n/locale.h"
 
 namespace ov {
 
@@ -64,6 +67,34 @@ std::function<QByteArray()> readBytes(const PickedFile& file) {
     if (bytes) return *bytes;
     return readWholeFile(path);
   };
+}
+
+std::optional<QString> profileUrlFromQrCodes(const QStringList& texts) {
+  for (const QString& raw : texts) {
+    const QString text = trimWhitespace(raw);
+    if (text.isEmpty()) continue;
+    if (webUri(text) || isShareLink(text)) return text;
+    const QUrl link(text);
+    if (!link.isValid()) continue;
+    const QString scheme = link.scheme().toLower();
+    if (scheme != QLatin1String("clash") && scheme != QLatin1String("clashmeta") && scheme != QLatin1String("harbex")) continue;
+    if (link.host().toLower() != QLatin1String("install-config")) continue;
+    const QString address = trimWhitespace(QUrlQuery(link).queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded));
+    if (!address.isEmpty() && webUri(address)) return address;
+  }
+  return std::nullopt;
+}
+
+QrCodePicker::QrCodePicker(ImagePicker& images, QrCodeReader reader, std::function<QString()> downloadDirPath)
+    : _images(images), _reader(std::move(reader)), _downloadDirPath(std::move(downloadDirPath)) {}
+
+QCoro::Task<std::optional<QString>> QrCodePicker::pickerConfigQRCode() {
+  auto choosing = _images.chooseImage(_downloadDirPath());
+  const std::optional<QString> image = co_await choosing;
+  if (!image) co_return std::nullopt;
+  const std::optional<QString> link = profileUrlFromQrCodes(_reader(*image));
+  if (!link) throw MessageException(currentAppLocalizations().pleaseUploadValidQrcode());
+  co_return link;
 }
 
 }  // namespace ov

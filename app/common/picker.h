@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <optional>
+#include <QStringList>
 
 namespace ov {
 
@@ -34,6 +35,40 @@ class Picker final {
 
  private:
   SaveFileDialog& _dialog;
+  std::function<QString()> _downloadDirPath;
+};
+
+// The system's image picker. The UI implements it; tests use a fake.
+class ImagePicker {
+ public:
+  virtual ~ImagePicker() = default;
+  // Lets the user choose an image, starting in `initialDirectory`; its path, or nothing when
+  // the user cancels.
+  virtual QCoro::Task<std::optional<QString>> chooseImage(QString initialDirectory) = 0;
+};
+
+// Reads the QR codes of an image file: the raw text of every code found, none for an image
+// without codes. A file that is no readable image raises.
+using QrCodeReader = std::function<QStringList(const QString& imagePath)>;
+
+// The subscription address among the texts of scanned QR codes, in order: the first that,
+// trimmed, is a web address or a proxy share link, or an "install-config" link of the app's
+// URL schemes whose "url" parameter, trimmed, is a web address (then that address).
+std::optional<QString> profileUrlFromQrCodes(const QStringList& texts);
+
+// Reading a subscription link from a picture of a QR code.
+class QrCodePicker final {
+ public:
+  QrCodePicker(ImagePicker& images, QrCodeReader reader, std::function<QString()> downloadDirPath);
+
+  // The link read from the image the user picks; nothing when no image is picked. Raises
+  // MessageException(pleaseUploadValidQrcode) when no code gives a link; failures of the reader
+  // pass unchanged.
+  QCoro::Task<std::optional<QString>> pickerConfigQRCode();
+
+ private:
+  ImagePicker& _images;
+  QrCodeReader _reader;
   std::function<QString()> _downloadDirPath;
 };
 
