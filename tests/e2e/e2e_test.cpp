@@ -18,40 +18,13 @@
 
 #include "platform/core/harness.h"
 #include "platform/native_gui/x_server.h"
+#include "e2e_support.h"
 #include "program.h"
 
 namespace ove2e {
 namespace {
 
 using namespace ovcoretest;
-
-// Turns until `done` holds or the limit passes; generous: the suite runs beside a loaded CI.
-bool eventually(const std::function<bool()>& done, int seconds = 120) {
-  const double deadline = monotonicSeconds() + seconds;
-  while (!done()) {
-    if (monotonicSeconds() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-// Serves `body` as a subscription: 200 with the subscription counters header.
-class SubscriptionServer {
-public:
-  explicit SubscriptionServer(std::string body)
-      : _body(std::make_shared<std::string>(std::move(body))), _server([body = _body](int fd) {
-          readHead(fd);
-          sendAll(fd,
-                  "HTTP/1.1 200 OK\r\nContent-Type: text/yaml\r\nsubscription-userinfo: upload=11; download=22; "
-                  "total=1000; expire=4102444800\r\nContent-Length: " +
-                      std::to_string(body->size()) + "\r\nConnection: close\r\n\r\n" + *body);
-        }) {}
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(_server.port()) + "/sub.yaml"; }
-
-private:
-  std::shared_ptr<std::string> _body;
-  LoopbackServer _server;
-};
 
 std::string subscription(uint16_t socksPort, uint16_t httpPort, uint16_t ssPort) {
   return "proxies:\n"
@@ -64,15 +37,6 @@ std::string subscription(uint16_t socksPort, uint16_t httpPort, uint16_t ssPort)
          "rules:\n"
          "  - DOMAIN,blocked.test,REJECT\n"
          "  - MATCH,Pick\n";
-}
-
-// The settings a first start would make, with the mixed port on a free one (other suites run
-// beside this one).
-void writeSettings(const std::string& dataFolder, uint16_t mixedPort) {
-  std::filesystem::create_directories(dataFolder);
-  const Json config = {{"patchClashConfig", {{"mixed-port", mixedPort}}}};
-  const Json prefs = {{"ovprefs.config", config.dump()}, {"ovprefs.version", 1}, {"ovprefs.upgradeVersion", 5}};
-  std::ofstream(dataFolder + "/shared_preferences.json") << prefs.dump();
 }
 
 std::string readText(const std::string& path) {
@@ -128,15 +92,7 @@ long long counter(const Json& value) {
   return 0;
 }
 
-class EndToEnd : public ::testing::Test {
-protected:
-  void SetUp() override {
-    if (!ovplat::testing::XServer::current || ovplat::testing::XServer::current->display().empty())
-      GTEST_SKIP() << "no X server for this suite: "
-                   << (ovplat::testing::XServer::current ? ovplat::testing::XServer::current->why() : "");
-  }
-  TempDir home;
-};
+using EndToEnd = EndToEndCase;
 
 TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
   TempDir servers;
@@ -156,8 +112,7 @@ TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
   // 1. Started on a fresh folder: database, window, core.
   ASSERT_TRUE(eventually([&] { return program.logHas("Window shown"); })) << program.log();
   const double windowAt = monotonicSeconds() - started;
-  ASSERT_TRUE(eventually([&] { return program.call({{"command", "status"}})["coreStatus"] == "connected"; }))
-      << program.log();
+  ASSERT_TRUE(coreConnects(program)) << program.log();
   EXPECT_TRUE(std::filesystem::exists(program.dataFolder() + "/database.sqlite"));
   const pid_t firstCore = program.call({{"command", "status"}})["corePid"].get<pid_t>();
   ASSERT_GT(firstCore, 0);
@@ -176,13 +131,7 @@ TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
 
   // 3. Applied, then listening on the mixed port.
   const double applyStart = monotonicSeconds();
-  program.call({{"command", "apply"}, {"force", true}});
-  program.call({{"command", "listen"}, {"on", true}});
-  ASSERT_TRUE(eventually([&] {
-    const int fd = connectTo("127.0.0.1", mixedPort);
-    if (fd >= 0) ::close(fd);
-    return fd >= 0;
-  }));
+  ASSERT_TRUE(applyAndListen(program, mixedPort)) << program.log();
   const double listeningAfter = monotonicSeconds() - applyStart;
   EXPECT_FALSE(program.call({{"command", "status"}})["appliedConfigMd5"].is_null());
   const Json groups = program.call({{"command", "groups"}});
@@ -247,8 +196,7 @@ TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
 
   // 6. Started again: the profile is still there and current.
   program.start();
-  ASSERT_TRUE(eventually([&] { return program.call({{"command", "status"}})["coreStatus"] == "connected"; }))
-      << program.log();
+  ASSERT_TRUE(coreConnects(program)) << program.log();
   const Json again = program.call({{"command", "profiles"}});
   ASSERT_EQ(again.size(), 1u);
   EXPECT_EQ(again[0]["id"], profileId);

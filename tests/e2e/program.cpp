@@ -49,7 +49,10 @@ double monotonicSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-Program::Program(std::string home) : _home(std::move(home)) {
+Program::Program(std::string home, std::string programFolder, std::vector<std::string> environment)
+    : _home(std::move(home)),
+      _programFolder(programFolder.empty() ? kProgramDir : std::move(programFolder)),
+      _environment(std::move(environment)) {
   _data = _home + "/app/data";
   _socket = _home + "/control.sock";
   _logFile = _home + "/program.log";
@@ -82,6 +85,7 @@ void Program::start() {
       "ASAN_OPTIONS=detect_leaks=0",
       "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
   };
+  env.insert(env.end(), _environment.begin(), _environment.end());
   if (!display.empty()) {
     env.push_back("DISPLAY=" + display);
     env.push_back("QT_QPA_PLATFORM=xcb");
@@ -97,7 +101,7 @@ void Program::start() {
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = kProgramDir + "/OstrelVeltra";
+    std::string program = _programFolder + "/OstrelVeltra";
     char* argv[] = {program.data(), nullptr};
     ::execve(program.c_str(), argv, envp.data());
     ::_exit(127);

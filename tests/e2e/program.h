@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,8 +23,10 @@ double monotonicSeconds();
 
 class Program {
 public:
-  // `home` holds the data, config and runtime folders of this user.
-  explicit Program(std::string home);
+  // `home` holds the data, config and runtime folders of this user; `programFolder` the
+  // program with its libraries and core (the build's by default); `environment` adds
+  // variables ("NAME=value") to the program's own.
+  explicit Program(std::string home, std::string programFolder = {}, std::vector<std::string> environment = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
@@ -47,6 +50,8 @@ private:
   std::string readLine(int seconds);
 
   std::string _home;
+  std::string _programFolder;
+  std::vector<std::string> _environment;
   std::string _data;
   std::string _socket;
   std::string _logFile;

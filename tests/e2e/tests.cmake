@@ -7,5 +7,7 @@ find_package(SQLite3 REQUIRED)
 target_link_libraries(${OV_TEST_TARGET} PRIVATE core_lib SQLite::SQLite3)
 target_compile_definitions(${OV_TEST_TARGET} PRIVATE
   OV_RUNNER_DIR="${CMAKE_BINARY_DIR}/runner"
-  OV_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/app/database_upgrade/fixtures")
-add_dependencies(${OV_TEST_TARGET} ostrel_veltra app orvane_api harbex_core_beside_runner)
+  OV_FIXTURES_DIR="${CMAKE_CURRENT_SOURCE_DIR}/app/database_upgrade/fixtures"
+  OV_HELPER_EXE="$<TARGET_FILE:OstrelVeltraHelperService>"
+  OV_CORE_MANIFEST="${CMAKE_BINARY_DIR}/manifest.json")
+add_dependencies(${OV_TEST_TARGET} ostrel_veltra app orvane_api harbex_core_beside_runner OstrelVeltraHelperService)
