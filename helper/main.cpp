@@ -73,7 +73,12 @@ int main(int argc, char** argv) {
     }
     ovplat::ForkExecLauncher launcher(jobs ? &*jobs : nullptr);
     ovplat::SockDiagPeerAccountLookup peers;
-    ManagedCoreSlot core(CoreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath}, launcher,
+    CoreSettings coreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath};
+    coreSettings.pipeOwner = []() -> std::optional<uid_t> {
+      const auto owner = serviceOwnerSid();
+      return owner ? ovplat::uidOfSid(*owner) : std::nullopt;
+    };
+    ManagedCoreSlot core(std::move(coreSettings), launcher,
                          HelperLog::instance(), ovplat::SystemClock::instance());
     std::optional<ovplat::InstanceLock> instance;
     ServiceParts parts{*registry, peers, core, HelperLog::instance(),

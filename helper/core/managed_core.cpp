@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "helper/core/core_file.h"
+#include "platform/native/pipe_path.h"
 #include "helper/service/utf8.h"
 
 namespace ovhelper {
@@ -80,6 +82,31 @@ Reply ManagedCoreSlot::pingCore(const std::string& coreSha256) {
   return pingReply(helper.value());
 }
 
+std::vector<std::string> defaultPipeFolders(uid_t uid) {
+  return {ovplat::native::pipeFolder("/run/user/" + std::to_string(uid), uid), ovplat::native::pipeFolder("", uid)};
+}
+
+namespace {
+
+// The absolute path of the owner's socket for a pipe address: a core run by the service would
+// otherwise look in root's folders, where the owner's program never listens. Only a socket the
+// owner owns counts; without one the address is passed on as it is.
+std::string coreArgument(const CoreSettings& settings, const std::string& address) {
+  if (!settings.pipeOwner) return address;
+  const std::optional<uid_t> owner = settings.pipeOwner();
+  if (!owner) return address;
+  const auto folders = settings.pipeFolders ? settings.pipeFolders(*owner) : defaultPipeFolders(*owner);
+  for (const std::string& folder : folders) {
+    auto path = ovplat::native::pipeSocketPath(address, folder);
+    if (!path) continue;
+    struct stat st {};
+    if (::lstat(path->c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == *owner) return *path;
+  }
+  return address;
+}
+
+}  // namespace
+
 Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
   if (!isValidCoreAddress(params.address)) return errorReply(400, "invalidRequest", "invalid Core address");
   if (!isValidSessionId(params.sessionId)) return errorReply(400, "invalidRequest", "invalid Core session ID");
@@ -118,7 +145,7 @@ Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
   ovplat::LaunchSpec spec;
   spec.program = corePath.value();
   spec.programFd = coreFile.get();
-  spec.arguments = {params.address};
+  spec.arguments = {coreArgument(_settings, params.address)};
   spec.workingDirectory = corePath->parent_path();
   ovplat::LaunchResult launched = _launcher.launch(spec);
   if (auto* failed = std::get_if<ovplat::LaunchError>(&launched)) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "helper/service/hub/helper_log.h"
 #include "helper/service/hub/helper_routes.h"
@@ -26,7 +27,16 @@ struct CoreSettings {
   std::function<ovplat::Result<std::filesystem::path>()> helperExecutable;
   // Besides root, the one owner the core file and its folders may have (root in the service).
   uid_t trustedOwner = 0;
+  // The account the core's control pipe belongs to (the service's owner); none: the core finds
+  // the pipe from its own environment, which is the owner's only when the helper runs as them.
+  std::function<std::optional<uid_t>()> pipeOwner;
+  // The folders a pipe of that account may lie in, most likely first.
+  std::function<std::vector<std::string>(uid_t)> pipeFolders;
 };
+
+// The owner's pipe folders: under the login session's runtime folder, then the private
+// temporary folder.
+std::vector<std::string> defaultPipeFolders(uid_t uid);
 
 // Starts a thread; throws std::system_error when none can be started.
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;

@@ -44,7 +44,7 @@ public:
 
   CoreSettings settings() const {
     auto path = helper;
-    return CoreSettings{digest, [path] { return ovplat::Result<std::filesystem::path>(path); }, ::geteuid()};
+    return CoreSettings{digest, [path] { return ovplat::Result<std::filesystem::path>(path); }, ::geteuid(), {}, {}};
   }
 
   std::filesystem::path folder;

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
 #include <nlohmann/json.hpp>
 
 #include "core_fixture.h"
@@ -330,6 +336,43 @@ TEST_F(ManagedCoreFailureTest, AConfinementFailureLeavesNoCoreRunning) {
   EXPECT_EQ(launcher.launches()[0].arguments, std::vector<std::string>{kAddress});
   EXPECT_EQ(launcher.launches()[0].workingDirectory, folder.folder);
   EXPECT_GE(launcher.launches()[0].programFd, 0) << "the verified file itself is run";
+}
+
+// A core the service runs as root must still reach the owner's program: it is handed the
+// owner's own socket, found in the owner's folders; anything else leaves the address alone.
+TEST_F(ManagedCoreFailureTest, TheCoreIsHandedTheOwnersSocketWhenOneListens) {
+  const std::filesystem::path root = std::filesystem::path(folder.folder).parent_path() / "pipes";
+  const std::string absent = (root / "absent").string(), owned = (root / "owned").string();
+  std::filesystem::create_directories(owned);
+  const std::string socketPath = owned + "/HarbexCore_0123456789abcdef0123456789abcdef.sock";
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  struct Case {
+    std::optional<uid_t> owner;
+    std::vector<std::string> folders;
+    std::string argument;
+  };
+  const uid_t me = ::geteuid();
+  const Case cases[] = {
+      {me, {absent, owned}, socketPath},
+      {me, {absent}, kAddress},
+      {me + 1, {owned}, kAddress},  // a socket of another account is never handed on
+      {std::nullopt, {owned}, kAddress},
+  };
+  for (const Case& c : cases) {
+    CoreSettings settings = folder.settings();
+    settings.pipeOwner = [owner = c.owner] { return owner; };
+    settings.pipeFolders = [folders = c.folders](uid_t) { return folders; };
+    slot = std::make_unique<ManagedCoreSlot>(std::move(settings), launcher, log, clock);
+    ASSERT_EQ(start().status, 200);
+    EXPECT_EQ(launcher.launches().back().arguments, std::vector<std::string>{c.argument});
+    EXPECT_EQ(stop().status, 200);
+  }
+  ::close(fd);
 }
 
 TEST_F(ManagedCoreFailureTest, AFailedOutputThreadEndsTheCoreAndFailsTheStart) {
