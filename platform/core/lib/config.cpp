@@ -243,6 +243,12 @@ Config readConfig(const YAML::Node& root) {
 
 }  // namespace
 
+std::string lowerCopy(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
 std::string readTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ConfigError("cannot open \"" + path + "\"");

@@ -84,6 +84,10 @@ struct DnsConfig {
   uint32_t fakeIpTtl = 1;
   std::vector<NameServer> nameservers;  // none: the system resolver even when enabled
   std::vector<NameServer> fallback;
+  std::vector<NameServer> defaultNameservers;  // plain addresses: they find the named encrypted servers
+  std::vector<NameServer> proxyServerNameservers;  // for the names of upstream proxy servers
+  std::vector<NameServer> directNameservers;  // for connections that leave DIRECT
+  bool directFollowPolicy = false;            // a policy's servers still answer DIRECT names
   std::vector<DnsPolicy> policy;        // in configuration order; the first that matches wins
   FallbackFilter fallbackFilter;
   std::vector<std::string> skipped;     // why each server left out was not taken
@@ -130,6 +134,8 @@ Config parseConfigLayers(const std::string& baseText, const std::string& overlay
 Config loadConfigFile(const std::string& path);
 // The whole file; throws ConfigError when it cannot be read.
 std::string readTextFile(const std::string& path);
+// ASCII letters in lower case; other bytes as they are.
+std::string lowerCopy(std::string_view s);
 
 }  // namespace ovplat::core
 

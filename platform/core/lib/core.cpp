@@ -88,6 +88,13 @@ Core::Core(asio::io_context& io)
   _router.onChoiceChanged([this] { routesChanged(); });
   _listener.setMitm(&_mitm);
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
+  _tracker.setEventSink([this](Json event) { sendEvent(std::move(event)); });
+  // Every delay outcome, from proxy.testDelay and from the health checks, as a "delay" event.
+  _router.onDelay([this](const std::string& name, const std::string& url, std::optional<int64_t> delay) {
+    Json data = {{"name", name}, {"url", url}, {"value", nullptr}};
+    if (delay) data["value"] = *delay;
+    sendEvent({{"type", "delay"}, {"data", std::move(data)}});
+  });
 }
 
 Json Core::handle(const Json& call) {
@@ -141,6 +148,10 @@ void Core::logLoaded() {
   for (const auto& r : c.rules)
     if (r.kind == RuleKind::geodata)
       _log.warning("Rule " + r.type + "," + r.payload + " never matches: no geodata is read");
+  for (const auto& policy : c.dns.policy)
+    for (const auto& pattern : policy.patterns)
+      if (pattern.rfind("geosite:", 0) == 0)
+        _log.warning("nameserver-policy " + pattern + " never matches: no geodata is read");
 }
 
 std::string Core::optionText(const char* key) const {
@@ -410,7 +421,7 @@ void Core::testDelay(const Json& call) {
         const std::optional<int64_t> delay = co_await measureDelayThrough(_io.get_executor(), _router, name, url, timeout);
         Json result = {{"name", name}, {"url", url}, {"value", nullptr}};
         if (delay) result["value"] = *delay;
-        if (_router.config().proxy(name) || _router.config().group(name)) _router.recordDelay(name, delay);
+        if (_router.config().proxy(name) || _router.config().group(name)) _router.recordDelay(name, delay, url);
         send(resultFrame(id, std::move(result)));
       },
       asio::detached);

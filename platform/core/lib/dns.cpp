@@ -167,9 +167,11 @@ asio::awaitable<std::optional<DnsAnswer>> Resolver::ask(NameServer server, std::
   }
   if (server.scheme == "https" || server.scheme == "tls") {
     std::string message, failure;
+    const std::vector<address> at = co_await serverAddresses(server);
+    const std::string connectHost = at.empty() ? std::string() : at.front().to_string();
     try {
-      if (server.scheme == "https") message = co_await exchangeOverHttps(_executor, server, query, kQueryTimeoutMs);
-      else message = co_await exchangeOverTls(_executor, server, query, kQueryTimeoutMs);
+      if (server.scheme == "https") message = co_await exchangeOverHttps(_executor, server, query, kQueryTimeoutMs, connectHost);
+      else message = co_await exchangeOverTls(_executor, server, query, kQueryTimeoutMs, connectHost);
     } catch (const DnsTransportError& e) {
       failure = e.what();
     }
@@ -277,8 +279,11 @@ asio::awaitable<Resolution> Resolver::resolve(std::string name, std::string init
   }
   std::vector<uint16_t> types = {kTypeA};
   if (_dns.ipv6) types.push_back(kTypeAAAA);
+  bool checkFallback = false;
+  std::string cacheName;
+  const std::vector<NameServer> servers = serversFor(name, initiator, checkFallback, cacheName);
   for (const uint16_t type : types) {
-    const auto key = std::make_pair(name, type);
+    const auto key = std::make_pair(cacheName, type);
     if (const auto it = _cache.find(key); it != _cache.end()) {
       if (it->second.expires > std::chrono::steady_clock::now()) {
         const std::vector<address> addresses = it->second.addresses;
@@ -291,8 +296,6 @@ asio::awaitable<Resolution> Resolver::resolve(std::string name, std::string init
       }
       _cache.erase(it);
     }
-    bool checkFallback = false;
-    const std::vector<NameServer> servers = serversFor(name, checkFallback);
     std::optional<DnsAnswer> answer = co_await askInOrder(servers, name, type, initiator, out);
     if (answer && checkFallback && polluted(answer->addresses)) {
       // The fallback servers' answer stands in for a polluted one, when they give one.
@@ -335,11 +338,43 @@ asio::awaitable<std::optional<DnsAnswer>> Resolver::askInOrder(std::vector<NameS
   co_return std::nullopt;
 }
 
-std::vector<NameServer> Resolver::serversFor(const std::string& name, bool& checkFallback) const {
+asio::awaitable<std::vector<address>> Resolver::serverAddresses(const NameServer& server) {
+  boost::system::error_code ec;
+  asio::ip::make_address(server.host, ec);
+  if (!ec || _dns.defaultNameservers.empty()) co_return std::vector<address>{};
+  const auto key = std::make_pair("server:" + server.host, kTypeA);
+  std::vector<address> known;
+  if (const auto it = _cache.find(key); it != _cache.end() && it->second.expires > std::chrono::steady_clock::now())
+    known = it->second.addresses;
+  if (!known.empty()) co_return known;
+  Resolution found;
+  const std::optional<DnsAnswer> answer = co_await askInOrder(_dns.defaultNameservers, server.host, kTypeA, "other", found);
+  if (!answer || answer->addresses.empty()) co_return std::vector<address>{};
+  known = answer->addresses;
+  if (answer->ttl > 0) _cache[key] = {known, std::chrono::steady_clock::now() + std::chrono::seconds(answer->ttl)};
+  co_return known;
+}
+
+std::vector<NameServer> Resolver::serversFor(const std::string& name, const std::string& initiator, bool& checkFallback,
+                                             std::string& cacheName) const {
   checkFallback = false;
+  cacheName = name;
+  const bool direct = initiator == "direct" && !_dns.directNameservers.empty();
+  if (initiator == "proxy" && !_dns.proxyServerNameservers.empty()) {
+    cacheName = "proxy:" + name;
+    return _dns.proxyServerNameservers;
+  }
+  if (direct && !_dns.directFollowPolicy) {
+    cacheName = "direct:" + name;
+    return _dns.directNameservers;
+  }
   for (const auto& policy : _dns.policy)
     for (const auto& pattern : policy.patterns)
       if (dnsPatternMatches(pattern, name)) return policy.servers;
+  if (direct) {
+    cacheName = "direct:" + name;
+    return _dns.directNameservers;
+  }
   if (_dns.fallback.empty()) return _dns.nameservers;
   const auto& domains = _dns.fallbackFilter.domain;
   if (std::any_of(domains.begin(), domains.end(), [&](const std::string& p) { return dnsPatternMatches(p, name); }))

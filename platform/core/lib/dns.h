@@ -54,6 +54,8 @@ public:
   // `initiator` is how the query is reported: "rule", "direct" or "proxy".
   boost::asio::awaitable<Resolution> resolve(std::string name, std::string initiator);
   void clearCache() { _cache.clear(); }
+  // Upstream proxies' server names are resolved by the core ("proxy-server-nameserver").
+  bool resolvesProxyServers() const { return _dns.enable && !_dns.proxyServerNameservers.empty(); }
 
   // fake-ip: whether the core's DNS server answers `name` with a fake address (never for a
   // name of the hosts); the address; the name an address stands for.
@@ -79,7 +81,13 @@ private:
                                                              uint16_t type, std::string initiator, Resolution& out);
   // Where a name goes: a policy's servers, the fallback servers at once, or the nameservers
   // (with `checkFallback` set when a polluted answer is to be asked again of the fallback).
-  std::vector<NameServer> serversFor(const std::string& name, bool& checkFallback) const;
+  // DIRECT dials ("direct") and upstream server names ("proxy") have servers of their own when
+  // configured; `cacheName` is then what their answers are cached under, apart.
+  std::vector<NameServer> serversFor(const std::string& name, const std::string& initiator, bool& checkFallback,
+                                     std::string& cacheName) const;
+  // An encrypted server named by host name: its addresses from the default nameservers (none:
+  // the system resolver finds it while connecting).
+  boost::asio::awaitable<std::vector<boost::asio::ip::address>> serverAddresses(const NameServer& server);
   bool polluted(const std::vector<boost::asio::ip::address>& addresses) const;
   int64_t report(const std::string& name, uint16_t type, const std::string& initiator, const std::string& upstream,
                  bool cached, const std::vector<boost::asio::ip::address>& answers, const std::string& rcode,

@@ -170,6 +170,20 @@ DnsConfig readDnsSection(const YAML::Node& node) {
   }
   addServers(texts(node["nameserver"], "nameserver"), d.nameservers, d);
   addServers(texts(node["fallback"], "fallback"), d.fallback, d);
+  addServers(texts(node["proxy-server-nameserver"], "proxy-server-nameserver"), d.proxyServerNameservers, d);
+  addServers(texts(node["direct-nameserver"], "direct-nameserver"), d.directNameservers, d);
+  if (node["direct-nameserver-follow-policy"])
+    d.directFollowPolicy = scalar<bool>(node["direct-nameserver-follow-policy"], "direct-nameserver-follow-policy");
+  std::vector<NameServer> defaults;
+  addServers(texts(node["default-nameserver"], "default-nameserver"), defaults, d);
+  for (auto& server : defaults) {
+    // They are asked for the names of the other servers, so they cannot need one themselves.
+    boost::system::error_code ec;
+    boost::asio::ip::make_address(server.host, ec);
+    if (ec || (server.scheme != "udp" && server.scheme != "tcp"))
+      d.skipped.push_back("default-nameserver \"" + server.text + "\" must be a plain address");
+    else d.defaultNameservers.push_back(std::move(server));
+  }
   if (const YAML::Node policy = node["nameserver-policy"]; policy && !policy.IsNull()) {
     if (!policy.IsMap()) throw ConfigError("dns nameserver-policy must be a mapping" + at(policy));
     for (const auto& entry : policy) {

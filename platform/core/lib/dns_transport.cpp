@@ -24,7 +24,7 @@ std::string base64UrlEncode(std::string_view bytes) {
 }
 
 asio::awaitable<std::string> exchangeOverHttps(asio::any_io_executor executor, NameServer server, std::string query,
-                                               int64_t timeoutMs) {
+                                               int64_t timeoutMs, std::string connectHost) {
   const bool v6 = server.host.find(':') != std::string::npos;
   std::string url = "https://" + (v6 ? "[" + server.host + "]" : server.host) + ":" + std::to_string(server.port) + server.path;
   url += (server.path.find('?') == std::string::npos ? "?dns=" : "&dns=") + base64UrlEncode(query);
@@ -32,6 +32,7 @@ asio::awaitable<std::string> exchangeOverHttps(asio::any_io_executor executor, N
   options.timeoutMs = timeoutMs;
   options.maxBody = 65535;
   options.skipCertVerify = server.skipCertVerify;
+  options.connectHost = std::move(connectHost);
   options.headers["Accept"] = "application/dns-message";
   HttpResponse response;
   std::string failure;
@@ -46,7 +47,7 @@ asio::awaitable<std::string> exchangeOverHttps(asio::any_io_executor executor, N
 }
 
 asio::awaitable<std::string> exchangeOverTls(asio::any_io_executor executor, NameServer server, std::string query,
-                                             int64_t timeoutMs) {
+                                             int64_t timeoutMs, std::string connectHost) {
   auto socket = std::make_shared<tcp::socket>(executor);
   // The deadline closes the socket, which ends whatever step is waiting.
   auto expired = std::make_shared<bool>(false);
@@ -63,17 +64,19 @@ asio::awaitable<std::string> exchangeOverTls(asio::any_io_executor executor, Nam
   // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
   std::unique_ptr<TlsStream> tls;
   char buffer[4096];
-  size_t want = 0;
+  size_t want = 0, n = 0;
   std::string received;
+  tcp::resolver resolver(executor);
+  tcp::resolver::results_type endpoints;
+  const std::string dialled = connectHost.empty() ? server.host : connectHost;
   try {
-    tcp::resolver resolver(executor);
-    const auto endpoints = co_await resolver.async_resolve(server.host, std::to_string(server.port), asio::use_awaitable);
+    endpoints = co_await resolver.async_resolve(dialled, std::to_string(server.port), asio::use_awaitable);
     co_await asio::async_connect(*socket, endpoints, asio::use_awaitable);
     tls = std::make_unique<TlsStream>(*socket, TlsOptions{server.host, server.skipCertVerify, {"dot"}});
     co_await tls->handshake();
     co_await tls->writeAll(asio::buffer(framed));
     while (received.size() < 2 || received.size() < 2 + want) {
-      const size_t n = co_await tls->readSome(asio::buffer(buffer));
+      n = co_await tls->readSome(asio::buffer(buffer));
       received.append(buffer, n);
       if (received.size() >= 2) want = size_t(uint8_t(received[0])) << 8 | uint8_t(received[1]);
     }

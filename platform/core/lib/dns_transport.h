@@ -23,11 +23,13 @@ public:
   using std::runtime_error::runtime_error;
 };
 
-// The answer message to `query`, within `timeoutMs`. Throws DnsTransportError.
+// The answer message to `query`, within `timeoutMs`. Throws DnsTransportError. `connectHost`,
+// when given, is the address dialled in place of the server's name (which stays the name the
+// certificate is checked against).
 boost::asio::awaitable<std::string> exchangeOverHttps(boost::asio::any_io_executor executor, NameServer server,
-                                                      std::string query, int64_t timeoutMs);
+                                                      std::string query, int64_t timeoutMs, std::string connectHost = "");
 boost::asio::awaitable<std::string> exchangeOverTls(boost::asio::any_io_executor executor, NameServer server,
-                                                    std::string query, int64_t timeoutMs);
+                                                    std::string query, int64_t timeoutMs, std::string connectHost = "");
 
 // Base64 with the URL alphabet and no padding, as the "dns" parameter carries the query.
 std::string base64UrlEncode(std::string_view bytes);

@@ -65,7 +65,7 @@ asio::awaitable<void> HealthChecker::check(std::string group, std::string url, i
           const std::optional<int64_t> delay = co_await measureDelayThrough(_executor, _router, member, url, timeoutMs);
           // A configuration loaded meanwhile has its own checks; this outcome still belongs to
           // the member's name, so it is kept unless the checker was stopped.
-          if (!alive || *alive) _router.recordDelay(member, delay);
+          if (!alive || *alive) _router.recordDelay(member, delay, url);
           if (--pending->left == 0) pending->done.cancel();
         },
         asio::detached);

@@ -154,7 +154,7 @@ asio::awaitable<HttpResponse> fetch(asio::any_io_executor executor, const HttpUr
   std::string failure;
   Connection connection;
   try {
-    tunnel = co_await dial(*socket, proxy, url.host, url.port);
+    tunnel = co_await dial(*socket, proxy, proxy || options.connectHost.empty() ? url.host : options.connectHost, url.port);
     if (url.tls) {
       if (tunnel) throw HttpError("https through a " + proxy->type + " proxy is not supported yet");
       tls = std::make_unique<TlsStream>(*socket, TlsOptions{url.host, options.skipCertVerify, {}});
@@ -227,6 +227,7 @@ asio::awaitable<HttpResponse> httpGet(asio::any_io_executor executor, std::strin
                           response.status == 307 || response.status == 308;
     if (!redirect || !options.followRedirects || !response.headers.count("location")) co_return response;
     if (hop == kMaxRedirects) throw HttpError("more than " + std::to_string(kMaxRedirects) + " redirects");
+    options.connectHost.clear();  // it stood for the first URL's host only
     const std::string location = response.headers["location"];
     if (location.rfind("http://", 0) == 0 || location.rfind("https://", 0) == 0) url = location;
     else if (!location.empty() && location.front() == '/') url = (parsed.tls ? "https://" : "http://") + parsed.authority + location;

@@ -48,6 +48,7 @@ struct HttpOptions {
   std::map<std::string, std::string> headers;  // extra request headers
   bool skipCertVerify = false;
   bool followRedirects = true;  // false: a redirect is answered as it is
+  std::string connectHost;  // dialled in place of the URL's host when straight (Host and TLS name stay)
 };
 
 // GET `url` through `proxy` (none: straight). Redirects (301, 302, 303, 307, 308) are followed

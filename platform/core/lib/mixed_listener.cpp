@@ -25,12 +25,6 @@ namespace {
 constexpr size_t kMaxHeader = 64 * 1024;
 constexpr size_t kRelayBuffer = 256 * 1024;  // per direction; larger reads cut system calls on fast links
 
-std::string lowerCopy(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 // host:port, [v6]:port or a bare host with the default port. False when malformed.
 bool splitAuthority(std::string_view authority, uint16_t defaultPort, std::string& host, uint16_t& port) {
   port = defaultPort;
@@ -194,6 +188,7 @@ struct Session : std::enable_shared_from_this<Session> {
     conn->rulePayload = route.rulePayload;
     conn->ruleIndex = route.ruleIndex;
     conn->proxied = route.proxy != nullptr;
+    tracker.announce(*conn);
     co_return route;
   }
 
@@ -222,6 +217,22 @@ struct Session : std::enable_shared_from_this<Session> {
     // A copy: a new configuration may replace the one the route points into while dialling.
     std::optional<ProxyDef> upstream;
     if (route.proxy) upstream = *route.proxy;
+    if (upstream && resolver.resolvesProxyServers()) {
+      boost::system::error_code notAddress;
+      asio::ip::make_address(upstream->server, notAddress);
+      if (notAddress) {
+        Resolution r = co_await resolver.resolve(upstream->server, "proxy");
+        conn->dnsQueries.insert(conn->dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
+        if (r.addresses.empty()) {
+          log.warning(describe(host, port) + " via " + upstream->name + " failed: its server " + upstream->server +
+                      " cannot be resolved: " + r.error);
+          co_return false;
+        }
+        // The name stays the one TLS checks.
+        if (upstream->sni.empty()) upstream->sni = upstream->server;
+        upstream->server = r.addresses.front().to_string();
+      }
+    }
     std::vector<std::string> targets = {host};
     if (!upstream) {
       // DIRECT: the core's resolver gives the address, unless the rules already asked it.

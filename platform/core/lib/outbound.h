@@ -9,6 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -37,5 +38,8 @@ bool dialable(const ProxyDef& proxy, std::string* reason = nullptr);
 std::string base64Encode(std::string_view bytes);
 // Empty on malformed input.
 std::string base64Decode(std::string_view text);
+// Each byte's Base64 value: 0 to 63 for both alphabets ("+/" and the URL form's "-_"), 64 for
+// white space, -1 for anything else.
+extern const std::array<int8_t, 256> kBase64Values;
 
 }  // namespace ovplat::core

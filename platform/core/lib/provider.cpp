@@ -413,6 +413,29 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
     }
     config.rules = std::move(rules);
   }
+  // A "rule-set:NAME" policy key stands for the domains of that rule provider: a domain set's
+  // entries as they are, a classical set's DOMAIN and DOMAIN-SUFFIX rules.
+  for (auto& policy : config.dns.policy) {
+    std::vector<std::string> patterns;
+    for (auto& pattern : policy.patterns) {
+      if (pattern.rfind("rule-set:", 0) != 0) {
+        patterns.push_back(std::move(pattern));
+        continue;
+      }
+      const std::string name = pattern.substr(9);
+      for (const auto& p : _providers) {
+        if (!p.rules || lowerCopy(p.name) != name) continue;  // policy keys were lower-cased
+        for (const auto& entry : p.payload) {
+          // A classical entry's payload ends at the next comma (its options follow).
+          auto payload = [&](size_t from) { return lowerCopy(entry.substr(from, entry.find(',', from) - from)); };
+          if (p.behavior == "domain") patterns.push_back(lowerCopy(entry));
+          else if (p.behavior == "classical" && entry.rfind("DOMAIN-SUFFIX,", 0) == 0) patterns.push_back("+." + payload(14));
+          else if (p.behavior == "classical" && entry.rfind("DOMAIN,", 0) == 0) patterns.push_back(payload(7));
+        }
+      }
+    }
+    policy.patterns = std::move(patterns);
+  }
   return config;
 }
 
@@ -557,7 +580,7 @@ asio::awaitable<void> ProviderSet::checkHealth(std::string name) {
         _executor,
         [this, def, url, timeout, alive]() -> asio::awaitable<void> {
           const std::optional<int64_t> delay = co_await measureDelay(_executor, def, url, timeout);
-          if (*alive && _router.config().proxy(def.name)) _router.recordDelay(def.name, delay);
+          if (*alive && _router.config().proxy(def.name)) _router.recordDelay(def.name, delay, url);
         },
         asio::detached);
   }

@@ -47,10 +47,11 @@ void Router::apply(std::shared_ptr<const Config> config) {
   _onChoiceChanged = std::move(told);
 }
 
-void Router::recordDelay(const std::string& name, std::optional<int64_t> delay) {
+void Router::recordDelay(const std::string& name, std::optional<int64_t> delay, const std::string& url) {
   auto& list = _history[name];
   list.push_back({nowIso8601(), delay});
   if (list.size() > 10) list.erase(list.begin());
+  if (_onDelay) _onDelay(name, url, delay);
   chooseAutomatic();
 }
 

@@ -40,9 +40,9 @@ public:
   // The member a group uses now (for a load-balance group: the first live one).
   std::string selected(const std::string& group) const;
 
-  // A delay test's outcome for a proxy or group (none: it failed); url-test and fallback
-  // groups choose again from it.
-  void recordDelay(const std::string& name, std::optional<int64_t> delay);
+  // A delay test's outcome on `url` for a proxy or group (none: it failed); url-test and
+  // fallback groups choose again from it.
+  void recordDelay(const std::string& name, std::optional<int64_t> delay, const std::string& url = "");
   // Untested: none; a failed last test: a none inside.
   std::optional<std::optional<int64_t>> lastDelay(const std::string& name) const;
   // Chooses `proxy` in select group `group`: true when that changed the choice. A refusal
@@ -51,6 +51,9 @@ public:
   void setSelections(const std::map<std::string, std::string>& selections);
   // Runs when a url-test or fallback group chooses another member on a delay test's outcome.
   void onChoiceChanged(std::function<void()> callback) { _onChoiceChanged = std::move(callback); }
+  // Runs for every delay test's outcome recorded, whoever ran the test.
+  using DelaySink = std::function<void(const std::string& name, const std::string& url, std::optional<int64_t> delay)>;
+  void onDelay(DelaySink callback) { _onDelay = std::move(callback); }
 
   Json proxies() const;  // {"proxies": {name: …}, "all": [names]}
   Json rules() const;    // {"rules": [{"type", "payload", "proxy"}]}
@@ -76,6 +79,7 @@ private:
   std::map<std::string, std::vector<DelayRecord>> _history;  // oldest first, at most 10
   mutable std::map<std::string, size_t> _roundRobin;
   std::function<void()> _onChoiceChanged;
+  DelaySink _onDelay;
 };
 
 }  // namespace ovplat::core

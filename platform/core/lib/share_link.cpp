@@ -1,6 +1,8 @@
 #include "platform/core/lib/share_link.h"
 
+#include <algorithm>
 #include <charconv>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/core/lib/config.h"
@@ -144,6 +146,7 @@ Uri parseUri(std::string_view text) {
 
 Json base(const Uri& u, const char* type) {
   Json p = Json::object();
+  p.get_ref<Json::object_t&>().reserve(16);  // no kind carries more keys; spares regrowth
   p["name"] = u.fragment.empty() ? u.host + ":" + std::to_string(u.port) : u.fragment;
   p["type"] = type;
   p["server"] = u.host;
@@ -314,9 +317,14 @@ std::string encodeSsr(const Json& p) {
 
 Json decodeVmess(std::string_view link) {
   const std::string inner = unbase64(link.substr(8), "link");
-  const Json j = Json::parse(inner, nullptr, false);
+  // Read unordered: only looked up, and the sorted form parses faster.
+  const nlohmann::json j = nlohmann::json::parse(inner, nullptr, false);
   if (!j.is_object()) throw LinkError("a vmess link must hold a JSON object");
-  auto field = [&](const char* key) { return text(j, key); };
+  auto field = [&](const char* key) -> std::string {
+    const auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return {};
+    return it->is_string() ? it->get<std::string>() : it->dump();
+  };
   Uri u;
   u.host = field("add");
   if (u.host.empty()) throw LinkError("no server");
@@ -324,22 +332,22 @@ Json decodeVmess(std::string_view link) {
   u.fragment = field("ps");
   Json p = base(u, "vmess");
   p["uuid"] = field("id");
-  p["alterId"] = field("aid").empty() ? 0 : parseInt(field("aid"), "alterId");
-  p["cipher"] = field("scy").empty() ? "auto" : field("scy");
+  const std::string aid = field("aid"), scy = field("scy"), sni = field("sni"), net = field("net"), path = field("path");
+  p["alterId"] = aid.empty() ? 0 : parseInt(aid, "alterId");
+  p["cipher"] = scy.empty() ? "auto" : scy;
   if (field("tls") == "tls") p["tls"] = true;
-  if (!field("sni").empty()) p["servername"] = field("sni");
-  const std::string net = field("net");
+  if (!sni.empty()) p["servername"] = sni;
   if (!net.empty() && net != "tcp") p["network"] = net;
   if (net == "ws") {
     Json opts = Json::object();
-    if (!field("path").empty()) opts["path"] = field("path");
-    if (!field("host").empty()) opts["headers"] = {{"Host", field("host")}};
-    p["ws-opts"] = opts;
+    if (!path.empty()) opts["path"] = path;
+    if (const std::string host = field("host"); !host.empty()) opts["headers"] = {{"Host", host}};
+    p["ws-opts"] = std::move(opts);
   } else if (net == "grpc") {
-    p["grpc-opts"] = {{"grpc-service-name", field("path")}};
+    p["grpc-opts"] = {{"grpc-service-name", path}};
   }
-  if (!field("alpn").empty()) p["alpn"] = split(field("alpn"), ',');
-  if (!field("fp").empty()) p["client-fingerprint"] = field("fp");
+  if (const std::string alpn = field("alpn"); !alpn.empty()) p["alpn"] = split(alpn, ',');
+  if (const std::string fp = field("fp"); !fp.empty()) p["client-fingerprint"] = fp;
   return p;
 }
 
@@ -610,33 +618,77 @@ std::string percentEncode(std::string_view text) {
 }
 
 bool base64DecodeLoose(std::string_view text, std::string& out) {
-  std::string clean;
-  clean.reserve(text.size());
-  for (char c : text) {
-    if (std::isspace(static_cast<unsigned char>(c))) continue;
-    clean += c == '-' ? '+' : c == '_' ? '/' : c;
+  // One pass: white space anywhere, either alphabet, "=" padding only at the end.
+  out.resize(text.size() / 4 * 3 + 2);  // written through a pointer, cut to size at the end
+  char* to = out.data();
+  uint32_t acc = 0;
+  int bits = 0;
+  size_t symbols = 0;
+  bool padding = false;
+  for (const char c : text) {
+    const int v = kBase64Values[uint8_t(c)];
+    if (v == 64) continue;
+    if (c == '=') {
+      padding = true;
+      continue;
+    }
+    if (v < 0 || padding) {
+      out.clear();
+      return false;
+    }
+    ++symbols;
+    acc = acc << 6 | uint32_t(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      *to++ = char((acc >> bits) & 0xff);
+    }
   }
-  while (!clean.empty() && clean.back() == '=') clean.pop_back();
-  if (clean.empty() || clean.size() % 4 == 1) return false;
-  out = base64Decode(clean);
+  out.resize(size_t(to - out.data()));
+  if (symbols == 0 || symbols % 4 == 1) {
+    out.clear();
+    return false;
+  }
   return !out.empty();
 }
 
+namespace {
+
+// Why a line is refused before it is read; empty when it may be read.
+std::string lineRefusal(std::string_view line) {
+  if (line.size() > kMaxLinkLine)
+    return "line too long (" + std::to_string(line.size()) + " bytes, at most " + std::to_string(kMaxLinkLine) + ")";
+  if (line.find('\0') != std::string_view::npos) return "line holds a NUL byte";
+  return {};
+}
+
+// One trimmed line that isLink() holds: its proxy, or none with the reason in `error`.
+std::optional<Json> decodeLinkLine(std::string_view line, std::string& error) {
+  error = lineRefusal(line);
+  if (!error.empty()) return std::nullopt;
+  try {
+    return decodeLink(line);
+  } catch (const LinkError& e) {
+    error = e.what();
+  } catch (const std::exception& e) {
+    error = std::string("malformed link: ") + e.what();
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 DecodedLine decodeShareLine(std::string_view line) {
   DecodedLine result;
-  if (line.size() > kMaxLinkLine) {
-    result.error = "line too long (" + std::to_string(line.size()) + " bytes, at most " + std::to_string(kMaxLinkLine) + ")";
-    return result;
-  }
-  if (line.find('\0') != std::string_view::npos) {
-    result.error = "line holds a NUL byte";
-    return result;
-  }
+  result.error = lineRefusal(line);
+  if (!result.error.empty()) return result;
   line = trim(line);
   if (line.empty()) return result;
   try {
     if (isLink(line)) {
-      result.proxies.push_back(decodeLink(line));
+      std::string error;
+      if (std::optional<Json> proxy = decodeLinkLine(line, error)) result.proxies.push_back(std::move(*proxy));
+      else result.error = error;
     } else {
       std::vector<std::string> errors;
       result.proxies = decodeSubscription(line, &errors);
@@ -678,6 +730,7 @@ std::vector<Json> decodeSubscription(std::string_view body, std::vector<std::str
     }
     lines = decoded;
   }
+  out.reserve(size_t(std::count(lines.begin(), lines.end(), '\n')) + 1);
   size_t number = 0, start = 0;
   while (start <= lines.size()) {
     size_t end = lines.find('\n', start);
@@ -690,9 +743,9 @@ std::vector<Json> decodeSubscription(std::string_view body, std::vector<std::str
       fail(number, "not a share link");
       continue;
     }
-    DecodedLine one = decodeShareLine(line);
-    if (!one.error.empty()) fail(number, one.error);
-    for (auto& p : one.proxies) out.push_back(std::move(p));
+    std::string error;
+    if (std::optional<Json> proxy = decodeLinkLine(line, error)) out.push_back(std::move(*proxy));
+    else fail(number, error);
   }
   return out;
 }

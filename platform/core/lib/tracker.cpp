@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 #include <random>
+#include <utility>
 
 namespace ovplat::core {
 
@@ -59,6 +60,7 @@ void Tracker::tick() {
   _rateProxy = {_totalProxy.up - _lastTotalProxy.up, _totalProxy.down - _lastTotalProxy.down};
   _lastTotal = _total;
   _lastTotalProxy = _totalProxy;
+  reportTraffic();
   _timer.expires_after(std::chrono::seconds(1));
   _timer.async_wait([this](const boost::system::error_code& ec) {
     if (!ec) tick();
@@ -79,7 +81,34 @@ std::shared_ptr<Connection> Tracker::open(boost::asio::ip::tcp::socket client) {
   return c;
 }
 
-void Tracker::closed(const std::string& id) { _open.erase(id); }
+void Tracker::announce(Connection& c) {
+  if (c.announced || !_sink) return;
+  c.announced = true;
+  c.reportedUpload = c.upload;
+  c.reportedDownload = c.download;
+  _sink(Json{{"type", "request"}, {"data", c.toJson()}});
+}
+
+void Tracker::closed(const std::string& id) {
+  const auto it = _open.find(id);
+  if (it == _open.end()) return;
+  const Connection& c = *it->second;
+  if (c.announced && _sink)
+    _closedSinceReport.push_back({{"id", c.id}, {"upload", c.upload}, {"download", c.download}, {"closed", true}});
+  _open.erase(it);
+}
+
+void Tracker::reportTraffic() {
+  if (!_sink) return;
+  Json items = std::exchange(_closedSinceReport, Json::array());
+  for (auto& [id, c] : _open) {
+    if (!c->announced || (c->upload == c->reportedUpload && c->download == c->reportedDownload)) continue;
+    c->reportedUpload = c->upload;
+    c->reportedDownload = c->download;
+    items.push_back({{"id", id}, {"upload", c->upload}, {"download", c->download}, {"closed", false}});
+  }
+  if (!items.empty()) _sink(Json{{"type", "requestTraffic"}, {"data", std::move(items)}});
+}
 
 void Tracker::countUp(Connection& c, size_t n) {
   c.upload += n;

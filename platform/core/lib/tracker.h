@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -38,6 +39,8 @@ struct Connection {
   std::string start;  // ISO-8601, UTC
   bool proxied = false;  // carried by an upstream proxy, not DIRECT
   uint64_t upload = 0, download = 0;
+  bool announced = false;  // a "request" event told the program of it
+  uint64_t reportedUpload = 0, reportedDownload = 0;  // as the last "requestTraffic" event gave them
   boost::asio::ip::tcp::socket client;
   boost::asio::ip::tcp::socket remote;
   std::unique_ptr<Stream> tunnel;  // over `remote` when the upstream transforms the bytes; after it, so destroyed first
@@ -56,6 +59,12 @@ public:
   explicit Tracker(boost::asio::any_io_executor executor);
 
   std::shared_ptr<Connection> open(boost::asio::ip::tcp::socket client);
+  // Where the program hears of connections: a "request" event when one is routed, and each
+  // second a "requestTraffic" event with the byte counts that changed and the connections
+  // that closed since.
+  void setEventSink(std::function<void(Json)> sink) { _sink = std::move(sink); }
+  // The connection has its route: the program hears of it once.
+  void announce(Connection& c);
   void closed(const std::string& id);
   void countUp(Connection& c, size_t n);
   void countDown(Connection& c, size_t n);
@@ -73,10 +82,13 @@ public:
 
 private:
   void tick();
+  void reportTraffic();
 
   boost::asio::steady_timer _timer;
   std::map<std::string, std::shared_ptr<Connection>> _open;
   TrafficFigures _total, _totalProxy, _rate, _rateProxy, _lastTotal, _lastTotalProxy;
+  std::function<void(Json)> _sink;
+  Json _closedSinceReport = Json::array();  // the announced connections that ended, final counts
 };
 
 std::string newConnectionId();

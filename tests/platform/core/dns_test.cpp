@@ -27,10 +27,10 @@ TEST_F(CoreTest, EncryptedNameserversAnswerOnlyWithACertificateTheCoreTrusts) {
   };
   const std::string dotUrl = "tls://127.0.0.1:" + std::to_string(dot.port());
   const std::string dohUrl = "https://127.0.0.1:" + std::to_string(doh.port()) + "/dns-query";
-  // DNS over TLS is left out here: its exchange still runs out of time against this server.
-  (void)dotUrl;
-  for (const Case& c : {Case{dohUrl, &doh}}) {
+  for (const Case& c : {Case{dotUrl, &dot}, Case{dohUrl, &doh}}) {
     SCOPED_TRACE(c.server);
+    pipe.result("core.initialized");
+    pipe.takeEvents("dns");  // the lookups of the case before
     {
       TrustedCertificate trusted(certificate.first);
       setup("dns:\n  enable: true\n  nameserver: [\"" + c.server + "\"]\nrules:\n  - MATCH,DIRECT\n");
@@ -54,18 +54,20 @@ TEST_F(CoreTest, EncryptedNameserversAnswerOnlyWithACertificateTheCoreTrusts) {
 
 TEST_F(CoreTest, PoliciesAndTheFallbackChooseWhichServerAnswers) {
   TinyDns main({{"plain.test", "127.0.0.1"}, {"polluted.test", "10.9.9.9"}, {"corp.test", "10.0.0.1"}});
-  TinyDns corp({{"corp.test", "127.0.0.1"}, {"a.corp.test", "127.0.0.1"}});
+  TinyDns corp({{"corp.test", "127.0.0.1"}, {"a.corp.test", "127.0.0.1"}, {"a.set.test", "127.0.0.1"}});
   TinyDns fallback({{"polluted.test", "127.0.0.1"}, {"plain.test", "127.0.0.1"}, {"direct.test", "127.0.0.1"}});
   auto at = [](const TinyDns& d) { return "127.0.0.1:" + std::to_string(d.port()); };
   setup("dns:\n  enable: true\n  nameserver: [\"" + at(main) + "\"]\n  fallback: [\"" + at(fallback) +
         "\"]\n  nameserver-policy:\n    \"+.corp.test\": \"" + at(corp) + "; 192.0.2.1\"\n" +
+        "    \"rule-set:Corp,geosite:cn\": \"" + at(corp) + "\"\n" +
         "  fallback-filter:\n    geoip: false\n    ipcidr: [10.0.0.0/8]\n    domain: [\"+.direct.test\"]\n" +
+        "rule-providers:\n  Corp: {type: inline, behavior: domain, payload: ['+.set.test']}\n" +
         "rules:\n  - MATCH,DIRECT\n");
   struct Case {
     std::string name;
     int main, corp, fallback;  // queries each server saw for it
   };
-  for (const Case& c : {Case{"corp.test", 0, 1, 0}, Case{"a.corp.test", 0, 1, 0}, Case{"plain.test", 1, 0, 0},
+  for (const Case& c : {Case{"corp.test", 0, 1, 0}, Case{"a.corp.test", 0, 1, 0}, Case{"a.set.test", 0, 1, 0}, Case{"plain.test", 1, 0, 0},
                         Case{"polluted.test", 1, 0, 1}, Case{"direct.test", 0, 0, 1}}) {
     SCOPED_TRACE(c.name);
     EXPECT_NE(proxiedGet(port, sinkUrl(c.name)).find("sink:"), std::string::npos);
@@ -73,6 +75,62 @@ TEST_F(CoreTest, PoliciesAndTheFallbackChooseWhichServerAnswers) {
     EXPECT_EQ(corp.queries(c.name), c.corp);
     EXPECT_EQ(fallback.queries(c.name), c.fallback);
   }
+}
+
+TEST_F(CoreTest, DirectDialsAndUpstreamServerNamesAskTheirOwnNameservers) {
+  const uint16_t socksPort = freePort();
+  Process socksServer = startMicrosocks(socksPort);
+  // The main servers answer with a loopback address nothing listens on; the others rightly.
+  TinyDns main({{"direct.test", "127.0.0.2"}, {"upstream.test", "127.0.0.2"}, {"corp.test", "127.0.0.1"}});
+  TinyDns direct({{"direct.test", "127.0.0.1"}});
+  TinyDns proxy({{"upstream.test", "127.0.0.1"}});
+  auto at = [](const TinyDns& d) { return "\"127.0.0.1:" + std::to_string(d.port()) + "\""; };
+  auto profile = [&](bool followPolicy) {
+    return "dns:\n  enable: true\n  nameserver: [" + at(main) + "]\n  direct-nameserver: [" + at(direct) +
+           "]\n  direct-nameserver-follow-policy: " + (followPolicy ? "true" : "false") +
+           "\n  proxy-server-nameserver: [" + at(proxy) + "]\n  nameserver-policy: {\"corp.test\": " + at(main) + "}\n" +
+           "proxies:\n  - {name: up, type: socks5, server: upstream.test, port: " + std::to_string(socksPort) + "}\n" +
+           "rules:\n  - DOMAIN,localhost,up\n  - MATCH,DIRECT\n";
+  };
+  setup(profile(false));
+  EXPECT_NE(proxiedGet(port, sinkUrl("direct.test", "/d")).find("sink:/d"), std::string::npos);
+  EXPECT_EQ(queryOf(pipe, "direct.test")["upstream"], "127.0.0.1:" + std::to_string(direct.port()));
+  EXPECT_EQ(main.queries("direct.test"), 0);
+  // Without following the policies, a DIRECT name of a policy still goes to the direct servers.
+  EXPECT_NE(proxiedGet(port, sinkUrl("corp.test")).find("502"), std::string::npos);
+  EXPECT_EQ(main.queries("corp.test"), 0);
+
+  // The upstream's own name is found by the proxy-server servers; the destination's name goes
+  // to the upstream as it is.
+  EXPECT_NE(proxiedGet(port, sinkUrl("localhost", "/u")).find("sink:/u"), std::string::npos);
+  const Json upstreamQuery = queryOf(pipe, "upstream.test");
+  EXPECT_EQ(upstreamQuery["initiator"], "proxy");
+  EXPECT_EQ(upstreamQuery["answers"], Json::array({"127.0.0.1"}));
+  EXPECT_EQ(main.queries("upstream.test"), 0);
+
+  // Following the policies: the policy's server answers the DIRECT name.
+  setup(profile(true));
+  EXPECT_NE(proxiedGet(port, sinkUrl("corp.test", "/p")).find("sink:/p"), std::string::npos);
+  EXPECT_EQ(main.queries("corp.test"), 1);
+}
+
+TEST_F(CoreTest, AnEncryptedServerNamedByHostIsFoundByTheDefaultNameservers) {
+  TinyDns dns({{"sink.test", "127.0.0.1"}, {"other.test", "127.0.0.1"}});
+  const auto certificate = makeCertificate(dir, "dns.test");
+  TlsDns dot(dns, certificate, false);
+  TinyDns bootstrap({{"dns.test", "127.0.0.1"}});
+  TrustedCertificate trusted(certificate.first);
+  const std::string server = "tls://dns.test:" + std::to_string(dot.port());
+  // An encrypted default server is left out: it would need a name server itself.
+  setup("dns:\n  enable: true\n  default-nameserver: [\"127.0.0.1:" + std::to_string(bootstrap.port()) +
+        "\", \"tls://1.1.1.1\"]\n  nameserver: [\"" + server + "\"]\nrules:\n  - MATCH,DIRECT\n");
+  EXPECT_NE(proxiedGet(port, sinkUrl("sink.test", "/b")).find("sink:/b"), std::string::npos);
+  EXPECT_EQ(queryOf(pipe, "dns.test")["initiator"], "other");  // asked first, of the default server
+  EXPECT_EQ(queryOf(pipe, "sink.test")["upstream"], server);
+  // The server's address is kept by its TTL: the next name asks only the server.
+  EXPECT_NE(proxiedGet(port, sinkUrl("other.test", "/c")).find("sink:/c"), std::string::npos);
+  EXPECT_EQ(bootstrap.queries("dns.test"), 1);
+  EXPECT_EQ(dot.queries(), 2);
 }
 
 TEST_F(CoreTest, TheCoresDnsServerHandsOutFakeAddressesThatRouteByName) {

@@ -1,0 +1,123 @@
+// The core's events about connections and delay tests, read by the program's own event
+// dispatch: a "request" event when a connection is routed, "requestTraffic" with its byte
+// counts and its end, and a "delay" event for every delay outcome the core records.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QHash>
+#include <QSet>
+
+#include "app/core/core_event_manager.h"
+#include "core_fixture.h"
+
+namespace ovcoretest {
+namespace {
+
+// What the program's listener was handed for each event.
+struct Heard : ov::CoreEventListener {
+  std::vector<ov::TrackerInfo> requests;
+  QHash<QString, ov::TrafficFigures> traffic;
+  QSet<QString> closed;
+  std::vector<ov::Delay> delays;
+  void onRequest(const ov::TrackerInfo& info) override { requests.push_back(info); }
+  void onRequestTraffic(const QHash<QString, ov::TrafficFigures>& figures) override { traffic.insert(figures); }
+  void onRequestsClosed(const QSet<QString>& ids) override { closed.unite(ids); }
+  void onDelay(const ov::Delay& delay) override { delays.push_back(delay); }
+};
+
+// Hands the core's event to the program's dispatch as the program's pipe client would.
+void dispatch(Heard& heard, const std::string& type, const Json& data) {
+  const auto event = ov::fromJson<ov::CoreEvent>(ov::Json::parse(Json{{"type", type}, {"data", data}}.dump()));
+  ov::CoreEventManager::dispatchTo(heard, event);
+}
+
+// Reads "requestTraffic" events into `heard` until `done` holds.
+template <class Done>
+void trafficUntil(PipeHarness& pipe, Heard& heard, Done done) {
+  while (!done()) dispatch(heard, "requestTraffic", pipe.event("requestTraffic"));
+}
+
+TEST_F(CoreTest, ConnectionsAreToldAsRequestsWithTheirTrafficAndTheirEnd) {
+  setup("rules:\n  - DOMAIN-SUFFIX,localhost,DIRECT\n  - MATCH,REJECT\n");
+  Heard heard;
+  auto [fd, status] = tunnel(port, "localhost:" + std::to_string(sink.port()));
+  ASSERT_GE(fd, 0) << status;
+  const std::string request = "GET /told HTTP/1.1\r\nHost: localhost\r\n\r\n";
+  sendAll(fd, request);
+  const std::string answer = readAll(fd);  // the sink closes; the client's side stays open
+  ASSERT_NE(answer.find("sink:/told"), std::string::npos);
+
+  dispatch(heard, "request", pipe.event("request"));
+  ASSERT_EQ(heard.requests.size(), 1u);
+  const ov::TrackerInfo& told = heard.requests.front();
+  EXPECT_EQ(told.metadata.host, QStringLiteral("localhost"));
+  EXPECT_EQ(told.rule, QStringLiteral("DOMAIN-SUFFIX"));
+  EXPECT_EQ(told.chains, QList<QString>{QStringLiteral("DIRECT")});
+  EXPECT_TRUE(told.isOpen());
+  const Json listed = connectionTo("localhost");
+  ASSERT_FALSE(listed.is_null());
+  EXPECT_EQ(told.id.toStdString(), listed["id"]);  // the same id as connection.list
+
+  // The counts arrive while it is open, then its end with the final counts.
+  trafficUntil(pipe, heard, [&] {
+    const auto it = heard.traffic.constFind(told.id);
+    return it != heard.traffic.cend() && it->download == qint64(answer.size());
+  });
+  EXPECT_EQ(heard.traffic[told.id].upload, qint64(request.size()));
+  EXPECT_FALSE(heard.closed.contains(told.id));
+  close(fd);
+  trafficUntil(pipe, heard, [&] { return heard.closed.contains(told.id); });
+  EXPECT_EQ(heard.traffic[told.id].download, qint64(answer.size()));
+
+  // A refused connection is a request too, with the refusal's chain; an event with no change
+  // is not sent, so nothing more comes for the first one.
+  EXPECT_EQ(tunnel(port, "refused.test:443").second, "HTTP/1.1 403 Forbidden");
+  dispatch(heard, "request", pipe.event("request"));
+  ASSERT_EQ(heard.requests.size(), 2u);
+  EXPECT_EQ(heard.requests.back().metadata.host, QStringLiteral("refused.test"));
+  EXPECT_EQ(heard.requests.back().chains, QList<QString>{QStringLiteral("REJECT")});
+  trafficUntil(pipe, heard, [&] { return heard.closed.contains(heard.requests.back().id); });
+  for (const Json& late : pipe.takeEvents("requestTraffic"))
+    for (const Json& item : late) EXPECT_NE(item["id"], told.id.toStdString()) << late;
+}
+
+TEST_F(CoreTest, EveryDelayOutcomeIsToldAsADelayEvent) {
+  const uint16_t socksPort = freePort(), deadPort = freePort();
+  Process socksServer = startMicrosocks(socksPort);
+  const std::string health = sinkUrl("127.0.0.1", "/health");
+  setup("proxies:\n"
+        "  - {name: live, type: socks5, server: 127.0.0.1, port: " + std::to_string(socksPort) + "}\n"
+        "  - {name: dead, type: socks5, server: 127.0.0.1, port: " + std::to_string(deadPort) + "}\n"
+        "proxy-groups:\n  - {name: Fb, type: fallback, proxies: [dead, live], url: '" + health + "', interval: 300}\n"
+        "rules:\n  - MATCH,Fb\n");
+  Heard heard;
+  // The group's health check tests both members on its own URL.
+  while (heard.delays.size() < 2) dispatch(heard, "delay", pipe.event("delay"));
+  std::map<QString, std::optional<qint64>> checked;
+  for (const auto& d : heard.delays) {
+    EXPECT_EQ(d.url.toStdString(), health);
+    checked[d.name] = d.value;
+  }
+  ASSERT_EQ(checked.size(), 2u);
+  EXPECT_FALSE(checked[QStringLiteral("dead")].has_value());
+  ASSERT_TRUE(checked[QStringLiteral("live")].has_value());
+  EXPECT_GE(*checked[QStringLiteral("live")], 0);
+
+  // A test the program asks for is told as well, with the URL it asked on.
+  const std::string url = sinkUrl("127.0.0.1", "/asked");
+  const Json answer = pipe.result("proxy.testDelay", {{"proxy-name", "live"}, {"test-url", url}, {"timeout", 3000}});
+  heard.delays.clear();
+  dispatch(heard, "delay", pipe.event("delay"));
+  while (heard.delays.back().url.toStdString() != url) dispatch(heard, "delay", pipe.event("delay"));
+  EXPECT_EQ(heard.delays.back().name, QStringLiteral("live"));
+  EXPECT_EQ(heard.delays.back().value, answer["value"].get<qint64>());
+}
+
+}  // namespace
+}  // namespace ovcoretest
