@@ -482,6 +482,7 @@ struct MaskedFill {
   Paint paint;
   QTransform transform;
   QRect area;
+  bool outline = false;  // the clip's outline filled with the paint, not the shape masked
   std::vector<QPainterPath> clips;
   bool built = false;  // seen once so far: drawn directly, pixels not kept yet
   QImage pixels;
@@ -1066,6 +1067,41 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     p->restore();
     return;
   }
+  // The entry kept for this drawing over `area` (its pixels once built), made now when there
+  // is none; null for a drawing that is not a shape.
+  auto keptFill = [&](const QRect& area, bool outline) -> MaskedFill* {
+    auto& fills = maskedFills().fills;
+    const QTransform& T = p->worldTransform();
+    auto it = std::find_if(fills.begin(), fills.end(), [&](const MaskedFill& f) {
+      if (f.area != area || f.outline != outline || f.clips.size() != size_t(pending.size()) || f.transform != T ||
+          !sameShape(f.shape, *shape) || !samePaint(f.paint, paint))
+        return false;
+      for (size_t i = 0; i < f.clips.size(); ++i)
+        if (f.clips[i] != pending[qsizetype(i)]->path()) return false;
+      return true;
+    });
+    if (it == fills.end()) {
+      if (fills.size() >= kMaskedFills) fills.erase(fills.begin());
+      MaskedFill f{*shape, paint, T, area, outline, {}, false, {}};
+      f.paint.colorFilter.reset();
+      for (auto* c : pending) f.clips.push_back(c->path());
+      fills.push_back(std::move(f));
+      return nullptr;
+    }
+    std::rotate(it, it + 1, fills.end());  // most recently used last
+    MaskedFill* kept = &fills.back();
+    if (kept->built) ++maskedFills().stats.reused;
+    return kept;
+  };
+  // Composites the part `shown` of `img` (laid at `area`) in the paint's blend mode.
+  auto compositePart = [&](const QImage& img, const QRect& area, const QRect& shown) {
+    p->save();
+    p->resetTransform();
+    p->setOpacity(1.0);
+    p->setCompositionMode(toCompositionMode(paint.blendMode));
+    drawImageUnscaled(*p, QPointF(shown.topLeft()), img, QRectF(shown.translated(-area.topLeft())));
+    p->restore();
+  };
   // A plain fill that covers the clip paints exactly the clip's outline, when the other
   // clips leave that outline whole.
   if (pending.size() == 1 && shape && shape->kind == Shape::Kind::rect && paint.maskBlurSigma <= 0 &&
@@ -1081,37 +1117,62 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
         return;
     }
     const QTransform T = p->worldTransform();
+    QBrush b = brushOf(paint);
+    b.setTransform(T);
+    const double opacity = paint.shader && paint.color.alpha() < 255 ? paint.color.alphaF() : 1.0;
+    // A gradient drawn again over the same outline is composited from the pixels kept for it.
+    // Filled onto transparency and laid over in source-over it blends as the direct fill does
+    // (each pixel its colour times its coverage, over the rest).
+    QRect area = c.bounds.toAlignedRect();
+    if (p->device()) area = area.intersected(QRect(0, 0, p->device()->width(), p->device()->height()));
+    const QRect shown = c.bounds.intersected(top.deviceClip).toAlignedRect().intersected(area);
+    if (paint.shader && paint.blendMode == BlendMode::srcOver && !area.isEmpty() &&
+        qint64(area.width()) * area.height() <= kMaxMaskedFillPixels) {
+      if (shown.isEmpty()) return;
+      MaskedFill* kept = keptFill(area, true);
+      if (kept && kept->built) {
+        compositePart(kept->pixels, area, shown);
+        return;
+      }
+      QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      {
+        QPainter ip(&img);
+        ip.setRenderHint(QPainter::Antialiasing, true);
+        ip.translate(-QPointF(area.topLeft()));
+        ip.setOpacity(opacity);
+        ip.fillPath(c.path(), b);
+      }
+      compositePart(img, area, shown);
+      if (kept) {
+        kept->pixels = std::move(img);
+        kept->built = true;
+        ++maskedFills().stats.kept;
+      }
+      return;
+    }
     p->save();
     p->resetTransform();
     p->setCompositionMode(toCompositionMode(paint.blendMode));
     p->setRenderHint(QPainter::Antialiasing, true);
-    QBrush b = brushOf(paint);
-    b.setTransform(T);
-    if (paint.shader && paint.color.alpha() < 255) p->setOpacity(paint.color.alphaF());
-    p->fillPath(pending[0]->path(), b);
+    if (opacity < 1.0) p->setOpacity(opacity);
+    p->fillPath(c.path(), b);
     p->restore();
     return;
   }
-  QRectF region = dev.intersected(top.deviceClip);
+  // The soft clips whose corners the drawing misses still bound it.
+  const QRectF bounded = rectClip.isNull() ? dev : dev.intersected(rectClip);
+  QRectF region = bounded.intersected(top.deviceClip);
   for (auto* c : pending) region = region.intersected(c->bounds);
   const QRect aligned = region.toAlignedRect();
   if (aligned.isEmpty()) return;
   ++_offscreenMasks;
-  // Composites the part of `img` (laid at `area`) that this drawing repaints.
-  auto composite = [&](const QImage& img, const QRect& area) {
-    p->save();
-    p->resetTransform();
-    p->setOpacity(1.0);
-    p->setCompositionMode(toCompositionMode(paint.blendMode));
-    drawImageUnscaled(*p, QPointF(aligned.topLeft()), img, QRectF(aligned.translated(-area.topLeft())));
-    p->restore();
-  };
   QRect area = aligned;
   MaskedFill* kept = nullptr;
   if (shape) {
     // A shape is drawn over all that the soft clips and the surface leave of it, not only the
     // part repainted now, so that a frame repainting another part of it reuses the pixels.
-    QRectF whole = dev;
+    QRectF whole = bounded;
     for (auto* c : pending) whole = whole.intersected(c->bounds);
     QRect full = whole.toAlignedRect();
     if (p->device()) full = full.intersected(QRect(0, 0, p->device()->width(), p->device()->height()));
@@ -1119,30 +1180,10 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
   }
   if (shape && qint64(area.width()) * area.height() <= kMaxMaskedFillPixels) {
     // Only shapes: their drawing is a function of what the entry holds.
-    auto& fills = maskedFills().fills;
-    const QTransform& T = p->worldTransform();
-    auto it = std::find_if(fills.begin(), fills.end(), [&](const MaskedFill& f) {
-      if (f.area != area || f.clips.size() != size_t(pending.size()) || f.transform != T ||
-          !sameShape(f.shape, *shape) || !samePaint(f.paint, paint))
-        return false;
-      for (size_t i = 0; i < f.clips.size(); ++i)
-        if (f.clips[i] != pending[qsizetype(i)]->path()) return false;
-      return true;
-    });
-    if (it == fills.end()) {
-      if (fills.size() >= kMaskedFills) fills.erase(fills.begin());
-      MaskedFill f{*shape, paint, T, area, {}, false, {}};
-      f.paint.colorFilter.reset();
-      for (auto* c : pending) f.clips.push_back(c->path());
-      fills.push_back(std::move(f));
-    } else {
-      std::rotate(it, it + 1, fills.end());  // most recently used last
-      kept = &fills.back();
-      if (kept->built) {
-        ++maskedFills().stats.reused;
-        composite(kept->pixels, area);
-        return;
-      }
+    kept = keptFill(area, false);
+    if (kept && kept->built) {
+      compositePart(kept->pixels, area, aligned);
+      return;
     }
   }
   QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
@@ -1174,7 +1215,7 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
         if (const uint a = qAlpha(m[x]); a != 255) row[x] = a ? scaleBy(row[x], a) : 0;
     }
   }
-  composite(img, area);
+  compositePart(img, area, aligned);
   if (kept) {
     kept->pixels = std::move(img);
     kept->built = true;
@@ -1199,7 +1240,7 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
   const QRectF local = shape.bounds().adjusted(-outset, -outset, outset, outset);
   const QRectF dev = mapRectOf(T, local);
   if (drawGradientFromCache(shape, paint, dev)) return;
-  if (solidRectFill(shape, paint) && _frames.back().exactClip) {
+  if (solidRectFill(shape, paint) && _frames.back().exactClip && dev.intersects(_frames.back().deviceClip)) {
     // Taller fills of translucent colours would go to the raster engine's worker threads.
     const QRect whole = dev.toRect();
     if (QRectF(whole) == dev && noSoftClipTouches(dev) &&

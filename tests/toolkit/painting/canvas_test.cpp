@@ -262,16 +262,19 @@ TEST(Canvas, RoundedClipFillMatchesDirectAntiAliasedFill) {
 }
 
 // A fill covering an inner rounded clip stays inside an outer clip that the inner one
-// crosses, even where the drawing is clear of the outer clip's corners.
+// crosses, even where the drawing is clear of the outer clip's corners: a fill covering the
+// inner clip, and one inside it that is masked by the inner clip's corners.
 TEST(Canvas, FillOfAnInnerRoundedClipStaysInsideTheOuterClip) {
-  const QImage img = paint(64, 48, [](Canvas& c) {
-    c.clipRRect(RRect(QRectF(0, 0, 60, 20), BorderRadius::circular(2)));
-    c.clipRRect(RRect(QRectF(10, 5, 30, 30), BorderRadius::circular(6)));
-    c.drawRect(QRectF(8, 3, 34, 34), Paint::ofColor(Qt::red));
-  });
-  EXPECT_EQ(qAlpha(img.pixel(20, 12)), 255);  // inside both
-  EXPECT_EQ(qAlpha(img.pixel(20, 28)), 0);    // inside the inner clip only
-  EXPECT_EQ(qAlpha(img.pixel(20, 21)), 0);
+  for (const QRectF fill : {QRectF(8, 3, 34, 34), QRectF(11, 6, 28, 28)}) {
+    const QImage img = paint(64, 48, [&](Canvas& c) {
+      c.clipRRect(RRect(QRectF(0, 0, 60, 20), BorderRadius::circular(2)));
+      c.clipRRect(RRect(QRectF(10, 5, 30, 30), BorderRadius::circular(6)));
+      c.drawRect(fill, Paint::ofColor(Qt::red));
+    });
+    EXPECT_EQ(qAlpha(img.pixel(20, 12)), 255) << fill.x();  // inside both
+    EXPECT_EQ(qAlpha(img.pixel(20, 28)), 0) << fill.x();    // inside the inner clip only
+    EXPECT_EQ(qAlpha(img.pixel(20, 21)), 0) << fill.x();
+  }
 }
 
 TEST(Layers, AKeptChildForgetsAParentThatWentAway) {
@@ -748,8 +751,21 @@ TEST(Canvas, MaskedFillsDrawnAgainEqualFreshOnes) {
   Scene oval;
   oval.oval = true;
   oval.rect = QRectF(0, 150, 140, 130);
-  for (const Scene& base : {Scene{}, solid, oval}) {
+  Scene cover;  // a gradient covering the clip: the clip's outline filled
+  cover.rect = cover.clip.adjusted(-2, -2, 2, 2);
+  for (const Scene& base : {Scene{}, solid, oval, cover}) {
     const QImage expected = fresh(base);
+    if (base.rect.contains(base.clip)) {
+      QImage direct = blank(250, 290, background);
+      QPainter p(&direct);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      const QTransform t = QTransform::fromTranslate(base.offset.x(), base.offset.y());
+      QBrush brush = Shader::linear(base.rect.topLeft(), base.gradientEnd, {QColor(255, 140, 90), QColor(255, 80, 140, 200)})->brush();
+      brush.setTransform(t);
+      p.fillPath(t.map(RRect(base.clip, BorderRadius::circular(base.radius)).toPath()), brush);
+      p.end();
+      EXPECT_EQ(expected, direct);
+    }
     int kept = 0;
     EXPECT_EQ(render(base, &kept), expected);  // seen twice: its pixels are kept now
     EXPECT_EQ(kept, 0);
