@@ -1067,8 +1067,8 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     p->restore();
     return;
   }
-  // The entry kept for this drawing over `area` (its pixels once built), made now when there
-  // is none; null for a drawing that is not a shape.
+  // The entry kept for this shape's drawing over `area` (its pixels once built); null when
+  // the drawing is seen for the first time, which makes its entry.
   auto keptFill = [&](const QRect& area, bool outline) -> MaskedFill* {
     auto& fills = maskedFills().fills;
     const QTransform& T = p->worldTransform();
