@@ -1170,13 +1170,14 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
   QRect area = aligned;
   MaskedFill* kept = nullptr;
   if (shape) {
-    // A shape is drawn over all that the soft clips and the surface leave of it, not only the
-    // part repainted now, so that a frame repainting another part of it reuses the pixels.
+    // A shape small enough to keep is drawn over all that the soft clips and the surface leave
+    // of it, not only the part repainted now, so that a frame repainting another part of it
+    // reuses the pixels.
     QRectF whole = bounded;
     for (auto* c : pending) whole = whole.intersected(c->bounds);
     QRect full = whole.toAlignedRect();
     if (p->device()) full = full.intersected(QRect(0, 0, p->device()->width(), p->device()->height()));
-    if (full.contains(aligned)) area = full;
+    if (full.contains(aligned) && qint64(full.width()) * full.height() <= kMaxMaskedFillPixels) area = full;
   }
   if (shape && qint64(area.width()) * area.height() <= kMaxMaskedFillPixels) {
     // Only shapes: their drawing is a function of what the entry holds.
