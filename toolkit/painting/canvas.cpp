@@ -1,6 +1,7 @@
 #include "toolkit/painting/canvas.h"
 
 #include "toolkit/painting/blurred_mask.h"
+#include "toolkit/painting/masked_fill.h"
 #include "toolkit/painting/picture.h"
 #include "toolkit/painting/text_painter.h"
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -468,6 +470,49 @@ bool opaqueGradient(const QBrush& brush) {
   return !g->stops().isEmpty();
 }
 
+// ---- shape fills masked by soft clips, kept across frames
+
+// A shape drawn offscreen and masked by the soft clips over it. Its pixels depend only on the
+// shape, the paint, the transform, the offscreen area and the clips' outlines, so a drawing
+// that repeats all of them (a still part of a frame redrawn under a moving one) composites the
+// pixels kept from before: the same image, without the fill and masks that the raster engine
+// spreads over its worker threads once they are a hundred rows tall.
+struct MaskedFill {
+  Shape shape;
+  Paint paint;
+  QTransform transform;
+  QRect area;
+  bool outline = false;  // the clip's outline filled with the paint, not the shape masked
+  std::vector<QPainterPath> clips;
+  bool built = false;  // seen once so far: drawn directly, pixels not kept yet
+  QImage pixels;
+};
+
+constexpr size_t kMaskedFills = 8;
+constexpr qint64 kMaxMaskedFillPixels = 512 * 512;
+
+struct MaskedFills {
+  std::vector<MaskedFill> fills;
+  MaskedFillStats stats;
+};
+
+MaskedFills& maskedFills() {
+  thread_local MaskedFills kept;
+  return kept;
+}
+
+bool sameShape(const Shape& a, const Shape& b) {
+  return a.kind == b.kind && a.rect == b.rect && a.radii == b.radii && a.p1 == b.p1 && a.p2 == b.p2 && a.path == b.path;
+}
+
+// Whether two paints draw a shape alike (the layer-only fields aside).
+bool samePaint(const Paint& a, const Paint& b) {
+  return a.color == b.color && a.style == b.style && a.strokeWidth == b.strokeWidth && a.strokeCap == b.strokeCap &&
+         a.strokeJoin == b.strokeJoin && a.blendMode == b.blendMode && a.maskBlurSigma == b.maskBlurSigma &&
+         a.antiAlias == b.antiAlias && bool(a.shader) == bool(b.shader) &&
+         (!a.shader || a.shader == b.shader || a.shader->brush() == b.shader->brush());
+}
+
 QRectF ovalInner(const QRectF& r) {
   const double k = (1.0 - std::sqrt(0.5)) / 2.0;
   return r.adjusted(r.width() * k, r.height() * k, -r.width() * k, -r.height() * k);
@@ -478,9 +523,12 @@ QRectF ovalInner(const QRectF& r) {
 void PainterCanvas::clearCaches() {
   coverageCache().clear();
   gradientFills().clear();
+  maskedFills() = {};
   glyphMaskCache().clear();
   clearBlurredMasks();
 }
+
+MaskedFillStats maskedFillStats() { return maskedFills().stats; }
 
 bool PainterCanvas::noSoftClipTouches(const QRectF& dev) const {
   const Frame& top = _frames.back();
@@ -617,6 +665,62 @@ bool PainterCanvas::drawGradientFromCache(const Shape& shape, const Paint& paint
     std::memcpy(bits + y * stride + qsizetype(visible.left()) * 4, f.pixels.constScanLine(y) + qsizetype(visible.left()) * 4, rowBytes);
   return true;
 }
+
+namespace {
+
+// Source-over of a premultiplied colour of alpha below 255 onto `n` pixels: colour + dst *
+// (255 - alpha), each product rounded as scaleBy does.
+void blendColorRun(QRgb* dst, int n, QRgb color) {
+  const uint inverse = 255 - qAlpha(color);
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c = _mm_set1_epi32(int(color));
+  const __m128i k = _mm_set1_epi16(short(inverse));
+  const __m128i half = _mm_set1_epi16(0x80);
+  auto mul = [&](__m128i v) {
+    const __m128i t = _mm_mullo_epi16(v, k);  // at most 255 * 255
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), half)), 8);
+  };
+  for (; x + 4 <= n; x += 4) {
+    auto* at = reinterpret_cast<__m128i*>(dst + x);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i scaled = _mm_packus_epi16(mul(_mm_unpacklo_epi8(d, zero)), mul(_mm_unpackhi_epi8(d, zero)));
+    _mm_storeu_si128(at, _mm_add_epi32(c, scaled));  // no channel carries: colour + scaled <= 255
+  }
+#endif
+  for (; x < n; ++x) dst[x] = color + scaleBy(dst[x], inverse);
+}
+
+// Whether the canvas fills `shape` with `paint` itself when it covers whole device pixels.
+bool solidRectFill(const Shape& shape, const Paint& paint) {
+  return shape.kind == Shape::Kind::rect && !paint.shader && paint.style == PaintingStyle::fill &&
+         paint.maskBlurSigma <= 0 && paint.blendMode == BlendMode::srcOver && paint.color.spec() != QColor::ExtendedRgb;
+}
+
+// Fills the whole device pixels `whole` with the paint's colour in source-over, straight into
+// the painter's image surface whose clip is exactly `clip`, as the raster engine blends them
+// (every pixel fully covered, with or without anti-aliasing); false when it cannot.
+bool fillWholePixelRect(QPainter& p, const QRect& clip, const Paint& paint, const QRect& whole) {
+  if (!axisAligned(p.worldTransform()) || p.opacity() < 1.0) return false;
+  QImage* surface = p.device() && p.device()->devType() == QInternal::Image ? static_cast<QImage*>(p.device()) : nullptr;
+  if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return false;
+  const QRect visible = whole.intersected(clip).intersected(surface->rect());
+  if (visible.isEmpty()) return true;
+  // The raster engine premultiplies the brush colour in 16 bits a channel, then rounds to 8.
+  const QRgb color = qPremultiply(paint.color.rgba64()).toArgb32();
+  if (color == 0) return true;
+  uchar* bits = surface->bits();
+  const qsizetype stride = surface->bytesPerLine();
+  for (int y = visible.top(); y <= visible.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + visible.left();
+    if (qAlpha(color) == 255) std::fill(row, row + visible.width(), color);
+    else blendColorRun(row, visible.width(), color);
+  }
+  return true;
+}
+
+}  // namespace
 
 namespace {
 
@@ -766,11 +870,16 @@ bool PainterCanvas::drawProjectedImage(const QImage& image, const QRectF& src, c
     // 16.16 fixed point: over so few pixels the perspective bends the path by far less than a
     // weight step.
     constexpr int kStep = 16;
+    // Each step's far anchor is the next step's near one: its sample is taken once.
+    int sampled = std::numeric_limits<int>::min();
+    double su = 0, sv = 0;
     for (int x = first; x <= last;) {
       const int anchor = x & ~(kStep - 1), end = std::min(last, anchor + kStep - 1);
       double ua = 0, va = 0, ub = 0, vb = 0;
-      sample(anchor, ua, va);
+      if (anchor == sampled) ua = su, va = sv;
+      else sample(anchor, ua, va);
       sample(anchor + kStep, ub, vb);
+      sampled = anchor + kStep, su = ub, sv = vb;
       const bool linear = inv.m13() * (anchor + 0.5) + inv.m23() * cy + inv.m33() > 1e-12 &&
                           inv.m13() * (anchor + kStep + 0.5) + inv.m23() * cy + inv.m33() > 1e-12;
       // Offset by one so that the values stay positive (both exceed -1).
@@ -958,6 +1067,41 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     p->restore();
     return;
   }
+  // The entry kept for this shape's drawing over `area` (its pixels once built); null when
+  // the drawing is seen for the first time, which makes its entry.
+  auto keptFill = [&](const QRect& area, bool outline) -> MaskedFill* {
+    auto& fills = maskedFills().fills;
+    const QTransform& T = p->worldTransform();
+    auto it = std::find_if(fills.begin(), fills.end(), [&](const MaskedFill& f) {
+      if (f.area != area || f.outline != outline || f.clips.size() != size_t(pending.size()) || f.transform != T ||
+          !sameShape(f.shape, *shape) || !samePaint(f.paint, paint))
+        return false;
+      for (size_t i = 0; i < f.clips.size(); ++i)
+        if (f.clips[i] != pending[qsizetype(i)]->path()) return false;
+      return true;
+    });
+    if (it == fills.end()) {
+      if (fills.size() >= kMaskedFills) fills.erase(fills.begin());
+      MaskedFill f{*shape, paint, T, area, outline, {}, false, {}};
+      f.paint.colorFilter.reset();
+      for (auto* c : pending) f.clips.push_back(c->path());
+      fills.push_back(std::move(f));
+      return nullptr;
+    }
+    std::rotate(it, it + 1, fills.end());  // most recently used last
+    MaskedFill* kept = &fills.back();
+    if (kept->built) ++maskedFills().stats.reused;
+    return kept;
+  };
+  // Composites the part `shown` of `img` (laid at `area`) in the paint's blend mode.
+  auto compositePart = [&](const QImage& img, const QRect& area, const QRect& shown) {
+    p->save();
+    p->resetTransform();
+    p->setOpacity(1.0);
+    p->setCompositionMode(toCompositionMode(paint.blendMode));
+    drawImageUnscaled(*p, QPointF(shown.topLeft()), img, QRectF(shown.translated(-area.topLeft())));
+    p->restore();
+  };
   // A plain fill that covers the clip paints exactly the clip's outline, when the other
   // clips leave that outline whole.
   if (pending.size() == 1 && shape && shape->kind == Shape::Kind::rect && paint.maskBlurSigma <= 0 &&
@@ -973,52 +1117,111 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
         return;
     }
     const QTransform T = p->worldTransform();
+    QBrush b = brushOf(paint);
+    b.setTransform(T);
+    const double opacity = paint.shader && paint.color.alpha() < 255 ? paint.color.alphaF() : 1.0;
+    // A gradient drawn again over the same outline is composited from the pixels kept for it.
+    // Filled onto transparency and laid over in source-over it blends as the direct fill does
+    // (each pixel its colour times its coverage, over the rest).
+    QRect area = c.bounds.toAlignedRect();
+    if (p->device()) area = area.intersected(QRect(0, 0, p->device()->width(), p->device()->height()));
+    const QRect shown = c.bounds.intersected(top.deviceClip).toAlignedRect().intersected(area);
+    if (paint.shader && paint.blendMode == BlendMode::srcOver && !area.isEmpty() &&
+        qint64(area.width()) * area.height() <= kMaxMaskedFillPixels) {
+      if (shown.isEmpty()) return;
+      MaskedFill* kept = keptFill(area, true);
+      if (kept && kept->built) {
+        compositePart(kept->pixels, area, shown);
+        return;
+      }
+      QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      {
+        QPainter ip(&img);
+        ip.setRenderHint(QPainter::Antialiasing, true);
+        ip.translate(-QPointF(area.topLeft()));
+        ip.setOpacity(opacity);
+        ip.fillPath(c.path(), b);
+      }
+      compositePart(img, area, shown);
+      if (kept) {
+        kept->pixels = std::move(img);
+        kept->built = true;
+        ++maskedFills().stats.kept;
+      }
+      return;
+    }
     p->save();
     p->resetTransform();
     p->setCompositionMode(toCompositionMode(paint.blendMode));
     p->setRenderHint(QPainter::Antialiasing, true);
-    QBrush b = brushOf(paint);
-    b.setTransform(T);
-    if (paint.shader && paint.color.alpha() < 255) p->setOpacity(paint.color.alphaF());
-    p->fillPath(pending[0]->path(), b);
+    if (opacity < 1.0) p->setOpacity(opacity);
+    p->fillPath(c.path(), b);
     p->restore();
     return;
   }
-  QRectF region = dev.intersected(top.deviceClip);
+  // The soft clips whose corners the drawing misses still bound it.
+  const QRectF bounded = rectClip.isNull() ? dev : dev.intersected(rectClip);
+  QRectF region = bounded.intersected(top.deviceClip);
   for (auto* c : pending) region = region.intersected(c->bounds);
   const QRect aligned = region.toAlignedRect();
   if (aligned.isEmpty()) return;
   ++_offscreenMasks;
-  QImage img(aligned.size(), QImage::Format_ARGB32_Premultiplied);
+  QRect area = aligned;
+  MaskedFill* kept = nullptr;
+  if (shape) {
+    // A shape small enough to keep is drawn over all that the soft clips and the surface leave
+    // of it, not only the part repainted now, so that a frame repainting another part of it
+    // reuses the pixels.
+    QRectF whole = bounded;
+    for (auto* c : pending) whole = whole.intersected(c->bounds);
+    QRect full = whole.toAlignedRect();
+    if (p->device()) full = full.intersected(QRect(0, 0, p->device()->width(), p->device()->height()));
+    if (full.contains(aligned) && qint64(full.width()) * full.height() <= kMaxMaskedFillPixels) area = full;
+  }
+  if (shape && qint64(area.width()) * area.height() <= kMaxMaskedFillPixels) {
+    // Only shapes: their drawing is a function of what the entry holds.
+    kept = keptFill(area, false);
+    if (kept && kept->built) {
+      compositePart(kept->pixels, area, aligned);
+      return;
+    }
+  }
+  QImage img(area.size(), QImage::Format_ARGB32_Premultiplied);
   img.fill(Qt::transparent);
   {
     QPainter ip(&img);
     setupPainter(ip);
     ip.setWorldTransform(p->worldTransform());
-    draw(&ip, -QPointF(aligned.topLeft()), true);
+    draw(&ip, -QPointF(area.topLeft()), true);
   }
-  QImage mask(aligned.size(), QImage::Format_ARGB32_Premultiplied);
+  QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
   const qsizetype stride = img.bytesPerLine();
   for (auto* c : pending) {
     mask.fill(Qt::transparent);
     {
       QPainter mp(&mask);
       mp.setRenderHint(QPainter::Antialiasing, true);
-      mp.translate(-QPointF(aligned.topLeft()));
+      mp.translate(-QPointF(area.topLeft()));
       mp.fillPath(c->path(), Qt::black);
     }
     // Destination-in of the clip's mask as the raster engine does it (each channel times the
     // mask's alpha, rounded as scaleBy does), without handing it to its worker threads.
     uchar* bits = img.bits();
     const uchar* mbits = mask.constBits();
-    for (int y = 0; y < img.height(); ++y) {
+    for (int y = 0; y < area.height(); ++y) {
       auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
       const auto* m = reinterpret_cast<const QRgb*>(mbits + y * stride);
-      for (int x = 0; x < img.width(); ++x)
+      for (int x = 0; x < area.width(); ++x)
         if (const uint a = qAlpha(m[x]); a != 255) row[x] = a ? scaleBy(row[x], a) : 0;
     }
   }
-  compositeImage(img, QRectF(aligned), 1.0, paint.blendMode);
+  compositePart(img, area, aligned);
+  if (kept) {
+    kept->pixels = std::move(img);
+    kept->built = true;
+    ++maskedFills().stats.kept;
+  }
 }
 
 void PainterCanvas::compositeImage(const QImage& image, const QRectF& deviceRect, double opacity, BlendMode mode) {
@@ -1038,6 +1241,13 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
   const QRectF local = shape.bounds().adjusted(-outset, -outset, outset, outset);
   const QRectF dev = mapRectOf(T, local);
   if (drawGradientFromCache(shape, paint, dev)) return;
+  if (solidRectFill(shape, paint) && _frames.back().exactClip && dev.intersects(_frames.back().deviceClip)) {
+    // Taller fills of translucent colours would go to the raster engine's worker threads.
+    const QRect whole = dev.toRect();
+    if (QRectF(whole) == dev && noSoftClipTouches(dev) &&
+        fillWholePixelRect(*painter(), *_frames.back().exactClip, paint, whole))
+      return;
+  }
   drawOp(dev, paint, &shape, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     const QTransform t = T * QTransform::fromTranslate(off.x(), off.y());
     if (paint.maskBlurSigma > 0) {

@@ -1,6 +1,7 @@
 #include "toolkit/compositing/layer.h"
 #include "toolkit/painting/canvas.h"
 #include "toolkit/painting/color_matrix.h"
+#include "toolkit/painting/masked_fill.h"
 #include "toolkit/painting/picture.h"
 #include "toolkit/painting/text_painter.h"
 
@@ -261,16 +262,19 @@ TEST(Canvas, RoundedClipFillMatchesDirectAntiAliasedFill) {
 }
 
 // A fill covering an inner rounded clip stays inside an outer clip that the inner one
-// crosses, even where the drawing is clear of the outer clip's corners.
+// crosses, even where the drawing is clear of the outer clip's corners: a fill covering the
+// inner clip, and one inside it that is masked by the inner clip's corners.
 TEST(Canvas, FillOfAnInnerRoundedClipStaysInsideTheOuterClip) {
-  const QImage img = paint(64, 48, [](Canvas& c) {
-    c.clipRRect(RRect(QRectF(0, 0, 60, 20), BorderRadius::circular(2)));
-    c.clipRRect(RRect(QRectF(10, 5, 30, 30), BorderRadius::circular(6)));
-    c.drawRect(QRectF(8, 3, 34, 34), Paint::ofColor(Qt::red));
-  });
-  EXPECT_EQ(qAlpha(img.pixel(20, 12)), 255);  // inside both
-  EXPECT_EQ(qAlpha(img.pixel(20, 28)), 0);    // inside the inner clip only
-  EXPECT_EQ(qAlpha(img.pixel(20, 21)), 0);
+  for (const QRectF fill : {QRectF(8, 3, 34, 34), QRectF(11, 6, 28, 28)}) {
+    const QImage img = paint(64, 48, [&](Canvas& c) {
+      c.clipRRect(RRect(QRectF(0, 0, 60, 20), BorderRadius::circular(2)));
+      c.clipRRect(RRect(QRectF(10, 5, 30, 30), BorderRadius::circular(6)));
+      c.drawRect(fill, Paint::ofColor(Qt::red));
+    });
+    EXPECT_EQ(qAlpha(img.pixel(20, 12)), 255) << fill.x();  // inside both
+    EXPECT_EQ(qAlpha(img.pixel(20, 28)), 0) << fill.x();    // inside the inner clip only
+    EXPECT_EQ(qAlpha(img.pixel(20, 21)), 0) << fill.x();
+  }
 }
 
 TEST(Layers, AKeptChildForgetsAParentThatWentAway) {
@@ -703,5 +707,146 @@ TEST(Canvas, ImagesAtWholePixelsBlendAsTheRasterEngineDoes) {
         EXPECT_TRUE(p.testRenderHint(QPainter::SmoothPixmapTransform));
       }
       EXPECT_EQ(actual, expected) << "opacity " << opacity << " clipped " << !clip.isNull();
+    }
+}
+
+// A fill masked by a rounded clip and drawn again unchanged (a still card under a moving one)
+// is composited from the pixels kept from before; any change to the shape, paint, transform or
+// clip draws afresh.
+TEST(Canvas, MaskedFillsDrawnAgainEqualFreshOnes) {
+  struct Scene {
+    QPointF offset{3, 2};
+    QRectF clip{10, 10, 220, 260};
+    double radius = 20;
+    QRectF rect{10, 10, 220, 110};
+    bool oval = false;
+    QColor color = QColor(20, 160, 90, 150);
+    bool gradient = true;
+    QPointF gradientEnd{230, 120};
+  };
+  const QColor background(40, 60, 120);
+  // `damage`: repaint only that part, as a view does.
+  auto render = [&](const Scene& s, int* kept = nullptr, QRectF damage = {}) {
+    QImage img = blank(250, 290, background);
+    const qint64 reusedBefore = maskedFillStats().reused;
+    QPainter p(&img);
+    PainterCanvas c(&p, damage);
+    if (!damage.isEmpty()) c.clipRect(damage);
+    c.translate(s.offset.x(), s.offset.y());
+    c.clipRRect(RRect(s.clip, BorderRadius::circular(s.radius)));
+    Paint paint = Paint::ofColor(s.color);
+    if (s.gradient)
+      paint.shader = Shader::linear(s.rect.topLeft(), s.gradientEnd, {QColor(255, 140, 90), QColor(255, 80, 140, 200)});
+    if (s.oval) c.drawOval(s.rect, paint);
+    else c.drawRect(s.rect, paint);
+    if (kept) *kept = int(maskedFillStats().reused - reusedBefore);
+    return img;
+  };
+  auto fresh = [&](const Scene& s, QRectF damage = {}) {
+    PainterCanvas::clearCaches();
+    return render(s, nullptr, damage);
+  };
+  Scene solid;
+  solid.gradient = false;
+  Scene oval;
+  oval.oval = true;
+  oval.rect = QRectF(0, 150, 140, 130);
+  Scene cover;  // a gradient covering the clip: the clip's outline filled
+  cover.rect = cover.clip.adjusted(-2, -2, 2, 2);
+  for (const Scene& base : {Scene{}, solid, oval, cover}) {
+    const QImage expected = fresh(base);
+    if (base.rect.contains(base.clip)) {
+      QImage direct = blank(250, 290, background);
+      QPainter p(&direct);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      const QTransform t = QTransform::fromTranslate(base.offset.x(), base.offset.y());
+      QBrush brush = Shader::linear(base.rect.topLeft(), base.gradientEnd, {QColor(255, 140, 90), QColor(255, 80, 140, 200)})->brush();
+      brush.setTransform(t);
+      p.fillPath(t.map(RRect(base.clip, BorderRadius::circular(base.radius)).toPath()), brush);
+      p.end();
+      EXPECT_EQ(expected, direct);
+    }
+    int kept = 0;
+    EXPECT_EQ(render(base, &kept), expected);  // seen twice: its pixels are kept now
+    EXPECT_EQ(kept, 0);
+    EXPECT_EQ(render(base, &kept), expected);
+    EXPECT_EQ(kept, 1);
+    // A repaint of another part takes that part of the pixels kept for the whole.
+    const QRectF damage(100, 40, 90, 200);
+    const QImage part = fresh(base, damage);
+    render(base);
+    render(base);
+    EXPECT_EQ(render(base, &kept, damage), part);
+    EXPECT_EQ(kept, 1);
+
+    std::vector<std::pair<const char*, Scene>> variants;
+    auto vary = [&](const char* what, auto&& change) {
+      Scene v = base;
+      change(v);
+      variants.push_back({what, v});
+    };
+    vary("sub-pixel offset", [](Scene& v) { v.offset += QPointF(0.25, 0); });
+    vary("whole-pixel offset", [](Scene& v) { v.offset += QPointF(0, 1); });
+    vary("clip radius", [](Scene& v) { v.radius = 12; });
+    vary("clip", [](Scene& v) { v.clip.adjust(0, 1, 0, 0); });
+    vary("shape size", [](Scene& v) { v.rect.adjust(0, 0, 0, -1); });
+    vary("shape kind", [](Scene& v) { v.oval = !v.oval; });
+    vary("colour", [](Scene& v) { v.color = QColor(20, 160, 91, 150); });
+    vary("gradient", [](Scene& v) { v.gradientEnd += QPointF(0, 20); });
+    for (const auto& [what, v] : variants) {
+      const QImage want = fresh(v);
+      if (want == expected) continue;  // the change does not show (a gradient on a solid fill)
+      render(base);
+      render(base);
+      EXPECT_EQ(render(v, &kept), want) << what;
+      EXPECT_EQ(kept, 0) << what;
+    }
+  }
+}
+
+// Solid rectangles on whole device pixels are blended by the canvas itself (taller ones would
+// go to the raster engine's worker threads): every alpha over a mixed backdrop, as the engine
+// blends them, plain, scaled and under a hard clip.
+TEST(Canvas, WholePixelRectsFillAsTheRasterEngineDoes) {
+  QImage backdrop(200, 180, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < backdrop.height(); ++y)
+    for (int x = 0; x < backdrop.width(); ++x)
+      backdrop.setPixel(x, y, qPremultiply(qRgba((x * 11) % 256, (y * 17) % 256, 90, (x * y) % 2 ? 255 : (x + y) % 256)));
+  struct Case {
+    const char* name;
+    double scale;
+    QRectF rect;  // whole device pixels under the scale and a (3, 4) translation
+    QRect clip;
+  };
+  const Case cases[] = {
+      {"plain", 1.0, QRectF(7, 5, 150, 130), {}},
+      {"scaled", 2.0, QRectF(2.5, 1.5, 70.5, 60), {}},
+      {"clipped", 1.0, QRectF(7, 5, 150, 130), QRect(20, 15, 101, 111)},
+      {"past the edges", 1.0, QRectF(-10, -10, 250, 230), {}},
+  };
+  for (const Case& k : cases)
+    for (int a = 0; a < 256; ++a) {
+      const QColor color((a * 7) % 256, (a * 13) % 256, (a * 29) % 256, a);
+      QImage expected = backdrop;
+      {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        if (!k.clip.isNull()) p.setClipRect(k.clip);
+        p.translate(3, 4);
+        p.scale(k.scale, k.scale);
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawRect(k.rect);
+      }
+      QImage actual = backdrop;
+      {
+        QPainter p(&actual);
+        PainterCanvas c(&p);
+        if (!k.clip.isNull()) c.clipRect(QRectF(k.clip));
+        c.translate(3, 4);
+        c.scale(k.scale, k.scale);
+        c.drawRect(k.rect, Paint::ofColor(color));
+      }
+      ASSERT_EQ(actual, expected) << k.name << " alpha " << a;
     }
 }
