@@ -48,13 +48,12 @@ T safeLast(const QList<T>& list) {
 
 namespace detail {
 template <class V>
-struct IsOptional : std::false_type {};
-template <class V>
-struct IsOptional<std::optional<V>> : std::true_type {};
-
-template <class V>
 bool isNullValue(const V& v) {
-  if constexpr (IsOptional<V>::value) {
+  // An optional (spelt out: record.h has its own IsOptional trait in this namespace).
+  if constexpr (requires {
+                  typename V::value_type;
+                  requires std::is_same_v<V, std::optional<typename V::value_type>>;
+                }) {
     return !v.has_value();
   } else if constexpr (std::is_pointer_v<V>) {
     return v == nullptr;

@@ -61,6 +61,10 @@ void IconSetsDao::put(SqliteConnection& c, const IconSet& s, std::optional<qint6
                  sqlValue(seconds), sqlValue(order ? order : s.order)});
 }
 
+void IconSetsDao::del(SqliteConnection& c, qint64 id) {
+  c.run(QStringLiteral("DELETE FROM \"icon_sets\" WHERE \"id\" = ?"), {sqlValue(id)});
+}
+
 void IconSetsDao::putAll(SqliteConnection& c, const QList<IconSet>& sets) {
   c.transaction([&] {
     for (const IconSet& s : sets) put(c, s);

@@ -36,6 +36,7 @@ struct IconSetsDao {
   static void put(SqliteConnection& c, const IconSet& set, std::optional<qint64> order = std::nullopt);
   // Upserts each set as it is, in one transaction of its own (a savepoint inside another).
   static void putAll(SqliteConnection& c, const QList<IconSet>& sets);
+  static void del(SqliteConnection& c, qint64 id);
 };
 
 }  // namespace ov

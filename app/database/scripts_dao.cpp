@@ -53,6 +53,10 @@ void ScriptsDao::put(SqliteConnection& c, const Script& s, std::optional<qint64>
                    sqlValue(order ? order : s.order)});
 }
 
+void ScriptsDao::del(SqliteConnection& c, qint64 id) {
+  c.run(QStringLiteral("DELETE FROM \"scripts\" WHERE \"id\" = ?"), {sqlValue(id)});
+}
+
 void ScriptsDao::putAll(SqliteConnection& c, const QList<Script>& scripts) {
   c.transaction([&] { putAllWithBatch(c, scripts); });
 }

@@ -21,6 +21,7 @@ struct ScriptsDao {
   // Upserts each script as it is, in one transaction of its own (a savepoint inside another).
   static void putAll(SqliteConnection& c, const QList<Script>& scripts);
   static void putAllWithBatch(SqliteConnection& c, const QList<Script>& scripts);
+  static void del(SqliteConnection& c, qint64 id);
   // Upserts each script, then deletes every row whose id is not among them.
   static void setAllWithBatch(SqliteConnection& c, const QList<Script>& scripts);
 };

@@ -10,10 +10,13 @@
 
 #include "app/database/database.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <coroutine>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -24,7 +27,16 @@ namespace ov {
 
 namespace detail {
 struct TableHookState;
-}
+
+// Resumes the awaiting coroutine on a later turn of the loop.
+struct NextLoopTurn {
+  bool await_ready() const noexcept { return false; }
+  void await_suspend(std::coroutine_handle<> waiting) const {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+  }
+  void await_resume() const noexcept {}
+};
+}  // namespace detail
 
 class TableChanges {
  public:
@@ -60,9 +72,10 @@ class TableChanges {
 std::shared_ptr<TableChanges> tableChanges(Database& database);
 
 // A read that runs once when made and again after each change to its tables, delivering each
-// result (also one equal to the last) or failure on the loop. A change that arrives while the
-// read runs drops that read's result and causes exactly one more read. Dropping the watch
-// ends it; a read still running then delivers nothing.
+// result (also one equal to the last) or failure on the loop, never inside the constructor (the
+// maker's handle is not set yet; a read can finish before the constructor returns). A change
+// that arrives while the read runs drops that read's result and causes exactly one more read.
+// Dropping the watch ends it; a read still running then delivers nothing.
 template <typename R>
 class TableWatch {
  public:
@@ -80,7 +93,9 @@ class TableWatch {
     _subscription = _changes->subscribe(std::move(tables), [weak](const QSet<QString>&) {
       if (auto state = weak.lock()) fetch(state);
     });
+    _state->constructing = true;
     fetch(_state);
+    _state->constructing = false;
   }
   ~TableWatch() { _state->cancelled = true; }
   TableWatch(const TableWatch&) = delete;
@@ -97,6 +112,7 @@ class TableWatch {
     bool running = false;
     bool dirty = false;
     bool cancelled = false;
+    bool constructing = false;
     int reads = 0;
   };
 
@@ -124,6 +140,8 @@ class TableWatch {
       } catch (...) {
         error = std::current_exception();
       }
+      // A read that ended without suspending is still inside the constructor.
+      if (state->constructing) co_await detail::NextLoopTurn{};
       if (state->cancelled) break;
       if (!state->dirty) {
         if (error) {

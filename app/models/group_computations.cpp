@@ -1,5 +1,6 @@
 #include "app/models/group_computations.h"
 
+#include <QHash>
 #include <QSet>
 #include <algorithm>
 #include <array>
@@ -20,6 +21,27 @@ bool isGroupEntry(const Json& entry) {
   if (type == entry.end() || !type->is_string()) return false;
   const std::string& name = type->get_ref<const std::string&>();
   return std::find(kGroupTypes.begin(), kGroupTypes.end(), name) != kGroupTypes.end();
+}
+
+// Groups whose member lists are equal share one list, so the views built on the groups (the
+// search index, the timeout hiding) do the work of a list once, not once per group that has it.
+QList<Group> withSharedMembers(QList<Group> groups) {
+  QHash<size_t, QList<qsizetype>> byHash;
+  for (qsizetype i = 0; i < groups.size(); ++i) {
+    QList<Proxy>& members = groups[i].all;
+    size_t hash = 0;
+    for (const Proxy& p : members) hash = qHashMulti(hash, p.name, p.type);
+    QList<qsizetype>& candidates = byHash[hash];
+    bool shared = false;
+    for (qsizetype j : candidates)
+      if (groups[j].all == members) {
+        members = groups[j].all;
+        shared = true;
+        break;
+      }
+    if (!shared) candidates.append(i);
+  }
+  return groups;
 }
 
 }  // namespace
@@ -47,7 +69,8 @@ QList<Group> buildGroups(const ComputeGroupsState& state) {
       throw e.under(name);
     }
   }
-  return computeSort(state.defaultTestUrl, state.delayMap, groups, state.selectedMap, state.sortType);
+  // Equal member lists come back as one shared list.
+  return withSharedMembers(computeSort(state.defaultTestUrl, state.delayMap, groups, state.selectedMap, state.sortType));
 }
 
 QCoro::Task<QList<Group>> toGroupsTask(ComputeGroupsState state) {

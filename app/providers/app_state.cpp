@@ -176,6 +176,7 @@ const NotifierProvider<LocalIp> localIpProvider("localIpProvider", kKept);
 const NotifierProvider<Packages> packagesProvider("packagesProvider", kKept);
 const NotifierProvider<HotKeyRecording> hotKeyRecordingProvider("hotKeyRecordingProvider", kKept);
 const NotifierProvider<HotKeyFailures> hotKeyFailuresProvider("hotKeyFailuresProvider", kKept);
+const NotifierProvider<UpdateDownloadState> updateDownloadStateProvider("updateDownloadStateProvider", kKept);
 const NotifierProvider<AppVisible> appVisibleProvider("appVisibleProvider", kKept);
 const NotifierFamily<QueryTag, Query> queryProvider("queryProvider", notifierMembers<QueryTag, Query>());
 const NotifierFamily<QString, Items> itemsProvider("itemsProvider", notifierMembers<QString, Items>());

@@ -29,6 +29,7 @@
 #include "app/models/connection_log.h"
 #include "app/models/rule_table.h"
 #include "app/models/system_ui_overlay_style.h"
+#include "app/models/update_download.h"
 #include "app/core/rpc_records.h"
 #include "app/providers/state/container.h"
 
@@ -173,6 +174,8 @@ class LocalIp final : public ValueNotifier<std::optional<QString>> {};
 class Packages final : public ValueNotifier<QList<Package>> {};
 class HotKeyRecording final : public ValueNotifier<bool> {};
 class HotKeyFailures final : public ValueNotifier<OrderedMap<HotAction, QString>> {};
+// A self-update download in progress or ready to install; absent when there is none.
+class UpdateDownloadState final : public ValueNotifier<std::optional<UpdateDownload>> {};
 
 // The app is shown (lifecycle resumed or inactive) and its window is on screen.
 class AppVisible final : public AutoDisposeNotifierMixin<bool> {
@@ -216,6 +219,7 @@ extern const NotifierProvider<LocalIp> localIpProvider;
 extern const NotifierProvider<Packages> packagesProvider;
 extern const NotifierProvider<HotKeyRecording> hotKeyRecordingProvider;
 extern const NotifierProvider<HotKeyFailures> hotKeyFailuresProvider;
+extern const NotifierProvider<UpdateDownloadState> updateDownloadStateProvider;
 extern const NotifierProvider<AppVisible> appVisibleProvider;
 extern const NotifierFamily<QueryTag, Query> queryProvider;
 extern const NotifierFamily<QString, Items> itemsProvider;

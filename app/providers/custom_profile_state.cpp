@@ -1,6 +1,8 @@
 #include "app/providers/custom_profile_state.h"
 
+#include "app/common/print.h"
 #include "app/core/core_handler_interface.h"
+#include "app/database/proxy_groups_dao.h"
 #include "app/models/references.h"
 #include "app/providers/config.h"
 #include "app/providers/profile_state.h"
@@ -14,8 +16,50 @@ const NotifierFamily<qint64, ProfileRulesValue> profileRulesProvider("profileRul
                                                                      notifierMembers<qint64, ProfileRulesValue>());
 const NotifierFamily<qint64, ProfileDialersValue> profileDialersProvider(
     "profileDialersProvider", notifierMembers<qint64, ProfileDialersValue>());
+const NotifierProvider<GlobalRulesValue> globalRulesProvider("globalRulesProvider");
 const NotifierProvider<CustomGroupNamesValue> customGroupNamesProvider("customGroupNamesProvider",
                                                                        Lifetime::keepAlive);
+
+std::optional<QList<ProxyGroup>> ProfileGroupsValue::build(Ref& ref) {
+  return follow(ref, [id = _profileId](const CopyStorage& s) {
+    return std::make_unique<ProxyGroups>(*s.database, *s.profiles, id);
+  });
+}
+
+std::optional<QList<Rule>> ProfileRulesValue::build(Ref& ref) {
+  return follow(ref, [id = _profileId](const CopyStorage& s) { return std::make_unique<ProfileRules>(*s.database, id); });
+}
+
+std::optional<OrderedMap<qint64, QString>> ProfileDialersValue::build(Ref& ref) {
+  return follow(
+      ref, [id = _profileId](const CopyStorage& s) { return std::make_unique<ProxyDialers>(*s.database, id); },
+      [](const DialerTargets& targets) {
+        OrderedMap<qint64, QString> byProxy;
+        for (const auto& [proxyId, target] : targets) byProxy.insert(proxyId, target);
+        return byProxy;
+      });
+}
+
+std::optional<QList<Rule>> GlobalRulesValue::build(Ref& ref) {
+  return follow(ref, [](const CopyStorage& s) { return std::make_unique<GlobalRules>(*s.database); });
+}
+
+OrderedSet<QString> CustomGroupNamesValue::build(Ref& ref) {
+  _watch.reset();
+  const std::optional<CopyStorage> storage = ref.read(copyStorageProvider);
+  if (!storage) return {};
+  _watch = watchSelect(
+      *storage->database, {QStringLiteral("proxy_groups")}, [](SqliteConnection& c) { return ProxyGroupsDao::names(c); },
+      [this](const QList<QString>& names) {
+        OrderedSet<QString> set;
+        for (const QString& name : names) set.insert(name);
+        if (mounted()) setValue(std::move(set));
+      },
+      [](std::exception_ptr error) {
+        commonPrint().log(QStringLiteral("Custom group names could not be read: ") + compactError(error), LogLevel::warning);
+      });
+  return {};
+}
 
 const ProviderFamily<qint64, std::optional<CustomProfileData>> customProfileDataProvider(
     "customProfileDataProvider",

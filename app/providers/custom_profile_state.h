@@ -16,7 +16,8 @@
 #include "app/common/latest_compute.h"
 #include "app/common/ordered_map.h"
 #include "app/common/record.h"
-#include "app/database/copies/optimistic_copy.h"
+#include "app/database/copies/copy_sources.h"
+#include "app/providers/copy_values.h"
 #include "app/models/custom_issue.h"
 #include "app/models/custom_profile_checks.h"
 #include "app/models/custom_profile_data.h"
@@ -28,30 +29,51 @@
 
 namespace ov {
 
-// A table copy's value in the container: absent while the copy has none.
-template <class V>
-class CopyValue : public ValueNotifier<std::optional<V>> {};
-
 class CustomProxiesValue final : public CopyValue<QList<CustomProxy>> {};
-class ProfileGroupsValue final : public CopyValue<QList<ProxyGroup>> {
+class ProfileGroupsValue final : public FollowedCopyValue<ProxyGroups, QList<ProxyGroup>> {
  public:
-  explicit ProfileGroupsValue(qint64) {}
+  explicit ProfileGroupsValue(qint64 profileId) : _profileId(profileId) {}
+  std::optional<QList<ProxyGroup>> build(Ref& ref) override;
+
+ private:
+  qint64 _profileId;
 };
-class ProfileRulesValue final : public CopyValue<QList<Rule>> {
+class ProfileRulesValue final : public FollowedCopyValue<ProfileRules, QList<Rule>> {
  public:
-  explicit ProfileRulesValue(qint64) {}
+  explicit ProfileRulesValue(qint64 profileId) : _profileId(profileId) {}
+  std::optional<QList<Rule>> build(Ref& ref) override;
+
+ private:
+  qint64 _profileId;
 };
-class ProfileDialersValue final : public CopyValue<OrderedMap<qint64, QString>> {
+class ProfileDialersValue final : public FollowedCopyValue<ProxyDialers, OrderedMap<qint64, QString>> {
  public:
-  explicit ProfileDialersValue(qint64) {}
+  explicit ProfileDialersValue(qint64 profileId) : _profileId(profileId) {}
+  std::optional<OrderedMap<qint64, QString>> build(Ref& ref) override;
+
+ private:
+  qint64 _profileId;
 };
-class CustomGroupNamesValue final : public ValueNotifier<OrderedSet<QString>> {};
+// The global rules in their order.
+class GlobalRulesValue final : public FollowedCopyValue<GlobalRules, QList<Rule>> {
+ public:
+  std::optional<QList<Rule>> build(Ref& ref) override;
+};
+// The names of every group of every profile, each once; watched while listened and the storage
+// is set. A failed read is logged and the names shown stay.
+class CustomGroupNamesValue final : public ValueNotifier<OrderedSet<QString>> {
+ public:
+  OrderedSet<QString> build(Ref& ref) override;
+
+ private:
+  std::unique_ptr<TableWatch<QList<QString>>> _watch;
+};
 
 extern const NotifierProvider<CustomProxiesValue> customProxiesProvider;            // keep-alive
 extern const NotifierFamily<qint64, ProfileGroupsValue> profileProxyGroupsProvider;  // by profile id
 extern const NotifierFamily<qint64, ProfileRulesValue> profileRulesProvider;
 extern const NotifierFamily<qint64, ProfileDialersValue> profileDialersProvider;      // proxy id to dialer
-// The names of every proxy group of every profile.
+extern const NotifierProvider<GlobalRulesValue> globalRulesProvider;
 extern const NotifierProvider<CustomGroupNamesValue> customGroupNamesProvider;
 
 // Writes the copy's value (absent while it has none) into the notifier now and after each

@@ -4,6 +4,7 @@
 #include "app/common/exception.h"
 #include "app/common/json_text.h"
 #include "app/core/core_handler_interface.h"
+#include "app/core/desktop/core_service.h"
 #include "app/database/clash_providers_dao.h"
 #include "app/database/copies/profiles_copy.h"
 #include "app/database/custom_proxies_dao.h"
@@ -14,6 +15,7 @@
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/orvane_api/api/system.h"
+#include "app/providers/actions/final_config.h"
 #include "app/providers/delay.h"
 
 namespace ov {
@@ -171,6 +173,10 @@ QCoro::Task<SetupState> readSetupState(SetupReaders readers, SetupState state, s
 
 const NotifierProvider<ScriptsList> scriptsProvider("scriptsProvider", Lifetime::keepAlive);
 
+std::optional<QList<Script>> ScriptsList::build(Ref& ref) {
+  return follow(ref, [](const CopyStorage& s) { return std::make_unique<Scripts>(*s.database); });
+}
+
 namespace {
 
 Json jsonOf(const CoreJsonMap& map) {
@@ -240,6 +246,51 @@ const Family<qint64, FutureProvider<std::optional<ClashConfig>>> scriptOutbounds
             // While the scripts load there is no script to run; the list's arrival rebuilds this.
             return scriptOutboundsOf(scripts.value_or(QList<Script>()), *scriptId, ref.read(coreHandlerProvider),
                                      profile ? profile->filePath() : QString());
+          });
+    });
+
+namespace {
+
+struct TypeAndUpdate {
+  std::optional<ProfileType> type;
+  std::optional<qint64> lastUpdateMillis;
+  OV_RECORD(TypeAndUpdate, field("type", &TypeAndUpdate::type, kNoJson),
+            field("lastUpdateMillis", &TypeAndUpdate::lastUpdateMillis, kNoJson))
+};
+const ProviderFamily<qint64, TypeAndUpdate> profileTypeAndUpdateProvider(
+    "profileTypeAndUpdateProvider", providerMembers<qint64, TypeAndUpdate>([](Ref& ref, const qint64& id) {
+      const auto profile = ref.watch(profileProvider(id));
+      if (!profile) return TypeAndUpdate{};
+      return TypeAndUpdate{profile->type, profile->lastUpdateDate
+                                              ? std::optional<qint64>(profile->lastUpdateDate->millisecondsSinceEpoch())
+                                              : std::nullopt};
+    }));
+
+QCoro::Task<std::optional<QString>> noMatchTarget() { co_return std::nullopt; }
+
+QCoro::Task<std::optional<QString>> matchTargetFor(SharedFuture<std::optional<ClashConfig>> outbounds,
+                                                   std::shared_ptr<CoreHandlerInterface> core, qint64 profileId) {
+  const std::optional<ClashConfig> config = co_await outbounds;
+  if (config) co_return matchTargetOf(config->rules);
+  CoreController controller(*core);
+  auto reading = controller.getProfileMatchTarget(profileId);
+  std::optional<QString> target = co_await std::move(reading);
+  co_return target;
+}
+
+}  // namespace
+
+const Family<qint64, FutureProvider<std::optional<QString>>> profileMatchTargetProvider(
+    "profileMatchTargetProvider", [](const qint64& id, QString name) {
+      return std::make_unique<FutureProvider<std::optional<QString>>>(
+          std::move(name), [id](Ref& ref) -> QCoro::Task<std::optional<QString>> {
+            const TypeAndUpdate key = ref.watch(profileTypeAndUpdateProvider(id));
+            if (!key.type || *key.type == ProfileType::custom) return noMatchTarget();
+            // The inputs of the script outbounds, not their loading state: their arrival would
+            // otherwise ask the core a second time.
+            if (ref.watch(profileScriptIdProvider(id))) ref.watch(scriptsProvider);
+            auto outbounds = ref.container().future(scriptOutboundsProvider(id));
+            return matchTargetFor(std::move(outbounds), ref.read(coreHandlerProvider), id);
           });
     });
 

@@ -24,6 +24,7 @@
 #include "app/models/script.h"
 #include "app/models/state.h"
 #include "app/models/state_inputs.h"
+#include "app/providers/copy_values.h"
 #include "app/providers/state/container.h"
 
 namespace ov {
@@ -76,7 +77,10 @@ class ClashProvidersList final : public ValueNotifier<std::optional<QList<ClashP
 extern const NotifierProvider<ClashProvidersList> clashProvidersProvider;
 
 // The stored scripts in their order; absent while they load.
-class ScriptsList final : public ValueNotifier<std::optional<QList<Script>>> {};
+class ScriptsList final : public FollowedCopyValue<Scripts, QList<Script>> {
+ public:
+  std::optional<QList<Script>> build(Ref& ref) override;
+};
 extern const NotifierProvider<ScriptsList> scriptsProvider;
 
 // A profile's outbounds as the core parsed them (read once, not watched); empty lists for a
@@ -86,6 +90,11 @@ extern const Family<qint64, FutureProvider<ClashConfig>> clashConfigProvider;
 // the native library's sandboxed script engine; absent without a script or with an empty one.
 // A script that fails fails this with its error text; never retried.
 extern const Family<qint64, FutureProvider<std::optional<ClashConfig>>> scriptOutboundsProvider;
+
+// The target of the profile's last MATCH rule: from its script's outbounds when it has a script,
+// else from the core's reading of its file; absent for a custom profile or none. Recomputed when
+// the profile's type or update time changes, or its script outbounds; never retried.
+extern const Family<qint64, FutureProvider<std::optional<QString>>> profileMatchTargetProvider;
 
 // The names a custom profile's editors offer: profile labels for proxy providers, the labels of
 // the stored rule providers for rule sets (none while they load).

@@ -25,24 +25,41 @@ bool neverTimesOut(const QString& type) {
   return types.contains(type);
 }
 
-Group withoutSelection(Group group) {
+// Member lists stripped of their picks, by the list they came from: groups that share a list
+// (the group builder shares equal ones) share the stripped list too, and it is made once.
+// Keyed by where a list's members start and how many it has: lists equal in both share them.
+using ListKey = std::pair<const Proxy*, qsizetype>;
+using StrippedLists = QHash<ListKey, QList<Proxy>>;
+
+Group withoutSelection(Group group, StrippedLists& stripped) {
   group.now = QString();
+  if (group.all.isEmpty()) return group;
+  const ListKey source{group.all.constData(), group.all.size()};
+  if (const auto it = stripped.constFind(source); it != stripped.constEnd()) {
+    group.all = *it;
+    return group;
+  }
   const bool hasSelection =
       std::any_of(group.all.cbegin(), group.all.cend(), [](const Proxy& p) { return p.now && !p.now->isEmpty(); });
   if (hasSelection)
     for (Proxy& p : group.all)
       if (p.now && !p.now->isEmpty()) p.now = QString();
+  stripped.insert(source, group.all);
   return group;
 }
 
 // The search side of the current groups, built once per groups value: each distinct member
 // (by name and type) with its lower-cased search text, and the member lists as indices. Groups
 // with equal member lists share one entry, so a search filters each distinct list once.
+// Each text also knows where it stands in the distinct lists, so a narrow search visits only the
+// places of the texts it matches instead of every member of every list.
 struct SearchIndex {
   QList<QString> texts;
   QList<QList<int>> lists;   // distinct member lists, as indices into `texts`
   QList<qsizetype> firstOf;  // per list: the first group that has it
   QList<int> listOfGroup;    // per group: its list
+  QList<QList<quint64>> places;  // per text: (list << 32 | position) of each of its places
+  qint64 members = 0;            // entries of all distinct lists
 };
 struct SearchIndexRef {
   std::shared_ptr<const SearchIndex> index;
@@ -53,9 +70,15 @@ SearchIndex buildSearchIndex(const QList<Group>& groups) {
   SearchIndex index;
   QHash<QString, QList<std::pair<QString, int>>> byName;  // name -> (type, index)
   QHash<size_t, QList<int>> listsByHash;
+  QHash<ListKey, int> listsByData;  // groups sharing one member list share its entry at once
   index.listOfGroup.reserve(groups.size());
   for (qsizetype gi = 0; gi < groups.size(); ++gi) {
     const Group& g = groups[gi];
+    if (!g.all.isEmpty())
+      if (const auto it = listsByData.constFind(ListKey{g.all.constData(), g.all.size()}); it != listsByData.constEnd()) {
+        index.listOfGroup.append(*it);
+        continue;
+      }
     QList<int> members;
     members.reserve(g.all.size());
     for (const Proxy& p : g.all) {
@@ -79,11 +102,16 @@ SearchIndex buildSearchIndex(const QList<Group>& groups) {
       if (index.lists[candidate] == members && groups[index.firstOf[candidate]].all == g.all) list = candidate;
     if (list < 0) {
       list = int(index.lists.size());
+      index.places.resize(index.texts.size());
+      for (qsizetype m = 0; m < members.size(); ++m)
+        index.places[members[m]].append(quint64(list) << 32 | quint64(m));
+      index.members += members.size();
       index.lists.append(std::move(members));
       index.firstOf.append(gi);
       listsByHash[hash].append(list);
     }
     index.listOfGroup.append(list);
+    if (!g.all.isEmpty()) listsByData.insert(ListKey{g.all.constData(), g.all.size()}, list);
   }
   return index;
 }
@@ -123,8 +151,9 @@ QList<Group> hideTimeouts(Ref& ref, const QList<Group>& shown) {
 QList<Group> groupsOfMode(const QList<Group>& groups, Mode mode) {
   QList<Group> shown;
   if (mode == Mode::direct) return shown;
+  StrippedLists stripped;  // keyed by the groups' own lists, which live through this call
   for (const Group& g : groups)
-    if (mode == Mode::global || g.hidden == false) shown.append(withoutSelection(g));
+    if (mode == Mode::global || g.hidden == false) shown.append(withoutSelection(g, stripped));
   return shown;
 }
 
@@ -177,6 +206,25 @@ QList<Group> filterWithIndex(const QList<Group>& groups, const SearchIndex& inde
   }
   // Each distinct list filtered once; groups sharing it share the (implicitly shared) result.
   std::vector<std::optional<QList<Proxy>>> kept(size_t(index.lists.size()));
+  // A narrow search gathers the places of its matches, far fewer than the members of the lists.
+  qint64 matchedPlaces = 0;
+  for (qsizetype i = 0; i < index.texts.size(); ++i)
+    if (matches[size_t(i)]) matchedPlaces += index.places[i].size();
+  if (matchedPlaces * 8 < index.members) {
+    std::vector<std::vector<quint32>> at(size_t(index.lists.size()));
+    for (qsizetype i = 0; i < index.texts.size(); ++i) {
+      if (!matches[size_t(i)]) continue;
+      for (quint64 place : index.places[i]) at[size_t(place >> 32)].push_back(quint32(place));
+    }
+    for (size_t list = 0; list < at.size(); ++list) {
+      std::vector<quint32>& positions = at[list];
+      std::sort(positions.begin(), positions.end());
+      const QList<Proxy>& all = groups[index.firstOf[qsizetype(list)]].all;
+      QList<Proxy>& members = kept[list].emplace();
+      members.reserve(qsizetype(positions.size()));
+      for (quint32 m : positions) members.append(all[m]);
+    }
+  }
   QList<Group> result;
   for (qsizetype g = 0; g < groups.size(); ++g) {
     const int list = index.listOfGroup[g];

@@ -3,9 +3,9 @@
 // notifier and reads the page's list state, as the page does; the groups arrived earlier, so
 // the search index of the groups is warm as a user meets it, while every query is new (its
 // filtered value is computed from scratch). Two shapes: every group listing all 10,000 proxies
-// (the lists of include-all groups coincide), and every group listing its own rotation of them
-// (no two lists alike, 3 million members in all). A third case times the arrival of new groups,
-// which rebuilds the index.
+// (the lists of include-all groups coincide, and the group builder shares them), and every group
+// listing its own rotation of them (no two lists alike, 3 million members in all). A third case
+// times the arrival of new groups under a search, which rebuilds the index.
 #include <benchmark/benchmark.h>
 
 #include "app/providers/app_state.h"
@@ -39,8 +39,8 @@ QList<Group> makeGroups(bool rotated, int salt = 0) {
       group.all.reserve(kProxies);
       for (int i = 0; i < kProxies; ++i) group.all.append(proxies[(i + g * 31) % kProxies]);
     } else {
-      // Built member by member, as the group builder does: equal content, separate lists.
-      group.all = QList<Proxy>(proxies.cbegin(), proxies.cend());
+      // Equal member lists, shared as the group builder shares them.
+      group.all = proxies;
     }
     groups.append(std::move(group));
   }

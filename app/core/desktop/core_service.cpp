@@ -9,6 +9,8 @@
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/common/yaml_writer.h"
+#include "app/models/group_computations.h"
+#include "app/providers/actions/final_config.h"
 
 namespace ov {
 
@@ -250,6 +252,27 @@ QCoro::Task<std::pair<ProfileBase, QString>> CoreController::getProfileBase(qint
   ProfileBase base = co_await reading;
   base.config.remove(QStringLiteral("rule"));
   co_return std::pair<ProfileBase, QString>{std::move(base), path};
+}
+
+QCoro::Task<std::optional<QString>> CoreController::getProfileMatchTarget(qint64 profileId) {
+  auto reading = _handler.getProfileBase(appPath().getProfilePath(profileId));
+  const ProfileBase base = co_await reading;
+  co_return lastMatchTarget(base.matchRules);
+}
+
+QCoro::Task<QList<Group>> CoreController::getProxiesGroups(QString testUrl, DelayMap delays,
+                                                           OrderedMap<QString, QString> selectedMap,
+                                                           ProxiesSortType sortType) {
+  auto listing = _handler.getProxies();
+  ComputeGroupsState state;
+  state.proxiesData = co_await listing;
+  state.sortType = sortType;
+  state.delayMap = std::move(delays);
+  state.selectedMap = std::move(selectedMap);
+  state.defaultTestUrl = std::move(testUrl);
+  auto grouping = toGroupsTask(std::move(state));
+  QList<Group> groups = co_await grouping;
+  co_return groups;
 }
 
 QCoro::Task<CoreIssueMap> CoreController::validateProxies(QList<Json> proxies) {

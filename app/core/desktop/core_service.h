@@ -20,6 +20,7 @@
 #include "app/core/desktop/helper_client.h"
 #include "app/core/desktop/launchers.h"
 #include "app/core/desktop/lifecycle.h"
+#include "app/models/common/group.h"
 
 namespace ov {
 
@@ -101,6 +102,12 @@ class CoreController final {
   QCoro::Task<CoreJsonMap> readConfig(qint64 profileId);
   // The base's configuration without its "rule" key, with the profile's path.
   QCoro::Task<std::pair<ProfileBase, QString>> getProfileBase(qint64 profileId);
+  // The target of the last MATCH rule of the profile's base that names one; absent without.
+  QCoro::Task<std::optional<QString>> getProfileMatchTarget(qint64 profileId);
+  // The core's groups ("proxy.list"), built and sorted on a background worker; `delays` is by
+  // test URL, then proxy name, and `testUrl` serves the groups without their own.
+  QCoro::Task<QList<Group>> getProxiesGroups(QString testUrl, DelayMap delays, OrderedMap<QString, QString> selectedMap,
+                                             ProxiesSortType sortType);
   QCoro::Task<CoreIssueMap> validateProxies(QList<Json> proxies);
   QCoro::Task<CoreIssueMap> validateFilters(QList<QString> filters);
   QCoro::Task<QList<QString>> encodeShareLinks(QList<Json> proxies);

@@ -8,14 +8,10 @@
 namespace ov {
 
 ClashProviders::ClashProviders(Database& database, Profiles& profiles)
-    : ClashProviders(profiles, databaseWriteRunner(database), [&database]() -> QCoro::Task<QList<ClashProvider>> {
-        return database.run([](SqliteConnection& c) { return ClashProvidersDao::query(c); });
-      }) {}
+    : ClashProviders(profiles, databaseWriteRunner(database), copyReader(database, &ClashProvidersDao::query, false)) {}
 
 ClashProviders::ClashProviders(Profiles& profiles, CopyWriteRunner run, Reader reader)
-    : _profiles(profiles), _run(std::move(run)) {
-  settled(std::move(reader));
-}
+    : PositionedListCopy(std::move(run), std::move(reader)), _profiles(profiles) {}
 
 std::optional<ClashProvider> ClashProviders::find(qint64 id) const {
   for (const ClashProvider& p : value())
@@ -23,22 +19,16 @@ std::optional<ClashProvider> ClashProviders::find(qint64 id) const {
   return std::nullopt;
 }
 
-std::pair<QList<ClashProvider>, OptimisticCopy<QList<ClashProvider>>::Write> ClashProviders::putStep(
+std::pair<QList<ClashProvider>, ClashProviders::Write> ClashProviders::putStep(
     const ClashProvider& provider) const {
-  QList<ClashProvider> next = value();
   std::optional<QString> oldLabel;
-  bool known = false;
-  for (ClashProvider& p : next) {
-    if (p.id != provider.id) continue;
-    if (p.label != provider.label) oldLabel = p.label;
-    p = provider;
-    known = true;
-    break;
-  }
-  if (!known) next << provider;
-  if (!oldLabel) {
-    return {next, [run = _run, provider]() { return run([provider](SqliteConnection& c) { ClashProvidersDao::put(c, provider); }); }};
-  }
+  for (const ClashProvider& p : value())
+    if (p.id == provider.id) {
+      if (p.label != provider.label) oldLabel = p.label;
+      break;
+    }
+  QList<ClashProvider> next = replacedOrAppended(provider);
+  if (!oldLabel) return {next, putWrite(provider)};
   Profiles& profiles = _profiles;
   const QString old = *oldLabel;
   return {next, [&profiles, provider, old]() {
@@ -68,18 +58,6 @@ void ClashProviders::put(const ClashProvider& provider) {
 QCoro::Task<void> ClashProviders::putAsync(const ClashProvider& provider) {
   auto [next, write] = putStep(provider);
   return optimisticAsync(std::move(next), std::move(write));
-}
-
-void ClashProviders::del(qint64 id) {
-  QList<ClashProvider> next = value();
-  for (qsizetype i = 0; i < next.size(); ++i) {
-    if (next[i].id != id) continue;
-    next.removeAt(i);
-    optimistic(std::move(next), [run = _run, id]() {
-      return run([id](SqliteConnection& c) { ClashProvidersDao::del(c, id); });
-    });
-    return;
-  }
 }
 
 }  // namespace ov

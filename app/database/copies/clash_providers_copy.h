@@ -4,7 +4,8 @@
 // provider is carried into every custom profile's rules and overrides, in one transaction that
 // is one step of the profiles copy's chain.
 
-#include "app/database/copies/optimistic_copy.h"
+#include "app/database/clash_providers_dao.h"
+#include "app/database/copies/positioned_copies.h"
 #include "app/database/copies/profiles_copy.h"
 #include "app/models/clash_provider.h"
 
@@ -12,7 +13,7 @@
 
 namespace ov {
 
-class ClashProviders final : public OptimisticCopy<QList<ClashProvider>> {
+class ClashProviders final : public PositionedListCopy<ClashProvider, ClashProvidersDao> {
  public:
   ClashProviders(Database& database, Profiles& profiles);
   ClashProviders(Profiles& profiles, CopyWriteRunner run, Reader reader);
@@ -21,15 +22,13 @@ class ClashProviders final : public OptimisticCopy<QList<ClashProvider>> {
   void put(const ClashProvider& provider);
   // The same, with the write's failure handed to the caller (after the rollback).
   QCoro::Task<void> putAsync(const ClashProvider& provider);
-  // Removes the first provider with the id and deletes its row; nothing when absent.
-  void del(qint64 id);
+  // del and order as every positioned list.
   // The provider with the id in the shown list.
   std::optional<ClashProvider> find(qint64 id) const;
 
  private:
   std::pair<QList<ClashProvider>, Write> putStep(const ClashProvider& provider) const;
   Profiles& _profiles;
-  CopyWriteRunner _run;
 };
 
 }  // namespace ov

@@ -129,20 +129,26 @@ class OptimisticCopy {
   const WriteTracker& writes() const { return *_s->writes; }
   CopyListeners& listeners() { return _s->listeners; }
 
-  // The one-off read of the copy's rows, used by the re-read.
+  // The one-off read of the copy's rows, used by the re-read (and by its source, copy_sources.h).
   void settled(Reader reader) { _s->reader = std::move(reader); }
+  const Reader& reader() const { return _s->reader; }
   // A result of the copy's source: becomes the value unless writes are in flight.
   void deliver(V rows) {
     if (_s->writes->admit()) State::apply(_s, std::move(rows));
   }
   // A failed source: the error state, keeping no value. Writes and re-reads go on.
-  void deliverError(std::exception_ptr error) {
-    std::optional<V> old = std::move(_s->value);
-    _s->value.reset();
-    _s->status = CopyStatus::error;
-    _s->error = std::move(error);
-    ++_s->version;
-    if (old) _s->listeners.notify();
+  void deliverError(std::exception_ptr error) { State::fail(_s, std::move(error)); }
+  // deliver and deliverError for a source that may outlive the copy: once the copy is gone or
+  // disposed they do nothing.
+  std::function<void(const V&)> resultSink() const {
+    return [weak = std::weak_ptr<State>(_s)](const V& rows) {
+      if (auto s = weak.lock(); s && s->live && s->writes->admit()) State::apply(s, rows);
+    };
+  }
+  std::function<void(std::exception_ptr)> errorSink() const {
+    return [weak = std::weak_ptr<State>(_s)](std::exception_ptr error) {
+      if (auto s = weak.lock(); s && s->live) State::fail(s, std::move(error));
+    };
   }
   // Reads the rows through the reader and delivers them as a source result.
   QCoro::Task<void> refresh() {
@@ -183,6 +189,15 @@ class OptimisticCopy {
       s->error = nullptr;
       ++s->version;
       if (differs) s->listeners.notify();
+    }
+
+    static void fail(const std::shared_ptr<State>& s, std::exception_ptr error) {
+      std::optional<V> old = std::move(s->value);
+      s->value.reset();
+      s->status = CopyStatus::error;
+      s->error = std::move(error);
+      ++s->version;
+      if (old) s->listeners.notify();
     }
 
     static QCoro::Task<void> persist(std::shared_ptr<State> s, V next, Write write) {

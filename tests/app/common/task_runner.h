@@ -56,6 +56,15 @@ bool turnLoopUntilDone(const Outcome<T>& outcome, int limitMs = 60000) {
     return outcome.done;
 }
 
+// Turns the Qt loop until `done()` holds, at most `limitMs`; whether it holds.
+template<typename P>
+bool turnLoopUntil(P done, int limitMs = 60000) {
+    QDeadlineTimer deadline(limitMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
 // Runs the loop until the task ends, at most `limitMs`; rethrows its failure.
 template <typename T>
 T await(QCoro::Task<T> task, int limitMs = 60000) {

@@ -15,14 +15,7 @@
 namespace ov::test {
 namespace {
 
-// Turns the loop until `done` holds or the limit passes.
-template <typename P>
-bool turnUntil(P done, int limitMs = 30000) {
-  QDeadlineTimer deadline(limitMs);
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-  return done();
-}
+using ov::testing::turnLoopUntil;
 
 Rule rule(qint64 id, std::optional<qint64> profileId, const QString& line) {
   Rule r = Rule::parse(line, id);
@@ -214,12 +207,12 @@ TEST_F(WatchTest, CommittedChangesToWatchedTablesRunTheReadAgain) {
           ADD_FAILURE() << e.what();
         }
       });
-  ASSERT_TRUE(turnUntil([&] { return seen.size() == 1; }));
+  ASSERT_TRUE(turnLoopUntil([&] { return seen.size() == 1; }));
   Script s;
   s.id = 1;
   s.label = QStringLiteral("s");
   on([s](SqliteConnection& c) { ScriptsDao::put(c, s); });
-  ASSERT_TRUE(turnUntil([&] { return seen.size() == 2; }));
+  ASSERT_TRUE(turnLoopUntil([&] { return seen.size() == 2; }));
   EXPECT_EQ(seen.last(), 1);
   // Another table, and a rolled-back change, start no read.
   on([](SqliteConnection& c) {
@@ -234,9 +227,29 @@ TEST_F(WatchTest, CommittedChangesToWatchedTablesRunTheReadAgain) {
   });
   // A delete of every row is seen too.
   on([](SqliteConnection& c) { ScriptsDao::setAllWithBatch(c, {}); });
-  ASSERT_TRUE(turnUntil([&] { return seen.size() == 3; })) << seen.size() << " reads " << watch->reads();
+  ASSERT_TRUE(turnLoopUntil([&] { return seen.size() == 3; })) << seen.size() << " reads " << watch->reads();
   EXPECT_EQ(seen, (QList<qsizetype>{0, 1, 0}));
   EXPECT_EQ(watch->reads(), 3);
+}
+
+// A read can end before the watch's constructor returns (its answer was already there); the
+// maker, which stores the watch only then, must still get that first answer.
+TEST_F(WatchTest, AReadThatEndsAtOnceIsDeliveredAfterTheConstructor) {
+  for (const bool fails : {false, true}) {
+    std::unique_ptr<TableWatch<int>> watch;
+    QList<QString> seen;
+    auto note = [&](const QString& what) { seen.append(watch ? what : QStringLiteral("inside the constructor")); };
+    watch = std::make_unique<TableWatch<int>>(
+        tableChanges(db()), QSet<QString>{QStringLiteral("scripts")},
+        [fails]() -> QCoro::Task<int> {
+          if (fails) throw std::runtime_error("no table");
+          co_return 7;
+        },
+        [&](const int& v) { note(QString::number(v)); }, [&](std::exception_ptr) { note(QStringLiteral("error")); });
+    EXPECT_TRUE(seen.isEmpty());
+    ASSERT_TRUE(turnLoopUntil([&] { return !seen.isEmpty(); }));
+    EXPECT_EQ(seen, QList<QString>{fails ? QStringLiteral("error") : QStringLiteral("7")});
+  }
 }
 
 TEST_F(WatchTest, ChangesDuringARunningReadDropItsResultAndCauseOneMoreRead) {
@@ -264,11 +277,11 @@ TEST_F(WatchTest, ChangesDuringARunningReadDropItsResultAndCauseOneMoreRead) {
   EXPECT_EQ(pending.size(), 1u);
   pending[0]->addResult(1);
   pending[0]->finish();
-  ASSERT_TRUE(turnUntil([&] { return pending.size() == 2; }));
+  ASSERT_TRUE(turnLoopUntil([&] { return pending.size() == 2; }));
   EXPECT_TRUE(seen.isEmpty());  // the interrupted read delivered nothing
   pending[1]->addResult(2);
   pending[1]->finish();
-  ASSERT_TRUE(turnUntil([&] { return seen.size() == 1; }));
+  ASSERT_TRUE(turnLoopUntil([&] { return seen.size() == 1; }));
   on([](SqliteConnection&) {});  // anything still queued has arrived
   EXPECT_EQ(seen, QList<int>{2});
   EXPECT_EQ(watch.reads(), 2);

@@ -11,22 +11,10 @@
 #include "app/database/storage_notices.h"
 #include "app/common/indexing.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-
 namespace ov::test {
 namespace {
 
-template <typename P>
-bool turnUntil(P done, int limitMs = 60000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > limitMs) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
+using ov::testing::turnLoopUntil;
 
 Profile profile(qint64 id, ProfileType type, const char* label, qint64 order) {
   Profile p;
@@ -84,7 +72,7 @@ class CascadeTest : public DatabaseTest {
     await(profiles->refresh());
   }
   void idle() {
-    ASSERT_TRUE(turnUntil([this] { return profiles->writes().pending() == 0; }));
+    ASSERT_TRUE(turnLoopUntil([this] { return profiles->writes().pending() == 0; }));
     on([](SqliteConnection&) {});  // every write sent before has ended
   }
   QList<QString> members(qint64 profileId, const char* name) {
@@ -103,7 +91,7 @@ TEST_F(CascadeTest, RenamingAGroupCarriesTheNameThroughItsProfileInOneStep) {
   EXPECT_FALSE(groups.put(group(12, 1, "Sel", {}, "")));  // a name taken by another group
   ASSERT_TRUE(groups.put(renamed));
   EXPECT_EQ(groups.value()[1].proxies, (QList<QString>{"B", "DIRECT"}));  // shown at once
-  ASSERT_TRUE(turnUntil([&] { return groups.writes().pending() == 0; }));
+  ASSERT_TRUE(turnLoopUntil([&] { return groups.writes().pending() == 0; }));
   idle();
 
   EXPECT_EQ(members(1, "Sel"), (QList<QString>{"B", "DIRECT"}));
@@ -134,7 +122,7 @@ TEST_F(CascadeTest, AFailedRenameUndoesTheWholeStepAndReportsOnce) {
   ProxyGroup renamed = before[0];
   renamed.name = QStringLiteral("B");
   ASSERT_TRUE(groups.put(renamed));
-  ASSERT_TRUE(turnUntil([&] { return groups.writes().pending() == 0; }));
+  ASSERT_TRUE(turnLoopUntil([&] { return groups.writes().pending() == 0; }));
   idle();
   EXPECT_EQ(groups.value(), before);
   EXPECT_EQ(profiles->value(), profilesBefore);
@@ -149,7 +137,7 @@ TEST_F(CascadeTest, RenamingACustomProxySkipsProfilesWhereTheNameIsAGroup) {
   CustomProxies proxies(db(), *profiles);
   await(proxies.refresh());
   proxies.put(proxy(70, "Pick", "a0"));  // profile 2 has a group "Pick": left alone
-  ASSERT_TRUE(turnUntil([&] { return proxies.writes().pending() == 0; }));
+  ASSERT_TRUE(turnLoopUntil([&] { return proxies.writes().pending() == 0; }));
   idle();
   EXPECT_EQ(members(1, "A"), (QList<QString>{"Pick", "y"}));
   EXPECT_EQ(members(2, "Pick"), (QList<QString>{"x"}));
@@ -205,7 +193,7 @@ TEST_F(CascadeTest, DialerTargetsAndGroupKeys) {
   EXPECT_EQ(dialers.value(), (DialerTargets{{70, "A"}}));
   dialers.set(70, std::nullopt);
   EXPECT_TRUE(dialers.value().isEmpty());
-  ASSERT_TRUE(turnUntil([&] { return dialers.writes().pending() == 0; }));
+  ASSERT_TRUE(turnLoopUntil([&] { return dialers.writes().pending() == 0; }));
   EXPECT_TRUE(on([](SqliteConnection& c) { return ProxyDialersDao::query(c, 1); }).isEmpty());
 
   ProxyGroups groups(db(), *profiles, 2);
@@ -215,7 +203,7 @@ TEST_F(CascadeTest, DialerTargetsAndGroupKeys) {
   EXPECT_EQ(groups.value().last().order, indexing().generateKeyBetween(last, std::nullopt));
   groups.order(2, 0);
   EXPECT_EQ(groups.value()[0].id, 22);
-  ASSERT_TRUE(turnUntil([&] { return groups.writes().pending() == 0; }));
+  ASSERT_TRUE(turnLoopUntil([&] { return groups.writes().pending() == 0; }));
   const auto stored = on([](SqliteConnection& c) { return ProxyGroupsDao::query(c, 2); });
   ASSERT_EQ(stored.size(), 3);
   EXPECT_EQ(stored[0].id, 22);

@@ -237,6 +237,27 @@ TEST_F(RuntimeTest, SearchesAndSelectionsGoWhenTheirViewCloses) {
   EXPECT_TRUE(container.read(itemsProvider(QStringLiteral("rules"))).isEmpty());
 }
 
+// The download reports its progress often; listeners hear only a different state.
+TEST_F(RuntimeTest, AnUpdateDownloadNotifiesOnlyWhenItsStateChanges) {
+  ProviderContainer container;
+  QList<std::optional<UpdateDownload>> heard;
+  auto sub = container.listen(updateDownloadStateProvider,
+                              [&](const auto&, const std::optional<UpdateDownload>& v) { heard.append(v); });
+  EXPECT_FALSE(container.read(updateDownloadStateProvider).has_value());
+  auto& state = container.notifier(updateDownloadStateProvider);
+  const QString tag = QStringLiteral("v1.2.0");
+  state.setValue(UpdateDownloading{tag, 0, 0});
+  state.setValue(UpdateDownloading{tag, 0, 0});
+  state.setValue(UpdateDownloading{tag, 4096, 8192});
+  state.setValue(UpdateReady{tag, QStringLiteral("/cache/update/setup.exe")});
+  state.setValue(UpdateReady{tag, QStringLiteral("/cache/update/setup.exe")});
+  state.setValue(std::nullopt);
+  ASSERT_EQ(heard.size(), 4);
+  EXPECT_EQ(std::get<UpdateDownloading>(*heard[1]).received, 4096);
+  EXPECT_TRUE(std::holds_alternative<UpdateReady>(*heard[2]));
+  EXPECT_FALSE(heard[3].has_value());
+}
+
 TEST_F(RuntimeTest, AFullSetupResetsTheRuntimeLists) {
   ProviderContainer container;
   container.notifier(logsProvider).add(Log::app(QStringLiteral("x")));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/core_handler_interface.h"
+#include "app/providers/config.h"
 #include "app/providers/service_status.h"
 #include "state_fixture.h"
 
@@ -129,6 +131,68 @@ TEST(ServiceTargets, OrderAndEnabledTargetsFollowTheSettings) {
   EXPECT_EQ(container.read(enabledServiceTargetsProvider).size(), 13);
   EXPECT_EQ(container.read(shownServiceCountProvider), 2);
   EXPECT_EQ(serviceTargetLabel(ServiceTarget::disneyPlus), QStringLiteral("Disney+"));
+}
+
+
+// Answers "profile.base" with the given match lines, or fails while `failing` is set.
+class FakeBaseCore final : public CoreHandlerInterface {
+ public:
+  QList<QString> matchRules;
+  bool failing = false;
+  int calls = 0;
+
+ protected:
+  QCoro::Task<std::any> _call(CoreMethod method, Json, std::optional<CoreResultModel>,
+                              std::optional<std::chrono::milliseconds>) override {
+    ++calls;
+    if (failing) throw CoreMethodException(QStringLiteral("profile_invalid"), coreMethodWireName(method));
+    Json lines = Json::array();
+    for (const QString& line : matchRules) lines.push_back(line.toStdString());
+    co_return std::any(Json{{"config", Json::object()}, {"digest", "d"}, {"match-rules", lines}});
+  }
+};
+
+TEST(ProfileMatchTarget, TheLastMatchRuleOfTheCoresReadingWithoutAScript) {
+  FakeClock clock;
+  ScopedAppClock scoped(clock);
+  auto core = std::make_shared<FakeBaseCore>();
+  core->matchRules = {QStringLiteral("MATCH,Proxy"), QStringLiteral("MATCH,Fallback"), QStringLiteral("MATCH,")};
+  ProviderContainer container{{coreHandlerProvider.overrideWithValue(core)}};
+  auto targetOf = [&](qint64 id) {
+    std::optional<std::optional<QString>> target;
+    auto run = [&]() -> QCoro::Task<void> { target = co_await container.future(profileMatchTargetProvider(id)); };
+    auto task = run();
+    clock.flush();
+    return target.value();
+  };
+  container.notifier(profilesProvider).setValue({profile(1, ProfileType::url, "Remote"), profile(2, ProfileType::custom, "Mine")});
+  auto watching = container.listen(profileMatchTargetProvider(1), [](const auto&, const auto&) {});
+  EXPECT_EQ(targetOf(1), std::optional<QString>(QStringLiteral("Fallback")));  // the empty target is passed over
+  EXPECT_EQ(targetOf(2), std::nullopt);   // custom: the core is not asked
+  EXPECT_EQ(targetOf(9), std::nullopt);   // no such profile
+  EXPECT_EQ(core->calls, 1);
+
+  container.notifier(profilesProvider).update([](QList<Profile> list) {
+    list[0].label = QStringLiteral("Renamed");  // neither type nor update time
+    return list;
+  });
+  clock.flush();
+  EXPECT_EQ(core->calls, 1);
+  core->matchRules = {QStringLiteral("MATCH,DIRECT")};
+  container.notifier(profilesProvider).update([](QList<Profile> list) {
+    list[0].lastUpdateDate = DateTime::fromMillisecondsSinceEpoch(1'700'000'000'000);
+    return list;
+  });
+  EXPECT_EQ(targetOf(1), std::optional<QString>(QStringLiteral("DIRECT")));
+  EXPECT_EQ(core->calls, 2);
+
+  core->failing = true;
+  container.notifier(profilesProvider).update([](QList<Profile> list) {
+    list[0].lastUpdateDate = DateTime::fromMillisecondsSinceEpoch(1'700'000'100'000);
+    return list;
+  });
+  clock.flush();
+  EXPECT_TRUE(container.read(profileMatchTargetProvider(1)).hasError());
 }
 
 }  // namespace

@@ -135,6 +135,41 @@ TEST_F(ProxyViewStateTest, TheSearchKeepsMembersHoldingEveryTerm) {
   }
 }
 
+TEST(ProxyGroupSearch, NarrowAndBroadSearchesKeepEveryMatchInItsPlace) {
+  // Groups with their own rotations of 200 members (and two sharing one list), so a narrow query
+  // goes through the places of its matches and a broad one through every member.
+  QList<Proxy> proxies;
+  for (int i = 0; i < 200; ++i)
+    proxies.append(Proxy{QStringLiteral("%1 %2").arg(QLatin1String(i % 2 ? "HK" : "JP")).arg(i),
+                         QLatin1String(i % 3 ? "Trojan" : "Vmess"), std::nullopt, std::nullopt});
+  QList<Group> groups;
+  for (int g = 0; g < 12; ++g) {
+    Group group;
+    group.name = QStringLiteral("G%1").arg(g);
+    group.type = GroupType::Selector;
+    for (int i = 0; i < 200; ++i) group.all.append(proxies[(i + (g == 11 ? 0 : g) * 17) % 200]);
+    groups.append(group);
+  }
+  auto naive = [&](const QList<QString>& terms) {
+    QList<Group> out;
+    for (Group g : groups) {
+      QList<Proxy> kept;
+      for (const Proxy& p : g.all) {
+        const QString text = (p.name + u'\n' + p.type).toLower();
+        if (std::all_of(terms.cbegin(), terms.cend(), [&](const QString& t) { return text.contains(t); })) kept << p;
+      }
+      if (kept.isEmpty()) continue;
+      g.all = kept;
+      out << g;
+    }
+    return out;
+  };
+  for (const char* query : {"hk 17", "jp 1 vmess", "hk", "trojan", "199", "nothing"}) {
+    const QList<QString> terms = queryTerms(QString::fromLatin1(query));
+    EXPECT_EQ(filterGroups(groups, terms), naive(terms)) << query;
+  }
+}
+
 TEST_F(ProxyViewStateTest, ThePageStateFollowsTheQueryAndTheProfile) {
   container.notifier(queryProvider(QueryTag::proxies)).setValue(QStringLiteral("jp"));
   const ProxiesListState list = container.read(proxiesListStateProvider);

@@ -2,7 +2,6 @@
 #include "app/common/request.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -18,15 +17,11 @@
 namespace ov::test {
 namespace {
 
+using ov::testing::turnLoopUntil;
+
 using ov::testing::gzip;
 
 using ov::testing::LogCapture;
-
-void turnLoopUntil(const std::function<bool()>& done, int limitMs = 60000) {
-  QDeadlineTimer deadline(limitMs);
-  while (!done() && !deadline.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-}
 
 class RequestTest : public ::testing::Test {
  protected:

@@ -173,6 +173,42 @@ TEST_F(Controller, ReadsStoredProfilesThroughTheCore) {
 
   Outcome<CoreJsonMap> missing = run(controller->readConfig(8));
   EXPECT_TRUE(missing.error) << "a profile that is not stored fails the read";
+
+  // The match target: the last MATCH rule's, none without one, a failure for no file.
+  writeFile(appPath().getProfilePath(9), "mode: rule\nrules:\n  - DOMAIN,a.example,DIRECT\n");
+  struct TargetCase {
+    qint64 profileId;
+    std::optional<QString> target;
+    bool fails;
+  };
+  const TargetCase targets[] = {{7, u"G"_qs, false}, {9, std::nullopt, false}, {8, std::nullopt, true}};
+  for (const TargetCase& c : targets) {
+    Outcome<std::optional<QString>> target = run(controller->getProfileMatchTarget(c.profileId));
+    EXPECT_EQ(static_cast<bool>(target.error), c.fails) << c.profileId;
+    if (!c.fails) EXPECT_EQ(*target.value, c.target) << c.profileId;
+  }
+}
+
+TEST_F(Controller, ListsTheCoresGroupsSortedAsAsked) {
+  startCore();
+  const QString path = appPath().getProfilePath(31);
+  writeFile(path, kProfile);
+  const CoreOptions options{u"http://127.0.0.1:9/"_qs, false, 500, false};
+  ASSERT_FALSE(run(controller->setupConfig(SetupParams{SetupBase{path, QString()}, {}, options})).error);
+  struct SortCase {
+    ProxiesSortType sort;
+    QList<QString> members;
+  };
+  const SortCase sorts[] = {{ProxiesSortType::none, {u"a"_qs, u"DIRECT"_qs}}, {ProxiesSortType::name, {u"DIRECT"_qs, u"a"_qs}}};
+  for (const SortCase& c : sorts) {
+    Outcome<QList<Group>> groups = run(controller->getProxiesGroups(u"http://127.0.0.1:9/"_qs, {}, {}, c.sort));
+    ASSERT_FALSE(groups.error) << errorText(groups.error).toStdString();
+    const auto g = std::find_if(groups.value->begin(), groups.value->end(), [](const Group& x) { return x.name == u"G"_qs; });
+    ASSERT_NE(g, groups.value->end());
+    QList<QString> names;
+    for (const Proxy& p : g->all) names << p.name;
+    EXPECT_EQ(names, c.members) << static_cast<int>(c.sort);
+  }
 }
 
 TEST_F(Controller, ValidatesProfilesAndDataAndLeavesNoFileBehind) {

@@ -63,6 +63,22 @@ TEST(BuildGroups, GroupsOfTheListingInTheCoresOrder) {
   EXPECT_TRUE(buildGroups(stateOf(R"({"proxies": {}, "all": ["Proxy"]})")).isEmpty());
 }
 
+TEST(BuildGroups, GroupsWithEqualMembersShareOneList) {
+  const QList<Group> groups = buildGroups(stateOf(R"({
+    "proxies": {
+      "a": {"name": "a", "type": "Shadowsocks"}, "b": {"name": "b", "type": "Trojan"},
+      "One": {"name": "One", "type": "Selector", "all": ["a", "b"]},
+      "Two": {"name": "Two", "type": "URLTest", "all": ["a", "b"]},
+      "Three": {"name": "Three", "type": "Selector", "all": ["b", "a"]}
+    },
+    "all": ["One", "Two", "Three"]
+  })"));
+  ASSERT_EQ(groups.size(), 3);
+  EXPECT_EQ(groups[0].all.constData(), groups[1].all.constData());
+  EXPECT_NE(groups[0].all.constData(), groups[2].all.constData());
+  EXPECT_EQ(memberNames(groups[2]), (QList<QString>{u"b"_qs, u"a"_qs}));
+}
+
 TEST(BuildGroups, AGroupEntryTheReaderRejectsFailsNamingIt) {
   try {
     buildGroups(stateOf(R"({"proxies": {"G": {"type": "Selector", "all": []}}, "all": ["G"]})"));

@@ -1,0 +1,52 @@
+#pragma once
+
+// The sources of the table copies: each copy's own read run once now and again after every
+// committed change of the tables it shows, every result fed to the copy (held back while its
+// writes are in flight) and a failure putting it in its error state. The copies on the writer
+// connection (profiles, scripts, rule providers, MITM modules) read there; the others read
+// apart, on a reader connection of their own.
+//
+// A copy shows nothing from the database until it follows its source: the start-up does
+//
+//   auto source = followSource(database, scripts);                 // keep while the copy lives
+//   auto bound = bindCopy(container, scriptsProvider, scripts, ...); // the container's value
+//
+// Dropping the handle ends the watch; a read still under way then delivers nothing, and a source
+// that outlives its copy does nothing.
+
+#include "app/database/copies/clash_providers_copy.h"
+#include "app/database/copies/positioned_copies.h"
+#include "app/database/copies/profiles_copy.h"
+#include "app/database/copies/proxy_copies.h"
+#include "app/database/copies/rule_copies.h"
+#include "app/database/table_watch.h"
+
+#include <QSet>
+#include <QString>
+
+#include <memory>
+
+namespace ov {
+
+using CopySource = std::shared_ptr<void>;
+
+// The copy's reader watched on `tables`.
+template <typename V>
+CopySource followTables(Database& database, OptimisticCopy<V>& copy, QSet<QString> tables) {
+  return std::make_shared<TableWatch<V>>(tableChanges(database), std::move(tables), copy.reader(), copy.resultSink(),
+                                         copy.errorSink());
+}
+
+CopySource followSource(Database& database, Profiles& copy);
+CopySource followSource(Database& database, Scripts& copy);
+CopySource followSource(Database& database, IconSets& copy);
+CopySource followSource(Database& database, ClashProviders& copy);
+CopySource followSource(Database& database, MitmModules& copy);
+CopySource followSource(Database& database, GlobalRules& copy);
+CopySource followSource(Database& database, ProfileRules& copy);
+CopySource followSource(Database& database, ProfileDisabledRuleIds& copy);
+CopySource followSource(Database& database, ProxyGroups& copy);
+CopySource followSource(Database& database, CustomProxies& copy);
+CopySource followSource(Database& database, ProxyDialers& copy);
+
+}  // namespace ov
