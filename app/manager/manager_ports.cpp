@@ -122,7 +122,9 @@ std::shared_ptr<SystemPorts> desktopSystemPorts(std::shared_ptr<SettingsStore> s
   ports->hideWindow = [] { return appWindow().hide(); };
   // Hidden, not closed: a close request comes back as the close signal, and the host window
   // goes with the process.
-  ports->closeWindow = [] { return appWindow().hide(); };
+  // Straight to the window, not behind the visibility queue: a show still waiting for the
+  // desktop must not hold the exit until its watchdog.
+  ports->closeWindow = [] { return DesktopWindow::instance().hide(); };
   ports->toggleWindow = [] { return appWindow().toggle(); };
   ports->captureNormalGeometry = [](WindowProps props) { return appWindow().captureNormalGeometry(std::move(props)); };
   ports->shutdownTray = [] { return AppTray::instance().shutdown(); };
