@@ -34,8 +34,8 @@ int runnerMain(int argc, char** argv) {
   });
   if (!window.create(QLatin1String(kWindowTitle), kWindowOrigin, kWindowSize)) return 1;
   window.setQuitOnClose(true);
-  app.exec();
-  return 0;
+  // The program's exit passes its code (1 when a step of it failed).
+  return app.exec();
 }
 
 }  // namespace ovrunner

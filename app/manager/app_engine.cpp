@@ -8,8 +8,11 @@
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
 #include "app/manager/handoff_links.h"
+#include "app/manager/manager_stack.h"
+#include "app/manager/window_manager.h"
 #include "app/manager/test_control.h"
 #include "app/providers/actions/profiles.h"
+#include "app/providers/actions/system.h"
 #include "app/providers/config.h"
 #include "app/providers/profile_state.h"
 #include "app/manager/system_services.h"
@@ -93,11 +96,7 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
     : _arguments(std::move(entrypointArguments)), _model(std::make_shared<FirstPageModel>()) {
   _view = std::make_unique<tk::HostWindow>(host);
   _view->resize(size);
-  _view->setRootWidget(firstPage(_model, {[this] { confirmImport(); }, [this] {
-                                            auto state = _model->value();
-                                            state.pendingImport.reset();
-                                            _model->setValue(state);
-                                          }}));
+  _view->setRootWidget(page());
   _input = std::make_unique<tk::InputBridge>(*_view, tk::FocusManager::instance());
   _bootstrap = std::make_unique<Bootstrap>(std::make_shared<PageFeedback>(_model));
   boot();
@@ -108,13 +107,23 @@ AppEngine::~AppEngine() {
   for (auto& watch : _watches) watch.close();
   // Nothing of the core may outlive the program.
   _bootstrap->shutdownNow(20000);
-  _bootstrap.reset();
   DesktopWindow::instance().setLifecycleSink({});
+  // The manager layers release their listeners while the state container still exists.
   _input.reset();
   _view.reset();
+  _bootstrap.reset();
 }
 
 QWindow* AppEngine::view() const { return _view.get(); }
+
+tk::WidgetRef AppEngine::page() {
+  return firstPage(_model, {[this] { confirmImport(); }, [this] {
+                              auto state = _model->value();
+                              state.pendingImport.reset();
+                              _model->setValue(state);
+                            }});
+}
+
 
 void AppEngine::showProfile() {
   auto state = _model->value();
@@ -152,10 +161,20 @@ QCoro::Task<void> AppEngine::boot() {
     _bootstrap->fail(QString(), std::current_exception());
   }
   if (!self) co_return;
-  auto control = std::make_unique<TestControl>(*_bootstrap, [] { QCoreApplication::exit(0); });
+  QPointer<AppEngine> engine(this);
+  // The reply is written first; the exit then ends the process with its own code.
+  auto control = std::make_unique<TestControl>(*_bootstrap, [engine] {
+    if (!engine) return;
+    runLogged(QStringLiteral("Exit failed: "), engine->_bootstrap->shutdown());
+  });
   if (control->listen()) _testControl = std::move(control);
 
   if (ready) {
+    // Every screen sits inside the manager stack: window, tray, hot keys, system proxy, app
+    // state, core events and connectivity follow the app's state from here on.
+    _view->setRootWidget(buildManagerStack(page(), [self](const NetworkState& state) {
+      if (self) self->_bootstrap->onConnectivityChanged(state);
+    }));
     auto& container = globalState().container();
     _watches.push_back(container.listen(
         coreStatusProvider,
@@ -170,9 +189,18 @@ QCoro::Task<void> AppEngine::boot() {
     showProfile();
   }
 
+  if (ready && OrvaneLib::instance().isInitialized()) {
+    const WindowProps props = globalState().container().read(windowSettingProvider);
+    try {
+      co_await appWindow().init(props);
+    } catch (const std::exception& e) {
+      commonPrint().log(QStringLiteral("Window set-up failed: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+    }
+  }
+  if (!self) co_return;
   if (!_bootstrap->silentLaunch() && OrvaneLib::instance().isInitialized()) {
     try {
-      co_await DesktopWindow::instance().show();
+      co_await appWindow().show();
       commonPrint().log(QStringLiteral("Window shown"));
     } catch (const std::exception& e) {
       commonPrint().log(QStringLiteral("Showing the window failed: ") + QString::fromUtf8(e.what()), LogLevel::warning);

@@ -38,6 +38,7 @@ public:
 
 private:
   QCoro::Task<void> boot();
+  tk::WidgetRef page();
   void confirmImport();
   void showProfile();
 

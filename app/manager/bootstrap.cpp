@@ -4,6 +4,8 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
+#include "app/common/exception.h"
+#include "app/common/function.h"
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/common/request.h"
@@ -15,11 +17,14 @@
 #include "app/database/legacy_migration.h"
 #include "app/database/preferences.h"
 #include "app/database/settings_migration.h"
+#include "app/manager/manager_ports.h"
 #include "app/models/app.h"
 #include "app/orvane_api/api/system.h"
+#include "app/providers/actions/core.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/actions/providers.h"
 #include "app/providers/actions/setup.h"
+#include "app/providers/actions/system.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/core_options.h"
@@ -38,15 +43,10 @@ ProviderContainer& container() { return globalState().container(); }
 class SetupActionProfileSetup final : public ProfileSetup {
  public:
   void applyProfileDebounce(bool force) override { container().read(setupActionProvider)->applyProfileDebounce(force); }
+  // The running state's own switch: the app shows it, the run time counts, failures roll back.
   QCoro::Task<void> setRunning(bool running) override {
-    auto handler = container().read(coreHandlerProvider);
-    if (running) {
-      auto starting = handler->startListener();
-      co_await std::move(starting);
-    } else {
-      auto stopping = handler->stopListener();
-      co_await std::move(stopping);
-    }
+    auto switching = container().read(setupActionProvider)->setRunning(running);
+    co_await std::move(switching);
   }
   QCoro::Task<QString> getProfileWithId(qint64 profileId) override {
     auto action = container().read(setupActionProvider);
@@ -67,6 +67,35 @@ std::shared_ptr<CoreHandlerInterface> serviceHandler() {
   return std::shared_ptr<CoreHandlerInterface>(&coreService(), [](CoreHandlerInterface*) {});
 }
 
+// The settings document in the preferences file; a refused write fails the save.
+class PreferencesSettingsStore final : public SettingsStore {
+ public:
+  QCoro::Task<void> saveConfig(const Config& config) override {
+    auto saving = preferences().saveConfig(config);
+    const bool saved = co_await std::move(saving);
+    if (!saved) throw MessageException(QStringLiteral("the preferences file could not be written"));
+  }
+};
+
+// The exit's core step: the core (nothing of it is left running), then the database, even
+// when the core's close failed; the first failure is the step's.
+QCoro::Task<void> closeCoreAndDatabase() {
+  std::exception_ptr failure;
+  const SharedFuture<CoreLifecycleResult> closing = coreService().close();
+  try {
+    co_await closing;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  auto closingDatabase = database().close();
+  try {
+    co_await std::move(closingDatabase);
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
 QCoro::Task<std::optional<Profile>> downloadIfMissing(Request* request, std::shared_ptr<ProfileCore> core,
                                                       Profile profile) {
   FileFetch fetch = [request](QString url) { return request->getFileResponseForUrl(std::move(url)); };
@@ -81,9 +110,23 @@ QCoro::Task<std::optional<Profile>> downloadIfMissing(Request* request, std::sha
 Bootstrap::Bootstrap(std::shared_ptr<RunFeedback> feedback) : _feedback(std::move(feedback)) {}
 
 Bootstrap::~Bootstrap() {
-  if (_stopWatchingCore) _stopWatchingCore();
   for (auto& binding : _bindings) binding.close();
   if (_containerReady) globalState().setContainer(nullptr);
+}
+
+void Bootstrap::onConnectivityChanged(const NetworkState& state) {
+  commonPrint().log(QStringLiteral("connectivityChanged wifi: ") + (state.wifi ? QStringLiteral("true") : QStringLiteral("false")) +
+                    QStringLiteral(" vpn: ") + (state.vpn ? QStringLiteral("true") : QStringLiteral("false")));
+  const bool vpnChanged = _lastVpn && *_lastVpn != state.vpn;
+  _lastVpn = state.vpn;
+  if (vpnChanged || !_containerReady) return;
+  debouncer().call(
+      FunctionTag::networkChange,
+      [] {
+        if (!globalState().hasContainer()) return;
+        runLogged(QString(), container().read(coreActionProvider)->reportNetworkChange());
+      },
+      std::chrono::milliseconds(200));
 }
 
 void Bootstrap::fail(const QString& what, std::exception_ptr error) {
@@ -176,7 +219,10 @@ QCoro::Task<bool> Bootstrap::initData() {
   overrides += {setupPortsProvider.overrideWithValue(ports), profilesEnvironmentProvider.overrideWithValue(environment),
                 coreHandlerProvider.overrideWithValue(serviceHandler()),
                 externalProvidersFetchProvider.overrideWithValue(ExternalProvidersFetch(
-                    []() { return coreService().getExternalProviders(); }))};
+                    []() { return coreService().getExternalProviders(); })),
+                systemPortsProvider.overrideWithValue(desktopSystemPorts(
+                    std::make_shared<PreferencesSettingsStore>(), closeCoreAndDatabase,
+                    [](int code) { QCoreApplication::exit(code); }))};
   globalState().setContainer(std::make_unique<ProviderContainer>(overrides));
   _containerReady = true;
   ports->defaultUA = globalState().ua();
@@ -211,82 +257,34 @@ QCoro::Task<bool> Bootstrap::initData() {
   _bindings.push_back(container().listen(initProvider, [](const auto&, const auto&) {}));
   _bindings.push_back(container().listen(coreStatusProvider, [](const auto&, const auto&) {}));
   _bindings.push_back(container().listen(coreStopReasonProvider, [](const auto&, const auto&) {}));
-
-  auto lost = coreService().lifecycle().failures().listen([](const DesktopCoreFailure& failure) {
-    if (!globalState().hasContainer()) return;
-    container().notifier(coreStatusProvider).setValue(CoreStatus::disconnected);
-    container().notifier(coreStopReasonProvider).setValue(failure.toString());
-  });
-  _stopWatchingCore = [lost]() mutable { lost.cancel(); };
   co_return true;
-}
-
-QCoro::Task<void> Bootstrap::startCore() {
-  container().notifier(coreStatusProvider).setValue(CoreStatus::connecting);
-  std::exception_ptr failure;
-  SharedFuture<CoreLifecycleResult> starting = coreService().start();
-  try {
-    co_await starting;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) {
-    auto initialising = coreController().init(container().read(versionProvider));
-    try {
-      co_await std::move(initialising);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }
-  if (!globalState().hasContainer()) co_return;
-  if (failure) {
-    const QString reason = _feedback->userFacingErrorMessage(failure);
-    commonPrint().log(QStringLiteral("Core start failed: ") + reason, LogLevel::error);
-    container().notifier(coreStatusProvider).setValue(CoreStatus::disconnected);
-    container().notifier(coreStopReasonProvider).setValue(reason.isEmpty() ? std::nullopt : std::optional(reason));
-    _feedback->showErrorBanner(reason);
-    co_return;
-  }
-  container().notifier(coreStatusProvider).setValue(CoreStatus::connected);
 }
 
 QCoro::Task<void> Bootstrap::attach() {
   if (!_containerReady || globalState().isAttached) co_return;
   globalState().isAttached = true;
-  auto starting = startCore();
+  auto starting = container().read(coreActionProvider)->startCore();
   co_await std::move(starting);
   if (!globalState().hasContainer()) co_return;
+  auto tray = container().read(systemActionProvider)->updateTray();
+  co_await std::move(tray);
+  // Without a core there is nothing to apply or listen with; the proxy switch restarts it.
+  if (container().read(coreStatusProvider) == CoreStatus::connected) {
+    auto restoring = container().read(setupActionProvider)->initStatus();
+    co_await std::move(restoring);
+  }
+  if (!globalState().hasContainer()) co_return;
   container().notifier(initProvider).setValue(true);
-  if (container().read(coreStatusProvider) != CoreStatus::connected) co_return;
-  auto applying = container().read(setupActionProvider)->applyProfile(true);
-  co_await std::move(applying);
 }
 
 QCoro::Task<void> Bootstrap::shutdown() {
   if (!_shutdown) {
-    std::optional<Config> settings;
-    if (_containerReady && globalState().hasContainer()) settings = container().read(configProvider);
-    _shutdown = share([](std::optional<Config> settings) -> QCoro::Task<void> {
-      // The settings first: the core's close may take its time-out.
-      if (settings) {
-        auto saving = preferences().saveConfig(*settings);
-        std::exception_ptr failure;
-        try {
-          co_await std::move(saving);
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        if (failure) commonPrint().log(QStringLiteral("Preferences save failed: ") + compactError(failure), LogLevel::warning);
-      }
-      SharedFuture<CoreLifecycleResult> closing = coreService().close();
-      try {
-        co_await closing;
-      } catch (const std::exception& e) {
-        commonPrint().log(QStringLiteral("Core close failed: ") + QString::fromUtf8(e.what()), LogLevel::warning);
-      }
-      auto closingDatabase = database().close();
-      co_await std::move(closingDatabase);
-    }(std::move(settings)));
+    if (_containerReady && globalState().hasContainer()) {
+      _shutdown = share(container().read(systemActionProvider)->handleExit(true));
+    } else {
+      // Start-up failed before the container existed: only the core and the database to close.
+      _shutdown = share(closeCoreAndDatabase());
+    }
   }
   SharedFuture<void> done = *_shutdown;
   co_await done;
@@ -304,7 +302,7 @@ void Bootstrap::shutdownNow(int limitMs) {
   }(this, finished);
   QDeadlineTimer deadline(limitMs);
   while (!*finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (!*finished) commonPrint().log(QStringLiteral("The core did not close in time"), LogLevel::warning);
+  if (!*finished) commonPrint().log(QStringLiteral("The exit did not end in time"), LogLevel::warning);
 }
 
 }  // namespace ov

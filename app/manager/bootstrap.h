@@ -2,9 +2,11 @@
 
 // The running program's start-up composition: the settings (migrated), the state container
 // seeded with them, the database (opened and upgraded on its first statement) with its table
-// copies bound into the container, the setup and profiles environments over the real parts,
-// and, after the first frame, the core started and the current profile applied. Also the way
-// out: the core closed, then the database.
+// copies bound into the container, the setup, profiles and system environments over the real
+// parts, and, after the first frame, the core started through the core action, the tray shown
+// and the running state restored (the current profile applied). The way out is the system
+// action's exit: settings saved, tray removed, system proxy cleared, window closed, then the
+// core and the database closed; the process ends with 1 when a step failed.
 //
 // Failures are logged as "Startup failed: " and kept in `failure()`, which the first page shows;
 // the program keeps running without what failed.
@@ -13,11 +15,11 @@
 
 #include <QCoro/QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/orvane_api/records.h"
 #include "app/providers/state/container.h"
 
 namespace ov {
@@ -38,14 +40,18 @@ class Bootstrap final {
 
   // Settings, container, database and copies. False (with `failure()`) when start-up failed.
   QCoro::Task<bool> initData();
-  // After the first frame: starts the core, then applies the current profile. Never throws.
+  // After the first frame: starts the core, then restores the running state. Never throws.
   QCoro::Task<void> attach();
-  // Closes the core (nothing of it is left running), then the database. Once.
+  // The ordered exit, once; every later call joins it. Fails when a step failed.
   QCoro::Task<void> shutdown();
 
   // Blocks on a nested loop until `shutdown` ended or the limit passed; for a teardown that
   // cannot wait (the window closed for good).
   void shutdownNow(int limitMs);
+
+  // The frame's handler of network changes: logged, and told to a connected core (debounced)
+  // when the VPN state stayed the same.
+  void onConnectivityChanged(const NetworkState& state);
 
   // Logs "Startup failed: " with `what` and the error, keeps it and shows it.
   void fail(const QString& what, std::exception_ptr error);
@@ -55,17 +61,15 @@ class Bootstrap final {
   bool silentLaunch() const { return _silentLaunch; }
 
  private:
-  QCoro::Task<void> startCore();
-
   std::shared_ptr<RunFeedback> _feedback;
   std::unique_ptr<Profiles> _profiles;
   std::unique_ptr<ClashProviders> _clashProviders;
   std::unique_ptr<CustomProxies> _customProxies;
   std::unique_ptr<Request> _request;
   std::vector<ProviderSubscription> _bindings;
-  std::function<void()> _stopWatchingCore;
   std::optional<QString> _failure;
   bool _silentLaunch = false;
+  std::optional<bool> _lastVpn;
   bool _containerReady = false;
   std::optional<SharedFuture<void>> _shutdown;
 };

@@ -1,11 +1,22 @@
 #include "app/manager/manager_ports.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include "app/common/exception.h"
+#include "app/common/function.h"
 #include "app/common/print.h"
 #include "app/manager/app_tray.h"
+#include "app/manager/proxy_manager.h"
+#include "app/manager/window_manager.h"
+#include "app/orvane_api/api/window.h"
 #include "app/orvane_api/orvane_lib.h"
-#include "app/providers/shell_state.h"
+#include "app/providers/actions/common.h"
 #include "app/providers/actions/setup.h"
+#include "app/providers/actions/system.h"
+#include "app/providers/delay.h"
 #include "app/providers/global_state.h"
+#include "app/providers/shell_state.h"
 
 namespace ov {
 
@@ -15,6 +26,7 @@ const Provider<std::shared_ptr<ManagerPorts>> managerPortsProvider(
       auto ports = std::make_shared<ManagerPorts>();
       ports->showErrorBanner = [](const QString& text) { globalState().feedback().showErrorBanner(text); };
       fillSetupPorts(*ports, ref.container());
+      fillActionPorts(*ports, ref.container());
       fillTrayPorts(*ports, ref.container());
       fillNativePorts(*ports);
       return ports;
@@ -67,6 +79,82 @@ void fillSetupPorts(ManagerPorts& ports, ProviderContainer& container) {
   if (!ports.applyProfileDebounce) ports.applyProfileDebounce = [setup] { setup()->applyProfileDebounce(); };
   if (!ports.applyIfGlobalRulesUsed) ports.applyIfGlobalRulesUsed = [setup] { setup()->applyIfGlobalRulesUsed(); };
   if (!ports.changeMode) ports.changeMode = [setup](Mode mode) { setup()->changeMode(mode); };
+}
+
+void fillActionPorts(ManagerPorts& ports, ProviderContainer& container) {
+  // The container outlives every manager and every port call.
+  ProviderContainer* c = &container;
+  auto setup = [c] { return c->read(setupActionProvider); };
+  auto system = [c] { return c->read(systemActionProvider); };
+  auto common = [c] { return c->read(commonActionProvider); };
+
+  ports.setDelay = [c](const Delay& delay) { c->notifier(delayDataSourceProvider).setDelays({delay}); };
+  ports.updateGroupsDebounce = [setup] {
+    debouncer().call(FunctionTag::updateGroups,
+                     [setup] { runLogged(QStringLiteral("Refreshing the groups failed: "), setup()->refreshGroupsAndProviders()); });
+  };
+  ports.syncSuspend = [setup] { setup()->syncSuspend(); };
+  ports.onCoreLost = [setup] { setup()->onCoreLost(); };
+  ports.savePreferencesDebounce = [system] {
+    debouncer().call(FunctionTag::savePreferences, [system] { runLogged(QString(), system()->_savePreferencesSafely()); });
+  };
+  ports.toggleRunning = [common] { common()->toggleRunning(); };
+  ports.updateMode = [common] { common()->updateMode(); };
+  ports.updateVisible = [system] { runLogged(QStringLiteral("Window operation failed: "), system()->updateVisible()); };
+  ports.updateTun = [system] { system()->updateTun(); };
+  ports.updateSystemProxy = [system] { system()->updateSystemProxy(); };
+  ports.updateAutoLaunch = [system] { system()->updateAutoLaunch(); };
+  ports.copyProxyEnv = [system] { system()->copyProxyEnv(); };
+  ports.handleClose = [system] { runLogged(QStringLiteral("Closing failed: "), system()->handleClose()); };
+  ports.handleExit = [system] { runLogged(QStringLiteral("Exit failed: "), system()->handleExit()); };
+  ports.showWindow = [] { return appWindow().show(); };
+  ports.captureNormalGeometry = [](WindowProps props) { return appWindow().captureNormalGeometry(std::move(props)); };
+  ports.setRoundedCorners = [](bool rounded) {
+    runLogged(QStringLiteral("Window operation failed: "), windowSetRoundedCorners(rounded));
+  };
+  ports.applySystemProxy = [](ProxyState state) { return SystemProxyQueue::instance().apply(std::move(state)); };
+}
+
+std::shared_ptr<SystemPorts> desktopSystemPorts(std::shared_ptr<SettingsStore> store,
+                                                std::function<QCoro::Task<void>()> closeCore,
+                                                std::function<void(int)> exitProcess) {
+  auto ports = std::make_shared<SystemPorts>();
+  ports->hideWindow = [] { return appWindow().hide(); };
+  // Hidden, not closed: a close request comes back as the close signal, and the host window
+  // goes with the process.
+  // Straight to the window, not behind the visibility queue: a show still waiting for the
+  // desktop must not hold the exit until its watchdog.
+  ports->closeWindow = [] { return DesktopWindow::instance().hide(); };
+  ports->toggleWindow = [] { return appWindow().toggle(); };
+  ports->captureNormalGeometry = [](WindowProps props) { return appWindow().captureNormalGeometry(std::move(props)); };
+  ports->shutdownTray = [] { return AppTray::instance().shutdown(); };
+  ports->updateTray = [](Traffic, TrayState state) -> QCoro::Task<void> {
+    auto updating = AppTray::instance().update(std::move(state), globalState().container().read(managerPortsProvider));
+    co_await std::move(updating);
+  };
+  ports->closeSystemProxy = []() -> QCoro::Task<void> {
+    const SharedFuture<void> closing = SystemProxyQueue::instance().close();
+    co_await closing;
+  };
+  ports->setClipboardText = [](QString text) {
+    if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
+  };
+  ports->closeCore = std::move(closeCore);
+  ports->exitProcess = std::move(exitProcess);
+  ports->settingsStore = std::move(store);
+  return ports;
+}
+
+void runLogged(QString what, QCoro::Task<void> task) {
+  [](QString what, QCoro::Task<void> task) -> QCoro::Task<void> {
+    std::exception_ptr failure;
+    try {
+      co_await std::move(task);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure && !what.isEmpty()) commonPrint().log(what + compactError(failure), LogLevel::warning);
+  }(std::move(what), std::move(task));
 }
 
 void runShowWindow(const std::shared_ptr<ManagerPorts>& ports) {

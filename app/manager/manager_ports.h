@@ -15,6 +15,8 @@
 
 #include "app/core/rpc_records.h"
 #include "app/enum/enum.h"
+#include "app/models/state.h"
+#include "app/models/theme_props.h"
 #include "app/orvane_api/desktop_records.h"
 #include "app/orvane_api/records.h"
 #include "app/orvane_api/tray/tray.h"
@@ -62,6 +64,16 @@ struct ManagerPorts {
   std::function<void()> handleExit;
   std::function<QCoro::Task<void>()> showWindow;
 
+  // The window: its normal geometry for the settings (none while maximized, full screen or
+  // minimized) and its rounded corners.
+  std::function<QCoro::Task<std::optional<WindowProps>>(WindowProps)> captureNormalGeometry;
+  std::function<void(bool)> setRoundedCorners;
+  // Writes or removes the autostart entry (the window manager follows the setting with it).
+  std::function<QCoro::Task<void>(bool enabled)> updateAutoLaunchStatus;
+
+  // Hands a proxy state to the system-proxy queue; completes when its step has run.
+  std::function<QCoro::Task<void>(ProxyState)> applySystemProxy;
+
   // The tray facade: subscribes to its events (the result cancels the subscription) and opens
   // its menu.
   std::function<std::function<void()>(std::function<void(TrayEvent)>)> trayEvents;
@@ -78,12 +90,16 @@ struct ManagerPorts {
   std::function<std::function<void()>(std::function<void(quint32)>, std::function<void(std::exception_ptr)>)> hotKeyEvents;
 };
 
-// By default: the setup action's operations where it has them, the global state's banner, the
-// tray facade and the app tray (refreshed from the tray state), and nothing else. The start-up overrides it (or fills the object) with the remaining actions.
+// By default: the global state's banner; the setup, core, common and system actions; the
+// main window, the tray facade and the app tray (refreshed from the tray state), the
+// system-proxy queue and the native library's network, Wi-Fi and hot-key operations. The ports
+// of actions that do not exist yet (themes, geodata, MITM modules, icon precaching) stay empty.
 extern const Provider<std::shared_ptr<ManagerPorts>> managerPortsProvider;
 
 // The setup action's operations wired into `ports` (only those still empty).
 void fillSetupPorts(ManagerPorts& ports, ProviderContainer& container);
+// The core, common and system actions, the proxy delays and the main window wired into `ports`.
+void fillActionPorts(ManagerPorts& ports, ProviderContainer& container);
 // The tray facade and the app tray wired into `ports`.
 void fillTrayPorts(ManagerPorts& ports, ProviderContainer& container);
 // The native library's network, Wi-Fi and hot-key operations wired into `ports`.
@@ -97,5 +113,17 @@ void callPort(const F& port, A&&... args) {
 
 // Shows the main window through the port; a failure is logged.
 void runShowWindow(const std::shared_ptr<ManagerPorts>& ports);
+
+// Runs `task` to its end without waiting; a failure is logged as `what` and the error.
+void runLogged(QString what, QCoro::Task<void> task);
+
+struct SystemPorts;
+class SettingsStore;
+// What the system action reaches of the desktop: the main window, the app tray, the
+// system-proxy queue and the clipboard, with the start-up's own store, core close and process
+// end.
+std::shared_ptr<SystemPorts> desktopSystemPorts(std::shared_ptr<SettingsStore> store,
+                                                std::function<QCoro::Task<void>()> closeCore,
+                                                std::function<void(int)> exitProcess);
 
 }  // namespace ov

@@ -13,12 +13,14 @@
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/profiles_copy.h"
 #include "app/manager/bootstrap.h"
+#include "app/providers/actions/system.h"
 #include "app/models/common/tracker_info.h"
 #include "app/providers/actions/profiles.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "app/providers/core_options.h"
 #include "app/providers/global_state.h"
 #include "platform/os/peer_account.h"
 
@@ -160,6 +162,7 @@ QCoro::Task<Json> TestControl::perform(Json command) {
       const auto current = container().read(currentProfileIdProvider);
       status["currentProfileId"] = current ? Json(*current) : Json();
       status["mixedPort"] = container().read(patchClashConfigProvider).mixedPort;
+      status["isStart"] = container().read(isStartProvider);
     }
     status["appliedConfigMd5"] = globalState().appliedConfigMd5 ? Json(toUtf8(*globalState().appliedConfigMd5)) : Json();
     status["pid"] = qint64(::getpid());
@@ -178,9 +181,9 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     co_return Json(true);
   }
   if (name == "listen") {
-    auto setup = container().read(profilesEnvironmentProvider)->setup;
-    auto switching = setup->setRunning(command.value("on", true));
-    co_await std::move(switching);
+    auto switching = container().read(setupActionProvider)->setRunning(command.value("on", true));
+    const bool switched = co_await std::move(switching);
+    if (!switched) throw std::runtime_error("the proxy was not switched (see the log)");
     co_return Json(true);
   }
   if (name == "groups") {
@@ -220,9 +223,11 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     const Traffic total = co_await std::move(reading);
     co_return toJson(total);
   }
-  if (name == "quit") {
-    auto closing = _bootstrap.shutdown();
-    co_await std::move(closing);
+  // The exit starts once this answer is written.
+  if (name == "quit") co_return Json(true);
+  if (name == "systemProxy") {
+    const bool on = command.value("on", true);
+    if (container().read(networkSettingProvider).systemProxy != on) container().read(systemActionProvider)->updateSystemProxy();
     co_return Json(true);
   }
   throw std::runtime_error("unknown command \"" + name + "\"");

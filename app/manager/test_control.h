@@ -9,7 +9,8 @@
 //
 // Commands: "status", "addProfile" {url}, "profiles", "apply" {force}, "listen" {on},
 // "groups", "select" {group, proxy}, "delay" {proxy, url, timeout}, "connections",
-// "traffic", "quit". Each calls the program's own actions or the core handler.
+// "traffic", "systemProxy" {on}, "quit". Each calls the program's own actions or the core
+// handler; "quit" answers first, then the program runs its exit.
 
 #include <QByteArray>
 #include <QObject>
@@ -33,7 +34,7 @@ inline constexpr const char* kTestControlVariable = "OV_TEST_CONTROL_SOCKET";
 
 class TestControl final : public QObject {
  public:
-  // `quit` ends the program once the reply to "quit" is written.
+  // `quit` starts the program's exit once the reply to "quit" is written.
   TestControl(Bootstrap& bootstrap, std::function<void()> quit);
   ~TestControl() override;
 

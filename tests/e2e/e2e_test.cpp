@@ -84,6 +84,29 @@ bool chainHas(const Json& connection, const std::string& name) {
   return false;
 }
 
+// What the native library recorded of the system proxy it set: "backend=…" and the port, or
+// "" when it set none (or cleared it).
+std::string systemProxyRecord(Program& program) {
+  const std::string path = program.dataFolder() + "/system_proxy.state";
+  return std::filesystem::exists(path) ? readText(path) : std::string();
+}
+
+// The desktop's proxy mode as gsettings keeps it for this home ("" when never written).
+std::string desktopProxyMode(Program& program) {
+  const std::string text = readText(program.desktopSettingsFile());
+  const auto section = text.find("[system/proxy]");
+  if (section == std::string::npos) return "";
+  const auto key = text.find("mode=", section);
+  if (key == std::string::npos) return "";
+  return text.substr(key + 5, text.find('\n', key) - key - 5);
+}
+
+// The state a user's desktop had before the program ran: no proxy.
+void writeDesktopSettings(Program& program) {
+  std::filesystem::create_directories(std::filesystem::path(program.desktopSettingsFile()).parent_path());
+  std::ofstream(program.desktopSettingsFile()) << "[system/proxy]\nmode='none'\n";
+}
+
 long long counter(const Json& value) {
   if (value.is_number()) return value.get<long long>();
   if (value.is_object())
@@ -106,6 +129,7 @@ TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
 
   Program program(home.path);
   writeSettings(program.dataFolder(), mixedPort);
+  writeDesktopSettings(program);
   const double started = monotonicSeconds();
   program.start();
 
@@ -181,13 +205,23 @@ TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
 
   const long appKiB = residentKiB(program.pid()), coreKiB = residentKiB(firstCore);
 
-  // 5. The core killed from outside: noticed.
+  // The system proxy, turned on while the proxy runs: the desktop points at the mixed port.
+  program.call({{"command", "systemProxy"}, {"on", true}});
+  ASSERT_TRUE(eventually([&] { return !systemProxyRecord(program).empty(); })) << program.log();
+  EXPECT_NE(systemProxyRecord(program).find("port=" + std::to_string(mixedPort)), std::string::npos);
+  const bool gnome = systemProxyRecord(program).find("backend=gnome") != std::string::npos;
+  if (gnome) EXPECT_EQ(desktopProxyMode(program), "'manual'");
+
+  // 5. The core killed from outside: the core manager hears of the crash, the proxy shows off
+  // and the system proxy goes back to what the desktop had.
   ASSERT_EQ(::kill(firstCore, SIGKILL), 0);
   ASSERT_TRUE(eventually([&] {
     const Json s = program.call({{"command", "status"}});
-    return s["coreStatus"] == "disconnected" && !s["stopReason"].is_null();
+    return s["coreStatus"] == "disconnected" && !s["stopReason"].is_null() && !s["isStart"].get<bool>();
   })) << program.log();
   EXPECT_TRUE(program.logHas("Core session lost")) << program.log();
+  ASSERT_TRUE(eventually([&] { return systemProxyRecord(program).empty(); })) << program.log();
+  if (gnome) EXPECT_EQ(desktopProxyMode(program), "'none'");
 
   // Quit: the exit sequence runs, nothing is left running.
   program.call({{"command", "quit"}});
@@ -203,9 +237,19 @@ TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
   EXPECT_TRUE(again[0]["fileExists"].get<bool>());
   EXPECT_EQ(program.call({{"command", "status"}})["currentProfileId"], profileId);
   const pid_t secondCore = program.call({{"command", "status"}})["corePid"].get<pid_t>();
+
+  // The system-proxy setting was kept: listening sets the desktop's proxy again, and quitting
+  // restores what the desktop had before the program ran.
+  program.call({{"command", "apply"}, {"force", true}});
+  program.call({{"command", "listen"}, {"on", true}});
+  ASSERT_TRUE(eventually([&] { return !systemProxyRecord(program).empty(); })) << program.log();
+  if (gnome) EXPECT_EQ(desktopProxyMode(program), "'manual'");
   program.call({{"command", "quit"}});
   EXPECT_EQ(program.waitForExit(120), 0) << program.log();
   EXPECT_FALSE(processAlive(secondCore));
+  EXPECT_TRUE(systemProxyRecord(program).empty());
+  if (gnome) EXPECT_EQ(desktopProxyMode(program), "'none'");
+  EXPECT_TRUE(program.logHas("[APP] exit")) << program.log();
 
   std::printf("[e2e] start to window %.3f s; apply to listening %.3f s; idle RSS app %ld KiB, core %ld KiB\n", windowAt,
               listeningAfter, appKiB, coreKiB);

@@ -44,6 +44,8 @@ public:
 
   pid_t pid() const { return _pid; }
   const std::string& dataFolder() const { return _data; }
+  // The desktop settings file gsettings writes for this home.
+  std::string desktopSettingsFile() const { return _home + "/config/glib-2.0/settings/keyfile"; }
 
 private:
   void connectControl(int seconds);

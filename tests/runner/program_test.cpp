@@ -110,6 +110,8 @@ TEST_F(ProgramTest, ASilentFirstStartShowsNothingUntilASecondStartAsks) {
 }
 
 TEST_F(ProgramTest, AnOrdinaryStartShowsItsWindowAndClosingItEndsWithZero) {
+  // Closing ends the program only when it is not to hide in the tray.
+  writeSettings("{\\\"minimizeOnExit\\\":false}");
   XWindows x(XServer::current->display());
   ASSERT_TRUE(x.ok());
   QProcess* first = start({"--some-argument"});

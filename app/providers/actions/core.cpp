@@ -42,13 +42,21 @@ QCoro::Task<CoreLifecycleResult> CoreAction::restartLifecycle() {
 QCoro::Task<void> CoreAction::startCore() {
   _setStatus(CoreStatus::connecting);
   std::exception_ptr failure;
+  // No local spans a suspension inside a try block (GCC 12 miscompiles those frames).
+  CoreLifecycleResult result;
+  auto starting = startLifecycle();
   try {
-    auto starting = startLifecycle();
-    const CoreLifecycleResult result = co_await std::move(starting);
-    auto applying = _applyLifecycleResult(result);
-    co_await std::move(applying);
+    result = co_await std::move(starting);
   } catch (...) {
     failure = std::current_exception();
+  }
+  if (!failure) {
+    auto applying = _applyLifecycleResult(result);
+    try {
+      co_await std::move(applying);
+    } catch (...) {
+      failure = std::current_exception();
+    }
   }
   if (!failure) co_return;
   _markStopped(failure);

@@ -80,7 +80,8 @@ class ManagerFixture : public ::testing::Test {
   int count(const QString& call) const { return int(calls.count(call)); }
 
   static constexpr FunctionTag kTags[] = {FunctionTag::coreErrorNotifier, FunctionTag::dialerLoopNotifier,
-                                          FunctionTag::updateDelay, FunctionTag::loadedProvider};
+                                          FunctionTag::updateDelay, FunctionTag::loadedProvider,
+                                          FunctionTag::autoLaunch};
 
   FakeClock clock;
   ScopedAppClock scopedClock{clock};
