@@ -57,7 +57,11 @@ std::vector<double> _Series::blur(const std::vector<double>& raw) {
 
 std::vector<double> _Series::slopesOf(const std::vector<double>& y) {
   std::vector<double> m(y.size(), 0.0);
-  for (size_t j = 1; j + 1 < y.size(); ++j) m[j] = std::clamp((y[j + 1] - y[j - 1]) / 2, -3 * y[j], 3 * y[j]);
+  for (size_t j = 1; j + 1 < y.size(); ++j) {
+    // A negative sample (not a rate) gets a flat tangent rather than an inverted clamp range.
+    const double limit = 3 * std::max(y[j], 0.0);
+    m[j] = std::clamp((y[j + 1] - y[j - 1]) / 2, -limit, limit);
+  }
   return m;
 }
 

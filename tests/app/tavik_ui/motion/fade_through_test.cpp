@@ -84,6 +84,30 @@ TEST(PageTransitionSwitcherTest, WithAnimationsOffTheOldEntryGoesAtOnce) {
   EXPECT_EQ(state->entries()[0]->shownChild->key->equals(*tk::valueKey(2)), true);
 }
 
+// FadeBox follows the animation setting; FadeScaleBox keeps its fixed 300 ms.
+TEST(CrossFadeBoxTest, AnimationsOffSwapFadeBoxAtOnceButNotFadeScaleBox) {
+  tk::ViewTester tester(QSizeF(200, 100));
+  tk::MediaQueryData data = tester.mediaData();
+  data.disableAnimations = true;
+  tester.setMediaData(data);
+  auto shownKeys = [&] { return tester.findAll([](tk::Element& e) { return e.widget().key && dynamic_cast<const tk::SizedBox*>(&e.widget()); }).size(); };
+  tester.pumpWidget(tk::make<FadeBox>(box(1)));
+  tester.pumpWidget(tk::make<FadeBox>(box(2)));
+  tester.pump(16ms);
+  EXPECT_EQ(shownKeys(), 1u);
+  EXPECT_TRUE(tester.renderBoxOf(tk::valueKey(2)));
+
+  tester.pumpWidget(tk::make<FadeScaleBox>(box(1)));
+  tester.pumpWidget(tk::make<FadeScaleBox>(box(2)));
+  tester.pump(16ms);
+  tester.pump(150ms);
+  EXPECT_EQ(shownKeys(), 2u);  // still crossing
+  tester.pump(200ms);
+  tester.pump(16ms);
+  EXPECT_EQ(shownKeys(), 1u);
+  EXPECT_TRUE(tester.renderBoxOf(tk::valueKey(2)));
+}
+
 tk::WidgetRef visibility(bool visible, int key = 1) {
   return tk::make<tk::Align>(tk::Alignment::topLeft(),
                              tk::make<AnimatedVisibility>(visible, _VisibilityMotion::bottomNavigation, box(key, 100)));

@@ -63,6 +63,7 @@ TEST(SeriesTest, SlopesAreFlatAtTheEndsAndHeldWithinThreeTimesTheValue) {
   EXPECT_EQ(m[1], 3);      // (10 − 0) / 2 = 5, held to 3·1
   EXPECT_EQ(m[2], -0.25);  // (0.5 − 1) / 2
   EXPECT_EQ(m[3], -1.5);   // (0 − 10) / 2 = −5, held to −3·0.5
+  EXPECT_EQ(_Series::slopesOf({0, -2, 5})[1], 0);  // a stray negative sample is flat, not undefined
 }
 
 TEST(LineChartGeometryTest, PointsSpanTheBoxAndScaleAgainstThePeakOrTheFloor) {

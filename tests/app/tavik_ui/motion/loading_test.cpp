@@ -199,5 +199,27 @@ TEST(IndicatorPictureTest, MatchesReference) {
   expectMatchesReference(image.convertToFormat(QImage::Format_ARGB32), "indicators");
 }
 
+TEST(RelayPainterTest, ShrinksToNothingAsItsPresenceGoes) {
+  auto paintWith = [](double presence) {
+    QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    tk::PainterCanvas canvas(&painter, QRectF(image.rect()));
+    _RelayPainter(tk::constantAnimation(0.7), tk::kAlwaysComplete(), tk::constantAnimation(presence), Qt::black, true)
+        .paint(canvas, QSizeF(100, 100));
+    painter.end();
+    QRect inked;
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x)
+        if (image.pixel(x, y) != qRgb(255, 255, 255)) inked |= QRect(x, y, 1, 1);
+    return inked;
+  };
+  EXPECT_TRUE(paintWith(0).isEmpty());
+  const QRect full = paintWith(1), half = paintWith(0.5);
+  EXPECT_FALSE(full.isEmpty());
+  EXPECT_LT(half.width(), full.width() * 0.6);  // grows out of its centre
+  EXPECT_NEAR(half.center().x(), 50, 2);
+}
+
 }  // namespace
 }  // namespace tavik
