@@ -1,5 +1,6 @@
 #include "app/tavik_ui/charts/line_chart.h"
 
+#include "app/tavik_ui/progress/activity_indicator.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/animation/curves.h"
@@ -119,9 +120,7 @@ void _LineChartPainter::paint(tk::Canvas& canvas, QSizeF size) {
   const LineChartGeometry g = LineChartGeometry::of(*_series, _capacity, size, _minPeak);
   canvas.save();
   canvas.clipRect(QRectF(QPointF(), size));
-  QColor fill = _color;
-  fill.setAlphaF(_color.alphaF() * 0.14);
-  canvas.drawPath(g.fill, tk::Paint::ofColor(fill));
+  canvas.drawPath(g.fill, tk::Paint::ofColor(scaledAlpha(_color, 0.14)));
   tk::Paint stroke = tk::Paint::ofColor(_color);
   stroke.style = tk::PaintingStyle::stroke;
   stroke.strokeWidth = 2;

@@ -17,11 +17,6 @@ namespace {
 constexpr double kTau = 2 * std::numbers::pi;
 const tk::Cubic kHop(0.3, 0, 0.3, 1);
 
-QColor withAlpha(QColor c, double factor) {
-  c.setAlphaF(std::clamp(c.alphaF() * factor, 0.0, 1.0));
-  return c;
-}
-
 tk::Stopwatch& sharedClock() {
   static tk::Stopwatch clock;
   if (!clock.isRunning()) clock.start();
@@ -107,12 +102,12 @@ void _ArcPainter::paint(tk::Canvas& canvas, QSizeF size) {
   const ArcGeometry g = ArcGeometry::of(edge, _progress->value());
   if (g.radius <= 0) return;
   const QPointF c(size.width() / 2, size.height() / 2);
-  tk::Paint p = tk::Paint::ofColor(withAlpha(_color, 0.2));
+  tk::Paint p = tk::Paint::ofColor(scaledAlpha(_color, 0.2));
   p.style = tk::PaintingStyle::stroke;
   p.strokeWidth = g.strokeWidth;
   canvas.drawCircle(c, g.radius, p);
   if (!_animate) {
-    p.color = withAlpha(_color, g.pulseAlpha);
+    p.color = scaledAlpha(_color, g.pulseAlpha);
     canvas.drawCircle(c, g.radius, p);
     return;
   }
@@ -188,14 +183,14 @@ void _RelayPainter::paint(tk::Canvas& canvas, QSizeF size) {
     const double phase = std::fmod(progress - i / 6.0 + 1.0, 1.0);
     const QPainterPath pad = tk::superellipsePath(tk::RRect(QRectF(QPointF(x - 22, 38), QPointF(x + 22, 44)),
                                                             tk::BorderRadius::circular(3)));
-    canvas.drawPath(pad, tk::Paint::ofColor(withAlpha(_color, 0.4 * k)));
+    canvas.drawPath(pad, tk::Paint::ofColor(scaledAlpha(_color, 0.4 * k)));
     const double h = _animate ? hopHeight(phase) : 0;
     double alpha = k;
     if (!_animate) alpha *= (0.5 - 0.5 * std::cos(kTau * phase)) * 0.6 + 0.4;
     canvas.save();
     canvas.translate(x, 6 - h);
     canvas.scale(20, 20);
-    canvas.drawPath(shapes()[size_t(i)], tk::Paint::ofColor(withAlpha(_color, alpha)));
+    canvas.drawPath(shapes()[size_t(i)], tk::Paint::ofColor(scaledAlpha(_color, alpha)));
     canvas.restore();
   }
   canvas.restore();

@@ -6,10 +6,17 @@
 
 #include <QColor>
 #include <QPainterPath>
+#include <algorithm>
 #include <array>
 #include <optional>
 
 namespace tavik {
+
+// The colour with its own opacity multiplied by `factor` (held within 0..1).
+inline QColor scaledAlpha(QColor c, double factor) {
+  c.setAlphaF(float(std::clamp(c.alphaF() * factor, 0.0, 1.0)));
+  return c;
+}
 
 // Tells a large activity indicator inside a fading view how present that view is (0 to 1), so
 // it shrinks away instead of being cut off. Dependants rebuild only for another animation object.

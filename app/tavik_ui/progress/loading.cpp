@@ -1,5 +1,6 @@
 #include "app/tavik_ui/progress/loading.h"
 
+#include "app/tavik_ui/progress/activity_indicator.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/animation/curves.h"
 #include "toolkit/animation/tween.h"
@@ -22,11 +23,6 @@ const tk::Cubic kFirstSegment(0.65, 0.8, 0.35, 0.95);
 const tk::Cubic kSecondSegment(0.15, 0.55, 0.5, 1.0);
 constexpr tk::Duration kSkeletonPeriod = std::chrono::milliseconds(1600);
 
-QColor withAlpha(QColor c, double factor) {
-  c.setAlphaF(std::clamp(c.alphaF() * factor, 0.0, 1.0));
-  return c;
-}
-
 void drawPill(tk::Canvas& canvas, const QRectF& r, double radius, QColor color) {
   canvas.drawPath(tk::superellipsePath(tk::RRect(r, tk::BorderRadius::circular(radius)).scaledRadii()), tk::Paint::ofColor(color));
 }
@@ -44,15 +40,15 @@ class _LoadingBarPainter final : public tk::CustomPainter {
     if (hv <= 0 || w <= 0) return;
     const double a = std::min(4 * hv, 1.0);
     const double h = 3 * hv;
-    canvas.drawRect(QRectF(0, 0, w, h), tk::Paint::ofColor(withAlpha(_color, 0.2 * a)));
+    canvas.drawRect(QRectF(0, 0, w, h), tk::Paint::ofColor(scaledAlpha(_color, 0.2 * a)));
     const double l = _loop->value();
     if (!_animate) {
-      canvas.drawRect(QRectF(0, 0, w, h), tk::Paint::ofColor(withAlpha(_color, a * ((0.5 - 0.5 * std::cos(kTau * l)) * 0.5 + 0.3))));
+      canvas.drawRect(QRectF(0, 0, w, h), tk::Paint::ofColor(scaledAlpha(_color, a * ((0.5 - 0.5 * std::cos(kTau * l)) * 0.5 + 0.3))));
       return;
     }
     const auto [one, two] = LoadingBar::segmentsAt(l);
     for (const auto& [s, e] : {one, two})
-      if (e > s) drawPill(canvas, QRectF(s * w, 0, (e - s) * w, h), h / 2, withAlpha(_color, a));
+      if (e > s) drawPill(canvas, QRectF(s * w, 0, (e - s) * w, h), h / 2, scaledAlpha(_color, a));
   }
   bool shouldRepaint(const tk::CustomPainter& old) const override {
     const auto* o = dynamic_cast<const _LoadingBarPainter*>(&old);
@@ -189,8 +185,7 @@ std::optional<std::pair<double, double>> LinearProgressIndicator::spanOf(double 
 tk::WidgetRef LinearProgressIndicator::build(tk::BuildContext& context) const {
   auto painter = std::make_shared<_LinearProgressPainter>(trackColor, BuildContextExtension::colorScheme(context).primary, value,
                                                           tk::Directionality::of(context));
-  tk::BoxConstraints c(tk::kInfinity, tk::kInfinity, minHeight, tk::kInfinity);
-  c.minWidth = tk::kInfinity;
+  const tk::BoxConstraints c(tk::kInfinity, tk::kInfinity, minHeight, tk::kInfinity);
   return tk::make<SemanticsValue>(semanticsValueOf(value),
                                   tk::make<tk::ConstrainedBox>(c, tk::make<tk::CustomPaint>(painter)));
 }
@@ -207,7 +202,7 @@ class _SkeletonPainter final : public tk::CustomPainter {
   }
   void paint(tk::Canvas& canvas, QSizeF size) override {
     const double opacity = _animate ? skeletonPulse(_controller->value()) : 1.0;
-    drawPill(canvas, QRectF(QPointF(), size), 1000, withAlpha(_color, opacity));
+    drawPill(canvas, QRectF(QPointF(), size), 1000, scaledAlpha(_color, opacity));
   }
   bool shouldRepaint(const tk::CustomPainter& old) const override {
     const auto* o = dynamic_cast<const _SkeletonPainter*>(&old);
