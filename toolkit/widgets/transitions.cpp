@@ -1,5 +1,7 @@
 #include "toolkit/widgets/transitions.h"
 
+#include <algorithm>
+
 namespace tk {
 
 WidgetRef ScaleTransition(AnimationRef<double> scale, WidgetRef child, Alignment alignment) {
@@ -80,15 +82,19 @@ class AnimatedSwitcherState final : public State<AnimatedSwitcher> {
       return;
     }
     if (current && current->widget) {
+      // Marked first: with a zero duration the reverse ends at once and retires the entry.
+      current->leaving = true;
       current->controller->reverseDuration = widget().reverseDuration;
       current->controller->reverse();
-      current->widget = current->widget;  // kept while it fades out
-      current->leaving = true;
     }
     if (next) addEntry(next, true);
   }
-  void dispose() override { _entries.clear(); }
+  void dispose() override {
+    _entries.clear();
+    _retired.clear();
+  }
   WidgetRef build(BuildContext&) override {
+    _retired.clear();
     std::vector<WidgetRef> previous;
     WidgetRef current;
     for (auto& e : _entries) {
@@ -123,9 +129,13 @@ class AnimatedSwitcherState final : public State<AnimatedSwitcher> {
     Entry* raw = e.get();
     e->controller->addStatusListener([this, raw](AnimationStatus s) {
       if (s != AnimationStatus::dismissed) return;
-      // Drop the faded-out entry on the next build.
+      // Drop the faded-out entry from the list now; free it at the next build, since this runs
+      // inside the entry's own controller.
       setState([this, raw] {
-        std::erase_if(_entries, [raw](const std::unique_ptr<Entry>& x) { return x.get() == raw; });
+        auto it = std::find_if(_entries.begin(), _entries.end(), [raw](const std::unique_ptr<Entry>& x) { return x.get() == raw; });
+        if (it == _entries.end()) return;
+        _retired.push_back(std::move(*it));
+        _entries.erase(it);
       });
     });
     if (animate)
@@ -135,6 +145,7 @@ class AnimatedSwitcherState final : public State<AnimatedSwitcher> {
     _entries.push_back(std::move(e));
   }
   std::vector<std::unique_ptr<Entry>> _entries;
+  std::vector<std::unique_ptr<Entry>> _retired;
 };
 
 // Animates its size between the child's old and new sizes.
