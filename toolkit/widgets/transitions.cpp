@@ -80,10 +80,11 @@ class AnimatedSwitcherState final : public State<AnimatedSwitcher> {
       return;
     }
     if (current && current->widget) {
+      // Kept while it fades out. Without a reverse duration the reverse ends at once and drops
+      // the entry, so nothing touches it afterwards.
+      current->leaving = true;
       current->controller->reverseDuration = widget().reverseDuration;
       current->controller->reverse();
-      current->widget = current->widget;  // kept while it fades out
-      current->leaving = true;
     }
     if (next) addEntry(next, true);
   }
