@@ -4,6 +4,7 @@
 #include "toolkit/animation/tween.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/scheduler/scheduler.h"
+#include "toolkit/widgets/gesture_detector.h"
 
 namespace tavik {
 namespace {
@@ -267,6 +268,43 @@ TEST_F(PressSurfaceTest, WithAnimationsDisabledEverythingHappensAtOnce) {
   pump(s);
   tester.pump();
   EXPECT_EQ(state()->lookProgress(), 1.0);
+}
+
+}  // namespace
+}  // namespace tavik
+
+namespace tavik {
+namespace {
+
+TEST_F(PressSurfaceTest, ALongPressHeldAloneStillActivatesOnRelease) {
+  pump(surface(PressLook::tint));
+  tk::PointerTester mouse(tester);
+  mouse.down(centre());
+  tester.pump();
+  tester.pump(800ms);
+  EXPECT_EQ(state()->pressValue(), 1.0) << "the press stays shown while held";
+  mouse.up();
+  tester.pumpAndSettle();
+  EXPECT_EQ(presses, 1);
+  EXPECT_FALSE(pressed());
+}
+
+TEST_F(PressSurfaceTest, ALongPressWonByAnotherGestureEndsThePressWithoutActivation) {
+  int longPresses = 0;
+  auto outer = tk::make<tk::GestureDetector>(surface(PressLook::tint));
+  outer->onLongPress = [&] { ++longPresses; };
+  pump(outer);
+  tk::PointerTester mouse(tester);
+  mouse.down(centre());
+  tester.pump();
+  ASSERT_TRUE(pressed());
+  tester.pump(600ms);  // past the long-press deadline: the arena rejects the tap
+  EXPECT_EQ(longPresses, 1);
+  EXPECT_EQ(state()->pressValue(), 0.0);
+  EXPECT_FALSE(pressed());
+  mouse.up();
+  tester.pumpAndSettle();
+  EXPECT_EQ(presses, 0);
 }
 
 }  // namespace
