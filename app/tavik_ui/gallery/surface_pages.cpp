@@ -4,6 +4,7 @@
 #include "app/tavik_ui/press/press_region.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "app/tavik_ui/surface/focus_ring.h"
+#include "app/tavik_ui/surface/surface.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
@@ -52,7 +53,22 @@ WidgetRef levelsOf(tk::Brightness brightness) {
                          }));
 }
 
-WidgetRef surfaceLevelsPage() { return padded(row({levelsOf(tk::Brightness::light), levelsOf(tk::Brightness::dark)})); }
+WidgetRef surfaceLevelsPage() {
+  auto wells = tk::make<tk::Builder>([](tk::BuildContext& c) -> WidgetRef {
+    const tk::TextStyle style = AppTextStyleExt::of(AppTextStyle::footnote, c, true);
+    return row({tk::make<InsetWell>(40, QStringLiteral("40"), style), tk::make<InsetWell>(60, QStringLiteral("HK"), style),
+                tk::make<InsetWell>(90, QStringLiteral("Wide label"), style, tk::EdgeInsets{8, 8, 8, 8})});
+  });
+  auto outlined = tk::make<Surface>(padded(label(QStringLiteral("Outlined surface")), 16));
+  outlined->shape = std::make_shared<tk::RoundedSuperellipseBorder>(tk::BorderRadius::circular(16),
+                                                                     tk::BorderSide{QColor(0x79, 0x74, 0x7E), 1, -1});
+  auto raised = tk::make<Surface>(padded(label(QStringLiteral("Raised surface")), 16));
+  raised->color = Qt::white;
+  raised->absorbsHits = true;
+  raised->elevation = 6;
+  raised->shape = AppShape::all(16);
+  return padded(column({row({levelsOf(tk::Brightness::light), levelsOf(tk::Brightness::dark)}), wells, row({outlined, raised})}));
+}
 
 // ---- press surfaces by look and state
 
