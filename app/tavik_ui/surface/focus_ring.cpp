@@ -1,5 +1,7 @@
 #include "app/tavik_ui/surface/focus_ring.h"
 
+#include "app/tavik_ui/surface/surface.h"
+
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/focus_widgets.h"
@@ -17,21 +19,6 @@ void FocusRingState::handleFocusChange(bool value) {
   setState([&] { focused = value; });
 }
 
-namespace {
-// Strokes a shape over the painted size.
-class ShapeSidePainter final : public tk::CustomPainter {
- public:
-  explicit ShapeSidePainter(tk::ShapeBorderRef shape) : shape(std::move(shape)) {}
-  tk::ShapeBorderRef shape;
-  void paint(tk::Canvas& canvas, QSizeF size) override {
-    if (shape) shape->paint(canvas, QRectF(QPointF(), size));
-  }
-  bool shouldRepaint(const tk::CustomPainter& old) const override {
-    auto* o = dynamic_cast<const ShapeSidePainter*>(&old);
-    return !o || !o->shape || !shape || !(*o->shape == *shape);
-  }
-};
-}  // namespace
 
 tk::WidgetRef FocusRingState::build(tk::BuildContext& context) {
   ++builds;

@@ -56,19 +56,17 @@ bool ElevatedSurfaceTheme::isIn(tk::BuildContext& context) {
   return context.getInheritedWidgetOfExactType<_ElevatedSurfaceScope>() != nullptr;
 }
 
-namespace {
-class ShapeSidePainter final : public tk::CustomPainter {
- public:
-  ShapeSidePainter(tk::ShapeBorderRef shape, tk::TextDirection direction) : shape(std::move(shape)), direction(direction) {}
-  tk::ShapeBorderRef shape;
-  tk::TextDirection direction;
-  void paint(tk::Canvas& canvas, QSizeF size) override { shape->paint(canvas, QRectF(QPointF(), size), direction); }
-  bool shouldRepaint(const tk::CustomPainter& old) const override {
-    auto* o = dynamic_cast<const ShapeSidePainter*>(&old);
-    return !o || !(*o->shape == *shape) || o->direction != direction;
-  }
-};
-}  // namespace
+ShapeSidePainter::ShapeSidePainter(tk::ShapeBorderRef shape, tk::TextDirection direction)
+    : shape(std::move(shape)), direction(direction) {}
+
+void ShapeSidePainter::paint(tk::Canvas& canvas, QSizeF size) {
+  if (shape) shape->paint(canvas, QRectF(QPointF(), size), direction);
+}
+
+bool ShapeSidePainter::shouldRepaint(const tk::CustomPainter& old) const {
+  auto* o = dynamic_cast<const ShapeSidePainter*>(&old);
+  return !o || !o->shape || !shape || !(*o->shape == *shape) || o->direction != direction;
+}
 
 tk::WidgetRef Surface::build(tk::BuildContext& context) const {
   const auto direction = tk::Directionality::maybeOf(context).value_or(tk::TextDirection::ltr);

@@ -3,6 +3,7 @@
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/painting/inline_span.h"
 #include "toolkit/painting/shape_border.h"
+#include "toolkit/rendering/proxy_box.h"
 #include "toolkit/widgets/component.h"
 
 #include <optional>
@@ -24,6 +25,16 @@ ThemeDataRef elevated(const ThemeDataRef& theme);
 namespace ChromeSurfaceExt {
 QColor chromeSurface(const ColorScheme& scheme);
 }
+
+// Paints a shape's own outline over the painted size (a foreground painter).
+class ShapeSidePainter final : public tk::CustomPainter {
+ public:
+  ShapeSidePainter(tk::ShapeBorderRef shape, tk::TextDirection direction = tk::TextDirection::ltr);
+  tk::ShapeBorderRef shape;
+  tk::TextDirection direction;
+  void paint(tk::Canvas& canvas, QSizeF size) override;
+  bool shouldRepaint(const tk::CustomPainter& old) const override;
+};
 
 // Puts its subtree (a sheet, a popup) on the theme's elevated scheme.
 class ElevatedSurfaceTheme final : public tk::StatelessWidget {
