@@ -59,6 +59,8 @@ class RenderCardSurface final : public tk::RenderShiftedBox, public tk::MouseTra
   void paint(tk::PaintingContext& context, QPointF offset) override;
   void describeSemanticsConfiguration(tk::SemanticsConfiguration& config) const override;
   bool alwaysNeedsCompositing() const override { return _tinting; }
+  // Hover, ink and sparkles repaint the surface alone, not the page around it.
+  bool isRepaintBoundary() const override { return true; }
   QString debugName() const override { return QStringLiteral("RenderCardSurface"); }
 
   tk::MouseCursor mouseCursor() const override { return _interactive ? tk::MouseCursor::click : tk::MouseCursor::basic; }
