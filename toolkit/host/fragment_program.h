@@ -1,14 +1,28 @@
 #pragma once
+#include <QRectF>
 #include <QString>
 #include <functional>
 #include <memory>
 
 namespace tk {
 
+class Canvas;
+
+// One instance of a fragment program with its own float inputs; painting fills a rectangle of
+// the canvas with the program's output.
+class FragmentShader {
+ public:
+  virtual ~FragmentShader() = default;
+  virtual void setFloat(int index, float value) = 0;
+  virtual void fillRect(Canvas& canvas, const QRectF& rect) = 0;
+};
+
 // A compiled GPU fragment program (a shader the kit can paint with).
 class FragmentProgram {
  public:
   virtual ~FragmentProgram() = default;
+  // A new instance with its inputs at zero; null when the program makes none.
+  virtual std::unique_ptr<FragmentShader> makeShader() { return nullptr; }
 };
 
 // Loads fragment programs by asset name. The raster backend has no GPU path, so the default

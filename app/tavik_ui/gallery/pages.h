@@ -1,0 +1,31 @@
+#pragma once
+// The kit gallery's pages: each shows a family of the kit's components in their states.
+
+#include "toolkit/widgets/framework.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+namespace tavik::gallery {
+
+struct KitGalleryPage {
+  QString title;
+  std::function<tk::WidgetRef()> build;
+};
+
+// Surface levels, press surfaces, cards, press regions, the focus ring and the status views.
+std::vector<KitGalleryPage> surfacePages();
+// Transitions, activity indicators, loading bars, skeletons and small charts.
+std::vector<KitGalleryPage> motionPages();
+
+// Every page, in the gallery's order.
+std::vector<KitGalleryPage> allPages();
+
+// The gallery: the page list beside the chosen page, in the kit's light theme.
+tk::WidgetRef kitGallery(int initialPage = 0);
+
+// A page of `count` cards, each with a press surface and a status view (the benchmark's page).
+tk::WidgetRef cardWall(int count);
+
+}  // namespace tavik::gallery

@@ -1,0 +1,122 @@
+// Frames of the kit's surfaces (goals: a frame of a page of 200 cards under 4 ms, a press
+// ripple's frame under 0.5 ms). The page is the gallery's card wall at 1280x720: 200 cards, each
+// a press surface holding a null-status switcher (a third of them showing an empty
+// illustration). Cases:
+// - first frame: a new page's build, layout, paint and composite into pixels, text and fill
+//   caches emptied first (as after start-up);
+// - press frame: one frame of a mouse press's ink fading in on one card while the other 199
+//   stand still (the frame a user meets when pressing);
+// - hover frame: the pointer moving from one card to the next (two hover tints change);
+// - ripple frame: one frame of an ink press fading on a lone press surface.
+#include "bench/support/gui_bench_main.h"
+#include "pages.h"
+
+#include "app/tavik_ui/press/card_surface.h"
+#include "app/tavik_ui/press/press_surface.h"
+#include "app/tavik_ui/shapes/motion.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/painting/canvas.h"
+#include "toolkit/painting/text_layout_cache.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/pointer_tester.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+constexpr int kCards = 200;
+
+std::vector<tavik::RenderCardSurface*> surfaces(tk::ViewTester& tester) {
+  std::vector<tavik::RenderCardSurface*> out;
+  for (tk::Element* e : tester.findAll([](tk::Element& e) { return e.stateBase() && dynamic_cast<tavik::PressSurfaceState*>(e.stateBase()); }))
+    out.push_back(static_cast<tavik::RenderCardSurface*>(e->renderObject()));
+  return out;
+}
+
+QPointF centreOf(tavik::RenderCardSurface* r) { return r->localToGlobal(r->surfaceRect().center()); }
+
+void firstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    tk::TextLayoutCache::instance().clear();
+    tk::PainterCanvas::clearCaches();
+    auto tester = std::make_unique<tk::ViewTester>(QSizeF(1280, 720));
+    state.ResumeTiming();
+    tester->pumpWidget(tavik::gallery::cardWall(kCards));
+    benchmark::DoNotOptimize(tester->render().constBits());
+    state.PauseTiming();
+    tester.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
+
+void pressFrame(benchmark::State& state) {
+  tk::ViewTester tester(QSizeF(1280, 720));
+  tester.pumpWidget(tavik::gallery::cardWall(kCards));
+  tester.pumpAndSettle();
+  const auto cards = surfaces(tester);
+  tk::PointerTester mouse(tester);
+  size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A fresh press each round: the ink is mid-fade in the timed frame.
+    mouse.down(centreOf(cards[next % cards.size()]));
+    tester.pump();
+    state.ResumeTiming();
+    tester.pump(16ms);
+    benchmark::DoNotOptimize(tester.render().constBits());
+    state.PauseTiming();
+    mouse.cancel();
+    tester.pumpAndSettle();
+    ++next;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(pressFrame)->Unit(benchmark::kMillisecond);
+
+void hoverFrame(benchmark::State& state) {
+  tk::ViewTester tester(QSizeF(1280, 720));
+  tester.pumpWidget(tavik::gallery::cardWall(kCards));
+  tester.pumpAndSettle();
+  const auto cards = surfaces(tester);
+  tk::PointerTester mouse(tester);
+  size_t next = 0;
+  for (auto _ : state) {
+    mouse.hover(centreOf(cards[next++ % cards.size()]));
+    tester.pump(16ms);
+    benchmark::DoNotOptimize(tester.render().constBits());
+  }
+}
+BENCHMARK(hoverFrame)->Unit(benchmark::kMillisecond);
+
+void rippleFrame(benchmark::State& state) {
+  tk::ViewTester tester(QSizeF(400, 300));
+  auto s = tk::make<tavik::PressSurface>(tk::make<tk::SizedBox>(240, 56), tk::valueKey("s"));
+  s->color = QColor(0xE8, 0xDE, 0xF8);
+  s->shape = tavik::AppShape::all(16);
+  s->look = tavik::PressLook::ink;
+  s->onPressed = [] {};
+  tester.pumpWidget(tk::make<tavik::Theme>(tavik::ThemeData::create(), tk::make<tk::Center>(s)));
+  auto* card = static_cast<tavik::RenderCardSurface*>(tester.renderBoxOf(tk::valueKey("s")));
+  tk::PointerTester mouse(tester);
+  for (auto _ : state) {
+    state.PauseTiming();
+    mouse.down(centreOf(card));
+    tester.pump();
+    state.ResumeTiming();
+    tester.pump(16ms);
+    benchmark::DoNotOptimize(tester.render().constBits());
+    state.PauseTiming();
+    mouse.cancel();
+    tester.pumpAndSettle();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(rippleFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+OV_GUI_BENCHMARK_MAIN();
