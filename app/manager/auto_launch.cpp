@@ -47,15 +47,4 @@ QCoro::Task<void> AutoLaunch::updateStatus(bool enabled) {
   co_await queued;
 }
 
-ProviderSubscription followAutoLaunchSetting(ProviderContainer& container, AutoLaunch& autoLaunch, Debouncer& debouncer) {
-  AutoLaunch* target = &autoLaunch;
-  Debouncer* calls = &debouncer;
-  return container.listen(appSettingProvider, [target, calls](const std::optional<AppSettingProps>& previous,
-                                                              const AppSettingProps& next) {
-    if (previous && previous->autoLaunch == next.autoLaunch) return;
-    const bool enabled = next.autoLaunch;
-    calls->call(FunctionTag::autoLaunch, [target, enabled] { return target->updateStatus(enabled); });
-  });
-}
-
 }  // namespace ov

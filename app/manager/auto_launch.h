@@ -48,10 +48,4 @@ class AutoLaunch final {
   SerialQueue _queue;
 };
 
-// Keeps the entry in line with the "autoLaunch" setting: every change runs updateStatus with
-// the new value through `debouncer` (tag autoLaunch, its default delay); a failure is logged
-// by the debouncer. The subscription ends the following.
-ProviderSubscription followAutoLaunchSetting(ProviderContainer& container, AutoLaunch& autoLaunch,
-                                             Debouncer& debouncer = ov::debouncer());
-
 }  // namespace ov

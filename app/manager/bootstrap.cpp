@@ -11,6 +11,7 @@
 #include "app/common/request.h"
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/clash_providers_copy.h"
+#include "app/database/copies/copy_sources.h"
 #include "app/database/copies/profiles_copy.h"
 #include "app/database/copies/proxy_copies.h"
 #include "app/database/database.h"
@@ -27,6 +28,7 @@
 #include "app/providers/actions/system.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "app/providers/copy_values.h"
 #include "app/providers/core_options.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
@@ -110,6 +112,7 @@ QCoro::Task<std::optional<Profile>> downloadIfMissing(Request* request, std::sha
 Bootstrap::Bootstrap(std::shared_ptr<RunFeedback> feedback) : _feedback(std::move(feedback)) {}
 
 Bootstrap::~Bootstrap() {
+  _sources.clear();
   for (auto& binding : _bindings) binding.close();
   if (_containerReady) globalState().setContainer(nullptr);
 }
@@ -218,6 +221,7 @@ QCoro::Task<bool> Bootstrap::initData() {
   overrides += buildConfigOverrides(config);
   overrides += {setupPortsProvider.overrideWithValue(ports), profilesEnvironmentProvider.overrideWithValue(environment),
                 coreHandlerProvider.overrideWithValue(serviceHandler()),
+                copyStorageProvider.overrideWithValue(CopyStorage{&database(), _profiles.get()}),
                 externalProvidersFetchProvider.overrideWithValue(ExternalProvidersFetch(
                     []() { return coreService().getExternalProviders(); })),
                 systemPortsProvider.overrideWithValue(desktopSystemPorts(
@@ -249,6 +253,10 @@ QCoro::Task<bool> Bootstrap::initData() {
     fail(QStringLiteral("the database could not be opened: "), failure);
     co_return false;
   }
+  // The copies follow their tables: changes written by other connections reach them too.
+  _sources.push_back(followSource(database(), *_profiles));
+  _sources.push_back(followSource(database(), *_clashProviders));
+  _sources.push_back(followSource(database(), *_customProxies));
   _bindings.push_back(bindProfilesCopy(container(), *_profiles));
   _bindings.push_back(bindCopy(container(), clashProvidersProvider, *_clashProviders, [](const auto& v) { return v; }));
   _bindings.push_back(bindCopy(container(), customProxiesProvider, *_customProxies, [](const auto& v) { return v; }));

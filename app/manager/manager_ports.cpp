@@ -7,7 +7,9 @@
 #include "app/common/function.h"
 #include "app/common/print.h"
 #include "app/manager/app_tray.h"
+#include "app/manager/auto_launch.h"
 #include "app/manager/proxy_manager.h"
+#include "app/manager/wifi_ssid.h"
 #include "app/manager/window_manager.h"
 #include "app/orvane_api/api/window.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -55,7 +57,8 @@ void fillNativePorts(ManagerPorts& ports) {
         stream.listen(std::move(onItem), std::move(onError)));
     return [subscription] { subscription->cancel(); };
   };
-  ports.readSsid = [] { return OrvaneLib::instance().api().currentWifiSsid(); };
+  ports.readSsid = [] { return WifiSsidManager::instance().getSsid(); };
+  ports.updateAutoLaunchStatus = [](bool enabled) { return AutoLaunch::instance().updateStatus(enabled); };
   ports.setHotKeys = [](const QList<HotKeySpec>& specs) { return OrvaneLib::instance().api().setHotKeys(specs); };
   ports.hotKeyEvents = [](std::function<void(quint32)> onItem,
                           std::function<void(std::exception_ptr)> onError) -> std::function<void()> {

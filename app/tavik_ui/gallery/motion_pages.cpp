@@ -1,4 +1,4 @@
-#include "app/tavik_ui/gallery/motion_pages.h"
+#include "app/tavik_ui/gallery/pages.h"
 
 #include "app/tavik_ui/charts/line_chart.h"
 #include "app/tavik_ui/drag/proxy_decorator.h"
@@ -135,6 +135,8 @@ WidgetRef dragPage() {
 
 }  // namespace
 
+namespace tavik::gallery {
+
 std::vector<KitGalleryPage> motionPages() {
   return {
       {QStringLiteral("Entry transitions"), entriesPage},
@@ -146,3 +148,5 @@ std::vector<KitGalleryPage> motionPages() {
       {QStringLiteral("Dragged item"), dragPage},
   };
 }
+
+}  // namespace tavik::gallery

@@ -12,8 +12,8 @@ namespace tavik::gallery {
 
 std::vector<KitGalleryPage> allPages() {
   std::vector<KitGalleryPage> pages = surfacePages();
-  // The motion pages join here: pages.insert(pages.end(), motion.begin(), motion.end()) with
-  // `motion = motionPages()`.
+  const std::vector<KitGalleryPage> motion = motionPages();
+  pages.insert(pages.end(), motion.begin(), motion.end());
   return pages;
 }
 

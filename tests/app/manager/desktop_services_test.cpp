@@ -132,43 +132,6 @@ TEST(AutoLaunchQueue, ChangesRunOneAtATimeInCallOrder) {
   EXPECT_EQ(overlapping, 0);
 }
 
-TEST(AutoLaunchSetting, TheEntryFollowsTheLastValueOfABurst) {
-  FakeClock clock;
-  Debouncer debouncer(&clock);
-  QList<bool> changes;
-  bool present = false;
-  AutoLaunch autoLaunch(AutostartEntry{
-      [&]() -> QCoro::Task<bool> { co_return present; },
-      [&](bool enabled) -> QCoro::Task<bool> {
-        changes.append(enabled);
-        present = enabled;
-        co_return true;
-      },
-  });
-  ProviderContainer container;
-  auto following = followAutoLaunchSetting(container, autoLaunch, debouncer);
-  const auto setAutoLaunch = [&](bool on) {
-    container.notifier(appSettingProvider).update([on](AppSettingProps p) {
-      p.autoLaunch = on;
-      return p;
-    });
-  };
-  setAutoLaunch(true);
-  setAutoLaunch(false);
-  setAutoLaunch(true);
-  clock.advance(599ms);
-  EXPECT_TRUE(changes.isEmpty());
-  clock.advance(1ms);
-  EXPECT_EQ(changes, QList<bool>{true});
-  // Another setting changing leaves the entry alone.
-  container.notifier(appSettingProvider).update([](AppSettingProps p) {
-    p.openLogs = !p.openLogs;
-    return p;
-  });
-  clock.advance(1s);
-  EXPECT_EQ(changes, QList<bool>{true});
-}
-
 // ---- app icons -------------------------------------------------------------------------------
 
 // Icons from image files in a folder: a program whose file is missing has no icon; a program

@@ -1,4 +1,4 @@
-#include "app/tavik_ui/gallery/motion_pages.h"
+#include "app/tavik_ui/gallery/pages.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ using namespace std::chrono_literals;
 
 // Every page mounts offscreen, runs a few frames, renders and unmounts without fault.
 TEST(MotionGalleryTest, EveryPageMountsAndPaints) {
-  const auto pages = motionPages();
+  const auto pages = tavik::gallery::motionPages();
   ASSERT_FALSE(pages.empty());
   for (const auto& page : pages) {
     SCOPED_TRACE(page.title.toStdString());
