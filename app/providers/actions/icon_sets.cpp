@@ -17,14 +17,21 @@ const ActionProvider<IconSetsAction> iconSetsActionProvider = actionProvider<Ico
 ProfilesEnvironment& IconSetsAction::env() const { return *container().read(profilesEnvironmentProvider); }
 
 QCoro::Task<QList<IconSet>> IconSetsAction::queryAll() {
-  co_return co_await env().database->run([](SqliteConnection& c) { return IconSetsDao::query(c); });
+  auto querying = env().database->run([](SqliteConnection& c) { return IconSetsDao::query(c); });
+  QList<IconSet> sets = co_await std::move(querying);
+  co_return sets;
 }
 
 QCoro::Task<std::optional<IconSet>> IconSetsAction::_stored(qint64 id) {
-  const QList<IconSet> sets = co_await queryAll();
+  auto querying = queryAll();
+  const QList<IconSet> sets = co_await std::move(querying);
+  std::optional<IconSet> found;
   for (const IconSet& set : sets)
-    if (set.id == id) co_return set;
-  co_return std::nullopt;
+    if (set.id == id) {
+      found = set;
+      break;
+    }
+  co_return found;
 }
 
 std::pair<QList<IconSetIcon>, QString> IconSetsAction::_parse(const QString& text) {
@@ -36,8 +43,10 @@ std::pair<QList<IconSetIcon>, QString> IconSetsAction::_parse(const QString& tex
 }
 
 QCoro::Task<std::pair<QList<IconSetIcon>, QString>> IconSetsAction::_download(QString url) {
-  const HttpTextResponse response = co_await env().request->getTextResponseForUrl(url);
-  co_return _parse(response.body);
+  auto fetching = env().request->getTextResponseForUrl(url);
+  const HttpTextResponse response = co_await std::move(fetching);
+  std::pair<QList<IconSetIcon>, QString> parsed = _parse(response.body);
+  co_return parsed;
 }
 
 QString IconSetsAction::_nameOf(const QString& first, const QString& second, const QString& third) {
@@ -48,46 +57,65 @@ QString IconSetsAction::_nameOf(const QString& first, const QString& second, con
   return currentAppLocalizations().iconSets();
 }
 
+// GCC 12 mis-compiles a coroutine call whose argument is moved inside an awaited expression:
+// every task here is named first and awaited on its own line.
 QCoro::Task<IconSet> IconSetsAction::_put(IconSet set) {
-  co_await env().database->run([set](SqliteConnection& c) { IconSetsDao::put(c, set); });
+  const IconSet row = set;
+  auto writing = env().database->run([row](SqliteConnection& c) { IconSetsDao::put(c, row); });
+  co_await std::move(writing);
   co_return set;
 }
 
 QCoro::Task<IconSet> IconSetsAction::importContent(QString fileName, QString content) {
-  const std::pair<QList<IconSetIcon>, QString> parsed = _parse(content);
+  std::pair<QList<IconSetIcon>, QString> parsed = _parse(content);
   IconSet set;
   set.id = snowflake().id();
   set.name = _nameOf(QString(), parsed.second, fileStem(fileName));
   set.icons = parsed.first;
   set.lastUpdateTime = DateTime::now();
-  co_return co_await _put(std::move(set));
+  auto putting = _put(set);
+  IconSet stored = co_await std::move(putting);
+  co_return stored;
 }
 
 QCoro::Task<IconSet> IconSetsAction::importUrl(QString url, QString name) {
-  const QList<IconSet> sets = co_await queryAll();
-  const auto found = std::find_if(sets.begin(), sets.end(), [&](const IconSet& s) { return s.url == url; });
-  if (found == sets.end()) {
-    const auto downloaded = co_await _download(url);
+  auto querying = queryAll();
+  const QList<IconSet> sets = co_await std::move(querying);
+  std::optional<IconSet> existing;
+  for (const IconSet& s : sets)
+    if (s.url == url) {
+      existing = s;
+      break;
+    }
+  if (!existing) {
+    auto downloading = _download(url);
+    std::pair<QList<IconSetIcon>, QString> downloaded = co_await std::move(downloading);
     IconSet set;
     set.id = snowflake().id();
     set.name = _nameOf(name, downloaded.second, fileStem(urlFileName(url)));
     set.url = url;
     set.icons = downloaded.first;
     set.lastUpdateTime = DateTime::now();
-    co_return co_await _put(std::move(set));
+    auto putting = _put(set);
+    IconSet stored = co_await std::move(putting);
+    co_return stored;
   }
-  IconSet existing = *found;
-  if (!name.isEmpty()) existing.name = name;
-  co_return co_await sync(std::move(existing));
+  if (!name.isEmpty()) existing->name = name;
+  auto syncing = sync(*existing);
+  IconSet synced = co_await std::move(syncing);
+  co_return synced;
 }
 
 QCoro::Task<IconSet> IconSetsAction::sync(IconSet set) {
-  const std::optional<IconSet> earlier = co_await _stored(set.id);
-  const auto downloaded = co_await _download(set.url);
+  auto readingEarlier = _stored(set.id);
+  const std::optional<IconSet> earlier = co_await std::move(readingEarlier);
+  auto downloading = _download(set.url);
+  std::pair<QList<IconSetIcon>, QString> downloaded = co_await std::move(downloading);
   IconSet merged = set;
   if (earlier) {
-    const std::optional<IconSet> later = co_await _stored(set.id);
-    if (!later) co_return set;                           // deleted meanwhile
+    auto readingLater = _stored(set.id);
+    const std::optional<IconSet> later = co_await std::move(readingLater);
+    if (!later) co_return set;                          // deleted meanwhile
     if (later->url != earlier->url) co_return *later;  // its address changed meanwhile
     merged = *later;
     merged.url = set.url;
@@ -95,7 +123,9 @@ QCoro::Task<IconSet> IconSetsAction::sync(IconSet set) {
   }
   if (!downloaded.first.isEmpty()) merged.icons = downloaded.first;
   merged.lastUpdateTime = DateTime::now();
-  co_return co_await _put(std::move(merged));
+  auto putting = _put(merged);
+  IconSet stored = co_await std::move(putting);
+  co_return stored;
 }
 
 }  // namespace ov

@@ -48,19 +48,27 @@ QCoro::Task<void> ResourcesAction::_tryUpdate(QString name, std::function<QCoro:
 
 QCoro::Task<void> ResourcesAction::updateRuleProvider(ClashProvider provider) {
   const std::shared_ptr<ClashProvidersAction> providers = container().read(clashProvidersActionProvider);
-  co_await _track(provider.updatingKey(), [providers, provider]() -> QCoro::Task<void> {
-    co_await providers->putProvider(provider, std::nullopt, provider, true);
+  // Tasks are named before they are awaited (GCC 12 coroutine pitfalls).
+  auto tracking = _track(provider.updatingKey(), [providers, provider]() -> QCoro::Task<void> {
+    auto putting = providers->putProvider(provider, std::nullopt, provider, true);
+    co_await std::move(putting);
   });
+  co_await std::move(tracking);
 }
 
 QCoro::Task<void> ResourcesAction::updateIconSet(IconSet set) {
   const std::shared_ptr<IconSetsAction> iconSets = container().read(iconSetsActionProvider);
-  co_await _track(set.updatingKey(), [iconSets, set]() -> QCoro::Task<void> { co_await iconSets->sync(set); });
+  auto tracking = _track(set.updatingKey(), [iconSets, set]() -> QCoro::Task<void> {
+    auto syncing = iconSets->sync(set);
+    co_await std::move(syncing);
+  });
+  co_await std::move(tracking);
 }
 
 QCoro::Task<void> ResourcesAction::updateScript(Script script) {
   const std::shared_ptr<ScriptsAction> scripts = container().read(scriptsActionProvider);
-  co_await scripts->updateScript(std::move(script));  // marks its own key
+  auto updating = scripts->updateScript(script);  // marks its own key
+  co_await std::move(updating);
 }
 
 QCoro::Task<void> ResourcesAction::autoUpdate() {
@@ -69,7 +77,8 @@ QCoro::Task<void> ResourcesAction::autoUpdate() {
   _busy = true;
   std::exception_ptr failure;
   try {
-    co_await _pass(std::chrono::hours(patch.geoUpdateInterval));
+    auto passing = _pass(std::chrono::hours(patch.geoUpdateInterval));
+    co_await std::move(passing);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -80,27 +89,32 @@ QCoro::Task<void> ResourcesAction::autoUpdate() {
 QCoro::Task<void> ResourcesAction::_pass(std::chrono::hours interval) {
   Database* db = container().read(profilesEnvironmentProvider)->database;
 
-  const QList<IconSet> sets = co_await db->run([](SqliteConnection& c) { return IconSetsDao::query(c); });
+  auto readingSets = db->run([](SqliteConnection& c) { return IconSetsDao::query(c); });
+  const QList<IconSet> sets = co_await std::move(readingSets);
   for (const IconSet& set : sets) {
     if (set.url.isEmpty() || !isDue(set.lastUpdateTime, interval)) continue;
-    co_await _tryUpdate(set.name, [this, set]() { return updateIconSet(set); });
+    auto trying = _tryUpdate(set.name, [this, set]() { return updateIconSet(set); });
+    co_await std::move(trying);
   }
 
-  const QList<Script> scripts = co_await db->run([](SqliteConnection& c) { return ScriptsDao::query(c); });
+  auto readingScripts = db->run([](SqliteConnection& c) { return ScriptsDao::query(c); });
+  const QList<Script> scripts = co_await std::move(readingScripts);
   for (const Script& script : scripts) {
     if (!script.url || !isDue(script.lastUpdateTime, interval)) continue;
-    co_await _tryUpdate(script.label, [this, script]() { return updateScript(script); });
+    auto trying = _tryUpdate(script.label, [this, script]() { return updateScript(script); });
+    co_await std::move(trying);
   }
 
-  const QList<ClashProvider> providers =
-      co_await db->run([](SqliteConnection& c) { return ClashProvidersDao::query(c); });
+  auto readingProviders = db->run([](SqliteConnection& c) { return ClashProvidersDao::query(c); });
+  const QList<ClashProvider> providers = co_await std::move(readingProviders);
   for (const ClashProvider& provider : providers) {
     // Rule providers are compiled by the core: without it they wait for a later pass.
     if (container().read(coreStatusProvider) != CoreStatus::connected) break;
     if (provider.url.isEmpty()) continue;
     const std::optional<FileInfo> file = provider.fileInfo();
     if (file && !isDue(file->lastModified, interval)) continue;
-    co_await _tryUpdate(provider.label, [this, provider]() { return updateRuleProvider(provider); });
+    auto trying = _tryUpdate(provider.label, [this, provider]() { return updateRuleProvider(provider); });
+    co_await std::move(trying);
   }
 }
 

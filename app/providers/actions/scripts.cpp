@@ -31,7 +31,9 @@ void ScriptsAction::showScript(const Script& script) {
 }
 
 QCoro::Task<void> ScriptsAction::putScript(Script script) {
-  co_await env().database->run([script](SqliteConnection& c) { ScriptsDao::put(c, script); });
+  // Tasks are named before they are awaited (GCC 12 coroutine pitfalls).
+  auto writing = env().database->run([script](SqliteConnection& c) { ScriptsDao::put(c, script); });
+  co_await std::move(writing);
   showScript(script);
   _applyIfInUse(script.id);
 }
@@ -46,10 +48,13 @@ QCoro::Task<Script> ScriptsAction::updateScript(Script script) {
   HttpTextResponse response;
   try {
     // The request client refuses bodies above its size cap.
-    response = co_await env().request->getTextResponseForUrl(*script.url);
-    co_await writeAsStringAtomically(script.path(), response.body);
+    auto fetching = env().request->getTextResponseForUrl(*script.url);
+    response = co_await std::move(fetching);
+    auto saving = writeAsStringAtomically(script.path(), response.body);
+    co_await std::move(saving);
     updated.lastUpdateTime = DateTime::now();
-    co_await putScript(updated);
+    auto putting = putScript(updated);
+    co_await std::move(putting);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -61,9 +66,10 @@ QCoro::Task<Script> ScriptsAction::updateScript(Script script) {
 QCoro::Task<void> ScriptsAction::deleteScript(qint64 id) {
   const std::optional<Profile> current = container().read(currentProfileProvider);
   const std::optional<qint64> currentScript = current ? current->scriptId : std::nullopt;
-  co_await env().database->run([id](SqliteConnection& c) {
+  auto deleting = env().database->run([id](SqliteConnection& c) {
     c.run(QStringLiteral("DELETE FROM \"scripts\" WHERE \"id\" = ?"), {sqlValue(id)});
   });
+  co_await std::move(deleting);
   auto& list = container().notifier(scriptsProvider);
   if (list.value()) {
     QList<Script> scripts = *list.value();

@@ -62,7 +62,8 @@ namespace {
 QCoro::Task<void> clearEffectLogged(std::shared_ptr<ProfileCore> core, qint64 id) {
   std::exception_ptr failure;
   try {
-    co_await core->clearEffect(id);
+    auto clearing = core->clearEffect(id);
+    co_await std::move(clearing);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -79,9 +80,12 @@ QCoro::Task<void> StoreAction::handleClear() {
   QList<SharedFuture<void>> clearing;
   for (const qint64 id : _profileIdsToClear()) clearing.append(share(clearEffectLogged(core, id)));
   for (const SharedFuture<void>& one : clearing) co_await one;
-  co_await clearAppData(*env().database, appPath(), []() { return preferences().clearPreferences(); });
+  // Tasks are named before they are awaited (GCC 12 coroutine pitfalls).
+  auto wiping = clearAppData(*env().database, appPath(), []() { return preferences().clearPreferences(); });
+  co_await std::move(wiping);
   const std::shared_ptr<SystemAction> system = container().read(systemActionProvider);
-  co_await system->handleExit(false);
+  auto exiting = system->handleExit(false);
+  co_await std::move(exiting);
 }
 
 QCoro::Task<void> StoreAction::shakingStore() {
@@ -93,18 +97,20 @@ QCoro::Task<void> StoreAction::shakingStore() {
     for (const Script& script : *scripts) listedScripts.insert(script.id);
   // The owners are read after the folders are listed (see shakingProfileTask).
   auto owners = [db, listedProfiles, listedScripts]() -> QCoro::Task<LiveOwners> {
-    LiveOwners live = co_await db->run([](SqliteConnection& c) {
+    auto reading = db->run([](SqliteConnection& c) {
       LiveOwners stored;
       for (const qint64 id : ProfilesDao::ids(c)) stored.profileIds.insert(id);
       for (const qint64 id : ScriptsDao::ids(c)) stored.scriptIds.insert(id);
       for (const QString& name : ClashProvidersDao::fileNames(c)) stored.providerFileNames.insert(name);
       return stored;
     });
+    LiveOwners live = co_await std::move(reading);
     live.profileIds.unite(listedProfiles);
     live.scriptIds.unite(listedScripts);
     co_return live;
   };
-  const QList<QString> orphans = co_await shakingProfileTask(OrphanFolders::ofApp(), owners);
+  auto sweeping = shakingProfileTask(OrphanFolders::ofApp(), owners);
+  const QList<QString> orphans = co_await std::move(sweeping);
   for (const QString& path : orphans) {
     try {
       safeDelete(path, true);  // a file already gone is no failure
