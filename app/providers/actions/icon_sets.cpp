@@ -14,6 +14,16 @@ namespace ov {
 
 const ActionProvider<IconSetsAction> iconSetsActionProvider = actionProvider<IconSetsAction>("iconSetsActionProvider");
 
+namespace {
+
+std::optional<IconSet> firstWhere(const QList<IconSet>& sets, const std::function<bool(const IconSet&)>& test) {
+  for (const IconSet& set : sets)
+    if (test(set)) return set;
+  return std::nullopt;
+}
+
+}  // namespace
+
 ProfilesEnvironment& IconSetsAction::env() const { return *container().read(profilesEnvironmentProvider); }
 
 QCoro::Task<QList<IconSet>> IconSetsAction::queryAll() {
@@ -25,12 +35,7 @@ QCoro::Task<QList<IconSet>> IconSetsAction::queryAll() {
 QCoro::Task<std::optional<IconSet>> IconSetsAction::_stored(qint64 id) {
   auto querying = queryAll();
   const QList<IconSet> sets = co_await std::move(querying);
-  std::optional<IconSet> found;
-  for (const IconSet& set : sets)
-    if (set.id == id) {
-      found = set;
-      break;
-    }
+  std::optional<IconSet> found = firstWhere(sets, [id](const IconSet& set) { return set.id == id; });
   co_return found;
 }
 
@@ -81,12 +86,7 @@ QCoro::Task<IconSet> IconSetsAction::importContent(QString fileName, QString con
 QCoro::Task<IconSet> IconSetsAction::importUrl(QString url, QString name) {
   auto querying = queryAll();
   const QList<IconSet> sets = co_await std::move(querying);
-  std::optional<IconSet> existing;
-  for (const IconSet& s : sets)
-    if (s.url == url) {
-      existing = s;
-      break;
-    }
+  std::optional<IconSet> existing = firstWhere(sets, [&url](const IconSet& set) { return set.url == url; });
   if (!existing) {
     auto downloading = _download(url);
     std::pair<QList<IconSetIcon>, QString> downloaded = co_await std::move(downloading);
