@@ -183,7 +183,7 @@ void renameReplacing(const QString& from, const QString& to) {
         throwFs(QStringLiteral("Cannot rename file to '%1'").arg(to), from, errno);
 }
 
-QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunction rename) {
+QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunction rename, std::optional<int> mode) {
     TargetTurn turn(QFileInfo(path).absoluteFilePath());
     if (turn.previous().isValid()) {
         try {
@@ -199,8 +199,10 @@ QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunc
         createDirectories(parentOf(temp));
         struct stat existing {};
         const bool hasTarget = ::stat(path.toLocal8Bit().constData(), &existing) == 0;
-        writeFile(temp, text.toUtf8(), true, 0666);
-        if (hasTarget) ::chmod(temp.toLocal8Bit().constData(), existing.st_mode & 07777);
+        writeFile(temp, text.toUtf8(), true, mode.value_or(0666));
+        // The umask may only narrow a fixed mode at creation; set it exactly.
+        if (mode) ::chmod(temp.toLocal8Bit().constData(), *mode);
+        else if (hasTarget) ::chmod(temp.toLocal8Bit().constData(), existing.st_mode & 07777);
         for (int attempt = 1;; ++attempt) {
             bool again = false;
             try {

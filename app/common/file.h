@@ -5,6 +5,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 namespace ov {
@@ -40,8 +41,10 @@ void renameReplacing(const QString& from, const QString& to);
 // rethrown. Writes of one target are serialised: a second write waits for the first, so they
 // never share the temporary file and the last one started wins. Each write first removes the
 // temporary files of that target left by writers that no longer run (a crash mid-write); those
-// of running writers are kept.
-QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunction rename = renameReplacing);
+// of running writers are kept. With `mode` (permission bits) the temporary file is created with
+// exactly that mode, so the target never holds the text under a wider one.
+QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunction rename = renameReplacing,
+                                          std::optional<int> mode = std::nullopt);
 
 // Create the file and its folders when missing, then replace the content (no sync).
 void safeWriteAsString(const QString& path, const QString& text);

@@ -99,7 +99,7 @@ QCoro::Task<bool> AtomicFilePreferencesStore::write(SharedFuture<bool> previous,
   co_await previous;  // never fails: a write reports false instead
   try {
     const QString path = co_await _path();
-    co_await writeAsStringAtomically(path, snapshot, _rename);
+    co_await writeAsStringAtomically(path, snapshot, _rename, 0600);
     co_return true;
   } catch (const std::exception& error) {
     commonPrint().log(QStringLiteral("Save preferences failed: ") + compactError(error), LogLevel::warning);

@@ -4,7 +4,9 @@
 // whose members keep the order in which their keys were first stored. The file is read once;
 // after that the in-memory object is the authority. Every change is applied to it at once and
 // the whole object is written through a temporary file renamed over the target, one write at a
-// time in the order of the changes, so the file always ends with the latest content.
+// time in the order of the changes, so the file always ends with the latest content. It holds
+// the controller secret and proxy credentials, so it is written readable by its owner only
+// (0600), also when an older file had a wider mode.
 
 #include "app/common/file.h"
 #include "app/common/future.h"

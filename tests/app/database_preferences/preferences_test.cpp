@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 
@@ -101,6 +103,33 @@ TEST_F(PreferencesStoreTest, AFailedWriteKeepsTheOldFileAndTheNextWriteCarriesTh
   failing = false;
   EXPECT_TRUE(done(store.remove(QStringLiteral("ovprefs.a"))));
   EXPECT_EQ(readAll(file()), R"({"other":true,"ovprefs.b":2})");
+}
+
+// The file holds the controller secret and proxy credentials: owner only, whether it is new
+// or an older file was world-readable, and also while the text sits in the temporary file.
+TEST_F(PreferencesStoreTest, TheFileIsWrittenReadableByItsOwnerOnly) {
+  QDir().mkpath(_dir.filePath("data"));
+  const auto modeOf = [](const QString& path) {
+    struct stat st {};
+    return ::stat(path.toLocal8Bit().constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  };
+  const mode_t oldMask = ::umask(0);  // a permissive umask must not widen the file
+  for (const bool existing : {false, true}) {
+    QFile::remove(file());
+    if (existing) {
+      writeFile(file(), R"({"ovprefs.old":1})");
+      ::chmod(file().toLocal8Bit().constData(), 0644);
+    }
+    QList<int> tempModes;
+    AtomicFilePreferencesStore store(pathSource(), [&](const QString& from, const QString& to) {
+      tempModes << modeOf(from);
+      renameReplacing(from, to);
+    });
+    EXPECT_TRUE(done(store.setValue(QStringLiteral("ovprefs.secret"), "s3cret"))) << existing;
+    EXPECT_EQ(modeOf(file()), 0600) << (existing ? "replacing a 0644 file" : "a new file");
+    EXPECT_EQ(tempModes, QList<int>{0600}) << existing;
+  }
+  ::umask(oldMask);
 }
 
 TEST_F(PreferencesStoreTest, ClearAndListingTouchOnlyPrefixedMembers) {

@@ -4,6 +4,8 @@
 // a state container whose core handler and lifecycle are the fixture's core service, the setup
 // ports over one plain profile, and a feedback that records what the user would see.
 
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include "app/common/file.h"
@@ -118,6 +120,26 @@ class AssemblyFixture : public LifecycleFixture {
     init.homeDir = appPath().homeDirPath();
     init.version = 1;
     run(service->init(init));
+  }
+
+  // The geodata files the controller puts in place on "core.init"; their content is not read.
+  static void placeGeodataFiles() {
+    for (const char* name : {"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat", "ASN.mmdb"})
+      safeWriteAsString(appPath().homeDirPath() + u'/' + QString::fromLatin1(name), QString());
+  }
+  // A port nothing listens on right now.
+  static quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+  }
+  // A real connect to the port on localhost.
+  static bool listensOn(quint16 port) {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    const bool connected = socket.waitForConnected(3000);
+    socket.abort();
+    return connected;
   }
 
   ProviderContainer& container() { return globalState().container(); }

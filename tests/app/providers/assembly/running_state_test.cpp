@@ -18,21 +18,12 @@
 namespace ov {
 namespace {
 
-// A port nothing listens on right now.
-quint16 freePort() {
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  return probe.serverPort();
-}
-
 class CoreRunning : public testing::AssemblyFixture {
  protected:
   void SetUp() override {
     AssemblyFixture::SetUp();
     clockScope = std::make_unique<ScopedAppClock>(clock);
-    // The geodata files the controller puts in place on "core.init"; their content is not read.
-    for (const char* name : {"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat", "ASN.mmdb"})
-      safeWriteAsString(appPath().homeDirPath() + u'/' + QString::fromLatin1(name), QString());
+    placeGeodataFiles();
     port = freePort();
     keep.push_back(container().listen(patchClashConfigProvider, [](const auto&, const auto&) {}));
     container().notifier(patchClashConfigProvider).update([this](PatchClashConfig p) {
@@ -64,13 +55,7 @@ class CoreRunning : public testing::AssemblyFixture {
   bool isStart() { return container().read(isStartProvider); }
   std::optional<qint64> runTime() { return container().read(runTimeProvider); }
 
-  bool listening() {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    const bool connected = socket.waitForConnected(3000);
-    socket.abort();
-    return connected;
-  }
+  bool listening() { return listensOn(port); }
 
   // Starts the core through the action and waits until it is connected.
   void startCore() {
