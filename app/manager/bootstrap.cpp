@@ -1,6 +1,8 @@
 #include "app/manager/bootstrap.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPalette>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
@@ -26,6 +28,7 @@
 #include "app/providers/actions/providers.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/actions/system.h"
+#include "app/providers/actions/theme.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/copy_values.h"
@@ -222,6 +225,11 @@ QCoro::Task<bool> Bootstrap::initData() {
   overrides += {setupPortsProvider.overrideWithValue(ports), profilesEnvironmentProvider.overrideWithValue(environment),
                 coreHandlerProvider.overrideWithValue(serviceHandler()),
                 copyStorageProvider.overrideWithValue(CopyStorage{&database(), _profiles.get()}),
+                platformBrightnessReaderProvider.overrideWithValue(std::function<Brightness()>([] {
+                  // The desktop's colour scheme shows in the application palette's window colour.
+                  return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
+                                                                                              : Brightness::light;
+                })),
                 externalProvidersFetchProvider.overrideWithValue(ExternalProvidersFetch(
                     []() { return coreService().getExternalProviders(); })),
                 systemPortsProvider.overrideWithValue(desktopSystemPorts(

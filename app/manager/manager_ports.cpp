@@ -14,8 +14,10 @@
 #include "app/orvane_api/api/window.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/common.h"
+#include "app/providers/actions/scripts.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/actions/system.h"
+#include "app/providers/actions/theme.h"
 #include "app/providers/delay.h"
 #include "app/providers/global_state.h"
 #include "app/providers/shell_state.h"
@@ -97,6 +99,14 @@ void fillActionPorts(ManagerPorts& ports, ProviderContainer& container) {
                      [setup] { runLogged(QStringLiteral("Refreshing the groups failed: "), setup()->refreshGroupsAndProviders()); });
   };
   ports.syncSuspend = [setup] { setup()->syncSuspend(); };
+  ports.handleGeoUpdate = [c](const QString& type, bool updating, bool skipped, const std::optional<QString>& error) {
+    try {
+      c->read(geoResourceActionProvider)->handleCoreUpdate(type, updating, skipped, error);
+    } catch (const std::exception& e) {
+      commonPrint().log(QStringLiteral("Geodata update event ignored: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+    }
+  };
+  ports.updateBrightness = [c] { c->read(themeActionProvider)->updateBrightness(); };
   ports.onCoreLost = [setup] { setup()->onCoreLost(); };
   ports.savePreferencesDebounce = [system] {
     debouncer().call(FunctionTag::savePreferences, [system] { runLogged(QString(), system()->_savePreferencesSafely()); });
