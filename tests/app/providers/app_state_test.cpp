@@ -164,6 +164,8 @@ TEST_F(RuntimeTest, TheRuleTableIsFetchedAgainEachTimeTheCoreConnects) {
   // A setup invalidates it too.
   container.invalidate(activeRulesProvider);
   EXPECT_EQ(fetches, 4);
+  clock.advance(milliseconds(5));  // the fetches still under way end before the container
+  EXPECT_EQ(container.read(activeRulesProvider).value().size(), 1);
 }
 
 TEST_F(RuntimeTest, SeedingFromTheInitialAppState) {

@@ -139,16 +139,23 @@ TEST_F(CustomProfileStateTest, AGroupCheckDeliversOnlyTheLatestResult) {
   QList<QString> members(2000, QStringLiteral("x"));
   const CustomProfileData data =
       CustomProfileData::collect({proxyGroup(1, "G", members)}, {}, {}, OrderedSet<QString>{}, OrderedSet<QString>{});
+  const auto mentions = [](const QList<CustomIssue>& issues, const char* name) {
+    return !issues.isEmpty() && issues.first().toText().contains(QString::fromUtf8(name));
+  };
   check.run(proxyGroup(1, "G", {"first"}), data);
+  // A worker that has already finished when it is awaited delivers before the next run: that
+  // result was the latest then. None may arrive after a newer run.
+  const qsizetype beforeSecond = delivered.size();
   check.run(proxyGroup(1, "G", {"second"}), data);
-  waitFor([&] { return !delivered.isEmpty(); });
-  ASSERT_EQ(delivered.size(), 1);
-  EXPECT_TRUE(delivered.first().first().toText().contains(QStringLiteral("second")));
+  waitFor([&] { return delivered.size() > beforeSecond; });
+  ASSERT_EQ(delivered.size(), beforeSecond + 1);
+  EXPECT_TRUE(mentions(delivered.last(), "second"));
+  for (qsizetype i = 0; i < beforeSecond; ++i) EXPECT_TRUE(mentions(delivered[i], "first"));
 
   // Small data is checked at once.
   const CustomProfileData small = CustomProfileData::collect({proxyGroup(1, "G", {"y"})}, {}, {}, {}, {});
   check.run(proxyGroup(1, "G", {"third"}), small);
-  ASSERT_EQ(delivered.size(), 2);
+  ASSERT_EQ(delivered.size(), beforeSecond + 2);
 }
 
 TEST_F(CustomProfileStateTest, CustomProxyIssuesIncludeTheCoresVerdictSentOncePerDefinition) {

@@ -341,7 +341,9 @@ TEST_F(ManagedCoreFailureTest, AConfinementFailureLeavesNoCoreRunning) {
 // A core the service runs as root must still reach the owner's program: it is handed the
 // owner's own socket, found in the owner's folders; anything else leaves the address alone.
 TEST_F(ManagedCoreFailureTest, TheCoreIsHandedTheOwnersSocketWhenOneListens) {
-  const std::filesystem::path root = std::filesystem::path(folder.folder).parent_path() / "pipes";
+  std::string pattern = (std::filesystem::temp_directory_path() / "ov-pipes-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const std::filesystem::path root = pattern;
   const std::string absent = (root / "absent").string(), owned = (root / "owned").string();
   std::filesystem::create_directories(owned);
   const std::string socketPath = owned + "/HarbexCore_0123456789abcdef0123456789abcdef.sock";
@@ -373,6 +375,7 @@ TEST_F(ManagedCoreFailureTest, TheCoreIsHandedTheOwnersSocketWhenOneListens) {
     EXPECT_EQ(stop().status, 200);
   }
   ::close(fd);
+  std::filesystem::remove_all(root);
 }
 
 TEST_F(ManagedCoreFailureTest, AFailedOutputThreadEndsTheCoreAndFailsTheStart) {

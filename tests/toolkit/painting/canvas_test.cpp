@@ -762,6 +762,7 @@ TEST(Canvas, MaskedFillsDrawnAgainEqualFreshOnes) {
       const QTransform t = QTransform::fromTranslate(base.offset.x(), base.offset.y());
       QBrush brush = Shader::linear(base.rect.topLeft(), base.gradientEnd, {QColor(255, 140, 90), QColor(255, 80, 140, 200)})->brush();
       brush.setTransform(t);
+      p.setOpacity(base.color.alphaF());  // a shaded paint's colour alpha fades the gradient
       p.fillPath(t.map(RRect(base.clip, BorderRadius::circular(base.radius)).toPath()), brush);
       p.end();
       EXPECT_EQ(expected, direct);
