@@ -13,7 +13,6 @@
 #include "app/common/request.h"
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/clash_providers_copy.h"
-#include "app/database/copies/copy_sources.h"
 #include "app/database/copies/profiles_copy.h"
 #include "app/database/copies/proxy_copies.h"
 #include "app/database/database.h"
@@ -115,7 +114,6 @@ QCoro::Task<std::optional<Profile>> downloadIfMissing(Request* request, std::sha
 Bootstrap::Bootstrap(std::shared_ptr<RunFeedback> feedback) : _feedback(std::move(feedback)) {}
 
 Bootstrap::~Bootstrap() {
-  _sources.clear();
   for (auto& binding : _bindings) binding.close();
   if (_containerReady) globalState().setContainer(nullptr);
 }
@@ -261,10 +259,6 @@ QCoro::Task<bool> Bootstrap::initData() {
     fail(QStringLiteral("the database could not be opened: "), failure);
     co_return false;
   }
-  // The copies follow their tables: changes written by other connections reach them too.
-  _sources.push_back(followSource(database(), *_profiles));
-  _sources.push_back(followSource(database(), *_clashProviders));
-  _sources.push_back(followSource(database(), *_customProxies));
   _bindings.push_back(bindProfilesCopy(container(), *_profiles));
   _bindings.push_back(bindCopy(container(), clashProvidersProvider, *_clashProviders, [](const auto& v) { return v; }));
   _bindings.push_back(bindCopy(container(), customProxiesProvider, *_customProxies, [](const auto& v) { return v; }));

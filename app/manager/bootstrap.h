@@ -67,8 +67,6 @@ class Bootstrap final {
   std::unique_ptr<CustomProxies> _customProxies;
   std::unique_ptr<Request> _request;
   std::vector<ProviderSubscription> _bindings;
-  // Ended before the copies they feed.
-  std::vector<std::shared_ptr<void>> _sources;
   std::optional<QString> _failure;
   bool _silentLaunch = false;
   std::optional<bool> _lastVpn;

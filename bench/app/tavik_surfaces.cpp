@@ -37,6 +37,33 @@ std::vector<tavik::RenderCardSurface*> surfaces(tk::ViewTester& tester) {
 
 QPointF centreOf(tavik::RenderCardSurface* r) { return r->localToGlobal(r->surfaceRect().center()); }
 
+// One timed frame of a press's ink fading in at `at`; the press itself and its release run
+// outside the timing, so each round starts from a settled surface.
+void timedPressFrame(benchmark::State& state, tk::ViewTester& tester, tk::PointerTester& mouse, QPointF at) {
+  state.PauseTiming();
+  mouse.down(at);
+  tester.pump();
+  state.ResumeTiming();
+  tester.pump(16ms);
+  benchmark::DoNotOptimize(tester.render().constBits());
+  state.PauseTiming();
+  mouse.cancel();
+  tester.pumpAndSettle();
+  state.ResumeTiming();
+}
+
+// The settled card wall with its cards' render objects and a mouse.
+struct CardWall {
+  CardWall() {
+    tester.pumpWidget(tavik::gallery::cardWall(kCards));
+    tester.pumpAndSettle();
+    cards = surfaces(tester);
+  }
+  tk::ViewTester tester{QSizeF(1280, 720)};
+  std::vector<tavik::RenderCardSurface*> cards;
+  tk::PointerTester mouse{tester};
+};
+
 void firstFrame(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -54,40 +81,20 @@ void firstFrame(benchmark::State& state) {
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
 
 void pressFrame(benchmark::State& state) {
-  tk::ViewTester tester(QSizeF(1280, 720));
-  tester.pumpWidget(tavik::gallery::cardWall(kCards));
-  tester.pumpAndSettle();
-  const auto cards = surfaces(tester);
-  tk::PointerTester mouse(tester);
+  CardWall wall;
   size_t next = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    // A fresh press each round: the ink is mid-fade in the timed frame.
-    mouse.down(centreOf(cards[next % cards.size()]));
-    tester.pump();
-    state.ResumeTiming();
-    tester.pump(16ms);
-    benchmark::DoNotOptimize(tester.render().constBits());
-    state.PauseTiming();
-    mouse.cancel();
-    tester.pumpAndSettle();
-    ++next;
-    state.ResumeTiming();
-  }
+  // A fresh press each round: the ink is mid-fade in the timed frame.
+  for (auto _ : state) timedPressFrame(state, wall.tester, wall.mouse, centreOf(wall.cards[next++ % wall.cards.size()]));
 }
 BENCHMARK(pressFrame)->Unit(benchmark::kMillisecond);
 
 void hoverFrame(benchmark::State& state) {
-  tk::ViewTester tester(QSizeF(1280, 720));
-  tester.pumpWidget(tavik::gallery::cardWall(kCards));
-  tester.pumpAndSettle();
-  const auto cards = surfaces(tester);
-  tk::PointerTester mouse(tester);
+  CardWall wall;
   size_t next = 0;
   for (auto _ : state) {
-    mouse.hover(centreOf(cards[next++ % cards.size()]));
-    tester.pump(16ms);
-    benchmark::DoNotOptimize(tester.render().constBits());
+    wall.mouse.hover(centreOf(wall.cards[next++ % wall.cards.size()]));
+    wall.tester.pump(16ms);
+    benchmark::DoNotOptimize(wall.tester.render().constBits());
   }
 }
 BENCHMARK(hoverFrame)->Unit(benchmark::kMillisecond);
@@ -102,18 +109,7 @@ void rippleFrame(benchmark::State& state) {
   tester.pumpWidget(tk::make<tavik::Theme>(tavik::ThemeData::create(), tk::make<tk::Center>(s)));
   auto* card = static_cast<tavik::RenderCardSurface*>(tester.renderBoxOf(tk::valueKey("s")));
   tk::PointerTester mouse(tester);
-  for (auto _ : state) {
-    state.PauseTiming();
-    mouse.down(centreOf(card));
-    tester.pump();
-    state.ResumeTiming();
-    tester.pump(16ms);
-    benchmark::DoNotOptimize(tester.render().constBits());
-    state.PauseTiming();
-    mouse.cancel();
-    tester.pumpAndSettle();
-    state.ResumeTiming();
-  }
+  for (auto _ : state) timedPressFrame(state, tester, mouse, centreOf(card));
 }
 BENCHMARK(rippleFrame)->Unit(benchmark::kMicrosecond);
 

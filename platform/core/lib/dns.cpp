@@ -13,6 +13,7 @@
 #include <random>
 
 #include "platform/core/lib/dns_transport.h"
+#include "platform/core/lib/dns_wire.h"
 #include "platform/core/lib/rules.h"
 #include "platform/core/lib/tracker.h"
 
@@ -25,7 +26,9 @@ using asio::ip::udp;
 
 namespace {
 
-constexpr uint16_t kTypeA = 1, kTypeAAAA = 28;
+using dnswire::be16;
+using dnswire::kTypeA;
+using dnswire::kTypeAAAA;
 
 const char* typeName(uint16_t type) { return type == kTypeAAAA ? "AAAA" : "A"; }
 
@@ -38,8 +41,6 @@ uint16_t randomId() {
   static std::mt19937 random{std::random_device{}()};
   return uint16_t(random());
 }
-
-uint16_t be16(const std::string& m, size_t at) { return uint16_t(uint8_t(m[at]) << 8 | uint8_t(m[at + 1])); }
 
 // Moves `at` past a (possibly compressed) name; false when it runs off the message.
 bool skipName(const std::string& m, size_t& at) {

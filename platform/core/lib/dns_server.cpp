@@ -10,6 +10,7 @@
 #include <cctype>
 
 #include "platform/core/lib/dns.h"
+#include "platform/core/lib/dns_wire.h"
 
 namespace ovplat::core {
 
@@ -20,9 +21,9 @@ using asio::ip::udp;
 
 namespace {
 
-constexpr uint16_t kTypeA = 1, kTypeAAAA = 28;
-
-uint16_t be16(const std::string& m, size_t at) { return uint16_t(uint8_t(m[at]) << 8 | uint8_t(m[at + 1])); }
+using dnswire::be16;
+using dnswire::kTypeA;
+using dnswire::kTypeAAAA;
 
 void put16(std::string& m, uint16_t v) {
   m += char(v >> 8);
