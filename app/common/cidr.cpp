@@ -184,6 +184,12 @@ void appendBlocks(QStringList& out, const Range& piece, int width) {
 
 }  // namespace
 
+int ipAddressWidth(const QString& text) {
+  if (text.contains(u'%')) return 0;
+  if (text.contains(u':')) return parseIpv6(text) ? 128 : 0;
+  return parseIpv4(text) ? 32 : 0;
+}
+
 bool isCidr(const QString& text) {
   const qsizetype slash = text.lastIndexOf(u'/');
   if (slash < 0) return false;

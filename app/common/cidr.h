@@ -10,6 +10,10 @@ namespace ov {
 // (decimal, no leading zeros). Host bits may be set; zone indexes and blanks are refused.
 bool isCidr(const QString& text);
 
+// 32 for an IPv4 address in dotted-quad form, 128 for an IPv6 address, 0 for anything else
+// (zone indexes and blanks included).
+int ipAddressWidth(const QString& text);
+
 // The CIDR blocks that cover exactly the included ranges minus the excluded ones: IPv4 blocks
 // first, then IPv6, each in ascending order and as few as possible. A family with no valid
 // included entry counts as its whole address space; malformed entries are skipped. IPv6 blocks

@@ -14,6 +14,8 @@
 #include "app/common/file.h"
 #include "app/common/print.h"
 #include "app/common/yaml_writer.h"
+#include "app/models/mitm_modules/merge.h"
+#include "app/models/mitm_modules/reader.h"
 #include "app/models/override_yaml.h"
 
 namespace ov {
@@ -36,9 +38,22 @@ MitmModulesMerged mergeModules(const QList<QString>& hostnames, const QList<Mitm
     merger = installedMerger();
   }
   if (merger) return merger(hostnames, modules);
-  if (!modules.isEmpty()) throw MessageException(QStringLiteral("MITM modules cannot be read by this build"));
+  QList<MitmModuleContent> contents;
+  contents.reserve(modules.size());
+  for (const MitmModuleSource& m : modules) contents.append(parseMitmModule(m.content, m.arguments, m.resources));
+  const MitmModulesMerge merge = mergeMitmModules(hostnames, contents);
   MitmModulesMerged merged;
-  merged.rules.hostname = hostnames;
+  merged.exitNames = merge.exitNames;
+  merged.rules = merge.rules;
+  for (const auto& [name, addresses] : merge.network.hosts) {
+    Json value = Json::array();
+    for (const QString& a : addresses) value.push_back(toUtf8(a));
+    merged.hosts[toUtf8(name)] = addresses.size() == 1 ? value.front() : value;
+  }
+  if (!merge.network.isEmpty())
+    merged.applyToDns = [network = merge.network](Json& dns) { network.applyToDns(dns); };
+  merged.ruleProviders = merge.ruleProviders;
+  merged.ruleLines = merge.ruleLines;
   return merged;
 }
 
@@ -215,25 +230,6 @@ QString addedRuleLine(const Rule& rule, const OrderedSet<QString>& outbounds, co
   Rule resolved = rule;
   resolved.ruleTarget = exitTargetResolver(fallback, outbounds, exitTargets)(*rule.ruleTarget);
   return resolved.rawValue();
-}
-
-// The target field of a module rule line: the last, or the one before a final "no-resolve".
-QList<QString> withResolvedExits(const QList<QString>& lines, const OrderedSet<QString>& exits,
-                                 const std::function<QString(const QString&)>& resolve) {
-  QList<QString> out;
-  out.reserve(lines.size());
-  for (const QString& line : lines) {
-    QStringList fields = line.split(u',');
-    qsizetype at = fields.size() - 1;
-    if (at > 0 && fields[at].trimmed() == u"no-resolve") --at;
-    if (at >= 0 && exits.contains(fields[at].trimmed())) {
-      fields[at] = resolve(fields[at].trimmed());
-      out.append(fields.join(u','));
-    } else {
-      out.append(line);
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -567,8 +563,8 @@ FinalConfig makeRealProfile(MakeRealProfileState state) {
   QList<QString> moduleLines = modules.ruleLines;
   if (!modules.exitNames.isEmpty()) {
     const OrderedSet<QString> outbounds = state.outboundNames ? *state.outboundNames : outboundNamesOf(c);
-    moduleLines = withResolvedExits(moduleLines, modules.exitNames,
-                                    exitTargetResolver(fallbackTarget(), outbounds, state.exitTargets));
+    moduleLines = mitmRulesWithExits(moduleLines, modules.exitNames,
+                                     exitTargetResolver(fallbackTarget(), outbounds, state.exitTargets));
   }
   {
     Json rules = Json::array();

@@ -415,6 +415,29 @@ TEST(FinalConfigMerge, ModuleFileProvidersStayInsideTheDataFolder) {
   setMitmModulesMerger(nullptr);
 }
 
+TEST(FinalConfigMerge, ModuleSourcesAreReadAndReachTheCoresSections) {
+  PatchClashConfig settings = fixtureSettings();
+  settings.mitm.hostname = {QStringLiteral("u.test")};
+  MakeRealProfileState s = stateOf(Json::parse(R"({"rules": ["MATCH,DIRECT"], "hosts": {"old.test": "9.9.9.9"}})"), settings);
+  s.exitTargets = {{QStringLiteral("Exit"), QStringLiteral("REJECT")}};
+  s.mitmModules = {
+      MitmModuleSource{QStringLiteral("#!arguments=host:m.test\n[MITM]\nhostname = {{{host}}}\nh2 = true\n"
+                                      "[Rule]\nDOMAIN,ad.test,REJECT\nDOMAIN,x.test,Exit\n"
+                                      "[General]\ndns-server = %INSERT% 10.0.0.53\n[Host]\nh.test = 1.2.3.4\n"
+                                      "[Script]\ns = type=generic,script-path=https://x.test/s.js"),
+                       {{QStringLiteral("host"), QStringLiteral("arg.test")}},
+                       {{QStringLiteral("https://x.test/s.js"), QStringLiteral("0123.js")}}},
+      MitmModuleSource{QStringLiteral("[MITM]\nhostname = %INSERT% first.test"), {}, {}}};
+  const Json out = plain(makeRealProfile(s));
+  EXPECT_EQ(out["mitm"]["hostname"], Json::parse(R"(["u.test", "first.test", "arg.test"])"));
+  EXPECT_EQ(out["mitm"]["script"], Json::parse(R"(["s = type=generic,script-path=0123.js"])"));
+  EXPECT_EQ(out["mitm"]["h2"], true);
+  EXPECT_EQ(out["rules"], Json::parse(R"(["DOMAIN,ad.test,REJECT", "DOMAIN,x.test,REJECT", "MATCH,DIRECT"])"));
+  EXPECT_EQ(out["dns"]["nameserver"][0], "10.0.0.53");
+  EXPECT_EQ(out["hosts"]["h.test"], "1.2.3.4");
+  EXPECT_EQ(out["hosts"]["old.test"], "9.9.9.9");
+}
+
 TEST(FinalConfigMerge, TunSnifferAndWrongKinds) {
   MakeRealProfileState s = stateOf(Json::parse(R"({
     "tun": {"route-exclude-address": ["1.2.3.0/24"], "mtu": 1400},

@@ -1,0 +1,32 @@
+#pragma once
+
+// The module reader: one sectioned module text (Surge-style sections with "#!" declarations),
+// the user's argument values and the module's stored resources, into one MitmModuleContent.
+//
+// A reading is pure and never fails on the module's own content: a line it cannot use counts
+// as one skipped line and reading goes on. Only a text beyond kMitmModuleMaxChars, or an update
+// interval that no 64-bit number holds, is refused as a whole (MessageException).
+
+#include <QString>
+
+#include "app/common/ordered_map.h"
+#include "app/models/mitm_modules/content.h"
+#include "app/models/mitm_modules/requirement.h"
+
+namespace ov {
+
+// Module texts come from outside; larger ones are refused before they are read.
+inline constexpr qsizetype kMitmModuleMaxChars = 4 * 1024 * 1024;
+
+// `argumentValues`: argument name to the user's value (absent: the default). `resources`: a
+// reference as the module writes it (URL, "inline:" name, plain file name) to its stored file.
+MitmModuleContent parseMitmModule(const QString& text, const OrderedMap<QString, QString>& argumentValues,
+                                  const OrderedMap<QString, QString>& resources = {});
+MitmModuleContent parseMitmModule(const QString& text, const OrderedMap<QString, QString>& argumentValues,
+                                  const OrderedMap<QString, QString>& resources,
+                                  const MitmRequirementEnvironment& environment);
+
+// "http://" or "https://" in any letter case.
+bool isMitmResourceUrl(const QString& text);
+
+}  // namespace ov
