@@ -1,5 +1,7 @@
 #include "app/providers/actions/import.h"
 
+#include "app/providers/actions/custom_profile_import.h"
+
 #include <QtConcurrent/QtConcurrent>
 #include <QCoro/QCoroFuture>
 
@@ -60,8 +62,28 @@ QCoro::Task<CustomProfileImport> ProfileImportAction::readCustomImport(qint64 pr
   for (const CustomProxy& p : existing.proxies) input.proxies << p.definition;
   input.groupNames = QSet<QString>(existing.groupNames.begin(), existing.groupNames.end());
   // Named future: GCC 12 mishandles co_await on the call itself.
-  QFuture<CustomProfileImport> reading = QtConcurrent::run(reader, std::move(input), std::move(bytes));
-  CustomProfileImport plan = co_await reading;
+  // A worker's exception crosses QFuture only as a QException; it travels as a pointer instead.
+  using Reading = std::pair<CustomProfileImport, std::exception_ptr>;
+  QFuture<Reading> reading = QtConcurrent::run(
+      [reader = std::move(reader)](CustomImportInput in, QByteArray data) {
+        Reading r;
+        try {
+          r.first = reader(std::move(in), std::move(data));
+        } catch (...) {
+          r.second = std::current_exception();
+        }
+        return r;
+      },
+      std::move(input), std::move(bytes));
+  Reading result = co_await reading;
+  if (result.second) {
+    try {
+      std::rethrow_exception(result.second);
+    } catch (const CustomImportException& failure) {
+      throw MessageException(customImportMessage(failure));
+    }
+  }
+  CustomProfileImport plan = std::move(result.first);
   co_return plan;
 }
 

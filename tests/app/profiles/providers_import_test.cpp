@@ -8,6 +8,7 @@
 #include "app/database/custom_proxies_dao.h"
 #include "app/database/proxy_groups_dao.h"
 #include "app/database/rules_dao.h"
+#include "app/providers/actions/custom_profile_import.h"
 #include "app/providers/actions/preview.h"
 
 namespace ov::test {
@@ -252,6 +253,30 @@ TEST_F(ProvidersTest, ImportStoresThePlanThenLoadsItsProviders) {
   ASSERT_EQ(std::get<3>(stored).size(), 1);  // the unknown proxy's dialer is dropped
   EXPECT_EQ(std::get<3>(stored).first().proxyId, std::get<2>(stored).first().id);
   EXPECT_TRUE(feedback->failureLists.isEmpty());
+}
+
+TEST_F(ProvidersTest, TheFileReaderRunsInAWorkerAndItsFailuresReachTheUserAsMessages) {
+  const qint64 id = action().addCustomProfile(QStringLiteral("Imported"));
+  settle();
+  const CustomProfileImport plan = await(importAction().readCustomImport(
+      id, "proxies:\n  - {name: p, type: socks5, server: s, port: 1}\nrules: [\"MATCH,p\"]\n", readCustomProfileImport));
+  ASSERT_EQ(plan.proxies.size(), 1);
+  ASSERT_EQ(plan.rules.size(), 1);
+  EXPECT_EQ(plan.rules.first().ruleTarget, QStringLiteral("p"));
+
+  const std::pair<QByteArray, QString> failures[] = {
+      {"- not a map\n", QStringLiteral("This file is not a config that can be imported")},
+      {"rules: [\"foo,bar,DIRECT\"]\n",
+       QStringLiteral("foo,bar,DIRECT: The rule must start with a supported type, such as DOMAIN,example.com,DIRECT")},
+  };
+  for (const auto& [bytes, message] : failures) {
+    try {
+      await(importAction().readCustomImport(id, bytes, readCustomProfileImport));
+      ADD_FAILURE() << bytes.toStdString();
+    } catch (const MessageException& e) {
+      EXPECT_EQ(e.message(), message);
+    }
+  }
 }
 
 TEST_F(ProvidersTest, FailedProviderLoadKeepsTheImportAndIsListed) {
