@@ -101,7 +101,8 @@ QList<CustomProxy> importedCustomProxies(const QList<Json>& definitions, const Q
   return out;
 }
 
-ProxyImportBatch importProxyBatch(const QList<Json>& incoming, const QList<Json>& existing, const QSet<QString>& taken) {
+ProxyImportBatch importProxyBatch(const QList<Json>& incoming, const QList<Json>& existing, const QSet<QString>& taken,
+                                  const QSet<QString>& avoided) {
   struct Stored {
     QString name;
     Json content;
@@ -116,7 +117,7 @@ ProxyImportBatch importProxyBatch(const QList<Json>& incoming, const QList<Json>
     storedNames.insert(name);
   }
   QSet<QString> used(reservedNames().cbegin(), reservedNames().cend());
-  used.unite(storedNames).unite(taken);
+  used.unite(storedNames).unite(taken).unite(avoided);
   QList<QString> ownNames;
   for (const Json& d : incoming) {
     ownNames.append(linkProxyName(d));

@@ -34,8 +34,11 @@ struct ProxyImportBatch {
 // The batch rule: a definition whose content (or account identity) is already stored takes the
 // stored name and adds nothing; a repeat within the batch takes the earlier one's name; any
 // other gets its own name unless reserved or taken, else the first free numbered form.
-// `existing` are the stored definitions; `taken` names that may not be used (group names).
-ProxyImportBatch importProxyBatch(const QList<Json>& incoming, const QList<Json>& existing, const QSet<QString>& taken);
+// `existing` are the stored definitions; `taken` names that may not be used (group names);
+// `avoided` names a definition may keep as its own but that numbered names skip (the groups of
+// the same import).
+ProxyImportBatch importProxyBatch(const QList<Json>& incoming, const QList<Json>& existing, const QSet<QString>& taken,
+                                  const QSet<QString>& avoided = {});
 
 struct ProxyImport {
   std::optional<Json> definition;  // absent: already stored

@@ -271,7 +271,13 @@ CustomProfileImport readCustomProfileImport(CustomImportInput input, QByteArray 
 
   const QList<Json> groups = mapsIn(document, "proxy-groups");
   const QList<Json> proxies = mapsIn(document, "proxies");
-  const ProxyImportBatch batch = importProxyBatch(proxies, input.proxies, input.groupNames);
+  QSet<QString> existingNames;
+  for (const Json& p : input.proxies) existingNames.insert(nameOf(p));
+  // The file's group names are claimable too: numbered proxy names skip them.
+  QSet<QString> groupClaims;
+  for (const Json& g : groups)
+    if (const QString own = nameOf(g).trimmed(); !existingNames.contains(own)) groupClaims.insert(own);
+  const ProxyImportBatch batch = importProxyBatch(proxies, input.proxies, input.groupNames, groupClaims);
 
   CustomProfileImport plan;
   plan.profiles = proxyProviders.created;
@@ -281,8 +287,6 @@ CustomProfileImport readCustomProfileImport(CustomImportInput input, QByteArray 
 
   // The rename map goes from names as the file writes them; the first entry of a name wins.
   RenameMap renames;
-  QSet<QString> existingNames;
-  for (const Json& p : input.proxies) existingNames.insert(nameOf(p));
   QSet<QString> taken{"DIRECT", "REJECT", "REJECT-DROP", "COMPATIBLE", "PASS", "PASS-RULE", "GLOBAL"};
   taken.unite(existingNames).unite(input.groupNames);
   for (qsizetype i = 0; i < proxies.size(); ++i) {

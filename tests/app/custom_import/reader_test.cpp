@@ -81,6 +81,7 @@ proxies:
 proxy-groups:
   - {name: A, type: select, proxies: [A, Copy, A, hop], default-selected: Copy}
   - {name: " Solo ", type: select, proxies: [Solo]}
+  - {name: DIRECT-01, type: select, proxies: [DIRECT]}
 rules:
   - MATCH,A
   - DOMAIN,c.test,Copy
@@ -97,11 +98,13 @@ tun:
     created.append(fromUtf8(p["name"].get<std::string>()));
     EXPECT_FALSE(p.contains("dialer-proxy"));
   }
-  EXPECT_EQ(created, (QList<QString>{"A", "A-01", "DIRECT-01", "Other-01", "srv.test", "s3.test", "relay-01", "hop"}));
+  // The file's own group DIRECT-01 keeps its name: the numbered proxy name skips it.
+  EXPECT_EQ(created, (QList<QString>{"A", "A-01", "DIRECT-02", "Other-01", "srv.test", "s3.test", "relay-01", "hop"}));
   EXPECT_EQ(plan.dialers.value("hop"), "relay-01");
   EXPECT_EQ(plan.dialers.value("E"), "x");
 
-  ASSERT_EQ(plan.groups.size(), 2);
+  ASSERT_EQ(plan.groups.size(), 3);
+  EXPECT_EQ(plan.groups[2].name, "DIRECT-01");
   EXPECT_EQ(plan.groups[0].name, "A-02");
   EXPECT_EQ(plan.groups[0].proxies, (QList<QString>{"A", "E", "hop"}));
   EXPECT_EQ(plan.groups[0].defaultSelected, "E");
