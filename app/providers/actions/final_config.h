@@ -47,8 +47,9 @@ struct MitmModulesMerged {
   QList<QString> ruleLines;
 };
 
-// Reads the module sources and merges them over the configured hostnames. The module reader
-// installs its own; until then a list with modules is refused, and none gives the hostnames alone.
+// Reads the module sources and merges them over the configured hostnames. By default each source
+// is read by the module reader with its arguments and stored resources; tests may install their
+// own merger, and nullptr restores the reader.
 using MitmModulesMerger =
     std::function<MitmModulesMerged(const QList<QString>& hostnames, const QList<MitmModuleSource>& modules)>;
 void setMitmModulesMerger(MitmModulesMerger merger);
