@@ -27,6 +27,9 @@ void RenderEditable::setValue(const QString& text, TextSelection selection, Text
 void RenderEditable::setStyle(const TextStyle& s) {
   if (s == _style) return;
   _style = s;
+  // The base style sets the line height an empty or single line takes: with only the span
+  // styled, a style's height factor was lost and the line clamped to the font's own height.
+  _painter.setBaseStyle(_style);
   _painter.setText(TextSpan(_text, _style));
   markNeedsLayout();
 }

@@ -68,6 +68,7 @@ void EditableTextState::adoptFocusNode() {
 void EditableTextState::releaseController() {
   if (!_listened) return;
   _listened->removeListener(_controllerListener);
+  _listened->inputFormatters.clear();
   if (_listened->clipboard == _systemClipboard.get()) _listened->clipboard = nullptr;
 }
 
@@ -81,6 +82,7 @@ void EditableTextState::syncController() {
   }
   c->obscureText = widget().obscureText;
   c->readOnly = widget().readOnly;
+  c->inputFormatters = widget().inputFormatters;
   if (widget().clipboard) {
     c->clipboard = widget().clipboard;
   } else if (!c->clipboard) {
@@ -242,7 +244,7 @@ WidgetRef EditableTextState::build(BuildContext& context) {
   box->direction = direction.value_or(TextDirection::ltr);
   box->maxLines = w.maxLines;
   box->minLines = w.minLines;
-  box->showCaret = focused && _caretOn;
+  box->showCaret = focused && _caretOn && w.showCursor;
   box->showSelection = focused;
   box->cursorColor = w.cursorColor;
   box->selectionColor = w.selectionColor;

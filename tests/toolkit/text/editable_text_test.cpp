@@ -293,3 +293,28 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PressCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// A style's height factor sets the line an editable takes, empty or not, as a paragraph of the
+// same style does; a field that shows no cursor still takes focus and selects.
+TEST(EditableTextLayout, LineHeightFollowsTheStyleAndTheCursorCanBeHidden) {
+  TextStyle style = fieldStyle();
+  style.height = 1.5;
+  TextEditingController controller;
+  ViewTester tester;
+  FocusNode node{QStringLiteral("field")};
+  for (const QString& text : {QString(), QStringLiteral("Ag")}) {
+    controller.setText(text);
+    auto field = make<EditableText>(&controller, style);
+    field->focusNode = &node;
+    field->showCursor = false;
+    tester.pumpWidget(make<Align>(Alignment::topLeft(), make<SizedBox>(300.0, std::nullopt, field)));
+    node.requestFocus();
+    tester.pump();
+    auto* r = tester.findState<EditableTextState>()->renderEditable();
+    EXPECT_DOUBLE_EQ(r->size().height(), 27) << text.toStdString();
+    EXPECT_FALSE(r->showCaret()) << text.toStdString();
+    EXPECT_TRUE(node.hasFocus());
+  }
+  tester.pumpWidget(make<SizedBox>(0.0, 0.0));
+  FocusManager::instance().rootScope().requestFocus();
+}
