@@ -2,6 +2,8 @@
 
 #include "app/tavik_ui/fields/search_field.h"
 #include "app/tavik_ui/fields/text_field.h"
+#include "app/tavik_ui/selection/selection_mark.h"
+#include "app/tavik_ui/selection/text_selection_controls.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/directionality.h"
@@ -127,12 +129,36 @@ WidgetRef searchFieldsPage() {
   });
 }
 
+// The marks of a selected item, and the touch platforms' selection handles.
+WidgetRef selectionPage() {
+  auto row = [](std::vector<WidgetRef> v) {
+    auto r = tk::make<tk::Row>(std::move(v));
+    r->spacing = 20;
+    r->mainAxisSize = tk::MainAxisSize::min;
+    return r;
+  };
+  auto handles = tk::make<tk::Builder>([row](tk::BuildContext& context) -> WidgetRef {
+    const TextSelectionControls* touch = textSelectionControlsFor(tk::TargetPlatform::android);
+    return row({touch->buildHandle(context, TextSelectionHandleType::left, 20), touch->buildHandle(context, TextSelectionHandleType::right, 20)});
+  });
+  auto column = tk::make<tk::Column>(std::vector<WidgetRef>{
+      labelled(QStringLiteral("Check, standard badge, subtle badge, large badge"),
+               row({tk::make<SelectionCheck>(), SelectionBadge::standard(), tk::make<SelectionBadge>(22, selectionCheckGlyph(), true),
+                    tk::make<SelectionBadge>(40, lensGlyph())})),
+      labelled(QStringLiteral("Touch selection handles (start, end)"), handles)});
+  column->spacing = 24;
+  column->mainAxisSize = tk::MainAxisSize::min;
+  column->crossAxisAlignment = tk::CrossAxisAlignment::start;
+  return tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::Padding>(tk::EdgeInsets::all(24), column));
+}
+
 }  // namespace
 
 std::vector<KitGalleryPage> fieldPages() {
   return {
       {QStringLiteral("Text fields"), textFieldsPage},
       {QStringLiteral("Search fields"), searchFieldsPage},
+      {QStringLiteral("Selection marks"), selectionPage},
   };
 }
 
