@@ -15,7 +15,7 @@ void RenderEditable::setValue(const QString& text, TextSelection selection, Text
   _selection = selection;
   _composing = composing;
   if (textChanged) {
-    _painter.setText(TextSpan(_text, _style));
+    _painter.setText(shownSpan());
     markNeedsLayout();
     markNeedsSemanticsUpdate();
   } else {
@@ -30,7 +30,18 @@ void RenderEditable::setStyle(const TextStyle& s) {
   // The base style sets the line height an empty or single line takes: with only the span
   // styled, a style's height factor was lost and the line clamped to the font's own height.
   _painter.setBaseStyle(_style);
-  _painter.setText(TextSpan(_text, _style));
+  _painter.setText(shownSpan());
+  markNeedsLayout();
+}
+
+TextSpan RenderEditable::shownSpan() const {
+  return _span ? TextSpan(QString(), _style, {*_span}) : TextSpan(_text, _style);
+}
+
+void RenderEditable::setSpan(std::optional<TextSpan> span) {
+  if (span == _span) return;
+  _span = std::move(span);
+  _painter.setText(shownSpan());
   markNeedsLayout();
 }
 void RenderEditable::setTextAlign(TextAlign a) {

@@ -15,6 +15,7 @@ namespace {
 class EditableBox final : public LeafRenderObjectWidget {
  public:
   QString text;
+  std::optional<TextSpan> span;
   TextSelection selection;
   TextRange composing;
   TextStyle style;
@@ -40,6 +41,7 @@ class EditableBox final : public LeafRenderObjectWidget {
     r.setSelectionColor(selectionColor);
     r.setShowCaret(showCaret);
     r.setShowSelection(showSelection);
+    r.setSpan(span);
     r.setValue(text, selection, composing);
   }
 };
@@ -232,6 +234,7 @@ WidgetRef EditableTextState::build(BuildContext& context) {
   const bool focused = _node->hasFocus();
   auto box = make<EditableBox>();
   box->text = c->displayText();
+  box->span = w.span;
   box->selection = c->selection();
   box->composing = c->value().composing;
   box->style = w.style;

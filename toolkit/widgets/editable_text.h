@@ -31,6 +31,9 @@ class EditableText final : public StatefulWidget {
   QColor cursorColor{30, 100, 230};
   QColor selectionColor{51, 153, 255, 90};
   double textScale = 1.0;
+  // Shown in place of the controller's text, whose plain text it must be: styled text to select
+  // and copy from (with readOnly).
+  std::optional<TextSpan> span;
   // Handed to the controller while this field shows it: they shape every committed user edit.
   std::vector<TextInputFormatter> inputFormatters;
   std::function<void(const QString&)> onChanged, onSubmitted;

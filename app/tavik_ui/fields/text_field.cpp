@@ -137,6 +137,7 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   core->textScale = tk::MediaQuery::textScalerOf(context).scale(1.0);
   core->inputFormatters = w.inputFormatters;
   if (w.maxLength && *w.maxLength > 0) core->inputFormatters.push_back(tk::lengthLimitingFormatter(*w.maxLength));
+  core->span = w.textSpan;
   core->onChanged = w.onChanged;
   core->onSubmitted = w.onSubmitted;
   w.controller->obscuringCharacter = w.obscuringCharacter;

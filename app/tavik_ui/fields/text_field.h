@@ -46,6 +46,9 @@ class TextField : public tk::StatefulWidget {
   std::optional<tk::MouseCursor> mouseCursor;  // none: text when enabled, else the arrow
   bool canRequestFocus = true;
   tk::Clipboard* clipboard = nullptr;  // null: the system's
+  // Styled text shown in place of the controller's (whose plain text it spells); for read-only
+  // text that is selected and copied, not edited.
+  std::optional<tk::TextSpan> textSpan;
 
   std::unique_ptr<tk::StateBase> createState() const override;
 };
