@@ -216,7 +216,11 @@ QRectF EditableTextState::cursorRect() const {
 namespace {
 // The direction of the first character with a strong direction, or none.
 std::optional<TextDirection> firstStrongDirection(const QString& text) {
-  for (char32_t c : text.toUcs4()) {
+  // Code point by code point up to the first strong one, without converting the whole text.
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      c = QChar::surrogateToUcs4(text[i].unicode(), text[++i].unicode());
     switch (QChar::direction(c)) {
       case QChar::DirL: return TextDirection::ltr;
       case QChar::DirR:
