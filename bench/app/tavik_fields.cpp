@@ -10,11 +10,10 @@
 // - form focus frame: Tab moves focus to the next field, one frame into both borders' blend;
 // - form typing frame: one character typed into one of the 50 fields.
 #include "bench/support/gui_bench_main.h"
+#include "bench/support/view_frames.h"
 
 #include "app/tavik_ui/fields/text_field.h"
 #include "app/tavik_ui/theme/theme_data.h"
-#include "toolkit/painting/canvas.h"
-#include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/text/clipboard.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/view_tester.h"
@@ -38,6 +37,20 @@ void pressKey(int key, QString text = {}) {
   tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, key, Qt::NoModifier, std::move(text)});
 }
 
+// Each round: one frame of a character typed into the focused field; the character is taken
+// back outside the timing, so every round types into the same text.
+void timedTypingFrames(benchmark::State& state, tk::ViewTester& tester) {
+  for (auto _ : state) {
+    pressKey(0, QStringLiteral("x"));
+    tester.pump(16ms);
+    benchmark::DoNotOptimize(tester.render().constBits());
+    state.PauseTiming();
+    pressKey(Qt::Key_Backspace);
+    tester.pump(16ms);
+    state.ResumeTiming();
+  }
+}
+
 tk::WidgetRef themed(tk::WidgetRef child) {
   return tk::make<tavik::Theme>(tavik::ThemeData::create(), tk::make<tk::Align>(tk::Alignment::topLeft(), std::move(child)));
 }
@@ -58,15 +71,7 @@ void typeIntoLongField(benchmark::State& state) {
     node.requestFocus();
     controller.setSelection(tk::TextSelection::collapsed(5000));
     tester.pump(16ms);
-    for (auto _ : state) {
-      pressKey(0, QStringLiteral("x"));
-      tester.pump(16ms);
-      benchmark::DoNotOptimize(tester.render().constBits());
-      state.PauseTiming();
-      pressKey(Qt::Key_Backspace);
-      tester.pump(16ms);
-      state.ResumeTiming();
-    }
+    timedTypingFrames(state, tester);
     tester.pumpWidget(tk::SizedBox::shrink());
   }
   tk::FocusManager::instance().rootScope().requestFocus();
@@ -109,18 +114,7 @@ struct Form {
 
 void formFirstFrame(benchmark::State& state) {
   Form form;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tk::TextLayoutCache::instance().clear();
-    tk::PainterCanvas::clearCaches();
-    auto tester = std::make_unique<tk::ViewTester>(QSizeF(1280, 720));
-    state.ResumeTiming();
-    tester->pumpWidget(form.build());
-    benchmark::DoNotOptimize(tester->render().constBits());
-    state.PauseTiming();
-    tester.reset();
-    state.ResumeTiming();
-  }
+  benchsupport::timedFirstFrames(state, QSizeF(1280, 720), [&form] { return form.build(); });
 }
 BENCHMARK(formFirstFrame)->Unit(benchmark::kMillisecond);
 
@@ -152,15 +146,7 @@ void formTypingFrame(benchmark::State& state) {
     tester.pumpWidget(form.build());
     form.nodes[20].requestFocus();
     tester.pumpAndSettle();
-    for (auto _ : state) {
-      pressKey(0, QStringLiteral("x"));
-      tester.pump(16ms);
-      benchmark::DoNotOptimize(tester.render().constBits());
-      state.PauseTiming();
-      pressKey(Qt::Key_Backspace);
-      tester.pump(16ms);
-      state.ResumeTiming();
-    }
+    timedTypingFrames(state, tester);
     tester.pumpWidget(tk::SizedBox::shrink());
   }
   tk::FocusManager::instance().rootScope().requestFocus();
