@@ -59,6 +59,8 @@ class RenderEditable final : public RenderBox {
   TextSpan shownSpan() const;
   RichTextPainter _painter;
   std::optional<TextSpan> _span;
+  TextAlign _align = TextAlign::start;
+  TextDirection _direction = TextDirection::ltr;
   TextStyle _style;
   QString _text;
   TextSelection _selection;

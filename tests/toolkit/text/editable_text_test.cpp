@@ -318,3 +318,34 @@ TEST(EditableTextLayout, LineHeightFollowsTheStyleAndTheCursorCanBeHidden) {
   tester.pumpWidget(make<SizedBox>(0.0, 0.0));
   FocusManager::instance().rootScope().requestFocus();
 }
+
+// A single line shorter than its field sits at the aligned edge: the start edge of its own
+// direction (the right one for right-to-left text), the end, or the middle.
+TEST_F(FieldTest, ShortLineSitsAtItsAlignedEdge) {
+  struct Case {
+    const char* name;
+    QString text;
+    TextAlign align;
+    double leftGap, rightGap;  // -1: whatever is left over
+  };
+  const QString hebrew = QString::fromUtf8("שלום");
+  const Case cases[] = {
+      {"left to right, start", "abc", TextAlign::start, 0, -1},
+      {"left to right, end", "abc", TextAlign::end, -1, 0},
+      {"right to left, start", hebrew, TextAlign::start, -1, 0},
+      {"right to left, end", hebrew, TextAlign::end, 0, -1},
+      {"centre", "abc", TextAlign::center, -2, -2},  // -2: equal gaps
+  };
+  for (const Case& c : cases) {
+    controller.setText(c.text);
+    mount([&](EditableText& f) { f.textAlign = c.align; });
+    const int n = int(c.text.size());
+    const double a = box().caretRectFor(0).left(), b = box().caretRectFor(n).left();
+    const double textLeft = std::min(a, b), textRight = std::max(a, b) + RenderEditable::kCaretWidth;
+    const double leftGap = textLeft, rightGap = 300 - textRight;
+    if (c.leftGap >= 0) EXPECT_NEAR(leftGap, c.leftGap, 0.5) << c.name;
+    if (c.rightGap >= 0) EXPECT_NEAR(rightGap, c.rightGap, 0.5) << c.name;
+    if (c.leftGap == -2) EXPECT_NEAR(leftGap, rightGap, 0.5) << c.name;
+    EXPECT_GT(leftGap + rightGap, 200) << c.name << ": the line is short";
+  }
+}
