@@ -9,14 +9,13 @@
 // - hover frame: the pointer moving from one card to the next (two hover tints change);
 // - ripple frame: one frame of an ink press fading on a lone press surface.
 #include "bench/support/gui_bench_main.h"
+#include "bench/support/view_frames.h"
 #include "pages.h"
 
 #include "app/tavik_ui/press/card_surface.h"
 #include "app/tavik_ui/press/press_surface.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/theme/theme_data.h"
-#include "toolkit/painting/canvas.h"
-#include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
@@ -65,18 +64,7 @@ struct CardWall {
 };
 
 void firstFrame(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    tk::TextLayoutCache::instance().clear();
-    tk::PainterCanvas::clearCaches();
-    auto tester = std::make_unique<tk::ViewTester>(QSizeF(1280, 720));
-    state.ResumeTiming();
-    tester->pumpWidget(tavik::gallery::cardWall(kCards));
-    benchmark::DoNotOptimize(tester->render().constBits());
-    state.PauseTiming();
-    tester.reset();
-    state.ResumeTiming();
-  }
+  benchsupport::timedFirstFrames(state, QSizeF(1280, 720), [] { return tavik::gallery::cardWall(kCards); });
 }
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
 

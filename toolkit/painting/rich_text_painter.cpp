@@ -71,12 +71,53 @@ const QString& defaultEmojiFamily() {
   return family;
 }
 
+namespace {
+
+// Draws the glyphs of `run` near `clip` only: a long line scrolled inside a narrow field (or a
+// long text in a small view) would otherwise rasterise every glyph it holds. The margin of two
+// font sizes keeps wide glyphs and their overhangs whole.
+void drawGlyphsNear(QPainter& p, QPointF at, const QGlyphRun& run, const QRectF& clip) {
+  constexpr qsizetype kWorthCutting = 64;
+  const QList<QPointF> positions = run.positions();
+  if (positions.isEmpty()) return;
+  const double margin = 2 * std::max(1.0, run.rawFont().pixelSize());
+  const double baseline = at.y() + positions.front().y();  // one run lies on one line
+  if (baseline + margin < clip.top() || baseline - margin > clip.bottom()) return;
+  auto near = [&](const QPointF& position) {
+    const double x = at.x() + position.x();
+    return x + margin >= clip.left() && x - margin <= clip.right();
+  };
+  // A short run (one word, one script item) is drawn whole when any of it shows.
+  if (positions.size() < kWorthCutting) {
+    if (std::any_of(positions.begin(), positions.end(), near)) p.drawGlyphRun(at, run);
+    return;
+  }
+  const QList<quint32> glyphs = run.glyphIndexes();
+  QList<quint32> keptGlyphs;
+  QList<QPointF> keptPositions;
+  for (qsizetype k = 0; k < positions.size(); ++k) {
+    if (!near(positions[k])) continue;
+    keptGlyphs.append(glyphs[k]);
+    keptPositions.append(positions[k]);
+  }
+  if (keptGlyphs.isEmpty()) return;
+  if (keptGlyphs.size() == glyphs.size()) return p.drawGlyphRun(at, run);
+  QGlyphRun part = run;
+  part.setRawData(keptGlyphs.constData(), keptPositions.constData(), int(keptGlyphs.size()));
+  p.drawGlyphRun(at, part);
+}
+
+}  // namespace
+
 void TextBlock::draw(QPainter& p, QPointF offset) const {
   p.setPen(_color);
+  const bool clipped = p.hasClipping();
+  const QRectF clip = clipped ? p.clipBoundingRect() : QRectF();
   for (const auto& l : _lines)
     for (qsizetype i = 0; i < l.glyphs.size(); ++i) {
       if (size_t(i) < l.colors.size()) p.setPen(l.colors[size_t(i)]);
-      p.drawGlyphRun(offset + l.origin, l.glyphs[i]);
+      if (clipped) drawGlyphsNear(p, offset + l.origin, l.glyphs[i], clip);
+      else p.drawGlyphRun(offset + l.origin, l.glyphs[i]);
     }
 }
 

@@ -15,7 +15,7 @@ void RenderEditable::setValue(const QString& text, TextSelection selection, Text
   _selection = selection;
   _composing = composing;
   if (textChanged) {
-    _painter.setText(TextSpan(_text, _style));
+    _painter.setText(shownSpan());
     markNeedsLayout();
     markNeedsSemanticsUpdate();
   } else {
@@ -27,13 +27,29 @@ void RenderEditable::setValue(const QString& text, TextSelection selection, Text
 void RenderEditable::setStyle(const TextStyle& s) {
   if (s == _style) return;
   _style = s;
-  _painter.setText(TextSpan(_text, _style));
+  // The base style sets the line height an empty or single line takes: with only the span
+  // styled, a style's height factor was lost and the line clamped to the font's own height.
+  _painter.setBaseStyle(_style);
+  _painter.setText(shownSpan());
+  markNeedsLayout();
+}
+
+TextSpan RenderEditable::shownSpan() const {
+  return _span ? TextSpan(QString(), _style, {*_span}) : TextSpan(_text, _style);
+}
+
+void RenderEditable::setSpan(std::optional<TextSpan> span) {
+  if (span == _span) return;
+  _span = std::move(span);
+  _painter.setText(shownSpan());
   markNeedsLayout();
 }
 void RenderEditable::setTextAlign(TextAlign a) {
+  _align = a;
   if (_painter.setTextAlign(a)) markNeedsLayout();
 }
 void RenderEditable::setTextDirection(TextDirection d) {
+  _direction = d;
   if (_painter.setTextDirection(d)) markNeedsLayout();
 }
 void RenderEditable::setMaxLines(std::optional<int> n) {
@@ -114,6 +130,23 @@ void RenderEditable::keepCaretVisible() {
     return;
   }
   const double viewW = size().width();
+  // One line is laid out unbounded, so its alignment is applied here: a line shorter than the
+  // field sits at the aligned edge (the right one for right-to-left text), by a negative scroll.
+  const double slack = viewW - (_painter.width() + kCaretWidth);
+  if (slack > 0) {
+    const bool rtl = _direction == TextDirection::rtl;
+    double share = 0;  // of the slack before the text
+    switch (_align) {
+      case TextAlign::right: share = 1; break;
+      case TextAlign::center: share = 0.5; break;
+      case TextAlign::start: share = rtl ? 1 : 0; break;
+      case TextAlign::end: share = rtl ? 0 : 1; break;
+      case TextAlign::left:
+      case TextAlign::justify: break;
+    }
+    _scroll = -slack * share;
+    return;
+  }
   const double x = _painter.caretRect({std::max(0, _selection.extent)}).x();
   if (x + kCaretWidth - _scroll > viewW) _scroll = x + kCaretWidth - viewW;
   if (x < _scroll) _scroll = x;

@@ -13,6 +13,9 @@ class RenderEditable final : public RenderBox {
   RenderEditable();
   void setValue(const QString& displayText, TextSelection selection, TextRange composing);
   void setStyle(const TextStyle& s);
+  // Styled text drawn in place of the value's plain text (which it must spell); none: the text
+  // in the style.
+  void setSpan(std::optional<TextSpan> span);
   void setTextAlign(TextAlign a);
   void setTextDirection(TextDirection d);
   // 1: a single scrolling line; none: as many lines as the text needs.
@@ -53,7 +56,11 @@ class RenderEditable final : public RenderBox {
   bool singleLine() const { return _maxLines && *_maxLines == 1; }
   QSizeF sizeFor(const BoxConstraints& c, RichTextPainter& p) const;
   void keepCaretVisible();
+  TextSpan shownSpan() const;
   RichTextPainter _painter;
+  std::optional<TextSpan> _span;
+  TextAlign _align = TextAlign::start;
+  TextDirection _direction = TextDirection::ltr;
   TextStyle _style;
   QString _text;
   TextSelection _selection;

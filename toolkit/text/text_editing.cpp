@@ -58,6 +58,46 @@ TextSelection wordAt(const QString& text, int offset) {
 
 bool isRightToLeft(const QString& text) { return text.isRightToLeft(); }
 
+int graphemeCount(const QString& text) {
+  if (text.isEmpty()) return 0;
+  QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
+  int n = 0;
+  while (f.toNextBoundary() >= 0) ++n;
+  return n;
+}
+
+namespace {
+// The code-unit offset after the first `graphemes` clusters of `text`.
+int offsetAfterGraphemes(const QString& text, int graphemes) {
+  QTextBoundaryFinder f(QTextBoundaryFinder::Grapheme, text);
+  int at = 0;
+  for (int i = 0; i < graphemes; ++i) {
+    const qsizetype n = f.toNextBoundary();
+    if (n < 0) break;
+    at = int(n);
+  }
+  return at;
+}
+}  // namespace
+
+TextInputFormatter lengthLimitingFormatter(int maxLength) {
+  return [maxLength](const TextEditingValue& oldValue, const TextEditingValue& newValue) {
+    if (maxLength < 0) return newValue;
+    const int count = graphemeCount(newValue.text);
+    if (count <= maxLength) return newValue;
+    // At or past the limit already: an edit that does not lengthen the text stands (so a
+    // program's over-long text can be shortened), one that does is refused.
+    const int oldCount = graphemeCount(oldValue.text);
+    if (oldCount >= maxLength) return count <= oldCount ? newValue : oldValue;
+    TextEditingValue v = newValue;
+    v.text.truncate(offsetAfterGraphemes(newValue.text, maxLength));
+    const int n = int(v.text.size());
+    v.selection = {std::min(v.selection.base, n), std::min(v.selection.extent, n)};
+    v.composing = {};
+    return v;
+  };
+}
+
 TextEditingController::TextEditingController(QString text) {
   _value.text = std::move(text);
   _value.selection = TextSelection::collapsed(int(_value.text.size()));
@@ -109,14 +149,21 @@ void TextEditingController::apply(TextEditingValue v, bool typing) {
   notifyListeners();
 }
 
-void TextEditingController::replaceSelection(const QString& s, bool typing) {
-  if (readOnly) return;
+bool TextEditingController::format(TextEditingValue& v) const {
+  for (const TextInputFormatter& f : inputFormatters) v = f(_value, v);
+  return v.text != _value.text || v.selection != _value.selection;
+}
+
+bool TextEditingController::replaceSelection(const QString& s, bool typing) {
+  if (readOnly) return false;
   TextEditingValue v = _value;
   TextSelection sel = v.selection.isValid() ? v.selection : TextSelection::collapsed(int(v.text.size()));
   v.text.replace(sel.start(), sel.end() - sel.start(), s);
   v.selection = TextSelection::collapsed(sel.start() + int(s.size()));
   v.composing = {};
+  if (!format(v)) return false;
   apply(v, typing);
+  return true;
 }
 
 void TextEditingController::insertText(const QString& s) { replaceSelection(s, true); }
@@ -131,7 +178,10 @@ void TextEditingController::deleteAtCaret(bool forward, bool word) {
   if (readOnly) return;
   const TextSelection sel = _value.selection;
   if (!sel.isValid()) return;
-  if (!sel.isCollapsed()) return replaceSelection({}, false);
+  if (!sel.isCollapsed()) {
+    replaceSelection({}, false);
+    return;
+  }
   const QString& t = _value.text;
   int from = sel.extent, to = sel.extent;
   if (forward) to = word ? wordEdge(true, to) : nextGrapheme(t, to);
@@ -140,6 +190,7 @@ void TextEditingController::deleteAtCaret(bool forward, bool word) {
   TextEditingValue v = _value;
   v.text.remove(from, to - from);
   v.selection = TextSelection::collapsed(from);
+  if (!format(v)) return;
   apply(v, false);
   _lastWasTyping = false;
 }
@@ -260,8 +311,8 @@ void TextEditingController::commitComposing(const QString& text) {
     v.composing = {};
     _value = v;  // the text before the preedit, as history last saw it
   }
-  if (!text.isEmpty()) replaceSelection(text, true);
-  else notifyListeners();
+  // A commit the formatters refuse still ends the composition.
+  if (text.isEmpty() || !replaceSelection(text, true)) notifyListeners();
 }
 
 void TextEditingController::handleInputMethodEvent(const QInputMethodEvent& e) {
@@ -292,7 +343,17 @@ KeyEventResult TextEditingController::handleKey(const KeyEvent& e) {
     case Qt::Key_Home: moveToEdge(false, shift); return KeyEventResult::handled;
     case Qt::Key_End: moveToEdge(true, shift); return KeyEventResult::handled;
     case Qt::Key_Backspace: deleteBackward(ctrl); return KeyEventResult::handled;
-    case Qt::Key_Delete: deleteForward(ctrl); return KeyEventResult::handled;
+    // The older clipboard keys a Linux user expects: Shift+Delete cuts, Ctrl+Insert copies,
+    // Shift+Insert pastes.
+    case Qt::Key_Delete:
+      if (shift && !ctrl) cut();
+      else deleteForward(ctrl);
+      return KeyEventResult::handled;
+    case Qt::Key_Insert:
+      if (shift && !ctrl) paste();
+      else if (ctrl && !shift) copy();
+      else return KeyEventResult::ignored;
+      return KeyEventResult::handled;
     default: break;
   }
   if (ctrl) {

@@ -4,6 +4,7 @@
 #include "toolkit/text/clipboard.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 class QInputMethodEvent;
@@ -44,6 +45,17 @@ int previousWordStart(const QString& text, int offset);
 TextSelection wordAt(const QString& text, int offset);
 // Whether the first strong character is right-to-left.
 bool isRightToLeft(const QString& text);
+// User-perceived characters (grapheme clusters): an emoji sequence or a base with its marks is one.
+int graphemeCount(const QString& text);
+
+// Reshapes a user's edit before it lands: given the value before and the edited one, returns
+// the value to keep. Formatters see committed edits only (typing, pasting, deleting, an input
+// method's commit); programmatic values and a composing preedit pass untouched.
+using TextInputFormatter = std::function<TextEditingValue(const TextEditingValue& oldValue, const TextEditingValue& newValue)>;
+// Keeps at most `maxLength` grapheme clusters: an edit that would go past the limit is cut at it
+// (the caret clamped into the kept text); on a value already at or beyond the limit an edit that
+// lengthens it is refused and one that does not stands, so a program's over-long text shrinks.
+TextInputFormatter lengthLimitingFormatter(int maxLength);
 
 // The state of an editable text: value, caret and selection moves by key, clipboard,
 // undo/redo, obscured text and input-method composition. Widgets paint what it holds.
@@ -62,6 +74,8 @@ class TextEditingController final : public ChangeNotifier {
   bool obscureText = false;
   QChar obscuringCharacter = QChar(0x2022);
   bool readOnly = false;
+  // Run in order over each committed user edit.
+  std::vector<TextInputFormatter> inputFormatters;
   // Text shown: bullets for obscured text, one per code unit so indexes stay aligned.
   QString displayText() const;
 
@@ -98,12 +112,15 @@ class TextEditingController final : public ChangeNotifier {
   KeyEventResult handleKey(const KeyEvent& e);
 
  private:
-  void replaceSelection(const QString& s, bool typing);
+  // False when nothing changed (read-only, or the formatters refused the edit).
+  bool replaceSelection(const QString& s, bool typing);
   void deleteAtCaret(bool forward, bool word);
   // The word edge from `from` in a direction; the field's end in obscured text.
   int wordEdge(bool forward, int from) const;
   void commitToHistory(bool typing);
   void apply(TextEditingValue v, bool typing);
+  // `v` through the input formatters; false when they leave the text as it is now.
+  bool format(TextEditingValue& v) const;
   TextEditingValue _value;
   std::vector<TextEditingValue> _history;
   int _undoIndex = 0;

@@ -15,6 +15,7 @@ namespace {
 class EditableBox final : public LeafRenderObjectWidget {
  public:
   QString text;
+  std::optional<TextSpan> span;
   TextSelection selection;
   TextRange composing;
   TextStyle style;
@@ -40,6 +41,7 @@ class EditableBox final : public LeafRenderObjectWidget {
     r.setSelectionColor(selectionColor);
     r.setShowCaret(showCaret);
     r.setShowSelection(showSelection);
+    r.setSpan(span);
     r.setValue(text, selection, composing);
   }
 };
@@ -68,6 +70,7 @@ void EditableTextState::adoptFocusNode() {
 void EditableTextState::releaseController() {
   if (!_listened) return;
   _listened->removeListener(_controllerListener);
+  _listened->inputFormatters.clear();
   if (_listened->clipboard == _systemClipboard.get()) _listened->clipboard = nullptr;
 }
 
@@ -81,6 +84,7 @@ void EditableTextState::syncController() {
   }
   c->obscureText = widget().obscureText;
   c->readOnly = widget().readOnly;
+  c->inputFormatters = widget().inputFormatters;
   if (widget().clipboard) {
     c->clipboard = widget().clipboard;
   } else if (!c->clipboard) {
@@ -212,7 +216,11 @@ QRectF EditableTextState::cursorRect() const {
 namespace {
 // The direction of the first character with a strong direction, or none.
 std::optional<TextDirection> firstStrongDirection(const QString& text) {
-  for (char32_t c : text.toUcs4()) {
+  // Code point by code point up to the first strong one, without converting the whole text.
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+      c = QChar::surrogateToUcs4(text[i].unicode(), text[++i].unicode());
     switch (QChar::direction(c)) {
       case QChar::DirL: return TextDirection::ltr;
       case QChar::DirR:
@@ -230,6 +238,7 @@ WidgetRef EditableTextState::build(BuildContext& context) {
   const bool focused = _node->hasFocus();
   auto box = make<EditableBox>();
   box->text = c->displayText();
+  box->span = w.span;
   box->selection = c->selection();
   box->composing = c->value().composing;
   box->style = w.style;
@@ -242,7 +251,7 @@ WidgetRef EditableTextState::build(BuildContext& context) {
   box->direction = direction.value_or(TextDirection::ltr);
   box->maxLines = w.maxLines;
   box->minLines = w.minLines;
-  box->showCaret = focused && _caretOn;
+  box->showCaret = focused && _caretOn && w.showCursor;
   box->showSelection = focused;
   box->cursorColor = w.cursorColor;
   box->selectionColor = w.selectionColor;

@@ -25,11 +25,17 @@ class EditableText final : public StatefulWidget {
   bool obscureText = false;
   bool readOnly = false;
   bool autofocus = false;
+  bool showCursor = true;  // false: a focused field shows no caret (read-only text to select from)
   TextAlign textAlign = TextAlign::start;
   std::optional<TextDirection> textDirection;  // none: the text's first strong direction, else the ambient one
   QColor cursorColor{30, 100, 230};
   QColor selectionColor{51, 153, 255, 90};
   double textScale = 1.0;
+  // Shown in place of the controller's text, whose plain text it must be: styled text to select
+  // and copy from (with readOnly).
+  std::optional<TextSpan> span;
+  // Handed to the controller while this field shows it: they shape every committed user edit.
+  std::vector<TextInputFormatter> inputFormatters;
   std::function<void(const QString&)> onChanged, onSubmitted;
   std::unique_ptr<StateBase> createState() const override;
 };

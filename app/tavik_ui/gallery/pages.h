@@ -19,6 +19,9 @@ std::vector<KitGalleryPage> surfacePages();
 // Transitions, activity indicators, loading bars, skeletons and small charts.
 std::vector<KitGalleryPage> motionPages();
 
+// Text fields in their states, search fields, selection marks and handles.
+std::vector<KitGalleryPage> fieldPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 

@@ -54,4 +54,23 @@ bool AppInputBorder::equals(const tk::ShapeBorder& other) const {
   return o && o->borderSide == borderSide && o->borderRadius == borderRadius;
 }
 
+const std::shared_ptr<const NoInputBorder>& NoInputBorder::instance() {
+  static const auto shared = std::make_shared<const NoInputBorder>();
+  return shared;
+}
+
+QPainterPath NoInputBorder::getOuterPath(const QRectF& rect, tk::TextDirection) const {
+  QPainterPath p;
+  p.addRect(rect);
+  return p;
+}
+
+QPainterPath NoInputBorder::getInnerPath(const QRectF& rect, tk::TextDirection direction) const {
+  return getOuterPath(rect, direction);
+}
+
+void NoInputBorder::paintInterior(tk::Canvas& canvas, const QRectF& rect, const tk::Paint& paint, tk::TextDirection) const {
+  canvas.drawRect(rect, paint);
+}
+
 }  // namespace tavik

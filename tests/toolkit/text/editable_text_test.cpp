@@ -293,3 +293,59 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PressCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
+
+// A style's height factor sets the line an editable takes, empty or not, as a paragraph of the
+// same style does; a field that shows no cursor still takes focus and selects.
+TEST(EditableTextLayout, LineHeightFollowsTheStyleAndTheCursorCanBeHidden) {
+  TextStyle style = fieldStyle();
+  style.height = 1.5;
+  TextEditingController controller;
+  ViewTester tester;
+  FocusNode node{QStringLiteral("field")};
+  for (const QString& text : {QString(), QStringLiteral("Ag")}) {
+    controller.setText(text);
+    auto field = make<EditableText>(&controller, style);
+    field->focusNode = &node;
+    field->showCursor = false;
+    tester.pumpWidget(make<Align>(Alignment::topLeft(), make<SizedBox>(300.0, std::nullopt, field)));
+    node.requestFocus();
+    tester.pump();
+    auto* r = tester.findState<EditableTextState>()->renderEditable();
+    EXPECT_DOUBLE_EQ(r->size().height(), 27) << text.toStdString();
+    EXPECT_FALSE(r->showCaret()) << text.toStdString();
+    EXPECT_TRUE(node.hasFocus());
+  }
+  tester.pumpWidget(make<SizedBox>(0.0, 0.0));
+  FocusManager::instance().rootScope().requestFocus();
+}
+
+// A single line shorter than its field sits at the aligned edge: the start edge of its own
+// direction (the right one for right-to-left text), the end, or the middle.
+TEST_F(FieldTest, ShortLineSitsAtItsAlignedEdge) {
+  struct Case {
+    const char* name;
+    QString text;
+    TextAlign align;
+    double leftGap, rightGap;  // -1: whatever is left over
+  };
+  const QString hebrew = QString::fromUtf8("שלום");
+  const Case cases[] = {
+      {"left to right, start", "abc", TextAlign::start, 0, -1},
+      {"left to right, end", "abc", TextAlign::end, -1, 0},
+      {"right to left, start", hebrew, TextAlign::start, -1, 0},
+      {"right to left, end", hebrew, TextAlign::end, 0, -1},
+      {"centre", "abc", TextAlign::center, -2, -2},  // -2: equal gaps
+  };
+  for (const Case& c : cases) {
+    controller.setText(c.text);
+    mount([&](EditableText& f) { f.textAlign = c.align; });
+    const int n = int(c.text.size());
+    const double a = box().caretRectFor(0).left(), b = box().caretRectFor(n).left();
+    const double textLeft = std::min(a, b), textRight = std::max(a, b) + RenderEditable::kCaretWidth;
+    const double leftGap = textLeft, rightGap = 300 - textRight;
+    if (c.leftGap >= 0) EXPECT_NEAR(leftGap, c.leftGap, 0.5) << c.name;
+    if (c.rightGap >= 0) EXPECT_NEAR(rightGap, c.rightGap, 0.5) << c.name;
+    if (c.leftGap == -2) EXPECT_NEAR(leftGap, rightGap, 0.5) << c.name;
+    EXPECT_GT(leftGap + rightGap, 200) << c.name << ": the line is short";
+  }
+}

@@ -255,3 +255,38 @@ TEST(RichText, ColourEmojiKeepTheirColoursWhenDrawnAgain) {
     EXPECT_GT(countWhere(img, [](QColor c) { return std::abs(c.red() - c.blue()) > 60; }), 20) << "pass " << pass;
   }
 }
+
+namespace {
+
+// A long line drawn under a narrow clip, at a scroll offset, as a scrolled field draws it.
+QImage paintClipped(const RichTextPainter& p, double scroll, bool clip) {
+  QImage img(QSize(200, 40), QImage::Format_ARGB32_Premultiplied);
+  img.fill(Qt::white);
+  QPainter qp(&img);
+  PainterCanvas canvas(&qp);
+  if (clip) canvas.clipRect(QRectF(20, 0, 160, 40));
+  p.paint(canvas, QPointF(-scroll, 8));
+  qp.end();
+  return img.copy(20, 0, 160, 40);
+}
+
+}  // namespace
+
+// Only the glyphs near the clip are drawn, and what shows is what drawing them all shows: at
+// the start, in the middle and at the end of a long line of mixed scripts and emoji.
+TEST(RichTextPainter, LongLineUnderAClipDrawsTheSamePixels) {
+  QString text;
+  while (text.size() < 3000) text += QString::fromUtf8("wide words 日本語 قاعدة \U0001F310 ");
+  RichTextPainter p;
+  p.setSoftWrap(false);
+  p.setText(TextSpan(text, style(16)));
+  p.layout(0, std::numeric_limits<double>::infinity());
+  for (const double scroll : {0.0, p.width() / 2, p.width() - 180}) {
+    const QImage culled = paintClipped(p, scroll, true);
+    EXPECT_EQ(culled, paintClipped(p, scroll, false)) << scroll;
+    std::set<QRgb> colours;
+    for (int y = 0; y < culled.height(); ++y)
+      for (int x = 0; x < culled.width(); ++x) colours.insert(culled.pixel(x, y));
+    EXPECT_GT(colours.size(), 4u) << scroll << ": glyphs are drawn";
+  }
+}

@@ -84,12 +84,62 @@ INSTANTIATE_TEST_SUITE_P(
         Script{"in RTL text Left moves forward", kHebrew, {{Qt::Key_Home}, {Qt::Key_Left}, {Qt::Key_Left}, {Qt::Key_Right}},
                kHebrew, {1, 1}},
         Script{"select all and type replaces", "old", {ctrl(Qt::Key_A), type("new")}, "new", {3, 3}},
+        Script{"shift delete cuts, shift insert pastes",
+               "one two",
+               {{Qt::Key_Home}, {Qt::Key_Right, Qt::ShiftModifier | Qt::ControlModifier}, shift(Qt::Key_Delete),
+                {Qt::Key_End}, shift(Qt::Key_Insert)},
+               " twoone",
+               {7, 7},
+               "one"},
+        Script{"ctrl insert copies", "abc", {shift(Qt::Key_Left), ctrl(Qt::Key_Insert)}, "abc", {3, 2}, "c"},
         Script{"undo reverts a typing run, redo restores it",
                "x",
                {type("a"), type("b"), {Qt::Key_Backspace}, ctrl(Qt::Key_Z), ctrl(Qt::Key_Z), ctrl(Qt::Key_Y)},
                "xab",
                {3, 3}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A length limit counts grapheme clusters, cuts a paste at the limit, refuses typing past it,
+// lets a program's longer text stand, and ends a composition whose commit it refuses.
+TEST(TextEditing, LengthLimitCountsGraphemesAndShapesUserEditsOnly) {
+  MemoryClipboard clip;
+  TextEditingController c;
+  c.clipboard = &clip;
+  c.inputFormatters = {lengthLimitingFormatter(3)};
+  EXPECT_EQ(graphemeCount(kFamily + "a" + QString::fromUtf8("e\u0301")), 3);
+
+  c.insertText(kFamily);
+  c.insertText("ab");
+  EXPECT_EQ(c.text(), kFamily + "ab") << "the family sequence counts once";
+  c.insertText("c");
+  EXPECT_EQ(c.text(), kFamily + "ab") << "typing at the limit is refused";
+
+  c.setText({});
+  clip.setText("abcdef");
+  c.paste();
+  EXPECT_EQ(c.text(), "abc");
+  EXPECT_EQ(c.selection(), TextSelection::collapsed(3));
+
+  c.setText("abcdef");
+  EXPECT_EQ(c.text(), "abcdef") << "a program's value is not cut";
+  c.handleKey(KeyEvent{KeyEvent::Type::down, Qt::Key_Backspace});
+  EXPECT_EQ(c.text(), "abcde") << "deleting from an over-long text is allowed";
+  c.insertText("x");
+  EXPECT_EQ(c.text(), "abcde") << "lengthening it is not";
+
+  c.setText("ab");
+  c.setComposing(QString::fromUtf8("にほん"), 3);
+  EXPECT_EQ(c.text(), QString::fromUtf8("abにほん")) << "a preedit shows whole";
+  c.commitComposing(QString::fromUtf8("日本"));
+  EXPECT_EQ(c.text(), QString::fromUtf8("ab日"));
+  EXPECT_FALSE(c.isComposing());
+  c.setComposing(QString::fromUtf8("ご"), 1);
+  c.commitComposing(QString::fromUtf8("語"));
+  EXPECT_EQ(c.text(), QString::fromUtf8("ab日")) << "a refused commit drops the preedit";
+  EXPECT_FALSE(c.isComposing());
+  c.undo();
+  EXPECT_EQ(c.text(), "ab");
+}
 
 TEST(TextEditing, ObscuredTextIsNeverCopied) {
   MemoryClipboard clip;

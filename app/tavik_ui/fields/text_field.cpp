@@ -1,0 +1,163 @@
+#include "app/tavik_ui/fields/text_field.h"
+
+#include "app/tavik_ui/selection/selection_colour.h"
+#include "app/tavik_ui/theme/context_lookups.h"
+#include "app/tavik_ui/theme/text_styles.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/editable_text.h"
+#include "toolkit/widgets/media_query.h"
+
+namespace tavik {
+
+std::unique_ptr<tk::StateBase> TextField::createState() const { return std::make_unique<TextFieldState>(); }
+
+tk::FocusNode& TextFieldState::effectiveFocusNode() {
+  if (widget().focusNode) return *widget().focusNode;
+  if (!_ownNode) _ownNode = std::make_unique<tk::FocusNode>(QStringLiteral("TextField"));
+  return *_ownNode;
+}
+
+bool TextFieldState::isEnabled() const {
+  if (widget().enabled) return *widget().enabled;
+  if (widget().decoration && widget().decoration->enabled) return *widget().decoration->enabled;
+  return true;
+}
+
+int TextFieldState::currentLength() const { return tk::graphemeCount(widget().controller->text()); }
+
+bool TextFieldState::hasIntrinsicError() const {
+  const auto& m = widget().maxLength;
+  return m && *m > 0 && currentLength() > *m;
+}
+
+bool TextFieldState::hasError() const {
+  return (widget().decoration && widget().decoration->errorText) || hasIntrinsicError();
+}
+
+InputDecoration TextFieldState::effectiveDecoration() const {
+  InputDecoration d = widget().decoration.value_or(InputDecoration{.enabled = true});
+  d.enabled = isEnabled();
+  if (!d.hintMaxLines && widget().maxLines) d.hintMaxLines = widget().maxLines;
+  if (d.counter || d.counterText || !widget().maxLength) return d;
+  const int max = *widget().maxLength;
+  const int length = currentLength();
+  d.counterText = max > 0 ? QStringLiteral("%1/%2").arg(length).arg(max) : QString::number(length);
+  if (max > 0 && length > max) {
+    if (!d.errorText) d.errorText = QString();
+    tk::TextStyle counterStyle;
+    counterStyle.color = Theme::of(context())->colorScheme.error;
+    d.counterStyle = counterStyle;
+  }
+  return d;
+}
+
+// A disabled field takes no focus by pointer or traversal, except where focus moves by
+// direction (a remote), where every field stays reachable.
+bool TextFieldState::canRequestFocusNow() {
+  if (tk::MediaQuery::navigationModeOf(context()) == tk::NavigationMode::directional) return widget().canRequestFocus;
+  return widget().canRequestFocus && isEnabled();
+}
+
+void TextFieldState::listenTo(tk::FocusNode* node) {
+  if (_listened == node) return;
+  if (_listened) _listened->removeListener(_focusListener);
+  _listened = node;
+  if (node) _focusListener = node->addListener([this] {
+    if (mounted()) setState();
+  });
+}
+
+// The decorator follows the text (hint, affixes, counter), so the field rebuilds on each change.
+void TextFieldState::listenTo(tk::TextEditingController* controller) {
+  if (_controller == controller) return;
+  if (_controller) _controller->removeListener(_controllerListener);
+  _controller = controller;
+  if (controller) _controllerListener = controller->addListener([this] {
+    if (mounted() && widget().decoration) setState();
+  });
+}
+
+void TextFieldState::initState() {
+  listenTo(widget().controller);
+  listenTo(&effectiveFocusNode());
+  effectiveFocusNode().setCanRequestFocus(widget().canRequestFocus && isEnabled());
+}
+
+void TextFieldState::didChangeDependencies() { effectiveFocusNode().setCanRequestFocus(canRequestFocusNow()); }
+
+void TextFieldState::didUpdateWidget(const tk::Widget& oldBase) {
+  const auto& old = static_cast<const TextField&>(oldBase);
+  listenTo(widget().controller);
+  if (old.focusNode != widget().focusNode) {
+    listenTo(&effectiveFocusNode());
+    if (widget().focusNode) _ownNode.reset();
+  }
+  tk::FocusNode& node = effectiveFocusNode();
+  node.setCanRequestFocus(canRequestFocusNow());
+  if (!isEnabled() && node.hasFocus()) node.unfocus();
+}
+
+void TextFieldState::dispose() {
+  listenTo(static_cast<tk::TextEditingController*>(nullptr));
+  listenTo(static_cast<tk::FocusNode*>(nullptr));
+  _ownNode.reset();
+}
+
+void TextFieldState::handleHover(bool hovering) {
+  if (hovering == _hovering) return;
+  setState([&] { _hovering = hovering; });
+}
+
+tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
+  const TextField& w = widget();
+  const ThemeDataRef theme = Theme::of(context);
+  const ColorScheme& scheme = theme->colorScheme;
+  const bool enabled = isEnabled();
+  tk::FocusNode& node = effectiveFocusNode();
+  const bool focused = node.hasFocus();
+
+  tk::TextStyle style = AppTextStyleExt::of(AppTextStyle::body, context);
+  style.color = scheme.onSurface;
+  if (!enabled) style.color->setAlphaF(0.38f);
+  if (w.style) style = style.merge(*w.style);
+
+  auto core = tk::make<tk::EditableText>(w.controller, style);
+  core->focusNode = &node;
+  core->clipboard = w.clipboard;
+  core->maxLines = w.maxLines;
+  core->minLines = w.minLines.value_or(1);
+  core->obscureText = w.obscureText;
+  core->readOnly = w.readOnly || !enabled;
+  core->autofocus = w.autofocus;
+  core->showCursor = w.showCursor.value_or(true);
+  core->textAlign = w.textAlign;
+  core->cursorColor = hasError() ? scheme.error : scheme.primary;
+  core->selectionColor = textSelectionColorOf(scheme);
+  core->textScale = tk::MediaQuery::textScalerOf(context).scale(1.0);
+  core->inputFormatters = w.inputFormatters;
+  if (w.maxLength && *w.maxLength > 0) core->inputFormatters.push_back(tk::lengthLimitingFormatter(*w.maxLength));
+  core->span = w.textSpan;
+  core->onChanged = w.onChanged;
+  core->onSubmitted = w.onSubmitted;
+  w.controller->obscuringCharacter = w.obscuringCharacter;
+
+  tk::WidgetRef field = tk::make<tk::RepaintBoundary>(core);
+  if (w.decoration) {
+    auto decorator = tk::make<InputDecorator>(effectiveDecoration(), field);
+    decorator->baseStyle = w.style;
+    decorator->textAlign = w.textAlign;
+    decorator->textAlignVertical = w.textAlignVertical;
+    decorator->isFocused = focused;
+    decorator->isHovering = _hovering;
+    decorator->isEmpty = w.controller->text().isEmpty();
+    field = decorator;
+  }
+  auto barrier = tk::make<tk::IgnorePointer>(!enabled, field);
+  auto region = tk::make<tk::MouseRegion>(barrier, w.mouseCursor.value_or(enabled ? tk::MouseCursor::text : tk::MouseCursor::basic));
+  region->onEnter = [this](const tk::PointerEvent&) { handleHover(true); };
+  region->onExit = [this](const tk::PointerEvent&) { handleHover(false); };
+  return region;
+}
+
+}  // namespace tavik

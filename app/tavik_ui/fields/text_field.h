@@ -1,0 +1,88 @@
+#pragma once
+// The kit's text input: the toolkit's editable text inside the kit's decoration, with hover
+// tracking, the kit's state colours and a grapheme-counting length limit with its counter.
+
+#include "app/tavik_ui/fields/input_decoration.h"
+#include "toolkit/focus/focus_node.h"
+#include "toolkit/rendering/mouse_tracker_annotation.h"
+#include "toolkit/text/text_editing.h"
+#include "toolkit/widgets/component.h"
+
+#include <functional>
+#include <optional>
+
+namespace tk {
+class Clipboard;
+}
+
+namespace tavik {
+
+class TextField : public tk::StatefulWidget {
+ public:
+  // The controller is the creator's and must outlive the field.
+  explicit TextField(tk::TextEditingController* controller, tk::KeyRef key = nullptr)
+      : tk::StatefulWidget(std::move(key)), controller(controller) {}
+  tk::TextEditingController* controller;
+  tk::FocusNode* focusNode = nullptr;  // null: the field's own, made on first use
+  std::optional<InputDecoration> decoration;  // none: the editable core alone
+  std::optional<tk::TextStyle> style;  // merged over the body style
+  tk::TextAlign textAlign = tk::TextAlign::start;
+  std::optional<double> textAlignVertical;  // handed to the decorator
+  bool readOnly = false;
+  std::optional<bool> showCursor;  // none: the core decides
+  bool autofocus = false;
+  QChar obscuringCharacter = QChar(0x2022);
+  bool obscureText = false;
+  std::optional<int> maxLines = 1;  // none: grows with its text
+  std::optional<int> minLines;
+  // Limit in grapheme clusters; adds a strict length formatter and, with a decoration, the
+  // counter. 0 or below: a counter of the length alone and no limit.
+  std::optional<int> maxLength;
+  std::function<void(const QString&)> onChanged;
+  std::function<void(const QString&)> onSubmitted;
+  std::vector<tk::TextInputFormatter> inputFormatters;  // run before the length limit
+  std::optional<bool> enabled;  // none: the decoration's, else true
+  bool enableInteractiveSelection = true;
+  std::optional<tk::MouseCursor> mouseCursor;  // none: text when enabled, else the arrow
+  bool canRequestFocus = true;
+  tk::Clipboard* clipboard = nullptr;  // null: the system's
+  // Styled text shown in place of the controller's (whose plain text it spells); for read-only
+  // text that is selected and copied, not edited.
+  std::optional<tk::TextSpan> textSpan;
+
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class TextFieldState final : public tk::State<TextField> {
+ public:
+  void initState() override;
+  void didChangeDependencies() override;
+  void didUpdateWidget(const tk::Widget& oldWidget) override;
+  void dispose() override;
+  tk::WidgetRef build(tk::BuildContext& context) override;
+
+  tk::FocusNode& effectiveFocusNode();
+  bool isEnabled() const;
+  bool hovering() const { return _hovering; }
+  // Grapheme clusters in the controller's text.
+  int currentLength() const;
+  bool hasIntrinsicError() const;
+  bool hasError() const;
+  // The decoration the decorator gets: enabled state, hint line limit and the counter.
+  InputDecoration effectiveDecoration() const;
+
+ private:
+  bool canRequestFocusNow();
+  void handleHover(bool hovering);
+  void listenTo(tk::FocusNode* node);
+  void listenTo(tk::TextEditingController* controller);
+
+  std::unique_ptr<tk::FocusNode> _ownNode;
+  tk::FocusNode* _listened = nullptr;
+  tk::ListenerId _focusListener = 0;
+  tk::TextEditingController* _controller = nullptr;
+  tk::ListenerId _controllerListener = 0;
+  bool _hovering = false;
+};
+
+}  // namespace tavik
