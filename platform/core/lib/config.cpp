@@ -41,6 +41,7 @@ ProxyDef readProxy(const YAML::Node& node) {
   if (node["tls"]) p.tls = scalar<bool>(node["tls"], "proxy tls");
   if (node["sni"]) p.sni = scalar<std::string>(node["sni"], "proxy sni");
   else if (node["servername"]) p.sni = scalar<std::string>(node["servername"], "proxy servername");
+  if (node["udp"]) p.udp = scalar<bool>(node["udp"], "proxy udp");
   if (node["skip-cert-verify"]) p.skipCertVerify = scalar<bool>(node["skip-cert-verify"], "proxy skip-cert-verify");
   if (const YAML::Node alpn = node["alpn"]) {
     if (!alpn.IsSequence()) throw ConfigError("proxy \"" + p.name + "\": alpn must be a list" + at(alpn));

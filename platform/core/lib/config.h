@@ -32,6 +32,7 @@ struct ProxyDef {
   std::string sni;     // trojan: "sni", http: "servername"; the server when empty
   bool skipCertVerify = false;
   std::vector<std::string> alpn;
+  bool udp = false;  // "udp": datagrams may go through it (for the kinds that carry them)
 };
 
 struct GroupDef {
@@ -89,6 +90,7 @@ struct DnsConfig {
   std::vector<NameServer> directNameservers;  // for connections that leave DIRECT
   bool directFollowPolicy = false;            // a policy's servers still answer DIRECT names
   std::vector<DnsPolicy> policy;        // in configuration order; the first that matches wins
+  std::vector<DnsPolicy> proxyServerPolicy;  // upstream server names they match, ahead of proxyServerNameservers
   FallbackFilter fallbackFilter;
   std::vector<std::string> skipped;     // why each server left out was not taken
 };

@@ -356,11 +356,29 @@ asio::awaitable<std::vector<address>> Resolver::serverAddresses(const NameServer
   co_return known;
 }
 
+bool Resolver::resolvesProxyServer(const std::string& name) const {
+  if (!_dns.enable) return false;
+  if (!_dns.proxyServerNameservers.empty()) return true;
+  const std::string lower = lowerCopy(name);
+  for (const auto& policy : _dns.proxyServerPolicy)
+    for (const auto& pattern : policy.patterns)
+      if (dnsPatternMatches(pattern, lower)) return true;
+  return false;
+}
+
 std::vector<NameServer> Resolver::serversFor(const std::string& name, const std::string& initiator, bool& checkFallback,
                                              std::string& cacheName) const {
   checkFallback = false;
   cacheName = name;
   const bool direct = initiator == "direct" && !_dns.directNameservers.empty();
+  if (initiator == "proxy") {
+    for (const auto& policy : _dns.proxyServerPolicy)
+      for (const auto& pattern : policy.patterns)
+        if (dnsPatternMatches(pattern, name)) {
+          cacheName = "proxy:" + name;
+          return policy.servers;
+        }
+  }
   if (initiator == "proxy" && !_dns.proxyServerNameservers.empty()) {
     cacheName = "proxy:" + name;
     return _dns.proxyServerNameservers;

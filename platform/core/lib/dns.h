@@ -54,8 +54,9 @@ public:
   // `initiator` is how the query is reported: "rule", "direct" or "proxy".
   boost::asio::awaitable<Resolution> resolve(std::string name, std::string initiator);
   void clearCache() { _cache.clear(); }
-  // Upstream proxies' server names are resolved by the core ("proxy-server-nameserver").
-  bool resolvesProxyServers() const { return _dns.enable && !_dns.proxyServerNameservers.empty(); }
+  // Whether the core resolves this upstream server name itself ("proxy-server-nameserver", or
+  // a "proxy-server-nameserver-policy" entry that matches it); else the system resolver does.
+  bool resolvesProxyServer(const std::string& name) const;
 
   // fake-ip: whether the core's DNS server answers `name` with a fake address (never for a
   // name of the hosts); the address; the name an address stands for.

@@ -65,6 +65,33 @@ uint16_t portOf(const std::string& text, const std::string& whole) {
   }
 }
 
+// A policy map: each key's patterns ("a.com,b.com" shares the servers) to its servers.
+void readPolicies(const YAML::Node& node, const std::string& name, std::vector<DnsPolicy>& into, DnsConfig& d) {
+  const YAML::Node policy = node[name];
+  if (!policy || policy.IsNull()) return;
+  if (!policy.IsMap()) throw ConfigError("dns " + name + " must be a mapping" + at(policy));
+  for (const auto& entry : policy) {
+    DnsPolicy p;
+    const std::string key = scalar<std::string>(entry.first, name + " key");
+    // "a.com,b.com": several patterns share the servers.
+    size_t start = 0;
+    while (start <= key.size()) {
+      const size_t end = std::min(key.find(',', start), key.size());
+      std::string pattern = key.substr(start, end - start);
+      std::transform(pattern.begin(), pattern.end(), pattern.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      if (!pattern.empty()) p.patterns.push_back(std::move(pattern));
+      start = end + 1;
+    }
+    addServers(serverTexts(entry.second, name + " \"" + key + "\""), p.servers, d);
+    if (p.patterns.empty()) throw ConfigError("dns " + name + " has an empty pattern" + at(entry.first));
+    if (p.servers.empty()) {
+      d.skipped.push_back(name + " \"" + key + "\" has no server that can be spoken");
+      continue;
+    }
+    into.push_back(std::move(p));
+  }
+}
+
 }  // namespace
 
 NameServer parseNameServer(const std::string& text) {
@@ -184,29 +211,8 @@ DnsConfig readDnsSection(const YAML::Node& node) {
       d.skipped.push_back("default-nameserver \"" + server.text + "\" must be a plain address");
     else d.defaultNameservers.push_back(std::move(server));
   }
-  if (const YAML::Node policy = node["nameserver-policy"]; policy && !policy.IsNull()) {
-    if (!policy.IsMap()) throw ConfigError("dns nameserver-policy must be a mapping" + at(policy));
-    for (const auto& entry : policy) {
-      DnsPolicy p;
-      const std::string key = scalar<std::string>(entry.first, "nameserver-policy key");
-      // "a.com,b.com": several patterns share the servers.
-      size_t start = 0;
-      while (start <= key.size()) {
-        const size_t end = std::min(key.find(',', start), key.size());
-        std::string pattern = key.substr(start, end - start);
-        std::transform(pattern.begin(), pattern.end(), pattern.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        if (!pattern.empty()) p.patterns.push_back(std::move(pattern));
-        start = end + 1;
-      }
-      addServers(serverTexts(entry.second, "nameserver-policy \"" + key + "\""), p.servers, d);
-      if (p.patterns.empty()) throw ConfigError("dns nameserver-policy has an empty pattern" + at(entry.first));
-      if (p.servers.empty()) {
-        d.skipped.push_back("nameserver-policy \"" + key + "\" has no server that can be spoken");
-        continue;
-      }
-      d.policy.push_back(std::move(p));
-    }
-  }
+  readPolicies(node, "nameserver-policy", d.policy, d);
+  readPolicies(node, "proxy-server-nameserver-policy", d.proxyServerPolicy, d);
   if (const YAML::Node filter = node["fallback-filter"]; filter && !filter.IsNull()) {
     if (!filter.IsMap()) throw ConfigError("dns fallback-filter must be a mapping" + at(filter));
     FallbackFilter& f = d.fallbackFilter;

@@ -149,18 +149,24 @@ asio::awaitable<HttpResponse> fetch(asio::any_io_executor executor, const HttpUr
   for (const auto& [name, value] : options.headers) request += name + ": " + value + "\r\n";
   request += "\r\n";
   std::unique_ptr<Stream> tunnel;
-  std::unique_ptr<TlsStream> tls;
+  std::unique_ptr<TlsStream> straightTls;
+  std::unique_ptr<LayeredTlsStream> layeredTls;  // over `tunnel`, so after it
+  Stream* over = nullptr;
   HttpResponse response;
   std::string failure;
   Connection connection;
   try {
     tunnel = co_await dial(*socket, proxy, proxy || options.connectHost.empty() ? url.host : options.connectHost, url.port);
-    if (url.tls) {
-      if (tunnel) throw HttpError("https through a " + proxy->type + " proxy is not supported yet");
-      tls = std::make_unique<TlsStream>(*socket, TlsOptions{url.host, options.skipCertVerify, {}});
-      co_await tls->handshake();
+    // Inside the upstream's own stream when it transforms the bytes, else over the socket.
+    if (url.tls && tunnel) {
+      layeredTls = std::make_unique<LayeredTlsStream>(*tunnel, TlsOptions{url.host, options.skipCertVerify, {}});
+      co_await layeredTls->handshake();
+    } else if (url.tls) {
+      straightTls = std::make_unique<TlsStream>(*socket, TlsOptions{url.host, options.skipCertVerify, {}});
+      co_await straightTls->handshake();
     }
-    connection = Connection{socket.get(), tls ? static_cast<Stream*>(tls.get()) : tunnel.get()};
+    over = layeredTls ? static_cast<Stream*>(layeredTls.get()) : straightTls ? static_cast<Stream*>(straightTls.get()) : tunnel.get();
+    connection = Connection{socket.get(), over};
     response = co_await exchange(connection, request, options.maxBody);
   } catch (const HttpError& e) {
     failure = e.what();

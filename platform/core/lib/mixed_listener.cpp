@@ -2,6 +2,8 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -13,6 +15,8 @@
 
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/process.h"
+#include "platform/core/lib/shadowsocks.h"
+#include "platform/core/lib/udp_outbound.h"
 
 namespace ovplat::core {
 
@@ -72,38 +76,26 @@ std::string socksEndpoint(const asio::ip::address& address, uint16_t port) {
   return out;
 }
 
-// A SOCKS5 ATYP, address and port at the start of `bytes`; `size` is how many bytes they take.
-bool parseSocksAddress(std::string_view bytes, std::string& host, uint16_t& port, size_t& size) {
-  if (bytes.empty()) return false;
-  const uint8_t type = uint8_t(bytes[0]);
-  size_t length = 0;
-  if (type == 0x01) length = 4;
-  else if (type == 0x04) length = 16;
-  else if (type == 0x03 && bytes.size() > 1) length = 1 + uint8_t(bytes[1]);
-  else return false;
-  if (bytes.size() < 1 + length + 2) return false;
-  if (type == 0x01) {
-    asio::ip::address_v4::bytes_type b;
-    std::copy_n(bytes.begin() + 1, 4, b.begin());
-    host = asio::ip::address_v4(b).to_string();
-  } else if (type == 0x04) {
-    asio::ip::address_v6::bytes_type b;
-    std::copy_n(bytes.begin() + 1, 16, b.begin());
-    host = asio::ip::address_v6(b).to_string();
-  } else {
-    host = std::string(bytes.substr(2, length - 1));
-    if (host.empty()) return false;
-  }
-  port = uint16_t(uint8_t(bytes[1 + length]) << 8 | uint8_t(bytes[2 + length]));
-  size = 1 + length + 2;
-  return true;
-}
-
 std::string chainText(const std::vector<std::string>& chains) {
   std::string out = chains.empty() ? std::string() : chains.front();
   for (size_t i = 1; i < chains.size(); ++i) out += (i == 1 ? " chosen by " : " < ") + chains[i];
   return out;
 }
+
+// One destination of a UDP association: its own connection record and where its datagrams go.
+struct UdpFlow {
+  std::shared_ptr<Connection> record;  // null: its datagrams are dropped
+  std::optional<udp::endpoint> direct;
+  std::shared_ptr<UdpOutbound> upstream;  // when not direct
+};
+
+struct UdpAssociation {
+  std::shared_ptr<udp::socket> relay, out4, out6;
+  std::optional<udp::endpoint> client;  // the first sender from the control connection's host
+  std::map<std::string, UdpFlow> flows;  // by destination "host:port" as the client named it
+  std::map<std::string, std::shared_ptr<UdpOutbound>> upstreams;  // by proxy name
+  std::map<UdpOutbound*, std::string> lastFlow;  // the flow each upstream last carried
+};
 
 struct Session : std::enable_shared_from_this<Session> {
   Router& router;
@@ -160,41 +152,61 @@ struct Session : std::enable_shared_from_this<Session> {
     return it != auth.end() && it->second == password;
   }
 
-  // Routes host:port, resolving a name when an IP rule asks; records the route on the
-  // connection. Sets `resolved` to the addresses when the name was resolved.
-  asio::awaitable<Route> routeFor(const std::string& host, uint16_t port, std::optional<Resolution>& resolved) {
+  // Routes host:port, resolving a name when an IP rule asks; records the route on `record` (the
+  // session's connection, or a UDP flow of its association). Sets `resolved` to the addresses
+  // when the name was resolved.
+  asio::awaitable<Route> routeFor(const std::string& host, uint16_t port, std::optional<Resolution>& resolved, Connection& record) {
     boost::system::error_code ec;
     const auto literal = asio::ip::make_address(host, ec);
     const std::string name = ec ? lowerCopy(host) : std::string();
     MatchInput in;
     fillInput(in, name, port);
+    if (&record != conn.get() && !record.sourcePort.empty()) in.srcPort = uint16_t(std::stoul(record.sourcePort));
     if (!ec) in.ip = literal;
     bool wantsIp = false;
     Route route = router.route(in, &wantsIp);
     if (wantsIp) {
       Resolution r = co_await resolver.resolve(host, "rule");
-      conn->dnsQueries.insert(conn->dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
+      record.dnsQueries.insert(record.dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
       if (!r.addresses.empty()) {
         in.ip = r.addresses.front();
         route = router.route(in);
       }
       resolved = std::move(r);
     }
-    conn->host = ec ? host : "";
-    conn->destinationIP = ec ? (in.ip ? in.ip->to_string() : "") : literal.to_string();
-    conn->destinationPort = std::to_string(port);
-    conn->chains = route.chains;
-    conn->rule = route.rule;
-    conn->rulePayload = route.rulePayload;
-    conn->ruleIndex = route.ruleIndex;
-    conn->proxied = route.proxy != nullptr;
-    tracker.announce(*conn);
+    record.host = ec ? host : "";
+    record.destinationIP = ec ? (in.ip ? in.ip->to_string() : "") : literal.to_string();
+    record.destinationPort = std::to_string(port);
+    record.chains = route.chains;
+    record.rule = route.rule;
+    record.rulePayload = route.rulePayload;
+    record.ruleIndex = route.ruleIndex;
+    record.proxied = route.proxy != nullptr;
+    tracker.announce(record);
     co_return route;
   }
 
-  std::string ruleText() const {
-    if (conn->rule.empty()) return router.config().mode == "rule" ? "no rule" : router.config().mode + " mode";
-    return conn->rulePayload.empty() ? conn->rule : conn->rule + "(" + conn->rulePayload + ")";
+  // An upstream named by host is dialled at the address the proxy-server nameservers give (TLS
+  // still checks the name). False, with a warning, when they give none.
+  asio::awaitable<bool> resolveServer(ProxyDef& upstream, Connection& record, const std::string& host, uint16_t port) {
+    boost::system::error_code notAddress;
+    asio::ip::make_address(upstream.server, notAddress);
+    if (!notAddress || !resolver.resolvesProxyServer(upstream.server)) co_return true;
+    Resolution r = co_await resolver.resolve(upstream.server, "proxy");
+    record.dnsQueries.insert(record.dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
+    if (r.addresses.empty()) {
+      log.warning(describe(host, port) + " via " + upstream.name + " failed: its server " + upstream.server +
+                  " cannot be resolved: " + r.error);
+      co_return false;
+    }
+    if (upstream.sni.empty()) upstream.sni = upstream.server;
+    upstream.server = r.addresses.front().to_string();
+    co_return true;
+  }
+
+  std::string ruleText(const Connection& c) const {
+    if (c.rule.empty()) return router.config().mode == "rule" ? "no rule" : router.config().mode + " mode";
+    return c.rulePayload.empty() ? c.rule : c.rule + "(" + c.rulePayload + ")";
   }
 
   // Routes and dials; records the route on the connection. False when refused or failed.
@@ -209,29 +221,17 @@ struct Session : std::enable_shared_from_this<Session> {
   asio::awaitable<bool> open(const std::string& asked, uint16_t port) {
     const std::string host = unfake(asked);
     std::optional<Resolution> resolved;
-    const Route route = co_await routeFor(host, port, resolved);
+    const Route route = co_await routeFor(host, port, resolved, *conn);
     if (route.reject) {
-      if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " rejected by " + chainText(conn->chains) + " (" + ruleText() + ")");
+      if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " rejected by " + chainText(conn->chains) + " (" + ruleText(*conn) + ")");
       co_return false;
     }
     // A copy: a new configuration may replace the one the route points into while dialling.
     std::optional<ProxyDef> upstream;
     if (route.proxy) upstream = *route.proxy;
-    if (upstream && resolver.resolvesProxyServers()) {
-      boost::system::error_code notAddress;
-      asio::ip::make_address(upstream->server, notAddress);
-      if (notAddress) {
-        Resolution r = co_await resolver.resolve(upstream->server, "proxy");
-        conn->dnsQueries.insert(conn->dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
-        if (r.addresses.empty()) {
-          log.warning(describe(host, port) + " via " + upstream->name + " failed: its server " + upstream->server +
-                      " cannot be resolved: " + r.error);
-          co_return false;
-        }
-        // The name stays the one TLS checks.
-        if (upstream->sni.empty()) upstream->sni = upstream->server;
-        upstream->server = r.addresses.front().to_string();
-      }
+    if (upstream) {
+      const bool found = co_await resolveServer(*upstream, *conn, host, port);
+      if (!found) co_return false;
     }
     std::vector<std::string> targets = {host};
     if (!upstream) {
@@ -248,7 +248,7 @@ struct Session : std::enable_shared_from_this<Session> {
       targets.clear();
       for (const auto& a : resolved->addresses) targets.push_back(a.to_string());
     }
-    if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " via " + chainText(conn->chains) + " (" + ruleText() + ")");
+    if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " via " + chainText(conn->chains) + " (" + ruleText(*conn) + ")");
     // Each address in turn until one answers, as the system's own connect would.
     std::string failure;
     for (const auto& target : targets) {
@@ -441,8 +441,12 @@ struct Session : std::enable_shared_from_this<Session> {
       co_await udpAssociate();
       co_return;
     }
+    if (request[0] == 0x05 && request[1] == 0x02) {
+      co_await bind(host, port);
+      co_return;
+    }
     if (request[0] != 0x05 || request[1] != 0x01) {
-      co_await reply(0x07);  // BIND is not spoken
+      co_await reply(0x07);  // command not supported
       co_return;
     }
     // Awaited into a variable, never inside a condition: GCC 12 miscompiles some co_await
@@ -456,9 +460,136 @@ struct Session : std::enable_shared_from_this<Session> {
     co_await tunnelTo(host, port, {});
   }
 
+  // SOCKS5 BIND: a port that takes one connection from the destination (the client names the
+  // host it expects). DIRECT listens where the client reached the core; a SOCKS5 upstream
+  // binds in its place; other upstreams cannot, and are refused with "command not supported".
+  // Two replies: the port to connect to, then who connected; then the bytes are relayed.
+  asio::awaitable<void> bind(const std::string& asked, uint16_t port) {
+    auto self = shared_from_this();
+    const std::string host = unfake(asked);
+    std::optional<Resolution> resolved;
+    const Route route = co_await routeFor(host, port, resolved, *conn);
+    if (route.reject) {
+      if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " BIND rejected by " + chainText(conn->chains) + " (" + ruleText(*conn) + ")");
+      co_await socksReply(0x02, {});
+      co_return;
+    }
+    std::optional<ProxyDef> upstream;
+    if (route.proxy) upstream = *route.proxy;
+    if (upstream && upstream->type != "socks5") {
+      log.warning(describe(host, port) + " BIND refused: " + upstream->name + " (" + upstream->type + ") cannot bind");
+      co_await socksReply(0x07, {});
+      co_return;
+    }
+    if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " BIND via " + chainText(conn->chains) + " (" + ruleText(*conn) + ")");
+    // While the port waits, the client ending the control connection ends the wait.
+    auto waiting = std::make_shared<bool>(true);
+    auto acceptor = std::make_shared<tcp::acceptor>(conn->client.get_executor());
+    asio::co_spawn(
+        conn->client.get_executor(),
+        [self, waiting, acceptor]() -> asio::awaitable<void> {
+          char byte = 0;
+          boost::system::error_code ended;
+          co_await self->conn->client.async_receive(asio::buffer(&byte, 1), tcp::socket::message_peek,
+                                                     asio::redirect_error(asio::use_awaitable, ended));
+          if (!*waiting) co_return;
+          boost::system::error_code ignored;
+          acceptor->close(ignored);
+          self->conn->remote.close(ignored);
+        },
+        asio::detached);
+    std::string failure;
+    std::string peer;
+    if (upstream) {
+      const bool found = co_await resolveServer(*upstream, *conn, host, port);
+      if (!found) {
+        co_await socksReply(0x04, {});
+        co_return;
+      }
+      SocksEndpoint first, second;
+      uint8_t code = 0x05;
+      try {
+        co_await connectTo(conn->remote, upstream->server, upstream->port);
+        first = co_await socks5Request(conn->remote, *upstream, 0x02, host, port);
+      } catch (const Socks5Refusal& e) {
+        failure = e.what();
+        code = e.code;
+      } catch (const std::exception& e) {  // a failed dial, or the upstream gone
+        failure = e.what();
+      }
+      if (!failure.empty()) {
+        log.warning(describe(host, port) + " BIND via " + upstream->name + " failed: " + failure);
+        co_await socksReply(code, {});
+        co_return;
+      }
+      co_await socksReply(0x00, socksAddress(first.host, first.port));
+      try {
+        second = co_await socks5Reply(conn->remote, *upstream);
+      } catch (const std::exception& e) {
+        failure = e.what();
+        code = 0x01;
+      }
+      *waiting = false;
+      if (!failure.empty()) {
+        log.warning(describe(host, port) + " BIND via " + upstream->name + " failed: " + failure);
+        co_await socksReply(code, {});
+        co_return;
+      }
+      peer = socksAddress(second.host, second.port);
+      conn->destinationIP = second.host;
+    } else {
+      boost::system::error_code ec;
+      const tcp::endpoint local = conn->client.local_endpoint(ec);
+      if (!ec) acceptor->open(local.protocol(), ec);
+      if (!ec) acceptor->bind(tcp::endpoint(local.address(), 0), ec);
+      if (!ec) acceptor->listen(1, ec);
+      if (ec) {
+        log.warning(describe(host, port) + " BIND failed: " + ec.message());
+        co_await socksReply(0x01, {});
+        co_return;
+      }
+      co_await socksReply(0x00, socksEndpoint(acceptor->local_endpoint().address(), acceptor->local_endpoint().port()));
+      // The host the client named, when it named an address, is the only one let in.
+      const auto expected = asio::ip::make_address(host, ec);
+      const bool anyone = ec || expected.is_unspecified();
+      tcp::endpoint from;
+      while (failure.empty()) {
+        try {
+          conn->remote = co_await acceptor->async_accept(asio::use_awaitable);
+        } catch (const boost::system::system_error& e) {
+          failure = e.code().message();
+        }
+        if (!failure.empty()) break;
+        from = conn->remote.remote_endpoint(ec);
+        if (!ec && (anyone || from.address() == expected)) break;
+        conn->remote.close(ec);
+      }
+      *waiting = false;
+      acceptor->close(ec);
+      if (!failure.empty()) {
+        co_await socksReply(0x01, {});
+        co_return;
+      }
+      peer = socksEndpoint(from.address(), from.port());
+      conn->destinationIP = from.address().to_string();
+    }
+    co_await socksReply(0x00, peer);
+    co_await relay({});
+  }
+
+  // A SOCKS5 reply with the address given (0.0.0.0:0 when none).
+  asio::awaitable<void> socksReply(uint8_t code, std::string address) {
+    if (address.empty()) address = std::string("\x01\0\0\0\0\0\0", 7);
+    std::string r = {'\x05', char(code), '\x00'};
+    r += address;
+    co_await asio::async_write(conn->client, asio::buffer(r), asio::use_awaitable);
+  }
+
   // A SOCKS5 UDP association: datagrams from the client's address, each with its SOCKS5 header,
-  // go out direct (or are dropped when the rules refuse them or choose an upstream); answers
-  // come back with the sender's address in the header. Ends with the control connection.
+  // go where the rules send their destination (direct, or through an upstream that carries
+  // UDP; dropped when refused or when the upstream cannot); answers come back with the sender's
+  // address in the header. Each destination is a flow of its own in the connection list; the
+  // control connection is not listed. Ends with the control connection.
   asio::awaitable<void> udpAssociate() {
     conn->network = "udp";
     auto self = shared_from_this();
@@ -467,27 +598,22 @@ struct Session : std::enable_shared_from_this<Session> {
     const tcp::endpoint local = conn->client.local_endpoint(ec);
     const tcp::endpoint peer = conn->client.remote_endpoint(ec);
     if (ec) co_return;
-    auto relay = std::make_shared<udp::socket>(executor, udp::endpoint(local.address(), 0));
-    auto out4 = std::make_shared<udp::socket>(executor, udp::endpoint(udp::v4(), 0));
-    auto out6 = std::make_shared<udp::socket>(executor);
-    out6->open(udp::v6(), ec);
-    if (!ec) out6->bind(udp::endpoint(udp::v6(), 0), ec);
+    auto a = std::make_shared<UdpAssociation>();
+    a->relay = std::make_shared<udp::socket>(executor, udp::endpoint(local.address(), 0));
+    a->out4 = std::make_shared<udp::socket>(executor, udp::endpoint(udp::v4(), 0));
+    a->out6 = std::make_shared<udp::socket>(executor);
+    a->out6->open(udp::v6(), ec);
+    if (!ec) a->out6->bind(udp::endpoint(udp::v6(), 0), ec);
     std::string bound("\x05\x00\x00", 3);
-    bound += socksEndpoint(relay->local_endpoint().address(), relay->local_endpoint().port());
+    bound += socksEndpoint(a->relay->local_endpoint().address(), a->relay->local_endpoint().port());
     co_await asio::async_write(conn->client, asio::buffer(bound), asio::use_awaitable);
-    auto client = std::make_shared<std::optional<udp::endpoint>>();
-    auto closeAll = [relay, out4, out6] {
-      boost::system::error_code ignored;
-      relay->close(ignored);
-      out4->close(ignored);
-      out6->close(ignored);
-    };
-    // Answers from the destinations, back to the client.
-    for (const auto& out : {out4, out6}) {
+    tracker.closed(conn->id);
+    // Answers from direct destinations, back to the client.
+    for (const auto& out : {a->out4, a->out6}) {
       if (!out->is_open()) continue;
       asio::co_spawn(
           executor,
-          [self, out, relay, client]() -> asio::awaitable<void> {
+          [self, out, a]() -> asio::awaitable<void> {
             std::vector<char> buffer(65535);
             udp::endpoint from;
             size_t n = 0;
@@ -495,11 +621,12 @@ struct Session : std::enable_shared_from_this<Session> {
             try {
               while (true) {
                 n = co_await out->async_receive_from(asio::buffer(buffer), from, asio::use_awaitable);
-                if (!*client) continue;
+                if (!a->client) continue;
                 datagram = std::string("\0\0\0", 3) + socksEndpoint(from.address(), from.port());
                 datagram.append(buffer.data(), n);
-                co_await relay->async_send_to(asio::buffer(datagram), **client, asio::use_awaitable);
-                self->tracker.countDown(*self->conn, n);
+                co_await a->relay->async_send_to(asio::buffer(datagram), *a->client, asio::use_awaitable);
+                for (const auto& [key, flow] : a->flows)
+                  if (flow.record && flow.direct == from) self->tracker.countDown(*flow.record, n);
               }
             } catch (const boost::system::system_error&) {
             }
@@ -509,80 +636,186 @@ struct Session : std::enable_shared_from_this<Session> {
     // The control connection: when it ends, so does the association.
     asio::co_spawn(
         executor,
-        [self, closeAll]() -> asio::awaitable<void> {
+        [self, a]() -> asio::awaitable<void> {
           char sink[256];
           try {
             while (true) co_await self->conn->client.async_read_some(asio::buffer(sink), asio::use_awaitable);
           } catch (const boost::system::system_error&) {
           }
-          closeAll();
+          boost::system::error_code ignored;
+          a->relay->close(ignored);
         },
         asio::detached);
-    std::map<std::string, std::optional<udp::endpoint>> routes;  // destination to where it goes; none: dropped
     std::vector<char> buffer(65535);
     udp::endpoint from;
     // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
     size_t n = 0, headerSize = 0, payload = 0;
     std::string host, key;
     uint16_t port = 0;
+    UdpFlow flow;
     std::shared_ptr<udp::socket> out;
-    std::optional<udp::endpoint> target;
+    bool failed = false;
     try {
       while (true) {
-        n = co_await relay->async_receive_from(asio::buffer(buffer), from, asio::use_awaitable);
+        n = co_await a->relay->async_receive_from(asio::buffer(buffer), from, asio::use_awaitable);
         // Only the host of the control connection may use the association.
-        if (from.address() != peer.address() || (*client && from != **client)) continue;
-        *client = from;
+        if (from.address() != peer.address() || (a->client && from != *a->client)) continue;
+        a->client = from;
         if (n < 4 || buffer[0] != 0 || buffer[1] != 0 || buffer[2] != 0) continue;  // fragments are not reassembled
         if (!parseSocksAddress(std::string_view(buffer.data() + 3, n - 3), host, port, headerSize)) continue;
         key = authorityText(host, port);
-        if (!routes.count(key)) {
-          target.reset();
-          co_await routeDatagram(host, port, target);
-          routes[key] = target;
-        }
-        target = routes[key];
-        if (!target) continue;
-        out = target->address().is_v4() ? out4 : out6;
-        if (!out->is_open()) continue;
+        if (!a->flows.count(key)) co_await openFlow(a, host, port, key);
+        flow = a->flows.count(key) ? a->flows[key] : UdpFlow{};
+        if (!flow.record) continue;
         payload = n - 3 - headerSize;
-        co_await out->async_send_to(asio::buffer(buffer.data() + 3 + headerSize, payload), *target, asio::use_awaitable);
-        tracker.countUp(*conn, payload);
+        if (flow.direct) {
+          out = flow.direct->address().is_v4() ? a->out4 : a->out6;
+          if (!out->is_open()) continue;
+          co_await out->async_send_to(asio::buffer(buffer.data() + 3 + headerSize, payload), *flow.direct, asio::use_awaitable);
+        } else {
+          a->lastFlow[flow.upstream.get()] = key;
+          failed = false;
+          try {
+            co_await flow.upstream->send(host, port, asio::buffer(buffer.data() + 3 + headerSize, payload));
+          } catch (const boost::system::system_error&) {
+            failed = true;
+          }
+          // Its answers' loop ends the flows through it; the next datagram opens it again.
+          if (failed) flow.upstream->close();
+          if (failed) continue;
+        }
+        tracker.countUp(*flow.record, payload);
       }
     } catch (const boost::system::system_error&) {
     }
-    closeAll();
+    boost::system::error_code ignored;
+    a->relay->close(ignored);
+    a->out4->close(ignored);
+    a->out6->close(ignored);
+    for (auto& [name, upstream] : a->upstreams) upstream->close();
+    for (auto& [k, f] : a->flows)
+      if (f.record) tracker.closed(f.record->id);
+    a->flows.clear();
   }
 
-  // Where datagrams for host:port go: an address for DIRECT, none when they are dropped.
-  asio::awaitable<void> routeDatagram(const std::string& asked, uint16_t port, std::optional<udp::endpoint>& target) {
+  // Routes the datagrams for host:port and records where they go under `key` (dropped when
+  // refused or when no way there opens); a flow that carries them is listed as a connection.
+  asio::awaitable<void> openFlow(std::shared_ptr<UdpAssociation> a, const std::string& asked, uint16_t port, std::string key) {
     const std::string host = unfake(asked);
+    const auto executor = conn->client.get_executor();
+    std::shared_ptr<Connection> record = tracker.open(tcp::socket(executor));
+    record->type = conn->type;
+    record->network = "udp";
+    record->user = conn->user;
+    record->sourceIP = a->client->address().to_string();
+    record->sourcePort = std::to_string(a->client->port());
     std::optional<Resolution> resolved;
-    const Route route = co_await routeFor(host, port, resolved);
+    const Route route = co_await routeFor(host, port, resolved, *record);
+    UdpFlow flow;
+    std::string reason;
+    std::optional<ProxyDef> upstream;
     if (route.reject) {
-      if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " rejected by " + chainText(conn->chains) + " (" + ruleText() + ")");
-      co_return;
-    }
-    if (mitm && mitm->blocksQuic(host, port)) {
+      if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " rejected by " + chainText(record->chains) + " (" + ruleText(*record) + ")");
+    } else if (mitm && mitm->blocksQuic(host, port)) {
       if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " dropped: QUIC to a decrypted host goes over TCP");
-      co_return;
+    } else if (route.proxy && !carriesUdp(*route.proxy, &reason)) {
+      log.warning(describe(host, port) + " dropped: " + reason);
+    } else if (route.proxy) {
+      // A copy: a new configuration may replace the one the route points into while opening.
+      upstream = *route.proxy;
+      if (const auto it = a->upstreams.find(upstream->name); it != a->upstreams.end()) flow.upstream = it->second;
+      bool found = true;
+      if (!flow.upstream) found = co_await resolveServer(*upstream, *record, host, port);
+      if (found && !flow.upstream) {
+        try {
+          flow.upstream = co_await openUdp(executor, *upstream);
+        } catch (const DialError& e) {
+          reason = e.what();
+        }
+        if (flow.upstream) {
+          a->upstreams[upstream->name] = flow.upstream;
+          answerThrough(a, upstream->name, flow.upstream);
+        } else {
+          log.warning(describe(host, port) + " via " + record->chains.front() + " failed: " + reason);
+        }
+      }
+    } else {
+      if (!resolved) {
+        Resolution r = co_await resolver.resolve(host, "direct");
+        record->dnsQueries.insert(record->dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
+        resolved = std::move(r);
+      }
+      if (resolved->addresses.empty()) {
+        log.warning(describe(host, port) + " cannot be resolved: " + resolved->error);
+      } else {
+        record->destinationIP = resolved->addresses.front().to_string();
+        flow.direct = udp::endpoint(resolved->addresses.front(), port);
+      }
     }
-    if (route.proxy) {
-      log.warning(describe(host, port) + " dropped: UDP through " + route.proxy->name + " is not supported yet");
-      co_return;
+    if (flow.direct || flow.upstream) {
+      if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " via " + chainText(record->chains) + " (" + ruleText(*record) + ")");
+      flow.record = record;
+      // Closed from the program: the flow ends, and the next datagram routes again.
+      std::weak_ptr<UdpAssociation> weak = a;
+      Tracker* t = &tracker;
+      record->onClose = [weak, key, t, id = record->id, executor] {
+        asio::post(executor, [weak, key, t, id] {
+          t->closed(id);
+          const auto a = weak.lock();
+          if (!a) return;
+          const auto it = a->flows.find(key);
+          if (it != a->flows.end() && it->second.record && it->second.record->id == id) a->flows.erase(it);
+        });
+      };
+    } else {
+      tracker.closed(record->id);
     }
-    if (!resolved) {
-      Resolution r = co_await resolver.resolve(host, "direct");
-      conn->dnsQueries.insert(conn->dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
-      resolved = std::move(r);
-    }
-    if (resolved->addresses.empty()) {
-      log.warning(describe(host, port) + " cannot be resolved: " + resolved->error);
-      co_return;
-    }
-    conn->destinationIP = resolved->addresses.front().to_string();
-    if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " via " + chainText(conn->chains) + " (" + ruleText() + ")");
-    target = udp::endpoint(resolved->addresses.front(), port);
+    a->flows[key] = flow;
+  }
+
+  // Answers through `upstream`, back to the client, until that association ends; then the
+  // flows through it end too.
+  void answerThrough(std::shared_ptr<UdpAssociation> a, std::string name, std::shared_ptr<UdpOutbound> upstream) {
+    auto self = shared_from_this();
+    asio::co_spawn(
+        conn->client.get_executor(),
+        [self, a, name, upstream]() -> asio::awaitable<void> {
+          std::vector<char> buffer(65535);
+          std::string host, datagram;
+          uint16_t port = 0;
+          size_t n = 0;
+          try {
+            while (true) {
+              n = co_await upstream->receive(asio::buffer(buffer), host, port);
+              if (!a->client) continue;
+              datagram = std::string("\0\0\0", 3) + socksAddress(host, port);
+              datagram.append(buffer.data(), n);
+              co_await a->relay->async_send_to(asio::buffer(datagram), *a->client, asio::use_awaitable);
+              // The answer's sender names its flow, unless the upstream named it otherwise (an
+              // address for a name): then the flow last sent through it.
+              auto it = a->flows.find(authorityText(host, port));
+              if (it == a->flows.end() || it->second.upstream != upstream) {
+                const auto last = a->lastFlow.find(upstream.get());
+                it = last == a->lastFlow.end() ? a->flows.end() : a->flows.find(last->second);
+              }
+              if (it != a->flows.end() && it->second.record) self->tracker.countDown(*it->second.record, n);
+            }
+          } catch (const boost::system::system_error&) {
+          } catch (const std::invalid_argument&) {
+          }
+          upstream->close();
+          if (const auto it = a->upstreams.find(name); it != a->upstreams.end() && it->second == upstream) a->upstreams.erase(it);
+          a->lastFlow.erase(upstream.get());
+          for (auto it = a->flows.begin(); it != a->flows.end();) {
+            if (it->second.upstream != upstream) {
+              ++it;
+              continue;
+            }
+            if (it->second.record) self->tracker.closed(it->second.record->id);
+            it = a->flows.erase(it);
+          }
+        },
+        asio::detached);
   }
 
   asio::awaitable<void> respond(std::string_view status, std::string_view extra = {}) {

@@ -19,7 +19,6 @@ namespace ovplat::core {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-namespace {
 
 asio::awaitable<void> connectTo(tcp::socket& socket, const std::string& host, uint16_t port) {
   boost::system::error_code ec;
@@ -38,7 +37,34 @@ asio::awaitable<void> connectTo(tcp::socket& socket, const std::string& host, ui
   }
 }
 
-asio::awaitable<void> socks5Connect(tcp::socket& s, const ProxyDef& p, const std::string& host, uint16_t port) {
+asio::awaitable<SocksEndpoint> socks5Reply(tcp::socket& s, const ProxyDef& p) {
+  std::array<uint8_t, 4> head{};
+  co_await asio::async_read(s, asio::buffer(head), asio::use_awaitable);
+  if (head[0] != 5) throw DialError("socks5 upstream " + p.name + " answered no SOCKS5");
+  if (head[1] != 0) throw Socks5Refusal(head[1], "socks5 upstream " + p.name + " refused the request with reply " + std::to_string(head[1]));
+  std::string address(1, char(head[3]));
+  size_t rest = 2;
+  if (head[3] == 1) rest += 4;
+  else if (head[3] == 4) rest += 16;
+  else if (head[3] == 3) {
+    std::array<uint8_t, 1> n{};
+    co_await asio::async_read(s, asio::buffer(n), asio::use_awaitable);
+    address += char(n[0]);
+    rest += n[0];
+  } else {
+    throw DialError("socks5 upstream " + p.name + " sent a bad address type");
+  }
+  std::array<char, 258> tail{};
+  co_await asio::async_read(s, asio::buffer(tail.data(), rest), asio::use_awaitable);
+  address.append(tail.data(), rest);
+  SocksEndpoint bound;
+  size_t size = 0;
+  if (!parseSocksAddress(address, bound.host, bound.port, size)) throw DialError("socks5 upstream " + p.name + " sent a bad address");
+  co_return bound;
+}
+
+asio::awaitable<SocksEndpoint> socks5Request(tcp::socket& s, const ProxyDef& p, uint8_t command, const std::string& host,
+                                             uint16_t port) {
   const bool auth = !p.username.empty();
   std::string hello = auth ? std::string("\x05\x02\x00\x02", 4) : std::string("\x05\x01\x00", 3);
   co_await asio::async_write(s, asio::buffer(hello), asio::use_awaitable);
@@ -59,29 +85,17 @@ asio::awaitable<void> socks5Connect(tcp::socket& s, const ProxyDef& p, const std
   } else if (choice[1] != 0) {
     throw DialError("socks5 upstream " + p.name + " offers no usable method");
   }
-  std::string request("\x05\x01\x00", 3);
+  std::string request = {'\x05', char(command), '\x00'};
   try {
     request += socksAddress(host, port);
   } catch (const std::invalid_argument&) {
     throw DialError("host name too long for SOCKS5");
   }
   co_await asio::async_write(s, asio::buffer(request), asio::use_awaitable);
-  std::array<uint8_t, 4> head{};
-  co_await asio::async_read(s, asio::buffer(head), asio::use_awaitable);
-  if (head[1] != 0) throw DialError("socks5 upstream " + p.name + " failed the connect with reply " + std::to_string(head[1]));
-  size_t rest = 2;
-  if (head[3] == 1) rest += 4;
-  else if (head[3] == 4) rest += 16;
-  else if (head[3] == 3) {
-    std::array<uint8_t, 1> n{};
-    co_await asio::async_read(s, asio::buffer(n), asio::use_awaitable);
-    rest += n[0];
-  } else {
-    throw DialError("socks5 upstream " + p.name + " sent a bad address type");
-  }
-  std::array<uint8_t, 258> skip{};
-  co_await asio::async_read(s, asio::buffer(skip.data(), rest), asio::use_awaitable);
+  co_return co_await socks5Reply(s, p);
 }
+
+namespace {
 
 // The CONNECT exchange, over `tls` when the proxy is reached over TLS.
 asio::awaitable<void> httpConnect(tcp::socket& s, Stream* tls, const ProxyDef& p, const std::string& host, uint16_t port) {
@@ -104,7 +118,9 @@ asio::awaitable<void> httpConnect(tcp::socket& s, Stream* tls, const ProxyDef& p
     throw DialError("http upstream " + p.name + " refused the tunnel: " + head.substr(0, head.find('\r')));
 }
 
-std::string trojanRequest(const ProxyDef& p, const std::string& host, uint16_t port) {
+}  // namespace
+
+std::string trojanRequest(const ProxyDef& p, uint8_t command, const std::string& host, uint16_t port) {
   unsigned char digest[SHA224_DIGEST_LENGTH];
   SHA224(reinterpret_cast<const unsigned char*>(p.password.data()), p.password.size(), digest);
   static constexpr char hex[] = "0123456789abcdef";
@@ -113,13 +129,12 @@ std::string trojanRequest(const ProxyDef& p, const std::string& host, uint16_t p
     out += hex[b >> 4];
     out += hex[b & 15];
   }
-  out += "\r\n\x01";  // CONNECT
+  out += "\r\n";
+  out += char(command);
   out += socksAddress(host, port);
   out += "\r\n";
   return out;
 }
-
-}  // namespace
 
 bool dialable(const ProxyDef& p, std::string* reason) {
   auto no = [&](std::string why) {
@@ -147,7 +162,7 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
   std::unique_ptr<Stream> stream;
   try {
     if (proxy->type == "socks5") {
-      co_await socks5Connect(socket, *proxy, host, port);
+      co_await socks5Request(socket, *proxy, 0x01, host, port);
     } else if (proxy->type == "http") {
       if (proxy->tls) {
         auto tls = std::make_unique<TlsStream>(socket, TlsOptions{proxy->sni.empty() ? proxy->server : proxy->sni,
@@ -166,7 +181,7 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
       auto tls = std::make_unique<TlsStream>(socket, TlsOptions{proxy->sni.empty() ? proxy->server : proxy->sni,
                                                                 proxy->skipCertVerify, proxy->alpn});
       co_await tls->handshake();
-      const std::string request = trojanRequest(*proxy, host, port);
+      const std::string request = trojanRequest(*proxy, 0x01, host, port);
       co_await tls->writeAll(asio::buffer(request));
       stream = std::move(tls);
     }

@@ -32,6 +32,30 @@ public:
 boost::asio::awaitable<std::unique_ptr<Stream>> dial(boost::asio::ip::tcp::socket& socket, const ProxyDef* proxy,
                                                      const std::string& host, uint16_t port);
 
+// A SOCKS5 upstream's refusal, with its reply code (the mixed port hands it on).
+class Socks5Refusal : public DialError {
+public:
+  Socks5Refusal(uint8_t code, const std::string& what) : DialError(what), code(code) {}
+  uint8_t code;
+};
+
+struct SocksEndpoint {
+  std::string host;
+  uint16_t port = 0;
+};
+
+// Connects to host:port straight (a name through the system resolver). Throws DialError.
+boost::asio::awaitable<void> connectTo(boost::asio::ip::tcp::socket& socket, const std::string& host, uint16_t port);
+// Over a socket connected to SOCKS5 upstream `proxy`: the greeting (with its credentials) and
+// one request `command` for host:port; the address the upstream answered with. Throws DialError.
+boost::asio::awaitable<SocksEndpoint> socks5Request(boost::asio::ip::tcp::socket& socket, const ProxyDef& proxy,
+                                                    uint8_t command, const std::string& host, uint16_t port);
+// One more reply of that upstream (BIND's second).
+boost::asio::awaitable<SocksEndpoint> socks5Reply(boost::asio::ip::tcp::socket& socket, const ProxyDef& proxy);
+// A Trojan request head: the password's SHA-224 in hexadecimal, the command (1 CONNECT, 3 UDP),
+// the destination.
+std::string trojanRequest(const ProxyDef& proxy, uint8_t command, const std::string& host, uint16_t port);
+
 // Whether the core can carry traffic through this kind of proxy; the reason when not.
 bool dialable(const ProxyDef& proxy, std::string* reason = nullptr);
 

@@ -415,26 +415,28 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
   }
   // A "rule-set:NAME" policy key stands for the domains of that rule provider: a domain set's
   // entries as they are, a classical set's DOMAIN and DOMAIN-SUFFIX rules.
-  for (auto& policy : config.dns.policy) {
-    std::vector<std::string> patterns;
-    for (auto& pattern : policy.patterns) {
-      if (pattern.rfind("rule-set:", 0) != 0) {
-        patterns.push_back(std::move(pattern));
-        continue;
-      }
-      const std::string name = pattern.substr(9);
-      for (const auto& p : _providers) {
-        if (!p.rules || lowerCopy(p.name) != name) continue;  // policy keys were lower-cased
-        for (const auto& entry : p.payload) {
-          // A classical entry's payload ends at the next comma (its options follow).
-          auto payload = [&](size_t from) { return lowerCopy(entry.substr(from, entry.find(',', from) - from)); };
-          if (p.behavior == "domain") patterns.push_back(lowerCopy(entry));
-          else if (p.behavior == "classical" && entry.rfind("DOMAIN-SUFFIX,", 0) == 0) patterns.push_back("+." + payload(14));
-          else if (p.behavior == "classical" && entry.rfind("DOMAIN,", 0) == 0) patterns.push_back(payload(7));
+  for (auto* policies : {&config.dns.policy, &config.dns.proxyServerPolicy}) {
+    for (auto& policy : *policies) {
+      std::vector<std::string> patterns;
+      for (auto& pattern : policy.patterns) {
+        if (pattern.rfind("rule-set:", 0) != 0) {
+          patterns.push_back(std::move(pattern));
+          continue;
+        }
+        const std::string name = pattern.substr(9);
+        for (const auto& p : _providers) {
+          if (!p.rules || lowerCopy(p.name) != name) continue;  // policy keys were lower-cased
+          for (const auto& entry : p.payload) {
+            // A classical entry's payload ends at the next comma (its options follow).
+            auto payload = [&](size_t from) { return lowerCopy(entry.substr(from, entry.find(',', from) - from)); };
+            if (p.behavior == "domain") patterns.push_back(lowerCopy(entry));
+            else if (p.behavior == "classical" && entry.rfind("DOMAIN-SUFFIX,", 0) == 0) patterns.push_back("+." + payload(14));
+            else if (p.behavior == "classical" && entry.rfind("DOMAIN,", 0) == 0) patterns.push_back(payload(7));
+          }
         }
       }
+      policy.patterns = std::move(patterns);
     }
-    policy.patterns = std::move(patterns);
   }
   return config;
 }

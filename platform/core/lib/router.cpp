@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/lib/tracker.h"
+#include "platform/core/lib/udp_outbound.h"
 
 namespace ovplat::core {
 
@@ -261,14 +262,14 @@ Json Router::proxies() const {
       for (const auto& r : it->second) list.push_back({{"time", r.time}, {"delay", r.delay.value_or(0)}});  // 0: failed
     return list;
   };
-  auto plain = [&](const std::string& name, const std::string& type) {
-    map[name] = {{"name", name}, {"type", type}, {"udp", false}, {"history", history(name)}};
+  auto plain = [&](const std::string& name, const std::string& type, bool udp) {
+    map[name] = {{"name", name}, {"type", type}, {"udp", udp}, {"history", history(name)}};
     all.push_back(name);
   };
-  plain("DIRECT", "Direct");
-  plain("REJECT", "Reject");
-  plain("REJECT-DROP", "RejectDrop");
-  for (const auto& p : _config->proxies) plain(p.name, proxyTypeName(p.type));
+  plain("DIRECT", "Direct", true);
+  plain("REJECT", "Reject", false);
+  plain("REJECT-DROP", "RejectDrop", false);
+  for (const auto& p : _config->proxies) plain(p.name, proxyTypeName(p.type), carriesUdp(p));
   auto group = [&](const std::string& name, const std::string& type, const std::vector<std::string>& list) {
     map[name] = {{"name", name}, {"type", type}, {"now", selected(name)}, {"all", list},
                  {"udp", false}, {"history", history(name)}};

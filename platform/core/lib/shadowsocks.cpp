@@ -8,6 +8,7 @@
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -187,6 +188,26 @@ void ShadowsocksStream::shutdownSend() {
   _socket.shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
 }
 
+std::string sealPacket(AeadKind kind, std::string_view masterKey, std::string_view plain) {
+  const size_t saltSize = aeadKeySize(kind);
+  std::string out(saltSize + plain.size() + AeadCipher::kTag, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+  RAND_bytes(bytes, int(saltSize));
+  AeadCipher seal(kind, hkdfSha1(masterKey, out.substr(0, saltSize), "ss-subkey", saltSize), true);
+  seal.seal(reinterpret_cast<const uint8_t*>(plain.data()), plain.size(), bytes + saltSize);
+  return out;
+}
+
+std::optional<std::string> openPacket(AeadKind kind, std::string_view masterKey, std::string_view packet) {
+  const size_t saltSize = aeadKeySize(kind);
+  if (packet.size() < saltSize + AeadCipher::kTag) return std::nullopt;
+  AeadCipher open(kind, hkdfSha1(masterKey, packet.substr(0, saltSize), "ss-subkey", saltSize), false);
+  std::string plain(packet.size() - saltSize - AeadCipher::kTag, '\0');
+  if (!open.open(reinterpret_cast<const uint8_t*>(packet.data()) + saltSize, plain.size(), reinterpret_cast<uint8_t*>(plain.data())))
+    return std::nullopt;
+  return plain;
+}
+
 std::string socksAddress(const std::string& host, uint16_t port) {
   std::string out;
   boost::system::error_code ec;
@@ -208,6 +229,32 @@ std::string socksAddress(const std::string& host, uint16_t port) {
   out += char(port >> 8);
   out += char(port & 0xff);
   return out;
+}
+
+bool parseSocksAddress(std::string_view bytes, std::string& host, uint16_t& port, size_t& size) {
+  if (bytes.empty()) return false;
+  const uint8_t type = uint8_t(bytes[0]);
+  size_t length = 0;
+  if (type == 0x01) length = 4;
+  else if (type == 0x04) length = 16;
+  else if (type == 0x03 && bytes.size() > 1) length = 1 + uint8_t(bytes[1]);
+  else return false;
+  if (bytes.size() < 1 + length + 2) return false;
+  if (type == 0x01) {
+    asio::ip::address_v4::bytes_type b;
+    std::copy_n(bytes.begin() + 1, 4, b.begin());
+    host = asio::ip::address_v4(b).to_string();
+  } else if (type == 0x04) {
+    asio::ip::address_v6::bytes_type b;
+    std::copy_n(bytes.begin() + 1, 16, b.begin());
+    host = asio::ip::address_v6(b).to_string();
+  } else {
+    host = std::string(bytes.substr(2, length - 1));
+    if (host.empty()) return false;
+  }
+  port = uint16_t(uint8_t(bytes[1 + length]) << 8 | uint8_t(bytes[2 + length]));
+  size = 1 + length + 2;
+  return true;
 }
 
 }  // namespace ovplat::core

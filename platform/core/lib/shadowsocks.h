@@ -76,7 +76,16 @@ private:
   std::vector<uint8_t> _out;
 };
 
+// The UDP relay's form: a random salt, then the datagram ([SOCKS5 address][payload]) sealed
+// whole under the salt's session key with the zero nonce.
+std::string sealPacket(AeadKind kind, std::string_view masterKey, std::string_view plain);
+// None when too short or the tag does not match.
+std::optional<std::string> openPacket(AeadKind kind, std::string_view masterKey, std::string_view packet);
+
 // The SOCKS5 form of a destination: type, address, big-endian port.
 std::string socksAddress(const std::string& host, uint16_t port);
+// The SOCKS5 form at the start of `bytes` read back; `size` is how many bytes it takes. False
+// when malformed or cut short.
+bool parseSocksAddress(std::string_view bytes, std::string& host, uint16_t& port, size_t& size);
 
 }  // namespace ovplat::core

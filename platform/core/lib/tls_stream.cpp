@@ -5,32 +5,37 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <openssl/bio.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
 #include "platform/core/lib/outbound.h"
+
+#include <algorithm>
 
 namespace ovplat::core {
 
 namespace asio = boost::asio;
 namespace ssl = boost::asio::ssl;
 
-TlsStream::TlsStream(asio::ip::tcp::socket& socket, const TlsOptions& options)
-    : _context(ssl::context::tls_client), _tls(socket, _context), _options(options) {
-  _context.set_options(ssl::context::no_sslv2 | ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
-  SSL* handle = _tls.native_handle();
+namespace {
+
+// The server name (SNI, unless an address), the certificate check against the system's trust
+// store and that name (unless skipped) and the ALPN offer.
+void prepare(ssl::context& context, SSL* handle, const TlsOptions& options) {
+  context.set_options(ssl::context::no_sslv2 | ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
   boost::system::error_code ec;
   asio::ip::make_address(options.serverName, ec);
   const bool isIp = !ec;
   if (!isIp && !options.serverName.empty()) SSL_set_tlsext_host_name(handle, options.serverName.c_str());
   if (!options.skipVerify) {
-    _context.set_default_verify_paths();
-    _tls.set_verify_mode(ssl::verify_peer);
+    context.set_default_verify_paths();
+    SSL_set_verify(handle, SSL_VERIFY_PEER, nullptr);
     X509_VERIFY_PARAM* param = SSL_get0_param(handle);
     if (isIp) X509_VERIFY_PARAM_set1_ip_asc(param, options.serverName.c_str());
     else X509_VERIFY_PARAM_set1_host(param, options.serverName.c_str(), options.serverName.size());
   } else {
-    _tls.set_verify_mode(ssl::verify_none);
+    SSL_set_verify(handle, SSL_VERIFY_NONE, nullptr);
   }
   if (!options.alpn.empty()) {
     std::string wire;
@@ -40,15 +45,23 @@ TlsStream::TlsStream(asio::ip::tcp::socket& socket, const TlsOptions& options)
   }
 }
 
+std::string handshakeFailure(SSL* handle, const std::string& reason) {
+  const long verify = SSL_get_verify_result(handle);
+  if (verify != X509_V_OK) return std::string("certificate rejected: ") + X509_verify_cert_error_string(verify);
+  return reason;
+}
+
+}  // namespace
+
+TlsStream::TlsStream(asio::ip::tcp::socket& socket, const TlsOptions& options)
+    : _context(ssl::context::tls_client), _tls(socket, _context), _options(options) {
+  prepare(_context, _tls.native_handle(), options);
+}
+
 asio::awaitable<void> TlsStream::handshake() {
   boost::system::error_code ec;
   co_await _tls.async_handshake(ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
-  if (ec) {
-    std::string reason = ec.message();
-    const long verify = SSL_get_verify_result(_tls.native_handle());
-    if (verify != X509_V_OK) reason = std::string("certificate rejected: ") + X509_verify_cert_error_string(verify);
-    throw DialError("TLS handshake with " + _options.serverName + " failed: " + reason);
-  }
+  if (ec) throw DialError("TLS handshake with " + _options.serverName + " failed: " + handshakeFailure(_tls.native_handle(), ec.message()));
 }
 
 asio::awaitable<size_t> TlsStream::readSome(asio::mutable_buffer into) {
@@ -67,6 +80,98 @@ asio::awaitable<void> TlsStream::writeAll(asio::const_buffer bytes) {
 void TlsStream::shutdownSend() {
   boost::system::error_code ignored;
   _tls.next_layer().shutdown(asio::ip::tcp::socket::shutdown_send, ignored);
+}
+
+LayeredTlsStream::LayeredTlsStream(Stream& inner, const TlsOptions& options)
+    : _inner(inner), _context(ssl::context::tls_client), _options(options), _buffer(16 * 1024) {
+  _ssl = SSL_new(_context.native_handle());
+  BIO* internal = nullptr;
+  if (!_ssl || BIO_new_bio_pair(&internal, 0, &_network, 0) != 1) {
+    SSL_free(_ssl);
+    throw DialError("cannot set up TLS");
+  }
+  SSL_set_bio(_ssl, internal, internal);
+  SSL_set_connect_state(_ssl);
+  prepare(_context, _ssl, options);
+}
+
+LayeredTlsStream::~LayeredTlsStream() {
+  SSL_free(_ssl);  // frees its end of the pair
+  BIO_free(_network);
+}
+
+asio::awaitable<void> LayeredTlsStream::flush() {
+  if (_flushing) co_return;
+  _flushing = true;
+  std::vector<char> out(16 * 1024);
+  int n = 0;
+  // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
+  bool failed = false;
+  boost::system::error_code error;
+  while ((n = BIO_read(_network, out.data(), int(out.size()))) > 0) {
+    try {
+      co_await _inner.writeAll(asio::buffer(out.data(), size_t(n)));
+    } catch (const boost::system::system_error& e) {
+      failed = true;
+      error = e.code();
+    }
+    if (failed) break;
+  }
+  _flushing = false;
+  if (failed) throw boost::system::system_error(error);
+}
+
+asio::awaitable<void> LayeredTlsStream::fill() {
+  const size_t room = BIO_ctrl_get_write_guarantee(_network);
+  const size_t n = co_await _inner.readSome(asio::buffer(_buffer.data(), std::min(room, _buffer.size())));
+  BIO_write(_network, _buffer.data(), int(n));
+}
+
+asio::awaitable<void> LayeredTlsStream::handshake() {
+  std::string failure;
+  int result = 0;
+  while (failure.empty()) {
+    result = SSL_do_handshake(_ssl);
+    const int error = SSL_get_error(_ssl, result);
+    try {
+      co_await flush();
+      if (result == 1) break;
+      if (error != SSL_ERROR_WANT_READ) failure = handshakeFailure(_ssl, "TLS error " + std::to_string(error));
+      else co_await fill();
+    } catch (const boost::system::system_error& e) {
+      failure = e.code() == asio::error::eof ? "the server ended the connection" : e.code().message();
+    }
+  }
+  if (!failure.empty()) throw DialError("TLS handshake with " + _options.serverName + " failed: " + failure);
+}
+
+asio::awaitable<size_t> LayeredTlsStream::readSome(asio::mutable_buffer into) {
+  int result = 0, error = 0;
+  while (true) {
+    result = SSL_read(_ssl, into.data(), int(std::min<size_t>(into.size(), 1 << 30)));
+    if (result > 0) co_return size_t(result);
+    error = SSL_get_error(_ssl, result);
+    co_await flush();  // TLS may answer as it reads (key updates)
+    if (error == SSL_ERROR_ZERO_RETURN) throw boost::system::system_error(asio::error::eof);
+    if (error != SSL_ERROR_WANT_READ) throw boost::system::system_error(make_error_code(boost::system::errc::protocol_error));
+    co_await fill();
+  }
+}
+
+asio::awaitable<void> LayeredTlsStream::writeAll(asio::const_buffer bytes) {
+  const char* at = static_cast<const char*>(bytes.data());
+  size_t left = bytes.size();
+  int result = 0;
+  while (left > 0) {
+    result = SSL_write(_ssl, at, int(std::min<size_t>(left, 16 * 1024)));
+    if (result <= 0 && SSL_get_error(_ssl, result) != SSL_ERROR_WANT_WRITE)
+      throw boost::system::system_error(make_error_code(boost::system::errc::protocol_error));
+    if (result > 0) {
+      at += result;
+      left -= size_t(result);
+    }
+    co_await flush();
+  }
 }
 
 }  // namespace ovplat::core

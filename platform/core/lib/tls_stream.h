@@ -13,6 +13,9 @@
 
 #include "platform/core/lib/stream.h"
 
+typedef struct ssl_st SSL;
+typedef struct bio_st BIO;
+
 namespace ovplat::core {
 
 struct TlsOptions {
@@ -34,6 +37,35 @@ private:
   boost::asio::ssl::context _context;
   boost::asio::ssl::stream<boost::asio::ip::tcp::socket&> _tls;
   TlsOptions _options;
+};
+
+// TLS inside another stream (an HTTPS request through a Shadowsocks or Trojan upstream), on
+// OpenSSL's memory BIOs with the same checks. One reader at a time; writes may overlap reads.
+class LayeredTlsStream : public Stream {
+public:
+  LayeredTlsStream(Stream& inner, const TlsOptions& options);
+  ~LayeredTlsStream() override;
+  LayeredTlsStream(const LayeredTlsStream&) = delete;
+  LayeredTlsStream& operator=(const LayeredTlsStream&) = delete;
+  // Throws DialError with OpenSSL's reason when the handshake or the check fails.
+  boost::asio::awaitable<void> handshake();
+  boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) override;
+  boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override;
+  void shutdownSend() override { _inner.shutdownSend(); }
+
+private:
+  // Sends what TLS has written; one sender at a time, which sends until nothing is left.
+  boost::asio::awaitable<void> flush();
+  // Hands TLS the next bytes from the inner stream; throws at its end.
+  boost::asio::awaitable<void> fill();
+
+  Stream& _inner;
+  boost::asio::ssl::context _context;
+  SSL* _ssl = nullptr;
+  BIO* _network = nullptr;  // our end of the pair; TLS holds the other
+  TlsOptions _options;
+  std::vector<char> _buffer;
+  bool _flushing = false;
 };
 
 }  // namespace ovplat::core

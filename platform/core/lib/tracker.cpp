@@ -37,6 +37,7 @@ void Connection::close() {
   boost::system::error_code ignored;
   client.close(ignored);
   remote.close(ignored);
+  if (onClose) std::exchange(onClose, nullptr)();
 }
 
 Json Connection::toJson() const {
@@ -136,7 +137,9 @@ bool Tracker::close(const std::string& id) {
 }
 
 void Tracker::closeAll() {
-  for (auto& [id, c] : _open) c->close();
+  // A copy: closing may end a record at once.
+  const auto open = _open;
+  for (auto& [id, c] : open) c->close();
 }
 
 void Tracker::reset() {

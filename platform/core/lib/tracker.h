@@ -21,7 +21,8 @@
 
 namespace ovplat::core {
 
-// One tracked TCP connection: the client's socket, the upstream socket and what routed it.
+// One tracked connection: the client's socket, the upstream socket and what routed it. A UDP flow
+// (one destination of a SOCKS5 association) has neither socket open.
 struct Connection {
   std::string id;
   std::string type;  // inbound kind: "HTTP", "HTTPS" (CONNECT), "Socks4" or "Socks5"
@@ -44,6 +45,7 @@ struct Connection {
   boost::asio::ip::tcp::socket client;
   boost::asio::ip::tcp::socket remote;
   std::unique_ptr<Stream> tunnel;  // over `remote` when the upstream transforms the bytes; after it, so destroyed first
+  std::function<void()> onClose;  // what else ends with it (a UDP flow's place in its association)
 
   explicit Connection(boost::asio::ip::tcp::socket clientSocket);
   void close();

@@ -114,6 +114,31 @@ TEST_F(CoreTest, DirectDialsAndUpstreamServerNamesAskTheirOwnNameservers) {
   EXPECT_EQ(main.queries("corp.test"), 1);
 }
 
+// A proxy-server-nameserver-policy entry answers the upstream server names it matches, ahead of
+// the proxy-server nameservers, which still answer the others.
+TEST_F(CoreTest, UpstreamServerNamesOfAPolicyAskThatPolicysServers) {
+  const uint16_t socksPort = freePort();
+  Process socksServer = startMicrosocks(socksPort);
+  // The general servers send a.upstream.test where nothing listens; the policy's rightly.
+  TinyDns general({{"a.upstream.test", "127.0.0.2"}, {"b.upstream.test", "127.0.0.1"}});
+  TinyDns corp({{"a.upstream.test", "127.0.0.1"}});
+  auto at = [](const TinyDns& d) { return "\"127.0.0.1:" + std::to_string(d.port()) + "\""; };
+  setup("dns:\n  enable: true\n  nameserver: [" + at(general) + "]\n  proxy-server-nameserver: [" + at(general) +
+        "]\n  proxy-server-nameserver-policy: {\"+.upstream.test,other.test\": [" + at(corp) + "]}\n"
+        "  nameserver-policy: {\"b.upstream.test\": " + at(corp) + "}\n"
+        "proxies:\n  - {name: a, type: socks5, server: a.upstream.test, port: " + std::to_string(socksPort) + "}\n"
+        "  - {name: b, type: socks5, server: B.Upstream.test, port: " + std::to_string(socksPort) + "}\n"
+        "rules:\n  - DOMAIN,localhost,a\n  - IP-CIDR,127.0.0.1/32,b,no-resolve\n  - MATCH,DIRECT\n");
+  EXPECT_NE(proxiedGet(port, sinkUrl("localhost", "/a")).find("sink:/a"), std::string::npos);
+  EXPECT_EQ(corp.queries("a.upstream.test"), 1);
+  EXPECT_EQ(general.queries("a.upstream.test"), 0);
+  // The proxy-server policy matches b too, whatever the case of its name; the ordinary
+  // nameserver-policy plays no part in finding upstream servers.
+  EXPECT_EQ(proxiedGet(port, sinkUrl("127.0.0.1", "/b")).find("sink:/b"), std::string::npos);
+  EXPECT_EQ(corp.queries("b.upstream.test"), 1);
+  EXPECT_EQ(general.queries("b.upstream.test"), 0);
+}
+
 TEST_F(CoreTest, AnEncryptedServerNamedByHostIsFoundByTheDefaultNameservers) {
   TinyDns dns({{"sink.test", "127.0.0.1"}, {"other.test", "127.0.0.1"}});
   const auto certificate = makeCertificate(dir, "dns.test");

@@ -45,12 +45,6 @@ int listenLoopback(uint16_t port) {
   return fd;
 }
 
-uint16_t portOf(int fd) {
-  sockaddr_in addr{};
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  return ntohs(addr.sin_port);
-}
 
 }  // namespace
 
@@ -210,8 +204,23 @@ Process startTinyproxy(uint16_t port, const TempDir& dir) {
   return Process({"tinyproxy", "-d", "-c", file}, port);
 }
 
-Process startSsServer(uint16_t port, const std::string& cipher, const std::string& password) {
-  return Process({"ss-server", "-s", "127.0.0.1", "-p", std::to_string(port), "-k", password, "-m", cipher}, port);
+Process startSsServer(uint16_t port, const std::string& cipher, const std::string& password, bool udp) {
+  std::vector<std::string> argv = {"ss-server", "-s", "127.0.0.1", "-p", std::to_string(port), "-k", password, "-m", cipher};
+  if (udp) argv.push_back("-u");
+  return Process(argv, port);
+}
+
+Process startDante(uint16_t port, const TempDir& dir) {
+  std::string conf = "logoutput: " + dir.path + "/dante-" + std::to_string(port) + ".log\n" +
+                     "internal: 127.0.0.1 port = " + std::to_string(port) + "\nexternal: 127.0.0.1\n"
+                     "clientmethod: none\nsocksmethod: none\n";
+  // Settings come before the rules.
+  if (getuid() == 0) conf += "user.privileged: root\nuser.unprivileged: nobody\n";
+  conf += "client pass { from: 127.0.0.0/8 to: 0.0.0.0/0 }\n"
+          "socks pass { from: 127.0.0.0/8 to: 0.0.0.0/0 command: connect bind udpassociate }\n"
+          "socks pass { from: 0.0.0.0/0 to: 127.0.0.0/8 command: bindreply udpreply }\n";
+  const std::string file = dir.write("dante-" + std::to_string(port) + ".conf", conf);
+  return Process({"danted", "-f", file, "-p", dir.path + "/dante-" + std::to_string(port) + ".pid", "-N", "1"}, port);
 }
 
 int runProgram(std::vector<std::string> argv) {
@@ -292,6 +301,92 @@ EchoServer::EchoServer()
         ssize_t n;
         while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) sendAll(client, std::string(buffer, size_t(n)));
       }) {}
+
+UdpEcho::UdpEcho() {
+  _fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  _port = ntohs(addr.sin_port);
+  _thread = std::thread([this] {
+    char buffer[2048];
+    while (true) {
+      sockaddr_in from{};
+      socklen_t fromLen = sizeof from;
+      const ssize_t n = recvfrom(_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
+      if (n <= 0) return;
+      ++_count;
+      sendto(_fd, buffer, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
+    }
+  });
+}
+
+UdpEcho::~UdpEcho() {
+  shutdown(_fd, SHUT_RDWR);
+  close(_fd);
+  _thread.join();
+}
+
+std::string udpHeader(uint16_t port) {
+  return std::string("\x00\x00\x00\x01\x7f\x00\x00\x01", 8) + char(port >> 8) + char(port & 0xff);
+}
+
+UdpAssociationClient::UdpAssociationClient(uint16_t proxyPort) {
+  _control = connectTo("127.0.0.1", proxyPort);
+  check(_control >= 0, "connect to the mixed port");
+  sendAll(_control, std::string("\x05\x01\x00", 3));
+  check(readSome(_control, 2) == std::string("\x05\x00", 2), "SOCKS5 greeting");
+  sendAll(_control, std::string("\x05\x03\x00\x01\x00\x00\x00\x00\x00\x00", 10));
+  const std::string reply = readSome(_control, 10);
+  check(reply.size() == 10 && reply[1] == 0 && reply[3] == 1, "UDP ASSOCIATE");
+  sockaddr_in relay{};
+  relay.sin_family = AF_INET;
+  std::memcpy(&relay.sin_addr, reply.data() + 4, 4);
+  std::memcpy(&relay.sin_port, reply.data() + 8, 2);
+  _relay.assign(reinterpret_cast<const char*>(&relay), sizeof relay);
+  _udp = socket(AF_INET, SOCK_DGRAM, 0);
+  timeval tv{0, 250000};
+  setsockopt(_udp, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+}
+
+UdpAssociationClient::~UdpAssociationClient() {
+  end();
+  if (_udp >= 0) close(_udp);
+}
+
+void UdpAssociationClient::send(uint16_t port, const std::string& payload) {
+  const std::string datagram = udpHeader(port) + payload;
+  sendto(_udp, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(_relay.data()), socklen_t(_relay.size()));
+}
+
+bool UdpAssociationClient::roundTrip(uint16_t port, const std::string& payload, const std::string& expected) {
+  char buffer[4096];
+  for (int attempt = 0; attempt < 80; ++attempt) {
+    send(port, payload);
+    // Answers to earlier sends may still be on their way: read until this one or a pause.
+    while (true) {
+      const ssize_t n = recv(_udp, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      if (std::string(buffer, size_t(n)) == expected) return true;
+    }
+  }
+  return false;
+}
+
+void UdpAssociationClient::end() {
+  if (_control >= 0) close(_control);
+  _control = -1;
+}
+
+uint16_t portOf(int fd) {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  return ntohs(addr.sin_port);
+}
 
 std::string exchange(int fd, const std::string& bytes) {
   std::string back;

@@ -73,7 +73,10 @@ private:
 
 Process startMicrosocks(uint16_t port, const std::string& user = "", const std::string& password = "");
 Process startTinyproxy(uint16_t port, const TempDir& dir);
-Process startSsServer(uint16_t port, const std::string& cipher, const std::string& password);
+// With `udp`, its UDP relay on the same port too.
+Process startSsServer(uint16_t port, const std::string& cipher, const std::string& password, bool udp = false);
+// A SOCKS5 server that also relays UDP (and BIND), without authentication.
+Process startDante(uint16_t port, const TempDir& dir);
 // A self-signed certificate for `name` (and 127.0.0.1) made with the openssl tool:
 // {certificate path, key path}.
 std::pair<std::string, std::string> makeCertificate(const TempDir& dir, const std::string& name);
@@ -120,11 +123,48 @@ private:
   LoopbackServer _server;
 };
 
+// Sends every datagram back to its sender, from 127.0.0.1; counts them.
+class UdpEcho {
+public:
+  UdpEcho();
+  ~UdpEcho();
+  uint16_t port() const { return _port; }
+  int count() const { return _count; }
+
+private:
+  int _fd = -1;
+  uint16_t _port = 0;
+  std::atomic<int> _count{0};
+  std::thread _thread;
+};
+
+// The SOCKS5 UDP header of a datagram to or from 127.0.0.1:port.
+std::string udpHeader(uint16_t port);
+
+// A SOCKS5 UDP association with the mixed port, as a client makes one (without authentication).
+class UdpAssociationClient {
+public:
+  explicit UdpAssociationClient(uint16_t proxyPort);
+  ~UdpAssociationClient();
+  // One datagram to 127.0.0.1:port through the association.
+  void send(uint16_t port, const std::string& payload);
+  // Sends until the answer `expected` (header and payload) comes back, as datagrams may be lost:
+  // true when it came.
+  bool roundTrip(uint16_t port, const std::string& payload, const std::string& expected);
+  // Ends the association.
+  void end();
+
+private:
+  int _control = -1, _udp = -1;
+  std::string _relay;  // the relay's sockaddr_in
+};
+
 // Sends `bytes` over fd while reading as many back; fewer when the peer closed first. (Some
 // upstream servers end both halves when the client ends its sending half, so no half-close.)
 std::string exchange(int fd, const std::string& bytes);
 
 int connectTo(const std::string& ip, uint16_t port);  // -1 when refused
+uint16_t portOf(int fd);  // the local port of a socket
 void sendAll(int fd, const std::string& bytes);
 std::string readAll(int fd);              // until the peer closes
 std::string readHead(int fd);             // up to and including the blank line

@@ -8,7 +8,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstring>
 #include <filesystem>
 
@@ -50,49 +49,6 @@ TEST_F(CoreTest, Socks4IsRefusedWhenCredentialsAreRequired) {
   EXPECT_EQ(code, 0x5b);
   close(fd);
   EXPECT_EQ(sink.requests(), 0);
-}
-
-// Sends every datagram back to its sender; counts them.
-class UdpEcho {
-public:
-  UdpEcho() {
-    _fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    _port = ntohs(addr.sin_port);
-    _thread = std::thread([this] {
-      char buffer[2048];
-      while (true) {
-        sockaddr_in from{};
-        socklen_t fromLen = sizeof from;
-        const ssize_t n = recvfrom(_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
-        if (n <= 0) return;
-        ++_count;
-        sendto(_fd, buffer, size_t(n), 0, reinterpret_cast<sockaddr*>(&from), fromLen);
-      }
-    });
-  }
-  ~UdpEcho() {
-    shutdown(_fd, SHUT_RDWR);
-    close(_fd);
-    _thread.join();
-  }
-  uint16_t port() const { return _port; }
-  int count() const { return _count; }
-
-private:
-  int _fd = -1;
-  uint16_t _port = 0;
-  std::atomic<int> _count{0};
-  std::thread _thread;
-};
-
-std::string udpHeader(uint16_t port) {
-  return std::string("\x00\x00\x00\x01\x7f\x00\x00\x01", 8) + char(port >> 8) + char(port & 0xff);
 }
 
 TEST_F(CoreTest, Socks5UdpAssociateRelaysDatagramsByTheRules) {
