@@ -30,8 +30,7 @@ const QString kSelect = QStringLiteral(
     "\"no_resolve\", \"src\", \"order\", \"custom_exit\" FROM \"rules\"");
 const QString kListOrder = QStringLiteral(" ORDER BY \"order\" IS NULL, \"order\"");
 
-Rule ruleOfRow(const SqlRow& row) {
-  Rule r;
+void readRule(const SqlRow& row, Rule& r) {
   r.id = row.integer(0);
   r.profileId = row.optionalInteger(1);
   r.ruleAction = enumColumn<RuleAction>(row, 2);
@@ -43,15 +42,36 @@ Rule ruleOfRow(const SqlRow& row) {
   r.src = row.boolean(8);
   r.order = row.optionalText(9);
   r.customExit = row.boolean(10);
-  return r;
+}
+
+void appendRules(SqliteConnection& c, const QString& sql, const QList<SqlValue>& values, QList<Rule>& out) {
+  // A plain select: a row that cannot be read fails the whole read.
+  c.select(sql, values, [&](const SqlRow& row) { readRule(row, out.emplaceBack()); });
 }
 
 QList<Rule> rulesOf(SqliteConnection& c, const QString& sql, const QList<SqlValue>& values) {
-  // A plain select: a row that cannot be read fails the whole read.
   QList<Rule> out;
-  c.select(sql, values, [&](const SqlRow& row) { out.append(ruleOfRow(row)); });
+  appendRules(c, sql, values, out);
   return out;
 }
+
+// Several statements read from one snapshot: the savepoint opens a deferred (reading)
+// transaction when none is open, and nests inside the caller's otherwise.
+class ReadSnapshot {
+ public:
+  explicit ReadSnapshot(SqliteConnection& c) : _c(c) { _c.exec(QStringLiteral("SAVEPOINT rules_read")); }
+  ~ReadSnapshot() {
+    try {
+      _c.exec(QStringLiteral("RELEASE rules_read"));
+    } catch (...) {  // nothing was written: a failed release loses nothing
+    }
+  }
+  ReadSnapshot(const ReadSnapshot&) = delete;
+  ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+ private:
+  SqliteConnection& _c;
+};
 
 // The coarse preselection of rows that may nest a RULE-SET part naming `name`: LIKE ignores
 // ASCII case and reads "%" and "_" as wildcards, so the caller decides on the parsed rule.
@@ -73,7 +93,19 @@ QList<Rule> RulesDao::queryGlobalRules(SqliteConnection& c) {
 }
 
 QList<Rule> RulesDao::queryProfileRules(SqliteConnection& c, qint64 profileId) {
-  return rulesOf(c, kSelect + QStringLiteral(" WHERE \"profile_id\" = ?") + kListOrder, {sqlValue(profileId)});
+  // The list order ("order" IS NULL, "order") read without sorting: the rules with a key walk
+  // the (profile, order) index in its order, then come those without one (sorting a profile's
+  // 50,000 rules took a third of the read). The count, on the same index, sizes the list once:
+  // regrowing a list that large moves every rule into freshly faulted memory.
+  const ReadSnapshot snapshot(c);
+  const QList<SqlValue> profile = {sqlValue(profileId)};
+  QList<Rule> out;
+  out.reserve(qsizetype(
+      c.selectInteger(QStringLiteral("SELECT count(*) FROM \"rules\" WHERE \"profile_id\" = ?"), profile).value_or(0)));
+  appendRules(c, kSelect + QStringLiteral(" WHERE \"profile_id\" = ? AND \"order\" IS NOT NULL ORDER BY \"order\""), profile,
+              out);
+  appendRules(c, kSelect + QStringLiteral(" WHERE \"profile_id\" = ? AND \"order\" IS NULL"), profile, out);
+  return out;
 }
 
 QList<Rule> RulesDao::queryAddedRules(SqliteConnection& c, qint64 profileId) {

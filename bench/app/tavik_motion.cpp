@@ -1,6 +1,7 @@
 // Frames of a page of 200 small cells, each a live line chart beside a small activity indicator
 // (the charts and spinners of the kit's 200-card page), on the toolkit's frame pipeline.
 #include "app/tavik_ui/charts/line_chart.h"
+#include "bench/support/chart_samples.h"
 #include "app/tavik_ui/progress/activity_indicator.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/view_tester.h"
@@ -15,12 +16,7 @@ using namespace std::chrono_literals;
 constexpr int kCells = 200;
 constexpr int kCapacity = 30;
 
-std::vector<double> samplesAt(long long total, int cell) {
-  std::vector<double> v;
-  for (long long i = std::max(0LL, total - kCapacity); i < total; ++i)
-    v.push_back(std::max(0.0, 30000 * std::sin(0.37 * double(i) + cell) + 12000));
-  return v;
-}
+std::vector<double> samplesAt(long long total, int cell) { return benchsupport::chartSamplesAt(total, cell, kCapacity); }
 
 // 20 rows of 10 cells of 64 × 40: the chart fills the cell, the spinner sits in its corner.
 tk::WidgetRef page(long long total) {

@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <QRegularExpression>
+#include <QThreadPool>
 
 #include <mutex>
 
@@ -21,6 +22,15 @@
 namespace ov {
 
 namespace {
+
+// Frees a finished working map on a pool worker. A profile's map holds a node per proxy, group
+// and rule; freeing them took about half of a large profile's build, which the awaiter of the
+// text need not wait for.
+void freeApart(Json doomed) {
+  auto held = std::make_shared<Json>(std::move(doomed));
+  // The task holds the only reference, so the map is freed on the worker.
+  QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
+}
 
 std::mutex& mergerMutex() {
   static std::mutex m;
@@ -578,6 +588,7 @@ FinalConfig makeRealProfile(MakeRealProfileState state) {
   result.md5 = md5Hex(yaml);
   result.yaml = fromUtf8(yaml);
   result.counts = configCountsOf(c);
+  freeApart(std::move(c));
   return result;
 }
 

@@ -30,5 +30,7 @@ tk::WidgetRef kitGallery(int initialPage = 0);
 
 // A page of `count` cards, each with a press surface and a status view (the benchmark's page).
 tk::WidgetRef cardWall(int count);
+// The same wall of 20 cards a row with each card's content made by `content(i)`.
+tk::WidgetRef cardWall(int count, const std::function<tk::WidgetRef(int)>& content);
 
 }  // namespace tavik::gallery

@@ -205,15 +205,21 @@ std::vector<KitGalleryPage> surfacePages() {
 }
 
 tk::WidgetRef cardWall(int count) {
-  constexpr int kColumns = 20;
   const auto illustration = std::make_shared<SearchIllustration>();
+  return cardWall(count, [illustration](int i) -> WidgetRef {
+    auto status = tk::make<NullStatusSwitcher>(false, i % 3 == 0, false, label(QString::number(i)));
+    status->emptyStatus = tk::make<EmptyIllustration>(illustration, 28);
+    return status;
+  });
+}
+
+tk::WidgetRef cardWall(int count, const std::function<tk::WidgetRef(int)>& content) {
+  constexpr int kColumns = 20;
   std::vector<WidgetRef> rows;
   for (int start = 0; start < count; start += kColumns) {
     std::vector<WidgetRef> cells;
     for (int i = start; i < std::min(count, start + kColumns); ++i) {
-      auto status = tk::make<NullStatusSwitcher>(false, i % 3 == 0, false, label(QString::number(i)));
-      status->emptyStatus = tk::make<EmptyIllustration>(illustration, 28);
-      auto c = tk::make<Card>(status);
+      auto c = tk::make<Card>(content(i));
       c->onPressed = [] {};
       c->padding = tk::EdgeInsets{4, 4, 4, 4};
       c->radius = 10;

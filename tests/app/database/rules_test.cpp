@@ -51,6 +51,24 @@ TEST_F(RulesTest, AddedRulesAreOwnRulesThenGlobalOnesNotSwitchedOff) {
   EXPECT_EQ(std::get<4>(result), QList<qint64>{22});
 }
 
+TEST_F(RulesTest, AProfilesRulesComeInKeyOrderThenThoseWithoutAKey) {
+  // Inserted out of order, keyless ones between keyed ones; another profile's and global rules
+  // stay out. Read alone and inside a caller's transaction.
+  const auto result = on([](SqliteConnection& c) {
+    for (const auto& r : {rule(1, 1, nullptr), rule(2, 1, "b"), rule(3, 2, "a"), rule(4, 1, "a0"), rule(5, 1, nullptr),
+                          rule(6, std::nullopt, "a"), rule(7, 1, "B"), rule(8, 1, "a")})
+      RulesDao::putRule(c, r);
+    const auto alone = idsOf(RulesDao::queryProfileRules(c, 1));
+    const auto inside = c.transaction([&] { return idsOf(RulesDao::queryProfileRules(c, 1)); });
+    return std::make_pair(alone, inside);
+  });
+  ASSERT_EQ(result.first.size(), 6);
+  const QList<qint64> keyed = {7, 8, 4, 2};  // "B" < "a" < "a0" < "b" as bytes
+  EXPECT_EQ(result.first.mid(0, 4), keyed);
+  EXPECT_EQ(QSet<qint64>(result.first.begin() + 4, result.first.end()), (QSet<qint64>{1, 5}));
+  EXPECT_EQ(result.second, result.first);
+}
+
 TEST_F(RulesTest, PutRewritesInPlaceSoSwitchOffsSurviveAndDeleteTakesThem) {
   const auto result = on([](SqliteConnection& c) {
     RulesDao::putRule(c, rule(20, std::nullopt, "a0"));

@@ -41,6 +41,30 @@ TEST(SmallObjectPool, NeverHandsOutALiveBlockAndReusesFreedOnes) {
   EXPECT_EQ(pool.chunkCount(), chunks);
 }
 
+TEST(SmallObjectPool, AFrameSizedFillKeepsEveryBlockApartAndFreesCleanly) {
+  // Enough of the largest class for the pool to go past its lone chunks into several
+  // regions, with small blocks mixed in; every block must be whole and apart from every other
+  // (their ends are checked after all are written), and the destructor must return exactly
+  // what was allocated (the sanitizer build catches a free of a pointer inside a region).
+  SmallObjectPool pool;
+  std::vector<std::pair<unsigned char*, std::size_t>> live;
+  const std::size_t perChunk = SmallObjectPool::kChunkBytes / SmallObjectPool::kMaxBlock;
+  for (std::size_t i = 0; i < perChunk * 100; ++i) {
+    for (std::size_t n : {SmallObjectPool::kMaxBlock, std::size_t(24)}) {
+      auto* p = static_cast<unsigned char*>(pool.allocate(n));
+      ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % SmallObjectPool::kGranule, 0u);
+      std::memset(p, int(live.size() % 251), n);
+      live.emplace_back(p, n);
+    }
+  }
+  EXPECT_GT(pool.chunkCount(), 100u);
+  for (size_t i = 0; i < live.size(); ++i) {
+    const auto [p, n] = live[i];
+    ASSERT_EQ(p[0], i % 251) << "block " << i << " overwritten";
+    ASSERT_EQ(p[n - 1], i % 251) << "block " << i << " overwritten";
+  }
+}
+
 TEST(SmallObjectPool, SizeClassesDoNotShareBlocks) {
   SmallObjectPool pool;
   void* small = pool.allocate(16);

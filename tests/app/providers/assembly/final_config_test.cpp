@@ -211,6 +211,24 @@ TEST(FinalConfigMerge, ATenThousandProxySubscriptionIsWrittenExactly) {
   EXPECT_EQ(result.counts, (AppliedConfigCounts{1, kProxies, 2}));
 }
 
+TEST(FinalConfigMerge, NamesInOtherScriptsComeBackWholeAndTheDigestIsOfTheirUtf8) {
+  // Names in other scripts reach the text unescaped and whole, and the digest is of the
+  // text's UTF-8 (not of another encoding of it).
+  const std::vector<std::string> names = {"Zürich", "東京 01", "\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5 Tokyo", "Ελλάδα"};
+  for (const std::string& name : names) {
+    Json raw = Json::object();
+    raw["proxies"] = Json::array({Json{{"name", name}, {"type", "ss"}}, Json{{"name", "plain"}, {"type", "ss"}}});
+    raw["proxy-groups"] = Json::array({Json{{"name", "g"}, {"type", "select"}, {"proxies", {name, "plain"}}}});
+    const FinalConfig result = makeRealProfile(stateOf(std::move(raw)));
+    const QString expected = QStringLiteral("proxies:\n  - name: \"%1\"\n    type: \"ss\"\n  - name: \"plain\"\n"
+                                            "    type: \"ss\"\nproxy-groups:\n  - name: \"g\"\n    type: \"select\"\n"
+                                            "    proxies:\n      - \"%1\"\n      - \"plain\"\n")
+                                 .arg(fromUtf8(name));
+    EXPECT_TRUE(result.yaml.startsWith(expected)) << name << "\n" << result.yaml.left(expected.size() + 40).toStdString();
+    EXPECT_EQ(result.md5, md5Of(result.yaml)) << name;
+  }
+}
+
 TEST(FinalConfigMerge, ControllerOpensOnlyWithASecretOutsideSafeMode) {
   struct Case {
     ExternalControllerStatus status;
