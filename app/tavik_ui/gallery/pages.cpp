@@ -14,6 +14,8 @@ std::vector<KitGalleryPage> allPages() {
   std::vector<KitGalleryPage> pages = surfacePages();
   const std::vector<KitGalleryPage> motion = motionPages();
   pages.insert(pages.end(), motion.begin(), motion.end());
+  const std::vector<KitGalleryPage> lists = listPages();
+  pages.insert(pages.end(), lists.begin(), lists.end());
   return pages;
 }
 

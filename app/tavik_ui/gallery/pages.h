@@ -1,6 +1,7 @@
 #pragma once
 // The kit gallery's pages: each shows a family of the kit's components in their states.
 
+#include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/framework.h"
 
 #include <QString>
@@ -19,6 +20,9 @@ std::vector<KitGalleryPage> surfacePages();
 // Transitions, activity indicators, loading bars, skeletons and small charts.
 std::vector<KitGalleryPage> motionPages();
 
+// List rows, sections with headers and footers, and a 100,000-row list.
+std::vector<KitGalleryPage> listPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 
@@ -27,5 +31,9 @@ tk::WidgetRef kitGallery(int initialPage = 0);
 
 // A page of `count` cards, each with a press surface and a status view (the benchmark's page).
 tk::WidgetRef cardWall(int count);
+
+// A list of `count` grouped rows of mixed heights (the long-list page and its benchmark).
+tk::WidgetRef longList(int count, tk::ScrollControllerRef controller = nullptr,
+                       tk::SliverListControllerRef listController = nullptr);
 
 }  // namespace tavik::gallery
