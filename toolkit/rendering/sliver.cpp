@@ -257,6 +257,13 @@ void RenderSliverList::revealIndex(int index, double alignment) {
   markNeedsLayout();
 }
 
+double RenderSliverList::offsetToReveal(int index, double alignment) const {
+  const SliverConstraints& c = sliverConstraints();
+  if (_extents.count() == 0) return c.precedingScrollExtent;
+  index = std::clamp(index, 0, _extents.count() - 1);
+  return c.precedingScrollExtent + _extents.offsetOf(index) - (c.viewportMainAxisExtent - _extents.extent(index)) * alignment;
+}
+
 void RenderSliverList::setupParentData(RenderObject& child) {
   if (!dynamic_cast<SliverMultiBoxAdaptorParentData*>(child.parentData()))
     child.emplaceParentData<SliverMultiBoxAdaptorParentData>();

@@ -206,6 +206,9 @@ class RenderSliverList : public RenderSliver, public MultiChildRenderHost {
   // offset until the item lands exactly there. Stops any motion of the scroll position.
   void revealIndex(int index, double alignment = 0);
   bool hasPendingReveal() const { return _reveal.has_value(); }
+  // The scroll offset that puts item `index` at `alignment` of the viewport by the extents known
+  // now (estimates for unbuilt items), as of the last layout.
+  double offsetToReveal(int index, double alignment) const;
   const ExtentTree& extents() const { return _extents; }
 
   void insertChildRenderObject(RenderObject* child, RenderObject* after) override;

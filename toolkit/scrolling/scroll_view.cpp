@@ -44,6 +44,11 @@ void SliverListController::jumpToIndex(int index, double alignment) {
   if (_list) _list->revealIndex(index, alignment);
 }
 
+std::optional<double> SliverListController::offsetToReveal(int index, double alignment) const {
+  if (!_list) return std::nullopt;
+  return _list->offsetToReveal(index, alignment);
+}
+
 void SliverListElement::attachController() {
   const auto& c = static_cast<const SliverList&>(widget()).listController;
   if (c == _controller) return;

@@ -19,6 +19,8 @@ class SliverListController final {
   // Brings item `index` to `alignment` of the viewport (0 leading edge, 1 trailing edge) at the
   // next layout, landing exactly even when the items on the way were only estimated.
   void jumpToIndex(int index, double alignment = 0);
+  // Where the view would have to be for that, by the extents known now; none while unbound.
+  std::optional<double> offsetToReveal(int index, double alignment = 0) const;
 
  private:
   friend class SliverListElement;

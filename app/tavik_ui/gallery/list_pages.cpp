@@ -87,7 +87,7 @@ tk::WidgetRef longList(int count, tk::ScrollControllerRef controller, tk::Sliver
     // Mixed heights: every third row has a subtitle, every seventh a second subtitle line.
     QString subtitle;
     if (i % 3 == 0) subtitle = QStringLiteral("Subtitle of row %1").arg(i);
-    if (i % 7 == 0) subtitle += QStringLiteral("\nA second line");
+    if (i % 7 == 0) subtitle = (subtitle.isEmpty() ? QStringLiteral("Two-line subtitle") : subtitle) + QStringLiteral("\nA second line");
     auto row = tk::make<DecorationListItem>(tk::make<tk::Text>(QStringLiteral("Row %1").arg(i)));
     if (!subtitle.isEmpty()) row->subtitle = tk::make<tk::Text>(subtitle);
     row->trailing = tk::make<tk::Text>(QString::number(i % 1000));
