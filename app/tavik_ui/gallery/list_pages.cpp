@@ -82,7 +82,8 @@ WidgetRef sectionsPage() {
 
 }  // namespace
 
-tk::WidgetRef longList(int count, tk::ScrollControllerRef controller, tk::SliverListControllerRef listController) {
+tk::WidgetRef longList(int count, tk::ScrollControllerRef controller, tk::SliverListControllerRef listController,
+                       tk::ScrollPhysicsRef physics) {
   auto view = tk::make<TavikListView>(count, [count](tk::BuildContext&, int i) -> WidgetRef {
     // Mixed heights: every third row has a subtitle, every seventh a second subtitle line.
     QString subtitle;
@@ -96,6 +97,7 @@ tk::WidgetRef longList(int count, tk::ScrollControllerRef controller, tk::Sliver
   });
   view->controller = std::move(controller);
   view->listController = std::move(listController);
+  view->physics = std::move(physics);
   view->padding = tk::EdgeInsets{20, 12, 20, 12};
   return view;
 }

@@ -5,6 +5,7 @@
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 
@@ -49,7 +50,7 @@ class GalleryShellState final : public tk::State<GalleryShell> {
     auto list = tk::make<tk::Column>(rows);
     list->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
     auto sidebar = tk::make<tk::SizedBox>(220.0, std::nullopt,
-                                          tk::ColoredBox(scheme.surfaceContainerLow, tk::make<tk::Padding>(tk::EdgeInsets{8, 16, 8, 16}, list)));
+                                          tk::ColoredBox(scheme.surfaceContainerLow, tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tk::EdgeInsets{8, 16, 8, 16}, list))));
     auto page = tk::make<tk::Expanded>(tk::ColoredBox(SurfaceLevelExt::colorOf(SurfaceLevel::page, scheme),
                                                       tk::make<tk::KeyedSubtree>(_pages[size_t(_current)].build(), tk::valueKey(_current))));
     auto row = tk::make<tk::Row>(std::vector<tk::WidgetRef>{sidebar, page});

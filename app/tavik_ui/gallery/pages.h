@@ -34,6 +34,6 @@ tk::WidgetRef cardWall(int count);
 
 // A list of `count` grouped rows of mixed heights (the long-list page and its benchmark).
 tk::WidgetRef longList(int count, tk::ScrollControllerRef controller = nullptr,
-                       tk::SliverListControllerRef listController = nullptr);
+                       tk::SliverListControllerRef listController = nullptr, tk::ScrollPhysicsRef physics = nullptr);
 
 }  // namespace tavik::gallery
