@@ -71,6 +71,8 @@ void jumpFrame(benchmark::State& state) {
     page.tester.pump(16ms);
     benchmark::DoNotOptimize(page.tester.render().constBits());
     state.PauseTiming();
+    // The one frame lands it: measured and centred.
+    if (std::abs(*page.list->offsetToReveal(90000, 0.5) - page.controller->offset()) > 0.5) state.SkipWithError("not centred");
     page.controller->jumpTo(0);
     page.tester.pumpAndSettle();
     state.ResumeTiming();
