@@ -138,16 +138,61 @@ void RenderSliverPinnedHeader::performLayout() {
 // ---- extent tree
 
 void ExtentTree::reset(int count, double estimate) {
-  _n = std::max(count, 0);
-  _values.assign(size_t(_n), estimate);
-  _measured.assign(size_t(_n), false);
+  _n = 0;
+  _values.clear();
+  _measured.clear();
+  _total = 0;
+  resize(count, estimate);
+}
+
+void ExtentTree::rebuild() {
   _tree.assign(size_t(_n) + 1, 0.0);
   // Linear build: each node adds itself to its parent.
   for (int i = 1; i <= _n; ++i) {
-    _tree[size_t(i)] += estimate;
+    _tree[size_t(i)] += _values[size_t(i - 1)];
     const int p = i + (i & -i);
     if (p <= _n) _tree[size_t(p)] += _tree[size_t(i)];
   }
+}
+
+void ExtentTree::resize(int count, double estimate) {
+  resize(count, [estimate](int) { return estimate; });
+}
+
+void ExtentTree::resize(int count, const Estimate& estimate) {
+  count = std::max(count, 0);
+  if (count == _n && !_tree.empty()) return;
+  if (count < _n) {
+    if (_n - count < count) {
+      double t = _total;
+      for (int i = count; i < _n; ++i) {
+        t -= _values[size_t(i)];
+        if (std::abs(t) < 1e-10) t = 0;
+      }
+      setTotal(t);
+    } else {
+      double t = 0;
+      for (int i = 0; i < count; ++i) {
+        t += _values[size_t(i)];
+        if (std::abs(t) < 1e-10) t = 0;
+      }
+      setTotal(t);
+    }
+    _values.resize(size_t(count));
+    _measured.resize(size_t(count));
+  } else {
+    double added = 0;
+    _values.reserve(size_t(count));
+    for (int i = _n; i < count; ++i) {
+      const double e = estimate(i);
+      _values.push_back(e);
+      added += e;
+    }
+    _measured.resize(size_t(count), false);
+    setTotal(_total + added);
+  }
+  _n = count;
+  rebuild();
 }
 
 void ExtentTree::set(int index, double extent) {
@@ -155,6 +200,7 @@ void ExtentTree::set(int index, double extent) {
   _values[size_t(index)] = extent;
   _measured[size_t(index)] = true;
   if (delta == 0) return;
+  setTotal(_total + delta);
   for (int i = index + 1; i <= _n; i += i & -i) _tree[size_t(i)] += delta;
 }
 
@@ -199,10 +245,7 @@ void RenderSliverList::setEstimatedExtent(double e) {
   markNeedsLayout();
 }
 
-void RenderSliverList::markItemsChanged() {
-  _extentsValid = false;
-  markNeedsLayout();
-}
+void RenderSliverList::markItemsChanged() { markNeedsLayout(); }
 
 void RenderSliverList::revealIndex(int index, double alignment) {
   _reveal = Reveal{index, alignment};
@@ -212,6 +255,13 @@ void RenderSliverList::revealIndex(int index, double alignment) {
       break;
     }
   markNeedsLayout();
+}
+
+double RenderSliverList::offsetToReveal(int index, double alignment) const {
+  const SliverConstraints& c = sliverConstraints();
+  if (_extents.count() == 0) return c.precedingScrollExtent;
+  index = std::clamp(index, 0, _extents.count() - 1);
+  return c.precedingScrollExtent + _extents.offsetOf(index) - (c.viewportMainAxisExtent - _extents.extent(index)) * alignment;
 }
 
 void RenderSliverList::setupParentData(RenderObject& child) {
@@ -270,9 +320,13 @@ bool RenderSliverList::ensureChild(int index) {
 void RenderSliverList::performLayout() {
   const SliverConstraints& c = sliverConstraints();
   const int count = _manager ? _manager->childCount() : 0;
-  if (!_extentsValid || _extents.count() != count) {
-    _extents.reset(count, _itemExtent.value_or(_estimate));
+  if (!_extentsValid) {
+    _extents.reset(0, 0);
     _extentsValid = true;
+  }
+  if (_extents.count() != count) {
+    if (_estimation && !_itemExtent) _extents.resize(count, _estimation);
+    else _extents.resize(count, _itemExtent.value_or(_estimate));
   }
   if (count == 0) {
     _reveal.reset();

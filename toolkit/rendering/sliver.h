@@ -127,22 +127,36 @@ class RenderSliverPinnedHeader final : public RenderSliverToBoxAdapter {
 };
 
 // Extents of many items along the scroll axis: a Fenwick tree over per-item extents (measured
-// or estimated), with prefix sums and the inverse search in O(log n).
+// or estimated), with prefix sums and the inverse search in O(log n). The total is kept as a
+// running sum (never rescanned), snapped to exactly 0 within 1e-10 so that adding and removing
+// the same extents many times leaves no residue.
 class ExtentTree final {
  public:
+  using Estimate = std::function<double(int index)>;
   void reset(int count, double estimate);
+  // Grows or shrinks to `count` items keeping the extents of the items that stay; new items get
+  // `estimate`. A shrink subtracts the removed extents when fewer go than stay, else sums the
+  // kept ones afresh.
+  void resize(int count, double estimate);
+  void resize(int count, const Estimate& estimate);
   int count() const { return _n; }
   double extent(int index) const { return _values[size_t(index)]; }
   bool measured(int index) const { return _measured[size_t(index)]; }
   void set(int index, double extent);
   // Sum of the extents of items [0, index).
   double offsetOf(int index) const;
-  double total() const { return offsetOf(_n); }
-  // The item covering `offset` (clamped to [0, count-1]); -1 when empty.
+  double total() const { return _total; }
+  // The item covering `offset` (clamped to [0, count-1]); -1 when empty. Of several items
+  // starting at one offset (extent-0 items in front) the last is taken.
   int indexAt(double offset) const;
+  // The same, but none (-1) at or beyond the total extent.
+  int indexAtOrNone(double offset) const { return offset >= _total ? -1 : indexAt(offset); }
 
  private:
+  void rebuild();
+  void setTotal(double t) { _total = std::abs(t) < 1e-10 ? 0.0 : t; }
   int _n = 0;
+  double _total = 0;
   std::vector<double> _tree, _values;
   std::vector<bool> _measured;
 };
@@ -179,15 +193,22 @@ class RenderSliverList : public RenderSliver, public MultiChildRenderHost {
   void setChildManager(RenderSliverBoxChildManager* m) { _manager = m; }
   void setItemExtent(std::optional<double> e);
   void setEstimatedExtent(double e);
+  // The estimate of each unbuilt item, when items differ (gaps between rows); replaces the
+  // uniform estimate for items added from now on. Setting it asks for no layout.
+  void setExtentEstimation(ExtentTree::Estimate e) { _estimation = std::move(e); }
   std::optional<double> itemExtent() const { return _itemExtent; }
   double estimatedExtent() const { return _estimate; }
-  // Items were added, removed or changed length: estimates start over for the changed ones.
+  // The item count changed: the items that stay keep their measured extents, new ones are
+  // estimated.
   void markItemsChanged();
   // Brings item `index` to `alignment` of the viewport (0 leading edge, 1 trailing edge), however
   // far it is from what is built: layout measures the items on the way and corrects the scroll
   // offset until the item lands exactly there. Stops any motion of the scroll position.
   void revealIndex(int index, double alignment = 0);
   bool hasPendingReveal() const { return _reveal.has_value(); }
+  // The scroll offset that puts item `index` at `alignment` of the viewport by the extents known
+  // now (estimates for unbuilt items), as of the last layout.
+  double offsetToReveal(int index, double alignment) const;
   const ExtentTree& extents() const { return _extents; }
 
   void insertChildRenderObject(RenderObject* child, RenderObject* after) override;
@@ -221,6 +242,7 @@ class RenderSliverList : public RenderSliver, public MultiChildRenderHost {
   RenderSliverBoxChildManager* _manager = nullptr;
   std::optional<double> _itemExtent;
   double _estimate = 64;
+  ExtentTree::Estimate _estimation;
   ExtentTree _extents;
   bool _extentsValid = false;
   int _pendingIndex = 0;

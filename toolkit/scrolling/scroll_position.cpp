@@ -146,7 +146,9 @@ bool ScrollPosition::applyContentDimensions(double minExtent, double maxExtent) 
   const bool changed = !_min || !nearEqual(*_min, minExtent, 1e-10) || !nearEqual(*_max, maxExtent, 1e-10) ||
                        _didChangeViewport;
   if (!changed) return true;
-  const ScrollMetrics oldM = _lastMetrics.value_or(metrics());
+  // The extents last accepted, with the pixels as they are now (a jump since then counts).
+  ScrollMetrics oldM = _lastMetrics.value_or(metrics());
+  oldM.pixels = pixels();
   _min = minExtent;
   _max = maxExtent;
   const ScrollMetrics newM = metrics();

@@ -37,10 +37,16 @@ void SliverList::updateRenderObject(BuildContext&, RenderObject& ro) const {
   auto& r = static_cast<RenderSliverList&>(ro);
   r.setItemExtent(itemExtent);
   r.setEstimatedExtent(estimatedExtent);
+  r.setExtentEstimation(extentEstimation);
 }
 
 void SliverListController::jumpToIndex(int index, double alignment) {
   if (_list) _list->revealIndex(index, alignment);
+}
+
+std::optional<double> SliverListController::offsetToReveal(int index, double alignment) const {
+  if (!_list) return std::nullopt;
+  return _list->offsetToReveal(index, alignment);
 }
 
 void SliverListElement::attachController() {
@@ -336,6 +342,16 @@ WidgetRef ListView::build(BuildContext&) const {
         auto list = make<SliverList>(builder, count, extent, estimate);
         static_cast<SliverList&>(*list).listController = listController;
         return make<Viewport>(&p, std::vector<WidgetRef>{list}, dir, cache);
+      },
+      controller, physics, dir, controller == nullptr);
+}
+
+WidgetRef SingleChildScrollView::build(BuildContext&) const {
+  auto child = this->child;
+  const AxisDirection dir = axisDirection;
+  return make<Scrollable>(
+      [child, dir](BuildContext&, ScrollPosition& p) -> WidgetRef {
+        return make<Viewport>(&p, std::vector<WidgetRef>{make<SliverToBoxAdapter>(child)}, dir);
       },
       controller, physics, dir, controller == nullptr);
 }

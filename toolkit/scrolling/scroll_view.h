@@ -19,6 +19,8 @@ class SliverListController final {
   // Brings item `index` to `alignment` of the viewport (0 leading edge, 1 trailing edge) at the
   // next layout, landing exactly even when the items on the way were only estimated.
   void jumpToIndex(int index, double alignment = 0);
+  // Where the view would have to be for that, by the extents known now; none while unbound.
+  std::optional<double> offsetToReveal(int index, double alignment = 0) const;
 
  private:
   friend class SliverListElement;
@@ -39,6 +41,8 @@ class SliverList : public RenderObjectWidget {
   int itemCount;
   std::optional<double> itemExtent;
   double estimatedExtent;
+  // Per-item estimates for unbuilt items when they differ (rows with gaps between them).
+  ExtentTree::Estimate extentEstimation;
   SliverListControllerRef listController;
   std::unique_ptr<Element> createElement() const override;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
@@ -205,6 +209,21 @@ class ListView final : public StatelessWidget {
   // Starts at the bottom (right) and grows toward the top (left): the axis direction flips.
   bool reverse = false;
   SliverListControllerRef listController;
+  WidgetRef build(BuildContext& context) const override;
+};
+
+// One box that scrolls when it is longer than the view (a page of fixed content).
+class SingleChildScrollView final : public StatelessWidget {
+ public:
+  explicit SingleChildScrollView(WidgetRef child, ScrollControllerRef controller = nullptr,
+                                 ScrollPhysicsRef physics = nullptr, AxisDirection axisDirection = AxisDirection::down,
+                                 KeyRef key = nullptr)
+      : StatelessWidget(std::move(key)), child(std::move(child)), controller(std::move(controller)),
+        physics(std::move(physics)), axisDirection(axisDirection) {}
+  WidgetRef child;
+  ScrollControllerRef controller;
+  ScrollPhysicsRef physics;
+  AxisDirection axisDirection;
   WidgetRef build(BuildContext& context) const override;
 };
 

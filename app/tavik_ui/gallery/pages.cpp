@@ -5,6 +5,7 @@
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 
@@ -15,6 +16,8 @@ std::vector<KitGalleryPage> allPages() {
   const std::vector<KitGalleryPage> motion = motionPages();
   pages.insert(pages.end(), motion.begin(), motion.end());
   for (KitGalleryPage& p : fieldPages()) pages.push_back(std::move(p));
+  const std::vector<KitGalleryPage> lists = listPages();
+  pages.insert(pages.end(), lists.begin(), lists.end());
   return pages;
 }
 
@@ -48,7 +51,7 @@ class GalleryShellState final : public tk::State<GalleryShell> {
     auto list = tk::make<tk::Column>(rows);
     list->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
     auto sidebar = tk::make<tk::SizedBox>(220.0, std::nullopt,
-                                          tk::ColoredBox(scheme.surfaceContainerLow, tk::make<tk::Padding>(tk::EdgeInsets{8, 16, 8, 16}, list)));
+                                          tk::ColoredBox(scheme.surfaceContainerLow, tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tk::EdgeInsets{8, 16, 8, 16}, list))));
     auto page = tk::make<tk::Expanded>(tk::ColoredBox(SurfaceLevelExt::colorOf(SurfaceLevel::page, scheme),
                                                       tk::make<tk::KeyedSubtree>(_pages[size_t(_current)].build(), tk::valueKey(_current))));
     auto row = tk::make<tk::Row>(std::vector<tk::WidgetRef>{sidebar, page});

@@ -1,6 +1,7 @@
 #pragma once
 // The kit gallery's pages: each shows a family of the kit's components in their states.
 
+#include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/framework.h"
 
 #include <QString>
@@ -21,6 +22,8 @@ std::vector<KitGalleryPage> motionPages();
 
 // Text fields in their states, search fields, selection marks and handles.
 std::vector<KitGalleryPage> fieldPages();
+// List rows, sections with headers and footers, and a 100,000-row list.
+std::vector<KitGalleryPage> listPages();
 
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
@@ -32,5 +35,9 @@ tk::WidgetRef kitGallery(int initialPage = 0);
 tk::WidgetRef cardWall(int count);
 // The same wall of 20 cards a row with each card's content made by `content(i)`.
 tk::WidgetRef cardWall(int count, const std::function<tk::WidgetRef(int)>& content);
+
+// A list of `count` grouped rows of mixed heights (the long-list page and its benchmark).
+tk::WidgetRef longList(int count, tk::ScrollControllerRef controller = nullptr,
+                       tk::SliverListControllerRef listController = nullptr, tk::ScrollPhysicsRef physics = nullptr);
 
 }  // namespace tavik::gallery

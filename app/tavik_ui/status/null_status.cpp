@@ -1,11 +1,13 @@
 #include "app/tavik_ui/status/null_status.h"
 
+
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/animation/curves.h"
 #include "toolkit/navigation/navigator.h"
+#include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/text.h"
@@ -101,7 +103,13 @@ tk::WidgetRef NullStatus::build(tk::BuildContext& context) const {
   column->mainAxisSize = tk::MainAxisSize::min;
   auto bounded = tk::make<tk::ConstrainedBox>(tk::BoxConstraints(0, 320, 0, tk::kInfinity), column);
   auto padded = tk::make<tk::Padding>(tk::EdgeInsets{32, 24, 32, 24}, bounded);
-  return tk::make<tk::Align>(tk::Alignment{0, -0.2}, padded);
+  // Scrolls when the view is too short for it; aligned within at least the view's height.
+  return tk::make<tk::LayoutBuilder>([padded](tk::BuildContext&, const tk::BoxConstraints& c) -> tk::WidgetRef {
+    auto aligned = tk::make<tk::Align>(tk::Alignment{0, -0.2}, padded);
+    if (!c.hasBoundedHeight() || !c.hasBoundedWidth()) return aligned;
+    return tk::make<tk::SingleChildScrollView>(
+        tk::make<tk::ConstrainedBox>(tk::BoxConstraints(c.maxWidth, c.maxWidth, c.maxHeight, tk::kInfinity), aligned));
+  });
 }
 
 // ---- switcher
