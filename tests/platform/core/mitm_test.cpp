@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -21,7 +22,8 @@ namespace {
 
 // An HTTPS origin with its own certificate for a name, answering by path:
 // /hello, /chunked (JSON in two chunks), /gzip, /echo (the request's head as the body),
-// /big/N (N bytes). Keeps connections alive until the client closes.
+// /echo-body (the request's body, read by its Content-Length), /big/N (N bytes). Keeps
+// connections alive until the client closes.
 class TlsOrigin {
 public:
   TlsOrigin(const std::pair<std::string, std::string>& certificate)
@@ -58,6 +60,18 @@ private:
         ++_requests;
         const size_t sp = head.find(' ');
         const std::string path = head.substr(sp + 1, head.find(' ', sp + 1) - sp - 1);
+        std::string lowerHead = head, body;
+        for (auto& c : lowerHead) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (const size_t at = lowerHead.find("\r\ncontent-length:"); at != std::string::npos) {
+          const size_t length = std::stoul(head.substr(at + 17));
+          while (buffer.size() < length) {
+            const int n = SSL_read(ssl, bytes, sizeof bytes);
+            if (n <= 0) break;
+            buffer.append(bytes, size_t(n));
+          }
+          body = buffer.substr(0, length);
+          buffer.erase(0, std::min(length, buffer.size()));
+        }
         std::string answer;
         auto plain = [](const std::string& type, const std::string& body, const std::string& extra = "") {
           return "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\n" + extra + "Content-Length: " + std::to_string(body.size()) +
@@ -68,6 +82,7 @@ private:
                    "7\r\n{\"a\":1,\r\n6\r\n\"b\":2}\r\n0\r\n\r\n";
         else if (path == "/gzip") answer = plain("text/plain", gzip(kGzipText), "Content-Encoding: gzip\r\n");
         else if (path == "/echo") answer = plain("text/plain", head);
+        else if (path == "/echo-body") answer = plain("text/plain", body);
         else if (path.rfind("/big/", 0) == 0) answer = plain("application/octet-stream", std::string(std::stoul(path.substr(5)), 'x'));
         else answer = plain("text/plain", "hello from origin");
         SSL_write(ssl, answer.data(), int(answer.size()));
@@ -135,6 +150,20 @@ public:
   }
 
   std::string ourCa() { return pipe.result("mitm.certificate")["path"].get<std::string>(); }
+
+  // A stored module resource, where the module store keeps them.
+  void storeResource(const std::string& name, const std::string& bytes) {
+    std::filesystem::create_directories(dir.path + "/mitm/resources");
+    std::ofstream(dir.path + "/mitm/resources/" + name, std::ios::binary) << bytes;
+  }
+
+  ov::MitmExchange exchangeOf(int64_t id) { return ov::fromJson<ov::MitmExchange>(appJson(pipe.result("mitm.exchange", {{"id", id}}))); }
+  std::string bodyOf(int64_t id, bool response) {
+    const auto b = ov::fromJson<ov::MitmBody>(appJson(pipe.result("mitm.body", {{"id", id}, {"response", response}})));
+    return QByteArray::fromBase64(b.data.toUtf8()).toStdString();
+  }
+  std::string hostLine() const { return "  hostname: ['origin.test:" + std::to_string(origin->port()) + "']\n"; }
+  std::string base() const { return "^https://origin\\.test:" + std::to_string(origin->port()); }
 
   ov::MitmQueryPage page(const Json& args) { return ov::fromJson<ov::MitmQueryPage>(appJson(pipe.result("mitm.query", args))); }
 
@@ -279,6 +308,145 @@ TEST_F(MitmTest, RewritesApplyAndAreRecordedAsActions) {
   EXPECT_EQ(echoed.actions[0].phase, QString("request"));
   EXPECT_EQ(echoed.requestHeader.value("X-Injected"), QList<QString>{"yes"});
   EXPECT_TRUE(all.exchanges[0].rewritten);
+}
+
+TEST_F(MitmTest, Http2TowardTheClientIsCapturedLikeHttp11) {
+  setupMitm(hostLine() + "  h2: true\n");
+  const std::string ca = ourCa();
+  // Three requests on one connection: plain, chunked and gzip answers from the HTTP/1.1 origin.
+  const std::string out = dir.path + "/h2.out";
+  const std::string proxy = "http://127.0.0.1:" + std::to_string(port);
+  const int exit = runProgram({"curl", "-sS", "--max-time", "60", "--http2", "--proxy", proxy, "--cacert", ca, "-o", out, url("/hello"),
+                               "-o", out + "2", url("/chunked"), "-o", out + "3", url("/gzip"), "--next", "-sS", "--max-time", "60",
+                               "--http2", "--proxy", proxy, "--cacert", ca, "-d", "sent over h2", "-o", out + "4", url("/echo-body")});
+  ASSERT_EQ(exit, 0);
+  EXPECT_EQ(fileText(out), "hello from origin");
+  EXPECT_EQ(fileText(out + "2"), "{\"a\":1,\"b\":2}");
+  EXPECT_EQ(fileText(out + "3"), gzip(TlsOrigin::kGzipText));
+  EXPECT_EQ(fileText(out + "4"), "sent over h2");
+
+  const ov::MitmQueryPage all = page({{"limit", 10}});
+  ASSERT_EQ(all.exchanges.size(), 4);
+  const auto posted = exchangeOf(all.exchanges[0].id);
+  EXPECT_EQ(posted.proto, QString("HTTP/2.0"));
+  EXPECT_EQ(posted.method, QString("POST"));
+  EXPECT_EQ(posted.url, QString::fromStdString(url("/echo-body")));
+  EXPECT_EQ(bodyOf(all.exchanges[0].id, false), "sent over h2");
+  EXPECT_EQ(bodyOf(all.exchanges[1].id, true), TlsOrigin::kGzipText);
+  EXPECT_EQ(bodyOf(all.exchanges[2].id, true), "{\"a\":1,\"b\":2}");
+  EXPECT_EQ(all.exchanges[3].status, 200);
+  EXPECT_FALSE(all.exchanges[3].pending);
+
+  // With "h2" off the client is offered HTTP/1.1 only.
+  setupMitm(hostLine());
+  const CurlResult one = curl(url("/hello"), ca, {"--http2"});
+  EXPECT_EQ(one.exit, 0);
+  EXPECT_EQ(one.headers.find("HTTP/2"), std::string::npos) << one.headers;
+  EXPECT_EQ(exchangeOf(page({{"limit", 1}}).exchanges[0].id).proto, QString("HTTP/1.1"));
+}
+
+TEST_F(MitmTest, ModuleLinesAnswerMockAndRewriteBodies) {
+  storeResource("0123abcd.json", "{\"from\":\"file\"}");
+  const std::string b = base();
+  setupMitm(hostLine() + "  h2: true\n"
+            "  map-local:\n"
+            "    - '" + b + "/hello data-type=\"text\" data=\"local answer\" status-code=\"201\" header=\"Content-Type:text/x-local|X-Mocked:1\"'\n"
+            "    - '" + b + "/file data-type=\"file\" data=\"0123abcd.json\" header=\"Content-Type:application/json\"'\n"
+            "    - '" + b + "/gif data-type=\"tiny-gif\"'\n"
+            "    - '" + b + "/escape data-type=\"file\" data=\"../ca.key\"'\n"
+            "  request-body-mock:\n"
+            "    - '" + b + "/echo-body data-type=\"base64\" data=\"bW9ja2VkIGJvZHk=\"'\n"
+            "  body-rewrite:\n"
+            "    - 'http-response " + b + "/gzip zipped unzipped \"text, \" \"text; \"'\n"
+            "    - 'http-response-jq " + b + "/chunked .a'\n"
+            "    - 'http-response " + b + "/chunked response-head \"Content-Type: application/json\" \"\\d\" N'\n");
+  const std::string ca = ourCa();
+  struct Case {
+    std::string path;
+    std::vector<std::string> extra;
+    int status;
+    std::string body, header;
+  };
+  const std::vector<Case> cases = {
+      {"/hello", {"--http1.1"}, 201, "local answer", "X-Mocked: 1"},
+      {"/hello", {"--http2"}, 201, "local answer", "x-mocked: 1"},
+      {"/file", {"--http1.1"}, 200, "{\"from\":\"file\"}", "Content-Type: application/json"},
+      {"/gif", {"--http2"}, 200, std::string("GIF89a", 6), ""},
+      {"/echo-body", {"--http1.1", "-d", "original"}, 200, "mocked body", ""},
+      {"/gzip", {"--http1.1"}, 200, "unzipped text; unzipped text; unzipped text", ""},
+      {"/gzip", {"--http2"}, 200, "unzipped text; unzipped text; unzipped text", ""},
+      {"/chunked", {"--http1.1"}, 200, "{\"a\":N,\"b\":N}", "Content-Length: 13"},
+  };
+  for (const auto& c : cases) {
+    const CurlResult r = curl(url(c.path), ca, c.extra);
+    EXPECT_EQ(r.status, c.status) << c.path;
+    if (c.path == "/gif") EXPECT_EQ(r.body.substr(0, 6), c.body);
+    else EXPECT_EQ(r.body, c.body) << c.path;
+    EXPECT_NE(r.headers.find(c.header), std::string::npos) << c.path << r.headers;
+  }
+  // A map-local file outside the stored resources is refused when the lines are read, and the
+  // request goes to the server.
+  EXPECT_EQ(curl(url("/escape"), ca).body, "hello from origin");
+
+  const ov::MitmQueryPage all = page({{"limit", 20}});
+  ASSERT_EQ(all.exchanges.size(), cases.size() + 1);
+  const auto kinds = [&](size_t fromNewest) { return all.exchanges[fromNewest].actionKinds; };
+  EXPECT_EQ(kinds(1), QList<QString>{"body-rewrite"});  // /chunked
+  EXPECT_EQ(kinds(4), QList<QString>{"request-body-mock"});
+  EXPECT_EQ(bodyOf(all.exchanges[4].id, false), "mocked body");  // what went to the server
+  EXPECT_EQ(kinds(8), QList<QString>{"map-local"});
+  EXPECT_EQ(all.exchanges[8].answer, QString("map-local"));
+  EXPECT_TRUE(kinds(0).isEmpty());
+  const auto zipped = exchangeOf(all.exchanges[2].id);
+  EXPECT_TRUE(zipped.responseHeader.value("Content-Encoding").isEmpty());  // sent as the rewritten text
+  EXPECT_EQ(bodyOf(all.exchanges[2].id, true), "unzipped text; unzipped text; unzipped text");
+}
+
+TEST_F(MitmTest, ScriptsRunSandboxedWithinTheirLimits) {
+  storeResource("response.js",
+                "var b = JSON.parse($response.body); b.added = $argument.flag;"
+                "console.log('status', $response.status);"
+                "$done({body: JSON.stringify(b), headers: Object.assign($response.headers, {'X-Script': 'yes'})});");
+  storeResource("answer.js", "$done({response: {status: 418, headers: {'Content-Type': 'text/plain'}, body: $request.method + ' ' + $request.url}});");
+  storeResource("spin.js", "while (true) {}");
+  storeResource("greedy.js", "var s = 'x'; while (true) s = s + s;");
+  storeResource("escape.js",
+                "var seen = [typeof require, typeof XMLHttpRequest, typeof fetch, typeof setTimeout, typeof process].join(',');"
+                "$done({body: seen});");
+  const std::string b = base();
+  setupMitm(hostLine() + "  h2: true\n  script:\n"
+            "    - 'edit = type=http-response,pattern=" + b + "/chunked,script-path=response.js,requires-body=true,argument-json=\"{\\\"flag\\\":true}\"'\n"
+            "    - 'answer = type=http-request,pattern=" + b + "/teapot,script-path=answer.js'\n"
+            "    - 'spin = type=http-response,pattern=" + b + "/hello,script-path=spin.js,timeout=1'\n"
+            "    - 'greedy = type=http-response,pattern=" + b + "/big/5,script-path=greedy.js'\n"
+            "    - 'escape = type=http-response,pattern=" + b + "/echo,script-path=escape.js'\n"
+            "    - 'outside = type=http-request,pattern=" + b + "/x,script-path=../ca.key'\n"
+            "    - 'nightly = type=cron,cronexp=\"0 0 * * *\",script-path=answer.js'\n"
+            "  limits:\n    script-memory: 16777216\n");
+  const std::string ca = ourCa();
+  const CurlResult edited = curl(url("/chunked"), ca, {"--http1.1"});
+  EXPECT_EQ(Json::parse(edited.body), Json::parse("{\"a\":1,\"b\":2,\"added\":true}"));
+  EXPECT_NE(edited.headers.find("X-Script: yes"), std::string::npos) << edited.headers;
+
+  const CurlResult teapot = curl(url("/teapot"), ca, {"--http2"});
+  EXPECT_EQ(teapot.status, 418);
+  EXPECT_EQ(teapot.body, "GET " + url("/teapot"));
+  EXPECT_EQ(curl(url("/echo"), ca).body, "undefined,undefined,undefined,undefined,undefined");
+  // A script past its time or memory limit changes nothing: the server's answer goes through.
+  EXPECT_EQ(curl(url("/hello"), ca).body, "hello from origin");
+  EXPECT_EQ(curl(url("/big/5"), ca).body, "xxxxx");
+
+  const ov::MitmQueryPage all = page({{"limit", 10}});
+  ASSERT_EQ(all.exchanges.size(), 5);
+  EXPECT_EQ(all.exchanges[3].answer, QString("script"));
+  const auto spun = exchangeOf(all.exchanges[1].id);
+  ASSERT_EQ(spun.actions.size(), 1);
+  EXPECT_EQ(spun.actions[0].kind, QString("script"));
+  EXPECT_TRUE(spun.actions[0].detail.contains("time limit")) << spun.actions[0].detail.toStdString();
+  const auto greedy = exchangeOf(all.exchanges[0].id);
+  ASSERT_EQ(greedy.actions.size(), 1);
+  EXPECT_TRUE(greedy.actions[0].detail.contains("memory")) << greedy.actions[0].detail.toStdString();
+  EXPECT_EQ(origin->requests(), 4);  // the teapot was answered by its script
 }
 
 TEST_F(MitmTest, CaptureKeepsItsLimitsDroppingTheOldestFirst) {

@@ -1,6 +1,9 @@
 #include "platform/core/lib/mitm/interceptor.h"
 
+#include <boost/asio/async_result.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl/context.hpp>
@@ -12,6 +15,9 @@
 #include <charconv>
 #include <regex>
 
+#include "platform/core/lib/http_get.h"
+#include "platform/core/lib/mitm/h2_server.h"
+#include "platform/core/lib/mitm/script_engine.h"
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/tls_stream.h"
 
@@ -50,6 +56,13 @@ public:
     boost::system::error_code ec;
     co_await _tls.async_handshake(ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) throw HttpFault(0, "the client's TLS handshake failed: " + ec.message());
+  }
+  // The protocol the client and the core agreed on ("h2", "http/1.1"), empty when none.
+  std::string alpn() {
+    const unsigned char* name = nullptr;
+    unsigned length = 0;
+    SSL_get0_alpn_selected(_tls.native_handle(), &name, &length);
+    return name ? std::string(reinterpret_cast<const char*>(name), length) : std::string();
   }
   asio::awaitable<size_t> readSome(asio::mutable_buffer into) override {
     boost::system::error_code ec;
@@ -131,6 +144,12 @@ public:
   }
 };
 
+const std::string& tinyGif() {
+  static const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+                               "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
+  return gif;
+}
+
 struct Message {
   std::string first;  // request or status line
   HeaderList headers;
@@ -199,22 +218,40 @@ Body responseBody(const std::string& method, int status, const HeaderList& heade
   return {Framing::close, 0};
 }
 
-// Bodies the core answers itself for the reject actions.
+// Bodies the core answers itself: the reject actions, map-local lines and scripts.
 struct LocalAnswer {
   int status = 200;
   std::string reason = "OK", type, body, location;
+  HeaderList headers;  // more headers, after the ones above
 };
 
 LocalAnswer rejectAnswer(const std::string& action) {
-  if (action == "reject") return {404, "Not Found", "", "", ""};
-  if (action == "reject-img") {
-    static const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-                                 "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;", 43);
-    return {200, "OK", "image/gif", gif, ""};
+  if (action == "reject") return {404, "Not Found", "", "", "", {}};
+  if (action == "reject-img") return {200, "OK", "image/gif", tinyGif(), "", {}};
+  if (action == "reject-dict") return {200, "OK", "application/json", "{}", "", {}};
+  if (action == "reject-array") return {200, "OK", "application/json", "[]", "", {}};
+  return {200, "OK", "", "", "", {}};  // reject-200
+}
+
+const char* reasonOf(int status) {
+  switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 301: return "Moved Permanently";
+    case 302: return "Found";
+    case 304: return "Not Modified";
+    case 307: return "Temporary Redirect";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 413: return "Content Too Large";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 502: return "Bad Gateway";
+    case 503: return "Service Unavailable";
+    default: return "";
   }
-  if (action == "reject-dict") return {200, "OK", "application/json", "{}", ""};
-  if (action == "reject-array") return {200, "OK", "application/json", "[]", ""};
-  return {200, "OK", "", "", ""};  // reject-200
 }
 
 std::string fingerprintKey(std::string s) {
@@ -222,11 +259,70 @@ std::string fingerprintKey(std::string s) {
   return lower(s);
 }
 
+void setHeader(HeaderList& headers, const std::string& name, const std::string& value) {
+  removeHeader(headers, name);
+  headers.emplace_back(name, value);
+}
+
+// Headers a script handed over, with the framing of the message as it is carried: a body that
+// still streams keeps its Content-Length or Transfer-Encoding whatever the script wrote.
+HeaderList withFraming(HeaderList headers, const HeaderList& carried) {
+  removeHeader(headers, "content-length");
+  removeHeader(headers, "transfer-encoding");
+  for (const auto& h : carried)
+    if (sameName(h.first, "content-length") || sameName(h.first, "transfer-encoding")) headers.push_back(h);
+  return headers;
+}
+
+bool headsMatch(const HeadConditions& c, const std::string& requestHead, const std::string* responseHead) {
+  if (c.request && !std::regex_search(requestHead, *c.request)) return false;
+  if (c.response && (!responseHead || !std::regex_search(*responseHead, *c.response))) return false;
+  return true;
+}
+
+// Where a body's bytes come from, piece by piece, with its transfer coding undone.
+struct BodyCursor {
+  Body body;
+  uint64_t left = 0;
+  bool started = false, afterChunk = false, done = false;
+};
+
+// One request as either front end hands it over: HTTP/1.1 from the client's bytes, or an
+// HTTP/2 stream turned into the HTTP/1.1 request that goes to the server.
+struct Request {
+  std::string method, target, version = "HTTP/1.1", url;
+  HeaderList headers;
+  std::string head;  // as received, for the head patterns
+  bool keepAlive = true;
+  std::optional<std::string> whole;  // the whole body (HTTP/2); the client's reader otherwise
+  BodyCursor cursor;
+};
+
+// The client's side of an answer: HTTP/1.1 bytes, or one HTTP/2 stream.
+struct ClientSide {
+  H2Server* h2 = nullptr;
+  int32_t stream = 0;
+};
+
+// Runs `work` on `pool`; the awaiting coroutine resumes on `executor` with its result.
+template <class R, class F>
+auto onPool(asio::thread_pool& pool, asio::any_io_executor executor, F work) {
+  return asio::async_initiate<const asio::use_awaitable_t<>&, void(R)>(
+      [&pool, executor](auto handler, F job) {
+        asio::post(pool, [executor, job = std::move(job), handler = std::move(handler)]() mutable {
+          R r = job();
+          asio::post(executor, [handler = std::move(handler), r = std::move(r)]() mutable { handler(std::move(r)); });
+        });
+      },
+      asio::use_awaitable, std::move(work));
+}
+
 class Interception : public std::enable_shared_from_this<Interception> {
 public:
   Interception(std::shared_ptr<Connection> c, Tracker& t, std::shared_ptr<const MitmConfig> cfg, CaptureStore& store,
-               const CoreLog& log, std::string host, uint16_t port)
-      : conn(std::move(c)), tracker(t), config(std::move(cfg)), capture(store), log(log), host(std::move(host)), port(port) {}
+               const CoreLog& log, std::string host, uint16_t port, std::string resources, std::shared_ptr<asio::thread_pool> scripts)
+      : conn(std::move(c)), tracker(t), config(std::move(cfg)), capture(store), log(log), host(std::move(host)), port(port),
+        resources(std::move(resources)), scriptPool(std::move(scripts)) {}
 
   std::shared_ptr<Connection> conn;
   Tracker& tracker;
@@ -235,15 +331,21 @@ public:
   const CoreLog& log;
   std::string host;
   uint16_t port;
+  std::string resources;  // the stored module resources' folder
+  std::shared_ptr<asio::thread_pool> scriptPool;
   std::unique_ptr<TlsServerStream> client;
+  std::unique_ptr<H2Server> h2;
   std::unique_ptr<TlsStream> upstream;
   Reader fromClient, fromServer;
   std::string upstreamFailure;
+  bool upstreamClosed = false;  // the server ended its connection after an answer
 
   std::string authority() const {
     const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
     return port == 443 ? h : h + ":" + std::to_string(port);
   }
+
+  size_t bodyLimit() const { return size_t(std::max<int64_t>(config->limits.bodyBuffer, 1)); }
 
   asio::awaitable<void> toClient(std::string_view bytes) {
     co_await client->writeAll(asio::buffer(bytes.data(), bytes.size()));
@@ -279,30 +381,36 @@ public:
     co_return true;
   }
 
-  // Copies one body from `from` to `to` (none: read and dropped), capturing it; the bytes
-  // carried.
-  asio::awaitable<int64_t> copyBody(Reader& from, bool toServerSide, bool forward, Body body, CapturedExchange* ex,
-                                    bool response) {
-    int64_t carried = 0;
-    std::string piece, framed;
-    if (body.framing == Framing::length || body.framing == Framing::close) {
-      uint64_t left = body.length;
-      while (body.framing == Framing::close || left > 0) {
-        piece = co_await from.some(body.framing == Framing::close ? kChunk : size_t(std::min<uint64_t>(left, kChunk)));
-        if (piece.empty()) {
-          if (body.framing == Framing::close) break;
-          throw HttpFault(502, "the stream ended inside a body");
-        }
-        left -= piece.size();
-        carried += int64_t(piece.size());
-        if (ex) capture.addBody(*ex, response, piece);
-        if (forward && toServerSide) co_await toServer(piece);
-        else if (forward) co_await toClient(piece);
-      }
-      co_return carried;
+  // The next piece of a body, empty at its end.
+  asio::awaitable<std::string> nextPiece(Reader& from, BodyCursor& c) {
+    if (c.done) co_return std::string();
+    const Framing framing = c.body.framing;
+    if (framing == Framing::none) {
+      c.done = true;
+      co_return std::string();
     }
-    if (body.framing != Framing::chunked) co_return 0;
-    while (true) {
+    if (framing == Framing::length || framing == Framing::close) {
+      if (!c.started) {
+        c.started = true;
+        c.left = c.body.length;
+      }
+      if (framing == Framing::length && c.left == 0) {
+        c.done = true;
+        co_return std::string();
+      }
+      std::string piece = co_await from.some(framing == Framing::close ? kChunk : size_t(std::min<uint64_t>(c.left, kChunk)));
+      if (piece.empty()) {
+        if (framing == Framing::length) throw HttpFault(502, "the stream ended inside a body");
+        c.done = true;
+      }
+      if (framing == Framing::length) c.left -= piece.size();
+      co_return piece;
+    }
+    if (c.left == 0) {
+      if (c.afterChunk) {
+        const std::string crlf = co_await from.line();
+        if (!crlf.empty()) throw HttpFault(400, "a chunk is longer than its size");
+      }
       const std::string sizeLine = co_await from.line();
       const std::string sizeText = sizeLine.substr(0, sizeLine.find(';'));
       uint64_t size = 0;
@@ -314,38 +422,100 @@ public:
           const std::string trailer = co_await from.line();
           if (trailer.empty()) break;
         }
-        if (forward && toServerSide) co_await toServer("0\r\n\r\n");
-        else if (forward) co_await toClient("0\r\n\r\n");
-        co_return carried;
+        c.done = true;
+        co_return std::string();
       }
-      uint64_t left = size;
-      while (left > 0) {
-        piece = co_await from.some(size_t(std::min<uint64_t>(left, kChunk)));
-        if (piece.empty()) throw HttpFault(502, "the stream ended inside a chunk");
-        left -= piece.size();
-        carried += int64_t(piece.size());
-        if (ex) capture.addBody(*ex, response, piece);
-        if (forward) {
-          char hex[20];
-          const auto r = std::to_chars(hex, hex + sizeof hex, piece.size(), 16);
-          framed.assign(hex, r.ptr);
-          framed += "\r\n";
-          framed += piece;
-          framed += "\r\n";
-          if (toServerSide) co_await toServer(framed);
-          else co_await toClient(framed);
-        }
-      }
-      const std::string crlf = co_await from.line();
-      if (!crlf.empty()) throw HttpFault(400, "a chunk is longer than its size");
+      c.left = size;
+      c.afterChunk = true;
+    }
+    std::string piece = co_await from.some(size_t(std::min<uint64_t>(c.left, kChunk)));
+    if (piece.empty()) throw HttpFault(502, "the stream ended inside a chunk");
+    c.left -= piece.size();
+    co_return piece;
+  }
+
+  // Reads a whole body up to `limit` bytes; false (with what was read) when it is longer.
+  asio::awaitable<bool> collect(Reader& from, BodyCursor& c, std::string& into, size_t limit) {
+    while (true) {
+      const std::string piece = co_await nextPiece(from, c);
+      if (piece.empty()) co_return true;
+      into += piece;
+      if (into.size() > limit) co_return false;
     }
   }
 
-  void applyHeaderRewrites(bool response, const std::string& url, const std::string& head, HeaderList& headers,
-                           CapturedExchange* ex, bool& changed) {
+  // Reads the rest of a body and drops it; the bytes read.
+  asio::awaitable<int64_t> drain(Reader& from, BodyCursor& c) {
+    int64_t n = 0;
+    while (true) {
+      const std::string piece = co_await nextPiece(from, c);
+      if (piece.empty()) break;
+      n += int64_t(piece.size());
+    }
+    co_return n;
+  }
+
+  static std::string chunkOf(std::string_view piece) {
+    char hex[20];
+    const auto r = std::to_chars(hex, hex + sizeof hex, piece.size(), 16);
+    std::string framed(hex, r.ptr);
+    framed += "\r\n";
+    framed += piece;
+    framed += "\r\n";
+    return framed;
+  }
+
+  // One piece of a body toward the server or the client, in the framing its head announced.
+  asio::awaitable<void> emit(bool toServerSide, const ClientSide& side, bool chunked, std::string_view piece) {
+    if (piece.empty()) co_return;
+    if (!toServerSide && side.h2) {
+      const bool open = co_await h2->write(side.stream, piece);
+      if (!open) throw HttpFault(0, "the client reset the stream");
+      tracker.countDown(*conn, piece.size());
+      co_return;
+    }
+    const std::string framed = chunked ? chunkOf(piece) : std::string();
+    const std::string_view bytes = chunked ? std::string_view(framed) : piece;
+    if (toServerSide) co_await toServer(bytes);
+    else co_await toClient(bytes);
+  }
+
+  asio::awaitable<void> emitEnd(bool toServerSide, const ClientSide& side, bool chunked) {
+    if (!toServerSide && side.h2) co_await h2->end(side.stream);
+    else if (chunked && toServerSide) co_await toServer("0\r\n\r\n");
+    else if (chunked) co_await toClient("0\r\n\r\n");
+  }
+
+  // Streams the rest of a body from `from` on, capturing it; the bytes carried.
+  asio::awaitable<int64_t> pass(Reader& from, BodyCursor& c, bool toServerSide, const ClientSide& side, bool chunked,
+                                CapturedExchange* ex, bool response) {
+    int64_t carried = 0;
+    while (true) {
+      const std::string piece = co_await nextPiece(from, c);
+      if (piece.empty()) break;
+      carried += int64_t(piece.size());
+      if (ex) capture.addBody(*ex, response, piece);
+      co_await emit(toServerSide, side, chunked, piece);
+    }
+    co_await emitEnd(toServerSide, side, chunked);
+    co_return carried;
+  }
+
+  // The head sent to the client: HTTP/1.1 text, or the stream's HEADERS.
+  asio::awaitable<void> sendHead(const ClientSide& side, const std::string& statusLine, int status, const HeaderList& headers,
+                                 bool withBody) {
+    if (side.h2) {
+      co_await h2->respond(side.stream, status, headers, withBody);
+      co_return;
+    }
+    const std::string text = headText(Message{statusLine, headers});
+    co_await toClient(text);
+  }
+
+  void applyHeaderRewrites(bool response, const std::string& url, const std::string& requestHead, const std::string* responseHead,
+                           HeaderList& headers, CapturedExchange* ex) {
     for (const auto& r : config->headerRewrites) {
-      if (r.response != response || !std::regex_search(url, r.url)) continue;
-      if (r.head && !std::regex_search(head, *r.head)) continue;
+      if (r.response != response || !std::regex_search(url, r.url) || !headsMatch(r.heads, requestHead, responseHead)) continue;
       const HeaderList before = headers;
       if (r.action == "header-add") {
         headers.emplace_back(r.args[0], r.args[1]);
@@ -371,49 +541,137 @@ public:
         std::erase_if(headers, [](const auto& h) { return h.first.empty(); });
       }
       if (headers == before) continue;
-      changed = true;
       std::string detail = r.action;
       for (const auto& a : r.args) detail += " " + a;
       if (ex) ex->actions.push_back({"header-rewrite", response ? "response" : "request", detail, ""});
     }
   }
 
-  asio::awaitable<void> answerLocally(const LocalAnswer& a, bool keepAlive) {
-    std::string text = "HTTP/1.1 " + std::to_string(a.status) + " " + a.reason + "\r\n";
-    if (!a.location.empty()) text += "Location: " + a.location + "\r\n";
-    if (!a.type.empty()) text += "Content-Type: " + a.type + "\r\n";
-    text += "Content-Length: " + std::to_string(a.body.size()) + "\r\n";
-    if (!keepAlive) text += "Connection: close\r\n";
-    text += "\r\n" + a.body;
-    co_await toClient(text);
+  // A stored module resource, within the body limit. Throws HttpFault when it cannot be read.
+  std::string resource(const std::string& name) const {
+    if (resources.empty()) throw HttpFault(502, "the core has no folder of module resources");
+    const std::string path = resources + "/" + name;
+    std::string out;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) throw HttpFault(502, "the module resource \"" + name + "\" cannot be read");
+    char bytes[16 * 1024];
+    size_t n = 0;
+    while ((n = std::fread(bytes, 1, sizeof bytes, f)) > 0 && out.size() <= bodyLimit()) out.append(bytes, n);
+    std::fclose(f);
+    if (out.size() > bodyLimit()) throw HttpFault(502, "the module resource \"" + name + "\" is larger than the body buffer");
+    return out;
   }
 
-  // One request and its answer. False when the connection ends after it.
-  asio::awaitable<bool> exchangeOnce(std::shared_ptr<CapturedExchange>& ex) {
-    const std::optional<std::string> head = co_await fromClient.head();
-    if (!head) co_return false;
-    Message request = parseHead(*head, 400);
-    const size_t sp1 = request.first.find(' '), sp2 = request.first.rfind(' ');
-    if (sp1 == std::string::npos || sp2 == sp1) throw HttpFault(400, "a malformed request line");
-    const std::string method = request.first.substr(0, sp1);
-    std::string target = request.first.substr(sp1 + 1, sp2 - sp1 - 1);
-    const std::string version = request.first.substr(sp2 + 1);
-    if (method == "CONNECT" || (version != "HTTP/1.1" && version != "HTTP/1.0")) throw HttpFault(400, "a request this connection cannot carry");
-    // Origin form: the URL is the host the client tunnelled to; an absolute form keeps its own.
-    std::string url = target.rfind("https://", 0) == 0 ? target : "https://" + authority() + target;
-    if (target.rfind("https://", 0) == 0) {
-      const size_t slash = target.find('/', 8);
-      target = slash == std::string::npos ? "/" : target.substr(slash);
+  std::string dataOf(const LocalData& d) const {
+    if (d.dataType == "file") return resource(d.data);
+    if (d.dataType == "base64") return base64Decode(d.data);
+    if (d.dataType == "tiny-gif") return tinyGif();
+    return d.data;
+  }
+
+  // The body as text for rewriting: gzip and deflate undone (the header then goes); none when
+  // the coding is one the core cannot undo.
+  std::optional<std::string> decoded(HeaderList& headers, std::string body) const {
+    const std::string coding = lower(headerValue(headers, "content-encoding"));
+    if (coding.empty() || coding == "identity") return body;
+    if (coding != "gzip" && coding != "x-gzip" && coding != "deflate") return std::nullopt;
+    try {
+      std::string plain = gunzip(body, bodyLimit());
+      removeHeader(headers, "content-encoding");
+      return plain;
+    } catch (const HttpError&) {
+      return std::nullopt;
     }
-    const bool clientKeepAlive = version == "HTTP/1.1" ? !hasToken(request.headers, "connection", "close")
-                                                       : hasToken(request.headers, "connection", "keep-alive");
+  }
+
+  std::vector<const ScriptRule*> scriptsFor(bool response, const std::string& url, const std::string& requestHead,
+                                            const std::string* responseHead) const {
+    std::vector<const ScriptRule*> out;
+    for (const auto& s : config->scripts)
+      if (s.response == response && std::regex_search(url, s.url) && headsMatch(s.heads, requestHead, responseHead)) out.push_back(&s);
+    return out;
+  }
+
+  std::vector<const BodyRewrite*> bodyRewritesFor(bool response, const std::string& url, const std::string& requestHead,
+                                                  const std::string* responseHead) const {
+    std::vector<const BodyRewrite*> out;
+    for (const auto& r : config->bodyRewrites)
+      if (r.response == response && std::regex_search(url, r.url) && headsMatch(r.heads, requestHead, responseHead)) out.push_back(&r);
+    return out;
+  }
+
+  void applyBodyRewrites(const std::vector<const BodyRewrite*>& rules, bool response, std::string& body, CapturedExchange* ex) {
+    for (const BodyRewrite* r : rules) {
+      const std::string before = body;
+      for (const auto& [re, replacement] : r->replacements) body = std::regex_replace(body, re, replacement);
+      if (body == before) continue;
+      std::string detail;
+      const auto fields = rewriteFields(r->line);
+      for (size_t i = fields ? fields->size() - r->replacements.size() * 2 : 0; fields && i < fields->size(); ++i)
+        detail += (detail.empty() ? "" : " ") + (*fields)[i];
+      if (ex) ex->actions.push_back({"body-rewrite", response ? "response" : "request", detail, ""});
+    }
+  }
+
+  // Runs one script off the event loop; its failure is logged and recorded and changes nothing.
+  asio::awaitable<ScriptOutput> runOne(const ScriptRule& s, ScriptInput input, CapturedExchange* ex) {
+    ScriptOutput out;
+    try {
+      input.source = resource(s.path);
+    } catch (const HttpFault& e) {
+      out.error = e.what();
+    }
+    if (out.error.empty()) {
+      input.name = s.name;
+      input.response = s.response;
+      input.argument = s.argument;
+      input.argumentJson = s.argumentJson;
+      input.timeoutMs = s.timeoutMs;
+      input.memoryLimit = size_t(std::max<int64_t>(config->limits.scriptMemory, 1024 * 1024));
+      const asio::any_io_executor executor = co_await asio::this_coro::executor;
+      auto work = [input = std::move(input)] { return runScript(input); };
+      out = co_await onPool<ScriptOutput>(*scriptPool, executor, std::move(work));
+    }
+    for (const auto& line : out.logs)
+      if (log.enabled(LogLevel::debug)) log.debug("[Script] " + s.name + ": " + line);
+    if (!out.error.empty()) log.warning("[Script] " + s.name + ": " + out.error);
+    if (ex) ex->actions.push_back({"script", s.response ? "response" : "request", out.error.empty() ? s.name : s.name + ": " + out.error, ""});
+    co_return out;
+  }
+
+  asio::awaitable<void> answerLocally(const ClientSide& side, const LocalAnswer& a, bool keepAlive, CapturedExchange* ex) {
+    HeaderList headers;
+    if (!a.location.empty()) headers.emplace_back("Location", a.location);
+    if (!a.type.empty()) headers.emplace_back("Content-Type", a.type);
+    for (const auto& h : a.headers)
+      if (!sameName(h.first, "content-length") && !sameName(h.first, "transfer-encoding")) headers.push_back(h);
+    headers.emplace_back("Content-Length", std::to_string(a.body.size()));
+    if (!keepAlive && !side.h2) headers.emplace_back("Connection", "close");
+    const std::string reason = a.reason.empty() ? reasonOf(a.status) : a.reason;
+    const std::string statusLine = "HTTP/1.1 " + std::to_string(a.status) + " " + reason;
+    co_await sendHead(side, statusLine, a.status, headers, !a.body.empty());
+    if (!a.body.empty()) co_await emit(false, side, false, a.body);
+    if (!a.body.empty() || side.h2) co_await emitEnd(false, side, false);
+    if (ex) {
+      ex->status = a.status;
+      ex->reason = reason;
+      ex->responseHeader = headers;
+      capture.addBody(*ex, true, a.body);
+      ex->responseSize = int64_t(a.body.size());
+      capture.finish(*ex);
+    }
+  }
+
+  // One request and its answer, whichever front end it came from. False when the connection
+  // ends after it.
+  asio::awaitable<bool> carry(Request& rq, const ClientSide& side, std::shared_ptr<CapturedExchange>& ex) {
     ex = capture.begin();
     if (ex) {
-      ex->method = method;
-      ex->url = ex->originalUrl = url;
+      ex->method = rq.method;
+      ex->url = ex->originalUrl = rq.url;
       ex->host = host;
-      ex->path = target;
-      ex->proto = version;
+      ex->path = rq.target;
+      ex->proto = side.h2 ? "HTTP/2.0" : rq.version;
       ex->connectionId = conn->id;
       ex->rule = conn->rule;
       ex->rulePayload = conn->rulePayload;
@@ -424,16 +682,15 @@ public:
         if (conn->process->uid) ex->uid = int64_t(*conn->process->uid);
       }
     }
-    const Body reqBody = requestBody(request.headers);
+    const std::string& url = rq.url;
 
-    // The first URL rewrite whose patterns match decides.
+    // The first URL rewrite whose patterns match decides; then the first map-local line.
     std::optional<LocalAnswer> local;
-    bool rewritten = false;
     for (const auto& r : config->urlRewrites) {
-      if (!std::regex_search(url, r.url) || (r.head && !std::regex_search(*head, *r.head))) continue;
+      if (!std::regex_search(url, r.url) || (r.head && !std::regex_search(rq.head, *r.head))) continue;
       if (r.action == "302" || r.action == "307") {
         const std::string to = std::regex_replace(url, r.url, r.replacement, std::regex_constants::format_first_only);
-        local = LocalAnswer{r.action == "302" ? 302 : 307, r.action == "302" ? "Found" : "Temporary Redirect", "", "", to};
+        local = LocalAnswer{r.action == "302" ? 302 : 307, r.action == "302" ? "Found" : "Temporary Redirect", "", "", to, {}};
         if (ex) {
           ex->answer = "redirect";
           ex->actions.push_back({"url-rewrite", "request", r.action + " " + to, ""});
@@ -447,43 +704,144 @@ public:
       }
       break;
     }
-    applyHeaderRewrites(false, url, *head, request.headers, ex.get(), rewritten);
+    if (!local)
+      for (const auto& m : config->mapLocals) {
+        if (!std::regex_search(url, m.url) || (m.head && !std::regex_search(rq.head, *m.head))) continue;
+        local = LocalAnswer{m.status, "", "", dataOf(m), "", m.headers};
+        if (ex) {
+          ex->answer = "map-local";
+          ex->actions.push_back({"map-local", "request", m.dataType == "file" ? m.data : m.dataType, ""});
+        }
+        break;
+      }
+    applyHeaderRewrites(false, url, rq.head, nullptr, rq.headers, ex.get());
     if (ex) {
-      ex->requestHeader = request.headers;
+      ex->requestHeader = rq.headers;
       capture.changed(*ex);
     }
 
     if (local) {
-      if (ex) ex->requestSize = co_await copyBody(fromClient, true, false, reqBody, ex.get(), false);
-      else co_await copyBody(fromClient, true, false, reqBody, nullptr, false);
-      co_await answerLocally(*local, clientKeepAlive);
-      if (ex) {
-        ex->status = local->status;
-        ex->reason = local->reason;
-        ex->responseHeader = {{"Content-Length", std::to_string(local->body.size())}};
-        if (!local->type.empty()) ex->responseHeader.emplace_back("Content-Type", local->type);
-        if (!local->location.empty()) ex->responseHeader.emplace_back("Location", local->location);
-        capture.addBody(*ex, true, local->body);
-        ex->responseSize = int64_t(local->body.size());
-        capture.finish(*ex);
+      if (rq.whole) {
+        if (ex) {
+          capture.addBody(*ex, false, *rq.whole);
+          ex->requestSize = int64_t(rq.whole->size());
+        }
+      } else {
+        while (true) {
+          const std::string piece = co_await nextPiece(fromClient, rq.cursor);
+          if (piece.empty()) break;
+          if (ex) {
+            capture.addBody(*ex, false, piece);
+            ex->requestSize += int64_t(piece.size());
+          }
+        }
       }
-      co_return clientKeepAlive;
+      co_await answerLocally(side, *local, rq.keepAlive, ex.get());
+      co_return rq.keepAlive;
+    }
+
+    // What needs the whole request body: a body mock, body rewrites, scripts asking for it.
+    const LocalData* mock = nullptr;
+    for (const auto& m : config->requestBodyMocks)
+      if (std::regex_search(url, m.url) && (!m.head || std::regex_search(rq.head, *m.head))) {
+        mock = &m;
+        break;
+      }
+    const auto rewrites = bodyRewritesFor(false, url, rq.head, nullptr);
+    const auto scripts = scriptsFor(false, url, rq.head, nullptr);
+    bool needsBody = mock || !rewrites.empty() || rq.whole;
+    for (const ScriptRule* s : scripts) needsBody = needsBody || s->requiresBody;
+    std::optional<std::string> body = rq.whole;
+    if (needsBody && !body) {
+      std::string whole;
+      const bool fits = co_await collect(fromClient, rq.cursor, whole, bodyLimit());
+      if (!fits) throw HttpFault(413, "the request body passes the body-buffer limit for rewriting");
+      body = std::move(whole);
+    }
+    if (body) {
+      if (mock) {
+        body = dataOf(*mock);
+        for (const auto& [n, v] : mock->headers) setHeader(rq.headers, n, v);
+        removeHeader(rq.headers, "content-encoding");
+        if (ex) ex->actions.push_back({"request-body-mock", "request", mock->dataType == "file" ? mock->data : mock->dataType, ""});
+      }
+      if (!rewrites.empty()) {
+        if (auto text = decoded(rq.headers, *body)) {
+          applyBodyRewrites(rewrites, false, *text, ex.get());
+          body = std::move(*text);
+        }
+      }
+    }
+    for (const ScriptRule* s : scripts) {
+      ScriptInput input;
+      input.url = url;
+      input.method = rq.method;
+      input.requestHeaders = rq.headers;
+      if (s->requiresBody && body && (!s->maxSize || body->size() <= size_t(*s->maxSize))) input.requestBody = *body;
+      const ScriptOutput out = co_await runOne(*s, std::move(input), ex.get());
+      if (!out.error.empty()) continue;
+      if (out.answers) {
+        if (ex) ex->answer = "script";
+        local = LocalAnswer{out.status.value_or(200), "", "", out.body.value_or(""), "", out.headers.value_or(HeaderList{})};
+        break;
+      }
+      if (out.headers) rq.headers = withFraming(*out.headers, rq.headers);
+      if (out.body) {
+        if (!body) co_await drain(fromClient, rq.cursor);  // replaced unread
+        body = *out.body;
+        removeHeader(rq.headers, "content-encoding");
+      }
+      if (out.url && *out.url != rq.url) {
+        const std::string origin = "https://" + authority();
+        if (out.url->rfind(origin, 0) == 0 && (out.url->size() == origin.size() || (*out.url)[origin.size()] == '/')) {
+          rq.target = out.url->size() == origin.size() ? "/" : out.url->substr(origin.size());
+          rq.url = *out.url;
+          if (ex) ex->url = rq.url;
+        } else {
+          log.warning("[Script] " + s->name + ": a URL on another host is not followed");
+        }
+      }
+    }
+    if (local) {
+      if (ex && body) capture.addBody(*ex, false, *body);
+      if (!body) co_await drain(fromClient, rq.cursor);
+      co_await answerLocally(side, *local, rq.keepAlive, ex.get());
+      co_return rq.keepAlive;
+    }
+    if (body) {
+      removeHeader(rq.headers, "transfer-encoding");
+      removeHeader(rq.headers, "expect");  // the body is at hand: nothing to wait for
+      if (!body->empty() || rq.cursor.body.framing != Framing::none || rq.method == "POST" || rq.method == "PUT" || rq.method == "PATCH")
+        setHeader(rq.headers, "Content-Length", std::to_string(body->size()));
+    }
+    if (ex) {
+      ex->requestHeader = rq.headers;
+      capture.changed(*ex);
     }
 
     const bool opened = co_await openUpstream();
     if (!opened) {
       if (ex) capture.finish(*ex, upstreamFailure);
-      LocalAnswer failure{502, "Bad Gateway", "text/plain", upstreamFailure + "\n", ""};
-      co_await answerLocally(failure, false);
+      const LocalAnswer failure{502, "Bad Gateway", "text/plain", upstreamFailure + "\n", "", {}};
+      co_await answerLocally(side, failure, false, nullptr);
       co_return false;
     }
-    request.first = method + " " + target + " " + version;
-    co_await toServer(headText(request));
-    const int64_t sent = co_await copyBody(fromClient, true, true, reqBody, ex.get(), false);
-    if (ex) ex->requestSize = sent;
+    const std::string requestText = headText(Message{rq.method + " " + rq.target + " " + rq.version, rq.headers});
+    co_await toServer(requestText);
+    if (body) {
+      co_await toServer(*body);
+      if (ex) {
+        capture.addBody(*ex, false, *body);
+        ex->requestSize = int64_t(body->size());
+      }
+    } else {
+      const int64_t sent = co_await pass(fromClient, rq.cursor, true, side, rq.cursor.body.framing == Framing::chunked, ex.get(), false);
+      if (ex) ex->requestSize = sent;
+    }
 
-    // Interim answers (100 Continue) go to the client as they come.
+    // Interim answers (100 Continue) go to an HTTP/1.1 client as they come.
     Message response;
+    std::string responseHead;
     int status = 0;
     while (true) {
       const std::optional<std::string> answerHead = co_await fromServer.head();
@@ -493,32 +851,209 @@ public:
       if (line.size() < 12 || line.rfind("HTTP/1.", 0) != 0) throw HttpFault(502, "the server's answer is not HTTP/1.x");
       status = std::atoi(line.substr(9, 3).c_str());
       if (status < 100 || status > 999) throw HttpFault(502, "the server's status is malformed");
-      if (status >= 200 || status == 101) break;
-      co_await toClient(*answerHead);
+      if (status >= 200 || (status == 101 && !side.h2)) {
+        responseHead = *answerHead;
+        break;
+      }
+      if (!side.h2) co_await toClient(*answerHead);
     }
     if (ex) {
       ex->ttfb = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ex->startClock).count();
       ex->status = status;
       ex->reason = response.first.size() > 13 ? response.first.substr(13) : "";
     }
-    const Body resBody = responseBody(method, status, response.headers);
-    applyHeaderRewrites(true, url, *head, response.headers, ex.get(), rewritten);
+    BodyCursor answer{responseBody(rq.method, status, response.headers)};
+    const bool serverKeepAlive = answer.body.framing != Framing::close && !hasToken(response.headers, "connection", "close");
+    if (!serverKeepAlive) upstreamClosed = true;
+    applyHeaderRewrites(true, rq.url, rq.head, &responseHead, response.headers, ex.get());
+
+    const auto answerRewrites = bodyRewritesFor(true, rq.url, rq.head, &responseHead);
+    const auto answerScripts = scriptsFor(true, rq.url, rq.head, &responseHead);
+    bool wantsBody = !answerRewrites.empty();
+    for (const ScriptRule* s : answerScripts) wantsBody = wantsBody || s->requiresBody;
+    // A body announced larger than the buffer is carried untouched.
+    if (answer.body.framing == Framing::length && answer.body.length > bodyLimit()) wantsBody = false;
+    std::optional<std::string> answerBody;
+    bool fits = true;
+    if (wantsBody && answer.body.framing != Framing::none) {
+      std::string whole;
+      fits = co_await collect(fromServer, answer, whole, bodyLimit());
+      answerBody = std::move(whole);
+      if (!fits) log.warning("[MITM] " + rq.url + ": the answer passes the body-buffer limit and is carried unchanged");
+    }
+    if (fits && (wantsBody || !answerScripts.empty())) {
+      std::optional<std::string> text;
+      if (answerBody) text = decoded(response.headers, *answerBody);
+      if (text) applyBodyRewrites(answerRewrites, true, *text, ex.get());
+      for (const ScriptRule* s : answerScripts) {
+        ScriptInput input;
+        input.url = rq.url;
+        input.method = rq.method;
+        input.requestHeaders = rq.headers;
+        input.status = status;
+        input.responseHeaders = response.headers;
+        if (s->requiresBody && text && (!s->maxSize || text->size() <= size_t(*s->maxSize))) input.responseBody = *text;
+        const ScriptOutput out = co_await runOne(*s, std::move(input), ex.get());
+        if (!out.error.empty()) continue;
+        if (out.status && *out.status >= 100 && *out.status <= 999 && *out.status != status) {
+          status = *out.status;
+          const char* reason = reasonOf(status);
+          response.first = "HTTP/1.1 " + std::to_string(status) + (*reason ? std::string(" ") + reason : std::string());
+          if (ex) {
+            ex->status = status;
+            ex->reason = reason;
+          }
+        }
+        if (out.headers) response.headers = withFraming(*out.headers, response.headers);
+        if (out.body) {
+          // A new body from a script that did not read the old one: the old one is dropped.
+          if (!answerBody) {
+            co_await drain(fromServer, answer);
+            answerBody = std::string();
+          }
+          removeHeader(response.headers, "content-encoding");
+          text = *out.body;
+        }
+      }
+      if (text) {
+        answerBody = std::move(*text);
+        removeHeader(response.headers, "transfer-encoding");
+        setHeader(response.headers, "Content-Length", std::to_string(answerBody->size()));
+        answer.body.framing = Framing::length;  // as the client now sees it
+      }
+    }
     if (ex) {
       ex->responseHeader = response.headers;
       capture.changed(*ex);
     }
-    co_await toClient(headText(response));
-    const int64_t received = co_await copyBody(fromServer, false, true, resBody, ex.get(), true);
+    const bool chunkedOut = answer.body.framing == Framing::chunked;
+    const bool hasBody = answer.body.framing != Framing::none && !(side.h2 && answerBody && answerBody->empty() && answer.done);
+    co_await sendHead(side, response.first, status, response.headers, hasBody);
+    int64_t received = 0;
+    if (answerBody) {
+      received = int64_t(answerBody->size());
+      if (ex) capture.addBody(*ex, true, *answerBody);
+      co_await emit(false, side, chunkedOut, *answerBody);
+    }
+    if (!answerBody || !answer.done) {
+      const int64_t rest = co_await pass(fromServer, answer, false, side, chunkedOut, ex.get(), true);
+      received += rest;
+    } else if (hasBody || side.h2) {
+      co_await emitEnd(false, side, chunkedOut);
+    }
     if (ex) {
       ex->responseSize = received;
       capture.finish(*ex);
     }
-    if (status == 101) {
+    if (status == 101 && !side.h2) {
       co_await relayRaw();
       co_return false;
     }
-    const bool serverKeepAlive = resBody.framing != Framing::close && !hasToken(response.headers, "connection", "close");
-    co_return clientKeepAlive && serverKeepAlive;
+    co_return rq.keepAlive && serverKeepAlive;
+  }
+
+  // One HTTP/1.1 request from the client's bytes. False when the connection ends after it.
+  asio::awaitable<bool> exchangeOnce(std::shared_ptr<CapturedExchange>& ex) {
+    const std::optional<std::string> head = co_await fromClient.head();
+    if (!head) co_return false;
+    Message request = parseHead(*head, 400);
+    const size_t sp1 = request.first.find(' '), sp2 = request.first.rfind(' ');
+    if (sp1 == std::string::npos || sp2 == sp1) throw HttpFault(400, "a malformed request line");
+    Request rq;
+    rq.method = request.first.substr(0, sp1);
+    rq.target = request.first.substr(sp1 + 1, sp2 - sp1 - 1);
+    rq.version = request.first.substr(sp2 + 1);
+    if (rq.method == "CONNECT" || (rq.version != "HTTP/1.1" && rq.version != "HTTP/1.0"))
+      throw HttpFault(400, "a request this connection cannot carry");
+    // Origin form: the URL is the host the client tunnelled to; an absolute form keeps its own.
+    rq.url = rq.target.rfind("https://", 0) == 0 ? rq.target : "https://" + authority() + rq.target;
+    if (rq.target.rfind("https://", 0) == 0) {
+      const size_t slash = rq.target.find('/', 8);
+      rq.target = slash == std::string::npos ? "/" : rq.target.substr(slash);
+    }
+    rq.keepAlive = rq.version == "HTTP/1.1" ? !hasToken(request.headers, "connection", "close")
+                                            : hasToken(request.headers, "connection", "keep-alive");
+    rq.headers = std::move(request.headers);
+    rq.head = *head;
+    rq.cursor.body = requestBody(rq.headers);
+    const ClientSide side;
+    const bool keep = co_await carry(rq, side, ex);
+    co_return keep;
+  }
+
+  // HTTP/2 toward the client: its streams are carried one after another over the server's
+  // HTTP/1.1 connection. When the server closes that connection, the client is told to open a
+  // new one for the streams not yet served.
+  asio::awaitable<void> serveH2() {
+    auto self = shared_from_this();
+    h2 = std::make_unique<H2Server>(*client, conn->client.get_executor(), bodyLimit());
+    asio::co_spawn(conn->client.get_executor(), [self]() -> asio::awaitable<void> { co_await self->h2->readLoop(); }, asio::detached);
+    while (true) {
+      std::optional<H2Server::Request> next = co_await h2->nextRequest();
+      if (!next) break;
+      const int32_t id = next->id;
+      const ClientSide side{h2.get(), id};
+      std::shared_ptr<CapturedExchange> ex;
+      std::string failure;
+      int status = 0;
+      Request rq;
+      try {
+        rq = fromH2(*next);
+        if (next->tooLarge) throw HttpFault(413, "the request body passes the body-buffer limit");
+        co_await carry(rq, side, ex);
+      } catch (const HttpFault& e) {
+        failure = e.what();
+        status = e.status;
+      } catch (const boost::system::system_error& e) {
+        failure = e.code().message();
+        status = 502;
+      } catch (const std::regex_error& e) {
+        failure = std::string("a rewrite pattern failed: ") + e.what();
+        status = 502;
+      }
+      if (!failure.empty()) {
+        if (ex && ex->pending) capture.finish(*ex, failure);
+        if (log.enabled(LogLevel::debug)) log.debug("[MITM] " + authority() + ": " + failure);
+        if (status != 0 && !h2->clientGone()) {
+          const LocalAnswer answer{status, reasonOf(status), "text/plain", failure + "\n", "", {}};
+          try {
+            co_await answerLocally(side, answer, true, nullptr);
+          } catch (const std::exception&) {
+          }
+        }
+        // The server's connection is in an unknown state after a failed exchange.
+        if (upstream) upstreamClosed = true;
+      }
+      if (upstreamClosed || h2->clientGone()) {
+        co_await h2->goAway(id);
+        break;
+      }
+    }
+    conn->close();
+  }
+
+  static Request fromH2(H2Server::Request& in) {
+    Request rq;
+    std::string authority, scheme, cookies;
+    for (auto& [name, value] : in.headers) {
+      if (name == ":method") rq.method = value;
+      else if (name == ":path") rq.target = value;
+      else if (name == ":authority") authority = value;
+      else if (name == ":scheme") scheme = value;
+      else if (!name.empty() && name.front() == ':') continue;
+      else if (name == "cookie") cookies += (cookies.empty() ? "" : "; ") + value;
+      else if (name != "connection" && name != "te" && name != "content-length") rq.headers.emplace_back(name, value);
+    }
+    if (rq.method.empty() || rq.target.empty()) throw HttpFault(400, "a request without :method or :path");
+    if (rq.method == "CONNECT") throw HttpFault(400, "a request this connection cannot carry");
+    if (headerValue(rq.headers, "host").empty() && !authority.empty()) rq.headers.insert(rq.headers.begin(), {"host", authority});
+    if (!cookies.empty()) rq.headers.emplace_back("cookie", cookies);
+    rq.url = "https://" + (authority.empty() ? headerValue(rq.headers, "host") : authority) + rq.target;
+    rq.head = rq.method + " " + rq.target + " HTTP/2.0\r\n";
+    for (const auto& [n, v] : rq.headers) rq.head += n + ": " + v + "\r\n";
+    rq.head += "\r\n";
+    rq.whole = std::move(in.body);
+    return rq;
   }
 
   // After a protocol switch (WebSocket) the bytes go as they are, both ways.
@@ -561,6 +1096,10 @@ public:
     bool keepAlive = true;
     try {
       co_await client->handshake();
+      if (client->alpn() == "h2") {
+        co_await serveH2();
+        co_return;
+      }
       while (keepAlive) {
         ex.reset();
         keepAlive = co_await exchangeOnce(ex);
@@ -579,10 +1118,10 @@ public:
     if (log.enabled(LogLevel::debug)) log.debug("[MITM] " + authority() + ": " + failure);
     if (status != 0 && client) {
       // Best effort: the client may be gone.
+      const ClientSide side;
+      const LocalAnswer answer{status, reasonOf(status), "text/plain", failure + "\n", "", {}};
       try {
-        co_await answerLocally(LocalAnswer{status, status == 400 ? "Bad Request" : status == 431 ? "Request Header Fields Too Large" : "Bad Gateway",
-                                           "text/plain", failure + "\n", ""},
-                               false);
+        co_await answerLocally(side, answer, false, nullptr);
       } catch (const std::exception&) {
       }
     }
@@ -603,6 +1142,13 @@ void MitmEngine::configure(const MitmConfig& config) {
   _warnedUntrusted = false;
   for (const auto& line : config.ignored) _log.warning("[MITM] " + line);
   _capture.configure(config.limits, config.enable && config.decryptTls);
+  // Scripts run on their own threads, as many at once as the limit allows; a pool in use by
+  // connections of the old configuration lives on with them.
+  const size_t threads = size_t(std::clamp<int64_t>(config.limits.scriptConcurrency, 1, 64));
+  if (!config.scripts.empty() && (!_scripts || _scriptThreads != threads)) {
+    _scripts = std::make_shared<boost::asio::thread_pool>(threads);
+    _scriptThreads = threads;
+  }
 }
 
 CertificateAuthority& MitmEngine::authority() {
@@ -639,7 +1185,8 @@ asio::awaitable<void> MitmEngine::intercept(std::shared_ptr<Connection> conn, Tr
   std::shared_ptr<SSL_CTX> context;
   std::string failure;
   try {
-    context = authority().serverContext(host, size_t(std::max<int64_t>(_config->limits.certificateCache, 1)), {"http/1.1"});
+    const std::vector<std::string> alpn = _config->h2 ? std::vector<std::string>{"h2", "http/1.1"} : std::vector<std::string>{"http/1.1"};
+    context = authority().serverContext(host, size_t(std::max<int64_t>(_config->limits.certificateCache, 1)), alpn);
   } catch (const CertificateError& e) {
     failure = e.what();
   }
@@ -647,7 +1194,8 @@ asio::awaitable<void> MitmEngine::intercept(std::shared_ptr<Connection> conn, Tr
     _log.error("[MITM] " + failure);
     co_return;
   }
-  auto session = std::make_shared<Interception>(std::move(conn), tracker, _config, _capture, _log, std::move(host), port);
+  auto session = std::make_shared<Interception>(std::move(conn), tracker, _config, _capture, _log, std::move(host), port,
+                                                _folder.empty() ? std::string() : _folder + "/resources", _scripts);
   co_await session->serve(std::move(context));
 }
 

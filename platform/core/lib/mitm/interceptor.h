@@ -2,13 +2,15 @@
 
 // HTTPS interception: for the hosts the "mitm" section decrypts, the client's TLS ends here with
 // a leaf certificate of the core's own authority, the server is reached over a TLS connection of
-// the core's that checks its certificate, and each HTTP/1.1 exchange in between is rewritten
-// as the rewrite lines say and captured.
+// the core's that checks its certificate, and each exchange in between (HTTP/1.1, or HTTP/2
+// toward a client that offers it when "h2" is on) is rewritten, answered locally or handed to
+// scripts as the module lines say, and captured.
 
 // Boost 1.74's coroutine support uses std::exchange without including it.
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <memory>
 #include <optional>
@@ -57,6 +59,8 @@ private:
   std::unique_ptr<CertificateAuthority> _authority;
   bool _warnedUntrusted = false;
   CaptureStore _capture;
+  std::shared_ptr<boost::asio::thread_pool> _scripts;  // made when a configuration has scripts
+  size_t _scriptThreads = 0;
 };
 
 }  // namespace ovplat::core

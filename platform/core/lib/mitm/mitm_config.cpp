@@ -2,6 +2,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "platform/core/lib/config.h"
@@ -72,6 +73,188 @@ std::regex pattern(const std::string& text, const std::string& line, const YAML:
 
 const std::vector<std::string> kUrlActions = {"reject", "reject-200", "reject-img", "reject-dict", "reject-array", "302", "307"};
 
+// "request-head P" and "response-head P" from `fields` at `i`, in that order, each at most once.
+HeadConditions headConditions(const std::vector<std::string>& f, size_t& i, const std::string& line, const YAML::Node& node) {
+  HeadConditions c;
+  if (i + 1 < f.size() && f[i] == "request-head") {
+    c.request = pattern(f[i + 1], line, node);
+    i += 2;
+  }
+  if (i + 1 < f.size() && f[i] == "response-head") {
+    c.response = pattern(f[i + 1], line, node);
+    i += 2;
+  }
+  return c;
+}
+
+// A file name among the stored module resources: one plain name, never a path.
+bool plainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+// KEY=VALUE pieces separated by commas outside quotes, brackets, parentheses and braces; a VALUE
+// in double quotes loses them (\" inside stands for a quote). None when a quote is left open.
+std::optional<std::vector<std::pair<std::string, std::string>>> scriptParams(const std::string& text) {
+  std::vector<std::string> pieces(1);
+  bool quoted = false, bracket = false;
+  int depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    std::string& piece = pieces.back();
+    if (quoted) {
+      if (c == '\\' && i + 1 < text.size() && text[i + 1] == '"') {
+        piece += "\\\"";
+        ++i;
+        continue;
+      }
+      if (c == '"') quoted = false;
+      piece += c;
+      continue;
+    }
+    if (c == '\\' && i + 1 < text.size()) {
+      piece += c;
+      piece += text[++i];
+      continue;
+    }
+    if (c == '"') quoted = true;
+    else if (bracket) bracket = c != ']';
+    else if (c == '[') bracket = true;
+    else if (c == '(' || c == '{') ++depth;
+    else if ((c == ')' || c == '}') && depth > 0) --depth;
+    else if (c == ',' && depth == 0) {
+      pieces.emplace_back();
+      continue;
+    }
+    piece += c;
+  }
+  if (quoted) return std::nullopt;
+  auto trim = [](std::string s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(0, 1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
+    return s;
+  };
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& piece : pieces) {
+    const size_t eq = piece.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    std::string value = trim(piece.substr(eq + 1));
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+      for (size_t at; (at = value.find("\\\"")) != std::string::npos;) value.erase(at, 1);
+    }
+    const std::string key = lower(trim(piece.substr(0, eq)));
+    const auto same = std::find_if(out.begin(), out.end(), [&](const auto& kv) { return kv.first == key; });
+    if (same != out.end()) same->second = value;
+    else out.emplace_back(key, value);
+  }
+  return out;
+}
+
+// A map-local or request-body-mock line: the URL pattern, optionally "request-head" and its
+// pattern, then KEY="VALUE" fields. None (with why) for a line that cannot be carried out.
+std::optional<LocalData> localData(const std::string& key, const std::string& line, const YAML::Node& node, std::string& why) {
+  const auto f = rewriteFields(line);
+  if (!f || f->empty()) throw ConfigError("mitm " + key + " \"" + line + "\" is malformed" + at(node));
+  LocalData d;
+  d.line = line;
+  d.url = pattern((*f)[0], line, node);
+  size_t i = 1;
+  if (i + 1 < f->size() && (*f)[i] == "request-head") {
+    d.head = pattern((*f)[i + 1], line, node);
+    i += 2;
+  }
+  d.dataType = "file";
+  for (; i < f->size(); ++i) {
+    const std::string& field = (*f)[i];
+    const size_t eq = field.find('=');
+    if (eq == std::string::npos || eq == 0) throw ConfigError("mitm " + key + " \"" + line + "\" is malformed" + at(node));
+    const std::string name = lower(field.substr(0, eq)), value = field.substr(eq + 1);
+    if (name == "data-type") d.dataType = lower(value);
+    else if (name == "data") d.data = value;
+    else if (name == "status-code") {
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), d.status);
+      if (ec != std::errc() || end != value.data() + value.size() || d.status < 100 || d.status > 999)
+        throw ConfigError("mitm " + key + " \"" + line + "\" has a bad status-code" + at(node));
+    } else if (name == "header") {
+      size_t from = 0;
+      while (from <= value.size()) {
+        const size_t bar = std::min(value.find('|', from), value.size());
+        const std::string one = value.substr(from, bar - from);
+        const size_t colon = one.find(':');
+        if (colon != std::string::npos && colon > 0) {
+          std::string v = one.substr(colon + 1);
+          while (!v.empty() && v.front() == ' ') v.erase(0, 1);
+          d.headers.emplace_back(one.substr(0, colon), v);
+        }
+        from = bar + 1;
+      }
+    }
+  }
+  if (d.dataType != "file" && d.dataType != "text" && d.dataType != "base64" && d.dataType != "tiny-gif") {
+    why = "data-type \"" + d.dataType + "\" is not carried out";
+    return std::nullopt;
+  }
+  if (d.dataType == "file" && !plainFileName(d.data)) {
+    why = "data \"" + d.data + "\" is not a stored resource's name";
+    return std::nullopt;
+  }
+  return d;
+}
+
+// "NAME = type=...,pattern=...,script-path=...,...". None (with why) for a script the core does
+// not run on exchanges.
+std::optional<ScriptRule> scriptRule(const std::string& line, const YAML::Node& node, std::string& why) {
+  const size_t eq = line.find('=');
+  const auto params = eq == std::string::npos ? std::nullopt : scriptParams(line.substr(eq + 1));
+  if (!params) throw ConfigError("mitm script \"" + line + "\" is malformed" + at(node));
+  auto param = [&](const char* k) -> std::optional<std::string> {
+    for (const auto& [name, value] : *params)
+      if (name == k) return value;
+    return std::nullopt;
+  };
+  ScriptRule s;
+  s.line = line;
+  s.name = line.substr(0, eq);
+  while (!s.name.empty() && std::isspace(static_cast<unsigned char>(s.name.back()))) s.name.pop_back();
+  while (!s.name.empty() && std::isspace(static_cast<unsigned char>(s.name.front()))) s.name.erase(0, 1);
+  const std::string type = lower(param("type").value_or("generic"));
+  if (type != "http-request" && type != "http-response") {
+    why = "scripts of type \"" + type + "\" are not run";
+    return std::nullopt;
+  }
+  s.response = type == "http-response";
+  const auto url = param("pattern");
+  if (!url) throw ConfigError("mitm script \"" + line + "\" has no pattern" + at(node));
+  s.url = pattern(*url, line, node);
+  if (const auto h = param("request-head")) s.heads.request = pattern(*h, line, node);
+  if (const auto h = param("response-head")) s.heads.response = pattern(*h, line, node);
+  s.path = param("script-path").value_or("");
+  if (!plainFileName(s.path)) {
+    why = "script-path \"" + s.path + "\" is not a stored resource's name";
+    return std::nullopt;
+  }
+  s.requiresBody = lower(param("requires-body").value_or("false")) == "true";
+  auto integer = [&](const char* k) -> std::optional<int64_t> {
+    const auto v = param(k);
+    if (!v) return std::nullopt;
+    int64_t n = 0;
+    const auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), n);
+    if (ec != std::errc() || end != v->data() + v->size() || n < 0)
+      throw ConfigError(std::string("mitm script \"") + line + "\" has a bad " + k + at(node));
+    return n;
+  };
+  s.maxSize = integer("max-size");
+  if (const auto t = integer("timeout"); t && *t > 0) s.timeoutMs = *t * 1000;
+  if (const auto a = param("argument-json")) {
+    s.argument = *a;
+    s.argumentJson = true;
+  } else if (const auto b = param("argument")) {
+    s.argument = *b;
+  }
+  return s;
+}
+
 }  // namespace
 
 bool HostPattern::matches(const std::string& lowerHost, uint16_t p) const {
@@ -104,7 +287,11 @@ std::optional<std::vector<std::string>> rewriteFields(const std::string& line) {
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
     if (i == line.size()) return out;
     std::string field;
-    if (line[i] == '"') {
+    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) {
+      if (line[i] != '"') {
+        field += line[i++];
+        continue;
+      }
       ++i;
       bool closed = false;
       while (i < line.size()) {
@@ -120,8 +307,6 @@ std::optional<std::vector<std::string>> rewriteFields(const std::string& line) {
         }
       }
       if (!closed) return std::nullopt;
-    } else {
-      while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) field += line[i++];
     }
     out.push_back(std::move(field));
   }
@@ -180,10 +365,8 @@ MitmConfig readMitmConfig(const YAML::Node& node) {
     r.response = (*f)[0] == "http-response";
     r.url = pattern((*f)[1], line, node["header-rewrite"]);
     size_t i = 2;
-    if (f->size() > 4 && (*f)[2] == "request-head") {
-      r.head = pattern((*f)[3], line, node["header-rewrite"]);
-      i = 4;
-    }
+    r.heads = headConditions(*f, i, line, node["header-rewrite"]);
+    if (i == f->size()) throw ConfigError("mitm header-rewrite \"" + line + "\" is malformed" + at(node["header-rewrite"]));
     r.action = (*f)[i];
     r.args.assign(f->begin() + long(i) + 1, f->end());
     static const std::vector<std::pair<std::string, size_t>> arity = {
@@ -197,8 +380,36 @@ MitmConfig readMitmConfig(const YAML::Node& node) {
     if (r.action == "header-text-replace") pattern(r.args[0], line, node["header-rewrite"]);
     c.headerRewrites.push_back(std::move(r));
   }
-  for (const char* key : {"body-rewrite", "map-local", "request-body-mock", "script"})
-    for (const auto& line : lines(node, key)) c.ignored.push_back(std::string(key) + " \"" + line + "\" is not carried out yet");
+  for (const auto& line : lines(node, "body-rewrite")) {
+    const auto f = rewriteFields(line);
+    if (f && f->size() >= 2 && ((*f)[0] == "http-request-jq" || (*f)[0] == "http-response-jq")) {
+      c.ignored.push_back("body-rewrite \"" + line + "\": JSON programs are not carried out");
+      continue;
+    }
+    if (!f || f->size() < 4 || ((*f)[0] != "http-request" && (*f)[0] != "http-response"))
+      throw ConfigError("mitm body-rewrite \"" + line + "\" is malformed" + at(node["body-rewrite"]));
+    BodyRewrite r;
+    r.line = line;
+    r.response = (*f)[0] == "http-response";
+    r.url = pattern((*f)[1], line, node["body-rewrite"]);
+    size_t i = 2;
+    r.heads = headConditions(*f, i, line, node["body-rewrite"]);
+    if (i == f->size() || (f->size() - i) % 2 != 0)
+      throw ConfigError("mitm body-rewrite \"" + line + "\" needs pattern and replacement pairs" + at(node["body-rewrite"]));
+    for (; i < f->size(); i += 2) r.replacements.emplace_back(pattern((*f)[i], line, node["body-rewrite"]), (*f)[i + 1]);
+    c.bodyRewrites.push_back(std::move(r));
+  }
+  for (const auto& [key, into] : {std::pair{"map-local", &c.mapLocals}, std::pair{"request-body-mock", &c.requestBodyMocks}})
+    for (const auto& line : lines(node, key)) {
+      std::string why;
+      if (auto d = localData(key, line, node[key], why)) into->push_back(std::move(*d));
+      else c.ignored.push_back(std::string(key) + " \"" + line + "\": " + why);
+    }
+  for (const auto& line : lines(node, "script")) {
+    std::string why;
+    if (auto s = scriptRule(line, node["script"], why)) c.scripts.push_back(std::move(*s));
+    else c.ignored.push_back("script \"" + line + "\": " + why);
+  }
   if (const YAML::Node l = node["limits"]; l && !l.IsNull()) {
     if (!l.IsMap()) throw ConfigError("mitm limits must be a mapping" + at(l));
     auto number = [&](const char* key, int64_t& into) {
@@ -214,6 +425,8 @@ MitmConfig readMitmConfig(const YAML::Node& node) {
     number("max-body-size", c.limits.maxBodySize);
     number("body-buffer", c.limits.bodyBuffer);
     number("certificate-cache", c.limits.certificateCache);
+    number("script-concurrency", c.limits.scriptConcurrency);
+    number("script-memory", c.limits.scriptMemory);
     number("capture-entries", c.limits.captureEntries);
     number("capture-bytes", c.limits.captureBytes);
   }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace YAML {
@@ -21,6 +22,12 @@ struct HostPattern {
   std::string glob;
   std::optional<uint16_t> port;
   bool matches(const std::string& lowerHost, uint16_t port) const;
+};
+
+// Optional patterns over the raw heads ("request-head", "response-head"): the request line or
+// status line, then one "Name: value" line per header, each ending in CRLF.
+struct HeadConditions {
+  std::optional<std::regex> request, response;
 };
 
 // One URL rewrite: the URL pattern (and a pattern over the request's head for the
@@ -40,15 +47,52 @@ struct HeaderRewrite {
   std::string line;
   bool response = false;
   std::regex url;
-  std::optional<std::regex> head;
+  HeadConditions heads;
   std::string action;
   std::vector<std::string> args;
+};
+
+// One body rewrite: phase, URL pattern, head conditions and (pattern, replacement) pairs, each
+// replacing every match in turn over the body as text (its content coding undone).
+struct BodyRewrite {
+  std::string line;
+  bool response = false;
+  std::regex url;
+  HeadConditions heads;
+  std::vector<std::pair<std::regex, std::string>> replacements;
+};
+
+// A fixed answer ("map-local") or a fixed request body ("request-body-mock"): the bytes come
+// from the line ("text", "base64", "tiny-gif") or from a stored module resource ("file").
+struct LocalData {
+  std::string line;
+  std::regex url;
+  std::optional<std::regex> head;
+  std::string dataType, data;
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+};
+
+// A script run on matching requests ("http-request") or responses ("http-response").
+struct ScriptRule {
+  std::string line, name;
+  bool response = false;
+  std::regex url;
+  HeadConditions heads;
+  std::string path;  // the stored resource's file name
+  bool requiresBody = false;
+  std::optional<int64_t> maxSize;  // bytes; a larger body runs the script without it
+  int64_t timeoutMs = 10000;
+  std::string argument;
+  bool argumentJson = false;  // `argument` is a JSON object text
 };
 
 struct MitmLimits {
   int64_t maxBodySize = 4 * 1024 * 1024;    // one captured body
   int64_t bodyBuffer = 32 * 1024 * 1024;     // bodies held at once for rewriting
   int64_t certificateCache = 1024;           // leaf certificates kept
+  int64_t scriptConcurrency = 4;             // scripts running at once
+  int64_t scriptMemory = 256 * 1024 * 1024;  // one script's heap
   int64_t captureEntries = 2000;             // exchanges kept
   int64_t captureBytes = 64 * 1024 * 1024;   // bodies kept, in total
 };
@@ -64,6 +108,9 @@ struct MitmConfig {
   std::string caFingerprint;      // the root the user trusts; empty: any (decrypting untrusted)
   std::vector<UrlRewrite> urlRewrites;
   std::vector<HeaderRewrite> headerRewrites;
+  std::vector<BodyRewrite> bodyRewrites;
+  std::vector<LocalData> mapLocals, requestBodyMocks;
+  std::vector<ScriptRule> scripts;
   std::vector<std::string> ignored;  // lines of kinds not carried out, with why
   MitmLimits limits;
 
@@ -75,8 +122,9 @@ struct MitmConfig {
 // Throws ConfigError with the line of a malformed entry.
 MitmConfig readMitmConfig(const YAML::Node& node);
 
-// The blank-separated fields of a rewrite line; a field in double quotes may hold blanks and
-// \" for a quote. None when a quote is left open.
+// The blank-separated fields of a rewrite line; a run in double quotes (a whole field, or the
+// value of a KEY="VALUE" field) may hold blanks and \" for a quote; the quotes are removed.
+// None when a quote is left open.
 std::optional<std::vector<std::string>> rewriteFields(const std::string& line);
 
 }  // namespace ovplat::core

@@ -1,0 +1,265 @@
+// HTTPS requests through the mixed port, decrypted and captured by the interception, beside the
+// same requests passed through untouched (the host not listed), in one run; and the capture's
+// memory when it holds its limits. The origin is a loopback TLS server with its own root; the
+// client is OpenSSL over a CONNECT tunnel, trusting the core's root or the origin's.
+// Each iteration opens one tunnel, shakes hands and sends `range(0)` keep-alive requests.
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ec.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include <boost/asio/io_context.hpp>
+
+#include "bench/support/loopback.h"
+#include "platform/core/lib/core.h"
+#include "platform/core/lib/mitm/capture.h"
+
+namespace {
+
+using ovplat::core::Json;
+
+using ovbench::connectLoopback;
+using ovbench::listenLoopback;
+using ovbench::portOf;
+
+std::string tempDir() {
+  char folder[] = "/tmp/core-bench-mitm-XXXXXX";
+  return mkdtemp(folder);
+}
+
+// A self-signed EC certificate for "origin.test", written as PEM files in `dir`.
+std::pair<std::string, std::string> originCertificate(const std::string& dir) {
+  EVP_PKEY* key = EVP_EC_gen("P-256");
+  X509* cert = X509_new();
+  X509_set_version(cert, 2);
+  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+  X509_gmtime_adj(X509_getm_notAfter(cert), 86400);
+  X509_NAME* name = X509_get_subject_name(cert);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("origin.test"), -1, -1, 0);
+  X509_set_issuer_name(cert, name);
+  X509_set_pubkey(cert, key);
+  X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, "DNS:origin.test");
+  X509_add_ext(cert, san, -1);
+  X509_EXTENSION_free(san);
+  X509_EXTENSION* ca = X509V3_EXT_conf_nid(nullptr, nullptr, NID_basic_constraints, "critical,CA:TRUE");
+  X509_add_ext(cert, ca, -1);
+  X509_EXTENSION_free(ca);
+  X509_sign(cert, key, EVP_sha256());
+  const std::string certPath = dir + "/origin.crt", keyPath = dir + "/origin.key";
+  FILE* f = fopen(certPath.c_str(), "w");
+  PEM_write_X509(f, cert);
+  fclose(f);
+  f = fopen(keyPath.c_str(), "w");
+  PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+  fclose(f);
+  X509_free(cert);
+  EVP_PKEY_free(key);
+  return {certPath, keyPath};
+}
+
+constexpr const char* kAnswer = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 17\r\n\r\nhello from origin";
+
+// Answers every request head with a short keep-alive answer, one thread per connection.
+struct Origin {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  int fd = listenLoopback();
+  uint16_t port = portOf(fd);
+  std::thread thread;
+  explicit Origin(const std::pair<std::string, std::string>& cert) {
+    SSL_CTX_use_certificate_chain_file(context, cert.first.c_str());
+    SSL_CTX_use_PrivateKey_file(context, cert.second.c_str(), SSL_FILETYPE_PEM);
+    thread = std::thread([this] {
+      while (true) {
+        const int c = accept(fd, nullptr, nullptr);
+        if (c < 0) return;
+        std::thread([this, c] {
+          SSL* ssl = SSL_new(context);
+          SSL_set_fd(ssl, c);
+          if (SSL_accept(ssl) == 1) {
+            std::string buffer;
+            char bytes[16384];
+            while (true) {
+              size_t end;
+              while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
+                const int n = SSL_read(ssl, bytes, sizeof bytes);
+                if (n <= 0) goto done;
+                buffer.append(bytes, size_t(n));
+              }
+              buffer.erase(0, end + 4);
+              SSL_write(ssl, kAnswer, int(strlen(kAnswer)));
+            }
+          }
+        done:
+          SSL_free(ssl);
+          close(c);
+        }).detach();
+      }
+    });
+  }
+  ~Origin() {
+    shutdown(fd, SHUT_RDWR);
+    thread.join();
+    close(fd);
+    SSL_CTX_free(context);
+  }
+};
+
+// The core on its own thread with a home folder (the interception's root lives there).
+struct RunningCore {
+  boost::asio::io_context io{1};
+  ovplat::core::Core core{io};
+  std::thread thread;
+  uint16_t port = 0;
+  std::string home = tempDir();
+  std::string caPath;
+  RunningCore(uint16_t originPort) {
+    const int probe = listenLoopback();
+    port = portOf(probe);
+    close(probe);
+    const std::string profile = home + "/profile.yaml";
+    const std::string text = "hosts:\n  origin.test: 127.0.0.1\n  plain.test: 127.0.0.1\nmitm:\n  enable: true\n  decrypt-tls: true\n"
+                             "  hostname: ['origin.test:" + std::to_string(originPort) + "']\nrules:\n  - MATCH,DIRECT\n";
+    FILE* f = fopen(profile.c_str(), "w");
+    fputs(text.c_str(), f);
+    fclose(f);
+    core.handle({{"id", "1"}, {"method", "core.init"}, {"arguments", {{"home-dir", home}, {"version", 1}}}});
+    core.handle({{"id", "2"}, {"method", "config.setup"},
+                 {"arguments", {{"base", {{"path", profile}, {"overlay", "mixed-port: " + std::to_string(port)}}}}}});
+    core.handle({{"id", "3"}, {"method", "listener.start"}});
+    caPath = home + "/mitm/ca.crt";
+    core.handle({{"id", "4"}, {"method", "mitm.certificate"}});
+    thread = std::thread([this] { io.run(); });
+  }
+  ~RunningCore() {
+    io.stop();
+    thread.join();
+  }
+};
+
+struct Setup {
+  std::string dir = tempDir();
+  std::pair<std::string, std::string> cert = originCertificate(dir);
+  Origin origin{cert};
+  RunningCore* core = nullptr;
+  Setup() {
+    // The core checks the origin against the system's trust: here the origin's own root.
+    setenv("SSL_CERT_FILE", cert.first.c_str(), 1);
+    core = new RunningCore(origin.port);
+  }
+  ~Setup() { delete core; }
+};
+
+Setup& setup() {
+  static Setup s;
+  return s;
+}
+
+// One tunnel to `host`:port with TLS trusting `caFile`, then `requests` requests; false on a
+// failure.
+bool session(const std::string& host, const std::string& caFile, int64_t requests) {
+  Setup& s = setup();
+  const int fd = connectLoopback(s.core->port);
+  if (fd < 0) return false;
+  const std::string authority = host + ":" + std::to_string(s.origin.port);
+  const std::string connect = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+  send(fd, connect.data(), connect.size(), 0);
+  std::string head;
+  char c;
+  while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
+  bool ok = head.find(" 200 ") != std::string::npos;
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
+  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+  SSL* ssl = SSL_new(ctx);
+  SSL_set_fd(ssl, fd);
+  SSL_set_tlsext_host_name(ssl, "origin.test");
+  SSL_set1_host(ssl, "origin.test");
+  ok = ok && SSL_connect(ssl) == 1;
+  const std::string request = "GET /hello HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+  char bytes[16384];
+  for (int64_t i = 0; ok && i < requests; ++i) {
+    ok = SSL_write(ssl, request.data(), int(request.size())) > 0;
+    std::string answer;
+    while (ok && answer.find("hello from origin") == std::string::npos) {
+      const int n = SSL_read(ssl, bytes, sizeof bytes);
+      if (n <= 0) ok = false;
+      else answer.append(bytes, size_t(n));
+    }
+  }
+  SSL_free(ssl);
+  SSL_CTX_free(ctx);
+  close(fd);
+  return ok;
+}
+
+// The host is decrypted: the core's leaf, its TLS to the origin, the exchange captured.
+void BM_InterceptedRequests(benchmark::State& state) {
+  const std::string ca = setup().core->caPath;
+  for (auto _ : state)
+    if (!session("origin.test", ca, state.range(0))) state.SkipWithError("intercepted session failed");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same requests to a name the host list does not hold: relayed as they are.
+void BM_PassedThroughRequests(benchmark::State& state) {
+  const std::string ca = setup().cert.first;
+  for (auto _ : state)
+    if (!session("plain.test", ca, state.range(0))) state.SkipWithError("passed-through session failed");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The capture filled to its default limits (2000 exchanges, 64 MiB of bodies): 4,000 exchanges
+// of 32 KiB request and response bodies each, so that both limits drop the oldest. Reports the
+// heap in use after filling beside the bodies held.
+void BM_CaptureAtItsLimits(benchmark::State& state) {
+  ovplat::core::MitmLimits limits;
+  const std::string body(32 * 1024, 'x');
+  size_t heap = 0, held = 0, bodies = 0;
+  for (auto _ : state) {
+    const size_t before = mallinfo2().uordblks;
+    {
+      ovplat::core::CaptureStore store;
+      store.configure(limits, true);
+      for (int i = 0; i < 4000; ++i) {
+        auto e = store.begin();
+        e->method = "GET";
+        e->url = "https://origin.test/item/" + std::to_string(i);
+        e->requestHeader = {{"Host", "origin.test"}, {"User-Agent", "bench"}, {"Accept", "*/*"}};
+        e->responseHeader = {{"Content-Type", "application/octet-stream"}, {"Content-Length", std::to_string(body.size())}};
+        store.addBody(*e, false, body);
+        store.addBody(*e, true, body);
+        store.finish(*e);
+      }
+      heap = mallinfo2().uordblks - before;
+      held = store.held();
+      bodies = store.bodyBytes();
+    }
+  }
+  state.counters["held"] = double(held);
+  state.counters["body_MiB"] = double(bodies) / (1 << 20);
+  state.counters["heap_MiB"] = double(heap) / (1 << 20);
+}
+
+}  // namespace
+
+BENCHMARK(BM_InterceptedRequests)->Arg(1)->Arg(100)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_PassedThroughRequests)->Arg(1)->Arg(100)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_CaptureAtItsLimits)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();
