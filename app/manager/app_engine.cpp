@@ -1,6 +1,7 @@
 #include "app/manager/app_engine.h"
 
 #include "app/common/async.h"
+#include "app/common/ui/app_localizations_scope.h"
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/common/record.h"
@@ -172,9 +173,9 @@ QCoro::Task<void> AppEngine::boot() {
   if (ready) {
     // Every screen sits inside the manager stack: window, tray, hot keys, system proxy, app
     // state, core events and connectivity follow the app's state from here on.
-    _view->setRootWidget(buildManagerStack(page(), [self](const NetworkState& state) {
+    _view->setRootWidget(tk::make<AppLocalizationsRoot>(buildManagerStack(page(), [self](const NetworkState& state) {
       if (self) self->_bootstrap->onConnectivityChanged(state);
-    }));
+    })));
     auto& container = globalState().container();
     _watches.push_back(container.listen(
         coreStatusProvider,

@@ -11,6 +11,7 @@
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/common/request.h"
+#include "app/common/ui/app_localizations_scope.h"
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/clash_providers_copy.h"
 #include "app/database/copies/profiles_copy.h"
@@ -123,7 +124,9 @@ void Bootstrap::onConnectivityChanged(const NetworkState& state) {
                     QStringLiteral(" vpn: ") + (state.vpn ? QStringLiteral("true") : QStringLiteral("false")));
   const bool vpnChanged = _lastVpn && *_lastVpn != state.vpn;
   _lastVpn = state.vpn;
-  if (vpnChanged || !_containerReady) return;
+  if (!_containerReady) return;
+  runLogged(QString(), container().read(systemActionProvider)->updateLocalIp());
+  if (vpnChanged) return;
   debouncer().call(
       FunctionTag::networkChange,
       [] {
@@ -163,6 +166,9 @@ QCoro::Task<bool> Bootstrap::initData() {
     co_return false;
   }
   _silentLaunch = config.appSettingProps.silentLaunch;
+  // Code without a view speaks the chosen language from here on; the views' scope loads it again.
+  loadAppLocalizations(getLocaleForString(config.appSettingProps.locale)
+                           .value_or(platformPreferredLocales().value(0, Locale{QStringLiteral("en"), {}, {}})));
 
   _profiles = std::make_unique<Profiles>(database());
   _clashProviders = std::make_unique<ClashProviders>(database(), *_profiles);

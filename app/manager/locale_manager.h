@@ -1,7 +1,11 @@
 #pragma once
 
-// Follows the locale of the surrounding localizations.
+// Publishes the locale the views actually show (`loadedLocaleProvider`, its text form), so that
+// code outside the view tree, the tray menu among it, can follow a change of language.
 
+#include <optional>
+
+#include "app/l10n/locale.h"
 #include "app/manager/manager_layer.h"
 
 namespace ov {
@@ -12,6 +16,13 @@ class LocaleManager final : public ManagerWidget {
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
-class LocaleManagerState final : public ManagerState {};
+class LocaleManagerState final : public ManagerState {
+ public:
+  void didChangeDependencies() override;
+
+ private:
+  // The locale of the nearest localization scope when last looked at (none at first).
+  std::optional<Locale> _lastSeen;
+};
 
 }  // namespace ov

@@ -5,6 +5,7 @@
 
 #include "app/common/exception.h"
 #include "app/common/function.h"
+#include "app/common/local_ip.h"
 #include "app/common/print.h"
 #include "app/manager/app_tray.h"
 #include "app/manager/auto_launch.h"
@@ -152,6 +153,7 @@ std::shared_ptr<SystemPorts> desktopSystemPorts(std::shared_ptr<SettingsStore> s
   ports->setClipboardText = [](QString text) {
     if (auto* clipboard = QGuiApplication::clipboard()) clipboard->setText(text);
   };
+  ports->localIpAddress = []() -> QCoro::Task<QString> { co_return getLocalIpAddress(); };
   ports->closeCore = std::move(closeCore);
   ports->exitProcess = std::move(exitProcess);
   ports->settingsStore = std::move(store);

@@ -1,14 +1,19 @@
 // The program starting its core through the real helper service: the helper installed in a
 // private test root beside a copy of the program, which finds it answering and asks it for the
-// core. Only root may install the helper; the case is skipped otherwise.
+// core (only root may install the helper; that case is skipped otherwise). And the program as
+// built, with the helper and the core's manifest beside it, starting its core itself when no
+// helper is installed or the published one answers nothing.
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sstream>
 
@@ -106,6 +111,54 @@ TEST_F(HelperService, TheCoreStartsThroughTheInstalledHelperAndEndsWithTheProgra
   EXPECT_EQ(program.waitForExit(120), 0) << program.log();
   EXPECT_TRUE(eventually([&] { return !processAlive(core); }, 30)) << program.log();
   EXPECT_TRUE(processAlive(launcher));
+}
+
+// The published port of a helper under `root`, as the service writes it.
+void publishHelperPort(const std::string& root, uint16_t port) {
+  const std::string key = root + "/registry/volatile/HKEY_LOCAL_MACHINE/SYSTEM/CurrentControlSet/Services/"
+                                 "OstrelVeltraHelperService/Runtime";
+  fs::create_directories(key);
+  std::ofstream(key + "/Port") << "dword:" << port << "\n";
+}
+
+TEST_F(HelperService, WithoutAnAnsweringHelperTheProgramStartsItsOwnCore) {
+  // The build lays the program out as an install does.
+  ASSERT_TRUE(fs::exists(std::string(OV_RUNNER_DIR) + "/manifest.json"));
+  ASSERT_TRUE(fs::exists(std::string(OV_RUNNER_DIR) + "/OstrelVeltraHelperService"));
+  // Reads the request, answers nothing and holds the connection until the client leaves.
+  LoopbackServer silent([](int fd) {
+    readHead(fd);
+    char byte;
+    while (::recv(fd, &byte, 1, 0) > 0) {
+    }
+  });
+  struct Case {
+    const char* name;
+    std::optional<uint16_t> port;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"no helper installed", std::nullopt, "the helper service publishes no port"},
+      {"the helper answers nothing", silent.port(), "helper ping failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir caseHome, root;
+    if (c.port) publishHelperPort(root.path, *c.port);
+    Program program(caseHome.path, {}, {"OV_HELPER_TEST_ROOT=" + root.path});
+    writeSettings(program.dataFolder(), freePort());
+    const double started = monotonicSeconds();
+    program.start();
+    ASSERT_TRUE(coreConnects(program)) << program.log();
+    const double connectedAfter = monotonicSeconds() - started;
+    const pid_t core = program.call({{"command", "status"}})["corePid"].get<pid_t>();
+    EXPECT_EQ(parentOf(core), program.pid()) << program.log();
+    EXPECT_FALSE(program.logHas("Core manifest is missing or invalid")) << program.log();
+    EXPECT_TRUE(program.logHas(c.logged)) << program.log();
+    std::printf("[e2e] %s: start to core connected %.3f s\n", c.name, connectedAfter);
+    program.call({{"command", "quit"}});
+    EXPECT_EQ(program.waitForExit(120), 0) << program.log();
+  }
 }
 
 }  // namespace

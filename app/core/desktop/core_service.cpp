@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/common/age_seal.h"
 #include "app/common/constant.h"
 #include "app/common/file.h"
 #include "app/common/path.h"
@@ -174,17 +175,35 @@ QCoro::Task<std::optional<QString>> CoreController::validateProfile(QString path
     const QString temp = appPath().tempFilePath();
     std::exception_ptr failure;
     std::optional<QString> result;
+    QByteArray validated;
+    // Owner-only from its first byte: it holds the decrypted profile.
+    auto writing = writeAsStringAtomically(temp, plain, renameReplacing, 0600);
     try {
-      auto writing = writeAsStringAtomically(temp, plain);
       co_await writing;
-      QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-      auto validating = validateProfile(temp, QString());
-      result = co_await validating;
     } catch (...) {
       failure = std::current_exception();
     }
+    if (!failure) {
+      auto validating = validateProfile(temp, QString());
+      try {
+        result = co_await validating;
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    }
+    if (!failure) {
+      QFile file(temp);
+      if (file.open(QIODevice::ReadOnly)) validated = file.readAll();
+      else failure = std::make_exception_ptr(FileSystemException(QStringLiteral("Cannot read the file"), temp, int(file.error())));
+    }
     safeDelete(temp);
     if (failure) std::rethrow_exception(failure);
+    // A conversion is kept as for a plain profile, sealed again for the same identity and
+    // replacing the stored file whole; a failure leaves that file as it was.
+    if (validated != plain.toUtf8()) {
+      auto sealing = writeAsStringAtomically(path, QString::fromLatin1(sealArmoredForIdentity(validated, ageSecretKey)));
+      co_await sealing;
+    }
     co_return result;
   }
   auto validating = _handler.validateConfig(path);

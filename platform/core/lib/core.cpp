@@ -11,7 +11,9 @@
 
 #include <fstream>
 
+#include "platform/core/lib/config_decrypt.h"
 #include "platform/core/lib/delay_test.h"
+#include "platform/core/lib/profile_build.h"
 #include "platform/core/lib/probe.h"
 #include "platform/core/lib/proxy_check.h"
 #include "platform/core/lib/rule_set.h"
@@ -300,8 +302,14 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     else _log.stop();
     return nullptr;
   }
+  if (method == "config.decrypt") return decryptConfigFile(text(args, "path"), text(args, "age-secret-key"));
   if (method == "config.read") return yamlFileToJson(text(args, "path"));
   if (method == "profile.base") return profileBase(text(args, "path"));
+  if (method == "profile.outbounds") return profileOutbounds(text(args, "path"));
+  if (method == "profile.build") {
+    if (_homeDir.empty()) throw MethodError{"not_initialized", "profile.build before core.init", nullptr};
+    return buildProfile(text(args, "path"), text(args, "overlay"), _homeDir + "/responses");
+  }
   if (method == "proxy.definition") return _router.definition(text(args, "name"));
   // The rules as written: a RULE-SET stays one rule, not the entries it routes by.
   if (method == "rule.list") return Router::rulesRecord(_baseConfig.rules);

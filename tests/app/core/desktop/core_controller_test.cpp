@@ -1,11 +1,15 @@
 // The controller's composite operations against the real HarbexCore, started directly; the calls
 // go through a handler that notes what is sent, so the files they pass can be looked at after.
 
+#include <QProcess>
 #include <QSaveFile>
 
+#include "app/common/file.h"
 #include "app/common/future.h"
 #include "app/common/path.h"
+#include "app/common/yaml_reader.h"
 #include "lifecycle_fixture.h"
+#include "platform/age/age_file.h"
 
 namespace ov::testing {
 namespace {
@@ -258,13 +262,146 @@ TEST_F(Controller, ValidatesProfilesAndDataAndLeavesNoFileBehind) {
   ASSERT_FALSE(noting->sent.isEmpty());
   EXPECT_EQ(noting->sent[0].method, CoreMethod::configDecrypt);
   EXPECT_EQ(noting->pathOf(CoreMethod::configDecrypt), sealed);
-  EXPECT_TRUE(keyed.error) << "this core cannot decrypt yet";
+  EXPECT_TRUE(keyed.error) << "a damaged file and a malformed key are refused";
   EXPECT_EQ(readFile(sealed), armour);
   for (const SentCall& call : noting->sent)
     if (call.method == CoreMethod::configValidate) {
       EXPECT_FALSE(QFileInfo::exists(fromUtf8(call.arguments.value("path", std::string()))));
       EXPECT_NE(fromUtf8(call.arguments.value("path", std::string())), sealed);
     }
+}
+
+TEST_F(Controller, ListsAProfilesOutboundsAndBuildsItUnderAnOverlay) {
+  startCore();
+  ASSERT_FALSE(run(noting->init(InitParams{appPath().homeDirPath(), 1})).error);
+  const QString path = appPath().getProfilePath(21);
+  writeFile(path, QByteArray(kProfile) +
+                      "proxy-providers:\n  feed: {type: file, path: ./feed.yaml}\n"
+                      "sub-rules:\n  inner:\n    - MATCH,DIRECT\n");
+
+  // Outbounds: what the profile routes to, as the file holds it, and nothing else.
+  Outcome<CoreJsonMap> outbounds = run(controller->getProfileOutbounds(21));
+  ASSERT_FALSE(outbounds.error) << errorText(outbounds.error).toStdString();
+  EXPECT_EQ(noting->pathOf(CoreMethod::profileOutbounds), path);
+  EXPECT_EQ(outbounds.value->keys(),
+            (QList<QString>{u"proxies"_qs, u"proxy-groups"_qs, u"rules"_qs, u"proxy-providers"_qs, u"sub-rules"_qs}));
+  EXPECT_EQ(outbounds.value->value(u"proxies"_qs)[0]["name"], "a");
+  EXPECT_EQ(outbounds.value->value(u"rules"_qs), Json::array({"DOMAIN-SUFFIX,example.com,a", "MATCH,G"}));
+  EXPECT_TRUE(outbounds.value->value(u"proxy-providers"_qs).contains("feed"));
+  writeFile(appPath().getProfilePath(22), "just a line\n");
+  EXPECT_TRUE(run(controller->getProfileOutbounds(22)).error) << "a file that is no mapping";
+  EXPECT_TRUE(run(controller->getProfileOutbounds(23)).error) << "no file";
+
+  // Built: the overlay over the profile as a set-up lays it, read back with every value's type.
+  // Read and deleted as the program's client does; that client takes files from its spill folder only.
+  const QString spillFolder = coreSpillFolder();
+  QList<QString> spills;
+  auto readSpilled = [&spills](QString spill) -> QCoro::Task<QString> {
+    spills.append(spill);
+    QFile file(spill);
+    const QString text = file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    file.remove();
+    co_return text;
+  };
+  const QString overlay = u"mode: global\nsecret: '123'\nx-label: 'true'\nrules:\n  - DOMAIN,x.test,DIRECT\n"_qs;
+  Outcome<QString> built = run(controller->buildProfile(SetupBase{path, overlay}, readSpilled));
+  ASSERT_FALSE(built.error) << errorText(built.error).toStdString();
+  const QByteArray text = built.value->toUtf8();
+  const Json document = loadPlainYamlUtf8(std::string_view(text.constData(), size_t(text.size())));
+  EXPECT_EQ(document["mode"], "global");
+  EXPECT_EQ(document["secret"], "123");
+  EXPECT_EQ(document["x-label"], "true");
+  EXPECT_EQ(document["mixed-port"], 0);
+  EXPECT_EQ(document["rules"], Json::array({"DOMAIN,x.test,DIRECT", "DOMAIN-SUFFIX,example.com,a", "MATCH,G"}));
+  EXPECT_EQ(document["proxies"][0]["port"], 1080);
+  EXPECT_EQ(document["proxy-groups"][0]["proxies"], Json::array({"a", "DIRECT"}));
+  ASSERT_EQ(spills.size(), 1);
+  EXPECT_EQ(QFileInfo(spills[0]).absolutePath(), spillFolder);
+  EXPECT_TRUE(QDir(spillFolder).isEmpty(QDir::Files));
+
+  // An overlay the core refuses builds nothing and leaves no file.
+  Outcome<QString> refused = run(controller->buildProfile(SetupBase{path, u"mode: sideways\n"_qs}, readSpilled));
+  EXPECT_TRUE(refused.error);
+  EXPECT_TRUE(QDir(spillFolder).isEmpty(QDir::Files));
+}
+
+// Two identities made by age-keygen, kept as test fixtures.
+constexpr char kAgeKey[] = "AGE-SECRET-KEY-1J95PG9QQ8DGKV4Q5HZU0LNEFWSEEEX2NHXZ9YQ8KEPXJ5T795HVS268K5R";
+constexpr char kOtherAgeKey[] = "AGE-SECRET-KEY-1R0J85GGZQP76DTQ9DAA3MVFFYXD9QC8CN7R9MVYFVS5S3VU2TAJSQRGUE3";
+
+QByteArray sealed(const QByteArray& plain) {
+  const std::string file = ovage::encrypt(plain.toStdString(), ovage::Identity::parse(kAgeKey).recipientKey(), true);
+  return QByteArray::fromStdString(file);
+}
+
+// The stored file opened by Debian's age tool with the fixture's key; empty when it refuses.
+QByteArray openedByTheAgeTool(const QString& path, const QString& folder) {
+  const QString keyFile = folder + u"/age-key.txt"_qs;
+  writeFile(keyFile, QByteArray(kAgeKey) + '\n');
+  QProcess tool;
+  tool.start(u"age"_qs, {u"-d"_qs, u"-i"_qs, keyFile, path});
+  if (!tool.waitForFinished(120000)) {
+    tool.kill();
+    tool.waitForFinished();
+    return {};
+  }
+  return tool.exitCode() == 0 ? tool.readAllStandardOutput() : QByteArray();
+}
+
+TEST_F(Controller, AnEncryptedProfileConvertedOnValidationIsSealedAgainForItsIdentity) {
+  startCore();
+  const QByteArray links = "trojan://pw@127.0.0.1:443#one\nss://YWVzLTEyOC1nY206cHc@127.0.0.1:8388#two\n";
+  struct Case {
+    const char* name;
+    QByteArray plain;
+    const char* key;
+    bool fails, valid, rewritten;
+  };
+  const Case cases[] = {
+      {"share links: converted, sealed again", links, kAgeKey, false, true, true},
+      {"valid as it is: left as stored", kProfile, kAgeKey, false, true, false},
+      {"nothing to convert: the error, the file as stored", "mode: sideways\n", kAgeKey, false, false, false},
+      {"another identity opens nothing: the file as stored", links, kOtherAgeKey, true, false, false},
+  };
+  QTemporaryDir scratch;
+  qint64 id = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString stored = appPath().getProfilePath(id++);
+    const QByteArray before = sealed(c.plain);
+    writeFile(stored, before);
+    noting->sent.clear();
+    Outcome<std::optional<QString>> result = run(controller->validateProfile(stored, QString::fromLatin1(c.key)));
+    EXPECT_EQ(bool(result.error), c.fails) << (result.error ? errorText(result.error).toStdString() : "");
+    if (!c.fails) {
+      EXPECT_EQ(!result.value->has_value(), c.valid);
+    }
+    const QByteArray after = readFile(stored);
+    if (!c.rewritten) {
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_NE(after, before);
+      EXPECT_TRUE(isAgeEncrypted(stored));
+      const QByteArray opened = openedByTheAgeTool(stored, scratch.path());
+      EXPECT_TRUE(opened.startsWith("proxies:")) << opened.constData();
+      EXPECT_TRUE(opened.contains("one") && opened.contains("two")) << opened.constData();
+      EXPECT_FALSE(opened.contains("trojan://")) << opened.constData();
+      // Validated again, the converted profile is valid as stored and stays as it is.
+      Outcome<std::optional<QString>> again = run(controller->validateProfile(stored, QString::fromLatin1(kAgeKey)));
+      ASSERT_FALSE(again.error) << errorText(again.error).toStdString();
+      EXPECT_EQ(*again.value, std::nullopt);
+      EXPECT_EQ(readFile(stored), after);
+    }
+    // Nothing decrypted is left behind, and the stored file was never written in the clear.
+    for (const SentCall& call : noting->sent) {
+      const QString path = fromUtf8(call.arguments.value("path", std::string()));
+      if (path != stored) {
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+      } else {
+        EXPECT_EQ(call.method, CoreMethod::configDecrypt);
+      }
+    }
+  }
 }
 
 TEST_F(Controller, EmptyInputsNeedNoCoreAndShareLinksGoBothWays) {
