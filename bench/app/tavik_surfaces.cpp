@@ -9,6 +9,7 @@
 // - hover frame: the pointer moving from one card to the next (two hover tints change);
 // - ripple frame: one frame of an ink press fading on a lone press surface.
 #include "bench/support/gui_bench_main.h"
+#include "bench/support/kit_frames.h"
 #include "pages.h"
 
 #include "app/tavik_ui/press/card_surface.h"
@@ -37,21 +38,6 @@ std::vector<tavik::RenderCardSurface*> surfaces(tk::ViewTester& tester) {
 
 QPointF centreOf(tavik::RenderCardSurface* r) { return r->localToGlobal(r->surfaceRect().center()); }
 
-// One timed frame of a press's ink fading in at `at`; the press itself and its release run
-// outside the timing, so each round starts from a settled surface.
-void timedPressFrame(benchmark::State& state, tk::ViewTester& tester, tk::PointerTester& mouse, QPointF at) {
-  state.PauseTiming();
-  mouse.down(at);
-  tester.pump();
-  state.ResumeTiming();
-  tester.pump(16ms);
-  benchmark::DoNotOptimize(tester.render().constBits());
-  state.PauseTiming();
-  mouse.cancel();
-  tester.pumpAndSettle();
-  state.ResumeTiming();
-}
-
 // The settled card wall with its cards' render objects and a mouse.
 struct CardWall {
   CardWall() {
@@ -64,27 +50,14 @@ struct CardWall {
   tk::PointerTester mouse{tester};
 };
 
-void firstFrame(benchmark::State& state) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    tk::TextLayoutCache::instance().clear();
-    tk::PainterCanvas::clearCaches();
-    auto tester = std::make_unique<tk::ViewTester>(QSizeF(1280, 720));
-    state.ResumeTiming();
-    tester->pumpWidget(tavik::gallery::cardWall(kCards));
-    benchmark::DoNotOptimize(tester->render().constBits());
-    state.PauseTiming();
-    tester.reset();
-    state.ResumeTiming();
-  }
-}
+void firstFrame(benchmark::State& state) { benchsupport::timedFirstFrames(state, [] { return tavik::gallery::cardWall(kCards); }); }
 BENCHMARK(firstFrame)->Unit(benchmark::kMillisecond);
 
 void pressFrame(benchmark::State& state) {
   CardWall wall;
   size_t next = 0;
   // A fresh press each round: the ink is mid-fade in the timed frame.
-  for (auto _ : state) timedPressFrame(state, wall.tester, wall.mouse, centreOf(wall.cards[next++ % wall.cards.size()]));
+  for (auto _ : state) benchsupport::timedPressFrame(state, wall.tester, wall.mouse, centreOf(wall.cards[next++ % wall.cards.size()]));
 }
 BENCHMARK(pressFrame)->Unit(benchmark::kMillisecond);
 
@@ -109,7 +82,7 @@ void rippleFrame(benchmark::State& state) {
   tester.pumpWidget(tk::make<tavik::Theme>(tavik::ThemeData::create(), tk::make<tk::Center>(s)));
   auto* card = static_cast<tavik::RenderCardSurface*>(tester.renderBoxOf(tk::valueKey("s")));
   tk::PointerTester mouse(tester);
-  for (auto _ : state) timedPressFrame(state, tester, mouse, centreOf(card));
+  for (auto _ : state) benchsupport::timedPressFrame(state, tester, mouse, centreOf(card));
 }
 BENCHMARK(rippleFrame)->Unit(benchmark::kMicrosecond);
 

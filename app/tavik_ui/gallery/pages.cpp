@@ -14,6 +14,7 @@ std::vector<KitGalleryPage> allPages() {
   std::vector<KitGalleryPage> pages = surfacePages();
   const std::vector<KitGalleryPage> motion = motionPages();
   pages.insert(pages.end(), motion.begin(), motion.end());
+  for (KitGalleryPage& p : controlPages()) pages.push_back(std::move(p));
   return pages;
 }
 

@@ -19,6 +19,10 @@ std::vector<KitGalleryPage> surfacePages();
 // Transitions, activity indicators, loading bars, skeletons and small charts.
 std::vector<KitGalleryPage> motionPages();
 
+// Buttons, tonal buttons and groups, connected buttons, segmented controls, switches, sliders,
+// check boxes and chips.
+std::vector<KitGalleryPage> controlPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 
@@ -27,5 +31,9 @@ tk::WidgetRef kitGallery(int initialPage = 0);
 
 // A page of `count` cards, each with a press surface and a status view (the benchmark's page).
 tk::WidgetRef cardWall(int count);
+
+// A page of `count` mixed controls (buttons, icon buttons, switches, check boxes, tonal buttons),
+// each keyed by its index (the controls benchmark's page).
+tk::WidgetRef controlWall(int count);
 
 }  // namespace tavik::gallery

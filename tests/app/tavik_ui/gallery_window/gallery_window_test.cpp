@@ -41,7 +41,8 @@ ovplat::testing::XServer* GalleryWindowTest::server = nullptr;
 TEST_F(GalleryWindowTest, ScreenshotShowsTheDrawnWindow) {
   if (server->display().empty()) GTEST_SKIP() << server->why();
   QTemporaryDir dir;
-  for (const char* page : {"0", "2", "5"}) {
+  // 14 and 16: the buttons and the controls pages.
+  for (const char* page : {"0", "2", "5", "14", "16"}) {
     SCOPED_TRACE(page);
     const QString file = dir.filePath(QStringLiteral("gallery-%1.png").arg(QLatin1String(page)));
     ASSERT_EQ(run({QStringLiteral("--page"), QLatin1String(page), QStringLiteral("--screenshot"), file}), 0);

@@ -1,0 +1,48 @@
+#pragma once
+// Timed frames of kit pages, shared by the kit's benchmarks.
+#include "toolkit/painting/canvas.h"
+#include "toolkit/painting/text_layout_cache.h"
+#include "toolkit/widgets/pointer_tester.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
+
+namespace benchsupport {
+
+// One timed frame of a press at a point: the press and the frame that starts it run outside the
+// timing, then one 16 ms frame (build, layout, paint and compositing into pixels) is timed; the
+// release and the settling after it run outside the timing again, so each round starts still.
+inline void timedPressFrame(benchmark::State& state, tk::ViewTester& tester, tk::PointerTester& mouse, QPointF at) {
+  using namespace std::chrono_literals;
+  state.PauseTiming();
+  mouse.down(at);
+  tester.pump();
+  state.ResumeTiming();
+  tester.pump(16ms);
+  benchmark::DoNotOptimize(tester.render().constBits());
+  state.PauseTiming();
+  mouse.cancel();
+  tester.pumpAndSettle();
+  state.ResumeTiming();
+}
+
+// Rounds of a new page's first frame (build, layout, paint, composite into pixels) in a fresh
+// 1280x720 view, text and fill caches emptied first, as after start-up.
+inline void timedFirstFrames(benchmark::State& state, const std::function<tk::WidgetRef()>& page) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    tk::TextLayoutCache::instance().clear();
+    tk::PainterCanvas::clearCaches();
+    auto tester = std::make_unique<tk::ViewTester>(QSizeF(1280, 720));
+    state.ResumeTiming();
+    tester->pumpWidget(page());
+    benchmark::DoNotOptimize(tester->render().constBits());
+    state.PauseTiming();
+    tester.reset();
+    state.ResumeTiming();
+  }
+}
+
+}  // namespace benchsupport
