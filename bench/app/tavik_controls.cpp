@@ -40,7 +40,8 @@ void pressFrame(benchmark::State& state) {
   tk::PointerTester mouse(tester);
   int next = 0;
   // The filled buttons, one after another: a fresh press each round.
-  for (auto _ : state) benchsupport::timedPressFrame(state, tester, mouse, centreOfKey(tester, 5 * (next++ % (kControls / 5))));
+  for (auto _ : state)
+    benchsupport::timedPressFrame(state, tester, mouse, centreOfKey(tester, 5 * (next++ % (kControls / 5))), true);
 }
 BENCHMARK(pressFrame)->Unit(benchmark::kMillisecond);
 

@@ -14,11 +14,14 @@ namespace benchsupport {
 // One timed frame of a press at a point: the press and the frame that starts it run outside the
 // timing, then one 16 ms frame (build, layout, paint and compositing into pixels) is timed; the
 // release and the settling after it run outside the timing again, so each round starts still.
-inline void timedPressFrame(benchmark::State& state, tk::ViewTester& tester, tk::PointerTester& mouse, QPointF at) {
+// With `firstFrame` the timed frame is the one that shows the press (a press shown in full at
+// pointer-down has nothing left to draw in the frame after).
+inline void timedPressFrame(benchmark::State& state, tk::ViewTester& tester, tk::PointerTester& mouse, QPointF at,
+                            bool firstFrame = false) {
   using namespace std::chrono_literals;
   state.PauseTiming();
   mouse.down(at);
-  tester.pump();
+  if (!firstFrame) tester.pump();
   state.ResumeTiming();
   tester.pump(16ms);
   benchmark::DoNotOptimize(tester.render().constBits());

@@ -91,7 +91,8 @@ bool _CheckPainter::shouldRepaint(const tk::CustomPainter& oldBase) const {
 }
 
 tk::WidgetRef Checkbox::build(tk::BuildContext&) const {
-  auto region = tk::make<PressRegion>(tk::make<tk::SizedBox>(40, 40, tk::make<tk::Center>(tk::make<_AnimatedCheck>(value))));
+  auto check = tk::make<tk::RepaintBoundary>(tk::make<_AnimatedCheck>(value));  // its frames repaint it alone
+  auto region = tk::make<PressRegion>(tk::make<tk::SizedBox>(40, 40, tk::make<tk::Center>(check)));
   region->shape = std::make_shared<tk::RoundedSuperellipseBorder>(tk::BorderRadius::circular(20));
   region->excludeSemantics = true;
   if (onChanged) region->onPressed = [onChanged = onChanged, value = value] { onChanged(!value); };

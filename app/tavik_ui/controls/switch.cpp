@@ -198,7 +198,8 @@ tk::WidgetRef _SwitchState::build(tk::BuildContext& context) {
   auto parts = tk::make<tk::AnimatedBuilder>(_motion, [this, size, scheme, rightToLeft](tk::BuildContext&, tk::WidgetRef) -> tk::WidgetRef {
     return tk::make<tk::CustomPaint>(std::make_shared<_SwitchPainter>(lookFor(size, scheme, rightToLeft)), nullptr, size);
   });
-  tk::WidgetRef content = tk::make<tk::SizedBox>(size.width(), size.height(), parts);
+  // The thumb's frames repaint the switch alone, not the page around it.
+  tk::WidgetRef content = tk::make<tk::SizedBox>(size.width(), size.height(), tk::make<tk::RepaintBoundary>(parts));
   if (enabled()) {
     auto gestures = tk::make<tk::GestureDetector>(content);
     gestures->behavior = tk::HitTestBehavior::opaque;
