@@ -71,6 +71,10 @@ public:
   QString dialog() const { return _messages.dialog(); }
   QString showMore() const { return _messages.showMore(); }
   QString showLess() const { return _messages.showLess(); }
+  QString copy() const { return _messages.copy(); }
+  QString cut() const { return _messages.cut(); }
+  QString paste() const { return _messages.paste(); }
+  QString selectAll() const { return _messages.selectAll(); }
 
 private:
   AppLocalizations _messages;

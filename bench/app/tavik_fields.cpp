@@ -10,7 +10,7 @@
 // - form focus frame: Tab moves focus to the next field, one frame into both borders' blend;
 // - form typing frame: one character typed into one of the 50 fields.
 #include "bench/support/gui_bench_main.h"
-#include "bench/support/view_frames.h"
+#include "bench/support/kit_frames.h"
 
 #include "app/tavik_ui/fields/text_field.h"
 #include "app/tavik_ui/theme/theme_data.h"

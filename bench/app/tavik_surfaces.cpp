@@ -14,7 +14,7 @@
 //   spinners turn.
 #include "bench/support/chart_samples.h"
 #include "bench/support/gui_bench_main.h"
-#include "bench/support/view_frames.h"
+#include "bench/support/kit_frames.h"
 #include "pages.h"
 
 #include "app/tavik_ui/charts/line_chart.h"
@@ -46,21 +46,6 @@ std::vector<tavik::RenderCardSurface*> surfaces(tk::ViewTester& tester) {
 
 QPointF centreOf(tavik::RenderCardSurface* r) { return r->localToGlobal(r->surfaceRect().center()); }
 
-// One timed frame of a press's ink fading in at `at`; the press itself and its release run
-// outside the timing, so each round starts from a settled surface.
-void timedPressFrame(benchmark::State& state, tk::ViewTester& tester, tk::PointerTester& mouse, QPointF at) {
-  state.PauseTiming();
-  mouse.down(at);
-  tester.pump();
-  state.ResumeTiming();
-  tester.pump(16ms);
-  benchmark::DoNotOptimize(tester.render().constBits());
-  state.PauseTiming();
-  mouse.cancel();
-  tester.pumpAndSettle();
-  state.ResumeTiming();
-}
-
 // The settled card wall with its cards' render objects and a mouse.
 struct CardWall {
   CardWall() {
@@ -82,7 +67,7 @@ void pressFrame(benchmark::State& state) {
   CardWall wall;
   size_t next = 0;
   // A fresh press each round: the ink is mid-fade in the timed frame.
-  for (auto _ : state) timedPressFrame(state, wall.tester, wall.mouse, centreOf(wall.cards[next++ % wall.cards.size()]));
+  for (auto _ : state) benchsupport::timedPressFrame(state, wall.tester, wall.mouse, centreOf(wall.cards[next++ % wall.cards.size()]));
 }
 BENCHMARK(pressFrame)->Unit(benchmark::kMillisecond);
 
@@ -107,7 +92,7 @@ void rippleFrame(benchmark::State& state) {
   tester.pumpWidget(tk::make<tavik::Theme>(tavik::ThemeData::create(), tk::make<tk::Center>(s)));
   auto* card = static_cast<tavik::RenderCardSurface*>(tester.renderBoxOf(tk::valueKey("s")));
   tk::PointerTester mouse(tester);
-  for (auto _ : state) timedPressFrame(state, tester, mouse, centreOf(card));
+  for (auto _ : state) benchsupport::timedPressFrame(state, tester, mouse, centreOf(card));
 }
 BENCHMARK(rippleFrame)->Unit(benchmark::kMicrosecond);
 

@@ -18,6 +18,7 @@ std::vector<KitGalleryPage> allPages() {
   for (KitGalleryPage& p : fieldPages()) pages.push_back(std::move(p));
   const std::vector<KitGalleryPage> lists = listPages();
   pages.insert(pages.end(), lists.begin(), lists.end());
+  for (KitGalleryPage& p : controlPages()) pages.push_back(std::move(p));
   return pages;
 }
 

@@ -24,6 +24,9 @@ std::vector<KitGalleryPage> motionPages();
 std::vector<KitGalleryPage> fieldPages();
 // List rows, sections with headers and footers, and a 100,000-row list.
 std::vector<KitGalleryPage> listPages();
+// Buttons, tonal buttons and groups, connected buttons, segmented controls, switches, sliders,
+// check boxes and chips.
+std::vector<KitGalleryPage> controlPages();
 
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
@@ -39,5 +42,9 @@ tk::WidgetRef cardWall(int count, const std::function<tk::WidgetRef(int)>& conte
 // A list of `count` grouped rows of mixed heights (the long-list page and its benchmark).
 tk::WidgetRef longList(int count, tk::ScrollControllerRef controller = nullptr,
                        tk::SliverListControllerRef listController = nullptr, tk::ScrollPhysicsRef physics = nullptr);
+
+// A page of `count` mixed controls (buttons, icon buttons, switches, check boxes, tonal buttons),
+// each keyed by its index (the controls benchmark's page).
+tk::WidgetRef controlWall(int count);
 
 }  // namespace tavik::gallery

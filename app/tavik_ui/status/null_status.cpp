@@ -1,5 +1,6 @@
 #include "app/tavik_ui/status/null_status.h"
 
+#include "app/tavik_ui/progress/activity_indicator.h"
 
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -216,8 +217,7 @@ tk::WidgetRef NullStatusSwitcherState::build(tk::BuildContext& context) {
   tk::WidgetRef view;
   switch (slot) {
     case NullStatusSlot::loading:
-      // The kit's activity indicator goes here once it lands; until then an empty centre.
-      view = _loadingStatus ? _loadingStatus : tk::WidgetRef(tk::make<tk::Center>(tk::SizedBox::shrink()));
+      view = _loadingStatus ? _loadingStatus : tk::WidgetRef(tk::make<tk::Center>(tk::make<ActivityIndicator>(std::nullopt, std::nullopt, true)));
       break;
     case NullStatusSlot::empty: view = w.emptyStatus ? w.emptyStatus : tk::WidgetRef(tk::SizedBox::shrink()); break;
     case NullStatusSlot::noResults: {

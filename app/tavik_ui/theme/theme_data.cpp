@@ -135,6 +135,11 @@ std::optional<InputDecorationThemeData> InputDecorationTheme::maybeOf(tk::BuildC
 
 double MinIconButtonTheme::_glyphSizeOf(tk::BuildContext& context) { return 20 * _adaptiveScaleOf(context); }
 
+double MinIconButtonTheme::edgeInsetOf(tk::BuildContext& context) {
+  const double g = _glyphSizeOf(context);
+  return (std::max(32.0, g + 8) - g) / 2;  // 32: 40 moved by the compact density
+}
+
 tk::WidgetRef MinIconButtonTheme::build(tk::BuildContext& context) const {
   ButtonStyle icon;
   icon.padding = tk::EdgeInsets::symmetric(4, 0);

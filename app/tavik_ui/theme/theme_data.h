@@ -132,6 +132,8 @@ class MinIconButtonTheme final : public tk::StatelessWidget {
   tk::WidgetRef build(tk::BuildContext& context) const override;
   // 20 times the context's adaptive scale.
   static double _glyphSizeOf(tk::BuildContext& context);
+  // The distance from a compact icon button's edge to its glyph (6 at text scale 1).
+  static double edgeInsetOf(tk::BuildContext& context);
 };
 
 }  // namespace tavik

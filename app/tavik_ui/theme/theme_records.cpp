@@ -12,14 +12,49 @@ tk::BoxConstraints VisualDensity::effectiveConstraints(const tk::BoxConstraints&
   return out;
 }
 
+std::optional<ButtonStateColor> ButtonStyle::_byEnabled(std::optional<QColor> color, std::optional<QColor> disabled) {
+  if (!color && !disabled) return std::nullopt;
+  return ButtonStateColor::fromMap({{tk::WidgetState::disabled, disabled}, {tk::WidgetStateMatcher::any(), color}});
+}
+
+ButtonStyle ButtonStyle::from(std::optional<QColor> foregroundColor, const From& a) {
+  ButtonStyle s;
+  s.foregroundColor = _byEnabled(foregroundColor, a.disabledForegroundColor);
+  s.backgroundColor = _byEnabled(a.backgroundColor, a.disabledBackgroundColor);
+  s.textStyle = a.textStyle;
+  s.shape = a.shape;
+  s.padding = a.padding;
+  s.minimumSize = a.minimumSize;
+  s.fixedSize = a.fixedSize;
+  s.iconSize = a.iconSize;
+  s.visualDensity = a.visualDensity;
+  s.tapTargetSize = a.tapTargetSize;
+  s.backgroundBuilder = a.backgroundBuilder;
+  s.pressLook = a.pressLook;
+  s.ringStandsOff = a.ringStandsOff;
+  return s;
+}
+
 ButtonStyle ButtonStyle::merge(const std::optional<ButtonStyle>& other) const {
   if (!other) return *this;
+  auto pick = [](const auto& mine, const auto& theirs) { return mine ? mine : theirs; };
   ButtonStyle s;
-  s.padding = padding ? padding : other->padding;
-  s.iconSize = iconSize ? iconSize : other->iconSize;
-  s.visualDensity = visualDensity ? visualDensity : other->visualDensity;
-  s.tapTargetSize = tapTargetSize ? tapTargetSize : other->tapTargetSize;
-  s.pressLook = pressLook ? pressLook : other->pressLook;
+  s.foregroundColor = pick(foregroundColor, other->foregroundColor);
+  s.backgroundColor = pick(backgroundColor, other->backgroundColor);
+  s.overlayColor = pick(overlayColor, other->overlayColor);
+  s.textStyle = pick(textStyle, other->textStyle);
+  s.side = pick(side, other->side);
+  s.shape = pick(shape, other->shape);
+  s.padding = pick(padding, other->padding);
+  s.minimumSize = pick(minimumSize, other->minimumSize);
+  s.fixedSize = pick(fixedSize, other->fixedSize);
+  s.maximumSize = pick(maximumSize, other->maximumSize);
+  s.iconSize = pick(iconSize, other->iconSize);
+  s.visualDensity = pick(visualDensity, other->visualDensity);
+  s.tapTargetSize = pick(tapTargetSize, other->tapTargetSize);
+  s.backgroundBuilder = pick(backgroundBuilder, other->backgroundBuilder);
+  s.pressLook = pick(pressLook, other->pressLook);
+  s.ringStandsOff = pick(ringStandsOff, other->ringStandsOff);
   return s;
 }
 

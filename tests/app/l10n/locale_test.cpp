@@ -109,7 +109,9 @@ TEST(Locale, KitTextsAreTheAppMessagesOfTheSameKey) {
         {ui.hidePassword(), app.hidePassword()}, {ui.showPassword(), app.showPassword()},
         {ui.submit(), app.submit()}, {ui.noSearchResults(), app.noSearchResults()},
         {ui.clearSearch(), app.clearSearch()}, {ui.dialog(), app.dialog()},
-        {ui.showMore(), app.showMore()}, {ui.showLess(), app.showLess()}};
+        {ui.showMore(), app.showMore()}, {ui.showLess(), app.showLess()},
+        {ui.copy(), app.copy()}, {ui.cut(), app.cut()}, {ui.paste(), app.paste()},
+        {ui.selectAll(), app.selectAll()}};
     for (const auto& [kit, own] : pairs) EXPECT_EQ(kit, own);
   }
 }

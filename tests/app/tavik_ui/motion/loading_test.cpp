@@ -3,7 +3,9 @@
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/animation/curves.h"
 #include "toolkit/painting/canvas.h"
+#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/text.h"
 #include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -158,6 +160,42 @@ TEST(SkeletonPillTest, PulsesInPhaseAndRestsWithAnimationsOff) {
   tester.pump(16ms);
   EXPECT_FALSE(s->controller()->isAnimating());
   EXPECT_EQ(s->opacity(), 1);
+}
+
+// A text placeholder is one line of its style high and the given width, holding a pill of the
+// scaled font size (14 without one), and is left out of semantics.
+TEST(SkeletonTextTest, SizesItsPillToTheTextLine) {
+  struct Case {
+    std::optional<double> ambientSize, ownSize;
+    double scale;
+    double pillHeight;
+  } cases[] = {{std::nullopt, std::nullopt, 1, 14}, {std::nullopt, 20.0, 1, 20}, {12.0, std::nullopt, 1, 12},
+               {12.0, 18.0, 2, 36}};
+  for (const Case& c : cases) {
+    tk::ViewTester tester(QSizeF(300, 200));
+    tk::MediaQueryData data = tester.mediaData();
+    data.textScaler = tk::TextScaler::linear(c.scale);
+    tester.setMediaData(data);
+    std::optional<tk::TextStyle> own;
+    if (c.ownSize) {
+      own = tk::TextStyle{};
+      own->fontSize = c.ownSize;
+    }
+    tk::TextStyle ambient;
+    ambient.fontSize = c.ambientSize;
+    tester.pumpWidget(tk::make<tk::DefaultTextStyle>(ambient, tk::make<tk::Center>(tk::make<SkeletonText>(120.0, own, tk::valueKey("s")))));
+    auto* box = tester.renderBoxOf(tk::valueKey("s"));
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->size().width(), 120);
+    auto* pill = tester.findWidget<SkeletonPill>();
+    ASSERT_TRUE(pill);
+    const auto& w = static_cast<const SkeletonPill&>(pill->widget());
+    EXPECT_EQ(w.width, 120);
+    EXPECT_DOUBLE_EQ(w.height, c.pillHeight);
+    EXPECT_GE(box->size().height(), c.pillHeight) << "at least a line of the style";
+    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+    EXPECT_TRUE(tree.label.isEmpty() && tree.children.empty()) << "not even the line's space";
+  }
 }
 
 TEST(LoadingPictureTest, MatchesReference) {

@@ -1,3 +1,4 @@
+#include "app/tavik_ui/progress/activity_indicator.h"
 #include "app/tavik_ui/status/null_status.h"
 
 #include "app/tavik_ui/theme/theme_data.h"
@@ -61,6 +62,21 @@ TEST_F(SwitcherFixture, BuiltNotLoadingShowsItsSlotAtOnce) {
   tester.pumpWidget(switcher(false, true));
   tester.pumpAndSettle();
   EXPECT_TRUE(shows("empty"));
+}
+
+TEST_F(SwitcherFixture, WithoutItsOwnLoadingViewItShowsTheCentredRelayIndicator) {
+  auto s = switcher(true);
+  s->loadingStatus = nullptr;
+  tester.pumpWidget(s);
+  tester.pump(16ms);
+  tk::Element* indicator = tester.findWidget<ActivityIndicator>();
+  ASSERT_TRUE(indicator);
+  EXPECT_TRUE(static_cast<const ActivityIndicator&>(indicator->widget()).large) << "the relay form";
+  EXPECT_FALSE(shows("content"));
+  tester.pumpWidget(switcher(true));
+  tester.pump(16ms);
+  EXPECT_FALSE(tester.findWidget<ActivityIndicator>()) << "its own loading view replaces the default";
+  EXPECT_TRUE(shows("loading"));
 }
 
 TEST_F(SwitcherFixture, OnTheFirstRouteItRevealsInTheBuildAfterLoading) {

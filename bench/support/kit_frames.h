@@ -1,0 +1,52 @@
+#pragma once
+// Timed frames of kit pages, shared by the kit's benchmarks.
+#include "toolkit/painting/canvas.h"
+#include "toolkit/painting/text_layout_cache.h"
+#include "toolkit/widgets/pointer_tester.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <benchmark/benchmark.h>
+#include <functional>
+#include <memory>
+
+namespace benchsupport {
+
+// One timed frame of a press at a point: the press and the frame that starts it run outside the
+// timing, then one 16 ms frame (build, layout, paint and compositing into pixels) is timed; the
+// release and the settling after it run outside the timing again, so each round starts still.
+// With `firstFrame` the timed frame is the one that shows the press (a press shown in full at
+// pointer-down has nothing left to draw in the frame after).
+inline void timedPressFrame(benchmark::State& state, tk::ViewTester& tester, tk::PointerTester& mouse, QPointF at,
+                            bool firstFrame = false) {
+  using namespace std::chrono_literals;
+  state.PauseTiming();
+  mouse.down(at);
+  if (!firstFrame) tester.pump();
+  state.ResumeTiming();
+  tester.pump(16ms);
+  benchmark::DoNotOptimize(tester.render().constBits());
+  state.PauseTiming();
+  mouse.cancel();
+  tester.pumpAndSettle();
+  state.ResumeTiming();
+}
+
+// Rounds of a new page's first frame (build, layout, paint, composite into pixels) in a fresh
+// view of `size`, text and fill caches emptied first, as after start-up. Making and dropping the
+// view run outside the timing.
+inline void timedFirstFrames(benchmark::State& state, QSizeF size, const std::function<tk::WidgetRef()>& page) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    tk::TextLayoutCache::instance().clear();
+    tk::PainterCanvas::clearCaches();
+    auto tester = std::make_unique<tk::ViewTester>(size);
+    state.ResumeTiming();
+    tester->pumpWidget(page());
+    benchmark::DoNotOptimize(tester->render().constBits());
+    state.PauseTiming();
+    tester.reset();
+    state.ResumeTiming();
+  }
+}
+
+}  // namespace benchsupport
