@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +23,10 @@ namespace {
 void log(const QString& text, LogLevel level = LogLevel::warning) { commonPrint().log(text, level); }
 
 QString shortForm(const std::exception_ptr& error) { return compactError(error); }
+
+void logExit(qint64 pid, int code) {
+  log(QStringLiteral("Core ") + QString::number(pid) + QStringLiteral(" exited on its own with code ") + QString::number(code));
+}
 
 // The child leads a process group of its own, so ending the group ends everything it started,
 // and it dies with the program. A parent that died before the flag was set is caught by
@@ -40,6 +45,7 @@ class DirectCoreLease final : public CoreProcessLease, public std::enable_shared
   ~DirectCoreLease() override {
     // The program never leaves a core of its own behind.
     if (_process && _process->state() != QProcess::NotRunning) {
+      if (!_stopping) tellEarlierExit();  // the finished signal below can no longer reach this lease
       ::kill(-pid_t(_pid), SIGKILL);
       _process->waitForFinished(1000);
     }
@@ -61,9 +67,9 @@ class DirectCoreLease final : public CoreProcessLease, public std::enable_shared
     QObject::connect(process, &QProcess::finished, process, [weak](int code, QProcess::ExitStatus) {
       auto self = weak.lock();
       if (!self) return;
-      if (!self->_stopping) {
-        log(QStringLiteral("Core ") + QString::number(self->_pid) + QStringLiteral(" exited on its own with code ") +
-            QString::number(code));
+      if (!self->_stopping && !self->_exitTold) {
+        self->_exitTold = true;
+        logExit(self->_pid, code);
       }
       // Later, not inside the signal: what waits may drop this lease and its QProcess.
       self->_clock.post([exited = self->_exited]() mutable { exited.complete(); });
@@ -75,6 +81,7 @@ class DirectCoreLease final : public CoreProcessLease, public std::enable_shared
   CoreProcessOwner owner() const override { return CoreProcessOwner::direct; }
 
   QCoro::Task<CoreProcessStopResult> stop() override {
+    if (!_stopping) tellEarlierExit();
     _stopping = true;
     if (!_cachedStop) _cachedStop = share(_stop());
     SharedFuture<CoreProcessStopResult> stop = *_cachedStop;
@@ -83,6 +90,17 @@ class DirectCoreLease final : public CoreProcessLease, public std::enable_shared
   }
 
  private:
+  // A core that died on its own before its exit was reaped (the socket's end reached the
+  // lifecycle first, which then stops or drops the lease) still has that exit told. Looked at
+  // without reaping: the process object reaps it.
+  void tellEarlierExit() {
+    if (_exitTold || !_process || _process->state() == QProcess::NotRunning) return;
+    siginfo_t info{};
+    if (::waitid(P_PID, id_t(_pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) != 0 || info.si_pid != pid_t(_pid)) return;
+    _exitTold = true;
+    logExit(_pid, info.si_status);
+  }
+
   QCoro::Task<CoreProcessStopResult> _stop() {
     std::shared_ptr<DirectCoreLease> self = shared_from_this();
     if (_exited.isCompleted() || _process->state() == QProcess::NotRunning) co_return CoreProcessStopResult{true, true};
@@ -106,6 +124,7 @@ class DirectCoreLease final : public CoreProcessLease, public std::enable_shared
   qint64 _pid;
   Clock& _clock;
   bool _stopping = false;
+  bool _exitTold = false;
   Completer<void> _exited;
   std::optional<SharedFuture<CoreProcessStopResult>> _cachedStop;
 };

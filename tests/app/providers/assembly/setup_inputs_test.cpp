@@ -2,6 +2,7 @@
 // debounced apply, the full setup, the TUN authorisation, the live configuration update and
 // the global mode.
 
+#include "app/core/core_rpc_client.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/delay.h"
 #include "tests/app/providers/assembly/assembly_fixture.h"
@@ -150,6 +151,15 @@ TEST_F(SetupInputs, TunAuthorisationFollowsTheHelpersAnswer) {
       EXPECT_FALSE(container().read(patchClashConfigProvider).tun.enable) << c.name;
       EXPECT_EQ(feedback->banners.size(), 1) << c.name;
     }
+  }
+}
+
+TEST_F(SetupInputs, AProfilesWholeTextComesFromTheCoreAndLeavesNoAnswerFileBehind) {
+  const QString spillFolder = QDir::cleanPath(QFileInfo(coreSpillFolder()).absoluteFilePath());
+  for (int i = 0; i < 2; ++i) {
+    const QString text = run(action().getProfileWithId(profile.id));
+    EXPECT_TRUE(text.contains(u"MATCH,Auto"_qs)) << text.toStdString();
+    EXPECT_TRUE(QDir(spillFolder).isEmpty(QDir::Files)) << "each build's answer file is removed once read";
   }
 }
 
