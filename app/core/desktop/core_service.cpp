@@ -327,7 +327,17 @@ QCoro::Task<QString> CoreController::buildProfile(SetupBase setup,
   auto building = _handler.buildProfile(std::move(setup));
   const QString spill = co_await building;
   auto reading = readSpilled(spill);
-  QString text = co_await reading;
+  std::exception_ptr failure;
+  QString text;
+  try {
+    text = co_await std::move(reading);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // The answer file is read once, whoever reads it; one in the spill folder is ours to remove.
+  if (QFileInfo(spill).absolutePath() == QDir::cleanPath(QFileInfo(coreSpillFolder()).absoluteFilePath()))
+    QFile::remove(spill);
+  if (failure) std::rethrow_exception(failure);
   co_return text;
 }
 

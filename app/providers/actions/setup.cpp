@@ -2,7 +2,6 @@
 
 #include "app/providers/actions/core.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,7 +15,6 @@
 #include "app/common/print.h"
 #include "app/common/yaml_writer.h"
 #include "app/core/core_method.h"
-#include "app/core/core_rpc_client.h"
 #include "app/core/desktop/core_service.h"
 #include "app/models/references.h"
 #include "app/providers/app_state.h"
@@ -525,9 +523,6 @@ QCoro::Task<QString> SetupAction::_profileText(qint64 profileId) {
   auto full = ports().controller->buildProfile(*build.base, [](QString path) -> QCoro::Task<QString> {
     auto spilled = readTextFileTask(path);
     std::optional<QString> content = co_await std::move(spilled);
-    // The core's answer file is read once; one in its spill folder is ours to remove.
-    const QString folder = QDir::cleanPath(QFileInfo(coreSpillFolder()).absoluteFilePath());
-    if (QFileInfo(path).absolutePath() == folder) QFile::remove(path);
     co_return content.value_or(QString());
   });
   QString text = co_await std::move(full);

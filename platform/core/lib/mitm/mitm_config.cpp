@@ -87,6 +87,18 @@ HeadConditions headConditions(const std::vector<std::string>& f, size_t& i, cons
   return c;
 }
 
+// The start every directed rewrite line shares: "http-request" or "http-response", the URL
+// pattern, then the optional head conditions. Answers the index of the first field after them.
+template <class Rewrite>
+size_t readDirectedStart(Rewrite& r, const std::vector<std::string>& f, const std::string& line, const YAML::Node& node) {
+  r.line = line;
+  r.response = f[0] == "http-response";
+  r.url = pattern(f[1], line, node);
+  size_t i = 2;
+  r.heads = headConditions(f, i, line, node);
+  return i;
+}
+
 // A file name among the stored module resources: one plain name, never a path.
 bool plainFileName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
@@ -361,11 +373,7 @@ MitmConfig readMitmConfig(const YAML::Node& node) {
     if (!f || f->size() < 3 || ((*f)[0] != "http-request" && (*f)[0] != "http-response"))
       throw ConfigError("mitm header-rewrite \"" + line + "\" is malformed" + at(node["header-rewrite"]));
     HeaderRewrite r;
-    r.line = line;
-    r.response = (*f)[0] == "http-response";
-    r.url = pattern((*f)[1], line, node["header-rewrite"]);
-    size_t i = 2;
-    r.heads = headConditions(*f, i, line, node["header-rewrite"]);
+    const size_t i = readDirectedStart(r, *f, line, node["header-rewrite"]);
     if (i == f->size()) throw ConfigError("mitm header-rewrite \"" + line + "\" is malformed" + at(node["header-rewrite"]));
     r.action = (*f)[i];
     r.args.assign(f->begin() + long(i) + 1, f->end());
@@ -389,11 +397,7 @@ MitmConfig readMitmConfig(const YAML::Node& node) {
     if (!f || f->size() < 4 || ((*f)[0] != "http-request" && (*f)[0] != "http-response"))
       throw ConfigError("mitm body-rewrite \"" + line + "\" is malformed" + at(node["body-rewrite"]));
     BodyRewrite r;
-    r.line = line;
-    r.response = (*f)[0] == "http-response";
-    r.url = pattern((*f)[1], line, node["body-rewrite"]);
-    size_t i = 2;
-    r.heads = headConditions(*f, i, line, node["body-rewrite"]);
+    size_t i = readDirectedStart(r, *f, line, node["body-rewrite"]);
     if (i == f->size() || (f->size() - i) % 2 != 0)
       throw ConfigError("mitm body-rewrite \"" + line + "\" needs pattern and replacement pairs" + at(node["body-rewrite"]));
     for (; i < f->size(); i += 2) r.replacements.emplace_back(pattern((*f)[i], line, node["body-rewrite"]), (*f)[i + 1]);
