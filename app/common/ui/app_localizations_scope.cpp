@@ -4,6 +4,7 @@
 
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
+#include "app/tavik_ui/strings/ui_localizations.h"
 
 namespace ov {
 
@@ -11,8 +12,12 @@ const AppLocalizationsScope::Delegates& appLocalizationsDelegates() {
   static const AppLocalizationsScope::Delegates delegates = {
       std::make_shared<tk::FunctionLocalizationsDelegate<Locale, AppLocalizations>>(
           AppLocalizationsLoader::isSupported, AppLocalizationsLoader::load, AppLocalizationsLoader::shouldReload),
-      std::make_shared<tk::FunctionLocalizationsDelegate<Locale, AppUiLocalizations>>(
-          UiLocalizationsLoader::isSupported, UiLocalizationsLoader::load, UiLocalizationsLoader::shouldReload),
+      std::make_shared<tk::FunctionLocalizationsDelegate<Locale, tavik::UiLocalizationsRef>>(
+          UiLocalizationsLoader::isSupported,
+          [](const Locale& locale) -> tavik::UiLocalizationsRef {
+            return std::make_shared<tavik::UiLocalizationsOf<AppUiLocalizations>>(UiLocalizationsLoader::load(locale));
+          },
+          UiLocalizationsLoader::shouldReload),
   };
   return delegates;
 }
@@ -21,12 +26,6 @@ AppLocalizations AppLocalizations::of(tk::BuildContext& context) {
   const AppLocalizations* table = AppLocalizationsScope::of<AppLocalizations>(context);
   if (!table) throw std::logic_error("AppLocalizations.of: no app localization scope above this view");
   return *table;
-}
-
-AppUiLocalizations uiLocalizationsOf(tk::BuildContext& context) {
-  const AppUiLocalizations* words = AppLocalizationsScope::of<AppUiLocalizations>(context);
-  if (!words) throw std::logic_error("UiLocalizations.of: no app localization scope above this view");
-  return *words;
 }
 
 QList<Locale> platformPreferredLocales() {
@@ -40,6 +39,23 @@ QList<Locale> platformPreferredLocales() {
 Locale resolveAppLocale(const std::optional<Locale>& stored, const QList<Locale>& platformPreferred) {
   return tk::resolveLocale(stored ? QList<Locale>{*stored} : platformPreferred, supportedLocales());
 }
+
+namespace {
+
+// Hands the kit the words the scope above loaded; the same object while the locale stays, so the
+// kit's dependants rebuild only when the language changes.
+class KitWords final : public tk::StatelessWidget {
+ public:
+  explicit KitWords(tk::WidgetRef child) : child(std::move(child)) {}
+  tk::WidgetRef child;
+  tk::WidgetRef build(tk::BuildContext& context) const override {
+    const tavik::UiLocalizationsRef* words = AppLocalizationsScope::of<tavik::UiLocalizationsRef>(context);
+    if (!words) return child;  // a language no table has: the kit's lookups report it
+    return tk::make<tavik::UiLocalizationsScope>(*words, child);
+  }
+};
+
+}  // namespace
 
 std::unique_ptr<tk::StateBase> AppLocalizationsRoot::createState() const {
   return std::make_unique<AppLocalizationsRootState>();
@@ -57,7 +73,7 @@ void AppLocalizationsRootState::dispose() { _setting.close(); }
 
 tk::WidgetRef AppLocalizationsRootState::build(tk::BuildContext&) {
   const Locale locale = resolveAppLocale(getLocaleForString(_stored), widget().platformPreferred());
-  return tk::make<AppLocalizationsScope>(locale, appLocalizationsDelegates(), widget().child);
+  return tk::make<AppLocalizationsScope>(locale, appLocalizationsDelegates(), tk::make<KitWords>(widget().child));
 }
 
 }  // namespace ov

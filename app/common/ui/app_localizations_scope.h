@@ -18,13 +18,10 @@ namespace ov {
 using AppLocalizationsScope = tk::Localizations<Locale>;
 
 // The loaders in the order the application root registers them: the app's table (its load
-// makes the locale current), then the kit's words. Both accept the seven table languages, load
-// at once and never ask to reload.
+// makes the locale current), then the kit's words (a `tavik::UiLocalizationsRef` over the same
+// language's table, which the root hands to the kit's own scope). Both accept the seven table
+// languages, load at once and never ask to reload.
 const AppLocalizationsScope::Delegates& appLocalizationsDelegates();
-
-// The kit's words of the scope above a view (registers a dependency); a view outside every
-// scope is a programming error (std::logic_error).
-AppUiLocalizations uiLocalizationsOf(tk::BuildContext& context);
 
 // The platform's preferred locales, most preferred first.
 QList<Locale> platformPreferredLocales();
@@ -35,7 +32,8 @@ QList<Locale> platformPreferredLocales();
 Locale resolveAppLocale(const std::optional<Locale>& stored, const QList<Locale>& platformPreferred);
 
 // The application root's localization scope: at the locale of the app's language setting
-// (`AppSettingProps.locale`), rebuilt when the setting changes. `platformPreferred` gives the
+// (`AppSettingProps.locale`), rebuilt when the setting changes; below it the kit's words
+// (`tavik::UiLocalizations::of`) in the same language. `platformPreferred` gives the
 // platform's locales (replaceable for tests).
 class AppLocalizationsRoot final : public tk::StatefulWidget {
  public:

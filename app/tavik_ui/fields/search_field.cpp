@@ -1,10 +1,10 @@
 #include "app/tavik_ui/fields/search_field.h"
 
-#include "app/tavik_ui/fields/field_strings.h"
 #include "app/tavik_ui/fields/text_field.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/press/press_surface.h"
 #include "app/tavik_ui/shapes/motion.h"
+#include "app/tavik_ui/strings/ui_localizations.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/basic.h"
@@ -72,7 +72,7 @@ tk::WidgetRef SearchFieldState::build(tk::BuildContext& context) {
   const auto pill = std::make_shared<AppInputBorder>(tk::BorderSide{QColor(0, 0, 0, 0), 0, -1}, tk::BorderRadius::circular(1000));
 
   InputDecoration d;
-  d.hintText = w.hintText.value_or(FieldStrings::of(context).search);
+  d.hintText = w.hintText.value_or(UiLocalizations::of(context).search());
   d.prefixIcon = tk::make<tk::Padding>(tk::EdgeInsetsGeometry(tk::EdgeInsetsDirectional{12, 0, 0, 0}).resolve(tk::Directionality::of(context)),
                                        tk::make<GlyphIcon>(w.glyph, std::nullopt, 20.0));
   d.prefixIconConstraints = tk::BoxConstraints(SearchField::kGlyphSlotWidth, SearchField::kGlyphSlotWidth, 0, tk::kInfinity);

@@ -1,6 +1,8 @@
 #include "pages.h"
 
+#include "app/l10n/locale.h"
 #include "app/tavik_ui/press/press_region.h"
+#include "app/tavik_ui/strings/ui_localizations.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
@@ -70,7 +72,10 @@ std::unique_ptr<tk::StateBase> GalleryShell::createState() const { return std::m
 }  // namespace
 
 tk::WidgetRef kitGallery(int initialPage) {
-  return tk::make<Theme>(ThemeData::create(), tk::make<GalleryShell>(initialPage));
+  // The gallery shows the kit in English, from the app's own table.
+  static const UiLocalizationsRef english =
+      std::make_shared<UiLocalizationsOf<ov::AppUiLocalizations>>(ov::UiLocalizationsLoader::load(ov::Locale{"en", {}, {}}));
+  return tk::make<Theme>(ThemeData::create(), tk::make<UiLocalizationsScope>(english, tk::make<GalleryShell>(initialPage)));
 }
 
 }  // namespace tavik::gallery

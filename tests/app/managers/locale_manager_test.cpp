@@ -2,6 +2,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/providers/app_state.h"
+#include "app/tavik_ui/strings/ui_localizations.h"
 #include "tests/app/managers/manager_fixture.h"
 
 namespace ov::testing {
@@ -26,7 +27,7 @@ class Reader final : public tk::StatelessWidget {
     const AppLocalizations t = AppLocalizations::of(c);
     seen->localeName = t.localeName();
     seen->close = t.close();
-    seen->uiClose = uiLocalizationsOf(c).close();
+    seen->uiClose = tavik::UiLocalizations::of(c).close();
     return tk::make<tk::SizedBox>(1.0, 1.0);
   }
 };

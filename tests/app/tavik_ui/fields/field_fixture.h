@@ -2,7 +2,9 @@
 // A kit text field (or a column of them) at the top left of a view, with the handles its tests
 // read: the editable core, the decorator, key presses through the focus manager and typing.
 
+#include "app/l10n/locale.h"
 #include "app/tavik_ui/fields/text_field.h"
+#include "app/tavik_ui/strings/ui_localizations.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/text/clipboard.h"
@@ -33,8 +35,14 @@ class FieldFixture : public ::testing::Test {
     return f;
   }
   void pump(tk::WidgetRef w, tk::TextDirection direction = tk::TextDirection::ltr) {
-    tester.pumpWidget(tk::make<Theme>(theme, tk::make<tk::Directionality>(direction,
-                      tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::SizedBox>(300.0, std::nullopt, std::move(w))))));
+    tester.pumpWidget(withKitWords(tk::make<Theme>(theme, tk::make<tk::Directionality>(direction,
+                      tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::SizedBox>(300.0, std::nullopt, std::move(w)))))));
+  }
+  // The kit's English words above a subtree, as the app's root places them.
+  static tk::WidgetRef withKitWords(tk::WidgetRef child) {
+    static const UiLocalizationsRef english =
+        std::make_shared<UiLocalizationsOf<ov::AppUiLocalizations>>(ov::UiLocalizationsLoader::load(ov::Locale{"en", {}, {}}));
+    return tk::make<UiLocalizationsScope>(english, std::move(child));
   }
   TextFieldState& state() { return *tester.findState<TextFieldState>(); }
   tk::RenderEditable& core() { return *tester.findState<tk::EditableTextState>()->renderEditable(); }

@@ -61,7 +61,7 @@ TEST_F(FieldPictureTest, StatesInBothBrightnesses) {
     const ThemeDataRef t = ThemeData::create({.brightness = b});
     tk::ViewTester view(QSizeF(276, 540));
     std::vector<std::unique_ptr<tk::TextEditingController>> controllers;
-    view.pumpWidget(tk::make<tk::Align>(tk::Alignment::topLeft(), page(t, controllers)));
+    view.pumpWidget(withKitWords(tk::make<tk::Align>(tk::Alignment::topLeft(), page(t, controllers))));
     // First the filled field focused (its outline), then the plain one (outline and caret).
     other.requestFocus();
     view.pump(16ms);
