@@ -2,6 +2,7 @@
 
 #include "app/tavik_ui/lists/list_header.h"
 #include "app/tavik_ui/lists/tavik_list.h"
+#include "app/tavik_ui/motion/animated_entries.h"
 #include "toolkit/widgets/basic.h"
 
 namespace tavik {
@@ -28,6 +29,20 @@ tk::WidgetRef generateSection(const std::vector<tk::WidgetRef>& items, const Sec
   }
   children.push_back(generateGroup(items));
   if (!items.empty() && options.footer) children.push_back(tk::make<ListFooter>(*options.footer, options.last));
+  return tk::make<tk::Column>(children);
+}
+
+tk::WidgetRef generateAnimatedSection(std::vector<tk::WidgetRef> entries, std::optional<QString> title,
+                                      std::optional<QString> footer) {
+  const bool any = !entries.empty();
+  std::vector<tk::WidgetRef> children;
+  if (any && title)
+    children.push_back(tk::make<ListHeader>(*title));
+  else if (any)
+    children.push_back(tk::make<ListSectionGap>());
+  // Keyed, so the rows keep their animations when the header or footer comes or goes beside them.
+  children.push_back(tk::make<AnimatedEntries>(std::move(entries), true, tk::valueKey("entries")));
+  if (any && footer) children.push_back(tk::make<ListFooter>(*footer));
   return tk::make<tk::Column>(children);
 }
 

@@ -92,6 +92,38 @@ TEST_F(SectionFixture, SectionsShowHeaderOrGapGroupAndFooter) {
   EXPECT_EQ(positions(), (std::vector<ItemPosition>{ItemPosition::startAndEnd}));
 }
 
+// The animated section's header and footer follow its entries at once; its last rows still
+// close up in place, because the rows keep their animations while the header and footer go.
+TEST_F(SectionFixture, AnimatedSectionLetsItsLastRowsCloseUpAfterHeaderAndFooterGo) {
+  using namespace std::chrono_literals;
+  auto keyed = [](std::vector<int> keys) {
+    std::vector<tk::WidgetRef> out;
+    for (int k : keys) out.push_back(tk::make<tk::SizedBox>(std::nullopt, 40.0, nullptr, tk::valueKey(k)));
+    return out;
+  };
+  // Rows there when the section is first shown appear at once.
+  pump(generateAnimatedSection(keyed({1, 2}), QStringLiteral("Title"), QStringLiteral("Footer")));
+  EXPECT_EQ(count<ListHeader>(), 1);
+  EXPECT_EQ(count<ListFooter>(), 1);
+  EXPECT_EQ(count<ListSectionGap>(), 0);
+  EXPECT_EQ(positions(), (std::vector<ItemPosition>{ItemPosition::start, ItemPosition::end}));
+  pump(generateAnimatedSection(keyed({1, 2}), std::nullopt));
+  EXPECT_EQ(count<ListSectionGap>(), 1);
+  EXPECT_EQ(count<ListHeader>() + count<ListFooter>(), 0);
+  pump(generateAnimatedSection(keyed({1, 2}), QStringLiteral("Title"), QStringLiteral("Footer")));
+
+  pump(generateAnimatedSection({}, QStringLiteral("Title"), QStringLiteral("Footer")));
+  EXPECT_EQ(count<ListHeader>() + count<ListFooter>() + count<ListSectionGap>(), 0);
+  tester.pump(16ms);
+  tester.pump(150ms);
+  EXPECT_NE(tester.renderBoxOf(tk::valueKey(1)), nullptr);
+  EXPECT_NE(tester.renderBoxOf(tk::valueKey(2)), nullptr);
+  tester.pump(200ms);
+  tester.pump(16ms);
+  EXPECT_EQ(tester.renderBoxOf(tk::valueKey(1)), nullptr);
+  EXPECT_EQ(tester.renderBoxOf(tk::valueKey(2)), nullptr);
+}
+
 // A gap of 35 at text scale 1, following the text scale at half strength and never growing.
 TEST_F(SectionFixture, SectionGapFollowsTheCappedAdaptiveScale) {
   struct Case {
