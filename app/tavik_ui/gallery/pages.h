@@ -27,6 +27,8 @@ std::vector<KitGalleryPage> listPages();
 // Buttons, tonal buttons and groups, connected buttons, segmented controls, switches, sliders,
 // check boxes and chips.
 std::vector<KitGalleryPage> controlPages();
+// A table whose header's column boundaries can be dragged.
+std::vector<KitGalleryPage> tablePages();
 
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
