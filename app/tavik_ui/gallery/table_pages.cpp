@@ -41,7 +41,7 @@ class TablePageState final : public tk::State<TablePage> {
         return t;
       };
       std::vector<tk::WidgetRef> head;
-      for (const char* t : {"Time", "Domain", "Result", "Elapsed"}) head.push_back(text(QString::fromLatin1(t), true));
+      for (const char* t : {"Time", "Domain", "Result", "Took"}) head.push_back(text(QString::fromLatin1(t), true));
       auto resizer = tk::make<TableColumnResizer>(columns(), widths, tk::make<TableCells>(columns(), widths, head));
       resizer->onResize = [this, widths](int i, double d) {
         setState([&] { _saved = resizedTableColumns(columns(), widths, _saved, i, d); });
@@ -51,7 +51,7 @@ class TablePageState final : public tk::State<TablePage> {
       for (int r = 0; r < 12; ++r) {
         rows.push_back(tk::make<TableCells>(
             columns(), widths,
-            std::vector<tk::WidgetRef>{text(QStringLiteral("12:%1:05").arg(10 + r), false),
+            std::vector<tk::WidgetRef>{text(QStringLiteral("12:%1").arg(10 + r), false),
                                        text(QStringLiteral("host-%1.example.com").arg(r), false),
                                        text(r % 3 ? QStringLiteral("Proxy") : QStringLiteral("DIRECT"), false),
                                        text(QStringLiteral("%1 ms").arg(20 + r * 7), false)}));
