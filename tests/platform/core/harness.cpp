@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,14 @@
 namespace ovcoretest {
 
 namespace {
+
+// The test servers write to peers the core may already have closed (a refused certificate, a
+// dropped upstream); such a write must fail with EPIPE, as in the core's own program, rather
+// than end the whole test program.
+[[maybe_unused]] const bool kSigpipeIgnored = [] {
+  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
 
 void check(bool ok, const std::string& what) {
   if (!ok) throw std::runtime_error(what + ": " + std::strerror(errno));
