@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/proxy_check.h"
 #include "platform/core/lib/shadowsocks.h"
+#include "ss2022_server.h"
 
 namespace ovcoretest {
 namespace {
@@ -215,6 +217,53 @@ TEST(Shadowsocks2022, UdpSessionsDropWhatIsNotTheirs) {
     std::string flipped = sent;
     flipped.back() ^= 1;
     EXPECT_FALSE(session.open(flipped, unixSeconds()));
+  }
+}
+
+// Server datagrams made wrong in one field each, and every cut of a good one: only the good one
+// opens, once.
+TEST(Shadowsocks2022, UdpSessionsTakeOnlyWellFormedAnswersInTime) {
+  for (const auto& [cipher, size] : {std::pair{"2022-blake3-aes-256-gcm", 32}, std::pair{"2022-blake3-chacha20-poly1305", 32},
+                                     std::pair{"2022-blake3-aes-128-gcm", 16}}) {
+    SCOPED_TRACE(cipher);
+    const std::string key(size_t(size), 'k');
+    Ss2022UdpSession session(*ss2022Kind(cipher), key);
+    const int64_t now = unixSeconds();
+    const auto sent = openClientDatagram(cipher, key, session.seal(socksAddress("127.0.0.1", 53) + "q", now));
+    ASSERT_TRUE(sent);
+    ServerDatagram good;
+    good.serverSession = 77;
+    good.clientSession = sent->first;
+    good.timestamp = now;
+    good.paddingLength = 3;
+    good.padding = "pad";
+    good.addressAndPayload = socksAddress("127.0.0.1", 53) + "answer";
+    struct Case {
+      const char* what;
+      std::function<void(ServerDatagram&)> change;
+    };
+    const std::vector<Case> wrong = {
+        {"another client's session", [](ServerDatagram& d) { d.clientSession ^= 1; }},
+        {"a client's type", [](ServerDatagram& d) { d.type = 0; }},
+        {"31 s old", [now](ServerDatagram& d) { d.timestamp = now - 31; }},
+        {"31 s ahead", [now](ServerDatagram& d) { d.timestamp = now + 31; }},
+        {"padding longer than the body", [](ServerDatagram& d) { d.paddingLength = 0xffff; }},
+    };
+    for (const auto& c : wrong) {
+      ServerDatagram d = good;
+      d.packetId = 100;  // never used by the good ones below
+      c.change(d);
+      EXPECT_FALSE(session.open(sealServerDatagram(cipher, key, d), now)) << c.what;
+    }
+    const std::string packet = sealServerDatagram(cipher, key, good);
+    for (size_t n = 0; n < packet.size(); ++n) EXPECT_FALSE(session.open(packet.substr(0, n), now)) << "cut at " << n;
+    EXPECT_EQ(session.open(packet, now), socksAddress("127.0.0.1", 53) + "answer");
+    EXPECT_FALSE(session.open(packet, now)) << "replayed";
+    // Within 30 s either way it is taken; a new packet id of the same session too.
+    ServerDatagram later = good;
+    later.packetId = 1;
+    later.timestamp = now + 30;
+    EXPECT_TRUE(session.open(sealServerDatagram(cipher, key, later), now));
   }
 }
 

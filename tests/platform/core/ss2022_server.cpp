@@ -84,6 +84,51 @@ std::string aesBlock(AeadKind kind, const std::string& key, std::string_view blo
 
 }  // namespace
 
+std::string sealServerDatagram(const std::string& cipher, const std::string& key, const ServerDatagram& d) {
+  const AeadKind kind = *ovplat::core::ss2022Kind(cipher);
+  std::string header;
+  put(header, d.serverSession, 8);
+  put(header, d.packetId, 8);
+  std::string body(1, char(d.type));
+  put(body, uint64_t(d.timestamp), 8);
+  put(body, d.clientSession, 8);
+  put(body, d.paddingLength, 2);
+  body += d.padding;
+  body += d.addressAndPayload;
+  if (kind == AeadKind::chacha20poly1305) {
+    const std::string nonce = random(24);
+    return nonce + ovplat::core::xchacha20Poly1305Seal(key, nonce, header + body);
+  }
+  AeadCipher seal(kind, subkey(key, std::string_view(header).substr(0, 8)), true);
+  seal.setNonce(reinterpret_cast<const uint8_t*>(header.data()) + 4);
+  return aesBlock(kind, key, header, true) + sealWith(seal, body);
+}
+
+std::optional<std::pair<uint64_t, std::string>> openClientDatagram(const std::string& cipher, const std::string& key,
+                                                                   std::string_view packet) {
+  const AeadKind kind = *ovplat::core::ss2022Kind(cipher);
+  std::string plain;
+  if (kind == AeadKind::chacha20poly1305) {
+    if (packet.size() < 24 + 16 + kTag) return std::nullopt;
+    auto opened = ovplat::core::xchacha20Poly1305Open(key, packet.substr(0, 24), packet.substr(24));
+    if (!opened) return std::nullopt;
+    plain = std::move(*opened);
+  } else {
+    if (packet.size() < 16 + kTag) return std::nullopt;
+    const std::string header = aesBlock(kind, key, packet.substr(0, 16), false);
+    AeadCipher open(kind, subkey(key, std::string_view(header).substr(0, 8)), false);
+    open.setNonce(reinterpret_cast<const uint8_t*>(header.data()) + 4);
+    std::string body;
+    if (!openWith(open, packet.substr(16), body)) return std::nullopt;
+    plain = header + body;
+  }
+  const int64_t t = plain.size() >= 25 ? int64_t(get(plain, 17, 8)) : 0;
+  if (plain.size() < 16 + 11 || plain[16] != 0 || t < now() - 30 || t > now() + 30) return std::nullopt;
+  const size_t padding = size_t(get(plain, 25, 2));
+  if (plain.size() < 27 + padding) return std::nullopt;
+  return std::pair{get(plain, 0, 8), plain.substr(0, 16) + plain.substr(27 + padding)};
+}
+
 struct Ss2022Server::State {
   Ss2022ServerOptions options;
   AeadKind kind;
@@ -221,7 +266,6 @@ struct Ss2022Server::State {
   // window, and a socket to the destinations.
   struct UdpClient {
     uint64_t serverId = 0, nextPacket = 0;
-    std::string subkey;  // of the server's session (AES ciphers)
     ovplat::core::ReplayWindow window;
     udp::endpoint peer;
     std::shared_ptr<udp::socket> out;
@@ -229,45 +273,17 @@ struct Ss2022Server::State {
   std::map<uint64_t, std::shared_ptr<UdpClient>> udpClients;
 
   std::string sealUdp(UdpClient& c, uint64_t clientId, const udp::endpoint& from, std::string_view payload, int64_t skew) {
-    std::string header;
-    put(header, c.serverId, 8);
-    put(header, c.nextPacket++, 8);
-    std::string body(1, '\1');
-    put(body, uint64_t(now() + skew), 8);
-    put(body, clientId, 8);
-    put(body, 0, 2);
-    body += ovplat::core::socksAddress(from.address().to_string(), from.port());
-    body += payload;
-    if (kind == AeadKind::chacha20poly1305) {
-      const std::string nonce = random(24);
-      return nonce + ovplat::core::xchacha20Poly1305Seal(options.key, nonce, header + body);
-    }
-    AeadCipher seal(kind, c.subkey, true);
-    seal.setNonce(reinterpret_cast<const uint8_t*>(header.data()) + 4);
-    return aesBlock(kind, options.key, header, true) + sealWith(seal, body);
+    ServerDatagram d;
+    d.serverSession = c.serverId;
+    d.packetId = c.nextPacket++;
+    d.clientSession = clientId;
+    d.timestamp = now() + skew;
+    d.addressAndPayload = ovplat::core::socksAddress(from.address().to_string(), from.port()) + std::string(payload);
+    return sealServerDatagram(options.cipher, options.key, d);
   }
 
-  // The client's datagram opened: its session id and its body; none when it fails any check.
   std::optional<std::pair<uint64_t, std::string>> openUdp(std::string_view packet) {
-    std::string plain;
-    if (kind == AeadKind::chacha20poly1305) {
-      if (packet.size() < 24 + 16 + kTag) return std::nullopt;
-      auto opened = ovplat::core::xchacha20Poly1305Open(options.key, packet.substr(0, 24), packet.substr(24));
-      if (!opened) return std::nullopt;
-      plain = std::move(*opened);
-    } else {
-      if (packet.size() < 16 + kTag) return std::nullopt;
-      const std::string header = aesBlock(kind, options.key, packet.substr(0, 16), false);
-      AeadCipher open(kind, subkey(options.key, std::string_view(header).substr(0, 8)), false);
-      open.setNonce(reinterpret_cast<const uint8_t*>(header.data()) + 4);
-      std::string body;
-      if (!openWith(open, packet.substr(16), body)) return std::nullopt;
-      plain = header + body;
-    }
-    if (plain.size() < 16 + 11 || plain[16] != 0 || !inTime(get(plain, 17, 8))) return std::nullopt;
-    const size_t padding = size_t(get(plain, 25, 2));
-    if (plain.size() < 27 + padding) return std::nullopt;
-    return std::pair{get(plain, 0, 8), plain.substr(0, 16) + plain.substr(27 + padding)};
+    return openClientDatagram(options.cipher, options.key, packet);
   }
 
   asio::awaitable<void> relayUdp(std::shared_ptr<udp::socket> server) {
@@ -287,7 +303,6 @@ struct Ss2022Server::State {
         c = std::make_shared<UdpClient>();
         const std::string id = random(8);
         c->serverId = get(id, 0, 8);
-        c->subkey = subkey(options.key, id);
         c->out = std::make_shared<udp::socket>(server->get_executor(), udp::endpoint(udp::v4(), 0));
         asio::co_spawn(server->get_executor(), answerUdp(server, c, clientId), asio::detached);
       }

@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -31,6 +33,21 @@ struct Ss2022ServerOptions {
   bool udpDuplicates = false;
   bool udpStaleCopies = false;
 };
+
+// One server datagram of the UDP relay, as fields: a test may set any of them wrong.
+struct ServerDatagram {
+  uint64_t serverSession = 0, packetId = 0, clientSession = 0;
+  int64_t timestamp = 0;
+  uint8_t type = 1;
+  uint16_t paddingLength = 0;  // as written, whatever `padding` holds
+  std::string padding;
+  std::string addressAndPayload;
+};
+std::string sealServerDatagram(const std::string& cipher, const std::string& key, const ServerDatagram& d);
+// A client's datagram opened and checked as the server does: its session id and [session id]
+// [packet id][address][payload].
+std::optional<std::pair<uint64_t, std::string>> openClientDatagram(const std::string& cipher, const std::string& key,
+                                                                   std::string_view packet);
 
 class Ss2022Server {
 public:
