@@ -1,6 +1,7 @@
 #include "platform/core/lib/config.h"
 
 #include "platform/core/lib/dns_config.h"
+#include "platform/core/lib/shadowsocks.h"
 
 #include <openssl/sha.h>
 #include <yaml-cpp/yaml.h>
@@ -52,6 +53,13 @@ ProxyDef readProxy(const YAML::Node& node) {
     throw ConfigError("proxy \"" + p.name + "\" needs a server and a port" + at(node));
   if (p.type == "ss" && (p.cipher.empty() || p.password.empty()))
     throw ConfigError("proxy \"" + p.name + "\" needs a cipher and a password" + at(node));
+  if (const auto kind = p.type == "ss" ? ss2022Kind(p.cipher) : std::nullopt) {
+    try {
+      ss2022Key(*kind, p.password);
+    } catch (const std::invalid_argument& e) {
+      throw ConfigError("proxy \"" + p.name + "\": " + e.what() + at(node));
+    }
+  }
   if (p.type == "trojan" && p.password.empty())
     throw ConfigError("proxy \"" + p.name + "\" needs a password" + at(node));
   return p;

@@ -144,7 +144,7 @@ bool dialable(const ProxyDef& p, std::string* reason) {
   if (p.type == "socks5" || p.type == "trojan" || p.type == "http") return true;
   if (p.type == "ss") {
     if (!p.plugin.empty()) return no("shadowsocks plugin \"" + p.plugin + "\" of " + p.name + " is not supported");
-    if (!aeadKind(p.cipher)) return no("shadowsocks cipher \"" + p.cipher + "\" of " + p.name + " is not supported");
+    if (!aeadKind(p.cipher) && !ss2022Kind(p.cipher)) return no("shadowsocks cipher \"" + p.cipher + "\" of " + p.name + " is not supported");
     return true;
   }
   return no("unsupported kind \"" + p.type + "\" of proxy " + p.name);
@@ -172,11 +172,17 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
       }
       co_await httpConnect(socket, stream.get(), *proxy, host, port);
     } else if (proxy->type == "ss") {
-      const AeadKind kind = *aeadKind(proxy->cipher);
-      stream = std::make_unique<ShadowsocksStream>(socket, kind, aeadMasterKey(kind, proxy->password));
+      std::unique_ptr<ShadowsocksStream> ss;
+      if (const auto kind2022 = ss2022Kind(proxy->cipher)) {
+        ss = std::make_unique<ShadowsocksStream>(socket, *kind2022, ss2022Key(*kind2022, proxy->password), SsEdition::aead2022);
+      } else {
+        const AeadKind kind = *aeadKind(proxy->cipher);
+        ss = std::make_unique<ShadowsocksStream>(socket, kind, aeadMasterKey(kind, proxy->password));
+      }
       // The destination goes first, alone, so a server that speaks first is heard at once.
       const std::string target = socksAddress(host, port);
-      co_await stream->writeAll(asio::buffer(target));
+      co_await ss->request(target);
+      stream = std::move(ss);
     } else {
       auto tls = std::make_unique<TlsStream>(socket, TlsOptions{proxy->sni.empty() ? proxy->server : proxy->sni,
                                                                 proxy->skipCertVerify, proxy->alpn});

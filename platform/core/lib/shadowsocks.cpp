@@ -4,13 +4,19 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
+
+#include "platform/core/lib/crypto/blake3.h"
+#include "platform/core/lib/crypto/xchacha20_poly1305.h"
+#include "platform/core/lib/outbound.h"
 
 namespace ovplat::core {
 
@@ -34,7 +40,75 @@ boost::system::system_error corrupt() {
   return boost::system::system_error(make_error_code(boost::system::errc::bad_message));
 }
 
+constexpr uint8_t kClientType = 0, kServerType = 1;
+
+void putBigEndian(std::string& out, uint64_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out += char(value >> (8 * i));
+}
+
+uint64_t bigEndian(const uint8_t* p, int bytes) {
+  uint64_t value = 0;
+  for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
+  return value;
+}
+
+bool inTime(uint64_t timestamp, int64_t now) {
+  const int64_t t = int64_t(timestamp);
+  return t >= now - kSs2022MaxSkew && t <= now + kSs2022MaxSkew;
+}
+
+std::string randomBytes(size_t n) {
+  std::string out(n, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), int(n)) != 1) throw std::runtime_error("no random bytes");
+  return out;
+}
+
+// AES-ECB of one block under the raw key: the 2022 UDP header's cover.
+EVP_CIPHER_CTX* blockCipher(AeadKind kind, std::string_view key, bool encrypt) {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  const EVP_CIPHER* cipher = kind == AeadKind::aes128gcm ? EVP_aes_128_ecb() : EVP_aes_256_ecb();
+  const auto* k = reinterpret_cast<const unsigned char*>(key.data());
+  if (!ctx || EVP_CipherInit_ex(ctx, cipher, nullptr, k, nullptr, encrypt ? 1 : 0) != 1) {
+    EVP_CIPHER_CTX_free(ctx);
+    throw std::runtime_error("cannot set up the header cipher");
+  }
+  EVP_CIPHER_CTX_set_padding(ctx, 0);
+  return ctx;
+}
+
+void cipherBlock(EVP_CIPHER_CTX* ctx, const uint8_t* in, uint8_t* out) {
+  int n = 0;
+  EVP_CipherUpdate(ctx, out, &n, in, 16);
+}
+
 }  // namespace
+
+std::optional<AeadKind> ss2022Kind(std::string_view cipher) {
+  if (cipher == "2022-blake3-aes-128-gcm") return AeadKind::aes128gcm;
+  if (cipher == "2022-blake3-aes-256-gcm") return AeadKind::aes256gcm;
+  if (cipher == "2022-blake3-chacha20-poly1305") return AeadKind::chacha20poly1305;
+  return std::nullopt;
+}
+
+std::string ss2022Key(AeadKind kind, std::string_view password) {
+  const size_t size = aeadKeySize(kind);
+  const std::string what = "the password of a 2022 cipher must be a Base64 key of " + std::to_string(size) + " bytes";
+  // Several keys joined by ":" name users of a multi-user server, which is not spoken.
+  if (password.find(':') != std::string_view::npos) throw std::invalid_argument(what + " (multi-user keys are not supported)");
+  const std::string key = base64Decode(password);
+  if (key.size() != size) throw std::invalid_argument(what + (key.empty() ? " (this is no Base64)" : " (this gives " + std::to_string(key.size()) + ")"));
+  return key;
+}
+
+std::string ss2022SessionKey(std::string_view key, std::string_view salt, size_t length) {
+  std::string material(key);
+  material += salt;
+  return blake3DeriveKey("shadowsocks 2022 session subkey", material, length);
+}
+
+int64_t unixSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 std::optional<AeadKind> aeadKind(std::string_view cipher) {
   if (cipher == "aes-128-gcm") return AeadKind::aes128gcm;
@@ -83,6 +157,8 @@ void AeadCipher::step() {
     if (++b != 0) break;
 }
 
+void AeadCipher::setNonce(const uint8_t* nonce) { std::memcpy(_nonce, nonce, sizeof _nonce); }
+
 void AeadCipher::seal(const uint8_t* in, size_t n, uint8_t* out) {
   int len = 0;
   EVP_EncryptInit_ex(_ctx, nullptr, nullptr, nullptr, _nonce);
@@ -104,16 +180,64 @@ bool AeadCipher::open(const uint8_t* in, size_t n, uint8_t* out) {
   return true;
 }
 
-ShadowsocksStream::ShadowsocksStream(asio::ip::tcp::socket& socket, AeadKind kind, std::string masterKey)
-    : _socket(socket), _kind(kind), _key(std::move(masterKey)), _in(kInCapacity) {}
+ShadowsocksStream::ShadowsocksStream(asio::ip::tcp::socket& socket, AeadKind kind, std::string key, SsEdition edition)
+    : _socket(socket), _kind(kind), _key(std::move(key)), _edition(edition), _in(kInCapacity) {}
+
+std::string ShadowsocksStream::sessionKey(std::string_view salt) const {
+  const size_t size = aeadKeySize(_kind);
+  return _edition == SsEdition::aead2022 ? ss2022SessionKey(_key, salt, size) : hkdfSha1(_key, salt, "ss-subkey", size);
+}
+
+void ShadowsocksStream::startSealing() {
+  _requestSalt = randomBytes(aeadKeySize(_kind));
+  _seal = std::make_unique<AeadCipher>(_kind, sessionKey(_requestSalt), true);
+  _out.assign(_requestSalt.begin(), _requestSalt.end());
+}
+
+asio::awaitable<void> ShadowsocksStream::request(const std::string& target) {
+  if (_edition == SsEdition::aead) {
+    co_await writeAll(asio::buffer(target));
+    co_return;
+  }
+  // [sealed: type, timestamp, length of the next][sealed: address, padding]; with no payload
+  // in this first write the padding must not be empty.
+  startSealing();
+  uint16_t padding = 0;
+  RAND_bytes(reinterpret_cast<unsigned char*>(&padding), sizeof padding);
+  padding = uint16_t(1 + padding % kMaxPadding);
+  std::string variable = target;
+  putBigEndian(variable, padding, 2);
+  variable.append(padding, '\0');
+  std::string fixed(1, char(kClientType));
+  putBigEndian(fixed, uint64_t(unixSeconds()), 8);
+  putBigEndian(fixed, variable.size(), 2);
+  const size_t at = _out.size();
+  _out.resize(at + fixed.size() + variable.size() + 2 * AeadCipher::kTag);
+  _seal->seal(reinterpret_cast<const uint8_t*>(fixed.data()), fixed.size(), _out.data() + at);
+  _seal->seal(reinterpret_cast<const uint8_t*>(variable.data()), variable.size(), _out.data() + at + fixed.size() + AeadCipher::kTag);
+  co_await asio::async_write(_socket, asio::buffer(_out), asio::use_awaitable);
+}
 
 void ShadowsocksStream::openChunks() {
   const size_t saltSize = aeadKeySize(_kind);
   if (!_open) {
     if (_inEnd - _inStart < saltSize) return;
     const std::string salt(reinterpret_cast<const char*>(_in.data() + _inStart), saltSize);
-    _open = std::make_unique<AeadCipher>(_kind, hkdfSha1(_key, salt, "ss-subkey", saltSize), false);
+    _open = std::make_unique<AeadCipher>(_kind, sessionKey(salt), false);
     _inStart += saltSize;
+  }
+  if (_edition == SsEdition::aead2022 && !_responseHeaderOpened) {
+    // [type 1][timestamp][the request's salt][length of the first payload chunk]
+    const size_t size = 1 + 8 + saltSize + 2;
+    if (_inEnd - _inStart < size + AeadCipher::kTag) return;
+    uint8_t header[1 + 8 + 32 + 2];
+    if (!_open->open(_in.data() + _inStart, size, header)) throw corrupt();
+    if (header[0] != kServerType || !inTime(bigEndian(header + 1, 8), unixSeconds()) || _requestSalt.size() != saltSize ||
+        CRYPTO_memcmp(header + 9, _requestSalt.data(), saltSize) != 0)
+      throw corrupt();
+    _inStart += size + AeadCipher::kTag;
+    _payloadLength = size_t(bigEndian(header + 9 + saltSize, 2));
+    _responseHeaderOpened = true;
   }
   while (true) {
     if (!_payloadLength) {
@@ -122,7 +246,7 @@ void ShadowsocksStream::openChunks() {
       if (!_open->open(_in.data() + _inStart, 2, length)) throw corrupt();
       _inStart += kLengthChunk;
       _payloadLength = size_t(length[0]) << 8 | length[1];
-      if (*_payloadLength > kMaxPayload) throw corrupt();
+      if (*_payloadLength > maxPayload()) throw corrupt();
     }
     const size_t whole = *_payloadLength + AeadCipher::kTag;
     if (_inEnd - _inStart < whole) return;
@@ -142,7 +266,7 @@ asio::awaitable<size_t> ShadowsocksStream::readSome(asio::mutable_buffer into) {
     if (!_plain.empty()) break;
     if (_inStart == _inEnd) _inStart = _inEnd = 0;
     // Room for at least one whole chunk after what is buffered.
-    if (_in.size() - _inEnd < kMaxPayload + AeadCipher::kTag + kLengthChunk) {
+    if (_in.size() - _inEnd < maxPayload() + AeadCipher::kTag + kLengthChunk) {
       std::memmove(_in.data(), _in.data() + _inStart, _inEnd - _inStart);
       _inEnd -= _inStart;
       _inStart = 0;
@@ -162,16 +286,11 @@ asio::awaitable<size_t> ShadowsocksStream::readSome(asio::mutable_buffer into) {
 
 asio::awaitable<void> ShadowsocksStream::writeAll(asio::const_buffer bytes) {
   _out.clear();
-  if (!_seal) {
-    std::string salt(aeadKeySize(_kind), '\0');
-    RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), int(salt.size()));
-    _seal = std::make_unique<AeadCipher>(_kind, hkdfSha1(_key, salt, "ss-subkey", salt.size()), true);
-    _out.assign(salt.begin(), salt.end());
-  }
+  if (!_seal) startSealing();
   const auto* in = static_cast<const uint8_t*>(bytes.data());
   size_t left = bytes.size();
   while (left > 0) {
-    const size_t n = std::min(left, kMaxPayload);
+    const size_t n = std::min(left, maxPayload());
     const uint8_t length[2] = {uint8_t(n >> 8), uint8_t(n & 0xff)};
     const size_t at = _out.size();
     _out.resize(at + kLengthChunk + n + AeadCipher::kTag);
@@ -206,6 +325,107 @@ std::optional<std::string> openPacket(AeadKind kind, std::string_view masterKey,
   if (!open.open(reinterpret_cast<const uint8_t*>(packet.data()) + saltSize, plain.size(), reinterpret_cast<uint8_t*>(plain.data())))
     return std::nullopt;
   return plain;
+}
+
+bool ReplayWindow::accept(uint64_t id) {
+  if (!_started || id > _top) {
+    // Slide: the ids passed over were never seen.
+    if (!_started || id - _top >= kSize) {
+      _seen.reset();
+    } else {
+      for (uint64_t skipped = _top + 1; skipped < id; ++skipped) _seen.reset(skipped % kSize);
+    }
+    _started = true;
+    _top = id;
+    _seen.set(id % kSize);
+    return true;
+  }
+  if (_top - id >= kSize || _seen.test(id % kSize)) return false;
+  _seen.set(id % kSize);
+  return true;
+}
+
+Ss2022UdpSession::Ss2022UdpSession(AeadKind kind, std::string key) : _kind(kind), _key(std::move(key)) {
+  const std::string id = randomBytes(8);
+  _id = bigEndian(reinterpret_cast<const uint8_t*>(id.data()), 8);
+  if (_kind != AeadKind::chacha20poly1305) {
+    _seal = std::make_unique<AeadCipher>(_kind, ss2022SessionKey(_key, id, aeadKeySize(_kind)), true);
+    _headerSeal = blockCipher(_kind, _key, true);
+    _headerOpen = blockCipher(_kind, _key, false);
+  }
+}
+
+Ss2022UdpSession::~Ss2022UdpSession() {
+  EVP_CIPHER_CTX_free(_headerSeal);
+  EVP_CIPHER_CTX_free(_headerOpen);
+}
+
+std::string Ss2022UdpSession::seal(std::string_view addressAndPayload, int64_t now) {
+  std::string header;
+  putBigEndian(header, _id, 8);
+  putBigEndian(header, _nextPacket++, 8);
+  std::string body(1, char(kClientType));
+  putBigEndian(body, uint64_t(now), 8);
+  putBigEndian(body, 0, 2);  // no padding
+  body += addressAndPayload;
+  if (_kind == AeadKind::chacha20poly1305) {
+    const std::string nonce = randomBytes(kXChaChaNonce);
+    return nonce + xchacha20Poly1305Seal(_key, nonce, header + body);
+  }
+  std::string out(16 + body.size() + AeadCipher::kTag, '\0');
+  auto* bytes = reinterpret_cast<uint8_t*>(out.data());
+  _seal->setNonce(reinterpret_cast<const uint8_t*>(header.data()) + 4);
+  _seal->seal(reinterpret_cast<const uint8_t*>(body.data()), body.size(), bytes + 16);
+  cipherBlock(_headerSeal, reinterpret_cast<const uint8_t*>(header.data()), bytes);
+  return out;
+}
+
+Ss2022UdpSession::ServerSession* Ss2022UdpSession::serverSession(uint64_t id) {
+  for (auto& s : _servers)
+    if (s.id == id) return &s;
+  return nullptr;
+}
+
+std::optional<std::string> Ss2022UdpSession::open(std::string_view packet, int64_t now) {
+  std::string plain;  // [server session id][packet id][body]
+  std::unique_ptr<AeadCipher> opened;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(packet.data());
+  if (_kind == AeadKind::chacha20poly1305) {
+    if (packet.size() < kXChaChaNonce + 16 + AeadCipher::kTag) return std::nullopt;
+    auto open = xchacha20Poly1305Open(_key, packet.substr(0, kXChaChaNonce), packet.substr(kXChaChaNonce));
+    if (!open) return std::nullopt;
+    plain = std::move(*open);
+  } else {
+    if (packet.size() < 16 + AeadCipher::kTag) return std::nullopt;
+    uint8_t header[16];
+    cipherBlock(_headerOpen, bytes, header);
+    ServerSession* known = serverSession(bigEndian(header, 8));
+    if (!known) opened = std::make_unique<AeadCipher>(_kind, ss2022SessionKey(_key, std::string_view(reinterpret_cast<const char*>(header), 8), aeadKeySize(_kind)), false);
+    AeadCipher& cipher = known ? *known->open : *opened;
+    plain.assign(reinterpret_cast<const char*>(header), 16);
+    plain.resize(packet.size() - AeadCipher::kTag);
+    cipher.setNonce(header + 4);
+    if (!cipher.open(bytes + 16, packet.size() - 16 - AeadCipher::kTag, reinterpret_cast<uint8_t*>(plain.data()) + 16)) return std::nullopt;
+  }
+  // [type 1][timestamp][client session id][u16 padding length][padding][address][payload]
+  const auto* p = reinterpret_cast<const uint8_t*>(plain.data());
+  constexpr size_t kFixed = 16 + 1 + 8 + 8 + 2;
+  if (plain.size() < kFixed || p[16] != kServerType || !inTime(bigEndian(p + 17, 8), now) || bigEndian(p + 25, 8) != _id)
+    return std::nullopt;
+  const size_t padding = size_t(bigEndian(p + 33, 2));
+  if (padding > plain.size() - kFixed) return std::nullopt;
+  const uint64_t serverId = bigEndian(p, 8), packetId = bigEndian(p + 8, 8);
+  ServerSession* server = serverSession(serverId);
+  if (!server) {
+    if (_servers.size() == kMaxServerSessions) _servers.erase(_servers.begin());
+    _servers.push_back({serverId, std::move(opened), {}});
+    server = &_servers.back();
+  } else if (server != &_servers.back()) {
+    std::rotate(server, server + 1, _servers.data() + _servers.size());
+    server = &_servers.back();
+  }
+  if (!server->window.accept(packetId)) return std::nullopt;
+  return plain.substr(kFixed + padding);
 }
 
 std::string socksAddress(const std::string& host, uint16_t port) {

@@ -271,7 +271,9 @@ std::string encodeSs(const Json& p) {
     q.emplace_back("plugin", value);
   }
   if (p.value("udp", false)) q.emplace_back("udp", "1");
-  return withQuery("ss://" + base64Url(cipher + ":" + password) + "@" + hostPort(p) + (q.empty() ? "" : "/"), q, p);
+  // A 2022 cipher's user info is percent-encoded, its key being Base64 already.
+  const std::string info = cipher.rfind("2022-", 0) == 0 ? percentEncode(cipher) + ":" + percentEncode(password) : base64Url(cipher + ":" + password);
+  return withQuery("ss://" + info + "@" + hostPort(p) + (q.empty() ? "" : "/"), q, p);
 }
 
 // ssr://Base64(server:port:protocol:cipher:obfs:Base64(password)/?obfsparam=…&protoparam=…&remarks=…)

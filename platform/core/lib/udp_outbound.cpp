@@ -104,11 +104,18 @@ private:
   std::string _out;
 };
 
-// Each datagram sealed alone: [salt][sealed SOCKS5 address and payload].
+// Each datagram sealed alone: [salt][sealed SOCKS5 address and payload]; with a 2022 cipher,
+// within the association's one client session.
 class ShadowsocksUdp : public UdpOutbound {
 public:
-  ShadowsocksUdp(asio::any_io_executor executor, AeadKind kind, std::string key)
-      : _socket(executor), _kind(kind), _key(std::move(key)), _in(kMaxDatagram) {}
+  ShadowsocksUdp(asio::any_io_executor executor, const ProxyDef& proxy) : _socket(executor), _in(kMaxDatagram) {
+    if (const auto kind = ss2022Kind(proxy.cipher)) {
+      _session = std::make_unique<Ss2022UdpSession>(*kind, ss2022Key(*kind, proxy.password));
+    } else {
+      _kind = *aeadKind(proxy.cipher);
+      _key = aeadMasterKey(_kind, proxy.password);
+    }
+  }
 
   asio::awaitable<void> open(ProxyDef proxy) {
     const udp::endpoint server = co_await udpEndpoint(_socket.get_executor(), proxy.server, proxy.port);
@@ -119,7 +126,7 @@ public:
   asio::awaitable<void> send(const std::string& host, uint16_t port, asio::const_buffer payload) override {
     std::string plain = socksAddress(host, port);
     plain.append(static_cast<const char*>(payload.data()), payload.size());
-    _out = sealPacket(_kind, _key, plain);
+    _out = _session ? _session->seal(plain, unixSeconds()) : sealPacket(_kind, _key, plain);
     co_await _socket.async_send(asio::buffer(_out), asio::use_awaitable);
   }
 
@@ -128,7 +135,9 @@ public:
     std::optional<std::string> plain;
     while (true) {
       n = co_await _socket.async_receive(asio::buffer(_in), asio::use_awaitable);
-      plain = openPacket(_kind, _key, std::string_view(_in.data(), n));  // a forged datagram is dropped
+      // A forged datagram is dropped, and with a 2022 cipher a replayed or stale one too.
+      const std::string_view packet(_in.data(), n);
+      plain = _session ? _session->open(packet, unixSeconds()) : openPacket(_kind, _key, packet);
       if (plain && parseSocksAddress(*plain, host, port, size)) break;
     }
     co_return copyOut(into, plain->data() + size, plain->size() - size);
@@ -141,8 +150,9 @@ public:
 
 private:
   udp::socket _socket;
-  AeadKind _kind;
+  AeadKind _kind = AeadKind::aes256gcm;
   std::string _key;
+  std::unique_ptr<Ss2022UdpSession> _session;
   std::vector<char> _in;
   std::string _out;
 };
@@ -227,7 +237,7 @@ asio::awaitable<std::shared_ptr<UdpOutbound>> openUdp(asio::any_io_executor exec
       out = socks;
       co_await socks->open(proxy);
     } else if (proxy.type == "ss") {
-      ss = std::make_shared<ShadowsocksUdp>(executor, *aeadKind(proxy.cipher), aeadMasterKey(*aeadKind(proxy.cipher), proxy.password));
+      ss = std::make_shared<ShadowsocksUdp>(executor, proxy);
       out = ss;
       co_await ss->open(proxy);
     } else {
@@ -238,6 +248,8 @@ asio::awaitable<std::shared_ptr<UdpOutbound>> openUdp(asio::any_io_executor exec
   } catch (const boost::system::system_error& e) {
     if (out) out->close();
     throw DialError(proxy.type + " upstream " + proxy.name + ": " + e.code().message());
+  } catch (const std::invalid_argument& e) {
+    throw DialError(proxy.type + " upstream " + proxy.name + ": " + e.what());
   }
   co_return out;
 }

@@ -385,6 +385,12 @@ bool UdpAssociationClient::roundTrip(uint16_t port, const std::string& payload, 
   return false;
 }
 
+std::string UdpAssociationClient::receive() {
+  char buffer[4096];
+  const ssize_t n = recv(_udp, buffer, sizeof buffer, 0);
+  return n > 0 ? std::string(buffer, size_t(n)) : std::string();
+}
+
 void UdpAssociationClient::end() {
   if (_control >= 0) close(_control);
   _control = -1;

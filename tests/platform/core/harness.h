@@ -151,6 +151,8 @@ public:
   // Sends until the answer `expected` (header and payload) comes back, as datagrams may be lost:
   // true when it came.
   bool roundTrip(uint16_t port, const std::string& payload, const std::string& expected);
+  // The next datagram that comes back (header and payload); empty after a pause with none.
+  std::string receive();
   // Ends the association.
   void end();
 

@@ -56,6 +56,14 @@ TEST(ShareLink, EveryKindSurvivesARoundTrip) {
   }
 }
 
+// A 2022 cipher's key is Base64 already: its user info is written percent-encoded, as such
+// links are read elsewhere.
+TEST(ShareLink, A2022CiphersUserInfoIsPercentEncoded) {
+  const Json proxy = Json::parse(R"({"name":"Ex2","type":"ss","server":"192.168.100.1","port":8888,"cipher":"2022-blake3-aes-256-gcm","password":"YctPZ6U7xPPcU+gp3u+0tx/tRizJN9K8y+uKlW2qjlI="})");
+  std::string error;
+  EXPECT_EQ(encodeShareLink(proxy, &error), "ss://2022-blake3-aes-256-gcm:YctPZ6U7xPPcU%2Bgp3u%2B0tx%2FtRizJN9K8y%2BuKlW2qjlI%3D@192.168.100.1:8888#Ex2") << error;
+}
+
 TEST(ShareLink, DecodesTheCommonWrittenForms) {
   const struct {
     const char* link;

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "core_fixture.h"
+#include "platform/core/lib/outbound.h"
+#include "ss2022_server.h"
 
 namespace ovcoretest {
 namespace {
@@ -64,6 +66,55 @@ TEST_F(CoreTest, UdpGoesThroughShadowsocksUdpRelay) {
         ", cipher: chacha20-ietf-poly1305, password: 'udp pass', udp: true}\n" + kUdpRules);
   expectUdpThrough(*this, "up");
 }
+
+class Shadowsocks2022UdpTest : public CoreTest, public ::testing::WithParamInterface<std::pair<const char*, size_t>> {
+public:
+  Ss2022ServerOptions options() const { return {GetParam().first, std::string(GetParam().second, 'u')}; }
+  void setupThrough(const Ss2022Server& server) {
+    setup("proxies:\n  - {name: up, type: ss, server: 127.0.0.1, port: " + std::to_string(server.port()) + ", cipher: " +
+          GetParam().first + ", password: '" + ovplat::core::base64Encode(std::string(GetParam().second, 'u')) + "', udp: true}\n" +
+          kUdpRules);
+  }
+};
+
+TEST_P(Shadowsocks2022UdpTest, CarriesDatagrams) {
+  Ss2022Server server(options());
+  setupThrough(server);
+  expectUdpThrough(*this, "up");
+  EXPECT_GE(server.udpAccepted(), 2);
+}
+
+// The server sends each answer after a copy with a stale timestamp, and again with the same
+// packet id, then a last datagram "end:": the client passes on the answer and "end:" only.
+TEST_P(Shadowsocks2022UdpTest, ReplayedAndStaleDatagramsAreDropped) {
+  Ss2022ServerOptions o = options();
+  o.udpDuplicates = true;
+  o.udpStaleCopies = true;
+  Ss2022Server server(o);
+  setupThrough(server);
+  UdpEcho echo;
+  UdpAssociationClient client(port);
+  const std::string header = udpHeader(echo.port());
+  std::vector<std::string> received;
+  // Datagrams may be lost: send again after a pause until an "end:" comes.
+  for (int attempt = 0; attempt < 80 && (received.empty() || received.back() != header + "end:ping"); ++attempt) {
+    client.send(echo.port(), "ping");
+    for (std::string d = client.receive(); !d.empty(); d = client.receive()) {
+      received.push_back(d);
+      if (d == header + "end:ping") break;
+    }
+  }
+  ASSERT_FALSE(received.empty());
+  EXPECT_EQ(received.back(), header + "end:ping");
+  // Each answer passed once, right before its "end:"; no stale copy passed.
+  for (size_t i = 0; i < received.size(); ++i)
+    EXPECT_EQ(received[i], header + (i % 2 == 0 ? "ping" : "end:ping")) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ciphers, Shadowsocks2022UdpTest,
+                         ::testing::Values(std::pair<const char*, size_t>{"2022-blake3-aes-128-gcm", 16},
+                                           std::pair<const char*, size_t>{"2022-blake3-aes-256-gcm", 32},
+                                           std::pair<const char*, size_t>{"2022-blake3-chacha20-poly1305", 32}));
 
 TEST_F(CoreTest, UdpGoesThroughTrojanInsideItsTls) {
   const uint16_t trojanPort = freePort();

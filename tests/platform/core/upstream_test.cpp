@@ -1,5 +1,6 @@
 // Traffic through the upstreams that transform the bytes: Shadowsocks AEAD and Trojan, each
-// against its real Debian server on loopback.
+// against its real Debian server on loopback; the 2022 Shadowsocks ciphers against the tests'
+// own server.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "core_fixture.h"
 #include "platform/core/lib/outbound.h"
+#include "ss2022_server.h"
 
 namespace ovcoretest {
 namespace {
@@ -117,10 +119,8 @@ TEST_F(CoreTest, TrojanWithAWrongPasswordNeverReachesTheDestination) {
 
 TEST_F(CoreTest, KindsNotSpokenFailWithAClearReason) {
   setup("proxies:\n  - {name: vm, type: vmess, server: 127.0.0.1, port: 1, uuid: 5d8e3b9c-6f1a-4c6e-9a7e-1f0e2d3c4b5a, cipher: auto}\n"
-        "  - {name: ss22, type: ss, server: 127.0.0.1, port: 1, cipher: 2022-blake3-aes-128-gcm, password: a}\n"
-        "rules:\n  - DOMAIN,two.test,ss22\n  - MATCH,vm\n");
+        "rules:\n  - MATCH,vm\n");
   EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1")).find("502"), std::string::npos);
-  EXPECT_NE(proxiedGet(port, sinkUrl("two.test")).find("502"), std::string::npos);
   EXPECT_EQ(pipe.result("proxy.list")["proxies"]["vm"]["type"], "vmess");
   EXPECT_TRUE(pipe.result("proxy.testDelay", {{"proxy-name", "vm"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 2000}})["value"].is_null());
   std::string reason;
@@ -130,6 +130,100 @@ TEST_F(CoreTest, KindsNotSpokenFailWithAClearReason) {
   EXPECT_FALSE(ovplat::core::dialable(vm, &reason));
   EXPECT_EQ(reason, "unsupported kind \"vmess\" of proxy vm");
 }
+
+// The 2022 ciphers: a key of the cipher's length, Base64 in the password.
+struct Ss2022Case {
+  const char* cipher;
+  size_t keySize;
+};
+
+class Shadowsocks2022Test : public CoreTest, public ::testing::WithParamInterface<Ss2022Case> {
+public:
+  std::string key(char fill = 'k') const { return std::string(GetParam().keySize, fill); }
+  // The first call starts the core; later ones load a new configuration into it.
+  void setupThrough(const Ss2022Server& server, const std::string& key) {
+    const std::string profile = "proxies:\n  - {name: ss, type: ss, server: 127.0.0.1, port: " + std::to_string(server.port()) + ", cipher: " +
+          GetParam().cipher + ", password: '" + ovplat::core::base64Encode(key) + "', udp: true}\nrules:\n  - MATCH,ss\n";
+    if (!_started) {
+      setup(profile);
+      _started = true;
+      return;
+    }
+    pipe.result("config.setup", {{"base", {{"path", dir.write("again.yaml", profile)}, {"overlay", "mixed-port: " + std::to_string(port) + "\n"}}}});
+  }
+  // Whether a plain GET through the core came back from the sink.
+  bool getsThrough(const std::string& path) { return proxiedGet(port, sinkUrl("127.0.0.1", path)).find("sink:" + path) != std::string::npos; }
+
+private:
+  bool _started = false;
+};
+
+// The server refuses a request whose salt it saw before or whose timestamp is off, so every
+// connection here also shows the client's salts are fresh and its clock's time is sent.
+TEST_P(Shadowsocks2022Test, CarriesTrafficBothWays) {
+  Ss2022Server server({GetParam().cipher, key()});
+  setupThrough(server, key());
+  expectCarries(*this, "ss");
+  EXPECT_GE(server.accepted(), 3);
+  EXPECT_EQ(server.refused(), 0);
+  EXPECT_EQ(pipe.result("proxy.list")["proxies"]["ss"]["type"], "Shadowsocks");
+}
+
+TEST_P(Shadowsocks2022Test, AWrongKeyReachesNothing) {
+  Ss2022Server server({GetParam().cipher, key()});
+  setupThrough(server, key('w'));
+  EXPECT_FALSE(getsThrough("/wrong"));
+  EXPECT_EQ(sink.requests(), 0);
+  EXPECT_EQ(server.accepted(), 0);
+  EXPECT_GE(server.refused(), 1);
+}
+
+// What a client sent, played again to the server by someone who recorded it: no answer.
+TEST_P(Shadowsocks2022Test, AReplayedRequestGetsNoAnswer) {
+  Ss2022Server server({GetParam().cipher, key()});
+  setupThrough(server, key());
+  ASSERT_TRUE(getsThrough("/first"));
+  const std::string recorded = server.firstRequest();
+  ASSERT_GT(recorded.size(), GetParam().keySize);
+  const int fd = connectTo("127.0.0.1", server.port());
+  ASSERT_GE(fd, 0);
+  sendAll(fd, recorded);
+  EXPECT_EQ(readAll(fd), "");
+  close(fd);
+  EXPECT_EQ(server.refused(), 1);
+  EXPECT_EQ(sink.requests(), 1);
+}
+
+// The client takes no response whose timestamp is more than 30 s off its clock, and none that
+// answers another request (a recorded response played into a new connection).
+TEST_P(Shadowsocks2022Test, StaleOrReplayedResponsesAreRefused) {
+  for (const int64_t skew : {-120, 120}) {
+    SCOPED_TRACE(skew);
+    Ss2022ServerOptions options{GetParam().cipher, key()};
+    options.clockSkew = skew;
+    Ss2022Server server(options);
+    setupThrough(server, key());
+    EXPECT_FALSE(getsThrough("/stale"));
+    EXPECT_EQ(server.accepted(), 1);
+  }
+  Ss2022ServerOptions options{GetParam().cipher, key()};
+  options.replayFirstResponse = true;
+  Ss2022Server server(options);
+  setupThrough(server, key());
+  ASSERT_TRUE(getsThrough("/first"));
+  EXPECT_FALSE(getsThrough("/second"));
+  EXPECT_EQ(server.accepted(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ciphers, Shadowsocks2022Test,
+                         ::testing::Values(Ss2022Case{"2022-blake3-aes-128-gcm", 16}, Ss2022Case{"2022-blake3-aes-256-gcm", 32},
+                                           Ss2022Case{"2022-blake3-chacha20-poly1305", 32}),
+                         [](const auto& info) {
+                           std::string name = info.param.cipher + 12;  // past "2022-blake3-"
+                           for (auto& c : name)
+                             if (c == '-') c = '_';
+                           return name;
+                         });
 
 }  // namespace
 }  // namespace ovcoretest
