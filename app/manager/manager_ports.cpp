@@ -15,11 +15,13 @@
 #include "app/orvane_api/api/window.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/common.h"
+#include "app/providers/actions/proxies.h"
 #include "app/providers/actions/scripts.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/actions/system.h"
 #include "app/providers/actions/theme.h"
 #include "app/providers/delay.h"
+#include "app/providers/proxy_view_state.h"
 #include "app/providers/global_state.h"
 #include "app/providers/shell_state.h"
 
@@ -94,7 +96,12 @@ void fillActionPorts(ManagerPorts& ports, ProviderContainer& container) {
   auto system = [c] { return c->read(systemActionProvider); };
   auto common = [c] { return c->read(commonActionProvider); };
 
-  ports.setDelay = [c](const Delay& delay) { c->notifier(delayDataSourceProvider).setDelays({delay}); };
+  auto proxies = [c] { return c->read(proxiesActionProvider); };
+  ports.setDelay = [proxies](const Delay& delay) { proxies()->setDelay(delay); };
+  ports.delayTestAll = [c, proxies]() -> QCoro::Task<void> {
+    auto testing = proxies()->delayTestGroups(c->read(currentGroupsStateProvider).value);
+    co_await std::move(testing);
+  };
   ports.updateGroupsDebounce = [setup] {
     debouncer().call(FunctionTag::updateGroups,
                      [setup] { runLogged(QStringLiteral("Refreshing the groups failed: "), setup()->refreshGroupsAndProviders()); });

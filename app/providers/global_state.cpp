@@ -25,6 +25,8 @@ QString RunFeedback::userFacingErrorMessage(std::exception_ptr error) {
   }
 }
 
+void RunFeedback::showBanner(const QString& text) { commonPrint().log(QStringLiteral("banner: ") + text, LogLevel::info); }
+
 void LoggedRunFeedback::showErrorBanner(const QString& text) {
   commonPrint().log(QStringLiteral("banner: ") + text, LogLevel::error);
 }

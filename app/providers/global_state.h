@@ -58,6 +58,8 @@ class RunFeedback {
   // The localised "Tip", the title of an alert without one.
   virtual QString tipTitle() = 0;
   virtual void showErrorBanner(const QString& text) = 0;
+  // An information banner; by default only logged.
+  virtual void showBanner(const QString& text);
   virtual void showAlert(const QString& content, const QString& title) = 0;
   // Nothing for none; one banner for one or several (with a sheet of all when tapped).
   virtual void showFailures(const QList<UpdatingMessage>& failures) = 0;

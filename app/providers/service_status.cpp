@@ -6,19 +6,28 @@
 namespace ov {
 
 namespace {
+// The ids are the core's service names (lowercase words joined by hyphens); the icon names
+// are the pictures' file names.
 struct TargetText {
   ServiceTarget target;
   const char* id;
   const char* label;
+  const char* icon;
 };
 constexpr TargetText kTargets[] = {
-    {ServiceTarget::google, "google", "Google"},         {ServiceTarget::github, "github", "GitHub"},
-    {ServiceTarget::youtube, "youtube", "YouTube"},      {ServiceTarget::chatgpt, "chatgpt", "ChatGPT"},
-    {ServiceTarget::claude, "claude", "Claude"},         {ServiceTarget::gemini, "gemini", "Gemini"},
-    {ServiceTarget::netflix, "netflix", "Netflix"},      {ServiceTarget::disneyPlus, "disneyPlus", "Disney+"},
-    {ServiceTarget::primeVideo, "primeVideo", "Prime Video"}, {ServiceTarget::spotify, "spotify", "Spotify"},
-    {ServiceTarget::tiktok, "tiktok", "TikTok"},         {ServiceTarget::discord, "discord", "Discord"},
-    {ServiceTarget::bilibili, "bilibili", "Bilibili"},
+    {ServiceTarget::google, "google", "Google", "google"},
+    {ServiceTarget::github, "github", "GitHub", "github"},
+    {ServiceTarget::youtube, "youtube", "YouTube", "youtube"},
+    {ServiceTarget::chatgpt, "chatgpt", "ChatGPT", "chatgpt"},
+    {ServiceTarget::claude, "claude", "Claude", "claude"},
+    {ServiceTarget::gemini, "gemini", "Gemini", "gemini"},
+    {ServiceTarget::netflix, "netflix", "Netflix", "netflix"},
+    {ServiceTarget::disneyPlus, "disney-plus", "Disney+", "disneyplus"},
+    {ServiceTarget::primeVideo, "prime-video", "Prime Video", "primevideo"},
+    {ServiceTarget::spotify, "spotify", "Spotify", "spotify"},
+    {ServiceTarget::tiktok, "tiktok", "TikTok", "tiktok"},
+    {ServiceTarget::discord, "discord", "Discord", "discord"},
+    {ServiceTarget::bilibili, "bilibili", "Bilibili", "bilibili"},
 };
 constexpr qint64 kServiceCheckTimeoutMs = 10000;
 }  // namespace
@@ -34,6 +43,9 @@ const QList<ServiceTarget>& allServiceTargets() {
 
 QString serviceTargetId(ServiceTarget target) { return QLatin1String(kTargets[int(target)].id); }
 QString serviceTargetLabel(ServiceTarget target) { return QLatin1String(kTargets[int(target)].label); }
+QString serviceTargetIcon(ServiceTarget target) {
+  return QStringLiteral("assets/images/services/") + QLatin1String(kTargets[int(target)].icon) + QStringLiteral(".svg");
+}
 
 QList<ServiceTarget> orderServiceTargets(const QList<QString>& order) {
   OrderedSet<ServiceTarget> ordered;

@@ -26,6 +26,8 @@ const QList<ServiceTarget>& allServiceTargets();
 // The identifier the core's check and the settings use.
 QString serviceTargetId(ServiceTarget target);
 QString serviceTargetLabel(ServiceTarget target);
+// The target's picture: "assets/images/services/" + its icon name + ".svg".
+QString serviceTargetIcon(ServiceTarget target);
 
 // The targets named by `order` (unknown names skipped, repeats once), then the others in
 // declared order.

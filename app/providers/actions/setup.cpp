@@ -1,6 +1,7 @@
 #include "app/providers/actions/setup.h"
 
 #include "app/providers/actions/core.h"
+#include "app/providers/actions/proxies.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -248,7 +249,10 @@ void SetupAction::cancelDebouncedApply() {
 
 QCoro::Task<bool> SetupAction::fullSetup() {
   if (!container().read(initProvider)) co_return true;
-  if (ports().cancelDelayTests) ports().cancelDelayTests();
+  if (ports().cancelDelayTests)
+    ports().cancelDelayTests();
+  else
+    container().read(proxiesActionProvider)->cancelDelayTests();
   container().notifier(delayDataSourceProvider).setValue({});
   auto applying = applyProfile(true);
   resetRuntimeForFullSetup(container());
@@ -576,10 +580,8 @@ QCoro::Task<void> SetupAction::_sendToCore(SetupParams params, QString yaml, std
 }
 
 QCoro::Task<void> SetupAction::refreshGroupsAndProviders() {
-  if (ports().updateGroups) {
-    auto updating = ports().updateGroups();
-    co_await std::move(updating);
-  }
+  auto updating = ports().updateGroups ? ports().updateGroups() : container().read(proxiesActionProvider)->updateGroups();
+  co_await std::move(updating);
   if (ports().syncProviders) {
     auto syncing = ports().syncProviders();
     co_await std::move(syncing);

@@ -87,9 +87,9 @@ struct SetupPorts {
   std::function<QCoro::Task<std::optional<Profile>>(Profile)> checkAndUpdateAndCopy;
   std::function<QCoro::Task<AuthorizeCode>()> authorizeCore;
   std::function<QCoro::Task<bool>()> restartCore;  // none: the core action's restart
-  std::function<QCoro::Task<void>()> updateGroups;
+  std::function<QCoro::Task<void>()> updateGroups;    // none: the proxies action's
   std::function<QCoro::Task<void>()> syncProviders;  // none: the providers list's own sync
-  std::function<void()> cancelDelayTests;
+  std::function<void()> cancelDelayTests;            // none: the proxies action's
   // The native script evaluator: script text and configuration JSON to configuration JSON.
   std::function<QCoro::Task<QString>(QString script, QString config)> evaluateScript;
   // Makes a stored rule provider's file ready; answers its definition for the core.

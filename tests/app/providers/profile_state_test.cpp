@@ -134,6 +134,59 @@ TEST(ServiceTargets, OrderAndEnabledTargetsFollowTheSettings) {
 }
 
 
+// Answers "probe.services" with one available item per name sent, and keeps the names.
+class EchoServicesCore final : public CoreHandlerInterface {
+ public:
+  QList<Json> sent;
+
+ protected:
+  QCoro::Task<std::any> _call(CoreMethod, Json arguments, std::optional<CoreResultModel>,
+                              std::optional<std::chrono::milliseconds>) override {
+    sent.append(arguments);
+    Json items = Json::array();
+    for (const Json& name : arguments["names"])
+      items.push_back(Json{{"name", name}, {"status", "available"}, {"core-epoch", 3}, {"route-version", 4}});
+    co_return std::any(items);
+  }
+};
+
+TEST(ServiceTargets, EachTargetIsProbedUnderTheNameTheCoreKnows) {
+  FakeClock clock;
+  ScopedAppClock scoped(clock);
+  auto core = std::make_shared<EchoServicesCore>();
+  ProviderContainer container{{coreHandlerProvider.overrideWithValue(core)}};
+  auto keep = container.listen(serviceStatusProvider, [](const auto&, const auto&) {});
+  struct Case {
+    ServiceTarget target;
+    const char* id;
+    const char* icon;
+  };
+  const Case cases[] = {{ServiceTarget::disneyPlus, "disney-plus", "assets/images/services/disneyplus.svg"},
+                        {ServiceTarget::primeVideo, "prime-video", "assets/images/services/primevideo.svg"},
+                        {ServiceTarget::google, "google", "assets/images/services/google.svg"}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(serviceTargetId(c.target), QLatin1String(c.id));
+    EXPECT_EQ(serviceTargetIcon(c.target), QLatin1String(c.icon));
+    RouteState route;
+    route.proxied = true;
+    std::optional<OrderedMap<ServiceTarget, ServiceProbeAnswer>> answers;
+    auto run = [&]() -> QCoro::Task<void> {
+      answers = co_await container.notifier(serviceStatusProvider).probe(c.target, route);
+    };
+    auto task = run();
+    clock.flush();
+    ASSERT_TRUE(answers) << c.id;
+    ASSERT_TRUE(answers->contains(c.target)) << c.id;
+    EXPECT_EQ(answers->find(c.target)->check.status, ServiceProbeStatus::available) << c.id;
+    EXPECT_EQ(answers->find(c.target)->routeVersion, 4);
+    EXPECT_EQ(core->sent.last()["names"], Json::array({c.id}));
+    EXPECT_EQ(core->sent.last()["proxy-name"], "");
+  }
+  EXPECT_EQ(orderServiceTargets({QStringLiteral("prime-video"), QStringLiteral("disneyPlus")}).first(), ServiceTarget::primeVideo);
+  EXPECT_EQ(orderServiceTargets({QStringLiteral("prime-video"), QStringLiteral("disneyPlus")})[1], ServiceTarget::google)
+      << "the old spelling is no id";
+}
+
 // Answers "profile.base" with the given match lines, or fails while `failing` is set.
 class FakeBaseCore final : public CoreHandlerInterface {
  public:

@@ -28,9 +28,11 @@ class RecordingFeedback final : public RunFeedback {
  public:
   QString tipTitle() override { return QStringLiteral("Tip"); }
   void showErrorBanner(const QString& text) override { banners.append(text); }
+  void showBanner(const QString& text) override { notices.append(text); }
   void showAlert(const QString& content, const QString&) override { banners.append(content); }
   void showFailures(const QList<UpdatingMessage>&) override {}
   QList<QString> banners;
+  QList<QString> notices;  // information banners
 };
 
 inline const char* const kProfile = R"(proxies:
