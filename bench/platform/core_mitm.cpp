@@ -2,7 +2,8 @@
 // same requests passed through untouched (the host not listed), in one run; and the capture's
 // memory when it holds its limits. The origin is a loopback TLS server with its own root; the
 // client is OpenSSL over a CONNECT tunnel, trusting the core's root or the origin's.
-// Each iteration opens one tunnel, shakes hands and sends `range(0)` keep-alive requests.
+// Each iteration opens one tunnel, shakes hands and sends `range(0)` keep-alive requests. Also
+// the cost of one JSON body program, as small and larger bodies meet it.
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +29,7 @@
 #include "bench/support/loopback.h"
 #include "platform/core/lib/core.h"
 #include "platform/core/lib/mitm/capture.h"
+#include "platform/core/lib/mitm/json_program.h"
 
 namespace {
 
@@ -256,8 +258,27 @@ void BM_CaptureAtItsLimits(benchmark::State& state) {
   state.counters["heap_MiB"] = double(heap) / (1 << 20);
 }
 
+// One JSON body program as a body-rewrite line runs it: the child forked, the program compiled,
+// the body (`range(0)` items of about 60 bytes) parsed, edited and written back.
+void BM_JsonProgram(benchmark::State& state) {
+  std::string body = "{\"items\":[";
+  for (int64_t i = 0; i < state.range(0); ++i)
+    body += (i ? "," : "") + std::string("{\"id\":") + std::to_string(i) + ",\"name\":\"item number " + std::to_string(i) + "\",\"tags\":[\"a\",\"b\"]}";
+  body += "]}";
+  ovplat::core::JsonProgramInput input;
+  input.program = ".items |= map(.seen = true) | .count = (.items | length)";
+  input.body = body;
+  for (auto _ : state) {
+    const auto out = ovplat::core::runJsonProgram(input);
+    if (!out.error.empty()) state.SkipWithError(out.error.c_str());
+    benchmark::DoNotOptimize(out.body);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_JsonProgram)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InterceptedRequests)->Arg(1)->Arg(100)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PassedThroughRequests)->Arg(1)->Arg(100)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_CaptureAtItsLimits)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -200,6 +200,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     _topLevel = std::move(topLevel);
     _providers.load(std::move(providers), delayTimeout());
     applyConfig(std::move(config));
+    _mitm.profileLoaded();
     if (const auto map = args.find("selected-map"); map != args.end() && map->is_object()) {
       std::map<std::string, std::string> selections;
       for (const auto& [group, proxy] : map->items())
@@ -356,6 +357,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     // Routes chosen by delay may no longer be the fastest: test again.
     _health.restart(optionText("test-url"), delayTimeout());
     routesChanged();
+    _mitm.raise("network-changed");
     return nullptr;
   }
   if (method == "route.watch") {

@@ -76,7 +76,7 @@ private:
   HealthChecker _health;
   Tracker _tracker;
   CoreLog _log;
-  MitmEngine _mitm{_log};
+  MitmEngine _mitm{_log, _io.get_executor()};
   Resolver _resolver;
   DnsServer _dnsServer;
   MixedListener _listener;

@@ -358,7 +358,8 @@ TEST_F(MitmTest, ModuleLinesAnswerMockAndRewriteBodies) {
             "    - '" + b + "/echo-body data-type=\"base64\" data=\"bW9ja2VkIGJvZHk=\"'\n"
             "  body-rewrite:\n"
             "    - 'http-response " + b + "/gzip zipped unzipped \"text, \" \"text; \"'\n"
-            "    - 'http-response-jq " + b + "/chunked .a'\n"
+            "    - 'http-response-jq " + b + "/chunked ''.c = (.a + .b)'''\n"
+            "    - 'http-request-jq " + b + "/echo-body .a'\n"
             "    - 'http-response " + b + "/chunked response-head \"Content-Type: application/json\" \"\\d\" N'\n");
   const std::string ca = ourCa();
   struct Case {
@@ -375,7 +376,8 @@ TEST_F(MitmTest, ModuleLinesAnswerMockAndRewriteBodies) {
       {"/echo-body", {"--http1.1", "-d", "original"}, 200, "mocked body", ""},
       {"/gzip", {"--http1.1"}, 200, "unzipped text; unzipped text; unzipped text", ""},
       {"/gzip", {"--http2"}, 200, "unzipped text; unzipped text; unzipped text", ""},
-      {"/chunked", {"--http1.1"}, 200, "{\"a\":N,\"b\":N}", "Content-Length: 13"},
+      {"/chunked", {"--http1.1"}, 200, "{\"a\":N,\"b\":N,\"c\":N}", "Content-Length: 19"},
+      {"/chunked", {"--http2"}, 200, "{\"a\":N,\"b\":N,\"c\":N}", "content-length: 19"},
   };
   for (const auto& c : cases) {
     const CurlResult r = curl(url(c.path), ca, c.extra);
@@ -391,15 +393,22 @@ TEST_F(MitmTest, ModuleLinesAnswerMockAndRewriteBodies) {
   const ov::MitmQueryPage all = page({{"limit", 20}});
   ASSERT_EQ(all.exchanges.size(), cases.size() + 1);
   const auto kinds = [&](size_t fromNewest) { return all.exchanges[fromNewest].actionKinds; };
-  EXPECT_EQ(kinds(1), QList<QString>{"body-rewrite"});  // /chunked
-  EXPECT_EQ(kinds(4), QList<QString>{"request-body-mock"});
-  EXPECT_EQ(bodyOf(all.exchanges[4].id, false), "mocked body");  // what went to the server
+  EXPECT_EQ(kinds(1), QList<QString>{"body-rewrite"});  // /chunked over HTTP/2
+  // The program, then the pattern pair over its output.
+  const auto programmed = exchangeOf(all.exchanges[2].id);
+  ASSERT_EQ(programmed.actions.size(), 2);
+  EXPECT_EQ(programmed.actions[0].detail, QString("jq .c = (.a + .b)"));
+  EXPECT_EQ(programmed.actions[1].detail, QString("\\d N"));
+  // A program over a body that is not JSON changes nothing, and the exchange says why.
+  EXPECT_EQ(kinds(5), (QList<QString>{"request-body-mock", "body-rewrite"}));
+  EXPECT_TRUE(exchangeOf(all.exchanges[5].id).actions[1].detail.contains("not JSON"));
+  EXPECT_EQ(bodyOf(all.exchanges[5].id, false), "mocked body");  // what went to the server
   EXPECT_EQ(kinds(8), QList<QString>{"map-local"});
   EXPECT_EQ(all.exchanges[8].answer, QString("map-local"));
   EXPECT_TRUE(kinds(0).isEmpty());
-  const auto zipped = exchangeOf(all.exchanges[2].id);
+  const auto zipped = exchangeOf(all.exchanges[3].id);
   EXPECT_TRUE(zipped.responseHeader.value("Content-Encoding").isEmpty());  // sent as the rewritten text
-  EXPECT_EQ(bodyOf(all.exchanges[2].id, true), "unzipped text; unzipped text; unzipped text");
+  EXPECT_EQ(bodyOf(all.exchanges[3].id, true), "unzipped text; unzipped text; unzipped text");
 }
 
 TEST_F(MitmTest, ScriptsRunSandboxedWithinTheirLimits) {
@@ -409,6 +418,9 @@ TEST_F(MitmTest, ScriptsRunSandboxedWithinTheirLimits) {
                 "$done({body: JSON.stringify(b), headers: Object.assign($response.headers, {'X-Script': 'yes'})});");
   storeResource("answer.js", "$done({response: {status: 418, headers: {'Content-Type': 'text/plain'}, body: $request.method + ' ' + $request.url}});");
   storeResource("spin.js", "while (true) {}");
+  storeResource("bytes.js",
+                "var b = $response.body, out = new Uint8Array(b.length + 2); out.set(b, 2); out[1] = 255;"
+                "$done({body: out, headers: {'X-Bytes': (b instanceof Uint8Array) + ' ' + b[0]}});");
   storeResource("greedy.js", "var s = 'x'; while (true) s = s + s;");
   storeResource("escape.js",
                 "var seen = [typeof require, typeof XMLHttpRequest, typeof fetch, typeof setTimeout, typeof process].join(',');"
@@ -422,6 +434,7 @@ TEST_F(MitmTest, ScriptsRunSandboxedWithinTheirLimits) {
             "    - 'escape = type=http-response,pattern=" + b + "/echo,script-path=escape.js'\n"
             "    - 'outside = type=http-request,pattern=" + b + "/x,script-path=../ca.key'\n"
             "    - 'nightly = type=cron,cronexp=\"0 0 * * *\",script-path=answer.js'\n"
+            "    - 'bytes = type=http-response,pattern=" + b + "/big/3,script-path=bytes.js,requires-body=true,binary-body-mode=true'\n"
             "  limits:\n    script-memory: 16777216\n");
   const std::string ca = ourCa();
   const CurlResult edited = curl(url("/chunked"), ca, {"--http1.1"});
@@ -447,6 +460,53 @@ TEST_F(MitmTest, ScriptsRunSandboxedWithinTheirLimits) {
   ASSERT_EQ(greedy.actions.size(), 1);
   EXPECT_TRUE(greedy.actions[0].detail.contains("memory")) << greedy.actions[0].detail.toStdString();
   EXPECT_EQ(origin->requests(), 4);  // the teapot was answered by its script
+
+  // In binary mode the body goes in and comes back as bytes, whatever they are.
+  const CurlResult bytes = curl(url("/big/3"), ca, {"--http2"});
+  EXPECT_EQ(bytes.body, std::string("\0\xffxxx", 5));
+  EXPECT_NE(bytes.headers.find("x-bytes: true 120"), std::string::npos) << bytes.headers;
+}
+
+// Waits for the log line that holds `text`, up to the pipe's read time-out for each event.
+bool sawLog(PipeHarness& pipe, const std::string& text) {
+  for (int i = 0; i < 200; ++i)
+    if (pipe.event("log")["Payload"].get<std::string>().find(text) != std::string::npos) return true;
+  return false;
+}
+
+TEST_F(MitmTest, ScheduledAndEventScriptsRunWithoutAnExchange) {
+  storeResource("say.js", "console.log($argument, typeof $request, typeof $response);");
+  storeResource("forever.js", "while (true) {}");
+  const std::string profile = "log-level: debug\nmitm:\n  enable: true\n  decrypt-tls: true\n  script:\n"
+                              "    - 'tick = type=cron,cronexp=\"* * * * * *\",script-path=say.js,argument=tick'\n"
+                              "    - 'started = type=event,event-name=engine-started,script-path=say.js,argument=started'\n"
+                              "    - 'reloaded = type=event,event-name=profile-reloaded,script-path=say.js,argument=reloaded'\n"
+                              "    - 'network = type=event,event-name=network-changed,script-path=say.js,argument=network'\n"
+                              "    - 'stuck = type=event,event-name=network-changed,script-path=forever.js,timeout=1'\n"
+                              "    - 'typo = type=event,event-name=network-change,script-path=say.js'\n"
+                              "    - 'never = type=cron,cronexp=\"61 * * * *\",script-path=say.js'\n"
+                              "rules:\n  - MATCH,DIRECT\n";
+  pipe.call("log.start");
+  setup(profile);
+  // Lines naming an event the core does not raise, or no schedule, are refused with why when
+  // the profile is read; the startup script may already have run.
+  bool typo = false, never = false, started = false;
+  for (const auto& event : pipe.takeEvents("log")) {
+    const std::string line = event["Payload"].get<std::string>();
+    typo = typo || line.find("event-name \"network-change\" is not an event the core raises") != std::string::npos;
+    never = never || line.find("cronexp \"61 * * * *\" is not a schedule") != std::string::npos;
+    started = started || line.find("[Script] started: started undefined undefined") != std::string::npos;
+  }
+  EXPECT_TRUE(typo);
+  EXPECT_TRUE(never);
+  EXPECT_TRUE(started || sawLog(pipe, "[Script] started: started undefined undefined"));
+  EXPECT_TRUE(sawLog(pipe, "[Script] tick: tick undefined undefined"));  // every second
+  pipe.result("network.changed");
+  EXPECT_TRUE(sawLog(pipe, "[Script] network: network undefined undefined"));
+  // A script past its limit is stopped like any other.
+  EXPECT_TRUE(sawLog(pipe, "[Script] stuck: the script ran past its time limit"));
+  setup(profile);
+  EXPECT_TRUE(sawLog(pipe, "[Script] reloaded: reloaded undefined undefined"));
 }
 
 TEST_F(MitmTest, CaptureKeepsItsLimitsDroppingTheOldestFirst) {

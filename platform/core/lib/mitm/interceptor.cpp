@@ -6,17 +6,21 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <regex>
 
 #include "platform/core/lib/http_get.h"
 #include "platform/core/lib/mitm/h2_server.h"
+#include "platform/core/lib/mitm/json_program.h"
+#include "platform/core/lib/mitm/off_loop.h"
 #include "platform/core/lib/mitm/script_engine.h"
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/tls_stream.h"
@@ -304,17 +308,32 @@ struct ClientSide {
   int32_t stream = 0;
 };
 
-// Runs `work` on `pool`; the awaiting coroutine resumes on `executor` with its result.
-template <class R, class F>
-auto onPool(asio::thread_pool& pool, asio::any_io_executor executor, F work) {
-  return asio::async_initiate<const asio::use_awaitable_t<>&, void(R)>(
-      [&pool, executor](auto handler, F job) {
-        asio::post(pool, [executor, job = std::move(job), handler = std::move(handler)]() mutable {
-          R r = job();
-          asio::post(executor, [handler = std::move(handler), r = std::move(r)]() mutable { handler(std::move(r)); });
-        });
-      },
-      asio::use_awaitable, std::move(work));
+// Runs one script on the script threads with its source read from the stored resources; its
+// console lines and its failure go to the log. A script that fails changes nothing.
+asio::awaitable<ScriptOutput> runLogged(asio::thread_pool& pool, const ScriptRule& s, ScriptInput input, const std::string& resources,
+                                        const MitmLimits& limits, const CoreLog& log) {
+  ScriptOutput out;
+  std::string why;
+  auto source = readModuleResource(resources, s.path, size_t(std::max<int64_t>(limits.bodyBuffer, 1)), why);
+  if (!source) {
+    out.error = why;
+  } else {
+    input.source = std::move(*source);
+    input.name = s.name;
+    input.response = s.response;
+    input.argument = s.argument;
+    input.argumentJson = s.argumentJson;
+    input.binaryBody = s.binaryBody;
+    input.timeoutMs = s.timeoutMs;
+    input.memoryLimit = size_t(std::max<int64_t>(limits.scriptMemory, 1024 * 1024));
+    const asio::any_io_executor executor = co_await asio::this_coro::executor;
+    auto work = [input = std::move(input)] { return runScript(input); };
+    out = co_await onPool<ScriptOutput>(pool, executor, std::move(work));
+  }
+  for (const auto& line : out.logs)
+    if (log.enabled(LogLevel::debug)) log.debug("[Script] " + s.name + ": " + line);
+  if (!out.error.empty()) log.warning("[Script] " + s.name + ": " + out.error);
+  co_return out;
 }
 
 class Interception : public std::enable_shared_from_this<Interception> {
@@ -549,17 +568,10 @@ public:
 
   // A stored module resource, within the body limit. Throws HttpFault when it cannot be read.
   std::string resource(const std::string& name) const {
-    if (resources.empty()) throw HttpFault(502, "the core has no folder of module resources");
-    const std::string path = resources + "/" + name;
-    std::string out;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) throw HttpFault(502, "the module resource \"" + name + "\" cannot be read");
-    char bytes[16 * 1024];
-    size_t n = 0;
-    while ((n = std::fread(bytes, 1, sizeof bytes, f)) > 0 && out.size() <= bodyLimit()) out.append(bytes, n);
-    std::fclose(f);
-    if (out.size() > bodyLimit()) throw HttpFault(502, "the module resource \"" + name + "\" is larger than the body buffer");
-    return out;
+    std::string why;
+    auto bytes = readModuleResource(resources, name, bodyLimit(), why);
+    if (!bytes) throw HttpFault(502, why);
+    return std::move(*bytes);
   }
 
   std::string dataOf(const LocalData& d) const {
@@ -588,7 +600,7 @@ public:
                                             const std::string* responseHead) const {
     std::vector<const ScriptRule*> out;
     for (const auto& s : config->scripts)
-      if (s.response == response && std::regex_search(url, s.url) && headsMatch(s.heads, requestHead, responseHead)) out.push_back(&s);
+      if (s.onExchanges() && s.response == response && std::regex_search(url, s.url) && headsMatch(s.heads, requestHead, responseHead)) out.push_back(&s);
     return out;
   }
 
@@ -600,8 +612,32 @@ public:
     return out;
   }
 
-  void applyBodyRewrites(const std::vector<const BodyRewrite*>& rules, bool response, std::string& body, CapturedExchange* ex) {
+  // Pattern pairs apply over the body as text; a JSON program replaces it with its output. A
+  // program that fails changes nothing and the exchange records why.
+  asio::awaitable<void> applyBodyRewrites(const std::vector<const BodyRewrite*>& rules, bool response, std::string& body,
+                                          CapturedExchange* ex) {
+    const char* phase = response ? "response" : "request";
     for (const BodyRewrite* r : rules) {
+      if (!r->program.empty()) {
+        JsonProgramInput input;
+        input.program = r->program;
+        input.body = body;
+        input.timeoutMs = r->timeoutMs;
+        input.memoryLimit = size_t(std::max<int64_t>(config->limits.scriptMemory, 1024 * 1024));
+        input.outputLimit = bodyLimit();
+        const asio::any_io_executor executor = co_await asio::this_coro::executor;
+        auto work = [input = std::move(input)] { return runJsonProgram(input); };
+        JsonProgramOutput out = co_await onPool<JsonProgramOutput>(*scriptPool, executor, std::move(work));
+        if (!out.error.empty()) {
+          log.warning("[MITM] body-rewrite \"" + r->line + "\": " + out.error);
+          if (ex) ex->actions.push_back({"body-rewrite", phase, "jq " + r->program + ": " + out.error, ""});
+          continue;
+        }
+        if (out.body == body) continue;
+        body = std::move(out.body);
+        if (ex) ex->actions.push_back({"body-rewrite", phase, "jq " + r->program, ""});
+        continue;
+      }
       const std::string before = body;
       for (const auto& [re, replacement] : r->replacements) body = std::regex_replace(body, re, replacement);
       if (body == before) continue;
@@ -609,32 +645,13 @@ public:
       const auto fields = rewriteFields(r->line);
       for (size_t i = fields ? fields->size() - r->replacements.size() * 2 : 0; fields && i < fields->size(); ++i)
         detail += (detail.empty() ? "" : " ") + (*fields)[i];
-      if (ex) ex->actions.push_back({"body-rewrite", response ? "response" : "request", detail, ""});
+      if (ex) ex->actions.push_back({"body-rewrite", phase, detail, ""});
     }
   }
 
   // Runs one script off the event loop; its failure is logged and recorded and changes nothing.
   asio::awaitable<ScriptOutput> runOne(const ScriptRule& s, ScriptInput input, CapturedExchange* ex) {
-    ScriptOutput out;
-    try {
-      input.source = resource(s.path);
-    } catch (const HttpFault& e) {
-      out.error = e.what();
-    }
-    if (out.error.empty()) {
-      input.name = s.name;
-      input.response = s.response;
-      input.argument = s.argument;
-      input.argumentJson = s.argumentJson;
-      input.timeoutMs = s.timeoutMs;
-      input.memoryLimit = size_t(std::max<int64_t>(config->limits.scriptMemory, 1024 * 1024));
-      const asio::any_io_executor executor = co_await asio::this_coro::executor;
-      auto work = [input = std::move(input)] { return runScript(input); };
-      out = co_await onPool<ScriptOutput>(*scriptPool, executor, std::move(work));
-    }
-    for (const auto& line : out.logs)
-      if (log.enabled(LogLevel::debug)) log.debug("[Script] " + s.name + ": " + line);
-    if (!out.error.empty()) log.warning("[Script] " + s.name + ": " + out.error);
+    ScriptOutput out = co_await runLogged(*scriptPool, s, std::move(input), resources, config->limits, log);
     if (ex) ex->actions.push_back({"script", s.response ? "response" : "request", out.error.empty() ? s.name : s.name + ": " + out.error, ""});
     co_return out;
   }
@@ -767,7 +784,7 @@ public:
       }
       if (!rewrites.empty()) {
         if (auto text = decoded(rq.headers, *body)) {
-          applyBodyRewrites(rewrites, false, *text, ex.get());
+          co_await applyBodyRewrites(rewrites, false, *text, ex.get());
           body = std::move(*text);
         }
       }
@@ -884,7 +901,7 @@ public:
     if (fits && (wantsBody || !answerScripts.empty())) {
       std::optional<std::string> text;
       if (answerBody) text = decoded(response.headers, *answerBody);
-      if (text) applyBodyRewrites(answerRewrites, true, *text, ex.get());
+      if (text) co_await applyBodyRewrites(answerRewrites, true, *text, ex.get());
       for (const ScriptRule* s : answerScripts) {
         ScriptInput input;
         input.url = rq.url;
@@ -1130,6 +1147,92 @@ public:
 
 }  // namespace
 
+std::optional<std::string> readModuleResource(const std::string& folder, const std::string& name, size_t limit, std::string& why) {
+  if (folder.empty()) {
+    why = "the core has no folder of module resources";
+    return std::nullopt;
+  }
+  FILE* f = std::fopen((folder + "/" + name).c_str(), "rb");
+  if (!f) {
+    why = "the module resource \"" + name + "\" cannot be read";
+    return std::nullopt;
+  }
+  std::string out;
+  char bytes[16 * 1024];
+  size_t n = 0;
+  while ((n = std::fread(bytes, 1, sizeof bytes, f)) > 0 && out.size() <= limit) out.append(bytes, n);
+  std::fclose(f);
+  if (out.size() > limit) {
+    why = "the module resource \"" + name + "\" is larger than the body buffer";
+    return std::nullopt;
+  }
+  return out;
+}
+
+// What the scheduled and event runs hold on to: they end when the generation moves on (a new
+// configuration, or the engine going away) and touch nothing of the engine then.
+struct MitmEngine::Triggers {
+  asio::any_io_executor executor;
+  const CoreLog& log;
+  uint64_t generation = 0;
+  std::vector<std::shared_ptr<asio::steady_timer>> timers;
+};
+
+MitmEngine::MitmEngine(const CoreLog& log, asio::any_io_executor executor)
+    : _log(log), _triggers(std::make_shared<Triggers>(Triggers{std::move(executor), log, 0, {}})) {}
+
+MitmEngine::~MitmEngine() {
+  ++_triggers->generation;
+  for (const auto& t : _triggers->timers) t->cancel();
+}
+
+std::string MitmEngine::resources() const { return _folder.empty() ? std::string() : _folder + "/resources"; }
+
+namespace {
+
+// Runs a scheduled or event script (no exchange) unless its configuration was replaced meanwhile.
+asio::awaitable<void> runTriggered(std::shared_ptr<MitmEngine::Triggers> triggers, uint64_t generation,
+                                   std::shared_ptr<const MitmConfig> config, size_t index, std::string resources,
+                                   std::shared_ptr<asio::thread_pool> pool) {
+  if (triggers->generation != generation) co_return;
+  ScriptInput input;
+  input.exchange = false;
+  co_await runLogged(*pool, config->scripts[index], std::move(input), resources, config->limits, triggers->log);
+}
+
+// One scheduled script: waits for each time its schedule names on the system clock, then runs.
+// Runs of one script never overlap; a run that takes past the next time waits for the one after.
+asio::awaitable<void> runSchedule(std::shared_ptr<MitmEngine::Triggers> triggers, uint64_t generation,
+                                  std::shared_ptr<const MitmConfig> config, size_t index, std::string resources,
+                                  std::shared_ptr<asio::thread_pool> pool, std::shared_ptr<asio::steady_timer> timer) {
+  const ScriptRule& s = config->scripts[index];
+  while (triggers->generation == generation) {
+    const auto next = s.cron->nextAfter(std::chrono::system_clock::now());
+    if (!next) co_return;
+    // Waits in steps of at most a minute, so that a change of the wall clock is noticed.
+    while (triggers->generation == generation && std::chrono::system_clock::now() < *next) {
+      const auto left = *next - std::chrono::system_clock::now();
+      timer->expires_after(std::min<std::chrono::system_clock::duration>(left, std::chrono::minutes(1)));
+      boost::system::error_code ec;
+      co_await timer->async_wait(asio::redirect_error(asio::use_awaitable, ec));
+    }
+    co_await runTriggered(triggers, generation, config, index, resources, pool);
+  }
+}
+
+}  // namespace
+
+void MitmEngine::profileLoaded() {
+  raise(_profileLoaded ? "profile-reloaded" : "engine-started");
+  _profileLoaded = true;
+}
+
+void MitmEngine::raise(const std::string& event) {
+  for (size_t i = 0; i < _config->scripts.size(); ++i)
+    if (_config->scripts[i].event == event)
+      asio::co_spawn(_triggers->executor, runTriggered(_triggers, _triggers->generation, _config, i, resources(), _scripts), asio::detached);
+}
+
 void MitmEngine::setHomeDir(const std::string& homeDir) {
   const std::string folder = homeDir.empty() ? std::string() : homeDir + "/mitm";
   if (folder == _folder) return;
@@ -1142,12 +1245,24 @@ void MitmEngine::configure(const MitmConfig& config) {
   _warnedUntrusted = false;
   for (const auto& line : config.ignored) _log.warning("[MITM] " + line);
   _capture.configure(config.limits, config.enable && config.decryptTls);
-  // Scripts run on their own threads, as many at once as the limit allows; a pool in use by
+  // Scripts and JSON programs run on their own threads, as many at once as the limit allows; a pool in use by
   // connections of the old configuration lives on with them.
   const size_t threads = size_t(std::clamp<int64_t>(config.limits.scriptConcurrency, 1, 64));
-  if (!config.scripts.empty() && (!_scripts || _scriptThreads != threads)) {
+  const bool programs = std::any_of(config.bodyRewrites.begin(), config.bodyRewrites.end(), [](const auto& r) { return !r.program.empty(); });
+  if ((!config.scripts.empty() || programs) && (!_scripts || _scriptThreads != threads)) {
     _scripts = std::make_shared<boost::asio::thread_pool>(threads);
     _scriptThreads = threads;
+  }
+  // The schedules of the old configuration stop; those of this one start from now.
+  ++_triggers->generation;
+  for (const auto& t : _triggers->timers) t->cancel();
+  _triggers->timers.clear();
+  for (size_t i = 0; i < _config->scripts.size(); ++i) {
+    if (!_config->scripts[i].cron) continue;
+    auto timer = std::make_shared<boost::asio::steady_timer>(_triggers->executor);
+    _triggers->timers.push_back(timer);
+    boost::asio::co_spawn(_triggers->executor, runSchedule(_triggers, _triggers->generation, _config, i, resources(), _scripts, timer),
+                          boost::asio::detached);
   }
 }
 
@@ -1194,8 +1309,8 @@ asio::awaitable<void> MitmEngine::intercept(std::shared_ptr<Connection> conn, Tr
     _log.error("[MITM] " + failure);
     co_return;
   }
-  auto session = std::make_shared<Interception>(std::move(conn), tracker, _config, _capture, _log, std::move(host), port,
-                                                _folder.empty() ? std::string() : _folder + "/resources", _scripts);
+  auto session = std::make_shared<Interception>(std::move(conn), tracker, _config, _capture, _log, std::move(host), port, resources(),
+                                                _scripts);
   co_await session->serve(std::move(context));
 }
 

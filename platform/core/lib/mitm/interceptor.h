@@ -9,6 +9,7 @@
 // Boost 1.74's coroutine support uses std::exchange without including it.
 #include <utility>
 
+#include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/thread_pool.hpp>
 
@@ -27,11 +28,19 @@ namespace ovplat::core {
 
 class MitmEngine {
 public:
-  explicit MitmEngine(const CoreLog& log) : _log(log) {}
+  MitmEngine(const CoreLog& log, boost::asio::any_io_executor executor);
+  ~MitmEngine();
+  MitmEngine(const MitmEngine&) = delete;
+  MitmEngine& operator=(const MitmEngine&) = delete;
 
   // The core's home folder, which holds the authority's folder "mitm".
   void setHomeDir(const std::string& homeDir);
+  // Also starts the scheduled scripts of `config` (those of the configuration before stop).
   void configure(const MitmConfig& config);
+  // A profile was set up: "engine-started" the first time, "profile-reloaded" after.
+  void profileLoaded();
+  // Runs the event scripts of `event`, each once, off the event loop.
+  void raise(const std::string& event);
 
   // Whether a TCP connection to host:port is decrypted: the host is listed and not excluded,
   // the user trusts a root, and that root is ours (or decrypting untrusted is allowed).
@@ -50,8 +59,12 @@ public:
   CaptureStore& capture() { return _capture; }
   const MitmConfig& config() const { return *_config; }
 
+  // The state the scheduled and event runs share with the engine.
+  struct Triggers;
+
 private:
   CertificateAuthority& authority();  // throws CertificateError
+  std::string resources() const;
 
   const CoreLog& _log;
   std::shared_ptr<const MitmConfig> _config = std::make_shared<MitmConfig>();
@@ -61,6 +74,8 @@ private:
   CaptureStore _capture;
   std::shared_ptr<boost::asio::thread_pool> _scripts;  // made when a configuration has scripts
   size_t _scriptThreads = 0;
+  std::shared_ptr<Triggers> _triggers;  // shared with the scheduled runs, which outlive a configuration
+  bool _profileLoaded = false;
 };
 
 }  // namespace ovplat::core

@@ -6,6 +6,7 @@
 #include <charconv>
 
 #include "platform/core/lib/config.h"
+#include "platform/core/lib/mitm/json_program.h"
 
 namespace ovplat::core {
 
@@ -231,14 +232,29 @@ std::optional<ScriptRule> scriptRule(const std::string& line, const YAML::Node& 
   while (!s.name.empty() && std::isspace(static_cast<unsigned char>(s.name.back()))) s.name.pop_back();
   while (!s.name.empty() && std::isspace(static_cast<unsigned char>(s.name.front()))) s.name.erase(0, 1);
   const std::string type = lower(param("type").value_or("generic"));
-  if (type != "http-request" && type != "http-response") {
+  if (type == "cron") {
+    const std::string expression = param("cronexp").value_or("");
+    s.cron = CronSchedule::parse(expression);
+    if (!s.cron) {
+      why = "cronexp \"" + expression + "\" is not a schedule";
+      return std::nullopt;
+    }
+  } else if (type == "event") {
+    s.event = param("event-name").value_or("");
+    if (s.event != "network-changed" && s.event != "engine-started" && s.event != "profile-reloaded") {
+      why = "event-name \"" + s.event + "\" is not an event the core raises";
+      return std::nullopt;
+    }
+  } else if (type != "http-request" && type != "http-response") {
     why = "scripts of type \"" + type + "\" are not run";
     return std::nullopt;
   }
   s.response = type == "http-response";
-  const auto url = param("pattern");
-  if (!url) throw ConfigError("mitm script \"" + line + "\" has no pattern" + at(node));
-  s.url = pattern(*url, line, node);
+  if (s.onExchanges()) {
+    const auto url = param("pattern");
+    if (!url) throw ConfigError("mitm script \"" + line + "\" has no pattern" + at(node));
+    s.url = pattern(*url, line, node);
+  }
   if (const auto h = param("request-head")) s.heads.request = pattern(*h, line, node);
   if (const auto h = param("response-head")) s.heads.response = pattern(*h, line, node);
   s.path = param("script-path").value_or("");
@@ -247,6 +263,7 @@ std::optional<ScriptRule> scriptRule(const std::string& line, const YAML::Node& 
     return std::nullopt;
   }
   s.requiresBody = lower(param("requires-body").value_or("false")) == "true";
+  s.binaryBody = lower(param("binary-body-mode").value_or("false")) == "true";
   auto integer = [&](const char* k) -> std::optional<int64_t> {
     const auto v = param(k);
     if (!v) return std::nullopt;
@@ -265,6 +282,34 @@ std::optional<ScriptRule> scriptRule(const std::string& line, const YAML::Node& 
     s.argument = *b;
   }
   return s;
+}
+
+std::string firstWord(const std::string& line) {
+  size_t i = 0;
+  return nextRewriteField(line, i).value_or("");
+}
+
+// "http-request-jq PATTERN [request-head P] [response-head P] PROGRAM": the program is the rest
+// of the line as written, jq text rather than fields.
+BodyRewrite jsonRewrite(const std::string& line, const YAML::Node& node) {
+  BodyRewrite r;
+  r.line = line;
+  size_t i = 0;
+  r.response = nextRewriteField(line, i) == "http-response-jq";
+  const auto url = nextRewriteField(line, i);
+  if (!url || url->empty()) throw ConfigError("mitm body-rewrite \"" + line + "\" is malformed" + at(node));
+  r.url = pattern(*url, line, node);
+  for (const char* key : {"request-head", "response-head"}) {
+    size_t next = i;
+    if (nextRewriteField(line, next) != key) continue;
+    const auto head = nextRewriteField(line, next);
+    if (!head) break;
+    (std::string_view(key) == "request-head" ? r.heads.request : r.heads.response) = pattern(*head, line, node);
+    i = next;
+  }
+  r.program = unquotedProgram(line.substr(i));
+  if (r.program.empty()) throw ConfigError("mitm body-rewrite \"" + line + "\" has no JSON program" + at(node));
+  return r;
 }
 
 }  // namespace
@@ -292,35 +337,42 @@ bool MitmConfig::skipsVerify(const std::string& host) const {
   return false;
 }
 
+std::optional<std::string> nextRewriteField(const std::string& line, size_t& i) {
+  while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+  std::string field;
+  while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) {
+    if (line[i] != '"') {
+      field += line[i++];
+      continue;
+    }
+    ++i;
+    bool closed = false;
+    while (i < line.size()) {
+      if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '"') {
+        field += '"';
+        i += 2;
+      } else if (line[i] == '"') {
+        ++i;
+        closed = true;
+        break;
+      } else {
+        field += line[i++];
+      }
+    }
+    if (!closed) return std::nullopt;
+  }
+  return field;
+}
+
 std::optional<std::vector<std::string>> rewriteFields(const std::string& line) {
   std::vector<std::string> out;
   size_t i = 0;
   while (true) {
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
     if (i == line.size()) return out;
-    std::string field;
-    while (i < line.size() && !std::isspace(static_cast<unsigned char>(line[i]))) {
-      if (line[i] != '"') {
-        field += line[i++];
-        continue;
-      }
-      ++i;
-      bool closed = false;
-      while (i < line.size()) {
-        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '"') {
-          field += '"';
-          i += 2;
-        } else if (line[i] == '"') {
-          ++i;
-          closed = true;
-          break;
-        } else {
-          field += line[i++];
-        }
-      }
-      if (!closed) return std::nullopt;
-    }
-    out.push_back(std::move(field));
+    auto field = nextRewriteField(line, i);
+    if (!field) return std::nullopt;
+    out.push_back(std::move(*field));
   }
 }
 
@@ -390,8 +442,8 @@ MitmConfig readMitmConfig(const YAML::Node& node) {
   }
   for (const auto& line : lines(node, "body-rewrite")) {
     const auto f = rewriteFields(line);
-    if (f && f->size() >= 2 && ((*f)[0] == "http-request-jq" || (*f)[0] == "http-response-jq")) {
-      c.ignored.push_back("body-rewrite \"" + line + "\": JSON programs are not carried out");
+    if (const auto kind = firstWord(line); kind == "http-request-jq" || kind == "http-response-jq") {
+      c.bodyRewrites.push_back(jsonRewrite(line, node["body-rewrite"]));
       continue;
     }
     if (!f || f->size() < 4 || ((*f)[0] != "http-request" && (*f)[0] != "http-response"))

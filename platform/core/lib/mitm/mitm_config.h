@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/lib/mitm/cron.h"
+
 namespace YAML {
 class Node;
 }
@@ -52,14 +54,17 @@ struct HeaderRewrite {
   std::vector<std::string> args;
 };
 
-// One body rewrite: phase, URL pattern, head conditions and (pattern, replacement) pairs, each
-// replacing every match in turn over the body as text (its content coding undone).
+// One body rewrite: phase, URL pattern, head conditions and either (pattern, replacement)
+// pairs, each replacing every match in turn over the body as text (its content coding undone),
+// or a JSON program ("http-request-jq", "http-response-jq") whose output is the new body.
 struct BodyRewrite {
   std::string line;
   bool response = false;
   std::regex url;
   HeadConditions heads;
   std::vector<std::pair<std::regex, std::string>> replacements;
+  std::string program;  // jq text; empty for pattern pairs
+  int64_t timeoutMs = 10000;
 };
 
 // A fixed answer ("map-local") or a fixed request body ("request-body-mock"): the bytes come
@@ -73,14 +78,20 @@ struct LocalData {
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// A script run on matching requests ("http-request") or responses ("http-response").
+// A script run on matching requests ("http-request") or responses ("http-response"), on a
+// schedule ("cron") or when the core sees an event ("event": "network-changed",
+// "engine-started", "profile-reloaded").
 struct ScriptRule {
   std::string line, name;
   bool response = false;
+  std::optional<CronSchedule> cron;
+  std::string event;
+  bool onExchanges() const { return !cron && event.empty(); }
   std::regex url;
   HeadConditions heads;
   std::string path;  // the stored resource's file name
   bool requiresBody = false;
+  bool binaryBody = false;  // the body reaches the script as bytes (a Uint8Array), not as text
   std::optional<int64_t> maxSize;  // bytes; a larger body runs the script without it
   int64_t timeoutMs = 10000;
   std::string argument;
@@ -126,5 +137,7 @@ MitmConfig readMitmConfig(const YAML::Node& node);
 // value of a KEY="VALUE" field) may hold blanks and \" for a quote; the quotes are removed.
 // None when a quote is left open.
 std::optional<std::vector<std::string>> rewriteFields(const std::string& line);
+// One such field from `i` on (blanks before it skipped), `i` moved past it.
+std::optional<std::string> nextRewriteField(const std::string& line, size_t& i);
 
 }  // namespace ovplat::core

@@ -82,6 +82,18 @@ std::string stringAt(duk_context* ctx, duk_idx_t idx) {
   return std::string(s, n);
 }
 
+// A body as text, or in binary mode as a Uint8Array over a copy of its bytes.
+void pushBody(duk_context* ctx, const std::string& body, bool binary) {
+  if (!binary) {
+    duk_push_lstring(ctx, body.data(), body.size());
+    return;
+  }
+  void* bytes = duk_push_fixed_buffer(ctx, body.size());
+  if (!body.empty()) std::memcpy(bytes, body.data(), body.size());
+  duk_push_buffer_object(ctx, -1, 0, body.size(), DUK_BUFOBJ_UINT8ARRAY);
+  duk_remove(ctx, -2);
+}
+
 void pushHeaders(duk_context* ctx, const HeaderList& headers) {
   duk_push_object(ctx);
   for (const auto& [name, value] : headers) {
@@ -182,29 +194,31 @@ ScriptOutput runScript(const ScriptInput& in) {
   }
   // The exchange as the script sees it.
   duk_push_global_object(ctx);
-  duk_push_object(ctx);
-  duk_push_lstring(ctx, in.url.data(), in.url.size());
-  duk_put_prop_string(ctx, -2, "url");
-  duk_push_lstring(ctx, in.method.data(), in.method.size());
-  duk_put_prop_string(ctx, -2, "method");
-  pushHeaders(ctx, in.requestHeaders);
-  duk_put_prop_string(ctx, -2, "headers");
-  if (in.requestBody) {
-    duk_push_lstring(ctx, in.requestBody->data(), in.requestBody->size());
-    duk_put_prop_string(ctx, -2, "body");
-  }
-  duk_put_prop_string(ctx, -2, "$request");
-  if (in.response) {
+  if (in.exchange) {
     duk_push_object(ctx);
-    duk_push_int(ctx, in.status);
-    duk_put_prop_string(ctx, -2, "status");
-    pushHeaders(ctx, in.responseHeaders);
+    duk_push_lstring(ctx, in.url.data(), in.url.size());
+    duk_put_prop_string(ctx, -2, "url");
+    duk_push_lstring(ctx, in.method.data(), in.method.size());
+    duk_put_prop_string(ctx, -2, "method");
+    pushHeaders(ctx, in.requestHeaders);
     duk_put_prop_string(ctx, -2, "headers");
-    if (in.responseBody) {
-      duk_push_lstring(ctx, in.responseBody->data(), in.responseBody->size());
+    if (in.requestBody) {
+      pushBody(ctx, *in.requestBody, in.binaryBody);
       duk_put_prop_string(ctx, -2, "body");
     }
-    duk_put_prop_string(ctx, -2, "$response");
+    duk_put_prop_string(ctx, -2, "$request");
+    if (in.response) {
+      duk_push_object(ctx);
+      duk_push_int(ctx, in.status);
+      duk_put_prop_string(ctx, -2, "status");
+      pushHeaders(ctx, in.responseHeaders);
+      duk_put_prop_string(ctx, -2, "headers");
+      if (in.responseBody) {
+        pushBody(ctx, *in.responseBody, in.binaryBody);
+        duk_put_prop_string(ctx, -2, "body");
+      }
+      duk_put_prop_string(ctx, -2, "$response");
+    }
   }
   duk_push_lstring(ctx, in.argument.data(), in.argument.size());
   if (in.argumentJson && duk_safe_call(

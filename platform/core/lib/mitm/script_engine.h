@@ -3,7 +3,8 @@
 // The interception's scripts run in an embedded ECMAScript engine (Duktape) that offers nothing
 // beyond the language: no files, no network, no processes, no timers. A script sees the exchange
 // as "$request" (and "$response" in the response phase) and its "$argument", writes with
-// "console.log", and hands its changes to "$done"; it is stopped at its time limit and when its
+// "console.log", and hands its changes to "$done" (a body as text or as bytes: a Uint8Array or
+// ArrayBuffer); it is stopped at its time limit and when its
 // heap passes the memory limit. One call runs one script on a fresh heap; calls on different
 // threads do not share anything.
 
@@ -18,6 +19,7 @@ namespace ovplat::core {
 
 struct ScriptInput {
   std::string source, name;
+  bool exchange = true;  // false for scheduled and event scripts: no "$request" then
   bool response = false;
   std::string url, method;
   HeaderList requestHeaders;
@@ -27,6 +29,7 @@ struct ScriptInput {
   std::optional<std::string> responseBody;
   std::string argument;
   bool argumentJson = false;
+  bool binaryBody = false;  // bodies as Uint8Array objects over their bytes
   int64_t timeoutMs = 10000;
   size_t memoryLimit = 256 * 1024 * 1024;
 };
