@@ -50,9 +50,10 @@ bool firstFrameShown(XWindows& x, xcb_window_t w) {
   return colour && *colour != 0 && *colour != 0xffffff;
 }
 
-// CPU time of the process so far, all its threads, user and system, in milliseconds.
-double cpuMs(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+// CPU time so far, user and system, in milliseconds: of all the process's threads from
+// /proc/<pid>/stat, of its main thread alone from /proc/<pid>/task/<pid>/stat.
+double cpuMs(const QString& statFile) {
+  QFile stat(statFile);
   if (!stat.open(QIODevice::ReadOnly)) return -1;
   const QByteArray line = stat.readAll();
   // The fields after the parenthesised name; utime and stime are the 14th and 15th of all.
@@ -79,7 +80,7 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
   const QString program = qEnvironmentVariableIsEmpty("OV_BENCH_RUNNER_DIR")
                               ? QStringLiteral(OV_RUNNER_DIR "/OstrelVeltra")
                               : qEnvironmentVariable("OV_BENCH_RUNNER_DIR") + QStringLiteral("/OstrelVeltra");
-  double rssMiB = 0, cpuAtFrame = 0;
+  double rssMiB = 0, cpuAtFrame = 0, mainCpuAtFrame = 0;
   for (auto _ : state) {
     QTemporaryDir home;
     QDir().mkpath(home.path() + "/run");
@@ -119,7 +120,9 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     }
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
-    cpuAtFrame = cpuMs(runner.processId());
+    const qint64 pid = runner.processId();
+    cpuAtFrame = cpuMs(QStringLiteral("/proc/%1/stat").arg(pid));
+    mainCpuAtFrame = cpuMs(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
     if (!shown) state.SkipWithError("no first frame within 60 s");
     // Idle: nothing runs after the first page; let the start-up's transient work settle.
     std::this_thread::sleep_for(std::chrono::seconds(2));
@@ -130,6 +133,8 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
   state.counters["idle_rss_MiB"] = rssMiB;
   // The program's own CPU time (all threads) from its start to its first frame.
   state.counters["cpu_to_frame_ms"] = cpuAtFrame;
+  // Of that, the main thread's: what the first frame waited for on it.
+  state.counters["main_cpu_to_frame_ms"] = mainCpuAtFrame;
   // The machine's load as the last run ended (one-minute average), to read the figures by.
   QFile loadavg(QStringLiteral("/proc/loadavg"));
   if (loadavg.open(QIODevice::ReadOnly)) state.counters["load1"] = loadavg.readAll().split(' ').value(0).toDouble();

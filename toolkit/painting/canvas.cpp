@@ -494,7 +494,7 @@ void blendMask(QImage& surface, const QRect& clip, QPoint at, const Mask& mask, 
   }
 }
 
-// Reads the coverage of `area` of `scratch` (drawn in opaque black over transparency).
+// Reads the coverage of `area` of `scratch` (drawn in one opaque colour over transparency).
 void readCoverage(const QImage& scratch, const QRect& area, std::vector<uchar>& alpha, std::vector<std::pair<int, int>>& inked) {
   const int w = area.width();
   alpha.resize(size_t(w) * size_t(area.height()));
@@ -824,19 +824,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
       mp.setWorldTransform(T * QTransform::fromTranslate(-aligned.left(), -aligned.top()));
       text->draw(mp, offset);
     }
-    const int w = aligned.width();
-    mask->alpha.resize(size_t(w) * size_t(aligned.height()));
-    mask->inked.assign(size_t(aligned.height()), {0, 0});
-    for (int y = 0; y < aligned.height(); ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-      uchar* out = mask->alpha.data() + size_t(y) * size_t(w);
-      int first = w, last = 0;
-      for (int x = 0; x < w; ++x) {
-        out[x] = uchar(qAlpha(row[x]));
-        if (out[x]) first = std::min(first, x), last = x + 1;
-      }
-      if (first < last) mask->inked[size_t(y)] = {first, last};
-    }
+    readCoverage(img, img.rect(), mask->alpha, mask->inked);
     mask->origin = aligned.topLeft() - whole;
     mask->size = aligned.size();
     mask->built = true;
