@@ -4,6 +4,7 @@
 
 #include "runner/arguments.h"
 #include "runner/engine.h"
+#include "runner/font_list.h"
 #include "runner/host_window.h"
 #include "runner/native_library.h"
 #include "runner/single_instance.h"
@@ -24,6 +25,9 @@ int runnerMain(int argc, char** argv) {
   QApplication::setApplicationDisplayName(QLatin1String(kWindowTitle));
   // The window hides to the tray; only closing it for good ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
+  // The first frame needs the font list; it fills while the library loads and the data is
+  // read. Declared after the application: the worker ends before the application does.
+  const auto fontList = startFontList();
 
   auto engine = Engine::open();
   if (!engine) return 1;

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <thread>
 
@@ -48,6 +50,18 @@ bool firstFrameShown(XWindows& x, xcb_window_t w) {
   return colour && *colour != 0 && *colour != 0xffffff;
 }
 
+// CPU time so far, user and system, in milliseconds: of all the process's threads from
+// /proc/<pid>/stat, of its main thread alone from /proc/<pid>/task/<pid>/stat.
+double cpuMs(const QString& statFile) {
+  QFile stat(statFile);
+  if (!stat.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray line = stat.readAll();
+  // The fields after the parenthesised name; utime and stime are the 14th and 15th of all.
+  const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+  if (fields.size() < 13) return -1;
+  return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 qint64 residentKiB(qint64 pid) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) return -1;
@@ -62,7 +76,11 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     return;
   }
   XWindows x(server->display());
-  double rssMiB = 0;
+  // OV_BENCH_RUNNER_DIR: another build's program, to measure two builds in turn.
+  const QString program = qEnvironmentVariableIsEmpty("OV_BENCH_RUNNER_DIR")
+                              ? QStringLiteral(OV_RUNNER_DIR "/OstrelVeltra")
+                              : qEnvironmentVariable("OV_BENCH_RUNNER_DIR") + QStringLiteral("/OstrelVeltra");
+  double rssMiB = 0, cpuAtFrame = 0, mainCpuAtFrame = 0;
   for (auto _ : state) {
     QTemporaryDir home;
     QDir().mkpath(home.path() + "/run");
@@ -86,12 +104,12 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     env.insert("XDG_DATA_HOME", home.path() + "/share");
     env.insert("OV_APP_ROOT", home.path() + "/app");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcess runner;
+    runner.setProcessEnvironment(env);
+    runner.setProcessChannelMode(QProcess::ForwardedChannels);
 
     const auto begin = std::chrono::steady_clock::now();
-    program.start(QStringLiteral(OV_RUNNER_DIR "/OstrelVeltra"), {});
+    runner.start(program, {});
     xcb_window_t w = XCB_WINDOW_NONE;
     bool shown = false;
     while (!shown && std::chrono::steady_clock::now() - begin < std::chrono::seconds(60)) {
@@ -102,14 +120,24 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     }
     const auto end = std::chrono::steady_clock::now();
     state.SetIterationTime(std::chrono::duration<double>(end - begin).count());
+    const qint64 pid = runner.processId();
+    cpuAtFrame = cpuMs(QStringLiteral("/proc/%1/stat").arg(pid));
+    mainCpuAtFrame = cpuMs(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
     if (!shown) state.SkipWithError("no first frame within 60 s");
     // Idle: nothing runs after the first page; let the start-up's transient work settle.
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    rssMiB = double(residentKiB(program.processId())) / 1024.0;
-    program.kill();  // the child this benchmark started, by its pid
-    program.waitForFinished(30000);
+    rssMiB = double(residentKiB(runner.processId())) / 1024.0;
+    runner.kill();  // the child this benchmark started, by its pid
+    runner.waitForFinished(30000);
   }
   state.counters["idle_rss_MiB"] = rssMiB;
+  // The program's own CPU time (all threads) from its start to its first frame.
+  state.counters["cpu_to_frame_ms"] = cpuAtFrame;
+  // Of that, the main thread's: what the first frame waited for on it.
+  state.counters["main_cpu_to_frame_ms"] = mainCpuAtFrame;
+  // The machine's load as the last run ended (one-minute average), to read the figures by.
+  QFile loadavg(QStringLiteral("/proc/loadavg"));
+  if (loadavg.open(QIODevice::ReadOnly)) state.counters["load1"] = loadavg.readAll().split(' ').value(0).toDouble();
 }
 BENCHMARK(BM_StartToFirstFrameWith1000Proxies)->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,15 @@
 #include "toolkit/painting/canvas.h"
 
 #include "toolkit/painting/blurred_mask.h"
+#include "toolkit/painting/glyph_coverage.h"
 #include "toolkit/painting/masked_fill.h"
 #include "toolkit/painting/picture.h"
 #include "toolkit/painting/text_painter.h"
 
 #include <QCache>
+#include <QGlyphRun>
+#include <QHash>
+#include <QRawFont>
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
@@ -426,6 +430,7 @@ static_assert(sizeof(GlyphMaskKey) == sizeof(void*) + 4 * sizeof(double));
 struct GlyphMask {
   std::weak_ptr<const TextBlock> owner;  // the key's address means this block only while it lives
   bool built = false;                    // seen once so far: drawn directly, mask not made yet
+  bool glyphsOnly = false;               // overlapping glyphs: drawn from their own coverage each time
   QPoint origin;                         // of the mask, from the whole pixel the text starts in
   QSize size;
   std::vector<uchar> alpha;
@@ -435,6 +440,75 @@ struct GlyphMask {
 QCache<GlyphMaskKey, GlyphMask>& glyphMaskCache() {
   thread_local QCache<GlyphMaskKey, GlyphMask> cache(4096);
   return cache;
+}
+
+// ---- single glyphs' coverage, for text drawn for the first time
+
+// A glyph of one font under one device scale at one spot within its pixel. The raster engine
+// places each glyph at its device position in 26.6 fixed point, so its pixels depend on the
+// spot only through that grid. The spot is kept in steps of 2^-20 px: a step never straddles
+// a line of the grid (1/64 px, or 1/128 px were it rounded), so at positions of zero and more
+// every spot within a step gives the pixels of the step's start, where the glyph is drawn.
+struct GlyphKey {
+  QRawFont font;
+  quint32 glyph = 0;
+  qint32 fx = 0, fy = 0;  // in 2^-20 px
+  double sx = 1, sy = 1;
+  bool operator==(const GlyphKey& o) const {
+    return glyph == o.glyph && fx == o.fx && fy == o.fy && sx == o.sx && sy == o.sy && font == o.font;
+  }
+};
+
+size_t qHash(const GlyphKey& k, size_t seed = 0) { return qHashMulti(seed, k.font, k.glyph, k.fx, k.fy, k.sx, k.sy); }
+
+constexpr double kGlyphSpotSteps = 1048576.0;  // 2^20
+// Past this size a glyph's mask costs more than the raster engine's own drawing saves.
+constexpr double kMaxMaskedGlyphPixels = 64;
+constexpr qsizetype kMaxGlyphCoverages = 4096;
+
+struct GlyphCoverage {
+  QPoint origin;  // of the mask, from the whole pixel the glyph's position lies in
+  QSize size;
+  std::vector<uchar> alpha;
+  std::vector<std::pair<int, int>> inked;  // per row, the run [first, last) holding any coverage
+};
+
+QHash<GlyphKey, GlyphCoverage>& glyphCoverages() {
+  thread_local QHash<GlyphKey, GlyphCoverage> kept;
+  return kept;
+}
+
+// Blends `c` (opaque, premultiplied) through `mask` placed at `at` into `surface`, inside `clip`.
+template <class Mask>
+void blendMask(QImage& surface, const QRect& clip, QPoint at, const Mask& mask, QRgb c) {
+  const QRect target = QRect(at, mask.size).intersected(clip);
+  if (target.isEmpty()) return;
+  uchar* bits = surface.bits();
+  const qsizetype stride = surface.bytesPerLine();
+  for (int y = target.top(); y <= target.bottom(); ++y) {
+    const uchar* a = mask.alpha.data() + size_t(y - at.y()) * size_t(mask.size.width());
+    const auto [first, last] = mask.inked[size_t(y - at.y())];
+    auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+    const int from = std::max(target.left(), at.x() + first), to = std::min(target.right() + 1, at.x() + last);
+    if (from < to) blendOpaqueRun(row + from, a + (from - at.x()), to - from, c);
+  }
+}
+
+// Reads the coverage of `area` of `scratch` (drawn in one opaque colour over transparency).
+void readCoverage(const QImage& scratch, const QRect& area, std::vector<uchar>& alpha, std::vector<std::pair<int, int>>& inked) {
+  const int w = area.width();
+  alpha.resize(size_t(w) * size_t(area.height()));
+  inked.assign(size_t(area.height()), {0, 0});
+  for (int y = 0; y < area.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(area.top() + y)) + area.left();
+    uchar* out = alpha.data() + size_t(y) * size_t(w);
+    int first = w, last = 0;
+    for (int x = 0; x < w; ++x) {
+      out[x] = uchar(qAlpha(row[x]));
+      if (out[x]) first = std::min(first, x), last = x + 1;
+    }
+    if (first < last) inked[size_t(y)] = {first, last};
+  }
 }
 
 // ---- large opaque gradient fills (window backgrounds), kept across frames
@@ -520,11 +594,144 @@ QRectF ovalInner(const QRectF& r) {
 
 }  // namespace
 
+GlyphCoverageTarget*& glyphCoverageTarget() {
+  thread_local GlyphCoverageTarget* target = nullptr;
+  return target;
+}
+
+// Glyph after glyph, each blended over the last, as the raster engine draws them; the glyphs
+// not kept yet are drawn once by it, alone, at their spot. The painter's transform is
+// axis-aligned with positive scales. Not drawn so: decorated runs, large glyphs, glyphs left
+// of or above the surface's origin.
+bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line>& lines, QPointF offset,
+                            GlyphCoverageTarget& target) {
+  const QTransform& T = p.worldTransform();
+  struct Placed {
+    const GlyphCoverage* coverage;  // set once every glyph is kept
+    GlyphKey key;
+    QPoint whole;
+  };
+  QVarLengthArray<Placed, 32> placed;
+  for (const TextBlock::Line& line : lines) {
+    const QPointF base = offset + line.origin;  // the position the raster engine's drawing is given
+    for (const QGlyphRun& run : line.glyphs) {
+      if (run.overline() || run.underline() || run.strikeOut()) return false;
+      const QRawFont font = run.rawFont();
+      if (!font.isValid() || font.pixelSize() * std::max(T.m11(), T.m22()) > kMaxMaskedGlyphPixels) return false;
+      const QList<quint32> glyphs = run.glyphIndexes();
+      const QList<QPointF> positions = run.positions();
+      for (qsizetype k = 0; k < std::min(glyphs.size(), positions.size()); ++k) {
+        const QPointF dev = T.map(base + positions[k]);
+        if (!(dev.x() >= 0 && dev.y() >= 0 && dev.x() < 1e6 && dev.y() < 1e6)) return false;
+        const QPoint whole(int(std::floor(dev.x())), int(std::floor(dev.y())));
+        placed.append({nullptr,
+                       {font, glyphs[k], qint32(std::floor((dev.x() - whole.x()) * kGlyphSpotSteps)),
+                        qint32(std::floor((dev.y() - whole.y()) * kGlyphSpotSteps)), T.m11(), T.m22()},
+                       whole});
+      }
+    }
+  }
+  auto& kept = glyphCoverages();
+  if (kept.size() >= kMaxGlyphCoverages) kept.clear();
+  struct Missing {
+    qsizetype index;
+    QRect area;  // in the scratch image
+  };
+  QVarLengthArray<Missing, 16> missing;
+  QSize scratchSize(0, 0);
+  QHash<GlyphKey, GlyphCoverage> fresh;  // glyphs of this text not kept before, until drawn
+  for (qsizetype i = 0; i < placed.size(); ++i) {
+    auto it = kept.constFind(placed[i].key);
+    if (it != kept.constEnd()) {
+      placed[i].coverage = &*it;
+      continue;
+    }
+    if (fresh.contains(placed[i].key)) continue;
+    // The glyph's outline bounds at its scale with two pixels round for hinting and edges.
+    const GlyphKey& key = placed[i].key;
+    const QRectF b = key.font.boundingRect(key.glyph);
+    const QRect box(QPoint(int(std::floor(b.left() * key.sx)) - 2, int(std::floor(b.top() * key.sy)) - 2),
+                    QPoint(int(std::ceil(b.right() * key.sx)) + 2, int(std::ceil(b.bottom() * key.sy)) + 2));
+    GlyphCoverage& c = fresh[key];
+    c.origin = box.topLeft();
+    c.size = box.size();
+    missing.append({i, QRect(QPoint(scratchSize.width(), 0), box.size())});
+    scratchSize = QSize(scratchSize.width() + box.width(), std::max(scratchSize.height(), box.height()));
+  }
+  if (!missing.isEmpty()) {
+    if (qint64(scratchSize.width()) * scratchSize.height() > 4 * kMaxCoveragePixels) return false;
+    QImage scratch(scratchSize, QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    {
+      QPainter mp(&scratch);
+      mp.setRenderHints(p.renderHints());
+      mp.setPen(QColor(0, 0, 0));
+      const QPointF at(0, 0);
+      for (const Missing& m : missing) {
+        const GlyphKey& key = placed[m.index].key;
+        const GlyphCoverage& c = fresh[key];
+        // The glyph's position is the translation itself, exactly: the start of its step.
+        mp.setWorldTransform(QTransform(key.sx, 0, 0, key.sy, m.area.left() - c.origin.x() + key.fx / kGlyphSpotSteps,
+                                        m.area.top() - c.origin.y() + key.fy / kGlyphSpotSteps));
+        QGlyphRun one;
+        one.setRawFont(key.font);
+        one.setRawData(&key.glyph, &at, 1);
+        mp.drawGlyphRun(QPointF(0, 0), one);
+      }
+    }
+    for (const Missing& m : missing) {
+      const GlyphKey& key = placed[m.index].key;
+      GlyphCoverage c = fresh.take(key);
+      readCoverage(scratch, m.area, c.alpha, c.inked);
+      kept.insert(key, std::move(c));
+    }
+    // Inserting may have moved what the hash holds: every glyph is found again.
+    for (Placed& g : placed) g.coverage = &*kept.constFind(g.key);
+  }
+  if (!target.compose) {
+    QImage& surface = *target.surface;
+    const QRect within = target.clip.intersected(surface.rect());
+    for (const Placed& g : placed) blendMask(surface, within, g.whole + g.coverage->origin, *g.coverage, target.color);
+    return true;
+  }
+  ComposedCoverage& out = *target.compose;
+  QRect united;
+  for (const Placed& g : placed) united |= QRect(g.whole + g.coverage->origin, g.coverage->size);
+  out.origin = united.topLeft() - target.whole;
+  out.size = united.size();
+  out.alpha.assign(size_t(united.width()) * size_t(united.height()), 0);
+  out.inked.assign(size_t(united.height()), {0, 0});
+  for (const Placed& g : placed) {
+    const GlyphCoverage& c = *g.coverage;
+    const QPoint at = g.whole + c.origin - united.topLeft();
+    for (int y = 0; y < c.size.height(); ++y) {
+      const auto [first, last] = c.inked[size_t(y)];
+      if (first >= last) continue;
+      const uchar* a = c.alpha.data() + size_t(y) * size_t(c.size.width());
+      uchar* row = out.alpha.data() + size_t(at.y() + y) * size_t(united.width()) + at.x();
+      for (int x = first; x < last; ++x) {
+        if (!a[x]) continue;
+        // Blended one over the other, two glyphs' edges round apart from one mask of both.
+        if (row[x]) {
+          target.overlaps = true;
+          return false;
+        }
+        row[x] = a[x];
+      }
+      auto& inked = out.inked[size_t(at.y() + y)];
+      inked = inked.first < inked.second ? std::pair{std::min(inked.first, at.x() + first), std::max(inked.second, at.x() + last)}
+                                         : std::pair{at.x() + first, at.x() + last};
+    }
+  }
+  return true;
+}
+
 void PainterCanvas::clearCaches() {
   coverageCache().clear();
   gradientFills().clear();
   maskedFills() = {};
   glyphMaskCache().clear();
+  glyphCoverages().clear();
   clearBlurredMasks();
 }
 
@@ -558,6 +765,19 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
   const QPointF start = T.map(offset);
   const QPoint whole(int(std::floor(start.x())), int(std::floor(start.y())));
   const GlyphMaskKey key{text.get(), start.x() - whole.x(), start.y() - whole.y(), T.m11(), T.m22()};
+  // From the coverage of single glyphs kept across texts, glyph after glyph.
+  const bool glyphsAllowed = surface->devicePixelRatio() == 1 && !p->viewTransformEnabled();
+  auto drawFromGlyphs = [&] {
+    if (!glyphsAllowed) return false;
+    GlyphCoverageTarget target;
+    target.surface = surface;
+    target.clip = top.exactClip->intersected(surface->rect());
+    target.color = color->rgba();
+    glyphCoverageTarget() = &target;
+    text->draw(*p, offset);
+    glyphCoverageTarget() = nullptr;  // taken by the draw already
+    return target.drawn;
+  };
   auto& cache = glyphMaskCache();
   GlyphMask* mask = cache.object(key);
   if (mask && mask->owner.lock() != text) {
@@ -565,11 +785,35 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     mask = nullptr;
   }
   if (!mask) {
-    // Text drawn once is not worth a mask; text drawn again usually is drawn every frame.
+    // Text drawn once is not worth a mask of its own (text drawn again usually is drawn every
+    // frame): it is drawn from its glyphs' coverage.
     auto* seen = new GlyphMask;
     seen->owner = text;
     cache.insert(key, seen);
-    return false;
+    return drawFromGlyphs();
+  }
+  if (mask->glyphsOnly) return drawFromGlyphs();
+  if (!mask->built && glyphsAllowed) {
+    // The text's mask made of its glyphs' coverage; where glyphs overlap, no single mask gives
+    // the pixels of one blended over the other, so such text keeps being drawn glyph by glyph.
+    ComposedCoverage composed;
+    GlyphCoverageTarget target;
+    target.compose = &composed;
+    target.whole = whole;
+    glyphCoverageTarget() = &target;
+    text->draw(*p, offset);
+    glyphCoverageTarget() = nullptr;
+    if (target.overlaps) {
+      mask->glyphsOnly = true;
+      return drawFromGlyphs();
+    }
+    if (target.drawn) {
+      mask->origin = composed.origin;
+      mask->size = composed.size;
+      mask->alpha = std::move(composed.alpha);
+      mask->inked = std::move(composed.inked);
+      mask->built = true;
+    }
   }
   if (!mask->built) {
     QImage img(aligned.size(), QImage::Format_ARGB32_Premultiplied);
@@ -580,35 +824,13 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
       mp.setWorldTransform(T * QTransform::fromTranslate(-aligned.left(), -aligned.top()));
       text->draw(mp, offset);
     }
-    const int w = aligned.width();
-    mask->alpha.resize(size_t(w) * size_t(aligned.height()));
-    mask->inked.assign(size_t(aligned.height()), {0, 0});
-    for (int y = 0; y < aligned.height(); ++y) {
-      const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
-      uchar* out = mask->alpha.data() + size_t(y) * size_t(w);
-      int first = w, last = 0;
-      for (int x = 0; x < w; ++x) {
-        out[x] = uchar(qAlpha(row[x]));
-        if (out[x]) first = std::min(first, x), last = x + 1;
-      }
-      if (first < last) mask->inked[size_t(y)] = {first, last};
-    }
+    readCoverage(img, img.rect(), mask->alpha, mask->inked);
     mask->origin = aligned.topLeft() - whole;
     mask->size = aligned.size();
     mask->built = true;
   }
-  const QPoint at = whole + mask->origin;
-  const QRect target = QRect(at, mask->size).intersected(*top.exactClip).intersected(surface->rect());
-  const QRgb c = color->rgba();  // opaque: premultiplied already
-  uchar* bits = surface->bits();
-  const qsizetype stride = surface->bytesPerLine();
-  for (int y = target.top(); y <= target.bottom(); ++y) {
-    const uchar* a = mask->alpha.data() + size_t(y - at.y()) * size_t(mask->size.width());
-    const auto [first, last] = mask->inked[size_t(y - at.y())];
-    auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-    const int from = std::max(target.left(), at.x() + first), to = std::min(target.right() + 1, at.x() + last);
-    if (from < to) blendOpaqueRun(row + from, a + (from - at.x()), to - from, c);
-  }
+  // Opaque: the colour is premultiplied already.
+  blendMask(*surface, top.exactClip->intersected(surface->rect()), whole + mask->origin, *mask, color->rgba());
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "toolkit/painting/rich_text_painter.h"
 
 #include "toolkit/painting/canvas.h"
+#include "toolkit/painting/glyph_coverage.h"
 #include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/text/text_editing.h"
 
@@ -110,6 +111,10 @@ void drawGlyphsNear(QPainter& p, QPointF at, const QGlyphRun& run, const QRectF&
 }  // namespace
 
 void TextBlock::draw(QPainter& p, QPointF offset) const {
+  if (GlyphCoverageTarget* target = std::exchange(glyphCoverageTarget(), nullptr)) {
+    target->drawn = drawGlyphsFromCoverage(p, _lines, offset, *target);
+    return;
+  }
   p.setPen(_color);
   const bool clipped = p.hasClipping();
   const QRectF clip = clipped ? p.clipBoundingRect() : QRectF();

@@ -78,8 +78,13 @@ void WindowControl::attach(QWindow* w) {
     if (_window) onStates(_window->windowStates());
   });
   connect(w, &QWindow::visibilityChanged, this, [this] { onLifecycle(); });
-  connect(w, &QWindow::activeChanged, this, [this] {
-    if (_window && _window->isActive()) emitSignal(WindowSignal::activate);
+  // Activate when the window becomes active, not each time the focus moves between it and a
+  // window inside it (the runner hands its focus to the view): a listener that answers
+  // activate by focusing the window would otherwise pass the focus back and forth for ever.
+  connect(w, &QWindow::activeChanged, this, [this, wasActive = w->isActive()]() mutable {
+    const bool active = _window && _window->isActive();
+    if (active && !wasActive) emitSignal(WindowSignal::activate);
+    wasActive = active;
     onLifecycle();
   });
   if (!_terminateHooked) {

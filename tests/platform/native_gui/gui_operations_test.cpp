@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -164,7 +165,8 @@ protected:
   static inline bool subscribed = false;
 };
 
-constexpr uint32_t kClose = 0, kMaximize = 1, kUnmaximize = 2, kGeometry = 5, kHidden = 10, kInactive = 11, kResumed = 12;
+constexpr uint32_t kClose = 0, kMaximize = 1, kUnmaximize = 2, kGeometry = 5, kActivate = 9, kHidden = 10, kInactive = 11,
+                   kResumed = 12;
 
 std::vector<uint32_t> only(const std::vector<uint32_t>& all, std::initializer_list<uint32_t> kinds) {
   std::vector<uint32_t> out;
@@ -288,6 +290,40 @@ TEST_F(WindowOperationsTest, DisplaysAndEffects) {
     args.boolean(true);
     EXPECT_EQ(call(id, std::move(args)), successReply()) << id;
   }
+}
+
+// The focus passing between the window and a window inside it (the runner hands its focus to
+// the view) leaves the window active: no new activation. The window manager answers activate
+// by focusing the window, which hands the focus on again; were each pass an activation, the
+// two would pass it back and forth for ever.
+TEST_F(WindowOperationsTest, FocusPassingToAWindowInsideIsNoNewActivation) {
+  auto until = [](const std::function<bool()>& done) {
+    const auto limit = std::chrono::steady_clock::now() + 10s;
+    while (!done() && std::chrono::steady_clock::now() < limit) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+  };
+  ASSERT_EQ(call(ORVANE_OP_WINDOW_SHOW), successReply());
+  ASSERT_EQ(call(ORVANE_OP_WINDOW_FOCUS), successReply());
+  ASSERT_TRUE(until([] { return window->isActive(); }));
+  {
+    QWindow inside(window);
+    inside.setGeometry(0, 0, 100, 100);
+    inside.show();
+    signalsSoFar();
+    for (int pass = 0; pass < 3; ++pass) {
+      inside.requestActivate();
+      ASSERT_TRUE(until([&] { return QGuiApplication::focusWindow() == &inside; })) << pass;
+      ASSERT_EQ(call(ORVANE_OP_WINDOW_FOCUS), successReply());
+      ASSERT_TRUE(until([] { return QGuiApplication::focusWindow() == window; })) << pass;
+    }
+    EXPECT_EQ(only(signalsSoFar(), {kActivate}), std::vector<uint32_t>{});
+  }
+  // Hidden and shown again, the window is activated anew.
+  ASSERT_EQ(call(ORVANE_OP_WINDOW_HIDE), successReply());
+  ASSERT_TRUE(until([] { return !window->isActive(); }));
+  ASSERT_EQ(call(ORVANE_OP_WINDOW_SHOW), successReply());
+  ASSERT_EQ(call(ORVANE_OP_WINDOW_FOCUS), successReply());
+  EXPECT_TRUE(awaitSignal(kActivate));
 }
 
 TEST_F(WindowOperationsTest, CursorPositionFollowsThePointer) {

@@ -333,6 +333,68 @@ TEST(Canvas, RepeatedTextMatchesDirectGlyphDrawing) {
   }
 }
 
+// Text drawn once comes from the coverage of single glyphs, kept across texts. Glyph after
+// glyph it must give the raster engine's own pixels: at whole pixels, on the lines of its
+// 1/64 and 1/128 px grid and between them, through kerned, overlapping and fallback-font
+// glyphs, under scales and a clip that cuts glyphs, and for a text whose glyphs an earlier one
+// left at nearly the same spot.
+TEST(Canvas, TextDrawnOnceMatchesDirectGlyphDrawing) {
+  struct Case {
+    const char* text;
+    QPointF at;
+    double scale;
+    QRect clip;  // device pixels; none when empty
+    int passes = 2;  // the first draw, then the text drawn again from its own mask
+  };
+  const Case cases[] = {
+      {"AVA To fi", {3, 4}, 1.0, {}},
+      {"AVA To fi", {3 + 1.0 / 64, 4 + 1.0 / 128}, 1.0, {}},
+      {"AVA To fi", {3.5 - 1e-12, 4.25}, 1.0, {}},
+      {"0123456789", {2.3, 1.7}, 1.0, {}},
+      {"9876543210", {2.3 + 1e-13, 1.7}, 1.0, {}},  // the glyphs the last one kept
+      {"\u0192jord \u0167ff", {5.9, 3.1}, 1.25, {}},
+      {"\u03a9\u03bc\u03ad\u03b3\u03b1 \u0416\u0436 \u6f22\u5b57", {1.1, 2.6}, 1.0, {}},
+      {"Quick 0123 fox", {4.6, 2.4}, 2.0, {}},
+      {"clipped glyphs", {3.3, 6.2}, 1.0, QRect(10, 8, 37, 9)},
+      // Glyphs left of the surface's origin are drawn by the raster engine itself; drawn
+      // again, such text comes from a mask the raster engine draws whole (its overlapping
+      // glyph edges may round apart by a step), which this test leaves aside.
+      {"left of the edge", {-3.4, 4}, 1.0, {}, 1},
+  };
+  const QColor background(200, 220, 90, 200);
+  PainterCanvas::clearCaches();  // once: later cases draw glyphs the earlier ones kept
+  for (const Case& k : cases) {
+    TextStyle style;
+    style.fontSize = 11;
+    style.color = QColor(30, 20, 120);
+    TextPainter painter;
+    painter.setText(QString::fromUtf8(k.text));
+    painter.setStyle(style);
+    painter.layout();
+    const auto block = painter.block();
+    QImage expected = blank(180, 40, background);
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setRenderHint(QPainter::TextAntialiasing, true);
+      if (!k.clip.isEmpty()) p.setClipRect(k.clip);
+      p.scale(k.scale, k.scale);
+      block->draw(p, k.at);
+    }
+    for (int pass = 0; pass < k.passes; ++pass) {
+      const QImage got = paint(
+          180, 40,
+          [&](Canvas& c) {
+            if (!k.clip.isEmpty()) c.clipRect(QRectF(k.clip));
+            c.scale(k.scale, k.scale);
+            c.drawText(block, k.at);
+          },
+          background);
+      EXPECT_EQ(differingPixels(got, expected), 0) << k.text << " at " << k.at.x() << "," << k.at.y() << " pass " << pass;
+    }
+  }
+}
+
 // A large opaque gradient drawn again is copied from the pixels kept from an earlier frame,
 // filled once without a clip: under any clip the copy holds the pixels of the unclipped fill
 // (the raster engine's own clipped fill differs from that by a step of rounding at a few
