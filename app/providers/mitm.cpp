@@ -36,16 +36,29 @@ std::optional<MitmModuleSource> readMitmModuleSource(const MitmModule& module, c
 }
 
 QCoro::Task<QList<MitmModuleSource>> readRunningMitmModuleSources(QList<MitmModule> modules, QString modulesDir) {
+  struct Read {
+    QList<MitmModuleSource> sources;
+    QList<QString> failures;
+  };
   auto reading = compute(
       [](const QList<MitmModule>& list, const QString& dir) {
-        QList<MitmModuleSource> sources;
-        for (const MitmModule& m : list)
-          if (mitmModuleRuns(m))
-            if (auto source = readMitmModuleSource(m, dir)) sources.append(std::move(*source));
-        return sources;
+        Read read;
+        for (const MitmModule& m : list) {
+          if (!mitmModuleRuns(m)) continue;
+          try {
+            if (auto source = readMitmModuleSource(m, dir)) read.sources.append(std::move(*source));
+          } catch (const std::exception& e) {
+            read.failures.append(m.name + QStringLiteral(": ") + compactError(e));
+          }
+        }
+        return read;
       },
       std::move(modules), std::move(modulesDir));
-  QList<MitmModuleSource> sources = co_await std::move(reading);
+  Read read = co_await std::move(reading);
+  // One unreadable module file does not keep the others, or the profile, from being applied.
+  for (const QString& failure : read.failures)
+    commonPrint().log(QStringLiteral("MITM module ") + failure, LogLevel::warning);
+  QList<MitmModuleSource> sources = std::move(read.sources);
   co_return sources;
 }
 

@@ -33,7 +33,8 @@ QString readMitmModuleText(const QString& path);
 // A stored module's file text with its arguments and resources; none when the file is missing.
 // Blocking: run it on a worker. A file too large for the reader fails with MessageException.
 std::optional<MitmModuleSource> readMitmModuleSource(const MitmModule& module, const QString& modulesDir);
-// The sources of the modules that run, in list order, read on a worker; missing files are left out.
+// The sources of the modules that run, in list order, read on a worker; missing files are left
+// out, and so are unreadable ones (logged).
 QCoro::Task<QList<MitmModuleSource>> readRunningMitmModuleSources(QList<MitmModule> modules, QString modulesDir);
 // The same of the modules stored in the database, read apart from the writer.
 QCoro::Task<QList<MitmModuleSource>> readRunningMitmModuleSources(Database& database, QString modulesDir);

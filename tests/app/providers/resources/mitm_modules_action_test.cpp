@@ -7,6 +7,7 @@
 #include "app/common/yaml_reader.h"
 #include "app/database/copies/positioned_copies.h"
 #include "app/database/mitm_modules_dao.h"
+#include "app/models/mitm_modules/reader.h"
 #include "app/models/mitm_modules/writers.h"
 #include "app/providers/actions/final_config.h"
 #include "app/providers/actions/mitm_modules.h"
@@ -374,7 +375,9 @@ TEST_F(MitmStoreTest, ModulesThatRunReachTheProvidersAndTheFinalConfiguration) {
   EXPECT_EQ(out["hosts"]["h.test"], "1.2.3.4");
   EXPECT_EQ(out["rules"], Json::parse(R"(["DOMAIN,x.test,DIRECT", "MATCH,DIRECT"])"));
 
-  // A module whose file is gone drops out; its content reads as none.
+  // A module whose file cannot be read, or is gone, drops out; the others stay.
+  writeFile(modulePath(plain), QByteArray(3 * kMitmModuleMaxChars + 1, '#'));
+  EXPECT_EQ(await(readRunningMitmModuleSources(*database, appPath().mitmModulesDirPath())).size(), 1);
   QFile::remove(modulePath(plain));
   EXPECT_FALSE(await(container->future(mitmModuleContentProvider(plain.id))).has_value());
   EXPECT_EQ(await(readRunningMitmModuleSources(*database, appPath().mitmModulesDirPath())).size(), 1);
