@@ -10,6 +10,7 @@
 
 #include "app/common/cidr.h"
 #include "app/common/exception.h"
+#include "app/common/yaml_reader.h"
 
 namespace ov {
 
@@ -1091,6 +1092,24 @@ class ModuleParser {
 };
 
 }  // namespace
+
+QString mitmField(const QString& text) { return field(text); }
+
+bool isMitmStashOverride(const QString& text) {
+  static const QRegularExpression header = pattern("^\\[([^\\]]+)\\]$");
+  for (QStringView line : QStringView(text).split(u'\n'))
+    if (header.match(line.trimmed()).hasMatch()) return false;
+  Json yaml;
+  try {
+    yaml = loadPlainYaml(text);
+  } catch (const std::exception&) {
+    return false;
+  }
+  if (!yaml.is_object()) return false;
+  for (const char* key : {"http", "script-providers", "cron", "rules", "tiles", "dns", "hosts"})
+    if (yaml.contains(key)) return true;
+  return false;
+}
 
 MitmModuleContent parseMitmModule(const QString& text, const OrderedMap<QString, QString>& argumentValues,
                                   const OrderedMap<QString, QString>& resources,

@@ -29,4 +29,12 @@ MitmModuleContent parseMitmModule(const QString& text, const OrderedMap<QString,
 // "http://" or "https://" in any letter case.
 bool isMitmResourceUrl(const QString& text);
 
+// A field of a line in the core's MITM lists: bare when non-empty without white space or a
+// double quote, else double-quoted with inner quotes escaped.
+QString mitmField(const QString& text);
+
+// A YAML override: no line is a section header alone, and the text reads as a YAML map with at
+// least one of "http", "script-providers", "cron", "rules", "tiles", "dns", "hosts".
+bool isMitmStashOverride(const QString& text);
+
 }  // namespace ov
