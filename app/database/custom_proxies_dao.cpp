@@ -78,13 +78,19 @@ void CustomProxiesDao::setAllWithBatch(SqliteConnection& c, const QList<CustomPr
   for (qsizetype i = 0; i < proxies.size(); ++i) upsert(c, proxies[i], keys[i]);
 }
 
+namespace {
+const QString kDialersSelect = QStringLiteral("SELECT \"profile_id\", \"proxy_id\", \"target\" FROM \"proxy_dialers\"");
+ProxyDialer dialerOfRow(const SqlRow& row) { return ProxyDialer{row.integer(0), row.integer(1), row.text(2)}; }
+}  // namespace
+
 QList<ProxyDialer> ProxyDialersDao::query(SqliteConnection& c, qint64 profileId) {
-  return readableRows<ProxyDialer>(
-      c, QStringLiteral("proxy_dialers"),
-      QStringLiteral("SELECT \"profile_id\", \"proxy_id\", \"target\" FROM \"proxy_dialers\" WHERE \"profile_id\" = ?"),
-      {sqlValue(profileId)}, [](const SqlRow& row) {
-        return ProxyDialer{row.integer(0), row.integer(1), row.text(2)};
-      });
+  return readableRows<ProxyDialer>(c, QStringLiteral("proxy_dialers"),
+                                   kDialersSelect + QStringLiteral(" WHERE \"profile_id\" = ?"), {sqlValue(profileId)},
+                                   dialerOfRow);
+}
+
+QList<ProxyDialer> ProxyDialersDao::queryAll(SqliteConnection& c) {
+  return readableRows<ProxyDialer>(c, QStringLiteral("proxy_dialers"), kDialersSelect, {}, dialerOfRow);
 }
 
 void ProxyDialersDao::set(SqliteConnection& c, qint64 profileId, qint64 proxyId, const std::optional<QString>& target) {

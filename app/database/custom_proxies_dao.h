@@ -27,6 +27,7 @@ struct CustomProxiesDao {
 
 struct ProxyDialersDao {
   static QList<ProxyDialer> query(SqliteConnection& c, qint64 profileId);
+  static QList<ProxyDialer> queryAll(SqliteConnection& c);
   // No target: the row is deleted.
   static void set(SqliteConnection& c, qint64 profileId, qint64 proxyId, const std::optional<QString>& target);
   static void setProfileDialersWithBatch(SqliteConnection& c, qint64 profileId,

@@ -88,6 +88,13 @@ QList<ProxyGroup> ProxyGroupsDao::query(SqliteConnection& c, qint64 profileId) {
   return out;
 }
 
+QList<ProxyGroup> ProxyGroupsDao::queryAll(SqliteConnection& c) {
+  QList<ProxyGroup> out;
+  c.select(kSelect + QStringLiteral(" ORDER BY \"order\" IS NULL, \"order\""), {},
+           [&](const SqlRow& row) { out.append(groupOfRow(row)); });
+  return out;
+}
+
 QList<QString> ProxyGroupsDao::names(SqliteConnection& c, std::optional<qint64> except) {
   QList<QString> out;
   const auto collect = [&](const SqlRow& row) { out.append(row.text(0)); };

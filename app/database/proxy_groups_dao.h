@@ -16,6 +16,8 @@ namespace ov {
 struct ProxyGroupsDao {
   // The profile's groups in list order; a damaged definition reads as default options.
   static QList<ProxyGroup> query(SqliteConnection& c, qint64 profileId);
+  // The groups of every profile, in list order.
+  static QList<ProxyGroup> queryAll(SqliteConnection& c);
   static QList<QString> names(SqliteConnection& c, std::optional<qint64> except = std::nullopt);
   static qint64 profileGroupsCount(SqliteConnection& c, qint64 profileId);
   // Upserts the whole group with the new key.

@@ -123,6 +123,15 @@ QList<qint64> RulesDao::queryDisabledRuleIds(SqliteConnection& c, qint64 profile
   return out;
 }
 
+QList<Rule> RulesDao::queryAll(SqliteConnection& c) { return rulesOf(c, kSelect + kListOrder, {}); }
+
+QList<DisabledRule> RulesDao::queryAllDisabled(SqliteConnection& c) {
+  QList<DisabledRule> out;
+  c.select(QStringLiteral("SELECT \"profile_id\", \"rule_id\" FROM \"disabled_rules\""), {},
+           [&](const SqlRow& row) { out.append(DisabledRule{row.integer(0), row.integer(1)}); });
+  return out;
+}
+
 void RulesDao::putRule(SqliteConnection& c, const Rule& rule, std::optional<qint64> profileId) {
   upsert(c, rule, profileId ? profileId : rule.profileId, rule.order);
 }

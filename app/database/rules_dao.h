@@ -19,6 +19,9 @@ struct RulesDao {
   // The profile's own rules, then the global ones it has not switched off, each in list order.
   static QList<Rule> queryAddedRules(SqliteConnection& c, qint64 profileId);
   static QList<qint64> queryDisabledRuleIds(SqliteConnection& c, qint64 profileId);
+  // Every rule of every profile and every global one, in list order; every switch-off row.
+  static QList<Rule> queryAll(SqliteConnection& c);
+  static QList<DisabledRule> queryAllDisabled(SqliteConnection& c);
   // Upserts the rule; `profileId` wins over the rule's own when given.
   static void putRule(SqliteConnection& c, const Rule& rule, std::optional<qint64> profileId = std::nullopt);
   static void order(SqliteConnection& c, const QString& orderKey, qint64 ruleId);

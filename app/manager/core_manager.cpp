@@ -3,6 +3,7 @@
 #include "app/common/function.h"
 #include "app/core/core_handler_interface.h"
 #include "app/providers/app_state.h"
+#include "app/providers/actions/updating.h"
 #include "app/providers/config.h"
 #include "app/providers/core_options.h"
 #include "app/providers/route_tracker.h"
@@ -44,6 +45,8 @@ QString dialerProxyLoopStopped(const QString& name) {
 
 void CoreManagerState::initState() {
   coreEventManager().addListener(this);
+  // Creates the watchdog of stale "updating" marks; it lives as long as the container.
+  container().read(updatingActionProvider);
 
   listen(currentProfileIdProvider, [this](const std::optional<std::optional<qint64>>&, const std::optional<qint64>&) {
     const auto token = aliveToken();

@@ -74,8 +74,8 @@ double Measure::listTwoLineRowHeight(ListTextScale scale) {
   return std::max(44.0, listTitleHeight(scale) + listSubtitleHeight(scale) + 20);
 }
 
-Measure& MeasureScope::of(tk::BuildContext& context) {
-  if (const auto* scope = context.dependOnInheritedWidgetOfExactType<MeasureScope>()) return *scope->measure;
+MeasureRef MeasureScope::refOf(tk::BuildContext& context) {
+  if (const auto* scope = context.dependOnInheritedWidgetOfExactType<MeasureScope>()) return scope->measure;
   // One fallback per theme object: a new theme gets fresh caches.
   static std::weak_ptr<const ThemeData> fallbackTheme;
   static MeasureRef fallback;
@@ -84,7 +84,7 @@ Measure& MeasureScope::of(tk::BuildContext& context) {
     fallback = std::make_shared<Measure>(theme, 1.0);
     fallbackTheme = theme;
   }
-  return *fallback;
+  return fallback;
 }
 
 double listRowHeightOf(tk::BuildContext& context) {

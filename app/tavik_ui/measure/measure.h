@@ -73,7 +73,9 @@ class MeasureScope final : public tk::InheritedWidget {
   }
   // The nearest measurer. The app root always provides one; a subtree shown without it (a
   // test, the gallery) gets a shared measurer at text scale 1 for its theme.
-  static Measure& of(tk::BuildContext& context);
+  static Measure& of(tk::BuildContext& context) { return *refOf(context); }
+  // The same measurer, shared.
+  static MeasureRef refOf(tk::BuildContext& context);
 };
 
 // The list row height at `context`: the scope's measurer at the list text scale in effect.

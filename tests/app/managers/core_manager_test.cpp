@@ -1,6 +1,7 @@
 #include "app/manager/core_manager.h"
 
 #include "app/providers/app_state.h"
+#include "app/providers/progress.h"
 #include "app/providers/config.h"
 #include "tests/app/managers/manager_fixture.h"
 
@@ -211,6 +212,14 @@ TEST_F(CoreManagerTest, TheLayerListensToCoreEventsOnlyWhileMounted) {
   coreEventManager().addListener(listener);
   tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
   EXPECT_EQ(tester.findState<CoreManagerState>(), nullptr);
+}
+
+// Nothing else reads the watchdog: the manager's start creates it, and it runs from then on.
+TEST_F(CoreManagerTest, ItsStartSetsTheWatchdogOfStaleUpdatingMarksGoing) {
+  mount();
+  container().notifier(updatingKeysProvider).start(QStringLiteral("geo"), UpdatingScope::core);
+  clock.advance(180s);
+  EXPECT_FALSE(container().read(updatingKeysProvider).contains(QStringLiteral("geo")));
 }
 
 }  // namespace

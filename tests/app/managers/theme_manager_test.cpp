@@ -1,6 +1,8 @@
 #include "app/manager/theme_manager.h"
 
 #include "app/providers/app_state.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/measure/measure.h"
 #include "tests/app/managers/manager_fixture.h"
 
 namespace ov::testing {
@@ -39,6 +41,18 @@ TEST_F(ThemeManagerTest, TheViewSizeIsRecordedAfterTheFrameAndFollowsTheLayout) 
   clock.flush();
   EXPECT_EQ(container().read(viewSizeProvider), QSizeF(640, 480));
   held.close();
+}
+
+TEST_F(ThemeManagerTest, EveryBuildHandsTheNearestMeasurerToTheGlobalState) {
+  globalState().measure.reset();
+  auto first = std::make_shared<tavik::Measure>(tavik::ThemeData::create(), 1.0);
+  tester.pumpWidget(tk::make<tavik::MeasureScope>(first, tk::make<ThemeManager>(tk::make<tk::SizedBox>(0.0, 0.0))));
+  EXPECT_EQ(globalState().measure, first);
+  auto second = std::make_shared<tavik::Measure>(tavik::ThemeData::create(), 1.5);
+  tester.pumpWidget(tk::make<tavik::MeasureScope>(second, tk::make<ThemeManager>(tk::make<tk::SizedBox>(0.0, 0.0))));
+  EXPECT_EQ(globalState().measure, second);
+  EXPECT_EQ(globalState().measure->textScaleFactor(), 1.5);
+  globalState().measure.reset();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "app/providers/actions/store.h"
 #include "app/providers/actions/system.h"
 #include "app/providers/actions/theme.h"
+#include "app/providers/actions/updating.h"
 
 namespace ov {
 namespace {
@@ -39,6 +40,7 @@ TEST(ActionProviders, EachIsMadeOnceAndKeptWhileNothingListens) {
   readTwice(profilesActionProvider);
   readTwice(clashProvidersActionProvider);
   readTwice(profileImportActionProvider);
+  readTwice(updatingActionProvider);
 }
 
 }  // namespace

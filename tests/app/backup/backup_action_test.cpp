@@ -1,0 +1,196 @@
+#include "app/providers/actions/backup.h"
+
+#include "app/common/exception.h"
+#include "app/database/clash_providers_dao.h"
+#include "app/database/profiles_dao.h"
+#include "app/database/restore.h"
+#include "app/features/backup/backup_archive.h"
+#include "app/providers/config.h"
+#include "backup_fixture.h"
+
+namespace ov::test {
+namespace {
+
+ClashProvider provider(qint64 id, const QString& url = {}) {
+  ClashProvider p = ClashProvider::create(QStringLiteral("r%1").arg(id), url.isEmpty() ? std::nullopt : std::optional(url));
+  p.id = id;
+  p.behavior = RuleProviderBehavior::domain;  // compiled by the core
+  return p;
+}
+
+class BackupActionTest : public BackupFixture {
+ protected:
+  BackupActionTest() {
+    environment->database = &db();
+    environment->dataVersion = []() -> QCoro::Task<int> { co_return 1; };
+    environment->restoreMitmModules = [this]() -> QCoro::Task<void> {
+      ++moduleSteps;
+      co_return;
+    };
+  }
+
+  std::shared_ptr<BackupEnvironment> environment = std::make_shared<BackupEnvironment>();
+  ProviderContainer container{{backupEnvironmentProvider.overrideWithValue(environment)}};
+  // Held, as the app holds it: unheld settings would be dropped as soon as they were written.
+  ProviderSubscription heldSettings = container.listen(configProvider, [](const auto&, const auto&) {});
+  int moduleSteps = 0;
+
+  BackupAction& action() { return *container.read(backupActionProvider); }
+  QString profileFile(qint64 id) const { return home() + QStringLiteral("/profiles/%1.yaml").arg(id); }
+  QList<qint64> profileIds() { return await(db().run([](SqliteConnection& c) { return ProfilesDao::ids(c); })); }
+  void setStrategy(RestoreStrategy strategy) {
+    container.notifier(appSettingProvider).update([strategy](AppSettingProps s) {
+      s.restoreStrategy = strategy;
+      return s;
+    });
+  }
+  void setLocale(const QString& locale) {
+    container.notifier(appSettingProvider).update([locale](AppSettingProps s) {
+      s.locale = locale;
+      return s;
+    });
+  }
+
+  // Profiles 1 and 2 with their files and a local rule provider with its compiled set; backed
+  // up into "saved.zip" with the locale "fr".
+  QString backUp() {
+    RestoreData rows;
+    rows.profiles = {profile(1), profile(2)};
+    rows.clashProviders = {provider(3)};
+    await(restore(db(), rows));
+    writeBytes(profileFile(1), "one\n");
+    writeBytes(profileFile(2), "two\n");
+    writeBytes(provider(3).path(), "payload: [a.test]\n");
+    setLocale("fr");
+    const QString saved = scratch("saved.zip");
+    const bool delivered = await(action().backup([saved](QString archive) -> QCoro::Task<bool> {
+      co_return QFile::copy(archive, saved);
+    }));
+    EXPECT_TRUE(delivered);
+    return saved;
+  }
+
+  BackupAction::Source from(const QString& archive) {
+    return [archive](QString) -> QCoro::Task<std::optional<QString>> { co_return archive; };
+  }
+  bool workFoldersLeft() const { return !QDir(temp()).entryList({"backup*"}, QDir::AllEntries).isEmpty(); }
+};
+
+TEST_F(BackupActionTest, AFullRestoreOverridesRowsFilesCachesAndSettings) {
+  const QString saved = backUp();
+  EXPECT_FALSE(workFoldersLeft());
+
+  // Meanwhile: a third profile, an edited file, another locale, WebDAV and per-app settings set
+  // up (the archive has none), a remote provider with its cache, and a stale compiled set.
+  await(restore(db(), RestoreData{.profiles = {profile(9)}, .clashProviders = {provider(4, "https://r.test/x")}}));
+  writeBytes(profileFile(1), "edited\n");
+  writeBytes(provider(4, "https://r.test/x").path(), "downloaded\n");
+  writeBytes(provider(4, "https://r.test/x").compiledPath(), "compiled\n");
+  writeBytes(provider(3).compiledPath(), "stale\n");
+  setLocale("de");
+  setStrategy(RestoreStrategy::override);
+  DAVProps dav;
+  dav.uri = "https://dav.test/";
+  container.notifier(davSettingProvider).setValue(dav);
+  container.notifier(vpnSettingProvider).update([](VpnProps v) {
+    v.accessControlProps.acceptList = {"org.example.browser"};
+    return v;
+  });
+  // Left by an older version in the data folder.
+  writeBytes(home() + "/backup.zip", "old");
+  writeBytes(home() + "/restore/1.yaml", "old");
+
+  EXPECT_TRUE(await(action().restore(RestoreOption::all, from(saved))));
+  EXPECT_EQ(profileIds(), (QList<qint64>{1, 2}));
+  EXPECT_EQ(readBytes(profileFile(1)), "one\n");
+  EXPECT_FALSE(QFile::exists(provider(4, "https://r.test/x").path()));
+  EXPECT_FALSE(QFile::exists(provider(4, "https://r.test/x").compiledPath()));
+  EXPECT_FALSE(QFile::exists(provider(3).compiledPath()));  // compiled again from the restored source
+  EXPECT_EQ(readBytes(provider(3).path()), "payload: [a.test]\n");
+  const Config now = container.read(configProvider);
+  EXPECT_EQ(now.appSettingProps.locale, "fr");
+  ASSERT_TRUE(now.davProps.has_value());
+  EXPECT_EQ(now.davProps->uri, "https://dav.test/");
+  EXPECT_EQ(now.vpnProps.accessControlProps.acceptList, QList<QString>{"org.example.browser"});
+  EXPECT_EQ(moduleSteps, 1);
+  EXPECT_FALSE(QFile::exists(home() + "/backup.zip"));
+  EXPECT_FALSE(QFile::exists(home() + "/restore"));
+  EXPECT_FALSE(workFoldersLeft());
+}
+
+TEST_F(BackupActionTest, ProfilesOnlyMergingKeepsSettingsAndWhatTheArchiveLacks) {
+  const QString saved = backUp();
+  await(restore(db(), RestoreData{.profiles = {profile(9)}}));
+  writeBytes(profileFile(9), "nine\n");
+  writeBytes(profileFile(2), "edited\n");
+  setLocale("de");
+
+  EXPECT_TRUE(await(action().restore(RestoreOption::onlyProfiles, from(saved))));
+  EXPECT_EQ(profileIds(), (QList<qint64>{1, 2, 9}));
+  EXPECT_EQ(readBytes(profileFile(2)), "two\n");
+  EXPECT_EQ(readBytes(profileFile(9)), "nine\n");
+  EXPECT_EQ(container.read(configProvider).appSettingProps.locale, "de");
+}
+
+TEST_F(BackupActionTest, AFailedRowWritePutsEveryFileBackAndChangesNothingElse) {
+  await(restore(db(), RestoreData{.profiles = {profile(1)}}));
+  writeBytes(profileFile(1), "live\n");
+  const QString staging = scratch("staging");
+  writeBytes(staging + "/profiles/1.yaml", "staged\n");
+  writeBytes(staging + "/profiles/5.yaml", "new\n");
+  setLocale("de");
+
+  MigrationData data;
+  data.configMap = Json{{"appSettingProps", {{"locale", "fr"}}}};
+  data.profiles = {profile(1), profile(5)};
+  ProxyGroup orphan;  // a group of no profile: the row write refuses it
+  orphan.id = 30;
+  orphan.name = "g";
+  data.proxyGroups = {orphan};
+  EXPECT_ANY_THROW(await(action().applyRestore(data, RestoreOption::all, staging)));
+
+  EXPECT_EQ(readBytes(profileFile(1)), "live\n");
+  EXPECT_FALSE(QFile::exists(profileFile(5)));
+  EXPECT_EQ(profileIds(), QList<qint64>{1});
+  EXPECT_EQ(container.read(configProvider).appSettingProps.locale, "de");
+  EXPECT_EQ(moduleSteps, 0);
+}
+
+TEST_F(BackupActionTest, RefusedOrCancelledRestoresChangeNothingAndLeaveNoWorkFolder) {
+  const QString saved = backUp();
+  writeBytes(profileFile(1), "live\n");
+  const QString notes = scratch("notes.zip");
+  writeBytes(notes, "not an archive");
+  const QString newer = scratch("newer.zip");
+  makeZip(newer, {{"config.json", R"({"version":2})"}});
+
+  struct Case {
+    QString archive;
+    QString message;
+  };
+  const Case cases[] = {
+      {notes, "Invalid backup file"},
+      {newer, "This backup comes from a newer version of the app. Update the app before restoring it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive.toStdString());
+    try {
+      await(action().restore(RestoreOption::all, from(c.archive)));
+      ADD_FAILURE() << "restored";
+    } catch (const MessageException& e) {
+      EXPECT_EQ(e.message(), c.message);
+    }
+    EXPECT_EQ(readBytes(profileFile(1)), "live\n");
+    EXPECT_EQ(profileIds(), (QList<qint64>{1, 2}));
+    EXPECT_FALSE(workFoldersLeft());
+  }
+
+  const bool restored = await(action().restore(RestoreOption::all, [](QString) -> QCoro::Task<std::optional<QString>> {
+    co_return std::nullopt;
+  }));
+  EXPECT_FALSE(restored);
+  EXPECT_FALSE(workFoldersLeft());
+}
+
+}  // namespace
+}  // namespace ov::test

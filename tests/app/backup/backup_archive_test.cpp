@@ -1,0 +1,216 @@
+#include "app/features/backup/backup_archive.h"
+
+#include <functional>
+
+#include "app/common/exception.h"
+#include "app/database/clash_providers_dao.h"
+#include "app/database/mitm_modules_dao.h"
+#include "app/database/profiles_dao.h"
+#include "app/database/proxy_groups_dao.h"
+#include "app/database/restore.h"
+#include "app/database/scripts_dao.h"
+#include "backup_fixture.h"
+
+namespace ov::test {
+namespace {
+
+Script script(qint64 id) {
+  Script s;
+  s.id = id;
+  s.label = QStringLiteral("s%1").arg(id);
+  return s;
+}
+
+ClashProvider provider(qint64 id, const QString& url = {}) {
+  ClashProvider p = ClashProvider::create(QStringLiteral("r%1").arg(id), url.isEmpty() ? std::nullopt : std::optional(url));
+  p.id = id;
+  return p;
+}
+
+MitmModule module(qint64 id, OrderedMap<QString, QString> resources, std::optional<QString> url = std::nullopt) {
+  MitmModule m;
+  m.id = id;
+  m.name = QStringLiteral("m%1").arg(id);
+  m.url = std::move(url);
+  m.resources = std::move(resources);
+  m.lastUpdateTime = DateTime::fromMillisecondsSinceEpoch(1700000000000);
+  return m;
+}
+
+TEST(BackupEntriesTest, NameEveryKeptFileOnceAndNeverAnUnsafeResource) {
+  const QList<MitmModule> modules = {
+      module(7, {{"inline:a", "x.txt"}, {"b.png", "b.png"}, {"sub", "sub/x.png"}, {"dot", "."}, {"up", ".."}, {"empty", ""}}),
+      module(8, {{"b.png", "b.png"}, {"http://web/c.png", "c.png"}, {"d.bin", "d.bin"}}),
+      module(9, {{"e.png", "e.png"}}, QStringLiteral("https://remote/module.txt")),
+  };
+  const QList<ClashProvider> providers = {provider(3), provider(4, QStringLiteral("https://remote/rules.yaml"))};
+  EXPECT_EQ(BackupEntries::of({1, 2}, {5}, providers, modules),
+            (QList<QString>{"profiles/1.yaml", "profiles/2.yaml", "scripts/5.js", "providers/rules/" + provider(3).fileName(),
+                            "mitm/modules/7.txt", "mitm/modules/8.txt", "mitm/resources/b.png", "mitm/resources/d.bin"}));
+}
+
+class BackupArchiveTest : public BackupFixture {
+ protected:
+  // The live database with a profile whose file exists, one whose file is missing, a script,
+  // a local and a remote rule provider, a local module with an attachment and a proxy group.
+  void seed() {
+    RestoreData rows;
+    rows.profiles = {profile(1), profile(2)};
+    rows.scripts = {script(5)};
+    rows.clashProviders = {provider(3), provider(4, QStringLiteral("https://remote/rules.yaml"))};
+    rows.mitmModules = {module(7, {{"b.png", "b.png"}})};
+    ProxyGroup group;
+    group.profileId = 1;
+    group.id = 30;
+    group.name = QStringLiteral("g");
+    rows.proxyGroups = {group};
+    await(restore(db(), rows));
+    writeBytes(home() + "/profiles/1.yaml", "proxies: []\n");
+    writeBytes(home() + "/scripts/5.js", "function main(c) { return c }\n");
+    writeBytes(home() + "/providers/rules/" + provider(3).fileName(), "payload: [DOMAIN,a.test]\n");
+    writeBytes(home() + "/providers/rules/" + provider(4).fileName(), "downloaded cache, never archived\n");
+    writeBytes(home() + "/mitm/modules/7.txt", "[Rule]\n");
+    writeBytes(home() + "/mitm/resources/b.png", QByteArray("\x89PNG\0\1", 6));
+  }
+
+  QString writeArchive(const Json& config) {
+    const QString snapshot = scratch("snapshot.sqlite");
+    await(db().run([snapshot](SqliteConnection& c) { c.run(QStringLiteral("VACUUM INTO ?"), {sqlValue(snapshot)}); }));
+    const auto lists = await(db().run([](SqliteConnection& c) {
+      return std::make_tuple(ProfilesDao::ids(c), ScriptsDao::ids(c), ClashProvidersDao::query(c), MitmModulesDao::query(c));
+    }));
+    const QString archive = scratch("backup.zip");
+    writeBackupArchive(archive, config, snapshot,
+                       BackupEntries::of(std::get<0>(lists), std::get<1>(lists), std::get<2>(lists), std::get<3>(lists)),
+                       home());
+    return archive;
+  }
+
+  BackupFailure failureOf(const QString& archive, BackupLimits limits = {}) {
+    try {
+      readBackupArchive(archive, scratch("staging"), limits);
+    } catch (const BackupException& e) {
+      return e.failure();
+    }
+    ADD_FAILURE() << "the archive was read";
+    return BackupFailure::invalid;
+  }
+};
+
+TEST_F(BackupArchiveTest, AWrittenArchiveReadsBackWithItsRowsAndFiles) {
+  seed();
+  const Json config = {{"appSettingProps", {{"locale", "de"}}}, {"version", 1}};
+  const QString archive = writeArchive(config);
+  // The missing profile file and the remote provider's cache are left out without a word.
+  EXPECT_EQ(zipEntryNames(archive),
+            (QStringList{"config.json", "database.sqlite", "profiles/1.yaml", "scripts/5.js",
+                         "providers/rules/" + provider(3).fileName(), "mitm/modules/7.txt", "mitm/resources/b.png"}));
+
+  const QString staging = scratch("staging");
+  const MigrationData data = readBackupArchive(archive, staging);
+  EXPECT_EQ(data.configMap, config);
+  EXPECT_EQ(data.profiles.size(), 2);
+  ASSERT_EQ(data.scripts.size(), 1);
+  EXPECT_EQ(data.scripts[0].label, "s5");
+  EXPECT_EQ(data.clashProviders.size(), 2);
+  EXPECT_EQ(data.mitmModules.size(), 1);
+  ASSERT_EQ(data.proxyGroups.size(), 1);
+  EXPECT_EQ(data.proxyGroups[0].name, "g");
+  EXPECT_EQ(readBytes(staging + "/profiles/1.yaml"), readBytes(home() + "/profiles/1.yaml"));
+  EXPECT_EQ(readBytes(staging + "/mitm/resources/b.png"), QByteArray("\x89PNG\0\1", 6));
+}
+
+TEST_F(BackupArchiveTest, ArchivesWithoutADatabaseOrVersionReadTheSettingsAlone) {
+  struct Case {
+    const char* name;
+    QByteArray config;
+  };
+  const Case cases[] = {
+      {"settings only", R"({"version":1,"themeProps":{}})"},
+      // No version: the legacy format, converted without reading any database.
+      {"legacy", R"({"themeProps":{}})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString archive = scratch(QString::fromUtf8(c.name) + ".zip");
+    const QString staging = scratch(QString::fromUtf8(c.name) + "-staging");
+    makeZip(archive, {{"config.json", c.config}, {"profiles/1.yaml", "x"}});
+    const MigrationData data = readBackupArchive(archive, staging);
+    ASSERT_TRUE(data.configMap.has_value());
+    EXPECT_TRUE(data.profiles.isEmpty() && data.rules.isEmpty() && data.scripts.isEmpty() &&
+                data.clashProviders.isEmpty() && data.mitmModules.isEmpty() && data.proxyGroups.isEmpty() &&
+                data.customProxies.isEmpty() && data.proxyDialers.isEmpty() && data.disabledRules.isEmpty());
+  }
+}
+
+TEST_F(BackupArchiveTest, BrokenArchivesAreRefusedWithTheirReason) {
+  seed();
+  const QString good = writeArchive({{"version", 1}});
+  const QByteArray goodBytes = readBytes(good);
+  QByteArray newerSchema(100, '\0');
+  newerSchema[63] = 27;  // the header's user version, big-endian at offset 60
+
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+    BackupFailure failure;
+    BackupLimits limits{};
+  };
+  const Case cases[] = {
+      {"text file named .zip", [](const QString& p) { writeBytes(p, "just some notes\n"); }, BackupFailure::invalid},
+      {"archive cut in half", [&](const QString& p) { writeBytes(p, goodBytes.left(goodBytes.size() / 2)); },
+       BackupFailure::invalid},
+      {"no config.json", [](const QString& p) { makeZip(p, {{"profiles/1.yaml", "x"}}); }, BackupFailure::invalid},
+      {"config.json not JSON", [](const QString& p) { makeZip(p, {{"config.json", "{\"version\":"}}); },
+       BackupFailure::invalid},
+      {"config.json a list", [](const QString& p) { makeZip(p, {{"config.json", "[1]"}}); }, BackupFailure::invalid},
+      {"version a string", [](const QString& p) { makeZip(p, {{"config.json", R"({"version":"1"})"}}); },
+       BackupFailure::invalid},
+      {"version from a newer app", [](const QString& p) { makeZip(p, {{"config.json", R"({"version":2})"}}); },
+       BackupFailure::newerVersion},
+      {"database shorter than its header",
+       [](const QString& p) { makeZip(p, {{"config.json", R"({"version":1})"}, {"database.sqlite", "SQLite"}}); },
+       BackupFailure::invalid},
+      {"database of a newer schema",
+       [&](const QString& p) { makeZip(p, {{"config.json", R"({"version":1})"}, {"database.sqlite", newerSchema}}); },
+       BackupFailure::newerVersion},
+      // A small archive that inflates past the bound.
+      {"unpacks beyond the bound",
+       [](const QString& p) { makeZip(p, {{"config.json", R"({"version":1})"}, {"big", QByteArray(1 << 20, 'a')}}); },
+       BackupFailure::invalid, BackupLimits{512 * 1024, 100}},
+      {"too many entries",
+       [](const QString& p) {
+         makeZip(p, {{"config.json", R"({"version":1})"}, {"a", "1"}, {"b", "2"}, {"c", "3"}});
+       },
+       BackupFailure::invalid, BackupLimits{1 << 20, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString archive = scratch("broken.zip");
+    c.make(archive);
+    QDir(scratch("staging")).removeRecursively();
+    EXPECT_EQ(failureOf(archive, c.limits), c.failure);
+  }
+}
+
+TEST_F(BackupArchiveTest, EntryNamesNeverLeaveTheStagingFolder) {
+  const QString outside = scratch("outside");
+  QDir().mkpath(outside);
+  const QString staging = outside + "/in/staging";
+  const QString archive = scratch("hostile.zip");
+  makeZip(archive, {{"config.json", R"({"version":1})"},
+                    {"../evil.txt", "x"},
+                    {outside + "/absolute.txt", "x"},
+                    {"a/../../x.txt", "x"},
+                    {"..\\y.txt", "x"},
+                    {"sub/../../../z.txt", "x"},
+                    {"link", "../../../absolute.txt", true},
+                    {"folder/", ""},
+                    {"a\\b.txt", "kept"}});
+  readBackupArchive(archive, staging);
+  EXPECT_EQ(filesBelow(outside), (QStringList{"in/staging/a/b.txt", "in/staging/config.json"}));
+  EXPECT_EQ(readBytes(staging + "/a/b.txt"), "kept");
+}
+
+}  // namespace
+}  // namespace ov::test
