@@ -186,9 +186,10 @@ const Family<qint64, FutureProvider<std::optional<MitmModuleContent>>> mitmModul
       });
     });
 
+// Switched off in this version: no module reaches the core's configuration, so the enabled
+// modules, and the exits, takeover and network edits made from them, are empty.
 const FutureProvider<QList<EnabledMitmModule>> enabledMitmModulesProvider(
-    "enabledMitmModulesProvider",
-    [](Ref& ref) { return enabledOf(ref.watch(runningMitmModulesProvider), appPath().mitmModulesDirPath()); });
+    "enabledMitmModulesProvider", [](Ref&) { return enabledOf({}, appPath().mitmModulesDirPath()); });
 
 const FutureProvider<OrderedMap<QString, QList<QString>>> mitmModuleExitsProvider(
     "mitmModuleExitsProvider", derivedFromEnabled<OrderedMap<QString, QList<QString>>>(exitsOf));

@@ -51,8 +51,8 @@ struct EnabledMitmModule {
   MitmModuleContent content;
   QString name;
 };
-// The modules that run, parsed, in list order (empty while the list loads). A module whose file
-// is missing or cannot be read is left out and logged.
+// The modules that reach the core, parsed: none in this version (the path is switched off), so
+// the exits, takeover and network edits below are empty too.
 extern const FutureProvider<QList<EnabledMitmModule>> enabledMitmModulesProvider;
 
 // Exit name to the names of the running modules whose rules send traffic to it.

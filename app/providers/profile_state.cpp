@@ -3,7 +3,6 @@
 #include "app/common/async.h"
 #include "app/common/exception.h"
 #include "app/common/json_text.h"
-#include "app/common/path.h"
 #include "app/core/core_handler_interface.h"
 #include "app/core/desktop/core_service.h"
 #include "app/database/clash_providers_dao.h"
@@ -18,7 +17,6 @@
 #include "app/orvane_api/api/system.h"
 #include "app/providers/actions/final_config.h"
 #include "app/providers/delay.h"
-#include "app/providers/mitm.h"
 
 namespace ov {
 
@@ -153,13 +151,7 @@ const Provider<SetupReaders> setupReadersProvider("setupReadersProvider",
 
 namespace {
 
-// `moduleStore`: the database of the stored MITM modules; none in a container without storage.
-QCoro::Task<SetupState> readSetupState(SetupReaders readers, SetupState state, std::optional<qint64> scriptId,
-                                       Database* moduleStore) {
-  if (moduleStore) {
-    auto reading = readRunningMitmModuleSources(*moduleStore, appPath().mitmModulesDirPath());
-    state.mitmModules = co_await std::move(reading);
-  }
+QCoro::Task<SetupState> readSetupState(SetupReaders readers, SetupState state, std::optional<qint64> scriptId) {
   if (!state.profileId) co_return state;
   if (state.profileType == ProfileType::custom) {
     SetupReaders::Custom read = co_await readers.custom(*state.profileId);
@@ -317,12 +309,7 @@ const Family<std::optional<qint64>, FutureProvider<SetupState>> setupStateProvid
         const auto labels = ref.watch(profileProvidersProvider);
         if (state.profileType == ProfileType::custom && profile) state.profileProviders = labels;
         const auto scriptId = profile ? profile->scriptId : std::nullopt;
-        // The modules that run are read from the store with the tables; a change of them builds
-        // the state again.
-        ref.watch(runningMitmModulesProvider);
-        const auto storage = ref.read(copyStorageProvider);
-        return readSetupState(ref.read(setupReadersProvider), std::move(state), scriptId,
-                              storage ? storage->database : nullptr);
+        return readSetupState(ref.read(setupReadersProvider), std::move(state), scriptId);
       });
     });
 

@@ -331,7 +331,10 @@ TEST_F(MitmStoreTest, ARestoredModuleIsCheckedAgainstItsFile) {
   EXPECT_EQ(consentOf(stored(4)), (Consent{true, std::nullopt, 0, false}));
 }
 
-TEST_F(MitmStoreTest, ModulesThatRunReachTheProvidersAndTheFinalConfiguration) {
+// No module reaches the core's configuration in this version: the modules that would run are
+// known, but the enabled modules, their network edits, exits and takeover, and the setup
+// state's module list stay empty, so the final configuration carries only the user's hosts.
+TEST_F(MitmStoreTest, ModulesThatWouldRunReachNoConfiguration) {
   auto keep = container->listen(enabledMitmModulesProvider, [](const auto&, const auto&) {});
   const MitmModule net = await(store().create(
       u"#!name=Net\n[General]\ndns-server = %INSERT% 10.0.0.53\n[Host]\nh.test = 1.2.3.4\n"
@@ -341,27 +344,19 @@ TEST_F(MitmStoreTest, ModulesThatRunReachTheProvidersAndTheFinalConfiguration) {
   MitmModule disabled = stored(off.id);
   disabled.enabled = false;
   store().putModule(disabled);
-  // The network module waits for its answer and does not run yet.
+  // The network module waits for its answer and would not run yet.
   EXPECT_EQ(container->read(runningMitmModulesProvider).size(), 1);
   await(store().recordConsent(net.id, true, true));
-  const QList<MitmModule> running = container->read(runningMitmModulesProvider);
-  ASSERT_EQ(running.size(), 2);
+  ASSERT_EQ(container->read(runningMitmModulesProvider).size(), 2);
 
-  const auto enabled = await(container->future(enabledMitmModulesProvider));
-  ASSERT_EQ(enabled.size(), 2);
-  const MitmNetwork network = await(container->future(mitmModuleNetworkProvider));
-  EXPECT_EQ(network.nameserver->prepend, QList<QString>{u"10.0.0.53"_qs});
-  EXPECT_EQ(network.hosts.value(u"h.test"_qs), QList<QString>{u"1.2.3.4"_qs});
-  const auto exits = await(container->future(mitmModuleExitsProvider));
-  EXPECT_EQ(exits.value(u"Exit"_qs), QList<QString>{u"Net"_qs});
-  const MitmTakeover takeover = await(container->future(mitmTakeoverProvider));
-  EXPECT_EQ(takeover.hosts.value(u"h.test"_qs), u"Net"_qs);
-  EXPECT_EQ(takeover.keys.value(MitmNetworkKey::nameserver), u"Net"_qs);
+  EXPECT_TRUE(await(container->future(enabledMitmModulesProvider)).isEmpty());
+  EXPECT_EQ(await(container->future(mitmModuleNetworkProvider)), MitmNetwork::merge({}));
+  EXPECT_TRUE(await(container->future(mitmModuleExitsProvider)).isEmpty());
+  EXPECT_EQ(await(container->future(mitmTakeoverProvider)), MitmTakeover{});
 
-  // The setup state carries their texts in list order; the assembly puts them in the core's sections.
   settle();
   const SetupState state = await(container->future(setupStateProvider(std::nullopt)));
-  ASSERT_EQ(state.mitmModules.size(), 2);
+  EXPECT_TRUE(state.mitmModules.isEmpty());
   MakeRealProfileState build;
   build.profilesPath = appPath().profilesPath();
   build.profileId = 7;
@@ -370,12 +365,11 @@ TEST_F(MitmStoreTest, ModulesThatRunReachTheProvidersAndTheFinalConfiguration) {
   build.exitTargets = {{u"Exit"_qs, u"DIRECT"_qs}};
   build.mitmModules = state.mitmModules;
   const Json out = loadPlainYaml(makeRealProfile(build).yaml);
-  EXPECT_EQ(out["mitm"]["hostname"], Json::parse(R"(["u.test", "p.test", "n.test"])"));
-  EXPECT_EQ(out["dns"]["nameserver"][0], "10.0.0.53");
-  EXPECT_EQ(out["hosts"]["h.test"], "1.2.3.4");
-  EXPECT_EQ(out["rules"], Json::parse(R"(["DOMAIN,x.test,DIRECT", "MATCH,DIRECT"])"));
+  EXPECT_EQ(out["mitm"]["hostname"], Json::parse(R"(["u.test"])"));
+  EXPECT_EQ(out["rules"], Json::parse(R"(["MATCH,DIRECT"])"));
 
-  // A module whose file cannot be read, or is gone, drops out; the others stay.
+  // The reader of the modules that would run still leaves out a file it cannot read, or one gone.
+  EXPECT_EQ(await(readRunningMitmModuleSources(*database, appPath().mitmModulesDirPath())).size(), 2);
   writeFile(modulePath(plain), QByteArray(3 * kMitmModuleMaxChars + 1, '#'));
   EXPECT_EQ(await(readRunningMitmModuleSources(*database, appPath().mitmModulesDirPath())).size(), 1);
   QFile::remove(modulePath(plain));
