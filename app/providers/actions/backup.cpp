@@ -19,17 +19,33 @@
 #include "app/features/backup/backup_archive.h"
 #include "app/l10n/locale.h"
 #include "app/models/config.h"
+#include "app/providers/actions/mitm_modules.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
 
 namespace ov {
 
+namespace {
+
+// After a restore the restored modules are checked for consent again, files no module uses are
+// removed, and their automatic update starts.
+QCoro::Task<void> restoreMitmModulesOf(ProviderContainer* container) {
+  const std::shared_ptr<MitmModulesAction> modules = container->read(mitmModulesActionProvider);
+  co_await modules->recheckConsent();
+  co_await modules->clean();
+  co_await modules->autoUpdate();
+}
+
+}  // namespace
+
 const Provider<std::shared_ptr<BackupEnvironment>> backupEnvironmentProvider(
     "backupEnvironmentProvider",
-    [](Ref&) {
+    [](Ref& ref) {
       auto environment = std::make_shared<BackupEnvironment>();
       environment->database = &ov::database();
       environment->dataVersion = []() { return preferences().getVersion(); };
+      ProviderContainer* container = &ref.container();
+      environment->restoreMitmModules = [container] { return restoreMitmModulesOf(container); };
       return environment;
     },
     Lifetime::keepAlive);

@@ -31,7 +31,7 @@ struct BackupEnvironment {
   // The stored local data format version (0 when never set).
   std::function<QCoro::Task<int>()> dataVersion;
   // After a restore: recheck which modules await consent, remove unused module files, start
-  // their automatic update. Empty until the module action provides them.
+  // their automatic update (by default through the MITM modules action).
   std::function<QCoro::Task<void>()> restoreMitmModules;
 };
 
