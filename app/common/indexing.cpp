@@ -188,20 +188,29 @@ QList<QString> Indexing::generateNKeysBetween(const std::optional<QString>& a, c
     QList<QString> keys;
     if (n < 1) return keys;
     if (n == 1) return {generateKeyBetween(a, b)};
+    // The keys are made from one another as UTF-8 and converted once each: a generated key holds
+    // only base-62 digits, so Latin-1 is its exact text.
+    keys.reserve(n);
+    const std::optional<string> start = toUtf8Key(a);
     if (!b) {
-        QString key = generateKeyBetween(a, std::nullopt);
-        keys.append(key);
+        string key = keyBetween(start, std::nullopt);
+        keys.append(QString::fromLatin1(key.data(), qsizetype(key.size())));
         for (int i = 1; i < n; ++i) {
-            key = generateKeyBetween(key, std::nullopt);
-            keys.append(key);
+            // A whole key whose last digit can grow is followed by that digit's successor, as
+            // keyBetween would give; the rest (a carry, a fraction) goes the long way.
+            if (key.size() == static_cast<size_t>(integerLength(key)) && key.back() != digit(kBase - 1))
+                key.back() = digit(digitValue(key.back()) + 1);
+            else
+                key = keyBetween(key, std::nullopt);
+            keys.append(QString::fromLatin1(key.data(), qsizetype(key.size())));
         }
         return keys;
     }
-    QString key = generateKeyBetween(a, b);
-    keys.append(key);
+    string key = keyBetween(start, toUtf8Key(b));
+    keys.append(QString::fromLatin1(key.data(), qsizetype(key.size())));
     for (int i = 1; i < n; ++i) {
-        key = generateKeyBetween(a, key);
-        keys.append(key);
+        key = keyBetween(start, key);
+        keys.append(QString::fromLatin1(key.data(), qsizetype(key.size())));
     }
     std::reverse(keys.begin(), keys.end());
     return keys;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -284,7 +285,10 @@ class Writer {
   explicit Writer(size_t reserve) { _out.reserve(reserve); }
   // Writes UTF-16 to `sink`: the UTF-8 text goes there chunk by chunk while it is still in cache,
   // so that no second buffer as large as the document is made and read again.
-  explicit Writer(QString* sink) : _sink(sink) { _out.reserve(kChunkBytes + 4096); }
+  explicit Writer(QString* sink, std::function<void(std::string_view)> onUtf8 = {})
+      : _sink(sink), _onUtf8(std::move(onUtf8)) {
+    _out.reserve(kChunkBytes + 4096);
+  }
 
   template <class A>
   void document(const typename A::Node& v) {
@@ -312,6 +316,7 @@ class Writer {
     if (_sink && _out.size() >= kChunkBytes) flush();
   }
   void flush() {
+    if (_onUtf8) _onUtf8(_out.view());
     detail::appendUtf8AsUtf16(*_sink, _out.view());
     _out.clear();
   }
@@ -495,6 +500,7 @@ class Writer {
   }
 
   QString* _sink = nullptr;
+  std::function<void(std::string_view)> _onUtf8;
   Out _out;
   // Keys are views into the document being written, which outlives the writer.
   std::unordered_map<std::string_view, bool> _plainKeys;
@@ -632,9 +638,9 @@ std::string writeYamlUtf8(const YamlValue& value) {
 
 namespace {
 template <typename Access, typename Value>
-QString writeYamlText(const Value& value) {
+QString writeYamlText(const Value& value, std::function<void(std::string_view)> onUtf8 = {}) {
   QString text;
-  Writer w(&text);
+  Writer w(&text, std::move(onUtf8));
   w.document<Access>(value);
   w.finish();
   return text;
@@ -642,6 +648,10 @@ QString writeYamlText(const Value& value) {
 }  // namespace
 
 QString writeYaml(const Json& value) { return writeYamlText<JsonAccess>(value); }
+
+QString writeYaml(const Json& value, std::function<void(std::string_view)> onUtf8) {
+  return writeYamlText<JsonAccess>(value, std::move(onUtf8));
+}
 
 QString writeYaml(const YamlValue& value) { return writeYamlText<YamlValueAccess>(value); }
 

@@ -4,8 +4,10 @@
 #include <qcoro/qcorotask.h>
 
 #include <concepts>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -65,6 +67,9 @@ std::string writeYamlUtf8(const Json& value);
 std::string writeYamlUtf8(const YamlValue& value);
 
 QString writeYaml(const Json& value);
+// writeYaml, handing the text's UTF-8 to `onUtf8` piece by piece on the way (the pieces in order
+// make writeYamlUtf8's bytes), so a digest of the bytes needs no copy of the whole text.
+QString writeYaml(const Json& value, std::function<void(std::string_view)> onUtf8);
 QString writeYaml(const YamlValue& value);
 
 // writeYaml on a fresh background worker; the value is copied in and the text copied out.

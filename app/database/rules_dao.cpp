@@ -4,6 +4,8 @@
 #include "app/database/table_ops.h"
 #include "app/models/references.h"
 
+#include <algorithm>
+
 namespace ov {
 
 namespace {
@@ -30,23 +32,31 @@ const QString kSelect = QStringLiteral(
     "\"no_resolve\", \"src\", \"order\", \"custom_exit\" FROM \"rules\"");
 const QString kListOrder = QStringLiteral(" ORDER BY \"order\" IS NULL, \"order\"");
 
-void readRule(const SqlRow& row, Rule& r) {
+// Targets, providers and sub-rules repeat across a list's rules: each distinct one is decoded
+// once per read. Contents and order keys are mostly unique, decoded on their own.
+void readRule(const SqlRow& row, Rule& r, SqlTextPool& repeated) {
   r.id = row.integer(0);
   r.profileId = row.optionalInteger(1);
   r.ruleAction = enumColumn<RuleAction>(row, 2);
   r.content = row.optionalText(3);
-  r.ruleTarget = row.optionalText(4);
-  r.ruleProvider = row.optionalText(5);
-  r.subRule = row.optionalText(6);
+  r.ruleTarget = row.optionalText(4, repeated);
+  r.ruleProvider = row.optionalText(5, repeated);
+  r.subRule = row.optionalText(6, repeated);
   r.noResolve = row.boolean(7);
   r.src = row.boolean(8);
   r.order = row.optionalText(9);
   r.customExit = row.boolean(10);
 }
 
-void appendRules(SqliteConnection& c, const QString& sql, const QList<SqlValue>& values, QList<Rule>& out) {
+void appendRules(SqliteConnection& c, const QString& sql, const QList<SqlValue>& values, QList<Rule>& out,
+                 SqlTextPool& repeated) {
   // A plain select: a row that cannot be read fails the whole read.
-  c.select(sql, values, [&](const SqlRow& row) { readRule(row, out.emplaceBack()); });
+  c.select(sql, values, [&](const SqlRow& row) { readRule(row, out.emplaceBack(), repeated); });
+}
+
+void appendRules(SqliteConnection& c, const QString& sql, const QList<SqlValue>& values, QList<Rule>& out) {
+  SqlTextPool repeated;
+  appendRules(c, sql, values, out, repeated);
 }
 
 QList<Rule> rulesOf(SqliteConnection& c, const QString& sql, const QList<SqlValue>& values) {
@@ -80,10 +90,76 @@ const QString kNestingRuleSet =
 
 SqlValue nestingPattern(const QString& name) { return u'%' + name + u'%'; }
 
+// The stored name of a rule type, made once per type rather than once per row.
+const QString& actionName(RuleAction action) {
+  static const QHash<RuleAction, QString> names = [] {
+    QHash<RuleAction, QString> out;
+    for (const auto& entry : EnumTraits<RuleAction>::entries) out.insert(entry.value, enumName(entry.value));
+    return out;
+  }();
+  static const QString none;
+  const auto it = names.constFind(action);
+  return it == names.cend() ? none : *it;
+}
+
+// Writes the rule's values in column order from `out` on; returns their end.
+SqlValue* writeValues(SqlValue* out, const Rule& r, std::optional<qint64> profileId, const std::optional<QString>& order) {
+  *out++ = sqlValue(r.id);
+  *out++ = sqlValue(profileId);
+  *out++ = sqlValue(actionName(r.ruleAction));
+  *out++ = sqlValue(r.content);
+  *out++ = sqlValue(r.ruleTarget);
+  *out++ = sqlValue(r.ruleProvider);
+  *out++ = sqlValue(r.subRule);
+  *out++ = sqlValue(r.noResolve);
+  *out++ = sqlValue(r.src);
+  *out++ = sqlValue(order);
+  *out++ = sqlValue(r.customExit);
+  return out;
+}
+
 void upsert(SqliteConnection& c, const Rule& r, std::optional<qint64> profileId, const std::optional<QString>& order) {
-  c.run(upsertRule(), {sqlValue(r.id), sqlValue(profileId), sqlValue(enumName(r.ruleAction)), sqlValue(r.content),
-                       sqlValue(r.ruleTarget), sqlValue(r.ruleProvider), sqlValue(r.subRule), sqlValue(r.noResolve),
-                       sqlValue(r.src), sqlValue(order), sqlValue(r.customExit)});
+  QList<SqlValue> values(kColumns.size());
+  writeValues(values.data(), r, profileId, order);
+  c.run(upsertRule(), values);
+}
+
+// Rows per multi-row insert: 64 rows of 11 values stay under the 999 bound values older SQLite
+// builds allow. One statement per row cost a statement journal and the opening and closing of the
+// table's and both indexes' cursors per row, most of a large batch's time.
+constexpr qsizetype kRowsPerInsert = 64;
+
+QString insertRulesSql(qsizetype rows) {
+  QString sql = QStringLiteral("INSERT INTO \"rules\" (");
+  for (qsizetype i = 0; i < kColumns.size(); ++i) sql += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + kColumns[i] + u'"';
+  sql += QStringLiteral(") VALUES ");
+  QString row = QStringLiteral("(?");
+  for (qsizetype i = 1; i < kColumns.size(); ++i) row += QStringLiteral(", ?");
+  row += u')';
+  for (qsizetype i = 0; i < rows; ++i) sql += (i ? QStringLiteral(", ") : QString()) + row;
+  return sql;
+}
+
+// Writes each rule with `profileOf(rule)` and its key, as upserting them one by one in order
+// would, for a list whose ids are mostly not in the table yet: the rows go in multi-row inserts,
+// and a chunk that meets a taken id (a rule of another profile, a global rule, an id twice in the
+// list) is undone by SQLite and upserted row by row instead.
+template <class ProfileOf>
+void writeMostlyNew(SqliteConnection& c, const QList<Rule>& rules, const QList<QString>& keys, ProfileOf profileOf) {
+  static const QString fullChunk = insertRulesSql(kRowsPerInsert);
+  QList<SqlValue> values;
+  for (qsizetype start = 0; start < rules.size(); start += kRowsPerInsert) {
+    const qsizetype end = std::min(rules.size(), start + kRowsPerInsert);
+    values.resize((end - start) * kColumns.size());
+    SqlValue* out = values.data();
+    for (qsizetype i = start; i < end; ++i) out = writeValues(out, rules[i], profileOf(rules[i]), keys[i]);
+    try {
+      c.run(end - start == kRowsPerInsert ? fullChunk : insertRulesSql(end - start), values);
+    } catch (const SqliteError& e) {
+      if (!e.isPrimaryKeyConflict()) throw;
+      for (qsizetype i = start; i < end; ++i) upsert(c, rules[i], profileOf(rules[i]), keys[i]);
+    }
+  }
 }
 
 }  // namespace
@@ -102,9 +178,10 @@ QList<Rule> RulesDao::queryProfileRules(SqliteConnection& c, qint64 profileId) {
   QList<Rule> out;
   out.reserve(qsizetype(
       c.selectInteger(QStringLiteral("SELECT count(*) FROM \"rules\" WHERE \"profile_id\" = ?"), profile).value_or(0)));
+  SqlTextPool repeated;
   appendRules(c, kSelect + QStringLiteral(" WHERE \"profile_id\" = ? AND \"order\" IS NOT NULL ORDER BY \"order\""), profile,
-              out);
-  appendRules(c, kSelect + QStringLiteral(" WHERE \"profile_id\" = ? AND \"order\" IS NULL"), profile, out);
+              out, repeated);
+  appendRules(c, kSelect + QStringLiteral(" WHERE \"profile_id\" = ? AND \"order\" IS NULL"), profile, out, repeated);
   return out;
 }
 
@@ -158,7 +235,7 @@ void RulesDao::delDisabled(SqliteConnection& c, qint64 profileId, qint64 ruleId)
 void RulesDao::setProfileRulesWithBatch(SqliteConnection& c, qint64 profileId, const QList<Rule>& rules) {
   const QList<QString> keys = indexing().generateNKeys(int(rules.size()));
   c.run(QStringLiteral("DELETE FROM \"rules\" WHERE \"profile_id\" = ?"), {sqlValue(profileId)});
-  for (qsizetype i = 0; i < rules.size(); ++i) upsert(c, rules[i], profileId, keys[i]);
+  writeMostlyNew(c, rules, keys, [profileId](const Rule&) { return std::optional<qint64>(profileId); });
 }
 
 void RulesDao::putAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, const QList<DisabledRule>& disabled) {
@@ -170,7 +247,9 @@ void RulesDao::putAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, co
 void RulesDao::setAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, const QList<DisabledRule>& disabled) {
   c.run(deleteAllSql(QStringLiteral("disabled_rules")));
   c.run(deleteAllSql(QStringLiteral("rules")));
-  putAllWithBatch(c, rules, disabled);
+  // The table is empty: the rules go in as new rows.
+  writeMostlyNew(c, rules, indexing().generateNKeys(int(rules.size())), [](const Rule& r) { return r.profileId; });
+  for (const DisabledRule& d : disabled) putDisabled(c, d.profileId, d.ruleId);
 }
 
 qint64 RulesDao::renameRuleTarget(SqliteConnection& c, qint64 profileId, const QString& newName, const QString& oldName) {

@@ -100,6 +100,10 @@ void prepareWriter(SqliteConnection& connection) {
   // corrupting the file. FULL would wait for the disk on every commit (about 4 ms against 30 µs).
   connection.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
   connection.exec(QStringLiteral("PRAGMA busy_timeout = 5000"));
+  // Statement journals in memory: a multi-row insert journals each page it changes (to undo just
+  // that statement), and past 64 KiB SQLite would move that journal to a temporary file, one
+  // system call per page.
+  connection.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
   const int version = connection.userVersion();
   if (version == 0) {
     connection.transaction([&] {

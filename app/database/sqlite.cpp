@@ -2,45 +2,83 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace ov {
 
 SqliteError::SqliteError(int code, const QString& message)
     : std::runtime_error(message.toStdString()), _code(code), _message(message) {}
+
+bool SqliteError::isPrimaryKeyConflict() const { return _code == SQLITE_CONSTRAINT_PRIMARYKEY; }
+
+QString SqlTextPool::text(std::string_view utf8) {
+  if (auto it = _texts.find(utf8); it != _texts.end()) return it->second;
+  QString decoded = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+  if (_texts.size() < kMaxTexts) _texts.emplace(std::string(utf8), decoded);
+  return decoded;
+}
+
+namespace {
+
+// A column's value, read once per access: the value functions skip the statement API's entry
+// checks, which the type, text and length calls would each repeat. The value is unprotected,
+// which is sound here: a connection is used by one thread at a time.
+sqlite3_value* columnValue(sqlite3_stmt* statement, int column) { return sqlite3_column_value(statement, column); }
+
+bool isNullValue(sqlite3_value* v) { return sqlite3_value_type(v) == SQLITE_NULL; }
+
+std::string_view utf8Of(sqlite3_value* v) {
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  return std::string_view(bytes ? bytes : "", size_t(sqlite3_value_bytes(v)));
+}
+
+}  // namespace
 
 int SqlRow::size() const { return sqlite3_column_count(_statement); }
 
 bool SqlRow::isNull(int column) const { return sqlite3_column_type(_statement, column) == SQLITE_NULL; }
 
 qint64 SqlRow::integer(int column) const {
-  if (isNull(column)) throw SqliteError(SQLITE_MISMATCH, QStringLiteral("NULL in NOT NULL column ") + name(column));
-  return sqlite3_column_int64(_statement, column);
+  sqlite3_value* v = columnValue(_statement, column);
+  if (isNullValue(v)) throw SqliteError(SQLITE_MISMATCH, QStringLiteral("NULL in NOT NULL column ") + name(column));
+  return sqlite3_value_int64(v);
 }
 
 std::optional<qint64> SqlRow::optionalInteger(int column) const {
-  if (isNull(column)) return std::nullopt;
-  return sqlite3_column_int64(_statement, column);
+  sqlite3_value* v = columnValue(_statement, column);
+  if (isNullValue(v)) return std::nullopt;
+  return sqlite3_value_int64(v);
 }
 
 std::optional<bool> SqlRow::optionalBoolean(int column) const {
-  if (isNull(column)) return std::nullopt;
-  return sqlite3_column_int64(_statement, column) != 0;
+  sqlite3_value* v = columnValue(_statement, column);
+  if (isNullValue(v)) return std::nullopt;
+  return sqlite3_value_int64(v) != 0;
 }
 
 QString SqlRow::text(int column) const {
-  if (isNull(column)) throw SqliteError(SQLITE_MISMATCH, QStringLiteral("NULL in NOT NULL column ") + name(column));
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
-  return QString::fromUtf8(bytes, sqlite3_column_bytes(_statement, column));
+  const std::string_view bytes = utf8(column);
+  return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 std::optional<QString> SqlRow::optionalText(int column) const {
-  if (isNull(column)) return std::nullopt;
-  return text(column);
+  sqlite3_value* v = columnValue(_statement, column);
+  if (isNullValue(v)) return std::nullopt;
+  const std::string_view bytes = utf8Of(v);
+  return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+std::optional<QString> SqlRow::optionalText(int column, SqlTextPool& pool) const {
+  sqlite3_value* v = columnValue(_statement, column);
+  if (isNullValue(v)) return std::nullopt;
+  return pool.text(utf8Of(v));
 }
 
 std::string_view SqlRow::utf8(int column) const {
-  if (isNull(column)) throw SqliteError(SQLITE_MISMATCH, QStringLiteral("NULL in NOT NULL column ") + name(column));
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(_statement, column));
-  return std::string_view(bytes, size_t(sqlite3_column_bytes(_statement, column)));
+  sqlite3_value* v = columnValue(_statement, column);
+  if (isNullValue(v)) throw SqliteError(SQLITE_MISMATCH, QStringLiteral("NULL in NOT NULL column ") + name(column));
+  return utf8Of(v);
 }
 
 QString SqlRow::name(int column) const { return QString::fromUtf8(sqlite3_column_name(_statement, column)); }
@@ -96,6 +134,26 @@ sqlite3_stmt* SqliteConnection::prepared(const QString& sql) {
   return statement;
 }
 
+namespace {
+
+// Writes the text's UTF-8 at `out` and returns its end: ASCII copied unit by unit, anything else
+// through QString::toUtf8 (so lone surrogates are written as they always were).
+char* appendUtf8(char* out, const QString& text) {
+  const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+  const qsizetype n = text.size();
+  char16_t any = 0;
+  for (qsizetype i = 0; i < n; ++i) any |= units[i];
+  if (any < 0x80) {
+    for (qsizetype i = 0; i < n; ++i) out[i] = char(units[i]);
+    return out + n;
+  }
+  const QByteArray utf8 = text.toUtf8();
+  std::memcpy(out, utf8.constData(), size_t(utf8.size()));
+  return out + utf8.size();
+}
+
+}  // namespace
+
 SqliteConnection::Cursor::Cursor(SqliteConnection& connection, const QString& sql, const QList<SqlValue>& values)
     : _connection(connection), _statement(connection.prepared(sql)), _sql(sql) {
   if (sqlite3_stmt_busy(_statement)) {
@@ -107,6 +165,13 @@ SqliteConnection::Cursor::Cursor(SqliteConnection& connection, const QString& sq
     _statement = fresh;
     _sql.clear();  // marks the statement as not cached
   }
+  // Room for every text's UTF-8 (at most three bytes per UTF-16 unit), filled as they are bound.
+  // Never a null pointer for a text, even an empty one: SQLite would bind that as NULL.
+  qsizetype textUnits = -1;
+  for (const SqlValue& v : values)
+    if (const auto* s = std::get_if<QString>(&v)) textUnits = std::max<qsizetype>(textUnits, 0) + s->size();
+  if (textUnits >= 0) _texts.reset(new char[size_t(textUnits) * 3 + 1]);
+  char* textEnd = _texts.get();
   for (int i = 0; i < values.size(); ++i) {
     const SqlValue& v = values[i];
     int rc = SQLITE_OK;
@@ -117,10 +182,9 @@ SqliteConnection::Cursor::Cursor(SqliteConnection& connection, const QString& sq
     } else if (const auto* d = std::get_if<double>(&v)) {
       rc = sqlite3_bind_double(_statement, i + 1, *d);
     } else {
-      _texts.append(std::get<QString>(v).toUtf8());
-      const QByteArray& text = _texts.last();
-      rc = sqlite3_bind_text64(_statement, i + 1, text.constData(), sqlite3_uint64(text.size()), SQLITE_STATIC,
-                               SQLITE_UTF8);
+      char* const text = textEnd;
+      textEnd = appendUtf8(textEnd, std::get<QString>(v));
+      rc = sqlite3_bind_text64(_statement, i + 1, text, sqlite3_uint64(textEnd - text), SQLITE_STATIC, SQLITE_UTF8);
     }
     if (rc != SQLITE_OK) {
       release();  // the destructor does not run for a constructor that throws

@@ -26,6 +26,8 @@ class SqliteError : public std::runtime_error {
  public:
   SqliteError(int code, const QString& message);
   int code() const { return _code; }
+  // An insert that met a row with the same primary key.
+  bool isPrimaryKeyConflict() const;
   // The primary result code (SQLITE_FULL, SQLITE_CONSTRAINT, ...).
   int primaryCode() const { return _code & 0xff; }
   const QString& message() const { return _message; }
@@ -48,6 +50,22 @@ SqlValue sqlValue(const std::optional<T>& v) {
   return v ? sqlValue(*v) : sqlNull();
 }
 
+// Shares one QString among the equal texts a read decodes (a list's targets repeat), so each
+// distinct text is converted and allocated once. Holds at most kMaxTexts distinct texts; past
+// that, texts are decoded on their own.
+class SqlTextPool {
+ public:
+  static constexpr size_t kMaxTexts = 4096;
+  QString text(std::string_view utf8);
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, QString, Hash, std::equal_to<>> _texts;
+};
+
 // One result row, its values in select order.
 class SqlRow {
  public:
@@ -60,6 +78,8 @@ class SqlRow {
   std::optional<bool> optionalBoolean(int column) const;
   QString text(int column) const;
   std::optional<QString> optionalText(int column) const;
+  // optionalText through a pool, for a column whose texts repeat across rows.
+  std::optional<QString> optionalText(int column, SqlTextPool& pool) const;
   // The UTF-8 bytes of a NOT NULL text column, valid until the cursor moves on.
   std::string_view utf8(int column) const;
   // The column's name as the select gives it.
@@ -127,8 +147,9 @@ class SqliteConnection {
     SqliteConnection& _connection;
     sqlite3_stmt* _statement;
     QString _sql;
-    // The bound texts, kept until the statement is reset so SQLite need not copy them.
-    QList<QByteArray> _texts;
+    // The UTF-8 of every bound text, one after another, kept until the statement is reset so
+    // SQLite need not copy them; sized before the first is written, so it never moves.
+    std::unique_ptr<char[]> _texts;
   };
 
   class Transaction {

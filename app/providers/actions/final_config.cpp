@@ -23,6 +23,21 @@ namespace ov {
 
 namespace {
 
+// More than the top-level keys makeRealProfile sets beside the general overrides.
+constexpr size_t kAddedTopLevelKeys = 64;
+
+// Gives the object room for `extra` more keys without copying its values. Its entries are pairs
+// with a const key, which a growing vector copies rather than moves: a profile map that regrew
+// copied its proxies, groups and rules, most of a large profile's build.
+void reserveEntries(Json& object, size_t extra) {
+  auto& entries = object.get_ref<Json::object_t&>();
+  if (entries.capacity() >= entries.size() + extra) return;
+  Json::object_t grown;
+  grown.reserve(entries.size() + extra);
+  for (auto& [key, value] : entries) grown.emplace_back(key, std::move(value));
+  entries = std::move(grown);
+}
+
 // Frees a finished working map on a pool worker. A profile's map holds a node per proxy, group
 // and rule; freeing them took about half of a large profile's build, which the awaiter of the
 // text need not wait for.
@@ -121,12 +136,6 @@ std::optional<QString> targetOfMatchLine(const std::string& line) {
 }
 
 bool isBuiltInTarget(const QString& name) { return ruleTargets().contains(name); }
-
-QString md5Hex(const std::string& bytes) {
-  return QString::fromLatin1(
-      QCryptographicHash::hash(QByteArrayView(bytes.data(), qsizetype(bytes.size())), QCryptographicHash::Md5)
-          .toHex());
-}
 
 // "host:port" with the host replaced by 127.0.0.1; a bare port (":53" or "53") keeps its port.
 std::string loopbackAddress(const std::string& address) {
@@ -331,6 +340,8 @@ FinalConfig makeRealProfile(MakeRealProfileState state) {
   const PatchClashConfig& settings = state.realPatchConfig;
   Json c = std::move(state.rawConfig);
   if (!c.is_object()) c = Json::object();
+  const Json generalOverride = settings.generalOverrideJson();
+  reserveEntries(c, generalOverride.size() + kAddedTopLevelKeys);
 
   // Controller: open only with a secret, never in safe mode.
   const bool controller = !state.safeMode && !settings.secret.isEmpty();
@@ -369,7 +380,7 @@ FinalConfig makeRealProfile(MakeRealProfileState state) {
   }
   c["external-ui-url"] = "";
 
-  mergeIn(c, settings.generalOverrideJson());
+  mergeIn(c, generalOverride);
   c["log-level"] = toUtf8(enumWire(settings.logLevel));
   c["keep-alive-interval"] = settings.keepAliveInterval;
   c["keep-alive-idle"] = settings.keepAliveIdle;
@@ -563,6 +574,7 @@ FinalConfig makeRealProfile(MakeRealProfileState state) {
       lastMatchKnown = false;  // the fallback below reads the L of this step, added rules included
     }
   } else {
+    lines.get_ref<Json::array_t&>().reserve(size_t(state.rules.size()));
     for (const Rule& rule : state.rules) lines.push_back(toUtf8(rule.rawValue()));
   }
   if (!state.proxyGroups.isEmpty()) {
@@ -578,15 +590,18 @@ FinalConfig makeRealProfile(MakeRealProfileState state) {
   }
   {
     Json rules = Json::array();
+    rules.get_ref<Json::array_t&>().reserve(size_t(moduleLines.size()) + lines.size());
     for (const QString& line : moduleLines) rules.push_back(toUtf8(line));
     for (Json& line : lines) rules.push_back(std::move(line));
     c["rules"] = std::move(rules);
   }
 
   FinalConfig result;
-  const std::string yaml = writeYamlUtf8(c);
-  result.md5 = md5Hex(yaml);
-  result.yaml = fromUtf8(yaml);
+  // The text straight to UTF-16, its UTF-8 hashed piece by piece on the way: no copy of the
+  // whole text in UTF-8 is made, grown or read again.
+  QCryptographicHash md5(QCryptographicHash::Md5);
+  result.yaml = writeYaml(c, [&md5](std::string_view utf8) { md5.addData(QByteArrayView(utf8.data(), qsizetype(utf8.size()))); });
+  result.md5 = QString::fromLatin1(md5.result().toHex());
   result.counts = configCountsOf(c);
   freeApart(std::move(c));
   return result;

@@ -47,6 +47,22 @@ TEST(IndexingTest, SeveralKeys) {
     EXPECT_EQ(below, (QList<QString>{"Zx", "Zy", "Zz"}));
 }
 
+// A run of keys after a start is the chain of single keys, across digit carries, head-letter
+// changes and the largest integer.
+TEST(IndexingTest, ARunAfterAKeyIsTheChainOfSingleKeys) {
+    const QString nearLargest = QStringLiteral("z") + QString(25, u'z') + u'x';
+    for (const Key& start : {Key(), Key("a0V"), Key("ay"), Key("Yzx"), Key("Zz"), Key("bzy"), Key(nearLargest)}) {
+        const QList<QString> run = indexing().generateNKeysBetween(start, std::nullopt, 300);
+        ASSERT_EQ(run.size(), 300);
+        Key previous = start;
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            const QString single = indexing().generateKeyBetween(previous, std::nullopt);
+            ASSERT_EQ(run[i], single) << start.value_or("null").toStdString() << " #" << i;
+            previous = single;
+        }
+    }
+}
+
 TEST(IndexingTest, KeysStaySortedUnderRepeatedInsertion) {
     // Insert always between the first two keys, then at both ends: string order must hold.
     QList<QString> keys = indexing().generateNKeys(2);

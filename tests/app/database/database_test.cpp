@@ -101,6 +101,45 @@ TEST_F(DatabaseTest, ValuesAreBoundNeverFormatted) {
   EXPECT_TRUE(back.second);
 }
 
+// Several texts bound in one statement and read back every way a row gives them: kept exactly,
+// an empty text stays a text (never NULL), and a pool shares equal texts without mixing others.
+TEST_F(DatabaseTest, TextsTravelExactlyBothWays) {
+  const QChar lone[] = {QChar(u'a'), QChar(char16_t(0xD800)), QChar(u'b')};
+  const QList<QString> texts = {QString(""), QStringLiteral("plain ascii"), QStringLiteral("\U0001F1FA\U0001F1F8 node 7"),
+                                QStringLiteral("caf\u00e9 \u4e2d\u6587"), QString(u'x').repeated(5000) + u'\u00e9',
+                                QString(lone, 3)};
+  struct Back {
+    QList<QString> plain, optional, pooled;
+    QList<QString> types;
+    bool shared = false;
+  };
+  const Back back = on([texts](SqliteConnection& c) {
+    c.exec(QStringLiteral("CREATE TABLE t (a TEXT, b TEXT, c TEXT)"));
+    for (const QString& text : texts)
+      c.run(QStringLiteral("INSERT INTO t (a, b, c) VALUES (?, ?, ?)"), {sqlValue(text), sqlValue(texts[2]), sqlValue(text)});
+    Back b;
+    SqlTextPool pool;
+    std::optional<QString> first;
+    c.select(QStringLiteral("SELECT a, b, c, typeof(a) FROM t ORDER BY rowid"), {}, [&](const SqlRow& row) {
+      b.plain << row.text(0);
+      b.optional << row.optionalText(2).value_or(QStringLiteral("<null>"));
+      b.pooled << row.optionalText(0, pool).value_or(QStringLiteral("<null>"));
+      const std::optional<QString> repeated = row.optionalText(1, pool);
+      if (!first) first = repeated;
+      else b.shared = b.shared || (repeated && repeated->constData() == first->constData());
+      b.types << row.text(3);
+    });
+    return b;
+  });
+  QList<QString> expected;
+  for (const QString& text : texts) expected << QString::fromUtf8(text.toUtf8());  // a lone surrogate as UTF-8 writes it
+  EXPECT_EQ(back.plain, expected);
+  EXPECT_EQ(back.optional, expected);
+  EXPECT_EQ(back.pooled, expected);
+  EXPECT_EQ(back.types, QList<QString>(texts.size(), QStringLiteral("text")));
+  EXPECT_TRUE(back.shared);
+}
+
 TEST_F(DatabaseTest, StatementsArePreparedOnceAndReused) {
   const int cached = on([](SqliteConnection& c) {
     const int before = c.cachedStatementCount();

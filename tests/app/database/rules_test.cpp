@@ -123,6 +123,80 @@ TEST_F(RulesTest, SetProfileRulesReplacesOnlyThatProfileWithFreshKeys) {
   EXPECT_EQ(std::get<2>(result), QList<qint64>{20});
 }
 
+// Long lists go in several rows per statement; an id the table holds already, or one given
+// twice, must still end as upserting the rules one by one in order would.
+TEST_F(RulesTest, ReplacingALongListTakesOverTakenIdsAsOneByOneUpsertsWould) {
+  const auto result = on([](SqliteConnection& c) {
+    RulesDao::putRule(c, rule(2000, 2, "a0"));            // another profile's, switched off there
+    RulesDao::putDisabled(c, 2, 2000);
+    RulesDao::putRule(c, rule(3000, std::nullopt, "a0"));  // a global one
+    QList<Rule> list;
+    for (qint64 i = 0; i < 150; ++i) list << rule(100 + i, 1, nullptr, "Group");
+    list[70] = rule(2000, 2, nullptr, "Taken");       // second statement's rows
+    list[71] = rule(3000, std::nullopt, nullptr, "Global");
+    list[140] = rule(105, 1, nullptr, "Twice");       // third; the id of rule 5 again
+    c.transaction([&] { RulesDao::setProfileRulesWithBatch(c, 1, list); });
+    return std::make_tuple(RulesDao::queryProfileRules(c, 1), idsOf(RulesDao::queryProfileRules(c, 2)),
+                           idsOf(RulesDao::queryGlobalRules(c)), RulesDao::queryDisabledRuleIds(c, 2));
+  });
+  const auto& [own, second, global, disabled] = result;
+  const auto keys = indexing().generateNKeys(150);
+  ASSERT_EQ(own.size(), 149);  // id 105 once, in the place and with the key of its last write
+  QList<qint64> expectedIds;
+  for (qint64 i = 0; i < 150; ++i)
+    if (i != 5) expectedIds << (i == 70 ? 2000 : i == 71 ? 3000 : i == 140 ? 105 : 100 + i);
+  EXPECT_EQ(idsOf(own), expectedIds);
+  for (const Rule& r : own) EXPECT_EQ(r.profileId, 1) << r.id;
+  EXPECT_EQ(own[69].ruleTarget, QStringLiteral("Taken"));
+  EXPECT_EQ(own[69].order, keys[70]);
+  EXPECT_EQ(own[70].ruleTarget, QStringLiteral("Global"));
+  EXPECT_EQ(own[139].ruleTarget, QStringLiteral("Twice"));
+  EXPECT_EQ(own[139].order, keys[140]);
+  EXPECT_EQ(own.last().order, keys[149]);
+  EXPECT_TRUE(second.isEmpty());
+  EXPECT_TRUE(global.isEmpty());
+  EXPECT_EQ(disabled, QList<qint64>{2000});  // an upsert rewrites the row in place
+}
+
+TEST_F(RulesTest, ALongListForAMissingProfileFailsAndLeavesTheOldList) {
+  EXPECT_THROW(inTransaction([](SqliteConnection& c) {
+                 RulesDao::putRule(c, rule(1, 1, "a0"));
+                 QList<Rule> list;
+                 for (qint64 i = 0; i < 100; ++i) list << rule(100 + i, 1, nullptr);
+                 RulesDao::setProfileRulesWithBatch(c, 1, list);
+                 RulesDao::setProfileRulesWithBatch(c, 99, list);
+               }),
+               SqliteError);
+  EXPECT_TRUE(on([](SqliteConnection& c) { return RulesDao::queryProfileRules(c, 1); }).isEmpty());
+  on([](SqliteConnection& c) { RulesDao::putRule(c, rule(1, 1, "a0")); });
+  EXPECT_THROW(on([](SqliteConnection& c) {
+                 QList<Rule> list;
+                 for (qint64 i = 0; i < 100; ++i) list << rule(100 + i, 1, nullptr);
+                 RulesDao::setProfileRulesWithBatch(c, 99, list);
+               }),
+               SqliteError);
+  EXPECT_EQ(idsOf(on([](SqliteConnection& c) { return RulesDao::queryProfileRules(c, 1); })), QList<qint64>{1});
+}
+
+TEST_F(RulesTest, SetAllKeepsTheLastOfAnIdGivenTwice) {
+  const auto back = on([](SqliteConnection& c) {
+    RulesDao::putRule(c, rule(7, 2, "a0"));
+    QList<Rule> list;
+    for (qint64 i = 0; i < 70; ++i) list << rule(100 + i, i % 2 ? std::optional<qint64>(1) : std::nullopt, nullptr);
+    list << rule(101, 2, nullptr, "Again");
+    c.transaction([&] { RulesDao::setAllWithBatch(c, list, {DisabledRule{1, 103}}); });
+    return std::make_tuple(RulesDao::queryProfileRules(c, 1), RulesDao::queryProfileRules(c, 2),
+                           RulesDao::queryGlobalRules(c).size(), RulesDao::queryDisabledRuleIds(c, 1));
+  });
+  EXPECT_EQ(std::get<0>(back).size(), 34);
+  ASSERT_EQ(std::get<1>(back).size(), 1);
+  EXPECT_EQ(std::get<1>(back)[0].id, 101);
+  EXPECT_EQ(std::get<1>(back)[0].ruleTarget, QStringLiteral("Again"));
+  EXPECT_EQ(std::get<1>(back)[0].order, indexing().generateNKeys(71).last());
+  EXPECT_EQ(std::get<2>(back), 35);
+  EXPECT_EQ(std::get<3>(back), QList<qint64>{103});
+}
+
 TEST_F(RulesTest, UnknownRuleActionFailsTheWholeRead) {
   EXPECT_THROW(on([](SqliteConnection& c) {
                  RulesDao::putRule(c, rule(20, std::nullopt, "a0"));
