@@ -209,6 +209,11 @@ Future<RoutePopDisposition> ModalRoute::willPop() {
   return ask->done.future();
 }
 
+void ModalRoute::dispose() {
+  for (auto* s : std::exchange(_popScopes, {})) s->forgetRoute();
+  TransitionRoute::dispose();
+}
+
 void ModalRoute::onPopInvoked(bool didPop, const RouteResult& result) {
   for (auto* s : std::vector<PopScopeState*>(_popScopes)) s->invoked(didPop, result);
 }
@@ -242,6 +247,7 @@ void ModalRoute::didReplace(Route* oldRoute) {
 }
 
 void ModalRoute::focusWhenBuilt() {
+  if (!requestFocus) return;
   std::weak_ptr<Route> weak = weak_from_this();
   Scheduler::instance().addPostFrameCallback([weak](Duration) {
     auto r = std::static_pointer_cast<ModalRoute>(weak.lock());

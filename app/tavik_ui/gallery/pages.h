@@ -28,6 +28,9 @@ std::vector<KitGalleryPage> listPages();
 // check boxes and chips.
 std::vector<KitGalleryPage> controlPages();
 
+// Popup anchors with their menus, a page pushed through the kit's navigator and a modal route.
+std::vector<KitGalleryPage> routePages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 

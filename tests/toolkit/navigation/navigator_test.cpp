@@ -486,3 +486,26 @@ TEST(NavigatorTest, ADismissibleDialogLeavesOnABarrierClickOrEscape) {
 }
 
 }  // namespace
+
+namespace {
+
+// The navigator drops its last hold of a popped route when the exit ends, before the route's
+// page is torn down at the next build: the page's pop scope must not reach back into it.
+TEST(NavigatorTest, APopScopeOutlivingItsFreedRouteTouchesNothing) {
+  NavFixture f;
+  std::weak_ptr<Route> weak;
+  {
+    auto guarded = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef {
+      return make<PopScope>(make<SizedBox>(10.0, 10.0), true);
+    });
+    weak = guarded;
+    f.nav->push(guarded);
+  }
+  f.tester.pumpAndSettle();
+  f.nav->pop();
+  f.tester.pumpAndSettle();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(f.nav->currentRoute(), f.home.get());
+}
+
+}  // namespace
