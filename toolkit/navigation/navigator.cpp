@@ -209,6 +209,11 @@ Future<RoutePopDisposition> ModalRoute::willPop() {
   return ask->done.future();
 }
 
+void ModalRoute::dispose() {
+  for (auto* s : std::exchange(_popScopes, {})) s->forgetRoute();
+  TransitionRoute::dispose();
+}
+
 void ModalRoute::onPopInvoked(bool didPop, const RouteResult& result) {
   for (auto* s : std::vector<PopScopeState*>(_popScopes)) s->invoked(didPop, result);
 }
@@ -242,6 +247,7 @@ void ModalRoute::didReplace(Route* oldRoute) {
 }
 
 void ModalRoute::focusWhenBuilt() {
+  if (!requestFocus) return;
   std::weak_ptr<Route> weak = weak_from_this();
   Scheduler::instance().addPostFrameCallback([weak](Duration) {
     auto r = std::static_pointer_cast<ModalRoute>(weak.lock());
@@ -302,7 +308,22 @@ WidgetRef ModalRoute::buildContent(BuildContext& context) {
   WidgetRef child = buildTransitions(context, _controller, _secondary, page);
   // The route above lends its transition, driven by this route's secondary animation.
   if (_next && _next->delegatedTransition) child = _next->delegatedTransition(context, _secondary, child);
-  return make<ModalScope>(this, ++generation, make<FocusScope>(child, _focusScope.get()));
+  auto scope = make<FocusScope>(child, _focusScope.get());
+  // Escape dismisses what a click on the barrier would; it bubbles here only when nothing
+  // focused inside the route (a field, a menu) took it first.
+  if (barrierDismissible) {
+    std::weak_ptr<Route> weak = weak_from_this();
+    scope->onKeyEvent = [weak](FocusNode&, const KeyEvent& e) {
+      if (e.type != KeyEvent::Type::down || e.key != Qt::Key_Escape || e.modifiers != Qt::NoModifier)
+        return KeyEventResult::ignored;
+      auto self = weak.lock();
+      NavigatorState* nav = self ? self->navigator() : nullptr;
+      if (!nav || nav->currentRoute() != self.get()) return KeyEventResult::ignored;
+      nav->maybePop();
+      return KeyEventResult::handled;
+    };
+  }
+  return make<ModalScope>(this, ++generation, scope);
 }
 
 std::vector<OverlayEntryRef> ModalRoute::createOverlayEntries() {

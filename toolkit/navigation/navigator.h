@@ -137,6 +137,9 @@ class ModalRoute : public TransitionRoute {
   bool barrierDismissible = false;
   QString barrierLabel;
   bool maintainState = true;
+  // Whether the route takes keyboard focus when it arrives; false leaves it where it is (a
+  // menu over a text field that keeps typing).
+  bool requestFocus = true;
   // Lent to the route below while this one covers it: wraps the lower route's page, driven
   // by the lower route's secondary animation.
   TransitionBuilder delegatedTransition;
@@ -164,6 +167,8 @@ class ModalRoute : public TransitionRoute {
   void didReplace(Route* oldRoute) override;
   void didChangeNext(Route* nextRoute) override;
   void didPopNext(Route* nextRoute) override;
+  // Pop scopes still built when the route goes forget it, so their teardown touches nothing.
+  void dispose() override;
   void registerPopScope(PopScopeState* s) { _popScopes.push_back(s); }
   void unregisterPopScope(PopScopeState* s) { std::erase(_popScopes, s); }
   // Rebuilds the page (after a change that affects its scope).
@@ -251,6 +256,8 @@ class PopScopeState final : public State<PopScope> {
   void didChangeDependencies() override;
   void dispose() override;
   WidgetRef build(BuildContext&) override { return widget().child; }
+  // Its route was disposed before this scope.
+  void forgetRoute() { _route = nullptr; }
 
  private:
   ModalRoute* _route = nullptr;

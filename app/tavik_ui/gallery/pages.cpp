@@ -21,6 +21,7 @@ std::vector<KitGalleryPage> allPages() {
   const std::vector<KitGalleryPage> lists = listPages();
   pages.insert(pages.end(), lists.begin(), lists.end());
   for (KitGalleryPage& p : controlPages()) pages.push_back(std::move(p));
+  for (KitGalleryPage& p : routePages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : tablePages()) pages.push_back(std::move(p));
   return pages;
 }

@@ -30,6 +30,9 @@ std::vector<KitGalleryPage> controlPages();
 // A table whose header's column boundaries can be dragged.
 std::vector<KitGalleryPage> tablePages();
 
+// Popup anchors with their menus, a page pushed through the kit's navigator and a modal route.
+std::vector<KitGalleryPage> routePages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 

@@ -60,7 +60,7 @@ void PressRegionState::setPressed(bool on) {
   if (widget().onPressedChange) widget().onPressedChange(on);
 }
 
-void PressRegionState::activate() {
+void PressRegionState::runPressed() {
   // The platform's tap feedback is silent on the desktop.
   if (widget().onPressed) {
     auto onPressed = widget().onPressed;
@@ -90,7 +90,7 @@ tk::WidgetRef PressRegionState::build(tk::BuildContext& context) {
   const auto& w = widget();
   const bool enabled = bool(w.onPressed);
   if (_actions.empty()) {
-    auto act = std::make_shared<tk::CallbackAction>([this](const tk::Intent&) { activate(); });
+    auto act = std::make_shared<tk::CallbackAction>([this](const tk::Intent&) { runPressed(); });
     _actions.push_back(tk::Actions::entry<tk::ActivateIntent>(act));
     _actions.push_back(tk::Actions::entry<tk::ButtonActivateIntent>(act));
   }
@@ -115,7 +115,7 @@ tk::WidgetRef PressRegionState::build(tk::BuildContext& context) {
     gestures->onTapDown = [this](const tk::TapDetails&) { setPressed(true); };
     gestures->onTapUp = [this](const tk::TapDetails&) { setPressed(false); };
     gestures->onTapCancel = [this] { setPressed(false); };
-    gestures->onTap = [this] { activate(); };
+    gestures->onTap = [this] { runPressed(); };
   }
 
   auto detector = tk::make<tk::FocusableActionDetector>(gestures);

@@ -60,7 +60,8 @@ class PressRegionState final : public tk::State<PressRegion> {
   bool hasOverlay() const { return widget().stateOverlay || widget().overlay; }
   void setStateFlag(tk::WidgetState state, bool on);
   void setPressed(bool on);
-  void activate();
+  // Runs onPressed (not named activate: that is the state's own moment of being moved in the tree).
+  void runPressed();
   void retarget(const QColor& target);
 
   tk::WidgetStates _states;

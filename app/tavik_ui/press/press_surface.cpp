@@ -204,7 +204,7 @@ void PressSurfaceState::handleTap() {
   invoke();
 }
 
-void PressSurfaceState::activate() {
+void PressSurfaceState::runPressed() {
   if (!enabled()) return;
   if (widget().look == PressLook::ink && sparkling()) {
     _sparkles.start(std::nullopt, [this](tk::Duration d) { return motion(d); }, *this);
@@ -313,7 +313,7 @@ tk::WidgetRef PressSurfaceState::build(tk::BuildContext& context) {
   moveLook(PressSurfaceLook{w.color, w.foregroundColor, sideOf(scheme)});
 
   if (_actions.empty()) {
-    auto act = std::make_shared<tk::CallbackAction>([this](const tk::Intent&) { activate(); });
+    auto act = std::make_shared<tk::CallbackAction>([this](const tk::Intent&) { runPressed(); });
     _actions.push_back(tk::Actions::entry<tk::ActivateIntent>(act));
     _actions.push_back(tk::Actions::entry<tk::ButtonActivateIntent>(act));
   }
@@ -348,7 +348,7 @@ tk::WidgetRef PressSurfaceState::build(tk::BuildContext& context) {
   surface->selected = w.selected;
   surface->childFills = w.childFills;
   surface->clipsChild = w.clipsChild;
-  surface->onActivate = [this] { activate(); };
+  surface->onActivate = [this] { runPressed(); };
   if (enabled()) surface->onPointerDown = [this](const tk::PointerEvent& e) { handlePointerDown(e); };
   surface->onPointerEnd = [this](const tk::PointerEvent& e) { handlePointerEnd(e); };
   if (w.tracksHover) surface->onHover = [this](bool h) { handleHover(h); };

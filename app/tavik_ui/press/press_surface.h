@@ -88,7 +88,8 @@ class PressSurfaceState final : public tk::State<PressSurface> {
 
   void releasePress();
   void cancelPress();
-  void activate();
+  // Runs onPressed (not named activate: that is the state's own moment of being moved in the tree).
+  void runPressed();
 
  private:
   PressTapRecognizer& tap();

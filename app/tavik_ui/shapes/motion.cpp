@@ -1,5 +1,7 @@
 #include "app/tavik_ui/shapes/motion.h"
 
+#include <numbers>
+
 #include "toolkit/widgets/media_query.h"
 
 #include <algorithm>
@@ -18,6 +20,13 @@ SpringCurve::SpringCurve(tk::SpringDescription spring, double span)
       _residual(1.0 - _simulation->x(span)) {}
 
 double SpringCurve::transformInternal(double t) const { return _simulation->x(_span * t) + _residual * t; }
+
+tk::SpringDescription durationSpring(tk::Duration duration, double bounce) {
+  const double t = std::chrono::duration<double>(duration).count();
+  const double stiffness = 4 * std::numbers::pi * std::numbers::pi / (t * t);
+  const double ratio = bounce > 0 ? 1 - bounce : 1 / (1 + bounce);
+  return tk::SpringDescription{1, stiffness, 2 * ratio * std::sqrt(stiffness)};
+}
 
 const tk::SpringDescription& dropletSpring() {
   static const tk::SpringDescription spring{1, 165, 0.8 * 2 * std::sqrt(165.0 * 1.0)};

@@ -42,6 +42,9 @@ class SpringCurve final : public tk::Curve {
 
 // Mass 1, stiffness 165, damping ratio 0.8.
 const tk::SpringDescription& dropletSpring();
+// A spring given by a perceived duration and a bounce: mass 1, stiffness 4π²/T², damping ratio
+// 1 − bounce above 0 and 1 / (1 + bounce) otherwise (bounce 0 is critically damped).
+tk::SpringDescription durationSpring(tk::Duration duration, double bounce = 0);
 
 // The adaptive scale: the text scale followed at half strength.
 double adaptiveScaleOf(double textScale);

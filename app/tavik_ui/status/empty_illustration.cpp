@@ -268,11 +268,6 @@ double EmptyIllustration::dimensionOf(tk::BuildContext& context) {
   return std::isnan(h) || h >= 560 ? 160 : 120;
 }
 
-bool isRouteArriving(tk::BuildContext& context) {
-  auto* route = tk::ModalRoute::of(context);
-  return route && route->animation() && route->animation()->status() == tk::AnimationStatus::forward;
-}
-
 bool skipsEntrance(tk::BuildContext& context) {
   return tk::MediaQuery::disableAnimationsOf(context) || isRouteArriving(context);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/models/glyph.h"
+#include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/shapes/rounded_polygon.h"
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/widgets/basic.h"
@@ -79,7 +80,5 @@ class EmptyIllustrationState final : public tk::State<EmptyIllustration> {
 
 // Whether entrances are skipped here: animations disabled, or the page is still arriving.
 bool skipsEntrance(tk::BuildContext& context);
-// Whether the route of `context` is still animating in.
-bool isRouteArriving(tk::BuildContext& context);
 
 }  // namespace tavik

@@ -427,3 +427,85 @@ TEST(NavigatorTest, EachRouteHasItsFocusScopeAndPoppingRestoresTheFocusBelow) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog as apps build one: a plain coloured box centred on the barrier, no handler of its
+// own; nothing above the navigator maps Escape.
+TEST(NavigatorTest, ADismissibleDialogLeavesOnABarrierClickOrEscape) {
+  struct Way {
+    const char* name;
+    std::function<void(NavFixture&, bool dismissible)> go;
+  };
+  auto escape = [] {
+    return FocusManager::instance().handleKeyEvent(KeyEvent{KeyEvent::Type::down, Qt::Key_Escape, Qt::NoModifier, {}});
+  };
+  const std::vector<Way> ways{
+      {"mouse click on the barrier", [](NavFixture& f, bool) { PointerTester(f.tester).tap({12, 12}); }},
+      {"touch tap on the barrier", [](NavFixture& f, bool) { PointerTester(f.tester, PointerDeviceKind::touch).tap({390, 290}); }},
+      {"escape", [&](NavFixture&, bool dismissible) {
+         EXPECT_EQ(escape(), dismissible ? KeyEventResult::handled : KeyEventResult::ignored);
+       }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    for (const bool dismissible : {true, false}) {
+      NavFixture f;
+      auto dialog = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef {
+        return make<Center>(make<SizedBox>(120.0, 80.0, ColoredBox(QColor(255, 255, 255), nullptr)));
+      });
+      dialog->barrierDismissible = dismissible;
+      f.nav->push(dialog);
+      f.tester.pumpAndSettle();
+      way.go(f, dismissible);
+      f.tester.pumpAndSettle();
+      EXPECT_EQ(f.nav->currentRoute(), dismissible ? static_cast<Route*>(f.home.get()) : dialog.get()) << "dismissible " << dismissible;
+    }
+  }
+
+  // A focused view inside the dialog that takes Escape itself keeps the dialog; the home route
+  // (a page, not dismissible) lets Escape go on unhandled.
+  NavFixture f;
+  FocusNode field(QStringLiteral("field"));
+  auto dialog = std::make_shared<ModalDialogRoute>([&](BuildContext&) -> WidgetRef {
+    auto focus = make<Focus>(make<SizedBox>(20.0, 20.0), &field);
+    focus->onKeyEvent = [](FocusNode&, const KeyEvent&) { return KeyEventResult::handled; };
+    return make<Center>(focus);
+  });
+  f.nav->push(dialog);
+  f.tester.pumpAndSettle();
+  field.requestFocus();
+  escape();
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.nav->currentRoute(), dialog.get());
+  f.nav->pop();
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(escape(), KeyEventResult::ignored);
+  EXPECT_EQ(f.nav->currentRoute(), f.home.get());
+  FocusManager::instance().rootScope().requestFocus();
+}
+
+}  // namespace
+
+namespace {
+
+// The navigator drops its last hold of a popped route when the exit ends, before the route's
+// page is torn down at the next build: the page's pop scope must not reach back into it.
+TEST(NavigatorTest, APopScopeOutlivingItsFreedRouteTouchesNothing) {
+  NavFixture f;
+  std::weak_ptr<Route> weak;
+  {
+    auto guarded = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef {
+      return make<PopScope>(make<SizedBox>(10.0, 10.0), true);
+    });
+    weak = guarded;
+    f.nav->push(guarded);
+  }
+  f.tester.pumpAndSettle();
+  f.nav->pop();
+  f.tester.pumpAndSettle();
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(f.nav->currentRoute(), f.home.get());
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include <algorithm>
 #include <set>
 #include <gtest/gtest.h>
 
@@ -38,6 +39,32 @@ TEST(KitGalleryTest, EveryPageBuildsAndPaints) {
       for (const auto& p : pages) titles += static_cast<tk::RenderParagraph*>(e->renderObject())->text() == p.title;
     EXPECT_GE(titles, int(pages.size()));
   }
+}
+
+// The routes page opens its menu from the anchor and closes it with Escape, inside the gallery.
+TEST(KitGalleryTest, TheRoutesPageOpensAndClosesItsMenu) {
+  const auto pages = allPages();
+  const auto it = std::find_if(pages.begin(), pages.end(), [](const KitGalleryPage& p) { return p.title == "Routes and popups"; });
+  ASSERT_NE(it, pages.end());
+  tk::ViewTester tester(QSizeF(1100, 680));
+  tester.pumpWidget(kitGallery(int(it - pages.begin())));
+  tester.pumpAndSettle();
+  tk::RenderBox* anchor = tester.renderBoxOf(tk::valueKey("gallery-more-anchor"));
+  ASSERT_TRUE(anchor);
+  tk::PointerTester mouse(tester);
+  mouse.tap(anchor->localToGlobal(QPointF(anchor->size().width() / 2, anchor->size().height() / 2)));
+  tester.pumpAndSettle();
+  const auto texts = [&](const char* label) {
+    return tester.find([&](tk::Element& e) {
+      auto* p = dynamic_cast<tk::RenderParagraph*>(e.renderObject());
+      return p && p->text() == QString::fromUtf8(label);
+    }) != nullptr;
+  };
+  EXPECT_TRUE(texts("Rename"));
+  tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, Qt::Key_Escape, Qt::NoModifier, {}});
+  tester.pumpAndSettle();
+  EXPECT_FALSE(texts("Rename"));
+  tk::FocusManager::instance().rootScope().requestFocus();
 }
 
 TEST(KitGalleryTest, ClickingAPageTitleShowsThatPage) {

@@ -224,3 +224,44 @@ TEST_F(PressFixture, FocusRingShowsWhileFocusIsBelowAndIgnoresRepeatedReports) {
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+// A pressable moved to another parent by its global key (a menu row handed from one card to the
+// next) keeps its state and is not pressed by the move.
+TEST_F(PressFixture, MovingAPressableByItsGlobalKeyPressesNothing) {
+  struct Kind {
+    const char* name;
+    std::function<tk::WidgetRef(tk::KeyRef, std::function<void()>)> make;
+  };
+  const std::vector<Kind> kinds{
+      {"press surface",
+       [](tk::KeyRef key, std::function<void()> onPressed) -> tk::WidgetRef {
+         auto s = tk::make<PressSurface>(tk::make<tk::SizedBox>(40.0, 20.0), key);
+         s->onPressed = std::move(onPressed);
+         return s;
+       }},
+      {"press region",
+       [](tk::KeyRef key, std::function<void()> onPressed) -> tk::WidgetRef {
+         auto r = tk::make<PressRegion>(tk::make<tk::SizedBox>(40.0, 20.0), key);
+         r->onPressed = std::move(onPressed);
+         return r;
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    presses = 0;
+    auto key = tk::makeGlobalKey();
+    auto pressable = [&] { return kind.make(key, [this] { ++presses; }); };
+    pump(tk::make<tk::Row>(std::vector<tk::WidgetRef>{tk::make<tk::Padding>(tk::EdgeInsets::all(1), pressable()),
+                                                      tk::make<tk::SizedBox>(10.0, 10.0)}));
+    pump(tk::make<tk::Row>(std::vector<tk::WidgetRef>{tk::make<tk::SizedBox>(10.0, 10.0),
+                                                      tk::make<tk::Center>(pressable())}));
+    tester.pumpAndSettle();
+    EXPECT_EQ(presses, 0);
+  }
+}
+
+}  // namespace
+}  // namespace tavik

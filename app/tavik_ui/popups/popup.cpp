@@ -1,0 +1,407 @@
+#include "app/tavik_ui/popups/popup.h"
+
+#include "app/tavik_ui/press/press_region.h"
+#include "app/tavik_ui/press/press_surface.h"
+#include "app/tavik_ui/strings/ui_localizations.h"
+#include "app/tavik_ui/surface/surface.h"
+#include "app/tavik_ui/surface/surface_level.h"
+#include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/animation/curves.h"
+#include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/custom_layout.h"
+#include "toolkit/widgets/gesture_detector.h"
+#include "toolkit/widgets/inherited.h"
+#include "toolkit/widgets/media_query.h"
+
+namespace tavik {
+
+using namespace std::chrono_literals;
+
+// ---- PopupScope
+
+bool PopupScope::updateShouldNotify(const tk::InheritedWidget& oldBase) const {
+  auto& old = static_cast<const PopupScope&>(oldBase);
+  return old.platter != platter || old.press != press;
+}
+
+const PopupScope* PopupScope::maybeOf(tk::BuildContext& context) {
+  return context.dependOnInheritedWidgetOfExactType<PopupScope>();
+}
+
+namespace {
+
+// Builds the popup against the anchor's latest rectangle: measured on the first build, then
+// again after a frame whenever the window metrics or insets change (never every frame).
+class AnchorTracker final : public tk::StatefulWidget {
+ public:
+  using Builder = std::function<tk::WidgetRef(QRectF anchor, tk::EdgeInsets insets, tk::WidgetRef child)>;
+  AnchorTracker(AnchoredPopupRoute::AnchorRect anchorRect, Builder builder, tk::WidgetRef child)
+      : anchorRect(std::move(anchorRect)), builder(std::move(builder)), child(std::move(child)) {}
+  AnchoredPopupRoute::AnchorRect anchorRect;
+  Builder builder;
+  tk::WidgetRef child;
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class AnchorTrackerState final : public tk::State<AnchorTracker> {
+ public:
+  void didChangeDependencies() override {
+    if (!_last || _scheduled) return;
+    _scheduled = true;
+    std::weak_ptr<bool> alive = _alive;
+    tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+      if (alive.expired() || !mounted()) return;
+      _scheduled = false;
+      if (auto r = widget().anchorRect ? widget().anchorRect() : std::nullopt; r && r != _last) setState([&] { _last = r; });
+    });
+    tk::Scheduler::instance().scheduleFrame();
+  }
+  tk::WidgetRef build(tk::BuildContext& context) override {
+    if (!_last) _last = (widget().anchorRect ? widget().anchorRect() : std::nullopt).value_or(QRectF());
+    const tk::EdgeInsets v = tk::MediaQuery::viewInsetsOf(context), p = tk::MediaQuery::paddingOf(context);
+    const tk::EdgeInsets insets{v.left + p.left, v.top + p.top, v.right + p.right, v.bottom + p.bottom};
+    return widget().builder(*_last, insets, widget().child);
+  }
+
+ private:
+  std::optional<QRectF> _last;
+  bool _scheduled = false;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+std::unique_ptr<tk::StateBase> AnchorTracker::createState() const { return std::make_unique<AnchorTrackerState>(); }
+
+bool isDark(tk::BuildContext& context) {
+  return BuildContextExtension::colorScheme(context).brightness == tk::Brightness::dark;
+}
+
+}  // namespace
+
+// ---- AnchoredPopupRoute
+
+AnchoredPopupRoute::AnchoredPopupRoute(AnchorRect anchorRect, QString label, tk::RoutePageBuilder builder,
+                                       PopupPlacement placement)
+    : tk::PopupRoute(std::move(builder), QStringLiteral("popup")), anchorRect(std::move(anchorRect)), placement(placement) {
+  barrierLabel = std::move(label);
+  transitionDuration = kOpening;
+}
+
+AnchoredPopupRoute::~AnchoredPopupRoute() = default;
+
+void AnchoredPopupRoute::install() {
+  requestFocus = modal;
+  tk::PopupRoute::install();
+  _tick = _controller->addListener([this] { updatePlatter(); });
+  _status = _controller->addStatusListener([this](tk::AnimationStatus) { updatePlatter(); });
+  _unfold = _unfolded->addListener([this] { updatePlatter(); });
+}
+
+void AnchoredPopupRoute::updatePlatter() {
+  if (!_controller) return;
+  const auto s = _controller->status();
+  if (s != tk::AnimationStatus::reverse) _platter->setValue(s == tk::AnimationStatus::completed ? false : !_unfolded->value());
+  else if (sourceImage) _platter->setValue(true);
+}
+
+bool AnchoredPopupRoute::didPop(const tk::RouteResult& result) {
+  // A popup closed while still opening folds back in the whole closing time from where it is.
+  const tk::Duration closing = sourceImage ? kClosingAnchored : kClosing;
+  const double from = std::max(_controller->value(), 0.001);
+  _controller->reverseDuration = std::chrono::duration_cast<tk::Duration>(closing / from);
+  return tk::PopupRoute::didPop(result);
+}
+
+void AnchoredPopupRoute::dispose() {
+  if (_controller) {
+    _controller->removeListener(_tick);
+    _controller->removeStatusListener(_status);
+  }
+  _unfolded->removeListener(_unfold);
+  tk::PopupRoute::dispose();
+  _exited.complete();
+}
+
+void AnchoredPopupRoute::runPicked(std::function<void()> action) {
+  if (!action) return;
+  if (!sourceImage) return action();
+  // After the fold back, outside the navigator's own teardown of this route.
+  _exited.future().then([action](const tk::Unit&) { tk::Scheduler::instance().scheduleMicrotask(action); });
+}
+
+void AnchoredPopupRoute::dismiss() {
+  if (_navigator && _navigator->currentRoute() == this) _navigator->pop();
+}
+
+std::vector<tk::OverlayEntryRef> AnchoredPopupRoute::createOverlayEntries() {
+  auto entries = tk::PopupRoute::createOverlayEntries();
+  // Non-modal: no barrier at all; the dismiss layer lets presses through.
+  if (!modal && !entries.empty()) entries.front()->builder = [](tk::BuildContext&) -> tk::WidgetRef {
+    return tk::make<tk::SizedBox>(0.0, 0.0);
+  };
+  return entries;
+}
+
+tk::WidgetRef AnchoredPopupRoute::buildPage(tk::BuildContext& context, tk::AnimationRef<double>, tk::AnimationRef<double>) {
+  std::weak_ptr<tk::Route> weak = weak_from_this();
+  auto run = [weak](std::function<void()> action) {
+    if (auto r = std::static_pointer_cast<AnchoredPopupRoute>(weak.lock())) r->runPicked(std::move(action));
+    else if (action) action();
+  };
+  auto popup = tk::make<tk::NotificationListener<PopupUnfoldNotification>>(
+      [weak](PopupUnfoldNotification&) {
+        if (auto r = std::static_pointer_cast<AnchoredPopupRoute>(weak.lock())) r->_unfolded->setValue(true);
+        return true;
+      },
+      builder(context));
+  return tk::make<SurfaceScope>(isDark(context) ? SurfaceLevel::block : SurfaceLevel::card,
+                                tk::make<PopupScope>(_platter, _press, run, popup));
+}
+
+tk::WidgetRef AnchoredPopupRoute::buildTransitions(tk::BuildContext&, tk::AnimationRef<double> animation,
+                                                   tk::AnimationRef<double>, tk::WidgetRef child) {
+  tk::WidgetRef dismissLayer;
+  if (modal) {
+    auto tap = tk::make<tk::GestureDetector>(tk::make<tk::SizedBox>(std::nullopt, std::nullopt));
+    tap->onTap = [this] { dismiss(); };
+    tap->behavior = tk::HitTestBehavior::opaque;
+    tap->excludeFromSemantics = true;
+    dismissLayer = tap;
+  } else {
+    auto listener = tk::make<tk::Listener>(tk::make<tk::SizedBox>(std::nullopt, std::nullopt));
+    listener->behavior = tk::HitTestBehavior::translucent;
+    auto close = [this](const tk::PointerEvent&) { dismiss(); };
+    listener->onPointerDown = close;
+    listener->onPointerPanZoomStart = close;
+    listener->onPointerSignal = close;
+    dismissLayer = listener;
+  }
+  // Grows out of the anchor and shrinks back toward it, fading.
+  auto curved = std::make_shared<tk::CurvedAnimation>(animation, tk::Curves::easeOutCubic, tk::Curves::easeInCubic);
+  const PopupPlacement placement = this->placement;
+  const std::optional<QRectF> avoid = this->avoid;
+  const std::shared_ptr<PopupPin> pin = _pin;
+  auto grow = tk::make<tk::AnimatedBuilder>(
+      curved,
+      [curved, placement](tk::BuildContext&, const tk::WidgetRef& c) -> tk::WidgetRef {
+        const double t = curved->value();
+        const tk::Alignment from = placement == PopupPlacement::overAnchorEnd   ? tk::Alignment::topRight()
+                                   : placement == PopupPlacement::belowPoint ? tk::Alignment::topLeft()
+                                                                              : tk::Alignment::topLeft();
+        auto scaled = tk::make<tk::Transform>(QTransform::fromScale(0.8 + 0.2 * t, 0.8 + 0.2 * t), c, from);
+        return tk::make<tk::Opacity>(std::clamp(t * 2, 0.0, 1.0), scaled);
+      },
+      std::move(child));
+  auto tracker = tk::make<AnchorTracker>(
+      anchorRect,
+      [placement, avoid, pin](QRectF rect, tk::EdgeInsets insets, tk::WidgetRef c) -> tk::WidgetRef {
+        return tk::make<tk::CustomSingleChildLayout>(std::make_shared<PopupLayoutDelegate>(rect, insets, placement, avoid, pin),
+                                                     std::move(c));
+      },
+      grow);
+  auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{dismissLayer, tracker});
+  stack->fit = tk::StackFit::expand;
+  stack->clipBehavior = tk::Clip::hardEdge;
+  if (elevated) return tk::make<ElevatedSurfaceTheme>(stack);
+  return stack;
+}
+
+// ---- PopupPressRecognizer
+
+double popupHitSlop(tk::PointerDeviceKind kind, const std::optional<tk::DeviceGestureSettings>& settings) {
+  if (kind == tk::PointerDeviceKind::mouse) return tk::kPrecisePointerHitSlop;
+  return settings && settings->touchSlop ? *settings->touchSlop : tk::kTouchSlop;
+}
+
+bool PopupPressRecognizer::isPointerAllowed(const tk::PointerEvent& down) const {
+  if (_down || down.buttons != tk::kPrimaryButton) return false;
+  return tk::OneSequenceGestureRecognizer::isPointerAllowed(down) && canOpen && canOpen();
+}
+
+void PopupPressRecognizer::addAllowedPointer(const tk::PointerEvent& down) {
+  tk::OneSequenceGestureRecognizer::addAllowedPointer(down);
+  _down = down;
+  if (pressDelay <= tk::Duration(0)) return press();
+  _timer.start(pressDelay, [this] { press(); });
+}
+
+void PopupPressRecognizer::press() {
+  _timer.cancel();
+  if (!_down || _pressed) return;
+  _pressed = true;
+  const tk::PointerEvent down = *_down;
+  resolve(tk::GestureDisposition::accepted);
+  if (onPress) onPress(down);
+}
+
+void PopupPressRecognizer::handleEvent(const tk::PointerEvent& e) {
+  if (!_down || e.pointer != _down->pointer) return;
+  if (!_pressed) {
+    switch (e.type) {
+      case tk::PointerEventType::move:
+        if (QLineF(e.position, _down->position).length() > popupHitSlop(_down->kind, gestureSettings)) {
+          resolve(tk::GestureDisposition::rejected);
+          reset();
+        }
+        return;
+      case tk::PointerEventType::up:
+        press();  // opens at the release, then takes the release as after a press
+        break;
+      case tk::PointerEventType::cancel:
+        resolve(tk::GestureDisposition::rejected);
+        reset();
+        return;
+      default:
+        return;
+    }
+  }
+  switch (e.type) {
+    case tk::PointerEventType::move:
+      if (onMove) onMove(e);
+      break;
+    case tk::PointerEventType::up:
+      if (onUp) onUp(e);
+      reset();
+      break;
+    case tk::PointerEventType::cancel:
+      if (onCancel) onCancel();
+      reset();
+      break;
+    default:
+      break;
+  }
+}
+
+void PopupPressRecognizer::rejectGesture(int) {
+  const bool was = _pressed;
+  reset();
+  if (was && onCancel) onCancel();
+}
+
+void PopupPressRecognizer::reset() {
+  _timer.cancel();
+  if (_down) stopTrackingPointer(_down->pointer);
+  _down.reset();
+  _pressed = false;
+}
+
+void PopupPressRecognizer::dispose() {
+  _timer.cancel();
+  tk::OneSequenceGestureRecognizer::dispose();
+}
+
+// ---- PopupAnchor
+
+std::unique_ptr<tk::StateBase> PopupAnchor::createState() const { return std::make_unique<PopupAnchorState>(); }
+
+namespace {
+
+// The first press surface or press region among the trigger's descendants, depth first, decides
+// whether the trigger is enabled.
+bool firstPressTargetEnabled(tk::Element& root) {
+  std::optional<bool> found;
+  std::function<void(tk::Element&)> visit = [&](tk::Element& e) {
+    if (found) return;
+    if (auto* s = dynamic_cast<const PressSurface*>(&e.widget())) found = s->enabled();
+    else if (auto* r = dynamic_cast<const PressRegion*>(&e.widget())) found = bool(r->onPressed);
+    else e.visitChildren(visit);
+  };
+  root.visitChildren(visit);
+  return found.value_or(false);
+}
+
+}  // namespace
+
+bool PopupAnchorState::canOpen() { return !_pointer && !_route && mounted() && firstPressTargetEnabled(context()); }
+
+std::optional<QRectF> PopupAnchorState::measure() const {
+  if (!mounted() || !_navigator || !_navigator->mounted()) return std::nullopt;
+  auto* box = dynamic_cast<tk::RenderBox*>(context().findRenderObject());
+  // While the navigator's overlay rebuilds (the route's first build) its element chain is in
+  // flux; the box found when the popup opened serves then.
+  auto* navBox = dynamic_cast<tk::RenderBox*>(_navigator->context().findRenderObject());
+  if (navBox) _navigatorBox = navBox;
+  else navBox = _navigatorBox;
+  if (!box || !navBox || !box->attached() || !navBox->attached() || !box->hasSize()) return std::nullopt;
+  const QPointF origin = navBox->globalToLocal(box->localToGlobal(QPointF()));
+  return QRectF(origin, box->size());
+}
+
+QColor PopupAnchorState::sourceColor() {
+  if (widget().bareSource) return Qt::transparent;
+  return SurfaceLevelExt::colorOf(isDark(context()) ? SurfaceLevel::block : SurfaceLevel::card,
+                                  BuildContextExtension::colorScheme(context()));
+}
+
+void PopupAnchorState::open() {
+  if (_route || !mounted()) return;
+  _navigator = &tk::Navigator::of(context());
+  _navigatorBox = dynamic_cast<tk::RenderBox*>(_navigator->context().findRenderObject());
+  const auto* words = UiLocalizations::maybeOf(context());
+  std::weak_ptr<bool> alive = _alive;
+  auto route = std::make_shared<AnchoredPopupRoute>(
+      [this, alive]() -> std::optional<QRectF> { return alive.expired() ? std::nullopt : measure(); },
+      words ? words->close() : QString(), widget().popupBuilder, widget().placement);
+  route->elevated = ElevatedSurfaceTheme::isIn(context());
+  route->sourceColor = sourceColor();
+  route->bareSource = widget().bareSource;
+  route->sourceImage = std::make_shared<tk::ValueNotifier<QImage>>();
+  _route = route;
+  _navigator->push(route);
+  std::weak_ptr<tk::Route> weakRoute = route;
+  route->exited().then([this, alive, weakRoute](const tk::Unit&) {
+    if (alive.expired()) return;
+    if (_route && _route == weakRoute.lock()) _route.reset();
+    else if (weakRoute.expired()) _route.reset();
+  });
+}
+
+void PopupAnchorState::pressed(const tk::PointerEvent& down) {
+  _pointer = down.pointer;
+  _kind = down.kind;
+  _pressAt = down.position;
+  _dragging = false;
+  open();
+}
+
+void PopupAnchorState::moved(const tk::PointerEvent& e) {
+  if (!_pointer || e.pointer != *_pointer) return;
+  if (!_dragging && QLineF(e.position, _pressAt).length() > popupHitSlop(_kind, tk::DeviceGestureSettings{tk::MediaQuery::gestureSettingsOf(context()).touchSlop}))
+    _dragging = true;
+  if (_dragging && _route && _route->carriedPress()->slide) _route->carriedPress()->slide(e.position);
+}
+
+void PopupAnchorState::lifted(const tk::PointerEvent& e) {
+  if (!_pointer || e.pointer != *_pointer) return;
+  _pointer.reset();
+  // A press that never moved beyond the slop leaves the popup open and picks nothing.
+  if (_dragging && _route && _route->carriedPress()->release) _route->carriedPress()->release(e.position);
+}
+
+void PopupAnchorState::cancelled() {
+  if (!_pointer) return;
+  _pointer.reset();
+  if (_route && _route->carriedPress()->cancel) _route->carriedPress()->cancel();
+}
+
+void PopupAnchorState::dispose() { _alive.reset(); }
+
+tk::WidgetRef PopupAnchorState::build(tk::BuildContext& context) {
+  const bool inScrollable = tk::Scrollable::maybeOf(context) != nullptr;
+  auto trigger = widget().builder([this] { open(); });
+  auto detector = tk::make<tk::RawGestureDetector>(
+      std::vector<tk::GestureRecognizerFactory>{tk::recognizerFactory<PopupPressRecognizer>([this, inScrollable](PopupPressRecognizer& r) {
+        r.pressDelay = inScrollable ? tk::Duration(100ms) : tk::Duration(0);
+        r.canOpen = [this] { return canOpen(); };
+        r.onPress = [this](const tk::PointerEvent& e) { pressed(e); };
+        r.onMove = [this](const tk::PointerEvent& e) { moved(e); };
+        r.onUp = [this](const tk::PointerEvent& e) { lifted(e); };
+        r.onCancel = [this] { cancelled(); };
+      })},
+      tk::make<tk::RepaintBoundary>(trigger));
+  detector->excludeFromSemantics = true;
+  return detector;
+}
+
+}  // namespace tavik

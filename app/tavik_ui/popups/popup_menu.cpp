@@ -1,0 +1,465 @@
+#include "app/tavik_ui/popups/popup_menu.h"
+
+#include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/icons/glyph_painter.h"
+#include "app/tavik_ui/press/press_region.h"
+#include "app/tavik_ui/rows/separators.h"
+#include "app/tavik_ui/shapes/motion.h"
+#include "app/tavik_ui/surface/surface.h"
+#include "app/tavik_ui/surface/surface_level.h"
+#include "app/tavik_ui/theme/context_lookups.h"
+#include "app/tavik_ui/theme/text_styles.h"
+#include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/directionality.h"
+#include "toolkit/widgets/focus_widgets.h"
+#include "toolkit/widgets/gesture_detector.h"
+#include "toolkit/widgets/text.h"
+
+#include <numbers>
+
+namespace tavik {
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr double kRowPadding = 12, kCardPadding = 8, kCardRadius = 24, kRowRadius = 16;
+
+double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double span(double t, double begin, double end) { return std::clamp((t - begin) / (end - begin), 0.0, 1.0); }
+
+QColor withAlpha(QColor c, double alpha) {
+  c.setAlphaF(c.alphaF() * alpha);
+  return c;
+}
+
+bool isDark(const ColorScheme& s) { return s.brightness == tk::Brightness::dark; }
+
+tk::ShapeBorderRef rowShape() {
+  static const auto shape = std::make_shared<tk::RoundedSuperellipseBorder>(tk::BorderRadius::circular(kRowRadius));
+  return shape;
+}
+
+}  // namespace
+
+const ov::Glyph& PopupMenu::checkMark() {
+  static const ov::Glyph glyph = [] {
+    ov::GlyphPolyline line;
+    line.role = ov::GlyphRole::line;
+    line.vertices = {ov::GlyphVertex{4.8, 12.5, 0}, ov::GlyphVertex{9.6, 17.3, 0}, ov::GlyphVertex{19.4, 6.7, 0}};
+    ov::Glyph g;
+    g.shapes = {ov::GlyphShape(line)};
+    return g;
+  }();
+  return glyph;
+}
+
+std::unique_ptr<tk::StateBase> PopupMenu::createState() const { return std::make_unique<PopupMenuState>(); }
+
+void PopupMenuState::initState() {
+  _unfold = tk::AnimationController::unbounded(*this, 1.0);
+  _unfold->addListener([this] {
+    if (mounted()) setState([] {});
+  });
+}
+
+void PopupMenuState::didChangeDependencies() { attachToScope(); }
+
+void PopupMenuState::attachToScope() {
+  _scope = PopupScope::maybeOf(context());
+  auto press = _scope ? _scope->press : nullptr;
+  if (press == _press) return;
+  if (_press) *_press = CarriedPress{};
+  _press = press;
+  if (!_press) return;
+  std::weak_ptr<bool> alive = _alive;
+  _press->slide = [this, alive](QPointF at) {
+    if (!alive.expired()) slidePress(at);
+  };
+  _press->release = [this, alive](QPointF at) {
+    if (!alive.expired()) endPress(at);
+  };
+  _press->cancel = [this, alive] {
+    if (!alive.expired()) cancelPress();
+  };
+}
+
+void PopupMenuState::dispose() {
+  _alive.reset();
+  if (_press) *_press = CarriedPress{};
+  _hold.cancel();
+  _unfold->stop();
+}
+
+std::vector<PopupMenuState::Level> PopupMenuState::levels() const {
+  std::vector<Level> out{Level{&widget().items, nullptr, nullptr, 0, PopupMenu::kMinWidth, PopupMenu::kMinWidth,
+                               PopupMenu::kMaxWidth}};
+  for (const Step& step : _steps) {
+    const Level& parent = out.back();
+    // A stale step (its row gone or childless) ends the list; it stays but is ignored.
+    if (step.index < 0 || size_t(step.index) >= parent.items->size()) break;
+    const PopupMenuItem& item = (*parent.items)[size_t(step.index)];
+    if (item.children.empty()) break;
+    const double c = std::max(step.width, parent.nextMinWidth);
+    out.push_back(Level{&item.children, &item, &step, std::max(step.y - 8, 0.0), c, 1.12 * c, std::max(1.12 * c, PopupMenu::kMaxWidth)});
+  }
+  return out;
+}
+
+std::vector<int> PopupMenuState::pathTo(size_t level, int index) const {
+  std::vector<int> path;
+  for (size_t i = 0; i < level && i < _steps.size(); ++i) path.push_back(_steps[i].index);
+  path.push_back(index);
+  return path;
+}
+
+bool PopupMenuState::isChecked(const PopupMenuItem& item, const std::vector<int>& path) const {
+  return item.checked.value_or(false) != _toggled.contains(path);
+}
+
+std::function<void()> PopupMenuState::actionOf(const PopupMenuItem& item, const std::vector<int>& path) {
+  if (!item.children.empty()) {
+    const int index = path.back();
+    return [this, index] { open(index); };
+  }
+  if (!item.onTap) return nullptr;
+  auto tap = item.onTap;
+  if (item.toggles) return [this, path, tap] { toggle(path, tap); };
+  return [this, tap] { select(tap); };
+}
+
+tk::WidgetRef PopupMenuState::buildRow(tk::BuildContext& context, const PopupMenuItem& item, const std::vector<int>& path,
+                                       bool highlighted, bool header, std::function<void()> action, double arrow) {
+  const ColorScheme scheme = BuildContextExtension::colorScheme(context);
+  const bool enabled = bool(action);
+  const double dim = enabled ? 1.0 : 0.3;
+  const QColor ink = withAlpha(item.destructive ? scheme.error : scheme.onSurface, dim);
+  const QColor quiet = withAlpha(scheme.onSurfaceVariant, dim);
+  tk::TextStyle labelStyle = AppTextStyleExt::of(AppTextStyle::subheadline, context);
+  labelStyle.color = ink;
+
+  auto label = tk::make<tk::Text>(item.label, labelStyle);
+  label->maxLines = 1;
+  label->overflow = tk::TextOverflow::ellipsis;
+  tk::WidgetRef line = label;
+  if (item.value) {
+    tk::TextStyle valueStyle = TextStyleExtension::toTabular(labelStyle);
+    valueStyle.color = quiet;
+    auto value = tk::make<tk::Text>(*item.value, valueStyle);
+    value->maxLines = 1;
+    // The label gives way first.
+    line = tk::make<tk::Row>(std::vector<tk::WidgetRef>{tk::make<tk::Flexible>(label), tk::make<tk::SizedBox>(8.0, std::nullopt), value});
+  }
+  std::vector<tk::WidgetRef> texts{line};
+  if (item.subtitle) {
+    tk::TextStyle sub = AppTextStyleExt::of(AppTextStyle::footnote, context);
+    sub.color = quiet;
+    auto t = tk::make<tk::Text>(*item.subtitle, sub);
+    t->maxLines = 2;
+    t->overflow = tk::TextOverflow::ellipsis;
+    texts.push_back(t);
+  }
+  auto column = tk::make<tk::Column>(texts);
+  column->crossAxisAlignment = tk::CrossAxisAlignment::start;
+  column->mainAxisSize = tk::MainAxisSize::min;
+
+  const tk::TextDirection dir = tk::Directionality::of(context);
+  std::vector<tk::WidgetRef> cells;
+  if (item.glyph) {
+    cells.push_back(tk::make<GlyphIcon>(*item.glyph, std::nullopt, 20.0, ink));
+    cells.push_back(tk::make<tk::SizedBox>(12.0, std::nullopt));
+  }
+  cells.push_back(tk::make<tk::Expanded>(column));
+  tk::WidgetRef trailing;
+  if (!item.children.empty()) {
+    tk::WidgetRef chevron = tk::make<GlyphIcon>(DisclosureIndicator::chevron(), std::nullopt, 16.0, ink);
+    if (arrow != 0) chevron = tk::Transform::rotate(arrow * 2 * std::numbers::pi, chevron);
+    trailing = chevron;
+  } else if (isChecked(item, path)) {
+    trailing = tk::make<GlyphIcon>(PopupMenu::checkMark(), std::nullopt, 16.0, ink);
+  }
+  if (trailing) {
+    cells.push_back(tk::make<tk::SizedBox>(8.0, std::nullopt));
+    cells.push_back(trailing);
+  }
+  auto row = tk::make<tk::Row>(cells);
+  row->textDirection = dir;
+  const bool ltr = dir == tk::TextDirection::ltr;
+  const double end = trailing ? 8 : kRowPadding;
+  auto padded = tk::make<tk::Padding>(tk::EdgeInsets{ltr ? kRowPadding : end, kRowPadding, ltr ? end : kRowPadding, kRowPadding}, row);
+
+  tk::BoxDecoration fill;
+  if (highlighted) fill.color = isDark(scheme) ? QColor::fromRgba(0x40CCCCCC) : QColor::fromRgba(0x66BCBCBC);
+  fill.borderRadius = tk::BorderRadius::circular(kRowRadius);
+  auto region = tk::make<PressRegion>(tk::make<tk::DecoratedBox>(fill, padded));
+  region->onPressed = action;
+  region->shape = rowShape();
+  region->stateOverlay = StateOverlay{true, false};
+  if (item.destructive) region->hoverColor = withAlpha(scheme.error, 0.1);
+  region->canFocus = true;
+  const int index = header ? -1 : path.back();
+  auto& keys = _rowKeys[_buildingLevel];
+  auto key = keys[index] ? keys[index] : (keys[index] = tk::makeGlobalKey());
+  return tk::make<tk::KeyedSubtree>(region, key);
+}
+
+tk::WidgetRef PopupMenuState::buildLevel(tk::BuildContext& context, const std::vector<Level>& all, size_t i) {
+  const Level& level = all[i];
+  const size_t depth = all.size() - 1;
+  const bool covered = i < depth, top = i == depth, submenu = level.step != nullptr;
+  const double a = _unfold->value(), b = std::clamp(a, 0.0, 1.0);
+  const ColorScheme scheme = BuildContextExtension::colorScheme(context);
+
+  std::vector<tk::WidgetRef> rows;
+  if (submenu) {
+    const double arrow = covered ? 0.25 : 0.25 * b;
+    auto header = buildRow(context, *level.item, pathTo(i - 1, level.step->index), top && _pressed == -1, true,
+                           top ? std::function<void()>([this] { toggleTop(); }) : nullptr, arrow);
+    if (top) _rowActions[-1] = {[this] { toggleTop(); }, !_folding};
+    rows.push_back(header);
+    rows.push_back(tk::make<Divider>());
+  }
+  std::vector<tk::WidgetRef> body;
+  for (size_t j = 0; j < level.items->size(); ++j) {
+    const PopupMenuItem& item = (*level.items)[j];
+    const std::vector<int> path = pathTo(i, int(j));
+    if (item.section) {
+      if (j > 0) body.push_back(tk::make<Divider>(17.0));
+      if (item.section->title) {
+        tk::TextStyle s = AppTextStyleExt::of(AppTextStyle::footnote, context);
+        s.color = scheme.onSurfaceVariant;
+        auto t = tk::make<tk::Text>(*item.section->title, s);
+        t->maxLines = 1;
+        t->overflow = tk::TextOverflow::ellipsis;
+        body.push_back(tk::make<tk::Padding>(tk::EdgeInsets{12, 8, 12, 2}, t));
+      }
+    }
+    std::function<void()> action = top ? actionOf(item, path) : nullptr;
+    if (top) _rowActions[int(j)] = {action, !item.children.empty()};
+    tk::WidgetRef row = top ? buildRow(context, item, path, _pressed == int(j), false, action, 0)
+                            : buildRow(context, item, path, false, false, actionOf(item, path), 0);
+    // The row that opened the next card shows as that card's header instead.
+    if (covered && _steps[i].index == int(j)) row = tk::make<tk::Opacity>(0.0, row);
+    body.push_back(row);
+  }
+  tk::WidgetRef bodyColumn;
+  {
+    auto col = tk::make<tk::Column>(body);
+    col->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+    col->mainAxisSize = tk::MainAxisSize::min;
+    bodyColumn = col;
+    // A new submenu's rows fade in while it unfolds.
+    if (submenu && top) bodyColumn = tk::make<tk::Opacity>(span(a, 0.05, 0.4), tk::make<tk::IgnorePointer>(_folding, bodyColumn));
+  }
+  rows.push_back(bodyColumn);
+  auto column = tk::make<tk::Column>(rows);
+  column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+  column->mainAxisSize = tk::MainAxisSize::min;
+  tk::WidgetRef content = tk::make<tk::Padding>(tk::EdgeInsets::all(kCardPadding), tk::make<tk::IntrinsicWidth>(column));
+  content = tk::make<tk::SingleChildScrollView>(content);
+
+  const double w = submenu && top ? std::min(b / 0.3, 1.0) : 1.0;
+  tk::BoxConstraints limits{lerp(level.minWidth, level.nextMinWidth, w), lerp(level.minWidth, level.maxWidth, w), 0,
+                            tk::kInfinity};
+  if (i == 0) {
+    const double extent = 24 + AppTextStyleExt::metrics(AppTextStyle::subheadline).lineHeight;
+    limits.maxHeight = (widget().maxVisibleItems.value_or(7) + 0.5) * extent + 2 * kCardPadding;
+  }
+  auto surface = tk::make<Surface>(tk::make<tk::ConstrainedBox>(limits, content));
+  surface->color = SurfaceLevelExt::colorOf(isDark(scheme) ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+  surface->shape = std::make_shared<tk::RoundedSuperellipseBorder>(tk::BorderRadius::circular(kCardRadius));
+  surface->clipBehavior = tk::Clip::antiAlias;
+  surface->elevation = covered ? 0 : 8;
+  surface->absorbsHits = true;
+  tk::WidgetRef card = surface;
+
+  if (covered) {
+    // Shrinks toward the row that opened the next card, and dims.
+    const double c = double(depth - i) - 1 + b;
+    const double s = std::max(1 - 0.05 * c, 0.0);
+    const double rowOffset = _steps[i].y - level.top;
+    tk::BoxDecoration veil;
+    veil.color = withAlpha(scheme.surface, std::min(0.2 * c, 0.4));
+    veil.borderRadius = tk::BorderRadius::circular(kCardRadius);
+    auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{card, tk::Positioned::fill(tk::make<tk::IgnorePointer>(true, tk::make<tk::DecoratedBox>(veil)))});
+    auto scaled = tk::make<tk::Transform>(QTransform::fromScale(s, s), stack, std::nullopt);
+    // About the top-right corner moved down by the row offset (set through origin below).
+    scaled->origin = QPointF(0, rowOffset);
+    scaled->alignment = tk::Alignment::topRight();
+    auto tap = tk::make<tk::GestureDetector>(tk::make<tk::IgnorePointer>(true, scaled));
+    tap->onTap = [this] { fold(); };
+    tap->behavior = tk::HitTestBehavior::opaque;
+    card = tk::make<tk::ExcludeFocus>(tap);
+  }
+  while (_cardKeys.size() <= i) _cardKeys.push_back(tk::makeGlobalKey());
+  return tk::make<tk::Padding>(tk::EdgeInsets::only(0, level.top, 0, 0),
+                               tk::make<tk::KeyedSubtree>(tk::make<tk::RepaintBoundary>(card), _cardKeys[i]));
+}
+
+tk::WidgetRef PopupMenuState::build(tk::BuildContext& context) {
+  _rowActions.clear();
+  const auto all = levels();
+  // Each card keeps its own row keys, so a row never moves from one card into another.
+  _rowKeys.resize(all.size());
+  std::vector<tk::WidgetRef> cards;
+  for (size_t i = 0; i < all.size(); ++i) {
+    _buildingLevel = i;
+    cards.push_back(buildLevel(context, all, i));
+  }
+  auto stack = tk::make<tk::Stack>(cards, tk::Alignment::topRight(), _stackKey);
+  stack->clipBehavior = tk::Clip::hardEdge;
+  // Arrows move between rows; a back request folds a submenu, and closes the popup at the root.
+  auto keys2 = tk::make<tk::Focus>(stack);
+  keys2->canRequestFocus = false;
+  keys2->skipTraversal = true;
+  keys2->onKeyEvent = [](tk::FocusNode&, const tk::KeyEvent& e) {
+    if (e.type == tk::KeyEvent::Type::up || e.modifiers != Qt::NoModifier) return tk::KeyEventResult::ignored;
+    if (e.key == Qt::Key_Down) return tk::FocusManager::instance().nextFocus(), tk::KeyEventResult::handled;
+    if (e.key == Qt::Key_Up) return tk::FocusManager::instance().previousFocus(), tk::KeyEventResult::handled;
+    return tk::KeyEventResult::ignored;
+  };
+  return tk::make<tk::PopScope>(keys2, _steps.empty(), [this](bool didPop, const tk::RouteResult&) {
+    if (!didPop) fold();
+  });
+}
+
+// ---- submenus
+
+void PopupMenuState::open(int index) {
+  Step step{index, 0, 0, 160};
+  auto& top = _rowKeys.at(_rowKeys.size() - 1);
+  auto key = top.count(index) ? top[index] : nullptr;
+  auto* row = key && key->currentContext() ? dynamic_cast<tk::RenderBox*>(key->currentContext()->findRenderObject()) : nullptr;
+  auto* menu = dynamic_cast<tk::RenderBox*>(context().findRenderObject());
+  if (row && menu && row->hasSize()) {
+    step.y = menu->globalToLocal(row->localToGlobal(QPointF())).y();
+    step.height = row->size().height();
+    step.width = row->size().width() + 16;
+  }
+  PopupUnfoldNotification n;
+  n.dispatch(&context());
+  _hold.cancel();
+  setState([&] {
+    _folding = false;
+    _steps.push_back(step);
+    _pressed.reset();
+    _unfold->setValue(0);
+  });
+  auto sim = std::make_shared<tk::SpringSimulation>(durationSpring(PopupMenu::kUnfold, 0.15), 0.0, 1.0, 0.0);
+  std::weak_ptr<bool> alive = _alive;
+  _unfold->animateWith(sim).then([this, alive] {
+    if (!alive.expired() && !_folding) _unfold->setValue(1);
+  });
+}
+
+bool PopupMenuState::fold() {
+  if (_steps.empty() || _folding) return false;
+  _folding = true;
+  auto sim = std::make_shared<tk::SpringSimulation>(durationSpring(PopupMenu::kFold), _unfold->value(), 0.0, _unfold->velocity());
+  std::weak_ptr<bool> alive = _alive;
+  _unfold->animateWith(sim).then([this, alive] {
+    if (alive.expired() || !_folding) return;
+    setState([&] {
+      _folding = false;
+      const int index = _steps.back().index;
+      _steps.pop_back();
+      if (_pressed == -1) _pressed = index;  // the finger rests on the row that had opened it
+      _unfold->setValue(1);
+    });
+  });
+  return true;
+}
+
+void PopupMenuState::toggleTop() {
+  if (!_folding) {
+    fold();
+    return;
+  }
+  _folding = false;
+  auto sim = std::make_shared<tk::SpringSimulation>(durationSpring(PopupMenu::kUnfold, 0.15), _unfold->value(), 1.0,
+                                                    _unfold->velocity());
+  std::weak_ptr<bool> alive = _alive;
+  _unfold->animateWith(sim).then([this, alive] {
+    if (!alive.expired() && !_folding) _unfold->setValue(1);
+  });
+}
+
+// ---- picking
+
+void PopupMenuState::select(std::function<void()> action) {
+  const PopupScope* scope = _scope;
+  auto run = scope ? scope->runPicked : nullptr;
+  tk::Navigator::of(context()).pop();
+  if (run) run(std::move(action));
+  else if (action) action();
+}
+
+void PopupMenuState::toggle(const std::vector<int>& path, const std::function<void()>& action) {
+  setState([&] {
+    if (!_toggled.erase(path)) _toggled.insert(path);
+  });
+  if (action) action();
+}
+
+// ---- the carried press
+
+std::optional<std::pair<int, std::function<void()>>> PopupMenuState::rowAt(QPointF global) const {
+  if (_rowKeys.empty()) return std::nullopt;
+  for (const auto& [index, key] : _rowKeys.back()) {
+    auto* box = key->currentContext() ? dynamic_cast<tk::RenderBox*>(key->currentContext()->findRenderObject()) : nullptr;
+    if (!box || !box->hasSize()) continue;
+    if (QRectF(QPointF(), box->size()).contains(box->globalToLocal(global))) {
+      auto it = _rowActions.find(index);
+      return std::make_pair(index, it == _rowActions.end() ? std::function<void()>() : it->second.first);
+    }
+  }
+  return std::nullopt;
+}
+
+void PopupMenuState::hold(int index, std::function<void()> action, bool holdable) {
+  _hold.cancel();
+  _holdFired = false;
+  setState([&] { _pressed = action ? std::optional<int>(index) : std::nullopt; });
+  if (!action || !holdable) return;
+  std::weak_ptr<bool> alive = _alive;
+  _hold.start(PopupMenu::kHold, [this, alive, index, action] {
+    if (alive.expired() || _pressed != index) return;
+    action();
+    setState([&] {
+      _pressed = -1;  // now on the header of the card just opened, or of the level just folded to
+      _holdFired = true;
+    });
+  });
+}
+
+void PopupMenuState::slidePress(QPointF global) {
+  auto row = rowAt(global);
+  if (row && !row->second) row.reset();
+  const std::optional<int> index = row ? std::optional<int>(row->first) : std::nullopt;
+  if (index == _pressed) return;
+  if (!row) {
+    _hold.cancel();
+    setState([&] { _pressed.reset(); });
+    return;
+  }
+  auto it = _rowActions.find(row->first);
+  hold(row->first, row->second, it != _rowActions.end() && it->second.second);
+}
+
+void PopupMenuState::endPress(QPointF global) {
+  const bool fired = _holdFired;
+  auto row = rowAt(global);
+  cancelPress();
+  if (fired || !row || !row->second) return;
+  row->second();
+}
+
+void PopupMenuState::cancelPress() {
+  _hold.cancel();
+  _holdFired = false;
+  if (_pressed) setState([&] { _pressed.reset(); });
+}
+
+}  // namespace tavik

@@ -1,0 +1,351 @@
+// Anchored popups and their menus, driven as a user would: a mouse or a finger on the anchor,
+// sliding onto rows, the keyboard.
+#include "app/tavik_ui/icons/glyph_painter.h"
+#include "app/tavik_ui/popups/popup_menu.h"
+#include "app/tavik_ui/press/press_region.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/focus/focus_node.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/focus_widgets.h"
+#include "toolkit/widgets/gesture_detector.h"
+#include "toolkit/widgets/pointer_tester.h"
+#include "toolkit/widgets/text.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <gtest/gtest.h>
+
+namespace tavik {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PopupFixture : public ::testing::Test {
+ protected:
+  ~PopupFixture() override { tk::FocusManager::instance().rootScope().requestFocus(); }
+
+  // A page with an anchor at its top right whose popup is a menu of `items`.
+  void show(std::vector<PopupMenuItem> items, bool triggerEnabled = true) {
+    auto trigger = [this, triggerEnabled](std::function<void()> open) -> tk::WidgetRef {
+      auto region = tk::make<PressRegion>(tk::make<tk::SizedBox>(80.0, 32.0));
+      if (triggerEnabled) region->onPressed = [this, open] { ++triggerPresses, open(); };
+      return region;
+    };
+    auto anchor = tk::make<PopupAnchor>(trigger, [items](tk::BuildContext&) -> tk::WidgetRef { return tk::make<PopupMenu>(items); },
+                                        PopupPlacement::overAnchorEnd, anchorKey);
+    auto page = std::make_shared<tk::PageRoute>([anchor, this](tk::BuildContext&) -> tk::WidgetRef {
+      auto below = tk::make<tk::GestureDetector>(tk::make<tk::SizedBox>(std::nullopt, std::nullopt));
+      below->behavior = tk::HitTestBehavior::opaque;
+      below->onTap = [this] { ++pageTaps; };
+      auto placed = tk::make<tk::Positioned>(anchor);
+      placed->right = 20;
+      placed->top = 20;
+      auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{below, placed});
+      stack->fit = tk::StackFit::expand;
+      return stack;
+    });
+    // A navigator of its own each time: a new page, not the old one kept.
+    tester.pumpWidget(tk::make<Theme>(theme, tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{page},
+                                                                     std::make_shared<tk::UniqueKey>())));
+    nav = tester.findState<tk::NavigatorState>();
+  }
+  QPointF trigger() {
+    tk::RenderBox* b = tester.renderBoxOf(anchorKey);
+    return b->localToGlobal(QPointF(b->size().width() / 2, b->size().height() / 2));
+  }
+  tk::Element* textElement(const QString& label) const {
+    return tester.find([&](tk::Element& e) {
+      auto* t = dynamic_cast<const tk::Text*>(&e.widget());
+      return t && t->data == label;
+    });
+  }
+  // The middle of the row whose label is `label`.
+  QPointF row(const QString& label) {
+    tk::Element* e = textElement(label);
+    EXPECT_TRUE(e) << label.toStdString();
+    auto* b = dynamic_cast<tk::RenderBox*>(e->renderObject());
+    return b->localToGlobal(QPointF(b->size().width() / 2, b->size().height() / 2));
+  }
+  AnchoredPopupRoute* popup() const { return dynamic_cast<AnchoredPopupRoute*>(nav->currentRoute()); }
+  PopupMenuState* menu() const { return tester.findState<PopupMenuState>(); }
+  tk::KeyEventResult key(int k) {
+    const auto r = tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k, Qt::NoModifier, {}});
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::up, k, Qt::NoModifier, {}});
+    tester.pump(16ms);
+    return r;
+  }
+  int checkMarks() const {
+    return int(tester.findAll([](tk::Element& e) {
+      auto* g = dynamic_cast<const GlyphIcon*>(&e.widget());
+      return g && g->glyph == PopupMenu::checkMark();
+    }).size());
+  }
+  PopupMenuItem item(const char* label) {
+    PopupMenuItem i;
+    i.label = QString::fromUtf8(label);
+    i.onTap = [this, label] { picked.push_back(label); };
+    return i;
+  }
+
+  tk::ViewTester tester{QSizeF(800, 600)};
+  ThemeDataRef theme = ThemeData::create();
+  tk::KeyRef anchorKey = tk::valueKey("anchor");
+  tk::NavigatorState* nav = nullptr;
+  std::vector<std::string> picked;
+  int pageTaps = 0, triggerPresses = 0;
+};
+
+using PopupAnchorTest = PopupFixture;
+using PopupMenuTest = PopupFixture;
+
+TEST_F(PopupAnchorTest, AMouseDownOpensAndAClickLeavesTheMenuOpen) {
+  show({item("Copy"), item("Rename")});
+  tk::PointerTester mouse(tester);
+  mouse.down(trigger());
+  ASSERT_TRUE(popup()) << "opened on the button's down";
+  mouse.up();
+  tester.pumpAndSettle();
+  ASSERT_TRUE(popup()) << "a click without moving leaves it open";
+  EXPECT_TRUE(picked.empty());
+  EXPECT_EQ(triggerPresses, 0) << "the anchor took the press, not the trigger's own tap";
+
+  // The popup sits inside the window, its right edge on the anchor's.
+  tk::RenderBox* anchor = tester.renderBoxOf(anchorKey);
+  auto* card = dynamic_cast<tk::RenderBox*>(tester.findWidget<PopupMenu>()->renderObject());
+  const QRectF a(anchor->localToGlobal(QPointF()), anchor->size());
+  const QRectF c(card->localToGlobal(QPointF()), card->size());
+  EXPECT_NEAR(c.right(), a.right(), 0.5);
+  EXPECT_NEAR(c.top(), a.top() - 8, 0.5);
+
+  // A pick from an anchored popup runs only once the popup has gone.
+  mouse.tap(row("Rename"));
+  tester.pump(16ms);
+  tester.pump(100ms);
+  EXPECT_TRUE(picked.empty());
+  tester.pumpAndSettle();
+  EXPECT_EQ(picked, (std::vector<std::string>{"Rename"}));
+  EXPECT_FALSE(popup());
+
+  // Open again, then a press outside closes it and reaches nothing below.
+  mouse.tap(trigger());
+  tester.pumpAndSettle();
+  ASSERT_TRUE(popup());
+  mouse.tap(QPointF(100, 500));
+  tester.pumpAndSettle();
+  EXPECT_FALSE(popup());
+  EXPECT_EQ(pageTaps, 0);
+}
+
+TEST_F(PopupAnchorTest, PressSlideReleasePicksTheRowUnderThePointer) {
+  struct Case {
+    const char* what;
+    tk::PointerDeviceKind kind;
+    bool slideToRow;  // else move 10 pixels only
+    std::vector<std::string> picked;
+    bool stillOpen;
+  };
+  for (const Case& c : {Case{"mouse onto a row", tk::PointerDeviceKind::mouse, true, {"Rename"}, false},
+                        Case{"finger onto a row", tk::PointerDeviceKind::touch, true, {"Rename"}, false},
+                        Case{"finger within the slop", tk::PointerDeviceKind::touch, false, {}, true}}) {
+    SCOPED_TRACE(c.what);
+    picked.clear();
+    show({item("Copy"), item("Rename")});
+    tk::PointerTester pointer(tester, c.kind);
+    const QPointF start = trigger();
+    pointer.down(start);
+    tester.pumpAndSettle();
+    ASSERT_TRUE(popup());
+    const QPointF to = c.slideToRow ? row("Rename") : start + QPointF(-10, 0);
+    for (int i = 1; i <= 4; ++i) {
+      pointer.moveTo(start + (to - start) * (i / 4.0));
+      tester.pump(16ms);
+    }
+    if (c.slideToRow) {
+      EXPECT_EQ(menu()->pressed(), 1) << "the row under the pointer is highlighted";
+    }
+    pointer.up();
+    tester.pumpAndSettle();
+    EXPECT_EQ(picked, c.picked);
+    EXPECT_EQ(popup() != nullptr, c.stillOpen);
+    if (popup()) nav->pop();
+    tester.pumpAndSettle();
+  }
+}
+
+TEST_F(PopupAnchorTest, OnlyAPrimaryPressOnAnEnabledTriggerOpens) {
+  show({item("Copy")});
+  tk::PointerTester mouse(tester);
+  mouse.tap(trigger(), Qt::RightButton);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(popup()) << "a right click does nothing";
+  mouse.tap(trigger(), Qt::MiddleButton);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(popup());
+
+  show({item("Copy")}, false);
+  mouse.tap(trigger());
+  tester.pumpAndSettle();
+  EXPECT_FALSE(popup()) << "a disabled trigger";
+  // Its open callback still opens it.
+  tester.findState<PopupAnchorState>()->open();
+  tester.pumpAndSettle();
+  EXPECT_TRUE(popup());
+}
+
+TEST_F(PopupAnchorTest, ClosingHalfOpenStillTakesTheWholeClosingTime) {
+  for (const bool anchored : {false, true}) {
+    SCOPED_TRACE(anchored ? "anchored" : "plain");
+    show({item("Copy")});
+    auto route = std::make_shared<AnchoredPopupRoute>([] { return QRectF(300, 200, 10, 10); }, QString(),
+                                                      [](tk::BuildContext&) { return tk::make<tk::SizedBox>(100.0, 100.0); },
+                                                      PopupPlacement::belowPoint);
+    if (anchored) route->sourceImage = std::make_shared<tk::ValueNotifier<QImage>>();
+    nav->push(route);
+    tester.pump();
+    tester.pump(225ms);  // half of 450 ms
+    ASSERT_NEAR(route->animation()->value(), 0.5, 0.05);
+    nav->pop();
+    tester.pump();  // the frame that starts the reverse
+    const tk::Duration closing = anchored ? AnchoredPopupRoute::kClosingAnchored : AnchoredPopupRoute::kClosing;
+    tester.pump(closing - 30ms);
+    EXPECT_GT(route->animation()->value(), 0.0);
+    tester.pump(40ms);
+    EXPECT_EQ(route->animation()->value(), 0.0);
+    tester.pumpAndSettle();
+  }
+}
+
+TEST_F(PopupAnchorTest, ANonModalPopupKeepsTheFocusAndLetsAPressThrough) {
+  show({item("Copy")});
+  tk::FocusNode field(QStringLiteral("field"));
+  field.setParent(&static_cast<tk::ModalRoute*>(nav->currentRoute())->focusScopeNode());
+  field.requestFocus();
+  auto route = std::make_shared<AnchoredPopupRoute>([] { return QRectF(300, 200, 0, 0); }, QString(),
+                                                    [](tk::BuildContext&) { return tk::make<tk::SizedBox>(100.0, 100.0); },
+                                                    PopupPlacement::belowPoint);
+  route->modal = false;
+  nav->push(route);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(field.hasPrimaryFocus());
+  tk::PointerTester mouse(tester);
+  mouse.tap(QPointF(100, 500));
+  tester.pumpAndSettle();
+  EXPECT_NE(nav->currentRoute(), route.get()) << "closed by the press";
+  EXPECT_EQ(pageTaps, 1) << "and the press reached the page";
+  field.setParent(nullptr);
+}
+
+TEST_F(PopupMenuTest, KeysMoveActivateAndClose) {
+  show({item("Copy"), item("Rename")});
+  tk::PointerTester mouse(tester);
+  mouse.tap(trigger());
+  tester.pumpAndSettle();
+  ASSERT_TRUE(popup());
+  key(Qt::Key_Down);
+  key(Qt::Key_Down);
+  key(Qt::Key_Up);
+  key(Qt::Key_Down);
+  EXPECT_EQ(key(Qt::Key_Return), tk::KeyEventResult::handled);
+  tester.pumpAndSettle();
+  EXPECT_EQ(picked, (std::vector<std::string>{"Rename"}));
+  EXPECT_FALSE(popup());
+
+  mouse.tap(trigger());
+  tester.pumpAndSettle();
+  ASSERT_TRUE(popup());
+  EXPECT_EQ(key(Qt::Key_Escape), tk::KeyEventResult::handled);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(popup());
+  EXPECT_EQ(picked.size(), 1u);
+}
+
+TEST_F(PopupMenuTest, TogglingAndDisabledRowsKeepTheMenuOpen) {
+  PopupMenuItem wrap = item("Wrap");
+  wrap.checked = false;
+  wrap.toggles = true;
+  PopupMenuItem sorted = item("Sorted");
+  sorted.checked = true;
+  PopupMenuItem off;
+  off.label = QStringLiteral("Unavailable");
+  show({wrap, sorted, off});
+  tk::PointerTester mouse(tester);
+  mouse.tap(trigger());
+  tester.pumpAndSettle();
+  EXPECT_EQ(checkMarks(), 1);
+  mouse.tap(row("Wrap"));
+  tester.pumpAndSettle();
+  EXPECT_EQ(picked, (std::vector<std::string>{"Wrap"}));
+  EXPECT_EQ(checkMarks(), 2);
+  ASSERT_TRUE(popup()) << "a toggling row leaves the menu open";
+  mouse.tap(row("Wrap"));
+  tester.pumpAndSettle();
+  EXPECT_EQ(picked, (std::vector<std::string>{"Wrap", "Wrap"}));
+  EXPECT_EQ(checkMarks(), 1);
+  mouse.tap(row("Unavailable"));
+  tester.pumpAndSettle();
+  EXPECT_TRUE(popup()) << "a row without an action does nothing";
+  EXPECT_EQ(picked.size(), 2u);
+}
+
+TEST_F(PopupMenuTest, ASubmenuUnfoldsInPlaceAndBackFoldsOneLevelAtATime) {
+  PopupMenuItem more;
+  more.label = QStringLiteral("More");
+  more.children = {item("Deep one"), item("Deep two")};
+  show({item("Copy"), item("Rename"), more});
+  tk::PointerTester mouse(tester);
+  mouse.tap(trigger());
+  tester.pumpAndSettle();
+  const double moreTop = row("More").y();
+  mouse.tap(row("More"));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(popup());
+  ASSERT_EQ(menu()->depth(), 1u);
+  EXPECT_TRUE(textElement("Deep two"));
+  // The new card's header is the row that opened it, where that row was.
+  EXPECT_GT(row("Deep one").y(), moreTop);
+  mouse.tap(row("Deep two"));
+  tester.pumpAndSettle();
+  EXPECT_EQ(picked, (std::vector<std::string>{"Deep two"}));
+  EXPECT_FALSE(popup());
+
+  mouse.tap(trigger());
+  tester.pumpAndSettle();
+  mouse.tap(row("More"));
+  tester.pumpAndSettle();
+  ASSERT_EQ(menu()->depth(), 1u);
+  key(Qt::Key_Escape);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(popup()) << "a back request folds the submenu first";
+  EXPECT_EQ(menu()->depth(), 0u);
+  key(Qt::Key_Escape);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(popup());
+}
+
+TEST_F(PopupMenuTest, HoldingOnARowWithChildrenOpensItsSubmenu) {
+  PopupMenuItem more;
+  more.label = QStringLiteral("More");
+  more.children = {item("Deep one")};
+  show({item("Copy"), more});
+  tk::PointerTester finger(tester, tk::PointerDeviceKind::touch);
+  const QPointF start = trigger();
+  finger.down(start);
+  tester.pumpAndSettle();
+  const QPointF to = row("More");
+  for (int i = 1; i <= 4; ++i) {
+    finger.moveTo(start + (to - start) * (i / 4.0));
+    tester.pump(16ms);
+  }
+  tester.pump(PopupMenu::kHold + 20ms);
+  tester.pumpAndSettle();
+  ASSERT_EQ(menu()->depth(), 1u);
+  EXPECT_EQ(menu()->pressed(), -1) << "the finger rests on the new card's header";
+  // Releasing there picks nothing; sliding onto a row of the new card and releasing picks it.
+  finger.moveTo(row("Deep one"));
+  tester.pump(16ms);
+  finger.up();
+  tester.pumpAndSettle();
+  EXPECT_EQ(picked, (std::vector<std::string>{"Deep one"}));
+}
+
+}  // namespace
+}  // namespace tavik

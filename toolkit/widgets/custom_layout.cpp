@@ -1,0 +1,34 @@
+#include "toolkit/widgets/custom_layout.h"
+
+#include <typeinfo>
+
+namespace tk {
+
+void RenderCustomSingleChildLayoutBox::setDelegate(SingleChildLayoutDelegateRef d) {
+  if (d == _delegate) return;
+  const bool relayout = !_delegate || !d || typeid(*d) != typeid(*_delegate) || d->shouldRelayout(*_delegate);
+  _delegate = std::move(d);
+  if (relayout) markNeedsLayout();
+}
+
+QSizeF RenderCustomSingleChildLayoutBox::computeDryLayout(const BoxConstraints& c) {
+  return c.constrain(_delegate ? _delegate->getSize(c) : c.smallest());
+}
+
+void RenderCustomSingleChildLayoutBox::performLayout() {
+  const BoxConstraints& c = boxConstraints();
+  setSize(computeDryLayout(c));
+  if (!_child || !_delegate) return;
+  _child->layoutBox(_delegate->getConstraintsForChild(c), true);
+  setChildOffset(_delegate->getPositionForChild(size(), _child->size()));
+}
+
+std::unique_ptr<RenderObject> CustomSingleChildLayout::createRenderObject(BuildContext& context) const {
+  return createConfigured<RenderCustomSingleChildLayoutBox>(*this, context);
+}
+
+void CustomSingleChildLayout::updateRenderObject(BuildContext&, RenderObject& r) const {
+  static_cast<RenderCustomSingleChildLayoutBox&>(r).setDelegate(delegate);
+}
+
+}  // namespace tk
