@@ -8,15 +8,6 @@ QString MitmModule::toText() const { return recordText(*this); }
 
 QString MitmModule::fileName() const { return QString::number(id) + QStringLiteral(".txt"); }
 
-OrderedMap<QString, QString> mitmAttachments(const MitmModule& module) {
-  static const QRegularExpression web(QStringLiteral("^https?://"), QRegularExpression::CaseInsensitiveOption);
-  OrderedMap<QString, QString> out;
-  if (module.url) return out;
-  for (const auto& [reference, file] : module.resources)
-    if (!web.match(reference).hasMatch() && !reference.startsWith(QStringLiteral("inline:"))) out.insert(reference, file);
-  return out;
-}
-
 MitmModule MitmModule::withContent(qint64 scriptCount, bool contentAsksConsent, bool sameText) const {
   MitmModule m = *this;
   m.scripts = scriptCount;

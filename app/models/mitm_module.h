@@ -57,9 +57,4 @@ struct MitmModule {
   MitmModule withContent(qint64 scriptCount, bool contentAsksConsent, bool sameText) const;
 };
 
-// The module's own attachment files, reference to stored file name: the resources that are
-// neither web addresses nor inline; none for a module with a source URL (its files come from
-// there).
-OrderedMap<QString, QString> mitmAttachments(const MitmModule& module);
-
 }  // namespace ov

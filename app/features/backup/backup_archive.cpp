@@ -30,6 +30,7 @@
 #include "app/database/schema.h"
 #include "app/database/schema_upgrade.h"
 #include "app/database/scripts_dao.h"
+#include "app/models/mitm_modules/writers.h"
 
 namespace ov {
 
