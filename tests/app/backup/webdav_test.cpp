@@ -41,7 +41,7 @@ TEST(DigestTest, ReadsOnlyMd5ChallengesWithANonce) {
 }
 
 TEST(DigestTest, AnswersWithAndWithoutQop) {
-  // The worked example of the Digest specification.
+  // The worked example of Digest access authentication (user Mufasa, realm testrealm@host.com).
   DigestChallenge c = *DigestChallenge::parse(
       R"(Digest realm="testrealm@host.com", qop="auth,auth-int", nonce="dcd98b7102dd2f0e8b11d0f600bfb0c093", opaque="5ccc069c403ebaf9f0171e9517f40e41")");
   const QUrl target("http://www.nowhere.org/dir/index.html");

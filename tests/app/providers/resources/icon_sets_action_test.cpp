@@ -13,17 +13,6 @@ class IconSetsActionTest : public ResourcesTest {
     for (const IconSetIcon& icon : set.icons) out << icon.url;
     return out;
   }
-  template <typename T>
-  QString failureText(QCoro::Task<T> task) {
-    try {
-      await(std::move(task));
-    } catch (const MessageException& e) {
-      return e.message();
-    } catch (const std::exception& e) {
-      return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no failure>");
-  }
 };
 
 TEST_F(IconSetsActionTest, AnImportedFileIsNamedByTheDocumentElseByItsFileStem) {

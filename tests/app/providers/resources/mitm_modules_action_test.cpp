@@ -89,17 +89,6 @@ class MitmStoreTest : public ::testing::Test {
     server.routes[path] = Route{httpResponse(status, status == 200 ? "OK" : "Failed", {}, body)};
     return QString::fromLatin1(server.url(path) + query);
   }
-  template <typename T>
-  QString failureText(QCoro::Task<T> task) {
-    try {
-      await(std::move(task));
-    } catch (const MessageException& e) {
-      return e.message();
-    } catch (const std::exception& e) {
-      return QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("<no failure>");
-  }
 
   ov::testing::ScopedAppFolder folder;
   QTemporaryDir dbDir;

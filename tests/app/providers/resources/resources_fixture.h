@@ -53,6 +53,19 @@ class HoldingServer {
   QList<QTcpSocket*> _waiting;
 };
 
+// What a failing action reports: a message exception's message, another exception's text.
+template <typename T>
+QString failureText(QCoro::Task<T> task) {
+  try {
+    ov::testing::await(std::move(task));
+  } catch (const MessageException& e) {
+    return e.message();
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  }
+  return QStringLiteral("<no failure>");
+}
+
 class ResourcesTest : public ProfilesTest {
  protected:
   ResourcesTest() { profilesBinding = bindProfilesCopy(container(), *profiles); }
