@@ -83,20 +83,30 @@ ServiceProbeStatus serviceProbeStatusOf(const QString& text) {
   return ServiceProbeStatus::failed;
 }
 
-QCoro::Task<OrderedMap<ServiceTarget, ServiceProbeAnswer>> ServiceStatus::probe(ServiceTarget target,
-                                                                                RouteState route) {
+QCoro::Task<OrderedMap<ServiceTarget, ServiceCheck>> checkServices(std::shared_ptr<CoreHandlerInterface> core,
+                                                                   QString proxyName, QList<ServiceTarget> targets) {
+  ServiceCheckParams params{std::move(proxyName), {}, kServiceCheckTimeoutMs};
+  for (ServiceTarget t : targets) params.names.append(serviceTargetId(t));
+  auto checking = core->serviceCheck(params);
+  const QList<ServiceCheckItem> items = co_await std::move(checking);
+  OrderedMap<ServiceTarget, ServiceCheck> checks;
+  for (const ServiceCheckItem& item : items)
+    for (const TargetText& t : kTargets)
+      if (item.name == QLatin1String(t.id)) {
+        checks.insert(t.target, ServiceCheck::fromItem(serviceProbeStatusOf(item.status), item));
+        break;
+      }
+  co_return checks;
+}
+
+QCoro::Task<ServiceStatus::Answers> ServiceStatus::probe(ServiceTarget target, RouteState route) {
   const auto core = ref().read(coreHandlerProvider);
-  const QString id = serviceTargetId(target);
-  ServiceCheckParams params{route.proxied ? QString() : QStringLiteral("DIRECT"), {id}, kServiceCheckTimeoutMs};
-  const QList<ServiceCheckItem> items = co_await core->serviceCheck(params);
-  OrderedMap<ServiceTarget, ServiceProbeAnswer> answers;
-  for (const ServiceCheckItem& item : items) {
-    if (item.name != id) continue;
-    const ServiceCheck check = ServiceCheck::fromItem(serviceProbeStatusOf(item.status), item);
-    answers.insert(target, ServiceProbeAnswer{check, check.coreEpoch, check.routeVersion, check.hits,
-                                              check.status == ServiceProbeStatus::timeout});
-    break;
-  }
+  auto checking = checkServices(core, route.proxied ? QString() : QStringLiteral("DIRECT"), {target});
+  const OrderedMap<ServiceTarget, ServiceCheck> checks = co_await std::move(checking);
+  Answers answers;
+  if (const ServiceCheck* check = checks.find(target))
+    answers.insert(target, ServiceProbeAnswer{*check, check->coreEpoch, check->routeVersion, check->hits,
+                                              check->status == ServiceProbeStatus::timeout});
   co_return answers;
 }
 

@@ -12,6 +12,7 @@
 
 #include "app/common/ordered_map.h"
 #include "app/core/desktop/core_service.h"
+#include "app/providers/probes/routed_probe.h"
 #include "app/providers/route_tracker.h"
 #include "app/providers/state/container.h"
 
@@ -43,24 +44,33 @@ class ShownServiceCount final : public AutoDisposeNotifierMixin<qint64> {
 };
 extern const NotifierProvider<ShownServiceCount> shownServiceCountProvider;  // keep-alive
 
-struct ServiceProbeAnswer {
-  ServiceCheck check;
-  qint64 coreEpoch = 0;
-  qint64 routeVersion = 0;
-  QList<RouteHit> hits;
-  bool timedOut = false;
-  friend bool operator==(const ServiceProbeAnswer&, const ServiceProbeAnswer&) = default;
-};
+using ServiceProbeAnswer = ProbeAnswer<ServiceCheck>;
 
 // The core's status text as a status; unknown texts are failures.
 ServiceProbeStatus serviceProbeStatusOf(const QString& text);
 
-class ServiceStatus final : public AutoDisposeNotifierMixin<OrderedMap<ServiceTarget, ServiceCheck>> {
+// "probe.services" for `targets` through `proxyName` (empty: as the core routes the machine's
+// traffic; "DIRECT": straight): each reported item as the check of its target, a later item for
+// a target replacing an earlier one; unknown names and unreported targets are absent. A
+// failure of the call propagates.
+QCoro::Task<OrderedMap<ServiceTarget, ServiceCheck>> checkServices(std::shared_ptr<CoreHandlerInterface> core,
+                                                                   QString proxyName, QList<ServiceTarget> targets);
+
+// Whether each service can be used along the current route: a routed probe keyed by target.
+// Failures (no check, or a check that timed out or failed) are confirmed, shown and then
+// rechecked after 60, 120 and every 300 seconds while the window is visible.
+class ServiceStatus final : public RoutedProbe<ServiceTarget, ServiceCheck> {
  public:
-  OrderedMap<ServiceTarget, ServiceCheck> build(Ref&) override { return {}; }
+  State build(Ref& ref) override { return buildProbe(ref); }
   // Checks one target: through the current routing when the route is proxied, else "DIRECT";
   // empty when the answer lacks the target.
-  QCoro::Task<OrderedMap<ServiceTarget, ServiceProbeAnswer>> probe(ServiceTarget target, RouteState route);
+  QCoro::Task<Answers> probe(ServiceTarget target, RouteState route) override;
+
+ protected:
+  bool usable(const ServiceCheck& check) const override {
+    return check.status != ServiceProbeStatus::timeout && check.status != ServiceProbeStatus::failed;
+  }
+  bool rechecksFailures() const override { return true; }
 };
 extern const NotifierProvider<ServiceStatus> serviceStatusProvider;  // keep-alive
 

@@ -177,8 +177,8 @@ TEST(ServiceTargets, EachTargetIsProbedUnderTheNameTheCoreKnows) {
     clock.flush();
     ASSERT_TRUE(answers) << c.id;
     ASSERT_TRUE(answers->contains(c.target)) << c.id;
-    EXPECT_EQ(answers->find(c.target)->check.status, ServiceProbeStatus::available) << c.id;
-    EXPECT_EQ(answers->find(c.target)->routeVersion, 4);
+    EXPECT_EQ(answers->find(c.target)->value->status, ServiceProbeStatus::available) << c.id;
+    EXPECT_EQ(answers->find(c.target)->routeVersion, std::optional<qint64>(4));
     EXPECT_EQ(core->sent.last()["names"], Json::array({c.id}));
     EXPECT_EQ(core->sent.last()["proxy-name"], "");
   }
