@@ -69,8 +69,9 @@ QCoro::Task<IpQuality> buildIpQuality(Ref& ref, QString ip, std::shared_ptr<Memb
   if (!refresh) {
     std::optional<IpQualityRecord> record;
     std::exception_ptr readFailure;
+    // Tasks are made outside the try blocks that await them (GCC 12 destroys such locals twice).
+    auto reading = database->run([ip, maxAge](SqliteConnection& c) { return IpQualitiesDao::fresh(c, ip, maxAge); });
     try {
-      auto reading = database->run([ip, maxAge](SqliteConnection& c) { return IpQualitiesDao::fresh(c, ip, maxAge); });
       record = co_await std::move(reading);
     } catch (...) {
       readFailure = std::current_exception();
@@ -79,7 +80,8 @@ QCoro::Task<IpQuality> buildIpQuality(Ref& ref, QString ip, std::shared_ptr<Memb
       commonPrint().log(QStringLiteral("ip quality read failed: ") + compactError(readFailure), LogLevel::warning);
     if (record) {
       expireAt(ref, current, record->checkedAt.microsecondsSinceEpoch() + maxAge.count() * 1000);
-      co_return record->quality;
+      const IpQuality cached = record->quality;
+      co_return cached;
     }
     if (!*current) throw StateError(QStringLiteral("ipQualityProvider(") + ip + QStringLiteral(") was disposed"));
   }
@@ -89,8 +91,8 @@ QCoro::Task<IpQuality> buildIpQuality(Ref& ref, QString ip, std::shared_ptr<Memb
   const QList<IpQualityService> services = ref.read(ipQualityServicesProvider);
   std::optional<IpQuality> quality;
   std::exception_ptr failure;
+  SharedFuture<IpQuality> looking = lookupIpQuality(environment->request->generalClient(), ip, cancel, services);
   try {
-    SharedFuture<IpQuality> looking = lookupIpQuality(environment->request->generalClient(), ip, cancel, services);
     quality = co_await looking;
   } catch (...) {
     failure = std::current_exception();
@@ -118,16 +120,16 @@ QCoro::Task<IpQuality> buildIpQuality(Ref& ref, QString ip, std::shared_ptr<Memb
   }
 
   const DateTime checkedAt = DateTime::now();
+  auto writing = database->run(
+      [q = *quality, checkedAt, maxAge](SqliteConnection& c) { IpQualitiesDao::put(c, q, checkedAt, maxAge); });
   try {
-    auto writing = database->run([q = *quality, checkedAt, maxAge](SqliteConnection& c) {
-      IpQualitiesDao::put(c, q, checkedAt, maxAge);
-    });
     co_await std::move(writing);
   } catch (const std::exception& e) {
     commonPrint().log(QStringLiteral("ip quality write failed: ") + compactError(e), LogLevel::warning);
   }
   expireAt(ref, current, checkedAt.microsecondsSinceEpoch() + maxAge.count() * 1000);
-  co_return *quality;
+  const IpQuality found = *quality;
+  co_return found;
 }
 
 }  // namespace
