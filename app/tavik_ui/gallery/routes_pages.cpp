@@ -1,6 +1,8 @@
 #include "pages.h"
 
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/dialogs/alert_dialog.h"
+#include "app/tavik_ui/dialogs/alert_route.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/popups/context_menu.h"
 #include "app/tavik_ui/popups/popup_menu.h"
@@ -99,8 +101,17 @@ WidgetRef anchors(tk::BuildContext&) {
       }));
     });
     auto top = tk::make<tk::Row>(std::vector<WidgetRef>{filter, tk::make<tk::Expanded>(tk::make<tk::SizedBox>(0.0, 0.0)), more});
+    auto alert = pill(QStringLiteral("Show an alert"), [&context] {
+      auto dialog = tk::make<AlertDialog>(QStringLiteral("Delete the profile?"),
+                                          tk::make<tk::Text>(QStringLiteral("Its rules and groups go with it. This cannot be undone.")),
+                                          false, true);
+      dialog->actions = {tk::make<TextButton>([&context] { tk::Navigator::of(context).pop(); }, tk::make<tk::Text>(QStringLiteral("Cancel"))),
+                         tk::make<TextButton>([&context] { tk::Navigator::of(context).pop(tk::RouteResult(true)); },
+                                              tk::make<tk::Text>(QStringLiteral("Delete")))};
+      showFloatingDialog<bool>(context, dialog);
+    });
     auto row = tk::make<ContextMenuRegion>(moreActions(), pill(QStringLiteral("Right-click or Shift+F10 here"), [] {}));
-    auto middle = tk::make<tk::Row>(std::vector<WidgetRef>{openPage, dialog, row});
+    auto middle = tk::make<tk::Row>(std::vector<WidgetRef>{openPage, dialog, alert, row});
     middle->spacing = 16;
     middle->mainAxisAlignment = tk::MainAxisAlignment::center;
     auto page = tk::make<tk::Column>(std::vector<WidgetRef>{top, tk::make<tk::Expanded>(tk::make<tk::Center>(middle))});
