@@ -6,6 +6,7 @@
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "../shapes/reference_image.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/directionality.h"
@@ -13,6 +14,7 @@
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace tavik {
@@ -246,6 +248,37 @@ TEST_F(AlertFixture, TheLastActionIsPrimaryOrDestructiveAndNoActionsMeansNoActio
   EXPECT_FALSE(tester.findWidget<AlertActions>());
   nav->pop();
   tester.pumpAndSettle();
+}
+
+// The motion drawn at fixed times: 100 ms into the opening (the scrim part way, the box larger
+// and faint), open, 100 ms into the closing (both fading, the box at its size), closed.
+TEST(AlertMotionPicture, OpeningAndClosingAtFixedTimes) {
+  tk::ViewTester tester(QSizeF(200, 120));
+  tk::BuildContext* page = nullptr;
+  auto home = std::make_shared<tk::PageRoute>([&](tk::BuildContext& c) -> tk::WidgetRef {
+    page = &c;
+    return tk::ColoredBox(QColor(240, 240, 240));
+  });
+  tester.pumpWidget(tk::make<Theme>(ThemeData::create(),
+                                    tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home})));
+  showFloatingDialog<int>(*page, tk::make<tk::Center>(tk::make<tk::SizedBox>(80.0, 50.0, tk::ColoredBox(QColor(40, 90, 200)))));
+  QImage strip(200 * 4, 120, QImage::Format_ARGB32);
+  QPainter p(&strip);
+  int at = 0;
+  auto shoot = [&] { p.drawImage(QPointF(200 * at++, 0), tester.render()); };
+  tester.pump();  // the frame that starts the motion
+  tester.pump(100ms);
+  shoot();
+  tester.pumpAndSettle();
+  shoot();
+  tester.findState<tk::NavigatorState>()->pop();
+  tester.pump();
+  tester.pump(100ms);
+  shoot();
+  tester.pumpAndSettle();
+  shoot();
+  p.end();
+  expectMatchesReference(strip, "alert_motion");
 }
 
 }  // namespace
