@@ -9,14 +9,25 @@ GestureBinding& GestureBinding::instance() {
 
 void GestureBinding::reset() {
   _paths.clear();
+  _gone.clear();
   _last.clear();
   _active.clear();
   _arena = GestureArenaManager();
   _router = PointerRouter();
 }
 
+void GestureBinding::forgetTarget(const HitTestTarget* target) {
+  for (const auto& [pointer, path] : _paths)
+    for (const HitTestEntry& e : path.path())
+      if (e.target == target) {
+        _gone.insert(target);
+        return;
+      }
+}
+
 void GestureBinding::dispatch(const PointerEvent& event, const HitTestResult& path) {
   for (const HitTestEntry& e : path.path()) {
+    if (!_gone.empty() && _gone.count(e.target)) continue;
     PointerEvent local = event;
     local.localPosition = e.transform.map(event.position);
     e.target->handleEvent(local, e);
@@ -45,6 +56,8 @@ void GestureBinding::handlePointerEvent(PointerEvent event) {
     case PointerEventType::panZoomStart: {
       HitTestResult result;
       if (hitTester) hitTester(result, event.position);
+      // A new object may live where a freed one did.
+      for (const HitTestEntry& e : result.path()) _gone.erase(e.target);
       _paths[p] = result;
       dispatch(event, _paths[p]);
       _arena.close(p);
@@ -64,6 +77,7 @@ void GestureBinding::handlePointerEvent(PointerEvent event) {
         _paths.erase(it);
       }
       dispatch(event, path);
+      if (_paths.empty()) _gone.clear();
       _last.erase(p);
       _arena.sweep(p);
       break;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace tk {
 
@@ -25,6 +26,9 @@ class GestureBinding final {
   void handlePointerEvent(PointerEvent event);
   // Drops every pointer's path and route (a test starts clean).
   void reset();
+  // A target going away: the pointers that hit it no longer reach it (a rebuild may replace
+  // render objects while a pointer is down).
+  void forgetTarget(const HitTestTarget* target);
 
  private:
   GestureBinding() = default;
@@ -33,6 +37,8 @@ class GestureBinding final {
   PointerRouter _router;
   PointerSignalResolver _signals;
   std::map<int, HitTestResult> _paths;
+  // Targets freed while on a stored path; skipped when that path is dispatched.
+  std::set<const HitTestTarget*> _gone;
   std::map<int, QPointF> _last;
   // Device pointer ids map to a fresh id per down, so a second press never meets the first's arena.
   std::map<int, int> _active;

@@ -1,5 +1,7 @@
 #include "toolkit/rendering/object.h"
 
+#include "toolkit/gestures/gesture_binding.h"
+
 #include <algorithm>
 
 namespace tk {
@@ -90,6 +92,7 @@ void RenderObject::dropParentData() {
 }
 
 RenderObject::~RenderObject() {
+  GestureBinding::instance().forgetTarget(this);
   dropParentData();
   // Elements detach render objects before destroying them; stay safe if they did not.
   if (_owner) {

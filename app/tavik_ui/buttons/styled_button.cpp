@@ -3,6 +3,7 @@
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/press/card_surface.h"
 #include "app/tavik_ui/press/press_surface.h"
+#include "app/tavik_ui/tooltips/tooltip.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/directionality.h"
 
@@ -105,8 +106,7 @@ tk::WidgetRef _StyledButtonState::build(tk::BuildContext& context) {
   const auto builder = resolvePlain(l, &ButtonStyle::backgroundBuilder);
   tk::WidgetRef content = tk::make<tk::Padding>(padding, tk::make<tk::Align>(tk::Alignment::center(), w.child, 1.0, 1.0));
   if (builder) content = (*builder)(context, states, content);
-  // The kit's tooltip (a popup of the routes layer) wraps `content` here once it exists; the
-  // message is kept on the button until then.
+  if (!w.tooltip.isEmpty()) content = tk::make<Tooltip>(w.tooltip, content);
 
   const tk::ShapeBorderRef shape = required(l, &ButtonStyle::shape, "shape");
   const PressLook look = *required(l, &ButtonStyle::pressLook, "pressLook");

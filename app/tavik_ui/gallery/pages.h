@@ -30,7 +30,8 @@ std::vector<KitGalleryPage> controlPages();
 // A table whose header's column boundaries can be dragged.
 std::vector<KitGalleryPage> tablePages();
 
-// Popup anchors with their menus, a page pushed through the kit's navigator and a modal route.
+// Popup anchors with their menus, a page pushed through the kit's navigator and a modal route;
+// tooltips on buttons near every edge, on cut-off labels and armed by hovering.
 std::vector<KitGalleryPage> routePages();
 
 // Every page, in the gallery's order.

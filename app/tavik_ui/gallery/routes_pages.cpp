@@ -1,11 +1,19 @@
 #include "pages.h"
 
+#include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/dialogs/alert_dialog.h"
+#include "app/tavik_ui/dialogs/alert_route.h"
+#include "app/tavik_ui/icons/glyph_painter.h"
+#include "app/tavik_ui/popups/context_menu.h"
 #include "app/tavik_ui/popups/popup_menu.h"
+#include "app/tavik_ui/press/card.h"
 #include "app/tavik_ui/press/press_region.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
+#include "app/tavik_ui/tooltips/emoji_text.h"
+#include "app/tavik_ui/tooltips/tooltip.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 
@@ -93,7 +101,17 @@ WidgetRef anchors(tk::BuildContext&) {
       }));
     });
     auto top = tk::make<tk::Row>(std::vector<WidgetRef>{filter, tk::make<tk::Expanded>(tk::make<tk::SizedBox>(0.0, 0.0)), more});
-    auto middle = tk::make<tk::Row>(std::vector<WidgetRef>{openPage, dialog});
+    auto alert = pill(QStringLiteral("Show an alert"), [&context] {
+      auto dialog = tk::make<AlertDialog>(QStringLiteral("Delete the profile?"),
+                                          tk::make<tk::Text>(QStringLiteral("Its rules and groups go with it. This cannot be undone.")),
+                                          false, true);
+      dialog->actions = {tk::make<TextButton>([&context] { tk::Navigator::of(context).pop(); }, tk::make<tk::Text>(QStringLiteral("Cancel"))),
+                         tk::make<TextButton>([&context] { tk::Navigator::of(context).pop(tk::RouteResult(true)); },
+                                              tk::make<tk::Text>(QStringLiteral("Delete")))};
+      showFloatingDialog<bool>(context, dialog);
+    });
+    auto row = tk::make<ContextMenuRegion>(moreActions(), pill(QStringLiteral("Right-click or Shift+F10 here"), [] {}));
+    auto middle = tk::make<tk::Row>(std::vector<WidgetRef>{openPage, dialog, alert, row});
     middle->spacing = 16;
     middle->mainAxisAlignment = tk::MainAxisAlignment::center;
     auto page = tk::make<tk::Column>(std::vector<WidgetRef>{top, tk::make<tk::Expanded>(tk::make<tk::Center>(middle))});
@@ -101,11 +119,45 @@ WidgetRef anchors(tk::BuildContext&) {
   });
 }
 
+// Icon buttons with tooltips in the corners (hover or long-press them: the bubble stays inside
+// the window), a card whose header label is cut off, a cut label, a hover-armed tooltip.
+WidgetRef tooltips() {
+  auto iconButton = [](const char* tip) -> WidgetRef {
+    auto b = tk::make<IconButton>([] {}, tk::make<GlyphIcon>(PopupMenu::checkMark()));
+    b->tooltip = QString::fromUtf8(tip);
+    return b;
+  };
+  auto corners = [&](const char* start, const char* end) -> WidgetRef {
+    auto row = tk::make<tk::Row>(std::vector<WidgetRef>{iconButton(start), tk::make<tk::Expanded>(tk::make<tk::SizedBox>(0.0, 0.0)),
+                                                         iconButton(end)});
+    return row;
+  };
+  auto header = tk::make<InfoHeader>(Info{QStringLiteral("Outbound connections through the selected profile"), std::nullopt},
+                                     std::vector<WidgetRef>{iconButton("Refresh")});
+  auto card = tk::make<tk::SizedBox>(260.0, std::nullopt, tk::make<Card>(header));
+  auto label = tk::make<tk::SizedBox>(140.0, std::nullopt,
+                                      tk::make<TooltipLabel>(QStringLiteral("A label too long for its place"), std::nullopt, 1));
+  auto hover = tk::make<HoverTooltip>(QStringLiteral("Armed by the first hover"),
+                                      tk::make<tk::Padding>(tk::EdgeInsets{12, 8, 12, 8}, tk::make<tk::Text>(QStringLiteral("Hover me"))));
+  auto emoji = tk::make<EmojiFont>(tk::defaultEmojiFamily(), std::make_shared<const QRegularExpression>(tk::defaultEmojiPattern()),
+                                   tk::make<EmojiText>(QStringLiteral("Profiles \U0001F30D and rules \U0001F6E1")));
+  auto middle = tk::make<tk::Column>(std::vector<WidgetRef>{card, label, hover, emoji});
+  middle->spacing = 16;
+  middle->mainAxisSize = tk::MainAxisSize::min;
+  auto page = tk::make<tk::Column>(std::vector<WidgetRef>{corners("Top start", "Top end"), tk::make<tk::Expanded>(tk::make<tk::Center>(middle)),
+                                                          corners("Bottom start", "Bottom end")});
+  return tk::make<tk::Padding>(tk::EdgeInsets::all(4), page);
+}
+
 }  // namespace
 
 std::vector<KitGalleryPage> routePages() {
   return {{QStringLiteral("Routes and popups"), [] {
              auto home = std::make_shared<FadePageRoute>([](tk::BuildContext& c) { return anchors(c); });
+             return tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home});
+           }},
+          {QStringLiteral("Tooltips"), [] {
+             auto home = std::make_shared<FadePageRoute>([](tk::BuildContext&) { return tooltips(); });
              return tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home});
            }}};
 }

@@ -1,10 +1,14 @@
 #include "app/tavik_ui/press/card.h"
 
 #include "app/tavik_ui/hct/kit_colors.h"
+#include "app/tavik_ui/icons/glyph_painter.h"
+#include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "app/tavik_ui/tooltips/tooltip.h"
+#include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 
 namespace tavik {
@@ -92,6 +96,43 @@ tk::WidgetRef Card::build(tk::BuildContext& context) const {
   surface->childFills = false;
   surface->clipsChild = false;
   return surface;
+}
+
+}  // namespace tavik
+
+namespace tavik {
+
+tk::WidgetRef InfoHeader::build(tk::BuildContext& context) const {
+  const double g = AdaptiveSizeExt::mAp(8, context), e = AdaptiveSizeExt::mAp(16, context);
+  const tk::EdgeInsets padding = actions.empty() ? tk::EdgeInsets::all(e) : tk::EdgeInsets{e, e - g, e, e - g};
+  double h = MeasureScope::of(context).cardHeaderHeight();
+  if (info.glyph) h = std::max(h, IconTheme::of(context).size.value_or(24.0));
+
+  std::vector<tk::WidgetRef> title;
+  if (info.glyph) {
+    title.push_back(tk::make<GlyphIcon>(*info.glyph, std::nullopt, std::nullopt,
+                                        BuildContextExtension::colorScheme(context).onSurfaceVariant));
+    title.push_back(tk::make<tk::SizedBox>(12.0, std::nullopt));
+  }
+  auto label = tk::make<tk::Text>(info.label, BuildContextExtension::cardHeaderStyle(context));
+  label->maxLines = 1;
+  label->softWrap = false;
+  label->overflow = tk::TextOverflow::ellipsis;
+  title.push_back(tk::make<tk::Flexible>(tk::make<TooltipText>(label)));
+  auto titleRow = tk::make<tk::Row>(std::move(title));
+
+  std::vector<tk::WidgetRef> outer{tk::make<tk::Flexible>(titleRow), tk::make<tk::SizedBox>(8.0, std::nullopt)};
+  if (!actions.empty()) {
+    auto trailing = tk::make<tk::Row>(actions);
+    trailing->mainAxisAlignment = tk::MainAxisAlignment::end;
+    trailing->mainAxisSize = tk::MainAxisSize::min;
+    trailing->spacing = 4;
+    outer.push_back(tk::make<tk::SizedBox>(std::nullopt, h + 2 * g, trailing));
+  }
+  auto row = tk::make<tk::Row>(std::move(outer));
+  row->mainAxisAlignment = tk::MainAxisAlignment::spaceBetween;
+  row->mainAxisSize = tk::MainAxisSize::min;
+  return tk::make<tk::Padding>(padding, row);
 }
 
 }  // namespace tavik

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/tavik_ui/press/press_surface.h"
 #include "app/tavik_ui/shapes/motion.h"
+#include "app/models/glyph.h"
 
 namespace tavik {
 
@@ -33,6 +34,24 @@ class Card final : public tk::StatelessWidget {
   static QSizeF tapTargetOf(tk::BuildContext& context);
   // Arrow-right into a trailing action excluded from traversal.
   static tk::KeyEventResult enterActionOnRight(tk::FocusNode& node, const tk::KeyEvent& event);
+};
+
+// What a card header shows: a label with an optional glyph.
+struct Info {
+  QString label;
+  std::optional<ov::Glyph> glyph;
+  bool operator==(const Info&) const = default;
+};
+
+// The header row at the top of a settings card: the glyph and the label (one line, its whole
+// text as a tooltip when cut), then the trailing action controls.
+class InfoHeader final : public tk::StatelessWidget {
+ public:
+  InfoHeader(Info info, std::vector<tk::WidgetRef> actions = {}, tk::KeyRef key = nullptr)
+      : tk::StatelessWidget(std::move(key)), info(std::move(info)), actions(std::move(actions)) {}
+  Info info;
+  std::vector<tk::WidgetRef> actions;
+  tk::WidgetRef build(tk::BuildContext& context) const override;
 };
 
 }  // namespace tavik

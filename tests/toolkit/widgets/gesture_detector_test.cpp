@@ -206,6 +206,29 @@ TEST(GestureDetectorTest, MakesOnlyTheRecognizerACallbackNeeds) {
   }
 }
 
+// A rebuild while a pointer is down may replace render objects on its hit path; the rest of the
+// press reaches only the objects still alive (the sanitizer catches a touch of a freed one).
+TEST(GestureDetectorTest, APressOutlivesTheReplacementOfAnObjectItHit) {
+  ViewTester tester;
+  int generation = 0, ups = 0;
+  auto tree = [&] {
+    // A new key each generation: the inner listener's render object is replaced.
+    auto inner = make<Listener>(make<SizedBox>(100.0, 100.0), valueKey(generation));
+    inner->behavior = HitTestBehavior::opaque;
+    inner->onPointerUp = [&](const PointerEvent&) { ++ups; };
+    auto outer = make<Listener>(make<Center>(inner));
+    outer->onPointerUp = [&](const PointerEvent&) { ++ups; };
+    return outer;
+  };
+  tester.pumpWidget(tree());
+  PointerTester mouse(tester);
+  mouse.down({400, 300});
+  ++generation;
+  tester.pumpWidget(tree());
+  mouse.up();
+  EXPECT_EQ(ups, 1);  // the outer listener, kept; the freed inner one is skipped
+}
+
 #undef RELAY_CASE
 
 }  // namespace
