@@ -33,6 +33,9 @@ std::vector<KitGalleryPage> tablePages();
 // Popup anchors with their menus, a page pushed through the kit's navigator and a modal route.
 std::vector<KitGalleryPage> routePages();
 
+// Text form fields in a form, the input dialog, the text menus and collapsible sections.
+std::vector<KitGalleryPage> inputPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 
