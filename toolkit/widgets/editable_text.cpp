@@ -166,6 +166,17 @@ void EditableTextState::blink() {
   if (mounted()) setState();
 }
 
+// A right click acts on the selection it lands in; elsewhere it first puts the caret there.
+void EditableTextState::secondaryTap(QPointF global) {
+  if (!widget().onContextMenu) return;
+  if (!_node->hasFocus()) _node->requestFocus();
+  TextEditingController* c = widget().controller;
+  const int at = offsetAt(global);
+  const TextSelection s = c->selection();
+  if (!s.isValid() || s.isCollapsed() || at < s.start() || at > s.end()) c->tapAt(at);
+  widget().onContextMenu(global);
+}
+
 KeyEventResult EditableTextState::onKey(const KeyEvent& e) {
   if (e.type == KeyEvent::Type::up) return KeyEventResult::ignored;
   TextEditingController* c = widget().controller;
@@ -174,7 +185,7 @@ KeyEventResult EditableTextState::onKey(const KeyEvent& e) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (e.modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return KeyEventResult::ignored;
-      if (single) {
+      if (widget().submitOnEnter.value_or(single)) {
         if (!widget().onSubmitted) return KeyEventResult::ignored;
         widget().onSubmitted(c->text());
         return KeyEventResult::handled;
@@ -196,6 +207,11 @@ KeyEventResult EditableTextState::onKey(const KeyEvent& e) {
     case Qt::Key_Backtab:
     case Qt::Key_Escape:
       return KeyEventResult::ignored;
+    case Qt::Key_Menu:
+    case Qt::Key_F10:
+      if (!widget().onContextMenu || (e.key == Qt::Key_F10 && e.modifiers != Qt::ShiftModifier)) return KeyEventResult::ignored;
+      widget().onContextMenu(cursorRect().bottomLeft());
+      return KeyEventResult::handled;
     default:
       return c->handleKey(e);
   }
@@ -279,6 +295,10 @@ WidgetRef EditableTextState::build(BuildContext& context) {
         };
       }),
   };
+  if (w.onContextMenu)
+    gestures.push_back(recognizerFactory<TapGestureRecognizer>([this](TapGestureRecognizer& r) {
+      r.onSecondaryTapUp = [this](const TapDetails& t) { secondaryTap(t.globalPosition); };
+    }));
   auto raw = make<RawGestureDetector>(std::move(gestures), focus);
   raw->behavior = HitTestBehavior::opaque;
   raw->excludeFromSemantics = true;

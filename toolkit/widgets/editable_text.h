@@ -25,7 +25,9 @@ class EditableText final : public StatefulWidget {
   bool obscureText = false;
   bool readOnly = false;
   bool autofocus = false;
-  bool showCursor = true;  // false: a focused field shows no caret (read-only text to select from)
+  bool showCursor = true;
+  // Whether Enter submits (else it breaks the line); none: only one-line fields submit.
+  std::optional<bool> submitOnEnter;  // false: a focused field shows no caret (read-only text to select from)
   TextAlign textAlign = TextAlign::start;
   std::optional<TextDirection> textDirection;  // none: the text's first strong direction, else the ambient one
   QColor cursorColor{30, 100, 230};
@@ -37,6 +39,9 @@ class EditableText final : public StatefulWidget {
   // Handed to the controller while this field shows it: they shape every committed user edit.
   std::vector<TextInputFormatter> inputFormatters;
   std::function<void(const QString&)> onChanged, onSubmitted;
+  // The context menu asked for, at a window point: a secondary click (which first puts the caret
+  // there unless it falls inside the selection), or the Menu key or Shift+F10 (at the caret).
+  std::function<void(QPointF global)> onContextMenu;
   std::unique_ptr<StateBase> createState() const override;
 };
 
@@ -58,6 +63,7 @@ class EditableTextState final : public State<EditableText>, public TextInputClie
 
  private:
   KeyEventResult onKey(const KeyEvent& e);
+  void secondaryTap(QPointF global);
   void controllerChanged();
   void focusChanged();
   void restartBlink();

@@ -184,6 +184,12 @@ WidgetRef SelectionAreaState::build(BuildContext&) {
       _registry->selectAll();
       return KeyEventResult::handled;
     }
+    if (widget().onContextMenu && ((mods == Qt::NoModifier && e.key == Qt::Key_Menu) || (mods == Qt::ShiftModifier && e.key == Qt::Key_F10))) {
+      const RenderObject* r = context().findRenderObject();
+      const auto* box = dynamic_cast<const RenderBox*>(r);
+      widget().onContextMenu(box ? box->localToGlobal(QPointF()) : QPointF());
+      return KeyEventResult::handled;
+    }
     if (mods == Qt::NoModifier && e.key == Qt::Key_Escape && _registry->hasSelection()) {
       _registry->clear();
       return KeyEventResult::handled;
@@ -215,6 +221,13 @@ WidgetRef SelectionAreaState::build(BuildContext&) {
         };
       }),
   };
+  if (widget().onContextMenu)
+    gestures.push_back(recognizerFactory<TapGestureRecognizer>([this](TapGestureRecognizer& r) {
+      r.onSecondaryTapUp = [this](const TapDetails& t) {
+        _node->requestFocus();
+        widget().onContextMenu(t.globalPosition);
+      };
+    }));
   auto raw = make<RawGestureDetector>(std::move(gestures), focus);
   raw->behavior = HitTestBehavior::translucent;
   raw->excludeFromSemantics = true;

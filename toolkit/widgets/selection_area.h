@@ -59,6 +59,9 @@ class SelectionArea final : public StatefulWidget {
   Clipboard* clipboard = nullptr;  // null: the system's
   FocusNode* focusNode = nullptr;  // null: its own
   std::function<void(const QString& selected)> onSelectionChanged;
+  // The context menu asked for at a window point: a secondary click (which keeps the selection),
+  // or the Menu key or Shift+F10 while the area has focus (at the area's top left).
+  std::function<void(QPointF global)> onContextMenu;
   std::unique_ptr<StateBase> createState() const override;
   // The registrar of the nearest selection area above (registers a dependency), or none.
   static std::weak_ptr<SelectionRegistrar> registrarOf(BuildContext& context);

@@ -6,6 +6,7 @@
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/editable_text.h"
+#include "toolkit/text/clipboard.h"
 #include "toolkit/widgets/media_query.h"
 
 namespace tavik {
@@ -127,6 +128,7 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   core->clipboard = w.clipboard;
   core->maxLines = w.maxLines;
   core->minLines = w.minLines.value_or(1);
+  core->submitOnEnter = w.submitOnEnter;
   core->obscureText = w.obscureText;
   core->readOnly = w.readOnly || !enabled;
   core->autofocus = w.autofocus;
@@ -140,9 +142,12 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   core->span = w.textSpan;
   core->onChanged = w.onChanged;
   core->onSubmitted = w.onSubmitted;
+  core->onContextMenu = [this](QPointF at) { setState([&] { _menu = TextSelectionAnchors{at, std::nullopt}; }); };
   w.controller->obscuringCharacter = w.obscuringCharacter;
 
-  tk::WidgetRef field = tk::make<tk::RepaintBoundary>(core);
+  // Keyed so that the core keeps its state and focus when the decorator rebuilds around it in
+  // another shape (an error line or a counter that comes or goes).
+  tk::WidgetRef field = tk::make<tk::KeyedSubtree>(tk::make<tk::RepaintBoundary>(core), _coreKey);
   if (w.decoration) {
     auto decorator = tk::make<InputDecorator>(effectiveDecoration(), field);
     decorator->baseStyle = w.style;
@@ -157,7 +162,21 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   auto region = tk::make<tk::MouseRegion>(barrier, w.mouseCursor.value_or(enabled ? tk::MouseCursor::text : tk::MouseCursor::basic));
   region->onEnter = [this](const tk::PointerEvent&) { handleHover(true); };
   region->onExit = [this](const tk::PointerEvent&) { handleHover(false); };
-  return region;
+
+  auto menu = tk::make<TextSelectionMenu>(region);
+  if (_menu) {
+    const tk::Clipboard* clipboard = w.clipboard;
+    if (!clipboard) {
+      if (!_systemClipboard) _systemClipboard = std::make_unique<tk::SystemClipboard>();
+      clipboard = _systemClipboard.get();
+    }
+    menu->anchors = _menu;
+    menu->buttonItems = editableTextMenuButtons(*w.controller, clipboard, core->readOnly, w.obscureText, w.enableInteractiveSelection);
+    menu->onClosed = [this] {
+      if (mounted()) setState([&] { _menu.reset(); });
+    };
+  }
+  return menu;
 }
 
 }  // namespace tavik

@@ -3,6 +3,7 @@
 // tracking, the kit's state colours and a grapheme-counting length limit with its counter.
 
 #include "app/tavik_ui/fields/input_decoration.h"
+#include "app/tavik_ui/menus/text_selection_menu.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/rendering/mouse_tracker_annotation.h"
 #include "toolkit/text/text_editing.h"
@@ -35,6 +36,8 @@ class TextField : public tk::StatefulWidget {
   bool obscureText = false;
   std::optional<int> maxLines = 1;  // none: grows with its text
   std::optional<int> minLines;
+  // Whether Enter submits (else it breaks the line); none: only one-line fields submit.
+  std::optional<bool> submitOnEnter;
   // Limit in grapheme clusters; adds a strict length formatter and, with a decoration, the
   // counter. 0 or below: a counter of the length alone and no limit.
   std::optional<int> maxLength;
@@ -64,6 +67,8 @@ class TextFieldState final : public tk::State<TextField> {
   tk::FocusNode& effectiveFocusNode();
   bool isEnabled() const;
   bool hovering() const { return _hovering; }
+  // Where the context menu was asked for, while it is.
+  const std::optional<TextSelectionAnchors>& menuAnchors() const { return _menu; }
   // Grapheme clusters in the controller's text.
   int currentLength() const;
   bool hasIntrinsicError() const;
@@ -83,6 +88,9 @@ class TextFieldState final : public tk::State<TextField> {
   tk::TextEditingController* _controller = nullptr;
   tk::ListenerId _controllerListener = 0;
   bool _hovering = false;
+  tk::GlobalKeyRef _coreKey = tk::makeGlobalKey();
+  std::optional<TextSelectionAnchors> _menu;
+  std::unique_ptr<tk::Clipboard> _systemClipboard;
 };
 
 }  // namespace tavik

@@ -34,6 +34,9 @@ std::vector<KitGalleryPage> tablePages();
 // tooltips on buttons near every edge, on cut-off labels and armed by hovering.
 std::vector<KitGalleryPage> routePages();
 
+// Text form fields in a form, the input dialog, the text menus and collapsible sections.
+std::vector<KitGalleryPage> inputPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 

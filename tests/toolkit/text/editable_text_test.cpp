@@ -349,3 +349,60 @@ TEST_F(FieldTest, ShortLineSitsAtItsAlignedEdge) {
     EXPECT_GT(leftGap + rightGap, 200) << c.name << ": the line is short";
   }
 }
+
+TEST_F(FieldTest, EnterSubmitsOrBreaksTheLineAsTheFieldSays) {
+  struct Case {
+    const char* name;
+    std::optional<int> maxLines;
+    std::optional<bool> submitOnEnter;
+    bool submits;
+  };
+  for (const Case& c : {Case{"one line", 1, std::nullopt, true}, Case{"growing", std::nullopt, std::nullopt, false},
+                        Case{"growing, submitting", std::nullopt, true, true}}) {
+    SCOPED_TRACE(c.name);
+    controller.setText(QStringLiteral("ab"));
+    int submits = 0;
+    mount([&](EditableText& f) {
+      f.maxLines = c.maxLines;
+      f.submitOnEnter = c.submitOnEnter;
+      f.onSubmitted = [&](const QString&) { ++submits; };
+    });
+    state().focusNode().requestFocus();
+    tester.pump();
+    key(press(Qt::Key_Return));
+    EXPECT_EQ(submits, c.submits ? 1 : 0);
+    EXPECT_EQ(u(controller.text()), c.submits ? "ab" : "ab\n");
+  }
+}
+
+TEST_F(FieldTest, ContextMenuRequests) {
+  controller.setText(QStringLiteral("one two three"));
+  std::vector<QPointF> asked;
+  mount([&](EditableText& f) { f.onContextMenu = [&](QPointF at) { asked.push_back(at); }; });
+  PointerTester mouse(tester);
+  // A right click outside the selection puts the caret there and focuses the field.
+  controller.setSelection({0, 3});
+  mouse.tap(pointAt(9), kSecondaryButton);
+  tester.pump();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked.back(), pointAt(9));
+  EXPECT_EQ(controller.selection(), TextSelection::collapsed(9));
+  EXPECT_TRUE(state().focusNode().hasFocus());
+  // Inside the selection it keeps the selection.
+  controller.setSelection({4, 13});
+  mouse.tap(pointAt(6), kSecondaryButton);
+  tester.pump();
+  EXPECT_EQ(asked.size(), 2u);
+  EXPECT_EQ(controller.selection(), (TextSelection{4, 13}));
+  // The Menu key and Shift+F10 ask at the caret; F10 alone is not a request.
+  EXPECT_EQ(key(press(Qt::Key_Menu)), KeyEventResult::handled);
+  EXPECT_EQ(key(press(Qt::Key_F10, Qt::ShiftModifier)), KeyEventResult::handled);
+  EXPECT_EQ(key(press(Qt::Key_F10)), KeyEventResult::ignored);
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[2], state().cursorRect().bottomLeft());
+  // A primary press still places the caret as before.
+  mouse.tap(pointAt(2));
+  tester.pump();
+  EXPECT_EQ(controller.selection(), TextSelection::collapsed(2));
+  EXPECT_EQ(asked.size(), 4u);
+}
