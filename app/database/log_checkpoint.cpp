@@ -61,7 +61,11 @@ void watchLog(const void* owner, sqlite3* db) {
 
 void unwatchLog(const void* owner) {
   std::lock_guard lock(logsMutex());
-  logs().erase(owner);
+  const auto it = logs().find(owner);
+  if (it == logs().end()) return;
+  // The hook holds the state's address: off the connection before the state goes.
+  if (it->second.db) sqlite3_wal_hook(it->second.db, nullptr, nullptr);
+  logs().erase(it);
 }
 
 void checkpointIfDue(const void* owner) {
