@@ -3,6 +3,7 @@
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/database/schema.h"
+#include "app/database/log_checkpoint.h"
 #include "app/database/schema_upgrade.h"
 
 namespace ov {
@@ -42,6 +43,7 @@ void DatabaseWorker::post(std::function<void()> job) {
 void DatabaseWorker::loop() {
   for (;;) {
     std::function<void()> job;
+    bool idle = false;
     {
       std::unique_lock lock(_mutex);
       _wake.wait(lock, [this] { return _stopping || !_jobs.empty(); });
@@ -50,6 +52,12 @@ void DatabaseWorker::loop() {
       _jobs.pop_front();
     }
     job();
+    {
+      std::lock_guard lock(_mutex);
+      idle = _jobs.empty();
+    }
+    // Work that no caller waits for: what the last job left, once nothing else is queued.
+    if (idle) checkpointIfDue(this);
   }
 }
 
@@ -61,7 +69,10 @@ Database::Database(PathSource path)
 
 Database::~Database() {
   // Runs what was sent, then joins; the connection closes on the writer thread.
-  _worker->post([this] { _connection.reset(); });
+  _worker->post([this, worker = _worker.get()] {
+    detail::unwatchLog(worker);
+    _connection.reset();
+  });
   _worker.reset();
 }
 
@@ -74,6 +85,7 @@ SqliteConnection& Database::openedConnection() {
   auto connection = std::make_unique<SqliteConnection>(path);
   upgradeSchemaIfOlder(*connection, SchemaUpgradeContext{path, [] { return appPath().mitmModulesDirPath(); }, {}});
   prepareWriter(*connection);
+  detail::watchLog(_worker.get(), connection->handle());
   _openedPath = path;
   _connection = std::move(connection);
   return *_connection;
@@ -97,7 +109,8 @@ QCoro::Task<void> Database::close() {
   auto promise = std::make_shared<QPromise<void>>();
   QFuture<void> future = promise->future();
   promise->start();
-  post([this, promise] {
+  post([this, promise, worker = _worker.get()] {
+    detail::unwatchLog(worker);
     _connection.reset();
     _closed = true;
     promise->finish();

@@ -4,6 +4,8 @@
 #include "app/database/table_ops.h"
 #include "app/models/references.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace ov {
@@ -124,10 +126,16 @@ void upsert(SqliteConnection& c, const Rule& r, std::optional<qint64> profileId,
   c.run(upsertRule(), values);
 }
 
-// Rows per multi-row insert: 64 rows of 11 values stay under the 999 bound values older SQLite
-// builds allow. One statement per row cost a statement journal and the opening and closing of the
-// table's and both indexes' cursors per row, most of a large batch's time.
-constexpr qsizetype kRowsPerInsert = 64;
+// Rows per multi-row insert: as many as the connection's limit of bound values allows, up to
+// 512 (an SQLite built with the old default of 999 takes 90). One statement per row cost the
+// opening and closing of the table's and both indexes' cursors per row; each statement also keeps
+// a statement journal (the foreign key to the profiles asks for one), a copy of every page it
+// changes, so fewer, longer statements copy each rule-target index page fewer times.
+qsizetype rowsPerInsert(SqliteConnection& c) {
+  constexpr qsizetype kMostRows = 512;
+  const qsizetype boundValues = sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
+  return std::clamp<qsizetype>(boundValues / kColumns.size(), 1, kMostRows);
+}
 
 QString insertRulesSql(qsizetype rows) {
   QString sql = QStringLiteral("INSERT INTO \"rules\" (");
@@ -146,15 +154,19 @@ QString insertRulesSql(qsizetype rows) {
 // list) is undone by SQLite and upserted row by row instead.
 template <class ProfileOf>
 void writeMostlyNew(SqliteConnection& c, const QList<Rule>& rules, const QList<QString>& keys, ProfileOf profileOf) {
-  static const QString fullChunk = insertRulesSql(kRowsPerInsert);
+  const qsizetype chunk = rowsPerInsert(c);
+  // The text of a full chunk is made once per size; the statement cache keys on its text.
+  static thread_local QHash<qsizetype, QString> fullChunks;
+  auto full = fullChunks.constFind(chunk);
+  if (full == fullChunks.cend()) full = fullChunks.insert(chunk, insertRulesSql(chunk));
   QList<SqlValue> values;
-  for (qsizetype start = 0; start < rules.size(); start += kRowsPerInsert) {
-    const qsizetype end = std::min(rules.size(), start + kRowsPerInsert);
+  for (qsizetype start = 0; start < rules.size(); start += chunk) {
+    const qsizetype end = std::min(rules.size(), start + chunk);
     values.resize((end - start) * kColumns.size());
     SqlValue* out = values.data();
     for (qsizetype i = start; i < end; ++i) out = writeValues(out, rules[i], profileOf(rules[i]), keys[i]);
     try {
-      c.run(end - start == kRowsPerInsert ? fullChunk : insertRulesSql(end - start), values);
+      c.run(end - start == chunk ? *full : insertRulesSql(end - start), values);
     } catch (const SqliteError& e) {
       if (!e.isPrimaryKeyConflict()) throw;
       for (qsizetype i = start; i < end; ++i) upsert(c, rules[i], profileOf(rules[i]), keys[i]);

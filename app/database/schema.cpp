@@ -104,6 +104,11 @@ void prepareWriter(SqliteConnection& connection) {
   // that statement), and past 64 KiB SQLite would move that journal to a temporary file, one
   // system call per page.
   connection.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
+  // Room for a large list's pages (a profile's 50,000 rules take about 6 MiB in the table and its
+  // two indexes): with SQLite's 2 MiB a big transaction spills changed pages into the log before
+  // its commit and writes them again when they change once more. The cache fills only as pages
+  // are used.
+  connection.exec(QStringLiteral("PRAGMA cache_size = -32768"));
   const int version = connection.userVersion();
   if (version == 0) {
     connection.transaction([&] {

@@ -1,6 +1,7 @@
 #include "app/database/table_watch.h"
 
 #include "app/common/print.h"
+#include "app/database/log_checkpoint.h"
 
 #include <sqlite3.h>
 
@@ -23,11 +24,10 @@ struct TableHookState {
     static_cast<TableHookState*>(self)->pending.insert(QString::fromUtf8(table));
   }
   static void onRollback(void* self) { static_cast<TableHookState*>(self)->pending.clear(); }
-  // Called after each commit. It also keeps SQLite's automatic checkpoint, which this hook
-  // replaces: a passive checkpoint once the log holds 1000 pages.
+  // Called after each commit, in place of the writer's log hook, which it passes the commit on to.
   static int onCommitted(void* self, sqlite3* db, const char* name, int pages) {
     auto* state = static_cast<TableHookState*>(self);
-    if (pages >= 1000) sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    logCommitted(db, name, pages);
     if (state->pending.isEmpty()) return SQLITE_OK;
     QSet<QString> tables = std::move(state->pending);
     state->pending.clear();
@@ -61,8 +61,7 @@ TableChanges::~TableChanges() {
   auto unhook = [hooks = _hooks](SqliteConnection& c) {
     sqlite3_update_hook(c.handle(), nullptr, nullptr);
     sqlite3_rollback_hook(c.handle(), nullptr, nullptr);
-    sqlite3_wal_hook(c.handle(), nullptr, nullptr);
-    sqlite3_wal_autocheckpoint(c.handle(), 1000);
+    detail::restoreLogHook(c.handle());
     (void)hooks;
   };
   [](QCoro::Task<void> task) -> QCoro::Task<void> {

@@ -93,7 +93,14 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     QFile prefs(home.path() + "/app/data/shared_preferences.json");
     prefs.open(QIODevice::WriteOnly);
     prefs.write("{\"ovprefs.config\":\"{\\\"currentProfileId\\\":1}\"}");
+    // A user's files have long been on the disk: flushed here, before the clock starts, or the
+    // program's first flush would wait for the journal to take these new files too.
+    prefs.flush();
+    ::fsync(prefs.handle());
     prefs.close();
+    profile.open(QIODevice::ReadOnly);
+    ::fsync(profile.handle());
+    profile.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString::fromStdString(server->display()));

@@ -2,13 +2,17 @@
 
 #include "app/database/schema.h"
 #include "app/database/table_ops.h"
+#include "app/database/table_watch.h"
 
 #include <sqlite3.h>
 
+#include <QFileInfo>
 #include <QStringList>
 
 namespace ov::test {
 namespace {
+
+using ov::testing::turnLoopUntil;
 
 QStringList schemaNames(SqliteConnection& c) {
   QStringList names;
@@ -216,6 +220,45 @@ TEST_F(DatabaseTest, ClosedDatabaseRefusesLaterStatements) {
   on([](SqliteConnection&) {});
   await(db().close());
   EXPECT_THROW(on([](SqliteConnection&) {}), DatabaseClosedError);
+}
+
+// A commit that grows the log past 1,000 pages returns before the log is copied back into the
+// file; the writer copies it once idle. Also with a table watch, whose hook stands in for the
+// database's own while it lasts, and after it ended.
+TEST_F(DatabaseTest, ALargeCommitLeavesItsLogToBeCopiedBackWhenTheWriterIdles) {
+  for (const char* watching : {"no watch", "a table watch", "a table watch that ended"}) {
+    SCOPED_TRACE(watching);
+    _db.reset();
+    QFile::remove(path());
+    std::shared_ptr<TableChanges> changes;
+    std::shared_ptr<void> subscription;
+    QSet<QString> changed;
+    if (watching != std::string_view("no watch")) {
+      changes = tableChanges(db());
+      subscription = changes->subscribe({QStringLiteral("scripts")}, [&](const QSet<QString>& t) { changed += t; });
+      if (watching == std::string_view("a table watch that ended")) {
+        subscription.reset();
+        changes.reset();
+      }
+    }
+    const qint64 fileAtCommit = on([this](SqliteConnection& c) {
+      c.transaction([&] {
+        for (int i = 0; i < 3000; ++i)
+          c.run(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (?, ?, 0)"),
+                {sqlValue(i), sqlValue(QString(2000, QChar(u'a' + i % 26)))});
+      });
+      return QFileInfo(path()).size();
+    });
+    EXPECT_LT(fileAtCommit, 1 << 20);  // the rows, about 6 MB, are in the log only
+    EXPECT_TRUE(turnLoopUntil([&] { return QFileInfo(path()).size() > 5 << 20; }));
+    EXPECT_EQ(await(db().readApart([](SqliteConnection& c) { return c.selectInteger(QStringLiteral("SELECT count(*) FROM scripts")); })),
+              3000);
+    if (subscription) {
+      EXPECT_TRUE(turnLoopUntil([&] { return changed.contains(QStringLiteral("scripts")); }));
+    }
+    subscription.reset();
+    changes.reset();
+  }
 }
 
 TEST_F(DatabaseTest, StatementsRunInTheOrderSent) {

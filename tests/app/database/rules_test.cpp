@@ -131,28 +131,29 @@ TEST_F(RulesTest, ReplacingALongListTakesOverTakenIdsAsOneByOneUpsertsWould) {
     RulesDao::putDisabled(c, 2, 2000);
     RulesDao::putRule(c, rule(3000, std::nullopt, "a0"));  // a global one
     QList<Rule> list;
-    for (qint64 i = 0; i < 150; ++i) list << rule(100 + i, 1, nullptr, "Group");
-    list[70] = rule(2000, 2, nullptr, "Taken");       // second statement's rows
-    list[71] = rule(3000, std::nullopt, nullptr, "Global");
-    list[140] = rule(105, 1, nullptr, "Twice");       // third; the id of rule 5 again
+    // Long enough for several multi-row inserts: the taken ids fall in a later one than the first.
+    for (qint64 i = 0; i < 1100; ++i) list << rule(100 + i, 1, nullptr, "Group");
+    list[600] = rule(2000, 2, nullptr, "Taken");
+    list[601] = rule(3000, std::nullopt, nullptr, "Global");
+    list[1050] = rule(105, 1, nullptr, "Twice");      // the id of rule 5 again
     c.transaction([&] { RulesDao::setProfileRulesWithBatch(c, 1, list); });
     return std::make_tuple(RulesDao::queryProfileRules(c, 1), idsOf(RulesDao::queryProfileRules(c, 2)),
                            idsOf(RulesDao::queryGlobalRules(c)), RulesDao::queryDisabledRuleIds(c, 2));
   });
   const auto& [own, second, global, disabled] = result;
-  const auto keys = indexing().generateNKeys(150);
-  ASSERT_EQ(own.size(), 149);  // id 105 once, in the place and with the key of its last write
+  const auto keys = indexing().generateNKeys(1100);
+  ASSERT_EQ(own.size(), 1099);  // id 105 once, in the place and with the key of its last write
   QList<qint64> expectedIds;
-  for (qint64 i = 0; i < 150; ++i)
-    if (i != 5) expectedIds << (i == 70 ? 2000 : i == 71 ? 3000 : i == 140 ? 105 : 100 + i);
+  for (qint64 i = 0; i < 1100; ++i)
+    if (i != 5) expectedIds << (i == 600 ? 2000 : i == 601 ? 3000 : i == 1050 ? 105 : 100 + i);
   EXPECT_EQ(idsOf(own), expectedIds);
   for (const Rule& r : own) EXPECT_EQ(r.profileId, 1) << r.id;
-  EXPECT_EQ(own[69].ruleTarget, QStringLiteral("Taken"));
-  EXPECT_EQ(own[69].order, keys[70]);
-  EXPECT_EQ(own[70].ruleTarget, QStringLiteral("Global"));
-  EXPECT_EQ(own[139].ruleTarget, QStringLiteral("Twice"));
-  EXPECT_EQ(own[139].order, keys[140]);
-  EXPECT_EQ(own.last().order, keys[149]);
+  EXPECT_EQ(own[599].ruleTarget, QStringLiteral("Taken"));
+  EXPECT_EQ(own[599].order, keys[600]);
+  EXPECT_EQ(own[600].ruleTarget, QStringLiteral("Global"));
+  EXPECT_EQ(own[1049].ruleTarget, QStringLiteral("Twice"));
+  EXPECT_EQ(own[1049].order, keys[1050]);
+  EXPECT_EQ(own.last().order, keys[1099]);
   EXPECT_TRUE(second.isEmpty());
   EXPECT_TRUE(global.isEmpty());
   EXPECT_EQ(disabled, QList<qint64>{2000});  // an upsert rewrites the row in place
