@@ -33,6 +33,9 @@ std::vector<KitGalleryPage> tablePages();
 // Popup anchors with their menus, a page pushed through the kit's navigator and a modal route.
 std::vector<KitGalleryPage> routePages();
 
+// Page scaffolds with a floating bar, a header and a docked foot, at two view widths.
+std::vector<KitGalleryPage> shellPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 
