@@ -4,6 +4,7 @@
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/press/card.h"
 #include "app/tavik_ui/shapes/motion.h"
+#include "app/tavik_ui/spring/elastic_press.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/directionality.h"
@@ -169,8 +170,13 @@ tk::WidgetRef _LabelButton::build(tk::BuildContext& context) const {
 
 // ---- companions
 
-tk::WidgetRef elasticPress(tk::WidgetRef child, bool) { return child; }
-tk::WidgetRef elasticHover(tk::WidgetRef child) { return child; }
+tk::WidgetRef elasticPress(tk::WidgetRef child, bool enabled) {
+  auto press = tk::make<ElasticPress>(std::move(child));
+  press->enabled = enabled;
+  return press;
+}
+
+tk::WidgetRef elasticHover(tk::WidgetRef child) { return tk::make<ElasticHover>(std::move(child)); }
 
 tk::WidgetRef ElasticButton::build(tk::BuildContext&) const {
   ButtonStyle none;

@@ -71,8 +71,8 @@ tk::EdgeInsetsGeometry _scaledPadding(const tk::EdgeInsetsGeometry& a, const tk:
 tk::EdgeInsetsGeometry _filledPaddingOf(bool hasIcon, double t);
 tk::EdgeInsetsGeometry _textPaddingOf(bool hasIcon, double t);
 
-// The elastic press of the navigation chrome around a subtree, and its hover report. The
-// chrome's elastic press is not in the kit yet; until it is, both hand back the child.
+// The elastic press around a subtree (swelling only while `enabled`), and the hover report of a
+// subtree to the nearest enclosing press.
 tk::WidgetRef elasticPress(tk::WidgetRef child, bool enabled);
 tk::WidgetRef elasticHover(tk::WidgetRef child);
 

@@ -36,6 +36,8 @@ std::vector<KitGalleryPage> routePages();
 
 // Text form fields in a form, the input dialog, the text menus and collapsible sections.
 std::vector<KitGalleryPage> inputPages();
+// Page scaffolds with a floating bar, a header and a docked foot, at two view widths.
+std::vector<KitGalleryPage> shellPages();
 
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();

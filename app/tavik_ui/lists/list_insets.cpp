@@ -1,5 +1,6 @@
 #include "app/tavik_ui/lists/list_insets.h"
 
+#include "app/tavik_ui/app_root/view_scope.h"
 #include "toolkit/widgets/media_query.h"
 
 namespace tavik {
@@ -10,6 +11,9 @@ ListInsets ListInsets::forWidth(double width) {
   return {16, 16};
 }
 
-ListInsets ListInsets::of(tk::BuildContext& context) { return forWidth(tk::MediaQuery::sizeOf(context).width()); }
+ListInsets ListInsets::of(tk::BuildContext& context) {
+  if (std::optional<ListInsets> scoped = ViewScope::listInsetsOf(context)) return *scoped;
+  return forWidth(tk::MediaQuery::sizeOf(context).width());
+}
 
 }  // namespace tavik

@@ -13,7 +13,8 @@ struct ListInsets {
   bool operator==(const ListInsets&) const = default;
   // More than 402 wide: 20/20; 400 to 402: 20/16; narrower (or not a number): 16/16.
   static ListInsets forWidth(double width);
-  // By the width of the inherited media data (the caller depends on the media size).
+  // The view scope's insets (depending on them); without a scope, by the width of the inherited
+  // media data (depending on the media size).
   static ListInsets of(tk::BuildContext& context);
   tk::EdgeInsets page(double top = 0, double bottom = 0) const { return {outer, top, outer, bottom}; }
 };

@@ -1,5 +1,6 @@
 #include "app/tavik_ui/routes/navigator.h"
 
+#include "app/tavik_ui/app_root/view_scope.h"
 #include "toolkit/animation/curves.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
@@ -214,11 +215,7 @@ tk::Future<tk::Unit> whenRouteSettled(tk::BuildContext& context) {
 
 // ---- BaseNavigator
 
-bool BaseNavigator::isMobileView(tk::BuildContext& context) {
-  // The narrow layout: a view at most 600 wide.
-  const tk::MediaQueryData* m = tk::MediaQuery::maybeOf(context);
-  return m && m->size.width() <= 600;
-}
+bool BaseNavigator::isMobileView(tk::BuildContext& context) { return ViewScope::isMobileOf(context, false); }
 
 tk::RouteRef BaseNavigator::routeFor(tk::BuildContext& context, tk::WidgetRef page) {
   auto builder = [page](tk::BuildContext&) { return page; };

@@ -115,7 +115,8 @@ class BaseNavigator {
   }
   // The route `push` would use for `page` in the layout of `context`, without the reopening.
   static tk::RouteRef routeFor(tk::BuildContext& context, tk::WidgetRef page);
-  // Whether `context` lies in the mobile (narrow) layout.
+  // Whether `context` lies in the mobile (narrow) layout: the view scope's flag, read without a
+  // dependency.
   static bool isMobileView(tk::BuildContext& context);
 
  private:

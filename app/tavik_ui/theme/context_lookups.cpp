@@ -1,7 +1,10 @@
 #include "app/tavik_ui/theme/context_lookups.h"
 
 #include "app/tavik_ui/hct/kit_colors.h"
+#include "app/tavik_ui/app_root/view_scope.h"
 #include "app/tavik_ui/list_text/list_text_scope.h"
+#include "app/tavik_ui/scaffold/inset_scopes.h"
+#include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/media_query.h"
 
@@ -43,6 +46,21 @@ tk::TextStyle cardHeaderStyle(tk::BuildContext& context) {
   tk::TextStyle s = AppTextStyleExt::of(AppTextStyle::headline, context);
   s.color = ColorExtension::opacity80(Theme::of(context)->colorScheme.onSurfaceVariant);
   return s;
+}
+
+double bottomInset(tk::BuildContext& context) {
+  return BottomInsetScope::of(context) + tk::MediaQuery::paddingOf(context).bottom;
+}
+
+double appBarInset(tk::BuildContext& context) {
+  if (std::optional<double> extent = FloatingBarScope::of(context)) return *extent;
+  return tk::MediaQuery::paddingOf(context).top + ScaffoldBar::kFloatingHeight;
+}
+
+bool isMobileView(tk::BuildContext& context) { return ViewScope::isMobileOf(context, false); }
+
+void safeNestedPop(tk::BuildContext& context, const tk::RouteResult& result) {
+  if (tk::NavigatorState* navigator = tk::Navigator::maybeOf(context)) navigator->pop(result);
 }
 
 }  // namespace tavik::BuildContextExtension

@@ -1,0 +1,133 @@
+#include "pages.h"
+
+#include "app/tavik_ui/app_bar/app_bar.h"
+#include "app/tavik_ui/app_root/view_scope.h"
+#include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/list_text/list_text_scope.h"
+#include "app/tavik_ui/icons/animated_glyph.h"
+#include "app/tavik_ui/icons/glyph_painter.h"
+#include "app/tavik_ui/lists/list_insets.h"
+#include "app/tavik_ui/navigation/navigation_bar.h"
+#include "app/tavik_ui/navigation/sidebar.h"
+#include "app/tavik_ui/scaffold/scaffold.h"
+#include "app/tavik_ui/surface/surface_level.h"
+#include "app/tavik_ui/theme/context_lookups.h"
+#include "app/tavik_ui/theme/text_styles.h"
+#include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/text.h"
+
+namespace tavik::gallery {
+
+namespace {
+
+using tk::WidgetRef;
+
+// A floating bar with a title, a leading button and one action.
+std::shared_ptr<ScaffoldBar> bandBar(const QString& title, bool loading = false) {
+  auto bar = tk::make<ScaffoldBar>([title](tk::BuildContext&) -> WidgetRef {
+    auto appBar = tk::make<AppBar>();
+    appBar->leading = tk::make<IconButton>([] {}, tk::make<tk::SizedBox>(24.0, 24.0, tk::ColoredBox(QColor(0, 0, 0, 60))));
+    appBar->title = tk::make<tk::Text>(title);
+    appBar->actions = {tk::make<IconButton>([] {}, tk::make<tk::SizedBox>(24.0, 24.0, tk::ColoredBox(QColor(0, 0, 0, 60)))),
+                       tk::make<ActionEdgeGap>()};
+    return appBar;
+  });
+  if (loading) bar->loading = std::make_shared<tk::ValueNotifier<bool>>(true);
+  return bar;
+}
+
+// Rows padded by the floating bar above and the bottom inset below, as a page's list is.
+WidgetRef insetRows(int count) {
+  return tk::make<tk::Builder>([count](tk::BuildContext& c) -> WidgetRef {
+    const ColorScheme scheme = BuildContextExtension::colorScheme(c);
+    const ListInsets insets = ListInsets::of(c);
+    std::vector<WidgetRef> rows;
+    for (int i = 0; i < count; ++i) {
+      rows.push_back(tk::make<tk::Padding>(
+          tk::EdgeInsets{0, 4, 0, 4},
+          tk::ColoredBox(SurfaceLevelExt::colorOf(SurfaceLevel::card, scheme),
+                         tk::make<tk::Padding>(tk::EdgeInsets{insets.inner, 14, insets.inner, 14},
+                                               tk::make<tk::Text>(QStringLiteral("Row %1").arg(i + 1), BuildContextExtension::listTitleStyle(c))))));
+    }
+    auto column = tk::make<tk::Column>(std::move(rows));
+    column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+    const double top = FloatingBarScope::of(c).value_or(0);
+    return tk::make<tk::SingleChildScrollView>(
+        tk::make<tk::Padding>(insets.page(top + 8, BuildContextExtension::bottomInset(c) + 8), column));
+  });
+}
+
+WidgetRef foot() {
+  return tk::make<tk::Builder>([](tk::BuildContext& c) -> WidgetRef {
+    const ColorScheme scheme = BuildContextExtension::colorScheme(c);
+    return tk::make<tk::Padding>(tk::EdgeInsets{20, 8, 20, 8},
+                                 tk::make<tk::SizedBox>(std::nullopt, 48.0,
+                                                        tk::ColoredBox(scheme.secondaryContainer,
+                                                                       tk::make<tk::Center>(tk::make<tk::Text>(QStringLiteral("Docked foot"))))));
+  });
+}
+
+// A framed view of `width` holding a scaffold, published with its own view scope.
+WidgetRef framed(double width, WidgetRef scaffold) {
+  return tk::make<tk::SizedBox>(width, 520.0,
+                                tk::make<ViewScope>(QSizeF(width, 520), width <= 600, QSizeF(), tk::ClipRect(scaffold)));
+}
+
+WidgetRef scaffolds() {
+  auto plain = tk::make<TavikScaffold>(insetRows(14));
+  plain->bar = bandBar(QStringLiteral("Bar over the body"));
+  auto withHeader = tk::make<TavikScaffold>(insetRows(14));
+  withHeader->bar = bandBar(QStringLiteral("With a header"), true);
+  withHeader->headerBuilder = [](tk::BuildContext& c) -> WidgetRef {
+    return tk::ColoredBox(BuildContextExtension::colorScheme(c).primaryContainer,
+                          tk::make<tk::Padding>(tk::EdgeInsets{20, 12, 20, 12}, tk::make<tk::Text>(QStringLiteral("Header: the body starts below"))));
+  };
+  withHeader->foot = foot();
+  auto row = tk::make<tk::Row>(std::vector<WidgetRef>{framed(380, plain), tk::make<tk::SizedBox>(24.0, std::nullopt), framed(420, withHeader)});
+  row->crossAxisAlignment = tk::CrossAxisAlignment::start;
+  return tk::make<tk::Padding>(tk::EdgeInsets::all(24), row);
+}
+
+// The sidebar beside a bottom bar, both following one selection.
+class NavigationDemo final : public tk::StatefulWidget {
+ public:
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class NavigationDemoState final : public tk::State<NavigationDemo> {
+ public:
+  tk::WidgetRef build(tk::BuildContext&) override {
+    const std::vector<QString> labels{QStringLiteral("Dashboard"), QStringLiteral("Proxies"), QStringLiteral("Profiles"),
+                                      QStringLiteral("Requests"), QStringLiteral("Settings")};
+    std::vector<SidebarDestination> side;
+    std::vector<NavigationDestination> bottom;
+    for (int i = 0; i < int(labels.size()); ++i) {
+      side.push_back({Glyphs::sidebar(i / 4.0), labels[size_t(i)]});
+      bottom.push_back({tk::make<AnimatedGlyph>(Glyphs::sidebar(i / 4.0), i == _selected), labels[size_t(i)]});
+    }
+    auto select = [this](int i) { setState([&] { _selected = i; }); };
+    auto sidebar = tk::make<NavigationSidebar>(side, _selected, _extended, select);
+    sidebar->onToggle = [this] { setState([&] { _extended = !_extended; }); };
+    auto bar = tk::make<tk::SizedBox>(400.0, std::nullopt, tk::make<NavigationBar>(bottom, _selected, select));
+    auto row = tk::make<tk::Row>(std::vector<WidgetRef>{tk::make<tk::SizedBox>(std::nullopt, 460.0, sidebar), tk::make<tk::SizedBox>(32.0, std::nullopt),
+                                                        tk::make<tk::Align>(tk::Alignment::bottomCenter(), bar)});
+    row->crossAxisAlignment = tk::CrossAxisAlignment::end;
+    return tk::make<tk::Padding>(tk::EdgeInsets::all(24), tk::make<tk::Align>(tk::Alignment::topLeft(), row));
+  }
+
+ private:
+  int _selected = 1;
+  bool _extended = true;
+};
+
+std::unique_ptr<tk::StateBase> NavigationDemo::createState() const { return std::make_unique<NavigationDemoState>(); }
+
+}  // namespace
+
+std::vector<KitGalleryPage> shellPages() {
+  return {{QStringLiteral("Scaffold and insets"), scaffolds}, {QStringLiteral("Navigation"), [] { return tk::make<NavigationDemo>(); }}};
+}
+
+}  // namespace tavik::gallery

@@ -1,0 +1,102 @@
+#include "app/tavik_ui/scaffold/scaffold.h"
+
+#include "app/tavik_ui/list_text/list_text_scope.h"
+#include "app/tavik_ui/scaffold/inset_scopes.h"
+#include "app/tavik_ui/surface/surface.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/media_query.h"
+
+namespace tavik {
+
+namespace {
+
+// Never notifies: stands in for an absent header listenable.
+const std::shared_ptr<tk::Listenable>& noChange() {
+  static const std::shared_ptr<tk::Listenable> none = std::make_shared<tk::ChangeNotifier>();
+  return none;
+}
+
+tk::WidgetRef withMedia(tk::MediaQueryData data, tk::WidgetRef child) { return tk::make<tk::MediaQuery>(std::move(data), std::move(child)); }
+
+// The header, then the body; built below the frame, so the media top padding is the bar's
+// bottom edge.
+tk::WidgetRef headerColumn(tk::BuildContext& context, const TavikScaffold& s) {
+  tk::WidgetRef header = s.headerBuilder ? s.headerBuilder(context) : nullptr;
+  const tk::MediaQueryData media = tk::MediaQuery::of(context);
+  const double top = media.padding.top;
+  std::vector<tk::WidgetRef> children;
+  if (header) children.push_back(tk::make<tk::Padding>(tk::EdgeInsets{0, top, 0, 0}, header));
+  tk::WidgetRef body = s.body;
+  if (header) {
+    tk::MediaQueryData under = media;
+    under.padding.top = 0;
+    body = withMedia(std::move(under), body);
+  }
+  children.push_back(tk::make<tk::Flexible>(tk::make<FloatingBarScope>(header ? 0.0 : top, body), 1, tk::FlexFit::tight));
+  auto column = tk::make<tk::Column>(std::move(children));
+  column->crossAxisAlignment = tk::CrossAxisAlignment::start;
+  const std::optional<double> enclosing = TopInsetScope::of(context);
+  return tk::make<TopInsetScope>(header ? std::optional<double>(0) : enclosing, tk::make<FloatingBarScope>(top, column));
+}
+
+}  // namespace
+
+void _RenderBodyBoundary::performLayout() {
+  if (_child) _child->layoutBox(boxConstraints(), false);
+}
+
+tk::WidgetRef TavikScaffold::build(tk::BuildContext& context) const {
+  const double below = BottomInsetScope::of(context);
+  const tk::EdgeInsets safe = tk::MediaQuery::paddingOf(context);
+  auto self = std::static_pointer_cast<const TavikScaffold>(shared_from_this());
+  tk::WidgetRef content = tk::make<tk::AnimatedBuilder>(headerListenable ? headerListenable : noChange(),
+                                                        [self](tk::BuildContext& c, const tk::WidgetRef&) { return headerColumn(c, *self); });
+  if (safe.left > 0 || safe.right > 0) content = tk::make<tk::Padding>(tk::EdgeInsets{safe.left, 0, safe.right, 0}, content);
+  if (foot) {
+    // Everything inside keeps clear of the foot and of what already covers the bottom.
+    content = tk::make<BottomInsetScope>(below + footExtent, content);
+    std::vector<tk::WidgetRef> layers{tk::Positioned::fill(content)};
+    if (!hideFoot) layers.push_back(tk::make<tk::Align>(tk::Alignment::bottomCenter(), foot));
+    auto stack = tk::make<tk::Stack>(std::move(layers), tk::Alignment::bottomCenter());
+    stack->fit = tk::StackFit::expand;
+    stack->clipBehavior = tk::Clip::hardEdge;
+    content = stack;
+  }
+  return tk::make<_ScaffoldFrame>(bar, bar ? bar->preferredHeight() : 0.0, resizeToAvoidBottomInset.value_or(true), backgroundColor,
+                                  tk::make<_BodyBoundary>(content));
+}
+
+tk::WidgetRef _ScaffoldFrame::build(tk::BuildContext& context) const {
+  const tk::MediaQueryData m = tk::MediaQuery::of(context);
+  const double top = bar ? m.padding.top + barExtent : 0;
+  tk::MediaQueryData bodyMedia = m;
+  if (resize) bodyMedia.viewInsets.bottom = 0;
+  if (bar) bodyMedia.padding.top = top;
+  auto bodyArea = tk::make<tk::Positioned>(withMedia(std::move(bodyMedia), tk::make<tk::Align>(tk::Alignment::topLeft(), body)));
+  bodyArea->left = 0;
+  bodyArea->top = 0;
+  bodyArea->right = 0;
+  bodyArea->bottom = resize ? m.viewInsets.bottom : 0;
+  std::vector<tk::WidgetRef> layers{bodyArea};
+  if (bar) {
+    tk::MediaQueryData barMedia = m;
+    barMedia.padding.bottom = 0;
+    auto barArea = tk::make<tk::Positioned>(
+        tk::make<tk::ConstrainedBox>(tk::BoxConstraints(0, tk::kInfinity, 0, top), withMedia(std::move(barMedia), bar)));
+    barArea->left = 0;
+    barArea->top = 0;
+    barArea->right = 0;
+    layers.push_back(barArea);
+  }
+  auto stack = tk::make<tk::Stack>(std::move(layers));
+  stack->fit = tk::StackFit::expand;
+  stack->clipBehavior = tk::Clip::hardEdge;
+  auto surface = tk::make<Surface>(stack);
+  surface->color = backgroundColor.value_or(Theme::of(context)->scaffoldBackgroundColor);
+  surface->absorbsHits = true;
+  return surface;
+}
+
+}  // namespace tavik
