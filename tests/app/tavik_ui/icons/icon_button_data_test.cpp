@@ -1,5 +1,7 @@
 #include "app/tavik_ui/icons/icon_button_data.h"
 
+#include "app/tavik_ui/popups/popup_menu.h"
+
 #include <gtest/gtest.h>
 
 namespace tavik {
@@ -13,8 +15,8 @@ ov::Glyph circleGlyph(double radius) {
 
 TEST(IconButtonDataTest, EqualityFollowsTheActionObject) {
   const ActionRef save([] {});
-  const IconButtonData a{circleGlyph(8), save, QStringLiteral("Save"), false, std::nullopt, std::nullopt};
-  const IconButtonData b{circleGlyph(8), save, QStringLiteral("Save"), false, std::nullopt, std::nullopt};
+  const IconButtonData a{circleGlyph(8), save, QStringLiteral("Save"), false, std::nullopt, {}};
+  const IconButtonData b{circleGlyph(8), save, QStringLiteral("Save"), false, std::nullopt, {}};
   EXPECT_EQ(a, b);
   EXPECT_EQ(qHash(a), qHash(b));
 
@@ -23,14 +25,16 @@ TEST(IconButtonDataTest, EqualityFollowsTheActionObject) {
     IconButtonData other;
   };
   const Case unequal[] = {
-      {"tooltip", {circleGlyph(8), save, QStringLiteral("Delete"), false, std::nullopt, std::nullopt}},
-      {"glyph", {circleGlyph(9), save, QStringLiteral("Save"), false, std::nullopt, std::nullopt}},
+      {"tooltip", {circleGlyph(8), save, QStringLiteral("Delete"), false, std::nullopt, {}}},
+      {"glyph", {circleGlyph(9), save, QStringLiteral("Save"), false, std::nullopt, {}}},
       {"another action that does the same", {circleGlyph(8), ActionRef([] {}), QStringLiteral("Save"), false,
-                                             std::nullopt, std::nullopt}},
-      {"no action", {circleGlyph(8), ActionRef(), QStringLiteral("Save"), false, std::nullopt, std::nullopt}},
-      {"loading", {circleGlyph(8), save, QStringLiteral("Save"), true, std::nullopt, std::nullopt}},
-      {"selected", {circleGlyph(8), save, QStringLiteral("Save"), false, false, std::nullopt}},
-      {"menu", {circleGlyph(8), save, QStringLiteral("Save"), false, std::nullopt, QList<PopupMenuItem>{}}},
+                                             std::nullopt, {}}},
+      {"no action", {circleGlyph(8), ActionRef(), QStringLiteral("Save"), false, std::nullopt, {}}},
+      {"loading", {circleGlyph(8), save, QStringLiteral("Save"), true, std::nullopt, {}}},
+      {"selected", {circleGlyph(8), save, QStringLiteral("Save"), false, false, {}}},
+      {"menu",
+       {circleGlyph(8), save, QStringLiteral("Save"), false, std::nullopt,
+        MenuItemsRef([] { return std::vector<PopupMenuItem>{}; })}},
   };
   for (const Case& c : unequal) EXPECT_NE(a, c.other) << c.what;
 }
@@ -43,14 +47,19 @@ TEST(IconButtonDataTest, ActionsAndTextForm) {
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(ActionRef(std::function<void()>()));
 
-  PopupMenuItem item;
-  item.label = QStringLiteral("Remove");
-  item.destructive = true;
-  const IconButtonData d{ov::Glyph{}, add, std::nullopt, false, true, QList<PopupMenuItem>{item}};
+  const MenuItemsRef menu([] {
+    PopupMenuItem item;
+    item.label = QStringLiteral("Remove");
+    item.destructive = true;
+    return std::vector<PopupMenuItem>{item};
+  });
+  ASSERT_EQ(menu().size(), 1u);
+  EXPECT_EQ(menu().front().label, QStringLiteral("Remove"));
+  EXPECT_TRUE(MenuItemsRef()().empty());  // no menu: nothing to open
+  const IconButtonData d{ov::Glyph{}, add, std::nullopt, false, true, menu};
   EXPECT_EQ(ov::textOf(d),
             QStringLiteral("IconButtonData(glyph: Glyph(shapes: [], matchTextDirection: false), onPressed: Closure, "
-                           "tooltip: null, isLoading: false, isSelected: true, menuItems: [PopupMenuItem(label: "
-                           "Remove, glyph: null, onPressed: null, destructive: true, subItems: [], section: false)])"));
+                           "tooltip: null, isLoading: false, isSelected: true, menuItems: Closure)"));
 }
 
 }  // namespace
