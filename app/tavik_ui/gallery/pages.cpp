@@ -23,6 +23,7 @@ std::vector<KitGalleryPage> allPages() {
   for (KitGalleryPage& p : controlPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : routePages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : tablePages()) pages.push_back(std::move(p));
+  for (KitGalleryPage& p : glassPages()) pages.push_back(std::move(p));
   return pages;
 }
 

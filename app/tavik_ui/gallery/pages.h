@@ -33,6 +33,9 @@ std::vector<KitGalleryPage> tablePages();
 // Popup anchors with their menus, a page pushed through the kit's navigator and a modal route.
 std::vector<KitGalleryPage> routePages();
 
+// Glass presets over content, captured by a host, and their frost fallback without one.
+std::vector<KitGalleryPage> glassPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 
