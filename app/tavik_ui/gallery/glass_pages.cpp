@@ -1,6 +1,7 @@
 #include "pages.h"
 
 #include "app/tavik_ui/glass/glass_pane.h"
+#include "app/tavik_ui/goo/goo_surface.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/basic.h"
@@ -23,6 +24,21 @@ WidgetRef backdrop() {
                                              tk::ColoredBox(colors[i % 6], tk::make<tk::Padding>(tk::EdgeInsets{12, 8, 12, 8}, text))));
   }
   return tk::make<tk::Column>(stripes);
+}
+
+WidgetRef row(std::vector<WidgetRef> children) {
+  auto r = tk::make<tk::Row>(std::move(children));
+  r->spacing = 2;
+  r->mainAxisSize = tk::MainAxisSize::min;
+  return r;
+}
+
+WidgetRef column(std::vector<WidgetRef> children) {
+  auto c = tk::make<tk::Column>(std::move(children));
+  c->spacing = 6;
+  c->mainAxisSize = tk::MainAxisSize::min;
+  c->crossAxisAlignment = tk::CrossAxisAlignment::start;
+  return c;
 }
 
 WidgetRef at(double left, double top, double width, double height, WidgetRef child) {
@@ -61,12 +77,36 @@ WidgetRef presets(bool hosted) {
   });
 }
 
+// Goo panes in rows, as a plain fill and as one glass shape over the backdrop.
+WidgetRef gooSurfaces() {
+  return tk::make<tk::Builder>([](tk::BuildContext& context) -> WidgetRef {
+    const ColorScheme& scheme = BuildContextExtension::colorScheme(context);
+    auto bar = [&](std::optional<LiquidGlassStyle> glass, QColor fill) {
+      std::vector<WidgetRef> panes;
+      for (const char* name : {"one", "two", "three"})
+        panes.push_back(tk::make<GooPane>(tk::make<tk::SizedBox>(88.0, 44.0, tk::make<tk::Center>(tk::make<tk::Text>(QString::fromLatin1(name))))));
+      auto r = row(std::move(panes));
+      auto lone = tk::make<GooPane>(tk::make<tk::SizedBox>(44.0, 44.0));
+      auto s = tk::make<GooSurface>(std::move(glass), fill, tk::make<tk::Padding>(tk::EdgeInsets{8, 8, 8, 8}, column({r, lone})));
+      s->shadows = menuShadows(scheme);
+      return s;
+    };
+    auto stack = tk::make<tk::Stack>(std::vector<WidgetRef>{
+        tk::Positioned::fill(backdrop()),
+        at(24, 24, 320, 140, bar(std::nullopt, scheme.secondaryContainer)),
+        at(24, 200, 320, 140, bar(LiquidGlassStyle::regular(scheme), Qt::transparent)),
+    });
+    return tk::make<LiquidGlassScope>(true, LiquidGlassQuality::ultra, tk::make<LiquidGlassHost>(true, stack));
+  });
+}
+
 }  // namespace
 
 std::vector<KitGalleryPage> glassPages() {
   return {
       {QStringLiteral("Glass"), [] { return presets(true); }},
       {QStringLiteral("Glass frost fallback"), [] { return presets(false); }},
+      {QStringLiteral("Goo surfaces"), [] { return gooSurfaces(); }},
   };
 }
 

@@ -33,7 +33,8 @@ std::vector<KitGalleryPage> tablePages();
 // Popup anchors with their menus, a page pushed through the kit's navigator and a modal route.
 std::vector<KitGalleryPage> routePages();
 
-// Glass presets over content, captured by a host, and their frost fallback without one.
+// Glass presets over content, captured by a host, their frost fallback without one, and goo
+// surfaces.
 std::vector<KitGalleryPage> glassPages();
 
 // Every page, in the gallery's order.

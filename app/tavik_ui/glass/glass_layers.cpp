@@ -181,16 +181,22 @@ void GlassPaneLayer::frostFrom(tk::Canvas& canvas, const QImage& image, const Gl
                                const LiquidGlassStyle& s) const {
   canvas.save();
   canvas.clipPath(outline(), true);
-  tk::Paint paint;
-  paint.colorFilter = glassOptics(s.saturation, s.brightness);
-  paint.blendMode = blend;
+  const tk::ColorMatrix optics = glassOptics(s.saturation, s.brightness);
+  const bool neutral = optics.m == tk::ColorMatrix::identity().m;
   auto drawFrom = [&](int k, double opacity) {
     if (v[k + 2] == 0 || v[k + 3] == 0) return;
     const double left = -v[k] / v[k + 2], top = -v[k + 1] / v[k + 3];
     const QRectF src(left, top, rect.width() / v[k + 2], rect.height() / v[k + 3]);
-    tk::Paint p = paint;
+    // Only the pane's part of the atlas, colour-corrected once here rather than at every
+    // playback of the recorded picture.
+    const QRect part = src.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(image.rect());
+    if (part.isEmpty()) return;
+    QImage piece = image.copy(part);
+    if (!neutral) tk::applyColorMatrix(piece, optics);
+    tk::Paint p;
+    p.blendMode = blend;
     p.color = QColor::fromRgbF(0, 0, 0, float(opacity));
-    canvas.drawImageRect(image, src, rect, p);
+    canvas.drawImageRect(piece, src.translated(-part.topLeft()), rect, p);
   };
   drawFrom(0, 1);
   if (v[18] > 0) drawFrom(10, std::min(v[18], 1.0));

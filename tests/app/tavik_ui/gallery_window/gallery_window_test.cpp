@@ -42,8 +42,9 @@ TEST_F(GalleryWindowTest, ScreenshotShowsTheDrawnWindow) {
   if (server->display().empty()) GTEST_SKIP() << server->why();
   QTemporaryDir dir;
   // 14 the text fields; 17 and 19 the list rows and the 100,000-row list; 20 and 22 the buttons
-  // and the controls; 24 the popup anchors and routes.
-  for (const char* page : {"0", "2", "5", "14", "17", "19", "20", "22", "24"}) {
+  // and the controls; 24 the popup anchors and routes; 26 to 28 glass over content, its frost
+  // fallback and the goo surfaces.
+  for (const char* page : {"0", "2", "5", "14", "17", "19", "20", "22", "24", "26", "27", "28"}) {
     SCOPED_TRACE(page);
     const QString file = dir.filePath(QStringLiteral("gallery-%1.png").arg(QLatin1String(page)));
     ASSERT_EQ(run({QStringLiteral("--page"), QLatin1String(page), QStringLiteral("--screenshot"), file}), 0);
