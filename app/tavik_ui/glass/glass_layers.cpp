@@ -704,11 +704,14 @@ struct GlassCapture {
     ++gGeneration;
     std::vector<const tk::ContainerLayer*> stack;
     gather(host, QTransform(), &host, QTransform(), stack);
-    std::set<GlassPaneLayer*> found;
-    for (const auto& r : records) found.insert(r->layer);
-    for (GlassPaneLayer* old : host._published)
-      if (!found.count(old)) old->dropCaptured();
-    host._published = found;
+    std::set<const GlassPaneLayer*> found;
+    std::vector<std::weak_ptr<GlassPaneLayer>> published;
+    for (const auto& r : records)
+      if (found.insert(r->layer).second)
+        published.push_back(std::static_pointer_cast<GlassPaneLayer>(r->layer->shared_from_this()));
+    for (const auto& weak : host._published)
+      if (auto old = weak.lock(); old && !found.count(old.get())) old->dropCaptured();
+    host._published = std::move(published);
 
     std::vector<Behind*> kept;
     std::vector<std::unique_ptr<Behind>> hazes;
@@ -758,7 +761,8 @@ struct GlassCapture {
 };
 
 GlassHostLayer::~GlassHostLayer() {
-  for (GlassPaneLayer* p : _published) p->dropCaptured();
+  for (const auto& weak : _published)
+    if (auto p = weak.lock()) p->dropCaptured();
 }
 
 bool GlassHostLayer::hasHostAbove() const {

@@ -147,7 +147,6 @@ class GlassHostLayer final : public tk::OffsetLayer {
     QImage image;
   };
   const std::vector<Level>& levels() const { return _levels; }
-  const std::set<GlassPaneLayer*>& published() const { return _published; }
   // Atlases drawn anew (not reused) since the layer was made (for tests and benchmarks).
   int atlasRenders() const { return _atlasRenders; }
   // The level of each pane of the last capture, in paint order (for tests).
@@ -161,7 +160,8 @@ class GlassHostLayer final : public tk::OffsetLayer {
   struct Behind;
   bool hasHostAbove() const;
   mutable std::vector<Level> _levels;
-  mutable std::set<GlassPaneLayer*> _published;
+  // The panes the last capture found; weak, since a pane may go before the host does.
+  mutable std::vector<std::weak_ptr<GlassPaneLayer>> _published;
   mutable int _atlasRenders = 0;
   mutable std::vector<std::pair<const GlassPaneLayer*, int>> _lastLevels;
   friend struct GlassCapture;

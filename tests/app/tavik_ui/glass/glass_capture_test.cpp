@@ -232,6 +232,21 @@ TEST(GlassCaptureTest, StandardQualityFoldsTheHazeIntoOneCapture) {
   }
 }
 
+TEST(GlassCaptureTest, PanesThatLeaveTheTreeLoseTheirCapture) {
+  Scene scene;
+  auto kept = scene.pane(QRectF(20, 20, 100, 60), 2.5);
+  auto gone = scene.pane(QRectF(200, 20, 100, 60), 2.5);
+  auto dropped = scene.pane(QRectF(20, 150, 100, 60), 2.5);
+  scene.host->capture();
+  ASSERT_TRUE(dropped->heldPicture());
+  gone->remove();
+  gone.reset();  // destroyed while the host still remembers it
+  dropped->remove();
+  scene.host->capture();
+  EXPECT_TRUE(kept->heldPicture());
+  EXPECT_FALSE(dropped->heldPicture());
+}
+
 TEST(GlassCaptureTest, AStableReleasedHostLeavesPanesUncaptured) {
   Scene scene;
   auto pane = scene.pane(QRectF(20, 20, 100, 60), 2.5);
