@@ -2,6 +2,8 @@
 
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/buttons/hover_mark.h"
+#include "app/tavik_ui/glass/glass_pane.h"
+#include "app/tavik_ui/goo/goo_surface.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/surface/surface.h"
@@ -31,13 +33,14 @@ QString toString(TonalButtonSize size) {
 }
 }  // namespace TonalButtonSizeExt
 
-bool insideGooSurface(tk::BuildContext&) { return false; }
+bool insideGooSurface(tk::BuildContext& context) { return GooSurface::of(context); }
 
 tk::WidgetRef glassButtonBackground(tk::BuildContext& context, GlassButtonLook look, tk::WidgetRef content) {
-  auto s = tk::make<Surface>(std::move(content));
-  s->color = look.tint ? *look.tint : SurfaceLevelExt::colorOf(SurfaceContext::raisedSurfaceLevel(context), BuildContextExtension::colorScheme(context));
-  s->shape = AppShape::all(1000);
-  return s;
+  const ColorScheme& scheme = BuildContextExtension::colorScheme(context);
+  auto glass = tk::make<LiquidGlass>(look.tint ? LiquidGlassStyle::tinted(scheme, *look.tint) : LiquidGlassStyle::pill(scheme),
+                                     std::move(content));
+  glass->pressed = look.pressed;
+  return glass;
 }
 
 namespace {
@@ -72,16 +75,18 @@ TonalButtonTheme::Styles TonalButtonTheme::stylesOf(tk::BuildContext& context, b
                           : SurfaceLevelExt::colorOf(SurfaceContext::raisedSurfaceLevel(context), scheme);
   Background iconBackground, filledBackground;
   if (inGoo) {
-    // The goo surface's button background goes here once the goo surface is in the kit.
+    iconBackground = filledBackground = GooSurface::buttonBackground;
   } else if (glassLook) {
     iconBackground = [scheme](tk::BuildContext& c, const tk::WidgetStates& states, tk::WidgetRef content) {
       GlassButtonLook look;
       if (states.contains(tk::WidgetState::selected)) look.tint = scheme.primary;
+      look.pressed = states.contains(tk::WidgetState::pressed);
       return glassButtonBackground(c, look, std::move(content));
     };
     filledBackground = [scheme](tk::BuildContext& c, const tk::WidgetStates& states, tk::WidgetRef content) {
       GlassButtonLook look;
       if (!states.contains(tk::WidgetState::disabled)) look.tint = scheme.primary;
+      look.pressed = states.contains(tk::WidgetState::pressed);
       return glassButtonBackground(c, look, std::move(content));
     };
   }

@@ -65,7 +65,8 @@ class TonalButton final : public tk::StatelessWidget {
 // its frost stand-in (the capsule in the raised surface colour, or in the tint colour).
 bool insideGooSurface(tk::BuildContext& context);
 struct GlassButtonLook {
-  std::optional<QColor> tint;  // none: the regular glass
+  std::optional<QColor> tint;  // none: the pill glass
+  bool pressed = false;        // glows while pressed
   bool operator==(const GlassButtonLook&) const = default;
 };
 tk::WidgetRef glassButtonBackground(tk::BuildContext& context, GlassButtonLook look, tk::WidgetRef content);

@@ -1,5 +1,7 @@
 #include "app/tavik_ui/buttons/tonal_group.h"
 
+#include "app/tavik_ui/goo/goo_surface.h"
+
 #include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/surface/surface.h"
 #include "app/tavik_ui/surface/surface_level.h"
@@ -26,7 +28,7 @@ tk::WidgetRef _TonalButtonGroupState::build(tk::BuildContext& context) {
   tk::WidgetRef themed = tk::make<TonalButtonTheme>(true, false, w.size, content);
   tk::WidgetRef background;
   if (insideGooSurface(context)) {
-    background = themed;  // the goo pane goes here once the goo surface is in the kit
+    background = tk::make<GooPane>(themed);
   } else if (TonalButtonTheme::glassOf(context)) {
     auto listener = tk::make<tk::Listener>(glassButtonBackground(context, {}, themed));
     listener->behavior = tk::HitTestBehavior::deferToChild;

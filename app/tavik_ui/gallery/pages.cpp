@@ -25,6 +25,7 @@ std::vector<KitGalleryPage> allPages() {
   for (KitGalleryPage& p : tablePages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : inputPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : shellPages()) pages.push_back(std::move(p));
+  for (KitGalleryPage& p : glassPages()) pages.push_back(std::move(p));
   return pages;
 }
 

@@ -38,6 +38,9 @@ std::vector<KitGalleryPage> routePages();
 std::vector<KitGalleryPage> inputPages();
 // Page scaffolds with a floating bar, a header and a docked foot, at two view widths.
 std::vector<KitGalleryPage> shellPages();
+// Glass presets over content, captured by a host, their frost fallback without one, and goo
+// surfaces.
+std::vector<KitGalleryPage> glassPages();
 
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
