@@ -267,27 +267,49 @@ Setup& setup() {
   return s;
 }
 
+// A CONNECT tunnel through the core to `host`:port with TLS for "origin.test" trusting
+// `caFile`, offering HTTP/2 when `h2`; `ok` false when any step failed. Closed with it.
+struct Tunnel {
+  std::string authority;
+  int fd = -1;
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL* ssl = nullptr;
+  bool ok = false;
+  Tunnel(const std::string& host, uint16_t port, const std::string& caFile, bool h2) : authority(host + ":" + std::to_string(port)) {
+    fd = connectLoopback(setup().core->port);
+    if (fd < 0) return;
+    const std::string connect = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+    send(fd, connect.data(), connect.size(), 0);
+    std::string head;
+    char c;
+    while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
+    SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    SSL_set_tlsext_host_name(ssl, "origin.test");
+    SSL_set1_host(ssl, "origin.test");
+    if (h2) SSL_set_alpn_protos(ssl, kH2, sizeof kH2);
+    ok = head.find(" 200 ") != std::string::npos && SSL_connect(ssl) == 1;
+    const unsigned char* chosen = nullptr;
+    unsigned length = 0;
+    if (ok && h2) SSL_get0_alpn_selected(ssl, &chosen, &length);
+    ok = ok && (!h2 || length == 2);
+  }
+  ~Tunnel() {
+    if (ssl) SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    if (fd >= 0) close(fd);
+  }
+};
+
 // One tunnel to `host`:port with TLS trusting `caFile`, then `requests` requests; false on a
 // failure.
 bool session(const std::string& host, const std::string& caFile, int64_t requests) {
-  Setup& s = setup();
-  const int fd = connectLoopback(s.core->port);
-  if (fd < 0) return false;
-  const std::string authority = host + ":" + std::to_string(s.origin.port);
-  const std::string connect = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
-  send(fd, connect.data(), connect.size(), 0);
-  std::string head;
-  char c;
-  while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
-  bool ok = head.find(" 200 ") != std::string::npos;
-  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-  SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-  SSL* ssl = SSL_new(ctx);
-  SSL_set_fd(ssl, fd);
-  SSL_set_tlsext_host_name(ssl, "origin.test");
-  SSL_set1_host(ssl, "origin.test");
-  ok = ok && SSL_connect(ssl) == 1;
+  Tunnel t(host, setup().origin.port, caFile, false);
+  SSL* ssl = t.ssl;
+  bool ok = t.ok;
+  const std::string& authority = t.authority;
   const std::string request = "GET /hello HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
   char bytes[16384];
   for (int64_t i = 0; ok && i < requests; ++i) {
@@ -299,38 +321,16 @@ bool session(const std::string& host, const std::string& caFile, int64_t request
       else answer.append(bytes, size_t(n));
     }
   }
-  SSL_free(ssl);
-  SSL_CTX_free(ctx);
-  close(fd);
   return ok;
 }
 
 // One tunnel to `host`:port with TLS trusting `caFile` and HTTP/2, then `requests` GET
 // requests sent at once; false unless every one is answered with the origin's text.
 bool h2Session(const std::string& host, uint16_t port, const std::string& caFile, int64_t requests) {
-  Setup& s = setup();
-  const int fd = connectLoopback(s.core->port);
-  if (fd < 0) return false;
-  const std::string authority = host + ":" + std::to_string(port);
-  const std::string connect = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
-  send(fd, connect.data(), connect.size(), 0);
-  std::string head;
-  char c;
-  while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
-  bool ok = head.find(" 200 ") != std::string::npos;
-  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-  SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-  SSL* ssl = SSL_new(ctx);
-  SSL_set_fd(ssl, fd);
-  SSL_set_tlsext_host_name(ssl, "origin.test");
-  SSL_set1_host(ssl, "origin.test");
-  SSL_set_alpn_protos(ssl, kH2, sizeof kH2);
-  ok = ok && SSL_connect(ssl) == 1;
-  const unsigned char* chosen = nullptr;
-  unsigned chosenLength = 0;
-  if (ok) SSL_get0_alpn_selected(ssl, &chosen, &chosenLength);
-  ok = ok && chosenLength == 2;
+  Tunnel t(host, port, caFile, true);
+  SSL* ssl = t.ssl;
+  bool ok = t.ok;
+  const std::string& authority = t.authority;
   struct Tally {
     std::map<int32_t, std::string> bodies;
     int64_t closed = 0;
@@ -363,9 +363,6 @@ bool h2Session(const std::string& host, uint16_t port, const std::string& caFile
   }
   for (const auto& [id, body] : tally.bodies) ok = ok && body == kHello;
   ok = ok && int64_t(tally.bodies.size()) == requests;
-  SSL_free(ssl);
-  SSL_CTX_free(ctx);
-  close(fd);
   return ok;
 }
 
