@@ -2,10 +2,14 @@
 // same requests passed through untouched (the host not listed), in one run; and the capture's
 // memory when it holds its limits. The origin is a loopback TLS server with its own root; the
 // client is OpenSSL over a CONNECT tunnel, trusting the core's root or the origin's.
-// Each iteration opens one tunnel, shakes hands and sends `range(0)` keep-alive requests. Also
-// the cost of one JSON body program, as small and larger bodies meet it.
+// Each iteration opens one tunnel, shakes hands and sends `range(0)` keep-alive requests; over
+// HTTP/2, `range(0)` requests at once on one connection, to an origin that speaks HTTP/2 too
+// (and, intercepted, to the HTTP/1.1 origin). Also the cost of one JSON body program, as small
+// and larger bodies meet it.
 
 #include <benchmark/benchmark.h>
+
+#include <nghttp2/nghttp2.h>
 
 #include <arpa/inet.h>
 #include <malloc.h>
@@ -21,8 +25,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/io_context.hpp>
 
@@ -122,6 +128,93 @@ struct Origin {
   }
 };
 
+constexpr unsigned char kH2[] = {2, 'h', '2'};
+
+int chooseH2(SSL*, const unsigned char** out, unsigned char* outLen, const unsigned char* in, unsigned inLen, void*) {
+  unsigned char* chosen = nullptr;
+  if (SSL_select_next_proto(&chosen, outLen, kH2, sizeof kH2, in, inLen) != OPENSSL_NPN_NEGOTIATED) return SSL_TLSEXT_ERR_NOACK;
+  *out = chosen;
+  return SSL_TLSEXT_ERR_OK;
+}
+
+bool sendQueued(nghttp2_session* session, SSL* ssl) {
+  const uint8_t* data = nullptr;
+  ssize_t n;
+  while ((n = nghttp2_session_mem_send(session, &data)) > 0)
+    if (SSL_write(ssl, data, int(n)) != int(n)) return false;
+  return n == 0;
+}
+
+std::vector<nghttp2_nv> nvs(std::vector<std::pair<std::string, std::string>>& headers) {
+  std::vector<nghttp2_nv> out;
+  for (auto& [n, v] : headers)
+    out.push_back({reinterpret_cast<uint8_t*>(n.data()), reinterpret_cast<uint8_t*>(v.data()), n.size(), v.size(), NGHTTP2_NV_FLAG_NONE});
+  return out;
+}
+
+constexpr std::string_view kHello = "hello from origin";
+
+// Answers every stream with the same short text over HTTP/2, one thread per connection.
+struct H2Origin {
+  SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+  int fd = listenLoopback();
+  uint16_t port = portOf(fd);
+  std::thread thread;
+  explicit H2Origin(const std::pair<std::string, std::string>& cert) {
+    SSL_CTX_use_certificate_chain_file(context, cert.first.c_str());
+    SSL_CTX_use_PrivateKey_file(context, cert.second.c_str(), SSL_FILETYPE_PEM);
+    SSL_CTX_set_alpn_select_cb(context, chooseH2, nullptr);
+    thread = std::thread([this] {
+      while (true) {
+        const int c = accept(fd, nullptr, nullptr);
+        if (c < 0) return;
+        std::thread([this, c] { serve(c); }).detach();
+      }
+    });
+  }
+  void serve(int c) {
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, c);
+    nghttp2_session* session = nullptr;
+    if (SSL_accept(ssl) == 1) {
+      nghttp2_session_callbacks* cb = nullptr;
+      nghttp2_session_callbacks_new(&cb);
+      nghttp2_session_callbacks_set_on_frame_recv_callback(cb, [](nghttp2_session* s, const nghttp2_frame* f, void*) {
+        if ((f->hd.type != NGHTTP2_HEADERS && f->hd.type != NGHTTP2_DATA) || !(f->hd.flags & NGHTTP2_FLAG_END_STREAM)) return 0;
+        static const std::string length = std::to_string(kHello.size());
+        std::vector<std::pair<std::string, std::string>> h = {{":status", "200"}, {"content-type", "text/plain"}, {"content-length", length}};
+        std::vector<nghttp2_nv> nva = nvs(h);
+        nghttp2_data_provider provider{};
+        provider.read_callback = [](nghttp2_session*, int32_t, uint8_t* buf, size_t, uint32_t* flags, nghttp2_data_source*, void*) {
+          std::memcpy(buf, kHello.data(), kHello.size());
+          *flags |= NGHTTP2_DATA_FLAG_EOF;
+          return ssize_t(kHello.size());
+        };
+        nghttp2_submit_response(s, f->hd.stream_id, nva.data(), nva.size(), &provider);
+        return 0;
+      });
+      nghttp2_session_server_new(&session, cb, nullptr);
+      nghttp2_session_callbacks_del(cb);
+      nghttp2_settings_entry settings[] = {{NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, 128}};
+      nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, settings, 1);
+      uint8_t bytes[16384];
+      while (sendQueued(session, ssl)) {
+        const int n = SSL_read(ssl, bytes, sizeof bytes);
+        if (n <= 0 || nghttp2_session_mem_recv(session, bytes, size_t(n)) < 0) break;
+      }
+    }
+    nghttp2_session_del(session);
+    SSL_free(ssl);
+    close(c);
+  }
+  ~H2Origin() {
+    shutdown(fd, SHUT_RDWR);
+    thread.join();
+    close(fd);
+    SSL_CTX_free(context);
+  }
+};
+
 // The core on its own thread with a home folder (the interception's root lives there).
 struct RunningCore {
   boost::asio::io_context io{1};
@@ -130,13 +223,14 @@ struct RunningCore {
   uint16_t port = 0;
   std::string home = tempDir();
   std::string caPath;
-  RunningCore(uint16_t originPort) {
+  RunningCore(uint16_t originPort, uint16_t h2OriginPort) {
     const int probe = listenLoopback();
     port = portOf(probe);
     close(probe);
     const std::string profile = home + "/profile.yaml";
     const std::string text = "hosts:\n  origin.test: 127.0.0.1\n  plain.test: 127.0.0.1\nmitm:\n  enable: true\n  decrypt-tls: true\n"
-                             "  hostname: ['origin.test:" + std::to_string(originPort) + "']\nrules:\n  - MATCH,DIRECT\n";
+                             "  h2: true\n  hostname: ['origin.test:" + std::to_string(originPort) + "', 'origin.test:" +
+                             std::to_string(h2OriginPort) + "']\nrules:\n  - MATCH,DIRECT\n";
     FILE* f = fopen(profile.c_str(), "w");
     fputs(text.c_str(), f);
     fclose(f);
@@ -158,11 +252,12 @@ struct Setup {
   std::string dir = tempDir();
   std::pair<std::string, std::string> cert = originCertificate(dir);
   Origin origin{cert};
+  H2Origin h2Origin{cert};
   RunningCore* core = nullptr;
   Setup() {
     // The core checks the origin against the system's trust: here the origin's own root.
     setenv("SSL_CERT_FILE", cert.first.c_str(), 1);
-    core = new RunningCore(origin.port);
+    core = new RunningCore(origin.port, h2Origin.port);
   }
   ~Setup() { delete core; }
 };
@@ -172,27 +267,49 @@ Setup& setup() {
   return s;
 }
 
+// A CONNECT tunnel through the core to `host`:port with TLS for "origin.test" trusting
+// `caFile`, offering HTTP/2 when `h2`; `ok` false when any step failed. Closed with it.
+struct Tunnel {
+  std::string authority;
+  int fd = -1;
+  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
+  SSL* ssl = nullptr;
+  bool ok = false;
+  Tunnel(const std::string& host, uint16_t port, const std::string& caFile, bool h2) : authority(host + ":" + std::to_string(port)) {
+    fd = connectLoopback(setup().core->port);
+    if (fd < 0) return;
+    const std::string connect = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
+    send(fd, connect.data(), connect.size(), 0);
+    std::string head;
+    char c;
+    while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
+    SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
+    SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
+    ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    SSL_set_tlsext_host_name(ssl, "origin.test");
+    SSL_set1_host(ssl, "origin.test");
+    if (h2) SSL_set_alpn_protos(ssl, kH2, sizeof kH2);
+    ok = head.find(" 200 ") != std::string::npos && SSL_connect(ssl) == 1;
+    const unsigned char* chosen = nullptr;
+    unsigned length = 0;
+    if (ok && h2) SSL_get0_alpn_selected(ssl, &chosen, &length);
+    ok = ok && (!h2 || length == 2);
+  }
+  ~Tunnel() {
+    if (ssl) SSL_free(ssl);
+    SSL_CTX_free(ctx);
+    if (fd >= 0) close(fd);
+  }
+};
+
 // One tunnel to `host`:port with TLS trusting `caFile`, then `requests` requests; false on a
 // failure.
 bool session(const std::string& host, const std::string& caFile, int64_t requests) {
-  Setup& s = setup();
-  const int fd = connectLoopback(s.core->port);
-  if (fd < 0) return false;
-  const std::string authority = host + ":" + std::to_string(s.origin.port);
-  const std::string connect = "CONNECT " + authority + " HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
-  send(fd, connect.data(), connect.size(), 0);
-  std::string head;
-  char c;
-  while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
-  bool ok = head.find(" 200 ") != std::string::npos;
-  SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
-  SSL_CTX_load_verify_locations(ctx, caFile.c_str(), nullptr);
-  SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
-  SSL* ssl = SSL_new(ctx);
-  SSL_set_fd(ssl, fd);
-  SSL_set_tlsext_host_name(ssl, "origin.test");
-  SSL_set1_host(ssl, "origin.test");
-  ok = ok && SSL_connect(ssl) == 1;
+  Tunnel t(host, setup().origin.port, caFile, false);
+  SSL* ssl = t.ssl;
+  bool ok = t.ok;
+  const std::string& authority = t.authority;
   const std::string request = "GET /hello HTTP/1.1\r\nHost: " + authority + "\r\n\r\n";
   char bytes[16384];
   for (int64_t i = 0; ok && i < requests; ++i) {
@@ -204,10 +321,73 @@ bool session(const std::string& host, const std::string& caFile, int64_t request
       else answer.append(bytes, size_t(n));
     }
   }
-  SSL_free(ssl);
-  SSL_CTX_free(ctx);
-  close(fd);
   return ok;
+}
+
+// One tunnel to `host`:port with TLS trusting `caFile` and HTTP/2, then `requests` GET
+// requests sent at once; false unless every one is answered with the origin's text.
+bool h2Session(const std::string& host, uint16_t port, const std::string& caFile, int64_t requests) {
+  Tunnel t(host, port, caFile, true);
+  SSL* ssl = t.ssl;
+  bool ok = t.ok;
+  const std::string& authority = t.authority;
+  struct Tally {
+    std::map<int32_t, std::string> bodies;
+    int64_t closed = 0;
+  } tally;
+  nghttp2_session* session = nullptr;
+  if (ok) {
+    nghttp2_session_callbacks* cb = nullptr;
+    nghttp2_session_callbacks_new(&cb);
+    nghttp2_session_callbacks_set_on_data_chunk_recv_callback(cb, [](nghttp2_session*, uint8_t, int32_t id, const uint8_t* d, size_t n, void* u) {
+      static_cast<Tally*>(u)->bodies[id].append(reinterpret_cast<const char*>(d), n);
+      return 0;
+    });
+    nghttp2_session_callbacks_set_on_stream_close_callback(cb, [](nghttp2_session*, int32_t, uint32_t, void* u) {
+      ++static_cast<Tally*>(u)->closed;
+      return 0;
+    });
+    nghttp2_session_client_new(&session, cb, &tally);
+    nghttp2_session_callbacks_del(cb);
+    nghttp2_submit_settings(session, NGHTTP2_FLAG_NONE, nullptr, 0);
+    std::vector<std::pair<std::string, std::string>> h = {{":method", "GET"}, {":scheme", "https"}, {":authority", authority}, {":path", "/hello"}};
+    std::vector<nghttp2_nv> nva = nvs(h);
+    for (int64_t i = 0; i < requests; ++i) nghttp2_submit_request(session, nullptr, nva.data(), nva.size(), nullptr, nullptr);
+    uint8_t bytes[16384];
+    while (ok && tally.closed < requests) {
+      ok = sendQueued(session, ssl);
+      const int n = ok ? SSL_read(ssl, bytes, sizeof bytes) : 0;
+      ok = n > 0 && nghttp2_session_mem_recv(session, bytes, size_t(n)) >= 0;
+    }
+    nghttp2_session_del(session);
+  }
+  for (const auto& [id, body] : tally.bodies) ok = ok && body == kHello;
+  ok = ok && int64_t(tally.bodies.size()) == requests;
+  return ok;
+}
+
+// HTTP/2 from the client: decrypted, each stream carried as the server's HTTP/2 stream.
+void BM_InterceptedH2Requests(benchmark::State& state) {
+  const std::string ca = setup().core->caPath;
+  for (auto _ : state)
+    if (!h2Session("origin.test", setup().h2Origin.port, ca, state.range(0))) state.SkipWithError("intercepted h2 session failed");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same HTTP/2 connection relayed as it is, the client speaking to the origin itself.
+void BM_PassedThroughH2Requests(benchmark::State& state) {
+  const std::string ca = setup().cert.first;
+  for (auto _ : state)
+    if (!h2Session("plain.test", setup().h2Origin.port, ca, state.range(0))) state.SkipWithError("passed-through h2 session failed");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// HTTP/2 from the client to the HTTP/1.1 origin: the streams spread over a few connections.
+void BM_InterceptedH2ToHttp11Requests(benchmark::State& state) {
+  const std::string ca = setup().core->caPath;
+  for (auto _ : state)
+    if (!h2Session("origin.test", setup().origin.port, ca, state.range(0))) state.SkipWithError("intercepted h2 to HTTP/1.1 session failed");
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // The host is decrypted: the core's leaf, its TLS to the origin, the exchange captured.
@@ -281,6 +461,9 @@ void BM_JsonProgram(benchmark::State& state) {
 BENCHMARK(BM_JsonProgram)->Arg(10)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_InterceptedRequests)->Arg(1)->Arg(100)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_PassedThroughRequests)->Arg(1)->Arg(100)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_InterceptedH2Requests)->Arg(100)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_PassedThroughH2Requests)->Arg(100)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_InterceptedH2ToHttp11Requests)->Arg(100)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_CaptureAtItsLimits)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -105,6 +105,13 @@ struct Session : std::enable_shared_from_this<Session> {
   std::shared_ptr<Connection> conn;
   MitmEngine* mitm = nullptr;
   int halvesOpen = 2;
+  // How the upstream socket was connected, for the interception's further connections.
+  struct Dialled {
+    std::optional<ProxyDef> proxy;
+    std::string target;
+    uint16_t port = 0;
+  };
+  std::optional<Dialled> dialled;
 
   Session(Router& r, Tracker& t, Resolver& d, const CoreLog& l, std::shared_ptr<Connection> c)
       : router(r), tracker(t), resolver(d), log(l), conn(std::move(c)) {}
@@ -259,7 +266,10 @@ struct Session : std::enable_shared_from_this<Session> {
       } catch (const DialError& e) {
         failure = e.what();
       }
-      if (failure.empty()) break;
+      if (failure.empty()) {
+        dialled = Dialled{upstream, target, port};
+        break;
+      }
       boost::system::error_code ignored;
       conn->remote.close(ignored);
     }
@@ -321,12 +331,27 @@ struct Session : std::enable_shared_from_this<Session> {
     co_await pump(false);
   }
 
+  // Another socket to where the connection was dialled, the same way (no tunnel stream: only
+  // those are decrypted).
+  asio::awaitable<void> redial(tcp::socket& socket) {
+    if (!dialled) throw DialError("the connection was not dialled");
+    const Dialled to = *dialled;
+    auto tunnel = co_await dial(socket, to.proxy ? &*to.proxy : nullptr, to.target, to.port);
+    if (tunnel) throw DialError("the route transforms the bytes");
+  }
+
   // A tunnel to host:port: decrypted when the interception names it (and the upstream socket
   // carries the bytes as they are), relayed as it is otherwise.
   asio::awaitable<void> tunnelTo(const std::string& host, uint16_t port, std::string early) {
     const bool decrypt = mitm && early.empty() && !conn->tunnel && mitm->intercepts(host, port);
-    if (decrypt) co_await mitm->intercept(conn, tracker, host, port);
-    else co_await relay(std::move(early));
+    if (!decrypt) {
+      co_await relay(std::move(early));
+      co_return;
+    }
+    auto self = shared_from_this();
+    // Named: a temporary in the awaited call would be destroyed twice by GCC 12.
+    MitmEngine::Redial again = [self](tcp::socket& socket) { return self->redial(socket); };
+    co_await mitm->intercept(conn, tracker, host, port, std::move(again));
   }
 
   asio::awaitable<void> run() {

@@ -58,6 +58,13 @@ TlsStream::TlsStream(asio::ip::tcp::socket& socket, const TlsOptions& options)
   prepare(_context, _tls.native_handle(), options);
 }
 
+std::string TlsStream::alpn() {
+  const unsigned char* name = nullptr;
+  unsigned length = 0;
+  SSL_get0_alpn_selected(_tls.native_handle(), &name, &length);
+  return name ? std::string(reinterpret_cast<const char*>(name), length) : std::string();
+}
+
 asio::awaitable<void> TlsStream::handshake() {
   boost::system::error_code ec;
   co_await _tls.async_handshake(ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));

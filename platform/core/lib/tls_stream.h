@@ -29,6 +29,8 @@ public:
   TlsStream(boost::asio::ip::tcp::socket& socket, const TlsOptions& options);
   // Throws DialError with OpenSSL's reason when the handshake or the check fails.
   boost::asio::awaitable<void> handshake();
+  // The protocol the server chose from `alpn` after the handshake; empty when it chose none.
+  std::string alpn();
   boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) override;
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override;
   void shutdownSend() override;

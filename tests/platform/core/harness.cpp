@@ -233,14 +233,16 @@ Process startDante(uint16_t port, const TempDir& dir) {
 }
 
 int runProgram(std::vector<std::string> argv) {
+  // Made before the fork: the child of a threaded process must not allocate (another thread may
+  // have held the allocator's lock when it was copied).
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
   }

@@ -16,6 +16,7 @@
 
 #include "app/core/capture_records.h"
 #include "core_fixture.h"
+#include "mitm_h2_peers.h"
 
 namespace ovcoretest {
 namespace {
@@ -343,6 +344,109 @@ TEST_F(MitmTest, Http2TowardTheClientIsCapturedLikeHttp11) {
   EXPECT_EQ(one.exit, 0);
   EXPECT_EQ(one.headers.find("HTTP/2"), std::string::npos) << one.headers;
   EXPECT_EQ(exchangeOf(page({{"limit", 1}}).exchanges[0].id).proto, QString("HTTP/1.1"));
+}
+
+// Two streams on one client connection, the first answered late: the second completes first
+// whether the server speaks HTTP/2 (one connection, both streams on it) or HTTP/1.1 only (a
+// connection per stream).
+TEST_F(MitmTest, Http2StreamsOfOneClientDoNotWaitForEachOther) {
+  for (const bool serverH2 : {true, false}) {
+    const std::string protocol = serverH2 ? "h2" : "http/1.1";
+    SCOPED_TRACE(protocol);
+    H2Origin server(originCert, serverH2);
+    const std::string authority = "origin.test:" + std::to_string(server.port());
+    setupMitm("  hostname: ['" + authority + "']\n  h2: true\n");
+    H2TestClient client(port, authority, "origin.test", ourCa());
+    ASSERT_TRUE(client.connected());
+    const int32_t late = client.get("/late"), soon = client.get("/hello");
+    ASSERT_TRUE(client.await(soon));
+    EXPECT_EQ(client.answers[soon].status, 200);
+    EXPECT_EQ(client.answers[soon].body, "hello over " + protocol);
+    EXPECT_FALSE(client.answers[late].ended);
+    server.release();
+    ASSERT_TRUE(client.await(late));
+    EXPECT_EQ(client.answers[late].body, "late over " + protocol);
+    EXPECT_EQ(client.completed, (std::vector<int32_t>{soon, late}));
+    EXPECT_EQ(server.connections(), serverH2 ? 1 : 2);
+
+    // Captured as they came: the late one began first. (The capture outlives the configuration.)
+    const ov::MitmQueryPage all = page({{"limit", 2}});
+    ASSERT_EQ(all.exchanges.size(), 2);
+    EXPECT_EQ(all.exchanges[0].path, QString("/hello"));
+    EXPECT_EQ(all.exchanges[1].path, QString("/late"));
+    for (const auto& summary : all.exchanges) {
+      EXPECT_FALSE(summary.pending);
+      EXPECT_EQ(exchangeOf(summary.id).proto, QString("HTTP/2.0"));
+    }
+    EXPECT_EQ(bodyOf(all.exchanges[1].id, true), "late over " + protocol);
+  }
+}
+
+// When the server ends its connection after an answer, the client is told to go elsewhere
+// for later streams, and a new connection is served.
+TEST_F(MitmTest, Http2ClientIsSentAwayWhenTheServerCloses) {
+  for (const bool serverH2 : {true, false}) {
+    SCOPED_TRACE(serverH2 ? "h2" : "http/1.1");
+    H2Origin server(originCert, serverH2);
+    const std::string authority = "origin.test:" + std::to_string(server.port());
+    setupMitm("  hostname: ['" + authority + "']\n  h2: true\n");
+    const std::string ca = ourCa();
+    {
+      H2TestClient client(port, authority, "origin.test", ca);
+      ASSERT_TRUE(client.connected());
+      const int32_t closing = client.get("/close");
+      ASSERT_TRUE(client.await(closing));
+      EXPECT_EQ(client.answers[closing].body, "closing");
+      EXPECT_TRUE(client.awaitGoAway());
+    }
+    H2TestClient again(port, authority, "origin.test", ca);
+    ASSERT_TRUE(again.connected());
+    const int32_t hello = again.get("/hello");
+    ASSERT_TRUE(again.await(hello));
+    EXPECT_EQ(again.answers[hello].status, 200);
+    EXPECT_EQ(server.connections(), 2);
+  }
+}
+
+// curl over HTTP/2 to a server that speaks it: the module lines apply as over HTTP/1.1, a large
+// answer passes the flow-control windows whole, a request body over the buffer gets 413.
+TEST_F(MitmTest, Http2TowardTheServerCarriesModuleActionsAndLargeBodies) {
+  H2Origin server(originCert, true);
+  const std::string authority = "origin.test:" + std::to_string(server.port());
+  const std::string b = "^https://origin\\.test:" + std::to_string(server.port());
+  setupMitm("  hostname: ['" + authority + "']\n  h2: true\n"
+            "  header-rewrite:\n    - 'http-request " + b + "/echo header-add X-Injected yes'\n"
+            "  body-rewrite:\n    - 'http-response " + b + "/hello hello bonjour'\n"
+            "  map-local:\n    - '" + b + "/local data-type=\"text\" data=\"local answer\"'\n"
+            "  limits:\n    body-buffer: 65536\n");
+  const std::string ca = ourCa(), out = dir.path + "/h2up", proxy = "http://127.0.0.1:" + std::to_string(port);
+  const std::string base = "https://" + authority;
+  const int exit = runProgram({"curl", "-sS", "--max-time", "60", "--http2", "--proxy", proxy, "--cacert", ca, "-o", out + "1",
+                               base + "/echo", "-o", out + "2", base + "/hello", "-o", out + "3", base + "/local", "-o", out + "4",
+                               base + "/big/1048576"});
+  ASSERT_EQ(exit, 0);
+  const std::string echoed = fileText(out + "1");
+  EXPECT_NE(echoed.find("x-injected: yes\n"), std::string::npos) << echoed;
+  EXPECT_NE(echoed.find(":authority: " + authority + "\n"), std::string::npos) << echoed;  // asked over HTTP/2
+  EXPECT_EQ(fileText(out + "2"), "bonjour over h2");
+  EXPECT_EQ(fileText(out + "3"), "local answer");
+  EXPECT_EQ(fileText(out + "4"), std::string(1048576, 'x'));
+  EXPECT_EQ(server.requests(), 3);  // the map-local answer never reached it
+
+  const CurlResult tooLarge = curl(base + "/echo-body", ca, {"--http2", "-d", std::string(70000, 'y')});
+  EXPECT_EQ(tooLarge.status, 413);
+  EXPECT_EQ(server.requests(), 3);
+
+  // The refused body was never an exchange.
+  const ov::MitmQueryPage all = page({{"limit", 10}});
+  ASSERT_EQ(all.exchanges.size(), 4);
+  for (const auto& summary : all.exchanges) EXPECT_EQ(exchangeOf(summary.id).proto, QString("HTTP/2.0"));
+  EXPECT_EQ(all.exchanges[0].responseSize, 1048576);
+  EXPECT_EQ(all.exchanges[1].actionKinds, QList<QString>{"map-local"});
+  EXPECT_EQ(all.exchanges[2].actionKinds, QList<QString>{"body-rewrite"});
+  EXPECT_EQ(bodyOf(all.exchanges[2].id, true), "bonjour over h2");
+  EXPECT_EQ(all.exchanges[3].actionKinds, QList<QString>{"header-rewrite"});
+  EXPECT_EQ(all.exchanges[3].status, 200);
 }
 
 TEST_F(MitmTest, ModuleLinesAnswerMockAndRewriteBodies) {

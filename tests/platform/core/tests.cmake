@@ -5,3 +5,5 @@ add_dependencies(${OV_TEST_TARGET} harbex_core)
 target_compile_definitions(${OV_TEST_TARGET} PRIVATE OV_CORE_EXECUTABLE="$<TARGET_FILE:harbex_core>")
 # The interception tests read the core's capture answers with the program's own records.
 target_link_libraries(${OV_TEST_TARGET} PRIVATE app_base)
+# The interception's HTTP/2 origin and client are written on nghttp2.
+target_link_libraries(${OV_TEST_TARGET} PRIVATE PkgConfig::NGHTTP2)

@@ -2,14 +2,9 @@
 
 #include <nghttp2/nghttp2.h>
 
-#include <boost/asio/redirect_error.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
-
-#include "platform/core/lib/config.h"
 
 namespace ovplat::core {
 
@@ -18,7 +13,6 @@ namespace asio = boost::asio;
 namespace {
 
 constexpr size_t kPendingHigh = 256 * 1024;  // bytes queued per stream before the writer waits
-constexpr size_t kSendBatch = 64 * 1024;
 
 }  // namespace
 
@@ -56,6 +50,10 @@ struct H2Callbacks {
     const bool requestEnds = (frame->hd.type == NGHTTP2_HEADERS || frame->hd.type == NGHTTP2_DATA) &&
                              (frame->hd.flags & NGHTTP2_FLAG_END_STREAM);
     if (requestEnds && self._streams.count(frame->hd.stream_id)) {
+      if (self._goingAway) {
+        nghttp2_submit_rst_stream(self._session, NGHTTP2_FLAG_NONE, frame->hd.stream_id, NGHTTP2_REFUSED_STREAM);
+        return 0;
+      }
       self._ready.push_back(frame->hd.stream_id);
       self.wake();
     }
@@ -101,7 +99,7 @@ struct H2Callbacks {
 };
 
 H2Server::H2Server(Stream& stream, asio::any_io_executor executor, size_t maxBody)
-    : _stream(stream), _wake(executor, asio::steady_timer::time_point::max()), _maxBody(maxBody) {
+    : H2Session(stream, std::move(executor)), _maxBody(maxBody) {
   nghttp2_session_callbacks* cb = nullptr;
   nghttp2_session_callbacks_new(&cb);
   nghttp2_session_callbacks_set_on_begin_headers_callback(cb, H2Callbacks::beginHeaders);
@@ -113,60 +111,12 @@ H2Server::H2Server(Stream& stream, asio::any_io_executor executor, size_t maxBod
   nghttp2_session_callbacks_del(cb);
 }
 
-H2Server::~H2Server() { nghttp2_session_del(_session); }
-
-void H2Server::wake() { _wake.cancel(); }
-
-asio::awaitable<void> H2Server::wait() {
-  boost::system::error_code ignored;
-  co_await _wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
-}
-
-asio::awaitable<void> H2Server::flush() {
-  if (_writing) {
-    _again = true;
-    co_return;
-  }
-  _writing = true;
-  std::string out;
-  try {
-    do {
-      _again = false;
-      out.clear();
-      const uint8_t* data = nullptr;
-      ssize_t n = 0;
-      while (out.size() < kSendBatch && (n = nghttp2_session_mem_send(_session, &data)) > 0)
-        out.append(reinterpret_cast<const char*>(data), size_t(n));
-      if (n < 0) _gone = true;
-      if (!out.empty()) co_await _stream.writeAll(asio::buffer(out));
-      if (out.size() >= kSendBatch) _again = true;
-    } while (_again && !_gone);
-  } catch (const std::exception&) {
-    _gone = true;
-  }
-  _writing = false;
-  wake();
-}
+H2Server::~H2Server() = default;
 
 asio::awaitable<void> H2Server::readLoop() {
   nghttp2_settings_entry settings[] = {{NGHTTP2_SETTINGS_MAX_CONCURRENT_STREAMS, 100}};
   nghttp2_submit_settings(_session, NGHTTP2_FLAG_NONE, settings, 1);
-  co_await flush();
-  std::vector<char> buffer(16 * 1024);
-  while (!_gone) {
-    size_t n = 0;
-    try {
-      n = co_await _stream.readSome(asio::buffer(buffer));
-    } catch (const std::exception&) {
-      break;
-    }
-    const ssize_t used = nghttp2_session_mem_recv(_session, reinterpret_cast<const uint8_t*>(buffer.data()), n);
-    if (used < 0) break;
-    co_await flush();
-    if (!nghttp2_session_want_read(_session) && !nghttp2_session_want_write(_session)) break;
-  }
-  _gone = true;
-  wake();
+  co_await pump();
 }
 
 asio::awaitable<std::optional<H2Server::Request>> H2Server::nextRequest() {
@@ -177,11 +127,12 @@ asio::awaitable<std::optional<H2Server::Request>> H2Server::nextRequest() {
       auto it = _streams.find(id);
       if (it == _streams.end() || it->second.closed) continue;
       it->second.active = true;
+      _lastHanded = std::max(_lastHanded, id);
       Request r = std::move(it->second.request);
       r.id = id;
       co_return r;
     }
-    if (_gone) co_return std::nullopt;
+    if (_gone || _goingAway) co_return std::nullopt;
     co_await wait();
   }
 }
@@ -189,21 +140,10 @@ asio::awaitable<std::optional<H2Server::Request>> H2Server::nextRequest() {
 asio::awaitable<void> H2Server::respond(int32_t id, int status, const HeaderList& headers, bool withBody) {
   auto it = _streams.find(id);
   if (it == _streams.end() || it->second.closed || _gone) co_return;
-  static const std::vector<std::string> kHopByHop = {"connection", "keep-alive", "proxy-connection", "transfer-encoding", "upgrade",
-                                                     "te"};
-  std::vector<std::string> names, values;
-  names.push_back(":status");
-  values.push_back(std::to_string(status));
-  for (const auto& [name, value] : headers) {
-    std::string n = lowerCopy(name);
-    if (n.empty() || n.front() == ':' || std::find(kHopByHop.begin(), kHopByHop.end(), n) != kHopByHop.end()) continue;
-    names.push_back(std::move(n));
-    values.push_back(value);
-  }
-  std::vector<nghttp2_nv> nva;
-  for (size_t i = 0; i < names.size(); ++i)
-    nva.push_back({reinterpret_cast<uint8_t*>(names[i].data()), reinterpret_cast<uint8_t*>(values[i].data()), names[i].size(),
-                   values[i].size(), NGHTTP2_NV_FLAG_NONE});
+  H2Headers block;
+  block.add(":status", std::to_string(status));
+  block.addMessageHeaders(headers);
+  std::vector<nghttp2_nv> nva = block.block();
   nghttp2_data_provider provider{};
   provider.read_callback = H2Callbacks::readData;
   nghttp2_submit_response(_session, id, nva.data(), nva.size(), withBody ? &provider : nullptr);
@@ -249,9 +189,25 @@ asio::awaitable<void> H2Server::end(int32_t id) {
   }
 }
 
-asio::awaitable<void> H2Server::goAway(int32_t lastId) {
-  nghttp2_submit_goaway(_session, NGHTTP2_FLAG_NONE, lastId, NGHTTP2_NO_ERROR, nullptr, 0);
+asio::awaitable<void> H2Server::goAway() {
+  _goingAway = true;
+  nghttp2_submit_goaway(_session, NGHTTP2_FLAG_NONE, _lastHanded, NGHTTP2_NO_ERROR, nullptr, 0);
+  // Streams that arrived whole but were not handed out yet are refused, so the client retries them.
+  for (const int32_t id : _ready) nghttp2_submit_rst_stream(_session, NGHTTP2_FLAG_NONE, id, NGHTTP2_REFUSED_STREAM);
+  _ready.clear();
   co_await flush();
+}
+
+void H2Server::forget(int32_t id) {
+  auto it = _streams.find(id);
+  if (it == _streams.end()) return;
+  if (!it->second.closed) nghttp2_submit_rst_stream(_session, NGHTTP2_FLAG_NONE, id, NGHTTP2_INTERNAL_ERROR);
+  _streams.erase(it);
+  wake();
+}
+
+asio::awaitable<void> H2Server::settle() {
+  while (!_gone && std::any_of(_streams.begin(), _streams.end(), [](const auto& s) { return s.second.active; })) co_await wait();
 }
 
 }  // namespace ovplat::core

@@ -1,15 +1,9 @@
 #pragma once
 
 // The server side of one HTTP/2 connection (nghttp2) over a decrypted client stream: requests
-// come out whole (headers and body, the body within a limit), answers go in as a head and then
-// body pieces that the connection's flow control paces. One reading loop feeds the session;
-// everything runs on the connection's executor.
-
-// Boost 1.74's coroutine support uses std::exchange without including it.
-#include <utility>
-
-#include <boost/asio/awaitable.hpp>
-#include <boost/asio/steady_timer.hpp>
+// come out whole (headers and body, the body within a limit), in arrival order, and may be
+// answered in any order and at once: each answer goes in as a head and then body pieces that
+// the connection's flow control paces, at most 256 KiB waiting per stream.
 
 #include <cstdint>
 #include <deque>
@@ -17,14 +11,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/core/lib/mitm/capture.h"
-#include "platform/core/lib/stream.h"
-
-struct nghttp2_session;
+#include "platform/core/lib/mitm/h2_session.h"
 
 namespace ovplat::core {
 
-class H2Server {
+class H2Server : public H2Session {
 public:
   struct Request {
     int32_t id = 0;
@@ -35,8 +26,6 @@ public:
 
   H2Server(Stream& stream, boost::asio::any_io_executor executor, size_t maxBody);
   ~H2Server();
-  H2Server(const H2Server&) = delete;
-  H2Server& operator=(const H2Server&) = delete;
 
   // Sends the server's settings, then reads the client until it leaves or the session ends.
   boost::asio::awaitable<void> readLoop();
@@ -50,10 +39,15 @@ public:
   // False when the stream is gone (the client reset it).
   boost::asio::awaitable<bool> write(int32_t id, std::string_view piece);
   boost::asio::awaitable<void> end(int32_t id);
-  // No stream after `lastId` will be served: the client retries later ones on a new connection.
-  boost::asio::awaitable<void> goAway(int32_t lastId);
+  // Drops a stream handed out that will not be answered (end() not reached); the client sees it reset.
+  void forget(int32_t id);
+  // No stream after the last one handed out will be served: those the client sent later are
+  // refused, and it retries them on a new connection.
+  boost::asio::awaitable<void> goAway();
 
-  bool clientGone() const { return _gone; }
+  bool clientGone() const { return gone(); }
+  // Until every stream handed out was forgotten by end() or the client left.
+  boost::asio::awaitable<void> settle();
 
 private:
   struct StreamState {
@@ -64,17 +58,12 @@ private:
   };
 
   friend struct H2Callbacks;
-  boost::asio::awaitable<void> flush();
-  boost::asio::awaitable<void> wait();
-  void wake();
 
-  Stream& _stream;
-  nghttp2_session* _session = nullptr;
-  boost::asio::steady_timer _wake;
   size_t _maxBody;
   std::map<int32_t, StreamState> _streams;
   std::deque<int32_t> _ready;
-  bool _gone = false, _writing = false, _again = false;
+  int32_t _lastHanded = 0;
+  bool _goingAway = false;
 };
 
 }  // namespace ovplat::core

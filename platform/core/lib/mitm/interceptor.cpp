@@ -18,6 +18,7 @@
 #include <regex>
 
 #include "platform/core/lib/http_get.h"
+#include "platform/core/lib/mitm/h2_client.h"
 #include "platform/core/lib/mitm/h2_server.h"
 #include "platform/core/lib/mitm/json_program.h"
 #include "platform/core/lib/mitm/off_loop.h"
@@ -35,6 +36,8 @@ namespace {
 
 constexpr size_t kMaxHead = 64 * 1024;
 constexpr size_t kChunk = 64 * 1024;
+// HTTP/1.1 connections to one server that the streams of one HTTP/2 client may hold at once.
+constexpr size_t kServerLinks = 6;
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -308,6 +311,29 @@ struct ClientSide {
   int32_t stream = 0;
 };
 
+// One HTTP/1.1 connection to the server: the tunnel's own socket, or one more dialled the
+// same way. One exchange at a time holds it.
+struct ServerLink {
+  std::unique_ptr<tcp::socket> own;  // null for the tunnel's socket
+  std::unique_ptr<TlsStream> tls;
+  Reader reader;
+  bool busy = false;
+  bool closed = false;  // ended by the server, or in an unknown state after a failure
+};
+
+// Where one exchange meets the server: a connection it holds until its answer is carried, or
+// a stream of the server's HTTP/2 connection.
+struct Leg {
+  ServerLink* link = nullptr;
+  int32_t stream = 0;  // HTTP/2 once the request is sent
+  std::unique_ptr<Stream> body;  // that stream's answer body, read through `reader`
+  Reader reader;
+  std::string failure;  // why no connection could be had
+  bool clean = false;  // the exchange completed: a connection can carry the next one
+
+  Reader& from() { return link ? link->reader : reader; }
+};
+
 // Runs one script on the script threads with its source read from the stored resources; its
 // console lines and its failure go to the log. A script that fails changes nothing.
 asio::awaitable<ScriptOutput> runLogged(asio::thread_pool& pool, const ScriptRule& s, ScriptInput input, const std::string& resources,
@@ -339,9 +365,11 @@ asio::awaitable<ScriptOutput> runLogged(asio::thread_pool& pool, const ScriptRul
 class Interception : public std::enable_shared_from_this<Interception> {
 public:
   Interception(std::shared_ptr<Connection> c, Tracker& t, std::shared_ptr<const MitmConfig> cfg, CaptureStore& store,
-               const CoreLog& log, std::string host, uint16_t port, std::string resources, std::shared_ptr<asio::thread_pool> scripts)
+               const CoreLog& log, std::string host, uint16_t port, std::string resources, std::shared_ptr<asio::thread_pool> scripts,
+               MitmEngine::Redial redial)
       : conn(std::move(c)), tracker(t), config(std::move(cfg)), capture(store), log(log), host(std::move(host)), port(port),
-        resources(std::move(resources)), scriptPool(std::move(scripts)) {}
+        resources(std::move(resources)), scriptPool(std::move(scripts)), redial(std::move(redial)),
+        linksChanged(std::make_unique<asio::steady_timer>(conn->client.get_executor(), asio::steady_timer::time_point::max())) {}
 
   std::shared_ptr<Connection> conn;
   Tracker& tracker;
@@ -352,12 +380,17 @@ public:
   uint16_t port;
   std::string resources;  // the stored module resources' folder
   std::shared_ptr<asio::thread_pool> scriptPool;
+  MitmEngine::Redial redial;  // another socket to the server, routed as the tunnel's
   std::unique_ptr<TlsServerStream> client;
   std::unique_ptr<H2Server> h2;
-  std::unique_ptr<TlsStream> upstream;
-  Reader fromClient, fromServer;
-  std::string upstreamFailure;
-  bool upstreamClosed = false;  // the server ended its connection after an answer
+  Reader fromClient;
+  std::vector<std::unique_ptr<ServerLink>> links;
+  std::unique_ptr<ServerLink> link2;  // the connection that carries `server2`
+  std::unique_ptr<H2Client> server2;  // the server chose HTTP/2
+  bool opening = false, tunnelSocketUsed = false, wentAway = false;
+  std::unique_ptr<asio::steady_timer> linksChanged;
+  std::string upstreamFailure;  // the tunnel's own connection failed: every request gets it
+  bool upstreamClosed = false;  // the server ended a connection after an answer
 
   std::string authority() const {
     const std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
@@ -371,33 +404,148 @@ public:
     tracker.countDown(*conn, bytes.size());
   }
 
-  asio::awaitable<void> toServer(std::string_view bytes) {
-    co_await upstream->writeAll(asio::buffer(bytes.data(), bytes.size()));
+  asio::awaitable<void> toServer(ServerLink& link, std::string_view bytes) {
+    co_await link.tls->writeAll(asio::buffer(bytes.data(), bytes.size()));
     tracker.countUp(*conn, bytes.size());
   }
 
-  // The server's TLS, opened at the first request that goes there. False when it failed; the
-  // reason is kept for every later request.
-  asio::awaitable<bool> openUpstream() {
-    if (upstream) co_return true;
-    if (!upstreamFailure.empty()) co_return false;
+  asio::awaitable<void> linksWait() {
+    boost::system::error_code ignored;
+    co_await linksChanged->async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+  }
+
+  // Ends the other connections to the server with the tunnel's.
+  void closeLinks() {
+    boost::system::error_code ignored;
+    for (auto& l : links)
+      if (l->own) l->own->close(ignored);
+    if (link2 && link2->own) link2->own->close(ignored);
+    linksChanged->cancel();
+  }
+
+  // The first time: the client may not come back for the streams it has not sent yet.
+  asio::awaitable<void> goAwayOnce() {
+    if (!h2 || wentAway || h2->clientGone()) co_return;
+    wentAway = true;
+    co_await h2->goAway();
+  }
+
+  // A connection to the server, TLS checked as the settings say. The first is the tunnel's own
+  // socket; it offers "h2" to a server when the client speaks HTTP/2 and "h2" is on. Null with
+  // `why` when it failed.
+  asio::awaitable<std::unique_ptr<ServerLink>> openLink(bool offerH2, std::string& why) {
+    auto link = std::make_unique<ServerLink>();
+    tcp::socket* socket = &conn->remote;
+    if (tunnelSocketUsed) {
+      if (!redial) {
+        why = "the server closed its connection";
+        co_return nullptr;
+      }
+      link->own = std::make_unique<tcp::socket>(conn->client.get_executor());
+      socket = link->own.get();
+      try {
+        co_await redial(*socket);
+      } catch (const DialError& e) {
+        why = e.what();
+      }
+      if (!why.empty()) co_return nullptr;
+    }
+    tunnelSocketUsed = true;
     TlsOptions options;
     options.serverName = host;
     options.skipVerify = config->skipsVerify(host);
-    options.alpn = {"http/1.1"};
-    auto tls = std::make_unique<TlsStream>(conn->remote, options);
+    options.alpn = offerH2 ? std::vector<std::string>{"h2", "http/1.1"} : std::vector<std::string>{"http/1.1"};
+    link->tls = std::make_unique<TlsStream>(*socket, options);
     try {
-      co_await tls->handshake();
+      co_await link->tls->handshake();
     } catch (const DialError& e) {
-      upstreamFailure = e.what();
+      why = e.what();
     }
-    if (!upstreamFailure.empty()) {
-      log.warning("[MITM] " + authority() + ": " + upstreamFailure);
-      co_return false;
+    if (!why.empty()) co_return nullptr;
+    link->reader.stream = link->tls.get();
+    co_return link;
+  }
+
+  // The server's side for one exchange: a free HTTP/1.1 connection, a new one while fewer than
+  // the bound are open (waiting for one to come free otherwise), or the server's HTTP/2
+  // connection. False with `leg.failure` when none can be had.
+  asio::awaitable<bool> acquire(Leg& leg, bool clientH2) {
+    const size_t bound = clientH2 && redial ? kServerLinks : 1;
+    while (true) {
+      if (!conn->client.is_open()) {
+        leg.failure = "the client left";
+        co_return false;
+      }
+      if (!upstreamFailure.empty()) {
+        leg.failure = upstreamFailure;
+        co_return false;
+      }
+      if (server2) {
+        if (!server2->gone()) co_return true;
+        leg.failure = "the server closed its HTTP/2 connection";
+        co_return false;
+      }
+      for (auto& l : links)
+        if (!l->busy && !l->closed) {
+          l->busy = true;
+          leg.link = l.get();
+          co_return true;
+        }
+      if (opening || links.size() >= bound) {
+        co_await linksWait();
+        continue;
+      }
+      opening = true;
+      const bool first = !tunnelSocketUsed;
+      std::string why;
+      std::unique_ptr<ServerLink> link = co_await openLink(first && clientH2 && config->h2, why);
+      opening = false;
+      linksChanged->cancel();
+      if (!link) {
+        log.warning("[MITM] " + authority() + ": " + why);
+        if (first) upstreamFailure = why;
+        leg.failure = why;
+        co_return false;
+      }
+      if (link->tls->alpn() == "h2") {
+        link2 = std::move(link);
+        server2 = std::make_unique<H2Client>(*link2->tls, conn->client.get_executor());
+        auto self = shared_from_this();
+        asio::co_spawn(
+            conn->client.get_executor(),
+            [self]() -> asio::awaitable<void> {
+              co_await self->server2->readLoop();
+              self->upstreamClosed = true;
+              self->linksChanged->cancel();
+              co_await self->goAwayOnce();
+            },
+            asio::detached);
+        continue;
+      }
+      link->busy = true;
+      leg.link = link.get();
+      links.push_back(std::move(link));
+      co_return true;
     }
-    upstream = std::move(tls);
-    fromServer.stream = upstream.get();
-    co_return true;
+  }
+
+  // The exchange is over: its connection can carry the next one unless it closed or the
+  // exchange failed half way; its HTTP/2 stream is dropped.
+  void release(Leg& leg) {
+    if (leg.link) {
+      leg.link->busy = false;
+      if (!leg.clean) leg.link->closed = true;
+      if (leg.link->closed) {
+        boost::system::error_code ignored;
+        if (leg.link->own) leg.link->own->close(ignored);
+        else conn->remote.close(ignored);
+        std::erase_if(links, [&](const auto& l) { return l.get() == leg.link; });
+      }
+      leg.link = nullptr;
+    }
+    if (leg.stream && server2) server2->forget(leg.stream);
+    leg.stream = 0;
+    linksChanged->cancel();
   }
 
   // The next piece of a body, empty at its end.
@@ -484,10 +632,11 @@ public:
     return framed;
   }
 
-  // One piece of a body toward the server or the client, in the framing its head announced.
-  asio::awaitable<void> emit(bool toServerSide, const ClientSide& side, bool chunked, std::string_view piece) {
+  // One piece of a body toward the server (over `server`'s connection) or the client, in the
+  // framing its head announced.
+  asio::awaitable<void> emit(ServerLink* server, const ClientSide& side, bool chunked, std::string_view piece) {
     if (piece.empty()) co_return;
-    if (!toServerSide && side.h2) {
+    if (!server && side.h2) {
       const bool open = co_await h2->write(side.stream, piece);
       if (!open) throw HttpFault(0, "the client reset the stream");
       tracker.countDown(*conn, piece.size());
@@ -495,18 +644,18 @@ public:
     }
     const std::string framed = chunked ? chunkOf(piece) : std::string();
     const std::string_view bytes = chunked ? std::string_view(framed) : piece;
-    if (toServerSide) co_await toServer(bytes);
+    if (server) co_await toServer(*server, bytes);
     else co_await toClient(bytes);
   }
 
-  asio::awaitable<void> emitEnd(bool toServerSide, const ClientSide& side, bool chunked) {
-    if (!toServerSide && side.h2) co_await h2->end(side.stream);
-    else if (chunked && toServerSide) co_await toServer("0\r\n\r\n");
+  asio::awaitable<void> emitEnd(ServerLink* server, const ClientSide& side, bool chunked) {
+    if (!server && side.h2) co_await h2->end(side.stream);
+    else if (chunked && server) co_await toServer(*server, "0\r\n\r\n");
     else if (chunked) co_await toClient("0\r\n\r\n");
   }
 
   // Streams the rest of a body from `from` on, capturing it; the bytes carried.
-  asio::awaitable<int64_t> pass(Reader& from, BodyCursor& c, bool toServerSide, const ClientSide& side, bool chunked,
+  asio::awaitable<int64_t> pass(Reader& from, BodyCursor& c, ServerLink* server, const ClientSide& side, bool chunked,
                                 CapturedExchange* ex, bool response) {
     int64_t carried = 0;
     while (true) {
@@ -514,9 +663,9 @@ public:
       if (piece.empty()) break;
       carried += int64_t(piece.size());
       if (ex) capture.addBody(*ex, response, piece);
-      co_await emit(toServerSide, side, chunked, piece);
+      co_await emit(server, side, chunked, piece);
     }
-    co_await emitEnd(toServerSide, side, chunked);
+    co_await emitEnd(server, side, chunked);
     co_return carried;
   }
 
@@ -667,8 +816,8 @@ public:
     const std::string reason = a.reason.empty() ? reasonOf(a.status) : a.reason;
     const std::string statusLine = "HTTP/1.1 " + std::to_string(a.status) + " " + reason;
     co_await sendHead(side, statusLine, a.status, headers, !a.body.empty());
-    if (!a.body.empty()) co_await emit(false, side, false, a.body);
-    if (!a.body.empty() || side.h2) co_await emitEnd(false, side, false);
+    if (!a.body.empty()) co_await emit(nullptr, side, false, a.body);
+    if (!a.body.empty() || side.h2) co_await emitEnd(nullptr, side, false);
     if (ex) {
       ex->status = a.status;
       ex->reason = reason;
@@ -678,6 +827,13 @@ public:
       capture.finish(*ex);
     }
   }
+
+  // Gives the exchange's connection or stream back however the exchange ends.
+  struct LegGuard {
+    Interception* self;
+    Leg* leg;
+    ~LegGuard() { self->release(*leg); }
+  };
 
   // One request and its answer, whichever front end it came from. False when the connection
   // ends after it.
@@ -836,52 +992,91 @@ public:
       capture.changed(*ex);
     }
 
-    const bool opened = co_await openUpstream();
+    Leg leg;
+    const LegGuard held{this, &leg};
+    const bool opened = co_await acquire(leg, side.h2 != nullptr);
     if (!opened) {
-      if (ex) capture.finish(*ex, upstreamFailure);
-      const LocalAnswer failure{502, "Bad Gateway", "text/plain", upstreamFailure + "\n", "", {}};
+      if (ex) capture.finish(*ex, leg.failure);
+      const LocalAnswer failure{502, "Bad Gateway", "text/plain", leg.failure + "\n", "", {}};
       co_await answerLocally(side, failure, false, nullptr);
       co_return false;
     }
-    const std::string requestText = headText(Message{rq.method + " " + rq.target + " " + rq.version, rq.headers});
-    co_await toServer(requestText);
-    if (body) {
-      co_await toServer(*body);
-      if (ex) {
-        capture.addBody(*ex, false, *body);
-        ex->requestSize = int64_t(body->size());
-      }
-    } else {
-      const int64_t sent = co_await pass(fromClient, rq.cursor, true, side, rq.cursor.body.framing == Framing::chunked, ex.get(), false);
-      if (ex) ex->requestSize = sent;
-    }
-
-    // Interim answers (100 Continue) go to an HTTP/1.1 client as they come.
     Message response;
     std::string responseHead;
     int status = 0;
-    while (true) {
-      const std::optional<std::string> answerHead = co_await fromServer.head();
-      if (!answerHead) throw HttpFault(502, "the server closed the connection without an answer");
-      response = parseHead(*answerHead, 502);
-      const std::string& line = response.first;
-      if (line.size() < 12 || line.rfind("HTTP/1.", 0) != 0) throw HttpFault(502, "the server's answer is not HTTP/1.x");
-      status = std::atoi(line.substr(9, 3).c_str());
-      if (status < 100 || status > 999) throw HttpFault(502, "the server's status is malformed");
-      if (status >= 200 || (status == 101 && !side.h2)) {
-        responseHead = *answerHead;
-        break;
+    bool answerEnded = false;  // HTTP/2: the head came with the end of the stream
+    if (leg.link) {
+      const std::string requestText = headText(Message{rq.method + " " + rq.target + " " + rq.version, rq.headers});
+      co_await toServer(*leg.link, requestText);
+      if (body) {
+        co_await toServer(*leg.link, *body);
+        if (ex) {
+          capture.addBody(*ex, false, *body);
+          ex->requestSize = int64_t(body->size());
+        }
+      } else {
+        const int64_t sent =
+            co_await pass(fromClient, rq.cursor, leg.link, side, rq.cursor.body.framing == Framing::chunked, ex.get(), false);
+        if (ex) ex->requestSize = sent;
       }
-      if (!side.h2) co_await toClient(*answerHead);
+      // Interim answers (100 Continue) go to an HTTP/1.1 client as they come.
+      while (true) {
+        const std::optional<std::string> answerHead = co_await leg.link->reader.head();
+        if (!answerHead) throw HttpFault(502, "the server closed the connection without an answer");
+        response = parseHead(*answerHead, 502);
+        const std::string& line = response.first;
+        if (line.size() < 12 || line.rfind("HTTP/1.", 0) != 0) throw HttpFault(502, "the server's answer is not HTTP/1.x");
+        status = std::atoi(line.substr(9, 3).c_str());
+        if (status < 100 || status > 999) throw HttpFault(502, "the server's status is malformed");
+        if (status >= 200 || (status == 101 && !side.h2)) {
+          responseHead = *answerHead;
+          break;
+        }
+        if (!side.h2) co_await toClient(*answerHead);
+      }
+    } else {
+      // The request as HTTP/2: the target and the host become pseudo-headers.
+      H2Headers request;
+      request.add(":method", rq.method);
+      request.add(":scheme", "https");
+      const std::string hostHeader = headerValue(rq.headers, "host");
+      request.add(":authority", hostHeader.empty() ? authority() : hostHeader);
+      request.add(":path", rq.target);
+      request.addMessageHeaders(rq.headers);
+      std::optional<std::string> sent = body;
+      if (sent && sent->empty()) sent.reset();
+      const int64_t size = body ? int64_t(body->size()) : 0;
+      leg.stream = co_await server2->request(std::move(request), std::move(sent));
+      if (leg.stream == 0) throw HttpFault(502, "the server's HTTP/2 connection takes no more requests");
+      if (ex && body) {
+        capture.addBody(*ex, false, *body);
+        ex->requestSize = size;
+      }
+      leg.body = server2->bodyOf(leg.stream);
+      leg.reader.stream = leg.body.get();
+      const std::optional<H2Client::Response> answer = co_await server2->response(leg.stream);
+      if (!answer) throw HttpFault(502, "the server reset the stream without an answer");
+      status = answer->status;
+      if (status < 200 || status > 999) throw HttpFault(502, "the server's status is malformed");
+      const char* reason = reasonOf(status);
+      response = Message{"HTTP/1.1 " + std::to_string(status) + (*reason ? std::string(" ") + reason : std::string()), answer->headers};
+      responseHead = headText(response);
+      answerEnded = answer->ended;
     }
     if (ex) {
       ex->ttfb = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - ex->startClock).count();
       ex->status = status;
       ex->reason = response.first.size() > 13 ? response.first.substr(13) : "";
     }
-    BodyCursor answer{responseBody(rq.method, status, response.headers)};
-    const bool serverKeepAlive = answer.body.framing != Framing::close && !hasToken(response.headers, "connection", "close");
-    if (!serverKeepAlive) upstreamClosed = true;
+    Reader& fromServer = leg.from();
+    // An HTTP/2 stream's end delimits its answer.
+    BodyCursor answer{leg.link ? responseBody(rq.method, status, response.headers)
+                               : Body{answerEnded || rq.method == "HEAD" ? Framing::none : Framing::close, 0}};
+    const bool serverKeepAlive = !leg.link || (answer.body.framing != Framing::close && !hasToken(response.headers, "connection", "close"));
+    if (!serverKeepAlive) {
+      leg.link->closed = true;
+      upstreamClosed = true;
+    }
     applyHeaderRewrites(true, rq.url, rq.head, &responseHead, response.headers, ex.get());
 
     const auto answerRewrites = bodyRewritesFor(true, rq.url, rq.head, &responseHead);
@@ -950,20 +1145,21 @@ public:
     if (answerBody) {
       received = int64_t(answerBody->size());
       if (ex) capture.addBody(*ex, true, *answerBody);
-      co_await emit(false, side, chunkedOut, *answerBody);
+      co_await emit(nullptr, side, chunkedOut, *answerBody);
     }
     if (!answerBody || !answer.done) {
-      const int64_t rest = co_await pass(fromServer, answer, false, side, chunkedOut, ex.get(), true);
+      const int64_t rest = co_await pass(fromServer, answer, nullptr, side, chunkedOut, ex.get(), true);
       received += rest;
     } else if (hasBody || side.h2) {
-      co_await emitEnd(false, side, chunkedOut);
+      co_await emitEnd(nullptr, side, chunkedOut);
     }
     if (ex) {
       ex->responseSize = received;
       capture.finish(*ex);
     }
+    leg.clean = true;
     if (status == 101 && !side.h2) {
-      co_await relayRaw();
+      co_await relayRaw(*leg.link);
       co_return false;
     }
     co_return rq.keepAlive && serverKeepAlive;
@@ -998,9 +1194,48 @@ public:
     co_return keep;
   }
 
-  // HTTP/2 toward the client: its streams are carried one after another over the server's
-  // HTTP/1.1 connection. When the server closes that connection, the client is told to open a
-  // new one for the streams not yet served.
+  // One stream of an HTTP/2 client, carried while the others are. A failure answers this
+  // stream alone.
+  static asio::awaitable<void> serveStream(std::shared_ptr<Interception> self, H2Server::Request next) {
+    const int32_t id = next.id;
+    const ClientSide side{self->h2.get(), id};
+    std::shared_ptr<CapturedExchange> ex;
+    std::string failure;
+    int status = 0;
+    Request rq;
+    try {
+      rq = fromH2(next);
+      if (next.tooLarge) throw HttpFault(413, "the request body passes the body-buffer limit");
+      co_await self->carry(rq, side, ex);
+    } catch (const HttpFault& e) {
+      failure = e.what();
+      status = e.status;
+    } catch (const boost::system::system_error& e) {
+      failure = e.code().message();
+      status = 502;
+    } catch (const std::regex_error& e) {
+      failure = std::string("a rewrite pattern failed: ") + e.what();
+      status = 502;
+    }
+    if (!failure.empty()) {
+      if (ex && ex->pending) self->capture.finish(*ex, failure);
+      if (self->log.enabled(LogLevel::debug)) self->log.debug("[MITM] " + self->authority() + ": " + failure);
+      if (status != 0 && !self->h2->clientGone()) {
+        const LocalAnswer answer{status, reasonOf(status), "text/plain", failure + "\n", "", {}};
+        try {
+          co_await self->answerLocally(side, answer, true, nullptr);
+        } catch (const std::exception&) {
+        }
+      }
+    }
+    self->h2->forget(id);
+    if (self->upstreamClosed) co_await self->goAwayOnce();
+  }
+
+  // HTTP/2 toward the client: each stream is carried as it arrives, on a connection to the
+  // server of its own (HTTP/1.1) or as a stream of the server's HTTP/2 connection. When the
+  // server closes a connection, the client is told to open a new one for the streams it has
+  // not sent yet; the tunnel ends once the streams it has are answered.
   asio::awaitable<void> serveH2() {
     auto self = shared_from_this();
     h2 = std::make_unique<H2Server>(*client, conn->client.get_executor(), bodyLimit());
@@ -1008,44 +1243,9 @@ public:
     while (true) {
       std::optional<H2Server::Request> next = co_await h2->nextRequest();
       if (!next) break;
-      const int32_t id = next->id;
-      const ClientSide side{h2.get(), id};
-      std::shared_ptr<CapturedExchange> ex;
-      std::string failure;
-      int status = 0;
-      Request rq;
-      try {
-        rq = fromH2(*next);
-        if (next->tooLarge) throw HttpFault(413, "the request body passes the body-buffer limit");
-        co_await carry(rq, side, ex);
-      } catch (const HttpFault& e) {
-        failure = e.what();
-        status = e.status;
-      } catch (const boost::system::system_error& e) {
-        failure = e.code().message();
-        status = 502;
-      } catch (const std::regex_error& e) {
-        failure = std::string("a rewrite pattern failed: ") + e.what();
-        status = 502;
-      }
-      if (!failure.empty()) {
-        if (ex && ex->pending) capture.finish(*ex, failure);
-        if (log.enabled(LogLevel::debug)) log.debug("[MITM] " + authority() + ": " + failure);
-        if (status != 0 && !h2->clientGone()) {
-          const LocalAnswer answer{status, reasonOf(status), "text/plain", failure + "\n", "", {}};
-          try {
-            co_await answerLocally(side, answer, true, nullptr);
-          } catch (const std::exception&) {
-          }
-        }
-        // The server's connection is in an unknown state after a failed exchange.
-        if (upstream) upstreamClosed = true;
-      }
-      if (upstreamClosed || h2->clientGone()) {
-        co_await h2->goAway(id);
-        break;
-      }
+      asio::co_spawn(conn->client.get_executor(), serveStream(self, std::move(*next)), asio::detached);
     }
+    co_await h2->settle();
     conn->close();
   }
 
@@ -1074,17 +1274,17 @@ public:
   }
 
   // After a protocol switch (WebSocket) the bytes go as they are, both ways.
-  asio::awaitable<void> relayRaw() {
+  asio::awaitable<void> relayRaw(ServerLink& server) {
     auto self = shared_from_this();
     asio::co_spawn(
         conn->client.get_executor(),
-        [self]() -> asio::awaitable<void> {
+        [self, &server]() -> asio::awaitable<void> {
           std::string piece;
           try {
             while (true) {
               piece = co_await self->fromClient.some(kChunk);
               if (piece.empty()) break;
-              co_await self->toServer(piece);
+              co_await self->toServer(server, piece);
             }
           } catch (const std::exception&) {
           }
@@ -1094,7 +1294,7 @@ public:
     std::string piece;
     try {
       while (true) {
-        piece = co_await fromServer.some(kChunk);
+        piece = co_await server.reader.some(kChunk);
         if (piece.empty()) break;
         co_await toClient(piece);
       }
@@ -1296,7 +1496,8 @@ bool MitmEngine::blocksQuic(const std::string& host, uint16_t port) {
   return port == 443 && _config->autoQuicBlock && _config->intercepts(host, port);
 }
 
-asio::awaitable<void> MitmEngine::intercept(std::shared_ptr<Connection> conn, Tracker& tracker, std::string host, uint16_t port) {
+asio::awaitable<void> MitmEngine::intercept(std::shared_ptr<Connection> conn, Tracker& tracker, std::string host, uint16_t port,
+                                            Redial redial) {
   std::shared_ptr<SSL_CTX> context;
   std::string failure;
   try {
@@ -1310,7 +1511,11 @@ asio::awaitable<void> MitmEngine::intercept(std::shared_ptr<Connection> conn, Tr
     co_return;
   }
   auto session = std::make_shared<Interception>(std::move(conn), tracker, _config, _capture, _log, std::move(host), port, resources(),
-                                                _scripts);
+                                                _scripts, std::move(redial));
+  // Closing the connection (the client left, or "connection.close") ends the other sockets too.
+  session->conn->onClose = [weak = std::weak_ptr<Interception>(session)] {
+    if (auto s = weak.lock()) s->closeLinks();
+  };
   co_await session->serve(std::move(context));
 }
 

@@ -3,16 +3,19 @@
 // HTTPS interception: for the hosts the "mitm" section decrypts, the client's TLS ends here with
 // a leaf certificate of the core's own authority, the server is reached over a TLS connection of
 // the core's that checks its certificate, and each exchange in between (HTTP/1.1, or HTTP/2
-// toward a client that offers it when "h2" is on) is rewritten, answered locally or handed to
-// scripts as the module lines say, and captured.
+// toward a client that offers it when "h2" is on, its streams carried at once, over HTTP/2 to a
+// server that chooses it too) is rewritten, answered locally or handed to scripts as the module
+// lines say, and captured.
 
 // Boost 1.74's coroutine support uses std::exchange without including it.
 #include <utility>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,9 +51,15 @@ public:
   // QUIC to a decrypted host is dropped so that the client falls back to TCP.
   bool blocksQuic(const std::string& host, uint16_t port);
 
+  // Connects another socket to the server the way `conn->remote` was (same route, same
+  // address). Throws DialError.
+  using Redial = std::function<boost::asio::awaitable<void>(boost::asio::ip::tcp::socket&)>;
+
   // Serves the client of `conn` (its CONNECT answered) and the server behind `conn->remote` (a
-  // plain socket) until either ends.
-  boost::asio::awaitable<void> intercept(std::shared_ptr<Connection> conn, Tracker& tracker, std::string host, uint16_t port);
+  // plain socket) until either ends. With `redial`, the streams of an HTTP/2 client that the
+  // server answers over HTTP/1.1 each get a connection of their own (a few at most).
+  boost::asio::awaitable<void> intercept(std::shared_ptr<Connection> conn, Tracker& tracker, std::string host, uint16_t port,
+                                         Redial redial = {});
 
   // "mitm.query", "mitm.exchange", "mitm.body" and "mitm.certificate" (the root's PEM text,
   // path and fingerprint; made on first need).
