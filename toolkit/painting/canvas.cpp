@@ -566,7 +566,7 @@ struct PathCoverage {
   std::vector<std::pair<int, int>> inked;  // per row, the run [first, last) holding any coverage
 };
 
-// Masks up to this size; the cache holds this many bytes of them.
+// Masks up to this size; the cache holds this many bytes of them and their paths.
 constexpr qint64 kMaxPathCoveragePixels = 256 * 256;
 constexpr qsizetype kPathCoverageBytes = 8 << 20;
 
@@ -640,8 +640,11 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const QPainterPath& pa
                       stroke ? paint.strokeWidth : 0, stroke ? int(paint.strokeCap) : 0, stroke ? int(paint.strokeJoin) : 0};
   auto& cache = pathCoverageCache();
   PathCoverage* cov = cache.object(key);
+  // Every entry holds its path: it counts with the mask's bytes.
+  const qsizetype pathBytes = qsizetype(sizeof(PathCoverage) + sizeof(PathCoverageKey)) +
+                              qsizetype(path.elementCount()) * qsizetype(sizeof(QPainterPath::Element));
   if (!cov) {
-    cache.insert(key, new PathCoverage, 1);
+    cache.insert(key, new PathCoverage, pathBytes);
     return false;
   }
   if (!cov->built) {
@@ -661,7 +664,7 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const QPainterPath& pa
     }
     auto* built = new PathCoverage{true, area.size(), {}, {}};
     readCoverage(scratch, QRect(QPoint(), area.size()), built->alpha, built->inked);
-    cache.insert(key, built, qsizetype(built->alpha.size() + built->inked.size() * sizeof(built->inked[0])));
+    cache.insert(key, built, pathBytes + qsizetype(built->alpha.size() + built->inked.size() * sizeof(built->inked[0])));
     cov = cache.object(key);
     if (!cov) return false;  // larger than the whole cache
   }
