@@ -514,6 +514,17 @@ void readCoverage(const QImage& scratch, const QRect& area, std::vector<uchar>& 
 
 // ---- path coverage, kept across frames for paths drawn again at the same sub-pixel spot
 
+// Whether two paths share their elements (one copy of the other, neither changed since): a
+// path is implicitly shared, and a change to a shared path detaches it first, so a path held
+// by a key keeps its elements while the key lives. A path is its shared data's address alone.
+static_assert(sizeof(QPainterPath) == sizeof(void*));
+bool sharesElements(const QPainterPath& a, const QPainterPath& b) {
+  void *da, *db;
+  std::memcpy(&da, &a, sizeof da);
+  std::memcpy(&db, &b, sizeof db);
+  return da == db && da;
+}
+
 // A path filled or stroked under one axis-aligned scale, at one spot within the whole pixel its
 // mask starts at. The raster engine turns device coordinates into 1/64 px before it rasterizes,
 // so moved by whole device pixels the path covers the same pixels alike (to the bit, save for a
@@ -528,8 +539,10 @@ struct PathCoverageKey {
   int cap = 0, join = 0;
   bool operator==(const PathCoverageKey& o) const {
     if (hash != o.hash || sx != o.sx || sy != o.sy || fx != o.fx || fy != o.fy || stroke != o.stroke || width != o.width ||
-        cap != o.cap || join != o.join || path.elementCount() != o.path.elementCount() || path.fillRule() != o.path.fillRule())
+        cap != o.cap || join != o.join)
       return false;
+    if (sharesElements(path, o.path)) return true;
+    if (path.elementCount() != o.path.elementCount() || path.fillRule() != o.path.fillRule()) return false;
     for (int i = 0; i < path.elementCount(); ++i) {
       const QPainterPath::Element a = path.elementAt(i), b = o.path.elementAt(i);
       if (a.type != b.type || a.x != b.x || a.y != b.y) return false;
@@ -542,20 +555,27 @@ size_t qHash(const PathCoverageKey& k, size_t seed = 0) {
   return qHashMulti(seed, k.hash, k.sx, k.sy, k.fx, k.fy, k.stroke, k.width, k.cap, k.join);
 }
 
+// Of the element count, the fill rule and about 17 elements spread over the path (the first
+// and last among them): looked up for every path drawn, so it stays short for long paths;
+// paths that differ elsewhere only share a bucket.
 size_t hashOfPath(const QPainterPath& path) {
-  quint64 h = 0x9e3779b97f4a7c15ull ^ quint64(path.fillRule());
+  const int n = path.elementCount();
+  quint64 h = 0x9e3779b97f4a7c15ull ^ quint64(path.fillRule()) ^ quint64(n) << 8;
   auto mix = [&h](quint64 w) {
     h = (h ^ w) * 0xff51afd7ed558ccdull;
     h ^= h >> 32;
   };
-  for (int i = 0; i < path.elementCount(); ++i) {
+  const int step = std::max(1, (n - 1) / 16);
+  auto element = [&](int i) {
     const QPainterPath::Element e = path.elementAt(i);
     quint64 x, y;
     std::memcpy(&x, &e.x, sizeof x);
     std::memcpy(&y, &e.y, sizeof y);
     mix(x ^ quint64(e.type) << 62);
     mix(y);
-  }
+  };
+  for (int i = 0; i < n; i += step) element(i);
+  if (n > 1 && (n - 1) % step) element(n - 1);
   return size_t(h);
 }
 

@@ -412,6 +412,12 @@ TEST(Canvas, PathsDrawnAgainMatchTheRasterEngine) {
     p.closeSubpath();
     return p;
   };
+  auto zigzag = [](int moved) {  // 61 elements; `moved` lifts one of them
+    QPainterPath p;
+    p.moveTo(2, 40);
+    for (int i = 1; i <= 60; ++i) p.lineTo(2 + i * 1.5, (i % 2 ? 30 : 38) - (i == moved ? 9 : 0));
+    return p;
+  };
   QPainterPath star;  // crosses itself: the odd-even rule leaves its middle empty
   star.moveTo(20, 2);
   star.lineTo(32, 34);
@@ -440,6 +446,8 @@ TEST(Canvas, PathsDrawnAgainMatchTheRasterEngine) {
       {"line scaled", curve(10), true, line, {4.1, 2.35}, 1.5},
       {"area clipped", area(curve(10)), false, QColor(90, 20, 160), {9.3, 4.7}, 1.0, QRect(20, 10, 23, 17)},
       {"star", star, false, QColor(250, 200, 10, 200), {12.45, 3.9}},
+      {"zigzag", zigzag(0), true, line, {0.6, 0.6}},
+      {"zigzag changed in its middle", zigzag(28), true, line, {0.6, 0.6}},
   };
   const QColor background(200, 220, 90, 200);
   PainterCanvas::clearCaches();  // once: later cases draw paths the earlier ones kept
