@@ -511,6 +511,198 @@ void readCoverage(const QImage& scratch, const QRect& area, std::vector<uchar>& 
   }
 }
 
+
+// ---- path coverage, kept across frames for paths drawn again at the same sub-pixel spot
+
+// Whether two paths share their elements (one copy of the other, neither changed since): a
+// path is implicitly shared, and a change to a shared path detaches it first, so a path held
+// by a key keeps its elements while the key lives. A path is its shared data's address alone.
+static_assert(sizeof(QPainterPath) == sizeof(void*));
+bool sharesElements(const QPainterPath& a, const QPainterPath& b) {
+  void *da, *db;
+  std::memcpy(&da, &a, sizeof da);
+  std::memcpy(&db, &b, sizeof db);
+  return da == db && da;
+}
+
+// A path filled or stroked under one axis-aligned scale, at one spot within the whole pixel its
+// mask starts at. The raster engine turns device coordinates into 1/64 px before it rasterizes,
+// so moved by whole device pixels the path covers the same pixels alike (to the bit, save for a
+// coordinate within a rounding step of 10^-12 px of that grid); a solid source-over drawing
+// blended through the coverage kept for the key gives the engine's own pixels.
+struct PathCoverageKey {
+  QPainterPath path;
+  size_t hash = 0;  // of the path's elements and fill rule
+  double sx = 1, sy = 1, fx = 0, fy = 0;  // the scale, and the translation less the mask's origin
+  bool stroke = false;
+  double width = 0;
+  int cap = 0, join = 0;
+  bool operator==(const PathCoverageKey& o) const {
+    if (hash != o.hash || sx != o.sx || sy != o.sy || fx != o.fx || fy != o.fy || stroke != o.stroke || width != o.width ||
+        cap != o.cap || join != o.join)
+      return false;
+    if (sharesElements(path, o.path)) return true;
+    if (path.elementCount() != o.path.elementCount() || path.fillRule() != o.path.fillRule()) return false;
+    for (int i = 0; i < path.elementCount(); ++i) {
+      const QPainterPath::Element a = path.elementAt(i), b = o.path.elementAt(i);
+      if (a.type != b.type || a.x != b.x || a.y != b.y) return false;
+    }
+    return true;
+  }
+};
+
+size_t qHash(const PathCoverageKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.hash, k.sx, k.sy, k.fx, k.fy, k.stroke, k.width, k.cap, k.join);
+}
+
+// Of the element count, the fill rule and about 17 elements spread over the path (the first
+// and last among them): looked up for every path drawn, so it stays short for long paths;
+// paths that differ elsewhere only share a bucket.
+size_t hashOfPath(const QPainterPath& path) {
+  const int n = path.elementCount();
+  quint64 h = 0x9e3779b97f4a7c15ull ^ quint64(path.fillRule()) ^ quint64(n) << 8;
+  auto mix = [&h](quint64 w) {
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  };
+  const int step = std::max(1, (n - 1) / 16);
+  auto element = [&](int i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    quint64 x, y;
+    std::memcpy(&x, &e.x, sizeof x);
+    std::memcpy(&y, &e.y, sizeof y);
+    mix(x ^ quint64(e.type) << 62);
+    mix(y);
+  };
+  for (int i = 0; i < n; i += step) element(i);
+  if (n > 1 && (n - 1) % step) element(n - 1);
+  return size_t(h);
+}
+
+struct PathCoverage {
+  bool built = false;  // seen once so far: drawn directly (a path drawn once is not worth a mask)
+  QSize size;
+  std::vector<uchar> alpha;
+  std::vector<std::pair<int, int>> inked;  // per row, the run [first, last) holding any coverage
+};
+
+// Masks up to this size; the cache holds this many bytes of them and their paths.
+constexpr qint64 kMaxPathCoveragePixels = 256 * 256;
+constexpr qsizetype kPathCoverageBytes = 8 << 20;
+
+QCache<PathCoverageKey, PathCoverage>& pathCoverageCache() {
+  thread_local QCache<PathCoverageKey, PathCoverage> cache(kPathCoverageBytes);
+  return cache;
+}
+
+// Source-over of a premultiplied colour of any alpha through per-pixel coverage onto `n`
+// pixels: s = colour * k, dst = s + dst * (255 - alpha of s), each product rounded as scaleBy
+// does: the raster engine's solid span blend.
+void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i full = _mm_set1_epi16(255);
+  auto mul = [&](__m128i v, __m128i k) {
+    const __m128i t = _mm_mullo_epi16(v, k);
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), half)), 8);
+  };
+  // Two pixels (16-bit lanes) under their coverage lanes `k`.
+  auto pair = [&](__m128i d, __m128i k) {
+    const __m128i s = mul(c16, k);
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_add_epi16(s, mul(d, _mm_sub_epi16(full, sa)));
+  };
+  for (; x + 4 <= n; x += 4) {
+    quint32 k4;
+    std::memcpy(&k4, cov + x, 4);
+    if (!k4) continue;
+    auto* at = reinterpret_cast<__m128i*>(dst + x);
+    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(k4)), zero);
+    const __m128i kk = _mm_unpacklo_epi16(k, k);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i lo = pair(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(kk, kk));
+    const __m128i hi = pair(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(kk, kk));
+    _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) {
+    if (!cov[x]) continue;
+    const QRgb s = scaleBy(color, cov[x]);
+    dst[x] = s + scaleBy(dst[x], 255 - qAlpha(s));
+  }
+}
+
+// Fills or strokes `path` with a solid colour in source-over from the coverage kept for it,
+// straight into the painter's premultiplied image surface whose clip is exactly `clip` (no
+// anti-aliased clip reaching it); false when the drawing is not one it keeps, or is seen for
+// the first time (the caller draws it).
+bool drawPathFromCoverage(QPainter& p, const QRect& clip, const QPainterPath& path, const Paint& paint) {
+  const bool stroke = paint.style == PaintingStyle::stroke;
+  if (paint.shader || paint.maskBlurSigma > 0 || paint.blendMode != BlendMode::srcOver || !paint.antiAlias ||
+      (stroke && (paint.strokeWidth <= 0 || paint.strokeJoin == Qt::MiterJoin)) || p.opacity() < 1.0)
+    return false;
+  const QTransform& T = p.worldTransform();
+  if (!axisAligned(T) || T.m11() <= 0 || T.m22() <= 0 || p.viewTransformEnabled()) return false;
+  QImage* surface = p.device() && p.device()->devType() == QInternal::Image ? static_cast<QImage*>(p.device()) : nullptr;
+  if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || surface->devicePixelRatio() != 1)
+    return false;
+  // Every pixel the drawing can touch: the control points hold the curves, and no cap or
+  // non-miter join reaches past the stroke's width; one pixel more for the anti-aliased edge.
+  const double o = stroke ? paint.strokeWidth : 0;
+  const QRect area = mapRectOf(T, path.controlPointRect().adjusted(-o, -o, o, o)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  if (area.isEmpty() || qint64(area.width()) * area.height() > kMaxPathCoveragePixels) return false;
+  const QRect target = area.intersected(clip).intersected(surface->rect());
+  if (target.isEmpty()) return true;
+  PathCoverageKey key{path, hashOfPath(path), T.m11(), T.m22(), T.dx() - area.left(), T.dy() - area.top(), stroke,
+                      stroke ? paint.strokeWidth : 0, stroke ? int(paint.strokeCap) : 0, stroke ? int(paint.strokeJoin) : 0};
+  auto& cache = pathCoverageCache();
+  PathCoverage* cov = cache.object(key);
+  // Every entry holds its path: it counts with the mask's bytes.
+  const qsizetype pathBytes = qsizetype(sizeof(PathCoverage) + sizeof(PathCoverageKey)) +
+                              qsizetype(path.elementCount()) * qsizetype(sizeof(QPainterPath::Element));
+  if (!cov) {
+    cache.insert(key, new PathCoverage, pathBytes);
+    return false;
+  }
+  if (!cov->built) {
+    // Drawn alone by the raster engine at the same spot within its pixel, in one opaque colour.
+    thread_local QImage scratch;
+    if (scratch.width() < area.width() || scratch.height() < area.height())
+      scratch = QImage(std::max(area.width(), scratch.width()), std::max(area.height(), scratch.height()),
+                       QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    {
+      QPainter sp(&scratch);
+      setupPainter(sp);
+      sp.setWorldTransform(QTransform(T.m11(), 0, 0, T.m22(), key.fx, key.fy));
+      Paint solid = paint;
+      solid.color = QColor(0, 0, 0);
+      rawShape(sp, Shape::ofPath(path), solid, true);
+    }
+    auto* built = new PathCoverage{true, area.size(), {}, {}};
+    readCoverage(scratch, QRect(QPoint(), area.size()), built->alpha, built->inked);
+    cache.insert(key, built, pathBytes + qsizetype(built->alpha.size() + built->inked.size() * sizeof(built->inked[0])));
+    cov = cache.object(key);
+    if (!cov) return false;  // larger than the whole cache
+  }
+  const QRgb premul = qPremultiply(paint.color.rgba());
+  uchar* bits = surface->bits();
+  const qsizetype stride = surface->bytesPerLine();
+  for (int y = target.top(); y <= target.bottom(); ++y) {
+    const int my = y - area.top();
+    const auto [first, last] = cov->inked[size_t(my)];
+    const int from = std::max(target.left(), area.left() + first), to = std::min(target.right() + 1, area.left() + last);
+    if (from >= to) continue;
+    auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + from;
+    const uchar* a = cov->alpha.data() + size_t(my) * size_t(area.width()) + (from - area.left());
+    if (qAlpha(premul) == 255) blendOpaqueRun(row, a, to - from, premul);
+    else blendColorThroughCoverage(row, a, to - from, premul);
+  }
+  return true;
+}
 // ---- large opaque gradient fills (window backgrounds), kept across frames
 
 // A gradient rectangle drawn onto a surface of one size under one transform. Its pixels are
@@ -728,6 +920,7 @@ bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line
 
 void PainterCanvas::clearCaches() {
   coverageCache().clear();
+  pathCoverageCache().clear();
   gradientFills().clear();
   maskedFills() = {};
   glyphMaskCache().clear();
@@ -1470,6 +1663,9 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
         fillWholePixelRect(*painter(), *_frames.back().exactClip, paint, whole))
       return;
   }
+  if (shape.kind == Shape::Kind::path && _frames.back().exactClip && dev.intersects(_frames.back().deviceClip) &&
+      noSoftClipTouches(dev) && drawPathFromCoverage(*painter(), *_frames.back().exactClip, shape.path, paint))
+    return;
   drawOp(dev, paint, &shape, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     const QTransform t = T * QTransform::fromTranslate(off.x(), off.y());
     if (paint.maskBlurSigma > 0) {

@@ -395,6 +395,101 @@ TEST(Canvas, TextDrawnOnceMatchesDirectGlyphDrawing) {
   }
 }
 
+// Paths drawn again are blended from the coverage kept for them at their spot within the
+// pixel: every pass gives the raster engine's own pixels, also moved by whole pixels, past the
+// surface's top-left edge, under a clip, in another colour, and once the path itself changes.
+TEST(Canvas, PathsDrawnAgainMatchTheRasterEngine) {
+  auto curve = [](double lift) {
+    QPainterPath p;
+    p.moveTo(-8, 30);
+    p.cubicTo(4, 30 - lift, 10, 4, 22, 12);
+    p.cubicTo(30, 18, 38, 26, 52, 6 + lift);
+    return p;
+  };
+  auto area = [](QPainterPath p) {
+    p.lineTo(52, 36);
+    p.lineTo(-8, 36);
+    p.closeSubpath();
+    return p;
+  };
+  auto zigzag = [](int moved) {  // 61 elements; `moved` lifts one of them
+    QPainterPath p;
+    p.moveTo(2, 40);
+    for (int i = 1; i <= 60; ++i) p.lineTo(2 + i * 1.5, (i % 2 ? 30 : 38) - (i == moved ? 9 : 0));
+    return p;
+  };
+  QPainterPath star;  // crosses itself: the odd-even rule leaves its middle empty
+  star.moveTo(20, 2);
+  star.lineTo(32, 34);
+  star.lineTo(2, 14);
+  star.lineTo(38, 14);
+  star.lineTo(8, 34);
+  star.closeSubpath();
+  struct Case {
+    const char* name;
+    QPainterPath path;
+    bool stroke;
+    QColor color;
+    QPointF at;
+    double scale = 1.0;
+    QRect clip = {};  // device pixels; none when empty
+  };
+  const QColor line(0x2E, 0x7D, 0x6B), wash(0x2E, 0x7D, 0x6B, 36);
+  const Case cases[] = {
+      {"area", area(curve(10)), false, wash, {9.3, 4.7}},
+      {"line", curve(10), true, line, {9.3, 4.7}},
+      {"line moved by whole pixels", curve(10), true, line, {9.3 + 31, 4.7 + 7}},
+      {"line in another colour", curve(10), true, QColor(200, 30, 60, 180), {9.3, 4.7}},
+      {"line changed", curve(11), true, line, {9.3, 4.7}},
+      {"area past the top-left edge", area(curve(10)), false, wash, {-6.6, -3.2}},
+      {"line past the top-left edge", curve(10), true, line, {-6.6, -3.2}},
+      {"line scaled", curve(10), true, line, {4.1, 2.35}, 1.5},
+      {"area clipped", area(curve(10)), false, QColor(90, 20, 160), {9.3, 4.7}, 1.0, QRect(20, 10, 23, 17)},
+      {"star", star, false, QColor(250, 200, 10, 200), {12.45, 3.9}},
+      {"zigzag", zigzag(0), true, line, {0.6, 0.6}},
+      {"zigzag changed in its middle", zigzag(28), true, line, {0.6, 0.6}},
+  };
+  const QColor background(200, 220, 90, 200);
+  PainterCanvas::clearCaches();  // once: later cases draw paths the earlier ones kept
+  for (const Case& k : cases) {
+    const QTransform t = QTransform::fromTranslate(k.at.x(), k.at.y()) * QTransform::fromScale(k.scale, k.scale);
+    Paint ink = Paint::ofColor(k.color);
+    if (k.stroke) {
+      ink.style = PaintingStyle::stroke;
+      ink.strokeWidth = 2;
+      ink.strokeCap = Qt::RoundCap;
+      ink.strokeJoin = Qt::RoundJoin;
+    }
+    QImage expected = blank(100, 60, background);
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      if (!k.clip.isEmpty()) p.setClipRect(k.clip);
+      p.setWorldTransform(t);
+      if (k.stroke) {
+        p.setPen(QPen(k.color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+      } else {
+        p.setPen(Qt::NoPen);
+        p.setBrush(k.color);
+      }
+      p.drawPath(k.path);
+    }
+    // The first pass draws directly, the second keeps the coverage, the third reuses it.
+    for (int pass = 0; pass < 3; ++pass) {
+      const QImage got = paint(
+          100, 60,
+          [&](Canvas& c) {
+            if (!k.clip.isEmpty()) c.clipRect(QRectF(k.clip));
+            c.concat(t);
+            c.drawPath(k.path, ink);
+          },
+          background);
+      EXPECT_EQ(differingPixels(got, expected), 0) << k.name << " pass " << pass;
+    }
+  }
+}
+
 // A large opaque gradient drawn again is copied from the pixels kept from an earlier frame,
 // filled once without a clip: under any clip the copy holds the pixels of the unclipped fill
 // (the raster engine's own clipped fill differs from that by a step of rounding at a few
