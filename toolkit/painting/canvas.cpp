@@ -595,54 +595,15 @@ QCache<PathCoverageKey, PathCoverage>& pathCoverageCache() {
   return cache;
 }
 
-// Source-over of a premultiplied colour of any alpha through per-pixel coverage onto `n`
-// pixels: s = colour * k, dst = s + dst * (255 - alpha of s), each product rounded as scaleBy
-// does: the raster engine's solid span blend.
-void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
-  int x = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
-  const __m128i half = _mm_set1_epi16(0x80);
-  const __m128i full = _mm_set1_epi16(255);
-  auto mul = [&](__m128i v, __m128i k) {
-    const __m128i t = _mm_mullo_epi16(v, k);
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), half)), 8);
-  };
-  // Two pixels (16-bit lanes) under their coverage lanes `k`.
-  auto pair = [&](__m128i d, __m128i k) {
-    const __m128i s = mul(c16, k);
-    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-    return _mm_add_epi16(s, mul(d, _mm_sub_epi16(full, sa)));
-  };
-  for (; x + 4 <= n; x += 4) {
-    quint32 k4;
-    std::memcpy(&k4, cov + x, 4);
-    if (!k4) continue;
-    auto* at = reinterpret_cast<__m128i*>(dst + x);
-    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(k4)), zero);
-    const __m128i kk = _mm_unpacklo_epi16(k, k);
-    const __m128i d = _mm_loadu_si128(at);
-    const __m128i lo = pair(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(kk, kk));
-    const __m128i hi = pair(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(kk, kk));
-    _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
-  }
-#endif
-  for (; x < n; ++x) {
-    if (!cov[x]) continue;
-    const QRgb s = scaleBy(color, cov[x]);
-    dst[x] = s + scaleBy(dst[x], 255 - qAlpha(s));
-  }
-}
-
-// Fills or strokes `path` with a solid colour in source-over from the coverage kept for it,
+// Fills or strokes `path` with an opaque colour in source-over from the coverage kept for it,
 // straight into the painter's premultiplied image surface whose clip is exactly `clip` (no
 // anti-aliased clip reaching it); false when the drawing is not one it keeps, or is seen for
 // the first time (the caller draws it).
 bool drawPathFromCoverage(QPainter& p, const QRect& clip, const QPainterPath& path, const Paint& paint) {
   const bool stroke = paint.style == PaintingStyle::stroke;
   if (paint.shader || paint.maskBlurSigma > 0 || paint.blendMode != BlendMode::srcOver || !paint.antiAlias ||
-      (stroke && (paint.strokeWidth <= 0 || paint.strokeJoin == Qt::MiterJoin)) || p.opacity() < 1.0)
+      (stroke && (paint.strokeWidth <= 0 || paint.strokeJoin == Qt::MiterJoin)) || p.opacity() < 1.0 ||
+      paint.color.alpha() < 255)  // a translucent colour blended here differed from the raster engine's
     return false;
   const QTransform& T = p.worldTransform();
   if (!axisAligned(T) || T.m11() <= 0 || T.m22() <= 0 || p.viewTransformEnabled()) return false;
@@ -698,8 +659,7 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const QPainterPath& pa
     if (from >= to) continue;
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + from;
     const uchar* a = cov->alpha.data() + size_t(my) * size_t(area.width()) + (from - area.left());
-    if (qAlpha(premul) == 255) blendOpaqueRun(row, a, to - from, premul);
-    else blendColorThroughCoverage(row, a, to - from, premul);
+    blendOpaqueRun(row, a, to - from, premul);
   }
   return true;
 }

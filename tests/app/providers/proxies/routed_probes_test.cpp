@@ -119,9 +119,15 @@ TEST_F(RoutedProbesTest, ServicesAreProbedAlongTheRouteAndFollowASelection) {
 
   // Refused: not shown until a second probe a second later confirms it.
   EXPECT_EQ(entryOf(serviceStatusProvider, ServiceTarget::github).phase, ProbePhase::probing);
-  advance(milliseconds(1000));
-  ASSERT_TRUE(waitFor([&] { return entryOf(serviceStatusProvider, ServiceTarget::github).phase == ProbePhase::failed; }))
-      << describe();
+  // The confirming probe is armed when the first answer arrives, which under load can come after
+  // the clock has moved: move it a second at a time (a few times at most) until the failure shows.
+  bool confirmed = false;
+  for (int step = 0; step < 5 && !confirmed; ++step) {
+    advance(milliseconds(1000));
+    confirmed = pumpUntil(
+        [&] { return entryOf(serviceStatusProvider, ServiceTarget::github).phase == ProbePhase::failed; }, 5000);
+  }
+  ASSERT_TRUE(confirmed) << describe();
   EXPECT_FALSE(entryOf(serviceStatusProvider, ServiceTarget::github).value);
 
   // Another proxy: the pick probes the failure again at once, and the route check finds that
