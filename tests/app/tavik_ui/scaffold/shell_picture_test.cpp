@@ -9,6 +9,7 @@
 #include "app/tavik_ui/scaffold/scaffold.h"
 #include "app/tavik_ui/shapes/reference_image.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
+#include "app/tavik_ui/surface/surface.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -61,7 +62,11 @@ tk::WidgetRef shellAt(QSizeF size) {
   } else {
     auto sidebar = tk::make<NavigationSidebar>(side, 1, size.width() > 840, [](int) {});
     sidebar->onToggle = [] {};
-    shell = tk::make<tk::Row>(std::vector<tk::WidgetRef>{sidebar, tk::make<tk::Expanded>(page)});
+    // The sidebar draws no background of its own: it stands on the chrome surface, as in the app.
+    auto chrome = tk::make<tk::Builder>([sidebar](tk::BuildContext& c) -> tk::WidgetRef {
+      return tk::ColoredBox(ChromeSurfaceExt::chromeSurface(BuildContextExtension::colorScheme(c)), sidebar);
+    });
+    shell = tk::make<tk::Row>(std::vector<tk::WidgetRef>{chrome, tk::make<tk::Expanded>(page)});
   }
   return tk::make<ViewScope>(size, mobile, QSizeF(), shell);
 }
