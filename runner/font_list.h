@@ -13,9 +13,15 @@
 
 namespace ovrunner {
 
-// The families of the filled list. Needs a QGuiApplication (or QApplication) that outlives the
+// Fontconfig's own start (reading its configuration and caches) takes most of that and needs no
+// application object: begun on a worker before it, it overlaps the platform plugin's start too.
+// Destroying the last copy of the future waits for the worker.
+std::shared_future<void> startFontConfiguration();
+
+// The families of the filled list, filled once `configured` (when valid) is ready, so fontconfig
+// is never started twice at once. Needs a QGuiApplication (or QApplication) that outlives the
 // returned future; without one the future holds an empty list at once. Destroying the future
 // waits for the worker.
-std::future<QStringList> startFontList();
+std::future<QStringList> startFontList(std::shared_future<void> configured = {});
 
 }  // namespace ovrunner

@@ -20,6 +20,8 @@ int runnerMain(int argc, char** argv) {
   // does not answer, this start goes on alone.
   if (!instance.claim() && instance.handOff(arguments)) return 0;
 
+  // Started before the application object, whose platform plugin it overlaps.
+  const auto fontConfiguration = startFontConfiguration();
   // Widgets: the file-selection dialogs and the tray need a QApplication.
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QLatin1String(kWindowTitle));
@@ -27,7 +29,7 @@ int runnerMain(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   // The first frame needs the font list; it fills while the library loads and the data is
   // read. Declared after the application: the worker ends before the application does.
-  const auto fontList = startFontList();
+  const auto fontList = startFontList(fontConfiguration);
 
   auto engine = Engine::open();
   if (!engine) return 1;

@@ -113,22 +113,6 @@ pid_t temporaryWriter(const std::string& name, const std::string& targetName) {
     return value > 0 && value <= std::numeric_limits<pid_t>::max() ? pid_t(value) : 0;
 }
 
-// Removes the temporary files that writers of `target` which no longer run left behind (a crash
-// between creating and renaming one). A file of this process or of a running one is kept.
-// Best effort: what cannot be listed or removed stays for a later write.
-void removeStaleTemporaries(const QString& target) {
-    const fs::path path = toPath(target);
-    const std::string targetName = path.filename().string();
-    std::error_code ec;
-    fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
-    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-        const pid_t writer = temporaryWriter(it->path().filename().string(), targetName);
-        if (writer == 0 || writer == ::getpid() || processRuns(writer)) continue;
-        std::error_code ignored;
-        fs::remove(it->path(), ignored);
-    }
-}
-
 // Writes of one target wait for the one before: key is the absolute target path.
 QHash<QString, SharedFuture<void>>& pendingWrites() {
     static QHash<QString, SharedFuture<void>> writes;
@@ -158,6 +142,19 @@ private:
 };
 
 }  // namespace
+
+void removeStaleTemporaries(const QString& target) {
+    const fs::path path = toPath(target);
+    const std::string targetName = path.filename().string();
+    std::error_code ec;
+    fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+        const pid_t writer = temporaryWriter(it->path().filename().string(), targetName);
+        if (writer == 0 || writer == ::getpid() || processRuns(writer)) continue;
+        std::error_code ignored;
+        fs::remove(it->path(), ignored);
+    }
+}
 
 FileSystemException::FileSystemException(QString message, QString path, int osError)
     : std::runtime_error(composeWhat(message, path, osError).toStdString()),

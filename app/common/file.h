@@ -46,6 +46,11 @@ void renameReplacing(const QString& from, const QString& to);
 QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunction rename = renameReplacing,
                                           std::optional<int> mode = std::nullopt);
 
+// Removes the temporary files of `target` ("<target>.<pid>.tmp", "<target>.<pid>.<n>.tmp") that
+// writers which no longer run left behind (a crash between creating and renaming one); those of
+// this process or of a running one are kept. Best effort: what cannot be removed stays.
+void removeStaleTemporaries(const QString& target);
+
 // Create the file and its folders when missing, then replace the content (no sync).
 void safeWriteAsString(const QString& path, const QString& text);
 void safeWriteAsBytes(const QString& path, const QByteArray& bytes);

@@ -1,5 +1,8 @@
 #include "app/database/database.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/database/schema.h"
@@ -7,6 +10,18 @@
 #include "app/database/schema_upgrade.h"
 
 namespace ov {
+
+namespace {
+
+// A missing file in an existing folder is built whole before the writer opens it; a name SQLite
+// reads otherwise (":memory:", a URI) or a missing folder is left to SQLite's open and its error.
+bool isNewDatabaseFile(const QString& path) {
+  if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:"))) return false;
+  const QFileInfo file(path);
+  return !file.exists() && !file.isSymLink() && file.dir().exists();
+}
+
+}  // namespace
 
 namespace detail {
 
@@ -82,6 +97,7 @@ SqliteConnection& Database::openedConnection() {
   if (_closed) throw DatabaseClosedError();
   if (_connection) return *_connection;
   const QString path = _pathSource();  // a failure reaches this job only
+  if (isNewDatabaseFile(path)) createDatabaseFile(path);
   auto connection = std::make_unique<SqliteConnection>(path);
   upgradeSchemaIfOlder(*connection, SchemaUpgradeContext{path, [] { return appPath().mitmModulesDirPath(); }, {}});
   prepareWriter(*connection);

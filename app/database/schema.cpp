@@ -1,5 +1,14 @@
 #include "app/database/schema.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "app/common/file.h"
 #include "app/database/sqlite.h"
 
 namespace ov {
@@ -93,6 +102,56 @@ SchemaUpgradeError::SchemaUpgradeError(int version)
                              .toStdString()),
       _version(version) {}
 
+namespace {
+
+void createSchema(SqliteConnection& connection) {
+  connection.transaction([&] {
+    for (const auto& entity : allSchemaEntities()) connection.exec(entity.sql);
+    // Stamped inside the same transaction: a crash leaves either nothing or version 26.
+    connection.setUserVersion(kSchemaVersion);
+  });
+}
+
+void syncPath(const QString& path, int flags) {
+  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
+  if (fd < 0) throw FileSystemException(QStringLiteral("Cannot open file"), path, errno);
+  const int rc = ::fsync(fd);
+  const int error = errno;
+  ::close(fd);
+  if (rc != 0) throw FileSystemException(QStringLiteral("Flush failed"), path, error);
+}
+
+}  // namespace
+
+void createDatabaseFile(const QString& path) {
+  const QString temp = path + QLatin1Char('.') + QString::number(::getpid()) + QStringLiteral(".tmp");
+  removeStaleTemporaries(path);
+  const auto removeTemp = [&] {
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) QFile::remove(temp + QLatin1String(suffix));
+  };
+  removeTemp();
+  try {
+    {
+      SqliteConnection connection(temp);
+      // Nothing of it is visible before the rename, so its steps need no journal on disk and no
+      // flush of their own: one flush of the finished file below stands for them all.
+      connection.exec(QStringLiteral("PRAGMA journal_mode = MEMORY"));
+      connection.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+      createSchema(connection);
+      // Stamped in the file's header, so the writer opening it finds its log mode set.
+      connection.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
+    syncPath(temp, O_RDONLY);
+    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
+      throw FileSystemException(QStringLiteral("Cannot rename file to '%1'").arg(path), temp, errno);
+  } catch (...) {
+    removeTemp();
+    throw;
+  }
+  // The rename itself survives a power loss only once the folder is flushed.
+  syncPath(QFileInfo(path).absolutePath(), O_RDONLY | O_DIRECTORY);
+}
+
 void prepareWriter(SqliteConnection& connection) {
   connection.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
   // In WAL mode a commit has been written to the log file when it returns, so it survives the
@@ -111,11 +170,7 @@ void prepareWriter(SqliteConnection& connection) {
   connection.exec(QStringLiteral("PRAGMA cache_size = -32768"));
   const int version = connection.userVersion();
   if (version == 0) {
-    connection.transaction([&] {
-      for (const auto& entity : allSchemaEntities()) connection.exec(entity.sql);
-      // Stamped inside the same transaction: a crash leaves either nothing or version 26.
-      connection.setUserVersion(kSchemaVersion);
-    });
+    createSchema(connection);
   } else if (version < kSchemaVersion) {
     throw SchemaUpgradeError(version);
   }

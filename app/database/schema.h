@@ -34,6 +34,13 @@ class SchemaUpgradeError : public std::runtime_error {
   int _version;
 };
 
+// Makes a new database file at `path` (which must not exist) holding the current schema in WAL
+// mode. It is built whole beside the target ("<path>.<pid>.tmp", removed by a later start when a
+// crash leaves it) and renamed into place after one flush, so `path` holds either nothing or the
+// whole schema; a first start pays two flushes instead of one per journal step. Throws
+// SqliteError or FileSystemException, leaving no file behind.
+void createDatabaseFile(const QString& path);
+
 // The writer connection's set-up right after it opens: WAL journal, 5000 ms busy time-out, the
 // schema created on a new file (version 0) inside one transaction, foreign keys on, user
 // version 26. A file above 26 is only stamped 26; a file of an older version fails with

@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <chrono>
 #include <thread>
 
@@ -25,6 +27,19 @@ using ovplat::testing::XServer;
 using ovrunner::testing::XWindows;
 
 XServer* server = nullptr;
+// The session bus a desktop session gives its programs; empty when none could be started.
+QString sessionBus;
+
+// A private session bus for the program, as a user's desktop session provides one: without it
+// the program's D-Bus library tries to start dbus-launch, which no desktop start pays for.
+QString startSessionBus(QProcess& daemon) {
+  daemon.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                               QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+  if (!daemon.waitForStarted(10000)) return {};
+  while (!daemon.canReadLine() && daemon.waitForReadyRead(10000)) {
+  }
+  return QString::fromUtf8(daemon.readLine()).trimmed();
+}
 
 // A profile of `count` Shadowsocks proxies in one group, as a subscription serves it.
 QByteArray profileYaml(int count) {
@@ -110,7 +125,10 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/share");
     env.insert("OV_APP_ROOT", home.path() + "/app");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    if (sessionBus.isEmpty())
+      env.remove("DBUS_SESSION_BUS_ADDRESS");
+    else
+      env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
     QProcess runner;
     runner.setProcessEnvironment(env);
     runner.setProcessChannelMode(QProcess::ForwardedChannels);
@@ -154,8 +172,15 @@ int main(int argc, char** argv) {
   XServer x;
   server = &x;
   QCoreApplication app(argc, argv);
+  QProcess bus;
+  sessionBus = startSessionBus(bus);
+  if (sessionBus.isEmpty()) fprintf(stderr, "no session bus (dbus-daemon): the program starts without one\n");
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (bus.state() != QProcess::NotRunning) {
+    bus.kill();  // the daemon this benchmark started, by its pid
+    bus.waitForFinished(10000);
+  }
   return 0;
 }

@@ -5,7 +5,11 @@
 #include "app/database/table_watch.h"
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -34,6 +38,41 @@ TEST_F(DatabaseTest, NewFileGetsTablesThenIndexesAtVersion26WithForeignKeysAndWa
   EXPECT_EQ(std::get<1>(facts), 26);
   EXPECT_EQ(std::get<2>(facts), 1);
   EXPECT_EQ(std::get<3>(facts), 1);
+}
+
+// A process id that no longer runs: a child that has exited and been reaped.
+pid_t endedProcessId() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  ::waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// A first start builds the file beside its place and renames it in; what a crashed build left
+// is removed, and an empty file that already exists gets the schema where it is.
+TEST_F(DatabaseTest, ANewFileAppearsWholeWithNothingLeftBeside) {
+  for (const bool emptyFileFirst : {false, true}) {
+    SCOPED_TRACE(emptyFileFirst ? "an empty file" : "no file");
+    _db.reset();
+    for (const QString& name : QDir(_dir.path()).entryList(QDir::Files)) QFile::remove(_dir.filePath(name));
+    if (!emptyFileFirst) {
+      QFile crashed(path() + QStringLiteral(".%1.tmp").arg(endedProcessId()));
+      ASSERT_TRUE(crashed.open(QIODevice::WriteOnly));
+      crashed.write("half a database");
+    } else {
+      QFile empty(path());
+      ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    const auto facts = on([](SqliteConnection& c) {
+      return std::make_pair(c.userVersion(), c.selectInteger(QStringLiteral("SELECT journal_mode = 'wal' FROM pragma_journal_mode")));
+    });
+    EXPECT_EQ(facts.first, 26);
+    EXPECT_EQ(facts.second, 1);
+    QStringList left = QDir(_dir.path()).entryList(QDir::Files);
+    left.removeAll(QStringLiteral("database.sqlite-wal"));
+    left.removeAll(QStringLiteral("database.sqlite-shm"));
+    EXPECT_EQ(left, QStringList{QStringLiteral("database.sqlite")});
+  }
 }
 
 TEST_F(DatabaseTest, ColumnsOfEveryTableInOrder) {
