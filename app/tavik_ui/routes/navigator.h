@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/routes/card_route.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/component.h"
 
@@ -19,10 +20,10 @@ class FadePageRoute : public tk::PageRoute {
                                  tk::AnimationRef<double> secondaryAnimation, tk::WidgetRef child) override;
 };
 
-// A page that arrives as a card sliding in from the end side (the mobile layout). Its
-// transition lends the route below one that leaves that page as it is, so a root page under
-// it follows the card's motion without being moved.
-class CardPageRoute : public tk::PageRoute {
+// A page that arrives as a card sliding in from the end side on the push spring (the mobile
+// layout). Its transition lends the route below one that leaves that page as it is, so a root
+// page under it follows the card's motion without being moved.
+class CardPageRoute : public CardRouteMixin<tk::PageRoute> {
  public:
   // The settling time of the push spring started at velocity 9.
   static constexpr tk::Duration kDuration = tk::Duration(449'000);
