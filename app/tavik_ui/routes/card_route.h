@@ -1,6 +1,6 @@
 #pragma once
 #include "app/tavik_ui/routes/card_motion.h"
-#include "app/tavik_ui/routes/drag_back_state.h"
+#include "app/tavik_ui/routes/drag_back.h"
 #include "app/tavik_ui/routes/page_transition.h"
 #include "toolkit/navigation/navigator.h"
 

@@ -95,7 +95,8 @@ tk::WidgetRef scopePageRoute(tk::ModalRoute* route, tk::WidgetRef child) {
 
 // ---- routes
 
-FadePageRoute::FadePageRoute(tk::RoutePageBuilder builder, QString name) : tk::PageRoute(std::move(builder), std::move(name)) {
+FadePageRoute::FadePageRoute(tk::RoutePageBuilder builder, QString name)
+    : DragBackRouteMixin<tk::PageRoute>(std::move(builder), std::move(name)) {
   transitionDuration = 200ms;
   reverseTransitionDuration = 200ms;
 }
@@ -104,13 +105,15 @@ tk::WidgetRef FadePageRoute::buildPage(tk::BuildContext& context, tk::AnimationR
   return scopePageRoute(this, builder(context));
 }
 
-tk::WidgetRef FadePageRoute::buildTransitions(tk::BuildContext&, tk::AnimationRef<double> animation, tk::AnimationRef<double>,
-                                              tk::WidgetRef child) {
-  return tk::make<tk::FadeTransition>(std::move(animation), std::move(child));
+tk::WidgetRef FadePageRoute::buildTransitions(tk::BuildContext& context, tk::AnimationRef<double> animation,
+                                              tk::AnimationRef<double>, tk::WidgetRef child) {
+  // Rebuilt when a drag back starts and when it finishes.
+  if (dragBackActive()) return dragBackDetector(dragBackSlide(context, std::move(animation), std::move(child)));
+  return dragBackDetector(tk::make<tk::FadeTransition>(std::move(animation), std::move(child)));
 }
 
 CardPageRoute::CardPageRoute(tk::RoutePageBuilder builder, QString name)
-    : CardRouteMixin<tk::PageRoute>(std::move(builder), std::move(name)) {
+    : CardRouteMixin<DragBackRouteMixin<tk::PageRoute>>(std::move(builder), std::move(name)) {
   transitionDuration = kDuration;
   reverseTransitionDuration = kDuration;
   // The page below stays as it is while the card covers it.
@@ -124,7 +127,7 @@ tk::WidgetRef CardPageRoute::buildPage(tk::BuildContext& context, tk::AnimationR
 tk::WidgetRef CardPageRoute::buildTransitions(tk::BuildContext& context, tk::AnimationRef<double>,
                                               tk::AnimationRef<double>, tk::WidgetRef child) {
   const QColor fill = SurfaceLevelExt::colorOf(SurfaceLevel::page, Theme::of(context)->colorScheme);
-  return cardMotion().buildTransition(context, std::move(child), displayRadiusOf(context), fill);
+  return dragBackDetector(cardMotion().buildTransition(context, std::move(child), displayRadiusOf(context), fill));
 }
 
 tk::RouteRef RootPage::createRoute() const { return std::make_shared<RootPageRoute>(child, name); }
