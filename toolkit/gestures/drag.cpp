@@ -5,6 +5,11 @@
 
 namespace tk {
 
+namespace {
+// A pointer with no move for this long counts as stopped.
+constexpr Duration kAssumeStopped = 40ms;
+}  // namespace
+
 bool DragGestureRecognizer::isPointerAllowed(const PointerEvent& down) const {
   if (!(down.buttons & allowedButtons) && down.type == PointerEventType::down) return false;
   return OneSequenceGestureRecognizer::isPointerAllowed(down);
@@ -73,6 +78,8 @@ void DragGestureRecognizer::handleEvent(const PointerEvent& e) {
     }
   }
   if (e.type == PointerEventType::up || e.type == PointerEventType::cancel || e.type == PointerEventType::panZoomEnd) {
+    // A pointer held still before it lifts has stopped: its last moves are no fling.
+    _stoppedBeforeEnd = e.type == PointerEventType::up && e.timeStamp - _lastTime > kAssumeStopped;
     if (_state == State::possible && e.type != PointerEventType::up) resolvePointer(e.pointer, GestureDisposition::rejected);
     stopTrackingPointer(e.pointer);
   }
@@ -115,7 +122,9 @@ void DragGestureRecognizer::checkEnd(int pointer) {
   if (!onEnd) return;
   auto it = _velocity.find(pointer);
   DragEndDetails d;
-  if (it != _velocity.end()) {
+  if (it != _velocity.end() && _stoppedBeforeEnd) {
+    d.primaryVelocity = primaryOf(QPointF());
+  } else if (it != _velocity.end()) {
     auto est = it->second.getVelocityEstimate();
     const double minV = minFlingVelocity.value_or(kMinFlingVelocity);
     const double maxV = maxFlingVelocity.value_or(kMaxFlingVelocity);

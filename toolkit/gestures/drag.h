@@ -69,6 +69,7 @@ class DragGestureRecognizer : public OneSequenceGestureRecognizer {
   double _globalDistanceMoved = 0;
   PointerDeviceKind _kind = PointerDeviceKind::mouse;
   Duration _lastTime{0};
+  bool _stoppedBeforeEnd = false;
   std::map<int, VelocityTracker> _velocity;
   std::set<int> _accepted;
 };

@@ -42,6 +42,9 @@ std::vector<KitGalleryPage> shellPages();
 // surfaces.
 std::vector<KitGalleryPage> glassPages();
 
+// Card pages pushed on a phone-sized navigator, and card transitions held at fixed moments.
+std::vector<KitGalleryPage> cardRoutePages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 

@@ -1,6 +1,8 @@
 #include "app/tavik_ui/routes/navigator.h"
 
 #include "app/tavik_ui/app_root/view_scope.h"
+#include "app/tavik_ui/surface/surface_level.h"
+#include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/animation/curves.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
@@ -93,7 +95,8 @@ tk::WidgetRef scopePageRoute(tk::ModalRoute* route, tk::WidgetRef child) {
 
 // ---- routes
 
-FadePageRoute::FadePageRoute(tk::RoutePageBuilder builder, QString name) : tk::PageRoute(std::move(builder), std::move(name)) {
+FadePageRoute::FadePageRoute(tk::RoutePageBuilder builder, QString name)
+    : DragBackRouteMixin<tk::PageRoute>(std::move(builder), std::move(name)) {
   transitionDuration = 200ms;
   reverseTransitionDuration = 200ms;
 }
@@ -102,12 +105,15 @@ tk::WidgetRef FadePageRoute::buildPage(tk::BuildContext& context, tk::AnimationR
   return scopePageRoute(this, builder(context));
 }
 
-tk::WidgetRef FadePageRoute::buildTransitions(tk::BuildContext&, tk::AnimationRef<double> animation, tk::AnimationRef<double>,
-                                              tk::WidgetRef child) {
-  return tk::make<tk::FadeTransition>(std::move(animation), std::move(child));
+tk::WidgetRef FadePageRoute::buildTransitions(tk::BuildContext& context, tk::AnimationRef<double> animation,
+                                              tk::AnimationRef<double>, tk::WidgetRef child) {
+  // Rebuilt when a drag back starts and when it finishes.
+  if (dragBackActive()) return dragBackDetector(dragBackSlide(context, std::move(animation), std::move(child)));
+  return dragBackDetector(tk::make<tk::FadeTransition>(std::move(animation), std::move(child)));
 }
 
-CardPageRoute::CardPageRoute(tk::RoutePageBuilder builder, QString name) : tk::PageRoute(std::move(builder), std::move(name)) {
+CardPageRoute::CardPageRoute(tk::RoutePageBuilder builder, QString name)
+    : CardRouteMixin<DragBackRouteMixin<tk::PageRoute>>(std::move(builder), std::move(name)) {
   transitionDuration = kDuration;
   reverseTransitionDuration = kDuration;
   // The page below stays as it is while the card covers it.
@@ -118,20 +124,10 @@ tk::WidgetRef CardPageRoute::buildPage(tk::BuildContext& context, tk::AnimationR
   return scopePageRoute(this, builder(context));
 }
 
-tk::WidgetRef CardPageRoute::buildTransitions(tk::BuildContext& context, tk::AnimationRef<double> animation,
+tk::WidgetRef CardPageRoute::buildTransitions(tk::BuildContext& context, tk::AnimationRef<double>,
                                               tk::AnimationRef<double>, tk::WidgetRef child) {
-  const double toEnd = tk::Directionality::of(context) == tk::TextDirection::rtl ? -1.0 : 1.0;
-  auto curved = std::make_shared<tk::CurvedAnimation>(animation, tk::Curves::easeOutCubic);
-  return tk::make<tk::AnimatedBuilder>(
-      curved,
-      [curved, toEnd](tk::BuildContext& c, const tk::WidgetRef& page) -> tk::WidgetRef {
-        const double width = tk::MediaQuery::sizeOf(c).width();
-        // Whole device pixels, so a resting card is never drawn between pixels.
-        const double dpr = tk::MediaQuery::devicePixelRatioOf(c);
-        const double dx = std::round((1.0 - curved->value()) * width * toEnd * dpr) / dpr;
-        return tk::Transform::translate(QPointF(dx, 0), page);
-      },
-      std::move(child));
+  const QColor fill = SurfaceLevelExt::colorOf(SurfaceLevel::page, Theme::of(context)->colorScheme);
+  return dragBackDetector(cardMotion().buildTransition(context, std::move(child), displayRadiusOf(context), fill));
 }
 
 tk::RouteRef RootPage::createRoute() const { return std::make_shared<RootPageRoute>(child, name); }

@@ -1,4 +1,6 @@
 #pragma once
+#include "app/tavik_ui/routes/card_route.h"
+#include "app/tavik_ui/routes/drag_back.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/component.h"
 
@@ -9,8 +11,9 @@ namespace tavik {
 // The key of the app's root navigator, made on first use and kept for the program's life.
 const tk::GlobalKeyRef& rootNavigatorKey();
 
-// A page that arrives by fading in (the desktop layout); 200 ms each way.
-class FadePageRoute : public tk::PageRoute {
+// A page that arrives by fading in (the desktop layout); 200 ms each way. Dragged toward the
+// end side it slides with the finger and closes or springs back on release.
+class FadePageRoute : public DragBackRouteMixin<tk::PageRoute> {
  public:
   explicit FadePageRoute(tk::RoutePageBuilder builder, QString name = {});
   tk::WidgetRef buildPage(tk::BuildContext& context, tk::AnimationRef<double> animation,
@@ -19,10 +22,11 @@ class FadePageRoute : public tk::PageRoute {
                                  tk::AnimationRef<double> secondaryAnimation, tk::WidgetRef child) override;
 };
 
-// A page that arrives as a card sliding in from the end side (the mobile layout). Its
-// transition lends the route below one that leaves that page as it is, so a root page under
-// it follows the card's motion without being moved.
-class CardPageRoute : public tk::PageRoute {
+// A page that arrives as a card sliding in from the end side on the push spring (the mobile
+// layout), and can be dragged back toward the end side. Its transition lends the route below one
+// that leaves that page as it is, so a root page under it follows the card's motion without
+// being moved.
+class CardPageRoute : public CardRouteMixin<DragBackRouteMixin<tk::PageRoute>> {
  public:
   // The settling time of the push spring started at velocity 9.
   static constexpr tk::Duration kDuration = tk::Duration(449'000);

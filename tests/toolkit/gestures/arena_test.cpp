@@ -192,6 +192,12 @@ TEST_F(GestureTest, DragSlopAcceptTestAndFlingVelocity) {
   EXPECT_EQ(deltas, (std::vector<double>{10, 10}));
   ASSERT_TRUE(flingVelocity);
   EXPECT_NEAR(*flingVelocity, 1000, 1);
+  // Held still for more than 40 ms before lifting: no fling, however fast the moves were.
+  flingVelocity.reset();
+  run({{'d', 1, 0, 0, 50}, {'m', 1, 20, 0, 60}, {'m', 1, 40, 0, 70}, {'m', 1, 60, 0, 80}, {'w', 0, 0, 0, 200},
+       {'u', 1, 60, 0, 200}});
+  ASSERT_TRUE(flingVelocity);
+  EXPECT_EQ(*flingVelocity, 0);
 
   // A custom accept test claims after 4 px.
   deltas.clear();
