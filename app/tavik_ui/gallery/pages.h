@@ -42,6 +42,12 @@ std::vector<KitGalleryPage> shellPages();
 // surfaces.
 std::vector<KitGalleryPage> glassPages();
 
+// A snap sheet over a page (opened on arrival) and a form sheet over one.
+std::vector<KitGalleryPage> sheetPages();
+// The rows of the gallery's snap sheet: a tool bar with its drag handle over `count` rows that
+// scroll with `controller`.
+tk::WidgetRef sheetList(int count, std::shared_ptr<tk::ScrollController> controller);
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 

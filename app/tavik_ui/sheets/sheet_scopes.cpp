@@ -61,6 +61,11 @@ std::shared_ptr<SheetProvider> SheetProvider::copyWith(tk::WidgetRef child, std:
   return std::make_shared<SheetProvider>(type, std::move(child), std::move(pop), std::move(close));
 }
 
+std::shared_ptr<tk::ScrollController> sheetScrollController(tk::BuildContext& context, double initialScrollOffset) {
+  if (SheetScrollControllerFactory make = SheetScrollScope::of(context)) return (*make)(initialScrollOffset);
+  return std::make_shared<tk::ScrollController>(initialScrollOffset);
+}
+
 bool SheetScrollScope::updateShouldNotify(const tk::InheritedWidget& old) const {
   return static_cast<const SheetScrollScope&>(old).createController != createController;
 }
@@ -68,6 +73,14 @@ bool SheetScrollScope::updateShouldNotify(const tk::InheritedWidget& old) const 
 SheetScrollControllerFactory SheetScrollScope::of(tk::BuildContext& context) {
   const auto* w = context.getInheritedWidgetOfExactType<SheetScrollScope>();
   return w ? w->createController : nullptr;
+}
+
+tk::Future<tk::Unit> dismissSheetRoute(tk::Route& route, const SheetDismissHandler& dismissHandler) {
+  if (const SheetDismissCallback& guard = dismissHandler.callback()) return guard();
+  tk::Completer<tk::Unit> done;
+  if (tk::NavigatorState* nav = route.navigator()) nav->maybePop().then([done](const bool&) mutable { done.complete(); });
+  else done.complete();
+  return done.future();
 }
 
 bool SheetDismissScope::updateShouldNotify(const tk::InheritedWidget& old) const {

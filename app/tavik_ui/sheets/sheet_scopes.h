@@ -17,6 +17,11 @@ namespace tavik {
 enum class SheetType { page, bottomSheet, formSheet, sideSheet };
 QString toString(SheetType type);  // "SheetType.bottomSheet"
 
+// The scroll controller for page content: inside a snap sheet the one the sheet makes for its
+// content, so dragging the sheet and scrolling the content work together; elsewhere a plain
+// controller. The caller owns it.
+std::shared_ptr<tk::ScrollController> sheetScrollController(tk::BuildContext& context, double initialScrollOffset = 0);
+
 // Tells the content which kind of sheet holds it; a paged sheet adds the callbacks that pop
 // the whole sheet or close it as its close button does.
 class SheetProvider final : public tk::InheritedWidget {
@@ -63,6 +68,9 @@ class SheetDismissHandler final : public tk::ChangeNotifier {
   SheetDismissCallback _callback;
 };
 using SheetDismissHandlerRef = std::shared_ptr<SheetDismissHandler>;
+
+// Runs `dismissHandler`'s guard when it holds one, else `route`'s navigator's maybePop.
+tk::Future<tk::Unit> dismissSheetRoute(tk::Route& route, const SheetDismissHandler& dismissHandler);
 
 class SheetDismissScope final : public tk::InheritedWidget {
  public:

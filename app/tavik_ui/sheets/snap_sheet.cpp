@@ -81,17 +81,7 @@ void SnapSheetRoute::_close(double velocity) {
   _dismiss();
 }
 
-tk::Future<tk::Unit> SnapSheetRoute::_dismiss() {
-  if (const SheetDismissCallback& guard = dismissHandler->callback()) return guard();
-  if (tk::NavigatorState* nav = navigator()) {
-    tk::Completer<tk::Unit> done;
-    nav->maybePop().then([done](const bool&) mutable { done.complete(tk::Unit{}); });
-    return done.future();
-  }
-  tk::Completer<tk::Unit> none;
-  none.complete(tk::Unit{});
-  return none.future();
-}
+tk::Future<tk::Unit> SnapSheetRoute::_dismiss() { return dismissSheetRoute(*this, *dismissHandler); }
 
 void SnapSheetRoute::onBarrierDismiss() { _dismiss(); }
 
@@ -107,6 +97,7 @@ void SnapSheetRoute::didPopNext(tk::Route* next) {
 
 void SnapSheetRoute::didChangePrevious(tk::Route* previous) {
   tk::PopupRoute::didChangePrevious(previous);
+  _cover.cover(*this, previous);
   _below = previous ? previous->weak_from_this() : std::weak_ptr<tk::Route>();
   _syncBarrier();
   changedInternalState();
@@ -115,6 +106,7 @@ void SnapSheetRoute::didChangePrevious(tk::Route* previous) {
 void SnapSheetRoute::dispose() {
   dismissHandler->set(nullptr);
   if (SnapSheetRoute* below = sheetBelow()) below->coverReach->setValue(0);
+  _cover.uncover(*this);
   tk::PopupRoute::dispose();
 }
 

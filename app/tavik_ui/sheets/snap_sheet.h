@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/sheets/sheet_navigator.h"
 #include "app/tavik_ui/sheets/sheet_scopes.h"
 #include "app/tavik_ui/sheets/snap_sheet_model.h"
 #include "toolkit/navigation/navigator.h"
@@ -70,6 +71,7 @@ class SnapSheetRoute : public tk::PopupRoute, public SheetPresentation {
   void _syncBarrier();
   std::weak_ptr<tk::Route> _below;
   _SheetModel* _model = nullptr;
+  SheetCoverBinding _cover;
 };
 
 // The sheet's state view: owns the model and the content's scroll controller, wires the sheet's
