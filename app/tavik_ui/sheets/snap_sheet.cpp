@@ -184,7 +184,9 @@ tk::WidgetRef _SnapSheetState::build(tk::BuildContext& context) {
   const ColorScheme scheme = BuildContextExtension::colorScheme(context);
   const QColor page = SurfaceLevelExt::colorOf(SurfaceLevel::page, scheme);
 
-  tk::WidgetRef content = route->builder(context, scrollController());
+  // Built below the sheet's scopes, so the content's own context finds them.
+  tk::WidgetRef content = tk::make<tk::Builder>(
+      [builder = route->builder, controller = scrollController()](tk::BuildContext& c) { return builder(c, controller); });
   content = tk::make<SheetScrollScope>(_factory, content);
   content = tk::make<SheetDismissScope>(route->dismissHandler, content);
   content = tk::make<SheetOverhangScope>(model->lift, route->fitsContent, content);
