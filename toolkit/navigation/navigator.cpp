@@ -136,10 +136,7 @@ void TransitionRoute::onAnimationStatus(AnimationStatus s) {
     _navigator->finalizeRoute(*this);
 }
 
-TickerFuture TransitionRoute::didPush() {
-  if (SimulationRef sim = transitionSimulation(true)) return _controller->animateWith(std::move(sim));
-  return _controller->forward();
-}
+TickerFuture TransitionRoute::didPush() { return _controller->forward(); }
 void TransitionRoute::didAdd() { _controller->setValue(1.0); onAnimationStatus(_controller->status()); }
 void TransitionRoute::didReplace(Route* old) {
   if (auto* t = dynamic_cast<TransitionRoute*>(old); t && t->_controller) _controller->setValue(t->_controller->value());
@@ -148,8 +145,7 @@ void TransitionRoute::didReplace(Route* old) {
 
 bool TransitionRoute::didPop(const RouteResult& result) {
   didComplete(result);
-  if (SimulationRef sim = transitionSimulation(false)) _controller->animateBackWith(std::move(sim));
-  else _controller->reverse();
+  _controller->reverse();
   return true;
 }
 
@@ -174,10 +170,6 @@ void TransitionRoute::dispose() {
 
 WidgetRef ModalRoute::buildTransitions(BuildContext&, AnimationRef<double>, AnimationRef<double>, WidgetRef child) {
   return child;
-}
-
-void ModalRoute::onBarrierDismiss() {
-  if (_navigator) _navigator->maybePop();
 }
 
 ModalRoute* ModalRoute::of(BuildContext& context) {
@@ -285,10 +277,10 @@ WidgetRef ModalRoute::buildBarrier(BuildContext&) {
   const bool dismissible = barrierDismissible;
   const auto color = barrierColor;
   const QString label = barrierLabel;
-  std::weak_ptr<Route> weak = weak_from_this();
-  const std::function<void()> dismiss = dismissible ? std::function<void()>([weak] {
-    auto self = std::static_pointer_cast<ModalRoute>(weak.lock());
-    if (self && self->navigator() && self->navigator()->currentRoute() == self.get()) self->onBarrierDismiss();
+  NavigatorState* nav = _navigator;
+  Route* self = this;
+  const std::function<void()> dismiss = dismissible ? std::function<void()>([nav, self] {
+    if (nav && nav->currentRoute() == self) nav->maybePop();
   })
                                                     : std::function<void()>();
   WidgetRef barrier = make<RenderObjectBuilder<RenderModalBarrier>>([=](RenderModalBarrier& r) {
@@ -324,10 +316,10 @@ WidgetRef ModalRoute::buildContent(BuildContext& context) {
     scope->onKeyEvent = [weak](FocusNode&, const KeyEvent& e) {
       if (e.type != KeyEvent::Type::down || e.key != Qt::Key_Escape || e.modifiers != Qt::NoModifier)
         return KeyEventResult::ignored;
-      auto self = std::static_pointer_cast<ModalRoute>(weak.lock());
+      auto self = weak.lock();
       NavigatorState* nav = self ? self->navigator() : nullptr;
       if (!nav || nav->currentRoute() != self.get()) return KeyEventResult::ignored;
-      self->onBarrierDismiss();
+      nav->maybePop();
       return KeyEventResult::handled;
     };
   }

@@ -101,9 +101,6 @@ class TransitionRoute : public Route {
   AnimationRef<double> secondaryAnimation() const { return _secondary; }
   AnimationController* controller() const { return _controller.get(); }
   bool isAnimating() const override;
-  // The motion of a push (forward) or pop when the route runs on a simulation instead of its
-  // timed curve; null keeps the durations.
-  virtual SimulationRef transitionSimulation(bool forward) { (void)forward; return nullptr; }
 
   void install() override;
   TickerFuture didPush() override;
@@ -152,9 +149,6 @@ class ModalRoute : public TransitionRoute {
   virtual WidgetRef buildTransitions(BuildContext& context, AnimationRef<double> animation,
                                      AnimationRef<double> secondaryAnimation, WidgetRef child);
   static ModalRoute* of(BuildContext& context);
-  // What a tap on a dismissible barrier, or an Escape nothing inside took, does while the route
-  // is on top: by default the navigator's maybePop (pop guards apply).
-  virtual void onBarrierDismiss();
   // The route's own focus scope around its page: focus moves into it when the route arrives
   // and comes back to it (to what had focus in it) when the route above leaves.
   FocusScopeNode& focusScopeNode() const { return *_focusScope; }

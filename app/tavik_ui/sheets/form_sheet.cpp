@@ -22,6 +22,10 @@ tk::WidgetRef FormSheetRoute::buildPage(tk::BuildContext&, tk::AnimationRef<doub
   return tk::make<ElevatedSurfaceTheme>(tk::make<_FormSheet>(backgroundColor, dismissHandler, formBuilder));
 }
 
+tk::Future<tk::RoutePopDisposition> FormSheetRoute::willPop() {
+  return guardedWillPop(*dismissHandler, [this] { return AlertMotionRoute::willPop(); });
+}
+
 tk::Future<tk::Unit> FormSheetRoute::_dismiss() { return dismissSheetRoute(*this, *dismissHandler); }
 
 void FormSheetRoute::didChangePrevious(tk::Route* previous) {

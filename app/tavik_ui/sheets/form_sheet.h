@@ -23,7 +23,8 @@ class FormSheetRoute final : public AlertMotionRoute {
 
   tk::WidgetRef buildPage(tk::BuildContext& context, tk::AnimationRef<double> animation,
                           tk::AnimationRef<double> secondaryAnimation) override;
-  void onBarrierDismiss() override { _dismiss(); }
+  // A pop request is the dismiss handler's to decide while it holds a callback.
+  tk::Future<tk::RoutePopDisposition> willPop() override;
   // The dismiss handler decides when it holds a callback, else the navigator's maybePop.
   tk::Future<tk::Unit> _dismiss();
   void didChangePrevious(tk::Route* previous) override;

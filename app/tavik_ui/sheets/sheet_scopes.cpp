@@ -75,6 +75,17 @@ SheetScrollControllerFactory SheetScrollScope::of(tk::BuildContext& context) {
   return w ? w->createController : nullptr;
 }
 
+tk::Future<tk::RoutePopDisposition> guardedWillPop(const SheetDismissHandler& dismissHandler,
+                                                   const std::function<tk::Future<tk::RoutePopDisposition>()>& base) {
+  if (const SheetDismissCallback& guard = dismissHandler.callback()) {
+    guard();
+    tk::Completer<tk::RoutePopDisposition> refused;
+    refused.complete(tk::RoutePopDisposition::doNotPop);
+    return refused.future();
+  }
+  return base();
+}
+
 tk::Future<tk::Unit> dismissSheetRoute(tk::Route& route, const SheetDismissHandler& dismissHandler) {
   if (const SheetDismissCallback& guard = dismissHandler.callback()) return guard();
   tk::Completer<tk::Unit> done;

@@ -71,6 +71,11 @@ using SheetDismissHandlerRef = std::shared_ptr<SheetDismissHandler>;
 
 // Runs `dismissHandler`'s guard when it holds one, else `route`'s navigator's maybePop.
 tk::Future<tk::Unit> dismissSheetRoute(tk::Route& route, const SheetDismissHandler& dismissHandler);
+// A sheet route's answer to a pop request: while the handler holds a guard, the guard runs and
+// decides by itself (popping the route directly when it agrees), so the request is refused;
+// otherwise `base` answers (pop guards apply).
+tk::Future<tk::RoutePopDisposition> guardedWillPop(const SheetDismissHandler& dismissHandler,
+                                                   const std::function<tk::Future<tk::RoutePopDisposition>()>& base);
 
 class SheetDismissScope final : public tk::InheritedWidget {
  public:

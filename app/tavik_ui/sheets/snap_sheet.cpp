@@ -83,7 +83,18 @@ void SnapSheetRoute::_close(double velocity) {
 
 tk::Future<tk::Unit> SnapSheetRoute::_dismiss() { return dismissSheetRoute(*this, *dismissHandler); }
 
-void SnapSheetRoute::onBarrierDismiss() { _dismiss(); }
+tk::TickerFuture SnapSheetRoute::didPush() {
+  tk::PopupRoute::didPush();
+  return controller()->animateWith(transitionSimulation(true));
+}
+
+bool SnapSheetRoute::didPop(const tk::RouteResult& result) {
+  if (!tk::PopupRoute::didPop(result)) return false;
+  controller()->animateBackWith(transitionSimulation(false));
+  return true;
+}
+
+tk::Future<tk::RoutePopDisposition> SnapSheetRoute::willPop() { return guardedWillPop(*dismissHandler, [this] { return tk::PopupRoute::willPop(); }); }
 
 void SnapSheetRoute::didChangeNext(tk::Route* next) {
   tk::PopupRoute::didChangeNext(next);

@@ -52,8 +52,12 @@ class SnapSheetRoute : public tk::PopupRoute, public SheetPresentation {
   // ---- the route
   tk::WidgetRef buildPage(tk::BuildContext& context, tk::AnimationRef<double> animation,
                           tk::AnimationRef<double> secondaryAnimation) override;
-  tk::SimulationRef transitionSimulation(bool forward) override;
-  void onBarrierDismiss() override;
+  // Push and pop run on the presentation spring instead of the timed curve.
+  tk::TickerFuture didPush() override;
+  bool didPop(const tk::RouteResult& result) override;
+  // A pop request (barrier, Escape, maybePop) is the dismiss handler's to decide while it holds
+  // a callback; the callback pops the route itself when it agrees.
+  tk::Future<tk::RoutePopDisposition> willPop() override;
   void didChangeNext(tk::Route* next) override;
   void didPopNext(tk::Route* next) override;
   void didChangePrevious(tk::Route* previous) override;
@@ -68,6 +72,7 @@ class SnapSheetRoute : public tk::PopupRoute, public SheetPresentation {
  private:
   friend class _SnapSheetState;
   tk::SimulationRef _presentation(double target, double velocity) const;
+  tk::SimulationRef transitionSimulation(bool forward);
   void _syncBarrier();
   std::weak_ptr<tk::Route> _below;
   _SheetModel* _model = nullptr;
