@@ -2,6 +2,7 @@
 
 #include "app/tavik_ui/app_root/view_scope.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
+#include "app/tavik_ui/sheets/sheet_scopes.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/progress/loading.h"
 #include "app/tavik_ui/surface/surface.h"
@@ -73,9 +74,9 @@ tk::WidgetRef ScaffoldBar::build(tk::BuildContext&) const {
   return stack;
 }
 
-bool isCompactBar(tk::BuildContext&, bool forced) {
-  // Sheets that are not pages also make bars compact; no such sheet exists yet.
-  return forced;
+bool isCompactBar(tk::BuildContext& context, bool forced) {
+  const SheetProvider* sheet = SheetProvider::of(context);
+  return forced || (sheet && sheet->type != SheetType::page);
 }
 
 double appBarActionInset(tk::BuildContext& context, bool compact) {

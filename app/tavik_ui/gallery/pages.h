@@ -44,6 +44,11 @@ std::vector<KitGalleryPage> glassPages();
 
 // Card pages pushed on a phone-sized navigator, and card transitions held at fixed moments.
 std::vector<KitGalleryPage> cardRoutePages();
+// A snap sheet over a page (opened on arrival) and a form sheet over one.
+std::vector<KitGalleryPage> sheetPages();
+// The rows of the gallery's snap sheet: a tool bar with its drag handle over `count` rows that
+// scroll with `controller`.
+tk::WidgetRef sheetList(int count, std::shared_ptr<tk::ScrollController> controller);
 
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();

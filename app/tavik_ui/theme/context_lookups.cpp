@@ -4,6 +4,7 @@
 #include "app/tavik_ui/app_root/view_scope.h"
 #include "app/tavik_ui/list_text/list_text_scope.h"
 #include "app/tavik_ui/scaffold/inset_scopes.h"
+#include "app/tavik_ui/sheets/sheet_scopes.h"
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/media_query.h"
@@ -54,12 +55,18 @@ double bottomInset(tk::BuildContext& context) {
 
 double appBarInset(tk::BuildContext& context) {
   if (std::optional<double> extent = FloatingBarScope::of(context)) return *extent;
+  // A compact sheet has no safe area above its content.
+  if (const SheetProvider* sheet = SheetProvider::of(context);
+      sheet && (sheet->type == SheetType::bottomSheet || sheet->type == SheetType::formSheet))
+    return 68;
   return tk::MediaQuery::paddingOf(context).top + ScaffoldBar::kFloatingHeight;
 }
 
 bool isMobileView(tk::BuildContext& context) { return ViewScope::isMobileOf(context, false); }
 
 void safeNestedPop(tk::BuildContext& context, const tk::RouteResult& result) {
+  // A sheet that offers a pop of its own (a paged sheet) closes whole, without the result.
+  if (const SheetProvider* sheet = SheetProvider::of(context); sheet && sheet->popSheet) return sheet->popSheet({});
   if (tk::NavigatorState* navigator = tk::Navigator::maybeOf(context)) navigator->pop(result);
 }
 
