@@ -3,6 +3,7 @@
 #include "app/common/l10n_labels.h"
 #include "app/common/ui/provider_watches.h"
 #include "app/features/app_sidebar/ui/app_sidebar_container.h"
+#include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/title_bar/ui/window_header.h"
 #include "app/manager/manager_stack.h"
 #include "app/providers/app_state.h"
@@ -14,6 +15,7 @@
 #include "app/tavik_ui/icons/animated_glyph.h"
 #include "app/tavik_ui/list_text/list_text_scope.h"
 #include "app/tavik_ui/navigation/navigation_bar.h"
+#include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/scaffold/inset_scopes.h"
 #include "app/tavik_ui/scaffold/scaffold.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -43,9 +45,15 @@ class HomeShellState final : public tk::State<HomeShell> {
       // The page's content starts below the floating bar.
       return tk::make<tk::Padding>(tk::EdgeInsets{0, tavik::FloatingBarScope::of(c).value_or(0), 0, 0}, body);
     }));
-    page->bar = tk::make<tavik::ScaffoldBar>([shown](tk::BuildContext&) -> tk::WidgetRef {
+    page->bar = tk::make<tavik::ScaffoldBar>([shown](tk::BuildContext& c) -> tk::WidgetRef {
       auto bar = tk::make<tavik::AppBar>();
       bar->title = tk::make<tk::Text>(label(shown));
+      // Until the tools page exists, the hot-key settings open from the bar.
+      tavik::IconButtonData hotKeys;
+      hotKeys.glyph = keyboardGlyph();
+      hotKeys.tooltip = AppLocalizations::of(c).hotkeyManagement();
+      hotKeys.onPressed = tavik::ActionRef([&c] { tavik::BaseNavigator::push<bool>(c, tk::make<HotKeyView>()); });
+      bar->actions = {tk::make<tavik::AppBarActionButton>(hotKeys), tk::make<tavik::ActionEdgeGap>()};
       return bar;
     });
     tk::WidgetRef content = page;
