@@ -4,6 +4,7 @@
 #include "app/common/ui/provider_watches.h"
 #include "app/features/app_sidebar/ui/app_sidebar_container.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
+#include "app/features/title_bar/ui/hidden_window_focus_guard.h"
 #include "app/features/title_bar/ui/window_header.h"
 #include "app/manager/manager_stack.h"
 #include "app/providers/app_state.h"
@@ -82,7 +83,14 @@ class HomeShellState final : public tk::State<HomeShell> {
 
 class AppShellState final : public tk::State<AppShell> {
  public:
-  void dispose() override { _watches.clear(); }
+  void initState() override {
+    _shown->setValue(globalState().container().read(appVisibleProvider));
+    _visible = globalState().container().listen(appVisibleProvider, [this](const auto&, bool shown) { _shown->setValue(shown); });
+  }
+  void dispose() override {
+    _watches.clear();
+    _visible.close();
+  }
   tk::WidgetRef build(tk::BuildContext&) override {
     const ThemeProps props = _watches.watch(themeSettingProvider);
     const Brightness current = _watches.watch(currentBrightnessProvider);
@@ -100,12 +108,15 @@ class AppShellState final : public tk::State<AppShell> {
     app->builder = [onConnectivity](tk::BuildContext&, tk::WidgetRef child) {
       return buildManagerStack(tk::make<WindowHeaderContainer>(std::move(child)), onConnectivity);
     };
-    return app;
+    return tk::make<HiddenWindowFocusGuard>(_shown, app);
   }
 
  private:
   ProviderWatches _watches{[this] { setState(); }};
   tavik::ThemeDataRef _light, _dark;
+  // Whether the window is on screen, for the focus guard.
+  std::shared_ptr<tk::ValueNotifier<bool>> _shown = std::make_shared<tk::ValueNotifier<bool>>(true);
+  ProviderSubscription _visible;
 };
 
 }  // namespace
