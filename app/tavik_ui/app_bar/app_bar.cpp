@@ -176,9 +176,8 @@ tk::WidgetRef AppBarActionButton::build(tk::BuildContext& context) const {
   std::optional<ButtonStyle> style;
   if (selected) {
     const ColorScheme scheme = BuildContextExtension::colorScheme(context);
-    style = ButtonStyle::from(scheme.onPrimary, {.backgroundColor = TonalButtonTheme::glassOf(context)
-                                                                        ? std::nullopt
-                                                                        : std::optional<QColor>(scheme.primary)});
+    // On glass the pane shows through: the selected button keeps no fill of its own.
+    style = ButtonStyle::from(scheme.onPrimary, {.backgroundColor = TonalButtonTheme::glassOf(context) ? QColor(Qt::transparent) : scheme.primary});
   }
   const auto button = [d, face, style](std::function<void()> onPressed) -> tk::WidgetRef {
     auto b = tk::make<IconButton>(d.isLoading ? std::function<void()>() : std::move(onPressed), face);

@@ -42,6 +42,9 @@ std::vector<KitGalleryPage> shellPages();
 // surfaces.
 std::vector<KitGalleryPage> glassPages();
 
+// The bar's action buttons plain, selected, loading and with a menu, on plain and glass buttons.
+std::vector<KitGalleryPage> barActionPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 

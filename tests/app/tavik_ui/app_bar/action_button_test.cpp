@@ -85,10 +85,8 @@ TEST_F(ActionButtonFixture, ASelectedActionIsFilledWithPrimaryExceptOnGlass) {
     ASSERT_TRUE(button().style.has_value());
     ASSERT_TRUE(button().style->foregroundColor.has_value());
     EXPECT_EQ(button().style->foregroundColor->resolve({}), std::optional<QColor>(scheme.onPrimary));
-    if (glass)
-      EXPECT_FALSE(button().style->backgroundColor.has_value());
-    else
-      EXPECT_EQ(button().style->backgroundColor->resolve({}), std::optional<QColor>(scheme.primary));
+    ASSERT_TRUE(button().style->backgroundColor.has_value());
+    EXPECT_EQ(button().style->backgroundColor->resolve({}), std::optional<QColor>(glass ? QColor(Qt::transparent) : scheme.primary));
   }
   mount(IconButtonData{});
   EXPECT_FALSE(button().style.has_value()) << "unselected: the bar's own style";
