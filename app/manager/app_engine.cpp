@@ -8,6 +8,7 @@
 #include "app/common/yaml_reader.h"
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
+#include "app/features/app_shell/ui/app_shell.h"
 #include "app/manager/handoff_links.h"
 #include "app/manager/manager_stack.h"
 #include "app/manager/window_manager.h"
@@ -16,6 +17,7 @@
 #include "app/providers/actions/system.h"
 #include "app/providers/config.h"
 #include "app/providers/profile_state.h"
+#include "app/providers/shell_state.h"
 #include "app/manager/system_services.h"
 #include "app/models/config.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -100,6 +102,7 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
   _view->setRootWidget(page());
   _input = std::make_unique<tk::InputBridge>(*_view, tk::FocusManager::instance());
   _bootstrap = std::make_unique<Bootstrap>(std::make_shared<PageFeedback>(_model));
+  _bootstrap->viewOverrides = {navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(shellNavigationPages()))};
   boot();
 }
 
@@ -171,9 +174,10 @@ QCoro::Task<void> AppEngine::boot() {
   if (control->listen()) _testControl = std::move(control);
 
   if (ready) {
-    // Every screen sits inside the manager stack: window, tray, hot keys, system proxy, app
-    // state, core events and connectivity follow the app's state from here on.
-    _view->setRootWidget(tk::make<AppLocalizationsRoot>(buildManagerStack(page(), [self](const NetworkState& state) {
+    // The shell: the application root with the manager stack (window, tray, hot keys, system
+    // proxy, app state, core events and connectivity follow the app's state from here on), the
+    // title bar, the sidebar or bottom navigation by width, and the first page as the body.
+    _view->setRootWidget(tk::make<AppLocalizationsRoot>(tk::make<AppShell>(page(), [self](const NetworkState& state) {
       if (self) self->_bootstrap->onConnectivityChanged(state);
     })));
     auto& container = globalState().container();

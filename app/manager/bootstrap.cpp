@@ -226,6 +226,7 @@ QCoro::Task<bool> Bootstrap::initData() {
 
   QList<StateOverride> overrides = buildAppStateOverrides(AppState::initial(Brightness::light, 0));
   overrides += buildConfigOverrides(config);
+  overrides += viewOverrides;
   overrides += {setupPortsProvider.overrideWithValue(ports), profilesEnvironmentProvider.overrideWithValue(environment),
                 coreHandlerProvider.overrideWithValue(serviceHandler()),
                 copyStorageProvider.overrideWithValue(CopyStorage{&database(), _profiles.get()}),

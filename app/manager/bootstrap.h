@@ -38,6 +38,10 @@ class Bootstrap final {
   Bootstrap(const Bootstrap&) = delete;
   Bootstrap& operator=(const Bootstrap&) = delete;
 
+  // What the view layer adds to the app's state container (the pages of the navigation); set
+  // before `initData`.
+  QList<StateOverride> viewOverrides;
+
   // Settings, container, database and copies. False (with `failure()`) when start-up failed.
   QCoro::Task<bool> initData();
   // After the first frame: starts the core, then restores the running state. Never throws.

@@ -1,6 +1,6 @@
 #include "app/manager/first_page.h"
 
-#include "app/tavik_ui/hct/seeded_color_scheme.h"
+#include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
@@ -32,8 +32,9 @@ WidgetRef button(const QString& label, const tavik::ColorScheme& scheme, std::fu
   return tap;
 }
 
-WidgetRef page(const FirstPageState& state, const FirstPageActions& actions) {
-  const auto& scheme = tavik::_defaultScheme(Brightness::light);
+WidgetRef page(BuildContext& context, const FirstPageState& state, const FirstPageActions& actions) {
+  // The theme's scheme inside the shell; the kit's default light one before it exists.
+  const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
   std::vector<WidgetRef> lines{
       make<Text>(QStringLiteral("Ostrel Veltra"), style(28, 700, scheme.onSurface)),
       make<SizedBox>(std::nullopt, 16.0),
@@ -69,7 +70,7 @@ WidgetRef page(const FirstPageState& state, const FirstPageActions& actions) {
 
 WidgetRef firstPage(std::shared_ptr<FirstPageModel> model, FirstPageActions actions) {
   auto builder = make<ValueListenableBuilder<FirstPageState>>(
-      model, [actions](BuildContext&, const FirstPageState& state, const WidgetRef&) { return page(state, actions); });
+      model, [actions](BuildContext& c, const FirstPageState& state, const WidgetRef&) { return page(c, state, actions); });
   return make<Directionality>(TextDirection::ltr, builder);
 }
 

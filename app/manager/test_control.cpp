@@ -13,6 +13,7 @@
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/profiles_copy.h"
 #include "app/manager/bootstrap.h"
+#include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/system.h"
 #include "app/models/common/tracker_info.h"
 #include "app/providers/actions/profiles.h"
@@ -222,6 +223,16 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     auto reading = handler->getTotalTraffic(false);
     const Traffic total = co_await std::move(reading);
     co_return toJson(total);
+  }
+  if (name == "window") {
+    // The window's own flags as the native library reads them.
+    auto& api = OrvaneLib::instance().api();
+    Json flags = Json::object();
+    flags["alwaysOnTop"] = co_await api.windowIsAlwaysOnTop();
+    flags["maximized"] = co_await api.windowIsMaximized();
+    flags["fullScreen"] = co_await api.windowIsFullScreen();
+    flags["visible"] = co_await api.windowIsVisible();
+    co_return flags;
   }
   // The exit starts once this answer is written.
   if (name == "quit") co_return Json(true);

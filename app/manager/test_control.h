@@ -9,7 +9,8 @@
 //
 // Commands: "status", "addProfile" {url}, "profiles", "apply" {force}, "listen" {on},
 // "groups", "select" {group, proxy}, "delay" {proxy, url, timeout}, "connections",
-// "traffic", "systemProxy" {on}, "quit". Each calls the program's own actions or the core
+// "traffic", "systemProxy" {on}, "window" (its on-top, maximized, full-screen and visible
+// flags), "quit". Each calls the program's own actions or the core
 // handler; "quit" answers first, then the program runs its exit.
 
 #include <QByteArray>

@@ -2,7 +2,7 @@
 target_sources(${OV_BENCH_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/tests/platform/native_gui/x_server.cpp"
   "${CMAKE_SOURCE_DIR}/tests/runner/x_windows.cpp")
 target_include_directories(${OV_BENCH_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-pkg_check_modules(XCB_BENCH REQUIRED IMPORTED_TARGET xcb)
+pkg_check_modules(XCB_BENCH REQUIRED IMPORTED_TARGET xcb xcb-xtest)
 target_link_libraries(${OV_BENCH_TARGET} PRIVATE PkgConfig::XCB_BENCH)
 target_compile_definitions(${OV_BENCH_TARGET} PRIVATE OV_RUNNER_DIR="${CMAKE_BINARY_DIR}/runner")
 add_dependencies(${OV_BENCH_TARGET} ostrel_veltra)

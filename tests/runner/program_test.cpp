@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -63,6 +66,7 @@ protected:
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     // The system's D-Bus library leaves one buffer at exit; the exit code is the program's own.
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    for (const QString& k : extraEnvironment.keys()) env.insert(k, extraEnvironment.value(k));
     return env;
   }
   QProcess* start(const QStringList& arguments, const QString& program = kProgramDir + "/OstrelVeltra") {
@@ -93,6 +97,7 @@ protected:
 
   QTemporaryDir home;
   QString runtime;
+  QProcessEnvironment extraEnvironment;
   std::vector<std::unique_ptr<QProcess>> processes;
 };
 
@@ -131,6 +136,67 @@ TEST_F(ProgramTest, AnOrdinaryStartShowsItsWindowAndClosingItEndsWithZero) {
   ASSERT_TRUE(eventually([&] { return first->state() == QProcess::NotRunning; }, 120000));
   EXPECT_EQ(first->exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(first->exitCode(), 0);
+}
+
+// One command of the program's test control (one JSON line each way); its result, or none.
+std::optional<QJsonObject> control(const QString& socketPath, const QByteArray& command) {
+  QLocalSocket socket;
+  socket.connectToServer(socketPath);
+  if (!socket.waitForConnected(5000)) return std::nullopt;
+  socket.write("{\"id\":1,\"command\":\"" + command + "\"}\n");
+  socket.flush();
+  QByteArray line;
+  QElapsedTimer t;
+  t.start();
+  while (!line.contains('\n') && t.elapsed() < 20000) {
+    if (socket.waitForReadyRead(200)) line += socket.readAll();
+    QCoreApplication::processEvents();
+  }
+  const QJsonObject reply = QJsonDocument::fromJson(line).object();
+  if (!reply.value("ok").toBool()) return std::nullopt;
+  return reply.value("result").toObject();
+}
+
+TEST_F(ProgramTest, TheTitleBarButtonsActOnTheRealWindow) {
+  writeSettings("{\\\"minimizeOnExit\\\":false}");
+  const QString socket = runtime + "/control.sock";
+  extraEnvironment.insert("OV_TEST_CONTROL_SOCKET", socket);
+  XWindows x(XServer::current->display());
+  ASSERT_TRUE(x.ok());
+  QProcess* program = start({});
+  ASSERT_TRUE(eventually([&] { return x.mapped("Ostrel Veltra") == true && control(socket, "window").has_value(); }));
+  const auto flag = [&](const char* name) {
+    const auto flags = control(socket, "window");
+    return flags ? std::optional<bool>(flags->value(name).toBool()) : std::nullopt;
+  };
+  // The caption buttons stand at the strip's end, 46 wide: close, maximize, minimize, pin.
+  const auto clickButton = [&](int fromEnd) {
+    const xcb_window_t w = x.find("Ostrel Veltra");
+    const auto size = x.size(w);
+    ASSERT_TRUE(size.has_value());
+    ASSERT_TRUE(x.click(w, int(size->first - 46 * (fromEnd + 0.5)), 16));
+  };
+  ASSERT_EQ(flag("alwaysOnTop"), false);
+  // The first frames of the shell may still be coming: a click lands once the bar is there.
+  ASSERT_TRUE(eventually([&] {
+    if (flag("alwaysOnTop") == true) return true;
+    clickButton(3);
+    return eventually([&] { return flag("alwaysOnTop") == true; }, 3000);
+  }));
+  clickButton(3);
+  EXPECT_TRUE(eventually([&] { return flag("alwaysOnTop") == false; }));
+
+  ASSERT_EQ(flag("maximized"), false);
+  clickButton(1);
+  EXPECT_TRUE(eventually([&] { return flag("maximized") == true; }));
+  clickButton(1);
+  EXPECT_TRUE(eventually([&] { return flag("maximized") == false; }));
+
+  // Close follows the settings: without hiding to the tray, the program ends.
+  clickButton(0);
+  ASSERT_TRUE(eventually([&] { return program->state() == QProcess::NotRunning; }, 120000));
+  EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program->exitCode(), 0);
 }
 
 TEST_F(ProgramTest, ADataFolderAnotherInstanceHoldsEndsTheStartWithoutTouchingIt) {

@@ -1,5 +1,7 @@
 #include "runner/x_windows.h"
 
+#include <xcb/xtest.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -61,6 +63,27 @@ std::optional<uint32_t> XWindows::pixel(xcb_window_t window, int x, int y) {
   }
   std::free(image);
   return colour;
+}
+
+std::optional<std::pair<int, int>> XWindows::size(xcb_window_t window) {
+  auto* g = xcb_get_geometry_reply(_c, xcb_get_geometry(_c, window), nullptr);
+  if (!g) return std::nullopt;
+  const std::pair<int, int> out{g->width, g->height};
+  std::free(g);
+  return out;
+}
+
+bool XWindows::click(xcb_window_t window, int x, int y) {
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(_c)).data->root;
+  auto* at = xcb_translate_coordinates_reply(_c, xcb_translate_coordinates(_c, window, root, int16_t(x), int16_t(y)), nullptr);
+  if (!at) return false;
+  const int16_t rx = at->dst_x, ry = at->dst_y;
+  std::free(at);
+  xcb_test_fake_input(_c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, rx, ry, 0);
+  xcb_test_fake_input(_c, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_test_fake_input(_c, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+  xcb_flush(_c);
+  return true;
 }
 
 bool XWindows::requestClose(const std::string& title) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace ovrunner::testing {
 
@@ -24,6 +25,11 @@ public:
   std::optional<bool> mapped(const std::string& title);
   // The colour (0xRRGGBB) of one pixel of the window; none when it cannot be read.
   std::optional<uint32_t> pixel(xcb_window_t window, int x, int y);
+  // The window's size; none when it cannot be read.
+  std::optional<std::pair<int, int>> size(xcb_window_t window);
+  // A press and release of the first mouse button at a point of the window, sent through the
+  // server's input (XTest) as a user's click is.
+  bool click(xcb_window_t window, int x, int y);
   // Asks the window to close, as a window manager's close button does.
   bool requestClose(const std::string& title);
 

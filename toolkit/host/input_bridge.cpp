@@ -1,5 +1,6 @@
 #include "toolkit/host/input_bridge.h"
 
+#include "toolkit/focus/hardware_keyboard.h"
 #include "toolkit/gestures/gesture_binding.h"
 #include "toolkit/gestures/qt_pointer_events.h"
 
@@ -9,6 +10,17 @@
 #include <QKeyEvent>
 
 namespace tk {
+
+namespace {
+
+// The key's physical position: on X11 the server's key code is the Linux input code plus 8.
+quint32 physicalKeyOf(const QKeyEvent& k) {
+  static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  if (x11 && k.nativeScanCode() > 8) return physicalKeyFromEvdev(k.nativeScanCode() - 8);
+  return 0;
+}
+
+}  // namespace
 
 InputBridge::InputBridge(HostWindow& window, FocusManager& focus) : _window(window), _focus(focus) {
   auto& b = GestureBinding::instance();
@@ -46,6 +58,10 @@ bool InputBridge::onEvent(QEvent* e) {
       }
       e->accept();
       return true;
+    case QEvent::FocusOut:
+      // Keys released while another window has the keyboard are never seen here.
+      HardwareKeyboard::instance().clearState();
+      return false;
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
       auto* k = static_cast<QKeyEvent*>(e);
@@ -53,7 +69,7 @@ bool InputBridge::onEvent(QEvent* e) {
                   : k->isAutoRepeat()             ? KeyEvent::Type::repeat
                                                   : KeyEvent::Type::down,
                   k->key(), k->modifiers(), k->text()};
-      return _focus.handleKeyEvent(ke) == KeyEventResult::handled;
+      return HardwareKeyboard::instance().dispatch(ke, physicalKeyOf(*k), _focus) == KeyEventResult::handled;
     }
     case QEvent::InputMethodQuery: {
       // Qt enables the input method for the window only while an editable text has focus.

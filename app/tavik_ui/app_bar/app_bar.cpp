@@ -1,8 +1,13 @@
 #include "app/tavik_ui/app_bar/app_bar.h"
 
 #include "app/tavik_ui/app_root/view_scope.h"
+#include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/sheets/sheet_scopes.h"
+#include "app/tavik_ui/icons/glyph_painter.h"
+#include "app/tavik_ui/popups/popup.h"
+#include "app/tavik_ui/popups/popup_menu.h"
+#include "app/tavik_ui/progress/activity_indicator.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/progress/loading.h"
 #include "app/tavik_ui/surface/surface.h"
@@ -159,6 +164,34 @@ void _RenderAppBarTitleBox::performLayout() {
 QSizeF _RenderAppBarTitleBox::computeDryLayout(const tk::BoxConstraints& c) {
   if (!_child) return c.smallest();
   return c.constrain(_child->getDryLayout(tk::BoxConstraints(c.minWidth, c.maxWidth, c.minHeight, tk::kInfinity)));
+}
+
+tk::WidgetRef AppBarActionButton::build(tk::BuildContext& context) const {
+  const IconButtonData d = data;
+  tk::WidgetRef face;
+  if (d.isLoading)
+    face = tk::make<ActivityIndicator>(TonalButtonSizeExt::glyphSizeOf(TonalButtonSize::bar));
+  else
+    face = icon ? icon : tk::make<GlyphIcon>(d.glyph);
+  const bool selected = d.isSelected.value_or(false);
+  std::optional<ButtonStyle> style;
+  if (selected) {
+    const ColorScheme scheme = BuildContextExtension::colorScheme(context);
+    // On glass the pane shows through: the selected button keeps no fill of its own.
+    style = ButtonStyle::from(scheme.onPrimary, {.backgroundColor = TonalButtonTheme::glassOf(context) ? QColor(Qt::transparent) : scheme.primary});
+  }
+  const auto button = [d, face, style](std::function<void()> onPressed) -> tk::WidgetRef {
+    auto b = tk::make<IconButton>(d.isLoading ? std::function<void()>() : std::move(onPressed), face);
+    b->tooltip = d.tooltip.value_or(QString());
+    b->isSelected = d.isSelected;
+    b->style = style;
+    return b;
+  };
+  if (!d.menuItems) return button([action = d.onPressed] { action(); });
+  const MenuItemsRef items = d.menuItems;
+  return tk::make<PopupAnchor>([button](std::function<void()> open) { return button(std::move(open)); },
+                               [items](tk::BuildContext&) -> tk::WidgetRef { return tk::make<PopupMenu>(items()); },
+                               PopupPlacement::overAnchorEnd);
 }
 
 }  // namespace tavik

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/icons/icon_button_data.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/painting/inline_span.h"
 #include "toolkit/rendering/shifted_box.h"
@@ -61,6 +62,19 @@ class AppBar final : public tk::StatelessWidget {
 
 // The space between the last action and the bar's edge.
 enum class AppBarActionEdge { container };
+
+// One action of a bar: the kit's icon button with the data's tooltip and selected state
+// (onPrimary on primary when selected, the fill left out on glass), disabled with a bar-sized
+// activity indicator while loading; with menu items it opens a popup menu of the items the
+// callback returns, over the button's end.
+class AppBarActionButton final : public tk::StatelessWidget {
+ public:
+  explicit AppBarActionButton(IconButtonData data, tk::WidgetRef icon = nullptr, tk::KeyRef key = nullptr)
+      : tk::StatelessWidget(std::move(key)), data(std::move(data)), icon(std::move(icon)) {}
+  IconButtonData data;
+  tk::WidgetRef icon;  // replaces the glyph when given
+  tk::WidgetRef build(tk::BuildContext& context) const override;
+};
 
 class ActionEdgeGap final : public tk::StatelessWidget {
  public:

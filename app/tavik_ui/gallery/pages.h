@@ -49,6 +49,8 @@ std::vector<KitGalleryPage> sheetPages();
 // The rows of the gallery's snap sheet: a tool bar with its drag handle over `count` rows that
 // scroll with `controller`.
 tk::WidgetRef sheetList(int count, std::shared_ptr<tk::ScrollController> controller);
+// The bar's action buttons plain, selected, loading and with a menu, on plain and glass buttons.
+std::vector<KitGalleryPage> barActionPages();
 
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();

@@ -153,11 +153,11 @@ tk::WidgetRef _NavigationSidebarState::build(tk::BuildContext& context) {
     const UiLocalizations& words = UiLocalizations::of(c);
     auto toggleGlyph = tk::make<tk::SizedBox>(g.collapsedWidth - 2 * g.itemInset, std::nullopt, tk::make<tk::Center>(tk::make<GlyphIcon>(Glyphs::sidebar(expansion))));
     auto onToggle = w.onToggle;
-    auto toggle = sidebarButton(colors, g, false, w.extended ? words.showLess() : words.showMore(), true,
-                                [onToggle] {
-                                  if (onToggle) onToggle();
-                                },
-                                tk::make<tk::Align>(tk::Alignment::centerLeft(), toggleGlyph));
+    // Without an owner to flip it there is no toggle; its place stays, so rows do not move.
+    tk::WidgetRef toggle = onToggle ? sidebarButton(colors, g, false, w.extended ? words.showLess() : words.showMore(), true,
+                                                    [onToggle] { onToggle(); },
+                                                    tk::make<tk::Align>(tk::Alignment::centerLeft(), toggleGlyph))
+                                    : tk::make<tk::SizedBox>(g.collapsedWidth, g.rowHeight);
     std::vector<tk::WidgetRef> rows;
     const double opacity = SidebarGeometry::labelOpacity(expansion);
     for (int i = 0; i < int(w.destinations.size()); ++i) {

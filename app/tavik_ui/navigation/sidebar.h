@@ -52,7 +52,7 @@ class NavigationSidebar final : public tk::StatefulWidget {
   int selectedIndex;  // at or beyond the end: none
   bool extended;
   std::function<void(int)> onDestinationSelected;
-  // The owner flips `extended`.
+  // The owner flips `extended`; without it no toggle is shown (its place stays empty).
   std::function<void()> onToggle;
   QSizeF windowControls;
   std::unique_ptr<tk::StateBase> createState() const override;
