@@ -1,5 +1,6 @@
 // Fragment programs through the offscreen OpenGL loader: what reaches a program and how its
 // output lands on the canvas, load failures, and the kit's glass drawn by its program.
+#include "../glass/glass_scene.h"
 #include "../shapes/reference_image.h"
 #include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -113,19 +114,12 @@ const tk::KeyRef kPane = tk::valueKey(QStringLiteral("pane"));
 
 // Stripes under a regular pane and a lens.
 tk::WidgetRef glassScene() {
+  using glass_scene::at;
   const ThemeDataRef theme = ThemeData::create();
-  std::vector<tk::WidgetRef> stripes;
-  const QColor colors[] = {QColor(0xE5, 0x39, 0x35), QColor(0x1E, 0x88, 0xE5), QColor(0xFD, 0xD8, 0x35), QColor(0x43, 0xA0, 0x47)};
-  for (const QColor& c : colors) stripes.push_back(tk::make<tk::SizedBox>(tk::kInfinity, 30.0, tk::ColoredBox(c)));
-  auto at = [](double l, double t, double w, double h, tk::WidgetRef child) {
-    auto p = tk::make<tk::Positioned>(std::move(child));
-    p->left = l, p->top = t, p->width = w, p->height = h;
-    return p;
-  };
   auto regular = tk::make<LiquidGlass>(LiquidGlassStyle::regular(theme->colorScheme), tk::SizedBox::expand(), kPane);
   regular->borderRadius = tk::BorderRadius::circular(16);
   auto lens = tk::make<LiquidGlass>(LiquidGlassStyle::lens(theme->colorScheme), tk::SizedBox::expand());
-  std::vector<tk::WidgetRef> children{tk::Positioned::fill(tk::make<tk::Column>(stripes)), at(16, 20, 120, 60, regular),
+  std::vector<tk::WidgetRef> children{tk::Positioned::fill(glass_scene::stripes()), at(16, 20, 120, 60, regular),
                                       at(130, 40, 56, 56, lens)};
   return tk::make<Theme>(theme, tk::make<LiquidGlassHost>(true, tk::make<tk::Stack>(children)));
 }
