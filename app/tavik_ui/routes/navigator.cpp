@@ -1,6 +1,7 @@
 #include "app/tavik_ui/routes/navigator.h"
 
 #include "app/tavik_ui/app_root/view_scope.h"
+#include "app/tavik_ui/inset_hold/keyboard_inset_hold.h"
 #include "toolkit/animation/curves.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
@@ -99,7 +100,8 @@ FadePageRoute::FadePageRoute(tk::RoutePageBuilder builder, QString name) : tk::P
 }
 
 tk::WidgetRef FadePageRoute::buildPage(tk::BuildContext& context, tk::AnimationRef<double>, tk::AnimationRef<double>) {
-  return scopePageRoute(this, builder(context));
+  // A page under another route keeps its layout when a keyboard opens above it.
+  return scopePageRoute(this, tk::make<KeyboardInsetHold>(builder(context)));
 }
 
 tk::WidgetRef FadePageRoute::buildTransitions(tk::BuildContext&, tk::AnimationRef<double> animation, tk::AnimationRef<double>,
@@ -115,7 +117,7 @@ CardPageRoute::CardPageRoute(tk::RoutePageBuilder builder, QString name) : tk::P
 }
 
 tk::WidgetRef CardPageRoute::buildPage(tk::BuildContext& context, tk::AnimationRef<double>, tk::AnimationRef<double>) {
-  return scopePageRoute(this, builder(context));
+  return scopePageRoute(this, tk::make<KeyboardInsetHold>(builder(context)));
 }
 
 tk::WidgetRef CardPageRoute::buildTransitions(tk::BuildContext& context, tk::AnimationRef<double> animation,
