@@ -4,16 +4,21 @@
 // pane's backdrop into its atlas, blurs it and draws the panes from it. Cases:
 // - scrolling frame: six panes (bars, a menu, pills, a lens) over a list of text rows;
 // - still frame: the same page with nothing moving (the atlas and glass pictures are reused);
-// - frost frame: the same scrolling page without a host (every pane a plain frost).
+// - frost frame: the same scrolling page without a host (every pane a plain frost);
+// - program frame: the scrolling page with the panes drawn by the glass program through an
+//   offscreen OpenGL context (skipped where none can be made: the offscreen platform needs an X
+//   display to reach GLX).
 #include "bench/support/gui_bench_main.h"
 
 #include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/host/gl_fragment_program.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -61,6 +66,10 @@ void frames(benchmark::State& state, bool hosted, bool scrolling) {
   tk::ViewTester tester(QSizeF(1280, 800));
   tester.pumpWidget(page(hosted, controller));
   tester.render();
+  // A program that arrived meanwhile is taken up by the panes' repaint.
+  QCoreApplication::processEvents();
+  tester.pump();
+  tester.render();
   double offset = 0;
   for (auto _ : state) {
     if (scrolling) {
@@ -80,6 +89,22 @@ BENCHMARK(stillFrame)->Unit(benchmark::kMillisecond);
 
 void frostFrame(benchmark::State& state) { frames(state, false, true); }
 BENCHMARK(frostFrame)->Unit(benchmark::kMillisecond);
+
+void programFrame(benchmark::State& state) {
+  // Kept for the process: its context may not end after the application.
+  static auto* loader = new tk::GlFragmentProgramLoader();
+  if (!loader->isAvailable()) {
+    state.SkipWithError("no OpenGL context can be made here");
+    return;
+  }
+  tk::FragmentProgramLoader::setInstance(loader);
+  GlassProgram::resetForTesting();
+  frames(state, true, true);
+  state.SetLabel(loader->renderer().toStdString());
+  tk::FragmentProgramLoader::setInstance(nullptr);
+  GlassProgram::resetForTesting();
+}
+BENCHMARK(programFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -173,7 +173,7 @@ void FocusManager::setPrimary(FocusNode* n) {
   std::sort(touched.begin(), touched.end());
   touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
   for (FocusNode* t : touched) t->notifyListeners();
-  if (onFocusChanged) onFocusChanged(old, n);
+  _focusChanged.call(old, n);
 }
 
 void FocusManager::nodeGone(FocusNode* n) {

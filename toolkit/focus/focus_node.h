@@ -154,7 +154,13 @@ class FocusManager final {
   quint64 focusChangeSerial() const { return _serial; }
   // True while focus was last moved by a key (Tab, an arrow, a select key).
   ValueNotifier<bool>& focusMovedByKey() { return _movedByKey; }
-  std::function<void(FocusNode* from, FocusNode* to)> onFocusChanged;
+  // Called after every change of the primary focus, in the order added; a listener may add or
+  // remove listeners while called (those added are first called at the next change).
+  ListenerId addFocusChangedListener(std::function<void(FocusNode* from, FocusNode* to)> listener) {
+    return _focusChanged.add(std::move(listener));
+  }
+  void removeFocusChangedListener(ListenerId id) { _focusChanged.remove(id); }
+  size_t focusChangedListenerCount() const { return _focusChanged.size(); }
 
  private:
   friend class FocusNode;
@@ -164,6 +170,7 @@ class FocusManager final {
   FocusNode* _primary = nullptr;
   quint64 _serial = 0;
   ValueNotifier<bool> _movedByKey{false};
+  CallbackList<FocusNode*, FocusNode*> _focusChanged;
 };
 
 }  // namespace tk

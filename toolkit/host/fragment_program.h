@@ -1,4 +1,7 @@
 #pragma once
+#include "toolkit/painting/paint.h"
+
+#include <QImage>
 #include <QRectF>
 #include <QString>
 #include <functional>
@@ -14,6 +17,12 @@ class FragmentShader {
  public:
   virtual ~FragmentShader() = default;
   virtual void setFloat(int index, float value) = 0;
+  // Binds `image` to image sampler `index` (bilinear, clamped at its edges).
+  virtual void setImage(int /*index*/, const QImage& /*image*/) {}
+  // Device pixels the output is computed at per unit of `fillRect`'s rectangle.
+  virtual void setPixelRatio(double /*ratio*/) {}
+  // How the output is laid over what the canvas holds.
+  virtual void setBlendMode(BlendMode /*mode*/) {}
   virtual void fillRect(Canvas& canvas, const QRectF& rect) = 0;
 };
 

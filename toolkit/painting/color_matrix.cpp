@@ -47,6 +47,28 @@ void applyColorMatrix(QImage& image, const ColorMatrix& cm) {
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
   const auto& m = cm.m;
+  // A matrix that mixes only the colour channels, without offsets, commutes with
+  // premultiplication: it runs on the stored channels in fixed point, clamped to the alpha.
+  const bool colourOnly = m[3] == 0 && m[4] == 0 && m[8] == 0 && m[9] == 0 && m[13] == 0 && m[14] == 0 &&
+                          m[15] == 0 && m[16] == 0 && m[17] == 0 && m[18] == 1 && m[19] == 0;
+  if (colourOnly) {
+    int k[9];
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) k[row * 3 + col] = int(std::lround(m[row * 5 + col] * 65536.0f));
+    for (int y = 0; y < image.height(); ++y) {
+      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+      for (int x = 0; x < image.width(); ++x) {
+        const QRgb px = line[x];
+        const int a = qAlpha(px), r = qRed(px), g = qGreen(px), b = qBlue(px);
+        auto ch = [&](int row) {
+          const int v = (k[row * 3] * r + k[row * 3 + 1] * g + k[row * 3 + 2] * b + 32768) >> 16;
+          return std::clamp(v, 0, a);
+        };
+        line[x] = qRgba(ch(0), ch(1), ch(2), a);
+      }
+    }
+    return;
+  }
   for (int y = 0; y < image.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x) {

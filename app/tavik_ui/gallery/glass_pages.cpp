@@ -2,9 +2,11 @@
 
 #include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/goo/goo_surface.h"
+#include "app/tavik_ui/spring/elastic_press.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/text.h"
 
 namespace tavik::gallery {
@@ -83,8 +85,12 @@ WidgetRef gooSurfaces() {
     const ColorScheme& scheme = BuildContextExtension::colorScheme(context);
     auto bar = [&](std::optional<LiquidGlassStyle> glass, QColor fill) {
       std::vector<WidgetRef> panes;
-      for (const char* name : {"one", "two", "three"})
-        panes.push_back(tk::make<GooPane>(tk::make<tk::SizedBox>(88.0, 44.0, tk::make<tk::Center>(tk::make<tk::Text>(QString::fromLatin1(name))))));
+      // Elastic, as the kit's buttons are: a pressed pane swells and reaches for its neighbours.
+      for (const char* name : {"one", "two", "three"}) {
+        auto content = tk::make<tk::Listener>(tk::make<tk::Center>(tk::make<tk::Text>(QString::fromLatin1(name))));
+        content->behavior = tk::HitTestBehavior::opaque;
+        panes.push_back(tk::make<ElasticPress>(tk::make<GooPane>(tk::make<tk::SizedBox>(88.0, 44.0, content))));
+      }
       auto r = row(std::move(panes));
       auto lone = tk::make<GooPane>(tk::make<tk::SizedBox>(44.0, 44.0));
       auto s = tk::make<GooSurface>(std::move(glass), fill, tk::make<tk::Padding>(tk::EdgeInsets{8, 8, 8, 8}, column({r, lone})));

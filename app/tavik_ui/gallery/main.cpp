@@ -4,6 +4,7 @@
 #include "pages.h"
 
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/host/gl_fragment_program.h"
 #include "toolkit/host/host_window.h"
 #include "toolkit/host/input_bridge.h"
 
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   int page = 0;
   if (const int at = int(args.indexOf(QStringLiteral("--page"))); at >= 0 && at + 1 < args.size()) page = args.at(at + 1).toInt();
+  // Glass and sparkles run their programs where an OpenGL context can be made.
+  tk::GlFragmentProgramLoader programs;
+  if (programs.isAvailable()) tk::FragmentProgramLoader::setInstance(&programs);
   tk::HostWindow window;
   window.setTitle(QStringLiteral("Kit gallery"));
   window.resize(1100, 680);
@@ -44,5 +48,7 @@ int main(int argc, char** argv) {
     });
     poll->start(100);
   }
-  return app.exec();
+  const int result = app.exec();
+  tk::FragmentProgramLoader::setInstance(nullptr);
+  return result;
 }

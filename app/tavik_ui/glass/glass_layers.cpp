@@ -1,16 +1,28 @@
 #include "app/tavik_ui/glass/glass_layers.h"
 
+#include "toolkit/painting/box_blur.h"
 #include "toolkit/painting/geometry.h"
 #include "toolkit/painting/picture.h"
 
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace tavik {
 
 namespace {
+
+// Copies `from` of `src` to `to` in `dst` (both premultiplied ARGB32), pixel for pixel.
+void copyPixels(const QImage& src, const QRect& from, QImage& dst, QPoint to) {
+  const QRect target = QRect(to, from.size()).intersected(dst.rect());
+  const size_t bytes = size_t(target.width()) * 4;
+  for (int y = 0; y < target.height(); ++y)
+    std::memcpy(dst.scanLine(target.top() + y) + size_t(target.left()) * 4,
+                src.constScanLine(from.top() + (target.top() - to.y()) + y) + size_t(from.left() + target.left() - to.x()) * 4,
+                bytes);
+}
 
 int gGeneration = 0;   // UI thread only
 int gSuppressed = 0;
@@ -248,6 +260,10 @@ void GlassPaneLayer::captureFrom(int gen, const QImage& image, const GlassHostVa
     if (!_shader) _shader = program->makeShader();
     if (_shader) {
       for (size_t i = 0; i < _inputs.size(); ++i) _shader->setFloat(int(i), float(_inputs[i]));
+      _shader->setImage(0, image);
+      // Input 14 is logical pixels per device pixel.
+      _shader->setPixelRatio(_inputs[14] > 0 ? 1 / _inputs[14] : 1);
+      _shader->setBlendMode(blend);
       canvas.save();
       canvas.clipPath(outline(), true);
       _shader->fillRect(canvas, rect);
@@ -641,29 +657,42 @@ struct GlassCapture {
     }
     QImage image(std::max(atlasWidth, 1), std::max(atlasHeight, 1), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
+    // A band drawn into the previous atlas from an equal description is copied from there.
+    const GlassHostLayer::Level* previous = level < levels.size() ? &levels[level] : nullptr;
+    std::vector<const GlassHostLayer::Band*> copies(bands.size(), nullptr);
+    if (previous)
+      for (size_t b = 0; b < bands.size(); ++b)
+        for (const GlassHostLayer::Band& o : previous->bands)
+          if (o.rect.size() == bands[b].rect.size() && o.drawn == bands[b].drawn &&
+              previous->image.rect().contains(o.rect)) {
+            copies[b] = &o;
+            break;
+          }
     {
       QPainter painter(&image);
       tk::PainterCanvas canvas(&painter, QRectF(image.rect()));
       for (size_t b = 0; b < bands.size(); ++b) {
+        if (copies[b]) continue;
         const QRectF rect(bands[b].rect);
         canvas.save();
         canvas.clipRect(rect);
-        if (bands[b].sigma > 0) {
-          tk::Paint blur;
-          blur.imageBlurSigma = bands[b].sigma;
-          canvas.saveLayer(rect, blur);
-        }
-        canvas.save();
         canvas.translate(rect.left(), rect.top());
         canvas.drawPicture(pictures[b]);
         canvas.restore();
-        if (bands[b].sigma > 0) canvas.restore();
-        canvas.restore();
+      }
+    }
+    // Each band is blurred as a whole with clamped edges; copied bands were blurred before.
+    for (size_t b = 0; b < bands.size(); ++b) {
+      if (copies[b]) {
+        copyPixels(previous->image, copies[b]->rect, image, bands[b].rect.topLeft());
+        ++host._bandsCopied;
+      } else if (bands[b].sigma > 0) {
+        tk::boxBlurArea(image, bands[b].rect, bands[b].sigma);
       }
     }
     ++host._atlasRenders;
-    if (level < levels.size()) levels[level] = {std::move(bands), image};
-    else levels.push_back({std::move(bands), image});
+    if (level < levels.size()) levels[level] = {std::move(bands), image, std::move(keep)};
+    else levels.push_back({std::move(bands), image, std::move(keep)});
     return image;
   }
 

@@ -145,10 +145,15 @@ class GlassHostLayer final : public tk::OffsetLayer {
   struct Level {
     std::vector<Band> bands;
     QImage image;
+    // The pictures the bands' descriptions name by address, kept so that no other picture
+    // can take an address while it is compared.
+    std::vector<tk::PictureRef> pictures;
   };
   const std::vector<Level>& levels() const { return _levels; }
   // Atlases drawn anew (not reused) since the layer was made (for tests and benchmarks).
   int atlasRenders() const { return _atlasRenders; }
+  // Bands copied from the previous atlas instead of drawn and blurred again.
+  int bandsCopied() const { return _bandsCopied; }
   // The level of each pane of the last capture, in paint order (for tests).
   const std::vector<std::pair<const GlassPaneLayer*, int>>& lastLevels() const { return _lastLevels; }
 
@@ -163,6 +168,7 @@ class GlassHostLayer final : public tk::OffsetLayer {
   // The panes the last capture found; weak, since a pane may go before the host does.
   mutable std::vector<std::weak_ptr<GlassPaneLayer>> _published;
   mutable int _atlasRenders = 0;
+  mutable int _bandsCopied = 0;
   mutable std::vector<std::pair<const GlassPaneLayer*, int>> _lastLevels;
   friend struct GlassCapture;
 };

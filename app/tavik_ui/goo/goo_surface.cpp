@@ -1,11 +1,13 @@
 #include "app/tavik_ui/goo/goo_surface.h"
 
 #include "app/tavik_ui/goo/goo_outline.h"
+#include "app/tavik_ui/spring/elastic_press.h"
 #include "toolkit/painting/picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace tavik {
 
@@ -92,8 +94,13 @@ std::vector<GooMember> RenderGooSurface::gather() {
   std::vector<GooMember> members;
   for (RenderGooPane* p : _panes) {
     if (!p->attached() || !p->hasSize() || p->size().width() <= 0 || p->size().height() <= 0) continue;
-    // The kit's elastic press does not move its child yet: the lift stays 0.
-    members.push_back({0, p->getTransformTo(this).mapRect(QRectF(QPointF(), p->size()))});
+    double lift = 0;
+    for (const tk::RenderObject* a = p->parent(); a && a != this; a = a->parent())
+      if (const auto* press = dynamic_cast<const _RenderPressTransform*>(a)) {
+        lift = press->press();
+        break;
+      }
+    members.push_back({lift, p->getTransformTo(this).mapRect(ElasticPress::paintBoundsOf(*p))});
   }
   return rows(std::move(members));
 }
@@ -161,6 +168,7 @@ void RenderGooSurface::paint(tk::PaintingContext& context, QPointF offset) {
 }
 
 RenderGooPane::~RenderGooPane() {
+  if (_stopFollowing) _stopFollowing();
   if (_surface) _surface->leave(this);
 }
 
@@ -170,11 +178,13 @@ void RenderGooPane::attach(tk::PipelineOwner* owner) {
     if (auto* s = dynamic_cast<RenderGooSurface*>(p)) {
       _surface = s;
       s->join(this);
+      _stopFollowing = ElasticPress::followPresses(*this, [s] { s->markNeedsPaint(); });
       break;
     }
 }
 
 void RenderGooPane::detach() {
+  if (_stopFollowing) std::exchange(_stopFollowing, nullptr)();
   if (_surface) _surface->leave(this);
   _surface = nullptr;
   tk::RenderProxyBox::detach();

@@ -66,6 +66,7 @@ class RenderGooPane final : public tk::RenderProxyBox {
 
  private:
   RenderGooSurface* _surface = nullptr;
+  std::function<void()> _stopFollowing;  // stops repainting the surface as enclosing presses move
 };
 
 class GooSurface final : public tk::StatelessWidget {

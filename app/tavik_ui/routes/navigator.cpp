@@ -3,6 +3,7 @@
 #include "app/tavik_ui/app_root/view_scope.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "app/tavik_ui/inset_hold/keyboard_inset_hold.h"
 #include "toolkit/animation/curves.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
@@ -102,7 +103,8 @@ FadePageRoute::FadePageRoute(tk::RoutePageBuilder builder, QString name)
 }
 
 tk::WidgetRef FadePageRoute::buildPage(tk::BuildContext& context, tk::AnimationRef<double>, tk::AnimationRef<double>) {
-  return scopePageRoute(this, builder(context));
+  // A page under another route keeps its layout when a keyboard opens above it.
+  return scopePageRoute(this, tk::make<KeyboardInsetHold>(builder(context)));
 }
 
 tk::WidgetRef FadePageRoute::buildTransitions(tk::BuildContext& context, tk::AnimationRef<double> animation,
@@ -121,7 +123,7 @@ CardPageRoute::CardPageRoute(tk::RoutePageBuilder builder, QString name)
 }
 
 tk::WidgetRef CardPageRoute::buildPage(tk::BuildContext& context, tk::AnimationRef<double>, tk::AnimationRef<double>) {
-  return scopePageRoute(this, builder(context));
+  return scopePageRoute(this, tk::make<KeyboardInsetHold>(builder(context)));
 }
 
 tk::WidgetRef CardPageRoute::buildTransitions(tk::BuildContext& context, tk::AnimationRef<double>,

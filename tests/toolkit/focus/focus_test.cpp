@@ -140,3 +140,32 @@ TEST_F(FocusGrid, FocusMovedByKeyFollowsTheLastInput) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FocusGrid, EveryFocusChangedListenerHearsEachChangeAndMayLeaveWhileCalled) {
+  QStringList heard;
+  auto label = [](FocusNode* n) { return n ? n->debugLabel : QStringLiteral("-"); };
+  ListenerId second = 0;
+  const ListenerId first = manager.addFocusChangedListener([&](FocusNode* from, FocusNode* to) {
+    heard << QStringLiteral("a:%1>%2").arg(label(from), label(to));
+    manager.removeFocusChangedListener(second);  // the later listener is skipped from now on
+  });
+  second = manager.addFocusChangedListener([&](FocusNode*, FocusNode* to) { heard << QStringLiteral("b:") + label(to); });
+  EXPECT_EQ(manager.focusChangedListenerCount(), 2u);
+  nodes[0]->requestFocus();
+  nodes[0]->requestFocus();  // no change, no call
+  // A listener added while listeners are called hears only later changes.
+  ListenerId late = 0;
+  const ListenerId adder = manager.addFocusChangedListener([&](FocusNode*, FocusNode*) {
+    if (!late) late = manager.addFocusChangedListener([&](FocusNode*, FocusNode* to) { heard << QStringLiteral("late:") + label(to); });
+  });
+  nodes[4]->requestFocus();
+  nodes[4]->unfocus();  // focus falls back to the enclosing scope
+  EXPECT_EQ(heard, (QStringList{QStringLiteral("a:->00"), QStringLiteral("a:00>11"), QStringLiteral("a:11>grid"),
+                                QStringLiteral("late:grid")}));
+  for (ListenerId id : {first, adder, late}) manager.removeFocusChangedListener(id);
+  EXPECT_EQ(manager.focusChangedListenerCount(), 0u);
+}
+
+}  // namespace

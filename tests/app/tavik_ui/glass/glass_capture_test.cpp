@@ -178,6 +178,35 @@ TEST(GlassCaptureTest, AnUnchangedBackdropReusesTheAtlas) {
   EXPECT_EQ(scene.host->atlasRenders(), renders + 1);
 }
 
+TEST(GlassCaptureTest, AnUnchangedBandIsCopiedFromThePreviousAtlas) {
+  Scene scene;
+  scene.pane(QRectF(20, 80, 100, 60), 2.5);
+  auto spot = std::make_shared<tk::PictureLayer>(filled(QRectF(240, 190, 80, 80), Qt::red));
+  scene.host->append(spot);
+  scene.pane(QRectF(250, 200, 60, 60), 12);
+  scene.host->capture();
+  ASSERT_EQ(scene.host->levels().size(), 1u);
+  const QImage before = scene.host->levels()[0].image;
+  const auto bands = scene.host->levels()[0].bands;
+  ASSERT_EQ(bands.size(), 2u);
+  const int renders = scene.host->atlasRenders(), copied = scene.host->bandsCopied();
+  // Only what lies behind the second pane changes.
+  spot->setPicture(filled(QRectF(240, 190, 80, 80), Qt::blue));
+  scene.host->capture();
+  const QImage after = scene.host->levels()[0].image;
+  EXPECT_EQ(scene.host->atlasRenders(), renders + 1);
+  EXPECT_EQ(scene.host->bandsCopied(), copied + 1);
+  EXPECT_EQ(after.copy(bands[0].rect), before.copy(bands[0].rect)) << "the first band, blurred before, is kept";
+  EXPECT_NE(after.copy(bands[1].rect), before.copy(bands[1].rect)) << "the second band shows the new content";
+  // A new atlas from scratch draws both bands alike.
+  Scene fresh;
+  fresh.pane(QRectF(20, 80, 100, 60), 2.5);
+  fresh.host->append(std::make_shared<tk::PictureLayer>(filled(QRectF(240, 190, 80, 80), Qt::blue)));
+  fresh.pane(QRectF(250, 200, 60, 60), 12);
+  fresh.host->capture();
+  EXPECT_EQ(fresh.host->levels()[0].image, after);
+}
+
 TEST(GlassCaptureTest, ContentAboveAPaneIsNotItsBackdrop) {
   Scene scene;
   auto pane = scene.pane(QRectF(20, 20, 100, 60), 0);

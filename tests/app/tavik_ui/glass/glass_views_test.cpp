@@ -1,6 +1,7 @@
 // The glass views in a real view: pictures of glass over content and of the frost fallback,
 // the press glow, the host switch, the fade, the veil and the shared program's waiting set.
 #include "../shapes/reference_image.h"
+#include "glass_scene.h"
 #include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/basic.h"
@@ -20,16 +21,9 @@ const tk::KeyRef kPane = tk::valueKey(QStringLiteral("pane"));
 // Four stripes and a bar under two panes.
 tk::WidgetRef scene(bool hosted, std::function<tk::WidgetRef(const ColorScheme&)> first,
                     std::function<tk::WidgetRef(const ColorScheme&)> second = nullptr) {
+  using glass_scene::at;
   const ThemeDataRef theme = ThemeData::create();
-  std::vector<tk::WidgetRef> stripes;
-  const QColor colors[] = {QColor(0xE5, 0x39, 0x35), QColor(0x1E, 0x88, 0xE5), QColor(0xFD, 0xD8, 0x35), QColor(0x43, 0xA0, 0x47)};
-  for (const QColor& c : colors) stripes.push_back(tk::make<tk::SizedBox>(tk::kInfinity, 30.0, tk::ColoredBox(c)));
-  auto at = [](double l, double t, double w, double h, tk::WidgetRef child) {
-    auto p = tk::make<tk::Positioned>(std::move(child));
-    p->left = l, p->top = t, p->width = w, p->height = h;
-    return p;
-  };
-  std::vector<tk::WidgetRef> children{tk::Positioned::fill(tk::make<tk::Column>(stripes)),
+  std::vector<tk::WidgetRef> children{tk::Positioned::fill(glass_scene::stripes()),
                                       at(16, 20, 120, 60, first(theme->colorScheme))};
   if (second) children.push_back(at(100, 50, 90, 50, second(theme->colorScheme)));
   return tk::make<Theme>(theme, tk::make<LiquidGlassHost>(hosted, tk::make<tk::Stack>(children)));

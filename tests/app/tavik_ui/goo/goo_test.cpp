@@ -3,7 +3,10 @@
 #include "app/tavik_ui/goo/goo_outline.h"
 #include "app/tavik_ui/goo/goo_surface.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "app/tavik_ui/spring/elastic_press.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/gesture_detector.h"
+#include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -94,12 +97,22 @@ TEST(GooSurfaceTest, MembersFormRowsAndOnlyRowNeighboursJoin) {
   EXPECT_EQ(ordered[2].rect.top(), 50);
 }
 
-// Goo panes laid out in a column of rows on a surface.
-tk::WidgetRef surface(std::optional<LiquidGlassStyle> glass, std::vector<std::vector<double>> rows, const tk::KeyRef& key) {
+// Goo panes laid out in a column of rows on a surface; elastic panes swell while pressed, as
+// the kit's buttons do.
+tk::WidgetRef surface(std::optional<LiquidGlassStyle> glass, std::vector<std::vector<double>> rows, const tk::KeyRef& key,
+                      bool elastic = false) {
   std::vector<tk::WidgetRef> lines;
   for (const auto& widths : rows) {
     std::vector<tk::WidgetRef> panes;
-    for (double w : widths) panes.push_back(tk::make<GooPane>(tk::make<tk::SizedBox>(w, 32.0)));
+    for (double w : widths) {
+      if (!elastic) {
+        panes.push_back(tk::make<GooPane>(tk::make<tk::SizedBox>(w, 32.0)));
+        continue;
+      }
+      auto content = tk::make<tk::Listener>(tk::SizedBox::expand());
+      content->behavior = tk::HitTestBehavior::opaque;
+      panes.push_back(tk::make<ElasticPress>(tk::make<GooPane>(tk::make<tk::SizedBox>(w, 32.0, content))));
+    }
     auto row = tk::make<tk::Row>(panes);
     row->spacing = 2;
     row->mainAxisSize = tk::MainAxisSize::min;
@@ -144,6 +157,45 @@ TEST(GooSurfaceTest, PanesInARowFlowTogetherAndTheOutlineIsCached) {
   tester.pumpWidget(tk::ColoredBox(Qt::white, surface(std::nullopt, {{60, 60, 0}, {60}}, key)));
   EXPECT_FALSE(s->pane().layer());
   EXPECT_FALSE(s->alwaysNeedsCompositing());
+}
+
+TEST(GooSurfaceTest, APressedPaneSwellsReachesItsNeighbourAndGlowsWhereItIsHeld) {
+  using namespace std::chrono_literals;
+  const tk::KeyRef key = tk::valueKey(3);
+  tk::ViewTester tester(QSizeF(260, 100));
+  tester.pumpWidget(
+      tk::ColoredBox(Qt::white, surface(LiquidGlassStyle::regular(ThemeData::create()->colorScheme), {{60, 60}}, key, true)));
+  RenderGooSurface* s = surfaceOf(tester, key);
+  ASSERT_TRUE(s);
+  tester.render();
+  ASSERT_TRUE(s->pane().layer());
+  auto state = [&] {
+    tester.render();
+    const GlassPaneLayer& l = *s->pane().layer();
+    struct {
+      double join, halfWidth, strength;
+      QPointF glowAt;  // in the surface
+    } out{s->lastJoins().at(0), l.goo[2], l.glow.strength, l.glow.center + l.rect.topLeft()};
+    return out;
+  };
+  const auto rest = state();
+  EXPECT_EQ(rest.join, 8);
+  EXPECT_EQ(rest.halfWidth, 30);
+  EXPECT_EQ(rest.strength, 0);
+  tk::PointerTester pointer(tester);
+  pointer.down(QPointF(8 + 20, 8 + 10));
+  for (int i = 0; i < 90; ++i) tester.pump(16ms);
+  const auto held = state();
+  EXPECT_NEAR(held.join, 16, 0.2) << "a fully pressed pane reaches twice as far";
+  EXPECT_GT(held.halfWidth, 30) << "the shape follows the swollen pane";
+  EXPECT_NEAR(held.strength, 0.16, 0.01);
+  EXPECT_EQ(held.glowAt, QPointF(28, 18)) << "the glow sits under the pointer inside the pressed pane";
+  pointer.up();
+  for (int i = 0; i < 90; ++i) tester.pump(16ms);
+  const auto after = state();
+  EXPECT_NEAR(after.join, 8, 0.01);
+  EXPECT_NEAR(after.halfWidth, 30, 0.01);
+  EXPECT_NEAR(after.strength, 0, 0.001);
 }
 
 TEST(GooSurfaceTest, AGooPaneOutsideASurfaceIsAPlainBox) {

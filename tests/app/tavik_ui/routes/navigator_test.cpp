@@ -1,5 +1,6 @@
 #include "app/tavik_ui/routes/navigator.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -213,4 +214,29 @@ TEST(RouteQueriesTest, ASettledStateIsToldOnceAfterItsPageArrived) {
   }());
   s.tester.pumpAndSettle();
   EXPECT_EQ(told, 1);
+}
+
+TEST(KitRouteTest, APageUnderANewRouteKeepsItsInsetWhenAKeyboardOpensAbove) {
+  for (const double width : {1000.0, 400.0}) {  // the fade route and the card route
+    SCOPED_TRACE(width);
+    Screen s(QSizeF(width, 500));
+    s.tester.pumpWidget(navigatorWith(pageRoute(make<Probe>(&s.caller))));
+    double below = -1, above = -1;
+    auto reader = [](double* into) {
+      return make<Builder>([into](BuildContext& c) {
+        *into = MediaQuery::viewInsetsOf(c).bottom;
+        return make<SizedBox>(10.0, 10.0);
+      });
+    };
+    BaseNavigator::push<int>(*s.caller, reader(&below));
+    s.tester.pumpAndSettle();
+    BaseNavigator::push<int>(*s.caller, reader(&above));
+    s.tester.pumpAndSettle();
+    MediaQueryData d = s.tester.mediaData();
+    d.viewInsets.bottom = 300;
+    s.tester.setMediaData(d);
+    s.tester.pumpAndSettle();
+    EXPECT_EQ(above, 300);
+    EXPECT_EQ(below, 0) << "the covered page does not lay out for the keyboard above it";
+  }
 }
