@@ -108,12 +108,16 @@ tk::WidgetRef chartCards(long long total) {
   return tavik::gallery::cardWall(kCards, [illustration, total](int i) -> tk::WidgetRef {
     auto status = tk::make<tavik::NullStatusSwitcher>(false, i % 3 == 0, false, tk::make<tk::Text>(QString::number(i)));
     status->emptyStatus = tk::make<tavik::EmptyIllustration>(illustration, 20);
-    return tk::make<tk::Stack>(std::vector<tk::WidgetRef>{
-        tk::Positioned::fill(tk::make<tavik::LineChart>(benchsupport::chartSamplesAt(total, i, kChartCapacity), total,
-                                                        kChartCapacity, 8192, QColor(0x2E, 0x7D, 0x6B))),
-        tk::Positioned::fill(status),
-        tk::make<tavik::ActivityIndicator>(14.0),
-    });
+    // The stack fills the card: sized by its one unpositioned child, the spinner, it would
+    // shrink the chart to the spinner's 14 px.
+    return tk::make<tk::SizedBox>(tk::kInfinity, tk::kInfinity,
+                                  tk::make<tk::Stack>(std::vector<tk::WidgetRef>{
+                                      tk::Positioned::fill(tk::make<tavik::LineChart>(
+                                          benchsupport::chartSamplesAt(total, i, kChartCapacity), total, kChartCapacity,
+                                          8192, QColor(0x2E, 0x7D, 0x6B))),
+                                      tk::Positioned::fill(status),
+                                      tk::make<tavik::ActivityIndicator>(14.0),
+                                  }));
   });
 }
 

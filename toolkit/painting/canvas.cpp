@@ -320,6 +320,46 @@ void blendOpaqueRun(QRgb* dst, const uchar* cov, int n, QRgb color) {
   }
 }
 
+// Source-over of a premultiplied colour of any alpha through per-pixel coverage onto `n`
+// pixels: s = colour * k, dst = s + dst * (255 - alpha of s), each product rounded as scaleBy
+// does: the raster engine's solid span blend.
+void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i full = _mm_set1_epi16(255);
+  auto mul = [&](__m128i v, __m128i k) {
+    const __m128i t = _mm_mullo_epi16(v, k);  // at most 255 * 255: no 16-bit overflow below
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), half)), 8);
+  };
+  // Two pixels (16-bit lanes) under their coverage lanes `k`.
+  auto pair = [&](__m128i d, __m128i k) {
+    const __m128i s = mul(c16, k);
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    return _mm_add_epi16(s, mul(d, _mm_sub_epi16(full, sa)));
+  };
+  for (; x + 4 <= n; x += 4) {
+    quint32 k4;
+    std::memcpy(&k4, cov + x, 4);
+    if (!k4) continue;
+    auto* at = reinterpret_cast<__m128i*>(dst + x);
+    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(k4)), zero);
+    const __m128i kk = _mm_unpacklo_epi16(k, k);
+    const __m128i d = _mm_loadu_si128(at);
+    const __m128i lo = pair(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(kk, kk));
+    const __m128i hi = pair(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(kk, kk));
+    _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+  }
+#endif
+  for (; x < n; ++x) {
+    if (!cov[x]) continue;
+    const QRgb s = scaleBy(color, cov[x]);
+    dst[x] = s + scaleBy(dst[x], 255 - qAlpha(s));
+  }
+}
+
 // Fills an axis-aligned rounded rectangle (device coordinates, radii already fitted) with a
 // solid colour in source-over, through a coverage mask rasterized once per shape and
 // sub-pixel position. Returns false when the shape is not one it caches.
@@ -376,11 +416,7 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
       const int begin = target.left() - dx, end = target.right() + 1 - dx;
       const int solidBegin = std::clamp(first, begin, end), solidEnd = std::clamp(last, solidBegin, end);
       auto edge = [&](int from, int to) {
-        for (int x = from; x < to; ++x) {
-          if (a[x] == 0) continue;
-          const QRgb s = scaleBy(premul, a[x]);
-          line[x + dx] = s + scaleBy(line[x + dx], 255 - qAlpha(s));
-        }
+        if (from < to) blendColorThroughCoverage(line + from + dx, a + from, to - from, premul);
       };
       if (inverse == 0) {
         if (begin < end) blendOpaqueRun(line + begin + dx, a + begin, end - begin, premul);
@@ -531,7 +567,8 @@ bool sharesElements(const QPainterPath& a, const QPainterPath& b) {
 // coordinate within a rounding step of 10^-12 px of that grid); a solid source-over drawing
 // blended through the coverage kept for the key gives the engine's own pixels.
 struct PathCoverageKey {
-  QPainterPath path;
+  QPainterPath path;  // empty for an oval
+  QRectF oval;        // the oval's rectangle, in the shape's own coordinates
   size_t hash = 0;  // of the path's elements and fill rule
   double sx = 1, sy = 1, fx = 0, fy = 0;  // the scale, and the translation less the mask's origin
   bool stroke = false;
@@ -539,7 +576,7 @@ struct PathCoverageKey {
   int cap = 0, join = 0;
   bool operator==(const PathCoverageKey& o) const {
     if (hash != o.hash || sx != o.sx || sy != o.sy || fx != o.fx || fy != o.fy || stroke != o.stroke || width != o.width ||
-        cap != o.cap || join != o.join)
+        cap != o.cap || join != o.join || oval != o.oval)
       return false;
     if (sharesElements(path, o.path)) return true;
     if (path.elementCount() != o.path.elementCount() || path.fillRule() != o.path.fillRule()) return false;
@@ -552,7 +589,8 @@ struct PathCoverageKey {
 };
 
 size_t qHash(const PathCoverageKey& k, size_t seed = 0) {
-  return qHashMulti(seed, k.hash, k.sx, k.sy, k.fx, k.fy, k.stroke, k.width, k.cap, k.join);
+  return qHashMulti(seed, k.hash, k.sx, k.sy, k.fx, k.fy, k.stroke, k.width, k.cap, k.join, k.oval.x(), k.oval.y(),
+                    k.oval.width(), k.oval.height());
 }
 
 // Of the element count, the fill rule and about 17 elements spread over the path (the first
@@ -595,35 +633,50 @@ QCache<PathCoverageKey, PathCoverage>& pathCoverageCache() {
   return cache;
 }
 
-// Fills or strokes `path` with an opaque colour in source-over from the coverage kept for it,
-// straight into the painter's premultiplied image surface whose clip is exactly `clip` (no
-// anti-aliased clip reaching it); false when the drawing is not one it keeps, or is seen for
+// Fills or strokes a path or an oval with a solid colour in source-over from the coverage kept
+// for it, straight into the painter's premultiplied image surface whose clip is exactly `clip`
+// (no anti-aliased clip reaching it); false when the drawing is not one it keeps, or is seen for
 // the first time (the caller draws it).
-bool drawPathFromCoverage(QPainter& p, const QRect& clip, const QPainterPath& path, const Paint& paint) {
+// A translucent colour is kept only where the raster engine touches each pixel once (fills, and
+// strokes over one device pixel wide, which it fills as outlines): its thin-line stroker can
+// blend a pixel twice, which no single coverage reproduces.
+bool drawPathFromCoverage(QPainter& p, const QRect& clip, const Shape& shape, const Paint& paint) {
   const bool stroke = paint.style == PaintingStyle::stroke;
+  const bool oval = shape.kind == Shape::Kind::oval;
   if (paint.shader || paint.maskBlurSigma > 0 || paint.blendMode != BlendMode::srcOver || !paint.antiAlias ||
-      (stroke && (paint.strokeWidth <= 0 || paint.strokeJoin == Qt::MiterJoin)) || p.opacity() < 1.0 ||
-      paint.color.alpha() < 255)  // a translucent colour blended here differed from the raster engine's
+      (stroke && paint.strokeWidth <= 0) || p.opacity() < 1.0 || (!oval && shape.kind != Shape::Kind::path))
     return false;
   const QTransform& T = p.worldTransform();
   if (!axisAligned(T) || T.m11() <= 0 || T.m22() <= 0 || p.viewTransformEnabled()) return false;
+  if (paint.color.alpha() < 255 && stroke && paint.strokeWidth * std::min(T.m11(), T.m22()) <= 1.0) return false;
   QImage* surface = p.device() && p.device()->devType() == QInternal::Image ? static_cast<QImage*>(p.device()) : nullptr;
   if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied || surface->devicePixelRatio() != 1)
     return false;
-  // Every pixel the drawing can touch: the control points hold the curves, and no cap or
-  // non-miter join reaches past the stroke's width; one pixel more for the anti-aliased edge.
-  const double o = stroke ? paint.strokeWidth : 0;
-  const QRect area = mapRectOf(T, path.controlPointRect().adjusted(-o, -o, o, o)).toAlignedRect().adjusted(-1, -1, 1, 1);
+  // Every pixel the drawing can touch: the control points hold the curves, no cap or round or
+  // bevel join reaches past the stroke's width, and a miter at most twice that (the pen's
+  // limit); one pixel more for the anti-aliased edge.
+  const double o = stroke ? paint.strokeWidth * (paint.strokeJoin == Qt::MiterJoin ? 2 : 1) : 0;
+  const QRectF outline = oval ? shape.rect : shape.path.controlPointRect();
+  const QRect area = mapRectOf(T, outline.adjusted(-o, -o, o, o)).toAlignedRect().adjusted(-1, -1, 1, 1);
   if (area.isEmpty() || qint64(area.width()) * area.height() > kMaxPathCoveragePixels) return false;
   const QRect target = area.intersected(clip).intersected(surface->rect());
   if (target.isEmpty()) return true;
-  PathCoverageKey key{path, hashOfPath(path), T.m11(), T.m22(), T.dx() - area.left(), T.dy() - area.top(), stroke,
-                      stroke ? paint.strokeWidth : 0, stroke ? int(paint.strokeCap) : 0, stroke ? int(paint.strokeJoin) : 0};
+  PathCoverageKey key{oval ? QPainterPath() : shape.path,
+                      oval ? shape.rect : QRectF(),
+                      oval ? 0 : hashOfPath(shape.path),
+                      T.m11(),
+                      T.m22(),
+                      T.dx() - area.left(),
+                      T.dy() - area.top(),
+                      stroke,
+                      stroke ? paint.strokeWidth : 0,
+                      stroke ? int(paint.strokeCap) : 0,
+                      stroke ? int(paint.strokeJoin) : 0};
   auto& cache = pathCoverageCache();
   PathCoverage* cov = cache.object(key);
   // Every entry holds its path: it counts with the mask's bytes.
   const qsizetype pathBytes = qsizetype(sizeof(PathCoverage) + sizeof(PathCoverageKey)) +
-                              qsizetype(path.elementCount()) * qsizetype(sizeof(QPainterPath::Element));
+                              qsizetype(key.path.elementCount()) * qsizetype(sizeof(QPainterPath::Element));
   if (!cov) {
     cache.insert(key, new PathCoverage, pathBytes);
     return false;
@@ -641,7 +694,7 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const QPainterPath& pa
       sp.setWorldTransform(QTransform(T.m11(), 0, 0, T.m22(), key.fx, key.fy));
       Paint solid = paint;
       solid.color = QColor(0, 0, 0);
-      rawShape(sp, Shape::ofPath(path), solid, true);
+      rawShape(sp, shape, solid, true);
     }
     auto* built = new PathCoverage{true, area.size(), {}, {}};
     readCoverage(scratch, QRect(QPoint(), area.size()), built->alpha, built->inked);
@@ -649,7 +702,9 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const QPainterPath& pa
     cov = cache.object(key);
     if (!cov) return false;  // larger than the whole cache
   }
-  const QRgb premul = qPremultiply(paint.color.rgba());
+  // The colour premultiplied as the raster engine does it (at 16 bits a channel, then rounded).
+  const QRgb premul = qPremultiply(paint.color.rgba64()).toArgb32();
+  const bool opaque = qAlpha(premul) == 255;
   uchar* bits = surface->bits();
   const qsizetype stride = surface->bytesPerLine();
   for (int y = target.top(); y <= target.bottom(); ++y) {
@@ -659,7 +714,8 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const QPainterPath& pa
     if (from >= to) continue;
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + from;
     const uchar* a = cov->alpha.data() + size_t(my) * size_t(area.width()) + (from - area.left());
-    blendOpaqueRun(row, a, to - from, premul);
+    if (opaque) blendOpaqueRun(row, a, to - from, premul);
+    else blendColorThroughCoverage(row, a, to - from, premul);
   }
   return true;
 }
@@ -878,6 +934,10 @@ bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line
   return true;
 }
 
+// The superellipse outlines kept on this thread (geometry.cpp), dropped with the masks.
+void clearSuperellipsePaths();
+
+// Also drops the kept superellipse outlines, so a cold frame builds them again.
 void PainterCanvas::clearCaches() {
   coverageCache().clear();
   pathCoverageCache().clear();
@@ -886,6 +946,7 @@ void PainterCanvas::clearCaches() {
   glyphMaskCache().clear();
   glyphCoverages().clear();
   clearBlurredMasks();
+  clearSuperellipsePaths();
 }
 
 MaskedFillStats maskedFillStats() { return maskedFills().stats; }
@@ -1623,8 +1684,9 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
         fillWholePixelRect(*painter(), *_frames.back().exactClip, paint, whole))
       return;
   }
-  if (shape.kind == Shape::Kind::path && _frames.back().exactClip && dev.intersects(_frames.back().deviceClip) &&
-      noSoftClipTouches(dev) && drawPathFromCoverage(*painter(), *_frames.back().exactClip, shape.path, paint))
+  if ((shape.kind == Shape::Kind::path || shape.kind == Shape::Kind::oval) && _frames.back().exactClip &&
+      dev.intersects(_frames.back().deviceClip) && noSoftClipTouches(dev) &&
+      drawPathFromCoverage(*painter(), *_frames.back().exactClip, shape, paint))
     return;
   drawOp(dev, paint, &shape, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     const QTransform t = T * QTransform::fromTranslate(off.x(), off.y());

@@ -1,6 +1,8 @@
 #include "toolkit/painting/geometry.h"
 
+#include <QCache>
 #include <cmath>
+#include <cstring>
 
 namespace tk {
 
@@ -96,7 +98,9 @@ bool RRect::contains(QPointF pt) const {
   return true;
 }
 
-QPainterPath superellipsePath(const RRect& shape) {
+namespace {
+
+QPainterPath buildSuperellipsePath(const RRect& shape) {
   const RRect s = shape.scaledRadii();
   const QRectF& b = s.rect;
   const auto& r = s.radii;
@@ -127,6 +131,43 @@ QPainterPath superellipsePath(const RRect& shape) {
   corner({b.left() + r.bottomLeft.x, b.bottom() - r.bottomLeft.y}, r.bottomLeft, 90);
   corner({b.left() + r.topLeft.x, b.top() + r.topLeft.y}, r.topLeft, 180);
   p.closeSubpath();
+  return p;
+}
+
+}  // namespace
+
+// Over the shape's twelve coordinates (-0.0 and 0.0 hash apart, which costs at most a miss).
+// Internal linkage, found beside RRect by the cache's lookup.
+static size_t qHash(const RRect& r, size_t seed = 0) {
+  const double words[12] = {r.rect.x(),        r.rect.y(),        r.rect.width(),       r.rect.height(),
+                            r.radii.topLeft.x, r.radii.topLeft.y, r.radii.topRight.x,   r.radii.topRight.y,
+                            r.radii.bottomLeft.x, r.radii.bottomLeft.y, r.radii.bottomRight.x, r.radii.bottomRight.y};
+  quint64 h = quint64(seed) ^ 0x9e3779b97f4a7c15ull;
+  for (double d : words) {
+    quint64 w;
+    std::memcpy(&w, &d, sizeof w);
+    h = (h ^ w) * 0xff51afd7ed558ccdull;
+    h ^= h >> 32;
+  }
+  return size_t(h);
+}
+
+namespace {
+// Surfaces and clips ask for the same outlines every frame they repaint, and each costs four
+// corners of powers and sines; a kept path is also one the canvas recognises at once.
+QCache<RRect, QPainterPath>& keptSuperellipses() {
+  thread_local QCache<RRect, QPainterPath> kept(512);
+  return kept;
+}
+}  // namespace
+
+void clearSuperellipsePaths() { keptSuperellipses().clear(); }
+
+QPainterPath superellipsePath(const RRect& shape) {
+  auto& kept = keptSuperellipses();
+  if (const QPainterPath* p = kept.object(shape)) return *p;
+  QPainterPath p = buildSuperellipsePath(shape);
+  kept.insert(shape, new QPainterPath(p));
   return p;
 }
 

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRawFont>
 #include <QTextOption>
+#include <QVarLengthArray>
 #include <cmath>
 
 namespace tk {
@@ -530,14 +531,17 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   // Each pair set as the shaper sets it, and a last glyph that does not widen the line.
   if (!g.cleanLast(text.back().unicode())) return nullptr;
   qint64 advance = 0;
+  // Written through their data: indexing a list checks for a detach on every element.
   QList<quint32> glyphs(text.size());
   QList<QPointF> positions(text.size());
-  std::vector<qint64> at(size_t(text.size()));
+  quint32* glyphAt = glyphs.data();
+  QPointF* positionAt = positions.data();
+  QVarLengthArray<qint64, 32> at(text.size());
   for (qsizetype i = 0; i < text.size(); ++i) {
     const int c = text.at(i).unicode();
     if (i + 1 < text.size() && !g.cleanPair(c, text.at(i + 1).unicode())) return nullptr;
-    glyphs[i] = g.glyph[size_t(c - first)];
-    at[size_t(i)] = advance;
+    glyphAt[i] = g.glyph[size_t(c - first)];
+    at[i] = advance;
     advance += g.advance[size_t(c - first)];
   }
   const double w = double(advance) / 64.0;
@@ -569,7 +573,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   // The line's origin in the shaper's 1/64 px fixed point (truncated, as QTextLine stores it).
   const double originX = double(qint64(x * 64.0)) / 64.0;
   const double baseline = double(qint64(lead * 64.0)) / 64.0 + ascent;
-  for (qsizetype i = 0; i < text.size(); ++i) positions[i] = QPointF(double(at[size_t(i)]) / 64.0 + originX, baseline);
+  for (qsizetype i = 0; i < text.size(); ++i) positionAt[i] = QPointF(double(at[i]) / 64.0 + originX, baseline);
   QGlyphRun run;
   run.setRawFont(g.raw);
   run.setGlyphIndexes(glyphs);
@@ -586,7 +590,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   }
   QRectF ink;
   for (qsizetype i = 0; i < text.size(); ++i) {
-    const QRectF r = g.ink[size_t(text.at(i).unicode() - first)].translated(positions[i]);
+    const QRectF r = g.ink[size_t(text.at(i).unicode() - first)].translated(positionAt[i]);
     if (!r.isEmpty()) ink = ink.isNull() ? r : ink.united(r);
   }
   block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);

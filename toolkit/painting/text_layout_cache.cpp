@@ -37,15 +37,17 @@ size_t hashSpan(const TextSpan& span, size_t seed) {
 
 }  // namespace
 
-size_t qHash(const TextLayoutKey& k, size_t seed) {
+TextLayoutKey::TextLayoutKey(TextSpan text, TextLayoutSettings settings, double minWidth, double maxWidth)
+    : text(std::move(text)), settings(std::move(settings)), minWidth(minWidth), maxWidth(maxWidth) {
   // The emoji pattern is left to the equality test: it rarely differs.
-  const TextLayoutSettings& s = k.settings;
-  seed = qHashMulti(seed, int(s.align), int(s.direction), s.ellipsis, s.scale, s.softWrap, s.emojiFamily, k.minWidth,
-                    k.maxWidth);
-  seed = hashOptional(s.maxLines, seed);
-  seed = hashStyle(s.baseStyle, seed);
-  return hashSpan(k.text, seed);
+  const TextLayoutSettings& s = this->settings;
+  size_t h = qHashMulti(0, int(s.align), int(s.direction), s.ellipsis, s.scale, s.softWrap, s.emojiFamily, minWidth, maxWidth);
+  h = hashOptional(s.maxLines, h);
+  h = hashStyle(s.baseStyle, h);
+  hash = hashSpan(this->text, h);
 }
+
+size_t qHash(const TextLayoutKey& k, size_t seed) { return ::qHash(quint64(k.hash), seed); }
 
 size_t qHash(const TextLayoutCache::FontKey& k, size_t seed) {
   seed = hashOptional(k.family, seed);

@@ -17,10 +17,16 @@ namespace tk {
 // Everything a text layout depends on: the span tree's content, the settings and the
 // constraints. Two equal keys lay out to the same lines.
 struct TextLayoutKey {
+  TextLayoutKey(TextSpan text, TextLayoutSettings settings, double minWidth, double maxWidth);
+  // Not changed after construction: `hash` is of them.
   TextSpan text;
   TextLayoutSettings settings;
   double minWidth = 0, maxWidth = 0;
-  bool operator==(const TextLayoutKey&) const = default;
+  // Hashed once: a lookup, the insert after a miss and every rehash of a growing cache reuse it.
+  size_t hash = 0;
+  bool operator==(const TextLayoutKey& o) const {
+    return hash == o.hash && minWidth == o.minWidth && maxWidth == o.maxWidth && text == o.text && settings == o.settings;
+  }
 };
 size_t qHash(const TextLayoutKey& key, size_t seed = 0);
 

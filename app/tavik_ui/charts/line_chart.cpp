@@ -13,6 +13,10 @@
 
 namespace tavik {
 
+namespace {
+constexpr double kStrokeWidth = 2;  // of the chart's line
+}  // namespace
+
 const std::array<double, _Series::radius + 1>& _Series::kernel() {
   static const std::array<double, radius + 1> k = [] {
     std::array<double, radius + 1> w{};
@@ -66,7 +70,7 @@ std::vector<double> _Series::slopesOf(const std::vector<double>& y) {
   return m;
 }
 
-LineChartGeometry LineChartGeometry::of(const _Series& series, int capacity, QSizeF size, double minPeak) {
+LineChartGeometry LineChartGeometry::of(const _Series& series, int capacity, QSizeF size, double minPeak, double fromX) {
   LineChartGeometry g;
   const std::vector<double>& y = series.blurred();
   const int n = int(y.size());
@@ -81,15 +85,17 @@ LineChartGeometry LineChartGeometry::of(const _Series& series, int capacity, QSi
   g.peak = std::max(peak, minPeak);
   const double scale = g.peak > 0 ? (h - 2) / g.peak : 0;
   auto yOf = [&](double v) { return h - v * scale; };
-  g.line.moveTo(xOf(0), yOf(y[0]));
-  for (int j = 1; j < n; ++j) {
+  int from = 0;
+  while (from + 1 < n && xOf(from + 1) <= fromX) ++from;
+  g.line.moveTo(xOf(from), yOf(y[size_t(from)]));
+  for (int j = from + 1; j < n; ++j) {
     const double x0 = xOf(j - 1), x1 = xOf(j);
     g.line.cubicTo(QPointF(x0 + s / 3, yOf(y[size_t(j - 1)] + m[size_t(j - 1)] / 3)),
                    QPointF(x1 - s / 3, yOf(y[size_t(j)] - m[size_t(j)] / 3)), QPointF(x1, yOf(y[size_t(j)])));
   }
   g.fill = g.line;
   g.fill.lineTo(xOf(n - 1), h);
-  g.fill.lineTo(xOf(0), h);
+  g.fill.lineTo(xOf(from), h);
   g.fill.closeSubpath();
   return g;
 }
@@ -117,13 +123,19 @@ tk::WidgetRef _LineChartState::build(tk::BuildContext&) {
 }
 
 void _LineChartPainter::paint(tk::Canvas& canvas, QSizeF size) {
-  const LineChartGeometry g = LineChartGeometry::of(*_series, _capacity, size, _minPeak);
+  // The samples scrolled out on the left are not drawn: two device pixels past the stroke's half
+  // width they cannot reach a pixel of the box, and their outline's share of each scan row
+  // cancels out, so the pixels inside are the same. Under a rotation all are drawn.
+  const QTransform t = canvas.transform();
+  const double fromX = t.type() <= QTransform::TxScale && t.m11() > 0 ? -(kStrokeWidth / 2 + 2 / t.m11())
+                                                                       : -std::numeric_limits<double>::infinity();
+  const LineChartGeometry g = LineChartGeometry::of(*_series, _capacity, size, _minPeak, fromX);
   canvas.save();
   canvas.clipRect(QRectF(QPointF(), size));
   canvas.drawPath(g.fill, tk::Paint::ofColor(scaledAlpha(_color, 0.14)));
   tk::Paint stroke = tk::Paint::ofColor(_color);
   stroke.style = tk::PaintingStyle::stroke;
-  stroke.strokeWidth = 2;
+  stroke.strokeWidth = kStrokeWidth;
   stroke.strokeCap = Qt::RoundCap;
   stroke.strokeJoin = Qt::RoundJoin;
   canvas.drawPath(g.line, stroke);

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QPainterPath>
 #include <array>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -45,7 +46,10 @@ struct LineChartGeometry {
   QPainterPath line;  // screen coordinates
   QPainterPath fill;  // the line closed down to the bottom edge
   double peak = 0;    // the vertical range: the curve's highest point or the floor, whichever is larger
-  static LineChartGeometry of(const _Series& series, int capacity, QSizeF size, double minPeak);
+  // The paths start at the last sample at or left of `fromX` (all of them by default): the
+  // samples before it lie wholly outside a box clipped at `fromX`. The range is of all samples.
+  static LineChartGeometry of(const _Series& series, int capacity, QSizeF size, double minPeak,
+                              double fromX = -std::numeric_limits<double>::infinity());
 };
 
 // A live area chart of a rolling series: `values` are the newest samples (oldest first, never

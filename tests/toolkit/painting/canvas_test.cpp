@@ -433,6 +433,9 @@ TEST(Canvas, PathsDrawnAgainMatchTheRasterEngine) {
     QPointF at;
     double scale = 1.0;
     QRect clip = {};  // device pixels; none when empty
+    double width = 2;
+    Qt::PenJoinStyle join = Qt::RoundJoin;
+    QRectF oval = {};  // drawn instead of the path when not empty
   };
   const QColor line(0x2E, 0x7D, 0x6B), wash(0x2E, 0x7D, 0x6B, 36);
   const Case cases[] = {
@@ -448,6 +451,18 @@ TEST(Canvas, PathsDrawnAgainMatchTheRasterEngine) {
       {"star", star, false, QColor(250, 200, 10, 200), {12.45, 3.9}},
       {"zigzag", zigzag(0), true, line, {0.6, 0.6}},
       {"zigzag changed in its middle", zigzag(28), true, line, {0.6, 0.6}},
+      // Mitred corners reach furthest from the path; translucent strokes, thin ones (which the
+      // raster engine draws with its own stroker) included; ovals stroked and filled.
+      {.name = "zigzag mitred", .path = zigzag(0), .stroke = true, .color = line, .at = {0.6, 0.6}, .join = Qt::MiterJoin},
+      {.name = "star mitred", .path = star, .stroke = true, .color = line, .at = {12.45, 3.9}, .width = 3, .join = Qt::MiterJoin},
+      {.name = "translucent line", .path = curve(10), .stroke = true, .color = wash, .at = {9.3, 4.7}},
+      {.name = "translucent hairline", .path = zigzag(0), .stroke = true, .color = wash, .at = {0.6, 0.6}, .width = 1},
+      {.name = "thin translucent line scaled", .path = curve(10), .stroke = true, .color = wash, .at = {4.1, 2.35}, .scale = 1.5, .width = 0.6},
+      {.name = "translucent ring", .stroke = true, .color = QColor(0x2E, 0x7D, 0x6B, 51), .at = {20.3, 10.6}, .width = 1.6,
+       .oval = {0, 0, 10.1, 10.1}},
+      {.name = "disc", .color = QColor(200, 30, 60, 180), .at = {40.7, 20.2}, .oval = {0, 0, 17, 13.5}},
+      {.name = "ring clipped", .stroke = true, .color = line, .at = {20.3, 10.6}, .clip = QRect(22, 12, 6, 20), .width = 1.6,
+       .oval = {0, 0, 10.1, 10.1}},
   };
   const QColor background(200, 220, 90, 200);
   PainterCanvas::clearCaches();  // once: later cases draw paths the earlier ones kept
@@ -456,9 +471,9 @@ TEST(Canvas, PathsDrawnAgainMatchTheRasterEngine) {
     Paint ink = Paint::ofColor(k.color);
     if (k.stroke) {
       ink.style = PaintingStyle::stroke;
-      ink.strokeWidth = 2;
+      ink.strokeWidth = k.width;
       ink.strokeCap = Qt::RoundCap;
-      ink.strokeJoin = Qt::RoundJoin;
+      ink.strokeJoin = k.join;
     }
     QImage expected = blank(100, 60, background);
     {
@@ -467,13 +482,14 @@ TEST(Canvas, PathsDrawnAgainMatchTheRasterEngine) {
       if (!k.clip.isEmpty()) p.setClipRect(k.clip);
       p.setWorldTransform(t);
       if (k.stroke) {
-        p.setPen(QPen(k.color, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setPen(QPen(k.color, k.width, Qt::SolidLine, Qt::RoundCap, k.join));
         p.setBrush(Qt::NoBrush);
       } else {
         p.setPen(Qt::NoPen);
         p.setBrush(k.color);
       }
-      p.drawPath(k.path);
+      if (k.oval.isEmpty()) p.drawPath(k.path);
+      else p.drawEllipse(k.oval);
     }
     // The first pass draws directly, the second keeps the coverage, the third reuses it.
     for (int pass = 0; pass < 3; ++pass) {
@@ -482,7 +498,8 @@ TEST(Canvas, PathsDrawnAgainMatchTheRasterEngine) {
           [&](Canvas& c) {
             if (!k.clip.isEmpty()) c.clipRect(QRectF(k.clip));
             c.concat(t);
-            c.drawPath(k.path, ink);
+            if (k.oval.isEmpty()) c.drawPath(k.path, ink);
+            else c.drawOval(k.oval, ink);
           },
           background);
       EXPECT_EQ(differingPixels(got, expected), 0) << k.name << " pass " << pass;

@@ -1,8 +1,12 @@
 #include "app/tavik_ui/charts/line_chart.h"
+#include "app/tavik_ui/progress/activity_indicator.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "toolkit/painting/canvas.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include <QPainter>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace tavik {
@@ -85,6 +89,74 @@ TEST(LineChartGeometryTest, PointsSpanTheBoxAndScaleAgainstThePeakOrTheFloor) {
   double top = 1e9;
   for (int i = 0; i < h.line.elementCount(); ++i) top = std::min(top, h.line.elementAt(i).y);
   EXPECT_NEAR(top, 2, 1e-9);  // the highest point or control point maps to y = 2
+}
+
+// The painter leaves out the samples scrolled out past the left edge; the pixels inside the box
+// are those of the whole curve drawn, to the bit, wherever the box sits within its pixel.
+TEST(LineChartPainterTest, SamplesScrolledOutLeaveThePixelsAsTheyWere) {
+  auto wave = [](int n, double phase) {
+    std::vector<double> v;
+    for (int i = 0; i < n; ++i) v.push_back(std::max(0.0, 30000 * std::sin(0.37 * i + phase) + 12000));
+    return v;
+  };
+  std::vector<double> spikes(40, 0.0);
+  for (int i = 0; i < 40; i += 3) spikes[size_t(i)] = 50000;
+  struct Case {
+    const char* name;
+    std::vector<double> values;
+    int capacity;
+    QSizeF size;
+    QPointF at;
+    double scale;
+    QColor background;
+  };
+  const Case cases[] = {
+      {"wave", wave(40, 0.0), 30, {64, 72}, {10, 6}, 1.0, QColor(250, 250, 252)},
+      {"wave off the pixel grid", wave(40, 1.7), 30, {63.4, 71.2}, {10.3, 6.6}, 1.0, QColor(250, 250, 252)},
+      {"spikes at the left edge", spikes, 12, {80, 40}, {4.5, 20.25}, 1.0, QColor(30, 30, 40)},
+      {"scaled, over a translucent backdrop", wave(40, 3.1), 20, {50, 30}, {7.7, 3.2}, 1.5, QColor(200, 220, 90, 180)},
+      {"scaled down", wave(40, 0.4), 30, {120, 60}, {9.25, 4.5}, 0.5, QColor(250, 250, 252)},
+      {"scaled by three quarters", wave(40, 0.9), 25, {90, 50}, {13.6, 2.3}, 0.75, QColor(250, 250, 252)},
+      {"scaled up", wave(40, 2.2), 30, {64, 40}, {3.35, 1.1}, 2.0, QColor(30, 30, 40)},
+  };
+  const QColor ink(0x2E, 0x7D, 0x6B);
+  for (const Case& k : cases) {
+    const auto series = _Series::of(k.values, k.capacity + _Series::radius + 1);
+    auto render = [&](auto&& draw) {
+      QImage img(200, 120, QImage::Format_ARGB32_Premultiplied);
+      img.fill(k.background);
+      tk::PainterCanvas::clearCaches();  // every path drawn by the raster engine itself
+      QPainter p(&img);
+      p.setRenderHint(QPainter::Antialiasing);
+      tk::PainterCanvas canvas(&p, QRectF(img.rect()));
+      canvas.scale(k.scale, k.scale);
+      canvas.translate(k.at.x(), k.at.y());
+      draw(canvas);
+      return img;
+    };
+    const QImage got = render([&](tk::Canvas& c) { _LineChartPainter(series, k.capacity, 8192, ink).paint(c, k.size); });
+    const LineChartGeometry whole = LineChartGeometry::of(*series, k.capacity, k.size, 8192);
+    const QImage expected = render([&](tk::Canvas& c) {
+      c.save();
+      c.clipRect(QRectF(QPointF(), k.size));
+      c.drawPath(whole.fill, tk::Paint::ofColor(scaledAlpha(ink, 0.14)));
+      tk::Paint stroke = tk::Paint::ofColor(ink);
+      stroke.style = tk::PaintingStyle::stroke;
+      stroke.strokeWidth = 2;
+      stroke.strokeCap = Qt::RoundCap;
+      stroke.strokeJoin = Qt::RoundJoin;
+      c.drawPath(whole.line, stroke);
+      c.restore();
+    });
+    // Something was left out, and nothing changed for it.
+    EXPECT_LT(LineChartGeometry::of(*series, k.capacity, k.size, 8192, -1 - 2 / k.scale).line.elementCount(),
+              whole.line.elementCount())
+        << k.name;
+    int differing = 0;
+    for (int y = 0; y < got.height(); ++y)
+      for (int x = 0; x < got.width(); ++x) differing += got.pixel(x, y) != expected.pixel(x, y);
+    EXPECT_EQ(differing, 0) << k.name;
+  }
 }
 
 TEST(LineChartGeometryTest, ASpikeBetweenZerosNeverDipsBelowTheBaseline) {
