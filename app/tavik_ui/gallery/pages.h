@@ -42,6 +42,10 @@ std::vector<KitGalleryPage> shellPages();
 // surfaces.
 std::vector<KitGalleryPage> glassPages();
 
+// Popups growing out of their anchors and folding back, and the morph held at fixed moments,
+// opaque and on glass.
+std::vector<KitGalleryPage> popupMorphPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 
