@@ -62,6 +62,7 @@ BannerHostState* BannerHost::maybeOf(tk::BuildContext& context) { return context
 
 void BannerHostState::show(const QString& text, BannerLevel level, std::function<void()> onTap) {
   if (text.isEmpty()) return;
+  _retired.clear();  // never called from a host timer's own callback
   const BannerMessage m{_nextId++, text, level, std::move(onTap)};
   if (merge(m)) return;
   _queue.push_back(m);

@@ -85,7 +85,7 @@ WidgetRef frames(bool glass) {
     std::vector<WidgetRef> cells;
     for (const double value : {0.06, 0.12, 0.22, 0.4, 1.0}) {
       const QRectF anchor(104, 8, 72, 32);
-      auto morph = tk::make<PopupMorph>(anchor.translated(-16, -16), std::make_shared<tk::AlwaysStoppedAnimation<double>>(value),
+      auto morph = tk::make<PopupMorph>(anchor, std::make_shared<tk::AlwaysStoppedAnimation<double>>(value),
                                         tk::make<PopupMenuCard>(tk::make<tk::SizedBox>(160.0, 150.0)));
       morph->platter = std::make_shared<tk::ValueNotifier<bool>>(value < 1);
       morph->sourceImage = pillImage(QSize(72, 32), scheme.primary);

@@ -5,6 +5,7 @@
 #include "app/tavik_ui/shapes/motion.h"
 #include "toolkit/animation/curves.h"
 #include "toolkit/animation/simulation.h"
+#include "toolkit/animation/tween.h"
 #include "toolkit/compositing/layer.h"
 
 #include <cmath>
@@ -143,21 +144,7 @@ QColor scaledAlpha(QColor c, double f) {
   return c;
 }
 
-QColor lerpColor(const QColor& a, const QColor& b, double t) {
-  t = std::clamp(t, 0.0, 1.0);
-  auto mix = [t](double x, double y) { return x + (y - x) * t; };
-  return QColor::fromRgbF(float(mix(a.redF(), b.redF())), float(mix(a.greenF(), b.greenF())),
-                          float(mix(a.blueF(), b.blueF())), float(mix(a.alphaF(), b.alphaF())));
-}
-
-bool sameShadows(const std::vector<tk::BoxShadow>& a, const std::vector<tk::BoxShadow>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].color != b[i].color || a[i].offset != b[i].offset || a[i].blurRadius != b[i].blurRadius ||
-        a[i].spreadRadius != b[i].spreadRadius)
-      return false;
-  return true;
-}
+QColor lerpColor(const QColor& a, const QColor& b, double t) { return tk::lerpValue(a, b, std::clamp(t, 0.0, 1.0)); }
 
 double sigmaOf(const tk::BoxShadow& s) { return s.blurRadius > 0 ? s.blurRadius * 0.57735 + 0.5 : 0; }
 
@@ -246,7 +233,7 @@ void RenderPopupMorph::setSurfaceColor(const QColor& c) {
 }
 
 void RenderPopupMorph::setShadows(const std::vector<tk::BoxShadow>& s) {
-  if (sameShadows(s, _shadows)) return;
+  if (s == _shadows) return;
   _shadows = s;
   markNeedsPaint();
 }
@@ -518,7 +505,7 @@ void RenderPopupMenuCard::setOrigin(std::optional<std::pair<double, double>> o) 
   markNeedsPaint();
 }
 void RenderPopupMenuCard::setShadows(const std::vector<tk::BoxShadow>& s) {
-  if (sameShadows(s, _shadows)) return;
+  if (s == _shadows) return;
   _shadows = s;
   markNeedsPaint();
 }

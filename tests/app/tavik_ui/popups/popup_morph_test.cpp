@@ -106,7 +106,9 @@ TEST(PopupMorphMotion, TheReturnCollapsesIntoTheAnchorOnTheDropletsTimeline) {
     const pm::Return r = pm::returning(anchor, card, std::nullopt, c.x);
     EXPECT_NEAR(r.bridge, c.bridge, 1e-6);
     EXPECT_NEAR(r.merge, c.merge, 1e-6);
-    if (c.content >= 0) EXPECT_NEAR(r.content, c.content, 1e-6);
+    if (c.content >= 0) {
+      EXPECT_NEAR(r.content, c.content, 1e-6);
+    }
   }
   const pm::Return first = pm::returning(anchor, card, std::nullopt, 0);
   expectRect(first.body, card);
