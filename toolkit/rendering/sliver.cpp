@@ -563,8 +563,25 @@ double RenderViewport::layoutSlivers(double pixels, double& totalExtent) {
   return 0;
 }
 
+void RenderViewport::setShrinkWrap(bool s) {
+  if (s == _shrinkWrap) return;
+  _shrinkWrap = s;
+  markNeedsLayoutForSizedByParentChange();
+}
+
 void RenderViewport::performLayout() {
   const bool vertical = axisOf(_axisDirection) == Axis::vertical;
+  if (_shrinkWrap) {
+    // Measure the content at the largest extent allowed, then take only what it needs.
+    const BoxConstraints& c = boxConstraints();
+    const QSizeF most = c.biggest();
+    constexpr double kUnbounded = 1e9;  // an unbounded axis measures everything
+    auto finite = [](double v, double otherwise) { return std::isfinite(v) ? v : otherwise; };
+    setSize(QSizeF(finite(most.width(), vertical ? c.minWidth : kUnbounded), finite(most.height(), vertical ? kUnbounded : c.minHeight)));
+    double total = 0;
+    layoutSlivers(0, total);
+    setSize(c.constrain(vertical ? QSizeF(most.width(), total) : QSizeF(total, most.height())));
+  }
   const double mainExtent = vertical ? size().height() : size().width();
   _passes = 0;
   if (!_offset) {

@@ -269,6 +269,10 @@ class RenderViewport final : public RenderBox, public MultiChildRenderHost {
   AxisDirection axisDirection() const { return _axisDirection; }
   void setCacheExtent(double e);
   double cacheExtent() const { return _cacheExtent; }
+  // Shrink-wrapping: as long along the scroll axis as the content, up to the constraints'
+  // maximum (then it scrolls), instead of always the maximum.
+  void setShrinkWrap(bool s);
+  bool shrinkWrap() const { return _shrinkWrap; }
   const std::vector<RenderSliver*>& slivers() const { return _slivers; }
   // The scroll offset that brings `target` (a descendant) to `alignment` of the viewport
   // (0 leading edge, 1 trailing edge).
@@ -290,12 +294,13 @@ class RenderViewport final : public RenderBox, public MultiChildRenderHost {
   QString debugName() const override { return QStringLiteral("RenderViewport"); }
 
  protected:
-  bool sizedByParent() const override { return true; }
+  bool sizedByParent() const override { return !_shrinkWrap; }
   QSizeF computeDryLayout(const BoxConstraints& c) override { return c.biggest(); }
   void performLayout() override;
   bool hitTestChildren(BoxHitTestResult& result, QPointF position) override;
 
  private:
+  bool _shrinkWrap = false;
   // Lays out every sliver at `pixels`; returns a correction, or 0 and the total extent.
   double layoutSlivers(double pixels, double& totalExtent);
   QPointF sliverPaintOffset(const RenderSliver& s) const;

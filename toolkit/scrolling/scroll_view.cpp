@@ -159,6 +159,7 @@ void Viewport::updateRenderObject(BuildContext&, RenderObject& ro) const {
   r.setOffset(offset);
   r.setAxisDirection(axisDirection);
   r.setCacheExtent(cacheExtent);
+  r.setShrinkWrap(shrinkWrap);
 }
 
 ScrollController* PrimaryScrollController::maybeOf(BuildContext& context) {
@@ -349,9 +350,12 @@ WidgetRef ListView::build(BuildContext&) const {
 WidgetRef SingleChildScrollView::build(BuildContext&) const {
   auto child = this->child;
   const AxisDirection dir = axisDirection;
+  const bool shrink = shrinkWrap;
   return make<Scrollable>(
-      [child, dir](BuildContext&, ScrollPosition& p) -> WidgetRef {
-        return make<Viewport>(&p, std::vector<WidgetRef>{make<SliverToBoxAdapter>(child)}, dir);
+      [child, dir, shrink](BuildContext&, ScrollPosition& p) -> WidgetRef {
+        auto viewport = make<Viewport>(&p, std::vector<WidgetRef>{make<SliverToBoxAdapter>(child)}, dir);
+        viewport->shrinkWrap = shrink;
+        return viewport;
       },
       controller, physics, dir, controller == nullptr);
 }

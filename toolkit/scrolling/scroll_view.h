@@ -105,6 +105,7 @@ class Viewport final : public MultiChildRenderObjectWidget {
   ScrollPosition* offset;
   AxisDirection axisDirection;
   double cacheExtent;
+  bool shrinkWrap = false;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderObject& ro) const override;
 };
@@ -224,6 +225,8 @@ class SingleChildScrollView final : public StatelessWidget {
   ScrollControllerRef controller;
   ScrollPhysicsRef physics;
   AxisDirection axisDirection;
+  // As long as the child along the axis, up to the maximum (then it scrolls).
+  bool shrinkWrap = false;
   WidgetRef build(BuildContext& context) const override;
 };
 

@@ -1,5 +1,6 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 
+#include "app/tavik_ui/banners/banner_host.h"
 #include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/strings/emoji_font.h"
@@ -61,6 +62,7 @@ tk::WidgetRef _TavikAppState::build(tk::BuildContext& context) {
     auto builder = w.builder;
     content = tk::make<tk::Builder>([builder, inner](tk::BuildContext& c) { return builder(c, inner); });
   }
+  content = tk::make<BannerHost>(w.desktopBanners, w.bannerTopOffset, content);
   if (w.emojiFont) content = tk::make<EmojiFont>(w.emojiFont->fontFamily, w.emojiFont->pattern, content);
   content = tk::make<TextScaleStage>(w.textScaleFactor, w.minTextScaleFactor, w.maxTextScaleFactor, content);
   content = tk::make<ThemeCrossFade>(TavikApp::kThemeFade, content);

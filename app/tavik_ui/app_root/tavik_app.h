@@ -50,6 +50,10 @@ class TavikApp final : public tk::StatefulWidget {
   double minTextScaleFactor = 0;
   double maxTextScaleFactor = std::numeric_limits<double>::infinity();
   std::optional<EmojiFontSpec> emojiFont;
+  // Handed to the banner host: the app passes false in its mobile layout, and its overlay's top
+  // offset.
+  bool desktopBanners = true;
+  double bannerTopOffset = 0;
 
   std::unique_ptr<tk::StateBase> createState() const override;
 

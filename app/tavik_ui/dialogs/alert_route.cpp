@@ -1,5 +1,6 @@
 #include "app/tavik_ui/dialogs/alert_route.h"
 
+#include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
@@ -35,8 +36,13 @@ tk::AnimationRef<double> AlertMotionRoute::spring() {
 tk::WidgetRef AlertMotionRoute::buildTransitions(tk::BuildContext&, tk::AnimationRef<double>, tk::AnimationRef<double>,
                                                  tk::WidgetRef child) {
   tk::AnimationRef<double> s = spring();
-  auto veil = tk::make<tk::IgnorePointer>(true, tk::make<tk::FadeTransition>(s, tk::ColoredBox(scrim)));
-  auto content = tk::make<tk::FadeTransition>(s, tk::make<_AlertTransition>(s, child));
+  // The scrim and the alert fade with the spring as values glass under and inside them reads,
+  // so panes stay consistent with what covers them.
+  QColor clear = scrim;
+  clear.setAlpha(0);
+  auto color = tk::drive<QColor>(s, std::make_shared<tk::Tween<QColor>>(clear, scrim));
+  auto veil = tk::make<tk::IgnorePointer>(true, tk::make<LiquidGlassVeil>(color, tk::make<tk::SizedBox>(tk::kInfinity, tk::kInfinity)));
+  auto content = tk::make<LiquidGlassFade>(s, tk::make<_AlertTransition>(s, child));
   auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{veil, content});
   stack->fit = tk::StackFit::expand;
   return stack;

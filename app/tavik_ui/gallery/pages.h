@@ -51,6 +51,9 @@ std::vector<KitGalleryPage> sheetPages();
 tk::WidgetRef sheetList(int count, std::shared_ptr<tk::ScrollController> controller);
 // The bar's action buttons plain, selected, loading and with a menu, on plain and glass buttons.
 std::vector<KitGalleryPage> barActionPages();
+// Popups growing out of their anchors and folding back, and the morph held at fixed moments,
+// opaque and on glass.
+std::vector<KitGalleryPage> popupMorphPages();
 
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();

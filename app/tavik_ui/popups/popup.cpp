@@ -1,5 +1,7 @@
 #include "app/tavik_ui/popups/popup.h"
 
+#include "app/tavik_ui/glass/glass_scope.h"
+#include "app/tavik_ui/press/card_surface.h"
 #include "app/tavik_ui/press/press_region.h"
 #include "app/tavik_ui/press/press_surface.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
@@ -23,7 +25,7 @@ using namespace std::chrono_literals;
 
 bool PopupScope::updateShouldNotify(const tk::InheritedWidget& oldBase) const {
   auto& old = static_cast<const PopupScope&>(oldBase);
-  return old.platter != platter || old.press != press;
+  return old.platter != platter || old.press != press || old.surface != surface;
 }
 
 const PopupScope* PopupScope::maybeOf(tk::BuildContext& context) {
@@ -156,10 +158,10 @@ tk::WidgetRef AnchoredPopupRoute::buildPage(tk::BuildContext& context, tk::Anima
       },
       builder(context));
   return tk::make<SurfaceScope>(isDark(context) ? SurfaceLevel::block : SurfaceLevel::card,
-                                tk::make<PopupScope>(_platter, _press, run, popup));
+                                tk::make<PopupScope>(_platter, _press, _surface, run, popup));
 }
 
-tk::WidgetRef AnchoredPopupRoute::buildTransitions(tk::BuildContext&, tk::AnimationRef<double> animation,
+tk::WidgetRef AnchoredPopupRoute::buildTransitions(tk::BuildContext& context, tk::AnimationRef<double> animation,
                                                    tk::AnimationRef<double>, tk::WidgetRef child) {
   tk::WidgetRef dismissLayer;
   if (modal) {
@@ -177,29 +179,34 @@ tk::WidgetRef AnchoredPopupRoute::buildTransitions(tk::BuildContext&, tk::Animat
     listener->onPointerSignal = close;
     dismissLayer = listener;
   }
-  // Grows out of the anchor and shrinks back toward it, fading.
-  auto curved = std::make_shared<tk::CurvedAnimation>(animation, tk::Curves::easeOutCubic, tk::Curves::easeInCubic);
   const PopupPlacement placement = this->placement;
   const std::optional<QRectF> avoid = this->avoid;
   const std::shared_ptr<PopupPin> pin = _pin;
-  auto grow = tk::make<tk::AnimatedBuilder>(
-      curved,
-      [curved, placement](tk::BuildContext&, const tk::WidgetRef& c) -> tk::WidgetRef {
-        const double t = curved->value();
-        const tk::Alignment from = placement == PopupPlacement::overAnchorEnd   ? tk::Alignment::topRight()
-                                   : placement == PopupPlacement::belowPoint ? tk::Alignment::topLeft()
-                                                                              : tk::Alignment::topLeft();
-        auto scaled = tk::make<tk::Transform>(QTransform::fromScale(0.8 + 0.2 * t, 0.8 + 0.2 * t), c, from);
-        return tk::make<tk::Opacity>(std::clamp(t * 2, 0.0, 1.0), scaled);
-      },
-      std::move(child));
+  const ColorScheme scheme = BuildContextExtension::colorScheme(context);
+  const bool dark = scheme.brightness == tk::Brightness::dark;
+  std::optional<PopupGlassSet> glass;
+  if (LiquidGlassScope::of(context))
+    glass = PopupGlassSet{LiquidGlassScope::qualityOf(context) == LiquidGlassQuality::standard, LiquidGlassStyle::regular(scheme),
+                          LiquidGlassStyle::menu(scheme), popupRimOf(scheme)};
+  auto morphOf = [this, animation, glass, scheme, dark](QRectF anchor, tk::WidgetRef c) {
+    auto morph = tk::make<PopupMorph>(anchor, animation, std::move(c));
+    morph->platter = _platter;
+    morph->surface = _surface;
+    morph->sourceColor = sourceColor;
+    morph->sourceImage = sourceImage;
+    morph->bareSource = bareSource;
+    morph->surfaceColor = SurfaceLevelExt::colorOf(dark ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+    morph->shadows = menuShadows(scheme);
+    morph->glass = glass;
+    return morph;
+  };
   auto tracker = tk::make<AnchorTracker>(
       anchorRect,
-      [placement, avoid, pin](QRectF rect, tk::EdgeInsets insets, tk::WidgetRef c) -> tk::WidgetRef {
+      [placement, avoid, pin, morphOf](QRectF rect, tk::EdgeInsets insets, tk::WidgetRef c) -> tk::WidgetRef {
         return tk::make<tk::CustomSingleChildLayout>(std::make_shared<PopupLayoutDelegate>(rect, insets, placement, avoid, pin),
-                                                     std::move(c));
+                                                     morphOf(rect, std::move(c)));
       },
-      grow);
+      std::move(child));
   auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{dismissLayer, tracker});
   stack->fit = tk::StackFit::expand;
   stack->clipBehavior = tk::Clip::hardEdge;
@@ -330,8 +337,31 @@ std::optional<QRectF> PopupAnchorState::measure() const {
 
 QColor PopupAnchorState::sourceColor() {
   if (widget().bareSource) return Qt::transparent;
+  // The trigger's own surface, when it paints one.
+  std::optional<QColor> found;
+  std::function<void(tk::Element&)> visit = [&](tk::Element& e) {
+    if (found) return;
+    if (auto* c = dynamic_cast<const CardSurface*>(&e.widget())) found = c->fill;
+    else if (auto* s = dynamic_cast<const Surface*>(&e.widget())) found = s->color.value_or(Qt::transparent);
+    else e.visitChildren(visit);
+  };
+  context().visitChildren(visit);
+  if (found && found->alpha() > 0) return *found;
+  if (LiquidGlassScope::of(context())) return Qt::transparent;
   return SurfaceLevelExt::colorOf(isDark(context()) ? SurfaceLevel::block : SurfaceLevel::card,
                                   BuildContextExtension::colorScheme(context()));
+}
+
+void PopupAnchorState::capture() {
+  if (!mounted() || !_route || !_route->isActive()) return;
+  auto* boundary = _sourceKey->currentContext()
+                       ? dynamic_cast<tk::RenderRepaintBoundary*>(_sourceKey->currentContext()->findRenderObject())
+                       : nullptr;
+  // Without a laid-out boundary the snapshot stays empty: the popup shows once open, and
+  // vanishes at once when it closes.
+  if (!boundary || !boundary->hasSize() || boundary->needsLayout()) return;
+  _route->sourceImage->setValue(boundary->toImage(tk::MediaQuery::devicePixelRatioOf(context())));
+  _hidden->setValue(true);
 }
 
 void PopupAnchorState::open() {
@@ -350,11 +380,24 @@ void PopupAnchorState::open() {
   _route = route;
   _navigator->push(route);
   std::weak_ptr<tk::Route> weakRoute = route;
-  route->exited().then([this, alive, weakRoute](const tk::Unit&) {
+  std::weak_ptr<tk::ValueNotifier<bool>> hidden = _hidden;
+  if (auto animation = route->animation())
+    animation->addStatusListener([hidden](tk::AnimationStatus s) {
+      if (s != tk::AnimationStatus::dismissed) return;
+      if (auto h = hidden.lock()) h->setValue(false);
+    });
+  auto image = route->sourceImage;
+  route->exited().then([this, alive, weakRoute, image](const tk::Unit&) {
+    image->setValue(QImage());
     if (alive.expired()) return;
+    _hidden->setValue(false);
     if (_route && _route == weakRoute.lock()) _route.reset();
     else if (weakRoute.expired()) _route.reset();
   });
+  tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+    if (!alive.expired()) capture();
+  });
+  tk::Scheduler::instance().scheduleFrame();
 }
 
 void PopupAnchorState::pressed(const tk::PointerEvent& down) {
@@ -399,7 +442,11 @@ tk::WidgetRef PopupAnchorState::build(tk::BuildContext& context) {
         r.onUp = [this](const tk::PointerEvent& e) { lifted(e); };
         r.onCancel = [this] { cancelled(); };
       })},
-      tk::make<tk::RepaintBoundary>(trigger));
+      tk::make<tk::ValueListenableBuilder<bool>>(
+          _hidden, [](tk::BuildContext&, const bool& hidden, const tk::WidgetRef& c) -> tk::WidgetRef {
+            return tk::make<tk::Opacity>(hidden ? 0.0 : 1.0, c);
+          },
+          tk::make<tk::RepaintBoundary>(trigger, _sourceKey)));
   detector->excludeFromSemantics = true;
   return detector;
 }

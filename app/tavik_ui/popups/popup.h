@@ -1,5 +1,6 @@
 #pragma once
 #include "app/tavik_ui/popups/popup_layout.h"
+#include "app/tavik_ui/popups/popup_morph.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/gestures/recognizer.h"
 #include "toolkit/navigation/navigator.h"
@@ -20,11 +21,12 @@ struct CarriedPress {
 class PopupScope final : public tk::InheritedWidget {
  public:
   PopupScope(std::shared_ptr<tk::ValueNotifier<bool>> platter, std::shared_ptr<CarriedPress> press,
-             std::function<void(std::function<void()>)> runPicked, tk::WidgetRef child)
+             std::shared_ptr<PopupSurface> surface, std::function<void(std::function<void()>)> runPicked, tk::WidgetRef child)
       : tk::InheritedWidget(std::move(child)), platter(std::move(platter)), press(std::move(press)),
-        runPicked(std::move(runPicked)) {}
+        surface(std::move(surface)), runPicked(std::move(runPicked)) {}
   std::shared_ptr<tk::ValueNotifier<bool>> platter;
   std::shared_ptr<CarriedPress> press;
+  std::shared_ptr<PopupSurface> surface;
   // Runs an action picked in the popup, after the popup has gone when it folds back into its anchor.
   std::function<void(std::function<void()>)> runPicked;
   bool updateShouldNotify(const tk::InheritedWidget& old) const override;
@@ -63,6 +65,7 @@ class AnchoredPopupRoute : public tk::PopupRoute {
   const std::shared_ptr<tk::ValueNotifier<bool>>& unfolded() const { return _unfolded; }
   const std::shared_ptr<CarriedPress>& carriedPress() const { return _press; }
   const std::shared_ptr<PopupPin>& pin() const { return _pin; }
+  const std::shared_ptr<PopupSurface>& surface() const { return _surface; }
   // Runs `action` now, or once the exit transition is over for an anchored popup.
   void runPicked(std::function<void()> action);
   // Completes when the exit transition is over (the route is then disposed).
@@ -84,6 +87,7 @@ class AnchoredPopupRoute : public tk::PopupRoute {
   std::shared_ptr<tk::ValueNotifier<bool>> _unfolded = std::make_shared<tk::ValueNotifier<bool>>(false);
   std::shared_ptr<CarriedPress> _press = std::make_shared<CarriedPress>();
   std::shared_ptr<PopupPin> _pin = std::make_shared<PopupPin>();
+  std::shared_ptr<PopupSurface> _surface = std::make_shared<PopupSurface>();
   tk::Completer<tk::Unit> _exited;
   tk::ListenerId _tick = 0, _status = 0, _unfold = 0;
 };
@@ -139,17 +143,22 @@ class PopupAnchorState final : public tk::State<PopupAnchor> {
   tk::WidgetRef build(tk::BuildContext& context) override;
   AnchoredPopupRoute* route() const { return _route.get(); }
   void open();
+  // While true the trigger is drawn at opacity 0: the popup's morph shows its snapshot.
+  bool hidden() const { return _hidden->value(); }
 
  private:
   bool canOpen();
   std::optional<QRectF> measure() const;
   QColor sourceColor();
+  void capture();
   void pressed(const tk::PointerEvent& down);
   void moved(const tk::PointerEvent& e);
   void lifted(const tk::PointerEvent& e);
   void cancelled();
 
   std::shared_ptr<AnchoredPopupRoute> _route;
+  std::shared_ptr<tk::ValueNotifier<bool>> _hidden = std::make_shared<tk::ValueNotifier<bool>>(false);
+  tk::GlobalKeyRef _sourceKey = tk::makeGlobalKey();
   tk::NavigatorState* _navigator = nullptr;
   mutable tk::RenderBox* _navigatorBox = nullptr;
   std::optional<int> _pointer;

@@ -1,6 +1,7 @@
 #include "app/tavik_ui/popups/popup_menu.h"
 
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/glass/glass_scope.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/press/press_region.h"
 #include "app/tavik_ui/rows/separators.h"
@@ -9,10 +10,16 @@
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
+#include "app/tavik_ui/tooltips/emoji_text.h"
+#include "toolkit/scrolling/scroll_physics.h"
 #include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/media_query.h"
+
+#include <unordered_map>
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
+#include "toolkit/widgets/exclude_semantics.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/text.h"
@@ -65,10 +72,34 @@ void PopupMenuState::initState() {
   });
 }
 
-void PopupMenuState::didChangeDependencies() { attachToScope(); }
+void PopupMenuState::didChangeDependencies() {
+  attachToScope();
+  if (_revealScheduled) return;
+  _revealScheduled = true;
+  // The first checked row shows a little above the middle of a scrolling menu.
+  std::weak_ptr<bool> alive = _alive;
+  tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+    if (alive.expired() || !mounted()) return;
+    if (auto* row = _revealKey->currentContext(); row && tk::Scrollable::maybeOf(*row)) tk::Scrollable::ensureVisible(*row, 6.0 / 13);
+  });
+}
 
 void PopupMenuState::attachToScope() {
   _scope = PopupScope::maybeOf(context());
+  auto platter = _scope ? _scope->platter : nullptr;
+  if (platter != _platter) {
+    if (_platter) _platter->removeListener(_platterId);
+    _platter = platter;
+    if (_platter) _platterId = _platter->addListener([this] {
+      if (mounted()) setState([] {});
+    });
+  }
+  auto surface = _scope ? _scope->surface : nullptr;
+  if (surface != _surface) {
+    if (_surface) _surface->topCardIn = nullptr;
+    _surface = surface;
+    if (_surface) _surface->topCardIn = [this](const tk::RenderBox& box) { return topCardIn(box); };
+  }
   auto press = _scope ? _scope->press : nullptr;
   if (press == _press) return;
   if (_press) *_press = CarriedPress{};
@@ -89,6 +120,8 @@ void PopupMenuState::attachToScope() {
 void PopupMenuState::dispose() {
   _alive.reset();
   if (_press) *_press = CarriedPress{};
+  if (_surface) _surface->topCardIn = nullptr;
+  if (_platter) _platter->removeListener(_platterId);
   _hold.cancel();
   _unfold->stop();
 }
@@ -131,7 +164,7 @@ std::function<void()> PopupMenuState::actionOf(const PopupMenuItem& item, const 
 }
 
 tk::WidgetRef PopupMenuState::buildRow(tk::BuildContext& context, const PopupMenuItem& item, const std::vector<int>& path,
-                                       bool highlighted, bool header, std::function<void()> action, double arrow) {
+                                       bool highlighted, bool header, std::function<void()> action, double arrow, size_t level) {
   const ColorScheme scheme = BuildContextExtension::colorScheme(context);
   const bool enabled = bool(action);
   const double dim = enabled ? 1.0 : 0.3;
@@ -200,7 +233,7 @@ tk::WidgetRef PopupMenuState::buildRow(tk::BuildContext& context, const PopupMen
   if (item.destructive) region->hoverColor = withAlpha(scheme.error, 0.1);
   region->canFocus = true;
   const int index = header ? -1 : path.back();
-  auto& keys = _rowKeys[_buildingLevel];
+  auto& keys = _rowKeys[level];
   auto key = keys[index] ? keys[index] : (keys[index] = tk::makeGlobalKey());
   return tk::make<tk::KeyedSubtree>(region, key);
 }
@@ -216,86 +249,201 @@ tk::WidgetRef PopupMenuState::buildLevel(tk::BuildContext& context, const std::v
   if (submenu) {
     const double arrow = covered ? 0.25 : 0.25 * b;
     auto header = buildRow(context, *level.item, pathTo(i - 1, level.step->index), top && _pressed == -1, true,
-                           top ? std::function<void()>([this] { toggleTop(); }) : nullptr, arrow);
+                           top ? std::function<void()>([this] { toggleTop(); }) : nullptr, arrow, i);
     if (top) _rowActions[-1] = {[this] { toggleTop(); }, !_folding};
     rows.push_back(header);
     rows.push_back(tk::make<Divider>());
   }
-  std::vector<tk::WidgetRef> body;
-  for (size_t j = 0; j < level.items->size(); ++j) {
-    const PopupMenuItem& item = (*level.items)[j];
-    const std::vector<int> path = pathTo(i, int(j));
-    if (item.section) {
-      if (j > 0) body.push_back(tk::make<Divider>(17.0));
-      if (item.section->title) {
-        tk::TextStyle s = AppTextStyleExt::of(AppTextStyle::footnote, context);
-        s.color = scheme.onSurfaceVariant;
-        auto t = tk::make<tk::Text>(*item.section->title, s);
-        t->maxLines = 1;
-        t->overflow = tk::TextOverflow::ellipsis;
-        body.push_back(tk::make<tk::Padding>(tk::EdgeInsets{12, 8, 12, 2}, t));
+  const bool lazy = i == 0 && isLazy();
+  tk::WidgetRef content;
+  if (lazy) {
+    content = buildLazyRoot(context);
+  } else {
+    bool revealed = false;
+    std::vector<tk::WidgetRef> body;
+    for (size_t j = 0; j < level.items->size(); ++j) {
+      const PopupMenuItem& item = (*level.items)[j];
+      const std::vector<int> path = pathTo(i, int(j));
+      if (item.section) {
+        if (j > 0) body.push_back(tk::make<Divider>(17.0));
+        if (item.section->title) {
+          tk::TextStyle s = AppTextStyleExt::of(AppTextStyle::footnote, context);
+          s.color = scheme.onSurfaceVariant;
+          auto t = tk::make<tk::Text>(*item.section->title, s);
+          t->maxLines = 1;
+          t->overflow = tk::TextOverflow::ellipsis;
+          body.push_back(tk::make<tk::Padding>(tk::EdgeInsets{12, 8, 12, 2}, t));
+        }
       }
+      std::function<void()> action = top ? actionOf(item, path) : nullptr;
+      if (top) _rowActions[int(j)] = {action, !item.children.empty()};
+      tk::WidgetRef row = top ? buildRow(context, item, path, _pressed == int(j), false, action, 0, i)
+                              : buildRow(context, item, path, false, false, actionOf(item, path), 0, i);
+      if (i == 0 && item.checked == true && !revealed) {
+        row = tk::make<tk::KeyedSubtree>(row, _revealKey);
+        revealed = true;
+      }
+      // The row that opened the next card shows as that card's header instead.
+      if (covered && _steps[i].index == int(j)) row = tk::make<tk::Opacity>(0.0, row);
+      body.push_back(row);
     }
-    std::function<void()> action = top ? actionOf(item, path) : nullptr;
-    if (top) _rowActions[int(j)] = {action, !item.children.empty()};
-    tk::WidgetRef row = top ? buildRow(context, item, path, _pressed == int(j), false, action, 0)
-                            : buildRow(context, item, path, false, false, actionOf(item, path), 0);
-    // The row that opened the next card shows as that card's header instead.
-    if (covered && _steps[i].index == int(j)) row = tk::make<tk::Opacity>(0.0, row);
-    body.push_back(row);
+    tk::WidgetRef bodyColumn;
+    {
+      auto col = tk::make<tk::Column>(body);
+      col->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+      col->mainAxisSize = tk::MainAxisSize::min;
+      bodyColumn = col;
+      // A new submenu's rows fade in while it unfolds.
+      if (submenu && top) bodyColumn = tk::make<tk::Opacity>(span(a, 0.05, 0.4), tk::make<tk::IgnorePointer>(_folding, bodyColumn));
+    }
+    rows.push_back(bodyColumn);
+    auto column = tk::make<tk::Column>(rows);
+    column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+    column->mainAxisSize = tk::MainAxisSize::min;
+    content = tk::make<tk::Padding>(tk::EdgeInsets::all(kCardPadding), tk::make<tk::IntrinsicWidth>(column));
+    {
+      auto scroll = tk::make<tk::SingleChildScrollView>(content, nullptr, std::make_shared<tk::ClampingScrollPhysics>());
+      scroll->shrinkWrap = true;
+      content = scroll;
+    }
   }
-  tk::WidgetRef bodyColumn;
-  {
-    auto col = tk::make<tk::Column>(body);
-    col->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-    col->mainAxisSize = tk::MainAxisSize::min;
-    bodyColumn = col;
-    // A new submenu's rows fade in while it unfolds.
-    if (submenu && top) bodyColumn = tk::make<tk::Opacity>(span(a, 0.05, 0.4), tk::make<tk::IgnorePointer>(_folding, bodyColumn));
-  }
-  rows.push_back(bodyColumn);
-  auto column = tk::make<tk::Column>(rows);
-  column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-  column->mainAxisSize = tk::MainAxisSize::min;
-  tk::WidgetRef content = tk::make<tk::Padding>(tk::EdgeInsets::all(kCardPadding), tk::make<tk::IntrinsicWidth>(column));
-  content = tk::make<tk::SingleChildScrollView>(content);
-
   const double w = submenu && top ? std::min(b / 0.3, 1.0) : 1.0;
   tk::BoxConstraints limits{lerp(level.minWidth, level.nextMinWidth, w), lerp(level.minWidth, level.maxWidth, w), 0,
                             tk::kInfinity};
-  if (i == 0) {
-    const double extent = 24 + AppTextStyleExt::metrics(AppTextStyle::subheadline).lineHeight;
-    limits.maxHeight = (widget().maxVisibleItems.value_or(7) + 0.5) * extent + 2 * kCardPadding;
+  if (i == 0) limits.maxHeight = (widget().maxVisibleItems.value_or(7) + 0.5) * rowExtent(context) + 2 * kCardPadding;
+  // Without clip or elevation: the card around it draws the fill, shadows and clip.
+  tk::WidgetRef surface = tk::make<Surface>(tk::make<tk::ConstrainedBox>(limits, content));
+  if (covered) surface = tk::make<tk::IgnorePointer>(true, surface);
+  while (_cardKeys.size() <= i) _cardKeys.push_back(tk::makeGlobalKey());
+  const bool platter = _platter && _platter->value();
+  const double c = covered ? double(depth - i) - 1 + b : 0;
+  auto card = tk::make<PopupMenuCard>(surface, _cardKeys[i]);
+  if (submenu && top) {
+    card->progress = a;
+    card->origin = std::pair{level.step->height, level.step->y - level.top};
   }
-  auto surface = tk::make<Surface>(tk::make<tk::ConstrainedBox>(limits, content));
-  surface->color = SurfaceLevelExt::colorOf(isDark(scheme) ? SurfaceLevel::block : SurfaceLevel::card, scheme);
-  surface->shape = std::make_shared<tk::RoundedSuperellipseBorder>(tk::BorderRadius::circular(kCardRadius));
-  surface->clipBehavior = tk::Clip::antiAlias;
-  surface->elevation = covered ? 0 : 8;
-  surface->absorbsHits = true;
-  tk::WidgetRef card = surface;
-
+  const double strength = covered ? std::max(1 - c / 3, 1.0 / 6) : submenu ? b : 1.0;
+  card->shadows = menuShadows(scheme, strength);
+  card->fill = SurfaceLevelExt::colorOf(isDark(scheme) ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+  card->dim = withAlpha(scheme.surface, std::min(0.2 * c, 0.4));
+  if (LiquidGlassScope::of(context)) {
+    const double g = submenu && top ? span(a, 0, 0.35) : 1.0;
+    card->glass = LiquidGlassStyle::menu(scheme).scale(g);
+    card->rim = popupRimOf(scheme).scale(g);
+  }
+  card->bare = platter;
+  tk::WidgetRef placed = tk::make<tk::RepaintBoundary>(card);
+  // Only the top card shows while the morph draws the platter.
+  if (covered && platter) placed = tk::make<tk::Opacity>(0.0, placed);
   if (covered) {
     // Shrinks toward the row that opened the next card, and dims.
-    const double c = double(depth - i) - 1 + b;
     const double s = std::max(1 - 0.05 * c, 0.0);
     const double rowOffset = _steps[i].y - level.top;
-    tk::BoxDecoration veil;
-    veil.color = withAlpha(scheme.surface, std::min(0.2 * c, 0.4));
-    veil.borderRadius = tk::BorderRadius::circular(kCardRadius);
-    auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{card, tk::Positioned::fill(tk::make<tk::IgnorePointer>(true, tk::make<tk::DecoratedBox>(veil)))});
-    auto scaled = tk::make<tk::Transform>(QTransform::fromScale(s, s), stack, std::nullopt);
-    // About the top-right corner moved down by the row offset (set through origin below).
+    auto scaled = tk::make<tk::Transform>(QTransform::fromScale(s, s), placed, std::nullopt);
+    // About the top-right corner moved down by the row offset.
     scaled->origin = QPointF(0, rowOffset);
     scaled->alignment = tk::Alignment::topRight();
-    auto tap = tk::make<tk::GestureDetector>(tk::make<tk::IgnorePointer>(true, scaled));
+    auto tap = tk::make<tk::GestureDetector>(scaled);
     tap->onTap = [this] { fold(); };
     tap->behavior = tk::HitTestBehavior::opaque;
-    card = tk::make<tk::ExcludeFocus>(tap);
+    placed = tk::make<tk::ExcludeSemantics>(tk::make<tk::ExcludeFocus>(tap));
   }
-  while (_cardKeys.size() <= i) _cardKeys.push_back(tk::makeGlobalKey());
-  return tk::make<tk::Padding>(tk::EdgeInsets::only(0, level.top, 0, 0),
-                               tk::make<tk::KeyedSubtree>(tk::make<tk::RepaintBoundary>(card), _cardKeys[i]));
+  return tk::make<tk::Padding>(tk::EdgeInsets::only(0, level.top, 0, 0), placed);
+}
+
+double PopupMenuState::rowExtent(tk::BuildContext& context) const {
+  return 24 + tk::MediaQuery::textScalerOf(context).scale(AppTextStyleExt::metrics(AppTextStyle::subheadline).lineHeight);
+}
+
+bool PopupMenuState::isLazy() const {
+  if (!widget().maxVisibleItems) return false;
+  for (const PopupMenuItem& item : widget().items)
+    if (!item.children.empty() || item.subtitle || item.section) return false;
+  return true;
+}
+
+namespace {
+
+// Text widths by (text, style, scale, bold), for the whole process; emptied once it holds more
+// than 1023 entries so it cannot grow without bound.
+struct WidthKey {
+  QString text;
+  tk::TextStyle style;
+  double scale;
+  bool bold;
+  bool operator==(const WidthKey& o) const { return text == o.text && style == o.style && scale == o.scale && bold == o.bold; }
+};
+
+struct WidthKeyHash {
+  size_t operator()(const WidthKey& k) const {
+    return qHash(k.text) ^ (std::hash<double>{}(k.scale) << 1) ^ (std::hash<double>{}(k.style.fontSize.value_or(0)) << 2) ^
+           size_t(k.style.fontWeight.value_or(0)) ^ size_t(k.bold);
+  }
+};
+
+std::unordered_map<WidthKey, double, WidthKeyHash>& widthCache() {
+  static std::unordered_map<WidthKey, double, WidthKeyHash> cache;  // UI thread only
+  return cache;
+}
+
+}  // namespace
+
+size_t PopupMenu::textWidthCacheSize() { return widthCache().size(); }
+
+double PopupMenu::textWidth(tk::BuildContext& context, const QString& text, const tk::TextStyle& style) {
+  auto& cache = widthCache();
+  if (cache.size() > 1023) cache.clear();
+  WidthKey key{text, style, tk::MediaQuery::textScalerOf(context).factor, tk::MediaQuery::boldTextOf(context)};
+  if (auto it = cache.find(key); it != cache.end()) return it->second;
+  const double w = EmojiText::widthOf(context, text, style);
+  cache.emplace(std::move(key), w);
+  return w;
+}
+
+tk::WidgetRef PopupMenuState::buildLazyRoot(tk::BuildContext& context) {
+  const auto& items = widget().items;
+  const int count = int(items.size());
+  const int visible = *widget().maxVisibleItems;
+  const double extent = rowExtent(context);
+  const tk::TextStyle label = AppTextStyleExt::of(AppTextStyle::subheadline, context);
+  const tk::TextStyle value = TextStyleExtension::toTabular(label);
+  // The widest row, measured only until one reaches the card's widest.
+  double widest = 0;
+  for (const PopupMenuItem& item : items) {
+    double w = (item.checked ? 20 : 24) + (item.glyph ? 32 : 0) + PopupMenu::textWidth(context, item.label, label);
+    if (item.value) w += PopupMenu::textWidth(context, *item.value, value) + 8;
+    if (item.checked == true) w += 24;
+    widest = std::max(widest, w);
+    if (widest >= 264) break;
+  }
+  const double height = std::min(double(count), visible + 0.5) * extent;
+  if (!_lazyScroll) {
+    int checked = -1;
+    for (int j = 0; j < count && checked < 0; ++j)
+      if (items[size_t(j)].checked == true) checked = j;
+    const double start = checked < 0 ? 0 : std::clamp((checked - visible / 2) * extent, 0.0, std::max(0.0, count * extent - height));
+    _lazyScroll = std::make_shared<tk::ScrollController>(start);
+  }
+  auto list = tk::make<tk::ListView>(
+      [this](tk::BuildContext& c, int j) -> tk::WidgetRef {
+        const PopupMenuItem& item = widget().items[size_t(j)];
+        const std::vector<int> path{j};
+        std::function<void()> action = actionOf(item, path);
+        _rowActions[j] = {action, false};
+        return buildRow(c, item, path, _pressed == j, false, action, 0, 0);
+      },
+      count, extent, extent, _lazyScroll, std::make_shared<tk::ClampingScrollPhysics>());
+  return tk::make<tk::Padding>(tk::EdgeInsets::all(kCardPadding), tk::make<tk::SizedBox>(widest, height, list));
+}
+
+std::optional<QRectF> PopupMenuState::topCardIn(const tk::RenderBox& box) const {
+  if (_steps.empty() || _cardKeys.empty()) return std::nullopt;
+  const size_t top = std::min(_cardKeys.size(), levels().size()) - 1;
+  auto* ctx = _cardKeys[top]->currentContext();
+  auto* card = ctx ? dynamic_cast<RenderPopupMenuCard*>(ctx->findRenderObject()) : nullptr;
+  if (!card || !card->attached() || !card->hasSize() || !box.attached()) return std::nullopt;
+  const QRectF r = card->visibleRect();
+  return QRectF(box.globalToLocal(card->localToGlobal(r.topLeft())), box.globalToLocal(card->localToGlobal(r.bottomRight())));
 }
 
 tk::WidgetRef PopupMenuState::build(tk::BuildContext& context) {
@@ -304,14 +452,20 @@ tk::WidgetRef PopupMenuState::build(tk::BuildContext& context) {
   // Each card keeps its own row keys, so a row never moves from one card into another.
   _rowKeys.resize(all.size());
   std::vector<tk::WidgetRef> cards;
-  for (size_t i = 0; i < all.size(); ++i) {
-    _buildingLevel = i;
-    cards.push_back(buildLevel(context, all, i));
-  }
+  for (size_t i = 0; i < all.size(); ++i) cards.push_back(buildLevel(context, all, i));
   auto stack = tk::make<tk::Stack>(cards, tk::Alignment::topRight(), _stackKey);
   stack->clipBehavior = tk::Clip::hardEdge;
+  auto pressing = tk::make<tk::RawGestureDetector>(
+      std::vector<tk::GestureRecognizerFactory>{tk::recognizerFactory<MenuRowPressRecognizer>([this](MenuRowPressRecognizer& r) {
+        r.start = [this](QPointF at) { return startPress(at); };
+        r.slide = [this](QPointF at) { slidePress(at); };
+        r.end = [this](QPointF at) { endPress(at); };
+        r.cancel = [this] { cancelPress(); };
+      })},
+      stack);
+  pressing->excludeFromSemantics = true;
   // Arrows move between rows; a back request folds a submenu, and closes the popup at the root.
-  auto keys2 = tk::make<tk::Focus>(stack);
+  auto keys2 = tk::make<tk::Focus>(pressing);
   keys2->canRequestFocus = false;
   keys2->skipTraversal = true;
   keys2->onKeyEvent = [](tk::FocusNode&, const tk::KeyEvent& e) {
@@ -456,10 +610,75 @@ void PopupMenuState::endPress(QPointF global) {
   row->second();
 }
 
+bool PopupMenuState::startPress(QPointF global) {
+  auto row = rowAt(global);
+  if (!row) return false;
+  auto it = _rowActions.find(row->first);
+  hold(row->first, row->second, it != _rowActions.end() && it->second.second);
+  return true;
+}
+
 void PopupMenuState::cancelPress() {
   _hold.cancel();
   _holdFired = false;
   if (_pressed) setState([&] { _pressed.reset(); });
+}
+
+// ---- MenuRowPressRecognizer
+
+bool MenuRowPressRecognizer::isPointerAllowed(const tk::PointerEvent& down) const {
+  if (_pointer || down.buttons != tk::kPrimaryButton || !tk::OneSequenceGestureRecognizer::isPointerAllowed(down)) return false;
+  return start && start(down.position);
+}
+
+void MenuRowPressRecognizer::addAllowedPointer(const tk::PointerEvent& down) {
+  tk::OneSequenceGestureRecognizer::addAllowedPointer(down);
+  _pointer = down.pointer;
+  _up.reset();
+  _accepted = false;
+}
+
+void MenuRowPressRecognizer::handleEvent(const tk::PointerEvent& e) {
+  if (!_pointer || e.pointer != *_pointer) return;
+  switch (e.type) {
+    case tk::PointerEventType::move:
+      if (slide) slide(e.position);
+      break;
+    case tk::PointerEventType::up:
+      _up = e.position;
+      if (_accepted) finish();
+      else resolve(tk::GestureDisposition::accepted);  // finishes on acceptance
+      stopTrackingPointer(e.pointer);
+      break;
+    case tk::PointerEventType::cancel:
+      resolve(tk::GestureDisposition::rejected);
+      stopTrackingPointer(e.pointer);
+      break;
+    default:
+      break;
+  }
+}
+
+void MenuRowPressRecognizer::acceptGesture(int pointer) {
+  if (!_pointer || pointer != *_pointer) return;
+  _accepted = true;
+  if (_up) finish();
+}
+
+void MenuRowPressRecognizer::rejectGesture(int pointer) {
+  if (!_pointer || pointer != *_pointer) return;
+  _pointer.reset();
+  _up.reset();
+  _accepted = false;
+  if (cancel) cancel();
+}
+
+void MenuRowPressRecognizer::finish() {
+  const QPointF at = *_up;
+  _pointer.reset();
+  _up.reset();
+  _accepted = false;
+  if (end) end(at);
 }
 
 }  // namespace tavik

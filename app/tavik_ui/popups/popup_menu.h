@@ -2,6 +2,8 @@
 #include "app/models/glyph.h"
 #include "app/tavik_ui/popups/popup.h"
 #include "toolkit/animation/animation_controller.h"
+#include "toolkit/painting/inline_span.h"
+#include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/component.h"
 
 #include <optional>
@@ -48,6 +50,33 @@ class PopupMenu final : public tk::StatefulWidget {
   static constexpr tk::Duration kHold = std::chrono::milliseconds(400);
   std::unique_ptr<tk::StateBase> createState() const override;
   static const ov::Glyph& checkMark();
+  // A text's width in `style` in this context, cached for the process.
+  static double textWidth(tk::BuildContext& context, const QString& text, const tk::TextStyle& style);
+  static size_t textWidthCacheSize();
+};
+
+// Takes a primary press that starts on a menu row and accepts itself at the release, so every
+// pointer activation of a row goes through the menu (the rows' own press regions serve keys
+// and accessibility).
+class MenuRowPressRecognizer final : public tk::OneSequenceGestureRecognizer {
+ public:
+  std::function<bool(QPointF global)> start;
+  std::function<void(QPointF global)> slide, end;
+  std::function<void()> cancel;
+  bool isPointerAllowed(const tk::PointerEvent& down) const override;
+  void acceptGesture(int pointer) override;
+  void rejectGesture(int pointer) override;
+
+ protected:
+  void addAllowedPointer(const tk::PointerEvent& down) override;
+  void handleEvent(const tk::PointerEvent& event) override;
+  void didStopTrackingLastPointer(int) override {}
+
+ private:
+  void finish();
+  std::optional<int> _pointer;
+  std::optional<QPointF> _up;
+  bool _accepted = false;
 };
 
 class PopupMenuState final : public tk::State<PopupMenu> {
@@ -64,6 +93,8 @@ class PopupMenuState final : public tk::State<PopupMenu> {
   std::optional<int> pressed() const { return _pressed; }
   // Folds the top submenu; false at the root.
   bool fold();
+  // The top card's visible rectangle in `box`'s coordinates while a submenu is open.
+  std::optional<QRectF> topCardIn(const tk::RenderBox& box) const;
 
  private:
   struct Step {
@@ -79,7 +110,11 @@ class PopupMenuState final : public tk::State<PopupMenu> {
   std::vector<Level> levels() const;
   tk::WidgetRef buildLevel(tk::BuildContext& context, const std::vector<Level>& all, size_t i);
   tk::WidgetRef buildRow(tk::BuildContext& context, const PopupMenuItem& item, const std::vector<int>& path, bool highlighted,
-                         bool header, std::function<void()> action, double arrow);
+                         bool header, std::function<void()> action, double arrow, size_t level);
+  // A long flat root menu builds its rows lazily at a fixed extent.
+  bool isLazy() const;
+  tk::WidgetRef buildLazyRoot(tk::BuildContext& context);
+  double rowExtent(tk::BuildContext& context) const;
   std::function<void()> actionOf(const PopupMenuItem& item, const std::vector<int>& path);
   bool isChecked(const PopupMenuItem& item, const std::vector<int>& path) const;
   std::vector<int> pathTo(size_t level, int index) const;
@@ -93,6 +128,7 @@ class PopupMenuState final : public tk::State<PopupMenu> {
   void slidePress(QPointF global);
   void endPress(QPointF global);
   void cancelPress();
+  bool startPress(QPointF global);
   void attachToScope();
 
   std::shared_ptr<tk::AnimationController> _unfold;
@@ -105,12 +141,17 @@ class PopupMenuState final : public tk::State<PopupMenu> {
   std::set<std::vector<int>> _toggled;
   // Row keys per card, by index (−1 the header); the last card's are the ones looked up.
   std::vector<std::map<int, tk::GlobalKeyRef>> _rowKeys;
-  size_t _buildingLevel = 0;
+  tk::GlobalKeyRef _revealKey = tk::makeGlobalKey();
+  bool _revealScheduled = false;
+  tk::ScrollControllerRef _lazyScroll;
   std::map<int, std::pair<std::function<void()>, bool>> _rowActions;  // action, holdable
   std::vector<tk::GlobalKeyRef> _cardKeys;
   tk::GlobalKeyRef _stackKey = tk::makeGlobalKey();
   const PopupScope* _scope = nullptr;
   std::shared_ptr<CarriedPress> _press;
+  std::shared_ptr<PopupSurface> _surface;
+  std::shared_ptr<tk::ValueNotifier<bool>> _platter;
+  tk::ListenerId _platterId = 0;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -121,3 +121,26 @@ TEST(ScrollViewTest, DepthCountsTheScrollablesBetweenSenderAndListener) {
     EXPECT_EQ(nearInner.size(), c.heardNearInner ? aboveOuter.size() : 0u);
   }
 }
+
+// A shrink-wrapping scroll view is as tall as its child up to its maximum, and scrolls beyond;
+// without it the view always takes the maximum.
+TEST(ScrollViewTest, AShrinkWrappingScrollViewTakesItsChildsHeightUpToTheMaximum) {
+  struct Case {
+    double child;
+    bool shrinkWrap;
+    double height, maxScroll;
+  };
+  for (const Case& c : {Case{80, true, 80, 0}, Case{300, true, 200, 100}, Case{200, true, 200, 0}, Case{80, false, 200, 0}}) {
+    SCOPED_TRACE(c.child);
+    SCOPED_TRACE(c.shrinkWrap);
+    ViewTester tester(QSizeF(400, 600));
+    auto controller = std::make_shared<ScrollController>();
+    auto view = make<SingleChildScrollView>(make<SizedBox>(100.0, c.child), controller);
+    view->shrinkWrap = c.shrinkWrap;
+    auto key = valueKey("box");
+    auto box = make<ConstrainedBox>(BoxConstraints{0, 400, 0, 200}, make<KeyedSubtree>(view, key));
+    tester.pumpWidget(make<Align>(Alignment::topLeft(), box));
+    EXPECT_EQ(tester.renderBoxOf(key)->size().height(), c.height);
+    EXPECT_EQ(controller->position().maxScrollExtent(), c.maxScroll);
+  }
+}

@@ -3,9 +3,11 @@
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/press/press_region.h"
+#include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/pointer_tester.h"
@@ -30,7 +32,7 @@ class PopupFixture : public ::testing::Test {
       if (triggerEnabled) region->onPressed = [this, open] { ++triggerPresses, open(); };
       return region;
     };
-    auto anchor = tk::make<PopupAnchor>(trigger, [items](tk::BuildContext&) -> tk::WidgetRef { return tk::make<PopupMenu>(items); },
+    auto anchor = tk::make<PopupAnchor>(trigger, [items, visible = maxVisible](tk::BuildContext&) -> tk::WidgetRef { return tk::make<PopupMenu>(items, visible); },
                                         PopupPlacement::overAnchorEnd, anchorKey);
     auto page = std::make_shared<tk::PageRoute>([anchor, this](tk::BuildContext&) -> tk::WidgetRef {
       auto below = tk::make<tk::GestureDetector>(tk::make<tk::SizedBox>(std::nullopt, std::nullopt));
@@ -92,6 +94,7 @@ class PopupFixture : public ::testing::Test {
   tk::NavigatorState* nav = nullptr;
   std::vector<std::string> picked;
   int pageTaps = 0, triggerPresses = 0;
+  std::optional<int> maxVisible;  // the menu's maxVisibleItems
 };
 
 using PopupAnchorTest = PopupFixture;
@@ -345,6 +348,74 @@ TEST_F(PopupMenuTest, HoldingOnARowWithChildrenOpensItsSubmenu) {
   finger.up();
   tester.pumpAndSettle();
   EXPECT_EQ(picked, (std::vector<std::string>{"Deep one"}));
+}
+
+// Long menus: a flat one with a visible count builds its rows lazily at a fixed extent, any other
+// scrolls a column; both stand 7.5 rows (plus the card's padding) high and show the checked row.
+TEST_F(PopupMenuTest, ALongMenuScrollsToItsCheckedRowAndPicksBySlideAndKeys) {
+  std::vector<std::string> labels;
+  for (int i = 0; i < 40; ++i) labels.push_back("Row " + std::to_string(i));
+  for (const bool lazy : {true, false}) {
+    SCOPED_TRACE(lazy ? "lazy" : "column");
+    std::vector<PopupMenuItem> items;
+    for (const auto& l : labels) items.push_back(item(l.c_str()));
+    items[25].checked = true;
+    maxVisible = lazy ? std::optional<int>(7) : std::nullopt;
+    picked.clear();
+    show(items);
+    tk::PointerTester mouse(tester);
+    const QPointF start = trigger();
+    mouse.down(start);
+    tester.pumpAndSettle();
+    ASSERT_TRUE(popup());
+    const size_t built = tester.findAll([](tk::Element& e) { return dynamic_cast<const PressRegion*>(&e.widget()) != nullptr; }).size();
+    if (lazy) EXPECT_LT(built, 30u) << "rows are built as they scroll into view";
+    else EXPECT_GT(built, 40u);
+    auto* card = dynamic_cast<tk::RenderBox*>(tester.find([](tk::Element& e) { return typeid(e.widget()) == typeid(PopupMenuCard); })->renderObject());
+    const double extent = 24 + AppTextStyleExt::metrics(AppTextStyle::subheadline).lineHeight;
+    EXPECT_NEAR(card->size().height(), 7.5 * extent + 16, 0.5);
+    const QRectF cardRect(card->localToGlobal(QPointF()), card->size());
+    // The checked row is in view, a little above the middle.
+    const QPointF checked = row("Row 25");
+    EXPECT_TRUE(cardRect.adjusted(0, 8, 0, -8).contains(checked));
+    EXPECT_LT(checked.y(), cardRect.center().y() + extent);
+    // Press on the anchor, slide onto a row, release: that row is picked.
+    mouse.moveTo(start + QPointF(0, 20));
+    tester.pump(16ms);
+    const QPointF target = row("Row 24");
+    mouse.moveTo(target);
+    tester.pump(16ms);
+    mouse.up();
+    tester.pumpAndSettle();
+    EXPECT_EQ(picked, std::vector<std::string>{"Row 24"});
+    EXPECT_FALSE(popup());
+    // Keys: open by click, Down moves through the rows, Enter picks.
+    mouse.tap(start);
+    tester.pumpAndSettle();
+    ASSERT_TRUE(popup());
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    tester.pumpAndSettle();
+    EXPECT_EQ(picked.size(), 2u);
+    EXPECT_FALSE(popup());
+  }
+}
+
+TEST(PopupMenuWidths, TextWidthsAreCachedAndTheCacheIsBounded) {
+  tk::ViewTester tester(QSizeF(200, 200));
+  tk::BuildContext* context = nullptr;
+  tester.pumpWidget(tk::make<Theme>(ThemeData::create(), tk::make<tk::Builder>([&](tk::BuildContext& c) -> tk::WidgetRef {
+    context = &c;
+    return tk::make<tk::SizedBox>(10.0, 10.0);
+  })));
+  const tk::TextStyle style = AppTextStyleExt::of(AppTextStyle::subheadline, *context);
+  const double wide = PopupMenu::textWidth(*context, QStringLiteral("Recently used"), style);
+  EXPECT_GT(wide, PopupMenu::textWidth(*context, QStringLiteral("Name"), style));
+  EXPECT_EQ(PopupMenu::textWidth(*context, QStringLiteral("Recently used"), style), wide);
+  for (int i = 0; i < 1100; ++i) PopupMenu::textWidth(*context, QString::number(i), style);
+  EXPECT_LE(PopupMenu::textWidthCacheSize(), 1024u);
+  EXPECT_EQ(PopupMenu::textWidth(*context, QStringLiteral("Recently used"), style), wide);
 }
 
 }  // namespace
