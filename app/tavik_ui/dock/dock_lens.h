@@ -46,6 +46,8 @@ class _RenderLensTint final : public tk::RenderProxyBox {
   using SpringRef = std::weak_ptr<_Spring>;
   void setSprings(SpringRef lens, SpringRef jelly, SpringRef lift, SpringRef parallax);
 
+  // The tint is a colour-filter layer, which a clip drawn on the canvas could not hold.
+  bool alwaysNeedsCompositing() const override { return true; }
   void attach(tk::PipelineOwner* owner) override;
   void detach() override;
   void paint(tk::PaintingContext& context, QPointF offset) override;
