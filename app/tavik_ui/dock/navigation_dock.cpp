@@ -419,6 +419,7 @@ tk::WidgetRef _FloatingNavigationBarState::build(tk::BuildContext& context) {
       }
       auto r = tk::make<tk::Row>(std::move(items));
       r->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+      r->textDirection = _rtl ? tk::TextDirection::rtl : tk::TextDirection::ltr;
       return tk::make<tk::Padding>(tk::EdgeInsets{_layout.inset(), 0, _layout.inset(), 0}, r);
     };
     const auto lensRect = [this, inner] { return _layout.lensRect(inner.height(), _lift->value(), _lens->value(), _jelly->value()); };

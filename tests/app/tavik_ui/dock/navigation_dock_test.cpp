@@ -263,25 +263,33 @@ TEST_F(DockFixture, APressJustOffTheBarReachesItThroughTheSlop) {
 }
 
 TEST_F(DockFixture, TheLensTintsOnlyTheItemsItCovers) {
-  pumpDock(3);
   const auto tints = [this] {
     std::vector<_RenderLensTint*> out;
     for (tk::Element* e : tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(_LensTint); }))
       out.push_back(static_cast<_RenderLensTint*>(e->findRenderObject()));
     return out;
   };
-  std::vector<_RenderLensTint*> t = tints();
-  ASSERT_EQ(t.size(), 3u);
-  EXPECT_EQ((std::vector<bool>{t[0]->paintedInside(), t[1]->paintedInside(), t[2]->paintedInside()}), (std::vector<bool>{true, false, false}));
-  // Lifted fully, the lens is 16 wider and taller and its content 16 % larger.
-  touch.down(slotAt(0));
-  tester.pumpAndSettle();
-  const QRectF lens = t[0]->lensBounds();
-  EXPECT_NEAR(lens.width(), 94 + 16, 1e-6);
-  EXPECT_NEAR(lens.height(), 54 + 16, 1e-6);
-  EXPECT_NEAR(t[0]->motion(1 + 0.16 * bar().liftValue()).m11(), 1.16, 1e-6);
-  touch.up();
-  tester.pumpAndSettle();
+  for (const tk::TextDirection d : {tk::TextDirection::ltr, tk::TextDirection::rtl}) {
+    SCOPED_TRACE(d == tk::TextDirection::ltr ? "ltr" : "rtl");
+    selected = 0;
+    pumpDock(3, d);
+    tester.pumpAndSettle();
+    std::vector<_RenderLensTint*> t = tints();
+    ASSERT_EQ(t.size(), 3u);
+    EXPECT_EQ((std::vector<bool>{t[0]->paintedInside(), t[1]->paintedInside(), t[2]->paintedInside()}), (std::vector<bool>{true, false, false}));
+    // The first item sits at the start edge, under the lens.
+    const double itemCentre = t[0]->localToGlobal(QPointF(t[0]->size().width() / 2, 0)).x();
+    EXPECT_NEAR(itemCentre, slotAt(0).x(), 1);
+    // Lifted fully, the lens is 16 wider and taller and its content 16 % larger.
+    touch.down(slotAt(0));
+    tester.pumpAndSettle();
+    const QRectF lens = t[0]->lensBounds();
+    EXPECT_NEAR(lens.width(), 94 + 16, 1e-6);
+    EXPECT_NEAR(lens.height(), 54 + 16, 1e-6);
+    EXPECT_NEAR(t[0]->motion(1 + 0.16 * bar().liftValue()).m11(), 1.16, 1e-6);
+    touch.up();
+    tester.pumpAndSettle();
+  }
 }
 
 TEST_F(DockFixture, TheKeyboardActivatesAnItemEvenWhenSelected) {
