@@ -1,5 +1,6 @@
 #include "app/tavik_ui/dock/navigation_dock.h"
 
+#include "app/tavik_ui/bar_items/bar_item_presence.h"
 #include "app/tavik_ui/dock/dock_lens.h"
 #include "app/tavik_ui/glass/glass_scope.h"
 #include "app/tavik_ui/shapes/motion.h"
@@ -452,7 +453,13 @@ tk::WidgetRef _FloatingNavigationBarState::build(tk::BuildContext& context) {
     return stack;
   });
 
-  auto region = tk::make<tk::MouseRegion>(tk::make<tk::Padding>(tk::EdgeInsets::all(kInner), tk::make<tk::RepaintBoundary>(content)));
+  tk::WidgetRef inside = tk::make<tk::RepaintBoundary>(content);
+  // While the home page is fully covered, everything inside the surface hides, keeping its state.
+  if (std::shared_ptr<tk::ValueNotifier<bool>> filled = BarItemPresence::filledOf(context))
+    inside = tk::make<tk::AnimatedBuilder>(filled, [filled, inside](tk::BuildContext&, const tk::WidgetRef&) -> tk::WidgetRef {
+      return tk::make<tk::Offstage>(!filled->value(), inside);
+    });
+  auto region = tk::make<tk::MouseRegion>(tk::make<tk::Padding>(tk::EdgeInsets::all(kInner), inside));
   region->opaque = true;
   region->onHover = [this](const tk::PointerEvent& e) {
     if (mounted()) _handleHover(e);
