@@ -168,6 +168,7 @@ void dockDragFrame(benchmark::State& state) {
   double x = left, step = 6;
   touch.down(QPointF(x, y));
   tester.pumpAndSettle();
+  auto* bar = tester.findState<tavik::_FloatingNavigationBarState>();
   for (auto _ : state) {
     state.PauseTiming();
     if (x + step > right || x + step < left) step = -step;
@@ -178,6 +179,7 @@ void dockDragFrame(benchmark::State& state) {
     tester.pump(16ms);
     benchmark::DoNotOptimize(tester.render().constBits());
   }
+  if (!bar || !bar->dragging()) state.SkipWithError("the lens was not dragged");
   touch.up();
   tester.pumpAndSettle();
 }
