@@ -163,12 +163,21 @@ void dockDragFrame(benchmark::State& state) {
   app->home = tk::make<PhoneShell>();
   tester.pumpWidget(app);
   tester.pumpAndSettle();
-  // The bar is 360 wide, centred; its row of four slots runs at y = 860 - 21 - 31.
-  const double y = kPhone.height() - 21 - 31, left = 20 + 4 + 30, right = 380 - 4 - 30;
+  auto* box = static_cast<tk::RenderBox*>(tester.findWidget<tavik::FloatingNavigationBar>()->findRenderObject());
+  const QRectF barRect(box->localToGlobal(QPointF()), box->size());
+  // Back and forth between the centres of the first and the last slot.
+  const double y = barRect.center().y(), left = barRect.left() + 4 + 40, right = barRect.right() - 4 - 40;
   double x = left, step = 6;
   touch.down(QPointF(x, y));
   tester.pumpAndSettle();
   auto* bar = tester.findState<tavik::_FloatingNavigationBarState>();
+  // Past the drag threshold before the timed frames.
+  for (int i = 0; i < 4; ++i) {
+    x += step;
+    touch.moveTo(QPointF(x, y));
+    tester.pump(16ms);
+  }
+  if (!bar || !bar->dragging()) state.SkipWithError("the lens is not dragged");
   for (auto _ : state) {
     state.PauseTiming();
     if (x + step > right || x + step < left) step = -step;
@@ -179,7 +188,6 @@ void dockDragFrame(benchmark::State& state) {
     tester.pump(16ms);
     benchmark::DoNotOptimize(tester.render().constBits());
   }
-  if (!bar || !bar->dragging()) state.SkipWithError("the lens was not dragged");
   touch.up();
   tester.pumpAndSettle();
 }

@@ -6,6 +6,7 @@
 #include "app/tavik_ui/glass/glass_scope.h"
 #include "app/tavik_ui/hct/hct.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
+#include "app/tavik_ui/press/card_surface.h"
 #include "app/tavik_ui/surface/focus_ring.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -39,15 +40,6 @@ QColor withAlpha(QColor c, double a) {
 // Strict: rectangles that only touch do not overlap.
 bool overlaps(const QRectF& a, const QRectF& b) {
   return a.left() < b.right() && b.left() < a.right() && a.top() < b.bottom() && b.top() < a.bottom();
-}
-
-QColor over(const QColor& top, const QColor& below) {
-  const double a = top.alphaF(), b = below.alphaF() * (1 - a), out = a + b;
-  if (out <= 0) return QColor(0, 0, 0, 0);
-  QColor c;
-  c.setRgbF(float((top.redF() * a + below.redF() * b) / out), float((top.greenF() * a + below.greenF() * b) / out),
-            float((top.blueF() * a + below.blueF() * b) / out), float(out));
-  return c;
 }
 
 // A view placed at `rect` of an inner area `width` wide, measured from the start edge.
@@ -89,7 +81,7 @@ QColor _lensColor(const ColorScheme& scheme, bool glass, double lift) {
   }
   // One surface level above the bar's own.
   const QColor below = SurfaceLevelExt::colorOf(isDark(scheme) ? SurfaceLevel::inset : SurfaceLevel::block, scheme);
-  return over(withAlpha(scheme.onSurface, 0.08 * a), below);
+  return alphaBlend(withAlpha(scheme.onSurface, 0.08 * a), below);
 }
 
 // ---- _RenderLensTint
