@@ -3,12 +3,15 @@
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/app_root/view_scope.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/dock/navigation_dock.h"
+#include "app/tavik_ui/glass/glass_scope.h"
 #include "app/tavik_ui/list_text/list_text_scope.h"
 #include "app/tavik_ui/icons/animated_glyph.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/navigation/navigation_bar.h"
 #include "app/tavik_ui/navigation/sidebar.h"
+#include "app/tavik_ui/scaffold/inset_scopes.h"
 #include "app/tavik_ui/scaffold/scaffold.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -16,7 +19,10 @@
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/text.h"
+
+#include <array>
 
 namespace tavik::gallery {
 
@@ -124,10 +130,54 @@ class NavigationDemoState final : public tk::State<NavigationDemo> {
 
 std::unique_ptr<tk::StateBase> NavigationDemo::createState() const { return std::make_unique<NavigationDemoState>(); }
 
+// Phone-wide pages with the navigation dock floating over their lists: four destinations on the
+// solid surface, five in glass over coloured rows, and three in right-to-left text.
+class DockDemo final : public tk::StatefulWidget {
+ public:
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class DockDemoState final : public tk::State<DockDemo> {
+ public:
+  tk::WidgetRef build(tk::BuildContext&) override {
+    const std::vector<QString> labels{QStringLiteral("Dashboard"), QStringLiteral("Proxies"), QStringLiteral("Profiles"),
+                                      QStringLiteral("Requests"), QStringLiteral("Settings")};
+    const auto phone = [this, labels](int slot, int count, bool glass, tk::TextDirection direction) -> WidgetRef {
+      std::vector<NavigationDockDestination> destinations;
+      for (int i = 0; i < count; ++i) destinations.push_back({Glyphs::sidebar(i / 4.0), labels[size_t(i)]});
+      auto dock = tk::make<NavigationDock>(destinations, _selected[size_t(slot)], [this, slot](int i) { setState([&] { _selected[size_t(slot)] = i; }); });
+      auto page = tk::make<tk::Builder>([dock](tk::BuildContext& c) -> WidgetRef {
+        auto stack = tk::make<tk::Stack>(std::vector<WidgetRef>{
+            tk::Positioned::fill(tk::make<BottomInsetScope>(NavigationDock::insetOf(c), tk::make<TavikScaffold>(insetRows(16)))),
+            tk::make<tk::Align>(tk::Alignment::bottomCenter(), dock)});
+        stack->fit = tk::StackFit::expand;
+        return stack;
+      });
+      const QSizeF size(390, 290);
+      return tk::make<tk::SizedBox>(size.width(), size.height(),
+                                    tk::make<ViewScope>(size, true, QSizeF(),
+                                                        tk::ClipRect(tk::make<tk::Directionality>(
+                                                            direction, LiquidGlassScope::forMode(glass ? LiquidGlassMode::standard : LiquidGlassMode::none, page)))));
+    };
+    const auto gap = [] { return tk::make<tk::SizedBox>(24.0, 24.0); };
+    auto top = tk::make<tk::Row>(std::vector<WidgetRef>{phone(0, 4, false, tk::TextDirection::ltr), gap(), phone(1, 5, true, tk::TextDirection::ltr)});
+    auto column = tk::make<tk::Column>(std::vector<WidgetRef>{top, gap(), phone(2, 3, false, tk::TextDirection::rtl)});
+    column->crossAxisAlignment = tk::CrossAxisAlignment::start;
+    return tk::make<tk::Padding>(tk::EdgeInsets::all(24), tk::make<tk::Align>(tk::Alignment::topLeft(), column));
+  }
+
+ private:
+  std::array<int, 3> _selected{1, 0, 2};
+};
+
+std::unique_ptr<tk::StateBase> DockDemo::createState() const { return std::make_unique<DockDemoState>(); }
+
 }  // namespace
 
 std::vector<KitGalleryPage> shellPages() {
-  return {{QStringLiteral("Scaffold and insets"), scaffolds}, {QStringLiteral("Navigation"), [] { return tk::make<NavigationDemo>(); }}};
+  return {{QStringLiteral("Scaffold and insets"), scaffolds},
+          {QStringLiteral("Navigation"), [] { return tk::make<NavigationDemo>(); }},
+          {QStringLiteral("Navigation dock"), [] { return tk::make<DockDemo>(); }}};
 }
 
 }  // namespace tavik::gallery

@@ -1,5 +1,6 @@
 #include "app/tavik_ui/scaffold/scaffold.h"
 
+#include "app/tavik_ui/bar_items/bar_item_presence.h"
 #include "app/tavik_ui/list_text/list_text_scope.h"
 #include "app/tavik_ui/scaffold/inset_scopes.h"
 #include "app/tavik_ui/surface/surface.h"
@@ -58,7 +59,8 @@ tk::WidgetRef TavikScaffold::build(tk::BuildContext& context) const {
     // Everything inside keeps clear of the foot and of what already covers the bottom.
     content = tk::make<BottomInsetScope>(below + footExtent, content);
     std::vector<tk::WidgetRef> layers{tk::Positioned::fill(content)};
-    if (!hideFoot) layers.push_back(tk::make<tk::Align>(tk::Alignment::bottomCenter(), foot));
+    // The foot stays put while the page's card moves, fading with the page.
+    if (!hideFoot) layers.push_back(tk::make<tk::Align>(tk::Alignment::bottomCenter(), tk::make<BarItemPresence>(_PresenceKind::foot, foot)));
     auto stack = tk::make<tk::Stack>(std::move(layers), tk::Alignment::bottomCenter());
     stack->fit = tk::StackFit::expand;
     stack->clipBehavior = tk::Clip::hardEdge;
