@@ -26,6 +26,7 @@ std::vector<KitGalleryPage> allPages() {
   for (KitGalleryPage& p : inputPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : shellPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : glassPages()) pages.push_back(std::move(p));
+  for (KitGalleryPage& p : scrollPages()) pages.push_back(std::move(p));
   return pages;
 }
 

@@ -42,6 +42,9 @@ std::vector<KitGalleryPage> shellPages();
 // surfaces.
 std::vector<KitGalleryPage> glassPages();
 
+// A floating scrollbar with its hint pill over the 100,000-row list, and a behaviour's bar.
+std::vector<KitGalleryPage> scrollPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 
