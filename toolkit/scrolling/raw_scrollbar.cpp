@@ -347,7 +347,14 @@ void RawScrollbarState::handleThumbPressEnd(QPointF, Velocity velocity) {
   if (!_dragStart) return;
   const bool horizontal = scrollAxis() == Axis::horizontal;
   const double v = horizontal ? velocity.pixelsPerSecond.x() : velocity.pixelsPerSecond.y();
-  const double scrollVelocity = _painter->scrollDeltaForThumbDelta(v, _painter->lastSize());
+  double scrollVelocity = _painter->scrollDeltaForThumbDelta(v, _painter->lastSize());
+  // The thumb's speed times the track ratio can be enormous on a long list: the fling stays
+  // within what the physics allow for a finger.
+  if (_dragPosition) {
+    const ScrollPhysics& physics = *_dragPosition->physics();
+    if (std::abs(scrollVelocity) < physics.minFlingVelocity()) scrollVelocity = 0;
+    scrollVelocity = std::clamp(scrollVelocity, -physics.maxFlingVelocity(), physics.maxFlingVelocity());
+  }
   ScrollDrag* drag = _drag;
   _drag = nullptr;
   _dragStart.reset();

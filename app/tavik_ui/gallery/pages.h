@@ -42,7 +42,8 @@ std::vector<KitGalleryPage> shellPages();
 // surfaces.
 std::vector<KitGalleryPage> glassPages();
 
-// A floating scrollbar with its hint pill over the 100,000-row list, and a behaviour's bar.
+// A floating scrollbar with its hint pill over the 100,000-row list, a behaviour's bar, and a
+// list in sort mode.
 std::vector<KitGalleryPage> scrollPages();
 
 // Every page, in the gallery's order.

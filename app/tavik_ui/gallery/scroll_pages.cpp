@@ -5,6 +5,8 @@
 #include "app/tavik_ui/rows/decoration_list_item.h"
 #include "app/tavik_ui/scroll/floating_scrollbar.h"
 #include "app/tavik_ui/scroll/scroll_behavior.h"
+#include "app/tavik_ui/sort/sortable.h"
+#include "toolkit/scrolling/reorderable_list.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 
@@ -47,11 +49,48 @@ WidgetRef scrollbarsPage() {
   return row;
 }
 
+// Twenty rows in sort mode: drag a row, or Tab to a handle, Space, then Up and Down.
+class SortablePage final : public tk::StatefulWidget {
+ public:
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class SortablePageState final : public tk::State<SortablePage> {
+ public:
+  void initState() override {
+    for (int i = 0; i < 20; ++i) _rows.push_back(QStringLiteral("Provider %1").arg(i + 1));
+  }
+  WidgetRef build(tk::BuildContext&) override {
+    auto list = tk::make<tk::ReorderableList>(
+        [this](tk::BuildContext&, int i) -> WidgetRef {
+          auto row = tk::make<DecorationListItem>(tk::make<tk::Text>(_rows[size_t(i)]));
+          row->trailing = tk::make<tk::Text>(QString::number(i + 1));
+          row->onTap = [] {};
+          return tk::make<tk::Padding>(tk::EdgeInsets{20, 2, 20, 2}, tk::make<SortableItem>(i, row));
+        },
+        int(_rows.size()),
+        [this](int from, int to) {
+          setState([&] {
+            QString moved = _rows[size_t(from)];
+            _rows.erase(_rows.begin() + from);
+            _rows.insert(_rows.begin() + to, moved);
+          });
+        });
+    return tk::make<SortModeScope>(true, list);
+  }
+
+ private:
+  std::vector<QString> _rows;
+};
+
+std::unique_ptr<tk::StateBase> SortablePage::createState() const { return std::make_unique<SortablePageState>(); }
+
 }  // namespace
 
 std::vector<KitGalleryPage> scrollPages() {
   return {
       {QStringLiteral("Scrollbars"), scrollbarsPage},
+      {QStringLiteral("Sortable list"), [] { return WidgetRef(tk::make<SortablePage>()); }},
   };
 }
 

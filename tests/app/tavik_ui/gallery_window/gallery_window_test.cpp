@@ -45,9 +45,9 @@ TEST_F(GalleryWindowTest, ScreenshotShowsTheDrawnWindow) {
   // and the controls; 24 the popup anchors and routes; 25 the tooltips; 27 the form fields, 28
   // the open input dialog and 30 the collapsible sections; 31 and 32 the scaffolds and the
   // navigation; 33 to 35 glass over content, its frost fallback and the goo surfaces; 36 the
-  // scrollbars.
+  // scrollbars and 37 the sortable list.
   for (const char* page :
-       {"0", "2", "5", "14", "17", "19", "20", "22", "24", "25", "27", "28", "30", "31", "32", "33", "34", "35", "36"}) {
+       {"0", "2", "5", "14", "17", "19", "20", "22", "24", "25", "27", "28", "30", "31", "32", "33", "34", "35", "36", "37"}) {
     SCOPED_TRACE(page);
     const QString file = dir.filePath(QStringLiteral("gallery-%1.png").arg(QLatin1String(page)));
     ASSERT_EQ(run({QStringLiteral("--page"), QLatin1String(page), QStringLiteral("--screenshot"), file}), 0);
