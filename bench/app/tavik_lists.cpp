@@ -7,10 +7,13 @@
 //   pointer tester (restarted outside the timing when it comes to rest);
 // - jump frame: jumping from the top to row 90,000 and the frame that lays it out centred;
 // - append frame: a list of 20,000 rows followed at its end grows by 5,000, and the frame
-//   that shows the new end.
+//   that shows the new end;
+// - scrollbar drag frame: the list under the floating scrollbar, its thumb held by the mouse
+//   and moved 4 pixels a frame (about 2,300 rows), the hint pill following it.
 #include "bench/support/gui_bench_main.h"
 #include "pages.h"
 
+#include "app/tavik_ui/scroll/floating_scrollbar.h"
 #include "app/tavik_ui/scroll/follow_end.h"
 #include "app/tavik_ui/scroll/list_controller.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -97,6 +100,37 @@ void appendFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(appendFrame)->Unit(benchmark::kMillisecond);
+
+void scrollbarDragFrame(benchmark::State& state) {
+  tk::ViewTester tester{QSizeF(1280, 720)};
+  auto controller = std::make_shared<tk::ScrollController>();
+  auto floating = tk::make<tavik::FloatingScrollbar>(
+      controller, [](double f) { return QStringLiteral("Row %1").arg(int(f * 99999)); },
+      tavik::gallery::longList(100000, controller));
+  floating->thumbVisibility = true;
+  tester.pumpWidget(tk::make<tavik::Theme>(tavik::ThemeData::create(), floating));
+  tester.pumpAndSettle();
+  auto* bar = tester.findState<tavik::_AppScrollbarState>();
+  auto* box = dynamic_cast<tk::RenderBox*>(bar->context().findRenderObject());
+  const QPointF start = box->localToGlobal(bar->painter().thumbRect().center());
+  tk::PointerTester mouse(tester);
+  mouse.down(start);
+  tester.pump(16ms);
+  tester.pump(200ms);  // the pill is in and faded in
+  double y = start.y(), step = 4;
+  for (auto _ : state) {
+    if (y + step > 700 || y + step < start.y()) step = -step;
+    y += step;
+    mouse.moveTo(QPointF(start.x(), y));
+    tester.pump(16ms);
+    benchmark::DoNotOptimize(tester.render().constBits());
+  }
+  state.counters["offset"] = controller->offset();
+  mouse.up();
+  tester.pump(1s);
+  tester.pumpAndSettle();
+}
+BENCHMARK(scrollbarDragFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

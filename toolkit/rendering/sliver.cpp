@@ -371,6 +371,19 @@ void RenderSliverList::performLayout() {
   std::vector<int> drop;
   for (auto& [i, ch] : _children)
     if (i < first || i > last) drop.push_back(i);
+  // Kept children that no longer ask for it go now.
+  std::vector<int> release;
+  for (auto& [i, ch] : _keptAlive)
+    if (!ch->parentDataAs<SliverMultiBoxAdaptorParentData>()->keepAlive) release.push_back(i);
+  if (!release.empty()) {
+    invokeLayoutCallback([&] {
+      for (int i : release) {
+        _keptAlive[i]->parentDataAs<SliverMultiBoxAdaptorParentData>()->keptAlive = false;
+        _manager->removeChild(i);
+        _keptAlive.erase(i);
+      }
+    });
+  }
   if (!drop.empty()) {
     invokeLayoutCallback([&] {
       for (int i : drop) {

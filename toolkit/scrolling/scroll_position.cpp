@@ -11,7 +11,7 @@ namespace tk {
 bool ScrollNotification::visitAncestor(Element& ancestor) {
   if (Notification::visitAncestor(ancestor)) return true;
   // Listeners above an enclosing scrollable hear it one level deeper.
-  if (dynamic_cast<ScrollContext*>(ancestor.stateBase())) ++depth;
+  if (auto* c = dynamic_cast<ScrollContext*>(ancestor.stateBase()); c && c != origin) ++depth;
   return false;
 }
 

@@ -10,6 +10,7 @@
 
 namespace tk {
 
+class ScrollContext;
 enum class ScrollDirection { idle, forward, reverse };
 
 // ---- notifications, bubbling from the scrollable that moved
@@ -20,6 +21,9 @@ class ScrollNotification : public Notification {
   // Scrollables between the one that moved and the listener: 0 for a listener with no other
   // scrollable in between, 1 for one outside the next enclosing scrollable, and so on.
   int depth;
+  // The scrollable that sent it; it does not count itself when the notification starts below
+  // its decorations (a scrollbar inside it hears depth 0, as do listeners just above it).
+  const ScrollContext* origin = nullptr;
   bool visitAncestor(Element& ancestor) override;
 };
 struct ScrollStartNotification : ScrollNotification {

@@ -230,6 +230,7 @@ void ScrollableState::updatePosition() {
 
 void ScrollableState::didChangeDependencies() {
   if (widget().primary) context().dependOnInheritedWidgetOfExactType<PrimaryScrollController>();
+  _behavior = ScrollConfiguration::of(context());
   updatePosition();
 }
 
@@ -246,7 +247,31 @@ void ScrollableState::dispose() {
 }
 
 void ScrollableState::dispatchScrollNotification(ScrollNotification& n) {
-  if (mounted()) n.dispatch(&context());
+  if (!mounted()) return;
+  n.origin = this;
+  n.dispatch(_notificationContext ? _notificationContext : &context());
+}
+
+// Marks where the scrollable's notifications start: inside the decorations its behaviour adds.
+class ScrollNotificationOrigin final : public StatefulWidget {
+ public:
+  ScrollNotificationOrigin(ScrollableState* owner, WidgetRef child) : owner(owner), child(std::move(child)) {}
+  ScrollableState* owner;
+  WidgetRef child;
+  std::unique_ptr<StateBase> createState() const override;
+};
+
+class ScrollNotificationOriginState final : public State<ScrollNotificationOrigin> {
+ public:
+  void initState() override { widget().owner->_notificationContext = &context(); }
+  void dispose() override {
+    if (widget().owner->_notificationContext == &context()) widget().owner->_notificationContext = nullptr;
+  }
+  WidgetRef build(BuildContext&) override { return widget().child; }
+};
+
+std::unique_ptr<StateBase> ScrollNotificationOrigin::createState() const {
+  return std::make_unique<ScrollNotificationOriginState>();
 }
 
 void ScrollableState::setCanDrag(bool can) {
@@ -289,6 +314,7 @@ void ScrollableState::configureDrag(DragGestureRecognizer& r) {
   r.onEnd = [this](const DragEndDetails& d) { handleDragEnd(d); };
   r.onCancel = [this] { handleDragCancel(); };
   r.dragStartBehavior = widget().dragStartBehavior;
+  r.supportedDevices = _behavior ? _behavior->dragDevices(context()) : std::set<PointerDeviceKind>{};
   r.minFlingVelocity = _position->physics()->minFlingVelocity();
   r.maxFlingVelocity = _position->physics()->maxFlingVelocity();
 }
@@ -325,7 +351,11 @@ WidgetRef ScrollableState::build(BuildContext& context) {
   auto detector = make<RawGestureDetector>(std::move(gestures), std::move(listener));
   detector->behavior = HitTestBehavior::opaque;
   detector->excludeFromSemantics = true;
-  return make<ScrollableScope>(this, _position.get(), std::move(detector));
+  WidgetRef result = make<ScrollNotificationOrigin>(this, std::move(detector));
+  const ScrollableDetails details{widget().axisDirection, _controller};
+  result = _behavior->buildOverscrollIndicator(context, std::move(result), details);
+  result = _behavior->buildScrollbar(context, std::move(result), details);
+  return make<ScrollableScope>(this, _position.get(), std::move(result));
 }
 
 // ---- ListView

@@ -2,6 +2,7 @@
 #include "toolkit/rendering/sliver.h"
 #include "toolkit/gestures/drag.h"
 #include "toolkit/scrolling/scroll_alignment.h"
+#include "toolkit/scrolling/scroll_configuration.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/inherited.h"
 #include "toolkit/widgets/render_object_widget.h"
@@ -183,8 +184,13 @@ class ScrollableState final : public State<Scrollable>, public ScrollContext {
   void handleDragEnd(const DragEndDetails& d);
   void handleDragCancel();
   void handleSignal(const PointerEvent& e);
+  friend class ScrollNotificationOriginState;
   ScrollControllerRef _fallback;
   ScrollController* _controller = nullptr;
+  // Below the behaviour's decorations: notifications start here so a scrollbar placed by the
+  // behaviour hears them.
+  Element* _notificationContext = nullptr;
+  ScrollBehaviorRef _behavior;
   std::unique_ptr<ScrollPosition> _position;
   ScrollDrag* _drag = nullptr;
   bool _canDrag = true;

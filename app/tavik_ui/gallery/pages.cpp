@@ -30,6 +30,7 @@ std::vector<KitGalleryPage> allPages() {
   for (KitGalleryPage& p : sheetPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : barActionPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : popupMorphPages()) pages.push_back(std::move(p));
+  for (KitGalleryPage& p : scrollPages()) pages.push_back(std::move(p));
   return pages;
 }
 

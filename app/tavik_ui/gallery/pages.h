@@ -54,6 +54,9 @@ std::vector<KitGalleryPage> barActionPages();
 // Popups growing out of their anchors and folding back, and the morph held at fixed moments,
 // opaque and on glass.
 std::vector<KitGalleryPage> popupMorphPages();
+// A floating scrollbar with its hint pill over the 100,000-row list, a behaviour's bar, and a
+// list in sort mode.
+std::vector<KitGalleryPage> scrollPages();
 
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();

@@ -1,6 +1,7 @@
 #include "app/tavik_ui/lists/tavik_list.h"
 
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/keep_alive.h"
 
 namespace tavik {
 
@@ -21,10 +22,13 @@ tk::WidgetRef SliverTavikList::build(tk::BuildContext&) const {
   const auto builder = itemBuilder;
   const double gap = spacing;
   const bool boundaries = addRepaintBoundaries;
-  tk::IndexedWidgetBuilder children = [builder, gap, boundaries](tk::BuildContext& context, int i) -> tk::WidgetRef {
+  const bool keepAlives = addAutomaticKeepAlives;
+  tk::IndexedWidgetBuilder children = [builder, gap, boundaries, keepAlives](tk::BuildContext& context, int i) -> tk::WidgetRef {
     if (gap != 0 && i % 2 == 1) return tk::make<tk::SizedBox>(gap, gap);
     tk::WidgetRef item = builder(context, gap != 0 ? i / 2 : i);
-    return boundaries ? tk::make<tk::RepaintBoundary>(item) : item;
+    if (boundaries) item = tk::make<tk::RepaintBoundary>(item);
+    // A keep-alive scope inside the item keeps it built while scrolled out.
+    return keepAlives ? tk::make<tk::AutomaticKeepAlive>(item) : item;
   };
   if (itemExtent && spacing == 0) {
     auto list = tk::make<tk::SliverList>(children, itemCount, itemExtent);
@@ -60,6 +64,7 @@ tk::WidgetRef TavikListView::build(tk::BuildContext&) const {
   l.itemExtent = itemExtent;
   l.estimatedExtent = estimatedExtent;
   l.listController = listController;
+  l.addAutomaticKeepAlives = addAutomaticKeepAlives;
   const double cache = cacheExtent;
   return tk::make<tk::Scrollable>(
       [list, pad, cache](tk::BuildContext&, tk::ScrollPosition& p) -> tk::WidgetRef {

@@ -19,6 +19,9 @@ class SliverTavikList final : public tk::StatelessWidget {
   double estimatedExtent = 64;
   tk::SliverListControllerRef listController;
   bool addRepaintBoundaries = true;
+  // Lets a KeepScope inside an item keep it built while scrolled out. Off by default: the
+  // wrapper costs about a quarter of a fling or jump frame over 100,000 rows.
+  bool addAutomaticKeepAlives = false;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 
   // Children of the list: with spacing, items at even indexes and gaps at odd ones.
@@ -46,6 +49,7 @@ class TavikListView final : public tk::StatelessWidget {
   tk::SliverListControllerRef listController;
   tk::EdgeInsets padding;
   double cacheExtent = tk::RenderViewport::kDefaultCacheExtent;
+  bool addAutomaticKeepAlives = false;
   tk::WidgetRef build(tk::BuildContext& context) const override;
   // The physics a list view uses: always scrollable without its own controller.
   tk::ScrollPhysicsRef effectivePhysics() const;

@@ -7,13 +7,15 @@
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
 
+#include "app/tavik_ui/sort/sortable.h"
+
 namespace tavik {
 
 std::unique_ptr<tk::StateBase> ContextMenuRegion::createState() const { return std::make_unique<_ContextMenuRegionState>(); }
 
 bool _ContextMenuRegionState::_enabled() const {
   const ContextMenuRegion& w = widget();
-  return w.itemsBuilder || (w.items && !w.items->empty());
+  return (w.itemsBuilder || (w.items && !w.items->empty())) && !SortableItem::isSorting(context());
 }
 
 void _ContextMenuRegionState::didUpdateWidget(const tk::Widget&) {

@@ -9,6 +9,7 @@
 #include "app/tavik_ui/rows/list_row.h"
 #include "app/tavik_ui/rows/separators.h"
 #include "app/tavik_ui/shapes/motion.h"
+#include "app/tavik_ui/sort/sortable.h"
 #include "toolkit/widgets/basic.h"
 
 namespace tavik {
@@ -22,6 +23,8 @@ tk::WidgetRef DecorationListItemState::build(tk::BuildContext& context) {
   const std::optional<ItemPosition> position = ItemPositionProvider::maybeOf(context);
   const bool last = position == ItemPosition::end || position == ItemPosition::startAndEnd;
   const ListInsets insets = ListInsets::of(context);
+  const std::optional<SortableItemRecord> sortable = SortableItem::maybeOf(context);
+  const bool sorting = sortable && sortable->sorting;
 
   double height = w.minHeight ? *w.minHeight : listRowHeightOf(context);
   height = std::max(height, Card::tapTargetOf(context).height());
@@ -41,9 +44,9 @@ tk::WidgetRef DecorationListItemState::build(tk::BuildContext& context) {
 
   auto row = tk::make<ListRow>(tk::make<ListRowSeparatorStart>(w.title));
   auto& r = static_cast<ListRow&>(*row);
-  r.leading = w.leading;
+  r.leading = w.leading && sorting ? tk::make<tk::IgnorePointer>(true, w.leading) : w.leading;
   r.subtitle = w.subtitle;
-  r.trailing = w.trailing;
+  r.trailing = sortable ? tk::make<SortableTrailing>(*sortable, w.trailing) : w.trailing;
   r.padding = padding;
   r.gap = w.gap;
   if (w.minVerticalPadding) r.minVerticalPadding = w.minVerticalPadding;
@@ -52,7 +55,8 @@ tk::WidgetRef DecorationListItemState::build(tk::BuildContext& context) {
 
   auto card = tk::make<Card>(tk::make<FillsBoundedHeight>(row));
   auto& c = static_cast<Card&>(*card);
-  if (!dragged) c.onPressed = w.onTap;
+  // In sort mode the card keeps its colours and press feedback but acts on no tap.
+  if (!dragged) c.onPressed = sorting ? std::function<void()>([] {}) : w.onTap;
   c.padding = tk::EdgeInsets{};
   c.shape = AppShape::of(listItemRadiusOf(position));
   c.error = w.emphasized;

@@ -1,5 +1,6 @@
 // Context menus of a row: opened by a right click, a finger's long press and the menu keys.
 #include "app/tavik_ui/popups/context_menu.h"
+#include "app/tavik_ui/sort/sortable.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/widgets/basic.h"
@@ -33,7 +34,8 @@ class ContextMenuFixture : public ::testing::Test {
     currentItems = std::move(items);
     page = std::make_shared<tk::PageRoute>([this, focus](tk::BuildContext&) -> tk::WidgetRef {
       auto region = tk::make<tk::ValueListenableBuilder<int>>(version, [this, focus](tk::BuildContext&, const int&, tk::WidgetRef) -> tk::WidgetRef {
-        return tk::make<ContextMenuRegion>(currentItems, focus, regionKey);
+        tk::WidgetRef r = tk::make<ContextMenuRegion>(currentItems, focus, regionKey);
+        return sortState ? tk::make<_SortableItemScope>(SortableItemRecord{0, *sortState}, r) : r;
       });
       auto placed = tk::make<tk::Positioned>(region);
       placed->left = 50;
@@ -80,7 +82,25 @@ class ContextMenuFixture : public ::testing::Test {
   tk::NavigatorState* nav = nullptr;
   std::vector<std::string> picked;
   int childSecondaryTaps = 0;
+  // Inside a sortable row: whether its list is being sorted.
+  std::optional<bool> sortState;
 };
+
+TEST_F(ContextMenuFixture, ARowBeingSortedOpensNoMenu) {
+  for (bool sorting : {true, false}) {
+    SCOPED_TRACE(sorting ? "sorting" : "not sorting");
+    sortState = sorting;
+    show(items());
+    tk::PointerTester mouse(tester);
+    mouse.tap({120, 415}, tk::kSecondaryButton);
+    tester.pumpAndSettle();
+    EXPECT_EQ(menu().has_value(), !sorting);
+    if (menu()) {
+      key(Qt::Key_Escape);
+      EXPECT_FALSE(menu());
+    }
+  }
+}
 
 TEST_F(ContextMenuFixture, ARightClickOpensTheMenuWithItsTopLeftAtThePointer) {
   show(items());

@@ -1,0 +1,100 @@
+#pragma once
+#include "toolkit/focus/focus_node.h"
+#include "toolkit/gestures/recognizer.h"
+#include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/component.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tk {
+
+class ReorderableListState;
+
+// A lazy vertical list whose items the user reorders by dragging: a ReorderDragStartListener
+// around an item lifts it (at once for a mouse or trackpad, after a long press on touch), the
+// lifted item follows the pointer above the list while the items it passes make room, the list
+// scrolls while the pointer is near one of its ends, and releasing drops it: `onReorder(from,
+// to)` with `to` the item's final index. Escape, or a cancelled pointer, puts it back.
+class ReorderableList final : public StatefulWidget {
+ public:
+  ReorderableList(IndexedWidgetBuilder itemBuilder, int itemCount, std::function<void(int from, int to)> onReorder,
+                  KeyRef key = nullptr)
+      : StatefulWidget(std::move(key)), itemBuilder(std::move(itemBuilder)), itemCount(itemCount),
+        onReorder(std::move(onReorder)) {}
+  IndexedWidgetBuilder itemBuilder;
+  int itemCount;
+  std::function<void(int from, int to)> onReorder;
+  ScrollControllerRef controller;
+  ScrollPhysicsRef physics;
+  std::optional<double> itemExtent;
+  double estimatedExtent = 64;
+  // Wraps the lifted item's copy that follows the pointer (a shadow, a scale).
+  std::function<WidgetRef(WidgetRef child, int index)> proxyDecorator;
+  // Within this distance of an end the list scrolls, faster the closer the pointer gets, up to
+  // kMaxAutoScrollSpeed pixels per second at the edge.
+  static constexpr double kAutoScrollEdge = 48;
+  static constexpr double kMaxAutoScrollSpeed = 1200;
+  std::unique_ptr<StateBase> createState() const override;
+  static ReorderableListState* maybeOf(BuildContext& context);
+};
+
+class ReorderableListState final : public State<ReorderableList> {
+ public:
+  void initState() override;
+  void didUpdateWidget(const Widget& old) override;
+  void dispose() override;
+  WidgetRef build(BuildContext& context) override;
+
+  int itemCount() const { return widget().itemCount; }
+  // Moves item `from` to final index `to` through the list's callback.
+  void reorder(int from, int to);
+  // Offers the pointer of `down` to a drag of item `index`: `delayed` waits for a long press.
+  void startItemDragReorder(int index, const PointerEvent& down, bool delayed);
+  bool isDragging() const { return _drag.has_value(); }
+  std::optional<int> dragIndex() const { return _drag ? std::optional(_drag->index) : std::nullopt; }
+  // Where the lifted item would land now.
+  std::optional<int> targetIndex() const { return _drag ? std::optional(_drag->target) : std::nullopt; }
+  void cancelDrag();
+  ScrollController& scrollController() const { return *_controller; }
+
+ private:
+  friend class ReorderDragRecognizer;
+  struct Drag {
+    int index = 0, target = 0;
+    double extent = 0;  // the lifted item's height
+    double grab = 0;    // pointer's distance below the item's top when lifted
+    double pointerY = 0;  // in the list's box
+    QSizeF size;
+  };
+  void begin(int index, QPointF global);
+  void update(QPointF global);
+  void drop();
+  void autoScroll(Duration elapsed);
+  void retarget();
+  RenderSliverList* sliver() const;
+  WidgetRef buildItem(BuildContext& context, int index);
+  std::optional<Drag> _drag;
+  ScrollControllerRef _controller;
+  std::unique_ptr<GestureRecognizer> _recognizer;
+  std::unique_ptr<Ticker> _ticker;
+  Duration _lastTick{0};
+  FocusNode _focus;
+};
+
+// Lifts item `index` of the nearest ReorderableList when a drag starts on `child`; does nothing
+// while not `enabled`. `delayed`: only after a long press (touch manners).
+class ReorderDragStartListener final : public StatelessWidget {
+ public:
+  ReorderDragStartListener(int index, WidgetRef child, bool enabled = true, KeyRef key = nullptr)
+      : StatelessWidget(std::move(key)), index(index), child(std::move(child)), enabled(enabled) {}
+  int index;
+  WidgetRef child;
+  bool enabled;
+  // None: delayed for touch pointers, immediate for the others.
+  std::optional<bool> delayed;
+  WidgetRef build(BuildContext& context) const override;
+};
+
+}  // namespace tk
