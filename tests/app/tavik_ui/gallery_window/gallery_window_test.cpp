@@ -43,11 +43,12 @@ TEST_F(GalleryWindowTest, ScreenshotShowsTheDrawnWindow) {
   QTemporaryDir dir;
   // 14 the text fields; 17 and 19 the list rows and the 100,000-row list; 20 and 22 the buttons
   // and the controls; 24 the popup anchors and routes; 25 the tooltips; 27 the form fields, 28
-  // the open input dialog and 30 the collapsible sections; 31 and 32 the scaffolds and the
-  // navigation; 33 to 35 glass over content, its frost fallback and the goo surfaces; 36 the
-  // card routes.
-  for (const char* page :
-       {"0", "2", "5", "14", "17", "19", "20", "22", "24", "25", "27", "28", "30", "31", "32", "33", "34", "35", "36"}) {
+  // the open input dialog and 30 the collapsible sections; 31 to 33 the scaffolds, the
+  // navigation and the dock; 34 to 36 glass over content, its frost fallback and the goo
+  // surfaces; 37 the card routes; 38 and 39 a snap sheet and a form sheet open over a page; 40
+  // the bar's action buttons; 41 the popup morph; 42 and 43 the scrollbars and a sortable list.
+  for (const char* page : {"0",  "2",  "5",  "14", "17", "19", "20", "22", "24", "25", "27", "28", "30", "31", "32",
+                           "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43"}) {
     SCOPED_TRACE(page);
     const QString file = dir.filePath(QStringLiteral("gallery-%1.png").arg(QLatin1String(page)));
     ASSERT_EQ(run({QStringLiteral("--page"), QLatin1String(page), QStringLiteral("--screenshot"), file}), 0);
