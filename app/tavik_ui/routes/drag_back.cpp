@@ -1,5 +1,6 @@
 #include "app/tavik_ui/routes/card_motion.h"
 #include "app/tavik_ui/routes/drag_back.h"
+#include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/gestures/drag.h"
@@ -294,7 +295,7 @@ std::optional<tk::Future<tk::Unit>> DragBackRoute::settleDragBack(bool pops, QPo
     if (!c->isAnimating()) return std::nullopt;
     auto spring = std::make_shared<tk::SpringSimulation>(releaseSpring(), c->value(), 0, -s, cardMotionTolerance(), true);
     c->animateBackWith(std::make_shared<ArrivingSimulation>(std::move(spring), 0));
-    return whenStopped(*c);
+    return whenStopped(*c);  // c is the route's own animation
   }
   c->stop();
   if (!_follower) return std::nullopt;
@@ -360,15 +361,7 @@ std::optional<tk::Future<tk::Unit>> DragBackRoute::followDragBackTo(const tk::Sp
 
 std::optional<tk::Future<tk::Unit>> DragBackRoute::whenStopped(tk::AnimationController& controller) {
   if (!controller.isAnimating()) return std::nullopt;
-  tk::Completer<tk::Unit> done;
-  auto id = std::make_shared<tk::ListenerId>(0);
-  *id = controller.addStatusListener([&controller, done, id](tk::AnimationStatus s) mutable {
-    if ((s != tk::AnimationStatus::completed && s != tk::AnimationStatus::dismissed) || *id == 0) return;
-    const tk::ListenerId mine = std::exchange(*id, 0);
-    controller.removeStatusListener(mine);
-    done.complete();
-  });
-  return done.future();
+  return whenStill(dragBackRoute().animation());
 }
 
 tk::WidgetRef DragBackRoute::dragBackDetector(tk::WidgetRef child) {

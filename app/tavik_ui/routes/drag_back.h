@@ -89,8 +89,9 @@ class DragBackRoute {
   tk::WidgetRef dragBackSlide(tk::BuildContext& context, tk::AnimationRef<double> animation, tk::WidgetRef child);
   // Moves the follower to rest with `spring`, keeping its velocity; none without a follower.
   std::optional<tk::Future<tk::Unit>> followDragBackTo(const tk::SpringDescription& spring);
-  // None when `controller` rests; else completes at its next completed or dismissed status.
-  static std::optional<tk::Future<tk::Unit>> whenStopped(tk::AnimationController& controller);
+  // None when the route's controller rests; else completes at its next completed or dismissed
+  // status.
+  std::optional<tk::Future<tk::Unit>> whenStopped(tk::AnimationController& controller);
 
   // 300 ms, bounce 0.15: the settle after a release.
   static const tk::SpringDescription& releaseSpring();
