@@ -142,8 +142,7 @@ void createDatabaseFile(const QString& path) {
       connection.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
     }
     syncPath(temp, O_RDONLY);
-    if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0)
-      throw FileSystemException(QStringLiteral("Cannot rename file to '%1'").arg(path), temp, errno);
+    renameReplacing(temp, path);
   } catch (...) {
     removeTemp();
     throw;

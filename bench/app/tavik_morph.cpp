@@ -20,6 +20,8 @@
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include "bench/support/kit_frames.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -118,10 +120,7 @@ void BM_PopupMorphFrame(benchmark::State& state) {
       page.tester.pump();
     }
     page.tester.pump(into);
-    state.ResumeTiming();
-    page.tester.pump(16ms);
-    benchmark::DoNotOptimize(page.tester.render().constBits());
-    state.PauseTiming();
+    benchsupport::timedFrame(state, page.tester);
     if (!closing) page.nav->pop();
     page.tester.pumpAndSettle();
     state.ResumeTiming();

@@ -16,6 +16,8 @@
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include "bench/support/kit_frames.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -58,19 +60,12 @@ struct Stage {
   tk::NavigatorState* nav = nullptr;
 };
 
-void timedFrame(benchmark::State& state, Stage& s) {
-  state.ResumeTiming();
-  s.tester.pump(16ms);
-  benchmark::DoNotOptimize(s.tester.render().constBits());
-  state.PauseTiming();
-}
-
 void pushFrame(benchmark::State& state) {
   Stage s;
   for (auto _ : state) {
     state.PauseTiming();
     s.open(4);
-    timedFrame(state, s);
+    benchsupport::timedFrame(state, s.tester);
     s.tester.pumpAndSettle();
     s.nav->pop();
     s.tester.pumpAndSettle();
@@ -88,7 +83,7 @@ void popFrame(benchmark::State& state) {
     s.nav->pop();
     s.tester.pump();
     for (int i = 0; i < 4; ++i) s.tester.pump(16ms);
-    timedFrame(state, s);
+    benchsupport::timedFrame(state, s.tester);
     s.tester.pumpAndSettle();
     state.ResumeTiming();
   }

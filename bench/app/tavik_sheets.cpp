@@ -16,6 +16,8 @@
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include "bench/support/kit_frames.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -81,10 +83,7 @@ void settleFrame(benchmark::State& state) {
     state.PauseTiming();
     s.route->model()->settleTowards(s.route->model()->isOpen() ? -1 : 1);
     s.tester.pump(16ms);
-    state.ResumeTiming();
-    s.tester.pump(16ms);
-    benchmark::DoNotOptimize(s.tester.render().constBits());
-    state.PauseTiming();
+    benchsupport::timedFrame(state, s.tester);
     s.tester.pumpAndSettle();
     state.ResumeTiming();
   }

@@ -97,10 +97,7 @@ void selectFrame(benchmark::State& state) {
     // Rows start below the toggle (4 + 44 + 8) on a 44 pitch.
     s.mouse.tap(QPointF(24, 56 + 44 * row + 22));
     s.tester.pump();
-    state.ResumeTiming();
-    s.tester.pump(16ms);
-    benchmark::DoNotOptimize(s.tester.render().constBits());
-    state.PauseTiming();
+    benchsupport::timedFrame(state, s.tester);
     s.tester.pumpAndSettle();
     state.ResumeTiming();
   }
@@ -114,10 +111,7 @@ void extendFrame(benchmark::State& state) {
     s.state().setState([&] { s.state().extended = !s.state().extended; });
     s.tester.pump();
     s.tester.pump(16ms);
-    state.ResumeTiming();
-    s.tester.pump(16ms);
-    benchmark::DoNotOptimize(s.tester.render().constBits());
-    state.PauseTiming();
+    benchsupport::timedFrame(state, s.tester);
     s.tester.pumpAndSettle();
     state.ResumeTiming();
   }

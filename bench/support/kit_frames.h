@@ -11,6 +11,16 @@
 
 namespace benchsupport {
 
+// One timed 16 ms frame (build, layout, paint and compositing into pixels), entered and left
+// with the timing paused.
+inline void timedFrame(benchmark::State& state, tk::ViewTester& tester) {
+  using namespace std::chrono_literals;
+  state.ResumeTiming();
+  tester.pump(16ms);
+  benchmark::DoNotOptimize(tester.render().constBits());
+  state.PauseTiming();
+}
+
 // One timed frame of a press at a point: the press and the frame that starts it run outside the
 // timing, then one 16 ms frame (build, layout, paint and compositing into pixels) is timed; the
 // release and the settling after it run outside the timing again, so each round starts still.
@@ -22,10 +32,7 @@ inline void timedPressFrame(benchmark::State& state, tk::ViewTester& tester, tk:
   state.PauseTiming();
   mouse.down(at);
   if (!firstFrame) tester.pump();
-  state.ResumeTiming();
-  tester.pump(16ms);
-  benchmark::DoNotOptimize(tester.render().constBits());
-  state.PauseTiming();
+  timedFrame(state, tester);
   mouse.cancel();
   tester.pumpAndSettle();
   state.ResumeTiming();
