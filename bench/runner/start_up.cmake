@@ -6,3 +6,7 @@ pkg_check_modules(XCB_BENCH REQUIRED IMPORTED_TARGET xcb xcb-xtest)
 target_link_libraries(${OV_BENCH_TARGET} PRIVATE PkgConfig::XCB_BENCH)
 target_compile_definitions(${OV_BENCH_TARGET} PRIVATE OV_RUNNER_DIR="${CMAKE_BINARY_DIR}/runner")
 add_dependencies(${OV_BENCH_TARGET} ostrel_veltra)
+# The set-up start drives the program through its test control, as the end-to-end suite does.
+target_sources(${OV_BENCH_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/tests/e2e/program.cpp")
+target_link_libraries(${OV_BENCH_TARGET} PRIVATE nlohmann_json::nlohmann_json)
+target_include_directories(${OV_BENCH_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/bench")

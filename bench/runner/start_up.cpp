@@ -1,6 +1,8 @@
 // The program as a user starts it, with a 1,000-proxy profile current: the time from starting
 // the process to the first frame of its page on screen, and its resident memory once idle.
-// Each repetition runs a fresh process on a private X server with fresh data folders.
+// Each repetition makes a fresh home and first sets it up as a user has: one untimed start adds
+// the profile from a loopback subscription and quits. The timed start is then a returning
+// user's: its database, preferences and profile exist, and the profile is loaded from them.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,15 +13,21 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include "e2e/program.h"
 #include "platform/native_gui/x_server.h"
 #include "runner/x_windows.h"
+#include "support/loopback.h"
 
 namespace {
 
@@ -43,7 +51,7 @@ QString startSessionBus(QProcess& daemon) {
 
 // A profile of `count` Shadowsocks proxies in one group, as a subscription serves it.
 QByteArray profileYaml(int count) {
-  QByteArray y = "mixed-port: 7890\nmode: rule\nproxies:\n";
+  QByteArray y = "mode: rule\nproxies:\n";
   QByteArray names;
   for (int i = 0; i < count; ++i) {
     const QByteArray n = "node-" + QByteArray::number(i);
@@ -85,37 +93,103 @@ qint64 residentKiB(qint64 pid) {
   return -1;
 }
 
+// Serves one body over HTTP on loopback, one request at a time, until destroyed.
+class SubscriptionServer {
+ public:
+  explicit SubscriptionServer(QByteArray body) : _body(std::move(body)), _fd(ovbench::listenLoopback()) {
+    _thread = std::thread([this] {
+      for (;;) {
+        const int client = ::accept(_fd, nullptr, nullptr);
+        if (client < 0) {
+          if (_stop) return;
+          continue;
+        }
+        char head[4096];
+        std::string request;
+        while (request.find("\r\n\r\n") == std::string::npos) {
+          const ssize_t n = ::recv(client, head, sizeof head, 0);
+          if (n <= 0) break;
+          request.append(head, size_t(n));
+        }
+        const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: text/yaml\r\nContent-Length: " +
+                                 QByteArray::number(_body.size()) + "\r\nConnection: close\r\n\r\n" + _body;
+        for (qsizetype sent = 0; sent < reply.size();) {
+          const ssize_t n = ::send(client, reply.constData() + sent, size_t(reply.size() - sent), MSG_NOSIGNAL);
+          if (n <= 0) break;
+          sent += n;
+        }
+        ::close(client);
+      }
+    });
+  }
+  ~SubscriptionServer() {
+    _stop = true;
+    ::shutdown(_fd, SHUT_RDWR);
+    _thread.join();
+    ::close(_fd);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(ovbench::portOf(_fd)) + "/sub.yaml"; }
+
+ private:
+  QByteArray _body;
+  int _fd;
+  std::atomic<bool> _stop{false};
+  std::thread _thread;
+};
+
+SubscriptionServer* subscription = nullptr;
+
+// The program's folder: this build's, or OV_BENCH_RUNNER_DIR's to measure two builds in turn.
+std::string programFolder() {
+  return qEnvironmentVariableIsEmpty("OV_BENCH_RUNNER_DIR") ? std::string(OV_RUNNER_DIR)
+                                                             : qEnvironmentVariable("OV_BENCH_RUNNER_DIR").toStdString();
+}
+
+// A home as a user's is after adding the profile: one start that adds it through the program's
+// own action and quits; then everything written is flushed, as a user's files have long been on
+// the disk. The failure's text, or "" once set up.
+std::string setUpHome(const QString& home) {
+  // The core's mixed port on a free loopback port, never a fixed one another program may hold.
+  const int probe = ovbench::listenLoopback();
+  const uint16_t mixedPort = ovbench::portOf(probe);
+  ::close(probe);
+  QDir().mkpath(home + "/app/data");
+  QFile prefs(home + "/app/data/shared_preferences.json");
+  if (!prefs.open(QIODevice::WriteOnly)) return "cannot write the preferences";
+  prefs.write("{\"ovprefs.config\":\"{\\\"patchClashConfig\\\":{\\\"mixed-port\\\":" + QByteArray::number(mixedPort) +
+              "}}\"}");
+  prefs.close();
+  try {
+    ove2e::Program first(home.toStdString(), programFolder(),
+                         {"DBUS_SESSION_BUS_ADDRESS=" + sessionBus.toStdString()});
+    first.start();
+    const ove2e::Json profiles = first.call({{"command", "addProfile"}, {"url", subscription->url()}});
+    if (profiles.size() != 1) return "the set-up start added no profile:\n" + first.log();
+    first.call({{"command", "quit"}});
+    if (first.waitForExit(120) != 0) return "the set-up start did not quit:\n" + first.log();
+  } catch (const std::exception& e) {
+    return std::string("the set-up start failed: ") + e.what();
+  }
+  const int fd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY);
+  ::syncfs(fd);
+  ::close(fd);
+  return {};
+}
+
 void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
   if (!server || server->display().empty()) {
     state.SkipWithError("no X server");
     return;
   }
   XWindows x(server->display());
-  // OV_BENCH_RUNNER_DIR: another build's program, to measure two builds in turn.
-  const QString program = qEnvironmentVariableIsEmpty("OV_BENCH_RUNNER_DIR")
-                              ? QStringLiteral(OV_RUNNER_DIR "/OstrelVeltra")
-                              : qEnvironmentVariable("OV_BENCH_RUNNER_DIR") + QStringLiteral("/OstrelVeltra");
+  const QString program = QString::fromStdString(programFolder()) + QStringLiteral("/OstrelVeltra");
   double rssMiB = 0, cpuAtFrame = 0, mainCpuAtFrame = 0;
   for (auto _ : state) {
     QTemporaryDir home;
-    QDir().mkpath(home.path() + "/run");
-    QFile::setPermissions(home.path() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QDir().mkpath(home.path() + "/app/data/profiles");
-    QFile profile(home.path() + "/app/data/profiles/1.yaml");
-    profile.open(QIODevice::WriteOnly);
-    profile.write(profileYaml(1000));
-    profile.close();
-    QFile prefs(home.path() + "/app/data/shared_preferences.json");
-    prefs.open(QIODevice::WriteOnly);
-    prefs.write("{\"ovprefs.config\":\"{\\\"currentProfileId\\\":1}\"}");
-    // A user's files have long been on the disk: flushed here, before the clock starts, or the
-    // program's first flush would wait for the journal to take these new files too.
-    prefs.flush();
-    ::fsync(prefs.handle());
-    prefs.close();
-    profile.open(QIODevice::ReadOnly);
-    ::fsync(profile.handle());
-    profile.close();
+    if (const std::string failed = setUpHome(home.path()); !failed.empty()) {
+      state.SkipWithError(failed.c_str());
+      return;
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", QString::fromStdString(server->display()));
@@ -124,6 +198,7 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     env.insert("XDG_RUNTIME_DIR", home.path() + "/run");
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_DATA_HOME", home.path() + "/share");
+    env.insert("XDG_CACHE_HOME", home.path() + "/cache");
     env.insert("OV_APP_ROOT", home.path() + "/app");
     if (sessionBus.isEmpty())
       env.remove("DBUS_SESSION_BUS_ADDRESS");
@@ -171,10 +246,13 @@ BENCHMARK(BM_StartToFirstFrameWith1000Proxies)->UseManualTime()->Iterations(1)->
 int main(int argc, char** argv) {
   XServer x;
   server = &x;
+  XServer::current = &x;
   QCoreApplication app(argc, argv);
   QProcess bus;
   sessionBus = startSessionBus(bus);
   if (sessionBus.isEmpty()) fprintf(stderr, "no session bus (dbus-daemon): the program starts without one\n");
+  SubscriptionServer served(profileYaml(1000));
+  subscription = &served;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
