@@ -1,125 +1,77 @@
 #include "platform/native/gui/script_eval.h"
 
-#include <QJSEngine>
-#include <QJSValue>
-
+#include <dlfcn.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace ovplat::native::gui {
 
 namespace {
 
-QString qtext(const std::string& s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+constexpr char kScriptLibrary[] = "liborvane_script.so";
 
-std::string errorText(const QJSValue& error) {
-  QString text = error.toString();
-  const QJSValue line = error.property(QStringLiteral("lineNumber"));
-  if (line.isNumber()) text += QStringLiteral(" (line %1)").arg(line.toInt());
-  return text.toStdString();
+using Evaluate = int (*)(const char*, std::size_t, const char*, std::size_t, long long, std::size_t,
+                         void (*)(void*, const char*, std::size_t), void*);
+
+// The folder of the module that holds this code (the native library, or a program linking it),
+// then the executable's: the engine is opened by absolute path from there only, never from the
+// loader's search path or the working folder.
+std::vector<std::filesystem::path> libraryFolders() {
+  std::vector<std::filesystem::path> folders;
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(&evaluateScript), &info) && info.dli_fname && info.dli_fname[0] == '/')
+    folders.push_back(std::filesystem::path(info.dli_fname).parent_path());
+  std::error_code error;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error && (folders.empty() || exe.parent_path() != folders.front())) folders.push_back(exe.parent_path());
+  return folders;
 }
 
-// Bytes resident in this process; 0 when the system does not tell.
-std::size_t residentBytes() {
-  std::FILE* statm = std::fopen("/proc/self/statm", "r");
-  if (!statm) return 0;
-  unsigned long long size = 0, resident = 0;
-  const int read = std::fscanf(statm, "%llu %llu", &size, &resident);
-  std::fclose(statm);
-  return read == 2 ? std::size_t(resident) * std::size_t(sysconf(_SC_PAGESIZE)) : 0;
-}
-
-// Stops the engine when the time limit passes, or when the process has grown by more than the
-// memory bound since the evaluation began, before the evaluation ends. The growth is sampled
-// every few milliseconds; one allocation of the language's own (a long string) may overshoot.
-class Watchdog final {
-public:
-  enum class Reason { none, time, memory };
-
-  Watchdog(QJSEngine& engine, std::chrono::milliseconds limit, std::size_t memoryLimit)
-      : _thread([this, &engine, limit, memoryLimit] {
-          const std::size_t baseline = residentBytes();
-          const auto deadline = std::chrono::steady_clock::now() + limit;
-          std::unique_lock lock(_mutex);
-          for (;;) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline) {
-              _reason = Reason::time;
-              break;
-            }
-            const auto wait = std::min<std::chrono::steady_clock::duration>(deadline - now, kSampleEvery);
-            if (_wake.wait_for(lock, wait, [this] { return _done; })) return;
-            const std::size_t resident = residentBytes();
-            if (baseline && resident > baseline && resident - baseline > memoryLimit) {
-              _reason = Reason::memory;
-              break;
-            }
-          }
-          engine.setInterrupted(true);
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(_mutex);
-      _done = true;
-    }
-    _wake.notify_all();
-    _thread.join();
-  }
-  Reason reason() {
-    std::lock_guard lock(_mutex);
-    return _reason;
-  }
-
-private:
-  static constexpr std::chrono::milliseconds kSampleEvery{5};
-  std::mutex _mutex;
-  std::condition_variable _wake;
-  bool _done = false;
-  Reason _reason = Reason::none;
-  std::thread _thread;
+struct Engine {
+  Evaluate evaluate = nullptr;
+  std::string failure;  // why it could not be opened
 };
 
-constexpr auto kPrelude = R"JS(
-var console = { log: function () {}, info: function () {}, warn: function () {}, error: function () {}, debug: function () {} };
-)JS";
+// Opened once, on the first script, and kept for the life of the process.
+const Engine& engine() {
+  static const Engine opened = [] {
+    Engine e;
+    for (const auto& folder : libraryFolders()) {
+      const std::string path = (folder / kScriptLibrary).string();
+      if (::access(path.c_str(), F_OK) != 0) continue;
+      void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+      if (!handle) {
+        const char* why = ::dlerror();
+        e.failure = "the script engine could not be loaded: " + std::string(why ? why : path);
+        return e;
+      }
+      e.evaluate = reinterpret_cast<Evaluate>(::dlsym(handle, "ov_script_evaluate"));
+      if (!e.evaluate) e.failure = "the script engine could not be loaded: " + path + " has no entry";
+      return e;
+    }
+    e.failure = std::string("the script engine could not be loaded: ") + kScriptLibrary + " is missing";
+    return e;
+  }();
+  return opened;
+}
 
 }  // namespace
 
 ScriptOutcome evaluateScript(const std::string& script, const std::string& config, std::chrono::milliseconds limit,
                              std::size_t memoryLimit) {
-  QJSEngine engine;  // no extensions installed: the script sees only the language's own objects
-  Watchdog watchdog(engine, limit, memoryLimit);
-  const auto stopped = [&] { return watchdog.reason() != Watchdog::Reason::none; };
-  const auto timedOut = [&] {
-    if (watchdog.reason() == Watchdog::Reason::memory)
-      return ScriptOutcome{false, "the script used more than " + std::to_string(memoryLimit >> 20) +
-                                      " MiB of memory and was stopped"};
-    const std::string span = limit.count() % 1000 ? std::to_string(limit.count()) + " ms"
-                                                  : std::to_string(limit.count() / 1000) + " s";
-    return ScriptOutcome{false, "the script ran longer than " + span + " and was stopped"};
-  };
-  engine.evaluate(QString::fromLatin1(kPrelude));
-  const QJSValue loaded = engine.evaluate(qtext(script), QStringLiteral("script.js"));
-  if (stopped()) return timedOut();
-  if (loaded.isError()) return {false, errorText(loaded)};
-  const QJSValue main = engine.globalObject().property(QStringLiteral("main"));
-  if (!main.isCallable()) return {false, "the script defines no main(config) function"};
-  const QJSValue json = engine.globalObject().property(QStringLiteral("JSON"));
-  const QJSValue parsed = json.property(QStringLiteral("parse")).callWithInstance(json, {qtext(config)});
-  if (parsed.isError()) return {false, "the configuration is not valid JSON: " + errorText(parsed)};
-  const QJSValue result = main.call({parsed});
-  if (stopped()) return timedOut();
-  if (result.isError()) return {false, errorText(result)};
-  const QJSValue text = json.property(QStringLiteral("stringify")).callWithInstance(json, {result});
-  if (stopped()) return timedOut();
-  if (text.isError()) return {false, errorText(text)};
-  if (!text.isString()) return {false, "main(config) returned nothing that can be written as JSON"};
-  return {true, text.toString().toStdString()};
+  const Engine& e = engine();
+  if (!e.evaluate) return {false, e.failure};
+  ScriptOutcome outcome;
+  outcome.ok = e.evaluate(script.data(), script.size(), config.data(), config.size(), limit.count(), memoryLimit,
+                          [](void* context, const char* text, std::size_t size) {
+                            static_cast<std::string*>(context)->assign(text, size);
+                          },
+                          &outcome.text) != 0;
+  return outcome;
 }
 
 }  // namespace ovplat::native::gui

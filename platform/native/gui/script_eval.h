@@ -4,7 +4,8 @@
 // Each evaluation gets a fresh engine with nothing of the host in it (no file, network,
 // process or Qt objects; `console` is a silent stand-in written in the script language), and
 // a watchdog stops a script that runs longer than its time limit or makes the process grow by
-// more than its memory bound.
+// more than its memory bound. The engine lives in liborvane_script.so beside the native library,
+// opened on the first evaluation, so the process loads Qt's script engine only when a script runs.
 
 #include <chrono>
 #include <cstddef>

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -601,6 +602,28 @@ TEST_F(GuiTest, TruncatedAndRandomRequestsAreRefusedCleanly) {
 
 // ---------------------------------------------------------------------------------------------
 // Scripts
+
+// Which of these libraries this process has mapped now.
+std::map<std::string, bool> mapped(std::initializer_list<std::string> names) {
+  std::map<std::string, bool> found;
+  for (const auto& n : names) found[n] = false;
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);)
+    for (auto& [name, seen] : found)
+      if (line.find(name) != std::string::npos) seen = true;
+  return found;
+}
+
+TEST(ScriptTest, QtsScriptEngineIsLoadedOnlyWithTheFirstScript) {
+  // Before any script ran in this process nothing has mapped Qt Qml (a start pays for it never).
+  const auto before = mapped({"liborvane_script.so", "libQt6Qml"});
+  if (!before.at("liborvane_script.so")) EXPECT_FALSE(before.at("libQt6Qml"));
+  const auto out = gui::evaluateScript("function main(c) { return c; }", "{}");
+  EXPECT_TRUE(out.ok) << out.text;
+  const auto after = mapped({"liborvane_script.so", "libQt6Qml"});
+  EXPECT_TRUE(after.at("liborvane_script.so"));
+  EXPECT_TRUE(after.at("libQt6Qml"));
+}
 
 TEST(ScriptTest, MainTransformsTheConfiguration) {
   const struct {
