@@ -78,8 +78,8 @@ struct Stage {
   tk::NavigatorState* nav = nullptr;
 };
 
-void pushFrame(benchmark::State& state) {
-  Stage s;
+// Times one frame of the opening motion four frames in; settles and closes untimed.
+void timeOpening(benchmark::State& state, Stage& s) {
   for (auto _ : state) {
     state.PauseTiming();
     s.open(4);
@@ -89,6 +89,11 @@ void pushFrame(benchmark::State& state) {
     s.tester.pumpAndSettle();
     state.ResumeTiming();
   }
+}
+
+void pushFrame(benchmark::State& state) {
+  Stage s;
+  timeOpening(state, s);
 }
 BENCHMARK(pushFrame)->Unit(benchmark::kMillisecond);
 
@@ -110,15 +115,7 @@ BENCHMARK(popFrame)->Unit(benchmark::kMillisecond);
 
 void containerOpenFrame(benchmark::State& state) {
   Stage s(true);
-  for (auto _ : state) {
-    state.PauseTiming();
-    s.open(4);
-    benchsupport::timedFrame(state, s.tester);
-    s.tester.pumpAndSettle();
-    s.nav->pop();
-    s.tester.pumpAndSettle();
-    state.ResumeTiming();
-  }
+  timeOpening(state, s);
 }
 BENCHMARK(containerOpenFrame)->Unit(benchmark::kMillisecond);
 

@@ -237,6 +237,30 @@ TEST(ContainerFrameTest, OpeningAndClosingFrames) {
   EXPECT_DOUBLE_EQ(t.m11(), 2.5);
 }
 
+TEST(ContainerFrameTest, WithoutAMeasurementTheFrameIsTheWholePage) {
+  Stage s;
+  // Keys that lie nowhere in the tree: the element cannot be measured.
+  auto route = std::make_shared<_OpenContainerRoute>(
+      [](BuildContext&, const OpenContainerAction&) { return ColoredBox(QColor(Qt::green)); }, makeGlobalKey(),
+      BorderRadius::circular(12), makeGlobalKey(),
+      [](BuildContext&, const CloseContainerAction&) { return ColoredBox(QColor(Qt::blue)); });
+  s.nav->push(route);
+  s.tester.pump();
+  EXPECT_FALSE(route->hasClosed()->value());
+  EXPECT_FALSE(route->closedRect()->value());
+  route->controller()->setValue(0.5);
+  s.tester.pump();
+  const _ZoomFrame f = *s.box().frame();
+  EXPECT_EQ(f.rect, QRectF(0, 0, 400, 800));
+  EXPECT_FALSE(s.box().closedTransform(f.rect));
+  EXPECT_NEAR(route->openOpacity(), 0.5 / 0.65, 1e-9);
+  s.tester.pumpAndSettle();
+  s.nav->pop();
+  s.tester.pumpAndSettle();
+  EXPECT_EQ(s.nav->routes().size(), 1u);
+  EXPECT_TRUE(s.hideable->isVisible());
+}
+
 TEST(ContainerFrameTest, CrossFadeAndPaintOrder) {
   Stage s;
   s.open();
