@@ -5,11 +5,14 @@
 // run a few frames untimed, then times one 16 ms frame (build, layout, paint and compositing
 // into pixels); the settling and the way back run outside the timing. Cases:
 // - push frame: the new card sliding in over the page, which slides aside dimmed;
-// - pop frame: the card springing back out, the page below uncovering.
+// - pop frame: the card springing back out, the page below uncovering;
+// - container open frame: the launcher strip, an open container, growing into the page (the
+//   frame, the cross-fade over the page's fill and the shadow) while the card page below recedes.
 #include "bench/support/gui_bench_main.h"
 #include "pages.h"
 
 #include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/routes/open_container.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/gesture_detector.h"
@@ -40,9 +43,24 @@ tk::WidgetRef launcherPage() {
   });
 }
 
+// The card wall under a launcher strip that opens the full page out of itself.
+tk::WidgetRef containerLauncherPage() {
+  auto container = tk::make<tavik::OpenContainer<int>>(
+      [](tk::BuildContext&, const tavik::OpenContainerAction& open) -> tk::WidgetRef {
+        auto launcher = tk::make<tk::GestureDetector>(tk::make<tk::SizedBox>(1280.0, 40.0, tk::ColoredBox(QColor(70, 120, 200))));
+        launcher->behavior = tk::HitTestBehavior::opaque;
+        launcher->onTap = [open] { open(); };
+        return launcher;
+      },
+      [](tk::BuildContext&, const tavik::OpenContainer<int>::Close&) { return tavik::gallery::cardWall(kCards); });
+  return tk::make<tk::Column>(
+      std::vector<tk::WidgetRef>{container, tk::make<tk::Expanded>(tavik::gallery::cardWall(kCards))});
+}
+
 struct Stage {
-  Stage() {
-    auto home = std::make_shared<tavik::CardPageRoute>([](tk::BuildContext&) { return launcherPage(); });
+  explicit Stage(bool container = false) {
+    auto home = std::make_shared<tavik::CardPageRoute>(
+        [container](tk::BuildContext&) { return container ? containerLauncherPage() : launcherPage(); });
     tester.pumpWidget(tk::make<tavik::Theme>(
         tavik::ThemeData::create(),
         tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home})));
@@ -60,8 +78,8 @@ struct Stage {
   tk::NavigatorState* nav = nullptr;
 };
 
-void pushFrame(benchmark::State& state) {
-  Stage s;
+// Times one frame of the opening motion four frames in; settles and closes untimed.
+void timeOpening(benchmark::State& state, Stage& s) {
   for (auto _ : state) {
     state.PauseTiming();
     s.open(4);
@@ -71,6 +89,11 @@ void pushFrame(benchmark::State& state) {
     s.tester.pumpAndSettle();
     state.ResumeTiming();
   }
+}
+
+void pushFrame(benchmark::State& state) {
+  Stage s;
+  timeOpening(state, s);
 }
 BENCHMARK(pushFrame)->Unit(benchmark::kMillisecond);
 
@@ -89,6 +112,12 @@ void popFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(popFrame)->Unit(benchmark::kMillisecond);
+
+void containerOpenFrame(benchmark::State& state) {
+  Stage s(true);
+  timeOpening(state, s);
+}
+BENCHMARK(containerOpenFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -58,6 +58,9 @@ std::vector<KitGalleryPage> popupMorphPages();
 // list in sort mode.
 std::vector<KitGalleryPage> scrollPages();
 
+// Elements on a phone-sized card page that open their pages out of themselves.
+std::vector<KitGalleryPage> containerPages();
+
 // Every page, in the gallery's order.
 std::vector<KitGalleryPage> allPages();
 

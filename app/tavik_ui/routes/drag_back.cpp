@@ -11,6 +11,7 @@
 #include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/media_query.h"
 
+#include <QLineF>
 #include <algorithm>
 #include <cmath>
 
@@ -99,16 +100,62 @@ class _DragBackDetector final : public tk::StatefulWidget {
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
+// A pan that locks onto one axis once the pointer has moved past the slop: toward the end side
+// (horizontal) or downward (vertical). A movement leaning anywhere else rejects the gesture.
+class _DismissGestureRecognizer final : public tk::DragGestureRecognizer {
+ public:
+  _DismissGestureRecognizer() : tk::DragGestureRecognizer(tk::DragAxis::free) {}
+  double towardEnd = 1;
+  std::function<double(tk::PointerDeviceKind)> slop;
+  std::optional<tk::Axis> locked;
+  bool refused = false;  // the movement leaned the wrong way
+
+ protected:
+  void addAllowedPointer(const tk::PointerEvent& down) override {
+    _down = down.position;
+    locked.reset();
+    refused = false;
+    tk::DragGestureRecognizer::addAllowedPointer(down);
+  }
+  void handleEvent(const tk::PointerEvent& e) override {
+    if (e.type == tk::PointerEventType::move && !locked && !refused) {
+      const QPointF d = e.position - _down;
+      if (QLineF(QPointF(), d).length() > slop(e.kind)) {
+        locked = DragBackRoute::lockOf(d, towardEnd);
+        if (!locked) {
+          refused = true;
+          resolve(tk::GestureDisposition::rejected);
+          return;
+        }
+      }
+    }
+    tk::DragGestureRecognizer::handleEvent(e);
+  }
+  bool hasSufficientGlobalDistanceToAccept(tk::PointerDeviceKind) const override { return locked.has_value(); }
+
+ private:
+  QPointF _down;
+};
+
 class _DragBackDetectorState final : public tk::State<_DragBackDetector> {
  public:
   void initState() override {
-    _recognizer = std::make_unique<tk::HorizontalDragGestureRecognizer>();
-    // Only a drag toward the end side wins.
-    _recognizer->acceptTest = [this](double moved, tk::PointerDeviceKind kind, double) {
-      return moved * _towardEnd > widget().route->dragBackSlopOf(kind, _recognizer->gestureSettings);
-    };
+    if (widget().route->dragBackLocksAxis()) {
+      auto pan = std::make_unique<_DismissGestureRecognizer>();
+      pan->slop = [this](tk::PointerDeviceKind kind) {
+        return widget().route->dragBackSlopOf(kind, _recognizer->gestureSettings);
+      };
+      _dismiss = pan.get();
+      _recognizer = std::move(pan);
+    } else {
+      _recognizer = std::make_unique<tk::HorizontalDragGestureRecognizer>();
+      // Only a drag toward the end side wins.
+      _recognizer->acceptTest = [this](double moved, tk::PointerDeviceKind kind, double) {
+        return moved * _towardEnd > widget().route->dragBackSlopOf(kind, _recognizer->gestureSettings);
+      };
+    }
     // A lone recognizer wins its arena at once, before any slop: the drag then begins only
-    // once the pointer has gone past the slop toward the end side, and never toward the start.
+    // once the pointer has gone past the slop the way that closes the route.
     _recognizer->onStart = [this](const tk::DragStartDetails& d) {
       if (!mounted()) return;
       _candidate = true;
@@ -132,16 +179,23 @@ class _DragBackDetectorState final : public tk::State<_DragBackDetector> {
     };
   }
   void maybeBegin(QPointF global) {
-    const double moved = (global.x() - _downGlobal.x()) * _towardEnd;
-    const double slop = widget().route->dragBackSlopOf(_kind, _recognizer->gestureSettings);
-    if (moved < -slop) _candidate = false;
-    if (moved <= slop || !_candidate) return;
+    const QPointF moved((global.x() - _downGlobal.x()) * _towardEnd, global.y() - _downGlobal.y());
+    tk::Axis axis = tk::Axis::horizontal;
+    if (_dismiss) {
+      if (_dismiss->refused) _candidate = false;
+      if (!_candidate || !_dismiss->locked) return;
+      axis = *_dismiss->locked;
+    } else {
+      const double slop = widget().route->dragBackSlopOf(_kind, _recognizer->gestureSettings);
+      if (moved.x() < -slop) _candidate = false;
+      if (moved.x() <= slop || !_candidate) return;
+    }
     _candidate = false;
     _dragging = true;
     const auto* box = dynamic_cast<const tk::RenderBox*>(context().renderObject());
-    widget().route->startDragBack(logical(_startLocal), box ? box->size() : QSizeF());
+    widget().route->startDragBack(logical(_startLocal), box ? box->size() : QSizeF(), axis);
     // The page follows the whole way from the press.
-    widget().route->updateDragBack(QPointF(moved, 0));
+    widget().route->updateDragBack(_dismiss ? moved : QPointF(moved.x(), 0));
   }
   void dispose() override {
     _recognizer->dispose();
@@ -149,6 +203,7 @@ class _DragBackDetectorState final : public tk::State<_DragBackDetector> {
   }
   tk::WidgetRef build(tk::BuildContext& context) override {
     _towardEnd = tk::Directionality::of(context) == tk::TextDirection::rtl ? -1 : 1;
+    if (_dismiss) _dismiss->towardEnd = _towardEnd;
     _recognizer->gestureSettings = tk::DeviceGestureSettings{tk::MediaQuery::gestureSettingsOf(context).touchSlop};
     auto listener = tk::make<tk::Listener>(widget().child);
     listener->behavior = tk::HitTestBehavior::translucent;
@@ -165,7 +220,8 @@ class _DragBackDetectorState final : public tk::State<_DragBackDetector> {
     const auto* box = dynamic_cast<const tk::RenderBox*>(context().renderObject());
     return _towardEnd > 0 || !box ? local : QPointF(box->size().width() - local.x(), local.y());
   }
-  std::unique_ptr<tk::HorizontalDragGestureRecognizer> _recognizer;
+  std::unique_ptr<tk::DragGestureRecognizer> _recognizer;
+  _DismissGestureRecognizer* _dismiss = nullptr;  // _recognizer when the route locks an axis
   double _towardEnd = 1;
   bool _dragging = false;
   bool _candidate = false;  // won the arena, not yet past the slop
@@ -214,6 +270,14 @@ const tk::SpringDescription& DragBackRoute::followSpring() {
 
 double DragBackRoute::releaseSpeedOf(double r) { return r * (1 + 3.25 * std::clamp((r - 1) / 0.5, 0.0, 1.0)); }
 
+std::optional<tk::Axis> DragBackRoute::lockOf(QPointF d, double e) {
+  const double dx = d.x(), dy = d.y();
+  if (dy < 0) return std::nullopt;
+  if (e * dx > 0 && dy <= 0.4 * e * dx) return tk::Axis::horizontal;
+  if (dy > 0 && std::abs(dx) <= 0.4 * dy) return tk::Axis::vertical;
+  return std::nullopt;
+}
+
 QPointF DragBackRoute::dragBackTargetOf(QPointF offset) const {
   const double w = _size.width(), l = w / 2, x = offset.x();
   if (x < 0) return QPointF(l > 0 ? -l * (1 - 1 / (1 + 0.55 * (-x) / l)) : 0, 0);
@@ -248,11 +312,12 @@ bool DragBackRoute::canDragBack() const {
 
 void DragBackRoute::gestureChanged() { dragBackRoute().changedInternalState(); }
 
-void DragBackRoute::startDragBack(QPointF origin, QSizeF size) {
+void DragBackRoute::startDragBack(QPointF origin, QSizeF size, tk::Axis axis) {
   tk::ModalRoute& r = dragBackRoute();
   _active = _held = true;
   _origin = origin;
   _size = size;
+  _axis = axis;
   _offset = QPointF();
   if (!_follower)
     _follower = std::make_unique<_DragFollower>(*r.navigator(), [this] { didFollowDragBack(_follower->position()); });

@@ -61,12 +61,17 @@ class DragBackRoute {
   QPointF dragBackOrigin() const { return _origin; }
   QSizeF dragBackSize() const { return _size; }
   QPointF dragBackOffset() const { return _offset; }
+  // The axis the drag was accepted on (always horizontal unless the route locks an axis).
+  tk::Axis dragBackAxis() const { return _axis; }
   // How far the route is pulled past rest toward the start side, in widths; 0 unless dragged.
   const ObservableDouble& dragBackOverdrag() const { return _overdrag; }
   QPointF dragBackFollowVelocity() const { return _follower ? _follower->velocity() : QPointF(); }
   tk::AnimationController* dragBackController() { return dragBackRoute().controller(); }
 
   // ---- hooks
+  // False: only a drag toward the end side starts; true: the drag locks onto the horizontal
+  // axis (toward the end) or the vertical one (downward), whichever it first leans to.
+  virtual bool dragBackLocksAxis() const { return false; }
   virtual double dragBackSlopOf(tk::PointerDeviceKind kind, const std::optional<tk::DeviceGestureSettings>& s) const {
     return tk::computePanSlop(kind, s);
   }
@@ -99,10 +104,13 @@ class DragBackRoute {
   static const tk::SpringDescription& followSpring();
   // A release speed in widths per second, quickened above one width per second.
   static double releaseSpeedOf(double widthsPerSecond);
+  // The axis a drag of `d` (screen pixels from the press) locks onto, none when it leans
+  // upward, toward the start or along a diagonal; `towardEnd` is +1 in left-to-right text.
+  static std::optional<tk::Axis> lockOf(QPointF d, double towardEnd);
 
   // ---- steps, in order (called by the detector)
   bool canDragBack() const;
-  void startDragBack(QPointF origin, QSizeF size);
+  void startDragBack(QPointF origin, QSizeF size, tk::Axis axis = tk::Axis::horizontal);
   void updateDragBack(QPointF delta);
   void endDragBack(QPointF velocity);
   void abortDragBack();
@@ -121,6 +129,7 @@ class DragBackRoute {
   bool _active = false, _held = false;
   QPointF _origin;
   QSizeF _size;
+  tk::Axis _axis = tk::Axis::horizontal;
   QPointF _offset;
   std::unique_ptr<_DragFollower> _follower;
   tk::FocusNode* _focusNode = nullptr;  // had the focus inside the route when the drag began
