@@ -3,6 +3,7 @@
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/press/press_region.h"
 #include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/sheets/paged_sheet.h"
 #include "app/tavik_ui/sheets/sheet.h"
 #include "app/tavik_ui/sheets/sheet_header.h"
 #include "app/tavik_ui/sheets/side_sheet.h"
@@ -67,6 +68,30 @@ void openSide(tk::BuildContext& context) {
   }, context);
 }
 
+// A page of the paged sheet: a title, a few lines, and a pill that pushes the next, shorter page.
+WidgetRef sheetPage(int index) {
+  return tk::make<tk::Builder>([index](tk::BuildContext& c) -> WidgetRef {
+    std::vector<WidgetRef> lines{tk::make<tk::Text>(QStringLiteral("Page %1").arg(index + 1), AppTextStyleExt::of(AppTextStyle::headline, c))};
+    for (int i = 0; i < 8 - 2 * index; ++i)
+      lines.push_back(tk::make<tk::Text>(QStringLiteral("Line %1 of page %2").arg(i + 1).arg(index + 1), BuildContextExtension::listSubtitleStyle(c)));
+    if (index < 3)
+      lines.push_back(pill(QStringLiteral("Next page"), [&c, index] {
+        tk::Navigator::of(c).push(std::make_shared<PagedSheetRoute>([index](tk::BuildContext&) { return sheetPage(index + 1); }));
+      }));
+    lines.push_back(pill(QStringLiteral("Done"), [&c] { tk::Navigator::of(c).pop(tk::RouteResult(true)); }));
+    auto column = tk::make<tk::Column>(lines);
+    column->mainAxisSize = tk::MainAxisSize::min;
+    column->crossAxisAlignment = tk::CrossAxisAlignment::start;
+    column->spacing = 12;
+    return tk::make<tk::Padding>(tk::EdgeInsets::all(24), column);
+  });
+}
+
+void openPaged(tk::BuildContext& context) {
+  showSheet([](tk::BuildContext&) -> WidgetRef { return tk::make<NestedPagedSheet>([](tk::BuildContext&) { return sheetPage(0); }); },
+            context);
+}
+
 void openSnap(tk::BuildContext& context) {
   tk::Navigator::of(context).push(std::make_shared<SnapSheetRoute>(
       QStringLiteral("Close"), [](tk::BuildContext&, std::shared_ptr<tk::ScrollController> c) { return sheetList(40, c); },
@@ -103,7 +128,8 @@ WidgetRef sheetsHome(std::function<void(tk::BuildContext&)> openAtStart) {
     return tk::make<OpenAtStart>(openAtStart, tk::make<tk::Builder>([](tk::BuildContext& context) -> WidgetRef {
       auto row = tk::make<tk::Row>(std::vector<WidgetRef>{pill(QStringLiteral("Open a snap sheet"), [&context] { openSnap(context); }),
                                                          pill(QStringLiteral("Open a form sheet"), [&context] { openForm(context); }),
-                                                         pill(QStringLiteral("Open a side sheet"), [&context] { openSide(context); })});
+                                                         pill(QStringLiteral("Open a side sheet"), [&context] { openSide(context); }),
+                                                         pill(QStringLiteral("Open a paged sheet"), [&context] { openPaged(context); })});
       row->spacing = 12;
       row->mainAxisAlignment = tk::MainAxisAlignment::center;
       auto text = tk::make<tk::Text>(QStringLiteral("Drag a snap sheet between its detents, fling it down or click beside it to close it"));
@@ -140,7 +166,8 @@ std::vector<KitGalleryPage> sheetPages() {
 }
 
 std::vector<KitGalleryPage> sideAndPagedSheetPages() {
-  return {{QStringLiteral("Side sheet"), [] { return sheetsHome([](tk::BuildContext& c) { openSide(c); }); }}};
+  return {{QStringLiteral("Side sheet"), [] { return sheetsHome([](tk::BuildContext& c) { openSide(c); }); }},
+          {QStringLiteral("Paged sheet"), [] { return sheetsHome([](tk::BuildContext& c) { openPaged(c); }); }}};
 }
 
 }  // namespace tavik::gallery
