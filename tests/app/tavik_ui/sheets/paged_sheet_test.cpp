@@ -3,15 +3,18 @@
 #include "app/tavik_ui/sheets/navigator_resizable.h"
 #include "app/tavik_ui/sheets/paged_sheet.h"
 #include "app/tavik_ui/sheets/sheet.h"
+#include "app/tavik_ui/sheets/sheet_scroll.h"
 #include "app/tavik_ui/sheets/side_sheet.h"
 #include "app/tavik_ui/sheets/snap_sheet.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace tavik {
 namespace {
@@ -193,6 +196,38 @@ TEST(PagedSheet, PoppingTheFirstPageClosesTheSheetWithItsResult) {
   s.tester.pumpAndSettle();
   ASSERT_TRUE(s.result);
   EXPECT_EQ(std::any_cast<int>(*s.result), 5);
+}
+
+TEST(PagedSheet, ASheetScrollPositionStartingPastItsContentStartsAtItsEnd) {
+  struct Case {
+    const char* name;
+    double initial, expected;
+  };
+  // 30 rows of 40 (1200) in a sheet about half of 1000 high; -1 stands for the largest offset.
+  for (const Case& c : {Case{"pastTheEnd", 1e9, -1}, Case{"inside", 100, 100}, Case{"largestDouble", std::numeric_limits<double>::max(), -1}}) {
+    SCOPED_TRACE(c.name);
+    Screen s(QSizeF(400, 1000));
+    std::shared_ptr<tk::ScrollController> controller;
+    std::vector<double> seen;
+    tk::Navigator::of(*s.caller).push(std::make_shared<SnapSheetRoute>(
+        QStringLiteral("Close"),
+        [&controller, &seen, initial = c.initial](tk::BuildContext& context, auto) -> tk::WidgetRef {
+          if (!controller) controller = sheetScrollController(context, initial);
+          return tk::make<tk::ListView>([](tk::BuildContext&, int) { return tk::make<tk::SizedBox>(std::nullopt, 40.0); }, 30, 40.0, 30,
+                                        controller);
+        },
+        QColor(0, 0, 0, 80)));
+    s.tester.pump();
+    s.tester.pump(16ms);
+    ASSERT_NE(controller, nullptr);
+    const tk::ScrollPosition& position = controller->position();
+    ASSERT_GT(position.maxScrollExtent(), 500);
+    ASSERT_LT(position.maxScrollExtent(), 1200);
+    const double expected = c.expected < 0 ? position.maxScrollExtent() : c.expected;
+    EXPECT_EQ(position.pixels(), expected);  // from the first laid-out frame on
+    s.tester.pumpAndSettle();
+    EXPECT_EQ(controller->position().pixels(), c.expected < 0 ? controller->position().maxScrollExtent() : c.expected);
+  }
 }
 
 }  // namespace
