@@ -46,6 +46,8 @@ std::vector<KitGalleryPage> glassPages();
 std::vector<KitGalleryPage> cardRoutePages();
 // A snap sheet over a page (opened on arrival) and a form sheet over one.
 std::vector<KitGalleryPage> sheetPages();
+// A side sheet and a paged sheet open over a page.
+std::vector<KitGalleryPage> sideAndPagedSheetPages();
 // The rows of the gallery's snap sheet: a tool bar with its drag handle over `count` rows that
 // scroll with `controller`.
 tk::WidgetRef sheetList(int count, std::shared_ptr<tk::ScrollController> controller);

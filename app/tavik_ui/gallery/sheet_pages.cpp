@@ -3,8 +3,10 @@
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/press/press_region.h"
 #include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/sheets/paged_sheet.h"
 #include "app/tavik_ui/sheets/sheet.h"
 #include "app/tavik_ui/sheets/sheet_header.h"
+#include "app/tavik_ui/sheets/side_sheet.h"
 #include "app/tavik_ui/sheets/snap_sheet.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -49,6 +51,47 @@ WidgetRef form(tk::BuildContext& context) {
 
 void openForm(tk::BuildContext& context) { showFormSheet(context, [](tk::BuildContext& c) { return form(c); }); }
 
+// Details in a side sheet: a scaffold with a title and a close action over a few lines.
+void openSide(tk::BuildContext& context) {
+  showSheet([](tk::BuildContext& c) -> WidgetRef {
+    auto close = tk::make<TextButton>([&c] { tk::Navigator::of(c).maybePop(); }, tk::make<tk::Text>(QStringLiteral("Done")));
+    auto body = tk::make<tk::Builder>([](tk::BuildContext& b) -> WidgetRef {
+      std::vector<WidgetRef> lines;
+      for (const char* line : {"Type: rule set", "Rules: 1,204", "Updated 2 hours ago", "Drag the panel to the right or click beside it to close it"})
+        lines.push_back(tk::make<tk::Text>(QString::fromUtf8(line), BuildContextExtension::listSubtitleStyle(b)));
+      auto column = tk::make<tk::Column>(lines);
+      column->crossAxisAlignment = tk::CrossAxisAlignment::start;
+      column->spacing = 12;
+      return tk::make<tk::Padding>(tk::EdgeInsets{24, BuildContextExtension::appBarInset(b) + 12, 24, 24}, column);
+    });
+    return tk::make<DetailSheet>(QStringLiteral("Rule set"), body, close);
+  }, context);
+}
+
+// A page of the paged sheet: a title, a few lines, and a pill that pushes the next, shorter page.
+WidgetRef sheetPage(int index) {
+  return tk::make<tk::Builder>([index](tk::BuildContext& c) -> WidgetRef {
+    std::vector<WidgetRef> lines{tk::make<tk::Text>(QStringLiteral("Page %1").arg(index + 1), AppTextStyleExt::of(AppTextStyle::headline, c))};
+    for (int i = 0; i < 8 - 2 * index; ++i)
+      lines.push_back(tk::make<tk::Text>(QStringLiteral("Line %1 of page %2").arg(i + 1).arg(index + 1), BuildContextExtension::listSubtitleStyle(c)));
+    if (index < 3)
+      lines.push_back(pill(QStringLiteral("Next page"), [&c, index] {
+        tk::Navigator::of(c).push(std::make_shared<PagedSheetRoute>([index](tk::BuildContext&) { return sheetPage(index + 1); }));
+      }));
+    lines.push_back(pill(QStringLiteral("Done"), [&c] { tk::Navigator::of(c).pop(tk::RouteResult(true)); }));
+    auto column = tk::make<tk::Column>(lines);
+    column->mainAxisSize = tk::MainAxisSize::min;
+    column->crossAxisAlignment = tk::CrossAxisAlignment::start;
+    column->spacing = 12;
+    return tk::make<tk::Padding>(tk::EdgeInsets::all(24), column);
+  });
+}
+
+void openPaged(tk::BuildContext& context) {
+  showSheet([](tk::BuildContext&) -> WidgetRef { return tk::make<NestedPagedSheet>([](tk::BuildContext&) { return sheetPage(0); }); },
+            context);
+}
+
 void openSnap(tk::BuildContext& context) {
   tk::Navigator::of(context).push(std::make_shared<SnapSheetRoute>(
       QStringLiteral("Close"), [](tk::BuildContext&, std::shared_ptr<tk::ScrollController> c) { return sheetList(40, c); },
@@ -84,7 +127,9 @@ WidgetRef sheetsHome(std::function<void(tk::BuildContext&)> openAtStart) {
   auto page = std::make_shared<FadePageRoute>([openAtStart](tk::BuildContext&) -> WidgetRef {
     return tk::make<OpenAtStart>(openAtStart, tk::make<tk::Builder>([](tk::BuildContext& context) -> WidgetRef {
       auto row = tk::make<tk::Row>(std::vector<WidgetRef>{pill(QStringLiteral("Open a snap sheet"), [&context] { openSnap(context); }),
-                                                         pill(QStringLiteral("Open a form sheet"), [&context] { openForm(context); })});
+                                                         pill(QStringLiteral("Open a form sheet"), [&context] { openForm(context); }),
+                                                         pill(QStringLiteral("Open a side sheet"), [&context] { openSide(context); }),
+                                                         pill(QStringLiteral("Open a paged sheet"), [&context] { openPaged(context); })});
       row->spacing = 12;
       row->mainAxisAlignment = tk::MainAxisAlignment::center;
       auto text = tk::make<tk::Text>(QStringLiteral("Drag a snap sheet between its detents, fling it down or click beside it to close it"));
@@ -118,6 +163,11 @@ WidgetRef sheetList(int count, std::shared_ptr<tk::ScrollController> controller)
 std::vector<KitGalleryPage> sheetPages() {
   return {{QStringLiteral("Snap sheet"), [] { return sheetsHome([](tk::BuildContext& c) { openSnap(c); }); }},
           {QStringLiteral("Form sheet"), [] { return sheetsHome([](tk::BuildContext& c) { openForm(c); }); }}};
+}
+
+std::vector<KitGalleryPage> sideAndPagedSheetPages() {
+  return {{QStringLiteral("Side sheet"), [] { return sheetsHome([](tk::BuildContext& c) { openSide(c); }); }},
+          {QStringLiteral("Paged sheet"), [] { return sheetsHome([](tk::BuildContext& c) { openPaged(c); }); }}};
 }
 
 }  // namespace tavik::gallery

@@ -62,6 +62,8 @@ class RootPageRoute final : public tk::PageRoute {
 // Whether `target` still lies in the tree under `root` as the element it was (same widget
 // type): the caller's context may have gone since it was recorded. Walks the whole tree, which
 // only a dropped page asks for.
+}  // namespace
+
 bool stillMounted(const tk::Element* root, const tk::Element* target, std::type_index type) {
   if (!root) return false;
   bool found = false;
@@ -82,8 +84,6 @@ const tk::Element* rootOf(const tk::Element& e) {
   while (r->parent()) r = r->parent();
   return r;
 }
-
-}  // namespace
 
 const tk::GlobalKeyRef& rootNavigatorKey() {
   static const tk::GlobalKeyRef key = tk::makeGlobalKey();

@@ -5,8 +5,15 @@
 #include "toolkit/widgets/component.h"
 
 #include <optional>
+#include <typeindex>
 
 namespace tavik {
+
+// Whether `target` still lies mounted under `root` as an element of `type`: a context kept
+// across a wait may have gone, so it is looked for rather than touched.
+bool stillMounted(const tk::Element* root, const tk::Element* target, std::type_index type);
+// The outermost element above `e`.
+const tk::Element* rootOf(const tk::Element& e);
 
 // The key of the app's root navigator, made on first use and kept for the program's life.
 const tk::GlobalKeyRef& rootNavigatorKey();

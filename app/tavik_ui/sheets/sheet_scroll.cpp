@@ -75,7 +75,7 @@ void _SheetContentDrag::cancel() {
 
 _SheetScrollPosition::_SheetScrollPosition(_SheetModel& model, tk::ScrollPhysicsRef physics, tk::ScrollContext& context,
                                            double initialPixels, const tk::ScrollPosition* oldPosition)
-    : tk::ScrollPosition(std::move(physics), context, initialPixels, oldPosition), model(model) {}
+    : InitialPixelsInRange<tk::ScrollPosition>(std::move(physics), context, initialPixels, oldPosition), model(model) {}
 
 bool _SheetScrollPosition::reversed() const { return tk::axisIsReversed(context().axisDirection()); }
 
@@ -112,7 +112,7 @@ bool _SheetScrollPosition::applyContentDimensions(double minExtent, double maxEx
     const double target = std::clamp(pixels() - d, minExtent, maxExtent);
     if (target != pixels()) correctPixels(target);
   }
-  return tk::ScrollPosition::applyContentDimensions(minExtent, maxExtent);
+  return InitialPixelsInRange<tk::ScrollPosition>::applyContentDimensions(minExtent, maxExtent);
 }
 
 // ---- _SheetScrollController

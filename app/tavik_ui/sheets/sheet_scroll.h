@@ -2,6 +2,7 @@
 #include "app/tavik_ui/sheets/snap_sheet_model.h"
 #include "toolkit/scrolling/scroll_position.h"
 
+#include <cmath>
 #include <memory>
 
 namespace tavik {
@@ -37,7 +38,27 @@ class _SheetContentDrag final : public tk::ScrollActivity, public tk::ScrollDrag
 
 // The scroll position of content inside a snap sheet: its drags and wheel steps move the sheet
 // first where the sheet should move.
-class _SheetScrollPosition final : public tk::ScrollPosition {
+// A scroll position whose first offset outside its content (past the end, or the largest double
+// for an upward list) starts at the nearest end instead of overscrolling in its first frame.
+template <class Base>
+class InitialPixelsInRange : public Base {
+ public:
+  template <class... A>
+  explicit InitialPixelsInRange(A&&... args) : Base(std::forward<A>(args)...) {}
+  bool applyContentDimensions(double minExtent, double maxExtent) override {
+    if (!this->hasContentDimensions() && this->hasPixels()) {
+      const double p = this->pixels();
+      const double q = p < minExtent ? minExtent : (p > maxExtent || std::isnan(p)) ? maxExtent : p;
+      if (q != p) {
+        this->correctPixels(q);
+        return false;  // the viewport lays out once more with the corrected offset
+      }
+    }
+    return Base::applyContentDimensions(minExtent, maxExtent);
+  }
+};
+
+class _SheetScrollPosition final : public InitialPixelsInRange<tk::ScrollPosition> {
  public:
   _SheetScrollPosition(_SheetModel& model, tk::ScrollPhysicsRef physics, tk::ScrollContext& context, double initialPixels,
                        const tk::ScrollPosition* oldPosition);

@@ -17,23 +17,14 @@
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include "probe.h"
+
 #include <gtest/gtest.h>
 
 namespace tavik {
 namespace {
 
 using namespace std::chrono_literals;
-
-class Probe final : public tk::StatelessWidget {
- public:
-  explicit Probe(tk::BuildContext** into, tk::WidgetRef child = nullptr) : into(into), child(std::move(child)) {}
-  tk::BuildContext** into;
-  tk::WidgetRef child;
-  tk::WidgetRef build(tk::BuildContext& context) const override {
-    *into = &context;
-    return child ? child : tk::make<tk::SizedBox>(std::nullopt, std::nullopt);
-  }
-};
 
 tk::WidgetRef navigator(tk::WidgetRef home) {
   auto page = std::make_shared<tk::PageRoute>([home](tk::BuildContext&) { return home; });

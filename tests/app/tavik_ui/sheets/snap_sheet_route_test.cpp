@@ -11,22 +11,14 @@
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include "probe.h"
+
 #include <gtest/gtest.h>
 
 namespace tavik {
 namespace {
 
 using namespace std::chrono_literals;
-
-class Probe final : public tk::StatelessWidget {
- public:
-  explicit Probe(tk::BuildContext** into) : into(into) {}
-  tk::BuildContext** into;
-  tk::WidgetRef build(tk::BuildContext& context) const override {
-    *into = &context;
-    return tk::make<tk::SizedBox>(std::nullopt, std::nullopt);
-  }
-};
 
 const QColor kTint(0, 0, 0, 100);
 
