@@ -122,8 +122,12 @@ void Route::dispose() {
 
 bool TransitionRoute::isAnimating() const { return _controller && _controller->isAnimating(); }
 
+AnimationControllerRef TransitionRoute::createAnimationController() {
+  return std::make_shared<AnimationController>(*_navigator, transitionDuration, reverseTransitionDuration);
+}
+
 void TransitionRoute::install() {
-  _controller = std::make_shared<AnimationController>(*_navigator, transitionDuration, reverseTransitionDuration);
+  _controller = createAnimationController();
   _statusListener = _controller->addStatusListener([this](AnimationStatus s) { onAnimationStatus(s); });
   Route::install();
 }

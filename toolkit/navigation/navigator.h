@@ -113,6 +113,9 @@ class TransitionRoute : public Route {
 
  protected:
   virtual void onAnimationStatus(AnimationStatus s);
+  // Makes the route's transition controller when it is installed: on the navigator's tickers,
+  // with the route's durations. Route kinds that tick through a provider of their own override it.
+  virtual AnimationControllerRef createAnimationController();
   void followNext(Route* next);
   AnimationControllerRef _controller;
   std::shared_ptr<ProxyAnimation> _secondary = std::make_shared<ProxyAnimation>(kAlwaysDismissed());

@@ -44,6 +44,9 @@ std::vector<KitGalleryPage> glassPages();
 
 // Card pages pushed on a phone-sized navigator, and card transitions held at fixed moments.
 std::vector<KitGalleryPage> cardRoutePages();
+// A heavy page pushed once its rows are built, and proxy groups unfolding their rows (live and
+// held at fixed moments).
+std::vector<KitGalleryPage> deferredRoutePages();
 // A snap sheet over a page (opened on arrival) and a form sheet over one.
 std::vector<KitGalleryPage> sheetPages();
 // A side sheet and a paged sheet open over a page.

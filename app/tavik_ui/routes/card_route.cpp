@@ -1,4 +1,5 @@
 #include "app/tavik_ui/routes/card_route.h"
+#include "app/tavik_ui/routes/deferred_push.h"
 
 #include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/glass/glass_scope.h"
@@ -72,8 +73,11 @@ tk::TickerFuture CardRouteMotion::settleTo(double target, std::optional<double> 
   const double x0 = c->value();
   const double v = velocity ? *velocity : (target - x0) * kSettleSpeedFactor;
   auto spring = std::make_shared<tk::SpringSimulation>(pushSpring(), x0, target, v, cardMotionTolerance(), true);
+  // A route ticking through a ticker capture gets its two-frame lead there.
   tk::NavigatorState* nav = _route.navigator();
-  const double lead = nav && nav->mounted() ? tk::inSeconds(frameIntervalOf(nav->context())) : 0;
+  auto* deferred = dynamic_cast<DeferredPushRoute*>(&_route);
+  const bool captured = deferred && deferred->tickerCapture();
+  const double lead = !captured && nav && nav->mounted() ? tk::inSeconds(frameIntervalOf(nav->context())) : 0;
   auto sim = std::make_shared<ArrivingSimulation>(std::move(spring), target, lead);
   return target == 1 ? c->animateWith(std::move(sim)) : c->animateBackWith(std::move(sim));
 }

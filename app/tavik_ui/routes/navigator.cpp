@@ -97,7 +97,7 @@ tk::WidgetRef scopePageRoute(tk::ModalRoute* route, tk::WidgetRef child) {
 // ---- routes
 
 FadePageRoute::FadePageRoute(tk::RoutePageBuilder builder, QString name)
-    : DragBackRouteMixin<tk::PageRoute>(std::move(builder), std::move(name)) {
+    : DeferredPushRouteMixin<DragBackRouteMixin<tk::PageRoute>>(std::move(builder), std::move(name)) {
   transitionDuration = 200ms;
   reverseTransitionDuration = 200ms;
 }
@@ -115,7 +115,7 @@ tk::WidgetRef FadePageRoute::buildTransitions(tk::BuildContext& context, tk::Ani
 }
 
 CardPageRoute::CardPageRoute(tk::RoutePageBuilder builder, QString name)
-    : CardRouteMixin<DragBackRouteMixin<tk::PageRoute>>(std::move(builder), std::move(name)) {
+    : CardRouteMixin<DeferredPushRouteMixin<DragBackRouteMixin<tk::PageRoute>>>(std::move(builder), std::move(name)) {
   transitionDuration = kDuration;
   reverseTransitionDuration = kDuration;
   // The page below stays as it is while the card covers it.

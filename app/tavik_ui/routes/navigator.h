@@ -1,5 +1,6 @@
 #pragma once
 #include "app/tavik_ui/routes/card_route.h"
+#include "app/tavik_ui/routes/deferred_push.h"
 #include "app/tavik_ui/routes/drag_back.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/component.h"
@@ -20,7 +21,7 @@ const tk::GlobalKeyRef& rootNavigatorKey();
 
 // A page that arrives by fading in (the desktop layout); 200 ms each way. Dragged toward the
 // end side it slides with the finger and closes or springs back on release.
-class FadePageRoute : public DragBackRouteMixin<tk::PageRoute> {
+class FadePageRoute : public DeferredPushRouteMixin<DragBackRouteMixin<tk::PageRoute>> {
  public:
   explicit FadePageRoute(tk::RoutePageBuilder builder, QString name = {});
   tk::WidgetRef buildPage(tk::BuildContext& context, tk::AnimationRef<double> animation,
@@ -33,7 +34,7 @@ class FadePageRoute : public DragBackRouteMixin<tk::PageRoute> {
 // layout), and can be dragged back toward the end side. Its transition lends the route below one
 // that leaves that page as it is, so a root page under it follows the card's motion without
 // being moved.
-class CardPageRoute : public CardRouteMixin<DragBackRouteMixin<tk::PageRoute>> {
+class CardPageRoute : public CardRouteMixin<DeferredPushRouteMixin<DragBackRouteMixin<tk::PageRoute>>> {
  public:
   // The settling time of the push spring started at velocity 9.
   static constexpr tk::Duration kDuration = tk::Duration(449'000);

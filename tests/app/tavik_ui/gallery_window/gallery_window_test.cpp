@@ -53,6 +53,9 @@ TEST_F(GalleryWindowTest, ScreenshotShowsTheDrawnWindow) {
   // 44 and 45 a side sheet and a paged sheet open over a page.
   for (const char* page : {"0",  "2",  "5",  "14", "17", "19", "20", "22", "24", "25", "27", "28", "30", "31", "32",
                            "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43", "44", "45"}) {
+  // 44 the deferred push and the unfolding groups.
+  for (const char* page : {"0",  "2",  "5",  "14", "17", "19", "20", "22", "24", "25", "27", "28", "30", "31", "32",
+                           "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43", "44"}) {
     SCOPED_TRACE(page);
     const QString file = dir.filePath(QStringLiteral("gallery-%1.png").arg(QLatin1String(page)));
     ASSERT_EQ(run({QStringLiteral("--page"), QLatin1String(page), QStringLiteral("--screenshot"), file}), 0);

@@ -52,9 +52,12 @@ struct Stage {
   }
   ViewTester tester;
   NavigatorState* nav = nullptr;
+  // Pushes `r` and draws its first frame, in which a pushed page is built and rests; it moves
+  // from the next frame on.
   template <class R>
   R& push(std::shared_ptr<R> r) {
     nav->push(r);
+    tester.pump();
     return *r;
   }
 };
@@ -272,7 +275,7 @@ TEST(CardRouteTest, ARecedingCoverLiftsTheRouteBelow) {
   s.tester.pumpAndSettle();
   CardRouteMotion& am = a.cardMotion();
   auto b = std::make_shared<RecedingCardRoute>([](BuildContext&) { return ColoredBox(QColor(Qt::white)); });
-  s.nav->push(b);
+  s.push(b);
   s.tester.pump();
   s.tester.pump(48ms);
   EXPECT_TRUE(am.recedes()->value());

@@ -309,9 +309,10 @@ TEST(CardTransitionPictureTest, PushAndPopStrip) {
   strip.fill(Qt::black);
   QPainter p(&strip);
   for (int row = 0; row < 2; ++row) {
-    if (row == 0)
+    if (row == 0) {
       nav->push(std::make_shared<CardPageRoute>([&](BuildContext&) { return content(QColor(220, 120, 60)); }));
-    else
+      tester.pump();  // the page's own first frame, before it moves
+    } else
       nav->pop();
     for (size_t i = 0; i < times.size(); ++i) {
       tester.pump(times[i]);
