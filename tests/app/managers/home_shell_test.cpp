@@ -1,40 +1,22 @@
 #include "app/features/app_shell/ui/app_shell.h"
 
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/providers/app_state.h"
-#include "app/providers/config.h"
-#include "app/providers/shell_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/bar_items/bar_item_presence.h"
 #include "app/tavik_ui/dock/navigation_dock.h"
 #include "app/tavik_ui/navigation/navigation_bar.h"
 #include "app/tavik_ui/scaffold/inset_scopes.h"
 #include "app/tavik_ui/theme/theme_data.h"
-#include "tests/app/managers/manager_fixture.h"
+#include "tests/app/managers/navigation_fixture.h"
 
 namespace ov::testing {
 namespace {
 
 // The home shell inside the kit's application root, over four empty pages.
-class HomeShellTest : public ManagerFixture {
+class HomeShellTest : public NavigationFixture {
  protected:
-  HomeShellTest() {
-    const NavigationPage page{Glyph{}, PageBuilderRef()};
-    globalState().setContainer(std::make_unique<ProviderContainer>(QList<StateOverride>{
-        managerPortsProvider.overrideWithValue(ports),
-        navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(NavigationPages{page, page, page, page}))}));
-    held.push_back(container().listen(viewSizeProvider, [](const auto&, const auto&) {}));
-    held.push_back(container().listen(currentPageLabelProvider, [](const auto&, const auto&) {}));
-  }
-  ~HomeShellTest() override {
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-    held.clear();
-  }
   void mount(double width) {
-    container().notifier(viewSizeProvider).setValue(QSizeF(width, 600));
-    tk::MediaQueryData media = tester.mediaData();
-    media.size = QSizeF(width, 600);
-    tester.setMediaData(media);
+    setViewSize(QSizeF(width, 600));
     auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create());
     app->home = tk::make<HomeShell>(tk::make<tk::SizedBox>(tk::kInfinity, tk::kInfinity));
     tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
@@ -44,8 +26,6 @@ class HomeShellTest : public ManagerFixture {
     tk::Element* e = tester.findWidget<tavik::NavigationDock>();
     return e ? &static_cast<const tavik::NavigationDock&>(e->widget()) : nullptr;
   }
-
-  std::vector<ProviderSubscription> held;
 };
 
 TEST_F(HomeShellTest, TheMobileLayoutFloatsTheHeldDockOverThePage) {
