@@ -8,16 +8,18 @@
 #include "app/tavik_ui/scaffold/inset_scopes.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/managers/navigation_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
 
 namespace ov::testing {
 namespace {
 
-// The home shell inside the kit's application root, over four empty pages.
+// The home shell inside the kit's application root, over the program's four pages.
 class HomeShellTest : public NavigationFixture {
  protected:
-  void mount(double width) {
-    setViewSize(QSizeF(width, 600));
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create());
+  HomeShellTest() : NavigationFixture(shellNavigationPages()) {}
+  void mount(double width, double height = 600, tk::Brightness brightness = tk::Brightness::light) {
+    setViewSize(QSizeF(width, height));
+    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = brightness}));
     app->home = tk::make<HomeShell>(tk::make<tk::SizedBox>(tk::kInfinity, tk::kInfinity));
     tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
     tester.pumpAndSettle();
@@ -57,6 +59,18 @@ TEST_F(HomeShellTest, TheMobileLayoutFloatsTheHeldDockOverThePage) {
     EXPECT_EQ(dock()->selectedIndex, 2);
     dock()->onDestinationSelected(0);
     tester.pumpAndSettle();
+  }
+}
+
+// The whole shell at a phone's width: the page's floating bar with its title and action, and the
+// dock floating at the foot, in both themes.
+TEST_F(HomeShellTest, PicturesAtAMobileWidthShowTheDock) {
+  for (const tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
+    const bool dark = b == tk::Brightness::dark;
+    SCOPED_TRACE(dark ? "dark" : "light");
+    mount(400, 300, b);
+    ASSERT_NE(dock(), nullptr);
+    tavik::expectMatchesReference(tester.render(), dark ? "home_shell_400_dark" : "home_shell_400_light");
   }
 }
 

@@ -1,23 +1,24 @@
 #pragma once
-// A manager fixture whose app has four empty navigation pages, for views of the shell that
-// follow the view mode and the page shown.
+// A manager fixture whose app has four navigation pages (empty ones unless given), for views of
+// the shell that follow the view mode and the page shown.
 
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/shell_state.h"
 #include "tests/app/managers/manager_fixture.h"
 
+#include <optional>
 #include <vector>
 
 namespace ov::testing {
 
 class NavigationFixture : public ManagerFixture {
  protected:
-  NavigationFixture() {
+  explicit NavigationFixture(std::optional<NavigationPages> pages = std::nullopt) {
     const NavigationPage page{Glyph{}, PageBuilderRef()};
-    globalState().setContainer(std::make_unique<ProviderContainer>(QList<StateOverride>{
-        managerPortsProvider.overrideWithValue(ports),
-        navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(NavigationPages{page, page, page, page}))}));
+    if (!pages) pages = NavigationPages{page, page, page, page};
+    globalState().setContainer(std::make_unique<ProviderContainer>(
+        QList<StateOverride>{managerPortsProvider.overrideWithValue(ports), navigationPagesProvider.overrideWithValue(pages)}));
     held.push_back(container().listen(viewSizeProvider, [](const auto&, const auto&) {}));
     held.push_back(container().listen(currentPageLabelProvider, [](const auto&, const auto&) {}));
   }
