@@ -1,6 +1,7 @@
 #include "app/tavik_ui/app_bar/app_bar.h"
 
 #include "app/tavik_ui/app_root/view_scope.h"
+#include "app/tavik_ui/bar_items/bar_item_presence.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/sheets/sheet_scopes.h"
@@ -172,7 +173,8 @@ tk::WidgetRef AppBarActionButton::build(tk::BuildContext& context) const {
   if (d.isLoading)
     face = tk::make<ActivityIndicator>(TonalButtonSizeExt::glyphSizeOf(TonalButtonSize::bar));
   else
-    face = icon ? icon : tk::make<GlyphIcon>(d.glyph);
+    // Marked so that a hand-over between equal slots of two pages swaps just the glyph.
+    face = tk::make<BarItemGlyph>(icon ? icon : tk::make<GlyphIcon>(d.glyph));
   const bool selected = d.isSelected.value_or(false);
   std::optional<ButtonStyle> style;
   if (selected) {

@@ -2,6 +2,7 @@
 
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/app_root/view_scope.h"
+#include "app/tavik_ui/bar_items/bar_item_presence.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/dock/navigation_dock.h"
 #include "app/tavik_ui/glass/glass_scope.h"
@@ -11,11 +12,13 @@
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/navigation/navigation_bar.h"
 #include "app/tavik_ui/navigation/sidebar.h"
+#include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/scaffold/inset_scopes.h"
 #include "app/tavik_ui/scaffold/scaffold.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
+#include "toolkit/navigation/overlay.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
@@ -130,8 +133,55 @@ class NavigationDemoState final : public tk::State<NavigationDemo> {
 
 std::unique_ptr<tk::StateBase> NavigationDemo::createState() const { return std::make_unique<NavigationDemoState>(); }
 
+// A card page with a floating bar whose title and one action are bar items; its body pushes
+// the next page. Each page's action sits in the same slot with the next glyph, so a push hands
+// the slot over and swaps the glyph.
+WidgetRef cardPage(int depth, bool home) {
+  auto page = tk::make<TavikScaffold>(tk::make<tk::Center>(tk::make<tk::Builder>([depth](tk::BuildContext& c) -> WidgetRef {
+    return tk::make<FilledButton>([&c, depth] { BaseNavigator::push<bool>(c, cardPage(depth + 1, false)); },
+                                  tk::make<tk::Text>(QStringLiteral("Open page %1").arg(depth + 1)));
+  })));
+  page->bar = tk::make<ScaffoldBar>([depth](tk::BuildContext&) -> WidgetRef {
+    IconButtonData action;
+    action.glyph = Glyphs::sidebar((depth % 5) / 4.0);
+    action.onPressed = ActionRef([] {});
+    auto bar = tk::make<AppBar>();
+    bar->title = tk::make<BarItemPresence>(_PresenceKind::title, tk::make<tk::Text>(QStringLiteral("Page %1").arg(depth)));
+    bar->actions = {tk::make<BarItemPresence>(_PresenceKind::item, tk::make<AppBarActionButton>(action)), tk::make<ActionEdgeGap>()};
+    return bar;
+  });
+  if (!home) return page;
+  // The home page carries the dock, which stays put and fades as pages cover it.
+  auto dock = tk::make<BarItemPresence>(
+      _PresenceKind::held, tk::make<NavigationDock>(std::vector<NavigationDockDestination>{{Glyphs::sidebar(0), QStringLiteral("Home")},
+                                                                                           {Glyphs::sidebar(0.5), QStringLiteral("Lists")},
+                                                                                           {Glyphs::sidebar(1), QStringLiteral("Tools")}},
+                                                    0, [](int) {}));
+  return tk::make<tk::Builder>([page, dock](tk::BuildContext& c) -> WidgetRef {
+    auto stack = tk::make<tk::Stack>(std::vector<WidgetRef>{tk::Positioned::fill(tk::make<BottomInsetScope>(NavigationDock::insetOf(c), page)),
+                                                            tk::make<tk::Align>(tk::Alignment::bottomCenter(), dock)});
+    stack->fit = tk::StackFit::expand;
+    return stack;
+  });
+}
+
+// A phone-sized app: a root overlay around a navigator of card pages.
+WidgetRef barItemsPhone() {
+  const QSizeF size(390, 290);
+  auto routed = std::make_shared<tk::OverlayEntry>(
+      [](tk::BuildContext&) -> WidgetRef {
+        auto home = std::make_shared<CardPageRoute>([](tk::BuildContext&) { return cardPage(1, true); });
+        return tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home});
+      },
+      true);
+  auto phone = tk::make<tk::SizedBox>(size.width(), size.height(),
+                                      tk::make<ViewScope>(size, true, QSizeF(), tk::ClipRect(tk::make<tk::Overlay>(std::vector<tk::OverlayEntryRef>{routed}))));
+  return phone;
+}
+
 // Phone-wide pages with the navigation dock floating over their lists: four destinations on the
-// solid surface, five in glass over coloured rows, and three in right-to-left text.
+// solid surface, five in glass over coloured rows, three in right-to-left text, and card pages
+// whose bar items stay put over the held dock while the next page is pushed.
 class DockDemo final : public tk::StatefulWidget {
  public:
   std::unique_ptr<tk::StateBase> createState() const override;
@@ -161,13 +211,16 @@ class DockDemoState final : public tk::State<DockDemo> {
     };
     const auto gap = [] { return tk::make<tk::SizedBox>(24.0, 24.0); };
     auto top = tk::make<tk::Row>(std::vector<WidgetRef>{phone(0, 4, false, tk::TextDirection::ltr), gap(), phone(1, 5, true, tk::TextDirection::ltr)});
-    auto column = tk::make<tk::Column>(std::vector<WidgetRef>{top, gap(), phone(2, 3, false, tk::TextDirection::rtl)});
+    auto bottom = tk::make<tk::Row>(std::vector<WidgetRef>{phone(2, 3, false, tk::TextDirection::rtl), gap(), _barItems});
+    auto column = tk::make<tk::Column>(std::vector<WidgetRef>{top, gap(), bottom});
     column->crossAxisAlignment = tk::CrossAxisAlignment::start;
     return tk::make<tk::Padding>(tk::EdgeInsets::all(24), tk::make<tk::Align>(tk::Alignment::topLeft(), column));
   }
 
  private:
   std::array<int, 3> _selected{1, 0, 2};
+  // Made once: its navigator keeps the pages pushed while the others rebuild.
+  WidgetRef _barItems = barItemsPhone();
 };
 
 std::unique_ptr<tk::StateBase> DockDemo::createState() const { return std::make_unique<DockDemoState>(); }

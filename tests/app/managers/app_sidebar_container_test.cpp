@@ -6,32 +6,17 @@
 #include "app/providers/shell_state.h"
 #include "app/tavik_ui/navigation/sidebar.h"
 #include "app/tavik_ui/theme/theme_data.h"
-#include "tests/app/managers/manager_fixture.h"
+#include "tests/app/managers/navigation_fixture.h"
 
 namespace ov::testing {
 namespace {
 
-class AppSidebarContainerTest : public ManagerFixture {
+class AppSidebarContainerTest : public NavigationFixture {
  protected:
-  AppSidebarContainerTest() {
-    const NavigationPage page{Glyph{}, PageBuilderRef()};
-    globalState().setContainer(std::make_unique<ProviderContainer>(QList<StateOverride>{
-        managerPortsProvider.overrideWithValue(ports),
-        navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(NavigationPages{page, page, page, page}))}));
-    held.push_back(container().listen(viewSizeProvider, [](const auto&, const auto&) {}));
-    held.push_back(container().listen(sideWidthProvider, [](const auto&, const auto&) {}));
-    held.push_back(container().listen(currentPageLabelProvider, [](const auto&, const auto&) {}));
-  }
-  ~AppSidebarContainerTest() override {
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-    held.clear();
-  }
+  AppSidebarContainerTest() { held.push_back(container().listen(sideWidthProvider, [](const auto&, const auto&) {})); }
 
   void mount(double width) {
-    container().notifier(viewSizeProvider).setValue(QSizeF(width, 300));
-    tk::MediaQueryData media = tester.mediaData();
-    media.size = QSizeF(width, 300);
-    tester.setMediaData(media);
+    setViewSize(QSizeF(width, 300));
     tester.pumpWidget(tk::make<tavik::Theme>(
         tavik::ThemeData::create(),
         tk::make<AppLocalizationsRoot>(tk::make<AppSidebarContainer>(tk::make<tk::SizedBox>(tk::kInfinity, tk::kInfinity)),
@@ -48,8 +33,6 @@ class AppSidebarContainerTest : public ManagerFixture {
       return p;
     });
   }
-
-  std::vector<ProviderSubscription> held;
 };
 
 TEST_F(AppSidebarContainerTest, TheSidebarFollowsTheViewModeAndPublishesTheWidthItTakes) {

@@ -7,15 +7,16 @@
 #include "app/features/title_bar/ui/hidden_window_focus_guard.h"
 #include "app/features/title_bar/ui/window_header.h"
 #include "app/manager/manager_stack.h"
+#include "app/models/path_glyph.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/shell_state.h"
 #include "app/providers/theme/theme_state.h"
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
-#include "app/tavik_ui/icons/animated_glyph.h"
+#include "app/tavik_ui/bar_items/bar_item_presence.h"
+#include "app/tavik_ui/dock/navigation_dock.h"
 #include "app/tavik_ui/list_text/list_text_scope.h"
-#include "app/tavik_ui/navigation/navigation_bar.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/scaffold/inset_scopes.h"
 #include "app/tavik_ui/scaffold/scaffold.h"
@@ -27,12 +28,6 @@
 namespace ov {
 
 namespace {
-
-Glyph pathGlyph(std::initializer_list<std::pair<GlyphRole, const char*>> paths) {
-  Glyph glyph;
-  for (const auto& [role, data] : paths) glyph.shapes.append(GlyphPath{role, false, QString::fromLatin1(data)});
-  return glyph;
-}
 
 tk::Brightness toolkitBrightness(Brightness b) { return b == Brightness::dark ? tk::Brightness::dark : tk::Brightness::light; }
 
@@ -48,31 +43,36 @@ class HomeShellState final : public tk::State<HomeShell> {
     }));
     page->bar = tk::make<tavik::ScaffoldBar>([shown](tk::BuildContext& c) -> tk::WidgetRef {
       auto bar = tk::make<tavik::AppBar>();
-      bar->title = tk::make<tk::Text>(label(shown));
+      // The bar's chrome stays put and fades while pages move over the home page.
+      bar->title = tk::make<tavik::BarItemPresence>(tavik::_PresenceKind::title, tk::make<tk::Text>(label(shown)));
       // Until the tools page exists, the hot-key settings open from the bar.
       tavik::IconButtonData hotKeys;
       hotKeys.glyph = keyboardGlyph();
       hotKeys.tooltip = AppLocalizations::of(c).hotkeyManagement();
       hotKeys.onPressed = tavik::ActionRef([&c] { tavik::BaseNavigator::push<bool>(c, tk::make<HotKeyView>()); });
-      bar->actions = {tk::make<tavik::AppBarActionButton>(hotKeys), tk::make<tavik::ActionEdgeGap>()};
+      bar->actions = {tk::make<tavik::BarItemPresence>(tavik::_PresenceKind::item, tk::make<tavik::AppBarActionButton>(hotKeys)),
+                      tk::make<tavik::ActionEdgeGap>()};
       return bar;
     });
     tk::WidgetRef content = page;
     if (navigation.viewMode == ViewMode::mobile && !navigation.navigationItems.isEmpty()) {
-      // The bottom navigation of the mobile layout; the floating dock takes this place once it exists.
-      std::vector<tavik::NavigationDestination> destinations;
-      for (qsizetype i = 0; i < navigation.navigationItems.size(); ++i) {
-        const NavigationItem& item = navigation.navigationItems[i];
-        destinations.push_back({tk::make<tavik::AnimatedGlyph>(item.glyph, i == navigation.currentIndex), label(item.label)});
-      }
-      auto bar = tk::make<tavik::NavigationBar>(std::move(destinations), int(navigation.currentIndex), [](int i) {
-        const NavigationState now = globalState().container().read(navigationStateProvider);
-        if (i >= 0 && i < now.navigationItems.size())
-          globalState().container().notifier(currentPageLabelProvider).setValue(now.navigationItems[i].label);
+      // The floating dock of the mobile layout over the page, which keeps its content clear of it;
+      // the dock stays put and fades while a pushed page covers the home page.
+      std::vector<tavik::NavigationDockDestination> destinations;
+      for (const NavigationItem& item : navigation.navigationItems) destinations.push_back({item.glyph, label(item.label)});
+      auto dock = tk::make<tavik::BarItemPresence>(
+          tavik::_PresenceKind::held, tk::make<tavik::NavigationDock>(std::move(destinations), int(navigation.currentIndex), [](int i) {
+            const NavigationState now = globalState().container().read(navigationStateProvider);
+            if (i >= 0 && i < now.navigationItems.size())
+              globalState().container().notifier(currentPageLabelProvider).setValue(now.navigationItems[i].label);
+          }));
+      content = tk::make<tk::Builder>([page, dock](tk::BuildContext& c) -> tk::WidgetRef {
+        auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{
+            tk::Positioned::fill(tk::make<tavik::BottomInsetScope>(tavik::NavigationDock::insetOf(c), page)),
+            tk::make<tk::Align>(tk::Alignment::bottomCenter(), dock)});
+        stack->fit = tk::StackFit::expand;
+        return stack;
       });
-      auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{tk::make<tk::Expanded>(page), bar});
-      column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-      content = column;
     }
     return tk::make<AppSidebarContainer>(content);
   }

@@ -2,7 +2,7 @@
 
 // The program's window content: the application root in the app's theme and locale, the manager
 // stack around the routed content with the title bar as its innermost layer, and the home shell
-// (the sidebar by width, the scaffold with the current page's bar, the bottom navigation in the
+// (the sidebar by width, the scaffold with the current page's bar, the floating dock in the
 // mobile layout) around the page body.
 
 #include "app/manager/connectivity_manager.h"
@@ -15,7 +15,7 @@ namespace ov {
 NavigationPages shellNavigationPages();
 
 // The home shell around `body`: the sidebar container, the page scaffold titled with the page
-// shown, and in the mobile layout the bottom navigation bar below it.
+// shown, and in the mobile layout the floating navigation dock over it.
 class HomeShell final : public tk::StatefulWidget {
  public:
   explicit HomeShell(tk::WidgetRef body) : body(std::move(body)) {}

@@ -4,6 +4,7 @@
 #include "app/common/ui/provider_watches.h"
 #include "app/features/hotkey/hotkey_bindings.h"
 #include "app/manager/key_labels.h"
+#include "app/models/path_glyph.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/shell_state.h"
@@ -35,12 +36,6 @@ namespace ov {
 namespace {
 
 using tk::WidgetRef;
-
-Glyph pathGlyph(std::initializer_list<std::pair<GlyphRole, const char*>> paths) {
-  Glyph glyph;
-  for (const auto& [role, data] : paths) glyph.shapes.append(GlyphPath{role, false, QString::fromLatin1(data)});
-  return glyph;
-}
 
 // The glyph of each action on the 24 grid.
 const Glyph& glyphOf(HotAction action) {

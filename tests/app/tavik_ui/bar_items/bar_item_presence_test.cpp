@@ -33,14 +33,19 @@ class PresenceFixture : public ::testing::Test {
       page->foot = box();
       return page;
     });
-    tester.pumpWidget(tk::make<Theme>(ThemeData::create({}), tk::make<tk::TickerMode>(ticking, tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr,
-                                                                                                                      std::vector<tk::RouteRef>{home}, navKey))));
+    if (!navigator)
+      navigator = tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home}, navKey);
+    // The navigator inside a root overlay, as in the app, optionally scaled from its top left.
+    tk::WidgetRef routed = navigator;
+    if (scale != 1) routed = tk::make<tk::Transform>(QTransform::fromScale(scale, scale), routed, tk::Alignment::topLeft());
+    auto entry = std::make_shared<tk::OverlayEntry>([routed](tk::BuildContext&) { return routed; }, true);
+    if (!rootEntry) rootEntry = entry;
+    else rootEntry->builder = entry->builder, rootEntry->markNeedsBuild();
+    tester.pumpWidget(tk::make<Theme>(ThemeData::create({}), tk::make<tk::TickerMode>(ticking, tk::make<tk::Overlay>(std::vector<tk::OverlayEntryRef>{rootEntry}, rootKey))));
   }
   _BarItemPresenceState& state(const tk::KeyRef& key) { return *static_cast<_BarItemPresenceState*>(tester.findByKey(key)->stateBase()); }
   _RenderPresence& render(const tk::KeyRef& key) {
-    tk::RenderObject* r = tester.findByKey(key)->findRenderObject();
-    while (r && !dynamic_cast<_RenderPresence*>(r)) r = r->parent();
-    return *dynamic_cast<_RenderPresence*>(r);
+    return *dynamic_cast<_RenderPresence*>(state(key).contentBox()->parent());
   }
   _BarItemPresenceState& foot() {
     return *static_cast<_BarItemPresenceState*>(
@@ -59,8 +64,17 @@ class PresenceFixture : public ::testing::Test {
   tk::ModalRoute& top() { return *static_cast<tk::ModalRoute*>(nav().routes().back()); }
   tk::ModalRoute& first() { return *static_cast<tk::ModalRoute*>(nav().routes().front()); }
 
+  // Where the content's presence box (whose fade and swell are about its own centre) is painted,
+  // and where its slot lies now, in window coordinates.
+  QPointF contentAt(const tk::KeyRef& key) { return render(key).localToGlobal({}); }
+  QPointF slotAt(const tk::KeyRef& key) { return tester.findByKey(key)->findRenderObject()->getTransformTo(nullptr).map(QPointF()); }
+
   tk::ViewTester tester{QSizeF(400, 600)};
   bool ticking = true;
+  double scale = 1;
+  tk::WidgetRef navigator;
+  tk::OverlayEntryRef rootEntry;
+  tk::GlobalKeyRef rootKey = tk::makeGlobalKey();
   tk::GlobalKeyRef navKey = tk::makeGlobalKey();
   tk::KeyRef item = tk::valueKey("item"), title = tk::valueKey("title"), held = tk::valueKey("held");
   tk::KeyRef pushedItem = tk::valueKey("pushed item"), pushedTitle = tk::valueKey("pushed title");
@@ -171,6 +185,95 @@ TEST_F(PresenceFixture, MutedFrameClocksLandARunningPresenceOnItsTarget) {
   pump();
   EXPECT_EQ(state(title).presence(), 0);
   EXPECT_FALSE(state(title).isAnimating());
+}
+
+class LiftFixture : public PresenceFixture, public ::testing::WithParamInterface<double> {
+ protected:
+  void SetUp() override {
+    scale = GetParam();
+    pump();
+  }
+};
+
+TEST_P(LiftFixture, ActionsOfBothPagesStayAtTheirRestPlacesWhileTheCardsMove) {
+  tester.pumpAndSettle();
+  const QPointF homeRest = contentAt(item);
+  EXPECT_FALSE(state(item).lifted());
+  pushPage();
+  tester.pump();
+  tester.pump(16ms);
+  bool pushedSlotMoved = false;
+  for (int i = 0; i < 8; ++i) {
+    tester.pump(16ms);
+    ASSERT_TRUE(state(item).lifted());
+    ASSERT_TRUE(state(pushedItem).lifted());
+    // The covered page's item goes to the root overlay, the moving top page's to its navigator's.
+    EXPECT_TRUE(state(item).inRootOverlay());
+    EXPECT_FALSE(state(pushedItem).inRootOverlay());
+    EXPECT_NEAR((contentAt(item) - homeRest).manhattanLength(), 0, 1e-6);
+    const QPointF rest = state(pushedItem).placeIn(nullptr)->rect.topLeft();
+    EXPECT_NEAR((contentAt(pushedItem) - rest).manhattanLength(), 0, 1e-6);
+    if ((slotAt(pushedItem) - rest).manhattanLength() > 1) pushedSlotMoved = true;
+    // The slot keeps a placeholder of the item's size, so the bar's layout does not change.
+    EXPECT_EQ(tester.findByKey(pushedItem)->size(), QSizeF(40, 40));
+    // Painted from the overlay at the slot's scale.
+    EXPECT_NEAR(render(item).getTransformTo(nullptr).m11(), scale, 1e-9);
+  }
+  EXPECT_TRUE(pushedSlotMoved) << "the pushed page slid in under its lifted action";
+  tester.pumpAndSettle();
+  // At rest the top page's action is back in its slot; the covered one stays lifted and unseen.
+  EXPECT_FALSE(state(pushedItem).lifted());
+  EXPECT_NEAR((contentAt(pushedItem) - slotAt(pushedItem)).manhattanLength(), 0, 1e-6);
+  EXPECT_TRUE(state(item).lifted());
+
+  nav().pop();
+  tester.pumpAndSettle();
+  for (const auto& k : {item, title}) {
+    EXPECT_FALSE(state(k).lifted());
+    EXPECT_NEAR((contentAt(k) - slotAt(k)).manhattanLength(), 0, 1e-6);
+  }
+  EXPECT_NEAR((contentAt(item) - homeRest).manhattanLength(), 0, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, LiftFixture, ::testing::Values(1.0, 0.5));
+
+TEST_F(PresenceFixture, TheIncomingTitleRidesWithItsPageWhileTheCoveredTitleFadesInPlace) {
+  tester.pumpAndSettle();
+  const QPointF homeTitle = contentAt(title);
+  pushPage();
+  tester.pump();
+  for (int i = 0; i < 6; ++i) {
+    tester.pump(16ms);
+    EXPECT_FALSE(state(pushedTitle).lifted()) << "its view of the route never moves";
+    EXPECT_TRUE(state(title).lifted());
+    EXPECT_NEAR((contentAt(title) - homeTitle).manhattanLength(), 0, 1e-6);
+  }
+}
+
+TEST_F(PresenceFixture, ALiftedItemWhoseContentGrowsResizesItsPlaceholder) {
+  double side = 40;
+  std::function<void()> grow;
+  const tk::KeyRef growing = tk::valueKey("growing");
+  tester.pumpAndSettle();
+  nav().push(std::make_shared<CardPageRoute>([&](tk::BuildContext&) -> tk::WidgetRef {
+    return tk::make<tk::Center>(tk::make<BarItemPresence>(
+        _PresenceKind::item, tk::make<tk::StatefulBuilder>([&](tk::BuildContext&, const tk::StatefulBuilder::SetState& set) -> tk::WidgetRef {
+          grow = [set, &side] { set([&side] { side = 60; }); };
+          return tk::make<tk::SizedBox>(side, side);
+        }),
+        growing));
+  }));
+  tester.pump();
+  tester.pump(16ms);
+  tester.pump(16ms);
+  ASSERT_TRUE(state(growing).lifted());
+  grow();
+  tester.pump(16ms);
+  tester.pump(16ms);
+  EXPECT_EQ(tester.findByKey(growing)->size(), QSizeF(60, 60)) << "the placeholder follows after the frame";
+  tester.pumpAndSettle();
+  EXPECT_FALSE(state(growing).lifted());
+  EXPECT_EQ(state(growing).contentBox()->size(), QSizeF(60, 60));
 }
 
 TEST(RenderPresenceTest, AlphaTransformAndPaintFollowThePresence) {
