@@ -500,8 +500,8 @@ void RenderSliverList::performLayout() {
   SliverGeometry g;
   g.scrollExtent = total;
   g.paintExtent = calculatePaintOffset(c, _extents.offsetOf(first), endOfLaidOut);
-  // A narrowed list that fills the view claims the whole cache, so nothing behind it builds
-  // into the cache area in this frame either.
+  // A narrowed list that fills the view reports the whole remaining cache as its own: its cache
+  // area is still to come.
   g.cacheExtent = _narrowed && g.paintExtent >= c.remainingPaintExtent - kEpsilon
                       ? c.remainingCacheExtent
                       : calculateCacheOffset(c, _extents.offsetOf(first), endOfLaidOut);
