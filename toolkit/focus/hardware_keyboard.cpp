@@ -48,6 +48,11 @@ int qtKeyOfPhysicalKey(quint32 usage) {
     case 0x7002B: return Qt::Key_Tab;
     case 0x7002C: return Qt::Key_Space;
     case 0x70039: return Qt::Key_CapsLock;
+    case 0x7004F: return Qt::Key_Right;
+    case 0x70050: return Qt::Key_Left;
+    case 0x70051: return Qt::Key_Down;
+    case 0x70052: return Qt::Key_Up;
+    case 0x70058: return Qt::Key_Enter;  // the keypad's
     case 0x700E0: case 0x700E4: return Qt::Key_Control;
     case 0x700E1: case 0x700E5: return Qt::Key_Shift;
     case 0x700E2: case 0x700E6: return Qt::Key_Alt;

@@ -1,5 +1,6 @@
 #include "toolkit/rendering/sliver.h"
 
+#include "toolkit/scheduler/scheduler.h"
 #include "toolkit/scrolling/scroll_position.h"
 
 #include <cmath>
@@ -247,14 +248,40 @@ void RenderSliverList::setEstimatedExtent(double e) {
 
 void RenderSliverList::markItemsChanged() { markNeedsLayout(); }
 
+void RenderSliverList::setAnchorAtEnd(bool a) {
+  if (_anchorAtEnd == a) return;
+  _anchorAtEnd = a;
+  markNeedsLayout();
+}
+
+RenderViewport* RenderSliverList::viewport() const {
+  for (RenderObject* p = parent(); p; p = p->parent())
+    if (auto* v = dynamic_cast<RenderViewport*>(p)) return v;
+  return nullptr;
+}
+
 void RenderSliverList::revealIndex(int index, double alignment) {
   _reveal = Reveal{index, alignment};
-  for (RenderObject* p = parent(); p; p = p->parent())
-    if (auto* v = dynamic_cast<RenderViewport*>(p)) {
-      if (v->offset()) v->offset()->goIdle();
-      break;
-    }
+  if (RenderViewport* v = viewport()) {
+    if (v->offset()) v->offset()->goIdle();
+    for (RenderSliverList* other : v->lazyLists())
+      if (other != this && other->_reveal) {
+        other->_reveal.reset();
+        other->markNeedsLayout();
+      }
+  }
   markNeedsLayout();
+}
+
+void RenderSliverList::scheduleCacheFill() {
+  if (_fillScheduled) return;
+  _fillScheduled = true;
+  std::weak_ptr<char> alive = _alive;
+  Scheduler::instance().addPostFrameCallback([this, alive](Duration) {
+    if (alive.expired()) return;
+    _fillScheduled = false;
+    markNeedsLayout();
+  });
 }
 
 double RenderSliverList::offsetToReveal(int index, double alignment) const {
@@ -330,6 +357,7 @@ void RenderSliverList::performLayout() {
   }
   if (count == 0) {
     _reveal.reset();
+    _narrowed = false;
     invokeLayoutCallback([&] {
       for (auto& [i, ch] : std::map<int, RenderBox*>(_children)) _manager->removeChild(i);
     });
@@ -337,6 +365,19 @@ void RenderSliverList::performLayout() {
     if (_manager) _manager->didFinishLayout();
     return;
   }
+
+  RenderViewport* port = viewport();
+  RenderViewport::LazyListPass* pass = port ? port->lazyListPass() : nullptr;
+  const double totalBefore = _extents.total();
+  // The part of the viewport taken by slivers in front of this list.
+  const double spaceBefore = c.viewportMainAxisExtent - c.remainingPaintExtent;
+  const bool awayFromStart = c.precedingScrollExtent - spaceBefore > kEpsilon || c.scrollOffset > kEpsilon;
+  const bool revealAhead = _reveal || (pass && pass->revealAtOrBefore(this));
+  const bool anchoredAtEnd = _anchorAtEnd && awayFromStart && !revealAhead &&
+                             totalBefore <= c.scrollOffset + c.remainingPaintExtent + kEpsilon;
+  // Scrolled wholly past: what follows the list is on screen and keeps its place when the
+  // list's last items, built for the cache area, turn out longer or shorter than estimated.
+  const bool scrolledPast = !anchoredAtEnd && c.scrollOffset > kEpsilon && totalBefore <= c.scrollOffset + kEpsilon;
 
   // The first child that reached into the view last time anchors what the user sees.
   int anchor = -1;
@@ -349,9 +390,27 @@ void RenderSliverList::performLayout() {
     }
   }
 
-  const double cacheStart = std::max(0.0, c.scrollOffset + c.cacheOrigin);
-  const double cacheEnd = c.scrollOffset + c.cacheOrigin + c.remainingCacheExtent;
-  const int first = _extents.indexAt(cacheStart);
+  double cacheStart = std::max(0.0, c.scrollOffset + c.cacheOrigin);
+  double cacheEnd = c.scrollOffset + c.cacheOrigin + c.remainingCacheExtent;
+  // Starting afresh far from every built child (a jump) builds only the visible area in this
+  // frame, through every correction round of the viewport's layout; the cache area follows
+  // after the frame.
+  _narrowed = pass && pass->isNarrowed(this);
+  if (!_narrowed && !_children.empty() &&
+      (lastIndex() < _extents.indexAt(cacheStart) || firstIndex() > _extents.indexAt(cacheEnd))) {
+    _narrowed = true;
+    if (pass) pass->narrowed.push_back(this);
+    scheduleCacheFill();
+  }
+  if (_narrowed) {
+    anchor = -1;  // nothing built is near what the user will see
+    cacheStart = c.scrollOffset;
+    cacheEnd = c.scrollOffset + c.remainingPaintExtent;
+  }
+  int first = _extents.indexAt(cacheStart);
+  // Empty items right in front start at the cache start too: they are in the area, and must be
+  // built again to be seen growing.
+  while (first > 0 && _extents.extent(first - 1) <= kEpsilon && _extents.offsetOf(first) >= cacheStart - kEpsilon) --first;
   const BoxConstraints childC = _itemExtent ? c.asBoxConstraints(*_itemExtent, *_itemExtent) : c.asBoxConstraints();
 
   int last = first - 1;
@@ -420,6 +479,13 @@ void RenderSliverList::performLayout() {
       return;
     }
     if (_children.count(index) || _reveal->corrections > 16) _reveal.reset();
+  } else if ((anchoredAtEnd || scrolledPast) && !_itemExtent) {
+    // The end (and what follows the list) keeps its place: shift by the change of the total.
+    const double delta = _extents.total() - totalBefore;
+    if (std::abs(delta) > kEpsilon) {
+      setGeometry(SliverGeometry::correction(delta));
+      return;
+    }
   } else if (anchor >= 0 && c.scrollOffset > kEpsilon && !_itemExtent) {
     // Measured extents in front of the anchor moved it: shift the offset by as much.
     const double delta = _extents.offsetOf(anchor) - anchorBefore;
@@ -434,7 +500,11 @@ void RenderSliverList::performLayout() {
   SliverGeometry g;
   g.scrollExtent = total;
   g.paintExtent = calculatePaintOffset(c, _extents.offsetOf(first), endOfLaidOut);
-  g.cacheExtent = calculateCacheOffset(c, _extents.offsetOf(first), endOfLaidOut);
+  // A narrowed list that fills the view reports the whole remaining cache as its own: its cache
+  // area is still to come.
+  g.cacheExtent = _narrowed && g.paintExtent >= c.remainingPaintExtent - kEpsilon
+                      ? c.remainingCacheExtent
+                      : calculateCacheOffset(c, _extents.offsetOf(first), endOfLaidOut);
   g.layoutExtent = g.paintExtent;
   g.maxPaintExtent = total;
   g.hitTestExtent = g.paintExtent;
@@ -576,6 +646,25 @@ double RenderViewport::layoutSlivers(double pixels, double& totalExtent) {
   return 0;
 }
 
+std::vector<RenderSliverList*> RenderViewport::lazyLists() const {
+  std::vector<RenderSliverList*> out;
+  // Slivers are entered through sliver containers; boxes belong to scroll views of their own.
+  std::function<void(RenderObject&)> gather = [&](RenderObject& o) {
+    if (auto* l = dynamic_cast<RenderSliverList*>(&o)) out.push_back(l);
+    else if (dynamic_cast<RenderSliver*>(&o)) o.visitChildren(gather);
+  };
+  for (RenderSliver* s : _slivers) gather(*s);
+  return out;
+}
+
+bool RenderViewport::LazyListPass::revealAtOrBefore(const RenderSliverList* l) const {
+  for (const RenderSliverList* each : lists) {
+    if (each->hasPendingReveal()) return true;
+    if (each == l) return false;
+  }
+  return false;
+}
+
 void RenderViewport::setShrinkWrap(bool s) {
   if (s == _shrinkWrap) return;
   _shrinkWrap = s;
@@ -603,6 +692,12 @@ void RenderViewport::performLayout() {
     return;
   }
   _offset->applyViewportDimension(mainExtent);
+  _pass.emplace();
+  _pass->lists = lazyLists();
+  struct EndPass {
+    std::optional<LazyListPass>& p;
+    ~EndPass() { p.reset(); }
+  } endPass{_pass};
   // Corrections and range changes make another pass; a runaway is cut off.
   for (int attempt = 0; attempt < 10; ++attempt) {
     ++_passes;

@@ -3,12 +3,17 @@
 #include "toolkit/rendering/box.h"
 #include "toolkit/scrolling/scroll_physics.h"
 
+#include <algorithm>
 #include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace tk {
 
 class ScrollPosition;
+class RenderViewport;
+class RenderSliverList;
 enum class ScrollDirection;
 
 // What a viewport tells each sliver: where the view is relative to the sliver's start and how
@@ -196,6 +201,10 @@ class RenderSliverList : public RenderSliver, public MultiChildRenderHost {
   // The estimate of each unbuilt item, when items differ (gaps between rows); replaces the
   // uniform estimate for items added from now on. Setting it asks for no layout.
   void setExtentEstimation(ExtentTree::Estimate e) { _estimation = std::move(e); }
+  // While the list's end is in view (and the view is away from its start), extents changing
+  // anywhere in the list keep the end where it is on screen instead of the first visible item.
+  void setAnchorAtEnd(bool a);
+  bool anchorAtEnd() const { return _anchorAtEnd; }
   std::optional<double> itemExtent() const { return _itemExtent; }
   double estimatedExtent() const { return _estimate; }
   // The item count changed: the items that stay keep their measured extents, new ones are
@@ -204,8 +213,13 @@ class RenderSliverList : public RenderSliver, public MultiChildRenderHost {
   // Brings item `index` to `alignment` of the viewport (0 leading edge, 1 trailing edge), however
   // far it is from what is built: layout measures the items on the way and corrects the scroll
   // offset until the item lands exactly there. Stops any motion of the scroll position.
+  // A reveal pending in another lazy list of the same viewport is dropped: only one target can
+  // be brought into place.
   void revealIndex(int index, double alignment = 0);
   bool hasPendingReveal() const { return _reveal.has_value(); }
+  // Whether the latest layout built only the visible area: it had to start afresh far from
+  // everything it had built (a jump), and fills its cache area after the frame.
+  bool cacheNarrowed() const { return _narrowed; }
   // The scroll offset that puts item `index` at `alignment` of the viewport by the extents known
   // now (estimates for unbuilt items), as of the last layout.
   double offsetToReveal(int index, double alignment) const;
@@ -239,7 +253,16 @@ class RenderSliverList : public RenderSliver, public MultiChildRenderHost {
   bool ensureChild(int index);
 
  private:
+  RenderViewport* viewport() const;
+  // Lays the list out again after the current frame, to fill the cache area a narrowed layout
+  // left empty.
+  void scheduleCacheFill();
   RenderSliverBoxChildManager* _manager = nullptr;
+  bool _anchorAtEnd = false;
+  bool _narrowed = false;
+  bool _fillScheduled = false;
+  // Expires with the list, for the post-frame fill.
+  std::shared_ptr<char> _alive = std::make_shared<char>();
   std::optional<double> _itemExtent;
   double _estimate = 64;
   ExtentTree::Estimate _estimation;
@@ -278,6 +301,18 @@ class RenderViewport final : public RenderBox, public MultiChildRenderHost {
   // (0 leading edge, 1 trailing edge).
   double getOffsetToReveal(const RenderObject& target, double alignment) const;
   int layoutPasses() const { return _passes; }
+  // The lazy lists among the slivers (also inside sliver containers), in tree order.
+  std::vector<RenderSliverList*> lazyLists() const;
+  // What the lazy lists share over one layout of the viewport (every correction round of it):
+  // the lists that narrowed to the visible area. None outside the viewport's layout.
+  struct LazyListPass {
+    std::vector<RenderSliverList*> lists;
+    std::vector<const RenderSliverList*> narrowed;
+    bool isNarrowed(const RenderSliverList* l) const { return std::find(narrowed.begin(), narrowed.end(), l) != narrowed.end(); }
+    // Whether this list or one in front of it has a reveal pending.
+    bool revealAtOrBefore(const RenderSliverList* l) const;
+  };
+  LazyListPass* lazyListPass() { return _pass ? &*_pass : nullptr; }
 
   void insertChildRenderObject(RenderObject* child, RenderObject* after) override;
   void moveChildRenderObject(RenderObject* child, RenderObject* after) override;
@@ -313,6 +348,7 @@ class RenderViewport final : public RenderBox, public MultiChildRenderHost {
   std::vector<double> _layoutOffsets;  // main-axis paint position of each sliver
   int _passes = 0;
   bool _clip = false;
+  std::optional<LazyListPass> _pass;
 };
 
 }  // namespace tk

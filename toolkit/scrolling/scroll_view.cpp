@@ -1,6 +1,7 @@
 #include "toolkit/scrolling/scroll_view.h"
 
 #include "toolkit/gestures/gesture_binding.h"
+#include "toolkit/widgets/build_error.h"
 #include "toolkit/widgets/component.h"
 #include "toolkit/widgets/gesture_detector.h"
 
@@ -38,6 +39,7 @@ void SliverList::updateRenderObject(BuildContext&, RenderObject& ro) const {
   r.setItemExtent(itemExtent);
   r.setEstimatedExtent(estimatedExtent);
   r.setExtentEstimation(extentEstimation);
+  r.setAnchorAtEnd(anchorAtEnd);
 }
 
 void SliverListController::jumpToIndex(int index, double alignment) {
@@ -84,7 +86,7 @@ void SliverListElement::performRebuild() {
       _children.erase(it);
       continue;
     }
-    it->second = updateChild(std::move(it->second), w.builder(*this, i), Slot{i, nullptr});
+    it->second = updateChild(std::move(it->second), guardedBuild(*this, [&] { return w.builder(*this, i); }), Slot{i, nullptr});
   }
   if (_renderObject) _renderObject->markNeedsLayout();
 }
@@ -133,7 +135,7 @@ bool SliverListElement::createChild(int index) {
   if (index < 0 || index >= w.itemCount) return false;
   owner()->buildScope(this, [&] {
     auto& slot = _children[index];
-    slot = updateChild(std::move(slot), w.builder(*this, index), Slot{index, nullptr});
+    slot = updateChild(std::move(slot), guardedBuild(*this, [&] { return w.builder(*this, index); }), Slot{index, nullptr});
     ++_built;
   });
   return _children[index] != nullptr;

@@ -45,6 +45,8 @@ class SliverList : public RenderObjectWidget {
   // Per-item estimates for unbuilt items when they differ (rows with gaps between them).
   ExtentTree::Estimate extentEstimation;
   SliverListControllerRef listController;
+  // Keeps the list's end in place on screen while it is in view (see RenderSliverList).
+  bool anchorAtEnd = false;
   std::unique_ptr<Element> createElement() const override;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderObject& ro) const override;

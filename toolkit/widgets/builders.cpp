@@ -1,5 +1,7 @@
 #include "toolkit/widgets/builders.h"
 
+#include "toolkit/widgets/build_error.h"
+
 namespace tk {
 
 namespace {
@@ -81,7 +83,7 @@ class LayoutBuilderElement final : public RenderObjectElement {
  private:
   void rebuildWithConstraints(const BoxConstraints& c) {
     owner()->buildScope(this, [&] {
-      WidgetRef built = static_cast<const LayoutBuilder&>(widget()).builder(*this, c);
+      WidgetRef built = guardedBuild(*this, [&] { return static_cast<const LayoutBuilder&>(widget()).builder(*this, c); });
       _child = updateChild(std::move(_child), std::move(built), Slot{});
     });
   }

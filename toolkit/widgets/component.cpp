@@ -1,8 +1,19 @@
 #include "toolkit/widgets/component.h"
 
+#include "toolkit/widgets/build_error.h"
 #include "toolkit/widgets/ticker_mode.h"
 
 namespace tk {
+
+namespace {
+
+// Stands in for a state whose initState threw: it was never set up, so it never builds.
+class BuildFailedState final : public StateBase {
+ public:
+  WidgetRef build(BuildContext&) override { return buildErrorPlaceholder(); }
+};
+
+}  // namespace
 
 void ComponentElement::mount(Element* parent, Slot slot) {
   Element::mount(parent, slot);
@@ -15,7 +26,7 @@ std::unique_ptr<Element> ComponentElement::forgetChild(Element& child) {
 }
 
 void ComponentElement::performRebuild() {
-  WidgetRef built = build();
+  WidgetRef built = guardedBuild(*this, [this] { return build(); });
   Element::performRebuild();
   _child = updateChild(std::move(_child), std::move(built), slot());
 }
@@ -90,8 +101,18 @@ StatefulElement::~StatefulElement() {
 
 void StatefulElement::mount(Element* parent, Slot slot) {
   Element::mount(parent, slot);
-  _state->initState();
-  _state->didChangeDependencies();
+  if (guardBuildStep(*this, [this] {
+        _state->initState();
+        _state->didChangeDependencies();
+      })) {
+    // What the state set up before the throw is released as at an unmount.
+    guardBuildStep(*this, [this] { _state->dispose(); });
+    _state->forgetTickers();
+    _state->_element = nullptr;
+    _state = std::make_unique<BuildFailedState>();
+    _state->_element = this;
+    _state->_widget = widgetRef();
+  }
   rebuild();
 }
 
@@ -99,7 +120,7 @@ void StatefulElement::update(WidgetRef newWidget) {
   WidgetRef old = widgetRef();
   ComponentElement::update(newWidget);
   _state->_widget = std::move(newWidget);
-  _state->didUpdateWidget(*old);
+  guardBuildStep(*this, [&] { _state->didUpdateWidget(*old); });
   rebuild(true);
 }
 
@@ -132,7 +153,7 @@ void StatefulElement::performRebuild() {
   if (_didChangeDependencies) {
     _didChangeDependencies = false;
     if (!_state->_tickers.empty() || _state->_tickerModeNotifier) _state->updateTickerMode();
-    _state->didChangeDependencies();
+    guardBuildStep(*this, [this] { _state->didChangeDependencies(); });
   }
   ComponentElement::performRebuild();
 }

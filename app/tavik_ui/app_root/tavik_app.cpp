@@ -1,6 +1,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 
 #include "app/tavik_ui/banners/banner_host.h"
+#include "app/tavik_ui/focus/remote_focus.h"
 #include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/strings/emoji_font.h"
@@ -62,6 +63,8 @@ tk::WidgetRef _TavikAppState::build(tk::BuildContext& context) {
     auto builder = w.builder;
     content = tk::make<tk::Builder>([builder, inner](tk::BuildContext& c) { return builder(c, inner); });
   }
+  // Keeps key-focus tracking on for the app's life; remote navigation stays off.
+  content = tk::make<RemoteFocusAdapter>(false, content);
   content = tk::make<BannerHost>(w.desktopBanners, w.bannerTopOffset, content);
   if (w.emojiFont) content = tk::make<EmojiFont>(w.emojiFont->fontFamily, w.emojiFont->pattern, content);
   content = tk::make<TextScaleStage>(w.textScaleFactor, w.minTextScaleFactor, w.maxTextScaleFactor, content);

@@ -82,19 +82,21 @@ WidgetRef sectionsPage() {
 
 }  // namespace
 
+tk::WidgetRef longListRow(int i, int count) {
+  // Mixed heights: every third row has a subtitle, every seventh a second subtitle line.
+  QString subtitle;
+  if (i % 3 == 0) subtitle = QStringLiteral("Subtitle of row %1").arg(i);
+  if (i % 7 == 0) subtitle = (subtitle.isEmpty() ? QStringLiteral("Two-line subtitle") : subtitle) + QStringLiteral("\nA second line");
+  auto row = tk::make<DecorationListItem>(tk::make<tk::Text>(QStringLiteral("Row %1").arg(i)));
+  if (!subtitle.isEmpty()) row->subtitle = tk::make<tk::Text>(subtitle);
+  row->trailing = tk::make<tk::Text>(QString::number(i % 1000));
+  row->onTap = [] {};
+  return tk::make<ItemPositionProvider>(itemPositionOf(i, count), row);
+}
+
 tk::WidgetRef longList(int count, tk::ScrollControllerRef controller, tk::SliverListControllerRef listController,
                        tk::ScrollPhysicsRef physics) {
-  auto view = tk::make<TavikListView>(count, [count](tk::BuildContext&, int i) -> WidgetRef {
-    // Mixed heights: every third row has a subtitle, every seventh a second subtitle line.
-    QString subtitle;
-    if (i % 3 == 0) subtitle = QStringLiteral("Subtitle of row %1").arg(i);
-    if (i % 7 == 0) subtitle = (subtitle.isEmpty() ? QStringLiteral("Two-line subtitle") : subtitle) + QStringLiteral("\nA second line");
-    auto row = tk::make<DecorationListItem>(tk::make<tk::Text>(QStringLiteral("Row %1").arg(i)));
-    if (!subtitle.isEmpty()) row->subtitle = tk::make<tk::Text>(subtitle);
-    row->trailing = tk::make<tk::Text>(QString::number(i % 1000));
-    row->onTap = [] {};
-    return tk::make<ItemPositionProvider>(itemPositionOf(i, count), row);
-  });
+  auto view = tk::make<TavikListView>(count, [count](tk::BuildContext&, int i) -> WidgetRef { return longListRow(i, count); });
   view->controller = std::move(controller);
   view->listController = std::move(listController);
   view->physics = std::move(physics);

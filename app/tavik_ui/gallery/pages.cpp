@@ -34,6 +34,7 @@ std::vector<KitGalleryPage> allPages() {
   for (KitGalleryPage& p : containerPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : sideAndPagedSheetPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : deferredRoutePages()) pages.push_back(std::move(p));
+  for (KitGalleryPage& p : longListPages()) pages.push_back(std::move(p));
   return pages;
 }
 

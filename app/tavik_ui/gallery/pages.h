@@ -81,6 +81,11 @@ tk::WidgetRef cardWall(int count, const std::function<tk::WidgetRef(int)>& conte
 tk::WidgetRef longList(int count, tk::ScrollControllerRef controller = nullptr,
                        tk::SliverListControllerRef listController = nullptr, tk::ScrollPhysicsRef physics = nullptr);
 
+// Row `i` of that list, placed in a group of `count`.
+tk::WidgetRef longListRow(int i, int count);
+// Two long lists in one scroll view, the second held at its end, opened at the far end.
+std::vector<KitGalleryPage> longListPages();
+
 // A page of `count` mixed controls (buttons, icon buttons, switches, check boxes, tonal buttons),
 // each keyed by its index (the controls benchmark's page).
 tk::WidgetRef controlWall(int count);

@@ -33,11 +33,13 @@ tk::WidgetRef SliverTavikList::build(tk::BuildContext&) const {
   if (itemExtent && spacing == 0) {
     auto list = tk::make<tk::SliverList>(children, itemCount, itemExtent);
     static_cast<tk::SliverList&>(*list).listController = listController;
+    static_cast<tk::SliverList&>(*list).anchorAtEnd = anchorAtEnd;
     return list;
   }
   auto list = tk::make<tk::SliverList>(children, childCount(), std::nullopt, itemExtent.value_or(estimatedExtent));
   auto& l = static_cast<tk::SliverList&>(*list);
   l.listController = listController;
+  l.anchorAtEnd = anchorAtEnd;
   if (spacing != 0) {
     const SliverTavikList copy = *this;
     l.extentEstimation = [copy](int i) { return copy.estimateFor(i); };
@@ -65,6 +67,7 @@ tk::WidgetRef TavikListView::build(tk::BuildContext&) const {
   l.estimatedExtent = estimatedExtent;
   l.listController = listController;
   l.addAutomaticKeepAlives = addAutomaticKeepAlives;
+  l.anchorAtEnd = anchorAtEnd;
   const double cache = cacheExtent;
   return tk::make<tk::Scrollable>(
       [list, pad, cache](tk::BuildContext&, tk::ScrollPosition& p) -> tk::WidgetRef {

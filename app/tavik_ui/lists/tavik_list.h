@@ -22,6 +22,8 @@ class SliverTavikList final : public tk::StatelessWidget {
   // Lets a KeepScope inside an item keep it built while scrolled out. Off by default: the
   // wrapper costs about a quarter of a fling or jump frame over 100,000 rows.
   bool addAutomaticKeepAlives = false;
+  // While the list's end is in view, extents changing above it keep the end in place.
+  bool anchorAtEnd = false;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 
   // Children of the list: with spacing, items at even indexes and gaps at odd ones.
@@ -50,6 +52,7 @@ class TavikListView final : public tk::StatelessWidget {
   tk::EdgeInsets padding;
   double cacheExtent = tk::RenderViewport::kDefaultCacheExtent;
   bool addAutomaticKeepAlives = false;
+  bool anchorAtEnd = false;
   tk::WidgetRef build(tk::BuildContext& context) const override;
   // The physics a list view uses: always scrollable without its own controller.
   tk::ScrollPhysicsRef effectivePhysics() const;

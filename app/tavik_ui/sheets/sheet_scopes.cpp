@@ -1,5 +1,6 @@
 #include "app/tavik_ui/sheets/sheet_scopes.h"
 
+#include "app/tavik_ui/scroll/page_scroll_controller.h"
 #include "toolkit/widgets/builders.h"
 
 namespace tavik {
@@ -63,7 +64,7 @@ std::shared_ptr<SheetProvider> SheetProvider::copyWith(tk::WidgetRef child, std:
 
 std::shared_ptr<tk::ScrollController> sheetScrollController(tk::BuildContext& context, double initialScrollOffset) {
   if (SheetScrollControllerFactory make = SheetScrollScope::of(context)) return (*make)(initialScrollOffset);
-  return std::make_shared<tk::ScrollController>(initialScrollOffset);
+  return std::make_shared<_PageScrollController>(initialScrollOffset);
 }
 
 bool SheetScrollScope::updateShouldNotify(const tk::InheritedWidget& old) const {

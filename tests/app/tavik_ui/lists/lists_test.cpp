@@ -246,6 +246,7 @@ TEST(TavikListViewTest, AppendingKeepsMeasuredExtents) {
   f.pump(200);
   f.controller->jumpTo(3000);
   f.tester.pump();
+  f.tester.pump();  // the frame after a jump fills the cache area
   const double before = f.controller->offset();
   const double total = f.maxExtent();
   f.pump(5200);
