@@ -31,6 +31,7 @@ std::vector<KitGalleryPage> allPages() {
   for (KitGalleryPage& p : barActionPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : popupMorphPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : scrollPages()) pages.push_back(std::move(p));
+  for (KitGalleryPage& p : inputMorePages()) pages.push_back(std::move(p));
   return pages;
 }
 

@@ -46,9 +46,10 @@ TEST_F(GalleryWindowTest, ScreenshotShowsTheDrawnWindow) {
   // the open input dialog and 30 the collapsible sections; 31 to 33 the scaffolds, the
   // navigation and the dock; 34 to 36 glass over content, its frost fallback and the goo
   // surfaces; 37 the card routes; 38 and 39 a snap sheet and a form sheet open over a page; 40
-  // the bar's action buttons; 41 the popup morph; 42 and 43 the scrollbars and a sortable list.
+  // the bar's action buttons; 41 the popup morph; 42 and 43 the scrollbars and a sortable list;
+  // 44 and 45 the touch edit menu open over a selection; 46 the touch loupe over text.
   for (const char* page : {"0",  "2",  "5",  "14", "17", "19", "20", "22", "24", "25", "27", "28", "30", "31", "32",
-                           "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43"}) {
+                           "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43", "44", "45", "46"}) {
     SCOPED_TRACE(page);
     const QString file = dir.filePath(QStringLiteral("gallery-%1.png").arg(QLatin1String(page)));
     ASSERT_EQ(run({QStringLiteral("--page"), QLatin1String(page), QStringLiteral("--screenshot"), file}), 0);
