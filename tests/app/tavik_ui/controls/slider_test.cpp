@@ -3,7 +3,6 @@
 
 #include "app/tavik_ui/controls/control_semantics.h"
 #include "app/tavik_ui/controls/slider.h"
-#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/directionality.h"
 
 namespace tavik {
@@ -132,52 +131,6 @@ TEST_F(SliderTest, ADisabledSliderReportsNothing) {
   tester.pumpAndSettle();
   EXPECT_TRUE(changes.empty());
   EXPECT_TRUE(ends.empty());
-}
-
-// The slider's node in the semantics tree: an adjustable with the value texts one step either
-// way (divisions, else tenths; clamped at the ends) and increase/decrease actions that step like
-// the arrow keys and report the end at once; none while disabled.
-TEST_F(SliderTest, TheSemanticsNodeStepsByIncreaseAndDecrease) {
-  struct Case {
-    double value;
-    std::optional<int> divisions;
-    bool enabled;
-    const char *now, *up, *down;
-    std::optional<double> increased, decreased;
-  } cases[] = {
-      {0.5, std::nullopt, true, "50%", "60%", "40%", 0.6, 0.4},
-      {0.5, 4, true, "50%", "75%", "25%", 0.75, 0.25},
-      {1.0, 4, true, "100%", "100%", "75%", std::nullopt, 0.75},  // at the end: nothing to report
-      {0.0, std::nullopt, true, "0%", "10%", "0%", 0.1, std::nullopt},
-      {0.5, 4, false, "50%", "75%", "25%", std::nullopt, std::nullopt},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.value << " enabled " << c.enabled);
-    pumpSlider(c.value, c.divisions, 0, 1, c.enabled);
-    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
-    const tk::SemanticsNode* n = tree.find([](const tk::SemanticsNode& x) { return x.isSlider; });
-    ASSERT_NE(n, nullptr);
-    EXPECT_EQ(n->value, QString::fromLatin1(c.now));
-    EXPECT_EQ(n->increasedValue, QString::fromLatin1(c.up));
-    EXPECT_EQ(n->decreasedValue, QString::fromLatin1(c.down));
-    EXPECT_EQ(n->isEnabled, c.enabled);
-    EXPECT_EQ(bool(n->onIncrease), c.enabled);
-    EXPECT_EQ(bool(n->onDecrease), c.enabled);
-    if (!c.enabled) continue;
-    for (auto [action, expected] : {std::pair{n->onIncrease, c.increased}, std::pair{n->onDecrease, c.decreased}}) {
-      changes.clear();
-      ends.clear();
-      action();
-      if (expected) {
-        ASSERT_EQ(changes.size(), 1u);
-        EXPECT_DOUBLE_EQ(changes[0], *expected);
-        EXPECT_EQ(ends, changes);
-      } else {
-        EXPECT_TRUE(changes.empty());
-        EXPECT_TRUE(ends.empty());
-      }
-    }
-  }
 }
 
 TEST_F(SliderTest, PositionsUnderThePointerFollowTheDirectionAndTheInset) {

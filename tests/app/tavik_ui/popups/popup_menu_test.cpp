@@ -6,7 +6,6 @@
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
-#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/focus_widgets.h"
@@ -288,36 +287,6 @@ TEST_F(PopupMenuTest, TogglingAndDisabledRowsKeepTheMenuOpen) {
   tester.pumpAndSettle();
   EXPECT_TRUE(popup()) << "a row without an action does nothing";
   EXPECT_EQ(picked.size(), 2u);
-}
-
-// What the rows tell accessibility: a checkable row its current check state (none for a row
-// without one), following the user's toggles; a section's title is a header of its own.
-TEST_F(PopupMenuTest, RowsTellTheirCheckStateAndSectionTitlesAreHeaders) {
-  PopupMenuItem wrap = item("Wrap");
-  wrap.checked = false;
-  wrap.toggles = true;
-  PopupMenuItem sorted = item("Sorted");
-  sorted.checked = true;
-  sorted.section = PopupMenuSection{QStringLiteral("View")};
-  show({wrap, sorted, item("Plain")});
-  tk::PointerTester mouse(tester);
-  mouse.tap(trigger());
-  tester.pumpAndSettle();
-  auto node = [this](const char* label) {
-    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
-    const tk::SemanticsNode* n = tree.findByLabel(QString::fromUtf8(label));
-    EXPECT_NE(n, nullptr) << label;
-    return n ? *n : tk::SemanticsNode{};
-  };
-  EXPECT_EQ(node("Wrap").checked, std::optional<bool>(false));
-  EXPECT_TRUE(node("Wrap").isButton);
-  EXPECT_EQ(node("Sorted").checked, std::optional<bool>(true));
-  EXPECT_EQ(node("Plain").checked, std::nullopt);
-  EXPECT_TRUE(node("View").isHeader);
-  EXPECT_FALSE(node("Sorted").isHeader);
-  mouse.tap(row("Wrap"));
-  tester.pumpAndSettle();
-  EXPECT_EQ(node("Wrap").checked, std::optional<bool>(true));
 }
 
 TEST_F(PopupMenuTest, ASubmenuUnfoldsInPlaceAndBackFoldsOneLevelAtATime) {

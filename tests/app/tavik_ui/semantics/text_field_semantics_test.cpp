@@ -1,6 +1,6 @@
 // The kit text field's accessibility node, read from the toolkit's semantics tree: its role,
 // value, lengths, states and the tap, focus and clipboard actions it offers in each setting.
-#include "field_fixture.h"
+#include "../fields/field_fixture.h"
 
 #include "toolkit/rendering/semantics.h"
 
