@@ -203,9 +203,18 @@ void RenderEditable::paint(PaintingContext& context, QPointF offset) {
   c.restore();
 }
 
+void RenderEditable::setSemantics(SemanticsProperties s) {
+  const bool same = s.sameAs(_semantics);
+  _semantics = std::move(s);
+  if (!same) markNeedsSemanticsUpdate();
+}
+
 void RenderEditable::describeSemanticsConfiguration(SemanticsConfiguration& c) const {
+  static_cast<SemanticsProperties&>(c) = _semantics;
   c.isSemanticBoundary = true;
+  c.isTextField = true;
   c.isFocusable = true;
+  c.isMultiline = !singleLine();
   c.value = _text;
 }
 

@@ -26,6 +26,8 @@ class RenderEditable final : public RenderBox {
   void setCursorColor(QColor c);
   void setSelectionColor(QColor c);
   void setTextScale(double s);
+  // What the node tells beyond its value, role and line count: states and editing actions.
+  void setSemantics(SemanticsProperties s);
   static constexpr double kCaretWidth = 2.0;
 
   bool showCaret() const { return _showCaret; }
@@ -71,6 +73,7 @@ class RenderEditable final : public RenderBox {
   QColor _cursorColor{30, 100, 230};
   QColor _selectionColor{51, 153, 255, 90};
   double _scroll = 0;
+  SemanticsProperties _semantics;
 };
 
 }  // namespace tk

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tk {
@@ -59,14 +60,37 @@ class HitTestResult {
   std::vector<QTransform> _transforms;
 };
 
+// What a region tells accessibility: its texts, role flags, states and actions. Shared by a
+// render object's configuration and the nodes of the semantics tree.
+struct SemanticsProperties {
+  QString label, value, hint;
+  // An adjustable node's value text after its increase or decrease action.
+  QString increasedValue, decreasedValue;
+  bool isButton = false, isEnabled = true, isSelected = false, isFocusable = false;
+  // Roles besides a button: an adjustable slider, an editable text field, a section header.
+  bool isSlider = false, isTextField = false, isHeader = false;
+  // Text field states: holds keyboard focus, refuses edits, hides its characters, spans lines.
+  bool isFocused = false, isReadOnly = false, isObscured = false, isMultiline = false;
+  // States a node may lack altogether (none): checked for checkable rows and boxes, expanded for
+  // disclosure headers.
+  std::optional<bool> checked, expanded;
+  // Lengths of an editable value in user-perceived characters; no maximum when none.
+  std::optional<int> maxValueLength, currentValueLength;
+  std::function<void()> onTap, onDismiss, onIncrease, onDecrease;
+  std::function<void()> onFocus, onDidGainAccessibilityFocus, onDidLoseAccessibilityFocus;
+  std::function<void()> onCopy, onCut, onPaste;
+
+  // Equal texts, flags and states, and the same actions present (actions compare by presence):
+  // what decides whether a change must be announced.
+  bool sameAs(const SemanticsProperties& other) const;
+};
+
 // What a render object tells accessibility: filled by describeSemanticsConfiguration.
 // The semantics module builds the tree from these.
-struct SemanticsConfiguration {
+struct SemanticsConfiguration : SemanticsProperties {
   bool isSemanticBoundary = false;
-  bool isButton = false, isEnabled = true, isSelected = false, isFocusable = false, isHidden = false;
+  bool isHidden = false;
   bool excludeChildren = false;
-  QString label, value, hint;
-  std::function<void()> onTap, onDismiss;
 };
 
 // Owns the dirty lists and runs the layout, compositing-bits and paint phases.

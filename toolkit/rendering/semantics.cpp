@@ -1,12 +1,33 @@
 #include "toolkit/rendering/semantics.h"
 
+#include <array>
+
 namespace tk {
 
-const SemanticsNode* SemanticsNode::findByLabel(const QString& l) const {
-  if (label == l) return this;
+bool SemanticsProperties::sameAs(const SemanticsProperties& o) const {
+  auto sameActions = [](const SemanticsProperties& p) {
+    return std::array{bool(p.onTap), bool(p.onDismiss), bool(p.onIncrease), bool(p.onDecrease), bool(p.onFocus),
+                      bool(p.onDidGainAccessibilityFocus), bool(p.onDidLoseAccessibilityFocus), bool(p.onCopy),
+                      bool(p.onCut), bool(p.onPaste)};
+  };
+  return label == o.label && value == o.value && hint == o.hint && increasedValue == o.increasedValue &&
+         decreasedValue == o.decreasedValue && isButton == o.isButton && isEnabled == o.isEnabled &&
+         isSelected == o.isSelected && isFocusable == o.isFocusable && isSlider == o.isSlider &&
+         isTextField == o.isTextField && isHeader == o.isHeader && isFocused == o.isFocused &&
+         isReadOnly == o.isReadOnly && isObscured == o.isObscured && isMultiline == o.isMultiline &&
+         checked == o.checked && expanded == o.expanded && maxValueLength == o.maxValueLength &&
+         currentValueLength == o.currentValueLength && sameActions(*this) == sameActions(o);
+}
+
+const SemanticsNode* SemanticsNode::find(const std::function<bool(const SemanticsNode&)>& matches) const {
+  if (matches(*this)) return this;
   for (const SemanticsNode& c : children)
-    if (const SemanticsNode* f = c.findByLabel(l)) return f;
+    if (const SemanticsNode* f = c.find(matches)) return f;
   return nullptr;
+}
+
+const SemanticsNode* SemanticsNode::findByLabel(const QString& l) const {
+  return find([&](const SemanticsNode& n) { return n.label == l; });
 }
 
 namespace {
@@ -16,15 +37,30 @@ void merge(SemanticsNode& into, const SemanticsConfiguration& c) {
     if (b.isEmpty()) return;
     a = a.isEmpty() ? b : a + QLatin1Char('\n') + b;
   };
+  auto first = [](auto& a, const auto& b) {
+    if (!a && b) a = b;
+  };
   join(into.label, c.label);
   join(into.value, c.value);
   join(into.hint, c.hint);
-  into.isButton |= c.isButton;
-  into.isSelected |= c.isSelected;
-  into.isFocusable |= c.isFocusable;
+  if (into.increasedValue.isEmpty()) into.increasedValue = c.increasedValue;
+  if (into.decreasedValue.isEmpty()) into.decreasedValue = c.decreasedValue;
+  for (auto flag : {&SemanticsProperties::isButton, &SemanticsProperties::isSelected, &SemanticsProperties::isFocusable,
+                    &SemanticsProperties::isSlider, &SemanticsProperties::isTextField, &SemanticsProperties::isHeader,
+                    &SemanticsProperties::isFocused, &SemanticsProperties::isReadOnly, &SemanticsProperties::isObscured,
+                    &SemanticsProperties::isMultiline})
+    into.*flag |= c.*flag;
   into.isEnabled &= c.isEnabled;
-  if (c.onTap && !into.onTap) into.onTap = c.onTap;
-  if (c.onDismiss && !into.onDismiss) into.onDismiss = c.onDismiss;
+  first(into.checked, c.checked);
+  first(into.expanded, c.expanded);
+  first(into.maxValueLength, c.maxValueLength);
+  first(into.currentValueLength, c.currentValueLength);
+  for (auto action : {&SemanticsProperties::onTap, &SemanticsProperties::onDismiss, &SemanticsProperties::onIncrease,
+                      &SemanticsProperties::onDecrease, &SemanticsProperties::onFocus,
+                      &SemanticsProperties::onDidGainAccessibilityFocus,
+                      &SemanticsProperties::onDidLoseAccessibilityFocus, &SemanticsProperties::onCopy,
+                      &SemanticsProperties::onCut, &SemanticsProperties::onPaste})
+    first(into.*action, c.*action);
 }
 
 void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent) {

@@ -7,20 +7,20 @@
 namespace tk {
 
 // One node of the semantics tree: what a screen reader (or a test) sees of a region.
-struct SemanticsNode {
-  QString label, value, hint;
-  bool isButton = false, isEnabled = true, isSelected = false, isFocusable = false;
-  std::function<void()> onTap, onDismiss;
+struct SemanticsNode : SemanticsProperties {
   QRectF rect;  // in the root's coordinates
   std::vector<SemanticsNode> children;
 
   bool hasTap() const { return bool(onTap); }
   // Depth-first search by label; null when none matches.
   const SemanticsNode* findByLabel(const QString& label) const;
+  // Depth-first search for the first node that matches; null when none does.
+  const SemanticsNode* find(const std::function<bool(const SemanticsNode&)>& matches) const;
 };
 
 // Builds the tree from the render objects' configurations: a semantic boundary starts a node;
-// what lies below without a boundary merges into it (labels joined by a new line); hidden
+// what lies below without a boundary merges into it (texts joined by a new line, flags or-ed,
+// enabled and-ed, the first state and the first action of each kind kept); hidden
 // subtrees and children of an excluding node are left out.
 SemanticsNode buildSemanticsTree(RenderObject& root);
 

@@ -26,6 +26,7 @@ class EditableBox final : public LeafRenderObjectWidget {
   bool showCaret = false, showSelection = false;
   QColor cursorColor, selectionColor;
   double textScale = 1.0;
+  SemanticsProperties semantics;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& c) const override {
     return createConfigured<RenderEditable>(*this, c);
   }
@@ -43,6 +44,7 @@ class EditableBox final : public LeafRenderObjectWidget {
     r.setShowSelection(showSelection);
     r.setSpan(span);
     r.setValue(text, selection, composing);
+    r.setSemantics(semantics);
   }
 };
 
@@ -248,6 +250,26 @@ std::optional<TextDirection> firstStrongDirection(const QString& text) {
 }
 }  // namespace
 
+// The field's own semantics over the core's: states, focus and the clipboard actions that the
+// value allows now (nothing to copy from hidden text or an empty selection).
+SemanticsProperties EditableTextState::semanticsOf(bool focused) {
+  const EditableText& w = widget();
+  TextEditingController* c = w.controller;
+  SemanticsProperties s = w.semantics;
+  s.isFocused = focused;
+  s.isReadOnly = w.readOnly;
+  s.isObscured = w.obscureText;
+  if (!s.onFocus && _node->canRequestFocus())
+    s.onFocus = [this] {
+      if (!_node->hasFocus()) _node->requestFocus();
+    };
+  const bool selected = c->selection().isValid() && !c->selection().isCollapsed();
+  if (!s.onCopy && selected && !w.obscureText) s.onCopy = [c] { c->copy(); };
+  if (!s.onCut && selected && !w.obscureText && !w.readOnly) s.onCut = [c] { c->cut(); };
+  if (!s.onPaste && !w.readOnly) s.onPaste = [c] { c->paste(); };
+  return s;
+}
+
 WidgetRef EditableTextState::build(BuildContext& context) {
   const EditableText& w = widget();
   TextEditingController* c = w.controller;
@@ -272,6 +294,7 @@ WidgetRef EditableTextState::build(BuildContext& context) {
   box->cursorColor = w.cursorColor;
   box->selectionColor = w.selectionColor;
   box->textScale = w.textScale;
+  box->semantics = semanticsOf(focused);
 
   auto region = make<MouseRegion>(box, MouseCursor::text);
   auto focus = make<Focus>(region, _node);

@@ -42,6 +42,9 @@ class EditableText final : public StatefulWidget {
   // The context menu asked for, at a window point: a secondary click (which first puts the caret
   // there unless it falls inside the selection), or the Menu key or Shift+F10 (at the caret).
   std::function<void(QPointF global)> onContextMenu;
+  // What the field around adds to the core's accessibility node (enabled, lengths, its own tap
+  // and focus actions); actions given here replace the core's own.
+  SemanticsProperties semantics;
   std::unique_ptr<StateBase> createState() const override;
 };
 
@@ -64,6 +67,7 @@ class EditableTextState final : public State<EditableText>, public TextInputClie
  private:
   KeyEventResult onKey(const KeyEvent& e);
   void secondaryTap(QPointF global);
+  SemanticsProperties semanticsOf(bool focused);
   void controllerChanged();
   void focusChanged();
   void restartBlink();

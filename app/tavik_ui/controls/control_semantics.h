@@ -1,27 +1,21 @@
 #pragma once
-#include "toolkit/rendering/box.h"
-#include "toolkit/widgets/render_object_widget.h"
+#include "toolkit/widgets/semantics.h"
 
 namespace tavik {
 
 // What a kit control tells accessibility about itself, as one node that hides its content's own
-// semantics. The toolkit's semantics tree has no toggled, checked or adjustable flags yet: an on
-// switch or a checked box reports itself selected, and a slider reports its value text.
-struct ControlSemanticsData {
-  QString label, value;
-  bool isButton = false, isEnabled = true, isSelected = false, isFocusable = false;
-  std::function<void()> onTap;
-};
+// semantics.
+using ControlSemanticsData = tk::SemanticsProperties;
 
-class RenderControlSemantics final : public tk::RenderProxyBox {
+class RenderControlSemantics final : public tk::RenderSemantics {
  public:
-  void setData(ControlSemanticsData data);
-  const ControlSemanticsData& data() const { return _data; }
-  void describeSemanticsConfiguration(tk::SemanticsConfiguration& c) const override;
+  RenderControlSemantics() {
+    setContainer(true);
+    setExcludeChildren(true);
+  }
+  void setData(ControlSemanticsData data) { setProperties(std::move(data)); }
+  const ControlSemanticsData& data() const { return properties(); }
   QString debugName() const override { return QStringLiteral("RenderControlSemantics"); }
-
- private:
-  ControlSemanticsData _data;
 };
 
 class ControlSemantics final : public tk::SingleChildRenderObjectWidget {

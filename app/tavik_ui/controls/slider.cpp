@@ -13,6 +13,7 @@
 #include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/media_query.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavik {
@@ -171,8 +172,7 @@ void _SliderState::end() {
 void _SliderState::_adjust(int direction) {
   const auto& w = widget();
   if (!w.onChanged) return;
-  const int steps = w.divisions && *w.divisions > 0 ? *w.divisions : 10;
-  const double v = _snapped(normalized() + double(direction) / steps);
+  const double v = _snapped(normalized() + double(direction) / steps());
   if (v == w.value) return;
   w.onChanged(v);
   if (w.onChangeEnd) w.onChangeEnd(v);
@@ -226,9 +226,16 @@ tk::WidgetRef _SliderState::build(tk::BuildContext& context) {
   focus->shortcuts.push_back({tk::SingleActivator{Qt::Key_Left}, std::make_shared<_AdjustIntent>(-right)});
 
   ControlSemanticsData semantics;
+  semantics.isSlider = true;
   semantics.value = percent(normalized());
+  semantics.increasedValue = percent(std::clamp(normalized() + 1.0 / steps(), 0.0, 1.0));
+  semantics.decreasedValue = percent(std::clamp(normalized() - 1.0 / steps(), 0.0, 1.0));
   semantics.isEnabled = enabled();
   semantics.isFocusable = enabled();
+  if (enabled()) {
+    semantics.onIncrease = [this] { _adjust(+1); };
+    semantics.onDecrease = [this] { _adjust(-1); };
+  }
   return tk::make<ControlSemantics>(semantics, focus);
 }
 

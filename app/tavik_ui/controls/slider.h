@@ -66,6 +66,8 @@ class _SliderState final : public tk::State<Slider> {
   double _normalizedAt(QPointF local, QSizeF size, double inset, bool rtl) const;
   double _snapped(double t) const;
   void _adjust(int direction);
+  // Keyboard and accessibility steps across the range: the divisions, else ten.
+  int steps() const { return widget().divisions && *widget().divisions > 0 ? *widget().divisions : 10; }
   // The accessibility value text of a position ("80%").
   static QString percent(double normalized);
 

@@ -110,6 +110,44 @@ void TextFieldState::handleHover(bool hovering) {
   setState([&] { _hovering = hovering; });
 }
 
+// The field's part of its accessibility node; the core adds the role, value, states and the
+// clipboard actions.
+tk::SemanticsProperties TextFieldState::semanticsOf(bool enabled) {
+  const TextField& w = widget();
+  tk::SemanticsProperties s;
+  s.isEnabled = enabled;
+  if (w.maxLength && *w.maxLength > 0) s.maxValueLength = *w.maxLength;
+  s.currentValueLength = currentLength();
+  if (!w.readOnly)
+    s.onTap = [this] {
+      tk::TextEditingController* c = widget().controller;
+      if (c->selection().base < 0 || c->selection().extent < 0)
+        c->setSelection(tk::TextSelection::collapsed(int(c->text().size())));
+      requestKeyboard();
+    };
+  s.onDidGainAccessibilityFocus = [this] {
+    tk::FocusNode& node = effectiveFocusNode();
+    if (!node.hasFocus() && node.canRequestFocus()) node.requestFocus();
+  };
+  s.onDidLoseAccessibilityFocus = [this] { effectiveFocusNode().unfocus(); };
+  if (enabled)
+    s.onFocus = [this] {
+      tk::FocusNode& node = effectiveFocusNode();
+      if (node.canRequestFocus() && !node.hasFocus())
+        node.requestFocus();
+      else if (!widget().readOnly)
+        requestKeyboard();
+    };
+  return s;
+}
+
+// The desktop has no on-screen keyboard: asking for it connects the input method, which the
+// core does whenever it holds focus.
+void TextFieldState::requestKeyboard() {
+  tk::FocusNode& node = effectiveFocusNode();
+  if (!node.hasFocus() && node.canRequestFocus()) node.requestFocus();
+}
+
 tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   const TextField& w = widget();
   const ThemeDataRef theme = Theme::of(context);
@@ -144,6 +182,7 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   core->onSubmitted = w.onSubmitted;
   core->onContextMenu = [this](QPointF at) { setState([&] { _menu = TextSelectionAnchors{at, std::nullopt}; }); };
   w.controller->obscuringCharacter = w.obscuringCharacter;
+  core->semantics = semanticsOf(enabled);
 
   // Keyed so that the core keeps its state and focus when the decorator rebuilds around it in
   // another shape (an error line or a counter that comes or goes).

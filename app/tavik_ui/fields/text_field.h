@@ -78,6 +78,8 @@ class TextFieldState final : public tk::State<TextField> {
 
  private:
   bool canRequestFocusNow();
+  tk::SemanticsProperties semanticsOf(bool enabled);
+  void requestKeyboard();
   void handleHover(bool hovering);
   void listenTo(tk::FocusNode* node);
   void listenTo(tk::TextEditingController* controller);

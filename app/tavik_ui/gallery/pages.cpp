@@ -35,6 +35,7 @@ std::vector<KitGalleryPage> allPages() {
   for (KitGalleryPage& p : sideAndPagedSheetPages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : deferredRoutePages()) pages.push_back(std::move(p));
   for (KitGalleryPage& p : longListPages()) pages.push_back(std::move(p));
+  for (KitGalleryPage& p : inputMorePages()) pages.push_back(std::move(p));
   return pages;
 }
 

@@ -36,6 +36,9 @@ std::vector<KitGalleryPage> routePages();
 
 // Text form fields in a form, the input dialog, the text menus and collapsible sections.
 std::vector<KitGalleryPage> inputPages();
+// The touch edit menu over a selection (a bar whose cells all fit, and one that unfolds its
+// card), and the touch loupe over lines of text.
+std::vector<KitGalleryPage> inputMorePages();
 // Page scaffolds with a floating bar, a header and a docked foot, at two view widths.
 std::vector<KitGalleryPage> shellPages();
 // Glass presets over content, captured by a host, their frost fallback without one, and goo

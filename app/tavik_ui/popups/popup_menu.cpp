@@ -22,6 +22,7 @@
 #include "toolkit/widgets/exclude_semantics.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/text.h"
 
 #include <numbers>
@@ -226,7 +227,10 @@ tk::WidgetRef PopupMenuState::buildRow(tk::BuildContext& context, const PopupMen
   tk::BoxDecoration fill;
   if (highlighted) fill.color = isDark(scheme) ? QColor::fromRgba(0x40CCCCCC) : QColor::fromRgba(0x66BCBCBC);
   fill.borderRadius = tk::BorderRadius::circular(kRowRadius);
-  auto region = tk::make<PressRegion>(tk::make<tk::DecoratedBox>(fill, padded));
+  // A checkable row tells its current check state; merged into the press region's button node.
+  tk::SemanticsProperties states;
+  if (item.checked) states.checked = isChecked(item, path);
+  auto region = tk::make<PressRegion>(tk::make<tk::Semantics>(states, tk::make<tk::DecoratedBox>(fill, padded)));
   region->onPressed = action;
   region->shape = rowShape();
   region->stateOverlay = StateOverlay{true, false};
@@ -272,7 +276,11 @@ tk::WidgetRef PopupMenuState::buildLevel(tk::BuildContext& context, const std::v
           auto t = tk::make<tk::Text>(*item.section->title, s);
           t->maxLines = 1;
           t->overflow = tk::TextOverflow::ellipsis;
-          body.push_back(tk::make<tk::Padding>(tk::EdgeInsets{12, 8, 12, 2}, t));
+          tk::SemanticsProperties header;
+          header.isHeader = true;
+          auto title = tk::make<tk::Semantics>(header, tk::make<tk::Padding>(tk::EdgeInsets{12, 8, 12, 2}, t));
+          title->container = true;
+          body.push_back(title);
         }
       }
       std::function<void()> action = top ? actionOf(item, path) : nullptr;

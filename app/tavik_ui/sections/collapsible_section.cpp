@@ -18,6 +18,7 @@
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/rich_text.h"
+#include "toolkit/widgets/semantics.h"
 
 #include <numbers>
 
@@ -88,7 +89,16 @@ tk::WidgetRef CollapsibleHeaderState::build(tk::BuildContext& context) {
 
   const auto shape = std::make_shared<tk::RoundedSuperellipseBorder>(tk::BorderRadius::circular(16),
                                                                      ring ? focusRingSide(scheme) : tk::RoundedSuperellipseBorder::none());
-  auto outlined = tk::make<tk::CustomPaint>(nullptr, tk::make<tk::Padding>(tk::EdgeInsets::all(8), row));
+  tk::WidgetRef content = tk::make<tk::Padding>(tk::EdgeInsets::all(8), row);
+  // A toggleable header tells whether its group shows (opening and closing count as shown);
+  // merged into the press region's button node.
+  if (toggleable)
+    content = tk::make<tk::AnimatedBuilder>(w.animation, [animation = w.animation](tk::BuildContext&, const tk::WidgetRef& child) -> tk::WidgetRef {
+      tk::SemanticsProperties states;
+      states.expanded = animation->value() > 0;
+      return tk::make<tk::Semantics>(states, child);
+    }, content);
+  auto outlined = tk::make<tk::CustomPaint>(nullptr, content);
   if (ring) outlined->foregroundPainter = std::make_shared<ShapeSidePainter>(shape, tk::Directionality::of(context));
   auto region = tk::make<PressRegion>(outlined);
   region->onPressed = w.onToggle;

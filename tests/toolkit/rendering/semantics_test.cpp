@@ -21,8 +21,12 @@ TEST(Semantics, BoundariesMergeWhatLiesBelowAndHonourHiddenAndExcluded) {
   button.config.onTap = [&] { ++taps; };
   caption.config.label = "Save";
   hint.config.hint = "Writes the file";
-  hidden.config = {.isSemanticBoundary = true, .isHidden = true, .label = "gone"};
-  excluded.config = {.isSemanticBoundary = true, .excludeChildren = true, .label = "Status"};
+  hidden.config.isSemanticBoundary = true;
+  hidden.config.isHidden = true;
+  hidden.config.label = "gone";
+  excluded.config.isSemanticBoundary = true;
+  excluded.config.excludeChildren = true;
+  excluded.config.label = "Status";
   insideExcluded.config.label = "detail";
   button.setChild(&caption);
   caption.setChild(&hint);
@@ -53,6 +57,80 @@ TEST(Semantics, BoundariesMergeWhatLiesBelowAndHonourHiddenAndExcluded) {
   button.setChild(nullptr);
   column.setChild(nullptr);
   root.setChild(nullptr);
+}
+
+// A node's states and actions come from the objects merged into it: roles and flags add up, the
+// first object (the outermost) that tells a state or offers an action is the one kept, and a node
+// lacking a state says so (none) rather than false.
+TEST(Semantics, MergedObjectsAddRolesAndKeepTheOutermostStateAndAction) {
+  Labelled row, check, inner, plain;
+  row.config.isSemanticBoundary = true;
+  row.config.isButton = true;
+  int outer = 0, deeper = 0;
+  row.config.onIncrease = [&] { ++outer; };
+  check.config.checked = true;
+  check.config.isSlider = true;
+  check.config.onIncrease = [&] { ++deeper; };
+  check.config.onDecrease = [&] { ++deeper; };
+  check.config.increasedValue = "60%";
+  inner.config.checked = false;
+  inner.config.expanded = false;
+  inner.config.maxValueLength = 8;
+  inner.config.isEnabled = false;
+  row.setChild(&check);
+  check.setChild(&inner);
+  RenderProxyBox root;
+  root.setChild(&row);
+  plain.config.isSemanticBoundary = true;
+  plain.config.label = "plain";
+  inner.setChild(&plain);
+
+  const SemanticsNode tree = buildSemanticsTree(root);
+  const SemanticsNode* node = tree.find([](const SemanticsNode& n) { return n.isButton; });
+  ASSERT_NE(node, nullptr);
+  EXPECT_TRUE(node->isSlider);
+  EXPECT_EQ(node->checked, std::optional<bool>(true));
+  EXPECT_EQ(node->expanded, std::optional<bool>(false));
+  EXPECT_EQ(node->maxValueLength, std::optional<int>(8));
+  EXPECT_FALSE(node->currentValueLength.has_value());
+  EXPECT_FALSE(node->isEnabled);
+  EXPECT_EQ(node->increasedValue, "60%");
+  node->onIncrease();
+  node->onDecrease();
+  EXPECT_EQ(outer, 1);
+  EXPECT_EQ(deeper, 1);
+  ASSERT_EQ(node->children.size(), 1u);
+  EXPECT_FALSE(node->children[0].checked.has_value());
+  EXPECT_FALSE(node->children[0].onIncrease);
+  inner.setChild(nullptr);
+  check.setChild(nullptr);
+  row.setChild(nullptr);
+  root.setChild(nullptr);
+}
+
+// sameAs decides whether a change is announced: any text, flag or state counts, and actions count
+// by presence only (a fresh closure each build is no change).
+TEST(Semantics, SameAsComparesValuesAndWhichActionsArePresent) {
+  SemanticsProperties a;
+  a.onTap = [] {};
+  SemanticsProperties b = a;
+  b.onTap = [] {};
+  EXPECT_TRUE(a.sameAs(b));
+  const std::vector<std::function<void(SemanticsProperties&)>> changes{
+      [](SemanticsProperties& p) { p.onTap = nullptr; },
+      [](SemanticsProperties& p) { p.onPaste = [] {}; },
+      [](SemanticsProperties& p) { p.checked = false; },
+      [](SemanticsProperties& p) { p.expanded = true; },
+      [](SemanticsProperties& p) { p.isHeader = true; },
+      [](SemanticsProperties& p) { p.isFocused = true; },
+      [](SemanticsProperties& p) { p.decreasedValue = "0%"; },
+      [](SemanticsProperties& p) { p.currentValueLength = 0; },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    SemanticsProperties c = a;
+    changes[i](c);
+    EXPECT_FALSE(a.sameAs(c)) << "change " << i;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/tavik_ui/sections/collapsible_section.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/rich_text.h"
@@ -164,6 +165,35 @@ TEST_F(SectionsFixture, AGroupRemovedWhileMovingLosesItsMotion) {
   EXPECT_FALSE(groups().motionOf("a"));
   frames(500ms);
   EXPECT_EQ(headers(), 1);
+}
+
+// The header's semantics node says whether its group shows: false only while closed at rest;
+// opening, open and closing all count as expanded. A plain header tells no expanded state.
+TEST_F(SectionsFixture, TheHeaderTellsExpandedThroughTheWholeFold) {
+  auto expanded = [this]() -> std::optional<bool> {
+    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+    const tk::SemanticsNode* n = tree.find([](const tk::SemanticsNode& x) { return x.label.startsWith(QStringLiteral("Alpha")); });
+    EXPECT_NE(n, nullptr);
+    return n ? n->expanded : std::nullopt;
+  };
+  pump({{"a", "Alpha", 5}});
+  EXPECT_EQ(expanded(), std::optional<bool>(false));
+  tapHeader(0);
+  frames(30ms);
+  ASSERT_TRUE(groups().motionOf("a"));
+  EXPECT_EQ(expanded(), std::optional<bool>(true)) << "opening";
+  frames(600ms);
+  ASSERT_FALSE(groups().motionOf("a"));
+  EXPECT_EQ(expanded(), std::optional<bool>(true)) << "open";
+  tapHeader(0);
+  frames(30ms);
+  ASSERT_TRUE(groups().motionOf("a"));
+  EXPECT_EQ(expanded(), std::optional<bool>(true)) << "closing";
+  frames(600ms);
+  EXPECT_EQ(expanded(), std::optional<bool>(false)) << "closed";
+
+  pump({{"a", "Alpha", 5}}, false);
+  EXPECT_EQ(expanded(), std::nullopt);
 }
 
 TEST(UnfoldMotionTest, ChevronTurnsFromRightToDown) {
