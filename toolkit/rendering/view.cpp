@@ -1,5 +1,7 @@
 #include "toolkit/rendering/view.h"
 
+#include "toolkit/compositing/damage_areas.h"
+
 #include <QPainter>
 
 namespace tk {
@@ -44,8 +46,9 @@ bool RenderView::hitTestRoot(HitTestResult& result, QPointF position) {
 
 namespace {
 
-// More separate areas than this cost more in per-area compositing than they save.
-constexpr size_t kMaxDamageRects = 8;
+// More separate areas than this cost more in per-area compositing than they save (they are
+// composited in one walk, each drawing once for each area it meets).
+constexpr size_t kMaxDamageRects = 256;
 
 // Adds `r` to disjoint rectangles, merging it with every one it overlaps (repeatedly, as a
 // merged rectangle can reach further ones); past the bound the two whose union adds the least
@@ -103,22 +106,13 @@ QRegion RenderView::compositeFrame() {
   if (areas.empty()) return {};
   QPainter p(&_frame);
   QRegion changed;
-  _lastMasks = 0;
+  p.setCompositionMode(QPainter::CompositionMode_Source);
   for (const QRect& damage : areas) {
-    // Each area starts from a clean painter: a canvas leaves its clip behind.
-    p.save();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
     p.fillRect(damage, background);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    {
-      PainterCanvas canvas(&p, QRectF(damage));
-      canvas.clipRect(QRectF(damage));
-      layer()->composite(canvas);
-      _lastMasks += canvas.offscreenMaskCount();
-    }
-    p.restore();
     changed += damage;
   }
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  _lastMasks = compositeDamageAreas(*layer(), p, areas);
   return changed;
 }
 
