@@ -39,9 +39,9 @@ bool passesAreasThrough(const Layer& l) {
 }
 
 // Draws `layer` (reaching `deviceBounds`) within the walk's areas: in place when it passes them
-// through, its children then meeting only the areas it meets; else once for every area it meets,
-// clipped to that area. The transform is axis-aligned here: only layers that keep it so pass
-// areas on.
+// through and meets more than one, its children then meeting only the areas it meets; else once
+// for every area it meets, clipped to that area (a subtree within one area is clipped once, not
+// per drawing). The transform is axis-aligned here: only layers that keep it so pass areas on.
 void compositeInAreas(Canvas& canvas, const Layer& layer, const QRectF& deviceBounds) {
   AreaWalk& walk = areaWalk();
   const std::span<const QRect> areas = walk.areas;
@@ -49,7 +49,7 @@ void compositeInAreas(Canvas& canvas, const Layer& layer, const QRectF& deviceBo
   for (const QRect& a : areas)
     if (deviceBounds.intersects(QRectF(a))) met.push_back(a);
   if (met.isEmpty()) return;
-  if (passesAreasThrough(layer)) {
+  if (met.size() > 1 && passesAreasThrough(layer)) {
     walk.areas = std::span<const QRect>(met.constData(), size_t(met.size()));
     layer.composite(canvas);
   } else {

@@ -3,6 +3,7 @@
 #include "toolkit/compositing/damage_areas.h"
 
 #include <QPainter>
+#include <algorithm>
 
 namespace tk {
 
@@ -82,6 +83,17 @@ void addDisjoint(std::vector<QRect>& rects, QRect r) {
   addDisjoint(rects, u);
 }
 
+// The union of disjoint rectangles, added top to bottom and left to right: a region appends such
+// a rectangle to its last band (or below it) instead of merging it.
+QRegion regionOf(std::vector<QRect> rects) {
+  std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
+    return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+  });
+  QRegion out;
+  for (const QRect& r : rects) out += r;
+  return out;
+}
+
 }  // namespace
 
 void RenderView::addDamage(const QRectF& rect) {
@@ -98,22 +110,24 @@ QRegion RenderView::compositeFrame() {
     _damage = {QRect(QPoint(), px)};
   }
   const QRect frameRect(QPoint(), px);
-  // Each area grown to the backdrops it touches; grown areas that now overlap merge.
+  // Each area grown to the backdrops it touches; grown areas that now overlap merge. With no
+  // backdrop the areas stay as they are: disjoint, and still so within the frame.
   std::vector<QRect> areas;
-  for (const QRect& d : _damage)
-    addDisjoint(areas, Compositor::damageWithBackdrops(*layer(), d.intersected(frameRect), frameRect));
+  if (BackdropFilterLayer::aliveCount() == 0) {
+    for (const QRect& d : _damage)
+      if (const QRect r = d.intersected(frameRect); !r.isEmpty()) areas.push_back(r);
+  } else {
+    for (const QRect& d : _damage)
+      addDisjoint(areas, Compositor::damageWithBackdrops(*layer(), d.intersected(frameRect), frameRect));
+  }
   _damage.clear();
   if (areas.empty()) return {};
   QPainter p(&_frame);
-  QRegion changed;
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  for (const QRect& damage : areas) {
-    p.fillRect(damage, background);
-    changed += damage;
-  }
+  for (const QRect& damage : areas) p.fillRect(damage, background);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   _lastMasks = compositeDamageAreas(*layer(), p, areas);
-  return changed;
+  return regionOf(std::move(areas));
 }
 
 }  // namespace tk
