@@ -492,14 +492,16 @@ int compositeDamageAreas(const Layer& root, QPainter& painter, std::span<const Q
   for (const QRect& a : areas) bounding = bounding.united(a);
   PainterCanvas canvas(&painter, QRectF(bounding));
   canvas.clipRect(QRectF(bounding));
-  const QRectF b = root.paintBounds();
-  if (!b.isEmpty()) {
-    AreaWalk& walk = areaWalk();
-    const AreaWalk outer = walk;  // a walk of another canvas (a snapshot inside a group) goes on after
-    walk = {&canvas, areas};
-    compositeInAreas(canvas, root, canvas.transform().mapRect(b));
-    walk = outer;
+  if (areas.size() == 1) {
+    root.composite(canvas);
+    return canvas.offscreenMaskCount();
   }
+  AreaWalk& walk = areaWalk();
+  const AreaWalk outer = walk;  // a walk of another canvas (a snapshot inside a group) goes on after
+  walk = {&canvas, areas};
+  // The root meets every area (they lie in the frame).
+  compositeInAreas(canvas, root, QRectF(bounding));
+  walk = outer;
   return canvas.offscreenMaskCount();
 }
 
