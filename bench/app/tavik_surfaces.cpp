@@ -125,7 +125,10 @@ tk::WidgetRef chartCards(long long total) {
 struct ChartCards {
   ChartCards() {
     tester.pumpWidget(chartCards(total));
-    for (int i = 0; i < 40; ++i) tester.pump(16ms);  // the status views' reveal and entrances done
+    // The status views' reveal and entrances done: the switcher holds its view back up to
+    // 500 ms, then the illustrations enter over 900 ms; 2 s of frames leave only the spinners
+    // turning.
+    for (int i = 0; i < 125; ++i) tester.pump(16ms);
     cards = surfaces(tester);
   }
   tk::ViewTester tester{QSizeF(1280, 720)};

@@ -1,9 +1,75 @@
 #include "toolkit/compositing/layer.h"
 
+#include "toolkit/compositing/damage_areas.h"
+
 #include <QPainter>
+#include <QVarLengthArray>
 #include <cmath>
+#include <typeinfo>
 
 namespace tk {
+
+namespace {
+
+// The separate damage areas of the walk in progress: disjoint device rectangles of `canvas`'s
+// surface. Containers that meet them draw each child once for every area it meets, clipped to
+// that area, so each pixel gets what compositing its own area alone gives. Empty: the canvas's
+// clip alone bounds what is drawn.
+struct AreaWalk {
+  const Canvas* canvas = nullptr;
+  std::span<const QRect> areas;
+};
+AreaWalk& areaWalk() {
+  static AreaWalk walk;  // layers composite on the UI thread
+  return walk;
+}
+
+// Whether the layer draws its children in place, under at most a translation or scale and clips
+// of its own (no offscreen group), so each area need only reach the children it meets. Any other
+// layer (groups, rotations, backdrops, followers, kinds defined elsewhere) is composited whole
+// once for every area it meets.
+bool passesAreasThrough(const Layer& l) {
+  const std::type_info& t = typeid(l);
+  if (t == typeid(OffsetLayer) || t == typeid(ContainerLayer) || t == typeid(ClipRRectLayer) ||
+      t == typeid(ClipPathLayer) || t == typeid(LeaderLayer))
+    return true;
+  if (t == typeid(TransformLayer)) return static_cast<const TransformLayer&>(l).transform().type() <= QTransform::TxScale;
+  if (t == typeid(OpacityLayer)) return static_cast<const OpacityLayer&>(l).alpha() == 255;
+  return false;
+}
+
+// Draws `layer` (reaching `deviceBounds`) within the walk's areas: in place when it passes them
+// through and meets more than one, its children then meeting only the areas it meets; else once
+// for every area it meets, clipped to that area (a subtree within one area is clipped once, not
+// per drawing). The transform is axis-aligned here: only layers that keep it so pass areas on.
+void compositeInAreas(Canvas& canvas, const Layer& layer, const QRectF& deviceBounds) {
+  AreaWalk& walk = areaWalk();
+  const std::span<const QRect> areas = walk.areas;
+  QVarLengthArray<QRect, 16> met;
+  for (const QRect& a : areas)
+    if (deviceBounds.intersects(QRectF(a))) met.push_back(a);
+  if (met.isEmpty()) return;
+  if (met.size() > 1 && passesAreasThrough(layer)) {
+    walk.areas = std::span<const QRect>(met.constData(), size_t(met.size()));
+    layer.composite(canvas);
+  } else {
+    walk.areas = {};
+    bool invertible = false;
+    const QTransform toLocal = canvas.transform().inverted(&invertible);
+    if (invertible) {
+      for (const QRect& a : met) {
+        canvas.save();
+        // Maps back onto the whole-pixel area (to within rounding, which the clip absorbs).
+        canvas.clipRect(toLocal.mapRect(QRectF(a)));
+        layer.composite(canvas);
+        canvas.restore();
+      }
+    }
+  }
+  walk.areas = areas;
+}
+
+}  // namespace
 
 void Layer::remove() {
   if (!_parent) return;
@@ -94,10 +160,14 @@ QRectF ContainerLayer::paintBounds() const {
 
 void ContainerLayer::compositeChildren(Canvas& canvas) const {
   const QRectF clip = canvas.localClipBounds();
+  const AreaWalk& walk = areaWalk();
+  const bool split = walk.canvas == &canvas && !walk.areas.empty();
+  const QTransform toDevice = split ? canvas.transform() : QTransform();
   for (const auto& c : children()) {
     const QRectF b = c->paintBounds();
     if (b.isEmpty() || !b.intersects(clip)) continue;
-    c->composite(canvas);
+    if (split) compositeInAreas(canvas, *c, toDevice.mapRect(b));
+    else c->composite(canvas);
   }
 }
 
@@ -414,6 +484,25 @@ void Compositor::composite(const Layer& root, QPainter& painter, const QRectF& d
   PainterCanvas canvas(&painter, damage);
   canvas.clipRect(damage);
   root.composite(canvas);
+}
+
+int compositeDamageAreas(const Layer& root, QPainter& painter, std::span<const QRect> areas) {
+  if (areas.empty()) return 0;
+  QRect bounding;
+  for (const QRect& a : areas) bounding = bounding.united(a);
+  PainterCanvas canvas(&painter, QRectF(bounding));
+  canvas.clipRect(QRectF(bounding));
+  if (areas.size() == 1) {
+    root.composite(canvas);
+    return canvas.offscreenMaskCount();
+  }
+  AreaWalk& walk = areaWalk();
+  const AreaWalk outer = walk;  // a walk of another canvas (a snapshot inside a group) goes on after
+  walk = {&canvas, areas};
+  // The root meets every area (they lie in the frame).
+  compositeInAreas(canvas, root, QRectF(bounding));
+  walk = outer;
+  return canvas.offscreenMaskCount();
 }
 
 QRect Compositor::damageWithBackdrops(const Layer& root, const QRect& damage, const QRect& frame) {

@@ -1,6 +1,9 @@
 #include "toolkit/rendering/view.h"
 
+#include "toolkit/compositing/damage_areas.h"
+
 #include <QPainter>
+#include <algorithm>
 
 namespace tk {
 
@@ -44,8 +47,9 @@ bool RenderView::hitTestRoot(HitTestResult& result, QPointF position) {
 
 namespace {
 
-// More separate areas than this cost more in per-area compositing than they save.
-constexpr size_t kMaxDamageRects = 8;
+// More separate areas than this cost more in per-area compositing than they save (they are
+// composited in one walk, each drawing once for each area it meets).
+constexpr size_t kMaxDamageRects = 256;
 
 // Adds `r` to disjoint rectangles, merging it with every one it overlaps (repeatedly, as a
 // merged rectangle can reach further ones); past the bound the two whose union adds the least
@@ -79,6 +83,17 @@ void addDisjoint(std::vector<QRect>& rects, QRect r) {
   addDisjoint(rects, u);
 }
 
+// The union of disjoint rectangles, added top to bottom and left to right: a region appends such
+// a rectangle to its last band (or below it) instead of merging it.
+QRegion regionOf(std::vector<QRect> rects) {
+  std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) {
+    return a.top() != b.top() ? a.top() < b.top() : a.left() < b.left();
+  });
+  QRegion out;
+  for (const QRect& r : rects) out += r;
+  return out;
+}
+
 }  // namespace
 
 void RenderView::addDamage(const QRectF& rect) {
@@ -95,31 +110,24 @@ QRegion RenderView::compositeFrame() {
     _damage = {QRect(QPoint(), px)};
   }
   const QRect frameRect(QPoint(), px);
-  // Each area grown to the backdrops it touches; grown areas that now overlap merge.
+  // Each area grown to the backdrops it touches; grown areas that now overlap merge. With no
+  // backdrop the areas stay as they are: disjoint, and still so within the frame.
   std::vector<QRect> areas;
-  for (const QRect& d : _damage)
-    addDisjoint(areas, Compositor::damageWithBackdrops(*layer(), d.intersected(frameRect), frameRect));
+  if (BackdropFilterLayer::aliveCount() == 0) {
+    for (const QRect& d : _damage)
+      if (const QRect r = d.intersected(frameRect); !r.isEmpty()) areas.push_back(r);
+  } else {
+    for (const QRect& d : _damage)
+      addDisjoint(areas, Compositor::damageWithBackdrops(*layer(), d.intersected(frameRect), frameRect));
+  }
   _damage.clear();
   if (areas.empty()) return {};
   QPainter p(&_frame);
-  QRegion changed;
-  _lastMasks = 0;
-  for (const QRect& damage : areas) {
-    // Each area starts from a clean painter: a canvas leaves its clip behind.
-    p.save();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(damage, background);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    {
-      PainterCanvas canvas(&p, QRectF(damage));
-      canvas.clipRect(QRectF(damage));
-      layer()->composite(canvas);
-      _lastMasks += canvas.offscreenMaskCount();
-    }
-    p.restore();
-    changed += damage;
-  }
-  return changed;
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  for (const QRect& damage : areas) p.fillRect(damage, background);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  _lastMasks = compositeDamageAreas(*layer(), p, areas);
+  return regionOf(std::move(areas));
 }
 
 }  // namespace tk

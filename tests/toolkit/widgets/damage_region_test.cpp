@@ -11,15 +11,23 @@ using namespace tk;
 
 namespace {
 
+// How the boxes are drawn: as they are, each inside a translucent group of its own, each turned
+// (kept as a snapshot drawn through the rotation), or the whole scene under one translucent
+// group that every changed area cuts through.
+enum class Wrap { none, translucentBoxes, turnedBoxes, translucentScene };
+
 // Static bars under boxes of 60 x 40 at the given top-left corners; the boxes change colour
 // with `version`.
-WidgetRef scene(const std::vector<QPoint>& boxes, int version) {
+WidgetRef scene(const std::vector<QPoint>& boxes, int version, Wrap wrap) {
   std::vector<WidgetRef> bars;
   for (int i = 0; i < 16; ++i) bars.push_back(make<Expanded>(ColoredBox(QColor::fromHsv(i * 23 % 360, 200, 120 + i * 8))));
   std::vector<WidgetRef> layers{make<Row>(bars)};
   for (size_t i = 0; i < boxes.size(); ++i) {
-    auto box = make<Positioned>(make<RepaintBoundary>(
-        ClipRRect(BorderRadius::circular(6), ColoredBox(QColor::fromHsv(int(i * 29 + version * 70) % 360, 180, 200)))));
+    WidgetRef content = make<RepaintBoundary>(
+        ClipRRect(BorderRadius::circular(6), ColoredBox(QColor::fromHsv(int(i * 29 + version * 70) % 360, 180, 200))));
+    if (wrap == Wrap::translucentBoxes) content = make<RepaintBoundary>(make<Opacity>(0.6, content));
+    if (wrap == Wrap::turnedBoxes) content = Transform::rotate(0.3, content);
+    auto box = make<Positioned>(content);
     box->left = boxes[i].x();
     box->top = boxes[i].y();
     box->width = 60;
@@ -28,7 +36,16 @@ WidgetRef scene(const std::vector<QPoint>& boxes, int version) {
   }
   auto stack = make<Stack>(layers);
   stack->fit = StackFit::expand;
+  if (wrap == Wrap::translucentScene) return make<Opacity>(0.8, stack);
   return stack;
+}
+
+// Boxes in a grid, 45 px apart across and 30 down: more than a few, none near another.
+std::vector<QPoint> grid(int columns, int rows) {
+  std::vector<QPoint> out;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) out.push_back({10 + 105 * c, 10 + 70 * r});
+  return out;
 }
 
 qint64 area(const QRegion& r) {
@@ -41,6 +58,7 @@ struct Case {
   const char* name;
   std::vector<QPoint> boxes;
   qint64 maxArea;  // device pixels the frame may redraw
+  Wrap wrap = Wrap::none;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -49,8 +67,8 @@ class DamageRegion : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DamageRegion, RedrawsOnlyTheChangedAreasAndMatchesAFullRepaint) {
   ViewTester tester(QSizeF(640, 360));
-  tester.pumpWidget(scene(GetParam().boxes, 0));
-  tester.pumpWidget(scene(GetParam().boxes, 1));
+  tester.pumpWidget(scene(GetParam().boxes, 0, GetParam().wrap));
+  tester.pumpWidget(scene(GetParam().boxes, 1, GetParam().wrap));
   const QRegion damage = tester.view().lastDamageRegion();
   ASSERT_FALSE(damage.isEmpty());
   EXPECT_LE(area(damage), GetParam().maxArea) << "bounding " << tester.view().lastDamage().width() << "x"
@@ -74,7 +92,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"overlapping", {{100, 100}, {130, 120}}, 90 * 60 + 2 * 62},
         // A dozen scattered boxes: more areas than are kept apart merge, yet far less than all.
         Case{"scattered", {{10, 10}, {200, 10}, {400, 10}, {570, 10}, {10, 160}, {200, 160}, {400, 160}, {570, 160},
-                           {10, 310}, {200, 310}, {400, 310}, {570, 310}}, 640 * 360 / 2}),
+                           {10, 310}, {200, 310}, {400, 310}, {570, 310}}, 640 * 360 / 2},
+        // Thirty boxes apart: each redraws only itself, drawn as plain, grouped or turned
+        // drawings, or cutting one group that spans them all.
+        Case{"grid", grid(6, 5), 30 * 62 * 42},
+        Case{"grid_translucent_boxes", grid(6, 5), 30 * 62 * 42, Wrap::translucentBoxes},
+        Case{"grid_turned_boxes", grid(6, 5), 30 * 80 * 64, Wrap::turnedBoxes},
+        Case{"grid_translucent_scene", grid(6, 5), 30 * 62 * 42, Wrap::translucentScene}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
