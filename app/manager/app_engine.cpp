@@ -25,6 +25,7 @@
 #include "app/providers/app_state.h"
 #include "app/providers/global_state.h"
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/host/gl_fragment_program.h"
 #include "toolkit/host/host_window.h"
 #include "toolkit/host/input_bridge.h"
 #include "toolkit/widgets/app_lifecycle.h"
@@ -97,6 +98,15 @@ class PageFeedback final : public RunFeedback {
 
 AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
     : _arguments(std::move(entrypointArguments)), _model(std::make_shared<FirstPageModel>()) {
+  // Glass and sparkles run their fragment programs where an OpenGL context can be made; with
+  // none (no display, no driver) the loader stays the unavailable one and glass draws frost.
+  _programs = std::make_unique<tk::GlFragmentProgramLoader>();
+  if (_programs->isAvailable()) {
+    tk::FragmentProgramLoader::setInstance(_programs.get());
+    commonPrint().log(QStringLiteral("Fragment programs run on ") + _programs->renderer());
+  } else {
+    _programs.reset();
+  }
   _view = std::make_unique<tk::HostWindow>(host);
   _view->resize(size);
   _view->setRootWidget(page());
@@ -116,6 +126,7 @@ AppEngine::~AppEngine() {
   _input.reset();
   _view.reset();
   _bootstrap.reset();
+  if (_programs) tk::FragmentProgramLoader::setInstance(nullptr);
 }
 
 QWindow* AppEngine::view() const { return _view.get(); }

@@ -20,6 +20,7 @@
 #include "app/providers/state/container.h"
 
 namespace tk {
+class GlFragmentProgramLoader;
 class HostWindow;
 class InputBridge;
 }  // namespace tk
@@ -43,6 +44,8 @@ private:
   void showProfile();
 
   QStringList _arguments;
+  // Installed while a context can be made; before the view, which may draw through it.
+  std::unique_ptr<tk::GlFragmentProgramLoader> _programs;
   std::unique_ptr<tk::HostWindow> _view;
   std::unique_ptr<tk::InputBridge> _input;
   std::shared_ptr<FirstPageModel> _model;

@@ -23,6 +23,7 @@
 #include "app/providers/config.h"
 #include "app/providers/core_options.h"
 #include "app/providers/global_state.h"
+#include "app/tavik_ui/glass/glass_pane.h"
 #include "platform/os/peer_account.h"
 
 namespace ov {
@@ -233,6 +234,16 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     flags["fullScreen"] = co_await api.windowIsFullScreen();
     flags["visible"] = co_await api.windowIsVisible();
     co_return flags;
+  }
+  if (name == "glass") {
+    // Whether glass runs its program in this process: fragment programs can run here (a
+    // context could be made), and the glass program has been compiled (asked for at the first
+    // call; it arrives through the event loop).
+    static const char kProbe = 0;
+    Json glass = Json::object();
+    glass["programs"] = tk::FragmentProgramLoader::instance().isAvailable();
+    glass["loaded"] = tavik::GlassProgram::request(&kProbe, [] {}) != nullptr;
+    co_return glass;
   }
   // The exit starts once this answer is written.
   if (name == "quit") co_return Json(true);

@@ -10,8 +10,9 @@
 // Commands: "status", "addProfile" {url}, "profiles", "apply" {force}, "listen" {on},
 // "groups", "select" {group, proxy}, "delay" {proxy, url, timeout}, "connections",
 // "traffic", "systemProxy" {on}, "window" (its on-top, maximized, full-screen and visible
-// flags), "quit". Each calls the program's own actions or the core
-// handler; "quit" answers first, then the program runs its exit.
+// flags), "glass" (whether fragment programs run and the glass program is loaded), "quit".
+// Each calls the program's own actions or the core handler; "quit" answers first, then the
+// program runs its exit.
 
 #include <QByteArray>
 #include <QObject>

@@ -199,6 +199,25 @@ TEST_F(ProgramTest, TheTitleBarButtonsActOnTheRealWindow) {
   EXPECT_EQ(program->exitCode(), 0);
 }
 
+TEST_F(ProgramTest, GlassRunsItsProgramWhereTheDisplayOffersOpenGlAndFrostOtherwise) {
+  const QString socket = runtime + "/control.sock";
+  extraEnvironment.insert("OV_TEST_CONTROL_SOCKET", socket);
+  XWindows x(XServer::current->display());
+  ASSERT_TRUE(x.ok());
+  // Xvfb offers GLX through Mesa's software rasteriser where it is installed.
+  const bool openGl = x.hasExtension("GLX");
+  start({});
+  ASSERT_TRUE(eventually([&] { return control(socket, "glass").has_value(); }));
+  EXPECT_EQ(control(socket, "glass")->value("programs").toBool(), openGl);
+  // The first ask starts the load; the program arrives through the program's event loop and
+  // compiles in its window's context. Without programs it never arrives: glass keeps its frost.
+  EXPECT_EQ(eventually([&] {
+              const auto glass = control(socket, "glass");
+              return glass && glass->value("loaded").toBool();
+            }, openGl ? 60000 : 3000),
+            openGl);
+}
+
 TEST_F(ProgramTest, ADataFolderAnotherInstanceHoldsEndsTheStartWithoutTouchingIt) {
   // Another instance (here: this test) holds the data folder's lock; the runtime folder is free.
   auto held = ovplat::InstanceLock::acquire((home.path() + "/app/data/Harbex.lock").toStdString());

@@ -11,6 +11,13 @@ XWindows::XWindows(const std::string& display) : _c(xcb_connect(display.c_str(),
 XWindows::~XWindows() { xcb_disconnect(_c); }
 bool XWindows::ok() const { return _c && !xcb_connection_has_error(_c); }
 
+bool XWindows::hasExtension(const char* name) {
+  auto* r = xcb_query_extension_reply(_c, xcb_query_extension(_c, uint16_t(std::strlen(name)), name), nullptr);
+  const bool present = r && r->present;
+  std::free(r);
+  return present;
+}
+
 xcb_atom_t XWindows::atom(const char* name) {
   auto* r = xcb_intern_atom_reply(_c, xcb_intern_atom(_c, 0, uint16_t(std::strlen(name)), name), nullptr);
   const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);

@@ -32,6 +32,8 @@ public:
   bool click(xcb_window_t window, int x, int y);
   // Asks the window to close, as a window manager's close button does.
   bool requestClose(const std::string& title);
+  // Whether the server offers an extension ("GLX": OpenGL through the server's driver).
+  bool hasExtension(const char* name);
 
 private:
   xcb_atom_t atom(const char* name);

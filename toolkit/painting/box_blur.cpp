@@ -23,14 +23,27 @@ std::array<int, 3> boxBlurRadii(double sigma) {
 
 namespace {
 
-// Channel sums divided by the box width, rounded, as one fixed-point multiply.
-struct BoxDivide {
-  explicit BoxDivide(int width) : inv((1u << 24) / unsigned(width) + 1) {}
-  quint32 operator()(const quint32* sum) const {
-    auto q = [this](quint32 v) { return std::min<quint32>((quint64(v) * inv + (1u << 23)) >> 24, 255); };
-    return (q(sum[0]) << 24) | (q(sum[1]) << 16) | (q(sum[2]) << 8) | q(sum[3]);
+// Channel sums divided by the box width, rounded as one fixed-point multiply would round
+// them, through a table of every sum a box of that width can reach (made once per width).
+const quint8* divisionTable(int width) {
+  thread_local std::vector<std::vector<quint8>> tables;
+  if (tables.size() <= size_t(width)) tables.resize(size_t(width) + 1);
+  std::vector<quint8>& t = tables[size_t(width)];
+  if (t.empty()) {
+    const quint64 inv = (1u << 24) / unsigned(width) + 1;
+    t.resize(size_t(255 * width + 1));
+    for (size_t v = 0; v < t.size(); ++v) t[v] = quint8(std::min<quint64>((v * inv + (1u << 23)) >> 24, 255));
   }
-  quint64 inv;
+  return t.data();
+}
+
+struct BoxDivide {
+  explicit BoxDivide(int width) : table(divisionTable(width)) {}
+  quint32 operator()(const quint32* sum) const {
+    return (quint32(table[sum[0]]) << 24) | (quint32(table[sum[1]]) << 16) | (quint32(table[sum[2]]) << 8) |
+           quint32(table[sum[3]]);
+  }
+  const quint8* table;
 };
 
 inline void addPixel(quint32* sum, quint32 px) {
@@ -54,8 +67,9 @@ void boxRow(const quint32* src, quint32* dst, int n, int r) {
   for (int j = -r; j <= r; ++j) addPixel(sum, at(j));
   for (int i = 0; i < n; ++i) {
     dst[i] = divide(sum);
-    addPixel(sum, at(i + r + 1));
-    subPixel(sum, at(i - r));
+    const int in = i + r + 1, out = i - r;
+    addPixel(sum, src[in < n ? in : n - 1]);
+    subPixel(sum, src[out > 0 ? out : 0]);
   }
 }
 
@@ -88,6 +102,7 @@ void boxColumns(const quint32* src, quint32* dst, int w, int h, size_t stride, i
 // buffers would cost a page fault per page every time.
 struct Scratch {
   std::vector<quint32> line, other, block, spare, sums, small;
+  std::vector<quint64> widened;
 };
 Scratch& scratch() {
   thread_local Scratch s;
@@ -127,28 +142,40 @@ void blurBlock(quint32* origin, int w, int h, size_t stride, const std::array<in
   for (int y = 0; y < h; ++y) std::copy(result.begin() + long(y) * w, result.begin() + long(y + 1) * w, origin + size_t(y) * stride);
 }
 
-inline quint32 channel(quint32 px, int shift) { return (px >> shift) & 0xff; }
+// The even (blue, red) or odd (green, alpha) channels of a pixel, one per 16-bit lane.
+constexpr quint32 kLanes = 0x00ff00ffu;
 
-// The 2 × 2 averages of a w × h block (edge pixels repeated on an odd side).
+// The 2 × 2 averages of a w × h block (edge pixels repeated on an odd side), rounded; two
+// channels at a time, their sums of four fitting a 16-bit lane.
 void halve(const quint32* origin, int w, int h, size_t stride, int hw, int hh, std::vector<quint32>& out) {
   out.resize(size_t(hw) * size_t(hh));
   for (int y = 0; y < hh; ++y) {
     const quint32* r0 = origin + size_t(2 * y) * stride;
     const quint32* r1 = origin + size_t(std::min(2 * y + 1, h - 1)) * stride;
+    quint32* o = out.data() + size_t(y) * size_t(hw);
     for (int x = 0; x < hw; ++x) {
       const int x0 = 2 * x, x1 = std::min(2 * x + 1, w - 1);
-      quint32 px = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        const quint32 sum = channel(r0[x0], shift) + channel(r0[x1], shift) + channel(r1[x0], shift) + channel(r1[x1], shift);
-        px |= ((sum + 2) >> 2) << shift;
-      }
-      out[size_t(y) * size_t(hw) + size_t(x)] = px;
+      const quint32 a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+      const quint32 even = (a & kLanes) + (b & kLanes) + (c & kLanes) + (d & kLanes) + 0x00020002u;
+      const quint32 odd = ((a >> 8) & kLanes) + ((b >> 8) & kLanes) + ((c >> 8) & kLanes) + ((d >> 8) & kLanes) + 0x00020002u;
+      o[x] = ((even >> 2) & kLanes) | (((odd >> 2) & kLanes) << 8);
     }
   }
 }
 
+// The four channels of a pixel, each in its own 16-bit lane of a word.
+inline quint64 lanes16(quint32 px) {
+  quint64 x = px;
+  x = (x | (x << 16)) & 0x0000ffff0000ffffull;
+  return (x | (x << 8)) & 0x00ff00ff00ff00ffull;
+}
+
 // Bilinear enlargement of a hw × hh block back onto w × h pixels (pixel centres aligned).
-void enlarge(const std::vector<quint32>& small, int hw, int hh, quint32* origin, int w, int h, size_t stride) {
+// Separable and exact: every small row is widened once, unrounded (a channel's blend of two
+// pixels with weights summing to 256 fits its 16-bit lane), then each full row blends two
+// widened rows and rounds once.
+void enlarge(const std::vector<quint32>& small, int hw, int hh, quint32* origin, int w, int h, size_t stride,
+             std::vector<quint64>& widened) {
   // Each full pixel lies a quarter or three quarters of a small pixel from its neighbours.
   auto place = [](int i, int n, int& lo, int& hi, quint32& far) {
     const int base = (i - 1) >> 1;  // the small pixel at or before the centre (i + 0.5) / 2 - 0.5
@@ -160,22 +187,29 @@ void enlarge(const std::vector<quint32>& small, int hw, int hh, quint32* origin,
   std::vector<int> xl(n), xh(n);
   std::vector<quint32> xf(n);
   for (int x = 0; x < w; ++x) place(x, hw, xl[size_t(x)], xh[size_t(x)], xf[size_t(x)]);
+  widened.resize(n * size_t(hh));
+  for (int y = 0; y < hh; ++y) {
+    const quint32* row = small.data() + size_t(y) * size_t(hw);
+    quint64* wide = widened.data() + size_t(y) * n;
+    for (size_t x = 0; x < n; ++x) wide[x] = lanes16(row[xl[x]]) * (256 - xf[x]) + lanes16(row[xh[x]]) * xf[x];
+  }
+  constexpr quint64 kPairs = 0x0000ffff0000ffffull;                      // lanes 0 and 2 as 32-bit lanes
+  constexpr quint64 kHalf = (quint64(1) << 15) | (quint64(1) << 47);     // rounding, per 32-bit lane
   for (int y = 0; y < h; ++y) {
     int yl, yh;
     quint32 yf;
     place(y, hh, yl, yh, yf);
-    const quint32* a = small.data() + size_t(yl) * size_t(hw);
-    const quint32* b = small.data() + size_t(yh) * size_t(hw);
+    const quint64 wy = 256 - yf, fy = yf;
+    const quint64* top = widened.data() + size_t(yl) * n;
+    const quint64* bottom = widened.data() + size_t(yh) * n;
     quint32* out = origin + size_t(y) * stride;
-    for (int x = 0; x < w; ++x) {
-      const quint32 fx = xf[size_t(x)], p00 = a[xl[size_t(x)]], p01 = a[xh[size_t(x)]], p10 = b[xl[size_t(x)]], p11 = b[xh[size_t(x)]];
-      quint32 px = 0;
-      for (int shift = 0; shift < 32; shift += 8) {
-        const quint32 top = channel(p00, shift) * (256 - fx) + channel(p01, shift) * fx;
-        const quint32 bottom = channel(p10, shift) * (256 - fx) + channel(p11, shift) * fx;
-        px |= ((top * (256 - yf) + bottom * yf + (1u << 15)) >> 16) << shift;
-      }
-      out[x] = px;
+    for (size_t x = 0; x < n; ++x) {
+      const quint64 t = top[x], b = bottom[x];
+      // Below 2^25 per 32-bit lane; shifted by 16 the two results lie at bits 0 and 32.
+      const quint64 even = ((t & kPairs) * wy + (b & kPairs) * fy + kHalf) >> 16;
+      const quint64 odd = (((t >> 16) & kPairs) * wy + ((b >> 16) & kPairs) * fy + kHalf) >> 16;
+      out[x] = quint32(even & 0xffu) | quint32((even >> 16) & 0xff0000u) | (quint32(odd & 0xffu) << 8) |
+               (quint32((odd >> 16) & 0xff0000u) << 8);
     }
   }
 }
@@ -201,7 +235,7 @@ void boxBlurArea(QImage& image, const QRect& area, double sigma) {
     std::vector<quint32>& small = scratch().small;
     halve(origin, w, h, stride, hw, hh, small);
     blurBlock(small.data(), hw, hh, size_t(hw), boxBlurRadii(std::sqrt(sigma * sigma - kResampleVariance) / 2));
-    enlarge(small, hw, hh, origin, w, h, stride);
+    enlarge(small, hw, hh, origin, w, h, stride, scratch().widened);
     return;
   }
   blurBlock(origin, w, h, stride, radii);

@@ -1,7 +1,6 @@
 #include "toolkit/painting/color_matrix.h"
 
 #include <algorithm>
-#include <functional>
 #include <cmath>
 #include <vector>
 
@@ -55,16 +54,46 @@ void applyColorMatrix(QImage& image, const ColorMatrix& cm) {
     int k[9];
     for (int row = 0; row < 3; ++row)
       for (int col = 0; col < 3; ++col) k[row * 3 + col] = int(std::lround(m[row * 5 + col] * 65536.0f));
+    // A saturation and brightness matrix: every row mixes the same luma, plus its own channel
+    // scaled alike (the same sums in fewer products).
+    const int d = k[0] - k[3];
+    if (k[3] == k[6] && k[1] == k[7] && k[2] == k[5] && k[4] - k[1] == d && k[8] - k[2] == d) {
+      // Backdrops hold long runs of one colour: a pixel equal to the last one takes its result
+      // (a transparent pixel stays transparent, so the first needs no result of its own).
+      QRgb last = 0, result = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+          const QRgb px = line[x];
+          if (px == last) {
+            line[x] = result;
+            continue;
+          }
+          const int a = qAlpha(px), r = qRed(px), g = qGreen(px), b = qBlue(px);
+          const int luma = k[3] * r + k[1] * g + k[2] * b + 32768;
+          auto ch = [&](int c) { return std::clamp((luma + d * c) >> 16, 0, a); };
+          last = px;
+          result = line[x] = qRgba(ch(r), ch(g), ch(b), a);
+        }
+      }
+      return;
+    }
+    QRgb last = 0, result = 0;
     for (int y = 0; y < image.height(); ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
       for (int x = 0; x < image.width(); ++x) {
         const QRgb px = line[x];
+        if (px == last) {
+          line[x] = result;
+          continue;
+        }
         const int a = qAlpha(px), r = qRed(px), g = qGreen(px), b = qBlue(px);
         auto ch = [&](int row) {
           const int v = (k[row * 3] * r + k[row * 3 + 1] * g + k[row * 3 + 2] * b + 32768) >> 16;
           return std::clamp(v, 0, a);
         };
-        line[x] = qRgba(ch(0), ch(1), ch(2), a);
+        last = px;
+        result = line[x] = qRgba(ch(0), ch(1), ch(2), a);
       }
     }
     return;
@@ -94,62 +123,111 @@ void applyColorMatrix(QImage& image, const ColorMatrix& cm) {
 
 namespace {
 
-// One pass of a 1-D convolution with `kernel` (odd length) along rows (stride 1) or columns;
-// pixels outside the image are transparent.
-void convolve(const quint32* src, quint32* dst, int count, int stride, const std::vector<float>& kernel) {
-  const int r = int(kernel.size() / 2);
-  for (int i = 0; i < count; ++i) {
-    float acc[4] = {0, 0, 0, 0};
-    const int lo = std::max(0, i - r), hi = std::min(count - 1, i + r);
-    for (int j = lo; j <= hi; ++j) {
-      const quint32 px = src[j * stride];
-      const float w = kernel[j - i + r];
-      acc[0] += w * float((px >> 24) & 0xff);
-      acc[1] += w * float((px >> 16) & 0xff);
-      acc[2] += w * float((px >> 8) & 0xff);
-      acc[3] += w * float(px & 0xff);
-    }
-    auto q = [](float v) { return quint32(std::clamp(int(v + 0.5f), 0, 255)); };
-    dst[i * stride] = (q(acc[0]) << 24) | (q(acc[1]) << 16) | (q(acc[2]) << 8) | q(acc[3]);
-  }
+// Pixels outside the image are transparent in every pass below. Each pass reads a copy of the
+// image and writes the image, walking rows in memory order; the columns keep one running value
+// per pixel of a row. Working buffers are kept: a fresh large buffer costs a page fault per page.
+struct BlurScratch {
+  std::vector<quint32> copy;
+  std::vector<float> acc;
+  std::vector<int> sums;
+  std::vector<quint8> quotient;
+};
+BlurScratch& blurScratch() {
+  thread_local BlurScratch s;
+  return s;
 }
 
-// A running-sum box blur of radius r along one line.
-void boxLine(const quint32* src, quint32* dst, int count, int stride, int r) {
-  const int w = 2 * r + 1;
-  int sum[4] = {0, 0, 0, 0};
-  auto add = [&](int j, int sign) {
-    if (j < 0 || j >= count) return;
-    const quint32 px = src[j * stride];
-    sum[0] += sign * int((px >> 24) & 0xff);
-    sum[1] += sign * int((px >> 16) & 0xff);
-    sum[2] += sign * int((px >> 8) & 0xff);
-    sum[3] += sign * int(px & 0xff);
-  };
-  for (int j = -r; j < r; ++j) add(j, 1);
-  for (int i = 0; i < count; ++i) {
-    add(i + r, 1);
-    auto q = [w](int v) { return quint32((v + w / 2) / w); };
-    dst[i * stride] = (q(sum[0]) << 24) | (q(sum[1]) << 16) | (q(sum[2]) << 8) | q(sum[3]);
-    add(i - r, -1);
-  }
+inline quint32 packClamped(const float* acc) {
+  auto q = [](float v) { return quint32(std::clamp(int(v + 0.5f), 0, 255)); };
+  return (q(acc[0]) << 24) | (q(acc[1]) << 16) | (q(acc[2]) << 8) | q(acc[3]);
 }
 
-void passes(QImage& image, const std::function<void(const quint32*, quint32*, int, int)>& line) {
-  const int w = image.width(), h = image.height();
-  const int stride = int(image.bytesPerLine() / 4);
+inline void accumulate(float* acc, float w, quint32 px) {
+  acc[0] += w * float((px >> 24) & 0xff);
+  acc[1] += w * float((px >> 16) & 0xff);
+  acc[2] += w * float((px >> 8) & 0xff);
+  acc[3] += w * float(px & 0xff);
+}
+
+// A 1-D convolution with `kernel` (odd length) along the rows, then down the columns.
+void convolvePasses(QImage& image, const std::vector<float>& kernel) {
+  const int w = image.width(), h = image.height(), r = int(kernel.size() / 2);
+  const size_t stride = size_t(image.bytesPerLine() / 4);
   auto* bits = reinterpret_cast<quint32*>(image.bits());
-  std::vector<quint32> tmp(size_t(std::max(w, h)));
+  BlurScratch& s = blurScratch();
+  s.copy.resize(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y) std::copy(bits + size_t(y) * stride, bits + size_t(y) * stride + w, s.copy.begin() + long(y) * w);
   for (int y = 0; y < h; ++y) {
-    quint32* row = bits + size_t(y) * stride;
-    line(row, tmp.data(), w, 1);
-    std::copy(tmp.begin(), tmp.begin() + w, row);
+    const quint32* src = s.copy.data() + size_t(y) * size_t(w);
+    quint32* dst = bits + size_t(y) * stride;
+    for (int i = 0; i < w; ++i) {
+      float acc[4] = {0, 0, 0, 0};
+      const int lo = std::max(0, i - r), hi = std::min(w - 1, i + r);
+      for (int j = lo; j <= hi; ++j) accumulate(acc, kernel[size_t(j - i + r)], src[j]);
+      dst[i] = packClamped(acc);
+    }
   }
-  std::vector<quint32> col(static_cast<size_t>(h));
-  for (int x = 0; x < w; ++x) {
-    for (int y = 0; y < h; ++y) col[y] = bits[size_t(y) * stride + x];
-    line(col.data(), tmp.data(), h, 1);
-    for (int y = 0; y < h; ++y) bits[size_t(y) * stride + x] = tmp[y];
+  for (int y = 0; y < h; ++y) std::copy(bits + size_t(y) * stride, bits + size_t(y) * stride + w, s.copy.begin() + long(y) * w);
+  s.acc.resize(size_t(w) * 4);
+  for (int i = 0; i < h; ++i) {
+    std::fill(s.acc.begin(), s.acc.end(), 0.0f);
+    const int lo = std::max(0, i - r), hi = std::min(h - 1, i + r);
+    for (int j = lo; j <= hi; ++j) {
+      const float k = kernel[size_t(j - i + r)];
+      const quint32* src = s.copy.data() + size_t(j) * size_t(w);
+      for (int x = 0; x < w; ++x) accumulate(&s.acc[size_t(x) * 4], k, src[x]);
+    }
+    quint32* dst = bits + size_t(i) * stride;
+    for (int x = 0; x < w; ++x) dst[x] = packClamped(&s.acc[size_t(x) * 4]);
+  }
+}
+
+inline void addPixel(int* sum, quint32 px, int sign) {
+  sum[0] += sign * int((px >> 24) & 0xff);
+  sum[1] += sign * int((px >> 16) & 0xff);
+  sum[2] += sign * int((px >> 8) & 0xff);
+  sum[3] += sign * int(px & 0xff);
+}
+
+// A running-sum box blur of radius r along the rows, then down the columns; sums divided by
+// the width rounding half up, through a table of every possible sum.
+void boxPasses(QImage& image, int r) {
+  const int w = image.width(), h = image.height(), width = 2 * r + 1;
+  const size_t stride = size_t(image.bytesPerLine() / 4);
+  auto* bits = reinterpret_cast<quint32*>(image.bits());
+  BlurScratch& s = blurScratch();
+  s.quotient.resize(size_t(255 * width + 1));
+  for (int v = 0; v <= 255 * width; ++v) s.quotient[size_t(v)] = quint8((v + width / 2) / width);
+  const quint8* q = s.quotient.data();
+  auto pack = [q](const int* sum) {
+    return (quint32(q[sum[0]]) << 24) | (quint32(q[sum[1]]) << 16) | (quint32(q[sum[2]]) << 8) | quint32(q[sum[3]]);
+  };
+  s.copy.resize(size_t(w) * size_t(h));
+  for (int y = 0; y < h; ++y) std::copy(bits + size_t(y) * stride, bits + size_t(y) * stride + w, s.copy.begin() + long(y) * w);
+  for (int y = 0; y < h; ++y) {
+    const quint32* src = s.copy.data() + size_t(y) * size_t(w);
+    quint32* dst = bits + size_t(y) * stride;
+    int sum[4] = {0, 0, 0, 0};
+    for (int j = 0; j < std::min(r, w); ++j) addPixel(sum, src[j], 1);
+    for (int i = 0; i < w; ++i) {
+      if (i + r < w) addPixel(sum, src[i + r], 1);
+      dst[i] = pack(sum);
+      if (i - r >= 0) addPixel(sum, src[i - r], -1);
+    }
+  }
+  for (int y = 0; y < h; ++y) std::copy(bits + size_t(y) * stride, bits + size_t(y) * stride + w, s.copy.begin() + long(y) * w);
+  s.sums.assign(size_t(w) * 4, 0);
+  int* sums = s.sums.data();
+  auto addRow = [&](int y, int sign) {
+    const quint32* src = s.copy.data() + size_t(y) * size_t(w);
+    for (int x = 0; x < w; ++x) addPixel(sums + size_t(x) * 4, src[x], sign);
+  };
+  for (int j = 0; j < std::min(r, h); ++j) addRow(j, 1);
+  for (int i = 0; i < h; ++i) {
+    if (i + r < h) addRow(i + r, 1);
+    quint32* dst = bits + size_t(i) * stride;
+    for (int x = 0; x < w; ++x) dst[x] = pack(sums + size_t(x) * 4);
+    if (i - r >= 0) addRow(i - r, -1);
   }
 }
 
@@ -165,7 +243,7 @@ void gaussianBlur(QImage& image, double sigma) {
     float total = 0;
     for (int i = -r; i <= r; ++i) total += k[size_t(i + r)] = float(std::exp(-(i * i) / (2 * sigma * sigma)));
     for (auto& v : k) v /= total;
-    passes(image, [&](const quint32* s, quint32* d, int n, int st) { convolve(s, d, n, st, k); });
+    convolvePasses(image, k);
     return;
   }
   // Three box passes whose widths give the same variance as the Gaussian.
@@ -175,10 +253,7 @@ void gaussianBlur(QImage& image, double sigma) {
   if (wl % 2 == 0) --wl;
   const int wu = wl + 2;
   const int m = int(std::lround((12.0 * sigma * sigma - n * wl * wl - 4.0 * n * wl - 3.0 * n) / (-4.0 * wl - 4.0)));
-  for (int i = 0; i < n; ++i) {
-    const int r = ((i < m ? wl : wu) - 1) / 2;
-    passes(image, [&](const quint32* s, quint32* d, int cnt, int st) { boxLine(s, d, cnt, st, r); });
-  }
+  for (int i = 0; i < n; ++i) boxPasses(image, ((i < m ? wl : wu) - 1) / 2);
 }
 
 }  // namespace tk

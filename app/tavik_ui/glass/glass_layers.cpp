@@ -213,8 +213,29 @@ void GlassPaneLayer::frostFrom(tk::Canvas& canvas, const QImage& image, const Gl
   drawFrom(0, 1);
   if (v[18] > 0) drawFrom(10, std::min(v[18], 1.0));
   if (v[22] > 0) canvas.drawColor(QColor::fromRgbF(float(v[19]), float(v[20]), float(v[21]), float(v[22])));
-  drawFrost(canvas, true);
   canvas.restore();
+  // Input 8 is logical pixels per device pixel.
+  const double scale = v[8] > 0 ? 1 / v[8] : 1;
+  const FrostKey key{rect, borderRadius, path, style, rim};
+  if (_decor.isNull() || _decorScale != scale || !_decorKey || !(*_decorKey == key)) {
+    // Whole device pixels from the outline's corner (a pixel of reach for its edge), so the
+    // picture lands on the pixels it was drawn for.
+    const QRectF bounds = outline().boundingRect().adjusted(-1, -1, 1, 1);
+    _decorOrigin = QPointF(std::floor(bounds.left() * scale) / scale, std::floor(bounds.top() * scale) / scale);
+    const QSize size(int(std::ceil((bounds.right() - _decorOrigin.x()) * scale)),
+                     int(std::ceil((bounds.bottom() - _decorOrigin.y()) * scale)));
+    _decor = QImage(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    _decor.fill(Qt::transparent);
+    QPainter painter(&_decor);
+    tk::PainterCanvas decor(&painter, QRectF(_decor.rect()));
+    decor.scale(scale, scale);
+    decor.translate(-_decorOrigin.x(), -_decorOrigin.y());
+    decor.clipPath(outline(), true);
+    drawFrost(decor, true);
+    _decorScale = scale;
+    _decorKey = key;
+  }
+  canvas.drawImageRect(_decor, QRectF(_decor.rect()), QRectF(_decorOrigin, QSizeF(_decor.size()) / scale), tk::Paint{});
 }
 
 std::array<double, 4> GlassPaneLayer::innerValues(const LiquidGlassStyle& s) const {
@@ -655,10 +676,15 @@ struct GlassCapture {
                         });
       if (same) return old.image;
     }
-    QImage image(std::max(atlasWidth, 1), std::max(atlasHeight, 1), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
     // A band drawn into the previous atlas from an equal description is copied from there.
     const GlassHostLayer::Level* previous = level < levels.size() ? &levels[level] : nullptr;
+    const QSize size(std::max(atlasWidth, 1), std::max(atlasHeight, 1));
+    QImage image;
+    // Filling detaches the spare, which gives it a new cache key: nothing keyed by the old
+    // pixels can take it for them.
+    if (previous && levels[level].spare.size() == size && levels[level].spare.isDetached()) image = std::move(levels[level].spare);
+    else image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
     std::vector<const GlassHostLayer::Band*> copies(bands.size(), nullptr);
     if (previous)
       for (size_t b = 0; b < bands.size(); ++b)
@@ -691,8 +717,12 @@ struct GlassCapture {
       }
     }
     ++host._atlasRenders;
-    if (level < levels.size()) levels[level] = {std::move(bands), image, std::move(keep)};
-    else levels.push_back({std::move(bands), image, std::move(keep)});
+    if (level < levels.size()) {
+      QImage last = std::move(levels[level].image);
+      levels[level] = {std::move(bands), image, std::move(keep), std::move(last)};
+    } else {
+      levels.push_back({std::move(bands), image, std::move(keep), QImage()});
+    }
     return image;
   }
 

@@ -114,6 +114,12 @@ class GlassPaneLayer final : public tk::Layer {
   mutable tk::PictureRef _frost;
   mutable std::optional<FrostKey> _frostKey;
   mutable int _frostRecordings = 0;
+  // The frost over a capture (tint, edge and inner lines, rim shine, clipped to the outline)
+  // in device pixels from `_decorOrigin`, drawn once for its key rather than at every capture.
+  mutable QImage _decor;
+  mutable QPointF _decorOrigin;
+  mutable double _decorScale = 0;
+  mutable std::optional<FrostKey> _decorKey;
   tk::PictureRef _held;
   std::optional<CaptureKey> _captureKey;
   std::unique_ptr<tk::FragmentShader> _shader;
@@ -148,6 +154,9 @@ class GlassHostLayer final : public tk::OffsetLayer {
     // The pictures the bands' descriptions name by address, kept so that no other picture
     // can take an address while it is compared.
     std::vector<tk::PictureRef> pictures;
+    // The atlas before `image`, drawn into again once no pane holds it (a fresh atlas every
+    // frame would fault in every page of it).
+    QImage spare;
   };
   const std::vector<Level>& levels() const { return _levels; }
   // Atlases drawn anew (not reused) since the layer was made (for tests and benchmarks).

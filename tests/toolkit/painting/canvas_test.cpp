@@ -90,6 +90,25 @@ TEST(ColorMatrix, KnownTransforms) {
   }
 }
 
+TEST(ColorMatrix, EveryPixelOfARowTakesItsOwnColoursResult) {
+  // A saturation and brightness matrix over runs of one colour broken by others: each pixel
+  // ends as the same colour alone in an image does.
+  ColorMatrix optics = ColorMatrix::saturation(1.5);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) optics.m[size_t(row * 5 + col)] *= 1.1f;
+  const QRgb colours[] = {qRgba(0, 0, 0, 0), qRgba(200, 40, 90, 255), qRgba(30, 60, 20, 128), qRgba(0, 0, 0, 0),
+                          qRgba(30, 60, 20, 128), qRgba(250, 250, 250, 255)};
+  QImage row = blank(int(std::size(colours)) * 3, 1);
+  for (int i = 0; i < row.width(); ++i) row.setPixel(i, 0, colours[i / 3]);
+  applyColorMatrix(row, optics);
+  for (int i = 0; i < row.width(); ++i) {
+    QImage alone = blank(1, 1);
+    alone.setPixel(0, 0, colours[i / 3]);
+    applyColorMatrix(alone, optics);
+    EXPECT_EQ(row.pixel(i, 0), alone.pixel(0, 0)) << "pixel " << i;
+  }
+}
+
 TEST(Canvas, BlendModes) {
   struct Case {
     BlendMode mode;

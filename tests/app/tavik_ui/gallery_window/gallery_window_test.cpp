@@ -48,9 +48,11 @@ TEST_F(GalleryWindowTest, ScreenshotShowsTheDrawnWindow) {
   // surfaces; 37 the card routes; 38 and 39 a snap sheet and a form sheet open over a page; 40
   // the bar's action buttons; 41 the popup morph; 42 and 43 the scrollbars and a sortable list;
   // 44 the open containers; 45 and 46 a side sheet and a paged sheet open over a page; 47 the
-  // deferred push and the unfolding groups; 48 two long lists opened at their far end.
-  for (const char* page : {"0",  "2",  "5",  "14", "17", "19", "20", "22", "24", "25", "27", "28", "30", "31", "32", "33",
-                           "34", "35", "36", "37", "38", "39", "40", "41", "42", "43", "44", "45", "46", "47", "48"}) {
+  // deferred push and the unfolding groups; 48 two long lists opened at their far end; 49 and 50
+  // the touch edit menu open over a selection; 51 the touch loupe over text.
+  for (const char* page : {"0",  "2",  "5",  "14", "17", "19", "20", "22", "24", "25", "27", "28", "30", "31",
+                           "32", "33", "34", "35", "36", "37", "38", "39", "40", "41", "42", "43", "44", "45",
+                           "46", "47", "48", "49", "50", "51"}) {
     SCOPED_TRACE(page);
     const QString file = dir.filePath(QStringLiteral("gallery-%1.png").arg(QLatin1String(page)));
     ASSERT_EQ(run({QStringLiteral("--page"), QLatin1String(page), QStringLiteral("--screenshot"), file}), 0);
