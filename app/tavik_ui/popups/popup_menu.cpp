@@ -227,10 +227,7 @@ tk::WidgetRef PopupMenuState::buildRow(tk::BuildContext& context, const PopupMen
   tk::BoxDecoration fill;
   if (highlighted) fill.color = isDark(scheme) ? QColor::fromRgba(0x40CCCCCC) : QColor::fromRgba(0x66BCBCBC);
   fill.borderRadius = tk::BorderRadius::circular(kRowRadius);
-  // A checkable row tells its current check state; merged into the press region's button node.
-  tk::SemanticsProperties states;
-  if (item.checked) states.checked = isChecked(item, path);
-  auto region = tk::make<PressRegion>(tk::make<tk::Semantics>(states, tk::make<tk::DecoratedBox>(fill, padded)));
+  auto region = tk::make<PressRegion>(tk::make<tk::DecoratedBox>(fill, padded));
   region->onPressed = action;
   region->shape = rowShape();
   region->stateOverlay = StateOverlay{true, false};
@@ -239,7 +236,15 @@ tk::WidgetRef PopupMenuState::buildRow(tk::BuildContext& context, const PopupMen
   const int index = header ? -1 : path.back();
   auto& keys = _rowKeys[level];
   auto key = keys[index] ? keys[index] : (keys[index] = tk::makeGlobalKey());
-  return tk::make<tk::KeyedSubtree>(region, key);
+  // The row is a button node of its own; a checkable one tells its current check state.
+  tk::SemanticsProperties said;
+  said.isButton = true;
+  said.isEnabled = enabled;
+  said.onTap = action;
+  if (item.checked) said.checked = isChecked(item, path);
+  auto node = tk::make<tk::Semantics>(said, region);
+  node->container = true;
+  return tk::make<tk::KeyedSubtree>(node, key);
 }
 
 tk::WidgetRef PopupMenuState::buildLevel(tk::BuildContext& context, const std::vector<Level>& all, size_t i) {

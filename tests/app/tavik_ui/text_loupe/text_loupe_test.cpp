@@ -84,6 +84,7 @@ TEST_F(TextLoupeTest, ItGrowsOutOfTheCaretAndSpringsAfterTheFinger) {
   expectNear(loupe()->rect(), QRectF(kCaret.center().x() - 57.5, kCaret.center().y() - 75 - 42.5, 115, 85));
 
   moveTo(200);
+  tester.pump(16ms);  // the spring starts
   tester.pump(16ms);
   EXPECT_GT(loupe()->x(), 101);
   EXPECT_LT(loupe()->x(), 190) << "later moves spring towards the finger";
