@@ -42,6 +42,29 @@ ColorMatrix ColorMatrix::operator*(const ColorMatrix& o) const {
   return r;
 }
 
+namespace {
+
+// Replaces every pixel by `convert` of it. Backdrops hold long runs of one colour: a pixel equal
+// to the last one takes its result. `convert` keeps a transparent pixel transparent, so the
+// first pixel needs no result of its own.
+template <class Convert>
+void convertRuns(QImage& image, const Convert& convert) {
+  QRgb last = 0, result = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb px = line[x];
+      if (px != last) {
+        last = px;
+        result = convert(px);
+      }
+      line[x] = result;
+    }
+  }
+}
+
+}  // namespace
+
 void applyColorMatrix(QImage& image, const ColorMatrix& cm) {
   if (image.format() != QImage::Format_ARGB32_Premultiplied)
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -58,44 +81,22 @@ void applyColorMatrix(QImage& image, const ColorMatrix& cm) {
     // scaled alike (the same sums in fewer products).
     const int d = k[0] - k[3];
     if (k[3] == k[6] && k[1] == k[7] && k[2] == k[5] && k[4] - k[1] == d && k[8] - k[2] == d) {
-      // Backdrops hold long runs of one colour: a pixel equal to the last one takes its result
-      // (a transparent pixel stays transparent, so the first needs no result of its own).
-      QRgb last = 0, result = 0;
-      for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-          const QRgb px = line[x];
-          if (px == last) {
-            line[x] = result;
-            continue;
-          }
-          const int a = qAlpha(px), r = qRed(px), g = qGreen(px), b = qBlue(px);
-          const int luma = k[3] * r + k[1] * g + k[2] * b + 32768;
-          auto ch = [&](int c) { return std::clamp((luma + d * c) >> 16, 0, a); };
-          last = px;
-          result = line[x] = qRgba(ch(r), ch(g), ch(b), a);
-        }
-      }
+      convertRuns(image, [&](QRgb px) {
+        const int a = qAlpha(px), r = qRed(px), g = qGreen(px), b = qBlue(px);
+        const int luma = k[3] * r + k[1] * g + k[2] * b + 32768;
+        auto ch = [&](int c) { return std::clamp((luma + d * c) >> 16, 0, a); };
+        return qRgba(ch(r), ch(g), ch(b), a);
+      });
       return;
     }
-    QRgb last = 0, result = 0;
-    for (int y = 0; y < image.height(); ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < image.width(); ++x) {
-        const QRgb px = line[x];
-        if (px == last) {
-          line[x] = result;
-          continue;
-        }
-        const int a = qAlpha(px), r = qRed(px), g = qGreen(px), b = qBlue(px);
-        auto ch = [&](int row) {
-          const int v = (k[row * 3] * r + k[row * 3 + 1] * g + k[row * 3 + 2] * b + 32768) >> 16;
-          return std::clamp(v, 0, a);
-        };
-        last = px;
-        result = line[x] = qRgba(ch(0), ch(1), ch(2), a);
-      }
-    }
+    convertRuns(image, [&](QRgb px) {
+      const int a = qAlpha(px), r = qRed(px), g = qGreen(px), b = qBlue(px);
+      auto ch = [&](int row) {
+        const int v = (k[row * 3] * r + k[row * 3 + 1] * g + k[row * 3 + 2] * b + 32768) >> 16;
+        return std::clamp(v, 0, a);
+      };
+      return qRgba(ch(0), ch(1), ch(2), a);
+    });
     return;
   }
   for (int y = 0; y < image.height(); ++y) {

@@ -339,6 +339,23 @@ TEST(GlassFrostTest, OpticsMatrixAndTintAlpha) {
   }
 }
 
+TEST(GlassFrostTest, TheFrostOverACaptureFollowsThePanesLookAndPlace) {
+  Scene scene;
+  auto pane = scene.pane(QRectF(20, 140, 100, 60), 0);
+  pane->style.saturation = 1;
+  pane->style.tint = QColor::fromRgbF(1, 0, 0, 0.9f);
+  EXPECT_EQ(qRed(scene.render().pixel(70, 170)), 255);
+  pane->style.tint = QColor::fromRgbF(0, 0, 1, 0.9f);
+  QImage after = scene.render();
+  EXPECT_EQ(qBlue(after.pixel(70, 170)), 255) << "the new tint is drawn, not the kept frost";
+  EXPECT_NEAR(qRed(after.pixel(70, 170)), 26, 2);
+  pane->rect = QRectF(220, 140, 100, 60);
+  after = scene.render();
+  EXPECT_EQ(qBlue(after.pixel(270, 170)), 255);
+  EXPECT_NEAR(qRed(after.pixel(270, 170)), 26, 2);
+  EXPECT_EQ(after.pixel(70, 170), 0xffffffffu) << "nothing of the frost stays where the pane was";
+}
+
 TEST(GlassFrostTest, FrostPictureIsRecordedOncePerLook) {
   Scene scene;
   auto pane = scene.pane(QRectF(20, 20, 100, 60), 2.5);
