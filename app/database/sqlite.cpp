@@ -83,7 +83,24 @@ std::string_view SqlRow::utf8(int column) const {
 
 QString SqlRow::name(int column) const { return QString::fromUtf8(sqlite3_column_name(_statement, column)); }
 
+namespace {
+
+// Set once, before SQLite's first use in the process. Its allocation statistics took a global
+// lock on every allocation and free (about 2 % of a large insert's instructions); nothing here
+// reads them. Each connection is opened without its own lock too (one thread at a time).
+void configureSqliteOnce() {
+  static const bool configured = [] {
+    // SQLITE_MISUSE when something initialised SQLite first: its settings then stand.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+  }();
+  (void)configured;
+}
+
+}  // namespace
+
 SqliteConnection::SqliteConnection(const QString& path, Mode mode) {
+  configureSqliteOnce();
   const int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY
                                            : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -191,17 +208,21 @@ SqliteConnection::Cursor::Cursor(SqliteConnection& connection, const QString& sq
       connection.fail(rc, QStringLiteral("Cannot bind value %1 of ").arg(i + 1) + sql);
     }
   }
+  // Parameters no value was given for are NULL, not what the statement's last use bound.
+  for (int i = int(values.size()), n = sqlite3_bind_parameter_count(_statement); i < n; ++i)
+    sqlite3_bind_null(_statement, i + 1);
 }
 
 SqliteConnection::Cursor::~Cursor() { release(); }
 
 void SqliteConnection::Cursor::release() {
   if (!_statement) return;
+  // A cached statement keeps its bindings: every use binds each parameter again before it steps
+  // (clearing 5,632 parameters after each chunk of a bulk insert cost more than binding them).
   if (_sql.isEmpty()) {
     sqlite3_finalize(_statement);
   } else {
     sqlite3_reset(_statement);
-    sqlite3_clear_bindings(_statement);
   }
   _statement = nullptr;
 }

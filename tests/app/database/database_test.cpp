@@ -194,6 +194,21 @@ TEST_F(DatabaseTest, StatementsArePreparedOnceAndReused) {
   EXPECT_EQ(cached, 1);
 }
 
+// A cached statement carries nothing over from its last use: a parameter given no value is NULL.
+TEST_F(DatabaseTest, AReusedStatementBindsNoValueOfItsLastUse) {
+  const auto back = on([](SqliteConnection& c) {
+    c.exec(QStringLiteral("CREATE TABLE t (a INTEGER, b TEXT)"));
+    const QString insert = QStringLiteral("INSERT INTO t (a, b) VALUES (?, ?)");
+    c.run(insert, {sqlValue(1), sqlValue(QStringLiteral("first"))});
+    c.run(insert, {sqlValue(2)});
+    QList<QString> out;
+    c.select(QStringLiteral("SELECT b FROM t ORDER BY a"), {},
+             [&](const SqlRow& row) { out << row.optionalText(0).value_or(QStringLiteral("<null>")); });
+    return out;
+  });
+  EXPECT_EQ(back, (QList<QString>{QStringLiteral("first"), QStringLiteral("<null>")}));
+}
+
 TEST_F(DatabaseTest, FailedTransactionLeavesNothingAndNestedFailureOnlyItsPart) {
   EXPECT_THROW(inTransaction([](SqliteConnection& c) {
                  c.run(QStringLiteral("INSERT INTO scripts (id, label, last_update_time) VALUES (1, 'a', 0)"));
