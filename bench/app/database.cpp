@@ -1,6 +1,7 @@
 // The database on the paths callers use: a profile's 50,000 rules and 10,000 custom proxies
 // written in one batch and read back through a reader connection, and one profile row update,
-// each awaited from the Qt loop (so the figures hold the hop to the writer thread and back).
+// each awaited from the Qt loop (so the figures hold the hop to the writer thread and back). CPU
+// times are the whole process's, the writer thread included.
 #include <benchmark/benchmark.h>
 
 #include "app/common/data_protection.h"
@@ -85,6 +86,35 @@ void BM_Write50kRules(benchmark::State& state) {
   }
 }
 
+// A stored list of 50,000 rules written again as the rule list copy does after an edit: arg 0
+// one rule's target changed, arg 1 a rule added first (every later rule's key moves). The
+// profile has switched off 20 global rules, as a user's profile may.
+void BM_Rewrite50kRules(benchmark::State& state) {
+  const auto rules = makeRules(50000);
+  QList<ov::Rule> next = rules;
+  if (state.range(0) == 0) {
+    next[25000].ruleTarget = QStringLiteral("Edited");
+  } else {
+    next.prepend(ov::Rule::parse(QStringLiteral("DOMAIN,added.example,DIRECT"), 60001));
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    Fixture f;
+    await(f.db->transaction([rules](ov::SqliteConnection& c) {
+      ov::RulesDao::setProfileRulesWithBatch(c, 1, rules);
+      for (qint64 id = 70001; id <= 70020; ++id) {
+        ov::RulesDao::putRule(c, ov::Rule::parse(QStringLiteral("DOMAIN,global.example,DIRECT"), id));
+        ov::RulesDao::putDisabled(c, 1, id);
+      }
+    }));
+    state.ResumeTiming();
+    await(f.db->transaction([next](ov::SqliteConnection& c) { ov::RulesDao::setProfileRulesWithBatch(c, 1, next); }));
+    state.PauseTiming();
+    f.db.reset();
+    state.ResumeTiming();
+  }
+}
+
 void BM_Read50kRules(benchmark::State& state) {
   Fixture f;
   const auto rules = makeRules(50000);
@@ -142,12 +172,13 @@ void BM_ProfileRowUpdate(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_Write50kRules)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Read50kRules)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Read50kRulesNoHop)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Write10kProxies)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Read10kProxies)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ProfileRowUpdate)->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Write50kRules)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Rewrite50kRules)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Read50kRules)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Read50kRulesNoHop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Write10kProxies)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Read10kProxies)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ProfileRowUpdate)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime()->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
