@@ -126,51 +126,55 @@ void upsert(SqliteConnection& c, const Rule& r, std::optional<qint64> profileId,
   c.run(upsertRule(), values);
 }
 
-// Rows per multi-row insert: as many as the connection's limit of bound values allows, up to
-// 512 (an SQLite built with the old default of 999 takes 90). One statement per row cost the
-// opening and closing of the table's and both indexes' cursors per row; each statement also keeps
-// a statement journal (the foreign key to the profiles asks for one), a copy of every page it
+// Rows per multi-row upsert: as many as the connection's limit of bound values allows, up to 512
+// (an SQLite built with the old default of 999 takes 90). One statement per row cost the opening
+// and closing of the table's and both indexes' cursors per row; each statement also keeps a
+// statement journal (the foreign key to the profiles asks for one), a copy of every page it
 // changes, so fewer, longer statements copy each rule-target index page fewer times.
-qsizetype rowsPerInsert(SqliteConnection& c) {
+qsizetype rowsPerUpsert(SqliteConnection& c) {
   constexpr qsizetype kMostRows = 512;
   const qsizetype boundValues = sqlite3_limit(c.handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1);
   return std::clamp<qsizetype>(boundValues / kColumns.size(), 1, kMostRows);
 }
 
-QString insertRulesSql(qsizetype rows) {
+// An upsert of `rows` rules. A row already stored with equal values is left as it is: rewriting
+// it would delete and insert its entries in both indexes for nothing.
+QString upsertRulesSql(qsizetype rows) {
   QString sql = QStringLiteral("INSERT INTO \"rules\" (");
-  for (qsizetype i = 0; i < kColumns.size(); ++i) sql += (i ? QStringLiteral(", \"") : QStringLiteral("\"")) + kColumns[i] + u'"';
+  QString stored, given;
+  for (qsizetype i = 0; i < kColumns.size(); ++i) {
+    const QString quoted = u'"' + kColumns[i] + u'"';
+    sql += (i ? QStringLiteral(", ") : QString()) + quoted;
+    if (i == 0) continue;  // the id, the conflict's key
+    stored += (stored.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("\"rules\".") + quoted;
+    given += (given.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("excluded.") + quoted;
+  }
   sql += QStringLiteral(") VALUES ");
   QString row = QStringLiteral("(?");
   for (qsizetype i = 1; i < kColumns.size(); ++i) row += QStringLiteral(", ?");
   row += u')';
   for (qsizetype i = 0; i < rows; ++i) sql += (i ? QStringLiteral(", ") : QString()) + row;
-  return sql;
+  const QString single = upsertRule();
+  sql += single.mid(single.indexOf(QStringLiteral(" ON CONFLICT")));
+  return sql + QStringLiteral(" WHERE (") + stored + QStringLiteral(") IS NOT (") + given + u')';
 }
 
-// Writes each rule with `profileOf(rule)` and its key, as upserting them one by one in order
-// would, for a list whose ids are mostly not in the table yet: the rows go in multi-row inserts,
-// and a chunk that meets a taken id (a rule of another profile, a global rule, an id twice in the
-// list) is undone by SQLite and upserted row by row instead.
+// Upserts each rule with `profileOf(rule)` and its key, in list order, as one upsert per rule
+// would (an id given twice ends with its last write), in multi-row statements.
 template <class ProfileOf>
-void writeMostlyNew(SqliteConnection& c, const QList<Rule>& rules, const QList<QString>& keys, ProfileOf profileOf) {
-  const qsizetype chunk = rowsPerInsert(c);
+void upsertAll(SqliteConnection& c, const QList<Rule>& rules, const QList<QString>& keys, ProfileOf profileOf) {
+  const qsizetype chunk = rowsPerUpsert(c);
   // The text of a full chunk is made once per size; the statement cache keys on its text.
   static thread_local QHash<qsizetype, QString> fullChunks;
   auto full = fullChunks.constFind(chunk);
-  if (full == fullChunks.cend()) full = fullChunks.insert(chunk, insertRulesSql(chunk));
+  if (full == fullChunks.cend()) full = fullChunks.insert(chunk, upsertRulesSql(chunk));
   QList<SqlValue> values;
   for (qsizetype start = 0; start < rules.size(); start += chunk) {
     const qsizetype end = std::min(rules.size(), start + chunk);
     values.resize((end - start) * kColumns.size());
     SqlValue* out = values.data();
     for (qsizetype i = start; i < end; ++i) out = writeValues(out, rules[i], profileOf(rules[i]), keys[i]);
-    try {
-      c.run(end - start == chunk ? *full : insertRulesSql(end - start), values);
-    } catch (const SqliteError& e) {
-      if (!e.isPrimaryKeyConflict()) throw;
-      for (qsizetype i = start; i < end; ++i) upsert(c, rules[i], profileOf(rules[i]), keys[i]);
-    }
+    c.run(end - start == chunk ? *full : upsertRulesSql(end - start), values);
   }
 }
 
@@ -246,22 +250,38 @@ void RulesDao::delDisabled(SqliteConnection& c, qint64 profileId, qint64 ruleId)
 
 void RulesDao::setProfileRulesWithBatch(SqliteConnection& c, qint64 profileId, const QList<Rule>& rules) {
   const QList<QString> keys = indexing().generateNKeys(int(rules.size()));
-  c.run(QStringLiteral("DELETE FROM \"rules\" WHERE \"profile_id\" = ?"), {sqlValue(profileId)});
-  writeMostlyNew(c, rules, keys, [profileId](const Rule&) { return std::optional<qint64>(profileId); });
+  const QList<SqlValue> profile = {sqlValue(profileId)};
+  // Ends as deleting the profile's rules and upserting the list would, without deleting the rows
+  // the list writes again: each deleted rule made SQLite scan all of disabled_rules (nothing
+  // indexes its rule ids) to cascade, and a row written anew moves in both indexes even when
+  // nothing changed. The switch-offs of the profile's rules go as that delete would take them.
+  QList<qint64> held;
+  c.select(QStringLiteral("SELECT \"id\" FROM \"rules\" WHERE \"profile_id\" = ?"), profile,
+           [&](const SqlRow& row) { held.append(row.integer(0)); });
+  if (!held.isEmpty()) {
+    c.run(QStringLiteral("DELETE FROM \"disabled_rules\" WHERE EXISTS (SELECT 1 FROM \"rules\" WHERE \"rules\".\"id\" = "
+                         "\"disabled_rules\".\"rule_id\" AND \"rules\".\"profile_id\" = ?)"),
+          profile);
+    QSet<qint64> listed;
+    listed.reserve(rules.size());
+    for (const Rule& r : rules) listed.insert(r.id);
+    QList<SqlValue> gone;
+    for (qint64 id : held)
+      if (!listed.contains(id)) gone.append(sqlValue(id));
+    deleteInChunks(c, QStringLiteral("rules"), QStringLiteral("id"), gone);
+  }
+  upsertAll(c, rules, keys, [profileId](const Rule&) { return std::optional<qint64>(profileId); });
 }
 
 void RulesDao::putAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, const QList<DisabledRule>& disabled) {
-  const QList<QString> keys = indexing().generateNKeys(int(rules.size()));
-  for (qsizetype i = 0; i < rules.size(); ++i) upsert(c, rules[i], rules[i].profileId, keys[i]);
+  upsertAll(c, rules, indexing().generateNKeys(int(rules.size())), [](const Rule& r) { return r.profileId; });
   for (const DisabledRule& d : disabled) putDisabled(c, d.profileId, d.ruleId);
 }
 
 void RulesDao::setAllWithBatch(SqliteConnection& c, const QList<Rule>& rules, const QList<DisabledRule>& disabled) {
   c.run(deleteAllSql(QStringLiteral("disabled_rules")));
   c.run(deleteAllSql(QStringLiteral("rules")));
-  // The table is empty: the rules go in as new rows.
-  writeMostlyNew(c, rules, indexing().generateNKeys(int(rules.size())), [](const Rule& r) { return r.profileId; });
-  for (const DisabledRule& d : disabled) putDisabled(c, d.profileId, d.ruleId);
+  putAllWithBatch(c, rules, disabled);
 }
 
 qint64 RulesDao::renameRuleTarget(SqliteConnection& c, qint64 profileId, const QString& newName, const QString& oldName) {

@@ -4,6 +4,11 @@
 #include "app/database/profiles_dao.h"
 #include "app/database/rules_dao.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+
 namespace ov::test {
 namespace {
 
@@ -157,6 +162,82 @@ TEST_F(RulesTest, ReplacingALongListTakesOverTakenIdsAsOneByOneUpsertsWould) {
   EXPECT_TRUE(second.isEmpty());
   EXPECT_TRUE(global.isEmpty());
   EXPECT_EQ(disabled, QList<qint64>{2000});  // an upsert rewrites the row in place
+}
+
+// A list written over the stored one: every column that changed lands (and only rows with a
+// change are written), whatever column it is, NULLs included.
+TEST_F(RulesTest, RewritingAListLandsEveryChangedColumn) {
+  struct Case {
+    const char* name;
+    std::function<void(QList<Rule>&)> change;
+    qint64 rowsWritten = 1;
+  };
+  const QList<Case> cases = {
+      {"action", [](QList<Rule>& l) { l[1].ruleAction = RuleAction::DOMAIN_SUFFIX; }},
+      {"content", [](QList<Rule>& l) { l[1].content = QStringLiteral("other.example"); }},
+      {"content to NULL", [](QList<Rule>& l) { l[1].content.reset(); }},
+      {"target", [](QList<Rule>& l) { l[1].ruleTarget = QStringLiteral("Proxy"); }},
+      {"target to NULL", [](QList<Rule>& l) { l[1].ruleTarget.reset(); }},
+      {"provider from NULL", [](QList<Rule>& l) { l[1].ruleProvider = QStringLiteral("set"); }},
+      {"sub-rule from NULL", [](QList<Rule>& l) { l[1].subRule = QStringLiteral("sub"); }},
+      {"no-resolve", [](QList<Rule>& l) { l[1].noResolve = true; }},
+      {"src", [](QList<Rule>& l) { l[1].src = true; }},
+      {"custom exit", [](QList<Rule>& l) { l[1].customExit = true; }},
+      {"letter case only", [](QList<Rule>& l) { l[1].ruleTarget = QStringLiteral("direct"); }},
+      {"order", [](QList<Rule>& l) { l.swapItemsAt(0, 1); }, 2},
+  };
+  const QList<Rule> base = {rule(1, 1, nullptr), rule(2, 1, nullptr), rule(3, 1, nullptr)};
+  for (const Case& k : cases) {
+    QList<Rule> next = base;
+    k.change(next);
+    const auto back = on([&](SqliteConnection& c) {
+      c.transaction([&] { RulesDao::setProfileRulesWithBatch(c, 1, base); });
+      const qint64 before = sqlite3_total_changes64(c.handle());
+      c.transaction([&] { RulesDao::setProfileRulesWithBatch(c, 1, next); });
+      return std::make_pair(RulesDao::queryProfileRules(c, 1), sqlite3_total_changes64(c.handle()) - before);
+    });
+    const auto keys = indexing().generateNKeys(int(next.size()));
+    QList<Rule> expected = next;
+    for (qsizetype i = 0; i < expected.size(); ++i) expected[i].order = keys[i];
+    EXPECT_EQ(back.first, expected) << k.name;
+    EXPECT_EQ(back.second, k.rowsWritten) << k.name;
+  }
+  const qint64 unchanged = on([&](SqliteConnection& c) {
+    c.transaction([&] { RulesDao::setProfileRulesWithBatch(c, 1, base); });
+    const qint64 before = sqlite3_total_changes64(c.handle());
+    c.transaction([&] { RulesDao::setProfileRulesWithBatch(c, 1, base); });
+    return sqlite3_total_changes64(c.handle()) - before;
+  });
+  EXPECT_EQ(unchanged, 0);
+}
+
+// Rewriting ends as deleting the profile's rules and upserting the list would: the rules left
+// out go, the profile's own rules lose every switch-off (in any profile), and a rule taken over
+// from another profile keeps its own.
+TEST_F(RulesTest, RewritingAListDropsRulesLeftOutAndTheSwitchOffsOfItsOwnRules) {
+  const auto result = on([](SqliteConnection& c) {
+    c.transaction([&] { RulesDao::setProfileRulesWithBatch(c, 1, {rule(1, 1, nullptr), rule(2, 1, nullptr), rule(3, 1, nullptr)}); });
+    RulesDao::putRule(c, rule(9, std::nullopt, "a0"));
+    RulesDao::putRule(c, rule(20, 2, "a0"));
+    for (const auto& [profile, ruleId] : QList<std::pair<qint64, qint64>>{{1, 9}, {1, 2}, {2, 1}, {2, 20}, {2, 9}})
+      RulesDao::putDisabled(c, profile, ruleId);
+    c.transaction([&] {
+      RulesDao::setProfileRulesWithBatch(c, 1, {rule(3, 1, nullptr), rule(1, 1, nullptr), rule(20, 2, nullptr), rule(4, 1, nullptr)});
+    });
+    auto sorted = [](QList<qint64> ids) {
+      std::sort(ids.begin(), ids.end());
+      return ids;
+    };
+    return std::make_tuple(idsOf(RulesDao::queryProfileRules(c, 1)), idsOf(RulesDao::queryProfileRules(c, 2)),
+                           sorted(RulesDao::queryDisabledRuleIds(c, 1)), sorted(RulesDao::queryDisabledRuleIds(c, 2)),
+                           idsOf(RulesDao::queryGlobalRules(c)));
+  });
+  const auto& [own, second, offInOwn, offInSecond, global] = result;
+  EXPECT_EQ(own, (QList<qint64>{3, 1, 20, 4}));
+  EXPECT_TRUE(second.isEmpty());
+  EXPECT_EQ(offInOwn, QList<qint64>{9});
+  EXPECT_EQ(offInSecond, (QList<qint64>{9, 20}));
+  EXPECT_EQ(global, QList<qint64>{9});
 }
 
 TEST_F(RulesTest, ALongListForAMissingProfileFailsAndLeavesTheOldList) {
