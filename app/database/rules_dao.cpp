@@ -7,6 +7,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
 
 namespace ov {
 
@@ -163,18 +164,22 @@ QString upsertRulesSql(qsizetype rows) {
 // would (an id given twice ends with its last write), in multi-row statements.
 template <class ProfileOf>
 void upsertAll(SqliteConnection& c, const QList<Rule>& rules, const QList<QString>& keys, ProfileOf profileOf) {
-  const qsizetype chunk = rowsPerUpsert(c);
-  // The text of a full chunk is made once per size; the statement cache keys on its text.
-  static thread_local QHash<qsizetype, QString> fullChunks;
-  auto full = fullChunks.constFind(chunk);
-  if (full == fullChunks.cend()) full = fullChunks.insert(chunk, upsertRulesSql(chunk));
+  const qsizetype most = rowsPerUpsert(c);
+  // Statement texts made once per size; the statement cache keys on the text. The rows past the
+  // last full chunk go in chunks of falling powers of two, so lists of any length share at most a
+  // dozen statements (a compiled statement of 512 rows holds about 600 KB).
+  static thread_local QHash<qsizetype, QString> texts;
   QList<SqlValue> values;
-  for (qsizetype start = 0; start < rules.size(); start += chunk) {
-    const qsizetype end = std::min(rules.size(), start + chunk);
-    values.resize((end - start) * kColumns.size());
+  for (qsizetype start = 0; start < rules.size();) {
+    const qsizetype left = rules.size() - start;
+    const qsizetype rows = left >= most ? most : qsizetype(std::bit_floor(size_t(left)));
+    auto text = texts.constFind(rows);
+    if (text == texts.cend()) text = texts.insert(rows, upsertRulesSql(rows));
+    values.resize(rows * kColumns.size());
     SqlValue* out = values.data();
-    for (qsizetype i = start; i < end; ++i) out = writeValues(out, rules[i], profileOf(rules[i]), keys[i]);
-    c.run(end - start == chunk ? *full : upsertRulesSql(end - start), values);
+    for (qsizetype i = start; i < start + rows; ++i) out = writeValues(out, rules[i], profileOf(rules[i]), keys[i]);
+    c.run(*text, values);
+    start += rows;
   }
 }
 

@@ -240,6 +240,21 @@ TEST_F(RulesTest, RewritingAListDropsRulesLeftOutAndTheSwitchOffsOfItsOwnRules) 
   EXPECT_EQ(global, QList<qint64>{9});
 }
 
+// The connection keeps every statement it compiled: lists of a hundred lengths must not leave a
+// hundred multi-row statements behind.
+TEST_F(RulesTest, ListsOfAnyLengthShareAFewStatements) {
+  const int added = on([](SqliteConnection& c) {
+    const int before = c.cachedStatementCount();
+    QList<Rule> list;
+    for (qint64 n = 1; n <= 100; ++n) {
+      list << rule(n, 1, nullptr);
+      c.transaction([&] { RulesDao::setProfileRulesWithBatch(c, 1, list); });
+    }
+    return c.cachedStatementCount() - before;
+  });
+  EXPECT_LE(added, 10);  // the upserts of 1, 2, 4, ... 64 rows, the reads and deletes around them
+}
+
 TEST_F(RulesTest, ALongListForAMissingProfileFailsAndLeavesTheOldList) {
   EXPECT_THROW(inTransaction([](SqliteConnection& c) {
                  RulesDao::putRule(c, rule(1, 1, "a0"));
