@@ -105,26 +105,23 @@ const QString& actionName(RuleAction action) {
   return it == names.cend() ? none : *it;
 }
 
-// Writes the rule's values in column order from `out` on; returns their end.
-SqlValue* writeValues(SqlValue* out, const Rule& r, std::optional<qint64> profileId, const std::optional<QString>& order) {
-  *out++ = sqlValue(r.id);
-  *out++ = sqlValue(profileId);
-  *out++ = sqlValue(actionName(r.ruleAction));
-  *out++ = sqlValue(r.content);
-  *out++ = sqlValue(r.ruleTarget);
-  *out++ = sqlValue(r.ruleProvider);
-  *out++ = sqlValue(r.subRule);
-  *out++ = sqlValue(r.noResolve);
-  *out++ = sqlValue(r.src);
-  *out++ = sqlValue(order);
-  *out++ = sqlValue(r.customExit);
-  return out;
+// Binds the rule's values in column order.
+void bindValues(SqlBinder& b, const Rule& r, std::optional<qint64> profileId, const std::optional<QString>& order) {
+  b.integer(r.id);
+  b.optionalInteger(profileId);
+  b.text(actionName(r.ruleAction));
+  b.optionalText(r.content);
+  b.optionalText(r.ruleTarget);
+  b.optionalText(r.ruleProvider);
+  b.optionalText(r.subRule);
+  b.boolean(r.noResolve);
+  b.boolean(r.src);
+  b.optionalText(order);
+  b.boolean(r.customExit);
 }
 
 void upsert(SqliteConnection& c, const Rule& r, std::optional<qint64> profileId, const std::optional<QString>& order) {
-  QList<SqlValue> values(kColumns.size());
-  writeValues(values.data(), r, profileId, order);
-  c.run(upsertRule(), values);
+  c.runBound(upsertRule(), [&](SqlBinder& b) { bindValues(b, r, profileId, order); });
 }
 
 // Rows per multi-row upsert: as many as the connection's limit of bound values allows, up to 512
@@ -169,16 +166,14 @@ void upsertAll(SqliteConnection& c, const QList<Rule>& rules, const QList<QStrin
   // last full chunk go in chunks of falling powers of two, so lists of any length share at most a
   // dozen statements (a compiled statement of 512 rows holds about 600 KB).
   static thread_local QHash<qsizetype, QString> texts;
-  QList<SqlValue> values;
   for (qsizetype start = 0; start < rules.size();) {
     const qsizetype left = rules.size() - start;
     const qsizetype rows = left >= most ? most : qsizetype(std::bit_floor(size_t(left)));
     auto text = texts.constFind(rows);
     if (text == texts.cend()) text = texts.insert(rows, upsertRulesSql(rows));
-    values.resize(rows * kColumns.size());
-    SqlValue* out = values.data();
-    for (qsizetype i = start; i < start + rows; ++i) out = writeValues(out, rules[i], profileOf(rules[i]), keys[i]);
-    c.run(*text, values);
+    c.runBound(*text, [&](SqlBinder& b) {
+      for (qsizetype i = start; i < start + rows; ++i) bindValues(b, rules[i], profileOf(rules[i]), keys[i]);
+    });
     start += rows;
   }
 }

@@ -171,7 +171,8 @@ char* appendUtf8(char* out, const QString& text) {
 
 }  // namespace
 
-SqliteConnection::Cursor::Cursor(SqliteConnection& connection, const QString& sql, const QList<SqlValue>& values)
+SqliteConnection::Cursor::Cursor(SqliteConnection& connection, const QString& sql, const QList<SqlValue>& values,
+                                 bool nullRest)
     : _connection(connection), _statement(connection.prepared(sql)), _sql(sql) {
   if (sqlite3_stmt_busy(_statement)) {
     // The same text is already stepping further up the stack: use a statement of its own.
@@ -209,6 +210,7 @@ SqliteConnection::Cursor::Cursor(SqliteConnection& connection, const QString& sq
     }
   }
   // Parameters no value was given for are NULL, not what the statement's last use bound.
+  if (!nullRest) return;
   for (int i = int(values.size()), n = sqlite3_bind_parameter_count(_statement); i < n; ++i)
     sqlite3_bind_null(_statement, i + 1);
 }
@@ -233,6 +235,36 @@ bool SqliteConnection::Cursor::next() {
   if (rc == SQLITE_DONE) return false;
   _connection.fail(sqlite3_extended_errcode(_connection._db), QStringLiteral("Statement failed: ") + (_sql.isEmpty() ? QString() : _sql));
 }
+
+void SqlBinder::check(int rc) {
+  if (rc != SQLITE_OK) _connection.fail(rc, QStringLiteral("Cannot bind value %1").arg(_next - 1));
+}
+
+void SqlBinder::nullRest() {
+  for (const int n = sqlite3_bind_parameter_count(_statement); _next <= n;) null();
+}
+
+void SqlBinder::null() { check(sqlite3_bind_null(_statement, _next++)); }
+
+void SqlBinder::integer(qint64 v) { check(sqlite3_bind_int64(_statement, _next++, v)); }
+
+void SqlBinder::text(const QString& v) {
+  // At most three bytes per UTF-16 unit; never a null pointer, which SQLite would bind as NULL.
+  const size_t most = size_t(v.size()) * 3 + 1;
+  if (most > _left) {
+    // A small first block for a single row, large ones for a chunk's many texts; left unfilled.
+    const size_t size = std::max(most, _blocks.empty() ? size_t(4096) : size_t(65536));
+    _blocks.push_back(std::unique_ptr<char[]>(new char[size]));
+    _free = _blocks.back().get();
+    _left = size;
+  }
+  char* const start = _free;
+  _free = appendUtf8(_free, v);
+  _left -= size_t(_free - start);
+  check(sqlite3_bind_text64(_statement, _next++, start, sqlite3_uint64(_free - start), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+qint64 SqliteConnection::changes() const { return sqlite3_changes64(_db); }
 
 qint64 SqliteConnection::run(const QString& sql, const QList<SqlValue>& values) {
   Cursor cursor(*this, sql, values);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -89,6 +90,36 @@ class SqlRow {
   sqlite3_stmt* _statement;
 };
 
+class SqliteConnection;
+
+// Binds one statement's values in parameter order straight from the caller's fields, for bulk
+// writes that would otherwise build a value list per statement. Texts are bound as UTF-8 kept in
+// the binder until the statement has run, so SQLite need not copy them.
+class SqlBinder {
+ public:
+  SqlBinder(const SqlBinder&) = delete;
+  SqlBinder& operator=(const SqlBinder&) = delete;
+  void null();
+  void integer(qint64 v);
+  void boolean(bool v) { integer(v ? 1 : 0); }
+  void text(const QString& v);
+  void optionalInteger(const std::optional<qint64>& v) { v ? integer(*v) : null(); }
+  void optionalText(const std::optional<QString>& v) { v ? text(*v) : null(); }
+
+ private:
+  friend class SqliteConnection;
+  SqlBinder(sqlite3_stmt* statement, const SqliteConnection& connection) : _statement(statement), _connection(connection) {}
+  void check(int rc);
+  void nullRest();
+  sqlite3_stmt* _statement;
+  const SqliteConnection& _connection;
+  int _next = 1;
+  // Blocks never move once made: the bound texts point into them.
+  std::vector<std::unique_ptr<char[]>> _blocks;
+  size_t _left = 0;
+  char* _free = nullptr;
+};
+
 class SqliteConnection {
  public:
   enum class Mode { readWriteCreate, readOnly };
@@ -103,6 +134,18 @@ class SqliteConnection {
   void exec(const QString& sql);
   // Runs one statement with bound values; returns the number of rows it changed.
   qint64 run(const QString& sql, const QList<SqlValue>& values = {});
+  // Runs one statement whose values `bind(SqlBinder&)` binds, every parameter in order; returns
+  // the number of rows it changed.
+  template <class F>
+  qint64 runBound(const QString& sql, F&& bind) {
+    Cursor cursor(*this, sql, {}, false);
+    SqlBinder binder(cursor.statement(), *this);
+    bind(binder);
+    binder.nullRest();
+    while (cursor.next()) {
+    }
+    return changes();
+  }
   // Runs one select and calls `onRow` per row in order.
   template <class F>
   void select(const QString& sql, const QList<SqlValue>& values, F&& onRow) {
@@ -137,10 +180,12 @@ class SqliteConnection {
  private:
   class Cursor {
    public:
-    Cursor(SqliteConnection& connection, const QString& sql, const QList<SqlValue>& values);
+    // Parameters past `values` are bound NULL unless `nullRest` is false (the caller binds them).
+    Cursor(SqliteConnection& connection, const QString& sql, const QList<SqlValue>& values, bool nullRest = true);
     ~Cursor();
     bool next();
     SqlRow row() const { return SqlRow(_statement); }
+    sqlite3_stmt* statement() const { return _statement; }
 
    private:
     void release();
@@ -164,7 +209,9 @@ class SqliteConnection {
     bool _done = false;
   };
 
+  friend class SqlBinder;
   sqlite3_stmt* prepared(const QString& sql);
+  qint64 changes() const;
   [[noreturn]] void fail(int code, const QString& what) const;
 
   sqlite3* _db = nullptr;

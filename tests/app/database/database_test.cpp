@@ -183,6 +183,36 @@ TEST_F(DatabaseTest, TextsTravelExactlyBothWays) {
   EXPECT_TRUE(back.shared);
 }
 
+// Values bound in place for one multi-row statement: texts spread over several of the binder's
+// buffers (one larger than any) all arrive exactly, NULLs as NULL.
+TEST_F(DatabaseTest, TextsBoundInPlaceAllArriveExactly) {
+  QList<QString> texts = {QString(), QStringLiteral("caf\u00e9 \u4e2d\u6587"), QString(u'y').repeated(70000) + u'\u00e9'};
+  for (int i = 0; i < 400; ++i) texts << QString::number(i).repeated(60);
+  const auto back = on([texts](SqliteConnection& c) {
+    c.exec(QStringLiteral("CREATE TABLE t (n INTEGER, a TEXT, b TEXT)"));
+    QString sql = QStringLiteral("INSERT INTO t (n, a, b) VALUES ");
+    for (qsizetype i = 0; i < texts.size(); ++i) sql += (i ? QStringLiteral(", ") : QString()) + QStringLiteral("(?, ?, ?)");
+    c.runBound(sql, [&](SqlBinder& b) {
+      for (qsizetype i = 0; i < texts.size(); ++i) {
+        b.integer(i);
+        b.text(texts[i]);
+        b.optionalText(i % 2 ? std::optional<QString>(texts[i]) : std::nullopt);
+      }
+    });
+    QList<QString> a, b;
+    c.select(QStringLiteral("SELECT a, b FROM t ORDER BY n"), {}, [&](const SqlRow& row) {
+      a << row.text(0);
+      b << row.optionalText(1).value_or(QStringLiteral("<null>"));
+    });
+    return std::make_pair(a, b);
+  });
+  ASSERT_EQ(back.first.size(), texts.size());
+  for (qsizetype i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(back.first[i], texts[i]) << i;
+    EXPECT_EQ(back.second[i], i % 2 ? texts[i] : QStringLiteral("<null>")) << i;
+  }
+}
+
 TEST_F(DatabaseTest, StatementsArePreparedOnceAndReused) {
   const int cached = on([](SqliteConnection& c) {
     const int before = c.cachedStatementCount();
