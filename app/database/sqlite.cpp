@@ -145,10 +145,27 @@ sqlite3_stmt* SqliteConnection::prepared(const QString& sql) {
   sqlite3_stmt* statement = nullptr;
   const int rc = sqlite3_prepare_v3(_db, key.c_str(), int(key.size()), SQLITE_PREPARE_PERSISTENT, &statement, nullptr);
   if (rc != SQLITE_OK) fail(rc, QStringLiteral("Cannot prepare ") + sql);
+  if (_cache.size() >= kStatementCacheLimit) trimCache();
   _cache.emplace(std::move(key), statement);
   _lastSql = sql;
   _lastStatement = statement;
   return statement;
+}
+
+void SqliteConnection::trimCache() {
+  // Texts built per chunk size (IN lists, multi-row inserts) would otherwise keep a compiled
+  // statement for every size ever used. A statement stepping further up the stack stays: its
+  // cursor resets it when done. Half goes at once, so trimming is rare.
+  for (auto it = _cache.begin(); it != _cache.end() && _cache.size() > kStatementCacheLimit / 2;) {
+    if (sqlite3_stmt_busy(it->second)) {
+      ++it;
+      continue;
+    }
+    sqlite3_finalize(it->second);
+    it = _cache.erase(it);
+  }
+  _lastSql.clear();
+  _lastStatement = nullptr;
 }
 
 namespace {

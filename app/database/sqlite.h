@@ -160,6 +160,8 @@ class SqliteConnection {
 
   sqlite3* handle() const { return _db; }
   int cachedStatementCount() const { return int(_cache.size()); }
+  // Compiled statements kept at most; past it the idle ones are finalized, half at a time.
+  static constexpr size_t kStatementCacheLimit = 256;
 
   // Runs `body` in a transaction: BEGIN IMMEDIATE, COMMIT on return, ROLLBACK on a throw.
   // Nested calls become savepoints, so an inner failure rolls back only the inner part when the
@@ -211,6 +213,7 @@ class SqliteConnection {
 
   friend class SqlBinder;
   sqlite3_stmt* prepared(const QString& sql);
+  void trimCache();
   qint64 changes() const;
   [[noreturn]] void fail(int code, const QString& what) const;
 

@@ -224,6 +224,41 @@ TEST_F(DatabaseTest, StatementsArePreparedOnceAndReused) {
   EXPECT_EQ(cached, 1);
 }
 
+// Texts made per chunk size would keep a statement for every size: the cache stays bounded, and a
+// statement stepping further up the stack survives the trimming.
+TEST_F(DatabaseTest, TheStatementCacheStaysBoundedAndKeepsAStatementInUse) {
+  constexpr int kSizes = int(SqliteConnection::kStatementCacheLimit) + 100;
+  const auto back = on([](SqliteConnection& c) {
+    c.exec(QStringLiteral("CREATE TABLE t (n INTEGER)"));
+    c.exec(QStringLiteral("CREATE TABLE u (n INTEGER)"));
+    c.transaction([&] {
+      for (int i = 1; i <= kSizes; ++i) {
+        c.run(QStringLiteral("INSERT INTO t (n) VALUES (?)"), {sqlValue(i)});
+        c.run(QStringLiteral("INSERT INTO u (n) VALUES (?)"), {sqlValue(i)});
+      }
+    });
+    int rows = 0, largest = 0;
+    qint64 deleted = 0;
+    c.select(QStringLiteral("SELECT n FROM t ORDER BY n"), {}, [&](const SqlRow& row) {
+      const int k = int(row.integer(0));
+      ++rows;
+      QStringList marks;
+      QList<SqlValue> keys;
+      for (int i = 0; i < k; ++i) {
+        marks << QStringLiteral("?");
+        keys << sqlValue(i == 0 ? k : -i);
+      }
+      deleted += c.run(QStringLiteral("DELETE FROM u WHERE n IN (") + marks.join(u',') + u')', keys);
+      largest = std::max(largest, c.cachedStatementCount());
+    });
+    return std::make_tuple(rows, deleted, largest, c.selectInteger(QStringLiteral("SELECT count(*) FROM u")));
+  });
+  EXPECT_EQ(std::get<0>(back), kSizes);
+  EXPECT_EQ(std::get<1>(back), kSizes);
+  EXPECT_LE(std::get<2>(back), int(SqliteConnection::kStatementCacheLimit));
+  EXPECT_EQ(std::get<3>(back), std::optional<qint64>(0));
+}
+
 // A cached statement carries nothing over from its last use: a parameter given no value is NULL.
 TEST_F(DatabaseTest, AReusedStatementBindsNoValueOfItsLastUse) {
   const auto back = on([](SqliteConnection& c) {
