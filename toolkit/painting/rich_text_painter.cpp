@@ -574,11 +574,9 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   const double originX = double(qint64(x * 64.0)) / 64.0;
   const double baseline = double(qint64(lead * 64.0)) / 64.0 + ascent;
   for (qsizetype i = 0; i < text.size(); ++i) positionAt[i] = QPointF(double(at[i]) / 64.0 + originX, baseline);
-  QGlyphRun run;
-  run.setRawFont(g.raw);
+  QGlyphRun run = g.prototype;
   run.setGlyphIndexes(glyphs);
   run.setPositions(positions);
-  run.setFlags(g.flags);
   run.setBoundingRect(QRectF(originX, baseline - g.raw.ascent(), w, g.raw.ascent() + g.raw.descent()));
   auto block = std::make_shared<TextBlock>();
   block->_color = *prep.uniformColor;
