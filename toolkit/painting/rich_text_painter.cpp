@@ -227,14 +227,15 @@ const PreparedText& RichTextPainter::prepared() const {
     }
   }
   const bool emoji = !emojiRuns.isEmpty();
-  std::vector<QFont> fonts;
-  fonts.reserve(p->flat.runs.size());
   p->plainFont = !emoji;
   p->uniformColor = p->flat.runs.empty() ? _settings.baseStyle.resolvedColor() : p->flat.runs.front().style.resolvedColor();
+  // Fonts resolved through the cache share their engine: equal fonts compare by pointer. A run
+  // in the base style is set in the base font.
+  auto fontOf = [&](const StyledRun& r) {
+    return r.style == _settings.baseStyle ? p->baseFont : cache.font(r.style, _settings.scale).font;
+  };
   for (const StyledRun& r : p->flat.runs) {
-    // Fonts resolved through the cache share their engine: equal fonts compare by pointer.
-    fonts.push_back(r.style == _settings.baseStyle ? p->baseFont : cache.font(r.style, _settings.scale).font);
-    if (fonts.back() != p->baseFont) p->plainFont = false;
+    if (p->plainFont && !(r.style == _settings.baseStyle) && fontOf(r) != p->baseFont) p->plainFont = false;
     if (p->uniformColor && *p->uniformColor != r.style.resolvedColor()) p->uniformColor.reset();
   }
   // Runs of one font and one colour shape as plain text, without formats; several colours
@@ -246,7 +247,7 @@ const PreparedText& RichTextPainter::prepared() const {
       QTextLayout::FormatRange f;
       f.start = r.start;
       f.length = r.length;
-      f.format.setFont(fonts[i]);
+      f.format.setFont(fontOf(r));
       f.format.setForeground(r.style.resolvedColor());
       p->formats.push_back(f);
     }
