@@ -7,6 +7,7 @@
 #include "toolkit/painting/text_painter.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
@@ -599,6 +600,12 @@ class GlyphScratch {
       _image = QImage(std::max(size.width(), 256), std::max(size.height(), 32), QImage::Format_ARGB32_Premultiplied);
       _painter = std::make_unique<QPainter>(&_image);
       _painter->setPen(QColor(0, 0, 0));
+      // Ended with the application, not at the thread's exit after it: the painter's state
+      // holds fonts of the application's font cache.
+      if (!_endsWithApplication && QCoreApplication::instance()) {
+        qAddPostRoutine(endGlyphScratch);
+        _endsWithApplication = true;
+      }
     }
     QPainter& p = *_painter;
     p.setRenderHints(~hints, false);
@@ -617,13 +624,21 @@ class GlyphScratch {
   }
 
  private:
+  static void endGlyphScratch();
   QImage _image;
   std::unique_ptr<QPainter> _painter;
+  bool _endsWithApplication = false;
 };
 
 GlyphScratch& glyphScratch() {
   thread_local GlyphScratch scratch;
   return scratch;
+}
+
+void GlyphScratch::endGlyphScratch() {
+  GlyphScratch& scratch = glyphScratch();
+  scratch.clear();
+  scratch._endsWithApplication = false;  // a later application registers again
 }
 
 // QTransform::map for the translations and scales glyphs are drawn under, inline (the same
