@@ -7,6 +7,7 @@
 #include "toolkit/painting/text_painter.h"
 
 #include <QCache>
+#include <QCoreApplication>
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
@@ -262,62 +263,107 @@ QCache<CoverageKey, Coverage>& coverageCache() {
   return ag | rb;
 }
 
-// Source-over of an opaque premultiplied colour through per-pixel coverage onto `n` pixels:
-// dst = colour * k + dst * (255 - k), each product rounded as scaleBy does, so the result is
-// the same to the bit as the scalar form (and exact at k = 0 and 255).
-void blendOpaqueRun(QRgb* dst, const uchar* cov, int n, QRgb color) {
-  int x = 0;
+// Source-over of an opaque premultiplied colour through per-pixel coverage: dst = colour * k +
+// dst * (255 - k), each product rounded as scaleBy does, so the result is the same to the bit
+// as the scalar form (exact at k = 0 and 255: a pixel under no coverage keeps its value).
+// Made once per drawing, its constants serve every row.
+class OpaqueBlend {
+ public:
+  explicit OpaqueBlend(QRgb color)
+      : _color(color)
 #if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i c16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(color)), zero);
-  const __m128i half = _mm_set1_epi16(0x80);
-  const __m128i full = _mm_set1_epi16(255);
-  const __m128i solid = _mm_set1_epi32(int(color));
-  auto mul = [&](__m128i v, __m128i k) {
-    const __m128i t = _mm_mullo_epi16(v, k);  // at most 255 * 255: no 16-bit overflow below
-    return _mm_srli_epi16(_mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), half)), 8);
-  };
-  // Four pixels at `px` under the coverage bytes `k4`.
-  auto quad = [&](QRgb* px, quint32 k4) {
-    auto* at = reinterpret_cast<__m128i*>(px);
-    if (k4 == 0xffffffffu) {
-      _mm_storeu_si128(at, solid);
+        ,
+        _zero(_mm_setzero_si128()),
+        _c16(_mm_unpacklo_epi8(_mm_set1_epi32(int(color)), _zero)),
+        _half(_mm_set1_epi16(0x80)),
+        _full(_mm_set1_epi16(255)),
+        _solid(_mm_set1_epi32(int(color)))
+#endif
+  {
+  }
+
+  // `n` pixels under `n` coverage bytes.
+  [[gnu::always_inline]] void run(QRgb* dst, const uchar* cov, int n) const {
+    int x = 0;
+#if defined(__SSE2__)
+    x = quads(dst, cov, n);
+    if (x < n) {
+      // The last one to three pixels go through a copy padded with empty coverage.
+      const int rest = n - x;
+      QRgb tmp[4] = {dst[x], 0, 0, 0};
+      quint32 k4 = cov[x];
+      if (rest > 1) tmp[1] = dst[x + 1], k4 |= quint32(cov[x + 1]) << 8;
+      if (rest > 2) tmp[2] = dst[x + 2], k4 |= quint32(cov[x + 2]) << 16;
+      if (k4) {
+        quad(tmp, k4);
+        dst[x] = tmp[0];
+        if (rest > 1) dst[x + 1] = tmp[1];
+        if (rest > 2) dst[x + 2] = tmp[2];
+      }
       return;
     }
-    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(k4)), zero);
+#endif
+    for (; x < n; ++x) {
+      const uint k = cov[x];
+      if (k == 255) dst[x] = _color;
+      else if (k) dst[x] = scaleBy(_color, k) + scaleBy(dst[x], 255 - k);
+    }
+  }
+
+  // The whole groups of four of `n` pixels; returns how many pixels that blended.
+  [[gnu::always_inline]] int quads(QRgb* dst, const uchar* cov, int n) const {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= n; x += 4) {
+      quint32 k4;
+      std::memcpy(&k4, cov + x, 4);
+      if (k4) quad(dst + x, k4);
+    }
+#else
+    (void)dst, (void)cov, (void)n;
+#endif
+    return x;
+  }
+
+ private:
+#if defined(__SSE2__)
+  [[gnu::always_inline]] __m128i mul(__m128i v, __m128i k) const {
+    const __m128i t = _mm_mullo_epi16(v, k);  // at most 255 * 255: no 16-bit overflow below
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), _half)), 8);
+  }
+  // Four pixels at `px` under the coverage bytes `k4`.
+  [[gnu::always_inline]] void quad(QRgb* px, quint32 k4) const {
+    auto* at = reinterpret_cast<__m128i*>(px);
+    if (k4 == 0xffffffffu) {
+      _mm_storeu_si128(at, _solid);
+      return;
+    }
+    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(k4)), _zero);
     const __m128i kk = _mm_unpacklo_epi16(k, k);
     const __m128i klo = _mm_unpacklo_epi32(kk, kk), khi = _mm_unpackhi_epi32(kk, kk);
     const __m128i d = _mm_loadu_si128(at);
-    const __m128i lo = _mm_add_epi16(mul(c16, klo), mul(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(full, klo)));
-    const __m128i hi = _mm_add_epi16(mul(c16, khi), mul(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(full, khi)));
+    const __m128i lo = _mm_add_epi16(mul(_c16, klo), mul(_mm_unpacklo_epi8(d, _zero), _mm_sub_epi16(_full, klo)));
+    const __m128i hi = _mm_add_epi16(mul(_c16, khi), mul(_mm_unpackhi_epi8(d, _zero), _mm_sub_epi16(_full, khi)));
     _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
-  };
-  for (; x + 4 <= n; x += 4) {
-    quint32 k4;
-    std::memcpy(&k4, cov + x, 4);
-    if (k4) quad(dst + x, k4);
-  }
-  if (x < n) {
-    // The last one to three pixels go through a copy padded with empty coverage.
-    const int rest = n - x;
-    QRgb tmp[4] = {dst[x], 0, 0, 0};
-    quint32 k4 = cov[x];
-    if (rest > 1) tmp[1] = dst[x + 1], k4 |= quint32(cov[x + 1]) << 8;
-    if (rest > 2) tmp[2] = dst[x + 2], k4 |= quint32(cov[x + 2]) << 16;
-    if (k4) {
-      quad(tmp, k4);
-      dst[x] = tmp[0];
-      if (rest > 1) dst[x + 1] = tmp[1];
-      if (rest > 2) dst[x + 2] = tmp[2];
-    }
-    return;
   }
 #endif
-  for (; x < n; ++x) {
-    const uint k = cov[x];
-    if (k == 255) dst[x] = color;
-    else if (k) dst[x] = scaleBy(color, k) + scaleBy(dst[x], 255 - k);
-  }
+  QRgb _color;
+#if defined(__SSE2__)
+  __m128i _zero, _c16, _half, _full, _solid;
+#endif
+};
+
+// The same onto one run of `n` pixels.
+void blendOpaqueRun(QRgb* dst, const uchar* cov, int n, QRgb color) { OpaqueBlend(color).run(dst, cov, n); }
+
+// Sets `n` pixels to `color`.
+void fillRun(QRgb* dst, int n, QRgb color) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i c = _mm_set1_epi32(int(color));
+  for (; x + 4 <= n; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), c);
+#endif
+  for (; x < n; ++x) dst[x] = color;
 }
 
 // Source-over of a premultiplied colour of any alpha through per-pixel coverage onto `n`
@@ -406,6 +452,7 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
     uchar* bits = surface->bits();
     const qsizetype stride = surface->bytesPerLine();
     const uint inverse = 255 - qAlpha(premul);
+    const OpaqueBlend blend(premul);
     for (int y = target.top(); y <= target.bottom(); ++y) {
       const int my = y - int(oy);
       const uchar* a = cov->alpha.data() + size_t(my) * size_t(size.width());
@@ -419,11 +466,20 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
         if (from < to) blendColorThroughCoverage(line + from + dx, a + from, to - from, premul);
       };
       if (inverse == 0) {
-        if (begin < end) blendOpaqueRun(line + begin + dx, a + begin, end - begin, premul);
+        // A row of eight pixels or more whose edges fit in its first and last four: those
+        // four are blended, the fully covered pixels between take the colour itself (as the
+        // blend would give them).
+        if (end - begin >= 8 && solidBegin - begin <= 4 && end - solidEnd <= 4) {
+          blend.quads(line + begin + dx, a + begin, 4);
+          fillRun(line + begin + 4 + dx, end - begin - 8, premul);
+          blend.quads(line + end - 4 + dx, a + end - 4, 4);
+        } else if (begin < end) {
+          blend.run(line + begin + dx, a + begin, end - begin);
+        }
         continue;
       }
       edge(begin, solidBegin);
-        for (int x = solidBegin; x < solidEnd; ++x) line[x + dx] = premul + scaleBy(line[x + dx], inverse);
+      for (int x = solidBegin; x < solidEnd; ++x) line[x + dx] = premul + scaleBy(line[x + dx], inverse);
       edge(solidEnd, end);
     }
     return true;
@@ -486,21 +542,22 @@ QCache<GlyphMaskKey, GlyphMask>& glyphMaskCache() {
 // a line of the grid (1/64 px, or 1/128 px were it rounded), so at positions of zero and more
 // every spot within a step gives the pixels of the step's start, where the glyph is drawn.
 struct GlyphKey {
-  QRawFont font;
+  quint32 font = 0;  // the font's index among the kept coverages' fonts
   quint32 glyph = 0;
   qint32 fx = 0, fy = 0;  // in 2^-20 px
   double sx = 1, sy = 1;
-  bool operator==(const GlyphKey& o) const {
-    return glyph == o.glyph && fx == o.fx && fy == o.fy && sx == o.sx && sy == o.sy && font == o.font;
-  }
+  bool operator==(const GlyphKey&) const = default;
 };
 
-size_t qHash(const GlyphKey& k, size_t seed = 0) { return qHashMulti(seed, k.font, k.glyph, k.fx, k.fy, k.sx, k.sy); }
+// Looked up for every glyph drawn: a plain key of words, hashed as the rounded fills' are.
+size_t qHash(const GlyphKey& k, size_t seed = 0) { return hashWords(k, seed); }
+static_assert(sizeof(GlyphKey) == 4 * sizeof(quint64));
 
 constexpr double kGlyphSpotSteps = 1048576.0;  // 2^20
 // Past this size a glyph's mask costs more than the raster engine's own drawing saves.
 constexpr double kMaxMaskedGlyphPixels = 64;
 constexpr qsizetype kMaxGlyphCoverages = 4096;
+constexpr size_t kMaxGlyphFonts = 64;
 
 struct GlyphCoverage {
   QPoint origin;  // of the mask, from the whole pixel the glyph's position lies in
@@ -509,24 +566,118 @@ struct GlyphCoverage {
   std::vector<std::pair<int, int>> inked;  // per row, the run [first, last) holding any coverage
 };
 
-QHash<GlyphKey, GlyphCoverage>& glyphCoverages() {
-  thread_local QHash<GlyphKey, GlyphCoverage> kept;
+struct GlyphCoverages {
+  // The fonts the keys name by index, held so that an index keeps meaning one font engine;
+  // dropped only with every coverage.
+  std::vector<QRawFont> fonts;
+  QHash<GlyphKey, GlyphCoverage> kept;
+  quint32 fontIndex(const QRawFont& font) {
+    for (size_t i = fonts.size(); i-- > 0;)
+      if (fonts[i] == font) return quint32(i);
+    fonts.push_back(font);
+    return quint32(fonts.size() - 1);
+  }
+  void clear() {
+    kept.clear();
+    fonts.clear();
+  }
+};
+
+GlyphCoverages& glyphCoverages() {
+  thread_local GlyphCoverages kept;
   return kept;
 }
 
+// Where glyphs not kept yet are drawn alone, in opaque black over transparency, with its
+// painter left open between texts: beginning a painter costs more than drawing a text's few
+// new glyphs.
+class GlyphScratch {
+ public:
+  // The painter, under no transform, in `hints`, over `size` pixels of transparency.
+  QPainter& begin(QSize size, QPainter::RenderHints hints) {
+    if (_image.width() < size.width() || _image.height() < size.height()) {
+      _painter.reset();
+      _image = QImage(std::max(size.width(), 256), std::max(size.height(), 32), QImage::Format_ARGB32_Premultiplied);
+      _painter = std::make_unique<QPainter>(&_image);
+      _painter->setPen(QColor(0, 0, 0));
+      // Ended with the application, not at the thread's exit after it: the painter's state
+      // holds fonts of the application's font cache.
+      if (!_endsWithApplication && QCoreApplication::instance()) {
+        qAddPostRoutine(endGlyphScratch);
+        _endsWithApplication = true;
+      }
+    }
+    QPainter& p = *_painter;
+    p.setRenderHints(~hints, false);
+    p.setRenderHints(hints, true);
+    p.resetTransform();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(QPoint(), size), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return p;
+  }
+  // The pixels drawn so far (the painter's raster engine writes them straight into the image).
+  const QImage& image() const { return _image; }
+  void clear() {
+    _painter.reset();
+    _image = QImage();
+  }
+
+ private:
+  static void endGlyphScratch();
+  QImage _image;
+  std::unique_ptr<QPainter> _painter;
+  bool _endsWithApplication = false;
+};
+
+GlyphScratch& glyphScratch() {
+  thread_local GlyphScratch scratch;
+  return scratch;
+}
+
+void GlyphScratch::endGlyphScratch() {
+  GlyphScratch& scratch = glyphScratch();
+  scratch.clear();
+  scratch._endsWithApplication = false;  // a later application registers again
+}
+
+// QTransform::map for the translations and scales glyphs are drawn under, inline (the same
+// arithmetic): it runs for every glyph.
+inline QPointF mapPointOf(const QTransform& t, QPointF p) {
+  switch (t.type()) {
+    case QTransform::TxNone: return p;
+    case QTransform::TxTranslate: return QPointF(p.x() + t.dx(), p.y() + t.dy());
+    case QTransform::TxScale: return QPointF(t.m11() * p.x() + t.dx(), t.m22() * p.y() + t.dy());
+    default: return t.map(p);
+  }
+}
+
 // Blends `c` (opaque, premultiplied) through `mask` placed at `at` into `surface`, inside `clip`.
+// `bits` and `stride` are the surface's.
 template <class Mask>
-void blendMask(QImage& surface, const QRect& clip, QPoint at, const Mask& mask, QRgb c) {
+void blendMask(uchar* bits, qsizetype stride, const QRect& clip, QPoint at, const Mask& mask, QRgb c) {
   const QRect target = QRect(at, mask.size).intersected(clip);
   if (target.isEmpty()) return;
-  uchar* bits = surface.bits();
-  const qsizetype stride = surface.bytesPerLine();
+  const OpaqueBlend blend(c);
+  const int w = mask.size.width();
+  // With the mask's whole width inside the clip, each row's inked run is widened to whole
+  // groups of four within the mask: the pixels added lie under no coverage and keep their value.
+  const bool wide = w >= 4 && target.left() == at.x() && target.right() == at.x() + w - 1;
   for (int y = target.top(); y <= target.bottom(); ++y) {
-    const uchar* a = mask.alpha.data() + size_t(y - at.y()) * size_t(mask.size.width());
+    const uchar* a = mask.alpha.data() + size_t(y - at.y()) * size_t(w);
     const auto [first, last] = mask.inked[size_t(y - at.y())];
+    if (first >= last) continue;
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+    if (wide) {
+      const int n = (last - first + 3) & ~3;
+      if (n <= w) {
+        const int from = std::min(first, w - n);
+        blend.quads(row + at.x() + from, a + from, n);
+        continue;
+      }
+    }
     const int from = std::max(target.left(), at.x() + first), to = std::min(target.right() + 1, at.x() + last);
-    if (from < to) blendOpaqueRun(row + from, a + (from - at.x()), to - from, c);
+    if (from < to) blend.run(row + from, a + (from - at.x()), to - from);
   }
 }
 
@@ -819,6 +970,10 @@ bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line
     GlyphKey key;
     QPoint whole;
   };
+  auto& coverages = glyphCoverages();
+  // Dropped before any key of this text names a font by index.
+  if (coverages.kept.size() >= kMaxGlyphCoverages || coverages.fonts.size() >= kMaxGlyphFonts) coverages.clear();
+  auto& kept = coverages.kept;
   QVarLengthArray<Placed, 32> placed;
   for (const TextBlock::Line& line : lines) {
     const QPointF base = offset + line.origin;  // the position the raster engine's drawing is given
@@ -826,72 +981,69 @@ bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line
       if (run.overline() || run.underline() || run.strikeOut()) return false;
       const QRawFont font = run.rawFont();
       if (!font.isValid() || font.pixelSize() * std::max(T.m11(), T.m22()) > kMaxMaskedGlyphPixels) return false;
+      const quint32 fontIndex = coverages.fontIndex(font);
       const QList<quint32> glyphs = run.glyphIndexes();
       const QList<QPointF> positions = run.positions();
+      const quint32* glyphAt = glyphs.constData();
+      const QPointF* positionAt = positions.constData();
       for (qsizetype k = 0; k < std::min(glyphs.size(), positions.size()); ++k) {
-        const QPointF dev = T.map(base + positions[k]);
+        const QPointF dev = mapPointOf(T, base + positionAt[k]);
         if (!(dev.x() >= 0 && dev.y() >= 0 && dev.x() < 1e6 && dev.y() < 1e6)) return false;
         const QPoint whole(int(std::floor(dev.x())), int(std::floor(dev.y())));
         placed.append({nullptr,
-                       {font, glyphs[k], qint32(std::floor((dev.x() - whole.x()) * kGlyphSpotSteps)),
+                       {fontIndex, glyphAt[k], qint32(std::floor((dev.x() - whole.x()) * kGlyphSpotSteps)),
                         qint32(std::floor((dev.y() - whole.y()) * kGlyphSpotSteps)), T.m11(), T.m22()},
                        whole});
       }
     }
   }
-  auto& kept = glyphCoverages();
-  if (kept.size() >= kMaxGlyphCoverages) kept.clear();
+  // Glyphs of this text not kept before, until drawn: few, so found by a scan.
   struct Missing {
-    qsizetype index;
+    GlyphKey key;
+    GlyphCoverage coverage;
     QRect area;  // in the scratch image
   };
-  QVarLengthArray<Missing, 16> missing;
+  QVarLengthArray<Missing, 8> missing;
   QSize scratchSize(0, 0);
-  QHash<GlyphKey, GlyphCoverage> fresh;  // glyphs of this text not kept before, until drawn
-  for (qsizetype i = 0; i < placed.size(); ++i) {
-    auto it = kept.constFind(placed[i].key);
+  for (Placed& g : placed) {
+    auto it = kept.constFind(g.key);
     if (it != kept.constEnd()) {
-      placed[i].coverage = &*it;
+      g.coverage = &*it;
       continue;
     }
-    if (fresh.contains(placed[i].key)) continue;
+    if (std::any_of(missing.begin(), missing.end(), [&](const Missing& m) { return m.key == g.key; })) continue;
     // The glyph's outline bounds at its scale with two pixels round for hinting and edges.
-    const GlyphKey& key = placed[i].key;
-    const QRectF b = key.font.boundingRect(key.glyph);
+    const GlyphKey& key = g.key;
+    const QRectF b = coverages.fonts[key.font].boundingRect(key.glyph);
     const QRect box(QPoint(int(std::floor(b.left() * key.sx)) - 2, int(std::floor(b.top() * key.sy)) - 2),
                     QPoint(int(std::ceil(b.right() * key.sx)) + 2, int(std::ceil(b.bottom() * key.sy)) + 2));
-    GlyphCoverage& c = fresh[key];
-    c.origin = box.topLeft();
-    c.size = box.size();
-    missing.append({i, QRect(QPoint(scratchSize.width(), 0), box.size())});
+    Missing m{key, {}, QRect(QPoint(scratchSize.width(), 0), box.size())};
+    m.coverage.origin = box.topLeft();
+    m.coverage.size = box.size();
+    missing.append(std::move(m));
     scratchSize = QSize(scratchSize.width() + box.width(), std::max(scratchSize.height(), box.height()));
   }
   if (!missing.isEmpty()) {
     if (qint64(scratchSize.width()) * scratchSize.height() > 4 * kMaxCoveragePixels) return false;
-    QImage scratch(scratchSize, QImage::Format_ARGB32_Premultiplied);
-    scratch.fill(Qt::transparent);
+    GlyphScratch& scratch = glyphScratch();
     {
-      QPainter mp(&scratch);
-      mp.setRenderHints(p.renderHints());
-      mp.setPen(QColor(0, 0, 0));
+      QPainter& mp = scratch.begin(scratchSize, p.renderHints());
       const QPointF at(0, 0);
       for (const Missing& m : missing) {
-        const GlyphKey& key = placed[m.index].key;
-        const GlyphCoverage& c = fresh[key];
+        const GlyphKey& key = m.key;
+        const GlyphCoverage& c = m.coverage;
         // The glyph's position is the translation itself, exactly: the start of its step.
         mp.setWorldTransform(QTransform(key.sx, 0, 0, key.sy, m.area.left() - c.origin.x() + key.fx / kGlyphSpotSteps,
                                         m.area.top() - c.origin.y() + key.fy / kGlyphSpotSteps));
         QGlyphRun one;
-        one.setRawFont(key.font);
+        one.setRawFont(coverages.fonts[key.font]);
         one.setRawData(&key.glyph, &at, 1);
         mp.drawGlyphRun(QPointF(0, 0), one);
       }
     }
-    for (const Missing& m : missing) {
-      const GlyphKey& key = placed[m.index].key;
-      GlyphCoverage c = fresh.take(key);
-      readCoverage(scratch, m.area, c.alpha, c.inked);
-      kept.insert(key, std::move(c));
+    for (Missing& m : missing) {
+      readCoverage(scratch.image(), m.area, m.coverage.alpha, m.coverage.inked);
+      kept.insert(m.key, std::move(m.coverage));
     }
     // Inserting may have moved what the hash holds: every glyph is found again.
     for (Placed& g : placed) g.coverage = &*kept.constFind(g.key);
@@ -899,7 +1051,9 @@ bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line
   if (!target.compose) {
     QImage& surface = *target.surface;
     const QRect within = target.clip.intersected(surface.rect());
-    for (const Placed& g : placed) blendMask(surface, within, g.whole + g.coverage->origin, *g.coverage, target.color);
+    uchar* bits = surface.bits();
+    const qsizetype stride = surface.bytesPerLine();
+    for (const Placed& g : placed) blendMask(bits, stride, within, g.whole + g.coverage->origin, *g.coverage, target.color);
     return true;
   }
   ComposedCoverage& out = *target.compose;
@@ -945,6 +1099,7 @@ void PainterCanvas::clearCaches() {
   maskedFills() = {};
   glyphMaskCache().clear();
   glyphCoverages().clear();
+  glyphScratch().clear();
   clearBlurredMasks();
   clearSuperellipsePaths();
 }
@@ -1044,7 +1199,8 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     mask->built = true;
   }
   // Opaque: the colour is premultiplied already.
-  blendMask(*surface, top.exactClip->intersected(surface->rect()), whole + mask->origin, *mask, color->rgba());
+  blendMask(surface->bits(), surface->bytesPerLine(), top.exactClip->intersected(surface->rect()), whole + mask->origin,
+            *mask, color->rgba());
   return true;
 }
 

@@ -227,14 +227,15 @@ const PreparedText& RichTextPainter::prepared() const {
     }
   }
   const bool emoji = !emojiRuns.isEmpty();
-  std::vector<QFont> fonts;
-  fonts.reserve(p->flat.runs.size());
   p->plainFont = !emoji;
   p->uniformColor = p->flat.runs.empty() ? _settings.baseStyle.resolvedColor() : p->flat.runs.front().style.resolvedColor();
+  // Fonts resolved through the cache share their engine: equal fonts compare by pointer. A run
+  // in the base style is set in the base font.
+  auto fontOf = [&](const StyledRun& r) {
+    return r.style == _settings.baseStyle ? p->baseFont : cache.font(r.style, _settings.scale).font;
+  };
   for (const StyledRun& r : p->flat.runs) {
-    // Fonts resolved through the cache share their engine: equal fonts compare by pointer.
-    fonts.push_back(r.style == _settings.baseStyle ? p->baseFont : cache.font(r.style, _settings.scale).font);
-    if (fonts.back() != p->baseFont) p->plainFont = false;
+    if (p->plainFont && !(r.style == _settings.baseStyle) && fontOf(r) != p->baseFont) p->plainFont = false;
     if (p->uniformColor && *p->uniformColor != r.style.resolvedColor()) p->uniformColor.reset();
   }
   // Runs of one font and one colour shape as plain text, without formats; several colours
@@ -246,7 +247,7 @@ const PreparedText& RichTextPainter::prepared() const {
       QTextLayout::FormatRange f;
       f.start = r.start;
       f.length = r.length;
-      f.format.setFont(fonts[i]);
+      f.format.setFont(fontOf(r));
       f.format.setForeground(r.style.resolvedColor());
       p->formats.push_back(f);
     }
@@ -574,11 +575,9 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   const double originX = double(qint64(x * 64.0)) / 64.0;
   const double baseline = double(qint64(lead * 64.0)) / 64.0 + ascent;
   for (qsizetype i = 0; i < text.size(); ++i) positionAt[i] = QPointF(double(at[i]) / 64.0 + originX, baseline);
-  QGlyphRun run;
-  run.setRawFont(g.raw);
+  QGlyphRun run = g.prototype;
   run.setGlyphIndexes(glyphs);
   run.setPositions(positions);
-  run.setFlags(g.flags);
   run.setBoundingRect(QRectF(originX, baseline - g.raw.ascent(), w, g.raw.ascent() + g.raw.descent()));
   auto block = std::make_shared<TextBlock>();
   block->_color = *prep.uniformColor;

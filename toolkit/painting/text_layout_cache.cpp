@@ -39,9 +39,10 @@ size_t hashSpan(const TextSpan& span, size_t seed) {
 
 TextLayoutKey::TextLayoutKey(TextSpan text, TextLayoutSettings settings, double minWidth, double maxWidth)
     : text(std::move(text)), settings(std::move(settings)), minWidth(minWidth), maxWidth(maxWidth) {
-  // The emoji pattern is left to the equality test: it rarely differs.
+  // The emoji family and pattern are left to the equality test: they rarely differ, and
+  // hashing the family's name costs more than the rest of a short label's key.
   const TextLayoutSettings& s = this->settings;
-  size_t h = qHashMulti(0, int(s.align), int(s.direction), s.ellipsis, s.scale, s.softWrap, s.emojiFamily, minWidth, maxWidth);
+  size_t h = qHashMulti(0, int(s.align), int(s.direction), s.ellipsis, s.scale, s.softWrap, minWidth, maxWidth);
   h = hashOptional(s.maxLines, h);
   h = hashStyle(s.baseStyle, h);
   hash = hashSpan(this->text, h);
@@ -119,6 +120,8 @@ void PlainGlyphs::learn(const QString& text, const QTextLine& line, const QGlyph
     }
     raw = font;
     flags = run.flags();
+    prototype.setRawFont(raw);
+    prototype.setFlags(flags);
     ascent = qRound64(line.ascent() * 64);
     descent = qRound64(line.descent() * 64);
     known = true;
