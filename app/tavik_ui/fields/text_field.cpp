@@ -3,6 +3,7 @@
 #include "app/tavik_ui/scroll/scroll_behavior.h"
 #include "app/tavik_ui/selection/selection_colour.h"
 #include "app/tavik_ui/selection/text_selection_controls.h"
+#include "app/tavik_ui/spring/elastic_press.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
@@ -171,6 +172,11 @@ bool TextFieldState::shouldShowSelectionHandles(tk::SelectionChangedCause cause,
 // Every selection change but the menu's own closes a touch selection's menu; the gestures that
 // want it ask for it again.
 void TextFieldState::handleSelectionChanged(tk::SelectionChangedCause cause, bool touch) {
+  // A press effect around the field lets go once a long press starts selecting.
+  const bool longPressStarts = cause == tk::SelectionChangedCause::longPress && !_longPressing;
+  _longPressing = cause == tk::SelectionChangedCause::longPress;
+  if (longPressStarts)
+    if (ElasticPressHandle* press = ElasticPress::maybeOf(context())) press->release();
   const bool show = shouldShowSelectionHandles(cause, touch);
   const bool closeMenu = _menu && _touchMenu && cause != tk::SelectionChangedCause::toolbar;
   if (show == _showHandles && !closeMenu) return;

@@ -112,6 +112,7 @@ class TextFieldState final : public tk::State<TextField> {
   bool _hovering = false;
   bool _showHandles = false;
   bool _touchMenu = false;  // the menu follows the selection, not a pointer
+  bool _longPressing = false;
   tk::GlobalKeyRef _coreKey = tk::makeGlobalKey(), _editableKey = tk::makeGlobalKey();
   std::optional<TextSelectionAnchors> _menu;
   std::shared_ptr<LoupeController> _loupe = std::make_shared<LoupeController>();

@@ -345,9 +345,15 @@ TEST_F(FieldTest, ShortLineSitsAtItsAlignedEdge) {
     const double a = box().caretRectFor(0).left(), b = box().caretRectFor(n).left();
     const double textLeft = std::min(a, b), textRight = std::max(a, b) + RenderEditable::kCaretWidth;
     const double leftGap = textLeft, rightGap = 300 - textRight;
-    if (c.leftGap >= 0) EXPECT_NEAR(leftGap, c.leftGap, 0.5) << c.name;
-    if (c.rightGap >= 0) EXPECT_NEAR(rightGap, c.rightGap, 0.5) << c.name;
-    if (c.leftGap == -2) EXPECT_NEAR(leftGap, rightGap, 0.5) << c.name;
+    if (c.leftGap >= 0) {
+      EXPECT_NEAR(leftGap, c.leftGap, 0.5) << c.name;
+    }
+    if (c.rightGap >= 0) {
+      EXPECT_NEAR(rightGap, c.rightGap, 0.5) << c.name;
+    }
+    if (c.leftGap == -2) {
+      EXPECT_NEAR(leftGap, rightGap, 0.5) << c.name;
+    }
     EXPECT_GT(leftGap + rightGap, 200) << c.name << ": the line is short";
   }
 }

@@ -3,6 +3,7 @@
 // finger and goes on release; a mouse or typing takes the handles away; the edit menu's items act
 // on the field; and what the handles look like on a selection (a reference picture).
 #include "app/tavik_ui/edit_menu/edit_menu.h"
+#include "app/tavik_ui/spring/elastic_press.h"
 #include "app/tavik_ui/text_loupe/text_loupe.h"
 #include "tests/app/tavik_ui/fields/field_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
@@ -15,9 +16,10 @@ namespace {
 class TouchFixture : public FieldFixture {
  protected:
   // The field on a navigator's page, 40 in from the top left, in the theme of `platform`.
-  void show(tk::TargetPlatform platform = tk::TargetPlatform::android) {
+  void show(tk::TargetPlatform platform = tk::TargetPlatform::android, std::function<tk::WidgetRef(tk::WidgetRef)> around = {}) {
     theme = ThemeData::create({.platform = platform});
-    auto f = field(std::nullopt);
+    tk::WidgetRef f = field(std::nullopt);
+    if (around) f = around(f);
     auto page = std::make_shared<tk::PageRoute>([f](tk::BuildContext&) -> tk::WidgetRef {
       auto placed = tk::make<tk::Padding>(tk::EdgeInsets::only(40, 120), tk::make<tk::SizedBox>(300.0, std::nullopt, f));
       return tk::make<tk::Align>(tk::Alignment::topLeft(), placed);
@@ -222,6 +224,23 @@ TEST_F(TouchFixture, DesktopPlatformsShowNoHandlesAndKeepTheirPopup) {
   for (const auto& [type, rect] : handles()) EXPECT_TRUE(rect.isEmpty()) << "the pointer handles are empty boxes";
   EXPECT_FALSE(editMenu());
   EXPECT_TRUE(dynamic_cast<AnchoredPopupRoute*>(nav->currentRoute())) << "the desktop popup";
+}
+
+TEST_F(TouchFixture, ALongPressLetsGoOfAnEnclosingPressEffect) {
+  controller.setText(QStringLiteral("alpha beta gamma"));
+  show(tk::TargetPlatform::android, [](tk::WidgetRef f) { return tk::make<ElasticPress>(std::move(f)); });
+  auto* press = tester.findState<_ElasticPressState>();
+  ASSERT_TRUE(press);
+  finger.down(at(7));
+  tester.pump(16ms);
+  tester.pump(200ms);
+  EXPECT_GT(press->liftValue(), 0.5) << "the held finger swells the press";
+  tester.pump(tk::kLongPressTimeout);
+  tester.pumpAndSettle();
+  EXPECT_EQ(controller.selection(), (tk::TextSelection{6, 10}));
+  EXPECT_NEAR(press->liftValue(), 0, 0.01) << "let go while the finger still holds";
+  finger.up();
+  tester.pumpAndSettle();
 }
 
 TEST_F(TouchFixture, HandlesOnASelectionPicture) {
