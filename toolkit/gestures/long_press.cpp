@@ -26,6 +26,8 @@ void LongPressGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
 
 void LongPressGestureRecognizer::didExceedDeadline() {
   _accepted = true;
+  // The press is the long press's now: moving on past the slop drags it, as the move updates tell.
+  _primaryAccepted = true;
   resolve(GestureDisposition::accepted);
   if (onLongPressStart) onLongPressStart({_initialPosition, _initialLocal, {}});
   if (onLongPress) onLongPress();

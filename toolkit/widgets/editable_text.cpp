@@ -1,11 +1,14 @@
 #include "toolkit/widgets/editable_text.h"
 
+#include "toolkit/gestures/gesture_settings.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
 
 #include <QInputMethodEvent>
+#include <QLineF>
 
 namespace tk {
 
@@ -105,6 +108,7 @@ void EditableTextState::didUpdateWidget(const Widget& oldBase) {
 }
 
 void EditableTextState::dispose() {
+  *_alive = false;
   _blink.cancel();
   TextInput::instance().detach(this);
   releaseController();
@@ -139,6 +143,7 @@ void EditableTextState::focusChanged() {
   const bool has = _node->hasFocus();
   if (has == _hadFocus) return;
   _hadFocus = has;
+  if (!has && _handleDrag) handleDragEnd(false);
   TextEditingController* c = widget().controller;
   if (has) {
     TextInput::instance().attach(this);
@@ -175,7 +180,8 @@ void EditableTextState::secondaryTap(QPointF global) {
   TextEditingController* c = widget().controller;
   const int at = offsetAt(global);
   const TextSelection s = c->selection();
-  if (!s.isValid() || s.isCollapsed() || at < s.start() || at > s.end()) c->tapAt(at);
+  if (!s.isValid() || s.isCollapsed() || at < s.start() || at > s.end())
+    userSelection(SelectionChangedCause::tap, touchPointer(), [&] { c->tapAt(at); });
   widget().onContextMenu(global);
 }
 
@@ -221,7 +227,188 @@ KeyEventResult EditableTextState::onKey(const KeyEvent& e) {
 
 void EditableTextState::inputMethodEvent(const QInputMethodEvent& e) {
   if (widget().readOnly) return;
-  widget().controller->handleInputMethodEvent(e);
+  userSelection(SelectionChangedCause::keyboard, false, [&] { widget().controller->handleInputMethodEvent(e); });
+}
+
+void EditableTextState::userSelection(SelectionChangedCause cause, bool touch, const std::function<void()>& action) {
+  action();
+  if (widget().onSelectionChanged) widget().onSelectionChanged(widget().controller->selection(), cause, touch);
+}
+
+bool EditableTextState::touchPointer() const {
+  return _pointerKind == PointerDeviceKind::touch || _pointerKind == PointerDeviceKind::stylus ||
+         _pointerKind == PointerDeviceKind::invertedStylus;
+}
+
+// A long press picks the word under the finger (all of a hidden text, whose words it must not
+// tell); moving on extends the selection by whole words from that word.
+void EditableTextState::longPressAt(QPointF global) {
+  if (!_node->hasFocus()) _node->requestFocus();
+  TextEditingController* c = widget().controller;
+  const int at = offsetAt(global);
+  _longPressWord = c->obscureText ? TextSelection{0, int(c->text().size())} : wordAt(c->text(), at);
+  userSelection(SelectionChangedCause::longPress, true, [&] { c->setSelection(_longPressWord); });
+}
+
+void EditableTextState::longPressMove(QPointF global) {
+  TextEditingController* c = widget().controller;
+  if (c->obscureText || !_longPressWord.isValid()) return;
+  const int at = offsetAt(global);
+  const TextSelection word = wordAt(c->text(), at);
+  const TextSelection& first = _longPressWord;
+  const TextSelection next = at >= first.start() ? TextSelection{first.start(), std::max(first.end(), word.end())}
+                                                 : TextSelection{first.end(), std::min(first.start(), word.start())};
+  userSelection(SelectionChangedCause::longPress, true, [&] { c->setSelection(next); });
+}
+
+QRectF EditableTextState::globalCaretRect(int offset) const {
+  RenderEditable* r = renderEditable();
+  if (!r || !r->attached()) return {};
+  const QRectF local = r->caretRectFor(offset);
+  return QRectF(r->localToGlobal(local.topLeft()), local.size());
+}
+
+std::optional<QRectF> EditableTextState::selectionRect() const {
+  RenderEditable* r = renderEditable();
+  const TextSelection s = widget().controller->selection();
+  if (!r || !r->attached() || !r->hasSize() || !s.isValid()) return std::nullopt;
+  const QRectF bounds(QPointF(), r->size());
+  QRectF local;
+  if (!s.isCollapsed()) {
+    const bool single = widget().maxLines && *widget().maxLines == 1;
+    const QPointF scrolled = single ? QPointF(-r->scrollOffset(), 0) : QPointF(0, -r->scrollOffset());
+    for (const QRectF& box : r->textPainter().boxesForRange(s.start(), s.end()))
+      local = local.isNull() ? box.translated(scrolled) : local.united(box.translated(scrolled));
+    local = local.intersected(bounds);
+  }
+  // A caret, or a selection scrolled wholly out of the field: the caret, kept inside.
+  if (local.isEmpty()) {
+    local = r->caretRectFor(s.extent);
+    local.moveLeft(std::clamp(local.left(), 0.0, std::max(0.0, bounds.width() - local.width())));
+  }
+  return QRectF(r->localToGlobal(local.topLeft()), r->localToGlobal(local.bottomRight()));
+}
+
+// ---- touch selection handles
+
+int EditableTextState::offsetOf(SelectionEnd end) const {
+  const TextSelection& s = widget().controller->selection();
+  switch (end) {
+    case SelectionEnd::start: return s.start();
+    case SelectionEnd::end: return s.end();
+    case SelectionEnd::caret: break;
+  }
+  return s.extent;
+}
+
+// The start's knob stands on the side the text starts from.
+TextSelectionHandleType EditableTextState::handleType(SelectionEnd end) const {
+  if (end == SelectionEnd::caret) return TextSelectionHandleType::collapsed;
+  const bool leading = (end == SelectionEnd::start) == (_direction == TextDirection::ltr);
+  return leading ? TextSelectionHandleType::left : TextSelectionHandleType::right;
+}
+
+std::optional<QPointF> EditableTextState::handlePlace(SelectionEnd end) const {
+  const TextSelectionControls* controls = widget().selectionControls;
+  RenderEditable* r = renderEditable();
+  if (!controls || !r || !r->attached() || !r->hasSize() || !widget().controller->selection().isValid()) return std::nullopt;
+  const QRectF caret = r->caretRectFor(offsetOf(end));
+  // Half a pixel of slack: an end on the field's very edge still shows its handle.
+  const QRectF visible = QRectF(QPointF(), r->size()).adjusted(-0.5, -0.5, 0.5, 0.5);
+  if (!visible.contains(QPointF(caret.left(), caret.center().y()))) return std::nullopt;
+  return r->localToGlobal(caret.bottomLeft()) - controls->handleAnchor(handleType(end), caret.height());
+}
+
+WidgetRef EditableTextState::buildHandles(BuildContext& context) {
+  const TextSelectionControls* controls = widget().selectionControls;
+  RenderEditable* r = renderEditable();
+  const TextSelection s = widget().controller->selection();
+  std::vector<WidgetRef> handles;
+  auto add = [&](SelectionEnd end) {
+    const TextSelectionHandleType type = handleType(end);
+    const double line = r ? r->caretRectFor(offsetOf(end)).height() : 0;
+    const QSizeF size = controls->handleSize(line);
+    auto drag = make<GestureDetector>(make<SizedBox>(size.width(), size.height(), controls->buildHandle(context, type, line)));
+    drag->behavior = HitTestBehavior::opaque;
+    drag->excludeFromSemantics = true;
+    drag->dragStartBehavior = DragStartBehavior::down;
+    drag->onPanStart = [this, end](const DragStartDetails& d) { handleDragStart(end, d.globalPosition); };
+    drag->onPanUpdate = [this](const DragUpdateDetails& d) { handleDragUpdate(d.globalPosition); };
+    drag->onPanEnd = [this](const DragEndDetails&) { handleDragEnd(true); };
+    drag->onPanCancel = [this] { handleDragEnd(false); };
+    drag->onTap = [this] { handleTapped(); };
+    auto pressed = make<Listener>(drag);
+    pressed->onPointerDown = [this](const PointerEvent& e) { _handleDown = {e.position, Scheduler::instance().now()}; };
+    // Keyed by its end, so a handle keeps its drag while the selection moves under it.
+    handles.push_back(Positioned::fill(make<TextSelectionHandle>(type, [this, end] { return handlePlace(end); }, pressed, valueKey(int(end)))));
+  };
+  if (controls && s.isValid()) {
+    if (s.isCollapsed()) {
+      add(SelectionEnd::caret);
+    } else {
+      add(SelectionEnd::start);
+      add(SelectionEnd::end);
+    }
+  }
+  auto stack = make<Stack>(std::move(handles));
+  stack->fit = StackFit::expand;
+  stack->clipBehavior = Clip::none;
+  return stack;
+}
+
+// A tap on a handle right after a touch left the text there is the second tap of a double tap
+// that the text did not see: the caret's handle came up under the finger after the first.
+void EditableTextState::handleTapped() {
+  const bool second = _lastTouchUp && _handleDown && _handleDown->second - _lastTouchUp->second <= kDoubleTapTimeout &&
+                      QLineF(_lastTouchUp->first, _handleDown->first).length() <= kDoubleTapSlop;
+  if (!second) {
+    if (widget().onSelectionHandleTapped) widget().onSelectionHandleTapped();
+    return;
+  }
+  _lastTouchUp.reset();
+  const QPointF at = _handleDown->first;
+  userSelection(SelectionChangedCause::doubleTap, true, [&] { widget().controller->doubleTapAt(offsetAt(at)); });
+  if (widget().onSelectionToolbarRequested) widget().onSelectionToolbarRequested();
+}
+
+void EditableTextState::handleDragStart(SelectionEnd end, QPointF global) {
+  const QRectF caret = globalCaretRect(offsetOf(end));
+  _handleDrag = HandleDrag{end, caret.center() - global};
+  if (widget().onMagnifierChanged) widget().onMagnifierChanged(TextMagnifierInfo{global, caret});
+}
+
+// The dragged end goes to the text under the finger (less where on the handle it was taken);
+// a selection's ends stay at least a character apart, so the handles never swap.
+void EditableTextState::handleDragUpdate(QPointF global) {
+  if (!_handleDrag) return;
+  TextEditingController* c = widget().controller;
+  const TextSelection s = c->selection();
+  if (!s.isValid()) return;
+  const QString& text = c->text();
+  const int at = offsetAt(global + _handleDrag->grab);
+  TextSelection next = TextSelection::collapsed(at);
+  int moved = at;
+  switch (_handleDrag->end) {
+    case SelectionEnd::start:
+      moved = std::min(at, previousGrapheme(text, s.end()));
+      next = {s.end(), moved};
+      break;
+    case SelectionEnd::end:
+      moved = std::max(at, nextGrapheme(text, s.start()));
+      next = {s.start(), moved};
+      break;
+    case SelectionEnd::caret: break;
+  }
+  if (next != s) userSelection(SelectionChangedCause::drag, true, [&] { c->setSelection(next); });
+  if (widget().onMagnifierChanged) widget().onMagnifierChanged(TextMagnifierInfo{global, globalCaretRect(moved)});
+}
+
+void EditableTextState::handleDragEnd(bool askForMenu) {
+  if (!_handleDrag) return;
+  _handleDrag.reset();
+  if (widget().onMagnifierChanged) widget().onMagnifierChanged(std::nullopt);
+  const TextSelection& s = widget().controller->selection();
+  if (askForMenu && s.isValid() && !s.isCollapsed() && widget().onSelectionToolbarRequested) widget().onSelectionToolbarRequested();
 }
 
 QRectF EditableTextState::cursorRect() const {
@@ -237,8 +424,10 @@ std::optional<TextDirection> firstStrongDirection(const QString& text) {
   // Code point by code point up to the first strong one, without converting the whole text.
   for (qsizetype i = 0; i < text.size(); ++i) {
     char32_t c = text[i].unicode();
-    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-      c = QChar::surrogateToUcs4(text[i].unicode(), text[++i].unicode());
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+      ++i;
+    }
     switch (QChar::direction(c)) {
       case QChar::DirL: return TextDirection::ltr;
       case QChar::DirR:
@@ -287,6 +476,7 @@ WidgetRef EditableTextState::build(BuildContext& context) {
   if (!direction) direction = firstStrongDirection(c->text());
   if (!direction) direction = Directionality::maybeOf(context);
   box->direction = direction.value_or(TextDirection::ltr);
+  _direction = box->direction;
   box->maxLines = w.maxLines;
   box->minLines = w.minLines;
   box->showCaret = focused && _caretOn && w.showCursor;
@@ -299,8 +489,19 @@ WidgetRef EditableTextState::build(BuildContext& context) {
   auto region = make<MouseRegion>(box, MouseCursor::text);
   auto focus = make<Focus>(region, _node);
   focus->autofocus = w.autofocus;
-  focus->onKeyEvent = [this](FocusNode&, const KeyEvent& e) { return onKey(e); };
+  focus->onKeyEvent = [this](FocusNode&, const KeyEvent& e) {
+    const KeyEventResult r = onKey(e);
+    if (r == KeyEventResult::handled && widget().onSelectionChanged)
+      widget().onSelectionChanged(widget().controller->selection(), SelectionChangedCause::keyboard, false);
+    return r;
+  };
   focus->onFocusChange = [this](bool) { focusChanged(); };
+  // Which kind of pointer pressed last: the press's own recognizers hear of it after this.
+  auto kind = make<Listener>(focus);
+  kind->onPointerDown = [this](const PointerEvent& e) { _pointerKind = e.kind; };
+  kind->onPointerUp = [this](const PointerEvent& e) {
+    if (touchPointer()) _lastTouchUp = {e.position, Scheduler::instance().now()};
+  };
 
   // The press (pan down) places the caret before a double press selects the word, so the
   // pan is offered first.
@@ -308,13 +509,29 @@ WidgetRef EditableTextState::build(BuildContext& context) {
       recognizerFactory<PanGestureRecognizer>([this](PanGestureRecognizer& r) {
         r.onDown = [this](const DragDownDetails& d) {
           if (!_node->hasFocus()) _node->requestFocus();
-          widget().controller->tapAt(offsetAt(d.globalPosition), d.modifiers.testFlag(Qt::ShiftModifier));
+          userSelection(SelectionChangedCause::tap, touchPointer(), [&] {
+            widget().controller->tapAt(offsetAt(d.globalPosition), d.modifiers.testFlag(Qt::ShiftModifier));
+          });
         };
-        r.onUpdate = [this](const DragUpdateDetails& u) { widget().controller->dragTo(offsetAt(u.globalPosition)); };
+        r.onUpdate = [this](const DragUpdateDetails& u) {
+          userSelection(SelectionChangedCause::drag, touchPointer(), [&] { widget().controller->dragTo(offsetAt(u.globalPosition)); });
+        };
       }),
       recognizerFactory<DoubleTapGestureRecognizer>([this](DoubleTapGestureRecognizer& r) {
         r.onDoubleTapDown = [this](const TapDetails& t) {
-          widget().controller->doubleTapAt(offsetAt(t.globalPosition), t.modifiers.testFlag(Qt::ShiftModifier));
+          const bool touch = t.kind != PointerDeviceKind::mouse && t.kind != PointerDeviceKind::trackpad;
+          userSelection(SelectionChangedCause::doubleTap, touch, [&] {
+            widget().controller->doubleTapAt(offsetAt(t.globalPosition), t.modifiers.testFlag(Qt::ShiftModifier));
+          });
+          if (touch && widget().onSelectionToolbarRequested) widget().onSelectionToolbarRequested();
+        };
+      }),
+      recognizerFactory<LongPressGestureRecognizer>([this](LongPressGestureRecognizer& r) {
+        r.supportedDevices = {PointerDeviceKind::touch, PointerDeviceKind::stylus, PointerDeviceKind::invertedStylus};
+        r.onLongPressStart = [this](const LongPressDetails& d) { longPressAt(d.globalPosition); };
+        r.onLongPressMoveUpdate = [this](const LongPressDetails& d) { longPressMove(d.globalPosition); };
+        r.onLongPressEnd = [this](const LongPressDetails&) {
+          if (widget().onSelectionToolbarRequested) widget().onSelectionToolbarRequested();
         };
       }),
   };
@@ -322,10 +539,30 @@ WidgetRef EditableTextState::build(BuildContext& context) {
     gestures.push_back(recognizerFactory<TapGestureRecognizer>([this](TapGestureRecognizer& r) {
       r.onSecondaryTapUp = [this](const TapDetails& t) { secondaryTap(t.globalPosition); };
     }));
-  auto raw = make<RawGestureDetector>(std::move(gestures), focus);
+  auto raw = make<RawGestureDetector>(std::move(gestures), kind);
   raw->behavior = HitTestBehavior::opaque;
   raw->excludeFromSemantics = true;
-  return raw;
+
+  const bool handles = w.selectionControls && w.showSelectionHandles && focused && c->selection().isValid();
+  if (handles) {
+    _handles->show();
+  } else {
+    _handles->hide();
+    // The handle under a finger goes: its drag ends, told after this build.
+    if (_handleDrag) {
+      _handleDrag.reset();
+      Scheduler::instance().scheduleMicrotask([this, alive = std::weak_ptr<bool>(_alive)] {
+        if (!alive.expired() && widget().onMagnifierChanged) widget().onMagnifierChanged(std::nullopt);
+      });
+    }
+  }
+  // Built as the overlay lays them out, after the text below: a handle's size follows its line.
+  return make<OverlayPortal>(
+      _handles,
+      [this](BuildContext&) -> WidgetRef {
+        return make<LayoutBuilder>([this](BuildContext& overlay, const BoxConstraints&) { return buildHandles(overlay); });
+      },
+      raw);
 }
 
 }  // namespace tk

@@ -171,12 +171,15 @@ void _EditMenuState::initState() {
   _unfold = std::make_shared<tk::AnimationController>(*this, EditMenuRoute::kUnfold);
   _unfolded = tk::curved(_unfold, unfoldCurve());
   _opened = tk::curved(widget().animation, openCurve(), tk::Curves::easeIn);
-  _menuChanged = tk::Listenable::merge({widget().route->anchorRect.get(), widget().route->items.get()});
+  // Held here: the route may be gone before its page, and with it the route's own references.
+  _items = widget().route->items;
+  _anchorRect = widget().route->anchorRect;
+  _menuChanged = tk::Listenable::merge({_anchorRect.get(), _items.get()});
   _frameChanged = tk::Listenable::merge({_opened.get(), _unfolded.get()});
-  _itemsListener = widget().route->items->addListener([this] { _foldOnNewItems(); });
+  _itemsListener = _items->addListener([this] { _foldOnNewItems(); });
 }
 
-void _EditMenuState::dispose() { widget().route->items->removeListener(_itemsListener); }
+void _EditMenuState::dispose() { _items->removeListener(_itemsListener); }
 
 QRectF _EditMenuState::paneRect() const {
   const double u = unfolded();
@@ -215,8 +218,8 @@ tk::WidgetRef _EditMenuState::build(tk::BuildContext& context) {
 
 tk::WidgetRef _EditMenuState::_buildMenu(tk::BuildContext& context, const tk::BoxConstraints& constraints) {
   const tk::EdgeInsets padding = tk::MediaQuery::paddingOf(context), insets = tk::MediaQuery::viewInsetsOf(context);
-  _placement = placeEditMenu(_cellWidths(context, widget().route->items->value()), QSizeF(constraints.maxWidth, constraints.maxHeight),
-                             padding.top, padding.bottom, insets.bottom, widget().route->anchorRect->value());
+  _placement = placeEditMenu(_cellWidths(context, _items->value()), QSizeF(constraints.maxWidth, constraints.maxHeight),
+                             padding.top, padding.bottom, insets.bottom, _anchorRect->value());
   return tk::make<tk::AnimatedBuilder>(_frameChanged, [this](tk::BuildContext& c, const tk::WidgetRef&) -> tk::WidgetRef { return _buildFrame(c); });
 }
 
@@ -278,7 +281,7 @@ tk::WidgetRef _EditMenuState::_buildFrame(tk::BuildContext& context) {
 }
 
 tk::WidgetRef _EditMenuState::_buildBar(tk::BuildContext& context) {
-  const auto& items = widget().route->items->value();
+  const auto& items = _items->value();
   const ColorScheme scheme = BuildContextExtension::colorScheme(context);
   const bool dark = scheme.brightness == tk::Brightness::dark;
   const bool rtl = tk::Directionality::of(context) == tk::TextDirection::rtl;
@@ -336,7 +339,7 @@ tk::WidgetRef _EditMenuState::_buildBar(tk::BuildContext& context) {
 }
 
 tk::WidgetRef _EditMenuState::_buildCard(tk::BuildContext& context) {
-  const auto& items = widget().route->items->value();
+  const auto& items = _items->value();
   const ColorScheme scheme = BuildContextExtension::colorScheme(context);
   const bool dark = scheme.brightness == tk::Brightness::dark;
   tk::TextStyle label = AppTextStyleExt::of(AppTextStyle::body, context);

@@ -104,6 +104,8 @@ class _EditMenuState final : public tk::State<_EditMenu> {
   tk::WidgetRef _buildBar(tk::BuildContext& context);
   tk::WidgetRef _buildCard(tk::BuildContext& context);
 
+  std::shared_ptr<EditMenuItems> _items;
+  std::shared_ptr<tk::ValueNotifier<QRectF>> _anchorRect;
   std::shared_ptr<tk::AnimationController> _unfold;
   tk::AnimationRef<double> _unfolded, _opened;
   std::shared_ptr<tk::Listenable> _menuChanged, _frameChanged;

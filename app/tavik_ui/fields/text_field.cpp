@@ -1,6 +1,10 @@
 #include "app/tavik_ui/fields/text_field.h"
 
+#include "app/tavik_ui/scroll/scroll_behavior.h"
 #include "app/tavik_ui/selection/selection_colour.h"
+#include "app/tavik_ui/selection/text_selection_controls.h"
+#include "app/tavik_ui/spring/elastic_press.h"
+#include "app/tavik_ui/strings/ui_localizations.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -65,17 +69,21 @@ void TextFieldState::listenTo(tk::FocusNode* node) {
   if (_listened) _listened->removeListener(_focusListener);
   _listened = node;
   if (node) _focusListener = node->addListener([this] {
-    if (mounted()) setState();
+    if (!mounted()) return;
+    // Handles come back only with a new touch selection.
+    if (_listened && !_listened->hasFocus()) _showHandles = false;
+    setState();
   });
 }
 
-// The decorator follows the text (hint, affixes, counter), so the field rebuilds on each change.
+// The decorator follows the text (hint, affixes, counter), and an open menu its items, so the
+// field rebuilds on each change.
 void TextFieldState::listenTo(tk::TextEditingController* controller) {
   if (_controller == controller) return;
   if (_controller) _controller->removeListener(_controllerListener);
   _controller = controller;
   if (controller) _controllerListener = controller->addListener([this] {
-    if (mounted() && widget().decoration) setState();
+    if (mounted() && (widget().decoration || _menu)) setState();
   });
 }
 
@@ -83,6 +91,10 @@ void TextFieldState::initState() {
   listenTo(widget().controller);
   listenTo(&effectiveFocusNode());
   effectiveFocusNode().setCanRequestFocus(widget().canRequestFocus && isEnabled());
+  // Shown and gone again once its shrinking ends.
+  _loupeListener = _loupe->addListener([this] {
+    if (mounted()) setState();
+  });
 }
 
 void TextFieldState::didChangeDependencies() { effectiveFocusNode().setCanRequestFocus(canRequestFocusNow()); }
@@ -97,9 +109,13 @@ void TextFieldState::didUpdateWidget(const tk::Widget& oldBase) {
   tk::FocusNode& node = effectiveFocusNode();
   node.setCanRequestFocus(canRequestFocusNow());
   if (!isEnabled() && node.hasFocus()) node.unfocus();
+  const tk::TextSelection& s = widget().controller->selection();
+  if (node.hasFocus() && old.readOnly != widget().readOnly && isEnabled() && s.isValid() && s.isCollapsed())
+    _showHandles = !widget().readOnly;
 }
 
 void TextFieldState::dispose() {
+  _loupe->removeListener(_loupeListener);
   listenTo(static_cast<tk::TextEditingController*>(nullptr));
   listenTo(static_cast<tk::FocusNode*>(nullptr));
   _ownNode.reset();
@@ -141,6 +157,96 @@ tk::SemanticsProperties TextFieldState::semanticsOf(bool enabled) {
   return s;
 }
 
+tk::EditableTextState* TextFieldState::editable() const { return _editableKey->currentState<tk::EditableTextState>(); }
+
+// Handles follow touch and stylus selections only: a mouse or a key takes them away.
+bool TextFieldState::shouldShowSelectionHandles(tk::SelectionChangedCause cause, bool touch) const {
+  const tk::TextSelection& s = widget().controller->selection();
+  if (!touch || cause == tk::SelectionChangedCause::keyboard) return false;
+  if (widget().readOnly && s.isCollapsed()) return false;
+  if (!isEnabled()) return false;
+  if (cause == tk::SelectionChangedCause::longPress) return true;
+  return !widget().controller->text().isEmpty();
+}
+
+// Every selection change but the menu's own closes a touch selection's menu; the gestures that
+// want it ask for it again.
+void TextFieldState::handleSelectionChanged(tk::SelectionChangedCause cause, bool touch) {
+  // A press effect around the field lets go once a long press starts selecting.
+  const bool longPressStarts = cause == tk::SelectionChangedCause::longPress && !_longPressing;
+  _longPressing = cause == tk::SelectionChangedCause::longPress;
+  if (longPressStarts)
+    if (ElasticPressHandle* press = ElasticPress::maybeOf(context())) press->release();
+  const bool show = shouldShowSelectionHandles(cause, touch);
+  const bool closeMenu = _menu && _touchMenu && cause != tk::SelectionChangedCause::toolbar;
+  if (show == _showHandles && !closeMenu) return;
+  setState([&] {
+    _showHandles = show;
+    if (closeMenu) _menu.reset(), _touchMenu = false;
+  });
+}
+
+void TextFieldState::handleSelectionHandleTapped() {
+  const tk::TextSelection& s = widget().controller->selection();
+  if (!s.isValid() || !s.isCollapsed()) return;
+  if (_menu) hideMenu();
+  else showTouchMenu();
+}
+
+void TextFieldState::handleMagnifier(const std::optional<tk::TextMagnifierInfo>& info) {
+  if (!info) {
+    _loupe->hide();
+    return;
+  }
+  _loupeInfo->setValue(LoupeInfo{info->globalGesturePosition, info->caretRect});
+  _loupe->show();
+}
+
+// Below the selection's middle, with the second anchor above it: the two span the selection's
+// height, which the menu must not cover.
+std::optional<TextSelectionAnchors> TextFieldState::selectionAnchors() const {
+  tk::EditableTextState* core = editable();
+  const std::optional<QRectF> r = core ? core->selectionRect() : std::nullopt;
+  if (!r) return std::nullopt;
+  return TextSelectionAnchors{QPointF(r->center().x(), r->bottom()), QPointF(r->center().x(), r->top())};
+}
+
+void TextFieldState::showTouchMenu() {
+  const std::optional<TextSelectionAnchors> anchors = selectionAnchors();
+  if (!anchors || !mounted()) return;
+  setState([&] {
+    _menu = anchors;
+    _touchMenu = true;
+  });
+}
+
+void TextFieldState::hideMenu() {
+  if (!_menu || !mounted()) return;
+  setState([&] {
+    _menu.reset();
+    _touchMenu = false;
+  });
+}
+
+std::vector<ContextMenuButtonItem> TextFieldState::menuButtons(const tk::Clipboard* clipboard, bool readOnly, bool touch) {
+  const TextField& w = widget();
+  const UiLocalizations* words = touch ? UiLocalizations::maybeOf(context()) : nullptr;
+  std::vector<ContextMenuButtonItem> items = editableTextMenuButtons(*w.controller, clipboard, readOnly, w.obscureText,
+                                                                     w.enableInteractiveSelection, words ? words->select() : QString());
+  if (!touch) return items;
+  for (ContextMenuButtonItem& item : items) {
+    // Selecting keeps the menu, with the items the new selection offers.
+    const bool keeps = item.type == ContextMenuButtonType::selectAll || item.type == ContextMenuButtonType::custom;
+    item.onPressed = [this, action = std::move(item.onPressed), keeps] {
+      action();
+      if (!mounted()) return;
+      handleSelectionChanged(tk::SelectionChangedCause::toolbar, true);
+      if (!keeps) hideMenu();
+    };
+  }
+  return items;
+}
+
 // The desktop has no on-screen keyboard: asking for it connects the input method, which the
 // core does whenever it holds focus.
 void TextFieldState::requestKeyboard() {
@@ -152,6 +258,7 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   const TextField& w = widget();
   const ThemeDataRef theme = Theme::of(context);
   const ColorScheme& scheme = theme->colorScheme;
+  const bool touch = isTouchPlatform(theme->platform);
   const bool enabled = isEnabled();
   tk::FocusNode& node = effectiveFocusNode();
   const bool focused = node.hasFocus();
@@ -161,7 +268,7 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   if (!enabled) style.color->setAlphaF(0.38f);
   if (w.style) style = style.merge(*w.style);
 
-  auto core = tk::make<tk::EditableText>(w.controller, style);
+  auto core = tk::make<tk::EditableText>(w.controller, style, _editableKey);
   core->focusNode = &node;
   core->clipboard = w.clipboard;
   core->maxLines = w.maxLines;
@@ -180,7 +287,20 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   core->span = w.textSpan;
   core->onChanged = w.onChanged;
   core->onSubmitted = w.onSubmitted;
-  core->onContextMenu = [this](QPointF at) { setState([&] { _menu = TextSelectionAnchors{at, std::nullopt}; }); };
+  core->onContextMenu = [this](QPointF at) {
+    setState([&] {
+      _menu = TextSelectionAnchors{at, std::nullopt};
+      _touchMenu = false;
+    });
+  };
+  core->selectionControls = w.enableInteractiveSelection ? textSelectionControlsFor(theme->platform) : nullptr;
+  core->showSelectionHandles = _showHandles;
+  core->onSelectionChanged = [this](const tk::TextSelection&, tk::SelectionChangedCause cause, bool byTouch) {
+    handleSelectionChanged(cause, byTouch);
+  };
+  core->onSelectionHandleTapped = [this] { handleSelectionHandleTapped(); };
+  core->onSelectionToolbarRequested = [this] { showTouchMenu(); };
+  core->onMagnifierChanged = [this](const std::optional<tk::TextMagnifierInfo>& info) { handleMagnifier(info); };
   w.controller->obscuringCharacter = w.obscuringCharacter;
   core->semantics = semanticsOf(enabled);
 
@@ -209,13 +329,32 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
       if (!_systemClipboard) _systemClipboard = std::make_unique<tk::SystemClipboard>();
       clipboard = _systemClipboard.get();
     }
+    // A touch selection's menu stays beside the selection as it changes.
+    if (_touchMenu)
+      if (const std::optional<TextSelectionAnchors> anchors = selectionAnchors()) _menu = anchors;
     menu->anchors = _menu;
-    menu->buttonItems = editableTextMenuButtons(*w.controller, clipboard, core->readOnly, w.obscureText, w.enableInteractiveSelection);
+    menu->buttonItems = menuButtons(clipboard, core->readOnly, touch);
     menu->onClosed = [this] {
-      if (mounted()) setState([&] { _menu.reset(); });
+      if (mounted()) setState([&] {
+        _menu.reset();
+        _touchMenu = false;
+      });
     };
   }
-  return menu;
+  // The loupe of a handle's drag, over everything the field's page shows; on touch platforms its
+  // entry stays in the overlay, below which the handles come and go.
+  if (touch) _loupePortal->show();
+  else _loupePortal->hide();
+  auto loupe = tk::make<tk::OverlayPortal>(
+      _loupePortal,
+      [this](tk::BuildContext& c) -> tk::WidgetRef {
+        const TextLoupeConfiguration& config = textLoupeConfiguration();
+        tk::WidgetRef built = _loupe->visible() && config.builder ? config.builder(c, _loupe, _loupeInfo) : nullptr;
+        return built ? built : tk::make<tk::SizedBox>(0.0, 0.0);
+      },
+      menu);
+  loupe->targetsRootOverlay = true;
+  return loupe;
 }
 
 }  // namespace tavik

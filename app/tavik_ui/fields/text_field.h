@@ -1,19 +1,25 @@
 #pragma once
 // The kit's text input: the toolkit's editable text inside the kit's decoration, with hover
-// tracking, the kit's state colours and a grapheme-counting length limit with its counter.
+// tracking, the kit's state colours and a grapheme-counting length limit with its counter. On
+// touch platforms a touch selection gets the kit's drag handles, the loupe while one is dragged,
+// and the edit menu beside it.
 
 #include "app/tavik_ui/fields/input_decoration.h"
 #include "app/tavik_ui/menus/text_selection_menu.h"
+#include "app/tavik_ui/text_loupe/text_loupe.h"
+#include "toolkit/navigation/overlay_portal.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/rendering/mouse_tracker_annotation.h"
 #include "toolkit/text/text_editing.h"
 #include "toolkit/widgets/component.h"
+#include "toolkit/widgets/text_selection_handles.h"
 
 #include <functional>
 #include <optional>
 
 namespace tk {
 class Clipboard;
+class EditableTextState;
 }
 
 namespace tavik {
@@ -69,6 +75,8 @@ class TextFieldState final : public tk::State<TextField> {
   bool hovering() const { return _hovering; }
   // Where the context menu was asked for, while it is.
   const std::optional<TextSelectionAnchors>& menuAnchors() const { return _menu; }
+  bool selectionHandlesShown() const { return _showHandles; }
+  const std::shared_ptr<LoupeController>& loupeController() const { return _loupe; }
   // Grapheme clusters in the controller's text.
   int currentLength() const;
   bool hasIntrinsicError() const;
@@ -83,6 +91,18 @@ class TextFieldState final : public tk::State<TextField> {
   void handleHover(bool hovering);
   void listenTo(tk::FocusNode* node);
   void listenTo(tk::TextEditingController* controller);
+  tk::EditableTextState* editable() const;
+  bool shouldShowSelectionHandles(tk::SelectionChangedCause cause, bool touch) const;
+  void handleSelectionChanged(tk::SelectionChangedCause cause, bool touch);
+  void handleSelectionHandleTapped();
+  void handleMagnifier(const std::optional<tk::TextMagnifierInfo>& info);
+  // The menu of a touch selection, beside the selection while it moves.
+  void showTouchMenu();
+  void hideMenu();
+  std::optional<TextSelectionAnchors> selectionAnchors() const;
+  // The menu's items; on touch platforms its actions close it (select and select all keep it,
+  // with new items) and count as the menu's own selection changes.
+  std::vector<ContextMenuButtonItem> menuButtons(const tk::Clipboard* clipboard, bool readOnly, bool touch);
 
   std::unique_ptr<tk::FocusNode> _ownNode;
   tk::FocusNode* _listened = nullptr;
@@ -90,8 +110,15 @@ class TextFieldState final : public tk::State<TextField> {
   tk::TextEditingController* _controller = nullptr;
   tk::ListenerId _controllerListener = 0;
   bool _hovering = false;
-  tk::GlobalKeyRef _coreKey = tk::makeGlobalKey();
+  bool _showHandles = false;
+  bool _touchMenu = false;  // the menu follows the selection, not a pointer
+  bool _longPressing = false;
+  tk::GlobalKeyRef _coreKey = tk::makeGlobalKey(), _editableKey = tk::makeGlobalKey();
   std::optional<TextSelectionAnchors> _menu;
+  std::shared_ptr<LoupeController> _loupe = std::make_shared<LoupeController>();
+  std::shared_ptr<tk::ValueNotifier<LoupeInfo>> _loupeInfo = std::make_shared<tk::ValueNotifier<LoupeInfo>>(LoupeInfo{});
+  tk::OverlayPortalControllerRef _loupePortal = std::make_shared<tk::OverlayPortalController>();
+  tk::ListenerId _loupeListener = 0;
   std::unique_ptr<tk::Clipboard> _systemClipboard;
 };
 

@@ -1,7 +1,9 @@
 #include "app/tavik_ui/menus/text_selection_menu.h"
 
+#include "app/tavik_ui/scroll/scroll_behavior.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
 #include "app/tavik_ui/surface/surface.h"
+#include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/scheduler/scheduler.h"
 
 namespace tavik {
@@ -92,7 +94,7 @@ std::vector<PopupMenuItem> textMenuItems(const std::vector<ContextMenuButtonItem
 }
 
 std::vector<ContextMenuButtonItem> editableTextMenuButtons(tk::TextEditingController& c, const tk::Clipboard* clipboard, bool readOnly,
-                                                           bool obscured, bool enableInteractiveSelection) {
+                                                           bool obscured, bool enableInteractiveSelection, const QString& selectLabel) {
   using T = ContextMenuButtonType;
   std::vector<ContextMenuButtonItem> items;
   const tk::TextSelection s = c.selection();
@@ -102,7 +104,10 @@ std::vector<ContextMenuButtonItem> editableTextMenuButtons(tk::TextEditingContro
   if (!readOnly && clipboard && !clipboard->text().isEmpty()) items.push_back({T::paste, {}, [&c] { c.paste(); }});
   const int length = int(c.text().size());
   const bool all = s.isValid() && s.start() == 0 && s.end() == length;
-  if (enableInteractiveSelection && !(readOnly && obscured) && length > 0 && !all) items.push_back({T::selectAll, {}, [&c] { c.selectAll(); }});
+  const bool selectable = enableInteractiveSelection && !(readOnly && obscured) && length > 0 && !all;
+  if (!selectLabel.isEmpty() && selectable && s.isValid() && s.isCollapsed() && !obscured)
+    items.push_back({T::custom, selectLabel, [&c] { c.setSelection(tk::wordAt(c.text(), c.selection().base)); }});
+  if (selectable) items.push_back({T::selectAll, {}, [&c] { c.selectAll(); }});
   return items;
 }
 
@@ -134,11 +139,24 @@ void TextSelectionMenuState::didUpdateWidget(const tk::Widget& oldBase) {
     scheduleOpen();
     return;
   }
-  // The anchors are read by the popup whenever it places itself; other items replace it.
-  if (_route && !sameMenu(old.buttonItems, widget().buttonItems)) {
-    close();
-    scheduleOpen();
+  std::weak_ptr<bool> alive = _alive;
+  // The popup reads the anchors whenever it places itself; the edit menu is told after the frame.
+  if (editMenuRoute()) {
+    tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+      if (!alive.expired() && mounted()) updateSelection();
+    });
+    tk::Scheduler::instance().scheduleFrame();
   }
+  if (!_route || sameMenu(old.buttonItems, widget().buttonItems)) return;
+  if (editMenuRoute()) {
+    tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+      if (!alive.expired() && mounted()) updateItems();
+    });
+    return;
+  }
+  // Other items replace the popup.
+  close();
+  scheduleOpen();
 }
 
 void TextSelectionMenuState::dispose() {
@@ -176,6 +194,10 @@ void TextSelectionMenuState::open() {
     if (widget().onClosed) widget().onClosed();
     return;
   }
+  if (isTouchPlatform(Theme::of(context())->platform)) {
+    openEditMenu(std::move(items));
+    return;
+  }
   std::weak_ptr<bool> alive = _alive;
   // The anchor follows the current request each time the popup places itself.
   auto anchor = [this, alive]() -> std::optional<QRectF> {
@@ -197,7 +219,35 @@ void TextSelectionMenuState::open() {
   });
 }
 
-void TextSelectionMenuState::handlePopped(const std::shared_ptr<AnchoredPopupRoute>& route) {
+void TextSelectionMenuState::openEditMenu(std::vector<PopupMenuItem> items) {
+  updateSelection();
+  _items->setValue(std::move(items));
+  auto route = std::make_shared<EditMenuRoute>(_items, _anchorRect, ElevatedSurfaceTheme::isIn(context()));
+  _route = route;
+  std::weak_ptr<bool> alive = _alive;
+  _navigator->push(route).then([this, alive, route](const tk::RouteResult&) {
+    if (!alive.expired()) handlePopped(route);
+  });
+}
+
+void TextSelectionMenuState::updateSelection() {
+  if (!widget().anchors) return;
+  const TextSelectionAnchors& a = *widget().anchors;
+  const auto first = inNavigator(a.primary), second = inNavigator(a.secondary.value_or(a.primary));
+  if (first && second) _anchorRect->setValue(QRectF(*first, *second).normalized());
+}
+
+void TextSelectionMenuState::updateItems() {
+  if (!editMenuRoute()) return;
+  std::vector<PopupMenuItem> items = textMenuItems(widget().buttonItems, UiLocalizations::of(context()));
+  if (items.empty()) {
+    close();
+    return;
+  }
+  _items->setValue(std::move(items));
+}
+
+void TextSelectionMenuState::handlePopped(const std::shared_ptr<tk::PopupRoute>& route) {
   if (route != _route || !mounted()) return;
   _route.reset();
   if (widget().onClosed) widget().onClosed();
@@ -205,7 +255,7 @@ void TextSelectionMenuState::handlePopped(const std::shared_ptr<AnchoredPopupRou
 
 void TextSelectionMenuState::close() {
   if (!_route) return;
-  std::shared_ptr<AnchoredPopupRoute> route = std::move(_route);
+  std::shared_ptr<tk::PopupRoute> route = std::move(_route);
   // After the frame: the navigator may be building now. The route knows its navigator while
   // that lives.
   tk::Scheduler::instance().addPostFrameCallback([route](tk::Duration) {

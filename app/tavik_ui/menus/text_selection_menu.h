@@ -1,8 +1,10 @@
 #pragma once
 // The context menu of selected or editable text: the editing actions a text offers (cut, copy,
-// paste, select all), shown as the kit's popup menu below the pointer while the text asks for it.
+// paste, select all), shown while the text asks for it as the kit's popup menu below the pointer,
+// or on touch platforms as the edit menu beside the selection.
 
 #include "app/models/glyph.h"
+#include "app/tavik_ui/edit_menu/edit_menu.h"
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "toolkit/text/text_editing.h"
@@ -43,14 +45,18 @@ std::vector<PopupMenuItem> textMenuItems(const std::vector<ContextMenuButtonItem
 
 // What an editable text offers: cut and copy of a selection (not of obscured text; cut only where
 // it can be edited), paste where it can be edited and the clipboard holds text, then select all
-// while selecting can add something.
+// while selecting can add something. With a `selectLabel` (touch platforms), a custom item of
+// that label before select all picks the word at a caret of visible text.
 std::vector<ContextMenuButtonItem> editableTextMenuButtons(tk::TextEditingController& controller, const tk::Clipboard* clipboard,
-                                                           bool readOnly, bool obscured, bool enableInteractiveSelection);
+                                                           bool readOnly, bool obscured, bool enableInteractiveSelection,
+                                                           const QString& selectLabel = {});
 
 // Hosts the context menu of the text below while it is requested (`anchors` set): opens the
 // popup after the frame that asks for it, moves it with the anchors, replaces it when the items
 // change and closes it when the request goes. `onClosed` hears that the popup has gone by
-// itself (a pick, a press outside, Escape), so the owner forgets the request.
+// itself (a pick, a press outside, Escape), so the owner forgets the request. On touch platforms
+// the menu is the edit menu, beside the rectangle the two anchors span; new items fold it back to
+// its bar instead of replacing it, and the owner closes it after an action.
 class TextSelectionMenu final : public tk::StatefulWidget {
  public:
   TextSelectionMenu(tk::WidgetRef child, tk::KeyRef key = nullptr) : tk::StatefulWidget(std::move(key)), child(std::move(child)) {}
@@ -67,17 +73,24 @@ class TextSelectionMenuState final : public tk::State<TextSelectionMenu> {
   void didUpdateWidget(const tk::Widget& oldWidget) override;
   void dispose() override;
   tk::WidgetRef build(tk::BuildContext&) override { return widget().child; }
-  AnchoredPopupRoute* route() const { return _route.get(); }
+  AnchoredPopupRoute* route() const { return dynamic_cast<AnchoredPopupRoute*>(_route.get()); }
+  EditMenuRoute* editMenuRoute() const { return dynamic_cast<EditMenuRoute*>(_route.get()); }
 
  private:
   void scheduleOpen();
   void open();
+  void openEditMenu(std::vector<PopupMenuItem> items);
   void close();
-  void handlePopped(const std::shared_ptr<AnchoredPopupRoute>& route);
+  void handlePopped(const std::shared_ptr<tk::PopupRoute>& route);
+  // The rectangle the anchors span, in the navigator's coordinates, for an open edit menu.
+  void updateSelection();
+  void updateItems();
   // A point of the window in the navigator's coordinates.
   std::optional<QPointF> inNavigator(QPointF global) const;
 
-  std::shared_ptr<AnchoredPopupRoute> _route;
+  std::shared_ptr<tk::PopupRoute> _route;
+  std::shared_ptr<tk::ValueNotifier<QRectF>> _anchorRect = std::make_shared<tk::ValueNotifier<QRectF>>(QRectF());
+  std::shared_ptr<EditMenuItems> _items = std::make_shared<EditMenuItems>();
   tk::NavigatorState* _navigator = nullptr;
   bool _openScheduled = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

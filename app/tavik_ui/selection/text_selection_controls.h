@@ -7,22 +7,15 @@
 #include "toolkit/foundation/target_platform.h"
 #include "toolkit/rendering/proxy_box.h"
 #include "toolkit/widgets/component.h"
+#include "toolkit/widgets/text_selection_handles.h"
 
 #include <QColor>
 
 namespace tavik {
 
-enum class TextSelectionHandleType { left, right, collapsed };
-
-class TextSelectionControls {
- public:
-  virtual ~TextSelectionControls() = default;
-  // For a line of `lineHeight` logical pixels.
-  virtual QSizeF handleSize(double lineHeight) const = 0;
-  // The point of the handle's box placed on the selection's end point.
-  virtual QPointF handleAnchor(TextSelectionHandleType type, double lineHeight) const = 0;
-  virtual tk::WidgetRef buildHandle(tk::BuildContext& context, TextSelectionHandleType type, double lineHeight) const = 0;
-};
+// The toolkit's editable text places the handles and drags them; the kit gives their look.
+using TextSelectionHandleType = tk::TextSelectionHandleType;
+using TextSelectionControls = tk::TextSelectionControls;
 
 // Touch platforms (Android, iOS, Fuchsia): the touch handles; desktop ones: handles of 0 by 0.
 const TextSelectionControls* textSelectionControlsFor(tk::TargetPlatform platform);

@@ -88,6 +88,7 @@ TEST_P(ArenaOutcome, WinnerAndCallbacks) {
   LongPressGestureRecognizer longPress;
   longPress.onLongPress = [&] { log.push_back("longPress"); };
   longPress.onLongPressUp = [&] { log.push_back("longPressUp"); };
+  longPress.onLongPressMoveUpdate = [&](const LongPressDetails&) { log.push_back("longPressMove"); };
   DoubleTapGestureRecognizer doubleTap;
   doubleTap.onDoubleTap = [&] { log.push_back("doubleTap"); };
   if (c.withDoubleTap) offer.recognizers.push_back(&doubleTap);
@@ -114,6 +115,11 @@ INSTANTIATE_TEST_SUITE_P(
         ArenaCase{"long press wins after 500 ms",
                   {{'d', 1, 10, 10, 0}, {'w', 0, 0, 0, 600}, {'u', 1, 10, 10, 700}},
                   {"tapDown", "tapCancel", "longPress", "longPressUp"},
+                  false,
+                  true},
+        ArenaCase{"a long press moved far after 500 ms drags on",
+                  {{'d', 1, 10, 10, 0}, {'w', 0, 0, 0, 600}, {'m', 1, 90, 10, 650}, {'u', 1, 90, 10, 700}},
+                  {"tapDown", "tapCancel", "longPress", "longPressMove", "longPressUp"},
                   false,
                   true},
         ArenaCase{"release before 500 ms is a tap",

@@ -1,3 +1,5 @@
+#include "toolkit/gestures/gesture_settings.h"
+#include "toolkit/navigation/overlay.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/editable_text.h"
 #include "toolkit/widgets/focus_widgets.h"
@@ -343,9 +345,15 @@ TEST_F(FieldTest, ShortLineSitsAtItsAlignedEdge) {
     const double a = box().caretRectFor(0).left(), b = box().caretRectFor(n).left();
     const double textLeft = std::min(a, b), textRight = std::max(a, b) + RenderEditable::kCaretWidth;
     const double leftGap = textLeft, rightGap = 300 - textRight;
-    if (c.leftGap >= 0) EXPECT_NEAR(leftGap, c.leftGap, 0.5) << c.name;
-    if (c.rightGap >= 0) EXPECT_NEAR(rightGap, c.rightGap, 0.5) << c.name;
-    if (c.leftGap == -2) EXPECT_NEAR(leftGap, rightGap, 0.5) << c.name;
+    if (c.leftGap >= 0) {
+      EXPECT_NEAR(leftGap, c.leftGap, 0.5) << c.name;
+    }
+    if (c.rightGap >= 0) {
+      EXPECT_NEAR(rightGap, c.rightGap, 0.5) << c.name;
+    }
+    if (c.leftGap == -2) {
+      EXPECT_NEAR(leftGap, rightGap, 0.5) << c.name;
+    }
     EXPECT_GT(leftGap + rightGap, 200) << c.name << ": the line is short";
   }
 }
@@ -406,3 +414,188 @@ TEST_F(FieldTest, ContextMenuRequests) {
   EXPECT_EQ(controller.selection(), TextSelection::collapsed(2));
   EXPECT_EQ(asked.size(), 4u);
 }
+
+// ---- touch selection handles
+
+namespace {
+
+// Boxes 10 wide reaching 10 past the line: the start's above the line, the end's below it.
+class BoxHandles final : public TextSelectionControls {
+ public:
+  QSizeF handleSize(double line) const override { return {10, line + 10}; }
+  QPointF handleAnchor(TextSelectionHandleType type, double line) const override {
+    switch (type) {
+      case TextSelectionHandleType::left: return {5, line + 10};
+      case TextSelectionHandleType::right: return {5, line};
+      case TextSelectionHandleType::collapsed: break;
+    }
+    return {5, line + 5};
+  }
+  WidgetRef buildHandle(BuildContext&, TextSelectionHandleType, double) const override { return ColoredBox(Qt::blue); }
+};
+
+struct Change {
+  TextSelection selection;
+  SelectionChangedCause cause;
+  bool touch;
+};
+
+// The field in an overlay, with the box handles, telling each cause and magnifier update.
+class HandlesTest : public FieldTest {
+ protected:
+  void mountInOverlay(bool showHandles = true) {
+    auto field = make<EditableText>(&controller, fieldStyle());
+    field->autofocus = true;
+    field->selectionControls = &controls;
+    field->showSelectionHandles = showHandles;
+    field->onSelectionChanged = [this](const TextSelection& s, SelectionChangedCause c, bool touch) { changes.push_back({s, c, touch}); };
+    field->onSelectionToolbarRequested = [this] { ++menus; };
+    field->onSelectionHandleTapped = [this] { ++handleTaps; };
+    field->onMagnifierChanged = [this](const std::optional<TextMagnifierInfo>& i) { magnifier.push_back(i); };
+    auto page = std::make_shared<OverlayEntry>([this, field](BuildContext&) -> WidgetRef {
+      auto after = make<Focus>(make<SizedBox>(40.0, 20.0), &next);
+      return make<Padding>(EdgeInsets::all(40), make<Align>(Alignment::topLeft(), make<Column>(std::vector<WidgetRef>{
+                                                                                   make<SizedBox>(300.0, std::nullopt, field), after})));
+    });
+    tester.pumpWidget(make<Overlay>(std::vector<OverlayEntryRef>{page}));
+    tester.pump();
+  }
+  // The shown handles' window rectangles, by type.
+  std::map<TextSelectionHandleType, QRectF> handles() {
+    std::map<TextSelectionHandleType, QRectF> out;
+    for (Element* e : tester.findAll([](Element& x) { return dynamic_cast<const TextSelectionHandle*>(&x.widget()); })) {
+      auto* r = static_cast<RenderTextSelectionHandle*>(e->renderObject());
+      if (!r->shown() || !r->child()) continue;
+      out[static_cast<const TextSelectionHandle&>(e->widget()).type] =
+          QRectF(r->child()->localToGlobal(QPointF()), r->child()->size());
+    }
+    return out;
+  }
+  QPointF endPoint(int offset) { return box().localToGlobal(box().caretRectFor(offset).bottomLeft()); }
+
+  BoxHandles controls;
+  std::vector<Change> changes;
+  std::vector<std::optional<TextMagnifierInfo>> magnifier;
+  int menus = 0, handleTaps = 0;
+};
+
+TEST_F(HandlesTest, HandlesStandOnTheSelectionEndsAndADragMovesItsEnd) {
+  controller.setText(QStringLiteral("alpha beta gamma"));
+  mountInOverlay();
+  controller.setSelection({6, 10});
+  tester.pump();
+  const double line = box().caretRectFor(6).height();
+  auto shown = handles();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[TextSelectionHandleType::left], QRectF(endPoint(6) - QPointF(5, line + 10), QSizeF(10, line + 10)));
+  EXPECT_EQ(shown[TextSelectionHandleType::right], QRectF(endPoint(10) - QPointF(5, line), QSizeF(10, line + 10)));
+
+  // The end's handle, taken at its middle, dragged to the middle of "gamma".
+  PointerTester finger(tester, PointerDeviceKind::touch);
+  const QPointF grab = shown[TextSelectionHandleType::right].center();
+  finger.drag(grab, QPointF(pointAt(13).x() - pointAt(10).x(), 0), 8);
+  tester.pump();
+  EXPECT_EQ(controller.selection(), (TextSelection{6, 13}));
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().cause, SelectionChangedCause::drag);
+  EXPECT_TRUE(changes.back().touch);
+  // The magnifier followed the finger over the moved end, then went.
+  ASSERT_GE(magnifier.size(), 3u);
+  ASSERT_TRUE(magnifier[magnifier.size() - 2]);
+  EXPECT_NEAR(magnifier[magnifier.size() - 2]->globalGesturePosition.x(), grab.x() + pointAt(13).x() - pointAt(10).x(), 0.5);
+  EXPECT_EQ(magnifier[magnifier.size() - 2]->caretRect.left(), endPoint(13).x());
+  EXPECT_FALSE(magnifier.back());
+  EXPECT_EQ(menus, 1) << "a selection's menu comes back when the drag ends";
+  EXPECT_EQ(handles()[TextSelectionHandleType::right].left(), endPoint(13).x() - 5) << "the handle followed";
+
+  // The start's handle dragged past the end stops a character short of it.
+  const QPointF start = handles()[TextSelectionHandleType::left].center();
+  finger.drag(start, QPointF(pointAt(16).x() - pointAt(6).x(), 0), 8);
+  tester.pump();
+  EXPECT_EQ(controller.selection(), (TextSelection{13, 12}));
+  EXPECT_EQ(handles().size(), 2u);
+}
+
+TEST_F(HandlesTest, TheCaretsHandleDragsTheCaretAndTapsAreTold) {
+  controller.setText(QStringLiteral("alpha beta gamma"));
+  mountInOverlay();
+  controller.setSelection(TextSelection::collapsed(2));
+  tester.pump(kDoubleTapTimeout);
+  auto shown = handles();
+  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_TRUE(shown.count(TextSelectionHandleType::collapsed));
+  PointerTester finger(tester, PointerDeviceKind::touch);
+  finger.tap(shown[TextSelectionHandleType::collapsed].center());
+  tester.pump(kDoubleTapTimeout);
+  EXPECT_EQ(handleTaps, 1);
+  finger.drag(shown[TextSelectionHandleType::collapsed].center(), QPointF(pointAt(8).x() - pointAt(2).x(), 0), 8);
+  tester.pump();
+  EXPECT_EQ(controller.selection(), TextSelection::collapsed(8));
+  EXPECT_EQ(menus, 0) << "moving the caret asks for no menu";
+  EXPECT_FALSE(magnifier.back());
+
+  // A double tap whose second tap lands on the handle that the first one brought up selects the
+  // word all the same.
+  finger.tap(pointAt(13));
+  tester.pump(100ms);
+  ASSERT_EQ(handles().size(), 1u);
+  finger.tap(pointAt(13));
+  tester.pump();
+  EXPECT_EQ(controller.selection(), (TextSelection{11, 16}));
+  EXPECT_EQ(menus, 1);
+  EXPECT_EQ(handleTaps, 1);
+}
+
+TEST_F(HandlesTest, EachUserActionTellsItsCauseAndATouchLongPressSelectsWords) {
+  controller.setText(QStringLiteral("alpha beta gamma"));
+  mountInOverlay(false);
+  PointerTester mouse(tester), finger(tester, PointerDeviceKind::touch);
+  mouse.tap(pointAt(3));
+  tester.pump(kDoubleTapTimeout);
+  ASSERT_FALSE(changes.empty());
+  EXPECT_EQ(changes.back().cause, SelectionChangedCause::tap);
+  EXPECT_FALSE(changes.back().touch);
+  finger.tap(pointAt(4));
+  tester.pump(kDoubleTapTimeout);
+  EXPECT_EQ(changes.back().cause, SelectionChangedCause::tap);
+  EXPECT_TRUE(changes.back().touch);
+  key(press(Qt::Key_Right));
+  EXPECT_EQ(changes.back().cause, SelectionChangedCause::keyboard);
+  EXPECT_EQ(changes.back().selection, TextSelection::collapsed(5));
+  EXPECT_TRUE(handles().empty()) << "the owner shows none";
+
+  // Held: the word under the finger; moving on adds whole words; the menu is asked for at the end.
+  finger.down(pointAt(7));
+  tester.pump(kLongPressTimeout + 10ms);
+  EXPECT_EQ(controller.selection(), (TextSelection{6, 10}));
+  EXPECT_EQ(changes.back().cause, SelectionChangedCause::longPress);
+  finger.moveTo(pointAt(12));
+  tester.pump();
+  EXPECT_EQ(controller.selection(), (TextSelection{6, 16}));
+  EXPECT_EQ(menus, 0);
+  finger.up();
+  tester.pump();
+  EXPECT_EQ(menus, 1);
+
+  // A mouse held as long stays a caret.
+  mouse.down(pointAt(2));
+  tester.pump(kLongPressTimeout + 10ms);
+  mouse.up();
+  tester.pump(kDoubleTapTimeout);
+  EXPECT_EQ(controller.selection(), TextSelection::collapsed(2));
+  EXPECT_EQ(menus, 1);
+}
+
+TEST_F(HandlesTest, NoHandlesWithoutFocusOrWhileTheOwnerHidesThem) {
+  controller.setText(QStringLiteral("alpha"));
+  mountInOverlay();
+  controller.setSelection({0, 5});
+  tester.pump();
+  EXPECT_EQ(handles().size(), 2u);
+  next.requestFocus();
+  tester.pump();
+  EXPECT_TRUE(handles().empty());
+  EXPECT_FALSE(state().handlesShown());
+}
+
+}  // namespace
