@@ -3,9 +3,9 @@
 // the change lies beneath the filter.
 #include "toolkit/painting/color_matrix.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/full_repaint.h"
 #include "toolkit/widgets/view_tester.h"
 
-#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace tk;
@@ -62,14 +62,6 @@ int worstDifference(const QImage& a, const QImage& b) {
                         std::abs(qAlpha(p) - qAlpha(q))});
     }
   return worst;
-}
-
-QImage fullRepaint(ViewTester& tester) {
-  QImage full(tester.render().size(), QImage::Format_ARGB32_Premultiplied);
-  full.fill(Qt::transparent);
-  QPainter p(&full);
-  Compositor::composite(*tester.view().renderView().layer(), p, QRectF(full.rect()));
-  return full;
 }
 
 TEST(ImageFilter, BlursAsTheToolkitsBlurOfTheSamePicture) {
