@@ -112,9 +112,13 @@ TEST(TabBarViewTest, PagesKeepTheirStateThroughAJump) {
     for (int i = 0; i < 30; ++i) {
       r.tester.pump(16ms);
       // The page being left slides out as itself, though it now stands beside the target.
-      if (r.serial(from)) EXPECT_EQ(r.serial(from), left) << "frame " << i;
+      if (r.serial(from)) {
+        EXPECT_EQ(r.serial(from), left) << "frame " << i;
+      }
       if (!arrived) arrived = r.serial(to);
-      if (arrived) EXPECT_EQ(r.serial(to), arrived) << "frame " << i;
+      if (arrived) {
+        EXPECT_EQ(r.serial(to), arrived) << "frame " << i;
+      }
     }
     r.tester.pumpAndSettle();
     // Put back in their usual order, the target keeps the state it came in with.
