@@ -5,12 +5,15 @@
 // on the home page's launcher, then times one 16 ms frame (build, layout, paint and compositing
 // into pixels); the settling and the way back run outside the timing. Cases:
 // - first frame: the frame after the tap, in which the items lift and the hand-over pass runs;
-// - moving frame: four frames later, the lifted items re-placed while the cards slide.
+// - moving frame: four frames later, the lifted items re-placed while the cards slide;
+// - moving frame at ultra glass: the same under glass of the ultra quality, where the swapping
+//   glyphs and those fading in or out are blurred.
 #include "bench/support/gui_bench_main.h"
 
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/bar_items/bar_item_presence.h"
 #include "app/tavik_ui/dock/navigation_dock.h"
+#include "app/tavik_ui/glass/glass_scope.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/scaffold/inset_scopes.h"
@@ -72,14 +75,16 @@ WidgetRef page(bool home) {
 }
 
 struct Stage {
-  Stage() {
+  explicit Stage(bool ultraGlass = false) {
     auto routed = std::make_shared<tk::OverlayEntry>(
         [](tk::BuildContext&) -> WidgetRef {
           auto home = std::make_shared<tavik::CardPageRoute>([](tk::BuildContext&) { return page(true); });
           return tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home});
         },
         true);
-    tester.pumpWidget(tk::make<tavik::Theme>(tavik::ThemeData::create(), tk::make<tk::Overlay>(std::vector<tk::OverlayEntryRef>{routed})));
+    WidgetRef root = tk::make<tk::Overlay>(std::vector<tk::OverlayEntryRef>{routed});
+    if (ultraGlass) root = tk::make<tavik::LiquidGlassScope>(true, tavik::LiquidGlassQuality::ultra, root);
+    tester.pumpWidget(tk::make<tavik::Theme>(tavik::ThemeData::create(), root));
     tester.pumpAndSettle();
     nav = tester.findState<tk::NavigatorState>();
   }
@@ -94,8 +99,8 @@ struct Stage {
   tk::NavigatorState* nav = nullptr;
 };
 
-void frameOfPush(benchmark::State& state, int framesBefore) {
-  Stage s;
+void frameOfPush(benchmark::State& state, int framesBefore, bool ultraGlass = false) {
+  Stage s(ultraGlass);
   for (auto _ : state) {
     state.PauseTiming();
     s.open(framesBefore);
@@ -112,6 +117,9 @@ BENCHMARK(barItemsFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void barItemsMovingFrame(benchmark::State& state) { frameOfPush(state, 4); }
 BENCHMARK(barItemsMovingFrame)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void barItemsMovingFrameUltraGlass(benchmark::State& state) { frameOfPush(state, 4, true); }
+BENCHMARK(barItemsMovingFrameUltraGlass)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -388,7 +388,9 @@ void ImageFilterLayer::composite(Canvas& canvas) const {
   Paint p;
   p.imageBlurSigma = _sigma;
   p.colorFilter = _matrix;
-  canvas.saveLayer(std::nullopt, p);
+  // Bounded by the children (the canvas adds the blur's reach): unbounded, every blur would
+  // filter an image the size of the whole clip.
+  canvas.saveLayer(childrenBounds(), p);
   compositeChildren(canvas);
   canvas.restore();
   canvas.restore();

@@ -96,14 +96,15 @@ class ContainerLayer : public Layer {
   void collectBackdropAreas(const QTransform& parentToDevice, const QRectF& deviceClip,
                             std::vector<BackdropArea>& out) const override;
   bool dependsOnPlacement() const override;
+  // Maps the children's bounds to the parent's coordinates (clip, transform, and the reach of a
+  // filter that draws beyond its children).
+  virtual QRectF boundsInParent(const QRectF& childBounds) const { return transformToParent().mapRect(childBounds); }
 
  protected:
   // The clip this layer applies to its children, in its own coordinates; none by default.
   virtual std::optional<QRectF> clipBounds() const { return std::nullopt; }
   void compositeChildren(Canvas& canvas) const;
   void invalidateBounds() override { _cache.reset(); }
-  // Maps the children's bounds to the parent's coordinates (clip, transform).
-  virtual QRectF boundsInParent(const QRectF& childBounds) const { return transformToParent().mapRect(childBounds); }
 
  private:
   friend class Layer;

@@ -8,6 +8,18 @@ namespace tk {
 
 // ---------------------------------------------------------------- PipelineOwner
 
+namespace {
+
+// Where a layer can draw, in root coordinates: through every ancestor's transform and clip, and
+// grown by the reach of any ancestor that draws beyond its children (a blur).
+QRectF boundsInRoot(const Layer& layer) {
+  QRectF r = layer.paintBounds();
+  for (const ContainerLayer* p = layer.parent(); p; p = p->parent()) r = p->boundsInParent(r);
+  return r;
+}
+
+}  // namespace
+
 void PipelineOwner::setRootNode(RenderObject* root) {
   if (_root == root) return;
   if (_root) _root->detach();
@@ -64,10 +76,9 @@ void PipelineOwner::flushPaint() {
       if (isRoot && onDamage) onDamage(QRectF(-1e7, -1e7, 2e7, 2e7));
       continue;
     }
-    const QTransform toRoot = node->_layer->parent()->transformToRoot();
-    const QRectF before = toRoot.mapRect(node->_layer->paintBounds());
+    const QRectF before = boundsInRoot(*node->_layer);
     PaintingContext::repaintCompositedChild(*node);
-    const QRectF after = toRoot.mapRect(node->_layer->paintBounds());
+    const QRectF after = boundsInRoot(*node->_layer);
     onDamage(before.united(after));
   }
   _doingPaint = false;

@@ -67,8 +67,9 @@ struct SemanticsProperties {
   // An adjustable node's value text after its increase or decrease action.
   QString increasedValue, decreasedValue;
   bool isButton = false, isEnabled = true, isSelected = false, isFocusable = false;
-  // Roles besides a button: an adjustable slider, an editable text field, a section header.
-  bool isSlider = false, isTextField = false, isHeader = false;
+  // Roles besides a button: an adjustable slider, an editable text field, a section header, the
+  // panel that shows one tab's content.
+  bool isSlider = false, isTextField = false, isHeader = false, isTabPanel = false;
   // Text field states: holds keyboard focus, refuses edits, hides its characters, spans lines.
   bool isFocused = false, isReadOnly = false, isObscured = false, isMultiline = false;
   // States a node may lack altogether (none): checked for checkable rows and boxes, expanded for

@@ -13,7 +13,7 @@ bool SemanticsProperties::sameAs(const SemanticsProperties& o) const {
   return label == o.label && value == o.value && hint == o.hint && increasedValue == o.increasedValue &&
          decreasedValue == o.decreasedValue && isButton == o.isButton && isEnabled == o.isEnabled &&
          isSelected == o.isSelected && isFocusable == o.isFocusable && isSlider == o.isSlider &&
-         isTextField == o.isTextField && isHeader == o.isHeader && isFocused == o.isFocused &&
+         isTextField == o.isTextField && isHeader == o.isHeader && isTabPanel == o.isTabPanel && isFocused == o.isFocused &&
          isReadOnly == o.isReadOnly && isObscured == o.isObscured && isMultiline == o.isMultiline &&
          checked == o.checked && expanded == o.expanded && maxValueLength == o.maxValueLength &&
          currentValueLength == o.currentValueLength && sameActions(*this) == sameActions(o);
@@ -47,7 +47,7 @@ void merge(SemanticsNode& into, const SemanticsConfiguration& c) {
   if (into.decreasedValue.isEmpty()) into.decreasedValue = c.decreasedValue;
   for (auto flag : {&SemanticsProperties::isButton, &SemanticsProperties::isSelected, &SemanticsProperties::isFocusable,
                     &SemanticsProperties::isSlider, &SemanticsProperties::isTextField, &SemanticsProperties::isHeader,
-                    &SemanticsProperties::isFocused, &SemanticsProperties::isReadOnly, &SemanticsProperties::isObscured,
+                    &SemanticsProperties::isTabPanel, &SemanticsProperties::isFocused, &SemanticsProperties::isReadOnly, &SemanticsProperties::isObscured,
                     &SemanticsProperties::isMultiline})
     into.*flag |= c.*flag;
   into.isEnabled &= c.isEnabled;

@@ -81,6 +81,8 @@ void SliverListElement::performRebuild() {
   for (auto& [i, e] : _children) indexes.push_back(i);
   for (int i : indexes) {
     auto it = _children.find(i);
+    // Taken by an item built before it, under its global key: layout builds this index anew.
+    if (it == _children.end()) continue;
     if (i >= w.itemCount) {
       updateChild(std::move(it->second), nullptr, Slot{i, nullptr});
       _children.erase(it);

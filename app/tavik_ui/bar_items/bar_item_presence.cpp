@@ -484,12 +484,22 @@ class BarItemGlyphState final : public tk::State<BarItemGlyph> {
   tk::WidgetRef build(tk::BuildContext& context) override {
     tk::WidgetRef keyed = tk::make<tk::KeyedSubtree>(widget().child, _key);
     const auto* scope = context.dependOnInheritedWidgetOfExactType<_PresenceScope>();
-    if (!scope || !scope->swapFrom || !scope->swap) return keyed;
-    return tk::make<tk::AnimatedBuilder>(scope->swap, [swap = scope->swap, from = scope->swapFrom, keyed](tk::BuildContext&, const tk::WidgetRef&) -> tk::WidgetRef {
-      auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{_GlyphSwap(1 - swap->value(), from), _GlyphSwap(swap->value(), keyed)},
-                                       tk::Alignment::center());
-      stack->clipBehavior = tk::Clip::hardEdge;
-      return stack;
+    if (!scope) return keyed;
+    // Blurring is kept to the richest glass: elsewhere glyphs only fade and scale.
+    const bool ultra = LiquidGlassScope::of(context) && LiquidGlassScope::qualityOf(context) == LiquidGlassQuality::ultra;
+    if (scope->swapFrom && scope->swap) {
+      return tk::make<tk::AnimatedBuilder>(
+          scope->swap, [swap = scope->swap, from = scope->swapFrom, keyed, ultra](tk::BuildContext&, const tk::WidgetRef&) -> tk::WidgetRef {
+            auto stack = tk::make<tk::Stack>(
+                std::vector<tk::WidgetRef>{_GlyphSwap(1 - swap->value(), ultra, from), _GlyphSwap(swap->value(), ultra, keyed)},
+                tk::Alignment::center());
+            stack->clipBehavior = tk::Clip::hardEdge;
+            return stack;
+          });
+    }
+    if (!ultra || !scope->presence) return keyed;
+    return tk::make<tk::AnimatedBuilder>(scope->presence, [presence = scope->presence, keyed](tk::BuildContext&, const tk::WidgetRef&) {
+      return _blurAbsent(keyed, presence->value());
     });
   }
 
@@ -502,9 +512,16 @@ class BarItemGlyphState final : public tk::State<BarItemGlyph> {
 
 std::unique_ptr<tk::StateBase> BarItemGlyph::createState() const { return std::make_unique<BarItemGlyphState>(); }
 
-tk::WidgetRef _GlyphSwap(double t, tk::WidgetRef child) {
+tk::WidgetRef _GlyphSwap(double t, bool blur, tk::WidgetRef child) {
   const double s = 0.8 * t + 0.2;
+  if (blur) child = _blurAbsent(std::move(child), t);
   return tk::make<tk::Opacity>(std::clamp(t, 0.0, 1.0), tk::make<tk::Transform>(QTransform::fromScale(s, s), std::move(child)));
+}
+
+tk::WidgetRef _blurAbsent(tk::WidgetRef child, double t) {
+  const double sigma = std::clamp(10 * (1 - t), 0.0, 10.0);
+  if (sigma <= 0) return child;
+  return tk::make<tk::Filtered>(sigma, std::nullopt, std::move(child));
 }
 
 // ---- _RenderPresence

@@ -177,9 +177,14 @@ class BarItemGlyph final : public tk::StatefulWidget {
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
-// A glyph at visibility `t`: scaled about its centre by 0.8 t + 0.2 (not clamped, so the swap
-// spring's overshoot briefly enlarges it) and faded by t clamped to 0 .. 1.
-tk::WidgetRef _GlyphSwap(double t, tk::WidgetRef child);
+// A glyph at visibility `t`: blurred as absent when `blur`, scaled about its centre by 0.8 t +
+// 0.2 (not clamped, so the swap spring's overshoot briefly enlarges it) and faded by t clamped
+// to 0 .. 1.
+tk::WidgetRef _GlyphSwap(double t, bool blur, tk::WidgetRef child);
+
+// The child under a Gaussian blur of sigma 10 (1 - t) logical pixels, clamped to 0 .. 10; the
+// child itself once the blur is gone.
+tk::WidgetRef _blurAbsent(tk::WidgetRef child, double t);
 
 // Whether two glyph views show the same thing: the same view, or glyph icons of equal glyph,
 // fill, size and colour.

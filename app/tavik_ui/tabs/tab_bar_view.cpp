@@ -3,6 +3,7 @@
 #include "toolkit/animation/curves.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/inherited.h"
+#include "toolkit/widgets/semantics.h"
 
 #include <cmath>
 
@@ -13,10 +14,19 @@ std::unique_ptr<tk::StateBase> TabBarView::createState() const { return std::mak
 void _TabBarViewState::initState() { _updateChildren(); }
 
 void _TabBarViewState::_updateChildren() {
+  const size_t count = widget().children.size();
+  while (_pageKeys.size() < count) _pageKeys.push_back(tk::makeGlobalKey());
+  _pageKeys.resize(count);
   _childrenWithKey.clear();
-  // Keyed by their place in the list, so a page keeps its element when the list is reordered.
-  for (int i = 0; i < int(widget().children.size()); ++i)
-    _childrenWithKey.push_back(tk::make<tk::KeyedSubtree>(widget().children[size_t(i)], tk::valueKey(i)));
+  tk::SemanticsProperties panel;
+  panel.isTabPanel = true;
+  for (size_t i = 0; i < count; ++i) {
+    auto node = tk::make<tk::Semantics>(panel, widget().children[i]);
+    node->container = true;
+    // Keyed by their place in the list, globally: the lazy list rebuilds by index, and a page
+    // moved to another index during a warp keeps its element and state only through its key.
+    _childrenWithKey.push_back(tk::make<tk::KeyedSubtree>(node, _pageKeys[i]));
+  }
 }
 
 void _TabBarViewState::_detach() {

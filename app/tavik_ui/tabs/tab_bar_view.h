@@ -50,6 +50,7 @@ class _TabBarViewState final : public tk::State<TabBarView> {
   int _scrollUnderwayCount = 0;
   bool _childrenPending = false;
   std::vector<tk::WidgetRef> _childrenWithKey;
+  std::vector<tk::GlobalKeyRef> _pageKeys;  // one per place in the list
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

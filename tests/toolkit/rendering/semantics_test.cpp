@@ -122,6 +122,7 @@ TEST(Semantics, SameAsComparesValuesAndWhichActionsArePresent) {
       [](SemanticsProperties& p) { p.checked = false; },
       [](SemanticsProperties& p) { p.expanded = true; },
       [](SemanticsProperties& p) { p.isHeader = true; },
+      [](SemanticsProperties& p) { p.isTabPanel = true; },
       [](SemanticsProperties& p) { p.isFocused = true; },
       [](SemanticsProperties& p) { p.decreasedValue = "0%"; },
       [](SemanticsProperties& p) { p.currentValueLength = 0; },

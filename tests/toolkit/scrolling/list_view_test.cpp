@@ -63,6 +63,45 @@ struct ListFixture {
   }
 };
 
+// An item whose state is numbered in the order states are made.
+class Numbered final : public StatefulWidget {
+ public:
+  explicit Numbered(KeyRef key) : StatefulWidget(std::move(key)) {}
+  std::unique_ptr<StateBase> createState() const override;
+};
+
+class NumberedState final : public State<Numbered> {
+ public:
+  static inline int made = 0;
+  const int serial = ++made;
+  WidgetRef build(BuildContext&) override { return make<SizedBox>(std::nullopt, 100.0); }
+};
+
+std::unique_ptr<StateBase> Numbered::createState() const { return std::make_unique<NumberedState>(); }
+
+// Built items under global keys that trade places move with their state: one taking another's
+// index first leaves that index to be built anew, from the moved item.
+TEST(ListViewTest, ItemsUnderGlobalKeysKeepTheirStateWhenTheyTradePlaces) {
+  ViewTester tester(QSizeF(400, 600));
+  std::vector<GlobalKeyRef> keys;
+  for (int i = 0; i < 8; ++i) keys.push_back(makeGlobalKey());
+  auto pump = [&](std::vector<int> order) {
+    tester.pumpWidget(make<ListView>([keys, order](BuildContext&, int i) -> WidgetRef { return make<Numbered>(keys[size_t(order[size_t(i)])]); },
+                                     int(order.size()), 100.0));
+  };
+  auto serial = [&](int k) { return static_cast<NumberedState*>(keys[size_t(k)]->currentStateBase())->serial; };
+  auto top = [&](int k) { return static_cast<RenderBox*>(keys[size_t(k)]->currentElement()->findRenderObject())->localToGlobal({}).y(); };
+  pump({0, 1, 2, 3, 4, 5, 6, 7});
+  std::vector<int> before;
+  for (int k = 0; k < 6; ++k) before.push_back(serial(k));
+  pump({1, 0, 2, 4, 3, 5, 6, 7});
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(serial(k), before[size_t(k)]) << "item " << k;
+  EXPECT_EQ(top(0), 100);
+  EXPECT_EQ(top(1), 0);
+  EXPECT_EQ(top(3), 400);
+  EXPECT_EQ(top(4), 300);
+}
+
 TEST(ListViewTest, BuildsOnlyItemsNearTheViewport) {
   for (std::optional<double> extent : {std::optional<double>(), std::optional<double>(50.0)}) {
     SCOPED_TRACE(extent ? "fixed extent" : "variable extent");

@@ -1,6 +1,7 @@
 // A frosted pane over changing content: a frame that repaints only the damage gives the same
 // pixels as compositing the whole window afresh, wherever the damage falls relative to the pane.
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/full_repaint.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <QPainter>
@@ -34,14 +35,6 @@ WidgetRef scene(QRectF box, QColor boxColor) {
   auto stack = make<Stack>(std::vector<WidgetRef>{make<Row>(bars), changing, pane});
   stack->fit = StackFit::expand;
   return stack;
-}
-
-QImage fullRepaint(ViewTester& tester) {
-  QImage full(tester.render().size(), QImage::Format_ARGB32_Premultiplied);
-  full.fill(Qt::transparent);
-  QPainter p(&full);
-  Compositor::composite(*tester.view().renderView().layer(), p, QRectF(full.rect()));
-  return full;
 }
 
 struct Case {

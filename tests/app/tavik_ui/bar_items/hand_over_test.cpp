@@ -1,11 +1,15 @@
 #include "app/tavik_ui/bar_items/bar_item_presence.h"
+#include "app/tavik_ui/glass/glass_scope.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/shapes/reference_image.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
 
 namespace tavik {
 namespace {
@@ -24,8 +28,20 @@ class HandOverFixture : public ::testing::Test {
           return tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{page(Glyphs::sidebar(0), 0, keys[0])}, navKey);
         },
         true);
-    tester.pumpWidget(tk::make<Theme>(ThemeData::create({}), tk::make<tk::Overlay>(std::vector<tk::OverlayEntryRef>{entry}, std::make_shared<tk::UniqueKey>())));
+    tk::WidgetRef root = tk::make<tk::Overlay>(std::vector<tk::OverlayEntryRef>{entry}, std::make_shared<tk::UniqueKey>());
+    if (glass) root = tk::make<LiquidGlassScope>(true, *glass, root);
+    tester.pumpWidget(tk::make<Theme>(ThemeData::create({}), root));
     tester.pumpAndSettle();
+  }
+  // The blurs in the content of item `index`.
+  std::vector<double> blurs(int index) {
+    std::vector<double> out;
+    std::function<void(tk::Element&)> visit = [&](tk::Element& e) {
+      if (const auto* f = dynamic_cast<const tk::Filtered*>(&e.widget())) out.push_back(f->blurSigma);
+      e.visitChildren(visit);
+    };
+    visit(*tester.findByKey(keys[size_t(index)]));
+    return out;
   }
   tk::RouteRef page(ov::Glyph glyph, double drop, tk::KeyRef key) {
     return std::make_shared<CardPageRoute>([glyph, drop, key](tk::BuildContext&) -> tk::WidgetRef {
@@ -44,6 +60,7 @@ class HandOverFixture : public ::testing::Test {
   _BarItemPresenceState& state(int index) { return *static_cast<_BarItemPresenceState*>(tester.findByKey(keys[size_t(index)])->stateBase()); }
   tk::NavigatorState& nav() { return *static_cast<tk::NavigatorState*>(navKey->currentStateBase()); }
 
+  std::optional<LiquidGlassQuality> glass;  // no glass scope when none
   tk::ViewTester tester{QSizeF(400, 300)};
   tk::GlobalKeyRef navKey = tk::makeGlobalKey();
   std::vector<tk::KeyRef> keys{tk::valueKey("first"), tk::valueKey("second"), tk::valueKey("third")};
@@ -105,6 +122,64 @@ TEST_F(HandOverFixture, ASecondPushDuringASwapCarriesTheSwapOn) {
   EXPECT_EQ(state(1).presence(), 0);
   EXPECT_FALSE(state(1).isSwapping()) << "the handed-over swap ends at once";
   EXPECT_EQ(state(1).swapFrom(), nullptr);
+}
+
+TEST_F(HandOverFixture, OnlyAtUltraGlassAreAbsentGlyphsBlurred) {
+  struct Case {
+    const char* name;
+    std::optional<LiquidGlassQuality> glass;
+    bool blurs;
+  };
+  for (const Case& c : std::vector<Case>{{"no glass", std::nullopt, false},
+                                        {"standard", LiquidGlassQuality::standard, false},
+                                        {"ultra", LiquidGlassQuality::ultra, true}}) {
+    SCOPED_TRACE(c.name);
+    glass = c.glass;
+    SetUp();
+    EXPECT_TRUE(blurs(0).empty()) << "a present glyph is sharp";
+    // A swap: the glyph going out blurs as it goes, the one coming in sharpens.
+    push(Glyphs::sidebar(1), 0, 1);
+    for (int i = 0; i < 5; ++i) tester.pump(16ms);
+    ASSERT_TRUE(state(1).isSwapping());
+    const double swap = state(1).swap();
+    std::vector<double> seen = blurs(1);
+    std::sort(seen.begin(), seen.end());
+    if (c.blurs) {
+      const double in = 10 * (1 - swap), out = 10 * swap;
+      ASSERT_EQ(seen.size(), 2u);
+      EXPECT_NEAR(seen[0], std::min(in, out), 1e-9);
+      EXPECT_NEAR(seen[1], std::max(in, out), 1e-9);
+    } else {
+      EXPECT_TRUE(seen.empty());
+    }
+    tester.pumpAndSettle();
+    EXPECT_TRUE(blurs(1).empty()) << "sharp again once the swap is over";
+    // A cross-fade (the slots 0.5 px apart): the arriving glyph sharpens with its presence.
+    SetUp();
+    push(Glyphs::sidebar(1), 0.5, 1);
+    for (int i = 0; i < 5; ++i) tester.pump(16ms);
+    ASSERT_TRUE(state(1).isAnimating());
+    seen = blurs(1);
+    if (c.blurs) {
+      ASSERT_EQ(seen.size(), 1u);
+      EXPECT_NEAR(seen[0], std::clamp(10 * (1 - state(1).presence()), 0.0, 10.0), 1e-9);
+      EXPECT_GT(seen[0], 0);
+    } else {
+      EXPECT_TRUE(seen.empty());
+    }
+    tester.pumpAndSettle();
+  }
+}
+
+// Three quarters into a swap at ultra glass: the new glyph, still soft, grows in over the old
+// one, shrunk, faint and blurred.
+TEST_F(HandOverFixture, TheSwappingGlyphsMidwayAtUltraGlass) {
+  glass = LiquidGlassQuality::ultra;
+  SetUp();
+  push(Glyphs::sidebar(1), 0, 1);
+  for (int i = 0; i < 10; ++i) tester.pump(16ms);
+  ASSERT_TRUE(state(1).isSwapping());
+  expectMatchesReference(tester.render().copy(320, 0, 80, 56), "glyph_swap_ultra");
 }
 
 TEST_F(HandOverFixture, ChromeOtherThanActionsNeverPairs) {
