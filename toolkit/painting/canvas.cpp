@@ -588,9 +588,16 @@ struct PathCoverageKey {
   }
 };
 
+// Over the raw words of the fields (-0.0 and 0.0 hash apart, which costs at most a miss).
 size_t qHash(const PathCoverageKey& k, size_t seed = 0) {
-  return qHashMulti(seed, k.hash, k.sx, k.sy, k.fx, k.fy, k.stroke, k.width, k.cap, k.join, k.oval.x(), k.oval.y(),
-                    k.oval.width(), k.oval.height());
+  struct Words {
+    quint64 hash;
+    double sx, sy, fx, fy, width, ox, oy, ow, oh;
+    quint64 flags;
+  } w{k.hash, k.sx, k.sy, k.fx, k.fy, k.width, k.oval.x(), k.oval.y(), k.oval.width(), k.oval.height(),
+      quint64(k.stroke) | quint64(quint32(k.cap)) << 8 | quint64(quint32(k.join)) << 32};
+  static_assert(sizeof(Words) == 11 * sizeof(quint64));
+  return hashWords(w, seed);
 }
 
 // Of the element count, the fill rule and about 17 elements spread over the path (the first
@@ -615,6 +622,28 @@ size_t hashOfPath(const QPainterPath& path) {
   for (int i = 0; i < n; i += step) element(i);
   if (n > 1 && (n - 1) % step) element(n - 1);
   return size_t(h);
+}
+
+// The hashes of the paths drawn lately, by their shared data: a path redrawn unchanged (a still
+// picture played back under a moving one) is hashed once. Each slot holds its path, so the
+// address names the same elements while it is there.
+struct PathHashSlot {
+  QPainterPath path;
+  size_t hash = 0;
+};
+std::array<PathHashSlot, 512>& pathHashSlots() {
+  thread_local std::array<PathHashSlot, 512> slots;
+  return slots;
+}
+
+size_t keptHashOfPath(const QPainterPath& path) {
+  void* d;
+  std::memcpy(&d, &path, sizeof d);
+  if (!d) return hashOfPath(path);
+  PathHashSlot& slot = pathHashSlots()[(quintptr(d) >> 4) % 512];
+  if (sharesElements(slot.path, path)) return slot.hash;
+  slot = {path, hashOfPath(path)};
+  return slot.hash;
 }
 
 struct PathCoverage {
@@ -663,7 +692,7 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const Shape& shape, co
   if (target.isEmpty()) return true;
   PathCoverageKey key{oval ? QPainterPath() : shape.path,
                       oval ? shape.rect : QRectF(),
-                      oval ? 0 : hashOfPath(shape.path),
+                      oval ? 0 : keptHashOfPath(shape.path),
                       T.m11(),
                       T.m22(),
                       T.dx() - area.left(),
@@ -941,6 +970,7 @@ void clearSuperellipsePaths();
 void PainterCanvas::clearCaches() {
   coverageCache().clear();
   pathCoverageCache().clear();
+  pathHashSlots() = {};
   gradientFills().clear();
   maskedFills() = {};
   glyphMaskCache().clear();
