@@ -100,6 +100,15 @@ struct PainterCanvas::Frame {
   // The painter's clip on this frame's surface when it is exactly this whole-pixel rectangle
   // (nothing else clips); unknown otherwise.
   std::optional<QRect> exactClip;
+  // Rectangle clips of this frame (each under its transform) that the painter gets only when
+  // it draws; whether the painter holds every such clip of this frame and those beneath it
+  // that draw on the same surface.
+  struct PendingClip {
+    QRectF rect;
+    QTransform transform;
+  };
+  QVarLengthArray<PendingClip, 1> pendingClips;
+  bool painterHasClips = true;
 };
 
 namespace {
@@ -1386,6 +1395,40 @@ bool PainterCanvas::drawProjectedImage(const QImage& image, const QRectF& src, c
   return true;
 }
 
+namespace {
+
+// Hands the painter `p` of the top frame the rectangle clips not given to it yet (the painter
+// needs them only to draw itself; most drawings blend into the surface within the exact clip):
+// those of the frames above the last one whose painter state holds them all, up to the frame
+// that made this surface's layer, given within the top frame's own saved state.
+template <class Frames>
+void flushClips(Frames& frames, QPainter* p) {
+  auto& top = frames.back();
+  if (top.painterHasClips) return;
+  size_t from = frames.size() - 1;
+  while (from > 0 && !frames[from - 1].painterHasClips && !frames[from].layer) --from;
+  // The base frame's state is the caller's painter's own, and a layer's painter ends with its
+  // frame: neither is put back.
+  if (!top.painterSaved && frames.size() > 1 && !top.layer) {
+    p->save();
+    top.painterSaved = true;
+  }
+  const QTransform current = p->worldTransform();
+  bool moved = false;
+  for (size_t i = from; i < frames.size(); ++i)
+    for (const auto& c : frames[i].pendingClips) {
+      if (c.transform != p->worldTransform()) {
+        p->setWorldTransform(c.transform);
+        moved = true;
+      }
+      p->setClipRect(c.rect, Qt::IntersectClip);
+    }
+  if (moved) p->setWorldTransform(current);
+  top.painterHasClips = true;
+}
+
+}  // namespace
+
 PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(painter), _painter(painter) {
   setupPainter(*_root);
   Frame base;
@@ -1425,13 +1468,16 @@ void PainterCanvas::save() {
   f.softBase = _frames.back().softBase;
   f.deviceClip = _frames.back().deviceClip;
   f.exactClip = _frames.back().exactClip;
+  f.painterHasClips = _frames.back().painterHasClips;
   _frames.push_back(std::move(f));
 }
 
+
 void PainterCanvas::savePainterState() {
   Frame& top = _frames.back();
-  // The base frame's state is the caller's painter's own: it is never put back.
-  if (top.painterSaved || _frames.size() == 1) return;
+  // The base frame's state is the caller's painter's own, and a layer's painter ends with its
+  // frame: neither is put back.
+  if (top.painterSaved || _frames.size() == 1 || top.layer) return;
   painter()->save();
   top.painterSaved = true;
 }
@@ -1450,8 +1496,8 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   const QRectF devBounds = mapRectOf(T, shape.bounds());
   top.deviceClip = top.deviceClip.intersected(devBounds);
   if (shape.kind == Shape::Kind::rect && axisAligned(T)) {
-    savePainterState();
-    p->setClipRect(shape.rect, Qt::IntersectClip);
+    top.pendingClips.push_back({shape.rect, T});
+    top.painterHasClips = false;
     const QRect whole = devBounds.toRect();
     if (top.exactClip && QRectF(whole) == devBounds) top.exactClip = top.exactClip->intersected(whole);
     else top.exactClip.reset();
@@ -1459,6 +1505,7 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   }
   if (!antiAlias) {
     top.exactClip.reset();
+    flushClips(_frames, p);
     savePainterState();
     p->setClipPath(shape.toPath(), Qt::IntersectClip);
     return;
@@ -1506,6 +1553,7 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     }
     pending.push_back(&c);
   }
+  flushClips(_frames, painter());
   QPainter* p = painter();
   if (pending.empty() && rectClip.isNull()) {
     // No clip to add: put back by hand the little a drawing changes, cheaper than save().
@@ -1691,6 +1739,7 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
 }
 
 void PainterCanvas::compositeImage(const QImage& image, const QRectF& deviceRect, double opacity, BlendMode mode) {
+  flushClips(_frames, painter());
   QPainter* p = painter();
   p->save();
   p->resetTransform();
@@ -1792,6 +1841,7 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
     f.painterSaved = true;
     f.softBase = top.softBase;
     f.deviceClip = QRectF();
+    f.painterHasClips = top.painterHasClips;
     _frames.push_back(std::move(f));
     return;
   }
