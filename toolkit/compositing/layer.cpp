@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -17,7 +18,8 @@ namespace {
 // clip alone bounds what is drawn.
 struct AreaWalk {
   const Canvas* canvas = nullptr;
-  std::span<const QRect> areas;
+  std::span<const QRect> areas;  // by top edge
+  int tallest = 0;               // of the areas' heights, at least
 };
 AreaWalk& areaWalk() {
   static AreaWalk walk;  // layers composite on the UI thread
@@ -46,8 +48,17 @@ void compositeInAreas(Canvas& canvas, const Layer& layer, const QRectF& deviceBo
   AreaWalk& walk = areaWalk();
   const std::span<const QRect> areas = walk.areas;
   QVarLengthArray<QRect, 16> met;
-  for (const QRect& a : areas)
-    if (deviceBounds.intersects(QRectF(a))) met.push_back(a);
+  // Only areas starting within the tallest one's height above the bounds can reach them; the
+  // kept order (by top edge) lets a container of many children look at few areas each.
+  const double top = deviceBounds.top(), bottom = deviceBounds.bottom();
+  const double left = deviceBounds.left(), right = deviceBounds.right();
+  if (!(deviceBounds.width() > 0 && deviceBounds.height() > 0)) return;
+  auto it = std::lower_bound(areas.begin(), areas.end(), top - walk.tallest,
+                             [](const QRect& a, double y) { return a.y() < y; });
+  for (; it != areas.end() && it->y() < bottom; ++it) {
+    const QRect& a = *it;
+    if (a.x() < right && a.x() + a.width() > left && a.y() + a.height() > top) met.push_back(a);
+  }
   if (met.isEmpty()) return;
   if (met.size() > 1 && passesAreasThrough(layer)) {
     walk.areas = std::span<const QRect>(met.constData(), size_t(met.size()));
@@ -500,7 +511,11 @@ int compositeDamageAreas(const Layer& root, QPainter& painter, std::span<const Q
   }
   AreaWalk& walk = areaWalk();
   const AreaWalk outer = walk;  // a walk of another canvas (a snapshot inside a group) goes on after
-  walk = {&canvas, areas};
+  QVarLengthArray<QRect, 64> byTop(areas.begin(), areas.end());
+  std::sort(byTop.begin(), byTop.end(), [](const QRect& a, const QRect& b) { return a.y() < b.y(); });
+  int tallest = 0;
+  for (const QRect& a : byTop) tallest = std::max(tallest, a.height());
+  walk = {&canvas, std::span<const QRect>(byTop.constData(), size_t(byTop.size())), tallest};
   // The root meets every area (they lie in the frame).
   compositeInAreas(canvas, root, QRectF(bounding));
   walk = outer;

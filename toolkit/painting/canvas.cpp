@@ -101,6 +101,15 @@ struct PainterCanvas::Frame {
   // The painter's clip on this frame's surface when it is exactly this whole-pixel rectangle
   // (nothing else clips); unknown otherwise.
   std::optional<QRect> exactClip;
+  // Rectangle clips of this frame (each under its transform) that the painter gets only when
+  // it draws; whether the painter holds every such clip of this frame and those beneath it
+  // that draw on the same surface.
+  struct PendingClip {
+    QRectF rect;
+    QTransform transform;
+  };
+  QVarLengthArray<PendingClip, 1> pendingClips;
+  bool painterHasClips = true;
 };
 
 namespace {
@@ -739,9 +748,16 @@ struct PathCoverageKey {
   }
 };
 
+// Over the raw words of the fields (-0.0 and 0.0 hash apart, which costs at most a miss).
 size_t qHash(const PathCoverageKey& k, size_t seed = 0) {
-  return qHashMulti(seed, k.hash, k.sx, k.sy, k.fx, k.fy, k.stroke, k.width, k.cap, k.join, k.oval.x(), k.oval.y(),
-                    k.oval.width(), k.oval.height());
+  struct Words {
+    quint64 hash;
+    double sx, sy, fx, fy, width, ox, oy, ow, oh;
+    quint64 flags;
+  } w{k.hash, k.sx, k.sy, k.fx, k.fy, k.width, k.oval.x(), k.oval.y(), k.oval.width(), k.oval.height(),
+      quint64(k.stroke) | quint64(quint32(k.cap)) << 8 | quint64(quint32(k.join)) << 32};
+  static_assert(sizeof(Words) == 11 * sizeof(quint64));
+  return hashWords(w, seed);
 }
 
 // Of the element count, the fill rule and about 17 elements spread over the path (the first
@@ -766,6 +782,28 @@ size_t hashOfPath(const QPainterPath& path) {
   for (int i = 0; i < n; i += step) element(i);
   if (n > 1 && (n - 1) % step) element(n - 1);
   return size_t(h);
+}
+
+// The hashes of the paths drawn lately, by their shared data: a path redrawn unchanged (a still
+// picture played back under a moving one) is hashed once. Each slot holds its path, so the
+// address names the same elements while it is there.
+struct PathHashSlot {
+  QPainterPath path;
+  size_t hash = 0;
+};
+std::array<PathHashSlot, 512>& pathHashSlots() {
+  thread_local std::array<PathHashSlot, 512> slots;
+  return slots;
+}
+
+size_t keptHashOfPath(const QPainterPath& path) {
+  void* d;
+  std::memcpy(&d, &path, sizeof d);
+  if (!d) return hashOfPath(path);
+  PathHashSlot& slot = pathHashSlots()[(quintptr(d) >> 4) % 512];
+  if (sharesElements(slot.path, path)) return slot.hash;
+  slot = {path, hashOfPath(path)};
+  return slot.hash;
 }
 
 struct PathCoverage {
@@ -814,7 +852,7 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const Shape& shape, co
   if (target.isEmpty()) return true;
   PathCoverageKey key{oval ? QPainterPath() : shape.path,
                       oval ? shape.rect : QRectF(),
-                      oval ? 0 : hashOfPath(shape.path),
+                      oval ? 0 : keptHashOfPath(shape.path),
                       T.m11(),
                       T.m22(),
                       T.dx() - area.left(),
@@ -1095,6 +1133,7 @@ void clearSuperellipsePaths();
 void PainterCanvas::clearCaches() {
   coverageCache().clear();
   pathCoverageCache().clear();
+  pathHashSlots() = {};
   gradientFills().clear();
   maskedFills() = {};
   glyphMaskCache().clear();
@@ -1512,6 +1551,40 @@ bool PainterCanvas::drawProjectedImage(const QImage& image, const QRectF& src, c
   return true;
 }
 
+namespace {
+
+// Hands the painter `p` of the top frame the rectangle clips not given to it yet (the painter
+// needs them only to draw itself; most drawings blend into the surface within the exact clip):
+// those of the frames above the last one whose painter state holds them all, up to the frame
+// that made this surface's layer, given within the top frame's own saved state.
+template <class Frames>
+void flushClips(Frames& frames, QPainter* p) {
+  auto& top = frames.back();
+  if (top.painterHasClips) return;
+  size_t from = frames.size() - 1;
+  while (from > 0 && !frames[from - 1].painterHasClips && !frames[from].layer) --from;
+  // The base frame's state is the caller's painter's own, and a layer's painter ends with its
+  // frame: neither is put back.
+  if (!top.painterSaved && frames.size() > 1 && !top.layer) {
+    p->save();
+    top.painterSaved = true;
+  }
+  const QTransform current = p->worldTransform();
+  bool moved = false;
+  for (size_t i = from; i < frames.size(); ++i)
+    for (const auto& c : frames[i].pendingClips) {
+      if (c.transform != p->worldTransform()) {
+        p->setWorldTransform(c.transform);
+        moved = true;
+      }
+      p->setClipRect(c.rect, Qt::IntersectClip);
+    }
+  if (moved) p->setWorldTransform(current);
+  top.painterHasClips = true;
+}
+
+}  // namespace
+
 PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(painter), _painter(painter) {
   setupPainter(*_root);
   Frame base;
@@ -1551,13 +1624,16 @@ void PainterCanvas::save() {
   f.softBase = _frames.back().softBase;
   f.deviceClip = _frames.back().deviceClip;
   f.exactClip = _frames.back().exactClip;
+  f.painterHasClips = _frames.back().painterHasClips;
   _frames.push_back(std::move(f));
 }
 
+
 void PainterCanvas::savePainterState() {
   Frame& top = _frames.back();
-  // The base frame's state is the caller's painter's own: it is never put back.
-  if (top.painterSaved || _frames.size() == 1) return;
+  // The base frame's state is the caller's painter's own, and a layer's painter ends with its
+  // frame: neither is put back.
+  if (top.painterSaved || _frames.size() == 1 || top.layer) return;
   painter()->save();
   top.painterSaved = true;
 }
@@ -1576,8 +1652,8 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   const QRectF devBounds = mapRectOf(T, shape.bounds());
   top.deviceClip = top.deviceClip.intersected(devBounds);
   if (shape.kind == Shape::Kind::rect && axisAligned(T)) {
-    savePainterState();
-    p->setClipRect(shape.rect, Qt::IntersectClip);
+    top.pendingClips.push_back({shape.rect, T});
+    top.painterHasClips = false;
     const QRect whole = devBounds.toRect();
     if (top.exactClip && QRectF(whole) == devBounds) top.exactClip = top.exactClip->intersected(whole);
     else top.exactClip.reset();
@@ -1585,6 +1661,7 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   }
   if (!antiAlias) {
     top.exactClip.reset();
+    flushClips(_frames, p);
     savePainterState();
     p->setClipPath(shape.toPath(), Qt::IntersectClip);
     return;
@@ -1632,6 +1709,7 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     }
     pending.push_back(&c);
   }
+  flushClips(_frames, painter());
   QPainter* p = painter();
   if (pending.empty() && rectClip.isNull()) {
     // No clip to add: put back by hand the little a drawing changes, cheaper than save().
@@ -1817,6 +1895,7 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
 }
 
 void PainterCanvas::compositeImage(const QImage& image, const QRectF& deviceRect, double opacity, BlendMode mode) {
+  flushClips(_frames, painter());
   QPainter* p = painter();
   p->save();
   p->resetTransform();
@@ -1918,6 +1997,7 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
     f.painterSaved = true;
     f.softBase = top.softBase;
     f.deviceClip = QRectF();
+    f.painterHasClips = top.painterHasClips;
     _frames.push_back(std::move(f));
     return;
   }

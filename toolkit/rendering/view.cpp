@@ -56,10 +56,15 @@ constexpr size_t kMaxDamageRects = 256;
 // area are merged.
 void addDisjoint(std::vector<QRect>& rects, QRect r) {
   if (r.isEmpty()) return;
+  // QRect::intersects, inline: the rectangles here are never empty, and a frame of many
+  // separate changes tests each new one against all the others.
+  auto overlaps = [](const QRect& a, const QRect& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+  };
   for (bool merged = true; merged;) {
     merged = false;
     for (size_t i = 0; i < rects.size(); ++i) {
-      if (!rects[i].intersects(r)) continue;
+      if (!overlaps(rects[i], r)) continue;
       r = r.united(rects[i]);
       rects.erase(rects.begin() + qsizetype(i));
       merged = true;

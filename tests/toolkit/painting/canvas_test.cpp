@@ -1044,3 +1044,99 @@ TEST(Canvas, WholePixelRectsFillAsTheRasterEngineDoes) {
       ASSERT_EQ(actual, expected) << k.name << " alpha " << a;
     }
 }
+
+// The painter is handed rectangle clips only when it draws itself: what it draws must still be
+// bounded by every clip of the frames beneath, under the transform each was given in, and a
+// restored frame's clips must bound nothing after it.
+TEST(Canvas, RectClipsGivenToThePainterLateBoundItsDrawingsAsBefore) {
+  auto blob = [](double k) {
+    QPainterPath p;
+    p.addEllipse(QRectF(-10 + k, -8, 70, 56));
+    p.addRect(QRectF(20, 10 + k, 30, 44));
+    p.setFillRule(Qt::WindingFill);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Canvas&)> canvas;
+    std::function<void(QPainter&)> painter;
+  };
+  const QColor ink(30, 90, 200), second(200, 60, 20);
+  const Case cases[] = {
+      {"a clip beneath a translated frame",
+       [&](Canvas& c) {
+         c.clipRect(QRectF(5, 5, 40, 34));
+         c.save();
+         c.translate(3.5, 2);
+         c.clipRect(QRectF(0, 0, 20, 40));
+         c.translate(4, 1);
+         c.drawPath(blob(0), Paint::ofColor(ink));
+         c.restore();
+         c.drawPath(blob(1), Paint::ofColor(second));
+       },
+       [&](QPainter& p) {
+         p.setClipRect(QRectF(5, 5, 40, 34));
+         p.save();
+         p.translate(3.5, 2);
+         p.setClipRect(QRectF(0, 0, 20, 40), Qt::IntersectClip);
+         p.translate(4, 1);
+         p.setBrush(ink);
+         p.drawPath(blob(0));
+         p.restore();
+         p.setBrush(second);
+         p.drawPath(blob(1));
+       }},
+      {"clips on both sides of a layer",
+       [&](Canvas& c) {
+         c.clipRect(QRectF(2, 3, 44, 40));
+         c.saveLayer(QRectF(0, 0, 60, 50), Paint{});
+         c.translate(1, 2);
+         c.clipRect(QRectF(6, 0, 30, 30));
+         c.drawPath(blob(2), Paint::ofColor(ink));
+         c.restore();
+       },
+       [&](QPainter& p) {
+         p.setClipRect(QRectF(2, 3, 44, 40));
+         p.translate(1, 2);
+         p.setClipRect(QRectF(6, 0, 30, 30), Qt::IntersectClip);
+         p.setBrush(ink);
+         p.drawPath(blob(2));
+       }},
+      {"a scaled clip drawn in a nested frame",
+       [&](Canvas& c) {
+         c.scale(1.5, 1.5);
+         c.clipRect(QRectF(3.3, 2.2, 20.5, 25));
+         c.save();
+         c.save();
+         c.translate(-2, 0);
+         c.drawPath(blob(3), Paint::ofColor(ink));
+         c.restore();
+         c.restore();
+       },
+       [&](QPainter& p) {
+         p.scale(1.5, 1.5);
+         p.setClipRect(QRectF(3.3, 2.2, 20.5, 25));
+         p.translate(-2, 0);
+         p.setBrush(ink);
+         p.drawPath(blob(3));
+       }},
+  };
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+    warnings << m;
+  });
+  for (const Case& k : cases) {
+    const QImage actual = paint(64, 56, [&](Canvas& c) { k.canvas(c); }, QColor(250, 250, 240));
+    QImage expected = blank(64, 56, QColor(250, 250, 240));
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setPen(Qt::NoPen);
+      k.painter(p);
+    }
+    EXPECT_EQ(differingPixels(actual, expected), 0) << k.name;
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral("; ")).toStdString();
+}
