@@ -24,6 +24,14 @@ DragBackRoute* CardRouteMotion::dragBack() const { return dynamic_cast<DragBackR
 
 CardRoute* CardRouteMotion::nextCard() const { return _next.expired() ? nullptr : _nextCard; }
 
+double CardRouteMotion::settleLead() const {
+  // A route ticking through a ticker capture gets its two-frame lead there.
+  auto* deferred = dynamic_cast<DeferredPushRoute*>(&_route);
+  if (deferred && deferred->tickerCapture()) return 0;
+  tk::NavigatorState* nav = _route.navigator();
+  return nav && nav->mounted() ? tk::inSeconds(frameIntervalOf(nav->context())) : 0;
+}
+
 bool CardRouteMotion::gesture() const { return _userGesture && _userGesture->value(); }
 
 // ---- route moments
@@ -73,12 +81,7 @@ tk::TickerFuture CardRouteMotion::settleTo(double target, std::optional<double> 
   const double x0 = c->value();
   const double v = velocity ? *velocity : (target - x0) * kSettleSpeedFactor;
   auto spring = std::make_shared<tk::SpringSimulation>(pushSpring(), x0, target, v, cardMotionTolerance(), true);
-  // A route ticking through a ticker capture gets its two-frame lead there.
-  tk::NavigatorState* nav = _route.navigator();
-  auto* deferred = dynamic_cast<DeferredPushRoute*>(&_route);
-  const bool captured = deferred && deferred->tickerCapture();
-  const double lead = !captured && nav && nav->mounted() ? tk::inSeconds(frameIntervalOf(nav->context())) : 0;
-  auto sim = std::make_shared<ArrivingSimulation>(std::move(spring), target, lead);
+  auto sim = std::make_shared<ArrivingSimulation>(std::move(spring), target, settleLead());
   return target == 1 ? c->animateWith(std::move(sim)) : c->animateBackWith(std::move(sim));
 }
 

@@ -87,6 +87,9 @@ class CardRouteMotion {
  protected:
   tk::ModalRoute& route() const { return _route; }
   DragBackRoute* dragBack() const;
+  // The lead (seconds) a settle gives its spring itself: two display frames, for a route whose
+  // ticks get no lead from a ticker capture; 0 otherwise.
+  double settleLead() const;
   bool gesture() const;
   void updateMotionSnapshot();
 

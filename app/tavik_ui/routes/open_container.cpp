@@ -105,9 +105,7 @@ tk::TickerFuture _ContainerRouteMotion::settleTo(double target, std::optional<do
   auto spring = std::make_shared<tk::SpringSimulation>(
       open ? _OpenContainerRoute::openSpring() : _OpenContainerRoute::closeSpring(), x0, target, v,
       cardMotionTolerance(), true);
-  tk::NavigatorState* nav = _container.navigator();
-  const double lead = nav && nav->mounted() ? tk::inSeconds(frameIntervalOf(nav->context())) : 0;
-  auto sim = std::make_shared<ArrivingSimulation>(std::move(spring), target, lead);
+  auto sim = std::make_shared<ArrivingSimulation>(std::move(spring), target, settleLead());
   return open ? c->animateWith(std::move(sim)) : c->animateBackWith(std::move(sim));
 }
 

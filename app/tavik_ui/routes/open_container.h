@@ -1,5 +1,6 @@
 #pragma once
 #include "app/tavik_ui/routes/card_route.h"
+#include "app/tavik_ui/routes/deferred_push.h"
 #include "app/tavik_ui/routes/drag_back.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -106,9 +107,9 @@ class _ContainerRouteMotion final : public CardRouteMotion {
 
 // The route that grows the page out of the closed element. Its page is a _ContainerTransition
 // holding the element (moved in from the source page, state and all) and the open page.
-class _OpenContainerRoute final : public CardRouteMixin<DragBackRouteMixin<tk::ModalRoute>> {
+class _OpenContainerRoute final : public CardRouteMixin<DeferredPushRouteMixin<DragBackRouteMixin<tk::ModalRoute>>> {
  public:
-  using Base = CardRouteMixin<DragBackRouteMixin<tk::ModalRoute>>;
+  using Base = CardRouteMixin<DeferredPushRouteMixin<DragBackRouteMixin<tk::ModalRoute>>>;
   _OpenContainerRoute(ClosedContainerBuilder closedBuilder, tk::GlobalKeyRef closedKey, tk::BorderRadius closedRadius,
                       tk::GlobalKeyRef hideableKey, OpenContainerPageBuilder openBuilder);
 

@@ -81,10 +81,13 @@ struct Stage {
     nav = tester.findState<NavigatorState>();
     hideable = tester.findState<_HideableState>();
   }
+  // Opens the container by a tap and draws the route's own first frame, in which it rests, then
+  // the first frame of its motion.
   void open() {
     mouse.tap(QPointF(70, top->value() + 25));
     tester.pump();
     opened = dynamic_cast<_OpenContainerRoute*>(nav->currentRoute());
+    tester.pump();
   }
   // The last route opened (alive until it has closed).
   _OpenContainerRoute* route() const { return opened; }
