@@ -5,6 +5,7 @@
 #include "app/tavik_ui/glass/glass_scope.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/snapshot_widget.h"
 
 namespace tavik {
 
@@ -175,12 +176,12 @@ void CardRouteMotion::updateMotionSnapshot() {
   } else if (!allow) {
     allow = statusIs(_animation, tk::AnimationStatus::completed) && running(_secondary);
   }
-  _motionSnapshot->setValue(allow);
+  _motionSnapshot->setAllowSnapshotting(allow);
 }
 
 void CardRouteMotion::retakeSnapshot() {
-  if (!_motionSnapshot->value()) return;
-  _motionSnapshot->setValue(false);
+  if (!_motionSnapshot->allowSnapshotting()) return;
+  _motionSnapshot->setAllowSnapshotting(false);
   updateMotionSnapshot();
 }
 
@@ -213,8 +214,9 @@ BarItems CardRouteMotion::updateBarItems() {
 tk::WidgetRef CardRouteMotion::snapshotWhileMoving(tk::BuildContext& context, tk::WidgetRef page) {
   _glass = LiquidGlassScope::of(context);
   updateMotionSnapshot();
-  // The page keeps its own layer, so moving it as a whole repaints none of its content.
-  return tk::make<tk::RepaintBoundary>(tk::make<LiquidGlassHost>(_glass, std::move(page)));
+  // While it moves as a whole the page is drawn from one image instead of its content.
+  return tk::make<tk::SnapshotWidget>(_motionSnapshot, tk::make<LiquidGlassHost>(_glass, std::move(page)),
+                                      tk::SnapshotMode::permissive, true);
 }
 
 tk::WidgetRef CardRouteMotion::buildTransition(tk::BuildContext& context, tk::WidgetRef page,

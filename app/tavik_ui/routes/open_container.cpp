@@ -6,6 +6,7 @@
 #include "app/tavik_ui/surface/surface.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/snapshot_widget.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/exclude_semantics.h"
@@ -329,7 +330,7 @@ void _OpenContainerRoute::dispose() {
 }
 
 void _OpenContainerRoute::updateOpenSnapshot() {
-  _openSnapshot->setValue(!settled());
+  _openSnapshot->setAllowSnapshotting(!settled());
   cardMotion().updateBarItems();
   if (auto* card = dynamic_cast<CardRoute*>(sourceRoute())) card->cardMotion().updateBarItems();
 }
@@ -349,7 +350,8 @@ tk::WidgetRef _OpenContainerRoute::closedChild() {
       },
       _closedKey));
   _closedChild = tk::make<tk::IgnorePointer>(
-      true, tk::make<tk::ExcludeFocus>(tk::make<tk::ExcludeSemantics>(tk::make<tk::RepaintBoundary>(surface))));
+      true, tk::make<tk::ExcludeFocus>(tk::make<tk::ExcludeSemantics>(
+                tk::make<tk::SnapshotWidget>(_closedSnapshot, surface, tk::SnapshotMode::permissive, false))));
   return _closedChild;
 }
 
@@ -359,7 +361,8 @@ tk::WidgetRef _OpenContainerRoute::openPage() {
     return tk::make<KeyboardInsetHold>(
         _openBuilder(context, [this](const tk::RouteResult& r) { closeContainer(r); }));
   });
-  _openPage = tk::make<tk::RepaintBoundary>(tk::make<Surface>(page));
+  _openPage = tk::make<tk::SnapshotWidget>(_openSnapshot, tk::make<tk::RepaintBoundary>(tk::make<Surface>(page)),
+                                           tk::SnapshotMode::permissive, false);
   return _openPage;
 }
 

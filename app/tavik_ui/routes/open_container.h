@@ -135,7 +135,9 @@ class _OpenContainerRoute final : public CardRouteMixin<DeferredPushRouteMixin<D
   const std::shared_ptr<tk::ValueNotifier<std::optional<QRectF>>>& closedRect() const { return _closedRect; }
   const ObservableBool& hasClosed() const { return _hasClosed; }
   // Whether the open page may be drawn from a snapshot: exactly while the route moves.
-  const ObservableBool& openSnapshot() const { return _openSnapshot; }
+  const tk::SnapshotControllerRef& openSnapshot() const { return _openSnapshot; }
+  // The closed element inside the route may always be drawn from a snapshot.
+  const tk::SnapshotControllerRef& closedSnapshot() const { return _closedSnapshot; }
 
   bool settled() const;
   double sourceCovered() const;
@@ -215,7 +217,8 @@ class _OpenContainerRoute final : public CardRouteMixin<DeferredPushRouteMixin<D
   // Bumped whenever closedRect, hasClosed or the themes change; shared with the page, which may
   // outlive the route by a frame.
   std::shared_ptr<tk::ValueNotifier<int>> _closedChanges = std::make_shared<tk::ValueNotifier<int>>(0);
-  ObservableBool _openSnapshot = std::make_shared<tk::ValueNotifier<bool>>(false);
+  tk::SnapshotControllerRef _openSnapshot = std::make_shared<tk::SnapshotController>(false);
+  tk::SnapshotControllerRef _closedSnapshot = std::make_shared<tk::SnapshotController>(true);
   tk::WidgetRef _closedChild, _openPage;
   tk::ListenerId _snapshotOffsetId = 0;
   bool _pushed = false;

@@ -159,9 +159,9 @@ TEST(OpenContainerRouteTest, TheElementMovesIntoTheRouteAndBackWithItsState) {
   EXPECT_FALSE(s.route()->sourceRecedes());
   ASSERT_TRUE(s.hideable->placeholderSize());
   EXPECT_EQ(*s.hideable->placeholderSize(), QSizeF(100, 50));
-  EXPECT_TRUE(s.route()->openSnapshot()->value());
+  EXPECT_TRUE(s.route()->openSnapshot()->allowSnapshotting());
   s.tester.pumpAndSettle();
-  EXPECT_FALSE(s.route()->openSnapshot()->value());
+  EXPECT_FALSE(s.route()->openSnapshot()->allowSnapshotting());
   EXPECT_EQ(s.box().retainedLayers(), 0);  // settled: the page is painted directly
   // The page closes with a result through its close action.
   s.close(7);
@@ -472,7 +472,7 @@ TEST(ContainerDragTest, ReleasesCloseOrSpringBack) {
       EXPECT_EQ(r->animation()->status(), S::completed);
       EXPECT_EQ(r->dragOffset()->value(), QPointF());
       EXPECT_FALSE(r->dragBackActive());
-      EXPECT_FALSE(r->openSnapshot()->value());
+      EXPECT_FALSE(r->openSnapshot()->allowSnapshotting());
     }
   }
 }
