@@ -118,6 +118,28 @@ TEST(SnapshotWidget, AtRestTheImageMatchesALivePaint) {
   }
 }
 
+// Scaling and fading the view from above moves the one image; nothing is taken again.
+TEST(SnapshotWidget, TransformsAndOpacityAboveApplyToTheImage) {
+  ViewTester tester(QSizeF(320, 200));
+  auto key = makeGlobalKey();
+  auto controller = std::make_shared<SnapshotController>(true);
+  auto at = [&](double scale, double opacity) {
+    tester.pumpWidget(make<Opacity>(opacity, make<Transform>(QTransform::fromScale(scale, scale),
+                                                              scene(controller, Qt::red, kBox.size(), key),
+                                                              Alignment::topLeft())));
+  };
+  at(1, 1);
+  for (double scale : {0.5, 0.75, 1.25}) {
+    at(scale, 0.5);
+    const QPointF band = kBox.center() * scale;
+    // The frame lies on black: the band, where the scale puts it, at half strength.
+    const QColor c = QColor::fromRgb(tester.render().pixel(band.toPoint()));
+    EXPECT_NEAR(c.red(), 128, 2) << scale;
+    EXPECT_LT(c.green() + c.blue(), 4) << scale;
+  }
+  EXPECT_EQ(layerOf(tester, key).captures(), 1);
+}
+
 TEST(SnapshotWidget, HitsReachTheLiveChild) {
   ViewTester tester(QSizeF(320, 200));
   PointerTester mouse(tester);
