@@ -17,9 +17,9 @@ void SnapshotLayer::setEnabled(bool enabled) {
   markNeedsBoundsUpdate();
 }
 
-void SnapshotLayer::setPermissive(bool permissive) {
-  if (permissive == _permissive) return;
-  _permissive = permissive;
+void SnapshotLayer::setForced(bool forced) {
+  if (forced == _forced) return;
+  _forced = forced;
   markNeedsBoundsUpdate();
 }
 
@@ -40,7 +40,7 @@ void SnapshotLayer::clear() {
 }
 
 bool SnapshotLayer::drawsImage() const {
-  return _enabled && (_permissive || !ContainerLayer::dependsOnPlacement());
+  return _enabled && (_forced || !ContainerLayer::dependsOnPlacement());
 }
 
 void SnapshotLayer::capture() const {

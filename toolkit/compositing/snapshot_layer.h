@@ -10,13 +10,13 @@ namespace tk {
 // pixel) and from then on draws that image; changes of
 // the children do not show until the image is cleared or the layer disabled. Transforms,
 // clips and opacity above apply to the image. Disabled, the children are drawn live.
-// Strict capture draws live instead when the children depend on their placement (backdrops,
-// leaders, followers); permissive capture takes them as they paint offscreen.
+// Unforced capture draws live instead when the children depend on their placement (backdrops,
+// leaders, followers); forced capture takes them as they paint offscreen.
 class SnapshotLayer final : public OffsetLayer {
  public:
   void setEnabled(bool enabled);
   bool enabled() const { return _enabled; }
-  void setPermissive(bool permissive);
+  void setForced(bool forced);
   // The area to capture; with `retakeOnResize` an image of another size or ratio is dropped,
   // else it is kept and drawn at the size it was taken at.
   void setSource(QSizeF size, double pixelRatio, bool retakeOnResize);
@@ -37,7 +37,7 @@ class SnapshotLayer final : public OffsetLayer {
   bool drawsImage() const;
   void capture() const;
   bool _enabled = false;
-  bool _permissive = false;
+  bool _forced = false;
   QSizeF _size;
   double _pixelRatio = 1;
   mutable QImage _image;  // device pixels; empty until taken

@@ -53,7 +53,7 @@ void RenderSnapshot::performLayout() {
 }
 
 void RenderSnapshot::configure(SnapshotLayer& layer) const {
-  layer.setPermissive(_mode == SnapshotMode::permissive);
+  layer.setForced(_mode == SnapshotMode::forced);
   layer.setSource(size(), _ratio, _autoResize);
   layer.setEnabled(allowed());
 }

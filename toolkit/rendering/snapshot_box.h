@@ -28,8 +28,8 @@ using SnapshotControllerRef = std::shared_ptr<SnapshotController>;
 // How a child that cannot be drawn into an image (its drawing reads the scene behind it or
 // where it is placed) is treated while snapshots are allowed.
 enum class SnapshotMode {
-  normal,      // drawn live
-  permissive,  // captured as it paints offscreen
+  permissive,  // drawn live
+  forced,      // captured as it paints offscreen
 };
 
 // Draws its child from a snapshot (SnapshotLayer) while the controller allows it; hit testing
@@ -60,7 +60,7 @@ class RenderSnapshot final : public RenderProxyBox {
   void handleController();
   SnapshotControllerRef _controller;
   ListenerId _listener = 0;
-  SnapshotMode _mode = SnapshotMode::normal;
+  SnapshotMode _mode = SnapshotMode::permissive;
   bool _autoResize = false;
   double _ratio = 1;
 };

@@ -9,7 +9,7 @@ namespace tk {
 // none of it); live otherwise. See RenderSnapshot.
 class SnapshotWidget final : public SingleChildRenderObjectWidget {
  public:
-  SnapshotWidget(SnapshotControllerRef controller, WidgetRef child, SnapshotMode mode = SnapshotMode::normal,
+  SnapshotWidget(SnapshotControllerRef controller, WidgetRef child, SnapshotMode mode = SnapshotMode::permissive,
                  bool autoResize = false, KeyRef key = nullptr)
       : SingleChildRenderObjectWidget(std::move(child), std::move(key)),
         controller(std::move(controller)),

@@ -21,7 +21,7 @@ const QRectF kBox(40, 30, 200, 120);
 // A rounded, shadowed card with a coloured band inside `size`, placed at kBox's corner under
 // the snapshot view; `onTap` on the card.
 WidgetRef scene(const SnapshotControllerRef& controller, QColor band, QSizeF size, const KeyRef& key,
-                std::function<void()> onTap = {}, SnapshotMode mode = SnapshotMode::normal, bool autoResize = false,
+                std::function<void()> onTap = {}, SnapshotMode mode = SnapshotMode::permissive, bool autoResize = false,
                 WidgetRef overlay = nullptr) {
   BoxDecoration card;
   card.color = QColor(245, 240, 230);
@@ -82,8 +82,8 @@ TEST(SnapshotWidget, AResizeRetakesOnlyWithAutomaticResize) {
     ViewTester tester(QSizeF(320, 200));
     auto key = makeGlobalKey();
     auto controller = std::make_shared<SnapshotController>(true);
-    tester.pumpWidget(scene(controller, Qt::red, kBox.size(), key, {}, SnapshotMode::normal, autoResize));
-    tester.pumpWidget(scene(controller, Qt::green, QSizeF(240, 140), key, {}, SnapshotMode::normal, autoResize));
+    tester.pumpWidget(scene(controller, Qt::red, kBox.size(), key, {}, SnapshotMode::permissive, autoResize));
+    tester.pumpWidget(scene(controller, Qt::green, QSizeF(240, 140), key, {}, SnapshotMode::permissive, autoResize));
     SnapshotLayer& layer = layerOf(tester, key);
     EXPECT_EQ(bandPixel(tester), QColor(autoResize ? Qt::green : Qt::red).rgb());
     EXPECT_EQ(layer.captures(), autoResize ? 2 : 1);
@@ -155,10 +155,10 @@ TEST(SnapshotWidget, HitsReachTheLiveChild) {
   EXPECT_EQ(taps, 1) << "outside the child";
 }
 
-// A frosted strip reads the scene behind it: strict capture paints such a child live,
-// permissive capture takes it as it paints offscreen.
-TEST(SnapshotWidget, ABackdropIsCapturedOnlyInPermissiveMode) {
-  for (SnapshotMode mode : {SnapshotMode::normal, SnapshotMode::permissive}) {
+// A frosted strip reads the scene behind it: permissive capture paints such a child live,
+// forced capture takes it as it paints offscreen.
+TEST(SnapshotWidget, ABackdropIsCapturedOnlyInForcedMode) {
+  for (SnapshotMode mode : {SnapshotMode::permissive, SnapshotMode::forced}) {
     SCOPED_TRACE(int(mode));
     ViewTester tester(QSizeF(320, 200));
     auto key = makeGlobalKey();
@@ -169,7 +169,7 @@ TEST(SnapshotWidget, ABackdropIsCapturedOnlyInPermissiveMode) {
     frost->width = 60;
     frost->height = 40;
     tester.pumpWidget(scene(controller, Qt::red, kBox.size(), key, {}, mode, false, frost));
-    EXPECT_EQ(layerOf(tester, key).hasImage(), mode == SnapshotMode::permissive);
+    EXPECT_EQ(layerOf(tester, key).hasImage(), mode == SnapshotMode::forced);
     EXPECT_EQ(bandPixel(tester), QColor(Qt::red).rgb());
   }
 }
