@@ -2,6 +2,7 @@
 
 #include "toolkit/painting/canvas.h"
 #include "toolkit/scheduler/scheduler.h"
+#include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/inherited.h"
@@ -36,12 +37,14 @@ struct AskInOrder : std::enable_shared_from_this<AskInOrder> {
 };
 
 // Absorbs pointers over its area and paints the barrier colour; dismissal is a tap recognizer
-// around it, so a drag that starts on the barrier never dismisses.
+// around it, so a drag that starts on the barrier never dismisses. A dismissible barrier is an
+// accessibility node of its own over its area less `semanticsClip`, tapped or dismissed to close.
 class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
  public:
   RenderModalBarrier() { setBehavior(HitTestBehavior::opaque); }
   std::optional<QColor> color;
-  QString label;
+  QString label, tapHint;
+  EdgeInsets semanticsClip;
   std::function<void()> onDismiss;
   bool sizedByParent() const override { return true; }
   QSizeF computeDryLayout(const BoxConstraints& c) override { return c.biggest(); }
@@ -52,9 +55,16 @@ class RenderModalBarrier final : public RenderProxyBoxWithHitTestBehavior {
     p.color = *color;
     context.canvas().drawRect(QRectF(offset, size()), p);
   }
+  QRectF semanticBounds() const override {
+    const QRectF r = semanticsClip.deflateRect(QRectF(QPointF(), size()));
+    return QRectF(r.topLeft(), QSizeF(std::max(0.0, r.width()), std::max(0.0, r.height())));
+  }
   void describeSemanticsConfiguration(SemanticsConfiguration& c) const override {
     if (!onDismiss) return;
+    c.isSemanticBoundary = true;
     c.label = label;
+    c.hint = tapHint;  // the node's one hint tells what its tap does
+    c.onTap = onDismiss;
     c.onDismiss = onDismiss;
   }
   QString debugName() const override { return QStringLiteral("RenderModalBarrier"); }
@@ -280,19 +290,34 @@ void ModalRoute::changedInternalState() {
 WidgetRef ModalRoute::buildBarrier(BuildContext&) {
   const bool dismissible = barrierDismissible;
   const auto color = barrierColor;
-  const QString label = barrierLabel;
+  const QString label = barrierLabel, tapHint = barrierTapHint;
   NavigatorState* nav = _navigator;
   Route* self = this;
   const std::function<void()> dismiss = dismissible ? std::function<void()>([nav, self] {
     if (nav && nav->currentRoute() == self) nav->maybePop();
   })
                                                     : std::function<void()>();
-  WidgetRef barrier = make<RenderObjectBuilder<RenderModalBarrier>>([=](RenderModalBarrier& r) {
-    r.color = color;
-    r.label = label;
-    r.onDismiss = dismiss;
-    r.markNeedsPaint();
-  });
+  auto barrierClipped = [=](const EdgeInsets& clip) -> WidgetRef {
+    return make<RenderObjectBuilder<RenderModalBarrier>>([=](RenderModalBarrier& r) {
+      r.color = color;
+      r.label = label;
+      r.tapHint = tapHint;
+      if (r.semanticsClip != clip) {
+        r.semanticsClip = clip;
+        r.markNeedsSemanticsUpdate();
+      }
+      r.onDismiss = dismiss;
+      r.markNeedsPaint();
+    });
+  };
+  // Only the clip's own changes rebuild the barrier.
+  WidgetRef barrier = barrierSemanticsClip
+                          ? make<ValueListenableBuilder<EdgeInsets>>(
+                                barrierSemanticsClip,
+                                [barrierClipped](BuildContext&, const EdgeInsets& clip, const WidgetRef&) {
+                                  return barrierClipped(clip);
+                                })
+                          : barrierClipped(EdgeInsets{});
   if (dismiss) {
     auto tap = make<GestureDetector>(barrier);
     tap->onTap = dismiss;

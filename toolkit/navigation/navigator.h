@@ -2,7 +2,9 @@
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/foundation/future.h"
+#include "toolkit/foundation/listenable.h"
 #include "toolkit/navigation/overlay.h"
+#include "toolkit/painting/geometry.h"
 
 #include <QColor>
 #include <any>
@@ -139,6 +141,11 @@ class ModalRoute : public TransitionRoute {
   std::optional<QColor> barrierColor;
   bool barrierDismissible = false;
   QString barrierLabel;
+  // What a tap on a dismissible barrier does, told to accessibility beside its label.
+  QString barrierTapHint;
+  // The part of the route's area that the barrier's accessibility node leaves out (a panel
+  // lying over the barrier); none leaves the whole area.
+  std::shared_ptr<ValueListenable<EdgeInsets>> barrierSemanticsClip;
   bool maintainState = true;
   // Whether the route takes keyboard focus when it arrives; false leaves it where it is (a
   // menu over a text field that keeps typing).

@@ -3,8 +3,11 @@
 #include "toolkit/painting/color_matrix.h"
 
 #include <QCache>
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace tk {
 
@@ -50,6 +53,128 @@ int costOf(const QImage& img) { return int(std::max<qint64>(1, img.sizeInBytes()
 
 double deviceScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
 
+// ---- slicing large masks
+//
+// Along a stretch of a shape's outline that is a straight line parallel to one axis, every
+// column (or row) of the shape's raster is alike; a blur keeps them alike wherever its reach
+// meets nothing else. So a large shape's mask is made for the shape with that stretch cut short,
+// and drawn in up to nine pieces whose middle column and row are stretched over what was cut:
+// the same pixels as the whole mask, blurred over a fraction of its area.
+
+// One axis's cut: mask column (row) `at` stands for `cut` + 1 of them.
+struct Cut {
+  int at = 0, cut = 0;
+};
+
+// How far a blur of `sigma` spreads a pixel, with a pixel for the edge's anti-aliasing: the
+// Gaussian's 3 sigma, or the three box passes' radii (each at most sigma + 1).
+int blurReach(double sigma) { return int(std::ceil(3 * sigma)) + 5; }
+
+// The widest gap along one axis between `busy` ranges (which it sorts), or none.
+std::optional<std::pair<double, double>> widestGap(std::vector<std::pair<double, double>>& busy) {
+  if (busy.size() < 2) return std::nullopt;
+  std::sort(busy.begin(), busy.end());
+  std::optional<std::pair<double, double>> best;
+  double reached = busy.front().second;
+  for (const auto& [lo, hi] : busy) {
+    if (lo > reached && (!best || lo - reached > best->second - best->first)) best = std::pair(reached, lo);
+    reached = std::max(reached, hi);
+  }
+  return best;
+}
+
+// The stretch where only lines parallel to x (for `horizontal`) cross a path: the gap between
+// the x ranges of all its other segments (implicit closing lines included).
+std::optional<std::pair<double, double>> straightStretch(const QPainterPath& path, bool horizontal) {
+  std::vector<std::pair<double, double>> busy;
+  auto along = [horizontal](QPointF p) { return horizontal ? p.x() : p.y(); };
+  auto across = [horizontal](QPointF p) { return horizontal ? p.y() : p.x(); };
+  auto segment = [&](std::initializer_list<QPointF> pts, bool line) {
+    const QPointF a = *pts.begin(), b = *(pts.end() - 1);
+    if (line && across(a) == across(b)) return;  // parallel to the axis: alike all along
+    double lo = along(a), hi = lo;
+    for (QPointF q : pts) lo = std::min(lo, along(q)), hi = std::max(hi, along(q));
+    busy.emplace_back(lo, hi);
+  };
+  QPointF start, at;
+  for (int i = 0; i < path.elementCount(); ++i) {
+    const QPainterPath::Element e = path.elementAt(i);
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        if (at != start) segment({at, start}, true);
+        start = at = e;
+        break;
+      case QPainterPath::LineToElement:
+        segment({at, e}, true);
+        at = e;
+        break;
+      case QPainterPath::CurveToElement: {
+        if (i + 2 >= path.elementCount()) return std::nullopt;
+        const QPointF c2 = path.elementAt(i + 1), end = path.elementAt(i + 2);
+        segment({at, e, c2, end}, false);
+        at = end;
+        i += 2;
+        break;
+      }
+      case QPainterPath::CurveToDataElement: return std::nullopt;
+    }
+  }
+  if (at != start) segment({at, start}, true);
+  return widestGap(busy);
+}
+
+// The cut of a straight stretch [lo, hi] of mask pixels, keeping `reach` clear on both sides;
+// none when too little would be cut to pay for the pieces.
+Cut cutOf(std::optional<std::pair<double, double>> stretch, int reach) {
+  if (!stretch) return {};
+  const int at = int(std::ceil(stretch->first)) + reach;
+  const int cut = int(std::floor(stretch->second)) - reach - at;
+  return cut >= 16 ? Cut{at, cut} : Cut{};
+}
+
+double shiftedBy(double v, const Cut& c) { return v > c.at ? v - c.cut : v; }
+
+// `shape` (in mask pixels) with both cuts taken out.
+Shape cutShape(const Shape& shape, const Cut& x, const Cut& y) {
+  Shape out = shape;
+  if (shape.kind == Shape::Kind::path) {
+    for (int i = 0; i < out.path.elementCount(); ++i) {
+      const QPainterPath::Element e = out.path.elementAt(i);
+      out.path.setElementPositionAt(i, shiftedBy(e.x, x), shiftedBy(e.y, y));
+    }
+  } else {
+    out.rect = QRectF(QPointF(shape.rect.left(), shape.rect.top()),
+                      QPointF(shiftedBy(shape.rect.right(), x), shiftedBy(shape.rect.bottom(), y)));
+  }
+  return out;
+}
+
+// Draws the cut mask `img` with its top left at device pixel `at`, its cut column and row
+// stretched back over what was cut.
+void drawCutMask(QPainter& p, QPoint at, const QImage& img, const Cut& x, const Cut& y) {
+  struct Span {
+    int from, length, to, toLength;
+  };
+  auto spans = [](int size, const Cut& c) {
+    if (!c.cut) return std::vector<Span>{{0, size, 0, size}};
+    return std::vector<Span>{{0, c.at, 0, c.at}, {c.at, 1, c.at, c.cut + 1}, {c.at + 1, size - c.at - 1, c.at + c.cut + 1, size - c.at - 1}};
+  };
+  const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);  // stretched pieces repeat their pixels
+  for (const Span& row : spans(img.height(), y)) {
+    for (const Span& col : spans(img.width(), x)) {
+      if (row.length <= 0 || col.length <= 0) continue;
+      const QRect from(col.from, row.from, col.length, row.length);
+      if (col.length == col.toLength && row.length == row.toLength) {
+        drawImageUnscaled(p, QPointF(at.x() + col.to, at.y() + row.to), img, from);
+      } else if (col.length > 1 || row.length > 1 || qAlpha(img.pixel(col.from, row.from)) != 0) {
+        p.drawImage(QRect(at.x() + col.to, at.y() + row.to, col.toLength, row.toLength), img, from);
+      }
+    }
+  }
+  p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+}
+
 }  // namespace
 
 void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const QTransform& t, const QRectF& local,
@@ -75,6 +200,41 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
   }
   if (size.isEmpty()) return;
 
+  // A large device-pixel mask of a shape with straight stretches is made cut short (see above).
+  Cut cutX, cutY;
+  Shape cutSource;
+  const Shape* source = &shape;
+  if (axisAligned && !paint.shader && paint.style == PaintingStyle::fill &&
+      (shape.kind == Shape::Kind::path || shape.kind == Shape::Kind::rect || shape.kind == Shape::Kind::rrect)) {
+    Shape inMask = shape;
+    std::optional<std::pair<double, double>> alongX, alongY;
+    if (shape.kind == Shape::Kind::path) {
+      inMask.path = toMask.map(shape.path);
+      alongX = straightStretch(inMask.path, true);
+      alongY = straightStretch(inMask.path, false);
+    } else {
+      inMask.rect = toMask.mapRect(shape.rect);
+      const double sx = toMask.m11(), sy = toMask.m22();
+      BorderRadius& b = inMask.radii;
+      for (Radius* r : {&b.topLeft, &b.topRight, &b.bottomLeft, &b.bottomRight}) *r = Radius{r->x * sx, r->y * sy};
+      const QRectF& r = inMask.rect;
+      const bool round = shape.kind == Shape::Kind::rrect;
+      alongX = std::pair(r.left() + (round ? std::max(b.topLeft.x, b.bottomLeft.x) : 0),
+                         r.right() - (round ? std::max(b.topRight.x, b.bottomRight.x) : 0));
+      alongY = std::pair(r.top() + (round ? std::max(b.topLeft.y, b.topRight.y) : 0),
+                         r.bottom() - (round ? std::max(b.bottomLeft.y, b.bottomRight.y) : 0));
+    }
+    const int reach = blurReach(sigma);
+    cutX = cutOf(alongX, reach);
+    cutY = cutOf(alongY, reach);
+    if (cutX.cut || cutY.cut) {
+      cutSource = cutShape(inMask, cutX, cutY);
+      source = &cutSource;
+      toMask = QTransform();
+      size -= QSize(cutX.cut, cutY.cut);
+    }
+  }
+
   MaskCache& c = cache();
   auto make = [&] {
     QImage img(size, QImage::Format_ARGB32_Premultiplied);
@@ -86,7 +246,7 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
       ip.setWorldTransform(toMask);
       Paint solid = paint;
       solid.maskBlurSigma = 0;
-      raw(ip, shape, solid);
+      raw(ip, *source, solid);
     }
     gaussianBlur(img, sigma);
     ++c.stats.made;
@@ -97,7 +257,10 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
     p.setCompositionMode(mode);
     if (axisAligned) {
       p.resetTransform();
-      drawImageUnscaled(p, QPointF(maskToDevice.dx(), maskToDevice.dy()), img);
+      if (cutX.cut || cutY.cut)
+        drawCutMask(p, QPoint(int(maskToDevice.dx()), int(maskToDevice.dy())), img, cutX, cutY);
+      else
+        drawImageUnscaled(p, QPointF(maskToDevice.dx(), maskToDevice.dy()), img);
     } else {
       p.setWorldTransform(maskToDevice);
       p.drawImage(QPointF(), img);
@@ -111,13 +274,13 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
   }
   MaskKey key{shape.kind, size.width(), size.height(), 0, 0, 0, 0, {}, sigma, paint.color.rgba(), paint.antiAlias, {}};
   if (shape.kind == Shape::Kind::path) {
-    key.path = toMask.map(shape.path);
+    key.path = toMask.map(source->path);
   } else {
-    const QRectF r = toMask.mapRect(shape.rect);
+    const QRectF r = toMask.mapRect(source->rect);
     key.x = r.x(), key.y = r.y(), key.w = r.width(), key.h = r.height();
     if (shape.kind == Shape::Kind::rrect) {
       const double sx = toMask.m11(), sy = toMask.m22();
-      const auto& b = shape.radii;
+      const auto& b = source->radii;
       key.radii = {b.topLeft.x * sx,    b.topLeft.y * sy,    b.topRight.x * sx,    b.topRight.y * sy,
                    b.bottomLeft.x * sx, b.bottomLeft.y * sy, b.bottomRight.x * sx, b.bottomRight.y * sy};
     }

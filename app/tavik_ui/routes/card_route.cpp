@@ -5,6 +5,7 @@
 #include "app/tavik_ui/glass/glass_scope.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/snapshot_widget.h"
 
 namespace tavik {
 
@@ -23,6 +24,14 @@ CardRouteMotion::~CardRouteMotion() { dispose(); }
 DragBackRoute* CardRouteMotion::dragBack() const { return dynamic_cast<DragBackRoute*>(&_route); }
 
 CardRoute* CardRouteMotion::nextCard() const { return _next.expired() ? nullptr : _nextCard; }
+
+double CardRouteMotion::settleLead() const {
+  // A route ticking through a ticker capture gets its two-frame lead there.
+  auto* deferred = dynamic_cast<DeferredPushRoute*>(&_route);
+  if (deferred && deferred->tickerCapture()) return 0;
+  tk::NavigatorState* nav = _route.navigator();
+  return nav && nav->mounted() ? tk::inSeconds(frameIntervalOf(nav->context())) : 0;
+}
 
 bool CardRouteMotion::gesture() const { return _userGesture && _userGesture->value(); }
 
@@ -73,12 +82,7 @@ tk::TickerFuture CardRouteMotion::settleTo(double target, std::optional<double> 
   const double x0 = c->value();
   const double v = velocity ? *velocity : (target - x0) * kSettleSpeedFactor;
   auto spring = std::make_shared<tk::SpringSimulation>(pushSpring(), x0, target, v, cardMotionTolerance(), true);
-  // A route ticking through a ticker capture gets its two-frame lead there.
-  tk::NavigatorState* nav = _route.navigator();
-  auto* deferred = dynamic_cast<DeferredPushRoute*>(&_route);
-  const bool captured = deferred && deferred->tickerCapture();
-  const double lead = !captured && nav && nav->mounted() ? tk::inSeconds(frameIntervalOf(nav->context())) : 0;
-  auto sim = std::make_shared<ArrivingSimulation>(std::move(spring), target, lead);
+  auto sim = std::make_shared<ArrivingSimulation>(std::move(spring), target, settleLead());
   return target == 1 ? c->animateWith(std::move(sim)) : c->animateBackWith(std::move(sim));
 }
 
@@ -172,12 +176,12 @@ void CardRouteMotion::updateMotionSnapshot() {
   } else if (!allow) {
     allow = statusIs(_animation, tk::AnimationStatus::completed) && running(_secondary);
   }
-  _motionSnapshot->setValue(allow);
+  _motionSnapshot->setAllowSnapshotting(allow);
 }
 
 void CardRouteMotion::retakeSnapshot() {
-  if (!_motionSnapshot->value()) return;
-  _motionSnapshot->setValue(false);
+  if (!_motionSnapshot->allowSnapshotting()) return;
+  _motionSnapshot->setAllowSnapshotting(false);
   updateMotionSnapshot();
 }
 
@@ -210,8 +214,9 @@ BarItems CardRouteMotion::updateBarItems() {
 tk::WidgetRef CardRouteMotion::snapshotWhileMoving(tk::BuildContext& context, tk::WidgetRef page) {
   _glass = LiquidGlassScope::of(context);
   updateMotionSnapshot();
-  // The page keeps its own layer, so moving it as a whole repaints none of its content.
-  return tk::make<tk::RepaintBoundary>(tk::make<LiquidGlassHost>(_glass, std::move(page)));
+  // While it moves as a whole the page is drawn from one image instead of its content.
+  return tk::make<tk::SnapshotWidget>(_motionSnapshot, tk::make<LiquidGlassHost>(_glass, std::move(page)),
+                                      tk::SnapshotMode::permissive, true);
 }
 
 tk::WidgetRef CardRouteMotion::buildTransition(tk::BuildContext& context, tk::WidgetRef page,

@@ -2,6 +2,7 @@
 #include "app/tavik_ui/routes/card_motion.h"
 #include "app/tavik_ui/routes/drag_back.h"
 #include "app/tavik_ui/routes/page_transition.h"
+#include "toolkit/rendering/snapshot_box.h"
 #include "toolkit/navigation/navigator.h"
 
 #include <functional>
@@ -49,7 +50,7 @@ class CardRouteMotion {
   const ObservableBool& recedes() const { return _recedes; }
   const ObservableBool& coveredByOpaque() const { return _coveredByOpaque; }
   const ObservableDouble& coveringOverdrag() const { return _coveringOverdrag; }
-  const ObservableBool& motionSnapshot() const { return _motionSnapshot; }
+  const tk::SnapshotControllerRef& motionSnapshot() const { return _motionSnapshot; }
   const std::shared_ptr<tk::ValueNotifier<BarItems>>& barItems() const { return _barItems; }
   // The next route while it is a card route (none once it has gone).
   CardRoute* nextCard() const;
@@ -87,6 +88,9 @@ class CardRouteMotion {
  protected:
   tk::ModalRoute& route() const { return _route; }
   DragBackRoute* dragBack() const;
+  // The lead (seconds) a settle gives its spring itself: two display frames, for a route whose
+  // ticks get no lead from a ticker capture; 0 otherwise.
+  double settleLead() const;
   bool gesture() const;
   void updateMotionSnapshot();
 
@@ -112,7 +116,7 @@ class CardRouteMotion {
   tk::ListenerId _nextSecondaryId = 0;
   tk::ValueNotifier<bool>* _userGesture = nullptr;
   tk::ListenerId _userGestureId = 0;
-  ObservableBool _motionSnapshot = std::make_shared<tk::ValueNotifier<bool>>(false);
+  tk::SnapshotControllerRef _motionSnapshot = std::make_shared<tk::SnapshotController>(false);
   tk::AnimationRef<double> _sheetCover;
   tk::ListenerId _sheetCoverId = 0;
   bool _glass = false;

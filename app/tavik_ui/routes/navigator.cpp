@@ -4,6 +4,8 @@
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/inset_hold/keyboard_inset_hold.h"
+#include "app/tavik_ui/sheets/sheet_navigator.h"
+#include "app/tavik_ui/sheets/still_under_sheet.h"
 #include "toolkit/animation/curves.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
@@ -55,7 +57,7 @@ class RootPageRoute final : public tk::PageRoute {
   }
   tk::WidgetRef child;
   tk::WidgetRef buildPage(tk::BuildContext&, tk::AnimationRef<double>, tk::AnimationRef<double>) override {
-    return scopePageRoute(this, child);
+    return tk::make<StillUnderSheet>(_coverOf(*this), scopePageRoute(this, child));
   }
 };
 

@@ -6,6 +6,7 @@
 #include "app/tavik_ui/surface/surface.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/snapshot_widget.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/exclude_semantics.h"
@@ -105,9 +106,7 @@ tk::TickerFuture _ContainerRouteMotion::settleTo(double target, std::optional<do
   auto spring = std::make_shared<tk::SpringSimulation>(
       open ? _OpenContainerRoute::openSpring() : _OpenContainerRoute::closeSpring(), x0, target, v,
       cardMotionTolerance(), true);
-  tk::NavigatorState* nav = _container.navigator();
-  const double lead = nav && nav->mounted() ? tk::inSeconds(frameIntervalOf(nav->context())) : 0;
-  auto sim = std::make_shared<ArrivingSimulation>(std::move(spring), target, lead);
+  auto sim = std::make_shared<ArrivingSimulation>(std::move(spring), target, settleLead());
   return open ? c->animateWith(std::move(sim)) : c->animateBackWith(std::move(sim));
 }
 
@@ -331,7 +330,7 @@ void _OpenContainerRoute::dispose() {
 }
 
 void _OpenContainerRoute::updateOpenSnapshot() {
-  _openSnapshot->setValue(!settled());
+  _openSnapshot->setAllowSnapshotting(!settled());
   cardMotion().updateBarItems();
   if (auto* card = dynamic_cast<CardRoute*>(sourceRoute())) card->cardMotion().updateBarItems();
 }
@@ -351,7 +350,8 @@ tk::WidgetRef _OpenContainerRoute::closedChild() {
       },
       _closedKey));
   _closedChild = tk::make<tk::IgnorePointer>(
-      true, tk::make<tk::ExcludeFocus>(tk::make<tk::ExcludeSemantics>(tk::make<tk::RepaintBoundary>(surface))));
+      true, tk::make<tk::ExcludeFocus>(tk::make<tk::ExcludeSemantics>(
+                tk::make<tk::SnapshotWidget>(_closedSnapshot, surface, tk::SnapshotMode::permissive, false))));
   return _closedChild;
 }
 
@@ -361,7 +361,8 @@ tk::WidgetRef _OpenContainerRoute::openPage() {
     return tk::make<KeyboardInsetHold>(
         _openBuilder(context, [this](const tk::RouteResult& r) { closeContainer(r); }));
   });
-  _openPage = tk::make<tk::RepaintBoundary>(tk::make<Surface>(page));
+  _openPage = tk::make<tk::SnapshotWidget>(_openSnapshot, tk::make<tk::RepaintBoundary>(tk::make<Surface>(page)),
+                                           tk::SnapshotMode::permissive, false);
   return _openPage;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/tavik_ui/routes/card_route.h"
+#include "app/tavik_ui/routes/deferred_push.h"
 #include "app/tavik_ui/routes/drag_back.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -106,9 +107,9 @@ class _ContainerRouteMotion final : public CardRouteMotion {
 
 // The route that grows the page out of the closed element. Its page is a _ContainerTransition
 // holding the element (moved in from the source page, state and all) and the open page.
-class _OpenContainerRoute final : public CardRouteMixin<DragBackRouteMixin<tk::ModalRoute>> {
+class _OpenContainerRoute final : public CardRouteMixin<DeferredPushRouteMixin<DragBackRouteMixin<tk::ModalRoute>>> {
  public:
-  using Base = CardRouteMixin<DragBackRouteMixin<tk::ModalRoute>>;
+  using Base = CardRouteMixin<DeferredPushRouteMixin<DragBackRouteMixin<tk::ModalRoute>>>;
   _OpenContainerRoute(ClosedContainerBuilder closedBuilder, tk::GlobalKeyRef closedKey, tk::BorderRadius closedRadius,
                       tk::GlobalKeyRef hideableKey, OpenContainerPageBuilder openBuilder);
 
@@ -134,7 +135,9 @@ class _OpenContainerRoute final : public CardRouteMixin<DragBackRouteMixin<tk::M
   const std::shared_ptr<tk::ValueNotifier<std::optional<QRectF>>>& closedRect() const { return _closedRect; }
   const ObservableBool& hasClosed() const { return _hasClosed; }
   // Whether the open page may be drawn from a snapshot: exactly while the route moves.
-  const ObservableBool& openSnapshot() const { return _openSnapshot; }
+  const tk::SnapshotControllerRef& openSnapshot() const { return _openSnapshot; }
+  // The closed element inside the route may always be drawn from a snapshot.
+  const tk::SnapshotControllerRef& closedSnapshot() const { return _closedSnapshot; }
 
   bool settled() const;
   double sourceCovered() const;
@@ -214,7 +217,8 @@ class _OpenContainerRoute final : public CardRouteMixin<DragBackRouteMixin<tk::M
   // Bumped whenever closedRect, hasClosed or the themes change; shared with the page, which may
   // outlive the route by a frame.
   std::shared_ptr<tk::ValueNotifier<int>> _closedChanges = std::make_shared<tk::ValueNotifier<int>>(0);
-  ObservableBool _openSnapshot = std::make_shared<tk::ValueNotifier<bool>>(false);
+  tk::SnapshotControllerRef _openSnapshot = std::make_shared<tk::SnapshotController>(false);
+  tk::SnapshotControllerRef _closedSnapshot = std::make_shared<tk::SnapshotController>(true);
   tk::WidgetRef _closedChild, _openPage;
   tk::ListenerId _snapshotOffsetId = 0;
   bool _pushed = false;

@@ -34,8 +34,7 @@ tk::Future<tk::Unit> done() {
 // ---- PagedSheetRoute
 
 PagedSheetRoute::PagedSheetRoute(tk::RoutePageBuilder builder, std::function<void(const tk::RouteResult&)> popSheet)
-    : CardRouteMixin<ResizableNavigatorRouteMixin<DragBackRouteMixin<tk::PageRoute>>>(std::move(builder), QStringLiteral("sheet page")),
-      popSheet(std::move(popSheet)) {
+    : CardRouteMixin(std::move(builder), QStringLiteral("sheet page")), popSheet(std::move(popSheet)) {
   transitionDuration = CardPageRoute::kDuration;
   reverseTransitionDuration = CardPageRoute::kDuration;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/tavik_ui/routes/card_route.h"
+#include "app/tavik_ui/routes/deferred_push.h"
 #include "app/tavik_ui/routes/drag_back.h"
 #include "app/tavik_ui/sheets/navigator_resizable.h"
 #include "app/tavik_ui/sheets/sheet_scopes.h"
@@ -11,10 +12,11 @@
 
 namespace tavik {
 
-// One page of a paged sheet: it slides in over the page below as a card with the sheet's corner
-// radius, can be dragged back, and the sheet takes its size. The first page of a nested paged
-// sheet pops the whole sheet instead of itself.
-class PagedSheetRoute final : public CardRouteMixin<ResizableNavigatorRouteMixin<DragBackRouteMixin<tk::PageRoute>>> {
+// One page of a paged sheet: once its first frame is drawn it slides in over the page below as a
+// card with the sheet's corner radius; it can be dragged back, and the sheet takes its size. The
+// first page of a nested paged sheet pops the whole sheet instead of itself.
+class PagedSheetRoute final
+    : public CardRouteMixin<DeferredPushRouteMixin<ResizableNavigatorRouteMixin<DragBackRouteMixin<tk::PageRoute>>>> {
  public:
   explicit PagedSheetRoute(tk::RoutePageBuilder builder, std::function<void(const tk::RouteResult&)> popSheet = {});
   std::function<void(const tk::RouteResult&)> popSheet;

@@ -70,6 +70,9 @@ ModalSideSheetRoute::ModalSideSheetRoute(tk::RoutePageBuilder builder, QColor sc
   barrierColor.reset();
   barrierDismissible = true;
   barrierLabel = this->scrimLabel;
+  // Its accessibility node tells what a tap does and leaves out the panel.
+  barrierTapHint = this->scrimTapHint;
+  barrierSemanticsClip = _scrimClip;
 }
 
 bool ModalSideSheetRoute::_didChangeBarrierSemanticsClip(const tk::EdgeInsets& insets) {

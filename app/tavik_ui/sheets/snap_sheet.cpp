@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 
 SnapSheetRoute::SnapSheetRoute(QString closeLabel, ContentBuilder builder, QColor barrierTint, std::vector<double> detents,
                                bool fitsContent)
-    : tk::PopupRoute(nullptr, QStringLiteral("snap sheet")), builder(std::move(builder)), barrierTint(barrierTint),
+    : DeferredPushRouteMixin(nullptr, QStringLiteral("snap sheet")), builder(std::move(builder)), barrierTint(barrierTint),
       detents(std::move(detents)), fitsContent(fitsContent), closeLabel(std::move(closeLabel)) {
   transitionDuration = kDuration;
   reverseTransitionDuration = kDuration;
@@ -84,7 +84,8 @@ void SnapSheetRoute::_close(double velocity) {
 tk::Future<tk::Unit> SnapSheetRoute::_dismiss() { return dismissSheetRoute(*this, *dismissHandler); }
 
 tk::TickerFuture SnapSheetRoute::didPush() {
-  tk::PopupRoute::didPush();
+  // Mutes the ticker until the first frame is drawn: the spring below starts on it at rest.
+  DeferredPushRouteMixin::didPush();
   return controller()->animateWith(transitionSimulation(true));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/routes/deferred_push.h"
 #include "app/tavik_ui/sheets/sheet_navigator.h"
 #include "app/tavik_ui/sheets/sheet_scopes.h"
 #include "app/tavik_ui/sheets/snap_sheet_model.h"
@@ -20,8 +21,8 @@ class _SheetScrollController;
 // Shows a snap sheet over the current page: a dimming barrier and a sheet that slides up from
 // the bottom edge, rests at its detents (fractions of the view's height), floats as an inset
 // card at its lowest one, stacks over another snap sheet and rides above the keyboard. Both
-// directions of its presentation run on a spring.
-class SnapSheetRoute : public tk::PopupRoute, public SheetPresentation {
+// directions of its presentation run on a spring; the push waits for the sheet's first frame.
+class SnapSheetRoute : public DeferredPushRouteMixin<tk::PopupRoute>, public SheetPresentation {
  public:
   // Builds the content; the controller hands the content's drags and wheel steps to the sheet.
   using ContentBuilder = std::function<tk::WidgetRef(tk::BuildContext&, std::shared_ptr<tk::ScrollController>)>;
@@ -52,7 +53,8 @@ class SnapSheetRoute : public tk::PopupRoute, public SheetPresentation {
   // ---- the route
   tk::WidgetRef buildPage(tk::BuildContext& context, tk::AnimationRef<double> animation,
                           tk::AnimationRef<double> secondaryAnimation) override;
-  // Push and pop run on the presentation spring instead of the timed curve.
+  // Push and pop run on the presentation spring instead of the timed curve; the push's spring
+  // waits, still, for the sheet's first frame and its arrival holds.
   tk::TickerFuture didPush() override;
   bool didPop(const tk::RouteResult& result) override;
   // A pop request (barrier, Escape, maybePop) is the dismiss handler's to decide while it holds

@@ -1,4 +1,5 @@
 #include "toolkit/navigation/navigator.h"
+#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
@@ -173,6 +174,51 @@ TEST(NavigatorTest, ModalBarrierDismissesAndLendsTransitions) {
   pointer.tap({200, 200});
   f.tester.pumpAndSettle();
   EXPECT_EQ(f.nav->currentRoute(), sticky.get());
+}
+
+TEST(NavigatorTest, ADismissibleBarrierIsATappableNodeLessItsClip) {
+  NavFixture f;
+  auto barrierNode = [&f]() -> std::optional<SemanticsNode> {
+    const SemanticsNode tree = buildSemanticsTree(f.tester.view().renderView());
+    const SemanticsNode* n = tree.find([](const SemanticsNode& x) { return bool(x.onDismiss); });
+    return n ? std::optional<SemanticsNode>(*n) : std::nullopt;
+  };
+  auto dialog = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef { return make<SizedBox>(5.0, 5.0); });
+  dialog->barrierLabel = QStringLiteral("Close");
+  dialog->barrierTapHint = QStringLiteral("Close the panel");
+  auto clip = std::make_shared<ValueNotifier<EdgeInsets>>(EdgeInsets{0, 0, 150, 0});
+  dialog->barrierSemanticsClip = clip;
+  f.nav->push(dialog);
+  f.tester.pumpAndSettle();
+
+  std::optional<SemanticsNode> node = barrierNode();
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->label, "Close") << "a node of its own, not merged into the view's";
+  EXPECT_EQ(node->hint, "Close the panel");
+  EXPECT_TRUE(node->hasTap());
+  EXPECT_EQ(node->rect, QRectF(0, 0, 250, 300)) << "the clipped panel is left out";
+  clip->setValue(EdgeInsets{10, 20, 400, 0});  // wider than the view: an empty area, never a negative one
+  f.tester.pump();
+  node = barrierNode();
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->rect, QRectF(10, 20, 0, 280));
+  clip->setValue(EdgeInsets{});
+  f.tester.pump();
+  EXPECT_EQ(barrierNode()->rect, QRectF(0, 0, 400, 300));
+
+  // Tapped through accessibility, it pops the route like a click.
+  barrierNode()->onTap();
+  f.tester.pumpAndSettle();
+  EXPECT_EQ(f.nav->currentRoute(), f.home.get());
+
+  // A barrier that cannot dismiss tells nothing.
+  auto sticky = std::make_shared<ModalDialogRoute>([](BuildContext&) -> WidgetRef { return make<SizedBox>(5.0, 5.0); });
+  sticky->barrierDismissible = false;
+  sticky->barrierLabel = QStringLiteral("Close");
+  f.nav->push(sticky);
+  f.tester.pumpAndSettle();
+  EXPECT_FALSE(barrierNode());
+  EXPECT_EQ(buildSemanticsTree(f.tester.view().renderView()).findByLabel(QStringLiteral("Close")), nullptr);
 }
 
 TEST(NavigatorTest, HooksRunInOrderAroundTheBase) {

@@ -2,10 +2,13 @@
 // mask and gives the pixels a fresh blur gives.
 #include "toolkit/painting/blurred_mask.h"
 #include "toolkit/painting/canvas.h"
+#include "toolkit/painting/color_matrix.h"
+#include "toolkit/painting/geometry.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace tk;
@@ -105,16 +108,86 @@ TEST_F(BlurredMaskTest, ATiltingShadowKeepsOneMask) {
 
 // The cache stays within its byte budget, dropping the least recently used masks.
 TEST_F(BlurredMaskTest, TheCacheIsBounded) {
-  // 600 x 600 masks of 1.4 MB each: far more than the budget holds.
+  // 600 x 600 masks of 1.4 MB each (ovals, which are never cut short): far more than the budget
+  // holds.
   for (int i = 0; i < 40; ++i)
-    draw({640, 640}, [&](Canvas& c) { c.drawRect(QRectF(40, 40, 500 + i, 500), shadowPaint(12)); });
+    draw({640, 640}, [&](Canvas& c) { c.drawOval(QRectF(40, 40, 500 + i, 500), shadowPaint(12)); });
   const BlurredMaskStats s = blurredMaskStats();
   EXPECT_EQ(s.made, 40);
   EXPECT_LE(s.bytes, kBlurredMaskCacheBytes);
   EXPECT_GT(s.bytes, kBlurredMaskCacheBytes / 2);
   // The newest is still there, the oldest is not.
-  draw({640, 640}, [&](Canvas& c) { c.drawRect(QRectF(40, 40, 539, 500), shadowPaint(12)); });
+  draw({640, 640}, [&](Canvas& c) { c.drawOval(QRectF(40, 40, 539, 500), shadowPaint(12)); });
   EXPECT_EQ(blurredMaskStats().made, 40);
-  draw({640, 640}, [&](Canvas& c) { c.drawRect(QRectF(40, 40, 500, 500), shadowPaint(12)); });
+  draw({640, 640}, [&](Canvas& c) { c.drawOval(QRectF(40, 40, 500, 500), shadowPaint(12)); });
   EXPECT_EQ(blurredMaskStats().made, 41);
+}
+
+// Large shadows are blurred cut short along their straight stretches and laid on in pieces: the
+// pixels of the whole shape blurred, and a shadow that only grows keeps its one mask.
+TEST_F(BlurredMaskTest, ALargeShadowCutShortGivesTheWholeBlursPixels) {
+  const QSize size(700, 520);
+  // A whole blur: the shape drawn into a mask covering its reach, blurred and laid on.
+  qint64 wholeBytes = 0;
+  auto whole = [&](const Shape& shape, const Paint& paint) {
+    QImage out(size, QImage::Format_ARGB32_Premultiplied);
+    out.fill(QColor(240, 240, 250));
+    const double o = paint.outset();
+    const QRect area = shape.bounds().adjusted(-o, -o, o, o).toAlignedRect();
+    QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+      QPainter m(&mask);
+      m.setRenderHint(QPainter::Antialiasing);
+      m.translate(-area.left(), -area.top());
+      m.setPen(Qt::NoPen);
+      m.setBrush(paint.color);
+      m.drawPath(shape.toPath());
+    }
+    gaussianBlur(mask, paint.maskBlurSigma);
+    wholeBytes = mask.sizeInBytes();
+    QPainter p(&out);
+    p.drawImage(area.topLeft(), mask);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    Shape shape;
+    double sigma;
+  };
+  const RRect page(QRectF(60.3, 40.6, 560, 400), BorderRadius::circular(26));
+  const Case cases[] = {
+      {"superellipse page", Shape::ofPath(superellipsePath(page)), 30},
+      {"superellipse, small blur", Shape::ofPath(superellipsePath(page)), 2},
+      {"square path", Shape::ofPath(superellipsePath(RRect(page.rect, BorderRadius{}))), 40},
+      {"wide strip", Shape::ofPath(superellipsePath(RRect(QRectF(80.5, 200.25, 540, 40), BorderRadius::circular(8)))), 12},
+      {"rounded rectangle", Shape::ofRRect(RRect(page.rect, BorderRadius{Radius::circular(30), Radius::circular(4), Radius::circular(12), Radius::circular(50)})), 20},
+      {"rectangle", Shape::ofRect(page.rect), 25},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    clearBlurredMasks();
+    const Paint paint = shadowPaint(k.sigma, QColor(0, 0, 0, 102));
+    const QImage cut = draw(size, [&](Canvas& c) { c.drawShape(k.shape, paint); });
+    const QImage expected = whole(k.shape, paint);
+    int worst = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = cut.pixel(x, y), b = expected.pixel(x, y);
+        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+      }
+    EXPECT_LE(worst, 1);
+    // Its mask is a fraction of the whole one.
+    EXPECT_LT(blurredMaskStats().bytes, wholeBytes / 2);
+  }
+  // A page growing frame by frame at one blur: one mask.
+  clearBlurredMasks();
+  for (int grow = 0; grow < 6; ++grow)
+    draw(size, [&](Canvas& c) {
+      c.drawPath(superellipsePath(RRect(QRectF(60, 40, 500 + 10 * grow, 300 + 20 * grow), BorderRadius::circular(20))),
+                 shadowPaint(16));
+    });
+  EXPECT_EQ(blurredMaskStats().made, 1);
+  EXPECT_EQ(blurredMaskStats().reused, 5);
 }

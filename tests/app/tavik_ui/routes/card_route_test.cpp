@@ -3,6 +3,7 @@
 #include "app/tavik_ui/routes/card_route.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/shapes/motion.h"
+#include "toolkit/compositing/snapshot_layer.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -61,6 +62,15 @@ struct Stage {
     return *r;
   }
 };
+
+// The snapshot layer of the view that `controller` drives; null while none is painted.
+const SnapshotLayer* snapshotLayerOf(ViewTester& tester, const SnapshotControllerRef& controller) {
+  Element* e = tester.find([&](Element& el) {
+    auto* r = dynamic_cast<RenderSnapshot*>(el.renderObject());
+    return r && r->controller() == controller;
+  });
+  return e ? dynamic_cast<const SnapshotLayer*>(e->renderObject()->layer().get()) : nullptr;
+}
 
 }  // namespace
 
@@ -238,13 +248,13 @@ TEST(CardRouteTest, ACoveringCardSlidesTheRouteBelowAsideUntilAThirdCovers) {
   EXPECT_FALSE(am.recedes()->value());
   EXPECT_TRUE(am.coveredByOpaque()->value());
   EXPECT_EQ(am.nextCard(), &b);
-  EXPECT_TRUE(am.motionSnapshot()->value()) << "drawn from a snapshot while covered";
-  EXPECT_FALSE(b.cardMotion().motionSnapshot()->value()) << "an arriving page is drawn live";
+  EXPECT_TRUE(am.motionSnapshot()->allowSnapshotting()) << "drawn from a snapshot while covered";
+  EXPECT_FALSE(b.cardMotion().motionSnapshot()->allowSnapshotting()) << "an arriving page is drawn live";
   // Moving, and no longer the route on show once the cover has begun.
   EXPECT_EQ(am.barItems()->value(), (BarItems{false, true, false, std::nullopt}));
   s.tester.pumpAndSettle();
   EXPECT_TRUE(am.coveredByOpaque()->value());
-  EXPECT_FALSE(am.motionSnapshot()->value()) << "no snapshot at rest";
+  EXPECT_FALSE(am.motionSnapshot()->allowSnapshotting()) << "no snapshot at rest";
   EXPECT_EQ(am.barItems()->value(), (BarItems{false, false, false, std::nullopt}));
 
   // A third card covers B: A is no longer covered by an opaque card at rest.
@@ -263,7 +273,7 @@ TEST(CardRouteTest, ACoveringCardSlidesTheRouteBelowAsideUntilAThirdCovers) {
   s.nav->pop();
   s.tester.pump();
   s.tester.pump(16ms);
-  EXPECT_TRUE(am.motionSnapshot()->value() == false) << "the uncovering secondary runs in reverse";
+  EXPECT_TRUE(am.motionSnapshot()->allowSnapshotting() == false) << "the uncovering secondary runs in reverse";
   s.tester.pumpAndSettle();
   EXPECT_EQ(a.secondaryAnimation()->status(), AnimationStatus::dismissed);
   EXPECT_EQ(am.barItems()->value(), (BarItems{false, false, true, std::nullopt}));
@@ -281,17 +291,17 @@ TEST(CardRouteTest, ARecedingCoverLiftsTheRouteBelow) {
   EXPECT_TRUE(am.recedes()->value());
   EXPECT_FALSE(am.coveredByOpaque()->value());
   EXPECT_EQ(am.barItems()->value(), (BarItems{true, true, false, 0.25}));
-  EXPECT_TRUE(am.motionSnapshot()->value()) << "a receding page is drawn from a snapshot while it recedes";
+  EXPECT_TRUE(am.motionSnapshot()->allowSnapshotting()) << "a receding page is drawn from a snapshot while it recedes";
   s.tester.pumpAndSettle();
   EXPECT_EQ(am.barItems()->value(), (BarItems{true, true, false, 0.25}));
   EXPECT_FALSE(am.coveredByOpaque()->value());
-  EXPECT_FALSE(am.motionSnapshot()->value());
+  EXPECT_FALSE(am.motionSnapshot()->allowSnapshotting());
   // Uncovering: shown again as soon as the cover leaves its place.
   s.nav->pop();
   s.tester.pump();
   s.tester.pump(32ms);
   EXPECT_EQ(am.barItems()->value(), (BarItems{true, true, true, 0.25}));
-  EXPECT_TRUE(am.motionSnapshot()->value());
+  EXPECT_TRUE(am.motionSnapshot()->allowSnapshotting());
   s.tester.pumpAndSettle();
   EXPECT_EQ(am.barItems()->value(), (BarItems{false, false, true, std::nullopt}));
 }
@@ -322,14 +332,47 @@ TEST(CardRouteTest, TheSnapshotRuleFollowsGesturesAndOwnMotion) {
   Stage s;
   auto& a = s.push(cardRoute(Qt::white));
   s.tester.pump();
-  EXPECT_FALSE(a.cardMotion().motionSnapshot()->value()) << "arriving without a gesture: live";
+  EXPECT_FALSE(a.cardMotion().motionSnapshot()->allowSnapshotting()) << "arriving without a gesture: live";
   s.nav->didStartUserGesture();
-  EXPECT_TRUE(a.cardMotion().motionSnapshot()->value()) << "moved by a gesture";
+  EXPECT_TRUE(a.cardMotion().motionSnapshot()->allowSnapshotting()) << "moved by a gesture";
   s.nav->didStopUserGesture();
-  EXPECT_FALSE(a.cardMotion().motionSnapshot()->value());
+  EXPECT_FALSE(a.cardMotion().motionSnapshot()->allowSnapshotting());
   s.tester.pumpAndSettle();
   s.nav->pop();
   s.tester.pump();
-  EXPECT_TRUE(a.cardMotion().motionSnapshot()->value()) << "leaving: from a snapshot";
+  EXPECT_TRUE(a.cardMotion().motionSnapshot()->allowSnapshotting()) << "leaving: from a snapshot";
   s.tester.pumpAndSettle();
+}
+
+// A receding page takes one image for its whole recede; the cover popping mid-way retakes it
+// (the page may have changed under the cover), and at rest the page is live again.
+TEST(CardRouteTest, ARecedingPageIsDrawnFromOneImageAndTheCoverLeavingRetakesIt) {
+  Stage s;
+  auto& a = s.push(cardRoute(Qt::white));
+  s.tester.pumpAndSettle();
+  const SnapshotControllerRef& snap = a.cardMotion().motionSnapshot();
+  s.push(std::make_shared<RecedingCardRoute>([](BuildContext&) { return ColoredBox(QColor(Qt::white)); }));
+  for (int i = 0; i < 4; ++i) s.tester.pump(16ms);
+  ASSERT_TRUE(snap->allowSnapshotting());
+  int told = 0;
+  const ListenerId id = snap->addListener([&] { ++told; });
+  const SnapshotLayer* layer = snapshotLayerOf(s.tester, snap);
+  ASSERT_NE(layer, nullptr);
+  (void)s.tester.render();
+  EXPECT_EQ(layer->captures(), 1);
+  s.tester.pump(16ms);
+  (void)s.tester.render();
+  EXPECT_EQ(layer->captures(), 1) << "a later frame of the recede reuses the image";
+  EXPECT_EQ(told, 0);
+
+  s.nav->pop();
+  s.tester.pump(16ms);
+  EXPECT_TRUE(snap->allowSnapshotting()) << "coming back is still drawn from a snapshot";
+  EXPECT_EQ(told, 2) << "dropped and allowed again";
+  (void)s.tester.render();
+  EXPECT_EQ(layer->captures(), 2) << "a fresh image";
+  s.tester.pumpAndSettle();
+  EXPECT_FALSE(snap->allowSnapshotting());
+  EXPECT_FALSE(layer->hasImage());
+  snap->removeListener(id);
 }

@@ -3,8 +3,12 @@
 // turned off keep it still; a navigator that goes mid-wait leaves nothing behind.
 #include "app/tavik_ui/routes/deferred_push.h"
 #include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/routes/open_container.h"
 #include "app/tavik_ui/routes/route_motion_hold.h"
 #include "app/tavik_ui/shapes/motion.h"
+#include "app/tavik_ui/sheets/paged_sheet.h"
+#include "app/tavik_ui/sheets/snap_sheet.h"
+#include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
@@ -59,7 +63,7 @@ std::shared_ptr<R> routeOver(WidgetRef page) {
   return std::make_shared<R>([page](BuildContext&) { return page; });
 }
 
-// A navigator over a plain home page on a 60 Hz display, under a ticker mode.
+// A navigator over a plain home page on a 60 Hz display, under a ticker mode and the kit's theme.
 struct Stage {
   Stage() : tester(QSizeF(400, 300)) {
     MediaQueryData m = tester.mediaData();
@@ -69,8 +73,9 @@ struct Stage {
     nav = tester.findState<NavigatorState>();
   }
   void show(bool tickersOn) {
-    tester.pumpWidget(make<TickerMode>(tickersOn, make<Navigator>(std::vector<PageRef>{}, nullptr,
-                                                                    std::vector<RouteRef>{home})));
+    tester.pumpWidget(make<TickerMode>(
+        tickersOn, make<Theme>(ThemeData::create(),
+                               make<Navigator>(std::vector<PageRef>{}, nullptr, std::vector<RouteRef>{home}))));
   }
   // Pumps 16 ms frames until the route's value leaves 0; the frame number (1 = the push's own
   // frame), or 0 when it has not moved after `limit` frames.
@@ -126,6 +131,60 @@ TEST(DeferredPushTest, APushMovesOnceItsFirstFrameIsDrawnAndItsHoldsAreReleased)
     EXPECT_NEAR(route->animation()->value(), criticalSpring(0, 1, 9, kLead + 0.016), 1e-5);
     s.tester.pumpAndSettle();
     EXPECT_EQ(route->animation()->status(), AnimationStatus::completed);
+  }
+}
+
+TEST(DeferredPushTest, SheetAndContainerRoutesDeferTheirPushAndLeadOnce) {
+  struct Kind {
+    const char* name;
+    std::function<std::shared_ptr<TransitionRoute>(WidgetRef page)> make;
+    // The route's value `t` seconds into its push motion.
+    std::function<double(double t)> pushAt;
+  };
+  const Kind kinds[] = {
+      {"snap sheet",
+       [](WidgetRef page) {
+         return std::make_shared<SnapSheetRoute>(
+             QStringLiteral("Close"), [page](BuildContext&, std::shared_ptr<ScrollController>) { return page; },
+             QColor(0, 0, 0, 80));
+       },
+       // Critically damped from rest, as the presentation springs are.
+       [](double t) { return _SheetSpring(1, 1, -1, 0, _SheetSpring::kPresentationTolerance).x(t); }},
+      {"paged sheet page", [](WidgetRef page) { return routeOver<PagedSheetRoute>(page); },
+       [](double t) { return criticalSpring(0, 1, 9, t); }},
+      // Keys that lie nowhere: the container opens as a full-page frame.
+      {"open container",
+       [](WidgetRef page) {
+         return std::make_shared<_OpenContainerRoute>(
+             [](BuildContext&, const OpenContainerAction&) { return ColoredBox(QColor(Qt::green)); }, makeGlobalKey(),
+             BorderRadius{}, makeGlobalKey(), [page](BuildContext&, const CloseContainerAction&) { return page; });
+       },
+       [](double t) {
+         return SpringSimulation(_OpenContainerRoute::openSpring(), 0, 1, _OpenContainerRoute::openSpeed()).x(t);
+       }},
+  };
+  struct Hold {
+    const char* name;
+    int framesUntilReady;  // -1: never
+    int firstMovingFrame;
+  };
+  const Hold holds[] = {{"no hold", 0, 2}, {"ready in the next frame", 1, 3}, {"never ready", -1, 5}};
+  for (const Kind& k : kinds) {
+    for (const Hold& h : holds) {
+      SCOPED_TRACE(std::string(k.name) + ", " + h.name);
+      Stage s;
+      auto route = k.make(make<SlowContent>(h.framesUntilReady));
+      s.nav->push(route);
+      auto* deferred = dynamic_cast<DeferredPushRoute*>(route.get());
+      ASSERT_NE(deferred, nullptr);
+      EXPECT_TRUE(deferred->takesHolds());
+      EXPECT_EQ(s.framesUntilMoving(*route), h.firstMovingFrame);
+      EXPECT_FALSE(deferred->deferring());
+      // Two frames into the motion, from the capture alone: a lead of its own would add two more.
+      EXPECT_NEAR(route->animation()->value(), k.pushAt(kLead), 1e-5);
+      s.tester.pumpAndSettle();
+      EXPECT_EQ(route->animation()->status(), AnimationStatus::completed);
+    }
   }
 }
 

@@ -81,10 +81,13 @@ struct Stage {
     nav = tester.findState<NavigatorState>();
     hideable = tester.findState<_HideableState>();
   }
+  // Opens the container by a tap and draws the route's own first frame, in which it rests, then
+  // the first frame of its motion.
   void open() {
     mouse.tap(QPointF(70, top->value() + 25));
     tester.pump();
     opened = dynamic_cast<_OpenContainerRoute*>(nav->currentRoute());
+    tester.pump();
   }
   // The last route opened (alive until it has closed).
   _OpenContainerRoute* route() const { return opened; }
@@ -156,9 +159,9 @@ TEST(OpenContainerRouteTest, TheElementMovesIntoTheRouteAndBackWithItsState) {
   EXPECT_FALSE(s.route()->sourceRecedes());
   ASSERT_TRUE(s.hideable->placeholderSize());
   EXPECT_EQ(*s.hideable->placeholderSize(), QSizeF(100, 50));
-  EXPECT_TRUE(s.route()->openSnapshot()->value());
+  EXPECT_TRUE(s.route()->openSnapshot()->allowSnapshotting());
   s.tester.pumpAndSettle();
-  EXPECT_FALSE(s.route()->openSnapshot()->value());
+  EXPECT_FALSE(s.route()->openSnapshot()->allowSnapshotting());
   EXPECT_EQ(s.box().retainedLayers(), 0);  // settled: the page is painted directly
   // The page closes with a result through its close action.
   s.close(7);
@@ -469,7 +472,7 @@ TEST(ContainerDragTest, ReleasesCloseOrSpringBack) {
       EXPECT_EQ(r->animation()->status(), S::completed);
       EXPECT_EQ(r->dragOffset()->value(), QPointF());
       EXPECT_FALSE(r->dragBackActive());
-      EXPECT_FALSE(r->openSnapshot()->value());
+      EXPECT_FALSE(r->openSnapshot()->allowSnapshotting());
     }
   }
 }

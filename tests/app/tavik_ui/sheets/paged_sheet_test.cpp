@@ -66,6 +66,8 @@ TEST(NavigatorResizable, TheSizeFollowsPushPopAndDragBackOfTheTopPage) {
 
   auto secondRoute = std::make_shared<PagedSheetRoute>(page(&second, QSizeF(400, 300)));
   inner.push(secondRoute);
+  s.tester.pump();  // the page's own first frame: built, at rest
+  EXPECT_EQ(secondRoute->controller()->value(), 0);
   double last = 600;
   for (int i = 0; i < 60 && secondRoute->controller()->isAnimating(); ++i) {
     s.tester.pump(16ms);

@@ -198,10 +198,24 @@ TEST(SideSheet, TheBarrierLeavesThePanelOutOfItsAreaAndTintsAlongTheEaseCurve) {
   for (int i = 0; i < 20; ++i) s.tester.pump(20ms);
   EXPECT_EQ(route->_scrimClip->value(), (tk::EdgeInsets{0, 0, 512, 0}));
   EXPECT_EQ(changes, 1);  // once for the panel's size, not per frame of the slide
+  // The barrier's accessibility node: what lies left of the panel, tapped to close.
+  auto barrierNode = [&s]() -> std::optional<tk::SemanticsNode> {
+    const tk::SemanticsNode tree = tk::buildSemanticsTree(s.tester.view().renderView());
+    const tk::SemanticsNode* n = tree.find([](const tk::SemanticsNode& x) { return bool(x.onDismiss); });
+    return n ? std::optional<tk::SemanticsNode>(*n) : std::nullopt;
+  };
+  ASSERT_TRUE(barrierNode());
+  EXPECT_EQ(barrierNode()->rect, QRectF(0, 0, 1280 - 512, 700));
+  EXPECT_EQ(barrierNode()->label, "Close");
+  EXPECT_EQ(barrierNode()->hint, "Close");
+  EXPECT_TRUE(barrierNode()->hasTap());
   s.resize(QSizeF(1600, 700));
   EXPECT_EQ(route->_scrimClip->value(), (tk::EdgeInsets{0, 0, 560, 0}));
   EXPECT_EQ(changes, 2);
   EXPECT_FALSE(route->_didChangeBarrierSemanticsClip(tk::EdgeInsets{0, 0, 560, 0}));
+  // The panel's new size is known in layout; the barrier takes it in the frame after.
+  s.tester.pump();
+  EXPECT_EQ(barrierNode()->rect, QRectF(0, 0, 1600 - 560, 700));
 
   // The tint reaches the scrim's alpha along the ease curve: ease(0.5) of 100.
   route->controller()->setValue(0.5);

@@ -111,6 +111,8 @@ TEST_F(SheetFixture, PresentationRunsOnItsSpringBothWays) {
   auto route = std::make_shared<SnapSheetRoute>(
       QStringLiteral("Close"), [](tk::BuildContext&, auto) { return tk::make<tk::SizedBox>(std::nullopt, std::nullopt); }, kTint);
   nav->push(route);
+  tester.pump();  // the sheet's own first frame: built, at rest
+  EXPECT_EQ(route->controller()->value(), 0);
   std::vector<double> values;
   for (int i = 0; i < 60 && route->controller()->isAnimating(); ++i) {
     tester.pump(16ms);
