@@ -95,6 +95,12 @@ protected:
     f.write("{\"ovprefs.config\":\"" + config + "\"}");
   }
   bool listening() const { return QFile::exists(runtime + "/ostrel-veltra/instance.sock"); }
+  // The program's test control is offered on this socket to the starts that follow.
+  QString controlSocket() {
+    const QString socket = runtime + "/control.sock";
+    extraEnvironment.insert("OV_TEST_CONTROL_SOCKET", socket);
+    return socket;
+  }
 
   QTemporaryDir home;
   QString runtime;
@@ -159,10 +165,18 @@ std::optional<QJsonObject> control(const QString& socketPath, const QByteArray& 
   return reply.value("result").toObject();
 }
 
+// Whether the test control's "glass" answer comes to hold `field`, waiting long where OpenGL
+// is offered (a context is made and a program compiled) and briefly where it cannot come.
+bool glassComes(const QString& socket, const char* field, bool ask, bool openGl) {
+  return eventually([&] {
+    const auto glass = control(socket, "glass", ask ? QByteArray() : QByteArray("\"ask\":false"));
+    return glass && glass->value(field).toBool();
+  }, openGl ? 60000 : 3000);
+}
+
 TEST_F(ProgramTest, TheTitleBarButtonsActOnTheRealWindow) {
   writeSettings("{\\\"minimizeOnExit\\\":false}");
-  const QString socket = runtime + "/control.sock";
-  extraEnvironment.insert("OV_TEST_CONTROL_SOCKET", socket);
+  const QString socket = controlSocket();
   XWindows x(XServer::current->display());
   ASSERT_TRUE(x.ok());
   QProcess* program = start({});
@@ -202,8 +216,7 @@ TEST_F(ProgramTest, TheTitleBarButtonsActOnTheRealWindow) {
 }
 
 TEST_F(ProgramTest, GlassRunsItsProgramWhereTheDisplayOffersOpenGlAndFrostOtherwise) {
-  const QString socket = runtime + "/control.sock";
-  extraEnvironment.insert("OV_TEST_CONTROL_SOCKET", socket);
+  const QString socket = controlSocket();
   XWindows x(XServer::current->display());
   ASSERT_TRUE(x.ok());
   // Xvfb offers GLX through Mesa's software rasteriser where it is installed.
@@ -226,34 +239,21 @@ TEST_F(ProgramTest, GlassRunsItsProgramWhereTheDisplayOffersOpenGlAndFrostOtherw
   EXPECT_EQ(control(socket, "glass", "\"ask\":false")->value("context").toBool(), openGl);
   // The first ask starts the load; the program arrives through the program's event loop and
   // compiles in its window's context. Without programs it never arrives: glass keeps its frost.
-  EXPECT_EQ(eventually([&] {
-              const auto glass = control(socket, "glass");
-              return glass && glass->value("loaded").toBool();
-            }, openGl ? 60000 : 3000),
-            openGl);
+  EXPECT_EQ(glassComes(socket, "loaded", true, openGl), openGl);
 }
 
 TEST_F(ProgramTest, WithGlassOnTheWindowsGlassPanesAskForTheProgram) {
   // Glass at its higher quality in the theme settings: the bar's button is a glass pane.
   writeConfig("{\\\"themeProps\\\":{\\\"liquidGlass\\\":\\\"ultra\\\"}}");
-  const QString socket = runtime + "/control.sock";
-  extraEnvironment.insert("OV_TEST_CONTROL_SOCKET", socket);
+  const QString socket = controlSocket();
   XWindows x(XServer::current->display());
   ASSERT_TRUE(x.ok());
   const bool openGl = x.hasExtension("GLX");
   start({});
   ASSERT_TRUE(eventually([&] { return x.mapped("Ostrel Veltra") == true; }));
   // The first pane painted asked for the program and so made the context; nothing here asks.
-  EXPECT_EQ(eventually([&] {
-              const auto glass = control(socket, "glass", "\"ask\":false");
-              return glass && glass->value("context").toBool();
-            }, openGl ? 60000 : 3000),
-            openGl);
-  EXPECT_EQ(eventually([&] {
-              const auto glass = control(socket, "glass");
-              return glass && glass->value("loaded").toBool();
-            }, openGl ? 60000 : 3000),
-            openGl);
+  EXPECT_EQ(glassComes(socket, "context", false, openGl), openGl);
+  EXPECT_EQ(glassComes(socket, "loaded", true, openGl), openGl);
   EXPECT_EQ(control(socket, "glass")->value("programs").toBool(), openGl);
 }
 
