@@ -169,6 +169,7 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     }
     status["appliedConfigMd5"] = globalState().appliedConfigMd5 ? Json(toUtf8(*globalState().appliedConfigMd5)) : Json();
     status["pid"] = qint64(::getpid());
+    status["heapTrims"] = _bootstrap.heapTrims();
     co_return status;
   }
   if (name == "addProfile") {
