@@ -27,6 +27,9 @@ function(ov_add_glob_library name root)
     add_library(${name} SHARED ${srcs})
     # No <name>_EXPORTS define: the units compile exactly as in the static build.
     set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
+    # Relative relocations packed (DT_RELR): the loader reads, and keeps resident, a few
+    # kilobytes of them instead of hundreds.
+    target_link_options(${name} PRIVATE -Wl,-z,pack-relative-relocs)
   else()
     add_library(${name} STATIC ${srcs})
   endif()

@@ -6,12 +6,15 @@
 #include "runner/engine.h"
 #include "runner/font_list.h"
 #include "runner/host_window.h"
+#include "runner/malloc_arenas.h"
 #include "runner/native_library.h"
 #include "runner/single_instance.h"
 
 namespace ovrunner {
 
 int runnerMain(int argc, char** argv) {
+  // Before any thread: the first ones start with the font configuration below.
+  limitMallocArenas();
   const QStringList arguments = startupArguments(argc, argv);
   if (wantsClearStaleProxy(arguments)) return clearStaleProxy(NativeLibrary::instance());
 

@@ -98,15 +98,12 @@ class PageFeedback final : public RunFeedback {
 
 AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
     : _arguments(std::move(entrypointArguments)), _model(std::make_shared<FirstPageModel>()) {
-  // Glass and sparkles run their fragment programs where an OpenGL context can be made; with
-  // none (no display, no driver) the loader stays the unavailable one and glass draws frost.
+  // Glass and sparkles run their fragment programs where an OpenGL context can be made. The
+  // context is made when the first pane or sparkle asks for its program, never here: with glass
+  // off nothing asks, and the driver's tens of MiB stay unpaid. Where none can be made (no
+  // display, no driver) that first ask fails and glass keeps its frost.
   _programs = std::make_unique<tk::GlFragmentProgramLoader>();
-  if (_programs->isAvailable()) {
-    tk::FragmentProgramLoader::setInstance(_programs.get());
-    commonPrint().log(QStringLiteral("Fragment programs run on ") + _programs->renderer());
-  } else {
-    _programs.reset();
-  }
+  tk::FragmentProgramLoader::setInstance(_programs.get());
   _view = std::make_unique<tk::HostWindow>(host);
   _view->resize(size);
   _view->setRootWidget(page());
@@ -126,7 +123,7 @@ AppEngine::~AppEngine() {
   _input.reset();
   _view.reset();
   _bootstrap.reset();
-  if (_programs) tk::FragmentProgramLoader::setInstance(nullptr);
+  tk::FragmentProgramLoader::setInstance(nullptr);
 }
 
 QWindow* AppEngine::view() const { return _view.get(); }

@@ -44,7 +44,7 @@ private:
   void showProfile();
 
   QStringList _arguments;
-  // Installed while a context can be made; before the view, which may draw through it.
+  // Installed for the engine's life; before the view, which may draw through it.
   std::unique_ptr<tk::GlFragmentProgramLoader> _programs;
   std::unique_ptr<tk::HostWindow> _view;
   std::unique_ptr<tk::InputBridge> _input;

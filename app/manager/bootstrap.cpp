@@ -292,6 +292,7 @@ QCoro::Task<void> Bootstrap::attach() {
   }
   if (!globalState().hasContainer()) co_return;
   container().notifier(initProvider).setValue(true);
+  _heapTrim.startSettled();
 }
 
 QCoro::Task<void> Bootstrap::shutdown() {

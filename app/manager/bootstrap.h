@@ -6,7 +6,8 @@
 // parts, and, after the first frame, the core started through the core action, the tray shown
 // and the running state restored (the current profile applied). The way out is the system
 // action's exit: settings saved, tray removed, system proxy cleared, window closed, then the
-// core and the database closed; the process ends with 1 when a step failed.
+// core and the database closed; the process ends with 1 when a step failed. Once the start
+// has settled, the memory it freed is given back to the system (heap_trim.h).
 //
 // Failures are logged as "Startup failed: " and kept in `failure()`, which the first page shows;
 // the program keeps running without what failed.
@@ -19,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/manager/heap_trim.h"
 #include "app/orvane_api/records.h"
 #include "app/providers/state/container.h"
 
@@ -44,7 +46,8 @@ class Bootstrap final {
 
   // Settings, container, database and copies. False (with `failure()`) when start-up failed.
   QCoro::Task<bool> initData();
-  // After the first frame: starts the core, then restores the running state. Never throws.
+  // After the first frame: starts the core, then restores the running state; then the heap is
+  // trimmed once. Never throws.
   QCoro::Task<void> attach();
   // The ordered exit, once; every later call joins it. Fails when a step failed.
   QCoro::Task<void> shutdown();
@@ -63,6 +66,8 @@ class Bootstrap final {
   Profiles* profiles() const { return _profiles.get(); }
   // The silent start the user asked for in the settings.
   bool silentLaunch() const { return _silentLaunch; }
+  // The heap trims after the start (0 until the start has settled, then 1).
+  int heapTrims() const { return _heapTrim.trims(); }
 
  private:
   std::shared_ptr<RunFeedback> _feedback;
@@ -76,6 +81,7 @@ class Bootstrap final {
   std::optional<bool> _lastVpn;
   bool _containerReady = false;
   std::optional<SharedFuture<void>> _shutdown;
+  HeapTrim _heapTrim;
 };
 
 }  // namespace ov

@@ -25,6 +25,7 @@
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/glass/glass_pane.h"
 #include "platform/os/peer_account.h"
+#include "toolkit/host/gl_fragment_program.h"
 
 namespace ov {
 
@@ -168,6 +169,7 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     }
     status["appliedConfigMd5"] = globalState().appliedConfigMd5 ? Json(toUtf8(*globalState().appliedConfigMd5)) : Json();
     status["pid"] = qint64(::getpid());
+    status["heapTrims"] = _bootstrap.heapTrims();
     co_return status;
   }
   if (name == "addProfile") {
@@ -236,13 +238,20 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     co_return flags;
   }
   if (name == "glass") {
-    // Whether glass runs its program in this process: fragment programs can run here (a
-    // context could be made), and the glass program has been compiled (asked for at the first
-    // call; it arrives through the event loop).
+    // Whether glass runs its program in this process: the program loader has made its context
+    // (read before anything here asks), fragment programs can run here (a context could be
+    // made), and the glass program has been compiled. Unless "ask" is false, this asks for the
+    // program as a pane does: the first ask makes the context; the program arrives through the
+    // event loop.
     static const char kProbe = 0;
+    tk::FragmentProgramLoader& loader = tk::FragmentProgramLoader::instance();
+    const auto* gl = dynamic_cast<const tk::GlFragmentProgramLoader*>(&loader);
     Json glass = Json::object();
-    glass["programs"] = tk::FragmentProgramLoader::instance().isAvailable();
-    glass["loaded"] = tavik::GlassProgram::request(&kProbe, [] {}) != nullptr;
+    glass["context"] = gl && gl->hasContext();
+    if (command.value("ask", true)) {
+      glass["loaded"] = tavik::GlassProgram::request(&kProbe, [] {}) != nullptr;
+      glass["programs"] = loader.isAvailable();
+    }
     co_return glass;
   }
   // The exit starts once this answer is written.

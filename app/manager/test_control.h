@@ -10,7 +10,8 @@
 // Commands: "status", "addProfile" {url}, "profiles", "apply" {force}, "listen" {on},
 // "groups", "select" {group, proxy}, "delay" {proxy, url, timeout}, "connections",
 // "traffic", "systemProxy" {on}, "window" (its on-top, maximized, full-screen and visible
-// flags), "glass" (whether fragment programs run and the glass program is loaded), "quit".
+// flags), "glass" {ask} (whether the program loader made its context, fragment programs run
+// and the glass program is loaded; asks for it unless ask is false), "quit".
 // Each calls the program's own actions or the core handler; "quit" answers first, then the
 // program runs its exit.
 

@@ -93,7 +93,7 @@ BENCHMARK(frostFrame)->Unit(benchmark::kMillisecond);
 void programFrame(benchmark::State& state) {
   // Kept for the process: its context may not end after the application.
   static auto* loader = new tk::GlFragmentProgramLoader();
-  if (!loader->isAvailable()) {
+  if (!loader->makeContext()) {
     state.SkipWithError("no OpenGL context can be made here");
     return;
   }

@@ -227,6 +227,12 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     // Idle: nothing runs after the first page; let the start-up's transient work settle.
     std::this_thread::sleep_for(std::chrono::seconds(2));
     rssMiB = double(residentKiB(runner.processId())) / 1024.0;
+    // OV_BENCH_SMAPS names a file for the idle program's mappings (/proc/<pid>/smaps), to see
+    // where its resident memory lies; each repetition writes over the last's.
+    if (const QString smaps = qEnvironmentVariable("OV_BENCH_SMAPS"); !smaps.isEmpty()) {
+      QFile from(QStringLiteral("/proc/%1/smaps").arg(pid)), to(smaps);
+      if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate)) to.write(from.readAll());
+    }
     runner.kill();  // the child this benchmark started, by its pid
     runner.waitForFinished(30000);
   }

@@ -16,6 +16,7 @@
 #include <charconv>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <optional>
 #include <string_view>
@@ -246,10 +247,15 @@ Status sockDiagExchange(int family, const inet_diag_sockid* exact, std::uint16_t
   if (::sendto(fd.get(), &message, sizeof message, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0) {
     return Error::fromErrno();
   }
-  alignas(nlmsghdr) static thread_local char buffer[65536];
+  // On the heap for the exchange alone: a thread_local array would be part of every thread's
+  // static TLS, set to zero (and so resident) in each thread of any program linking this library.
+  // new[]'s alignment (16) covers nlmsghdr's.
+  constexpr std::size_t kBufferBytes = 65536;
+  const auto storage = std::make_unique_for_overwrite<char[]>(kBufferBytes);
+  char* const buffer = storage.get();
   bool found = false;
   for (;;) {
-    ssize_t n = ::recv(fd.get(), buffer, sizeof buffer, 0);
+    ssize_t n = ::recv(fd.get(), buffer, kBufferBytes, 0);
     if (n < 0) {
       if (errno == EINTR) continue;
       return Error::fromErrno();

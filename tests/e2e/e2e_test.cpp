@@ -140,6 +140,9 @@ TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
   EXPECT_TRUE(std::filesystem::exists(program.dataFolder() + "/database.sqlite"));
   const pid_t firstCore = program.call({{"command", "status"}})["corePid"].get<pid_t>();
   ASSERT_GT(firstCore, 0);
+  // Once the start has settled, what it freed goes back to the system, once.
+  EXPECT_TRUE(eventually([&] { return program.call({{"command", "status"}})["heapTrims"] == 1; })) << program.log();
+  EXPECT_TRUE(program.logHas("The start settled;")) << program.log();
 
   // 2. A profile from the subscription URL: stored, with its file and its counters.
   const Json profiles = program.call({{"command", "addProfile"}, {"url", sub.url()}});

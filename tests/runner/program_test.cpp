@@ -85,15 +85,22 @@ protected:
     if (!eventually([p] { return p->state() == QProcess::NotRunning; }, 120000)) return -1;
     return p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
   }
-  void writeSettings(const QByteArray& appSettingProps) {
+  void writeSettings(const QByteArray& appSettingProps) { writeConfig("{\\\"appSettingProps\\\":" + appSettingProps + "}"); }
+  // The settings document, its quotes escaped as the preferences file holds it.
+  void writeConfig(const QByteArray& config) {
     ASSERT_TRUE(QDir().mkpath(home.path() + "/app/data"));
     QFile f(home.path() + "/app/data/shared_preferences.json");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     // The preferences file holds the settings document as text under "ovprefs.config".
-    const QByteArray config = "{\\\"appSettingProps\\\":" + appSettingProps + "}";
     f.write("{\"ovprefs.config\":\"" + config + "\"}");
   }
   bool listening() const { return QFile::exists(runtime + "/ostrel-veltra/instance.sock"); }
+  // The program's test control is offered on this socket to the starts that follow.
+  QString controlSocket() {
+    const QString socket = runtime + "/control.sock";
+    extraEnvironment.insert("OV_TEST_CONTROL_SOCKET", socket);
+    return socket;
+  }
 
   QTemporaryDir home;
   QString runtime;
@@ -139,11 +146,12 @@ TEST_F(ProgramTest, AnOrdinaryStartShowsItsWindowAndClosingItEndsWithZero) {
 }
 
 // One command of the program's test control (one JSON line each way); its result, or none.
-std::optional<QJsonObject> control(const QString& socketPath, const QByteArray& command) {
+// `fields` are further members of the command object ("\"ask\":false").
+std::optional<QJsonObject> control(const QString& socketPath, const QByteArray& command, const QByteArray& fields = {}) {
   QLocalSocket socket;
   socket.connectToServer(socketPath);
   if (!socket.waitForConnected(5000)) return std::nullopt;
-  socket.write("{\"id\":1,\"command\":\"" + command + "\"}\n");
+  socket.write("{\"id\":1,\"command\":\"" + command + "\"" + (fields.isEmpty() ? "" : "," + fields) + "}\n");
   socket.flush();
   QByteArray line;
   QElapsedTimer t;
@@ -157,10 +165,18 @@ std::optional<QJsonObject> control(const QString& socketPath, const QByteArray& 
   return reply.value("result").toObject();
 }
 
+// Whether the test control's "glass" answer comes to hold `field`, waiting long where OpenGL
+// is offered (a context is made and a program compiled) and briefly where it cannot come.
+bool glassComes(const QString& socket, const char* field, bool ask, bool openGl) {
+  return eventually([&] {
+    const auto glass = control(socket, "glass", ask ? QByteArray() : QByteArray("\"ask\":false"));
+    return glass && glass->value(field).toBool();
+  }, openGl ? 60000 : 3000);
+}
+
 TEST_F(ProgramTest, TheTitleBarButtonsActOnTheRealWindow) {
   writeSettings("{\\\"minimizeOnExit\\\":false}");
-  const QString socket = runtime + "/control.sock";
-  extraEnvironment.insert("OV_TEST_CONTROL_SOCKET", socket);
+  const QString socket = controlSocket();
   XWindows x(XServer::current->display());
   ASSERT_TRUE(x.ok());
   QProcess* program = start({});
@@ -200,22 +216,45 @@ TEST_F(ProgramTest, TheTitleBarButtonsActOnTheRealWindow) {
 }
 
 TEST_F(ProgramTest, GlassRunsItsProgramWhereTheDisplayOffersOpenGlAndFrostOtherwise) {
-  const QString socket = runtime + "/control.sock";
-  extraEnvironment.insert("OV_TEST_CONTROL_SOCKET", socket);
+  const QString socket = controlSocket();
   XWindows x(XServer::current->display());
   ASSERT_TRUE(x.ok());
   // Xvfb offers GLX through Mesa's software rasteriser where it is installed.
   const bool openGl = x.hasExtension("GLX");
   start({});
-  ASSERT_TRUE(eventually([&] { return control(socket, "glass").has_value(); }));
-  EXPECT_EQ(control(socket, "glass")->value("programs").toBool(), openGl);
+  // With glass off (the default) nothing asks for a program: the window is drawn and idles
+  // without an OpenGL context.
+  ASSERT_TRUE(eventually([&] { return x.mapped("Ostrel Veltra") == true && control(socket, "glass", "\"ask\":false").has_value(); }));
+  ASSERT_TRUE(eventually([&] {
+    const auto colour = x.pixel(x.find("Ostrel Veltra"), 4, 4);
+    return colour && *colour != 0 && *colour != 0xffffff;
+  }));
+  eventually([] { return false; }, 1000);
+  EXPECT_EQ(control(socket, "glass", "\"ask\":false")->value("context").toBool(), false);
+  const auto first = control(socket, "glass");
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->value("context").toBool(), false);
+  EXPECT_EQ(first->value("programs").toBool(), openGl);
+  // That first ask made the context.
+  EXPECT_EQ(control(socket, "glass", "\"ask\":false")->value("context").toBool(), openGl);
   // The first ask starts the load; the program arrives through the program's event loop and
   // compiles in its window's context. Without programs it never arrives: glass keeps its frost.
-  EXPECT_EQ(eventually([&] {
-              const auto glass = control(socket, "glass");
-              return glass && glass->value("loaded").toBool();
-            }, openGl ? 60000 : 3000),
-            openGl);
+  EXPECT_EQ(glassComes(socket, "loaded", true, openGl), openGl);
+}
+
+TEST_F(ProgramTest, WithGlassOnTheWindowsGlassPanesAskForTheProgram) {
+  // Glass at its higher quality in the theme settings: the bar's button is a glass pane.
+  writeConfig("{\\\"themeProps\\\":{\\\"liquidGlass\\\":\\\"ultra\\\"}}");
+  const QString socket = controlSocket();
+  XWindows x(XServer::current->display());
+  ASSERT_TRUE(x.ok());
+  const bool openGl = x.hasExtension("GLX");
+  start({});
+  ASSERT_TRUE(eventually([&] { return x.mapped("Ostrel Veltra") == true; }));
+  // The first pane painted asked for the program and so made the context; nothing here asks.
+  EXPECT_EQ(glassComes(socket, "context", false, openGl), openGl);
+  EXPECT_EQ(glassComes(socket, "loaded", true, openGl), openGl);
+  EXPECT_EQ(control(socket, "glass")->value("programs").toBool(), openGl);
 }
 
 TEST_F(ProgramTest, ADataFolderAnotherInstanceHoldsEndsTheStartWithoutTouchingIt) {

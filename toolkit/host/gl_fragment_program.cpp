@@ -222,7 +222,9 @@ GLuint compileStage(QOpenGLFunctions& f, GLenum kind, const QByteArray& source, 
 GlFragmentProgramLoader::GlFragmentProgramLoader() = default;
 GlFragmentProgramLoader::~GlFragmentProgramLoader() = default;
 
-bool GlFragmentProgramLoader::isAvailable() const {
+bool GlFragmentProgramLoader::isAvailable() const { return !_tried || _gl != nullptr; }
+
+bool GlFragmentProgramLoader::makeContext() const {
   if (_tried) return _gl != nullptr;
   _tried = true;
   auto gl = std::make_shared<Gl>();
@@ -243,14 +245,14 @@ bool GlFragmentProgramLoader::isAvailable() const {
 }
 
 QString GlFragmentProgramLoader::renderer() const {
-  if (!isAvailable() || !_gl->makeCurrent()) return {};
+  if (!makeContext() || !_gl->makeCurrent()) return {};
   const QString name = QString::fromLatin1(reinterpret_cast<const char*>(_gl->f->glGetString(GL_RENDERER)));
   _gl->context.doneCurrent();
   return name;
 }
 
 std::shared_ptr<FragmentProgram> GlFragmentProgramLoader::compile(const QString& source, QString* error) {
-  if (!isAvailable()) {
+  if (!makeContext()) {
     if (error) *error = QStringLiteral("no OpenGL context can be made here");
     return nullptr;
   }

@@ -22,12 +22,18 @@ class GlFragmentProgramLoader final : public FragmentProgramLoader {
   GlFragmentProgramLoader(const GlFragmentProgramLoader&) = delete;
   GlFragmentProgramLoader& operator=(const GlFragmentProgramLoader&) = delete;
 
-  // Whether a context can be made here; tried once, on first call.
+  // False once a context could not be made; true before the first try. Never makes the
+  // context itself: a driver's context costs tens of MiB, paid only once a program is asked for.
   bool isAvailable() const override;
-  // Compiles at once; the callback runs from the event loop (programs arrive asynchronously).
+  // Makes the context now, once; whether there is one.
+  bool makeContext() const;
+  // Whether the context has been made (by a load, a compile, makeContext or renderer).
+  bool hasContext() const { return _gl != nullptr; }
+  // Compiles at once, making the context on the first load; the callback runs from the event
+  // loop (programs arrive asynchronously). Where no context can be made, onError is called.
   void load(const QString& asset, std::function<void(std::shared_ptr<FragmentProgram>)> onLoaded,
             std::function<void(const QString& error)> onError) override;
-  // The driver's name of the renderer ("" while unavailable).
+  // The driver's name of the renderer ("" where no context can be made); makes the context.
   QString renderer() const;
   // Compiles `source` as a program body without going through the event loop.
   std::shared_ptr<FragmentProgram> compile(const QString& source, QString* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/tavik_ui/banners/banner_host.h"
 #include "app/tavik_ui/focus/remote_focus.h"
+#include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/strings/emoji_font.h"
@@ -19,6 +20,15 @@ ThemeDataRef chooseTheme(ThemeMode mode, tk::Brightness platform, const ThemeDat
 
 double clampedTextScale(std::optional<double> user, double platform, double minFactor, double maxFactor) {
   return std::clamp(user.value_or(platform), minFactor, maxFactor);
+}
+
+std::optional<LiquidGlassQuality> glassQualityOf(LiquidGlassMode mode) {
+  switch (mode) {
+    case LiquidGlassMode::none: break;
+    case LiquidGlassMode::standard: return LiquidGlassQuality::standard;
+    case LiquidGlassMode::ultra: return LiquidGlassQuality::ultra;
+  }
+  return std::nullopt;
 }
 
 tk::WidgetRef TextScaleStage::build(tk::BuildContext& context) const {
@@ -67,6 +77,11 @@ tk::WidgetRef _TavikAppState::build(tk::BuildContext& context) {
   content = tk::make<RemoteFocusAdapter>(false, content);
   content = tk::make<BannerHost>(w.desktopBanners, w.bannerTopOffset, content);
   if (w.emojiFont) content = tk::make<EmojiFont>(w.emojiFont->fontFamily, w.emojiFont->pattern, content);
+  // One host captures the backdrop of every pane in the app; with glass off it paints its child
+  // directly and panes are not built (controls read the scope and draw plain surfaces).
+  const bool glass = w.glassQuality.has_value();
+  content = tk::make<LiquidGlassHost>(glass, content);
+  content = tk::make<LiquidGlassScope>(glass, w.glassQuality.value_or(LiquidGlassQuality::standard), content);
   content = tk::make<TextScaleStage>(w.textScaleFactor, w.minTextScaleFactor, w.maxTextScaleFactor, content);
   content = tk::make<ThemeCrossFade>(TavikApp::kThemeFade, content);
   return tk::make<Theme>(theme, content);

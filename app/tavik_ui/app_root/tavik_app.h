@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/glass/glass_style.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/navigation/overlay.h"
@@ -22,14 +23,18 @@ ThemeDataRef chooseTheme(ThemeMode mode, tk::Brightness platform, const ThemeDat
 // clamped to [minFactor, maxFactor].
 double clampedTextScale(std::optional<double> user, double platform, double minFactor, double maxFactor);
 
+// The glass quality a theme setting names; none switches glass off.
+std::optional<LiquidGlassQuality> glassQualityOf(LiquidGlassMode mode);
+
 struct EmojiFontSpec {
   QString fontFamily;
   std::shared_ptr<const QRegularExpression> pattern;
 };
 
 // The root view of every interface the program shows: the chosen theme with its cross-fade,
-// one clamped text scale with its measurer, the emoji font, and the routed content (a
-// navigator whose pages are card routes) in an overlay of its own, wrapped by `builder`.
+// one clamped text scale with its measurer, the glass scope and host, the emoji font, and the
+// routed content (a navigator whose pages are card routes) in an overlay of its own, wrapped by
+// `builder`.
 class TavikApp final : public tk::StatefulWidget {
  public:
   using RouteFactory = std::function<tk::RouteRef(const QString& name)>;
@@ -49,6 +54,9 @@ class TavikApp final : public tk::StatefulWidget {
   std::optional<double> textScaleFactor;  // the user's fixed scale; none follows the platform
   double minTextScaleFactor = 0;
   double maxTextScaleFactor = std::numeric_limits<double>::infinity();
+  // Glass everywhere below the root at this quality; none: glass off (the scope then reports
+  // standard quality).
+  std::optional<LiquidGlassQuality> glassQuality;
   std::optional<EmojiFontSpec> emojiFont;
   // Handed to the banner host: the app passes false in its mobile layout, and its overlay's top
   // offset.

@@ -25,15 +25,23 @@ QColor withAlpha(QColor c, double a) {
 }
 
 // The frame: clear of the keyboard and the window edges, centred, at least 280 wide, on the
-// alert's rounded surface, which takes every press so none reaches the barrier.
-tk::WidgetRef frame(tk::BuildContext& context, QColor fill, tk::WidgetRef child) {
+// alert's rounded surface, which takes every press so none reaches the barrier; with glass the
+// surface is clear and the glass lies right under it.
+tk::WidgetRef frame(tk::BuildContext& context, QColor fill, bool glass, tk::WidgetRef child) {
   const tk::EdgeInsets insets = tk::MediaQuery::viewInsetsOf(context);
   const tk::EdgeInsets padding{insets.left + 40, insets.top + 24, insets.right + 40, insets.bottom + 24};
   auto surface = tk::make<Surface>(child);
   surface->color = fill;
   surface->shape = AppShape::all(AlertDialog::kRadius);
   surface->absorbsHits = true;
-  auto min = tk::make<tk::ConstrainedBox>(tk::BoxConstraints(AlertDialog::kMinWidth, tk::kInfinity, 0, tk::kInfinity), surface);
+  tk::WidgetRef surfaced = surface;
+  if (glass) {
+    const ColorScheme scheme = BuildContextExtension::colorScheme(context);
+    const bool dark = scheme.brightness == tk::Brightness::dark;
+    const LiquidGlassRim rim = dark ? LiquidGlassRim{0.75, 0.1, 0.03, 0.22} : LiquidGlassRim{0.35, 0.22, 0.12, 0.16};
+    surfaced = tk::make<_AlertGlass>(LiquidGlassStyle::alert(scheme), rim, menuShadows(scheme), surface);
+  }
+  auto min = tk::make<tk::ConstrainedBox>(tk::BoxConstraints(AlertDialog::kMinWidth, tk::kInfinity, 0, tk::kInfinity), surfaced);
   return tk::make<tk::Padding>(padding, tk::make<tk::Center>(min));
 }
 
@@ -42,9 +50,11 @@ tk::WidgetRef frame(tk::BuildContext& context, QColor fill, tk::WidgetRef child)
 tk::WidgetRef AlertDialog::build(tk::BuildContext& context) const {
   const ColorScheme scheme = BuildContextExtension::colorScheme(context);
   const bool dark = scheme.brightness == tk::Brightness::dark;
-  // Glass surfaces are not part of this build: the alert is always the opaque one level up.
-  const std::optional<QColor> actionFill;
-  const QColor frameFill = SurfaceLevelExt::colorOf(dark ? SurfaceLevel::block : SurfaceLevel::card, scheme);
+  // On glass the actions take the glass fill and the surface is clear; else it is one level up.
+  const bool glass = LiquidGlassScope::of(context);
+  const std::optional<QColor> actionFill = glass ? std::optional(glassFillOf(scheme)) : std::nullopt;
+  const QColor frameFill =
+      glass ? QColor(Qt::transparent) : SurfaceLevelExt::colorOf(dark ? SurfaceLevel::block : SurfaceLevel::card, scheme);
 
   std::vector<tk::WidgetRef> column;
   auto titleText = tk::make<tk::Text>(title);
@@ -69,7 +79,52 @@ tk::WidgetRef AlertDialog::build(tk::BuildContext& context) const {
   auto col = tk::make<tk::Column>(std::move(column));
   col->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   col->mainAxisSize = tk::MainAxisSize::min;
-  return frame(context, frameFill, tk::make<tk::IntrinsicWidth>(col));
+  return frame(context, frameFill, glass, tk::make<tk::IntrinsicWidth>(col));
+}
+
+void _RenderAlertGlass::setStyle(const LiquidGlassStyle& s) {
+  if (s == _style) return;
+  _style = s;
+  markNeedsPaint();
+}
+
+void _RenderAlertGlass::setRim(const LiquidGlassRim& r) {
+  if (r == _rim) return;
+  _rim = r;
+  markNeedsPaint();
+}
+
+void _RenderAlertGlass::setShadows(const std::vector<tk::BoxShadow>& s) {
+  if (s == _shadows) return;
+  _shadows = s;
+  markNeedsPaint();
+}
+
+void _RenderAlertGlass::paint(tk::PaintingContext& context, QPointF offset) {
+  const QRectF at(offset, size());
+  if (at.isEmpty()) {
+    _pane.clear();
+  } else {
+    GlassPaneOptions o;
+    o.shadows = _shadows;
+    o.hold = at.adjusted(-7, -7, 7, 7);
+    o.steadyFrost = true;
+    o.rim = _rim;
+    _pane.paint(context, at, LiquidGlassCorners::circular(AlertDialog::kRadius), _style, o);
+    _rim.paintLine(context.canvas(), at, AlertDialog::kRadius);
+  }
+  tk::RenderProxyBox::paint(context, offset);
+}
+
+std::unique_ptr<tk::RenderObject> _AlertGlass::createRenderObject(tk::BuildContext& context) const {
+  return tk::createConfigured<_RenderAlertGlass>(*this, context);
+}
+
+void _AlertGlass::updateRenderObject(tk::BuildContext&, tk::RenderObject& ro) const {
+  auto& r = static_cast<_RenderAlertGlass&>(ro);
+  r.setStyle(style);
+  r.setRim(rim);
+  r.setShadows(shadows);
 }
 
 tk::WidgetRef AlertActions::build(tk::BuildContext&) const {

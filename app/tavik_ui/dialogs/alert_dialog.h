@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/glass/glass_pane.h"
 #include "toolkit/rendering/box.h"
 #include "toolkit/widgets/component.h"
 #include "toolkit/widgets/render_object_widget.h"
@@ -26,6 +27,36 @@ class AlertDialog final : public tk::StatelessWidget {
 
   static constexpr double kRadius = 34;
   static constexpr double kMinWidth = 280;
+};
+
+// The alert's glass: a pane exactly under its child (the alert's surface, corners of 34) with a
+// hold 7 larger on every side, steady frost and the rim, the rim's line over it.
+class _RenderAlertGlass final : public tk::RenderProxyBox {
+ public:
+  _RenderAlertGlass() : _pane([this] { markNeedsPaint(); }) {}
+  void setStyle(const LiquidGlassStyle& s);
+  void setRim(const LiquidGlassRim& r);
+  void setShadows(const std::vector<tk::BoxShadow>& s);
+  const LiquidGlassPane& pane() const { return _pane; }
+  void paint(tk::PaintingContext& context, QPointF offset) override;
+  QString debugName() const override { return QStringLiteral("_RenderAlertGlass"); }
+
+ private:
+  LiquidGlassPane _pane;
+  LiquidGlassStyle _style = LiquidGlassStyle::neutral();
+  LiquidGlassRim _rim;
+  std::vector<tk::BoxShadow> _shadows;
+};
+
+class _AlertGlass final : public tk::SingleChildRenderObjectWidget {
+ public:
+  _AlertGlass(LiquidGlassStyle style, LiquidGlassRim rim, std::vector<tk::BoxShadow> shadows, tk::WidgetRef child)
+      : tk::SingleChildRenderObjectWidget(std::move(child)), style(std::move(style)), rim(rim), shadows(std::move(shadows)) {}
+  LiquidGlassStyle style;
+  LiquidGlassRim rim;
+  std::vector<tk::BoxShadow> shadows;
+  std::unique_ptr<tk::RenderObject> createRenderObject(tk::BuildContext& context) const override;
+  void updateRenderObject(tk::BuildContext& context, tk::RenderObject& r) const override;
 };
 
 // A row (two short actions) or a column (otherwise) of alert actions; the last one is the

@@ -20,9 +20,9 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments();
   int page = 0;
   if (const int at = int(args.indexOf(QStringLiteral("--page"))); at >= 0 && at + 1 < args.size()) page = args.at(at + 1).toInt();
-  // Glass and sparkles run their programs where an OpenGL context can be made.
+  // Glass and sparkles run their programs where an OpenGL context can be made (on the first ask).
   tk::GlFragmentProgramLoader programs;
-  if (programs.isAvailable()) tk::FragmentProgramLoader::setInstance(&programs);
+  tk::FragmentProgramLoader::setInstance(&programs);
   tk::HostWindow window;
   window.setTitle(QStringLiteral("Kit gallery"));
   window.resize(1100, 680);

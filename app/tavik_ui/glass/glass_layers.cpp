@@ -150,7 +150,7 @@ void GlassPaneLayer::collectBackdropAreas(const QTransform& parentToDevice, cons
   out.push_back({QRectF(target.toAlignedRect()), sample});
 }
 
-void GlassPaneLayer::drawFrost(tk::Canvas& canvas, bool overCapture) const {
+void GlassPaneLayer::drawFrost(tk::Canvas& canvas, bool overCapture, bool withShine) const {
   tk::Paint fill = tk::Paint::ofColor(style.tint);
   if (!overCapture) {
     QColor c = style.tint;
@@ -186,7 +186,7 @@ void GlassPaneLayer::drawFrost(tk::Canvas& canvas, bool overCapture) const {
   if (style.edgeWidth > 0) canvas.drawPath(deflated(style.edgeWidth / 2), edge);
   innerLine.strokeWidth = 0.67;
   canvas.drawPath(deflated(0.335), innerLine);
-  if (rim) rim->paintShine(canvas, rect, borderRadius.topLeft.x);
+  if (rim && withShine) rim->paintShine(canvas, rect, borderRadius.topLeft.x);
 }
 
 void GlassPaneLayer::frostFrom(tk::Canvas& canvas, const QImage& image, const GlassHostValues& v, tk::BlendMode blend,
@@ -315,6 +315,34 @@ void GlassPaneLayer::composite(tk::Canvas& canvas) const {
   if (gReplaying > 0) return;  // a pane not yet captured is no one's backdrop
   const_cast<GlassPaneLayer*>(this)->dropCaptured();
   const FrostKey key{rect, borderRadius, path, style, rim};
+  // On a device canvas under a plain scale, a pane that stays put is drawn from an image of its
+  // frost in device pixels: the same pixels as drawing the vectors, at the cost of one copy.
+  const QTransform t = canvas.transform();
+  if (dynamic_cast<tk::PainterCanvas*>(&canvas) && t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() > 0) {
+    const QRectF device = t.mapRect(outline().boundingRect().adjusted(-1, -1, 1, 1));
+    const QPoint origin(int(std::floor(device.left())), int(std::floor(device.top())));
+    const QSize size(int(std::ceil(device.right())) - origin.x(), int(std::ceil(device.bottom())) - origin.y());
+    if (size.width() > 0 && size.height() > 0 && size.width() <= 4096 && size.height() <= 4096) {
+      PlainKey placed{key, t.m11(), t.m22(), t.dx() - origin.x(), t.dy() - origin.y()};
+      if (_plainKey && *_plainKey == placed) {
+        if (_plain.isNull() || _plain.size() != size) rasterisePlainFrost(t, origin, size);
+        // The image's pixels onto the device pixels from `origin`, one to one.
+        const QRectF to((origin.x() - t.dx()) / t.m11(), (origin.y() - t.dy()) / t.m22(), size.width() / t.m11(),
+                        size.height() / t.m22());
+        canvas.drawImageRect(_plain, QRectF(_plain.rect()), to, tk::Paint{});
+        // The shine adds to the pixels beneath, which the image does not hold.
+        if (rim && !path) {
+          canvas.save();
+          canvas.clipPath(outline(), true);
+          rim->paintShine(canvas, rect, borderRadius.topLeft.x);
+          canvas.restore();
+        }
+        return;
+      }
+      _plainKey = std::move(placed);
+      _plain = QImage();
+    }
+  }
   if (!_frost || !_frostKey || !(*_frostKey == key)) {
     tk::RecordingCanvas rec;
     drawFrost(rec, false);
@@ -326,6 +354,18 @@ void GlassPaneLayer::composite(tk::Canvas& canvas) const {
   canvas.clipPath(outline(), true);
   canvas.drawPicture(_frost);
   canvas.restore();
+}
+
+void GlassPaneLayer::rasterisePlainFrost(const QTransform& device, QPoint origin, QSize size) const {
+  _plain = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  _plain.fill(Qt::transparent);
+  QPainter painter(&_plain);
+  tk::PainterCanvas into(&painter, QRectF(_plain.rect()));
+  into.translate(-origin.x(), -origin.y());
+  into.concat(device);
+  into.clipPath(outline(), true);
+  drawFrost(into, false, false);
+  ++_frostRasters;
 }
 
 // ---------------------------------------------------------------------------------------------

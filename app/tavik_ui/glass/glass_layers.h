@@ -80,13 +80,15 @@ class GlassPaneLayer final : public tk::Layer {
 
   QPainterPath outline() const;
   // The frost layers over whatever lies beneath; over a capture the tint keeps its own alpha.
-  void drawFrost(tk::Canvas& canvas, bool overCapture) const;
+  // The rim's shine adds light to what lies beneath, so it can be left for the caller.
+  void drawFrost(tk::Canvas& canvas, bool overCapture, bool withShine = true) const;
   // The captured look without the program: the backdrop through the colour matrix, the haze,
   // the veil colour, then the frost.
   void frostFrom(tk::Canvas& canvas, const QImage& image, const GlassHostValues& values, tk::BlendMode blend,
                  const LiquidGlassStyle& s) const;
-  // Times the fallback frost picture was recorded (for tests).
+  // Times the fallback frost picture was recorded, and drawn into device pixels (for tests).
   int frostRecordings() const { return _frostRecordings; }
+  int frostRasters() const { return _frostRasters; }
 
   void composite(tk::Canvas& canvas) const override;
   QRectF paintBounds() const override;
@@ -111,9 +113,24 @@ class GlassPaneLayer final : public tk::Layer {
     std::vector<double> inputs;
     bool operator==(const CaptureKey&) const = default;
   };
+  // Where the fallback frost lands on the device: its look, the device scale, and the offset
+  // of the device transform from the whole pixel the frost's image starts at.
+  struct PlainKey {
+    FrostKey frost;
+    double sx = 0, sy = 0, fx = 0, fy = 0;
+    bool operator==(const PlainKey& o) const {
+      return sx == o.sx && sy == o.sy && fx == o.fx && fy == o.fy && frost == o.frost;
+    }
+  };
+  void rasterisePlainFrost(const QTransform& device, QPoint origin, QSize size) const;
   mutable tk::PictureRef _frost;
   mutable std::optional<FrostKey> _frostKey;
   mutable int _frostRecordings = 0;
+  // The fallback frost without the rim's shine in device pixels, once the pane lay twice at one
+  // place (whole-pixel moves keep it); until then it is drawn from `_frost`.
+  mutable QImage _plain;
+  mutable std::optional<PlainKey> _plainKey;
+  mutable int _frostRasters = 0;
   // The frost over a capture (tint, edge and inner lines, rim shine, clipped to the outline)
   // in device pixels from `_decorOrigin`, drawn once for its key rather than at every capture.
   mutable QImage _decor;

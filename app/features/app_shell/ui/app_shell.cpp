@@ -15,7 +15,9 @@
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/bar_items/bar_item_presence.h"
+#include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/dock/navigation_dock.h"
+#include "app/tavik_ui/glass/glass_scope.h"
 #include "app/tavik_ui/list_text/list_text_scope.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/scaffold/inset_scopes.h"
@@ -30,6 +32,15 @@ namespace ov {
 namespace {
 
 tk::Brightness toolkitBrightness(Brightness b) { return b == Brightness::dark ? tk::Brightness::dark : tk::Brightness::light; }
+
+tavik::LiquidGlassMode kitGlassMode(LiquidGlassMode mode) {
+  switch (mode) {
+    case LiquidGlassMode::none: break;
+    case LiquidGlassMode::standard: return tavik::LiquidGlassMode::standard;
+    case LiquidGlassMode::ultra: return tavik::LiquidGlassMode::ultra;
+  }
+  return tavik::LiquidGlassMode::none;
+}
 
 class HomeShellState final : public tk::State<HomeShell> {
  public:
@@ -52,7 +63,8 @@ class HomeShellState final : public tk::State<HomeShell> {
       hotKeys.onPressed = tavik::ActionRef([&c] { tavik::BaseNavigator::push<bool>(c, tk::make<HotKeyView>()); });
       bar->actions = {tk::make<tavik::BarItemPresence>(tavik::_PresenceKind::item, tk::make<tavik::AppBarActionButton>(hotKeys)),
                       tk::make<tavik::ActionEdgeGap>()};
-      return bar;
+      // The bar's buttons are tonal, on glass while the app's glass is on.
+      return tk::make<tavik::TonalButtonTheme>(false, tavik::LiquidGlassScope::of(c), tavik::TonalButtonSize::bar, bar);
     });
     tk::WidgetRef content = page;
     if (navigation.viewMode == ViewMode::mobile && !navigation.navigationItems.isEmpty()) {
@@ -103,6 +115,7 @@ class AppShellState final : public tk::State<AppShell> {
     app->darkTheme = _dark;
     app->themeMode = toolkitBrightness(current) == tk::Brightness::dark ? tavik::ThemeMode::dark : tavik::ThemeMode::light;
     if (props.textScale.enable) app->textScaleFactor = props.textScale.scale;
+    app->glassQuality = tavik::glassQualityOf(kitGlassMode(props.liquidGlass));
     app->home = tk::make<HomeShell>(widget().body);
     auto onConnectivity = widget().onConnectivityChanged;
     app->builder = [onConnectivity](tk::BuildContext&, tk::WidgetRef child) {

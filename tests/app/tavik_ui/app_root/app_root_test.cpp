@@ -1,6 +1,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/app_root/view_scope.h"
 
+#include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/routes/navigator.h"
@@ -198,6 +199,68 @@ TEST(TavikAppTest, TheRoutedPageSeesTheChosenThemeAndOneClampedScale) {
   EXPECT_EQ(s.theme, s.dark);
   EXPECT_DOUBLE_EQ(s.scale, 0.9);
   EXPECT_EQ(s.page, before);
+}
+
+TEST(TavikAppTest, GlassQualityOfEachThemeSetting) {
+  EXPECT_EQ(glassQualityOf(LiquidGlassMode::none), std::nullopt);
+  EXPECT_EQ(glassQualityOf(LiquidGlassMode::standard), LiquidGlassQuality::standard);
+  EXPECT_EQ(glassQualityOf(LiquidGlassMode::ultra), LiquidGlassQuality::ultra);
+}
+
+// The root's glass scope and its one host follow the quality the caller gives, as the setting
+// changes in every direction; the page keeps its state and rebuilds only when glass changes.
+TEST(TavikAppTest, TheGlassScopeAndHostFollowTheRootsQuality) {
+  tk::ViewTester tester;
+  const ThemeDataRef light = ThemeData::create({.brightness = tk::Brightness::light});
+  int builds = 0;
+  bool on = true;
+  LiquidGlassQuality quality = LiquidGlassQuality::ultra;
+  // One page widget for every pump: it rebuilds only through its dependency on the scope.
+  auto page = tk::make<Reader>(&builds, [&](tk::BuildContext& c) {
+    on = LiquidGlassScope::of(c);
+    quality = LiquidGlassScope::qualityOf(c);
+  });
+  auto pump = [&](std::optional<LiquidGlassQuality> glass) {
+    auto root = tk::make<TavikApp>(light);
+    root->home = page;
+    root->glassQuality = glass;
+    tester.pumpWidget(root);
+    tester.pumpAndSettle();
+  };
+  auto host = [&]() -> const RenderLiquidGlassHost* {
+    const auto hosts = tester.findAll([](tk::Element& e) { return dynamic_cast<RenderLiquidGlassHost*>(e.renderObject()) != nullptr; });
+    // Card pages hold hosts of their own while they move; the root's is the outermost.
+    return hosts.empty() ? nullptr : dynamic_cast<const RenderLiquidGlassHost*>(hosts.front()->renderObject());
+  };
+  struct Step {
+    const char* name;
+    std::optional<LiquidGlassQuality> glass;
+    bool on;
+    LiquidGlassQuality quality;
+  } steps[] = {
+      {"no quality: off, reported standard", std::nullopt, false, LiquidGlassQuality::standard},
+      {"turned on at standard", LiquidGlassQuality::standard, true, LiquidGlassQuality::standard},
+      {"raised to ultra", LiquidGlassQuality::ultra, true, LiquidGlassQuality::ultra},
+      {"turned off from ultra", std::nullopt, false, LiquidGlassQuality::standard},
+      {"turned on at ultra", LiquidGlassQuality::ultra, true, LiquidGlassQuality::ultra},
+      {"lowered to standard", LiquidGlassQuality::standard, true, LiquidGlassQuality::standard},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    const int before = builds;
+    pump(step.glass);
+    EXPECT_EQ(on, step.on);
+    EXPECT_EQ(quality, step.quality);
+    ASSERT_NE(host(), nullptr);
+    EXPECT_EQ(host()->enabled(), step.on);
+    // Enabled, the host captures into a layer of its own on the next frame; off it holds none.
+    EXPECT_EQ(host()->hostLayer() != nullptr, step.on);
+    EXPECT_GT(builds, before);
+    // The same setting again rebuilds nothing below the root.
+    const int settled = builds;
+    pump(step.glass);
+    EXPECT_EQ(builds, settled);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/tavik_ui/dialogs/alert_dialog.h"
 #include "app/tavik_ui/dialogs/alert_route.h"
 #include "app/tavik_ui/hct/kit_colors.h"
+#include "app/tavik_ui/surface/surface.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "../shapes/reference_image.h"
@@ -71,14 +72,16 @@ class AlertFixture : public ::testing::Test {
  protected:
   ~AlertFixture() override { tk::FocusManager::instance().rootScope().requestFocus(); }
 
-  void home(ThemeDataRef t = nullptr) {
+  void home(ThemeDataRef t = nullptr, bool glass = false) {
     auto page = std::make_shared<tk::PageRoute>([this](tk::BuildContext& c) -> tk::WidgetRef {
       pageContext = &c;
       return tk::make<tk::SizedBox>(std::nullopt, std::nullopt);
     });
-    tester.pumpWidget(tk::make<Theme>(t ? t : ThemeData::create(),
-                                      tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{page},
-                                                              std::make_shared<tk::UniqueKey>())));
+    tk::WidgetRef navigator =
+        tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{page}, std::make_shared<tk::UniqueKey>());
+    // As the app root places them: one scope and one host over everything.
+    navigator = tk::make<LiquidGlassScope>(glass, LiquidGlassQuality::ultra, tk::make<LiquidGlassHost>(glass, navigator));
+    tester.pumpWidget(tk::make<Theme>(t ? t : ThemeData::create(), navigator));
     nav = tester.findState<tk::NavigatorState>();
   }
   // An alert with one action that closes it with 7.
@@ -213,6 +216,48 @@ TEST_F(AlertFixture, TheAlertBuildsOneSurfaceLevelUp) {
     nav->pop();
     tester.pumpAndSettle();
   }
+}
+
+TEST_F(AlertFixture, WithGlassOnTheAlertLiesOnGlassExactlyUnderItsClearSurface) {
+  for (const tk::Brightness brightness : {tk::Brightness::light, tk::Brightness::dark})
+    for (const bool glass : {false, true}) {
+      SCOPED_TRACE(std::string(brightness == tk::Brightness::dark ? "dark" : "light") + (glass ? " on glass" : ""));
+      const ThemeDataRef theme = ThemeData::create({.brightness = brightness});
+      const ColorScheme& scheme = theme->colorScheme;
+      home(theme, glass);
+      open();
+      tester.pumpAndSettle();
+      tk::Element* actions = tester.findWidget<AlertActions>();
+      ASSERT_TRUE(actions);
+      const auto fill = static_cast<const AlertActions&>(actions->widget()).fill;
+      tk::Element* at = tester.find([](tk::Element& e) { return dynamic_cast<_RenderAlertGlass*>(e.renderObject()) != nullptr; });
+      if (!glass) {
+        EXPECT_FALSE(fill);
+        EXPECT_FALSE(at);
+      } else {
+        EXPECT_EQ(fill, glassFillOf(scheme));
+        ASSERT_TRUE(at);
+        auto* r = static_cast<_RenderAlertGlass*>(at->renderObject());
+        // The pane lies on the surface's rectangle, which holds the whole alert: title, body
+        // and actions.
+        ASSERT_TRUE(r->pane().layer());
+        EXPECT_EQ(r->pane().layer()->rect.size(), r->size());
+        const QRectF pane(r->localToGlobal({}), r->size());
+        for (const tk::KeyRef& k : {okKey})
+          EXPECT_TRUE(pane.contains(QRectF(box(k)->localToGlobal({}), box(k)->size())));
+        EXPECT_GE(r->size().width(), AlertDialog::kMinWidth);
+        EXPECT_LT(r->size().width(), box(alertKey)->size().width());
+        EXPECT_EQ(r->pane().layer()->style, LiquidGlassStyle::alert(scheme));
+        EXPECT_TRUE(r->pane().layer()->steadyFrost);
+        ASSERT_TRUE(r->pane().layer()->hold);
+        EXPECT_EQ(r->pane().layer()->hold->size(), r->size() + QSizeF(14, 14));
+        const tk::Element* surface = tester.find([](tk::Element& e) { return typeid(e.widget()) == typeid(Surface); });
+        ASSERT_TRUE(surface);
+        EXPECT_EQ(static_cast<const Surface&>(surface->widget()).color, QColor(Qt::transparent));
+      }
+      nav->pop();
+      tester.pumpAndSettle();
+    }
 }
 
 TEST_F(AlertFixture, TheLastActionIsPrimaryOrDestructiveAndNoActionsMeansNoActionArea) {

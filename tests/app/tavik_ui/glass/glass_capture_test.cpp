@@ -367,6 +367,69 @@ TEST(GlassFrostTest, FrostPictureIsRecordedOncePerLook) {
   EXPECT_EQ(pane->frostRecordings(), 2);
 }
 
+// Composites the pane alone onto white under `device`, as a window's painter does.
+QImage frostOnWhite(const GlassPaneLayer& pane, const QTransform& device) {
+  QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  tk::PainterCanvas canvas(&painter, QRectF(image.rect()));
+  canvas.concat(device);
+  pane.composite(canvas);
+  return image;
+}
+
+int worstDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q)),
+                        std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return worst;
+}
+
+TEST(GlassFrostTest, AStillPanesFrostIsDrawnFromDevicePixelsWithTheSamePixels) {
+  Scene scene;
+  auto pane = scene.pane(QRectF(20.5, 20.25, 100, 60), 2.5);
+  pane->style = LiquidGlassStyle::regular(ThemeData::create({.brightness = tk::Brightness::light})->colorScheme);
+  pane->rim = LiquidGlassRim{0.35, 0.22, 0.12, 0.16};
+  struct Case {
+    const char* name;
+    QTransform device;
+  } cases[] = {{"at one to one", QTransform()},
+               {"at a half-pixel offset", QTransform::fromTranslate(0.5, 0.5)},
+               {"at a pixel ratio of 1.5", QTransform::fromScale(1.5, 1.5)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int rasters = pane->frostRasters();
+    // The first frame at a place draws the vectors; the next ones the image of that place.
+    const QImage vectors = frostOnWhite(*pane, c.device);
+    EXPECT_EQ(pane->frostRasters(), rasters);
+    const QImage cached = frostOnWhite(*pane, c.device);
+    EXPECT_EQ(pane->frostRasters(), rasters + 1);
+    EXPECT_LE(worstDifference(vectors, cached), 1);
+    EXPECT_EQ(frostOnWhite(*pane, c.device), cached);
+    EXPECT_EQ(pane->frostRasters(), rasters + 1);
+    // Moved by whole device pixels, the image moves along.
+    const QImage moved = frostOnWhite(*pane, c.device * QTransform::fromTranslate(7, 3));
+    EXPECT_EQ(pane->frostRasters(), rasters + 1);
+    EXPECT_EQ(moved.copy(QRect(7, 3, 393, 297)), cached.copy(QRect(0, 0, 393, 297)));
+  }
+  // A pane gliding by fractions of a pixel is drawn as vectors, never rasterised.
+  const int rasters = pane->frostRasters();
+  for (int i = 1; i <= 4; ++i) frostOnWhite(*pane, QTransform::fromTranslate(0.3 * i, 0));
+  EXPECT_EQ(pane->frostRasters(), rasters);
+  // A new look is drawn anew.
+  frostOnWhite(*pane, QTransform());
+  frostOnWhite(*pane, QTransform());
+  pane->style.tint = QColor::fromRgbF(0, 0, 1, 0.9f);
+  frostOnWhite(*pane, QTransform());
+  const QImage blue = frostOnWhite(*pane, QTransform());
+  EXPECT_EQ(qBlue(blue.pixel(70, 50)), 255);
+  EXPECT_LT(qRed(blue.pixel(70, 50)), 40);
+}
+
 TEST(GlassFrostTest, NoPaneIsDrawnWhileSuppressed) {
   Scene scene;
   auto pane = scene.pane(QRectF(20, 140, 100, 60), 0);

@@ -25,7 +25,7 @@ class GlFixture : public ::testing::Test {
     loader = nullptr;
   }
   void SetUp() override {
-    if (!loader->isAvailable()) GTEST_SKIP() << "no OpenGL context can be made here";
+    if (!loader->makeContext()) GTEST_SKIP() << "no OpenGL context can be made here";
   }
   static tk::GlFragmentProgramLoader* loader;
 };
@@ -108,6 +108,33 @@ TEST_F(GlFixture, LoadsDeliverOnTheEventLoopAndFailuresSayWhy) {
   QString error;
   EXPECT_FALSE(loader->compile(QStringLiteral("void main() { gl_FragColor = nothing; }"), &error));
   EXPECT_FALSE(error.isEmpty()) << "the driver's compile log is handed on";
+}
+
+// A driver's context costs tens of MiB: asking whether programs may run never makes it; the
+// first program asked for does, where one can be made, and a failed try is remembered.
+TEST(GlLoaderTest, TheContextIsMadeByTheFirstProgramNotByAvailabilityChecks) {
+  tk::GlFragmentProgramLoader loader;
+  EXPECT_TRUE(loader.isAvailable());
+  EXPECT_FALSE(loader.hasContext());
+  int loaded = 0, failed = 0;
+  const auto load = [&](const char* asset) {
+    loader.load(
+        QString::fromLatin1(asset), [&](std::shared_ptr<tk::FragmentProgram>) { ++loaded; }, [&](const QString&) { ++failed; });
+    QCoreApplication::processEvents();
+  };
+  // No asset, no program: nothing to make a context for.
+  load("packages/tavik_ui/shaders/missing.frag");
+  EXPECT_EQ(failed, 1);
+  EXPECT_FALSE(loader.hasContext());
+  EXPECT_TRUE(loader.isAvailable());
+  load("packages/tavik_ui/shaders/liquid_glass.frag");
+  const bool made = loader.hasContext();
+  EXPECT_EQ(loaded, made ? 1 : 0);
+  EXPECT_EQ(failed, made ? 1 : 2);
+  // After the try the answer is the context's.
+  EXPECT_EQ(loader.isAvailable(), made);
+  EXPECT_EQ(loader.makeContext(), made);
+  EXPECT_EQ(loader.renderer().isEmpty(), !made);
 }
 
 const tk::KeyRef kPane = tk::valueKey(QStringLiteral("pane"));

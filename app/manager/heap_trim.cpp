@@ -1,0 +1,50 @@
+#include "app/manager/heap_trim.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "app/common/print.h"
+
+namespace ov {
+
+namespace {
+
+// Resident KiB of this process (statm's second field, in pages); 0 when unreadable.
+std::size_t residentKiB() {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (!statm) return 0;
+  unsigned long size = 0, resident = 0;
+  const bool read = std::fscanf(statm, "%lu %lu", &size, &resident) == 2;
+  std::fclose(statm);
+  return read ? resident * std::size_t(::sysconf(_SC_PAGESIZE)) / 1024 : 0;
+}
+
+}  // namespace
+
+std::size_t trimHeap() {
+  const std::size_t before = residentKiB();
+  // Pad 0: nothing kept above the heaps' tops; free pages inside them are released too.
+  ::malloc_trim(0);
+  const std::size_t after = residentKiB();
+  return before > after ? before - after : 0;
+}
+
+HeapTrim::HeapTrim(std::chrono::milliseconds delay, Trim trim) : _trim(std::move(trim)) {
+  _timer.setSingleShot(true);
+  _timer.setInterval(delay);
+  QObject::connect(&_timer, &QTimer::timeout, [this] {
+    ++_trims;
+    const std::size_t returned = _trim();
+    commonPrint().log(QStringLiteral("The start settled; %1 KiB of freed memory returned").arg(returned));
+  });
+}
+
+void HeapTrim::startSettled() {
+  if (std::exchange(_asked, true)) return;
+  _timer.start();
+}
+
+}  // namespace ov

@@ -1,0 +1,43 @@
+#pragma once
+
+// Memory the start used and freed, given back to the system once the start has settled. The
+// start fills the heap (the profile parsed and applied, the first frame built, the workers'
+// arenas), and frees most of it again; the allocator keeps what it freed below its top for
+// reuse, so an idle program would hold it for good. One trim after the start returns those
+// pages (of every arena); later work takes pages again as it needs them.
+
+#include <QTimer>
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+namespace ov {
+
+// Returns the free pages of every malloc arena to the system; the resident KiB given back.
+std::size_t trimHeap();
+
+class HeapTrim final {
+ public:
+  // Long enough for the work the start's last step leaves queued (replies, debounced saves).
+  static constexpr std::chrono::milliseconds kSettleDelay{500};
+  using Trim = std::function<std::size_t()>;
+
+  explicit HeapTrim(std::chrono::milliseconds delay = kSettleDelay, Trim trim = trimHeap);
+  HeapTrim(const HeapTrim&) = delete;
+  HeapTrim& operator=(const HeapTrim&) = delete;
+
+  // The start's work is done: the heap is trimmed `delay` later on this thread's event loop,
+  // once for the program's life; later calls change nothing.
+  void startSettled();
+  // How many trims ran (0 or 1).
+  int trims() const { return _trims; }
+
+ private:
+  QTimer _timer;
+  Trim _trim;
+  bool _asked = false;
+  int _trims = 0;
+};
+
+}  // namespace ov
