@@ -2,6 +2,9 @@
 
 #include "app/orvane_api/orvane_lib.h"
 
+#include <QTimer>
+#include <utility>
+
 namespace ov {
 
 QString engineLifecycleText(EngineLifecycle state) {
@@ -23,6 +26,17 @@ DesktopWindow& DesktopWindow::instance() {
 
 void DesktopWindow::addListener(WindowListener* listener) {
     if (listener && !_listeners.contains(listener)) _listeners.append(listener);
+    // Delivered on the next turn of the loop, so every listener that joins in the same build
+    // hears it once.
+    if (listener && !_held.isEmpty() && !_deliveringHeld) {
+        _deliveringHeld = true;
+        QTimer::singleShot(0, [this, life = std::weak_ptr<const bool>(_life)] {
+            if (life.expired()) return;
+            _deliveringHeld = false;
+            const QList<WindowEvent> held = std::exchange(_held, {});
+            for (WindowEvent event : held) dispatch(event);
+        });
+    }
 }
 
 void DesktopWindow::removeListener(WindowListener* listener) { _listeners.removeOne(listener); }
@@ -109,6 +123,16 @@ void DesktopWindow::dispatch(WindowEvent event) {
     }
 }
 
+void DesktopWindow::dispatchOrHold(WindowEvent event) {
+    // A close asked for while the window is shown but nothing listens yet (the managers mount
+    // with the shell) would otherwise be lost, and the program could not be closed.
+    if (_listeners.isEmpty()) {
+        if (!_held.contains(event)) _held.append(event);
+        return;
+    }
+    dispatch(event);
+}
+
 void DesktopWindow::onSignal(WindowSignal signal) {
     auto lifecycle = [this](EngineLifecycle state) {
         if (_env.postLifecycle) _env.postLifecycle(state);
@@ -117,7 +141,7 @@ void DesktopWindow::onSignal(WindowSignal signal) {
     case WindowSignal::lifecycleHidden: return lifecycle(EngineLifecycle::hidden);
     case WindowSignal::lifecycleInactive: return lifecycle(EngineLifecycle::inactive);
     case WindowSignal::lifecycleResumed: return lifecycle(EngineLifecycle::resumed);
-    case WindowSignal::close: return dispatch(WindowEvent::close);
+    case WindowSignal::close: return dispatchOrHold(WindowEvent::close);
     case WindowSignal::maximize: return dispatch(WindowEvent::maximize);
     case WindowSignal::unmaximize: return dispatch(WindowEvent::unmaximize);
     case WindowSignal::minimize: return dispatch(WindowEvent::minimize);
@@ -125,7 +149,7 @@ void DesktopWindow::onSignal(WindowSignal signal) {
     case WindowSignal::geometryChanged: return dispatch(WindowEvent::geometryChanged);
     case WindowSignal::enterFullScreen: return dispatch(WindowEvent::enterFullScreen);
     case WindowSignal::leaveFullScreen: return dispatch(WindowEvent::leaveFullScreen);
-    case WindowSignal::shouldTerminate: return dispatch(WindowEvent::shouldTerminate);
+    case WindowSignal::shouldTerminate: return dispatchOrHold(WindowEvent::shouldTerminate);
     case WindowSignal::activate: return dispatch(WindowEvent::activate);
     case WindowSignal::screensUnseen: return dispatch(WindowEvent::screensUnseen);
     case WindowSignal::screensSeen: return dispatch(WindowEvent::screensSeen);

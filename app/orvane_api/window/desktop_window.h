@@ -106,6 +106,8 @@ public:
     QCoro::Task<void> startDragging();
 
     void dispatch(WindowEvent event);
+    // Dispatches, or keeps the event for the first listener when there is none yet.
+    void dispatchOrHold(WindowEvent event);
     // One item of the signal stream.
     void onSignal(WindowSignal signal);
 
@@ -115,6 +117,10 @@ public:
 private:
     Environment _env;
     QList<WindowListener*> _listeners;
+    // Close and terminate requests that arrived with no listener, in order, each once.
+    QList<WindowEvent> _held;
+    bool _deliveringHeld = false;
+    std::shared_ptr<const bool> _life = std::make_shared<const bool>(true);
     std::optional<BridgeStream<WindowSignal>::Subscription> _subscription;
 };
 

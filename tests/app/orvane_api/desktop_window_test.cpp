@@ -7,6 +7,7 @@
 #include "app/orvane_api/orvane_lib.h"
 #include "app/orvane_api/window/desktop_window.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -184,6 +185,30 @@ TEST_F(DesktopWindowTest, SignalsReachListenersOrTheEngineLifecycle) {
     signal(15);
     signal(0);
     EXPECT_EQ(log.size(), 2u);
+}
+
+// A close asked for before anything listens (the window is shown before the managers mount)
+// reaches every listener that joins in the same turn, once; with listeners it arrives at once.
+TEST_F(DesktopWindowTest, ACloseBeforeAnyListenerIsHeldForTheFirstListeners) {
+    std::vector<std::string> log;
+    Recorder a, b;
+    a.log = b.log = &log;
+    a.name = "a", b.name = "b";
+    window.onSignal(WindowSignal::close);
+    window.onSignal(WindowSignal::close);
+    window.onSignal(WindowSignal::minimize);  // state changes are not kept
+    window.addListener(&a);
+    window.addListener(&b);
+    EXPECT_TRUE(log.empty()) << "delivered from the loop, not inside addListener";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log, (std::vector<std::string>{"a:close", "b:close"}));
+    log.clear();
+    window.removeListener(&b);
+    window.addListener(&b);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(log.empty()) << "a held close is delivered once";
+    window.onSignal(WindowSignal::close);
+    EXPECT_EQ(log, (std::vector<std::string>{"a:close", "b:close"}));
 }
 
 TEST_F(DesktopWindowTest, LibraryErrorsReachTheCaller) {
