@@ -6,6 +6,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -64,7 +65,9 @@ asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor execu
   deadline.cancel();
   const auto elapsed = std::chrono::steady_clock::now() - start;
   if (elapsed > std::chrono::milliseconds(timeoutMs)) co_return std::nullopt;
-  co_return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  // Whole milliseconds, rounded up: a test that answered is never reported as 0, which the
+  // client reads as "no result" (a loopback answer takes well under a millisecond).
+  co_return std::max<int64_t>(1, std::chrono::ceil<std::chrono::milliseconds>(elapsed).count());
 }
 
 asio::awaitable<std::optional<int64_t>> measureDelayThrough(asio::any_io_executor executor, const Router& router,

@@ -142,7 +142,8 @@ TEST_F(CoreTest, FallbackHealthCheckRoutesAroundADeadUpstream) {
   ASSERT_FALSE(HasFailure());
   EXPECT_EQ(list["proxies"]["Fb"]["now"], "live");
   EXPECT_EQ(list["proxies"]["dead"]["history"].back()["delay"], 0);
-  EXPECT_GT(list["proxies"]["live"]["history"].back()["delay"].get<int64_t>(), -1);
+  // An answer over loopback takes well under a millisecond; 0 would read as a failed test.
+  EXPECT_GT(list["proxies"]["live"]["history"].back()["delay"].get<int64_t>(), 0);
   const auto [fd, status] = tunnel(port, "127.0.0.1:" + std::to_string(sink.port()));
   ASSERT_GE(fd, 0) << status;
   const Json c = connectionTo("127.0.0.1");
