@@ -32,19 +32,16 @@ std::size_t trimHeap() {
   return before > after ? before - after : 0;
 }
 
-HeapTrim::HeapTrim(std::chrono::milliseconds delay, Trim trim) : _trim(std::move(trim)) {
-  _timer.setSingleShot(true);
-  _timer.setInterval(delay);
-  QObject::connect(&_timer, &QTimer::timeout, [this] {
+HeapTrim::HeapTrim(std::chrono::milliseconds delay, Trim trim) : _delay(delay), _trim(std::move(trim)) {}
+
+void HeapTrim::startSettled() {
+  if (std::exchange(_asked, true)) return;
+  // Cancelled by the destructor, so the callback never outlives this object.
+  _timer = appClock().startTimer(_delay, [this] {
     ++_trims;
     const std::size_t returned = _trim();
     commonPrint().log(QStringLiteral("The start settled; %1 KiB of freed memory returned").arg(returned));
   });
-}
-
-void HeapTrim::startSettled() {
-  if (std::exchange(_asked, true)) return;
-  _timer.start();
 }
 
 }  // namespace ov

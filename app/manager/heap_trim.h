@@ -6,7 +6,7 @@
 // reuse, so an idle program would hold it for good. One trim after the start returns those
 // pages (of every arena); later work takes pages again as it needs them.
 
-#include <QTimer>
+#include "app/common/clock.h"
 
 #include <chrono>
 #include <cstddef>
@@ -24,6 +24,7 @@ class HeapTrim final {
   using Trim = std::function<std::size_t()>;
 
   explicit HeapTrim(std::chrono::milliseconds delay = kSettleDelay, Trim trim = trimHeap);
+  ~HeapTrim() { _timer.cancel(); }
   HeapTrim(const HeapTrim&) = delete;
   HeapTrim& operator=(const HeapTrim&) = delete;
 
@@ -34,7 +35,8 @@ class HeapTrim final {
   int trims() const { return _trims; }
 
  private:
-  QTimer _timer;
+  std::chrono::milliseconds _delay;
+  TimerHandle _timer;
   Trim _trim;
   bool _asked = false;
   int _trims = 0;
