@@ -250,8 +250,14 @@ static_assert(sizeof(CoverageKey) == 12 * sizeof(double));
 struct Coverage {
   QSize size;
   std::vector<uchar> alpha;  // row-major, one byte a pixel
-  // Per row, the run [first, last) of fully covered pixels (empty when none).
+  // Per row, the run [first, last) of fully covered pixels (empty when none), and the run of
+  // pixels with any coverage, which holds it (the shape is convex).
   std::vector<std::pair<int, int>> solid;
+  std::vector<std::pair<int, int>> inked;
+  // Per row whose inked run holds at most two partly covered pixels at each end and four or
+  // more pixels in all: the coverage of its first two and last two pixels (first pixel in
+  // the low byte), blended as one group of four; the pixels between are fully covered.
+  std::vector<std::optional<quint32>> ends;
 };
 
 // Masks of small shapes only: past this the rasterizer's fixed cost no longer dominates.
@@ -319,6 +325,36 @@ class OpaqueBlend {
     }
   }
 
+  // One pixel under coverage `k`.
+  [[gnu::always_inline]] void pixel(QRgb* dst, uint k) const {
+    if (k == 255) *dst = _color;
+    else if (k) *dst = scaleBy(_color, k) + scaleBy(*dst, 255 - k);
+  }
+
+  // The partly covered pixels [from, to) of a row at one end of its fully covered run
+  // [solidBegin, solidEnd) (`left`: the run follows them). Up to two go one by one; more go in
+  // groups of four that may reach into the run (where the blend gives the colour itself), if
+  // they stay in it. Returns the end of the run's part so covered (`left`), else its start.
+  [[gnu::always_inline]] int edge(QRgb* line, const uchar* cov, int from, int to, int solidBegin, int solidEnd,
+                                  bool left) const {
+    const int n = to - from;
+#if defined(__SSE2__)
+    if (n > 2) {
+      const int m = (n + 3) & ~3;
+      if (left && from + m <= solidEnd) {
+        quads(line + from, cov + from, m);
+        return from + m;
+      }
+      if (!left && to - m >= solidBegin) {
+        quads(line + to - m, cov + to - m, m);
+        return to - m;
+      }
+    }
+#endif
+    for (int x = from; x < to; ++x) pixel(line + x, cov[x]);
+    return left ? solidBegin : solidEnd;
+  }
+
   // The whole groups of four of `n` pixels; returns how many pixels that blended.
   [[gnu::always_inline]] int quads(QRgb* dst, const uchar* cov, int n) const {
     int x = 0;
@@ -340,6 +376,15 @@ class OpaqueBlend {
     const __m128i t = _mm_mullo_epi16(v, k);  // at most 255 * 255: no 16-bit overflow below
     return _mm_srli_epi16(_mm_add_epi16(t, _mm_add_epi16(_mm_srli_epi16(t, 8), _half)), 8);
   }
+  // Four pixels `d` under the coverage bytes `k4`.
+  [[gnu::always_inline]] __m128i blend4(__m128i d, quint32 k4) const {
+    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(k4)), _zero);
+    const __m128i kk = _mm_unpacklo_epi16(k, k);
+    const __m128i klo = _mm_unpacklo_epi32(kk, kk), khi = _mm_unpackhi_epi32(kk, kk);
+    const __m128i lo = _mm_add_epi16(mul(_c16, klo), mul(_mm_unpacklo_epi8(d, _zero), _mm_sub_epi16(_full, klo)));
+    const __m128i hi = _mm_add_epi16(mul(_c16, khi), mul(_mm_unpackhi_epi8(d, _zero), _mm_sub_epi16(_full, khi)));
+    return _mm_packus_epi16(lo, hi);
+  }
   // Four pixels at `px` under the coverage bytes `k4`.
   [[gnu::always_inline]] void quad(QRgb* px, quint32 k4) const {
     auto* at = reinterpret_cast<__m128i*>(px);
@@ -347,14 +392,20 @@ class OpaqueBlend {
       _mm_storeu_si128(at, _solid);
       return;
     }
-    const __m128i k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(k4)), _zero);
-    const __m128i kk = _mm_unpacklo_epi16(k, k);
-    const __m128i klo = _mm_unpacklo_epi32(kk, kk), khi = _mm_unpackhi_epi32(kk, kk);
-    const __m128i d = _mm_loadu_si128(at);
-    const __m128i lo = _mm_add_epi16(mul(_c16, klo), mul(_mm_unpacklo_epi8(d, _zero), _mm_sub_epi16(_full, klo)));
-    const __m128i hi = _mm_add_epi16(mul(_c16, khi), mul(_mm_unpackhi_epi8(d, _zero), _mm_sub_epi16(_full, khi)));
-    _mm_storeu_si128(at, _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(at, blend4(_mm_loadu_si128(at), k4));
   }
+
+ public:
+  // Two pixels at `a` and two at `b` (apart) under the coverage bytes `k4`, `a`'s first.
+  [[gnu::always_inline]] void ends(QRgb* a, QRgb* b, quint32 k4) const {
+    auto* pa = reinterpret_cast<__m128i*>(a);
+    auto* pb = reinterpret_cast<__m128i*>(b);
+    const __m128i out = blend4(_mm_unpacklo_epi64(_mm_loadl_epi64(pa), _mm_loadl_epi64(pb)), k4);
+    _mm_storel_epi64(pa, out);
+    _mm_storel_epi64(pb, _mm_unpackhi_epi64(out, out));
+  }
+
+ private:
 #endif
   QRgb _color;
 #if defined(__SSE2__)
@@ -369,8 +420,18 @@ void blendOpaqueRun(QRgb* dst, const uchar* cov, int n, QRgb color) { OpaqueBlen
 void fillRun(QRgb* dst, int n, QRgb color) {
   int x = 0;
 #if defined(__SSE2__)
-  const __m128i c = _mm_set1_epi32(int(color));
-  for (; x + 4 <= n; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), c);
+  if (n >= 4) {
+    const __m128i c = _mm_set1_epi32(int(color));
+    for (; x + 8 <= n; x += 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), c);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), c);
+    }
+    if (x + 4 <= n) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), c), x += 4;
+    // The last one to three pixels by one store ending at the run's end, over pixels already
+    // set to the same colour.
+    if (x < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), c);
+    return;
+  }
 #endif
   for (; x < n; ++x) dst[x] = color;
 }
@@ -439,8 +500,10 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
       mp.setRenderHint(QPainter::Antialiasing, true);
       mp.fillPath(device.shifted(QPointF(-ox, -oy)).toPath(), Qt::black);
     }
-    auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height())), {}};
+    auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height())), {}, {}, {}};
+    c->ends.resize(size_t(size.height()));
     c->solid.resize(size_t(size.height()), {0, 0});
+    c->inked.resize(size_t(size.height()), {0, 0});
     for (int y = 0; y < size.height(); ++y) {
       const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
       uchar* out = c->alpha.data() + size_t(y) * size_t(size.width());
@@ -450,6 +513,15 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
       const uchar* last = first;
       while (last != out + size.width() && *last == 255) ++last;
       c->solid[size_t(y)] = {int(first - out), int(last - out)};
+      int inkFirst = 0, inkLast = size.width();
+      while (inkFirst < inkLast && !out[inkFirst]) ++inkFirst;
+      while (inkLast > inkFirst && !out[inkLast - 1]) --inkLast;
+      if (first == last) c->solid[size_t(y)] = {inkFirst, inkFirst};
+      c->inked[size_t(y)] = {inkFirst, inkLast};
+      const auto [solidFirst, solidLast] = c->solid[size_t(y)];
+      if (solidFirst < solidLast && solidFirst - inkFirst <= 2 && inkLast - solidLast <= 2 && inkFirst + 4 <= inkLast)
+        c->ends[size_t(y)] = quint32(out[inkFirst]) | quint32(out[inkFirst + 1]) << 8 |
+                             quint32(out[inkLast - 2]) << 16 | quint32(out[inkLast - 1]) << 24;
     }
     cov = c;
     cache.insert(key, c);
@@ -462,31 +534,48 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
     const qsizetype stride = surface->bytesPerLine();
     const uint inverse = 255 - qAlpha(premul);
     const OpaqueBlend blend(premul);
+    const int dx = int(ox);  // mask x + dx = surface x
+    const int begin = target.left() - dx, end = target.right() + 1 - dx;
+    const int w = size.width();
+    if (inverse == 0) {
+      // Only the partly covered pixels at each end of a row are blended; the fully covered
+      // run between takes the colour itself, as the blend would give it.
+      for (int y = target.top(); y <= target.bottom(); ++y) {
+        const int my = y - int(oy);
+        const uchar* a = cov->alpha.data() + size_t(my) * size_t(w);
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
+        const auto [inkFirst, inkLast] = cov->inked[size_t(my)];
+        const auto [first, last] = cov->solid[size_t(my)];
+#if defined(__SSE2__)
+        if (const auto& k4 = cov->ends[size_t(my)]; k4 && begin <= inkFirst && inkLast <= end) {
+          blend.ends(line + inkFirst, line + inkLast - 2, *k4);
+          fillRun(line + inkFirst + 2, inkLast - inkFirst - 4, premul);
+          continue;
+        }
+#endif
+        const int from = std::max(inkFirst, begin), to = std::min(inkLast, end);
+        if (from >= to) continue;
+        const int solidBegin = std::clamp(first, from, to), solidEnd = std::clamp(last, solidBegin, to);
+        if (solidBegin == solidEnd) {
+          blend.run(line + from, a + from, to - from);
+          continue;
+        }
+        const int fillFrom = blend.edge(line, a, from, solidBegin, solidBegin, solidEnd, true);
+        const int fillTo = blend.edge(line, a, solidEnd, to, solidBegin, solidEnd, false);
+        if (fillFrom < fillTo) fillRun(line + fillFrom, fillTo - fillFrom, premul);
+      }
+      return true;
+    }
     for (int y = target.top(); y <= target.bottom(); ++y) {
       const int my = y - int(oy);
-      const uchar* a = cov->alpha.data() + size_t(my) * size_t(size.width());
+      const uchar* a = cov->alpha.data() + size_t(my) * size_t(w);
       const auto [first, last] = cov->solid[size_t(my)];
       // Row pixels in mask coordinates, split at the fully covered run.
       auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
-      const int dx = int(ox);  // mask x + dx = surface x
-      const int begin = target.left() - dx, end = target.right() + 1 - dx;
       const int solidBegin = std::clamp(first, begin, end), solidEnd = std::clamp(last, solidBegin, end);
       auto edge = [&](int from, int to) {
         if (from < to) blendColorThroughCoverage(line + from + dx, a + from, to - from, premul);
       };
-      if (inverse == 0) {
-        // A row of eight pixels or more whose edges fit in its first and last four: those
-        // four are blended, the fully covered pixels between take the colour itself (as the
-        // blend would give them).
-        if (end - begin >= 8 && solidBegin - begin <= 4 && end - solidEnd <= 4) {
-          blend.quads(line + begin + dx, a + begin, 4);
-          fillRun(line + begin + 4 + dx, end - begin - 8, premul);
-          blend.quads(line + end - 4 + dx, a + end - 4, 4);
-        } else if (begin < end) {
-          blend.run(line + begin + dx, a + begin, end - begin);
-        }
-        continue;
-      }
       edge(begin, solidBegin);
       for (int x = solidBegin; x < solidEnd; ++x) line[x + dx] = premul + scaleBy(line[x + dx], inverse);
       edge(solidEnd, end);
@@ -1709,8 +1798,24 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     }
     pending.push_back(&c);
   }
-  flushClips(_frames, painter());
   QPainter* p = painter();
+  // A plain fill that covers the clip paints exactly the clip's outline, when the other
+  // clips leave that outline whole.
+  const bool fillsClip = pending.size() == 1 && shape && shape->kind == Shape::Kind::rect &&
+                         paint.maskBlurSigma <= 0 && paint.style == PaintingStyle::fill &&
+                         axisAligned(p->worldTransform()) && dev.contains(pending[0]->bounds) &&
+                         (rectClip.isNull() || rectClip.contains(pending[0]->bounds));
+  if (fillsClip && !paint.shader && paint.blendMode == BlendMode::srcOver && pending[0]->hasCorners &&
+      pending[0]->transform.m11() > 0 && pending[0]->transform.m22() > 0 && p->opacity() >= 1.0) {
+    // Blended straight into the surface within the exact clip: the painter's own clip is
+    // not needed, so the rectangle clips stay pending.
+    const auto& clip = top.exactClip;
+    QImage* surface = clip && p->device() && p->device()->devType() == QInternal::Image ? static_cast<QImage*>(p->device()) : nullptr;
+    if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied &&
+        fillRoundedRectCached(*p, pending[0]->deviceRRect, paint.color, surface, &*clip))
+      return;
+  }
+  flushClips(_frames, p);
   if (pending.empty() && rectClip.isNull()) {
     // No clip to add: put back by hand the little a drawing changes, cheaper than save().
     // Every drawing sets its own pen and brush.
@@ -1772,20 +1877,11 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     drawImageUnscaled(*p, QPointF(shown.topLeft()), img, QRectF(shown.translated(-area.topLeft())));
     p->restore();
   };
-  // A plain fill that covers the clip paints exactly the clip's outline, when the other
-  // clips leave that outline whole.
-  if (pending.size() == 1 && shape && shape->kind == Shape::Kind::rect && paint.maskBlurSigma <= 0 &&
-      paint.style == PaintingStyle::fill && axisAligned(p->worldTransform()) &&
-      dev.contains(pending[0]->bounds) && (rectClip.isNull() || rectClip.contains(pending[0]->bounds))) {
+  if (fillsClip) {
     const SoftClip& c = *pending[0];
     if (!paint.shader && paint.blendMode == BlendMode::srcOver && p->opacity() >= 1.0 && c.hasCorners &&
-        c.transform.m11() > 0 && c.transform.m22() > 0) {
-      const auto& clip = _frames.back().exactClip;
-      QImage* surface = p->device() && p->device()->devType() == QInternal::Image ? static_cast<QImage*>(p->device()) : nullptr;
-      if (surface && surface->format() != QImage::Format_ARGB32_Premultiplied) surface = nullptr;
-      if (fillRoundedRectCached(*p, c.deviceRRect, paint.color, clip ? surface : nullptr, clip ? &*clip : nullptr))
-        return;
-    }
+        c.transform.m11() > 0 && c.transform.m22() > 0 && fillRoundedRectCached(*p, c.deviceRRect, paint.color, nullptr, nullptr))
+      return;
     const QTransform T = p->worldTransform();
     QBrush b = brushOf(paint);
     b.setTransform(T);
