@@ -118,7 +118,7 @@ bool axisAligned(const QTransform& t) { return t.type() <= QTransform::TxScale; 
 
 // QTransform::mapRect with its translate and scale cases inline (the same arithmetic), as
 // clips and culling map several rectangles per drawing.
-inline QRectF mapRectOf(const QTransform& t, const QRectF& r) {
+[[gnu::always_inline]] inline QRectF mapRectOf(const QTransform& t, const QRectF& r) {
   switch (t.type()) {
     case QTransform::TxNone: return r;
     case QTransform::TxTranslate: return QRectF(r.x() + t.dx(), r.y() + t.dy(), r.width(), r.height());
@@ -140,6 +140,25 @@ inline QRectF mapRectOf(const QTransform& t, const QRectF& r) {
 }
 
 double deviceScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
+
+// QRectF::intersects and QRectF::contains(QRectF) inline (the same tests, null rectangles and
+// negative sizes included): each drawing asks several against the clips.
+struct Span {
+  double from, to;
+};
+[[gnu::always_inline]] inline Span spanOf(double at, double size) { return size < 0 ? Span{at + size, at} : Span{at, at + size}; }
+[[gnu::always_inline]] inline bool overlaps(const QRectF& a, const QRectF& b) {
+  const Span ax = spanOf(a.x(), a.width()), bx = spanOf(b.x(), b.width());
+  if (ax.from == ax.to || bx.from == bx.to || ax.from >= bx.to || bx.from >= ax.to) return false;
+  const Span ay = spanOf(a.y(), a.height()), by = spanOf(b.y(), b.height());
+  return !(ay.from == ay.to || by.from == by.to || ay.from >= by.to || by.from >= ay.to);
+}
+[[gnu::always_inline]] inline bool holds(const QRectF& a, const QRectF& b) {
+  const Span ax = spanOf(a.x(), a.width()), bx = spanOf(b.x(), b.width());
+  if (ax.from == ax.to || bx.from == bx.to || bx.from < ax.from || bx.to > ax.to) return false;
+  const Span ay = spanOf(a.y(), a.height()), by = spanOf(b.y(), b.height());
+  return !(ay.from == ay.to || by.from == by.to || by.from < ay.from || by.to > ay.to);
+}
 
 void setupPainter(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -208,7 +227,7 @@ void rawShape(QPainter& p, const Shape& s, const Paint& paint, bool srcOverOnly)
 bool missesCorners(const std::array<QRectF, 4>& corners, const QRectF& dev) {
   for (int i = 0; i < 4; ++i) {
     const QRectF& k = corners[size_t(i)];
-    if (k.isEmpty() || !k.intersects(dev)) continue;
+    if (k.isEmpty() || !overlaps(k, dev)) continue;
     const bool left = i == 0 || i == 2, top = i == 0 || i == 1;
     const double cx = left ? k.right() : k.left(), cy = top ? k.bottom() : k.top();
     const double px = left ? std::max(dev.left(), k.left()) : std::min(dev.right(), k.right());
@@ -1238,8 +1257,8 @@ bool PainterCanvas::noSoftClipTouches(const QRectF& dev) const {
   const Frame& top = _frames.back();
   for (size_t i = top.softBase; i < _soft.size(); ++i) {
     const SoftClip& c = _soft[i];
-    if (!c.inner.isEmpty() && c.inner.contains(dev)) continue;
-    if (c.hasCorners && c.bounds.contains(dev) && missesCorners(c.corners, dev)) continue;
+    if (!c.inner.isEmpty() && holds(c.inner, dev)) continue;
+    if (c.hasCorners && holds(c.bounds, dev) && missesCorners(c.corners, dev)) continue;
     return false;
   }
   return true;
@@ -1785,15 +1804,15 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
 template <class DrawFn>
 void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* shape, DrawFn&& draw) {
   Frame& top = _frames.back();
-  if (!dev.intersects(top.deviceClip) && !(dev.isEmpty() && top.deviceClip.contains(dev.topLeft()))) return;
+  if (!overlaps(dev, top.deviceClip) && !(dev.isEmpty() && top.deviceClip.contains(dev.topLeft()))) return;
   QVarLengthArray<const SoftClip*, 8> pending;
   QRectF rectClip;  // device rectangle that still applies, when a drawing misses all corners
   for (size_t i = top.softBase; i < _soft.size(); ++i) {
     const SoftClip& c = _soft[i];
-    if (!c.inner.isEmpty() && c.inner.contains(dev)) continue;
-    if (!c.bounds.intersects(dev)) return;
+    if (!c.inner.isEmpty() && holds(c.inner, dev)) continue;
+    if (!overlaps(c.bounds, dev)) return;
     if (c.hasCorners && missesCorners(c.corners, dev)) {
-      if (!c.bounds.contains(dev)) rectClip = rectClip.isNull() ? c.bounds : rectClip.intersected(c.bounds);
+      if (!holds(c.bounds, dev)) rectClip = rectClip.isNull() ? c.bounds : rectClip.intersected(c.bounds);
       continue;
     }
     pending.push_back(&c);
@@ -1803,8 +1822,8 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
   // clips leave that outline whole.
   const bool fillsClip = pending.size() == 1 && shape && shape->kind == Shape::Kind::rect &&
                          paint.maskBlurSigma <= 0 && paint.style == PaintingStyle::fill &&
-                         axisAligned(p->worldTransform()) && dev.contains(pending[0]->bounds) &&
-                         (rectClip.isNull() || rectClip.contains(pending[0]->bounds));
+                         axisAligned(p->worldTransform()) && holds(dev, pending[0]->bounds) &&
+                         (rectClip.isNull() || holds(rectClip, pending[0]->bounds));
   if (fillsClip && !paint.shader && paint.blendMode == BlendMode::srcOver && pending[0]->hasCorners &&
       pending[0]->transform.m11() > 0 && pending[0]->transform.m22() > 0 && p->opacity() >= 1.0) {
     // Blended straight into the surface within the exact clip: the painter's own clip is
@@ -2008,7 +2027,7 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
   const QRectF local = shape.bounds().adjusted(-outset, -outset, outset, outset);
   const QRectF dev = mapRectOf(T, local);
   if (drawGradientFromCache(shape, paint, dev)) return;
-  if (solidRectFill(shape, paint) && _frames.back().exactClip && dev.intersects(_frames.back().deviceClip)) {
+  if (solidRectFill(shape, paint) && _frames.back().exactClip && overlaps(dev, _frames.back().deviceClip)) {
     // Taller fills of translucent colours would go to the raster engine's worker threads.
     const QRect whole = dev.toRect();
     if (QRectF(whole) == dev && noSoftClipTouches(dev) &&
@@ -2016,7 +2035,7 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
       return;
   }
   if ((shape.kind == Shape::Kind::path || shape.kind == Shape::Kind::oval) && _frames.back().exactClip &&
-      dev.intersects(_frames.back().deviceClip) && noSoftClipTouches(dev) &&
+      overlaps(dev, _frames.back().deviceClip) && noSoftClipTouches(dev) &&
       drawPathFromCoverage(*painter(), *_frames.back().exactClip, shape, paint))
     return;
   drawOp(dev, paint, &shape, [&](QPainter* p, QPointF off, bool srcOverOnly) {
