@@ -436,7 +436,7 @@ class OpaqueBlend {
 void blendOpaqueRun(QRgb* dst, const uchar* cov, int n, QRgb color) { OpaqueBlend(color).run(dst, cov, n); }
 
 // Sets `n` pixels to `color`.
-void fillRun(QRgb* dst, int n, QRgb color) {
+[[gnu::always_inline]] inline void fillRun(QRgb* dst, int n, QRgb color) {
   int x = 0;
 #if defined(__SSE2__)
   if (n >= 4) {
@@ -1774,7 +1774,7 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
     p->setClipPath(shape.toPath(), Qt::IntersectClip);
     return;
   }
-  SoftClip c;
+  SoftClip& c = _soft.emplace_back();
   c.shape = shape;
   c.transform = T;
   c.bounds = devBounds;
@@ -1798,7 +1798,6 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
     else if (shape.kind == Shape::Kind::oval)
       c.inner = mapRectOf(T, ovalInner(shape.rect));
   }
-  _soft.push_back(std::move(c));
 }
 
 template <class DrawFn>
