@@ -280,6 +280,46 @@ TEST(Canvas, RoundedClipFillMatchesDirectAntiAliasedFill) {
   }
 }
 
+// The same fill where a whole-pixel rectangle clip or the surface's edge cuts through it, and
+// for shapes too narrow for a fully covered run: the rows are blended only within the cut.
+TEST(Canvas, RoundedClipFillCutByARectClipOrTheEdgeMatchesTheRasterEngine) {
+  struct Case {
+    QRectF rect;
+    double radius;
+    QRect cut;  // whole pixels
+  };
+  const Case cases[] = {
+      {QRectF(10.6, 5, 23.6, 16), 5, QRect(12, 0, 64, 48)},    // cut through the left corners
+      {QRectF(10.6, 5.3, 23.6, 16), 5, QRect(0, 0, 32, 14)},   // right and bottom cut
+      {QRectF(50.2, 38.4, 23.6, 16), 5, QRect(0, 0, 64, 48)},  // over the surface's edge
+      {QRectF(-8.4, -3.7, 23.6, 16), 5, QRect(0, 0, 64, 48)},  // over its origin
+      {QRectF(20.3, 20.6, 3.2, 2.9), 1.5, QRect(0, 0, 64, 48)},  // no fully covered pixel
+      {QRectF(20.5, 10, 5, 30), 2.5, QRect(0, 0, 64, 48)},     // ends of one pixel each side
+  };
+  const QColor background(30, 120, 200, 180), color(200, 60, 90);
+  for (const Case& k : cases) {
+    const RRect clip(k.rect, BorderRadius::circular(k.radius));
+    QImage expected = blank(64, 48, background);
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setClipRect(k.cut);
+      p.fillPath(clip.scaledRadii().toPath(), color);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+      const QImage got = paint(
+          64, 48,
+          [&](Canvas& c) {
+            c.clipRect(QRectF(k.cut));
+            c.clipRRect(clip);
+            c.drawRect(k.rect.adjusted(-2, -2, 2, 2), Paint::ofColor(color));
+          },
+          background);
+      EXPECT_EQ(differingPixels(got, expected), 0) << "rect " << k.rect.x() << "," << k.rect.y() << " pass " << pass;
+    }
+  }
+}
+
 // A fill covering an inner rounded clip stays inside an outer clip that the inner one
 // crosses, even where the drawing is clear of the outer clip's corners: a fill covering the
 // inner clip, and one inside it that is masked by the inner clip's corners.
