@@ -1727,13 +1727,13 @@ QRectF PainterCanvas::localClipBounds() const {
 int PainterCanvas::saveCount() const { return int(_frames.size()); }
 
 void PainterCanvas::save() {
-  Frame f;
+  Frame& f = _frames.emplace_back();
+  const Frame& below = _frames[_frames.size() - 2];
   f.softCount = _soft.size();
-  f.softBase = _frames.back().softBase;
-  f.deviceClip = _frames.back().deviceClip;
-  f.exactClip = _frames.back().exactClip;
-  f.painterHasClips = _frames.back().painterHasClips;
-  _frames.push_back(std::move(f));
+  f.softBase = below.softBase;
+  f.deviceClip = below.deviceClip;
+  f.exactClip = below.exactClip;
+  f.painterHasClips = below.painterHasClips;
 }
 
 
@@ -2134,15 +2134,17 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
 
 void PainterCanvas::restore() {
   if (_frames.size() <= 1) return;
-  Frame f = std::move(_frames.back());
-  _frames.pop_back();
-  _soft.resize(f.softCount);
-  if (!f.layer) {
+  Frame& top = _frames.back();
+  _soft.resize(top.softCount);
+  if (!top.layer) {
     QPainter* p = painter();
-    if (f.painterSaved) p->restore();
-    if (f.savedTransform) p->setWorldTransform(*f.savedTransform);
+    if (top.painterSaved) p->restore();
+    if (top.savedTransform) p->setWorldTransform(*top.savedTransform);
+    _frames.pop_back();
     return;
   }
+  Frame f = std::move(top);
+  _frames.pop_back();
   _painter = topPainter();
   Layer& l = *f.layer;
   l.painter->end();
