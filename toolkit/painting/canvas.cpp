@@ -548,19 +548,24 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
   const QRgb premul = qPremultiply(color.rgba());
   if (surface && clip) {
     // Source-over of premul scaled by coverage, the same arithmetic as the raster engine's.
-    const QRect target = QRect(QPoint(int(ox), int(oy)), size).intersected(*clip).intersected(surface->rect());
+    // The mask's pixels within the clip and the surface, [left, right) x [top, bottom).
+    const int dx = int(ox), dy = int(oy);  // mask x + dx = surface x
+    const int left = std::max({dx, clip->left(), 0});
+    const int right = std::min({dx + size.width(), clip->left() + clip->width(), surface->width()});
+    const int top = std::max({dy, clip->top(), 0});
+    const int bottom = std::min({dy + size.height(), clip->top() + clip->height(), surface->height()});
+    if (left >= right || top >= bottom) return true;
     uchar* bits = surface->bits();
     const qsizetype stride = surface->bytesPerLine();
     const uint inverse = 255 - qAlpha(premul);
     const OpaqueBlend blend(premul);
-    const int dx = int(ox);  // mask x + dx = surface x
-    const int begin = target.left() - dx, end = target.right() + 1 - dx;
+    const int begin = left - dx, end = right - dx;
     const int w = size.width();
     if (inverse == 0) {
       // Only the partly covered pixels at each end of a row are blended; the fully covered
       // run between takes the colour itself, as the blend would give it.
-      for (int y = target.top(); y <= target.bottom(); ++y) {
-        const int my = y - int(oy);
+      for (int y = top; y < bottom; ++y) {
+        const int my = y - dy;
         const uchar* a = cov->alpha.data() + size_t(my) * size_t(w);
         auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
         const auto [inkFirst, inkLast] = cov->inked[size_t(my)];
@@ -585,8 +590,8 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
       }
       return true;
     }
-    for (int y = target.top(); y <= target.bottom(); ++y) {
-      const int my = y - int(oy);
+    for (int y = top; y < bottom; ++y) {
+      const int my = y - dy;
       const uchar* a = cov->alpha.data() + size_t(my) * size_t(w);
       const auto [first, last] = cov->solid[size_t(my)];
       // Row pixels in mask coordinates, split at the fully covered run.
