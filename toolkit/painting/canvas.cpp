@@ -1833,7 +1833,8 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
     // Blended straight into the surface within the exact clip: the painter's own clip is
     // not needed, so the rectangle clips stay pending.
     const auto& clip = top.exactClip;
-    QImage* surface = clip && p->device() && p->device()->devType() == QInternal::Image ? static_cast<QImage*>(p->device()) : nullptr;
+    QPaintDevice* device = clip ? p->device() : nullptr;
+    QImage* surface = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
     if (surface && surface->format() == QImage::Format_ARGB32_Premultiplied &&
         fillRoundedRectCached(*p, pending[0]->deviceRRect, paint.color, surface, &*clip))
       return;
