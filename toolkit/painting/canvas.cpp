@@ -1723,10 +1723,14 @@ QPainter* PainterCanvas::topPainter() const {
 QTransform PainterCanvas::transform() const { return painter()->worldTransform(); }
 
 QRectF PainterCanvas::localClipBounds() const {
+  const QTransform& t = painter()->worldTransform();
+  const QRectF& clip = _frames.back().deviceClip;
+  // A translation's inverse is its negated offset: the same arithmetic as inverting it.
+  if (t.type() <= QTransform::TxTranslate) return QRectF(clip.x() - t.dx(), clip.y() - t.dy(), clip.width(), clip.height());
   bool ok = false;
-  QTransform inv = transform().inverted(&ok);
+  QTransform inv = t.inverted(&ok);
   if (!ok) return {};
-  return mapRectOf(inv, _frames.back().deviceClip);
+  return mapRectOf(inv, clip);
 }
 
 int PainterCanvas::saveCount() const { return int(_frames.size()); }
