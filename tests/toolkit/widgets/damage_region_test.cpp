@@ -59,6 +59,7 @@ struct Case {
   std::vector<QPoint> boxes;
   qint64 maxArea;  // device pixels the frame may redraw
   Wrap wrap = Wrap::none;
+  QSizeF view = QSizeF(640, 360);
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -66,7 +67,7 @@ void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 class DamageRegion : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DamageRegion, RedrawsOnlyTheChangedAreasAndMatchesAFullRepaint) {
-  ViewTester tester(QSizeF(640, 360));
+  ViewTester tester(GetParam().view);
   tester.pumpWidget(scene(GetParam().boxes, 0, GetParam().wrap));
   tester.pumpWidget(scene(GetParam().boxes, 1, GetParam().wrap));
   const QRegion damage = tester.view().lastDamageRegion();
@@ -98,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"grid", grid(6, 5), 30 * 62 * 42},
         Case{"grid_translucent_boxes", grid(6, 5), 30 * 62 * 42, Wrap::translucentBoxes},
         Case{"grid_turned_boxes", grid(6, 5), 30 * 80 * 64, Wrap::turnedBoxes},
-        Case{"grid_translucent_scene", grid(6, 5), 30 * 62 * 42, Wrap::translucentScene}),
+        Case{"grid_translucent_scene", grid(6, 5), 30 * 62 * 42, Wrap::translucentScene},
+        // 323 boxes apart, more than are kept as separate areas: neighbours merge, the frame
+        // still covers every change and no more than half the view.
+        Case{"more_boxes_than_areas", grid(19, 17), 2000 * 1200 / 2, Wrap::none, QSizeF(2000, 1200)}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
