@@ -132,7 +132,7 @@ void RenderObject::attach(PipelineOwner* owner) {
     _needsPaint = false;
     markNeedsPaint();
   }
-  visitChildren([owner](RenderObject& c) { c.attach(owner); });
+  forEachChild([owner](RenderObject& c) { c.attach(owner); });
 }
 
 void RenderObject::detach() {
@@ -146,13 +146,13 @@ void RenderObject::detach() {
     drop(_owner->_semanticsDirty);
   }
   _owner = nullptr;
-  visitChildren([](RenderObject& c) { c.detach(); });
+  forEachChild([](RenderObject& c) { c.detach(); });
 }
 
 void RenderObject::redepthChild(RenderObject& child) {
   if (child._depth <= _depth) {
     child._depth = _depth + 1;
-    child.visitChildren([&child](RenderObject& g) { child.redepthChild(g); });
+    child.forEachChild([&child](RenderObject& g) { child.redepthChild(g); });
   }
 }
 
@@ -179,7 +179,7 @@ void RenderObject::dropChild(RenderObject& child) {
 void RenderObject::cleanRelayoutBoundary() {
   if (_relayoutBoundary != this) {
     _relayoutBoundary = nullptr;
-    visitChildren([](RenderObject& c) { c.cleanRelayoutBoundary(); });
+    forEachChild([](RenderObject& c) { c.cleanRelayoutBoundary(); });
   }
 }
 
@@ -223,7 +223,7 @@ void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
   if (!_needsLayout && !changed) {
     if (relayoutBoundary != _relayoutBoundary) {
       _relayoutBoundary = relayoutBoundary;
-      visitChildren([](RenderObject& ch) { ch.cleanRelayoutBoundary(); });
+      forEachChild([](RenderObject& ch) { ch.cleanRelayoutBoundary(); });
     }
     return;
   }
@@ -259,7 +259,7 @@ void RenderObject::updateCompositingBits() {
   if (!_needsCompositingBitsUpdate) return;
   const bool old = _needsCompositing;
   _needsCompositing = false;
-  visitChildren([this](RenderObject& c) {
+  forEachChild([this](RenderObject& c) {
     c.updateCompositingBits();
     if (c._needsCompositing) _needsCompositing = true;
   });
@@ -394,7 +394,7 @@ void PaintingContext::repaintCompositedChild(RenderObject& child) {
   ctx.stopRecordingIfNeeded();
 }
 
-void PaintingContext::pushLayer(ContainerLayerRef layer, const PaintingContextCallback& painter, QPointF offset,
+void PaintingContext::pushLayer(ContainerLayerRef layer, PaintingContextPainter painter, QPointF offset,
                                 std::optional<QRectF> childPaintBounds) {
   if (layer->hasChildren()) layer->removeAllChildren();
   stopRecordingIfNeeded();
@@ -416,7 +416,7 @@ namespace {
 // A clip pushed as a retained clip layer when compositing, else as a clip on the canvas.
 template <class L, class SetClip>
 ContainerLayerRef pushClip(PaintingContext& context, bool needsCompositing, QPointF offset, const QRectF& layerBounds,
-                           const Shape& shape, SetClip&& setClip, const PaintingContextCallback& painter,
+                           const Shape& shape, SetClip&& setClip, PaintingContextPainter painter,
                            Clip behavior, const ContainerLayerRef& oldLayer) {
   if (behavior == Clip::none) {
     painter(context, offset);
@@ -437,7 +437,7 @@ ContainerLayerRef pushClip(PaintingContext& context, bool needsCompositing, QPoi
 }  // namespace
 
 ContainerLayerRef PaintingContext::pushClipRect(bool needsCompositing, QPointF offset, const QRectF& clip,
-                                                const PaintingContextCallback& painter, Clip behavior,
+                                                PaintingContextPainter painter, Clip behavior,
                                                 ContainerLayerRef oldLayer) {
   const QRectF c = clip.translated(offset);
   return pushClip<ClipRectLayer>(
@@ -446,7 +446,7 @@ ContainerLayerRef PaintingContext::pushClipRect(bool needsCompositing, QPointF o
 }
 
 ContainerLayerRef PaintingContext::pushClipRRect(bool needsCompositing, QPointF offset, const QRectF& bounds,
-                                                 const RRect& clip, const PaintingContextCallback& painter,
+                                                 const RRect& clip, PaintingContextPainter painter,
                                                  Clip behavior, ContainerLayerRef oldLayer) {
   const RRect c = clip.shifted(offset);
   return pushClip<ClipRRectLayer>(
@@ -455,7 +455,7 @@ ContainerLayerRef PaintingContext::pushClipRRect(bool needsCompositing, QPointF 
 }
 
 ContainerLayerRef PaintingContext::pushClipPath(bool needsCompositing, QPointF offset, const QRectF& bounds,
-                                                const QPainterPath& clip, const PaintingContextCallback& painter,
+                                                const QPainterPath& clip, PaintingContextPainter painter,
                                                 Clip behavior, ContainerLayerRef oldLayer) {
   const QPainterPath c = clip.translated(offset);
   return pushClip<ClipPathLayer>(
@@ -464,7 +464,7 @@ ContainerLayerRef PaintingContext::pushClipPath(bool needsCompositing, QPointF o
 }
 
 ContainerLayerRef PaintingContext::pushTransform(bool needsCompositing, QPointF offset, const QTransform& transform,
-                                                 const PaintingContextCallback& painter, ContainerLayerRef oldLayer) {
+                                                 PaintingContextPainter painter, ContainerLayerRef oldLayer) {
   const QTransform effective = QTransform::fromTranslate(-offset.x(), -offset.y()) * transform *
                                QTransform::fromTranslate(offset.x(), offset.y());
   if (needsCompositing) {
@@ -482,7 +482,7 @@ ContainerLayerRef PaintingContext::pushTransform(bool needsCompositing, QPointF 
   return nullptr;
 }
 
-ContainerLayerRef PaintingContext::pushOpacity(QPointF offset, int alpha, const PaintingContextCallback& painter,
+ContainerLayerRef PaintingContext::pushOpacity(QPointF offset, int alpha, PaintingContextPainter painter,
                                                ContainerLayerRef oldLayer) {
   auto layer = reuse<OpacityLayer>(oldLayer);
   layer->setAlpha(alpha);
@@ -492,7 +492,7 @@ ContainerLayerRef PaintingContext::pushOpacity(QPointF offset, int alpha, const 
 }
 
 ContainerLayerRef PaintingContext::pushColorFilter(QPointF offset, const ColorMatrix& filter,
-                                                   const PaintingContextCallback& painter, ContainerLayerRef oldLayer) {
+                                                   PaintingContextPainter painter, ContainerLayerRef oldLayer) {
   auto layer = reuse<ColorFilterLayer>(oldLayer);
   layer->setColorFilter(filter);
   pushLayer(layer, painter, offset);
