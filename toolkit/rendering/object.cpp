@@ -3,6 +3,7 @@
 #include "toolkit/gestures/gesture_binding.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace tk {
 
@@ -216,7 +217,8 @@ void RenderObject::markNeedsLayoutForSizedByParentChange() {
 }
 
 void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
-  const bool boundary = !parentUsesSize || sizedByParent() || c.isTight() || !_parent;
+  const bool resizedByParent = sizedByParent();
+  const bool boundary = !parentUsesSize || resizedByParent || c.isTight() || !_parent;
   RenderObject* relayoutBoundary = boundary ? this : _parent->_relayoutBoundary;
   const bool changed = storeConstraints(c) || !_hasConstraints;
   _hasConstraints = true;
@@ -228,16 +230,16 @@ void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
     return;
   }
   _relayoutBoundary = relayoutBoundary;
-  if (sizedByParent()) performResize();
+  if (resizedByParent) performResize();
   performLayout();
   _needsLayout = false;
-  markNeedsPaint();
+  if (!_needsPaint) markNeedsPaint();  // a new object is painted anyway
 }
 
 void RenderObject::layoutWithoutResize() {
   performLayout();
   _needsLayout = false;
-  markNeedsPaint();
+  if (!_needsPaint) markNeedsPaint();
 }
 
 void RenderObject::invokeLayoutCallback(const std::function<void()>& callback) { callback(); }
@@ -378,7 +380,10 @@ void PaintingContext::paintChild(RenderObject& child, QPointF offset) {
 
 void PaintingContext::compositeChild(RenderObject& child, QPointF offset) {
   if (child._needsPaint || !child._wasRepaintBoundary || !child._layer) repaintCompositedChild(child);
-  auto* offsetLayer = dynamic_cast<OffsetLayer*>(child._layer.get());
+  // Most boundaries keep a plain offset layer: the type test skips the general cast.
+  ContainerLayer* layer = child._layer.get();
+  auto* offsetLayer = layer && typeid(*layer) == typeid(OffsetLayer) ? static_cast<OffsetLayer*>(layer)
+                                                                     : dynamic_cast<OffsetLayer*>(layer);
   if (offsetLayer) offsetLayer->setOffset(offset);
   _container->append(child._layer);
 }
