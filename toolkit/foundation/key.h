@@ -1,4 +1,6 @@
 #pragma once
+#include "toolkit/foundation/small_object_pool.h"
+
 #include <QHashFunctions>
 #include <QString>
 #include <functional>
@@ -56,9 +58,10 @@ class ValueKey final : public Key {
   T _value;
 };
 
+// Pooled: a list of thousands of rows makes a key for each row in every build.
 template <class T>
 KeyRef valueKey(T v) {
-  return std::make_shared<ValueKey<T>>(std::move(v));
+  return makePooledShared<ValueKey<T>>(std::move(v));
 }
 inline KeyRef valueKey(const char* v) { return std::make_shared<ValueKey<QString>>(QString::fromUtf8(v)); }
 

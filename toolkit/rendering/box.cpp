@@ -175,11 +175,17 @@ bool RenderProxyBoxWithHitTestBehavior::hitTest(BoxHitTestResult& result, QPoint
 
 void RenderBoxContainer::insert(RenderBox* child, RenderBox* after) {
   adoptChild(*child);
-  auto it = after ? std::find(_children.begin(), _children.end(), after) : _children.end();
-  if (!after)
+  if (!after) {
     _children.insert(_children.begin(), child);
-  else
-    _children.insert(it == _children.end() ? it : it + 1, child);
+    return;
+  }
+  // A list being built appends each child after the last one.
+  if (!_children.empty() && _children.back() == after) {
+    _children.push_back(child);
+    return;
+  }
+  auto it = std::find(_children.begin(), _children.end(), after);
+  _children.insert(it == _children.end() ? it : it + 1, child);
 }
 
 void RenderBoxContainer::move(RenderBox* child, RenderBox* after) {

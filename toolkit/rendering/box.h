@@ -147,6 +147,9 @@ class RenderBoxWithChild : public RenderBox, public SingleChildRenderHost {
   void visitChildren(const std::function<void(RenderObject&)>& visitor) const override {
     if (_child) visitor(*_child);
   }
+  void forEachChild(FunctionRef<void(RenderObject&)> visitor) const override {
+    if (_child) visitor(*_child);
+  }
 
  protected:
   enum class Intrinsic { minWidth, maxWidth, minHeight, maxHeight };
@@ -213,6 +216,9 @@ class RenderBoxContainer : public RenderBox, public MultiChildRenderHost {
   void attach(PipelineOwner* owner) override;
   void detach() override;
   void visitChildren(const std::function<void(RenderObject&)>& visitor) const override {
+    for (auto* c : _children) visitor(*c);
+  }
+  void forEachChild(FunctionRef<void(RenderObject&)> visitor) const override {
     for (auto* c : _children) visitor(*c);
   }
 

@@ -3,6 +3,7 @@
 #include "toolkit/gestures/gesture_binding.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace tk {
 
@@ -132,7 +133,7 @@ void RenderObject::attach(PipelineOwner* owner) {
     _needsPaint = false;
     markNeedsPaint();
   }
-  visitChildren([owner](RenderObject& c) { c.attach(owner); });
+  forEachChild([owner](RenderObject& c) { c.attach(owner); });
 }
 
 void RenderObject::detach() {
@@ -146,13 +147,13 @@ void RenderObject::detach() {
     drop(_owner->_semanticsDirty);
   }
   _owner = nullptr;
-  visitChildren([](RenderObject& c) { c.detach(); });
+  forEachChild([](RenderObject& c) { c.detach(); });
 }
 
 void RenderObject::redepthChild(RenderObject& child) {
   if (child._depth <= _depth) {
     child._depth = _depth + 1;
-    child.visitChildren([&child](RenderObject& g) { child.redepthChild(g); });
+    child.forEachChild([&child](RenderObject& g) { child.redepthChild(g); });
   }
 }
 
@@ -179,7 +180,7 @@ void RenderObject::dropChild(RenderObject& child) {
 void RenderObject::cleanRelayoutBoundary() {
   if (_relayoutBoundary != this) {
     _relayoutBoundary = nullptr;
-    visitChildren([](RenderObject& c) { c.cleanRelayoutBoundary(); });
+    forEachChild([](RenderObject& c) { c.cleanRelayoutBoundary(); });
   }
 }
 
@@ -216,28 +217,29 @@ void RenderObject::markNeedsLayoutForSizedByParentChange() {
 }
 
 void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
-  const bool boundary = !parentUsesSize || sizedByParent() || c.isTight() || !_parent;
+  const bool resizedByParent = sizedByParent();
+  const bool boundary = !parentUsesSize || resizedByParent || c.isTight() || !_parent;
   RenderObject* relayoutBoundary = boundary ? this : _parent->_relayoutBoundary;
   const bool changed = storeConstraints(c) || !_hasConstraints;
   _hasConstraints = true;
   if (!_needsLayout && !changed) {
     if (relayoutBoundary != _relayoutBoundary) {
       _relayoutBoundary = relayoutBoundary;
-      visitChildren([](RenderObject& ch) { ch.cleanRelayoutBoundary(); });
+      forEachChild([](RenderObject& ch) { ch.cleanRelayoutBoundary(); });
     }
     return;
   }
   _relayoutBoundary = relayoutBoundary;
-  if (sizedByParent()) performResize();
+  if (resizedByParent) performResize();
   performLayout();
   _needsLayout = false;
-  markNeedsPaint();
+  if (!_needsPaint) markNeedsPaint();  // a new object is painted anyway
 }
 
 void RenderObject::layoutWithoutResize() {
   performLayout();
   _needsLayout = false;
-  markNeedsPaint();
+  if (!_needsPaint) markNeedsPaint();
 }
 
 void RenderObject::invokeLayoutCallback(const std::function<void()>& callback) { callback(); }
@@ -259,7 +261,7 @@ void RenderObject::updateCompositingBits() {
   if (!_needsCompositingBitsUpdate) return;
   const bool old = _needsCompositing;
   _needsCompositing = false;
-  visitChildren([this](RenderObject& c) {
+  forEachChild([this](RenderObject& c) {
     c.updateCompositingBits();
     if (c._needsCompositing) _needsCompositing = true;
   });
@@ -378,7 +380,10 @@ void PaintingContext::paintChild(RenderObject& child, QPointF offset) {
 
 void PaintingContext::compositeChild(RenderObject& child, QPointF offset) {
   if (child._needsPaint || !child._wasRepaintBoundary || !child._layer) repaintCompositedChild(child);
-  auto* offsetLayer = dynamic_cast<OffsetLayer*>(child._layer.get());
+  // Most boundaries keep a plain offset layer: the type test skips the general cast.
+  ContainerLayer* layer = child._layer.get();
+  auto* offsetLayer = layer && typeid(*layer) == typeid(OffsetLayer) ? static_cast<OffsetLayer*>(layer)
+                                                                     : dynamic_cast<OffsetLayer*>(layer);
   if (offsetLayer) offsetLayer->setOffset(offset);
   _container->append(child._layer);
 }
@@ -394,7 +399,7 @@ void PaintingContext::repaintCompositedChild(RenderObject& child) {
   ctx.stopRecordingIfNeeded();
 }
 
-void PaintingContext::pushLayer(ContainerLayerRef layer, const PaintingContextCallback& painter, QPointF offset,
+void PaintingContext::pushLayer(ContainerLayerRef layer, PaintingContextPainter painter, QPointF offset,
                                 std::optional<QRectF> childPaintBounds) {
   if (layer->hasChildren()) layer->removeAllChildren();
   stopRecordingIfNeeded();
@@ -416,7 +421,7 @@ namespace {
 // A clip pushed as a retained clip layer when compositing, else as a clip on the canvas.
 template <class L, class SetClip>
 ContainerLayerRef pushClip(PaintingContext& context, bool needsCompositing, QPointF offset, const QRectF& layerBounds,
-                           const Shape& shape, SetClip&& setClip, const PaintingContextCallback& painter,
+                           const Shape& shape, SetClip&& setClip, PaintingContextPainter painter,
                            Clip behavior, const ContainerLayerRef& oldLayer) {
   if (behavior == Clip::none) {
     painter(context, offset);
@@ -437,7 +442,7 @@ ContainerLayerRef pushClip(PaintingContext& context, bool needsCompositing, QPoi
 }  // namespace
 
 ContainerLayerRef PaintingContext::pushClipRect(bool needsCompositing, QPointF offset, const QRectF& clip,
-                                                const PaintingContextCallback& painter, Clip behavior,
+                                                PaintingContextPainter painter, Clip behavior,
                                                 ContainerLayerRef oldLayer) {
   const QRectF c = clip.translated(offset);
   return pushClip<ClipRectLayer>(
@@ -446,7 +451,7 @@ ContainerLayerRef PaintingContext::pushClipRect(bool needsCompositing, QPointF o
 }
 
 ContainerLayerRef PaintingContext::pushClipRRect(bool needsCompositing, QPointF offset, const QRectF& bounds,
-                                                 const RRect& clip, const PaintingContextCallback& painter,
+                                                 const RRect& clip, PaintingContextPainter painter,
                                                  Clip behavior, ContainerLayerRef oldLayer) {
   const RRect c = clip.shifted(offset);
   return pushClip<ClipRRectLayer>(
@@ -455,7 +460,7 @@ ContainerLayerRef PaintingContext::pushClipRRect(bool needsCompositing, QPointF 
 }
 
 ContainerLayerRef PaintingContext::pushClipPath(bool needsCompositing, QPointF offset, const QRectF& bounds,
-                                                const QPainterPath& clip, const PaintingContextCallback& painter,
+                                                const QPainterPath& clip, PaintingContextPainter painter,
                                                 Clip behavior, ContainerLayerRef oldLayer) {
   const QPainterPath c = clip.translated(offset);
   return pushClip<ClipPathLayer>(
@@ -464,7 +469,7 @@ ContainerLayerRef PaintingContext::pushClipPath(bool needsCompositing, QPointF o
 }
 
 ContainerLayerRef PaintingContext::pushTransform(bool needsCompositing, QPointF offset, const QTransform& transform,
-                                                 const PaintingContextCallback& painter, ContainerLayerRef oldLayer) {
+                                                 PaintingContextPainter painter, ContainerLayerRef oldLayer) {
   const QTransform effective = QTransform::fromTranslate(-offset.x(), -offset.y()) * transform *
                                QTransform::fromTranslate(offset.x(), offset.y());
   if (needsCompositing) {
@@ -482,7 +487,7 @@ ContainerLayerRef PaintingContext::pushTransform(bool needsCompositing, QPointF 
   return nullptr;
 }
 
-ContainerLayerRef PaintingContext::pushOpacity(QPointF offset, int alpha, const PaintingContextCallback& painter,
+ContainerLayerRef PaintingContext::pushOpacity(QPointF offset, int alpha, PaintingContextPainter painter,
                                                ContainerLayerRef oldLayer) {
   auto layer = reuse<OpacityLayer>(oldLayer);
   layer->setAlpha(alpha);
@@ -492,7 +497,7 @@ ContainerLayerRef PaintingContext::pushOpacity(QPointF offset, int alpha, const 
 }
 
 ContainerLayerRef PaintingContext::pushColorFilter(QPointF offset, const ColorMatrix& filter,
-                                                   const PaintingContextCallback& painter, ContainerLayerRef oldLayer) {
+                                                   PaintingContextPainter painter, ContainerLayerRef oldLayer) {
   auto layer = reuse<ColorFilterLayer>(oldLayer);
   layer->setColorFilter(filter);
   pushLayer(layer, painter, offset);

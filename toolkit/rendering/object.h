@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/compositing/layer.h"
+#include "toolkit/foundation/function_ref.h"
 #include "toolkit/foundation/small_object_pool.h"
 #include "toolkit/gestures/pointer_event.h"
 
@@ -143,6 +144,11 @@ class RenderObject : public HitTestTarget {
   virtual void attach(PipelineOwner* owner);
   virtual void detach();
   virtual void visitChildren(const std::function<void(RenderObject&)>& visitor) const { (void)visitor; }
+  // The same walk for the pipeline's own passes (attach, depths, compositing bits), which run
+  // over every object: the common containers answer it without wrapping the visitor.
+  virtual void forEachChild(FunctionRef<void(RenderObject&)> visitor) const {
+    visitChildren([visitor](RenderObject& c) { visitor(c); });
+  }
   // Gives a child its parent data type.
   virtual void setupParentData(RenderObject& child) { (void)child; }
   // The child-list interface this object offers, if any (a virtual call, not a cross-cast).
@@ -260,6 +266,8 @@ class MultiChildRenderHost {
 };
 
 using PaintingContextCallback = std::function<void(PaintingContext&, QPointF)>;
+// What the push methods take: called before they return, so a reference to the callable.
+using PaintingContextPainter = FunctionRef<void(PaintingContext&, QPointF)>;
 
 // Paints render objects into a container layer: drawings go to pictures, repaint boundaries
 // and compositing effects become child layers.
@@ -271,25 +279,25 @@ class PaintingContext final {
   void paintChild(RenderObject& child, QPointF offset);
   void addLayer(LayerRef layer);
   // Paints into `layer` (appended to this context's container) in a child context.
-  void pushLayer(ContainerLayerRef layer, const PaintingContextCallback& painter, QPointF offset,
+  void pushLayer(ContainerLayerRef layer, PaintingContextPainter painter, QPointF offset,
                  std::optional<QRectF> childPaintBounds = std::nullopt);
   // Each push returns the retained layer it used (or null when it drew on the canvas); pass it
   // back as oldLayer next frame.
   ContainerLayerRef pushClipRect(bool needsCompositing, QPointF offset, const QRectF& clip,
-                                 const PaintingContextCallback& painter, Clip behavior = Clip::hardEdge,
+                                 PaintingContextPainter painter, Clip behavior = Clip::hardEdge,
                                  ContainerLayerRef oldLayer = nullptr);
   ContainerLayerRef pushClipRRect(bool needsCompositing, QPointF offset, const QRectF& bounds, const RRect& clip,
-                                  const PaintingContextCallback& painter, Clip behavior = Clip::antiAlias,
+                                  PaintingContextPainter painter, Clip behavior = Clip::antiAlias,
                                   ContainerLayerRef oldLayer = nullptr);
   ContainerLayerRef pushClipPath(bool needsCompositing, QPointF offset, const QRectF& bounds,
-                                 const QPainterPath& clip, const PaintingContextCallback& painter,
+                                 const QPainterPath& clip, PaintingContextPainter painter,
                                  Clip behavior = Clip::antiAlias, ContainerLayerRef oldLayer = nullptr);
   ContainerLayerRef pushTransform(bool needsCompositing, QPointF offset, const QTransform& transform,
-                                  const PaintingContextCallback& painter, ContainerLayerRef oldLayer = nullptr);
-  ContainerLayerRef pushOpacity(QPointF offset, int alpha, const PaintingContextCallback& painter,
+                                  PaintingContextPainter painter, ContainerLayerRef oldLayer = nullptr);
+  ContainerLayerRef pushOpacity(QPointF offset, int alpha, PaintingContextPainter painter,
                                 ContainerLayerRef oldLayer = nullptr);
   ContainerLayerRef pushColorFilter(QPointF offset, const ColorMatrix& filter,
-                                    const PaintingContextCallback& painter, ContainerLayerRef oldLayer = nullptr);
+                                    PaintingContextPainter painter, ContainerLayerRef oldLayer = nullptr);
   void stopRecordingIfNeeded();
   // Repaints a repaint boundary into its retained layer.
   static void repaintCompositedChild(RenderObject& child);

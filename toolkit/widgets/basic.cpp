@@ -2,6 +2,8 @@
 
 #include "toolkit/widgets/directionality.h"
 
+#include <typeinfo>
+
 namespace tk {
 
 #define TK_RO(Type, r) auto& ro = static_cast<Type&>(r)
@@ -199,7 +201,10 @@ void Flex::updateRenderObject(BuildContext&, RenderObject& r) const {
 }
 
 void Flexible::applyParentData(RenderObject& ro) const {
-  auto* pd = dynamic_cast<FlexParentData*>(ro.parentData());
+  // A flex's own parent data is exactly FlexParentData: the type test skips the general cast.
+  ParentData* data = ro.parentData();
+  auto* pd = data && typeid(*data) == typeid(FlexParentData) ? static_cast<FlexParentData*>(data)
+                                                              : dynamic_cast<FlexParentData*>(data);
   if (!pd || (pd->flex == flex && pd->fit == fit)) return;
   pd->flex = flex;
   pd->fit = fit;

@@ -26,26 +26,19 @@ void reportBuildError(const BuildError& error) {
 
 WidgetRef buildErrorPlaceholder() { return make<SizedBox>(0.0, 0.0); }
 
-std::optional<BuildError> guardBuildStep(const Element& element, const std::function<void()>& step) {
-  // Letting the exception leave would unwind through the parent's child update half done,
-  // dropping elements that render objects and dependency lists still point to.
-  std::optional<BuildError> error;
+namespace detail {
+BuildError reportCurrentBuildException(const Element& element) {
+  BuildError error{QString::fromUtf8(typeid(element.widget()).name()), QString()};
   try {
-    step();
-    return std::nullopt;
+    throw;
   } catch (const std::exception& e) {
-    error = BuildError{QString::fromUtf8(typeid(element.widget()).name()), QString::fromUtf8(e.what())};
+    error.message = QString::fromUtf8(e.what());
   } catch (...) {
-    error = BuildError{QString::fromUtf8(typeid(element.widget()).name()), QStringLiteral("an exception of unknown type")};
+    error.message = QStringLiteral("an exception of unknown type");
   }
-  reportBuildError(*error);
+  reportBuildError(error);
   return error;
 }
-
-WidgetRef guardedBuild(const Element& element, const std::function<WidgetRef()>& build) {
-  WidgetRef built;
-  if (guardBuildStep(element, [&] { built = build(); })) return buildErrorPlaceholder();
-  return built;
-}
+}  // namespace detail
 
 }  // namespace tk

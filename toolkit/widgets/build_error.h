@@ -20,9 +20,33 @@ BuildErrorHandler setBuildErrorHandler(BuildErrorHandler handler);
 void reportBuildError(const BuildError& error);
 // What an element shows when its build failed: it takes no room.
 WidgetRef buildErrorPlaceholder();
-// Runs `step` for `element`; when it throws, reports the error and returns it.
-std::optional<BuildError> guardBuildStep(const Element& element, const std::function<void()>& step);
+namespace detail {
+// Reports what the exception being handled says, for `element`'s step; call only in a catch.
+BuildError reportCurrentBuildException(const Element& element);
+}  // namespace detail
+
+// Runs `step` for `element`; when it throws, reports the error and returns it. A template, so
+// that the step runs without being wrapped: every build of every element passes here.
+template <class Step>
+std::optional<BuildError> guardBuildStep(const Element& element, Step&& step) {
+  // Letting the exception leave would unwind through the parent's child update half done,
+  // dropping elements that render objects and dependency lists still point to.
+  try {
+    step();
+    return std::nullopt;
+  } catch (...) {
+    return detail::reportCurrentBuildException(element);
+  }
+}
 // Builds through `build`; when it throws, reports the error and returns the placeholder.
-WidgetRef guardedBuild(const Element& element, const std::function<WidgetRef()>& build);
+template <class Build>
+WidgetRef guardedBuild(const Element& element, Build&& build) {
+  try {
+    return build();
+  } catch (...) {
+    detail::reportCurrentBuildException(element);
+  }
+  return buildErrorPlaceholder();
+}
 
 }  // namespace tk

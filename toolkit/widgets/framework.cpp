@@ -265,8 +265,10 @@ const Widget* Element::dependOnInheritedType(std::type_index type, const QVarian
 }
 
 const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect) {
-  if (std::find(_dependencies.begin(), _dependencies.end(), &ancestor) == _dependencies.end())
+  if (std::find(_dependencies.begin(), _dependencies.end(), &ancestor) == _dependencies.end()) {
+    if (_dependencies.empty()) _dependencies.reserve(4);  // one block for the usual few
     _dependencies.push_back(&ancestor);
+  }
   ancestor.updateDependencies(*this, aspect);
   return *ancestor._widget;
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include "toolkit/widgets/component.h"
 
-#include <unordered_map>
+#include <QVarLengthArray>
 
 namespace tk {
 
@@ -53,23 +53,35 @@ class InheritedValue final : public InheritedWidget {
 class InheritedElement final : public ProxyElement {
  public:
   using ProxyElement::ProxyElement;
+  ~InheritedElement() override;
   // Registers `dependent`; an empty aspect means the whole widget.
   void updateDependencies(Element& dependent, const QVariant& aspect);
-  void removeDependent(Element& dependent) { _dependents.erase(&dependent); }
-  size_t dependentCount() const { return _dependents.size(); }
+  void removeDependent(Element& dependent);
+  size_t dependentCount() const { return _dependentCount; }
 
  protected:
   void updated(const Widget& oldWidget) override;
   void updateInheritance() override;
 
  private:
+  // One dependant: the whole widget, or the aspects it named (one or two, as a rule).
   struct Dependency {
+    TK_POOL_ALLOCATED
     bool all = false;
-    std::vector<QVariant> aspects;
+    QVarLengthArray<QVariant, 2> aspects;
   };
-  std::unordered_map<Element*, Dependency, std::hash<Element*>, std::equal_to<Element*>,
-                     PoolAllocator<std::pair<Element* const, Dependency>>>
-      _dependents;
+  // An open-addressing table keyed by the dependant's address (linear probing, deletion by
+  // shifting back): a build registers thousands of dependants on the few inherited elements
+  // near the root, and a hash node and an aspect list apiece cost two allocations each.
+  struct DependentSlot {
+    Element* element;  // null: free
+    Dependency* dependency;
+  };
+  DependentSlot* findSlot(const Element* e) const;
+  void growDependents();
+  std::unique_ptr<DependentSlot[]> _dependents;
+  size_t _dependentSlots = 0;  // zero or a power of two
+  size_t _dependentCount = 0;
 };
 
 // Writes data onto the render object of its child for the parent render object to use

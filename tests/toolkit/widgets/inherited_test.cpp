@@ -89,6 +89,40 @@ TEST(InheritedScope, NotifyRulesAndAspects) {
   }
 }
 
+// Hundreds of dependants on one scope, a share of them removed: the rest are still notified
+// by their aspects, the removed ones never.
+TEST(InheritedScope, ManyDependantsOfWhichSomeLeave) {
+  std::map<std::string, int> builds;
+  gBuilds = &builds;
+  constexpr int kReaders = 300;
+  const Reads kinds[] = {Reads::x, Reads::y, Reads::whole};
+  std::vector<WidgetRef> all, kept;
+  std::map<std::string, int> keptX, keptY;  // who must rebuild when x (or y) changes
+  for (int i = 0; i < kReaders; ++i) {
+    const std::string name = "r" + std::to_string(i);
+    const Reads reads = kinds[i % 3];
+    WidgetRef w = make<KeyedSubtree>(make<Reader>(name, reads), valueKey(i));
+    all.push_back(w);
+    if (i % 5 == 0 || i % 7 == 3) continue;  // leaves
+    kept.push_back(w);
+    if (reads != Reads::y) keptX[name] = 1;
+    if (reads != Reads::x) keptY[name] = 1;
+  }
+  ViewTester tester;
+  tester.pumpWidget(make<PairScope>(1, 1, true, make<Column>(all)));
+  EXPECT_EQ(int(builds.size()), kReaders);
+  builds.clear();
+  const WidgetRef rest = make<Column>(kept);
+  tester.pumpWidget(make<PairScope>(1, 1, true, rest));
+  EXPECT_TRUE(builds.empty());
+  tester.pumpWidget(make<PairScope>(2, 1, true, rest));
+  EXPECT_EQ(builds, keptX);
+  builds.clear();
+  tester.pumpWidget(make<PairScope>(2, 3, true, rest));
+  EXPECT_EQ(builds, keptY);
+  gBuilds = nullptr;
+}
+
 TEST(InheritedScope, LookupsWithoutAScopeAndNearestWins) {
   std::map<std::string, int> builds;
   gBuilds = &builds;
