@@ -1000,8 +1000,7 @@ GlyphCoverageTarget*& glyphCoverageTarget() {
 // not kept yet are drawn once by it, alone, at their spot. The painter's transform is
 // axis-aligned with positive scales. Not drawn so: decorated runs, large glyphs, glyphs left
 // of or above the surface's origin.
-bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line>& lines, QPointF offset,
-                            GlyphCoverageTarget& target) {
+bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF offset, GlyphCoverageTarget& target) {
   const QTransform& T = p.worldTransform();
   struct Placed {
     const GlyphCoverage* coverage;  // set once every glyph is kept
@@ -1013,28 +1012,24 @@ bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line
   if (coverages.kept.size() >= kMaxGlyphCoverages || coverages.fonts.size() >= kMaxGlyphFonts) coverages.clear();
   auto& kept = coverages.kept;
   QVarLengthArray<Placed, 32> placed;
-  for (const TextBlock::Line& line : lines) {
-    const QPointF base = offset + line.origin;  // the position the raster engine's drawing is given
-    for (const QGlyphRun& run : line.glyphs) {
-      if (run.overline() || run.underline() || run.strikeOut()) return false;
-      const QRawFont font = run.rawFont();
-      if (!font.isValid() || font.pixelSize() * std::max(T.m11(), T.m22()) > kMaxMaskedGlyphPixels) return false;
-      const quint32 fontIndex = coverages.fontIndex(font);
-      const QList<quint32> glyphs = run.glyphIndexes();
-      const QList<QPointF> positions = run.positions();
-      const quint32* glyphAt = glyphs.constData();
-      const QPointF* positionAt = positions.constData();
-      for (qsizetype k = 0; k < std::min(glyphs.size(), positions.size()); ++k) {
-        const QPointF dev = mapPointOf(T, base + positionAt[k]);
-        if (!(dev.x() >= 0 && dev.y() >= 0 && dev.x() < 1e6 && dev.y() < 1e6)) return false;
-        const QPoint whole(int(std::floor(dev.x())), int(std::floor(dev.y())));
-        placed.append({nullptr,
-                       {fontIndex, glyphAt[k], qint32(std::floor((dev.x() - whole.x()) * kGlyphSpotSteps)),
-                        qint32(std::floor((dev.y() - whole.y()) * kGlyphSpotSteps)), T.m11(), T.m22()},
-                       whole});
-      }
+  const bool all = text.forEachRun([&](const QRawFont& font, const quint32* glyphAt, const QPointF* positionAt, qsizetype count,
+                                       QPointF origin, bool decorated) {
+    if (decorated) return false;
+    if (!font.isValid() || font.pixelSize() * std::max(T.m11(), T.m22()) > kMaxMaskedGlyphPixels) return false;
+    const QPointF base = offset + origin;  // the position the raster engine's drawing is given
+    const quint32 fontIndex = coverages.fontIndex(font);
+    for (qsizetype k = 0; k < count; ++k) {
+      const QPointF dev = mapPointOf(T, base + positionAt[k]);
+      if (!(dev.x() >= 0 && dev.y() >= 0 && dev.x() < 1e6 && dev.y() < 1e6)) return false;
+      const QPoint whole(int(std::floor(dev.x())), int(std::floor(dev.y())));
+      placed.append({nullptr,
+                     {fontIndex, glyphAt[k], qint32(std::floor((dev.x() - whole.x()) * kGlyphSpotSteps)),
+                      qint32(std::floor((dev.y() - whole.y()) * kGlyphSpotSteps)), T.m11(), T.m22()},
+                     whole});
     }
-  }
+    return true;
+  });
+  if (!all) return false;
   // Glyphs of this text not kept before, until drawn: few, so found by a scan.
   struct Missing {
     GlyphKey key;

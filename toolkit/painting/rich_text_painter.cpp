@@ -113,12 +113,21 @@ void drawGlyphsNear(QPainter& p, QPointF at, const QGlyphRun& run, const QRectF&
 
 void TextBlock::draw(QPainter& p, QPointF offset) const {
   if (GlyphCoverageTarget* target = std::exchange(glyphCoverageTarget(), nullptr)) {
-    target->drawn = drawGlyphsFromCoverage(p, _lines, offset, *target);
+    target->drawn = drawGlyphsFromCoverage(p, *this, offset, *target);
     return;
   }
   p.setPen(_color);
   const bool clipped = p.hasClipping();
   const QRectF clip = clipped ? p.clipBoundingRect() : QRectF();
+  if (_plain) {
+    QGlyphRun run;
+    run.setRawFont(_plain->font);
+    run.setFlags(_plain->flags);
+    run.setRawData(_plain->glyphs.constData(), _plain->positions.constData(), int(_plain->glyphs.size()));
+    if (clipped) drawGlyphsNear(p, offset, run, clip);
+    else p.drawGlyphRun(offset, run);
+    return;
+  }
   for (const auto& l : _lines)
     for (qsizetype i = 0; i < l.glyphs.size(); ++i) {
       if (size_t(i) < l.colors.size()) p.setPen(l.colors[size_t(i)]);
@@ -532,16 +541,12 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   // Each pair set as the shaper sets it, and a last glyph that does not widen the line.
   if (!g.cleanLast(text.back().unicode())) return nullptr;
   qint64 advance = 0;
-  // Written through their data: indexing a list checks for a detach on every element.
-  QList<quint32> glyphs(text.size());
-  QList<QPointF> positions(text.size());
-  quint32* glyphAt = glyphs.data();
-  QPointF* positionAt = positions.data();
-  QVarLengthArray<qint64, 32> at(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const int c = text.at(i).unicode();
-    if (i + 1 < text.size() && !g.cleanPair(c, text.at(i + 1).unicode())) return nullptr;
-    glyphAt[i] = g.glyph[size_t(c - first)];
+  const QChar* chars = text.constData();
+  const qsizetype n = text.size();
+  QVarLengthArray<qint64, 32> at(n);
+  for (qsizetype i = 0; i < n; ++i) {
+    const int c = chars[i].unicode();
+    if (i + 1 < n && !g.cleanPair(c, chars[i + 1].unicode())) return nullptr;
     at[i] = advance;
     advance += g.advance[size_t(c - first)];
   }
@@ -574,13 +579,20 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   // The line's origin in the shaper's 1/64 px fixed point (truncated, as QTextLine stores it).
   const double originX = double(qint64(x * 64.0)) / 64.0;
   const double baseline = double(qint64(lead * 64.0)) / 64.0 + ascent;
-  for (qsizetype i = 0; i < text.size(); ++i) positionAt[i] = QPointF(double(at[i]) / 64.0 + originX, baseline);
-  QGlyphRun run = g.prototype;
-  run.setGlyphIndexes(glyphs);
-  run.setPositions(positions);
-  run.setBoundingRect(QRectF(originX, baseline - g.raw.ascent(), w, g.raw.ascent() + g.raw.descent()));
   auto block = std::make_shared<TextBlock>();
   block->_color = *prep.uniformColor;
+  TextBlock::PlainRun& run = block->_plain.emplace();
+  run.font = g.raw;
+  run.flags = g.flags;
+  run.glyphs.resize(n);
+  run.positions.resize(n);
+  // Written through their data: indexing checks the bounds of every element.
+  quint32* glyphAt = run.glyphs.data();
+  QPointF* positionAt = run.positions.data();
+  for (qsizetype i = 0; i < n; ++i) {
+    glyphAt[i] = g.glyph[size_t(chars[i].unicode() - first)];
+    positionAt[i] = QPointF(double(at[i]) / 64.0 + originX, baseline);
+  }
   // The ink as finishBlock finds it, from boxes looked up once per glyph.
   if (!g.inkKnown) {
     for (int c = 0; c < PlainGlyphs::kCount; ++c) g.ink[size_t(c)] = g.raw.boundingRect(g.glyph[size_t(c)]);
@@ -588,15 +600,12 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
     g.inkKnown = true;
   }
   QRectF ink;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QRectF r = g.ink[size_t(text.at(i).unicode() - first)].translated(positionAt[i]);
+  for (qsizetype i = 0; i < n; ++i) {
+    const QRectF r = g.ink[size_t(chars[i].unicode() - first)].translated(positionAt[i]);
     if (!r.isEmpty()) ink = ink.isNull() ? r : ink.united(r);
   }
   block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
   if (!g.colourGlyphs) block->_uniformColor = block->_color;
-  TextBlock::Line bl;
-  bl.glyphs.push_back(std::move(run));
-  block->_lines.push_back(std::move(bl));
   shaped->size = QSizeF(boxWidth, std::ceil(h));
   shaped->block = std::move(block);
   return shaped;
