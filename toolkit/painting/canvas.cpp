@@ -1189,11 +1189,19 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
   }
   if (!mask) {
     // Text drawn once is not worth a mask of its own (text drawn again usually is drawn every
-    // frame): it is drawn from its glyphs' coverage.
+    // frame): it is drawn from its glyphs' coverage. The block remembers its first spot, the
+    // cache any other.
+    const TextBlock::Spot spot{key.fx, key.fy, key.sx, key.sy};
+    if (!text->firstDrawnAt) {
+      text->firstDrawnAt = spot;
+      return drawFromGlyphs();
+    }
     auto* seen = new GlyphMask;
     seen->owner = text;
     cache.insert(key, seen);
-    return drawFromGlyphs();
+    if (*text->firstDrawnAt != spot) return drawFromGlyphs();
+    mask = cache.object(key);
+    if (!mask) return drawFromGlyphs();
   }
   if (mask->glyphsOnly) return drawFromGlyphs();
   if (!mask->built && glyphsAllowed) {

@@ -68,6 +68,13 @@ class TextBlock final {
   const QRectF& bounds() const { return _bounds; }
   // The colour of every run when they share one and no glyph brings colours of its own.
   const std::optional<QColor>& uniformColor() const { return _uniformColor; }
+  // Where a canvas first drew the block (sub-pixel spot and device scale), kept by the canvas:
+  // text drawn once gets no coverage mask of its own, and most blocks are drawn at one spot.
+  struct Spot {
+    double fx = 0, fy = 0, sx = 0, sy = 0;
+    bool operator==(const Spot&) const = default;
+  };
+  mutable std::optional<Spot> firstDrawnAt;
 
  private:
   friend class RichTextPainter;
