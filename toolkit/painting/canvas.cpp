@@ -1075,8 +1075,24 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
       }
     }
     for (Missing& m : missing) {
-      readCoverage(scratch.image(), m.area, m.coverage.alpha, m.coverage.inked);
-      kept.insert(m.key, std::move(m.coverage));
+      GlyphCoverage& c = m.coverage;
+      readCoverage(scratch.image(), m.area, c.alpha, c.inked);
+      // Rows under no coverage above and below the ink are dropped: every later drawing of
+      // the glyph would step over them.
+      const auto inked = [](const std::pair<int, int>& r) { return r.first < r.second; };
+      const auto top = std::find_if(c.inked.begin(), c.inked.end(), inked);
+      if (top != c.inked.end()) {
+        const int from = int(top - c.inked.begin());
+        const int to = int(std::find_if(c.inked.rbegin(), c.inked.rend(), inked).base() - c.inked.begin());
+        const size_t w = size_t(c.size.width());
+        c.alpha.erase(c.alpha.begin() + qsizetype(size_t(to) * w), c.alpha.end());
+        c.alpha.erase(c.alpha.begin(), c.alpha.begin() + qsizetype(size_t(from) * w));
+        c.inked.erase(c.inked.begin() + to, c.inked.end());
+        c.inked.erase(c.inked.begin(), c.inked.begin() + from);
+        c.origin.ry() += from;
+        c.size.setHeight(to - from);
+      }
+      kept.insert(m.key, std::move(c));
     }
     // Inserting may have moved what the hash holds: every glyph is found again.
     for (Placed& g : placed) g.coverage = &*kept.constFind(g.key);

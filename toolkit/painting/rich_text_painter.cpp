@@ -302,14 +302,20 @@ QList<QTextLayout::FormatRange> RichTextPainter::formatsFor(int from, int length
   return out;
 }
 
-QTextOption RichTextPainter::option(bool wrap) const {
+namespace {
+
+QTextOption textOption(bool wrap, TextDirection direction) {
   QTextOption opt;
   opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  opt.setTextDirection(_settings.direction == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  opt.setTextDirection(direction == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
   // Lines start at their own x; alignment is applied here, against the box width.
   opt.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   return opt;
 }
+
+}  // namespace
+
+QTextOption RichTextPainter::option(bool wrap) const { return textOption(wrap, _settings.direction); }
 
 double RichTextPainter::preferredLineHeight() const {
   if (_settings.baseStyle.height) return *_settings.baseStyle.height * _settings.baseStyle.resolvedFontSize() * _settings.scale;
@@ -602,7 +608,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   shaped->lines.push_back({nullptr, 0, 0, -1});
   shaped->lazyWidth = wrapWidth;
   shaped->lazyPosition = QPointF(x, lead);
-  shaped->lazyOption = option(_settings.softWrap);
+  shaped->lazyWrap = _settings.softWrap;
   // The line's origin in the shaper's 1/64 px fixed point (truncated, as QTextLine stores it).
   const double originX = double(qint64(x * 64.0)) / 64.0;
   const double baseline = double(qint64(lead * 64.0)) / 64.0 + ascent;
@@ -644,7 +650,7 @@ QTextLine RichTextPainter::qtLine(size_t i) const {
     const PreparedText& prep = *_shaped->prepared;
     _shaped->layout = std::make_unique<QTextLayout>(layoutText(prep.flat.text), prep.baseFont);
     QTextLayout* layout = _shaped->layout.get();
-    layout->setTextOption(_shaped->lazyOption);
+    layout->setTextOption(textOption(_shaped->lazyWrap, TextDirection::ltr));
     layout->setCacheEnabled(true);
     layout->beginLayout();
     QTextLine line = layout->createLine();

@@ -139,7 +139,7 @@ struct ShapedText {
   mutable std::vector<Line> lines;
   double lazyWidth = 0;
   QPointF lazyPosition;
-  QTextOption lazyOption;
+  bool lazyWrap = false;  // the plain line's wrap mode (its direction is left to right)
   std::vector<LineMetrics> metrics;
   std::shared_ptr<const TextBlock> block;
   QSizeF size;
