@@ -1113,8 +1113,7 @@ GlyphCoverageTarget*& glyphCoverageTarget() {
 // not kept yet are drawn once by it, alone, at their spot. The painter's transform is
 // axis-aligned with positive scales. Not drawn so: decorated runs, large glyphs, glyphs left
 // of or above the surface's origin.
-bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line>& lines, QPointF offset,
-                            GlyphCoverageTarget& target) {
+bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF offset, GlyphCoverageTarget& target) {
   const QTransform& T = p.worldTransform();
   struct Placed {
     const GlyphCoverage* coverage;  // set once every glyph is kept
@@ -1126,28 +1125,24 @@ bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line
   if (coverages.kept.size() >= kMaxGlyphCoverages || coverages.fonts.size() >= kMaxGlyphFonts) coverages.clear();
   auto& kept = coverages.kept;
   QVarLengthArray<Placed, 32> placed;
-  for (const TextBlock::Line& line : lines) {
-    const QPointF base = offset + line.origin;  // the position the raster engine's drawing is given
-    for (const QGlyphRun& run : line.glyphs) {
-      if (run.overline() || run.underline() || run.strikeOut()) return false;
-      const QRawFont font = run.rawFont();
-      if (!font.isValid() || font.pixelSize() * std::max(T.m11(), T.m22()) > kMaxMaskedGlyphPixels) return false;
-      const quint32 fontIndex = coverages.fontIndex(font);
-      const QList<quint32> glyphs = run.glyphIndexes();
-      const QList<QPointF> positions = run.positions();
-      const quint32* glyphAt = glyphs.constData();
-      const QPointF* positionAt = positions.constData();
-      for (qsizetype k = 0; k < std::min(glyphs.size(), positions.size()); ++k) {
-        const QPointF dev = mapPointOf(T, base + positionAt[k]);
-        if (!(dev.x() >= 0 && dev.y() >= 0 && dev.x() < 1e6 && dev.y() < 1e6)) return false;
-        const QPoint whole(int(std::floor(dev.x())), int(std::floor(dev.y())));
-        placed.append({nullptr,
-                       {fontIndex, glyphAt[k], qint32(std::floor((dev.x() - whole.x()) * kGlyphSpotSteps)),
-                        qint32(std::floor((dev.y() - whole.y()) * kGlyphSpotSteps)), T.m11(), T.m22()},
-                       whole});
-      }
+  const bool all = text.forEachRun([&](const QRawFont& font, const quint32* glyphAt, const QPointF* positionAt, qsizetype count,
+                                       QPointF origin, bool decorated) {
+    if (decorated) return false;
+    if (!font.isValid() || font.pixelSize() * std::max(T.m11(), T.m22()) > kMaxMaskedGlyphPixels) return false;
+    const QPointF base = offset + origin;  // the position the raster engine's drawing is given
+    const quint32 fontIndex = coverages.fontIndex(font);
+    for (qsizetype k = 0; k < count; ++k) {
+      const QPointF dev = mapPointOf(T, base + positionAt[k]);
+      if (!(dev.x() >= 0 && dev.y() >= 0 && dev.x() < 1e6 && dev.y() < 1e6)) return false;
+      const QPoint whole(int(std::floor(dev.x())), int(std::floor(dev.y())));
+      placed.append({nullptr,
+                     {fontIndex, glyphAt[k], qint32(std::floor((dev.x() - whole.x()) * kGlyphSpotSteps)),
+                      qint32(std::floor((dev.y() - whole.y()) * kGlyphSpotSteps)), T.m11(), T.m22()},
+                     whole});
     }
-  }
+    return true;
+  });
+  if (!all) return false;
   // Glyphs of this text not kept before, until drawn: few, so found by a scan.
   struct Missing {
     GlyphKey key;
@@ -1193,8 +1188,24 @@ bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line
       }
     }
     for (Missing& m : missing) {
-      readCoverage(scratch.image(), m.area, m.coverage.alpha, m.coverage.inked);
-      kept.insert(m.key, std::move(m.coverage));
+      GlyphCoverage& c = m.coverage;
+      readCoverage(scratch.image(), m.area, c.alpha, c.inked);
+      // Rows under no coverage above and below the ink are dropped: every later drawing of
+      // the glyph would step over them.
+      const auto inked = [](const std::pair<int, int>& r) { return r.first < r.second; };
+      const auto top = std::find_if(c.inked.begin(), c.inked.end(), inked);
+      if (top != c.inked.end()) {
+        const int from = int(top - c.inked.begin());
+        const int to = int(std::find_if(c.inked.rbegin(), c.inked.rend(), inked).base() - c.inked.begin());
+        const size_t w = size_t(c.size.width());
+        c.alpha.erase(c.alpha.begin() + qsizetype(size_t(to) * w), c.alpha.end());
+        c.alpha.erase(c.alpha.begin(), c.alpha.begin() + qsizetype(size_t(from) * w));
+        c.inked.erase(c.inked.begin() + to, c.inked.end());
+        c.inked.erase(c.inked.begin(), c.inked.begin() + from);
+        c.origin.ry() += from;
+        c.size.setHeight(to - from);
+      }
+      kept.insert(m.key, std::move(c));
     }
     // Inserting may have moved what the hash holds: every glyph is found again.
     for (Placed& g : placed) g.coverage = &*kept.constFind(g.key);
@@ -1307,11 +1318,19 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
   }
   if (!mask) {
     // Text drawn once is not worth a mask of its own (text drawn again usually is drawn every
-    // frame): it is drawn from its glyphs' coverage.
+    // frame): it is drawn from its glyphs' coverage. The block remembers its first spot, the
+    // cache any other.
+    const TextBlock::Spot spot{key.fx, key.fy, key.sx, key.sy};
+    if (!text->firstDrawnAt) {
+      text->firstDrawnAt = spot;
+      return drawFromGlyphs();
+    }
     auto* seen = new GlyphMask;
     seen->owner = text;
     cache.insert(key, seen);
-    return drawFromGlyphs();
+    if (*text->firstDrawnAt != spot) return drawFromGlyphs();
+    mask = cache.object(key);
+    if (!mask) return drawFromGlyphs();
   }
   if (mask->glyphsOnly) return drawFromGlyphs();
   if (!mask->built && glyphsAllowed) {

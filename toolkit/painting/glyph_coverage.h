@@ -34,10 +34,9 @@ struct GlyphCoverageTarget {
 // The target of this thread's next TextBlock::draw; the draw takes it (and clears it).
 GlyphCoverageTarget*& glyphCoverageTarget();
 
-// Draws `lines` at `offset` under the painter's transform into the target from single
+// Draws `text` at `offset` under the painter's transform into the target from single
 // glyphs' coverage, as the raster engine would, or composes their coverage; false, with
 // nothing drawn, when it cannot.
-bool drawGlyphsFromCoverage(const QPainter& p, const std::vector<TextBlock::Line>& lines, QPointF offset,
-                            GlyphCoverageTarget& target);
+bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF offset, GlyphCoverageTarget& target);
 
 }  // namespace tk

@@ -57,6 +57,28 @@ bool isPlainAscii(const QString& text) {
   return true;
 }
 
+// Numbers are the commonest plain labels, and each new pair of digits would otherwise send a
+// label to the shaper: once a font's plain glyphs are known, the shaper also sets a sequence
+// holding every ordered pair of digits once and each digit alone, as it sets a plain line.
+void learnDigits(PlainGlyphs& g, const QFont& font, const QTextOption& option) {
+  static const QStringList probes = [] {
+    QStringList out{QStringLiteral("00102030405060708091121314151617181922324252627282933435363738394454647484955657585966768697787988990")};
+    for (char d = '0'; d <= '9'; ++d) out.append(QString(QLatin1Char(d)));
+    return out;
+  }();
+  for (const QString& probe : probes) {
+    QTextLayout l(probe, font);
+    l.setTextOption(option);
+    l.beginLayout();
+    QTextLine line = l.createLine();
+    line.setLineWidth(kUnbounded);
+    l.endLayout();
+    if (line.textLength() != probe.size()) continue;
+    const QList<QGlyphRun> runs = line.glyphRuns();
+    if (runs.size() == 1) g.learn(probe, line, runs.front(), QPointF());
+  }
+}
+
 }  // namespace
 
 const QString& defaultEmojiFamily() {
@@ -113,12 +135,21 @@ void drawGlyphsNear(QPainter& p, QPointF at, const QGlyphRun& run, const QRectF&
 
 void TextBlock::draw(QPainter& p, QPointF offset) const {
   if (GlyphCoverageTarget* target = std::exchange(glyphCoverageTarget(), nullptr)) {
-    target->drawn = drawGlyphsFromCoverage(p, _lines, offset, *target);
+    target->drawn = drawGlyphsFromCoverage(p, *this, offset, *target);
     return;
   }
   p.setPen(_color);
   const bool clipped = p.hasClipping();
   const QRectF clip = clipped ? p.clipBoundingRect() : QRectF();
+  if (_plain) {
+    QGlyphRun run;
+    run.setRawFont(_plain->font);
+    run.setFlags(_plain->flags);
+    run.setRawData(_plain->glyphs.constData(), _plain->positions.constData(), int(_plain->glyphs.size()));
+    if (clipped) drawGlyphsNear(p, offset, run, clip);
+    else p.drawGlyphRun(offset, run);
+    return;
+  }
   for (const auto& l : _lines)
     for (qsizetype i = 0; i < l.glyphs.size(); ++i) {
       if (size_t(i) < l.colors.size()) p.setPen(l.colors[size_t(i)]);
@@ -271,14 +302,20 @@ QList<QTextLayout::FormatRange> RichTextPainter::formatsFor(int from, int length
   return out;
 }
 
-QTextOption RichTextPainter::option(bool wrap) const {
+namespace {
+
+QTextOption textOption(bool wrap, TextDirection direction) {
   QTextOption opt;
   opt.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-  opt.setTextDirection(_settings.direction == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
+  opt.setTextDirection(direction == TextDirection::rtl ? Qt::RightToLeft : Qt::LeftToRight);
   // Lines start at their own x; alignment is applied here, against the box width.
   opt.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   return opt;
 }
+
+}  // namespace
+
+QTextOption RichTextPainter::option(bool wrap) const { return textOption(wrap, _settings.direction); }
 
 double RichTextPainter::preferredLineHeight() const {
   if (_settings.baseStyle.height) return *_settings.baseStyle.height * _settings.baseStyle.resolvedFontSize() * _settings.scale;
@@ -475,7 +512,12 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
       if (lines.size() == 1 && l.layout == main && l.cut < 0 && ql.textLength() == text.size() &&
           prep.formats.isEmpty() && prep.plainFont &&
           _settings.direction == TextDirection::ltr && bl.glyphs.size() == 1 && isPlainAscii(text))
-        TextLayoutCache::instance().plainGlyphs(prep.baseFont).learn(text, ql, bl.glyphs.front(), QPointF(x, y + lead));
+      {
+        PlainGlyphs& g = TextLayoutCache::instance().plainGlyphs(prep.baseFont);
+        const bool knew = g.known;
+        g.learn(text, ql, bl.glyphs.front(), QPointF(x, y + lead));
+        if (!knew && g.known) learnDigits(g, prep.baseFont, option(false));
+      }
     } else {
       // One glyph request per style run keeps each run's colour.
       const auto& formats = l.layout == main ? prep.formats : l.layout->formats();
@@ -532,16 +574,12 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   // Each pair set as the shaper sets it, and a last glyph that does not widen the line.
   if (!g.cleanLast(text.back().unicode())) return nullptr;
   qint64 advance = 0;
-  // Written through their data: indexing a list checks for a detach on every element.
-  QList<quint32> glyphs(text.size());
-  QList<QPointF> positions(text.size());
-  quint32* glyphAt = glyphs.data();
-  QPointF* positionAt = positions.data();
-  QVarLengthArray<qint64, 32> at(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const int c = text.at(i).unicode();
-    if (i + 1 < text.size() && !g.cleanPair(c, text.at(i + 1).unicode())) return nullptr;
-    glyphAt[i] = g.glyph[size_t(c - first)];
+  const QChar* chars = text.constData();
+  const qsizetype n = text.size();
+  QVarLengthArray<qint64, 32> at(n);
+  for (qsizetype i = 0; i < n; ++i) {
+    const int c = chars[i].unicode();
+    if (i + 1 < n && !g.cleanPair(c, chars[i + 1].unicode())) return nullptr;
     at[i] = advance;
     advance += g.advance[size_t(c - first)];
   }
@@ -570,17 +608,24 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   shaped->lines.push_back({nullptr, 0, 0, -1});
   shaped->lazyWidth = wrapWidth;
   shaped->lazyPosition = QPointF(x, lead);
-  shaped->lazyOption = option(_settings.softWrap);
+  shaped->lazyWrap = _settings.softWrap;
   // The line's origin in the shaper's 1/64 px fixed point (truncated, as QTextLine stores it).
   const double originX = double(qint64(x * 64.0)) / 64.0;
   const double baseline = double(qint64(lead * 64.0)) / 64.0 + ascent;
-  for (qsizetype i = 0; i < text.size(); ++i) positionAt[i] = QPointF(double(at[i]) / 64.0 + originX, baseline);
-  QGlyphRun run = g.prototype;
-  run.setGlyphIndexes(glyphs);
-  run.setPositions(positions);
-  run.setBoundingRect(QRectF(originX, baseline - g.raw.ascent(), w, g.raw.ascent() + g.raw.descent()));
   auto block = std::make_shared<TextBlock>();
   block->_color = *prep.uniformColor;
+  TextBlock::PlainRun& run = block->_plain.emplace();
+  run.font = g.raw;
+  run.flags = g.flags;
+  run.glyphs.resize(n);
+  run.positions.resize(n);
+  // Written through their data: indexing checks the bounds of every element.
+  quint32* glyphAt = run.glyphs.data();
+  QPointF* positionAt = run.positions.data();
+  for (qsizetype i = 0; i < n; ++i) {
+    glyphAt[i] = g.glyph[size_t(chars[i].unicode() - first)];
+    positionAt[i] = QPointF(double(at[i]) / 64.0 + originX, baseline);
+  }
   // The ink as finishBlock finds it, from boxes looked up once per glyph.
   if (!g.inkKnown) {
     for (int c = 0; c < PlainGlyphs::kCount; ++c) g.ink[size_t(c)] = g.raw.boundingRect(g.glyph[size_t(c)]);
@@ -588,15 +633,12 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
     g.inkKnown = true;
   }
   QRectF ink;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QRectF r = g.ink[size_t(text.at(i).unicode() - first)].translated(positionAt[i]);
+  for (qsizetype i = 0; i < n; ++i) {
+    const QRectF r = g.ink[size_t(chars[i].unicode() - first)].translated(positionAt[i]);
     if (!r.isEmpty()) ink = ink.isNull() ? r : ink.united(r);
   }
   block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
   if (!g.colourGlyphs) block->_uniformColor = block->_color;
-  TextBlock::Line bl;
-  bl.glyphs.push_back(std::move(run));
-  block->_lines.push_back(std::move(bl));
   shaped->size = QSizeF(boxWidth, std::ceil(h));
   shaped->block = std::move(block);
   return shaped;
@@ -608,7 +650,7 @@ QTextLine RichTextPainter::qtLine(size_t i) const {
     const PreparedText& prep = *_shaped->prepared;
     _shaped->layout = std::make_unique<QTextLayout>(layoutText(prep.flat.text), prep.baseFont);
     QTextLayout* layout = _shaped->layout.get();
-    layout->setTextOption(_shaped->lazyOption);
+    layout->setTextOption(textOption(_shaped->lazyWrap, TextDirection::ltr));
     layout->setCacheEnabled(true);
     layout->beginLayout();
     QTextLine line = layout->createLine();

@@ -4,8 +4,11 @@
 
 #include <QColor>
 #include <QGlyphRun>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTextLayout>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -37,14 +40,46 @@ class TextBlock final {
     QList<QGlyphRun> glyphs;  // shaped once; drawing replays them
     std::vector<QColor> colors;  // per glyph run (text of several colours); empty: the block's colour
   };
+  // A plain line's one run, kept as its glyphs and positions (in the line's box, whose origin
+  // is the block's) instead of a QGlyphRun: a short label's glyphs live inside the block.
+  struct PlainRun {
+    QRawFont font;
+    QGlyphRun::GlyphRunFlags flags;
+    QVarLengthArray<quint32, 8> glyphs;
+    QVarLengthArray<QPointF, 8> positions;
+  };
   void draw(QPainter& painter, QPointF offset) const;
+  // Calls `f(font, glyphs, positions, count, origin, decorated)` for every glyph run in drawing
+  // order, `origin` being its line's; stops at the first call that answers false (and answers
+  // false then).
+  template <class F>
+  bool forEachRun(F&& f) const {
+    if (_plain) return f(_plain->font, _plain->glyphs.constData(), _plain->positions.constData(), _plain->glyphs.size(), QPointF(), false);
+    for (const Line& line : _lines)
+      for (const QGlyphRun& run : line.glyphs) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> positions = run.positions();
+        if (!f(run.rawFont(), glyphs.constData(), positions.constData(), std::min(glyphs.size(), positions.size()), line.origin,
+               run.overline() || run.underline() || run.strikeOut()))
+          return false;
+      }
+    return true;
+  }
   const QRectF& bounds() const { return _bounds; }
   // The colour of every run when they share one and no glyph brings colours of its own.
   const std::optional<QColor>& uniformColor() const { return _uniformColor; }
+  // Where a canvas first drew the block (sub-pixel spot and device scale), kept by the canvas:
+  // text drawn once gets no coverage mask of its own, and most blocks are drawn at one spot.
+  struct Spot {
+    double fx = 0, fy = 0, sx = 0, sy = 0;
+    bool operator==(const Spot&) const = default;
+  };
+  mutable std::optional<Spot> firstDrawnAt;
 
  private:
   friend class RichTextPainter;
   std::vector<Line> _lines;
+  std::optional<PlainRun> _plain;  // set instead of `_lines` for a plain single line
   QColor _color;
   std::optional<QColor> _uniformColor;
   QRectF _bounds;
@@ -104,7 +139,7 @@ struct ShapedText {
   mutable std::vector<Line> lines;
   double lazyWidth = 0;
   QPointF lazyPosition;
-  QTextOption lazyOption;
+  bool lazyWrap = false;  // the plain line's wrap mode (its direction is left to right)
   std::vector<LineMetrics> metrics;
   std::shared_ptr<const TextBlock> block;
   QSizeF size;

@@ -120,8 +120,6 @@ void PlainGlyphs::learn(const QString& text, const QTextLine& line, const QGlyph
     }
     raw = font;
     flags = run.flags();
-    prototype.setRawFont(raw);
-    prototype.setFlags(flags);
     ascent = qRound64(line.ascent() * 64);
     descent = qRound64(line.descent() * 64);
     known = true;

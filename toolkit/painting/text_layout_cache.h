@@ -47,7 +47,6 @@ struct PlainGlyphs {
   bool known = false;  // glyphs, advances and line metrics taken from a first shaped line
   QRawFont raw;
   QGlyphRun::GlyphRunFlags flags;
-  QGlyphRun prototype;  // in `raw` with `flags`: a line's run starts as a copy
   std::array<quint32, kCount> glyph{};
   std::array<qint64, kCount> advance{};  // 1/64 px, as the shaper's fixed-point advances
   qint64 ascent = 0, descent = 0;        // of a line in the font, 1/64 px
