@@ -57,28 +57,6 @@ bool isPlainAscii(const QString& text) {
   return true;
 }
 
-// Numbers are the commonest plain labels, and each new pair of digits would otherwise send a
-// label to the shaper: once a font's plain glyphs are known, the shaper also sets a sequence
-// holding every ordered pair of digits once and each digit alone, as it sets a plain line.
-void learnDigits(PlainGlyphs& g, const QFont& font, const QTextOption& option) {
-  static const QStringList probes = [] {
-    QStringList out{QStringLiteral("00102030405060708091121314151617181922324252627282933435363738394454647484955657585966768697787988990")};
-    for (char d = '0'; d <= '9'; ++d) out.append(QString(QLatin1Char(d)));
-    return out;
-  }();
-  for (const QString& probe : probes) {
-    QTextLayout l(probe, font);
-    l.setTextOption(option);
-    l.beginLayout();
-    QTextLine line = l.createLine();
-    line.setLineWidth(kUnbounded);
-    l.endLayout();
-    if (line.textLength() != probe.size()) continue;
-    const QList<QGlyphRun> runs = line.glyphRuns();
-    if (runs.size() == 1) g.learn(probe, line, runs.front(), QPointF());
-  }
-}
-
 }  // namespace
 
 const QString& defaultEmojiFamily() {
@@ -512,12 +490,7 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
       if (lines.size() == 1 && l.layout == main && l.cut < 0 && ql.textLength() == text.size() &&
           prep.formats.isEmpty() && prep.plainFont &&
           _settings.direction == TextDirection::ltr && bl.glyphs.size() == 1 && isPlainAscii(text))
-      {
-        PlainGlyphs& g = TextLayoutCache::instance().plainGlyphs(prep.baseFont);
-        const bool knew = g.known;
-        g.learn(text, ql, bl.glyphs.front(), QPointF(x, y + lead));
-        if (!knew && g.known) learnDigits(g, prep.baseFont, option(false));
-      }
+        TextLayoutCache::instance().plainGlyphs(prep.baseFont).learn(text, ql, bl.glyphs.front(), QPointF(x, y + lead));
     } else {
       // One glyph request per style run keeps each run's colour.
       const auto& formats = l.layout == main ? prep.formats : l.layout->formats();
