@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QHashFunctions>
 #include <QTextLayout>
+#include <atomic>
+#include <bit>
 
 namespace tk {
 
@@ -17,23 +19,55 @@ size_t hashOptional(const std::optional<T>& v, size_t seed) {
   return v ? qHashMulti(seed, 1, *v) : ::qHash(0, seed);
 }
 
-size_t hashStyle(const TextStyle& s, size_t seed) {
-  seed = hashOptional(s.color ? std::optional<QRgb>(s.color->rgba()) : std::nullopt, seed);
-  seed = hashOptional(s.fontSize, seed);
-  seed = hashOptional(s.fontWeight, seed);
-  seed = hashOptional(s.fontFamily, seed);
-  seed = hashOptional(s.italic, seed);
-  seed = hashOptional(s.letterSpacing, seed);
-  seed = hashOptional(s.height, seed);
-  return hashOptional(s.tabularFigures, seed);
-}
+// A layout key's hash, field by field: one multiply and shift per field instead of Qt's
+// seeded combine, which costs several times that over a short label's few dozen fields.
+// Equal keys hash alike (equality still decides a hit).
+class KeyHash {
+ public:
+  void add(quint64 v) {
+    _h = (_h ^ v) * 0xff51afd7ed558ccdull;
+    _h ^= _h >> 29;
+  }
+  void add(double d) { add(d == 0 ? quint64(0) : std::bit_cast<quint64>(d)); }  // 0.0 == -0.0
+  void add(const QString& s) { add(quint64(::qHash(s))); }
+  template <class T>
+  void add(const std::optional<T>& v) {
+    add(quint64(v.has_value()));
+    if (v) add(*v);
+  }
+  void add(const TextStyle& s) {
+    add(s.color ? std::optional<quint64>(s.color->rgba()) : std::nullopt);
+    add(s.fontSize);
+    add(s.fontWeight ? std::optional<quint64>(quint64(*s.fontWeight)) : std::nullopt);
+    add(s.fontFamily);
+    add(s.italic ? std::optional<quint64>(*s.italic) : std::nullopt);
+    add(s.letterSpacing);
+    add(s.height);
+    add(s.tabularFigures ? std::optional<quint64>(*s.tabularFigures) : std::nullopt);
+  }
+  void add(const TextSpan& span) {
+    add(span.text);
+    add(quint64(span.children.size()));
+    add(span.style);
+    for (const TextSpan& c : span.children) add(c);
+  }
+  size_t value() const { return size_t(_h); }
 
-size_t hashSpan(const TextSpan& span, size_t seed) {
-  seed = qHashMulti(seed, span.text, span.children.size());
-  seed = span.style ? hashStyle(*span.style, seed) : ::qHash(0, seed);
-  for (const TextSpan& c : span.children) seed = hashSpan(c, seed);
-  return seed;
-}
+ private:
+  quint64 _h = 0x9e3779b97f4a7c15ull;
+};
+
+// The last style resolved on this thread (the cache is per thread too): labels in one style
+// ask for its font back to back, and comparing the style costs less than hashing its key.
+// Any cache's clear() (it may run on another thread) makes every thread's copy stale.
+std::atomic<quint64> fontGeneration{1};
+struct LastFont {
+  quint64 generation = 0;
+  TextStyle style;
+  double scale = 0;
+  ResolvedFont font;
+};
+thread_local LastFont lastFont;
 
 }  // namespace
 
@@ -42,10 +76,16 @@ TextLayoutKey::TextLayoutKey(TextSpan text, TextLayoutSettings settings, double 
   // The emoji family and pattern are left to the equality test: they rarely differ, and
   // hashing the family's name costs more than the rest of a short label's key.
   const TextLayoutSettings& s = this->settings;
-  size_t h = qHashMulti(0, int(s.align), int(s.direction), s.ellipsis, s.scale, s.softWrap, minWidth, maxWidth);
-  h = hashOptional(s.maxLines, h);
-  h = hashStyle(s.baseStyle, h);
-  hash = hashSpan(this->text, h);
+  KeyHash h;
+  h.add(quint64(s.align) << 8 | quint64(s.direction) << 1 | quint64(s.softWrap));
+  h.add(s.ellipsis);
+  h.add(s.scale);
+  h.add(minWidth);
+  h.add(maxWidth);
+  h.add(s.maxLines ? std::optional<quint64>(quint64(*s.maxLines)) : std::nullopt);
+  h.add(s.baseStyle);
+  h.add(this->text);
+  hash = h.value();
 }
 
 size_t qHash(const TextLayoutKey& k, size_t seed) { return ::qHash(quint64(k.hash), seed); }
@@ -80,17 +120,28 @@ void TextLayoutCache::insert(const TextLayoutKey& key, std::shared_ptr<const Sha
 }
 
 ResolvedFont TextLayoutCache::font(const TextStyle& style, double textScale) {
+  LastFont& last = lastFont;
+  const quint64 generation = fontGeneration.load(std::memory_order_relaxed);
+  if (last.generation == generation && last.scale == textScale && last.style == style) return last.font;
   const FontKey key{style.fontFamily, style.resolvedFontSize(), style.fontWeight.value_or(400),
                     style.italic.value_or(false), style.letterSpacing, textScale};
-  if (const ResolvedFont* f = _fonts.object(key)) return *f;
   ResolvedFont f;
-  f.font = style.toFont(textScale);
-  f.metrics = std::make_shared<QFontMetricsF>(f.font);
-  _fonts.insert(key, new ResolvedFont(f));
+  if (const ResolvedFont* cached = _fonts.object(key)) {
+    f = *cached;
+  } else {
+    f.font = style.toFont(textScale);
+    f.metrics = std::make_shared<QFontMetricsF>(f.font);
+    _fonts.insert(key, new ResolvedFont(f));
+  }
+  last.generation = generation;
+  last.style = style;
+  last.scale = textScale;
+  last.font = f;
   return f;
 }
 
 void TextLayoutCache::clear() {
+  fontGeneration.fetch_add(1, std::memory_order_relaxed);
   _layouts.clear();
   _fonts.clear();
   _plain.clear();
