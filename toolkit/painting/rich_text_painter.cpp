@@ -225,7 +225,8 @@ const PreparedText& RichTextPainter::prepared() const {
   p->baseFont = cache.font(_settings.baseStyle, _settings.scale).font;
   // Emoji sequences found in the text: each becomes an overlay that sets only the family.
   QList<QTextLayout::FormatRange> emojiRuns;
-  if (!_settings.emojiFamily.isEmpty() && _settings.emojiPattern.isValid() && mayHoldEmoji(p->flat.text)) {
+  // The character scan first: it rules out most text for less than asking the pattern.
+  if (!_settings.emojiFamily.isEmpty() && mayHoldEmoji(p->flat.text) && _settings.emojiPattern.isValid()) {
     for (auto it = _settings.emojiPattern.globalMatch(p->flat.text); it.hasNext();) {
       const auto m = it.next();
       QTextLayout::FormatRange f;
@@ -245,7 +246,8 @@ const PreparedText& RichTextPainter::prepared() const {
   };
   for (const StyledRun& r : p->flat.runs) {
     if (p->plainFont && !(r.style == _settings.baseStyle) && fontOf(r) != p->baseFont) p->plainFont = false;
-    if (p->uniformColor && *p->uniformColor != r.style.resolvedColor()) p->uniformColor.reset();
+    // The first run gave the colour.
+    if (p->uniformColor && &r != &p->flat.runs.front() && *p->uniformColor != r.style.resolvedColor()) p->uniformColor.reset();
   }
   // Runs of one font and one colour shape as plain text, without formats; several colours
   // keep their formats so that each colour is its own shaped item.
