@@ -1,7 +1,10 @@
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/rendering/rich_paragraph.h"
 #include "toolkit/widgets/media_query.h"
+#include "toolkit/widgets/selection_area.h"
+#include "toolkit/widgets/text.h"
 #include "toolkit/widgets/ticker_mode.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -169,6 +172,39 @@ TEST(MediaQuery, AspectDependantsRebuildOnlyForTheirAspect) {
   tester.pump();
   EXPECT_EQ(sizeBuilds, 2);
   EXPECT_EQ(scaleBuilds, 2);
+}
+
+// Text reads two aspects of the media query; a change to either reaches its paragraph, plain
+// or under a selection area, and a change to another aspect keeps both.
+TEST(MediaQuery, TextFollowsTheBoldTextAndTextScaleAspects) {
+  for (const bool selectable : {false, true}) {
+    SCOPED_TRACE(selectable ? "selectable" : "plain");
+    auto reader = make<Text>(QStringLiteral("Label"));
+    ViewTester tester;
+    tester.pumpWidget(selectable ? WidgetRef(make<SelectionArea>(reader)) : WidgetRef(reader));
+    auto painter = [&]() -> const RichTextPainter& {
+      Element* e = tester.find([](Element& x) { return dynamic_cast<RenderRichParagraph*>(x.renderObject()) != nullptr; });
+      EXPECT_TRUE(e);
+      return static_cast<RenderRichParagraph*>(e->renderObject())->textPainter();
+    };
+    EXPECT_EQ(painter().settings().scale, 1.0);
+    EXPECT_NE(painter().settings().baseStyle.fontWeight, std::optional<int>(700));
+    MediaQueryData d = tester.mediaData();
+    d.textScaler = TextScaler::linear(1.5);
+    tester.setMediaData(d);
+    tester.pump();
+    EXPECT_EQ(painter().settings().scale, 1.5);
+    d.boldText = true;
+    tester.setMediaData(d);
+    tester.pump();
+    EXPECT_EQ(painter().settings().baseStyle.fontWeight, std::optional<int>(700));
+    EXPECT_EQ(painter().settings().scale, 1.5);
+    d.size = QSizeF(400, 300);
+    tester.setMediaData(d);
+    tester.pump();
+    EXPECT_EQ(painter().settings().baseStyle.fontWeight, std::optional<int>(700));
+    EXPECT_EQ(painter().settings().scale, 1.5);
+  }
 }
 
 namespace {
