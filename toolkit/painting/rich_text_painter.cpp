@@ -589,9 +589,8 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   const double baseline = double(qint64(lead * 64.0)) / 64.0 + ascent;
   auto block = std::make_shared<TextBlock>();
   block->_color = *prep.uniformColor;
-  TextBlock::PlainRun& run = block->_plain.emplace();
-  run.font = g.raw;
-  run.flags = g.flags;
+  // Made with its font: a default QRawFont allocates a private of its own to drop on assignment.
+  TextBlock::PlainRun& run = block->_plain.emplace(TextBlock::PlainRun{g.raw, g.flags, {}, {}});
   run.glyphs.resize(n);
   run.positions.resize(n);
   // Written through their data: indexing checks the bounds of every element.
