@@ -1,5 +1,7 @@
 #include "toolkit/widgets/media_query.h"
 
+#include "toolkit/widgets/media_query_aspects.h"
+
 namespace tk {
 
 namespace {
@@ -42,6 +44,18 @@ bool MediaQuery::updateShouldNotifyDependent(const InheritedWidget& old, const s
   for (const auto& a : aspects)
     if (differs(data, o, MediaQueryAspect(a.toInt()))) return true;
   return false;
+}
+
+const MediaQueryData& mediaQueryAspectsOf(BuildContext& c, std::initializer_list<MediaQueryAspect> aspects) {
+  const std::type_index type(typeid(MediaQuery));
+  InheritedElement* media = c.getElementForInheritedType(type);
+  if (!media) {
+    // Still registered, so a MediaQuery that appears above later rebuilds the caller.
+    for (MediaQueryAspect a : aspects) c.dependOnInheritedType(type, QVariant(int(a)));
+    return defaults();
+  }
+  for (MediaQueryAspect a : aspects) c.dependOnInheritedElement(*media, QVariant(int(a)));
+  return static_cast<const MediaQuery&>(media->widget()).data;
 }
 
 const MediaQueryData* MediaQuery::maybeOf(BuildContext& c) {

@@ -1,7 +1,7 @@
 #include "toolkit/widgets/text.h"
 
 #include "toolkit/widgets/directionality.h"
-#include "toolkit/widgets/media_query.h"
+#include "toolkit/widgets/media_query_aspects.h"
 #include "toolkit/widgets/rich_text.h"
 #include "toolkit/widgets/selection_area.h"
 
@@ -48,25 +48,16 @@ WidgetRef Text::build(BuildContext& context) const {
   TextStyle effective = def ? def->style : TextStyle{};
   if (style) effective = effective.merge(*style);
   const std::optional<TextDirection> direction = textDirection ? textDirection : Directionality::maybeOf(context);
-  // Bold text and the text scale are two aspects of one MediaQuery: it is found once, and each
-  // aspect is registered on it as boldTextOf and textScalerOf register theirs.
-  InheritedElement* media = context.getElementForInheritedType(std::type_index(typeid(MediaQuery)));
-  auto mediaAspect = [&](MediaQueryAspect a) -> const MediaQueryData& {
-    if (!media) {
-      static const MediaQueryData none;
-      context.dependOnInheritedType(std::type_index(typeid(MediaQuery)), QVariant(int(a)));
-      return none;
-    }
-    return static_cast<const MediaQuery&>(context.dependOnInheritedElement(*media, QVariant(int(a)))).data;
-  };
-  if (mediaAspect(MediaQueryAspect::boldText).boldText) effective.fontWeight = std::max(700, effective.fontWeight.value_or(400));
+  // Bold text and the text scale are two aspects of one MediaQuery, found once.
+  const MediaQueryData& media = mediaQueryAspectsOf(context, {MediaQueryAspect::boldText, MediaQueryAspect::textScaler});
+  if (media.boldText) effective.fontWeight = std::max(700, effective.fontWeight.value_or(400));
   // RichText and RawParagraph name their layout fields alike.
   auto configure = [&](auto& w) {
     w.textAlign = textAlign.value_or(def ? def->textAlign : TextAlign::start);
     w.softWrap = softWrap.value_or(def ? def->softWrap : true);
     w.overflow = overflow.value_or(def ? def->overflow : TextOverflow::clip);
     w.maxLines = maxLines ? maxLines : (def ? def->maxLines : std::nullopt);
-    w.textScale = mediaAspect(MediaQueryAspect::textScaler).textScaler.factor;
+    w.textScale = media.textScaler.factor;
   };
   if (!SelectionArea::registrarOf(context).expired()) {
     // Under a selection area the text takes part in the selection.
