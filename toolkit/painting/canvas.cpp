@@ -91,13 +91,17 @@ struct PainterCanvas::Layer {
 
 struct PainterCanvas::Frame {
   std::unique_ptr<Layer> layer;
+  // The canvas's transform on this frame, to the surface's pixels. The painter is given it only
+  // when it draws itself (most drawings blend into the surface from the device geometry).
+  QTransform transform;
+  bool moved = false;  // this frame changed the transform
+  // On the top frame: whether the painter's own transform is `transform`.
+  bool painterMatches = true;
   size_t softCount = 0;  // soft clips alive when this frame was pushed
   size_t softBase = 0;   // first soft clip that applies on this frame's surface
   QRectF deviceClip;
-  // The painter is saved only once this frame changes more than its transform (a hard
-  // clip); a transform alone is put back from here, which is much cheaper.
+  // The painter is saved only once this frame changes more than its transform (a hard clip).
   bool painterSaved = false;
-  std::optional<QTransform> savedTransform;
   // The painter's clip on this frame's surface when it is exactly this whole-pixel rectangle
   // (nothing else clips); unknown otherwise.
   std::optional<QRect> exactClip;
@@ -1114,7 +1118,7 @@ GlyphCoverageTarget*& glyphCoverageTarget() {
 // axis-aligned with positive scales. Not drawn so: decorated runs, large glyphs, glyphs left
 // of or above the surface's origin.
 bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF offset, GlyphCoverageTarget& target) {
-  const QTransform& T = p.worldTransform();
+  const QTransform& T = target.transform ? *target.transform : p.worldTransform();
   struct Placed {
     const GlyphCoverage* coverage;  // set once every glyph is kept
     GlyphKey key;
@@ -1283,7 +1287,7 @@ bool PainterCanvas::noSoftClipTouches(const QRectF& dev) const {
 bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& text, QPointF offset, const QRectF& dev) {
   QPainter* p = painter();
   const Frame& top = _frames.back();
-  const QTransform& T = p->worldTransform();
+  const QTransform& T = top.transform;
   if (!top.exactClip || !dev.intersects(top.deviceClip) || !axisAligned(T) || T.m11() <= 0 || T.m22() <= 0)
     return false;
   if (p->opacity() < 1.0 || p->compositionMode() != QPainter::CompositionMode_SourceOver) return false;
@@ -1305,6 +1309,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     target.surface = surface;
     target.clip = top.exactClip->intersected(surface->rect());
     target.color = color->rgba();
+    target.transform = &T;
     glyphCoverageTarget() = &target;
     text->draw(*p, offset);
     glyphCoverageTarget() = nullptr;  // taken by the draw already
@@ -1340,6 +1345,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     GlyphCoverageTarget target;
     target.compose = &composed;
     target.whole = whole;
+    target.transform = &T;
     glyphCoverageTarget() = &target;
     text->draw(*p, offset);
     glyphCoverageTarget() = nullptr;
@@ -1381,7 +1387,7 @@ bool PainterCanvas::drawGradientFromCache(const Shape& shape, const Paint& paint
     return false;
   QPainter* p = painter();
   const Frame& top = _frames.back();
-  const QTransform& T = p->worldTransform();
+  const QTransform& T = top.transform;
   if (!top.exactClip || !axisAligned(T) || p->opacity() < 1.0) return false;
   // Whole pixels only: every pixel of the rectangle is fully covered, so none blends.
   const QRect whole = dev.toRect();
@@ -1463,9 +1469,10 @@ bool solidRectFill(const Shape& shape, const Paint& paint) {
 
 // Fills the whole device pixels `whole` with the paint's colour in source-over, straight into
 // the painter's image surface whose clip is exactly `clip`, as the raster engine blends them
-// (every pixel fully covered, with or without anti-aliasing); false when it cannot.
-bool fillWholePixelRect(QPainter& p, const QRect& clip, const Paint& paint, const QRect& whole) {
-  if (!axisAligned(p.worldTransform()) || p.opacity() < 1.0) return false;
+// (every pixel fully covered, with or without anti-aliasing); false when it cannot. `T` is the
+// drawing's transform.
+bool fillWholePixelRect(QPainter& p, const QTransform& T, const QRect& clip, const Paint& paint, const QRect& whole) {
+  if (!axisAligned(T) || p.opacity() < 1.0) return false;
   QImage* surface = p.device() && p.device()->devType() == QInternal::Image ? static_cast<QImage*>(p.device()) : nullptr;
   if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return false;
   const QRect visible = whole.intersected(clip).intersected(surface->rect());
@@ -1571,7 +1578,7 @@ bool PainterCanvas::drawProjectedImage(const QImage& image, const QRectF& src, c
   if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return false;
   // Image pixels to device pixels.
   const QTransform toDevice = QTransform::fromScale(dst.width() / src.width(), dst.height() / src.height()) *
-                              QTransform::fromTranslate(dst.x(), dst.y()) * p->worldTransform();
+                              QTransform::fromTranslate(dst.x(), dst.y()) * top.transform;
   if (toDevice.type() != QTransform::TxProject) return false;
   bool invertible = false;
   const QTransform inv = toDevice.inverted(&invertible);
@@ -1689,8 +1696,19 @@ namespace {
 // needs them only to draw itself; most drawings blend into the surface within the exact clip):
 // those of the frames above the last one whose painter state holds them all, up to the frame
 // that made this surface's layer, given within the top frame's own saved state.
+// Gives the painter `p` of the top frame the canvas's transform, for it to draw itself.
+template <class Frames>
+void syncTransform(Frames& frames, QPainter* p) {
+  auto& top = frames.back();
+  if (top.painterMatches) return;
+  p->setWorldTransform(top.transform);
+  top.painterMatches = true;
+}
+
+// Also gives the painter the canvas's transform: it is about to draw itself.
 template <class Frames>
 void flushClips(Frames& frames, QPainter* p) {
+  syncTransform(frames, p);
   auto& top = frames.back();
   if (top.painterHasClips) return;
   size_t from = frames.size() - 1;
@@ -1723,14 +1741,17 @@ PainterCanvas::PainterCanvas(QPainter* painter, QRectF deviceBounds) : _root(pai
   if (deviceBounds.isEmpty() && painter->device())
     deviceBounds = QRectF(0, 0, painter->device()->width(), painter->device()->height());
   base.deviceClip = deviceBounds;
+  base.transform = painter->worldTransform();
   if (!painter->hasClipping() && painter->device())
     base.exactClip = QRect(0, 0, painter->device()->width(), painter->device()->height());
   _frames.reserve(16);
   _frames.push_back(std::move(base));
 }
 
+// The painter is left with the canvas's transform, as if it had been given every change.
 PainterCanvas::~PainterCanvas() {
   while (_frames.size() > 1) restore();
+  syncTransform(_frames, _root);
 }
 
 QPainter* PainterCanvas::topPainter() const {
@@ -1739,10 +1760,10 @@ QPainter* PainterCanvas::topPainter() const {
   return _root;
 }
 
-QTransform PainterCanvas::transform() const { return painter()->worldTransform(); }
+QTransform PainterCanvas::transform() const { return _frames.back().transform; }
 
 QRectF PainterCanvas::localClipBounds() const {
-  const QTransform& t = painter()->worldTransform();
+  const QTransform& t = _frames.back().transform;
   const QRectF& clip = _frames.back().deviceClip;
   // A translation's inverse is its negated offset: the same arithmetic as inverting it.
   if (t.type() <= QTransform::TxTranslate) return QRectF(clip.x() - t.dx(), clip.y() - t.dy(), clip.width(), clip.height());
@@ -1762,6 +1783,8 @@ void PainterCanvas::save() {
   f.deviceClip = below.deviceClip;
   f.exactClip = below.exactClip;
   f.painterHasClips = below.painterHasClips;
+  f.transform = below.transform;
+  f.painterMatches = below.painterMatches;
 }
 
 
@@ -1774,17 +1797,18 @@ void PainterCanvas::savePainterState() {
   top.painterSaved = true;
 }
 
+// The same product as QPainter::setWorldTransform(t, true) makes.
 void PainterCanvas::concat(const QTransform& t) {
-  QPainter* p = painter();
   Frame& top = _frames.back();
-  if (!top.painterSaved && !top.savedTransform) top.savedTransform = p->worldTransform();
-  p->setWorldTransform(t, true);
+  top.transform = t * top.transform;
+  top.moved = true;
+  top.painterMatches = false;
 }
 
 void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   QPainter* p = painter();
-  const QTransform T = p->worldTransform();
   Frame& top = _frames.back();
+  const QTransform& T = top.transform;
   const QRectF devBounds = mapRectOf(T, shape.bounds());
   top.deviceClip = top.deviceClip.intersected(devBounds);
   if (shape.kind == Shape::Kind::rect && axisAligned(T)) {
@@ -1849,7 +1873,7 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
   // clips leave that outline whole.
   const bool fillsClip = pending.size() == 1 && shape && shape->kind == Shape::Kind::rect &&
                          paint.maskBlurSigma <= 0 && paint.style == PaintingStyle::fill &&
-                         axisAligned(p->worldTransform()) && holds(dev, pending[0]->bounds) &&
+                         axisAligned(top.transform) && holds(dev, pending[0]->bounds) &&
                          (rectClip.isNull() || holds(rectClip, pending[0]->bounds));
   if (fillsClip && !paint.shader && paint.blendMode == BlendMode::srcOver && pending[0]->hasCorners &&
       pending[0]->transform.m11() > 0 && pending[0]->transform.m22() > 0 && p->opacity() >= 1.0) {
@@ -1865,13 +1889,12 @@ void PainterCanvas::drawOp(const QRectF& dev, const Paint& paint, const Shape* s
   flushClips(_frames, p);
   if (pending.empty() && rectClip.isNull()) {
     // No clip to add: put back by hand the little a drawing changes, cheaper than save().
-    // Every drawing sets its own pen and brush.
-    const QTransform t = p->worldTransform();
+    // Every drawing sets its own pen and brush, and its transform (given back when next needed).
     const double opacity = p->opacity();
     const QPainter::CompositionMode mode = p->compositionMode();
     const bool antiAlias = p->testRenderHint(QPainter::Antialiasing);
     draw(p, QPointF(), false);
-    p->setWorldTransform(t);
+    top.painterMatches = false;
     if (p->opacity() != opacity) p->setOpacity(opacity);
     if (p->compositionMode() != mode) p->setCompositionMode(mode);
     if (p->testRenderHint(QPainter::Antialiasing) != antiAlias) p->setRenderHint(QPainter::Antialiasing, antiAlias);
@@ -2049,7 +2072,7 @@ void PainterCanvas::compositeImage(const QImage& image, const QRectF& deviceRect
 }
 
 void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
-  const QTransform T = painter()->worldTransform();
+  const QTransform& T = _frames.back().transform;
   double outset = paint.outset();
   if (shape.kind == Shape::Kind::line) outset = std::max(outset, 1.0);
   const QRectF local = shape.bounds().adjusted(-outset, -outset, outset, outset);
@@ -2059,13 +2082,14 @@ void PainterCanvas::drawShape(const Shape& shape, const Paint& paint) {
     // Taller fills of translucent colours would go to the raster engine's worker threads.
     const QRect whole = dev.toRect();
     if (QRectF(whole) == dev && noSoftClipTouches(dev) &&
-        fillWholePixelRect(*painter(), *_frames.back().exactClip, paint, whole))
+        fillWholePixelRect(*painter(), T, *_frames.back().exactClip, paint, whole))
       return;
   }
   if ((shape.kind == Shape::Kind::path || shape.kind == Shape::Kind::oval) && _frames.back().exactClip &&
-      overlaps(dev, _frames.back().deviceClip) && noSoftClipTouches(dev) &&
-      drawPathFromCoverage(*painter(), *_frames.back().exactClip, shape, paint))
-    return;
+      overlaps(dev, _frames.back().deviceClip) && noSoftClipTouches(dev)) {
+    syncTransform(_frames, painter());
+    if (drawPathFromCoverage(*painter(), *_frames.back().exactClip, shape, paint)) return;
+  }
   drawOp(dev, paint, &shape, [&](QPainter* p, QPointF off, bool srcOverOnly) {
     const QTransform t = T * QTransform::fromTranslate(off.x(), off.y());
     if (paint.maskBlurSigma > 0) {
@@ -2092,7 +2116,7 @@ void PainterCanvas::drawColor(QColor color, BlendMode mode) {
 
 void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const QRectF& dst, const Paint& paint) {
   if (image.isNull()) return;
-  const QTransform T = painter()->worldTransform();
+  const QTransform T = _frames.back().transform;
   const QImage* img = &image;
   QImage filtered;
   if (paint.colorFilter) {
@@ -2113,7 +2137,7 @@ void PainterCanvas::drawImageRect(const QImage& image, const QRectF& src, const 
 
 void PainterCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) {
   if (!text) return;
-  const QTransform T = painter()->worldTransform();
+  const QTransform& T = _frames.back().transform;
   const QRectF dev = mapRectOf(T, text->bounds().translated(offset));
   if (drawTextFromMask(text, offset, dev)) return;
   drawOp(dev, Paint{}, nullptr, [&](QPainter* p, QPointF off, bool) {
@@ -2124,7 +2148,7 @@ void PainterCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPoin
 
 void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& paint) {
   QPainter* p = painter();
-  const QTransform T = p->worldTransform();
+  const QTransform T = _frames.back().transform;
   Frame& top = _frames.back();
   const double reach = paint.imageBlurSigma > 0 ? paint.imageBlurSigma * deviceScale(T) * 3.0 : 0.0;
   QRectF region = bounds ? mapRectOf(T, *bounds) : top.deviceClip;
@@ -2141,6 +2165,8 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
     f.softBase = top.softBase;
     f.deviceClip = QRectF();
     f.painterHasClips = top.painterHasClips;
+    f.transform = T;
+    f.painterMatches = top.painterMatches;
     _frames.push_back(std::move(f));
     return;
   }
@@ -2156,6 +2182,7 @@ void PainterCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& 
                      .intersected(QRectF(aligned))
                      .translated(-QPointF(aligned.topLeft()));
   f.exactClip = QRect(QPoint(), aligned.size());
+  f.transform = layer->painter->worldTransform();
   f.layer = std::move(layer);
   _frames.push_back(std::move(f));
   _painter = _frames.back().layer->painter.get();
@@ -2166,10 +2193,11 @@ void PainterCanvas::restore() {
   Frame& top = _frames.back();
   _soft.resize(top.softCount);
   if (!top.layer) {
-    QPainter* p = painter();
-    if (top.painterSaved) p->restore();
-    if (top.savedTransform) p->setWorldTransform(*top.savedTransform);
+    // A restored painter holds the transform it had when saved, which need not be the one below.
+    const bool matches = top.painterMatches && !top.moved && !top.painterSaved;
+    if (top.painterSaved) painter()->restore();
     _frames.pop_back();
+    _frames.back().painterMatches = matches;
     return;
   }
   Frame f = std::move(top);
@@ -2178,7 +2206,7 @@ void PainterCanvas::restore() {
   Layer& l = *f.layer;
   l.painter->end();
   if (l.paint.colorFilter) applyColorMatrix(l.image, *l.paint.colorFilter);
-  if (l.paint.imageBlurSigma > 0) gaussianBlur(l.image, l.paint.imageBlurSigma * deviceScale(painter()->worldTransform()));
+  if (l.paint.imageBlurSigma > 0) gaussianBlur(l.image, l.paint.imageBlurSigma * deviceScale(_frames.back().transform));
   const double opacity = l.paint.color.alphaF();
   if (opacity <= 0) return;
   Paint composite;
@@ -2197,7 +2225,7 @@ void PainterCanvas::drawBackdrop(const QRectF& bounds, const Paint& filter) {
   QPainter* p = painter();
   auto* surface = dynamic_cast<QImage*>(p->device());
   if (!surface) return;
-  const QTransform T = p->worldTransform();
+  const QTransform T = _frames.back().transform;
   const double reach = filter.imageBlurSigma > 0 ? filter.imageBlurSigma * deviceScale(T) * 3.0 : 0.0;
   const QRect target = mapRectOf(T, bounds).intersected(_frames.back().deviceClip).toAlignedRect()
                            .intersected(surface->rect());

@@ -27,6 +27,8 @@ struct GlyphCoverageTarget {
   // whole pixel `whole`.
   ComposedCoverage* compose = nullptr;
   QPoint whole;
+  // The text's transform to the surface's pixels; the painter's when null.
+  const QTransform* transform = nullptr;
   bool drawn = false;      // by the draw: false when nothing was drawn or composed
   bool overlaps = false;   // by the draw: glyphs overlap, so no composed mask gives their pixels
 };
@@ -34,7 +36,7 @@ struct GlyphCoverageTarget {
 // The target of this thread's next TextBlock::draw; the draw takes it (and clears it).
 GlyphCoverageTarget*& glyphCoverageTarget();
 
-// Draws `text` at `offset` under the painter's transform into the target from single
+// Draws `text` at `offset` under the target's transform (else the painter's) into the target from single
 // glyphs' coverage, as the raster engine would, or composes their coverage; false, with
 // nothing drawn, when it cannot.
 bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF offset, GlyphCoverageTarget& target);
