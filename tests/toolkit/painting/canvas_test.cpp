@@ -1180,3 +1180,167 @@ TEST(Canvas, RectClipsGivenToThePainterLateBoundItsDrawingsAsBefore) {
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QStringLiteral("; ")).toStdString();
 }
+
+// The canvas gives the painter its transform only when the painter draws itself: every such
+// drawing, whichever frame it is in and whatever came before it, must be placed as with a
+// painter that had followed every change.
+TEST(Canvas, DrawingsByThePainterUseTheCanvassCurrentTransform) {
+  auto blob = [](double k) {
+    QPainterPath p;
+    p.addEllipse(QRectF(2 + k, 3, 24, 18));
+    p.addRect(QRectF(10, 6 + k, 12, 20));
+    p.setFillRule(Qt::WindingFill);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Canvas&)> canvas;
+    std::function<void(QPainter&)> painter;
+  };
+  const QColor ink(30, 90, 200), second(200, 60, 20), third(20, 160, 70);
+  const Case cases[] = {
+      {"a path after a translated frame is restored",
+       [&](Canvas& c) {
+         c.save();
+         c.translate(7.25, 3.5);
+         c.drawPath(blob(0), Paint::ofColor(ink));
+         c.restore();
+         c.drawPath(blob(1), Paint::ofColor(second));
+       },
+       [&](QPainter& p) {
+         p.save();
+         p.translate(7.25, 3.5);
+         p.setBrush(ink);
+         p.drawPath(blob(0));
+         p.restore();
+         p.setBrush(second);
+         p.drawPath(blob(1));
+       }},
+      {"a hard path clip after a moved frame is restored",
+       [&](Canvas& c) {
+         c.save();
+         c.translate(9, 5);
+         c.drawPath(blob(0), Paint::ofColor(ink));
+         c.restore();
+         c.clipPath(blob(1), false);
+         c.drawRect(QRectF(0, 0, 64, 56), Paint::ofColor(second));
+       },
+       [&](QPainter& p) {
+         p.save();
+         p.translate(9, 5);
+         p.setBrush(ink);
+         p.drawPath(blob(0));
+         p.restore();
+         p.setClipPath(blob(1), Qt::IntersectClip);
+         p.setBrush(second);
+         p.drawRect(QRectF(0, 0, 64, 56));
+       }},
+      {"a hard path clip in a moved frame, then drawings below it",
+       [&](Canvas& c) {
+         c.translate(2, 1);
+         c.save();
+         c.translate(5, 4);
+         c.clipPath(blob(2), false);
+         c.drawRect(QRectF(0, 0, 40, 30), Paint::ofColor(ink));
+         c.restore();
+         c.drawPath(blob(3), Paint::ofColor(second));
+         c.translate(20, 12);
+         c.drawPath(blob(0), Paint::ofColor(third));
+       },
+       [&](QPainter& p) {
+         p.translate(2, 1);
+         p.save();
+         p.translate(5, 4);
+         p.setClipPath(blob(2), Qt::IntersectClip);
+         p.setBrush(ink);
+         p.drawRect(QRectF(0, 0, 40, 30));
+         p.restore();
+         p.setBrush(second);
+         p.drawPath(blob(3));
+         p.translate(20, 12);
+         p.setBrush(third);
+         p.drawPath(blob(0));
+       }},
+      {"rotated drawings between whole-pixel fills",
+       [&](Canvas& c) {
+         c.save();
+         c.translate(30, 10);
+         c.rotate(0.4);
+         c.drawRect(QRectF(0, 0, 18, 9), Paint::ofColor(ink));
+         c.save();
+         c.translate(3, 12);
+         c.drawPath(blob(1), Paint::ofColor(third));
+         c.restore();
+         c.drawRect(QRectF(2, -8, 6, 6), Paint::ofColor(second));
+         c.restore();
+         c.drawRect(QRectF(4, 30, 10, 8), Paint::ofColor(ink));
+         c.drawPath(blob(2), Paint::ofColor(second));
+       },
+       [&](QPainter& p) {
+         p.save();
+         p.translate(30, 10);
+         QTransform turn;
+         turn.rotateRadians(0.4);
+         p.setWorldTransform(turn, true);
+         p.setBrush(ink);
+         p.drawRect(QRectF(0, 0, 18, 9));
+         p.save();
+         p.translate(3, 12);
+         p.setBrush(third);
+         p.drawPath(blob(1));
+         p.restore();
+         p.setBrush(second);
+         p.drawRect(QRectF(2, -8, 6, 6));
+         p.restore();
+         p.setBrush(ink);
+         p.drawRect(QRectF(4, 30, 10, 8));
+         p.setBrush(second);
+         p.drawPath(blob(2));
+       }},
+      {"a path drawn scaled after a layer in a moved frame",
+       [&](Canvas& c) {
+         c.save();
+         c.translate(4, 2);
+         c.saveLayer(QRectF(0, 0, 30, 30), Paint{});
+         c.translate(1, 1);
+         c.drawRect(QRectF(0, 0, 10, 8), Paint::ofColor(ink));
+         c.restore();
+         c.restore();
+         c.scale(1.25, 1.25);
+         c.drawPath(blob(3), Paint::ofColor(second));
+       },
+       [&](QPainter& p) {
+         p.save();
+         p.translate(5, 3);
+         p.setBrush(ink);
+         p.drawRect(QRectF(0, 0, 10, 8));
+         p.restore();
+         p.scale(1.25, 1.25);
+         p.setBrush(second);
+         p.drawPath(blob(3));
+       }},
+  };
+  for (const Case& k : cases) {
+    PainterCanvas::clearCaches();  // drawn by the raster engine, not from kept coverage
+    QImage actual = blank(64, 56, QColor(250, 250, 240));
+    QTransform left;
+    {
+      QPainter p(&actual);
+      {
+        PainterCanvas c(&p);
+        k.canvas(c);
+        left = c.transform();
+      }
+      // The painter is left with the canvas's transform.
+      EXPECT_EQ(p.worldTransform(), left) << k.name;
+    }
+    QImage expected = blank(64, 56, QColor(250, 250, 240));
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setPen(Qt::NoPen);
+      k.painter(p);
+    }
+    EXPECT_EQ(differingPixels(actual, expected), 0) << k.name;
+  }
+}
