@@ -1,6 +1,7 @@
 #include "toolkit/compositing/layer.h"
 
 #include "toolkit/compositing/damage_areas.h"
+#include "toolkit/painting/rect_ops.h"
 
 #include <QPainter>
 #include <QVarLengthArray>
@@ -176,8 +177,8 @@ void ContainerLayer::compositeChildren(Canvas& canvas) const {
   const QTransform toDevice = split ? canvas.transform() : QTransform();
   for (const auto& c : children()) {
     const QRectF b = c->paintBounds();
-    if (b.isEmpty() || !b.intersects(clip)) continue;
-    if (split) compositeInAreas(canvas, *c, toDevice.mapRect(b));
+    if (b.isEmpty() || !rect_ops::overlaps(b, clip)) continue;
+    if (split) compositeInAreas(canvas, *c, rect_ops::mapRectOf(toDevice, b));
     else c->composite(canvas);
   }
 }

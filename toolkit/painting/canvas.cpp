@@ -4,6 +4,7 @@
 #include "toolkit/painting/glyph_coverage.h"
 #include "toolkit/painting/masked_fill.h"
 #include "toolkit/painting/picture.h"
+#include "toolkit/painting/rect_ops.h"
 #include "toolkit/painting/text_painter.h"
 
 #include <QCache>
@@ -120,49 +121,13 @@ namespace {
 
 bool axisAligned(const QTransform& t) { return t.type() <= QTransform::TxScale; }
 
-// QTransform::mapRect with its translate and scale cases inline (the same arithmetic), as
-// clips and culling map several rectangles per drawing.
-[[gnu::always_inline]] inline QRectF mapRectOf(const QTransform& t, const QRectF& r) {
-  switch (t.type()) {
-    case QTransform::TxNone: return r;
-    case QTransform::TxTranslate: return QRectF(r.x() + t.dx(), r.y() + t.dy(), r.width(), r.height());
-    case QTransform::TxScale: {
-      double x = t.m11() * r.x() + t.dx(), y = t.m22() * r.y() + t.dy();
-      double w = t.m11() * r.width(), h = t.m22() * r.height();
-      if (w < 0) {
-        w = -w;
-        x -= w;
-      }
-      if (h < 0) {
-        h = -h;
-        y -= h;
-      }
-      return QRectF(x, y, w, h);
-    }
-    default: return t.mapRect(r);
-  }
-}
+using rect_ops::mapRectAs;
+using rect_ops::mapRectOf;
 
 double deviceScale(const QTransform& t) { return std::sqrt(std::abs(t.determinant())); }
 
-// QRectF::intersects and QRectF::contains(QRectF) inline (the same tests, null rectangles and
-// negative sizes included): each drawing asks several against the clips.
-struct Span {
-  double from, to;
-};
-[[gnu::always_inline]] inline Span spanOf(double at, double size) { return size < 0 ? Span{at + size, at} : Span{at, at + size}; }
-[[gnu::always_inline]] inline bool overlaps(const QRectF& a, const QRectF& b) {
-  const Span ax = spanOf(a.x(), a.width()), bx = spanOf(b.x(), b.width());
-  if (ax.from == ax.to || bx.from == bx.to || ax.from >= bx.to || bx.from >= ax.to) return false;
-  const Span ay = spanOf(a.y(), a.height()), by = spanOf(b.y(), b.height());
-  return !(ay.from == ay.to || by.from == by.to || ay.from >= by.to || by.from >= ay.to);
-}
-[[gnu::always_inline]] inline bool holds(const QRectF& a, const QRectF& b) {
-  const Span ax = spanOf(a.x(), a.width()), bx = spanOf(b.x(), b.width());
-  if (ax.from == ax.to || bx.from == bx.to || bx.from < ax.from || bx.to > ax.to) return false;
-  const Span ay = spanOf(a.y(), a.height()), by = spanOf(b.y(), b.height());
-  return !(ay.from == ay.to || by.from == by.to || by.from < ay.from || by.to > ay.to);
-}
+using rect_ops::holds;
+using rect_ops::overlaps;
 
 void setupPainter(QPainter& p) {
   p.setRenderHint(QPainter::Antialiasing, true);
@@ -1288,10 +1253,11 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
   QPainter* p = painter();
   const Frame& top = _frames.back();
   const QTransform& T = top.transform;
-  if (!top.exactClip || !dev.intersects(top.deviceClip) || !axisAligned(T) || T.m11() <= 0 || T.m22() <= 0)
+  if (!top.exactClip || !overlaps(dev, top.deviceClip) || !axisAligned(T) || T.m11() <= 0 || T.m22() <= 0)
     return false;
   if (p->opacity() < 1.0 || p->compositionMode() != QPainter::CompositionMode_SourceOver) return false;
-  QImage* surface = p->device() && p->device()->devType() == QInternal::Image ? static_cast<QImage*>(p->device()) : nullptr;
+  QPaintDevice* device = p->device();
+  QImage* surface = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
   if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return false;
   const std::optional<QColor> color = text->uniformColor();
   if (!color || color->alpha() != 255) return false;
@@ -1809,9 +1775,12 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   QPainter* p = painter();
   Frame& top = _frames.back();
   const QTransform& T = top.transform;
-  const QRectF devBounds = mapRectOf(T, shape.bounds());
+  const QTransform::TransformationType type = T.type();
+  const bool aligned = type <= QTransform::TxScale;
+  auto toDevice = [&](const QRectF& r) { return mapRectAs(type, T, r); };
+  const QRectF devBounds = toDevice(shape.bounds());
   top.deviceClip = top.deviceClip.intersected(devBounds);
-  if (shape.kind == Shape::Kind::rect && axisAligned(T)) {
+  if (shape.kind == Shape::Kind::rect && aligned) {
     top.pendingClips.push_back({shape.rect, T});
     top.painterHasClips = false;
     const QRect whole = devBounds.toRect();
@@ -1830,25 +1799,25 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   c.shape = shape;
   c.transform = T;
   c.bounds = devBounds;
-  if (axisAligned(T)) {
+  if (aligned) {
     if (shape.kind == Shape::Kind::rrect) {
       const RRect rr = RRect(shape.rect, shape.radii).scaledRadii();
-      c.inner = mapRectOf(T, rr.safeInnerRect());
+      c.inner = toDevice(rr.safeInnerRect());
       const QRectF& b = rr.rect;
       const auto& r = rr.radii;
-      c.corners = {mapRectOf(T, QRectF(b.left(), b.top(), r.topLeft.x, r.topLeft.y)),
-                   mapRectOf(T, QRectF(b.right() - r.topRight.x, b.top(), r.topRight.x, r.topRight.y)),
-                   mapRectOf(T, QRectF(b.left(), b.bottom() - r.bottomLeft.y, r.bottomLeft.x, r.bottomLeft.y)),
-                   mapRectOf(T, QRectF(b.right() - r.bottomRight.x, b.bottom() - r.bottomRight.y, r.bottomRight.x,
+      c.corners = {toDevice(QRectF(b.left(), b.top(), r.topLeft.x, r.topLeft.y)),
+                   toDevice(QRectF(b.right() - r.topRight.x, b.top(), r.topRight.x, r.topRight.y)),
+                   toDevice(QRectF(b.left(), b.bottom() - r.bottomLeft.y, r.bottomLeft.x, r.bottomLeft.y)),
+                   toDevice(QRectF(b.right() - r.bottomRight.x, b.bottom() - r.bottomRight.y, r.bottomRight.x,
                                     r.bottomRight.y))};
       c.hasCorners = true;
       const double sx = T.m11(), sy = T.m22();
       auto scaled = [&](const Radius& k) { return Radius{k.x * std::abs(sx), k.y * std::abs(sy)}; };
-      c.deviceRRect = RRect(mapRectOf(T, rr.rect), BorderRadius{scaled(r.topLeft), scaled(r.topRight),
+      c.deviceRRect = RRect(toDevice(rr.rect), BorderRadius{scaled(r.topLeft), scaled(r.topRight),
                                                              scaled(r.bottomLeft), scaled(r.bottomRight)});
     }
     else if (shape.kind == Shape::Kind::oval)
-      c.inner = mapRectOf(T, ovalInner(shape.rect));
+      c.inner = toDevice(ovalInner(shape.rect));
   }
 }
 

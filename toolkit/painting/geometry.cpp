@@ -20,6 +20,12 @@ RRect BorderRadius::toRRect(const QRectF& rect) const { return RRect(rect, *this
 
 RRect RRect::scaledRadii() const {
   const double w = rect.width(), h = rect.height();
+  // Positive radii that fit already: the result is this rounded rectangle as it is.
+  const BorderRadius& k = radii;
+  if (k.topLeft.x > 0 && k.topLeft.y > 0 && k.topRight.x > 0 && k.topRight.y > 0 && k.bottomLeft.x > 0 &&
+      k.bottomLeft.y > 0 && k.bottomRight.x > 0 && k.bottomRight.y > 0 && k.topLeft.x + k.topRight.x <= w &&
+      k.bottomLeft.x + k.bottomRight.x <= w && k.topLeft.y + k.bottomLeft.y <= h && k.topRight.y + k.bottomRight.y <= h)
+    return *this;
   auto pos = [](Radius r) { return Radius{std::max(0.0, r.x), std::max(0.0, r.y)}; };
   BorderRadius r{pos(radii.topLeft), pos(radii.topRight), pos(radii.bottomLeft), pos(radii.bottomRight)};
   double scale = 1.0;

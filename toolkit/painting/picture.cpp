@@ -1,6 +1,7 @@
 #include "toolkit/painting/picture.h"
 
 #include "toolkit/foundation/small_object_pool.h"
+#include "toolkit/painting/rect_ops.h"
 #include "toolkit/painting/text_painter.h"
 
 namespace tk {
@@ -67,7 +68,7 @@ PictureRef RecordingCanvas::endRecording() {
 
 void RecordingCanvas::addBounds(const QRectF& local) {
   const State& s = _stack.back();
-  QRectF r = s.transform.mapRect(local);
+  QRectF r = rect_ops::mapRectOf(s.transform, local);
   if (s.clipped) r = r.intersected(s.clip);
   if (r.isEmpty() && r.width() <= 0 && r.height() <= 0) return;
   Picture& pic = picture();
@@ -84,7 +85,7 @@ void RecordingCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint
   _stack.push_back(_stack.back());
   if (bounds && paint.imageBlurSigma <= 0) {
     State& s = _stack.back();
-    const QRectF b = s.transform.mapRect(*bounds);
+    const QRectF b = rect_ops::mapRectOf(s.transform, *bounds);
     s.clip = s.clipped ? s.clip.intersected(b) : b;
     s.clipped = true;
   }
@@ -105,7 +106,7 @@ void RecordingCanvas::concat(const QTransform& t) {
 void RecordingCanvas::clip(const Shape& shape, bool antiAlias) {
   picture()._ops.emplace_back(ClipShape{shape, antiAlias});
   State& s = _stack.back();
-  const QRectF b = s.transform.mapRect(shape.bounds());
+  const QRectF b = rect_ops::mapRectOf(s.transform, shape.bounds());
   s.clip = s.clipped ? s.clip.intersected(b) : b;
   s.clipped = true;
 }

@@ -1,0 +1,51 @@
+#pragma once
+// Rectangle tests and mappings the canvas, recording and compositing run for every drawing,
+// inline and with the same arithmetic as Qt's out-of-line ones.
+
+#include <QRectF>
+#include <QTransform>
+
+namespace tk::rect_ops {
+
+// QTransform::mapRect with its translate and scale cases inline, given the transform's type.
+[[gnu::always_inline]] inline QRectF mapRectAs(QTransform::TransformationType type, const QTransform& t, const QRectF& r) {
+  switch (type) {
+    case QTransform::TxNone: return r;
+    case QTransform::TxTranslate: return QRectF(r.x() + t.dx(), r.y() + t.dy(), r.width(), r.height());
+    case QTransform::TxScale: {
+      double x = t.m11() * r.x() + t.dx(), y = t.m22() * r.y() + t.dy();
+      double w = t.m11() * r.width(), h = t.m22() * r.height();
+      if (w < 0) {
+        w = -w;
+        x -= w;
+      }
+      if (h < 0) {
+        h = -h;
+        y -= h;
+      }
+      return QRectF(x, y, w, h);
+    }
+    default: return t.mapRect(r);
+  }
+}
+[[gnu::always_inline]] inline QRectF mapRectOf(const QTransform& t, const QRectF& r) { return mapRectAs(t.type(), t, r); }
+
+// QRectF::intersects and QRectF::contains(QRectF) (null rectangles and negative sizes included).
+struct Span {
+  double from, to;
+};
+[[gnu::always_inline]] inline Span spanOf(double at, double size) { return size < 0 ? Span{at + size, at} : Span{at, at + size}; }
+[[gnu::always_inline]] inline bool overlaps(const QRectF& a, const QRectF& b) {
+  const Span ax = spanOf(a.x(), a.width()), bx = spanOf(b.x(), b.width());
+  if (ax.from == ax.to || bx.from == bx.to || ax.from >= bx.to || bx.from >= ax.to) return false;
+  const Span ay = spanOf(a.y(), a.height()), by = spanOf(b.y(), b.height());
+  return !(ay.from == ay.to || by.from == by.to || ay.from >= by.to || by.from >= ay.to);
+}
+[[gnu::always_inline]] inline bool holds(const QRectF& a, const QRectF& b) {
+  const Span ax = spanOf(a.x(), a.width()), bx = spanOf(b.x(), b.width());
+  if (ax.from == ax.to || bx.from == bx.to || bx.from < ax.from || bx.to > ax.to) return false;
+  const Span ay = spanOf(a.y(), a.height()), by = spanOf(b.y(), b.height());
+  return !(ay.from == ay.to || by.from == by.to || by.from < ay.from || by.to > ay.to);
+}
+
+}  // namespace tk::rect_ops
