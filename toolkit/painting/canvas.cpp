@@ -194,14 +194,21 @@ void rawShape(QPainter& p, const Shape& s, const Paint& paint, bool srcOverOnly)
 // nearest the square's outer vertex lies inside the corner's ellipse (the shape is convex
 // there, so every other point of `dev` in the square does too).
 bool missesCorners(const std::array<QRectF, 4>& corners, const QRectF& dev) {
+  // The tests of QRectF::isEmpty and overlaps() with the drawing's spans taken once.
+  const rect_ops::Span dx = rect_ops::spanOf(dev.x(), dev.width()), dy = rect_ops::spanOf(dev.y(), dev.height());
+  if (dx.from == dx.to || dy.from == dy.to) return true;  // it overlaps no square
   for (int i = 0; i < 4; ++i) {
     const QRectF& k = corners[size_t(i)];
-    if (k.isEmpty() || !overlaps(k, dev)) continue;
+    const double kw = k.width(), kh = k.height();
+    if (kw <= 0 || kh <= 0) continue;
+    // Not negative: the square spans from its left (top) edge to its right (bottom) one.
+    const double kl = k.x(), kr = kl + kw, kt = k.y(), kb = kt + kh;
+    if (kl == kr || kl >= dx.to || dx.from >= kr || kt == kb || kt >= dy.to || dy.from >= kb) continue;
     const bool left = i == 0 || i == 2, top = i == 0 || i == 1;
-    const double cx = left ? k.right() : k.left(), cy = top ? k.bottom() : k.top();
-    const double px = left ? std::max(dev.left(), k.left()) : std::min(dev.right(), k.right());
-    const double py = top ? std::max(dev.top(), k.top()) : std::min(dev.bottom(), k.bottom());
-    const double nx = (px - cx) / k.width(), ny = (py - cy) / k.height();
+    const double cx = left ? kr : kl, cy = top ? kb : kt;
+    const double px = left ? std::max(dev.left(), kl) : std::min(dev.right(), kr);
+    const double py = top ? std::max(dev.top(), kt) : std::min(dev.bottom(), kb);
+    const double nx = (px - cx) / kw, ny = (py - cy) / kh;
     if (nx * nx + ny * ny > 1.0) return false;
   }
   return true;
