@@ -3,13 +3,16 @@
 #include "toolkit/painting/color_matrix.h"
 #include "toolkit/painting/masked_fill.h"
 #include "toolkit/painting/picture.h"
+#include "toolkit/painting/rect_ops.h"
 #include "toolkit/painting/text_painter.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <limits>
 
 using namespace tk;
 
@@ -1343,4 +1346,35 @@ TEST(Canvas, DrawingsByThePainterUseTheCanvassCurrentTransform) {
     }
     EXPECT_EQ(differingPixels(actual, expected), 0) << k.name;
   }
+}
+
+// The inline rectangle tests and mappings give Qt's own results, bit for bit: sizes negative,
+// zero and not a number, edges shared, rectangles apart or inside one another.
+TEST(RectOps, MatchQtsRectangleOperations) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double xs[] = {-3.5, 0, 1, 2.25, 4};
+  const double ws[] = {-2.5, -0.0, 0, 1.5, 3, nan};
+  std::vector<QRectF> rects;
+  for (double x : xs)
+    for (double w : ws)
+      for (double h : {-1.0, 0.0, 2.0, 3.75}) rects.emplace_back(x, x / 2 - 1, w, h);
+  rects.emplace_back(0, 0, 1e-300, 5);
+  rects.emplace_back(1e16, 0, 1, 1);  // its width vanishes against its position
+  auto same = [](const QRectF& a, const QRectF& b) {
+    const double p[4] = {a.x(), a.y(), a.width(), a.height()}, q[4] = {b.x(), b.y(), b.width(), b.height()};
+    return std::memcmp(p, q, sizeof p) == 0;
+  };
+  const QTransform transforms[] = {QTransform(), QTransform::fromTranslate(2.5, -1), QTransform::fromScale(1.5, -2),
+                                   QTransform(-0.5, 0, 0, 3, 4, 1)};
+  int checked = 0;
+  for (const QRectF& a : rects) {
+    for (const QTransform& t : transforms)
+      ASSERT_TRUE(same(rect_ops::mapRectOf(t, a), t.mapRect(a))) << a.x() << " " << a.width() << " " << t.m11();
+    for (const QRectF& b : rects) {
+      ASSERT_EQ(rect_ops::overlaps(a, b), a.intersects(b)) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
+      ASSERT_EQ(rect_ops::holds(a, b), a.contains(b)) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10000);
 }
