@@ -167,7 +167,14 @@ QRectF ContainerLayer::childrenBounds() const {
 
 QRectF ContainerLayer::paintBounds() const {
   const QRectF b = childrenBounds();
-  return b.isNull() ? b : boundsInParent(b);
+  if (b.isNull()) return b;
+  // A plain offset layer (the most common container, one per repaint boundary) maps its
+  // children's bounds by its translation: what QTransform::mapRect does with it, inline.
+  if (typeid(*this) == typeid(OffsetLayer)) {
+    const QPointF o = static_cast<const OffsetLayer*>(this)->offset();
+    return o.x() == 0 && o.y() == 0 ? b : QRectF(b.x() + o.x(), b.y() + o.y(), b.width(), b.height());
+  }
+  return boundsInParent(b);
 }
 
 void ContainerLayer::compositeChildren(Canvas& canvas) const {
