@@ -100,23 +100,56 @@ TextLayoutCache& TextLayoutCache::instance() {
   return cache;
 }
 
-TextLayoutCache::TextLayoutCache() : _layouts(kDefaultLayouts), _fonts(kFonts) {
+TextLayoutCache::TextLayoutCache() : _capacity(kDefaultLayouts), _fonts(kFonts) {
+  _layouts.reserve(size_t(kDefaultLayouts));
   // Fonts added or removed change what a family resolves to.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [this] { clear(); });
 }
 
-std::shared_ptr<const ShapedText> TextLayoutCache::find(const TextLayoutKey& key) {
-  if (const auto* shaped = _layouts.object(key)) {
-    ++_hits;
-    return *shaped;
-  }
-  ++_misses;
-  return nullptr;
+void TextLayoutCache::unlink(Node& n) {
+  Entry& e = n.second;
+  (e.newer ? e.newer->second.older : _newest) = e.older;
+  (e.older ? e.older->second.newer : _oldest) = e.newer;
+  e.newer = e.older = nullptr;
 }
 
-void TextLayoutCache::insert(const TextLayoutKey& key, std::shared_ptr<const ShapedText> shaped) {
-  _layouts.insert(key, new std::shared_ptr<const ShapedText>(std::move(shaped)));
+void TextLayoutCache::pushNewest(Node& n) {
+  n.second.older = _newest;
+  n.second.newer = nullptr;
+  (_newest ? _newest->second.newer : _oldest) = &n;
+  _newest = &n;
+}
+
+void TextLayoutCache::trim() {
+  while (qsizetype(_layouts.size()) > _capacity) {
+    Node* oldest = _oldest;
+    unlink(*oldest);
+    _layouts.erase(_layouts.find(oldest->first));
+  }
+}
+
+std::shared_ptr<const ShapedText> TextLayoutCache::find(const TextLayoutKey& key) {
+  const auto it = _layouts.find(key);
+  if (it == _layouts.end()) {
+    ++_misses;
+    return nullptr;
+  }
+  ++_hits;
+  if (_newest != &*it) {
+    unlink(*it);
+    pushNewest(*it);
+  }
+  return it->second.shaped;
+}
+
+void TextLayoutCache::insert(TextLayoutKey&& key, std::shared_ptr<const ShapedText> shaped) {
+  if (_capacity <= 0) return;
+  auto [it, added] = _layouts.try_emplace(std::move(key));
+  if (!added) unlink(*it);
+  it->second.shaped = std::move(shaped);
+  pushNewest(*it);
+  trim();
 }
 
 ResolvedFont TextLayoutCache::font(const TextStyle& style, double textScale) {
@@ -143,6 +176,7 @@ ResolvedFont TextLayoutCache::font(const TextStyle& style, double textScale) {
 void TextLayoutCache::clear() {
   fontGeneration.fetch_add(1, std::memory_order_relaxed);
   _layouts.clear();
+  _newest = _oldest = nullptr;
   _fonts.clear();
   _plain.clear();
 }
@@ -197,6 +231,9 @@ void PlainGlyphs::learn(const QString& text, const QTextLine& line, const QGlyph
   if (all && qRound64(line.naturalTextWidth() * 64) == width) cleanEnd[size_t(text.back().unicode() - kFirst)] = true;
 }
 
-void TextLayoutCache::setCapacity(qsizetype layouts) { _layouts.setMaxCost(std::max<qsizetype>(layouts, 0)); }
+void TextLayoutCache::setCapacity(qsizetype layouts) {
+  _capacity = std::max<qsizetype>(layouts, 0);
+  trim();
+}
 
 }  // namespace tk
