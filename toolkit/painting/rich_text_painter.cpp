@@ -30,7 +30,7 @@ QString layoutText(QString t) {
 
 // Whether the font draws its glyphs in colours of its own (bitmap or layered colour tables).
 // Looked up once per family and style: reading a table copies it.
-bool hasColourGlyphs(const QRawFont& font) {
+bool readColourTables(const QRawFont& font) {
   thread_local QHash<QString, bool> known;
   const QString key = font.familyName() + QLatin1Char('/') + font.styleName();
   auto it = known.constFind(key);
@@ -40,6 +40,14 @@ bool hasColourGlyphs(const QRawFont& font) {
     if ((colour = !font.fontTable(table).isEmpty())) break;
   known.insert(key, colour);
   return colour;
+}
+
+bool hasColourGlyphs(const QRawFont& font) {
+  // Lines come in runs of one font: the last answer, matched by engine, spares building the
+  // family and style key.
+  thread_local std::optional<std::pair<QRawFont, bool>> last;
+  if (!last || !(last->first == font)) last.emplace(font, readColourTables(font));
+  return last->second;
 }
 
 // Whether `text` holds a character an emoji sequence can start with or contain (the pattern's

@@ -180,7 +180,7 @@ class RichTextPainter {
   const TextStyle& baseStyle() const { return _settings.baseStyle; }
   const TextLayoutSettings& settings() const { return _settings; }
   const QString& plainText() const { return prepared().flat.text; }
-  const std::vector<StyledRun>& runs() const { return prepared().flat.runs; }
+  const StyledRuns& runs() const { return prepared().flat.runs; }
 
   void layout(double minWidth = 0, double maxWidth = std::numeric_limits<double>::infinity());
   QSizeF size() const { return _shaped ? _shaped->size : QSizeF(); }

@@ -152,7 +152,7 @@ void TextLayoutCache::insert(TextLayoutKey&& key, std::shared_ptr<const ShapedTe
   trim();
 }
 
-ResolvedFont TextLayoutCache::font(const TextStyle& style, double textScale) {
+const ResolvedFont& TextLayoutCache::font(const TextStyle& style, double textScale) {
   LastFont& last = lastFont;
   const quint64 generation = fontGeneration.load(std::memory_order_relaxed);
   if (last.generation == generation && last.scale == textScale && last.style == style) return last.font;
@@ -169,8 +169,8 @@ ResolvedFont TextLayoutCache::font(const TextStyle& style, double textScale) {
   last.generation = generation;
   last.style = style;
   last.scale = textScale;
-  last.font = f;
-  return f;
+  last.font = std::move(f);
+  return last.font;
 }
 
 void TextLayoutCache::clear() {

@@ -76,8 +76,9 @@ class TextLayoutCache final {
   std::shared_ptr<const ShapedText> find(const TextLayoutKey& key);
   // Takes the key over: a missed key is made once, looked up and then kept.
   void insert(TextLayoutKey&& key, std::shared_ptr<const ShapedText> shaped);
-  // The font for `style` at `textScale`, resolved once.
-  ResolvedFont font(const TextStyle& style, double textScale);
+  // The font for `style` at `textScale`, resolved once. The reference holds until the next
+  // call on this thread.
+  const ResolvedFont& font(const TextStyle& style, double textScale);
   // What the shaper did with the font's ASCII so far.
   PlainGlyphs& plainGlyphs(const QFont& font);
   // Whether plain single lines are set from those glyphs instead of by the shaper (on by

@@ -67,7 +67,7 @@ WidgetRef Text::build(BuildContext& context) const {
     r->textDirection = direction;
     return r;
   }
-  auto p = make<RawParagraph>(data, effective);
+  auto p = make<RawParagraph>(data, std::move(effective));
   configure(*p);
   p->textDirection = direction.value_or(TextDirection::ltr);
   return p;
