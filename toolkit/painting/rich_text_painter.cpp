@@ -361,14 +361,12 @@ void RichTextPainter::layout(double minWidth, double maxWidth) {
   _laidMin = minWidth;
   _laidMax = maxWidth;
   TextLayoutCache& cache = TextLayoutCache::instance();
-  TextLayoutKey key{_span, _settings, minWidth, maxWidth};
-  if (auto hit = cache.find(key)) {
-    if (!_prepared) _prepared = hit->prepared;
-    _shaped = std::move(hit);
-    return;
-  }
-  _shaped = shape(minWidth, maxWidth);
-  cache.insert(std::move(key), _shaped);
+  bool made = false;
+  _shaped = cache.findOrMake(TextLayoutKey{_span, _settings, minWidth, maxWidth}, [&] {
+    made = true;
+    return shape(minWidth, maxWidth);
+  });
+  if (!made && !_prepared) _prepared = _shaped->prepared;
 }
 
 std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double maxWidth) const {

@@ -122,7 +122,8 @@ void TextLayoutCache::pushNewest(Node& n) {
 }
 
 void TextLayoutCache::trim() {
-  while (qsizetype(_layouts.size()) > _capacity) {
+  // A layout being made is in the table but not yet on the list.
+  while (qsizetype(_layouts.size()) > _capacity && _oldest) {
     Node* oldest = _oldest;
     unlink(*oldest);
     _layouts.erase(_layouts.find(oldest->first));

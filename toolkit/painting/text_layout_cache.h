@@ -76,6 +76,10 @@ class TextLayoutCache final {
   std::shared_ptr<const ShapedText> find(const TextLayoutKey& key);
   // Takes the key over: a missed key is made once, looked up and then kept.
   void insert(TextLayoutKey&& key, std::shared_ptr<const ShapedText> shaped);
+  // The layout kept for `key`, or the one `make()` answers, kept then: one lookup for a miss
+  // and its insert.
+  template <class Make>
+  std::shared_ptr<const ShapedText> findOrMake(TextLayoutKey&& key, Make&& make);
   // The font for `style` at `textScale`, resolved once. The reference holds until the next
   // call on this thread.
   const ResolvedFont& font(const TextStyle& style, double textScale);
@@ -131,5 +135,34 @@ class TextLayoutCache final {
   qsizetype _hits = 0, _misses = 0;
   bool _plainLines = true;
 };
+
+template <class Make>
+std::shared_ptr<const ShapedText> TextLayoutCache::findOrMake(TextLayoutKey&& key, Make&& make) {
+  if (_capacity <= 0) {
+    ++_misses;
+    return make();
+  }
+  auto [it, added] = _layouts.try_emplace(std::move(key));
+  if (!added) {
+    ++_hits;
+    if (_newest != &*it) {
+      unlink(*it);
+      pushNewest(*it);
+    }
+    return it->second.shaped;
+  }
+  ++_misses;
+  // Elements stay where they are while the table grows; its iterators do not.
+  Node& node = *it;
+  try {
+    node.second.shaped = make();
+  } catch (...) {
+    _layouts.erase(_layouts.find(node.first));
+    throw;
+  }
+  pushNewest(node);
+  trim();
+  return node.second.shaped;
+}
 
 }  // namespace tk
