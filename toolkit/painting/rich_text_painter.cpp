@@ -230,8 +230,8 @@ const PreparedText& RichTextPainter::prepared() const {
   if (_prepared) return *_prepared;
   TextLayoutCache& cache = TextLayoutCache::instance();
   // Made with its base font: a default QFont copies the application's font under a lock.
-  auto p = makePooledShared<PreparedText>(
-      PreparedText{flatten(_span, _settings.baseStyle), {}, cache.font(_settings.baseStyle, _settings.scale).font, false, std::nullopt});
+  auto p = makePooledShared<PreparedText>(flatten(_span, _settings.baseStyle), QList<QTextLayout::FormatRange>(),
+                                         cache.font(_settings.baseStyle, _settings.scale).font, false, std::nullopt);
   // Emoji sequences found in the text: each becomes an overlay that sets only the family.
   QList<QTextLayout::FormatRange> emojiRuns;
   // The character scan first: it rules out most text for less than asking the pattern.
