@@ -52,10 +52,11 @@ struct StyledRun {
   bool operator==(const StyledRun&) const = default;
 };
 
-// The span tree as plain text and runs in text order; empty spans give no run, neighbouring
-// runs of equal style are joined.
 // Most texts have one run; their lists come from the thread's small-object pool.
 using StyledRuns = std::vector<StyledRun, PoolAllocator<StyledRun>>;
+
+// The span tree as plain text and runs in text order; empty spans give no run, neighbouring
+// runs of equal style are joined.
 struct FlatText {
   QString text;
   StyledRuns runs;
