@@ -64,6 +64,13 @@ void walk(const TextSpan& span, const TextStyle& parent, FlatText& out) {
 
 FlatText flatten(const TextSpan& root, const TextStyle& base) {
   FlatText out;
+  if (root.children.empty()) {
+    // A plain text: its one run, without the walk's copies of the text and the style.
+    if (root.text.isEmpty()) return out;
+    out.text = root.text;
+    out.runs.push_back({0, int(root.text.size()), root.style ? base.merge(*root.style) : base});
+    return out;
+  }
   walk(root, base, out);
   return out;
 }

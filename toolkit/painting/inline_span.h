@@ -1,4 +1,6 @@
 #pragma once
+#include "toolkit/foundation/small_object_pool.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -50,11 +52,14 @@ struct StyledRun {
   bool operator==(const StyledRun&) const = default;
 };
 
+// Most texts have one run; their lists come from the thread's small-object pool.
+using StyledRuns = std::vector<StyledRun, PoolAllocator<StyledRun>>;
+
 // The span tree as plain text and runs in text order; empty spans give no run, neighbouring
 // runs of equal style are joined.
 struct FlatText {
   QString text;
-  std::vector<StyledRun> runs;
+  StyledRuns runs;
 };
 FlatText flatten(const TextSpan& root, const TextStyle& base = {});
 

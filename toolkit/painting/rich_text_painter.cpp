@@ -1,5 +1,6 @@
 #include "toolkit/painting/rich_text_painter.h"
 
+#include "toolkit/foundation/small_object_pool.h"
 #include "toolkit/painting/canvas.h"
 #include "toolkit/painting/glyph_coverage.h"
 #include "toolkit/painting/text_layout_cache.h"
@@ -29,7 +30,7 @@ QString layoutText(QString t) {
 
 // Whether the font draws its glyphs in colours of its own (bitmap or layered colour tables).
 // Looked up once per family and style: reading a table copies it.
-bool hasColourGlyphs(const QRawFont& font) {
+bool readColourTables(const QRawFont& font) {
   thread_local QHash<QString, bool> known;
   const QString key = font.familyName() + QLatin1Char('/') + font.styleName();
   auto it = known.constFind(key);
@@ -39,6 +40,14 @@ bool hasColourGlyphs(const QRawFont& font) {
     if ((colour = !font.fontTable(table).isEmpty())) break;
   known.insert(key, colour);
   return colour;
+}
+
+bool hasColourGlyphs(const QRawFont& font) {
+  // Lines come in runs of one font: the last answer, matched by engine, spares building the
+  // family and style key.
+  thread_local std::optional<std::pair<QRawFont, bool>> last;
+  if (!last || !(last->first == font)) last.emplace(font, readColourTables(font));
+  return last->second;
 }
 
 // Whether `text` holds a character an emoji sequence can start with or contain (the pattern's
@@ -212,8 +221,8 @@ bool RichTextPainter::setEmojiFont(QString family, QRegularExpression pattern) {
   return true;
 }
 
-const std::vector<LineMetrics>& RichTextPainter::lineMetrics() const {
-  static const std::vector<LineMetrics> none;
+const LineMetricsList& RichTextPainter::lineMetrics() const {
+  static const LineMetricsList none;
   return _shaped ? _shaped->metrics : none;
 }
 
@@ -221,8 +230,8 @@ const PreparedText& RichTextPainter::prepared() const {
   if (_prepared) return *_prepared;
   TextLayoutCache& cache = TextLayoutCache::instance();
   // Made with its base font: a default QFont copies the application's font under a lock.
-  auto p = std::make_shared<PreparedText>(
-      PreparedText{flatten(_span, _settings.baseStyle), {}, cache.font(_settings.baseStyle, _settings.scale).font, false, std::nullopt});
+  auto p = makePooledShared<PreparedText>(flatten(_span, _settings.baseStyle), QList<QTextLayout::FormatRange>(),
+                                         cache.font(_settings.baseStyle, _settings.scale).font, false, std::nullopt);
   // Emoji sequences found in the text: each becomes an overlay that sets only the family.
   QList<QTextLayout::FormatRange> emojiRuns;
   // The character scan first: it rules out most text for less than asking the pattern.
@@ -352,14 +361,12 @@ void RichTextPainter::layout(double minWidth, double maxWidth) {
   _laidMin = minWidth;
   _laidMax = maxWidth;
   TextLayoutCache& cache = TextLayoutCache::instance();
-  const TextLayoutKey key{_span, _settings, minWidth, maxWidth};
-  if (auto hit = cache.find(key)) {
-    if (!_prepared) _prepared = hit->prepared;
-    _shaped = std::move(hit);
-    return;
-  }
-  _shaped = shape(minWidth, maxWidth);
-  cache.insert(key, _shaped);
+  bool made = false;
+  _shaped = cache.findOrMake(TextLayoutKey{_span, _settings, minWidth, maxWidth}, [&] {
+    made = true;
+    return shape(minWidth, maxWidth);
+  });
+  if (!made && !_prepared) _prepared = _shaped->prepared;
 }
 
 std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double maxWidth) const {
@@ -367,7 +374,7 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
   const QString& text = prep.flat.text;
   const double wrapWidth = (_settings.softWrap && std::isfinite(maxWidth)) ? std::max(0.0, maxWidth) : kUnbounded;
   if (auto plain = shapePlainLine(minWidth, maxWidth, wrapWidth)) return plain;
-  auto shaped = std::make_shared<ShapedText>();
+  auto shaped = makePooledShared<ShapedText>();
   shaped->prepared = _prepared;
   auto& lines = shaped->lines;
 
@@ -463,7 +470,7 @@ std::shared_ptr<const ShapedText> RichTextPainter::shape(double minWidth, double
   TextAlign a = _settings.align;
   if (a == TextAlign::start) a = _settings.direction == TextDirection::rtl ? TextAlign::right : TextAlign::left;
   if (a == TextAlign::end) a = _settings.direction == TextDirection::rtl ? TextAlign::left : TextAlign::right;
-  auto block = std::make_shared<TextBlock>();
+  auto block = makePooledShared<TextBlock>();
   block->_color = prep.uniformColor.value_or(_settings.baseStyle.resolvedColor());
   double y = 0;
   for (const Line& l : lines) {
@@ -562,7 +569,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   // Well inside the width: at the edge the shaper would wrap or cut the line.
   if (w + 1.0 > wrapWidth || (std::isfinite(maxWidth) && w + 1.0 > maxWidth)) return nullptr;
 
-  auto shaped = std::make_shared<ShapedText>();
+  auto shaped = makePooledShared<ShapedText>();
   shaped->prepared = _prepared;
   const double boxWidth = std::clamp(std::ceil(w), minWidth, std::isfinite(maxWidth) ? std::max(minWidth, maxWidth) : 1e18);
   double x = 0;
@@ -587,7 +594,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   // The line's origin in the shaper's 1/64 px fixed point (truncated, as QTextLine stores it).
   const double originX = double(qint64(x * 64.0)) / 64.0;
   const double baseline = double(qint64(lead * 64.0)) / 64.0 + ascent;
-  auto block = std::make_shared<TextBlock>();
+  auto block = makePooledShared<TextBlock>();
   block->_color = *prep.uniformColor;
   // Made with its font: a default QRawFont allocates a private of its own to drop on assignment.
   TextBlock::PlainRun& run = block->_plain.emplace(TextBlock::PlainRun{g.raw, g.flags, {}, {}});

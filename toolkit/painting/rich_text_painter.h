@@ -1,4 +1,5 @@
 #pragma once
+#include "toolkit/foundation/small_object_pool.h"
 #include "toolkit/painting/geometry.h"
 #include "toolkit/painting/inline_span.h"
 
@@ -31,6 +32,8 @@ struct LineMetrics {
   int start = 0, end = 0;  // text offsets of the line (end past its last character)
   double top = 0, height = 0, baseline = 0, left = 0, width = 0;
 };
+// A laid-out text's lines, in the thread's small-object pool: most texts have one or two.
+using LineMetricsList = std::vector<LineMetrics, PoolAllocator<LineMetrics>>;
 
 // Laid-out text, immutable, shared between a paragraph and the pictures that draw it.
 class TextBlock final {
@@ -136,11 +139,11 @@ struct ShapedText {
   // out again as it was.
   mutable std::unique_ptr<QTextLayout> layout;
   std::unique_ptr<QTextLayout> tail;
-  mutable std::vector<Line> lines;
+  mutable std::vector<Line, PoolAllocator<Line>> lines;
   double lazyWidth = 0;
   QPointF lazyPosition;
   bool lazyWrap = false;  // the plain line's wrap mode (its direction is left to right)
-  std::vector<LineMetrics> metrics;
+  LineMetricsList metrics;
   std::shared_ptr<const TextBlock> block;
   QSizeF size;
   bool exceeded = false;
@@ -177,7 +180,7 @@ class RichTextPainter {
   const TextStyle& baseStyle() const { return _settings.baseStyle; }
   const TextLayoutSettings& settings() const { return _settings; }
   const QString& plainText() const { return prepared().flat.text; }
-  const std::vector<StyledRun>& runs() const { return prepared().flat.runs; }
+  const StyledRuns& runs() const { return prepared().flat.runs; }
 
   void layout(double minWidth = 0, double maxWidth = std::numeric_limits<double>::infinity());
   QSizeF size() const { return _shaped ? _shaped->size : QSizeF(); }
@@ -185,7 +188,7 @@ class RichTextPainter {
   double height() const { return size().height(); }
   bool didExceedMaxLines() const { return _shaped && _shaped->exceeded; }
   int lineCount() const { return _shaped ? int(_shaped->lines.size()) : 0; }
-  const std::vector<LineMetrics>& lineMetrics() const;
+  const LineMetricsList& lineMetrics() const;
   double minIntrinsicWidth();
   double maxIntrinsicWidth();
   // Distance from the top to the first line's alphabetic baseline.

@@ -100,26 +100,60 @@ TextLayoutCache& TextLayoutCache::instance() {
   return cache;
 }
 
-TextLayoutCache::TextLayoutCache() : _layouts(kDefaultLayouts), _fonts(kFonts) {
+TextLayoutCache::TextLayoutCache() : _capacity(kDefaultLayouts), _fonts(kFonts) {
+  _layouts.reserve(size_t(kDefaultLayouts));
   // Fonts added or removed change what a family resolves to.
   if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     QObject::connect(app, &QGuiApplication::fontDatabaseChanged, app, [this] { clear(); });
 }
 
-std::shared_ptr<const ShapedText> TextLayoutCache::find(const TextLayoutKey& key) {
-  if (const auto* shaped = _layouts.object(key)) {
-    ++_hits;
-    return *shaped;
+void TextLayoutCache::unlink(Node& n) {
+  Entry& e = n.second;
+  (e.newer ? e.newer->second.older : _newest) = e.older;
+  (e.older ? e.older->second.newer : _oldest) = e.newer;
+  e.newer = e.older = nullptr;
+}
+
+void TextLayoutCache::pushNewest(Node& n) {
+  n.second.older = _newest;
+  n.second.newer = nullptr;
+  (_newest ? _newest->second.newer : _oldest) = &n;
+  _newest = &n;
+}
+
+void TextLayoutCache::trim() {
+  // A layout being made is in the table but not yet on the list.
+  while (qsizetype(_layouts.size()) > _capacity && _oldest) {
+    Node* oldest = _oldest;
+    unlink(*oldest);
+    _layouts.erase(_layouts.find(oldest->first));
   }
-  ++_misses;
-  return nullptr;
 }
 
-void TextLayoutCache::insert(const TextLayoutKey& key, std::shared_ptr<const ShapedText> shaped) {
-  _layouts.insert(key, new std::shared_ptr<const ShapedText>(std::move(shaped)));
+std::shared_ptr<const ShapedText> TextLayoutCache::find(const TextLayoutKey& key) {
+  const auto it = _layouts.find(key);
+  if (it == _layouts.end()) {
+    ++_misses;
+    return nullptr;
+  }
+  ++_hits;
+  if (_newest != &*it) {
+    unlink(*it);
+    pushNewest(*it);
+  }
+  return it->second.shaped;
 }
 
-ResolvedFont TextLayoutCache::font(const TextStyle& style, double textScale) {
+void TextLayoutCache::insert(TextLayoutKey&& key, std::shared_ptr<const ShapedText> shaped) {
+  if (_capacity <= 0) return;
+  auto [it, added] = _layouts.try_emplace(std::move(key));
+  if (!added) unlink(*it);
+  it->second.shaped = std::move(shaped);
+  pushNewest(*it);
+  trim();
+}
+
+const ResolvedFont& TextLayoutCache::font(const TextStyle& style, double textScale) {
   LastFont& last = lastFont;
   const quint64 generation = fontGeneration.load(std::memory_order_relaxed);
   if (last.generation == generation && last.scale == textScale && last.style == style) return last.font;
@@ -136,13 +170,14 @@ ResolvedFont TextLayoutCache::font(const TextStyle& style, double textScale) {
   last.generation = generation;
   last.style = style;
   last.scale = textScale;
-  last.font = f;
-  return f;
+  last.font = std::move(f);
+  return last.font;
 }
 
 void TextLayoutCache::clear() {
   fontGeneration.fetch_add(1, std::memory_order_relaxed);
   _layouts.clear();
+  _newest = _oldest = nullptr;
   _fonts.clear();
   _plain.clear();
 }
@@ -197,6 +232,9 @@ void PlainGlyphs::learn(const QString& text, const QTextLine& line, const QGlyph
   if (all && qRound64(line.naturalTextWidth() * 64) == width) cleanEnd[size_t(text.back().unicode() - kFirst)] = true;
 }
 
-void TextLayoutCache::setCapacity(qsizetype layouts) { _layouts.setMaxCost(std::max<qsizetype>(layouts, 0)); }
+void TextLayoutCache::setCapacity(qsizetype layouts) {
+  _capacity = std::max<qsizetype>(layouts, 0);
+  trim();
+}
 
 }  // namespace tk

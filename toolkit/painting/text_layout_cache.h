@@ -1,4 +1,5 @@
 #pragma once
+#include "toolkit/foundation/small_object_pool.h"
 #include "toolkit/painting/rich_text_painter.h"
 
 #include <QCache>
@@ -8,9 +9,10 @@
 #include <QRawFont>
 #include <QTextLine>
 #include <array>
-#include <vector>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace tk {
 
@@ -72,9 +74,15 @@ class TextLayoutCache final {
 
   // Null when the key has not been laid out (or was evicted).
   std::shared_ptr<const ShapedText> find(const TextLayoutKey& key);
-  void insert(const TextLayoutKey& key, std::shared_ptr<const ShapedText> shaped);
-  // The font for `style` at `textScale`, resolved once.
-  ResolvedFont font(const TextStyle& style, double textScale);
+  // Takes the key over: a missed key is made once, looked up and then kept.
+  void insert(TextLayoutKey&& key, std::shared_ptr<const ShapedText> shaped);
+  // The layout kept for `key`, or the one `make()` answers, kept then: one lookup for a miss
+  // and its insert.
+  template <class Make>
+  std::shared_ptr<const ShapedText> findOrMake(TextLayoutKey&& key, Make&& make);
+  // The font for `style` at `textScale`, resolved once. The reference holds until the next
+  // call on this thread.
+  const ResolvedFont& font(const TextStyle& style, double textScale);
   // What the shaper did with the font's ASCII so far.
   PlainGlyphs& plainGlyphs(const QFont& font);
   // Whether plain single lines are set from those glyphs instead of by the shaper (on by
@@ -85,7 +93,7 @@ class TextLayoutCache final {
   void clear();
   // Most layouts kept (least recently used go first).
   void setCapacity(qsizetype layouts);
-  qsizetype size() const { return _layouts.size(); }
+  qsizetype size() const { return qsizetype(_layouts.size()); }
   qsizetype hits() const { return _hits; }
   qsizetype misses() const { return _misses; }
 
@@ -102,11 +110,59 @@ class TextLayoutCache final {
   };
   friend size_t qHash(const FontKey& key, size_t seed);
 
-  QCache<TextLayoutKey, std::shared_ptr<const ShapedText>> _layouts;
+  // The layouts in a hash table sized once for the default capacity (clearing keeps its
+  // buckets, so a cold start does not grow it again), and on a list from the most recently
+  // used to the least, linked through the entries (whose addresses the table keeps).
+  struct Entry;
+  using Node = std::pair<const TextLayoutKey, Entry>;
+  struct Entry {
+    std::shared_ptr<const ShapedText> shaped;
+    Node* newer = nullptr;
+    Node* older = nullptr;
+  };
+  struct KeyHasher {
+    size_t operator()(const TextLayoutKey& k) const { return k.hash; }
+  };
+  void unlink(Node& n);
+  void pushNewest(Node& n);
+  void trim();  // drops the least recently used beyond the capacity
+  std::unordered_map<TextLayoutKey, Entry, KeyHasher, std::equal_to<TextLayoutKey>, PoolAllocator<Node>> _layouts;
+  Node* _newest = nullptr;
+  Node* _oldest = nullptr;
+  qsizetype _capacity = 0;
   QCache<FontKey, ResolvedFont> _fonts;
   std::vector<std::pair<QFont, std::unique_ptr<PlainGlyphs>>> _plain;
   qsizetype _hits = 0, _misses = 0;
   bool _plainLines = true;
 };
+
+template <class Make>
+std::shared_ptr<const ShapedText> TextLayoutCache::findOrMake(TextLayoutKey&& key, Make&& make) {
+  if (_capacity <= 0) {
+    ++_misses;
+    return make();
+  }
+  auto [it, added] = _layouts.try_emplace(std::move(key));
+  if (!added) {
+    ++_hits;
+    if (_newest != &*it) {
+      unlink(*it);
+      pushNewest(*it);
+    }
+    return it->second.shaped;
+  }
+  ++_misses;
+  // Elements stay where they are while the table grows; its iterators do not.
+  Node& node = *it;
+  try {
+    node.second.shaped = make();
+  } catch (...) {
+    _layouts.erase(_layouts.find(node.first));
+    throw;
+  }
+  pushNewest(node);
+  trim();
+  return node.second.shaped;
+}
 
 }  // namespace tk

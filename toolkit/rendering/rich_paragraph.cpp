@@ -48,13 +48,14 @@ int RenderRichParagraph::selectableOffsetAt(QPointF global) const {
   return _painter.positionForOffset(globalToLocal(global)).offset;
 }
 
+// Compared before the painter takes its copy: an update mostly brings what is there.
 void RenderRichParagraph::setText(const TextSpan& span) {
-  if (!_painter.setText(span)) return;
+  if (span == _painter.text() || !_painter.setText(span)) return;
   markNeedsLayout();
   markNeedsSemanticsUpdate();
 }
 void RenderRichParagraph::setBaseStyle(const TextStyle& s) {
-  if (_painter.setBaseStyle(s)) markNeedsLayout();
+  if (!(s == _painter.baseStyle()) && _painter.setBaseStyle(s)) markNeedsLayout();
 }
 void RenderRichParagraph::setTextAlign(TextAlign a) {
   if (_painter.setTextAlign(a)) markNeedsLayout();

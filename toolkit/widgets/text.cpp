@@ -45,8 +45,8 @@ void RawParagraph::updateRenderObject(BuildContext&, RenderObject& r) const {
 
 WidgetRef Text::build(BuildContext& context) const {
   const auto* def = DefaultTextStyle::of(context);
-  TextStyle effective = def ? def->style : TextStyle{};
-  if (style) effective = effective.merge(*style);
+  // One copy of a style: the merge, or whichever of the two is set.
+  TextStyle effective = def ? (style ? def->style.merge(*style) : def->style) : style.value_or(TextStyle{});
   const std::optional<TextDirection> direction = textDirection ? textDirection : Directionality::maybeOf(context);
   // Bold text and the text scale are two aspects of one MediaQuery, found once.
   const MediaQueryData& media = mediaQueryAspectsOf(context, {MediaQueryAspect::boldText, MediaQueryAspect::textScaler});
@@ -67,7 +67,7 @@ WidgetRef Text::build(BuildContext& context) const {
     r->textDirection = direction;
     return r;
   }
-  auto p = make<RawParagraph>(data, effective);
+  auto p = make<RawParagraph>(data, std::move(effective));
   configure(*p);
   p->textDirection = direction.value_or(TextDirection::ltr);
   return p;

@@ -102,6 +102,34 @@ TEST_F(TextLayoutCacheTest, KeepsAtMostItsCapacityAndClears) {
   EXPECT_EQ(cache.size(), 0);
 }
 
+// The least recently used layout goes first: a hit counts as a use, and a full cache keeps
+// serving what it kept.
+TEST_F(TextLayoutCacheTest, EvictsTheLeastRecentlyUsed) {
+  auto& cache = TextLayoutCache::instance();
+  cache.setCapacity(2);
+  auto lay = [](const char* t) { return laidOut([t](TextPainter& p) { p.setText(QString::fromLatin1(t)); }).block(); };
+  const auto one = lay("one");
+  lay("two");
+  EXPECT_EQ(lay("one").get(), one.get());  // a hit, and now the newest
+  lay("three");                            // "two" goes
+  EXPECT_EQ(cache.size(), 2);
+  const qsizetype misses = cache.misses();
+  EXPECT_EQ(lay("one").get(), one.get());
+  EXPECT_EQ(cache.misses(), misses);
+  lay("two");
+  EXPECT_EQ(cache.misses(), misses + 1);
+  // Shrinking drops the oldest first: "three", then "one".
+  cache.setCapacity(1);
+  EXPECT_EQ(cache.size(), 1);
+  EXPECT_NE(lay("two"), nullptr);
+  EXPECT_EQ(cache.misses(), misses + 1);
+  cache.setCapacity(0);
+  EXPECT_EQ(cache.size(), 0);
+  lay("two");
+  EXPECT_EQ(cache.size(), 0);
+  EXPECT_EQ(cache.misses(), misses + 2);
+}
+
 namespace {
 
 TextSpan tree(QString tail = QStringLiteral(" fox jumps"), QColor tailColor = QColor(0, 0, 200)) {
