@@ -260,14 +260,15 @@ void RenderObject::markNeedsCompositingBitsUpdate() {
 void RenderObject::updateCompositingBits() {
   if (!_needsCompositingBitsUpdate) return;
   const bool old = _needsCompositing;
-  _needsCompositing = false;
-  forEachChild([this](RenderObject& c) {
-    c.updateCompositingBits();
-    if (c._needsCompositing) _needsCompositing = true;
+  bool needs = false;
+  forEachChild([&needs](RenderObject& c) {
+    if (c._needsCompositingBitsUpdate) c.updateCompositingBits();  // clean subtrees keep their bit
+    needs = needs || c._needsCompositing;
   });
-  if (isRepaintBoundary() || alwaysNeedsCompositing()) _needsCompositing = true;
+  const bool boundary = isRepaintBoundary();
+  _needsCompositing = needs || boundary || alwaysNeedsCompositing();
   _needsCompositingBitsUpdate = false;
-  if (!isRepaintBoundary() && _wasRepaintBoundary) {
+  if (!boundary && _wasRepaintBoundary) {
     _needsPaint = false;
     if (_layer) _layer->remove();
     _layer.reset();

@@ -29,6 +29,15 @@ InheritedElement::~InheritedElement() {
 }
 
 namespace {
+// Aspects are mostly enumerators passed as ints: those compare without QVariant's general
+// equality; anything else falls back to it.
+bool sameAspect(const QVariant& a, const QVariant& b) {
+  const QMetaType type = a.metaType();
+  if (type == QMetaType::fromType<int>() && b.metaType() == type)
+    return *static_cast<const int*>(a.constData()) == *static_cast<const int*>(b.constData());
+  return a == b;
+}
+
 size_t slotOf(const Element* e, size_t slots) {
   return size_t((reinterpret_cast<std::uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull) & (slots - 1);
 }
@@ -70,9 +79,11 @@ void InheritedElement::updateDependencies(Element& dependent, const QVariant& as
   Dependency& d = *s->dependency;
   if (!aspect.isValid()) {
     d.all = true;
-    d.aspects.clear();
+    if (!d.aspects.isEmpty()) d.aspects.clear();  // clearing reallocates even when empty
   } else if (!d.all) {
-    if (std::find(d.aspects.begin(), d.aspects.end(), aspect) == d.aspects.end()) d.aspects.push_back(aspect);
+    for (const QVariant& a : d.aspects)
+      if (sameAspect(a, aspect)) return;
+    d.aspects.push_back(aspect);
   }
 }
 
