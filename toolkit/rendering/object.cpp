@@ -163,7 +163,7 @@ void RenderObject::adoptChild(RenderObject& child) {
   if (_owner) child.attach(_owner);
   redepthChild(child);
   markNeedsLayout();
-  markNeedsCompositingBitsUpdate();
+  if (!_needsCompositingBitsUpdate) markNeedsCompositingBitsUpdate();  // set by the first child of a build
   markNeedsSemanticsUpdate();
 }
 
@@ -260,13 +260,13 @@ void RenderObject::markNeedsCompositingBitsUpdate() {
 void RenderObject::updateCompositingBits() {
   if (!_needsCompositingBitsUpdate) return;
   const bool old = _needsCompositing;
-  bool needs = false;
-  forEachChild([&needs](RenderObject& c) {
-    if (c._needsCompositingBitsUpdate) c.updateCompositingBits();  // clean subtrees keep their bit
-    needs = needs || c._needsCompositing;
+  _needsCompositing = false;
+  forEachChild([this](RenderObject& c) {
+    c.updateCompositingBits();
+    if (c._needsCompositing) _needsCompositing = true;
   });
   const bool boundary = isRepaintBoundary();
-  _needsCompositing = needs || boundary || alwaysNeedsCompositing();
+  if (boundary || alwaysNeedsCompositing()) _needsCompositing = true;
   _needsCompositingBitsUpdate = false;
   if (!boundary && _wasRepaintBoundary) {
     _needsPaint = false;
