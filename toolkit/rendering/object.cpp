@@ -163,7 +163,7 @@ void RenderObject::adoptChild(RenderObject& child) {
   if (_owner) child.attach(_owner);
   redepthChild(child);
   markNeedsLayout();
-  markNeedsCompositingBitsUpdate();
+  if (!_needsCompositingBitsUpdate) markNeedsCompositingBitsUpdate();  // set by the first child of a build
   markNeedsSemanticsUpdate();
 }
 
@@ -265,9 +265,10 @@ void RenderObject::updateCompositingBits() {
     c.updateCompositingBits();
     if (c._needsCompositing) _needsCompositing = true;
   });
-  if (isRepaintBoundary() || alwaysNeedsCompositing()) _needsCompositing = true;
+  const bool boundary = isRepaintBoundary();
+  if (boundary || alwaysNeedsCompositing()) _needsCompositing = true;
   _needsCompositingBitsUpdate = false;
-  if (!isRepaintBoundary() && _wasRepaintBoundary) {
+  if (!boundary && _wasRepaintBoundary) {
     _needsPaint = false;
     if (_layer) _layer->remove();
     _layer.reset();

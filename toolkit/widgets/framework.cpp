@@ -25,6 +25,17 @@ Element::Element(WidgetRef widget) : _widget(std::move(widget)) {}
 
 Element::~Element() {
   if (_owner && _inDirtyList) _owner->dropFromDirty(this);
+  releaseDependencies();
+}
+
+void Element::releaseDependencies() {
+  for (InheritedDependency* d = _dependencies; d;) {
+    InheritedDependency* next = d->nextOfDependent;
+    if (d->ancestor) d->ancestor->unlinkDependent(*d);
+    delete d;
+    d = next;
+  }
+  _dependencies = nullptr;
 }
 
 void Element::mount(Element* parent, Slot slot) {
@@ -47,8 +58,7 @@ void Element::unmount() {
     auto* g = static_cast<const GlobalKey*>(_widget->key.get());
     if (g->_element == this) g->_element = nullptr;
   }
-  for (auto* d : _dependencies) d->removeDependent(*this);
-  _dependencies.clear();
+  releaseDependencies();
   if (_owner && _inDirtyList) _owner->dropFromDirty(this);
   _lifecycle = Lifecycle::defunct;
 }
@@ -56,9 +66,9 @@ void Element::unmount() {
 void Element::updateInheritance() { _inherited = _parent ? _parent->_inherited : nullptr; }
 
 void Element::activate() {
-  const bool hadDependencies = !_dependencies.empty() || _hadDependencies;
+  const bool hadDependencies = _dependencies || _hadDependencies;
   _lifecycle = Lifecycle::active;
-  _dependencies.clear();
+  releaseDependencies();
   _hadDependencies = false;
   updateInheritance();
   if (_dirty && _owner) _owner->scheduleBuildFor(this);
@@ -66,9 +76,8 @@ void Element::activate() {
 }
 
 void Element::deactivate() {
-  for (auto* d : _dependencies) d->removeDependent(*this);
-  _hadDependencies = !_dependencies.empty();
-  _dependencies.clear();
+  _hadDependencies = _dependencies != nullptr;
+  releaseDependencies();
   _inherited.reset();
   _lifecycle = Lifecycle::inactive;
 }
@@ -265,11 +274,17 @@ const Widget* Element::dependOnInheritedType(std::type_index type, const QVarian
 }
 
 const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect) {
-  if (std::find(_dependencies.begin(), _dependencies.end(), &ancestor) == _dependencies.end()) {
-    if (_dependencies.empty()) _dependencies.reserve(4);  // one block for the usual few
-    _dependencies.push_back(&ancestor);
+  InheritedDependency* d = _dependencies;
+  while (d && d->ancestor != &ancestor) d = d->nextOfDependent;
+  if (!d) {
+    d = new InheritedDependency;
+    d->ancestor = &ancestor;
+    d->dependent = this;
+    d->nextOfDependent = _dependencies;
+    _dependencies = d;
+    ancestor.linkDependent(*d);
   }
-  ancestor.updateDependencies(*this, aspect);
+  InheritedElement::addAspect(*d, aspect);
   return *ancestor._widget;
 }
 

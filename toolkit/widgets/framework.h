@@ -19,6 +19,7 @@ class InheritedElement;
 class RenderObjectElement;
 class ParentDataElement;
 class StateBase;
+struct InheritedDependency;
 
 // Elements are the build contexts handed to build methods.
 using BuildContext = Element;
@@ -193,7 +194,10 @@ class Element {
   bool _dirty = true;
   bool _inDirtyList = false;
   bool _hadDependencies = false;
-  std::vector<InheritedElement*, PoolAllocator<InheritedElement*>> _dependencies;  // distinct; an element depends on a few at most
+  // This element's dependencies, one per ancestor (a few at most), linked through
+  // InheritedDependency::nextOfDependent.
+  InheritedDependency* _dependencies = nullptr;
+  void releaseDependencies();
 };
 
 // Tracks dirty elements and inactive ones; runs builds in depth order.

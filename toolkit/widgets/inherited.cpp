@@ -2,7 +2,6 @@
 
 #include "toolkit/widgets/render_object_widget.h"
 
-#include <cstdint>
 
 namespace tk {
 
@@ -25,74 +24,49 @@ void InheritedElement::updateInheritance() {
 }
 
 InheritedElement::~InheritedElement() {
-  for (size_t i = 0; i < _dependentSlots; ++i) delete _dependents[i].dependency;
+  // Dependants destroyed after this element free their entries without unlinking them.
+  for (InheritedDependency* d = _firstDependent; d; d = d->nextDependent) d->ancestor = nullptr;
 }
 
 namespace {
-size_t slotOf(const Element* e, size_t slots) {
-  return size_t((reinterpret_cast<std::uintptr_t>(e) >> 4) * 0x9E3779B97F4A7C15ull) & (slots - 1);
+// Aspects are mostly enumerators passed as ints: those compare without QVariant's general
+// equality; anything else falls back to it.
+bool sameAspect(const QVariant& a, const QVariant& b) {
+  const QMetaType type = a.metaType();
+  if (type == QMetaType::fromType<int>() && b.metaType() == type)
+    return *static_cast<const int*>(a.constData()) == *static_cast<const int*>(b.constData());
+  return a == b;
 }
 }  // namespace
 
-InheritedElement::DependentSlot* InheritedElement::findSlot(const Element* e) const {
-  if (!_dependentSlots) return nullptr;
-  for (size_t i = slotOf(e, _dependentSlots);; i = (i + 1) & (_dependentSlots - 1)) {
-    DependentSlot& s = _dependents[i];
-    if (s.element == e) return &s;
-    if (!s.element) return nullptr;
-  }
+void InheritedElement::linkDependent(InheritedDependency& d) {
+  d.previousDependent = _lastDependent;
+  d.nextDependent = nullptr;
+  if (_lastDependent) _lastDependent->nextDependent = &d;
+  else _firstDependent = &d;
+  _lastDependent = &d;
+  ++_dependentCount;
 }
 
-void InheritedElement::growDependents() {
-  const size_t slots = _dependentSlots ? _dependentSlots * 2 : 8;
-  auto table = std::make_unique<DependentSlot[]>(slots);
-  for (size_t i = 0; i < _dependentSlots; ++i) {
-    const DependentSlot& s = _dependents[i];
-    if (!s.element) continue;
-    size_t j = slotOf(s.element, slots);
-    while (table[j].element) j = (j + 1) & (slots - 1);
-    table[j] = s;
-  }
-  _dependents = std::move(table);
-  _dependentSlots = slots;
+void InheritedElement::unlinkDependent(InheritedDependency& d) {
+  if (d.previousDependent) d.previousDependent->nextDependent = d.nextDependent;
+  else _firstDependent = d.nextDependent;
+  if (d.nextDependent) d.nextDependent->previousDependent = d.previousDependent;
+  else _lastDependent = d.previousDependent;
+  d.previousDependent = d.nextDependent = nullptr;
+  d.ancestor = nullptr;
+  --_dependentCount;
 }
 
-void InheritedElement::updateDependencies(Element& dependent, const QVariant& aspect) {
-  DependentSlot* s = findSlot(&dependent);
-  if (!s) {
-    if ((_dependentCount + 1) * 2 > _dependentSlots) growDependents();  // at most half full
-    size_t i = slotOf(&dependent, _dependentSlots);
-    while (_dependents[i].element) i = (i + 1) & (_dependentSlots - 1);
-    s = &_dependents[i];
-    *s = {&dependent, new Dependency};
-    ++_dependentCount;
-  }
-  Dependency& d = *s->dependency;
+void InheritedElement::addAspect(InheritedDependency& d, const QVariant& aspect) {
   if (!aspect.isValid()) {
     d.all = true;
-    d.aspects.clear();
+    if (!d.aspects.isEmpty()) d.aspects.clear();  // clearing reallocates even when empty
   } else if (!d.all) {
-    if (std::find(d.aspects.begin(), d.aspects.end(), aspect) == d.aspects.end()) d.aspects.push_back(aspect);
+    for (const QVariant& a : d.aspects)
+      if (sameAspect(a, aspect)) return;
+    d.aspects.push_back(aspect);
   }
-}
-
-void InheritedElement::removeDependent(Element& dependent) {
-  DependentSlot* s = findSlot(&dependent);
-  if (!s) return;
-  delete s->dependency;
-  const size_t mask = _dependentSlots - 1;
-  size_t hole = size_t(s - _dependents.get());
-  // Shift later entries of the probe run back into the hole, so lookups need no tombstones:
-  // an entry may move when its home slot does not lie cyclically within (hole, i].
-  for (size_t i = (hole + 1) & mask; _dependents[i].element; i = (i + 1) & mask) {
-    const size_t home = slotOf(_dependents[i].element, _dependentSlots);
-    if (((i - home) & mask) >= ((i - hole) & mask)) {
-      _dependents[hole] = _dependents[i];
-      hole = i;
-    }
-  }
-  _dependents[hole] = {nullptr, nullptr};
-  --_dependentCount;
 }
 
 void InheritedElement::updated(const Widget& oldWidget) {
@@ -107,13 +81,8 @@ void InheritedElement::updated(const Widget& oldWidget) {
   };
   std::vector<Entry> dependents;
   dependents.reserve(_dependentCount);
-  for (size_t i = 0; i < _dependentSlots; ++i) {
-    const DependentSlot& s = _dependents[i];
-    if (s.element) {
-      const Dependency& d = *s.dependency;
-      dependents.push_back({s.element, d.all, std::vector<QVariant>(d.aspects.begin(), d.aspects.end())});
-    }
-  }
+  for (const InheritedDependency* d = _firstDependent; d; d = d->nextDependent)
+    dependents.push_back({d->dependent, d->all, std::vector<QVariant>(d->aspects.begin(), d->aspects.end())});
   for (auto& [e, all, aspects] : dependents) {
     if (all || w.updateShouldNotifyDependent(old, aspects)) e->didChangeDependencies();
   }

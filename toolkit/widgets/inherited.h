@@ -50,13 +50,27 @@ class InheritedValue final : public InheritedWidget {
   }
 };
 
+class InheritedElement;
+
+// One element's dependency on an inherited ancestor: the whole widget, or the aspects it named
+// (one or two, as a rule). The dependant owns it and lists its own; the ancestor links it into
+// its list of dependants. A build registers thousands of dependants on the few inherited
+// elements near the root, so registering and forgetting one take no lookup.
+struct InheritedDependency {
+  TK_POOL_ALLOCATED
+  InheritedElement* ancestor = nullptr;  // null once the ancestor is destroyed
+  Element* dependent = nullptr;
+  InheritedDependency* nextOfDependent = nullptr;
+  InheritedDependency* previousDependent = nullptr;  // the ancestor's list, in registration order
+  InheritedDependency* nextDependent = nullptr;
+  bool all = false;
+  QVarLengthArray<QVariant, 2> aspects;
+};
+
 class InheritedElement final : public ProxyElement {
  public:
   using ProxyElement::ProxyElement;
   ~InheritedElement() override;
-  // Registers `dependent`; an empty aspect means the whole widget.
-  void updateDependencies(Element& dependent, const QVariant& aspect);
-  void removeDependent(Element& dependent);
   size_t dependentCount() const { return _dependentCount; }
 
  protected:
@@ -64,23 +78,13 @@ class InheritedElement final : public ProxyElement {
   void updateInheritance() override;
 
  private:
-  // One dependant: the whole widget, or the aspects it named (one or two, as a rule).
-  struct Dependency {
-    TK_POOL_ALLOCATED
-    bool all = false;
-    QVarLengthArray<QVariant, 2> aspects;
-  };
-  // An open-addressing table keyed by the dependant's address (linear probing, deletion by
-  // shifting back): a build registers thousands of dependants on the few inherited elements
-  // near the root, and a hash node and an aspect list apiece cost two allocations each.
-  struct DependentSlot {
-    Element* element;  // null: free
-    Dependency* dependency;
-  };
-  DependentSlot* findSlot(const Element* e) const;
-  void growDependents();
-  std::unique_ptr<DependentSlot[]> _dependents;
-  size_t _dependentSlots = 0;  // zero or a power of two
+  friend class Element;
+  void linkDependent(InheritedDependency& d);
+  void unlinkDependent(InheritedDependency& d);
+  // Records `aspect` on `d`; an empty aspect means the whole widget.
+  static void addAspect(InheritedDependency& d, const QVariant& aspect);
+  InheritedDependency* _firstDependent = nullptr;
+  InheritedDependency* _lastDependent = nullptr;
   size_t _dependentCount = 0;
 };
 

@@ -126,6 +126,48 @@ TEST(InheritedScope, ManyDependantsOfWhichSomeLeave) {
   gBuilds = nullptr;
 }
 
+// A dependant moved by a global key under another scope of the same type follows the new
+// scope only, also when the scope it left goes away in the same frame.
+TEST(InheritedScope, MovedDependantFollowsOnlyItsNewScope) {
+  std::map<std::string, int> builds;
+  gBuilds = &builds;
+  const WidgetRef reader = make<KeyedSubtree>(make<Reader>("moved", Reads::whole), makeGlobalKey());
+  const WidgetRef filler = make<SizedBox>(1.0, 1.0);
+  // Scopes A and B side by side (A only while `keepA`), the reader under A or under B.
+  auto scene = [&](int a, int b, bool underA, bool keepA) {
+    std::vector<WidgetRef> scopes;
+    if (keepA) scopes.push_back(make<KeyedSubtree>(make<PairScope>(a, 0, true, underA ? reader : filler), valueKey("a")));
+    scopes.push_back(make<KeyedSubtree>(make<PairScope>(b, 0, true, underA ? filler : reader), valueKey("b")));
+    return make<Column>(scopes);
+  };
+  struct Step {
+    const char* name;
+    int a, b;
+    bool underA, keepA;
+    int rebuilds;  // -1: not checked (a move rebuilds the reader for its new scope)
+  };
+  const Step steps[] = {
+      {"mounted under A", 1, 1, true, true, -1},
+      {"moved under B", 1, 1, false, true, -1},
+      {"A changes", 2, 1, false, true, 0},
+      {"B changes", 2, 2, false, true, 1},
+      {"moved back under A", 2, 2, true, true, -1},
+      {"B changes again", 2, 3, true, true, 0},
+      {"A changes again", 4, 3, true, true, 1},
+      {"moved under B as A goes", 4, 3, false, false, -1},
+      {"B changes once A is gone", 4, 5, false, false, 1},
+  };
+  ViewTester tester;
+  for (const Step& s : steps) {
+    builds.clear();
+    tester.pumpWidget(scene(s.a, s.b, s.underA, s.keepA));
+    if (s.rebuilds >= 0) {
+      EXPECT_EQ(builds["moved"], s.rebuilds) << s.name;
+    }
+  }
+  gBuilds = nullptr;
+}
+
 TEST(InheritedScope, LookupsWithoutAScopeAndNearestWins) {
   std::map<std::string, int> builds;
   gBuilds = &builds;
