@@ -1,5 +1,6 @@
 #include "toolkit/painting/canvas.h"
 
+#include "toolkit/painting/blend_kernels.h"
 #include "toolkit/painting/blurred_mask.h"
 #include "toolkit/painting/glyph_coverage.h"
 #include "toolkit/painting/masked_fill.h"
@@ -20,6 +21,11 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// AVX2 versions of the blending kernels, chosen at run time: the build targets baseline x86-64.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TK_BLEND_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace tk {
@@ -435,6 +441,96 @@ class OpaqueBlend {
 // The same onto one run of `n` pixels.
 void blendOpaqueRun(QRgb* dst, const uchar* cov, int n, QRgb color) { OpaqueBlend(color).run(dst, cov, n); }
 
+thread_local BlendKernels chosenBlendKernels = BlendKernels::widest;
+
+bool cpuHasAvx2() {
+#if TK_BLEND_AVX2
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+bool useAvx2() { return chosenBlendKernels == BlendKernels::widest && cpuHasAvx2(); }
+
+#if TK_BLEND_AVX2
+// OpaqueBlend's arithmetic on eight pixels, lane by lane: each 128-bit half of a register holds
+// four pixels as OpaqueBlend's own register does, so every rounding is the same.
+struct OpaqueBlend8 {
+  __m256i zero, c16, half, full, solid, lower, upper;
+
+  [[gnu::target("avx2"), gnu::always_inline]] inline explicit OpaqueBlend8(QRgb color) {
+    zero = _mm256_setzero_si256();
+    solid = _mm256_set1_epi32(int(color));
+    c16 = _mm256_unpacklo_epi8(solid, zero);
+    half = _mm256_set1_epi16(0x80);
+    full = _mm256_set1_epi16(255);
+    // From the eight coverage bytes, repeated in each half, the 16-bit coverage of each
+    // channel of the half's first two pixels (`lower`) and last two (`upper`).
+    constexpr char z = char(0x80);  // a zero byte
+    lower = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
+                             4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+    upper = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
+                             6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+  }
+  [[gnu::target("avx2"), gnu::always_inline]] inline __m256i mul(__m256i v, __m256i k) const {
+    const __m256i t = _mm256_mullo_epi16(v, k);  // at most 255 * 255: no 16-bit overflow below
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_add_epi16(_mm256_srli_epi16(t, 8), half)), 8);
+  }
+  // Eight pixels at `px` under the coverage bytes `k8` (the first pixel's in the low byte).
+  [[gnu::target("avx2"), gnu::always_inline]] inline void eight(QRgb* px, quint64 k8) const {
+    if (!k8) return;
+    auto* at = reinterpret_cast<__m256i*>(px);
+    if (k8 == ~quint64(0)) {
+      _mm256_storeu_si256(at, solid);
+      return;
+    }
+    const __m256i kv = _mm256_set1_epi64x(qint64(k8));
+    const __m256i klo = _mm256_shuffle_epi8(kv, lower), khi = _mm256_shuffle_epi8(kv, upper);
+    const __m256i d = _mm256_loadu_si256(at);
+    const __m256i lo = _mm256_add_epi16(mul(c16, klo), mul(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, klo)));
+    const __m256i hi = _mm256_add_epi16(mul(c16, khi), mul(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, khi)));
+    _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
+  }
+  // Four pixels at `a` and four at `b` under the coverage bytes `k8`, `a`'s first.
+  [[gnu::target("avx2"), gnu::always_inline]] inline void twoQuads(QRgb* a, QRgb* b, quint64 k8) const {
+    if (!k8) return;
+    auto* pa = reinterpret_cast<__m128i*>(a);
+    auto* pb = reinterpret_cast<__m128i*>(b);
+    __m256i out = solid;
+    if (k8 != ~quint64(0)) {
+      const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(pa)), _mm_loadu_si128(pb), 1);
+      const __m256i kv = _mm256_set1_epi64x(qint64(k8));
+      const __m256i klo = _mm256_shuffle_epi8(kv, lower), khi = _mm256_shuffle_epi8(kv, upper);
+      const __m256i lo = _mm256_add_epi16(mul(c16, klo), mul(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, klo)));
+      const __m256i hi = _mm256_add_epi16(mul(c16, khi), mul(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, khi)));
+      out = _mm256_packus_epi16(lo, hi);
+    }
+    _mm_storeu_si128(pa, _mm256_castsi256_si128(out));
+    _mm_storeu_si128(pb, _mm256_extracti128_si256(out, 1));
+  }
+};
+
+// blendColumns two rows at a time, a group of four pixels of each in one register.
+[[gnu::target("avx2")]] void blendColumnsAvx2(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n,
+                                              QRgb c) {
+  const OpaqueBlend8 blend(c);
+  int y = 0;
+  for (; y + 2 <= rows; y += 2, dst += 2 * stride, cov += 2 * covStride) {
+    auto* a = reinterpret_cast<QRgb*>(dst);
+    auto* b = reinterpret_cast<QRgb*>(dst + stride);
+    for (int x = 0; x < n; x += 4) {
+      quint32 ka, kb;
+      std::memcpy(&ka, cov + x, 4);
+      std::memcpy(&kb, cov + covStride + x, 4);
+      blend.twoQuads(a + x, b + x, ka | quint64(kb) << 32);
+    }
+  }
+  if (y < rows) OpaqueBlend(c).quads(reinterpret_cast<QRgb*>(dst), cov, n);
+}
+#endif
+
 // Sets `n` pixels to `color`.
 [[gnu::always_inline]] inline void fillRun(QRgb* dst, int n, QRgb color) {
   int x = 0;
@@ -774,30 +870,48 @@ inline QPointF mapPointOf(const QTransform& t, QPointF p) {
   }
 }
 
+// Blends `c` (opaque, premultiplied) through `rows` rows of `n` coverage bytes (`n` a multiple
+// of four), `covStride` apart, onto the pixels at `dst`, rows `stride` bytes apart.
+void blendColumns(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n, QRgb c) {
+#if TK_BLEND_AVX2
+  if (useAvx2()) return blendColumnsAvx2(dst, stride, cov, covStride, rows, n, c);
+#endif
+  const OpaqueBlend blend(c);
+  for (int y = 0; y < rows; ++y, dst += stride, cov += covStride) blend.quads(reinterpret_cast<QRgb*>(dst), cov, n);
+}
+
 // Blends `c` (opaque, premultiplied) through `mask` placed at `at` into `surface`, inside `clip`.
 // `bits` and `stride` are the surface's.
 template <class Mask>
 void blendMask(uchar* bits, qsizetype stride, const QRect& clip, QPoint at, const Mask& mask, QRgb c) {
   const QRect target = QRect(at, mask.size).intersected(clip);
   if (target.isEmpty()) return;
-  const OpaqueBlend blend(c);
   const int w = mask.size.width();
-  // With the mask's whole width inside the clip, each row's inked run is widened to whole
-  // groups of four within the mask: the pixels added lie under no coverage and keep their value.
-  const bool wide = w >= 4 && target.left() == at.x() && target.right() == at.x() + w - 1;
+  const int top = target.top() - at.y(), bottom = target.bottom() + 1 - at.y();  // mask rows
+  // With the mask's whole width inside the clip, every row is blended over the same whole
+  // groups of four columns, which hold the ink of all rows and lie within the mask: the
+  // pixels added lie under no coverage and keep their value.
+  if (w >= 4 && target.left() == at.x() && target.right() == at.x() + w - 1) {
+    int first = w, last = 0;
+    for (int y = top; y < bottom; ++y) {
+      const auto [f, l] = mask.inked[size_t(y)];
+      if (f < l) first = std::min(first, f), last = std::max(last, l);
+    }
+    if (first >= last) return;
+    const int n = (last - first + 3) & ~3;
+    if (n <= w) {
+      const int from = std::min(first, w - n);
+      blendColumns(bits + (at.y() + top) * stride + qsizetype(at.x() + from) * qsizetype(sizeof(QRgb)), stride,
+                   mask.alpha.data() + size_t(top) * size_t(w) + size_t(from), w, bottom - top, n, c);
+      return;
+    }
+  }
+  const OpaqueBlend blend(c);
   for (int y = target.top(); y <= target.bottom(); ++y) {
     const uchar* a = mask.alpha.data() + size_t(y - at.y()) * size_t(w);
     const auto [first, last] = mask.inked[size_t(y - at.y())];
     if (first >= last) continue;
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-    if (wide) {
-      const int n = (last - first + 3) & ~3;
-      if (n <= w) {
-        const int from = std::min(first, w - n);
-        blend.quads(row + at.x() + from, a + from, n);
-        continue;
-      }
-    }
     const int from = std::max(target.left(), at.x() + first), to = std::min(target.right() + 1, at.x() + last);
     if (from < to) blend.run(row + from, a + (from - at.x()), to - from);
   }
@@ -1249,6 +1363,9 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
   }
   return true;
 }
+
+void setBlendKernels(BlendKernels kernels) { chosenBlendKernels = kernels; }
+bool widerBlendKernelsAvailable() { return cpuHasAvx2(); }
 
 // The superellipse outlines kept on this thread (geometry.cpp), dropped with the masks.
 void clearSuperellipsePaths();
