@@ -283,6 +283,14 @@ struct Coverage {
   // more pixels in all: the coverage of its first two and last two pixels (first pixel in
   // the low byte), blended as one group of four; the pixels between are fully covered.
   std::vector<std::optional<quint32>> ends;
+  // Per row whose inked run holds at most four partly covered pixels at each end and eight or
+  // more pixels in all: the groups of four pixels at its two ends, blended together where
+  // AVX2 is present; the pixels between are fully covered.
+  struct QuadEnds {
+    int left, right;  // the groups' first pixels: the run's first and its last but three
+    quint64 k8;       // their coverage, the left group's first pixel in the low byte
+  };
+  std::vector<std::optional<QuadEnds>> quadEnds;
 };
 
 // Masks of small shapes only: past this the rasterizer's fixed cost no longer dominates.
@@ -591,6 +599,54 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
   }
 }
 
+// Row `my` of an opaque colour's fill through `cov`, within its pixels [begin, end); `line` is
+// the surface row at the mask's first column. Only the partly covered pixels at each end of a
+// row are blended; the fully covered run between takes the colour itself, as the blend would
+// give it.
+[[gnu::always_inline]] inline void fillOpaqueRow(QRgb* line, const Coverage& cov, int my, int begin, int end,
+                                                 const OpaqueBlend& blend, QRgb premul) {
+  const uchar* a = cov.alpha.data() + size_t(my) * size_t(cov.size.width());
+  const auto [inkFirst, inkLast] = cov.inked[size_t(my)];
+  const auto [first, last] = cov.solid[size_t(my)];
+#if defined(__SSE2__)
+  if (const auto& k4 = cov.ends[size_t(my)]; k4 && begin <= inkFirst && inkLast <= end) {
+    blend.ends(line + inkFirst, line + inkLast - 2, *k4);
+    fillRun(line + inkFirst + 2, inkLast - inkFirst - 4, premul);
+    return;
+  }
+#endif
+  const int from = std::max(inkFirst, begin), to = std::min(inkLast, end);
+  if (from >= to) return;
+  const int solidBegin = std::clamp(first, from, to), solidEnd = std::clamp(last, solidBegin, to);
+  if (solidBegin == solidEnd) {
+    blend.run(line + from, a + from, to - from);
+    return;
+  }
+  const int fillFrom = blend.edge(line, a, from, solidBegin, solidBegin, solidEnd, true);
+  const int fillTo = blend.edge(line, a, solidEnd, to, solidBegin, solidEnd, false);
+  if (fillFrom < fillTo) fillRun(line + fillFrom, fillTo - fillFrom, premul);
+}
+
+#if TK_BLEND_AVX2
+// The rows [top, bottom) of an opaque fill (surface rows; the mask's origin at dx, dy), each
+// row's two ends in one register where its ends allow.
+[[gnu::target("avx2")]] void fillOpaqueRowsAvx2(uchar* bits, qsizetype stride, int dx, int dy, int top, int bottom, int begin,
+                                                int end, const Coverage& cov, QRgb premul) {
+  const OpaqueBlend blend(premul);
+  const OpaqueBlend8 blend8(premul);
+  for (int y = top; y < bottom; ++y) {
+    const int my = y - dy;
+    auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
+    if (const auto& e = cov.quadEnds[size_t(my)]; e && begin <= e->left && e->right + 4 <= end) {
+      blend8.twoQuads(line + e->left, line + e->right, e->k8);
+      fillRun(line + e->left + 4, e->right - e->left - 4, premul);
+      continue;
+    }
+    fillOpaqueRow(line, cov, my, begin, end, blend, premul);
+  }
+}
+#endif
+
 // Fills an axis-aligned rounded rectangle (device coordinates, radii already fitted) with a
 // solid colour in source-over, through a coverage mask rasterized once per shape and
 // sub-pixel position. Returns false when the shape is not one it caches.
@@ -615,8 +671,9 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
       mp.setRenderHint(QPainter::Antialiasing, true);
       mp.fillPath(device.shifted(QPointF(-ox, -oy)).toPath(), Qt::black);
     }
-    auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height())), {}, {}, {}};
+    auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height())), {}, {}, {}, {}};
     c->ends.resize(size_t(size.height()));
+    c->quadEnds.resize(size_t(size.height()));
     c->solid.resize(size_t(size.height()), {0, 0});
     c->inked.resize(size_t(size.height()), {0, 0});
     for (int y = 0; y < size.height(); ++y) {
@@ -637,6 +694,12 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
       if (solidFirst < solidLast && solidFirst - inkFirst <= 2 && inkLast - solidLast <= 2 && inkFirst + 4 <= inkLast)
         c->ends[size_t(y)] = quint32(out[inkFirst]) | quint32(out[inkFirst + 1]) << 8 |
                              quint32(out[inkLast - 2]) << 16 | quint32(out[inkLast - 1]) << 24;
+      if (solidFirst < solidLast && solidFirst - inkFirst <= 4 && inkLast - solidLast <= 4 && inkFirst + 8 <= inkLast) {
+        quint32 l, r;
+        std::memcpy(&l, out + inkFirst, 4);
+        std::memcpy(&r, out + inkLast - 4, 4);
+        c->quadEnds[size_t(y)] = Coverage::QuadEnds{inkFirst, inkLast - 4, l | quint64(r) << 32};
+      }
     }
     cov = c;
     cache.insert(key, c);
@@ -660,30 +723,14 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
     if (inverse == 0) {
       // Only the partly covered pixels at each end of a row are blended; the fully covered
       // run between takes the colour itself, as the blend would give it.
-      for (int y = top; y < bottom; ++y) {
-        const int my = y - dy;
-        const uchar* a = cov->alpha.data() + size_t(my) * size_t(w);
-        auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
-        const auto [inkFirst, inkLast] = cov->inked[size_t(my)];
-        const auto [first, last] = cov->solid[size_t(my)];
-#if defined(__SSE2__)
-        if (const auto& k4 = cov->ends[size_t(my)]; k4 && begin <= inkFirst && inkLast <= end) {
-          blend.ends(line + inkFirst, line + inkLast - 2, *k4);
-          fillRun(line + inkFirst + 2, inkLast - inkFirst - 4, premul);
-          continue;
-        }
-#endif
-        const int from = std::max(inkFirst, begin), to = std::min(inkLast, end);
-        if (from >= to) continue;
-        const int solidBegin = std::clamp(first, from, to), solidEnd = std::clamp(last, solidBegin, to);
-        if (solidBegin == solidEnd) {
-          blend.run(line + from, a + from, to - from);
-          continue;
-        }
-        const int fillFrom = blend.edge(line, a, from, solidBegin, solidBegin, solidEnd, true);
-        const int fillTo = blend.edge(line, a, solidEnd, to, solidBegin, solidEnd, false);
-        if (fillFrom < fillTo) fillRun(line + fillFrom, fillTo - fillFrom, premul);
+#if TK_BLEND_AVX2
+      if (useAvx2()) {
+        fillOpaqueRowsAvx2(bits, stride, dx, dy, top, bottom, begin, end, *cov, premul);
+        return true;
       }
+#endif
+      for (int y = top; y < bottom; ++y)
+        fillOpaqueRow(reinterpret_cast<QRgb*>(bits + y * stride) + dx, *cov, y - dy, begin, end, blend, premul);
       return true;
     }
     for (int y = top; y < bottom; ++y) {
