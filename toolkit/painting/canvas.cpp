@@ -824,11 +824,30 @@ constexpr double kMaxMaskedGlyphPixels = 64;
 constexpr qsizetype kMaxGlyphCoverages = 4096;
 constexpr size_t kMaxGlyphFonts = 64;
 
+// The whole groups of four columns [from, from + n) of a mask `width` pixels wide that hold the
+// ink of every row (`inked`) and lie within the mask; n is 0 when there are none such.
+struct InkColumns {
+  int from = 0, n = 0;
+};
+
+template <class Rows>
+InkColumns inkColumnsOf(int width, const Rows& inked, size_t top, size_t bottom) {
+  int first = width, last = 0;
+  for (size_t y = top; y < bottom; ++y) {
+    const auto [f, l] = inked[y];
+    if (f < l) first = std::min(first, f), last = std::max(last, l);
+  }
+  const int n = (last - first + 3) & ~3;
+  if (first >= last || n > width) return {};
+  return {std::min(first, width - n), n};
+}
+
 struct GlyphCoverage {
   QPoint origin;  // of the mask, from the whole pixel the glyph's position lies in
   QSize size;
   std::vector<uchar> alpha;
   std::vector<std::pair<int, int>> inked;  // per row, the run [first, last) holding any coverage
+  InkColumns columns;                      // of all rows
 };
 
 struct GlyphCoverages {
@@ -931,28 +950,25 @@ void blendColumns(uchar* dst, qsizetype stride, const uchar* cov, int covStride,
 // `bits` and `stride` are the surface's.
 template <class Mask>
 void blendMask(uchar* bits, qsizetype stride, const QRect& clip, QPoint at, const Mask& mask, QRgb c) {
-  const QRect target = QRect(at, mask.size).intersected(clip);
-  if (target.isEmpty()) return;
-  const int w = mask.size.width();
-  const int top = target.top() - at.y(), bottom = target.bottom() + 1 - at.y();  // mask rows
+  const int w = mask.size.width(), h = mask.size.height();
+  // The mask's pixels within the clip, in surface coordinates: [left, right) x [top, bottom).
+  const int left = std::max(at.x(), clip.left()), right = std::min(at.x() + w, clip.left() + clip.width());
+  const int top = std::max(at.y(), clip.top()), bottom = std::min(at.y() + h, clip.top() + clip.height());
+  if (left >= right || top >= bottom) return;
   // With the mask's whole width inside the clip, every row is blended over the same whole
   // groups of four columns, which hold the ink of all rows and lie within the mask: the
   // pixels added lie under no coverage and keep their value.
-  if (w >= 4 && target.left() == at.x() && target.right() == at.x() + w - 1) {
-    int first = w, last = 0;
-    for (int y = top; y < bottom; ++y) {
-      const auto [f, l] = mask.inked[size_t(y)];
-      if (f < l) first = std::min(first, f), last = std::max(last, l);
-    }
-    if (first >= last) return;
-    const int n = (last - first + 3) & ~3;
-    if (n <= w) {
-      const int from = std::min(first, w - n);
-      blendColumns(bits + (at.y() + top) * stride + qsizetype(at.x() + from) * qsizetype(sizeof(QRgb)), stride,
-                   mask.alpha.data() + size_t(top) * size_t(w) + size_t(from), w, bottom - top, n, c);
+  if (left == at.x() && right == at.x() + w) {
+    InkColumns columns;
+    if constexpr (requires { mask.columns; }) columns = mask.columns;
+    else columns = inkColumnsOf(w, mask.inked, size_t(top - at.y()), size_t(bottom - at.y()));
+    if (columns.n) {
+      blendColumns(bits + top * stride + qsizetype(left + columns.from) * qsizetype(sizeof(QRgb)), stride,
+                   mask.alpha.data() + size_t(top - at.y()) * size_t(w) + size_t(columns.from), w, bottom - top, columns.n, c);
       return;
     }
   }
+  const QRect target(QPoint(left, top), QPoint(right - 1, bottom - 1));
   const OpaqueBlend blend(c);
   for (int y = target.top(); y <= target.bottom(); ++y) {
     const uchar* a = mask.alpha.data() + size_t(y - at.y()) * size_t(w);
@@ -1366,6 +1382,7 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
         c.origin.ry() += from;
         c.size.setHeight(to - from);
       }
+      c.columns = inkColumnsOf(c.size.width(), c.inked, 0, c.inked.size());
       kept.insert(m.key, std::move(c));
     }
     // Inserting may have moved what the hash holds: every glyph is found again.
