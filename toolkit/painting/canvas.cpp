@@ -895,9 +895,11 @@ class GlyphScratch {
     p.setRenderHints(~hints, false);
     p.setRenderHints(hints, true);
     p.resetTransform();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRect(QPoint(), size), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Cleared in place: the raster engine draws straight into the image, nothing held back.
+    uchar* bits = _image.bits();
+    const qsizetype stride = _image.bytesPerLine();
+    for (int y = 0; y < size.height(); ++y) std::memset(bits + y * stride, 0, size_t(size.width()) * sizeof(QRgb));
     return p;
   }
   // The pixels drawn so far (the painter's raster engine writes them straight into the image).
@@ -927,8 +929,8 @@ void GlyphScratch::endGlyphScratch() {
 
 // QTransform::map for the translations and scales glyphs are drawn under, inline (the same
 // arithmetic): it runs for every glyph.
-inline QPointF mapPointOf(const QTransform& t, QPointF p) {
-  switch (t.type()) {
+inline QPointF mapPointOf(const QTransform& t, QTransform::TransformationType type, QPointF p) {
+  switch (type) {
     case QTransform::TxNone: return p;
     case QTransform::TxTranslate: return QPointF(p.x() + t.dx(), p.y() + t.dy());
     case QTransform::TxScale: return QPointF(t.m11() * p.x() + t.dx(), t.m22() * p.y() + t.dy());
@@ -1292,6 +1294,7 @@ GlyphCoverageTarget*& glyphCoverageTarget() {
 // of or above the surface's origin.
 bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF offset, GlyphCoverageTarget& target) {
   const QTransform& T = p.worldTransform();
+  const QTransform::TransformationType type = T.type();
   struct Placed {
     const GlyphCoverage* coverage;  // set once every glyph is kept
     GlyphKey key;
@@ -1309,12 +1312,13 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
     const QPointF base = offset + origin;  // the position the raster engine's drawing is given
     const quint32 fontIndex = coverages.fontIndex(font);
     for (qsizetype k = 0; k < count; ++k) {
-      const QPointF dev = mapPointOf(T, base + positionAt[k]);
+      const QPointF dev = mapPointOf(T, type, base + positionAt[k]);
       if (!(dev.x() >= 0 && dev.y() >= 0 && dev.x() < 1e6 && dev.y() < 1e6)) return false;
-      const QPoint whole(int(std::floor(dev.x())), int(std::floor(dev.y())));
+      // Of values of zero and more, the integer part is the floor.
+      const QPoint whole(int(dev.x()), int(dev.y()));
       placed.append({nullptr,
-                     {fontIndex, glyphAt[k], qint32(std::floor((dev.x() - whole.x()) * kGlyphSpotSteps)),
-                      qint32(std::floor((dev.y() - whole.y()) * kGlyphSpotSteps)), T.m11(), T.m22()},
+                     {fontIndex, glyphAt[k], qint32((dev.x() - whole.x()) * kGlyphSpotSteps),
+                      qint32((dev.y() - whole.y()) * kGlyphSpotSteps), T.m11(), T.m22()},
                      whole});
     }
     return true;
