@@ -15,6 +15,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -485,21 +486,6 @@ struct OpaqueBlend8 {
   [[gnu::target("avx2"), gnu::always_inline]] inline __m256i mul(__m256i v, __m256i k) const {
     const __m256i t = _mm256_mullo_epi16(v, k);  // at most 255 * 255: no 16-bit overflow below
     return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_add_epi16(_mm256_srli_epi16(t, 8), half)), 8);
-  }
-  // Eight pixels at `px` under the coverage bytes `k8` (the first pixel's in the low byte).
-  [[gnu::target("avx2"), gnu::always_inline]] inline void eight(QRgb* px, quint64 k8) const {
-    if (!k8) return;
-    auto* at = reinterpret_cast<__m256i*>(px);
-    if (k8 == ~quint64(0)) {
-      _mm256_storeu_si256(at, solid);
-      return;
-    }
-    const __m256i kv = _mm256_set1_epi64x(qint64(k8));
-    const __m256i klo = _mm256_shuffle_epi8(kv, lower), khi = _mm256_shuffle_epi8(kv, upper);
-    const __m256i d = _mm256_loadu_si256(at);
-    const __m256i lo = _mm256_add_epi16(mul(c16, klo), mul(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, klo)));
-    const __m256i hi = _mm256_add_epi16(mul(c16, khi), mul(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, khi)));
-    _mm256_storeu_si256(at, _mm256_packus_epi16(lo, hi));
   }
   // Four pixels at `a` and four at `b` under the coverage bytes `k8`, `a`'s first.
   [[gnu::target("avx2"), gnu::always_inline]] inline void twoQuads(QRgb* a, QRgb* b, quint64 k8) const {
@@ -991,7 +977,20 @@ void readCoverage(const QImage& scratch, const QRect& area, std::vector<uchar>& 
     const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(area.top() + y)) + area.left();
     uchar* out = alpha.data() + size_t(y) * size_t(w);
     int first = w, last = 0;
-    for (int x = 0; x < w; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= w; x += 4) {
+      // The alpha bytes of four pixels, the first pixel's lowest.
+      const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), 24);
+      const __m128i a16 = _mm_packs_epi32(a, a);
+      const quint32 k4 = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(a16, a16)));
+      std::memcpy(out + x, &k4, 4);
+      if (!k4) continue;
+      if (first == w) first = x + std::countr_zero(k4) / 8;
+      last = x + 4 - std::countl_zero(k4) / 8;
+    }
+#endif
+    for (; x < w; ++x) {
       out[x] = uchar(qAlpha(row[x]));
       if (out[x]) first = std::min(first, x), last = x + 1;
     }
