@@ -614,6 +614,23 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
 }
 
 #if TK_BLEND_AVX2
+// fillRun eight pixels a store; `solid` holds `color` in each of its eight.
+[[gnu::target("avx2"), gnu::always_inline]] inline void fillRunAvx2(QRgb* dst, int n, __m256i solid, QRgb color) {
+  if (n >= 8) {
+    int x = 0;
+    for (; x + 8 <= n; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), solid);
+    // The last one to seven by one store ending at the run's end, over pixels already set.
+    if (x < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), solid);
+    return;
+  }
+  if (n >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(solid));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), _mm256_castsi256_si128(solid));
+    return;
+  }
+  for (int x = 0; x < n; ++x) dst[x] = color;
+}
+
 // The rows [top, bottom) of an opaque fill (surface rows; the mask's origin at dx, dy), each
 // row's two ends in one register where its ends allow.
 [[gnu::target("avx2")]] void fillOpaqueRowsAvx2(uchar* bits, qsizetype stride, int dx, int dy, int top, int bottom, int begin,
@@ -625,7 +642,7 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
     auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
     if (const auto& e = cov.quadEnds[size_t(my)]; e && begin <= e->left && e->right + 4 <= end) {
       blend8.twoQuads(line + e->left, line + e->right, e->k8);
-      fillRun(line + e->left + 4, e->right - e->left - 4, premul);
+      fillRunAvx2(line + e->left + 4, e->right - e->left - 4, blend8.solid, premul);
       continue;
     }
     fillOpaqueRow(line, cov, my, begin, end, blend, premul);
