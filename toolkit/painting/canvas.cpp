@@ -1,5 +1,6 @@
 #include "toolkit/painting/canvas.h"
 
+#include "toolkit/painting/blend_kernels.h"
 #include "toolkit/painting/blurred_mask.h"
 #include "toolkit/painting/glyph_coverage.h"
 #include "toolkit/painting/masked_fill.h"
@@ -15,12 +16,18 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// AVX2 versions of the blending kernels, chosen at run time: the build targets baseline x86-64.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TK_BLEND_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace tk {
@@ -253,6 +260,14 @@ struct Coverage {
   // more pixels in all: the coverage of its first two and last two pixels (first pixel in
   // the low byte), blended as one group of four; the pixels between are fully covered.
   std::vector<std::optional<quint32>> ends;
+  // Per row whose inked run holds at most four partly covered pixels at each end and eight or
+  // more pixels in all: the groups of four pixels at its two ends, blended together where
+  // AVX2 is present; the pixels between are fully covered.
+  struct QuadEnds {
+    int left, right;  // the groups' first pixels: the run's first and its last but three
+    quint64 k8;       // their coverage, the left group's first pixel in the low byte
+  };
+  std::vector<std::optional<QuadEnds>> quadEnds;
 };
 
 // Masks of small shapes only: past this the rasterizer's fixed cost no longer dominates.
@@ -411,6 +426,81 @@ class OpaqueBlend {
 // The same onto one run of `n` pixels.
 void blendOpaqueRun(QRgb* dst, const uchar* cov, int n, QRgb color) { OpaqueBlend(color).run(dst, cov, n); }
 
+thread_local BlendKernels chosenBlendKernels = BlendKernels::widest;
+
+bool cpuHasAvx2() {
+#if TK_BLEND_AVX2
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+bool useAvx2() { return chosenBlendKernels == BlendKernels::widest && cpuHasAvx2(); }
+
+#if TK_BLEND_AVX2
+// OpaqueBlend's arithmetic on eight pixels, lane by lane: each 128-bit half of a register holds
+// four pixels as OpaqueBlend's own register does, so every rounding is the same.
+struct OpaqueBlend8 {
+  __m256i zero, c16, half, full, solid, lower, upper;
+
+  [[gnu::target("avx2"), gnu::always_inline]] inline explicit OpaqueBlend8(QRgb color) {
+    zero = _mm256_setzero_si256();
+    solid = _mm256_set1_epi32(int(color));
+    c16 = _mm256_unpacklo_epi8(solid, zero);
+    half = _mm256_set1_epi16(0x80);
+    full = _mm256_set1_epi16(255);
+    // From the eight coverage bytes, repeated in each half, the 16-bit coverage of each
+    // channel of the half's first two pixels (`lower`) and last two (`upper`).
+    constexpr char z = char(0x80);  // a zero byte
+    lower = _mm256_setr_epi8(0, z, 0, z, 0, z, 0, z, 1, z, 1, z, 1, z, 1, z,  //
+                             4, z, 4, z, 4, z, 4, z, 5, z, 5, z, 5, z, 5, z);
+    upper = _mm256_setr_epi8(2, z, 2, z, 2, z, 2, z, 3, z, 3, z, 3, z, 3, z,  //
+                             6, z, 6, z, 6, z, 6, z, 7, z, 7, z, 7, z, 7, z);
+  }
+  [[gnu::target("avx2"), gnu::always_inline]] inline __m256i mul(__m256i v, __m256i k) const {
+    const __m256i t = _mm256_mullo_epi16(v, k);  // at most 255 * 255: no 16-bit overflow below
+    return _mm256_srli_epi16(_mm256_add_epi16(t, _mm256_add_epi16(_mm256_srli_epi16(t, 8), half)), 8);
+  }
+  // Four pixels at `a` and four at `b` under the coverage bytes `k8`, `a`'s first.
+  [[gnu::target("avx2"), gnu::always_inline]] inline void twoQuads(QRgb* a, QRgb* b, quint64 k8) const {
+    if (!k8) return;
+    auto* pa = reinterpret_cast<__m128i*>(a);
+    auto* pb = reinterpret_cast<__m128i*>(b);
+    __m256i out = solid;
+    if (k8 != ~quint64(0)) {
+      const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(pa)), _mm_loadu_si128(pb), 1);
+      const __m256i kv = _mm256_set1_epi64x(qint64(k8));
+      const __m256i klo = _mm256_shuffle_epi8(kv, lower), khi = _mm256_shuffle_epi8(kv, upper);
+      const __m256i lo = _mm256_add_epi16(mul(c16, klo), mul(_mm256_unpacklo_epi8(d, zero), _mm256_sub_epi16(full, klo)));
+      const __m256i hi = _mm256_add_epi16(mul(c16, khi), mul(_mm256_unpackhi_epi8(d, zero), _mm256_sub_epi16(full, khi)));
+      out = _mm256_packus_epi16(lo, hi);
+    }
+    _mm_storeu_si128(pa, _mm256_castsi256_si128(out));
+    _mm_storeu_si128(pb, _mm256_extracti128_si256(out, 1));
+  }
+};
+
+// blendColumns two rows at a time, a group of four pixels of each in one register.
+[[gnu::target("avx2")]] void blendColumnsAvx2(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n,
+                                              QRgb c) {
+  const OpaqueBlend8 blend(c);
+  int y = 0;
+  for (; y + 2 <= rows; y += 2, dst += 2 * stride, cov += 2 * covStride) {
+    auto* a = reinterpret_cast<QRgb*>(dst);
+    auto* b = reinterpret_cast<QRgb*>(dst + stride);
+    for (int x = 0; x < n; x += 4) {
+      quint32 ka, kb;
+      std::memcpy(&ka, cov + x, 4);
+      std::memcpy(&kb, cov + covStride + x, 4);
+      blend.twoQuads(a + x, b + x, ka | quint64(kb) << 32);
+    }
+  }
+  if (y < rows) OpaqueBlend(c).quads(reinterpret_cast<QRgb*>(dst), cov, n);
+}
+#endif
+
 // Sets `n` pixels to `color`.
 [[gnu::always_inline]] inline void fillRun(QRgb* dst, int n, QRgb color) {
   int x = 0;
@@ -471,6 +561,71 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
   }
 }
 
+// Row `my` of an opaque colour's fill through `cov`, within its pixels [begin, end); `line` is
+// the surface row at the mask's first column. Only the partly covered pixels at each end of a
+// row are blended; the fully covered run between takes the colour itself, as the blend would
+// give it.
+[[gnu::always_inline]] inline void fillOpaqueRow(QRgb* line, const Coverage& cov, int my, int begin, int end,
+                                                 const OpaqueBlend& blend, QRgb premul) {
+  const uchar* a = cov.alpha.data() + size_t(my) * size_t(cov.size.width());
+  const auto [inkFirst, inkLast] = cov.inked[size_t(my)];
+  const auto [first, last] = cov.solid[size_t(my)];
+#if defined(__SSE2__)
+  if (const auto& k4 = cov.ends[size_t(my)]; k4 && begin <= inkFirst && inkLast <= end) {
+    blend.ends(line + inkFirst, line + inkLast - 2, *k4);
+    fillRun(line + inkFirst + 2, inkLast - inkFirst - 4, premul);
+    return;
+  }
+#endif
+  const int from = std::max(inkFirst, begin), to = std::min(inkLast, end);
+  if (from >= to) return;
+  const int solidBegin = std::clamp(first, from, to), solidEnd = std::clamp(last, solidBegin, to);
+  if (solidBegin == solidEnd) {
+    blend.run(line + from, a + from, to - from);
+    return;
+  }
+  const int fillFrom = blend.edge(line, a, from, solidBegin, solidBegin, solidEnd, true);
+  const int fillTo = blend.edge(line, a, solidEnd, to, solidBegin, solidEnd, false);
+  if (fillFrom < fillTo) fillRun(line + fillFrom, fillTo - fillFrom, premul);
+}
+
+#if TK_BLEND_AVX2
+// fillRun eight pixels a store; `solid` holds `color` in each of its eight.
+[[gnu::target("avx2"), gnu::always_inline]] inline void fillRunAvx2(QRgb* dst, int n, __m256i solid, QRgb color) {
+  if (n >= 8) {
+    int x = 0;
+    for (; x + 8 <= n; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), solid);
+    // The last one to seven by one store ending at the run's end, over pixels already set.
+    if (x < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), solid);
+    return;
+  }
+  if (n >= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm256_castsi256_si128(solid));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), _mm256_castsi256_si128(solid));
+    return;
+  }
+  for (int x = 0; x < n; ++x) dst[x] = color;
+}
+
+// The rows [top, bottom) of an opaque fill (surface rows; the mask's origin at dx, dy), each
+// row's two ends in one register where its ends allow.
+[[gnu::target("avx2")]] void fillOpaqueRowsAvx2(uchar* bits, qsizetype stride, int dx, int dy, int top, int bottom, int begin,
+                                                int end, const Coverage& cov, QRgb premul) {
+  const OpaqueBlend blend(premul);
+  const OpaqueBlend8 blend8(premul);
+  for (int y = top; y < bottom; ++y) {
+    const int my = y - dy;
+    auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
+    if (const auto& e = cov.quadEnds[size_t(my)]; e && begin <= e->left && e->right + 4 <= end) {
+      blend8.twoQuads(line + e->left, line + e->right, e->k8);
+      fillRunAvx2(line + e->left + 4, e->right - e->left - 4, blend8.solid, premul);
+      continue;
+    }
+    fillOpaqueRow(line, cov, my, begin, end, blend, premul);
+  }
+}
+#endif
+
 // Fills an axis-aligned rounded rectangle (device coordinates, radii already fitted) with a
 // solid colour in source-over, through a coverage mask rasterized once per shape and
 // sub-pixel position. Returns false when the shape is not one it caches.
@@ -495,8 +650,9 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
       mp.setRenderHint(QPainter::Antialiasing, true);
       mp.fillPath(device.shifted(QPointF(-ox, -oy)).toPath(), Qt::black);
     }
-    auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height())), {}, {}, {}};
+    auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height())), {}, {}, {}, {}};
     c->ends.resize(size_t(size.height()));
+    c->quadEnds.resize(size_t(size.height()));
     c->solid.resize(size_t(size.height()), {0, 0});
     c->inked.resize(size_t(size.height()), {0, 0});
     for (int y = 0; y < size.height(); ++y) {
@@ -517,6 +673,12 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
       if (solidFirst < solidLast && solidFirst - inkFirst <= 2 && inkLast - solidLast <= 2 && inkFirst + 4 <= inkLast)
         c->ends[size_t(y)] = quint32(out[inkFirst]) | quint32(out[inkFirst + 1]) << 8 |
                              quint32(out[inkLast - 2]) << 16 | quint32(out[inkLast - 1]) << 24;
+      if (solidFirst < solidLast && solidFirst - inkFirst <= 4 && inkLast - solidLast <= 4 && inkFirst + 8 <= inkLast) {
+        quint32 l, r;
+        std::memcpy(&l, out + inkFirst, 4);
+        std::memcpy(&r, out + inkLast - 4, 4);
+        c->quadEnds[size_t(y)] = Coverage::QuadEnds{inkFirst, inkLast - 4, l | quint64(r) << 32};
+      }
     }
     cov = c;
     cache.insert(key, c);
@@ -540,30 +702,14 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
     if (inverse == 0) {
       // Only the partly covered pixels at each end of a row are blended; the fully covered
       // run between takes the colour itself, as the blend would give it.
-      for (int y = top; y < bottom; ++y) {
-        const int my = y - dy;
-        const uchar* a = cov->alpha.data() + size_t(my) * size_t(w);
-        auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
-        const auto [inkFirst, inkLast] = cov->inked[size_t(my)];
-        const auto [first, last] = cov->solid[size_t(my)];
-#if defined(__SSE2__)
-        if (const auto& k4 = cov->ends[size_t(my)]; k4 && begin <= inkFirst && inkLast <= end) {
-          blend.ends(line + inkFirst, line + inkLast - 2, *k4);
-          fillRun(line + inkFirst + 2, inkLast - inkFirst - 4, premul);
-          continue;
-        }
-#endif
-        const int from = std::max(inkFirst, begin), to = std::min(inkLast, end);
-        if (from >= to) continue;
-        const int solidBegin = std::clamp(first, from, to), solidEnd = std::clamp(last, solidBegin, to);
-        if (solidBegin == solidEnd) {
-          blend.run(line + from, a + from, to - from);
-          continue;
-        }
-        const int fillFrom = blend.edge(line, a, from, solidBegin, solidBegin, solidEnd, true);
-        const int fillTo = blend.edge(line, a, solidEnd, to, solidBegin, solidEnd, false);
-        if (fillFrom < fillTo) fillRun(line + fillFrom, fillTo - fillFrom, premul);
+#if TK_BLEND_AVX2
+      if (useAvx2()) {
+        fillOpaqueRowsAvx2(bits, stride, dx, dy, top, bottom, begin, end, *cov, premul);
+        return true;
       }
+#endif
+      for (int y = top; y < bottom; ++y)
+        fillOpaqueRow(reinterpret_cast<QRgb*>(bits + y * stride) + dx, *cov, y - dy, begin, end, blend, premul);
       return true;
     }
     for (int y = top; y < bottom; ++y) {
@@ -657,11 +803,30 @@ constexpr double kMaxMaskedGlyphPixels = 64;
 constexpr qsizetype kMaxGlyphCoverages = 4096;
 constexpr size_t kMaxGlyphFonts = 64;
 
+// The whole groups of four columns [from, from + n) of a mask `width` pixels wide that hold the
+// ink of every row (`inked`) and lie within the mask; n is 0 when there are none such.
+struct InkColumns {
+  int from = 0, n = 0;
+};
+
+template <class Rows>
+InkColumns inkColumnsOf(int width, const Rows& inked, size_t top, size_t bottom) {
+  int first = width, last = 0;
+  for (size_t y = top; y < bottom; ++y) {
+    const auto [f, l] = inked[y];
+    if (f < l) first = std::min(first, f), last = std::max(last, l);
+  }
+  const int n = (last - first + 3) & ~3;
+  if (first >= last || n > width) return {};
+  return {std::min(first, width - n), n};
+}
+
 struct GlyphCoverage {
   QPoint origin;  // of the mask, from the whole pixel the glyph's position lies in
   QSize size;
   std::vector<uchar> alpha;
   std::vector<std::pair<int, int>> inked;  // per row, the run [first, last) holding any coverage
+  InkColumns columns;                      // of all rows
 };
 
 struct GlyphCoverages {
@@ -709,9 +874,11 @@ class GlyphScratch {
     p.setRenderHints(~hints, false);
     p.setRenderHints(hints, true);
     p.resetTransform();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRect(QPoint(), size), Qt::transparent);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // Cleared in place: the raster engine draws straight into the image, nothing held back.
+    uchar* bits = _image.bits();
+    const qsizetype stride = _image.bytesPerLine();
+    for (int y = 0; y < size.height(); ++y) std::memset(bits + y * stride, 0, size_t(size.width()) * sizeof(QRgb));
     return p;
   }
   // The pixels drawn so far (the painter's raster engine writes them straight into the image).
@@ -741,8 +908,8 @@ void GlyphScratch::endGlyphScratch() {
 
 // QTransform::map for the translations and scales glyphs are drawn under, inline (the same
 // arithmetic): it runs for every glyph.
-inline QPointF mapPointOf(const QTransform& t, QPointF p) {
-  switch (t.type()) {
+inline QPointF mapPointOf(const QTransform& t, QTransform::TransformationType type, QPointF p) {
+  switch (type) {
     case QTransform::TxNone: return p;
     case QTransform::TxTranslate: return QPointF(p.x() + t.dx(), p.y() + t.dy());
     case QTransform::TxScale: return QPointF(t.m11() * p.x() + t.dx(), t.m22() * p.y() + t.dy());
@@ -750,30 +917,45 @@ inline QPointF mapPointOf(const QTransform& t, QPointF p) {
   }
 }
 
+// Blends `c` (opaque, premultiplied) through `rows` rows of `n` coverage bytes (`n` a multiple
+// of four), `covStride` apart, onto the pixels at `dst`, rows `stride` bytes apart.
+void blendColumns(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n, QRgb c) {
+#if TK_BLEND_AVX2
+  if (useAvx2()) return blendColumnsAvx2(dst, stride, cov, covStride, rows, n, c);
+#endif
+  const OpaqueBlend blend(c);
+  for (int y = 0; y < rows; ++y, dst += stride, cov += covStride) blend.quads(reinterpret_cast<QRgb*>(dst), cov, n);
+}
+
 // Blends `c` (opaque, premultiplied) through `mask` placed at `at` into `surface`, inside `clip`.
 // `bits` and `stride` are the surface's.
 template <class Mask>
 void blendMask(uchar* bits, qsizetype stride, const QRect& clip, QPoint at, const Mask& mask, QRgb c) {
-  const QRect target = QRect(at, mask.size).intersected(clip);
-  if (target.isEmpty()) return;
+  const int w = mask.size.width(), h = mask.size.height();
+  // The mask's pixels within the clip, in surface coordinates: [left, right) x [top, bottom).
+  const int left = std::max(at.x(), clip.left()), right = std::min(at.x() + w, clip.left() + clip.width());
+  const int top = std::max(at.y(), clip.top()), bottom = std::min(at.y() + h, clip.top() + clip.height());
+  if (left >= right || top >= bottom) return;
+  // With the mask's whole width inside the clip, every row is blended over the same whole
+  // groups of four columns, which hold the ink of all rows and lie within the mask: the
+  // pixels added lie under no coverage and keep their value.
+  if (left == at.x() && right == at.x() + w) {
+    InkColumns columns;
+    if constexpr (requires { mask.columns; }) columns = mask.columns;
+    else columns = inkColumnsOf(w, mask.inked, size_t(top - at.y()), size_t(bottom - at.y()));
+    if (columns.n) {
+      blendColumns(bits + top * stride + qsizetype(left + columns.from) * qsizetype(sizeof(QRgb)), stride,
+                   mask.alpha.data() + size_t(top - at.y()) * size_t(w) + size_t(columns.from), w, bottom - top, columns.n, c);
+      return;
+    }
+  }
+  const QRect target(QPoint(left, top), QPoint(right - 1, bottom - 1));
   const OpaqueBlend blend(c);
-  const int w = mask.size.width();
-  // With the mask's whole width inside the clip, each row's inked run is widened to whole
-  // groups of four within the mask: the pixels added lie under no coverage and keep their value.
-  const bool wide = w >= 4 && target.left() == at.x() && target.right() == at.x() + w - 1;
   for (int y = target.top(); y <= target.bottom(); ++y) {
     const uchar* a = mask.alpha.data() + size_t(y - at.y()) * size_t(w);
     const auto [first, last] = mask.inked[size_t(y - at.y())];
     if (first >= last) continue;
     auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-    if (wide) {
-      const int n = (last - first + 3) & ~3;
-      if (n <= w) {
-        const int from = std::min(first, w - n);
-        blend.quads(row + at.x() + from, a + from, n);
-        continue;
-      }
-    }
     const int from = std::max(target.left(), at.x() + first), to = std::min(target.right() + 1, at.x() + last);
     if (from < to) blend.run(row + from, a + (from - at.x()), to - from);
   }
@@ -788,7 +970,20 @@ void readCoverage(const QImage& scratch, const QRect& area, std::vector<uchar>& 
     const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(area.top() + y)) + area.left();
     uchar* out = alpha.data() + size_t(y) * size_t(w);
     int first = w, last = 0;
-    for (int x = 0; x < w; ++x) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= w; x += 4) {
+      // The alpha bytes of four pixels, the first pixel's lowest.
+      const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), 24);
+      const __m128i a16 = _mm_packs_epi32(a, a);
+      const quint32 k4 = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(a16, a16)));
+      std::memcpy(out + x, &k4, 4);
+      if (!k4) continue;
+      if (first == w) first = x + std::countr_zero(k4) / 8;
+      last = x + 4 - std::countl_zero(k4) / 8;
+    }
+#endif
+    for (; x < w; ++x) {
       out[x] = uchar(qAlpha(row[x]));
       if (out[x]) first = std::min(first, x), last = x + 1;
     }
@@ -1091,6 +1286,7 @@ GlyphCoverageTarget*& glyphCoverageTarget() {
 // of or above the surface's origin.
 bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF offset, GlyphCoverageTarget& target) {
   const QTransform& T = target.transform ? *target.transform : p.worldTransform();
+  const QTransform::TransformationType type = T.type();
   struct Placed {
     const GlyphCoverage* coverage;  // set once every glyph is kept
     GlyphKey key;
@@ -1108,12 +1304,13 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
     const QPointF base = offset + origin;  // the position the raster engine's drawing is given
     const quint32 fontIndex = coverages.fontIndex(font);
     for (qsizetype k = 0; k < count; ++k) {
-      const QPointF dev = mapPointOf(T, base + positionAt[k]);
+      const QPointF dev = mapPointOf(T, type, base + positionAt[k]);
       if (!(dev.x() >= 0 && dev.y() >= 0 && dev.x() < 1e6 && dev.y() < 1e6)) return false;
-      const QPoint whole(int(std::floor(dev.x())), int(std::floor(dev.y())));
+      // Of values of zero and more, the integer part is the floor.
+      const QPoint whole(int(dev.x()), int(dev.y()));
       placed.append({nullptr,
-                     {fontIndex, glyphAt[k], qint32(std::floor((dev.x() - whole.x()) * kGlyphSpotSteps)),
-                      qint32(std::floor((dev.y() - whole.y()) * kGlyphSpotSteps)), T.m11(), T.m22()},
+                     {fontIndex, glyphAt[k], qint32((dev.x() - whole.x()) * kGlyphSpotSteps),
+                      qint32((dev.y() - whole.y()) * kGlyphSpotSteps), T.m11(), T.m22()},
                      whole});
     }
     return true;
@@ -1181,6 +1378,7 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
         c.origin.ry() += from;
         c.size.setHeight(to - from);
       }
+      c.columns = inkColumnsOf(c.size.width(), c.inked, 0, c.inked.size());
       kept.insert(m.key, std::move(c));
     }
     // Inserting may have moved what the hash holds: every glyph is found again.
@@ -1225,6 +1423,9 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
   }
   return true;
 }
+
+void setBlendKernels(BlendKernels kernels) { chosenBlendKernels = kernels; }
+bool widerBlendKernelsAvailable() { return cpuHasAvx2(); }
 
 // The superellipse outlines kept on this thread (geometry.cpp), dropped with the masks.
 void clearSuperellipsePaths();

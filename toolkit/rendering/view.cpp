@@ -3,7 +3,12 @@
 #include "toolkit/compositing/damage_areas.h"
 
 #include <QPainter>
+#include <QRgba64>
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tk {
 
@@ -108,6 +113,40 @@ void RenderView::addDamage(const QRectF& rect) {
   addDisjoint(_damage, rect.intersected(QRectF(-kFar, -kFar, 2 * kFar, 2 * kFar)).toAlignedRect());
 }
 
+namespace {
+
+// Sets every pixel of `areas` (within `frame`, premultiplied ARGB32) to `color` as
+// the raster engine's fill in Source mode does: the colour premultiplied at 16 bits a channel,
+// then rounded to 8.
+void clearAreas(QImage& frame, const std::vector<QRect>& areas, QColor color) {
+  const QRgb c = qPremultiply(color.rgba64()).toArgb32();
+  uchar* bits = frame.bits();
+  const qsizetype stride = frame.bytesPerLine();
+#if defined(__SSE2__)
+  const __m128i c4 = _mm_set1_epi32(int(c));
+#endif
+  for (const QRect& r : areas) {
+    const int n = r.width();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + r.left();
+      int x = 0;
+#if defined(__SSE2__)
+      for (; x + 16 <= n; x += 16) {
+        auto* at = reinterpret_cast<__m128i*>(row + x);
+        _mm_storeu_si128(at, c4);
+        _mm_storeu_si128(at + 1, c4);
+        _mm_storeu_si128(at + 2, c4);
+        _mm_storeu_si128(at + 3, c4);
+      }
+      for (; x + 4 <= n; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), c4);
+#endif
+      for (; x < n; ++x) row[x] = c;
+    }
+  }
+}
+
+}  // namespace
+
 QRegion RenderView::compositeFrame() {
   const QSize px = (_config.size * _config.devicePixelRatio).toSize();
   if (px.isEmpty() || !layer()) return {};
@@ -128,10 +167,8 @@ QRegion RenderView::compositeFrame() {
   }
   _damage.clear();
   if (areas.empty()) return {};
+  clearAreas(_frame, areas, background);
   QPainter p(&_frame);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  for (const QRect& damage : areas) p.fillRect(damage, background);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   _lastMasks = compositeDamageAreas(*layer(), p, areas);
   return regionOf(std::move(areas));
 }

@@ -1,4 +1,5 @@
 #include "toolkit/compositing/layer.h"
+#include "toolkit/painting/blend_kernels.h"
 #include "toolkit/painting/canvas.h"
 #include "toolkit/painting/color_matrix.h"
 #include "toolkit/painting/masked_fill.h"
@@ -455,6 +456,73 @@ TEST(Canvas, TextDrawnOnceMatchesDirectGlyphDrawing) {
       EXPECT_EQ(differingPixels(got, expected), 0) << k.text << " at " << k.at.x() << "," << k.at.y() << " pass " << pass;
     }
   }
+}
+
+// The widest blending kernels give the pixels of the SSE2 ones to the byte: text of glyphs
+// from a few to tens of pixels wide, drawn once and again from its mask, in several colours,
+// and rounded fills at fractional spots, some cut by a clip or the surface's edge, all over a
+// background whose every pixel differs from its neighbours.
+TEST(Canvas, WidestBlendKernelsGiveTheSse2Pixels) {
+  if (!widerBlendKernelsAvailable()) GTEST_SKIP() << "no blending kernels wider than SSE2 on this CPU";
+  struct Text {
+    const char* text;
+    double size;
+    QColor color;
+  };
+  const Text texts[] = {{"0123456789 Quick fox", 8, QColor(20, 20, 30)},
+                        {"AVA To fi Wjg", 11, QColor(230, 40, 90)},
+                        {"MW m@ %&", 17.5, QColor(0, 120, 255)},
+                        {"Wide WM", 31, QColor(255, 255, 255)},
+                        {"MQ", 52, QColor(90, 200, 30)}};
+  std::vector<std::shared_ptr<const TextBlock>> blocks;
+  std::vector<double> heights;
+  for (const Text& t : texts) {
+    TextStyle style;
+    style.fontSize = t.size;
+    style.color = t.color;
+    TextPainter painter;
+    painter.setText(QString::fromUtf8(t.text));
+    painter.setStyle(style);
+    painter.layout();
+    blocks.push_back(painter.block());
+    heights.push_back(painter.height());
+  }
+  auto draw = [&](Canvas& c) {
+    for (int pass = 0; pass < 3; ++pass) {  // drawn once, seen again, then from its mask
+      double y = 1.3;
+      for (size_t i = 0; i < blocks.size(); ++i) {
+        c.drawText(blocks[i], QPointF(2.6 + 97 * pass, y));
+        y += heights[i] * 0.8;
+      }
+    }
+    const double radii[] = {5, 2.5, 11};
+    for (int i = 0; i < 24; ++i) {
+      const QRectF r(-6.3 + 25.6 * (i % 12), 150.4 + 19.3 * (i / 12) + (i % 3) * 0.35, 23.6 + (i % 4) * 3.1, 16 + (i % 5));
+      c.save();
+      if (i % 7 == 3) c.clipRect(r.adjusted(3, 2, -4, -1).toAlignedRect());
+      c.clipRRect(RRect(r, BorderRadius::circular(radii[i % 3])));
+      c.drawRect(r.adjusted(-2, -2, 2, 2), Paint::ofColor(QColor::fromHsv(i * 37 % 360, 160, 220, i % 5 ? 255 : 140)));
+      c.restore();
+    }
+  };
+  QImage out[2];
+  for (int k = 0; k < 2; ++k) {
+    setBlendKernels(k == 0 ? BlendKernels::widest : BlendKernels::sse2);
+    PainterCanvas::clearCaches();
+    QImage img = blank(300, 190);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        img.setPixel(x, y, qPremultiply(qRgba(x * 7 % 256, y * 13 % 256, (x + y) * 5 % 256, 120 + (x * y) % 136)));
+    {
+      QPainter p(&img);
+      PainterCanvas c(&p);
+      draw(c);
+    }
+    out[k] = img;
+  }
+  setBlendKernels(BlendKernels::widest);
+  EXPECT_EQ(differingPixels(out[0], out[1]), 0);
+  EXPECT_GT(differingPixels(out[0], blank(300, 190)), 300 * 190 / 2);  // the drawing happened
 }
 
 // Paths drawn again are blended from the coverage kept for them at their spot within the

@@ -84,6 +84,38 @@ TEST_P(DamageRegion, RedrawsOnlyTheChangedAreasAndMatchesAFullRepaint) {
   EXPECT_EQ(partial, full);
 }
 
+// The frame's background, cleared under each damaged area, gives the raster engine's own fill of
+// that colour, translucent colours included (premultiplied at 16 bits a channel, then rounded).
+TEST(DamageRegion, ClearsToTheBackgroundAsTheRasterEngineFills) {
+  for (const QColor background : {QColor(0, 0, 0, 0), QColor(255, 255, 255), QColor(30, 120, 200, 180),
+                                  QColor(255, 128, 1, 1), QColor(7, 200, 99, 254), QColor(128, 128, 128, 128)}) {
+    ViewTester tester(QSizeF(203, 97));
+    tester.view().renderView().background = background;
+    auto box = [](int version) {
+      auto b = make<Positioned>(make<RepaintBoundary>(ColoredBox(QColor::fromHsv(version * 90, 180, 200, 120))));
+      b->left = 31.5;
+      b->top = 20;
+      b->width = 37.25;
+      b->height = 23;
+      auto stack = make<Stack>(std::vector<WidgetRef>{b});
+      stack->fit = StackFit::expand;
+      return stack;
+    };
+    for (int version : {0, 1}) {
+      tester.pumpWidget(box(version));
+      const QImage frame = tester.render().copy();
+      QImage full(frame.size(), QImage::Format_ARGB32_Premultiplied);
+      QPainter p(&full);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.fillRect(full.rect(), background);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      Compositor::composite(*tester.view().renderView().layer(), p, QRectF(full.rect()));
+      p.end();
+      EXPECT_EQ(frame, full) << background.name(QColor::HexArgb).toStdString() << " frame " << version;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Changes, DamageRegion,
     ::testing::Values(
