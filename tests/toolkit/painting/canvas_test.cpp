@@ -43,6 +43,23 @@ int differingPixels(const QImage& a, const QImage& b) {
   return n;
 }
 
+// One drawing made through the canvas and the same drawing made with a plain QPainter.
+struct CanvasAndPainter {
+  const char* name;
+  std::function<void(Canvas&)> canvas;
+  std::function<void(QPainter&)> painter;
+};
+
+// The drawing as an anti-aliasing painter without a pen makes it over `fill`.
+QImage paintedByQt(const CanvasAndPainter& k, int w, int h, QColor fill) {
+  QImage out = blank(w, h, fill);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setPen(Qt::NoPen);
+  k.painter(p);
+  return out;
+}
+
 }  // namespace
 
 TEST(Blur, MatchesTheGaussianProfileAndKeepsMass) {
@@ -1167,11 +1184,7 @@ TEST(Canvas, RectClipsGivenToThePainterLateBoundItsDrawingsAsBefore) {
     p.setFillRule(Qt::WindingFill);
     return p;
   };
-  struct Case {
-    const char* name;
-    std::function<void(Canvas&)> canvas;
-    std::function<void(QPainter&)> painter;
-  };
+  using Case = CanvasAndPainter;
   const QColor ink(30, 90, 200), second(200, 60, 20);
   const Case cases[] = {
       {"a clip beneath a translated frame",
@@ -1239,13 +1252,7 @@ TEST(Canvas, RectClipsGivenToThePainterLateBoundItsDrawingsAsBefore) {
   });
   for (const Case& k : cases) {
     const QImage actual = paint(64, 56, [&](Canvas& c) { k.canvas(c); }, QColor(250, 250, 240));
-    QImage expected = blank(64, 56, QColor(250, 250, 240));
-    {
-      QPainter p(&expected);
-      p.setRenderHint(QPainter::Antialiasing, true);
-      p.setPen(Qt::NoPen);
-      k.painter(p);
-    }
+    const QImage expected = paintedByQt(k, 64, 56, QColor(250, 250, 240));
     EXPECT_EQ(differingPixels(actual, expected), 0) << k.name;
   }
   qInstallMessageHandler(previous);
@@ -1263,11 +1270,7 @@ TEST(Canvas, DrawingsByThePainterUseTheCanvassCurrentTransform) {
     p.setFillRule(Qt::WindingFill);
     return p;
   };
-  struct Case {
-    const char* name;
-    std::function<void(Canvas&)> canvas;
-    std::function<void(QPainter&)> painter;
-  };
+  using Case = CanvasAndPainter;
   const QColor ink(30, 90, 200), second(200, 60, 20), third(20, 160, 70);
   const Case cases[] = {
       {"a path after a translated frame is restored",
@@ -1405,13 +1408,7 @@ TEST(Canvas, DrawingsByThePainterUseTheCanvassCurrentTransform) {
       // The painter is left with the canvas's transform.
       EXPECT_EQ(p.worldTransform(), left) << k.name;
     }
-    QImage expected = blank(64, 56, QColor(250, 250, 240));
-    {
-      QPainter p(&expected);
-      p.setRenderHint(QPainter::Antialiasing, true);
-      p.setPen(Qt::NoPen);
-      k.painter(p);
-    }
+    const QImage expected = paintedByQt(k, 64, 56, QColor(250, 250, 240));
     EXPECT_EQ(differingPixels(actual, expected), 0) << k.name;
   }
 }
