@@ -501,26 +501,6 @@ struct OpaqueBlend8 {
 }
 #endif
 
-// Sets `n` pixels to `color`.
-[[gnu::always_inline]] inline void fillRun(QRgb* dst, int n, QRgb color) {
-  int x = 0;
-#if defined(__SSE2__)
-  if (n >= 4) {
-    const __m128i c = _mm_set1_epi32(int(color));
-    for (; x + 8 <= n; x += 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), c);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x + 4), c);
-    }
-    if (x + 4 <= n) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), c), x += 4;
-    // The last one to three pixels by one store ending at the run's end, over pixels already
-    // set to the same colour.
-    if (x < n) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), c);
-    return;
-  }
-#endif
-  for (; x < n; ++x) dst[x] = color;
-}
-
 // Source-over of a premultiplied colour of any alpha through per-pixel coverage onto `n`
 // pixels: s = colour * k, dst = s + dst * (255 - alpha of s), each product rounded as scaleBy
 // does: the raster engine's solid span blend.

@@ -1,14 +1,11 @@
 #include "toolkit/rendering/view.h"
 
 #include "toolkit/compositing/damage_areas.h"
+#include "toolkit/painting/blend_kernels.h"
 
 #include <QPainter>
 #include <QRgba64>
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tk {
 
@@ -122,27 +119,8 @@ void clearAreas(QImage& frame, const std::vector<QRect>& areas, QColor color) {
   const QRgb c = qPremultiply(color.rgba64()).toArgb32();
   uchar* bits = frame.bits();
   const qsizetype stride = frame.bytesPerLine();
-#if defined(__SSE2__)
-  const __m128i c4 = _mm_set1_epi32(int(c));
-#endif
-  for (const QRect& r : areas) {
-    const int n = r.width();
-    for (int y = r.top(); y <= r.bottom(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(bits + y * stride) + r.left();
-      int x = 0;
-#if defined(__SSE2__)
-      for (; x + 16 <= n; x += 16) {
-        auto* at = reinterpret_cast<__m128i*>(row + x);
-        _mm_storeu_si128(at, c4);
-        _mm_storeu_si128(at + 1, c4);
-        _mm_storeu_si128(at + 2, c4);
-        _mm_storeu_si128(at + 3, c4);
-      }
-      for (; x + 4 <= n; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), c4);
-#endif
-      for (; x < n; ++x) row[x] = c;
-    }
-  }
+  for (const QRect& r : areas)
+    for (int y = r.top(); y <= r.bottom(); ++y) fillRun(reinterpret_cast<QRgb*>(bits + y * stride) + r.left(), r.width(), c);
 }
 
 }  // namespace
