@@ -497,7 +497,16 @@ struct OpaqueBlend8 {
       blend.twoQuads(a + x, b + x, ka | quint64(kb) << 32);
     }
   }
-  if (y < rows) OpaqueBlend(c).quads(reinterpret_cast<QRgb*>(dst), cov, n);
+  // A last odd row as both halves of the register: each half gets the same pixels and the
+  // same result, so the second store rewrites the first's.
+  if (y < rows) {
+    auto* a = reinterpret_cast<QRgb*>(dst);
+    for (int x = 0; x < n; x += 4) {
+      quint32 ka;
+      std::memcpy(&ka, cov + x, 4);
+      blend.twoQuads(a + x, a + x, ka | quint64(ka) << 32);
+    }
+  }
 }
 #endif
 
@@ -762,22 +771,19 @@ QCache<GlyphMaskKey, GlyphMask>& glyphMaskCache() {
 
 // A glyph of one font under one device scale at one spot within its pixel. The raster engine
 // places each glyph at its device position in 26.6 fixed point, so its pixels depend on the
-// spot only through that grid. The spot is kept in steps of 2^-20 px: a step never straddles
+// spot only through that grid. The spot is kept in steps of 1/128 px: a step never straddles
 // a line of the grid (1/64 px, or 1/128 px were it rounded), so at positions of zero and more
 // every spot within a step gives the pixels of the step's start, where the glyph is drawn.
 struct GlyphKey {
   quint32 font = 0;  // the font's index among the kept coverages' fonts
   quint32 glyph = 0;
-  qint32 fx = 0, fy = 0;  // in 2^-20 px
+  qint32 fx = 0, fy = 0;  // in 1/128 px
   double sx = 1, sy = 1;
   bool operator==(const GlyphKey&) const = default;
 };
-
-// Looked up for every glyph drawn: a plain key of words, hashed as the rounded fills' are.
-size_t qHash(const GlyphKey& k, size_t seed = 0) { return hashWords(k, seed); }
 static_assert(sizeof(GlyphKey) == 4 * sizeof(quint64));
 
-constexpr double kGlyphSpotSteps = 1048576.0;  // 2^20
+constexpr double kGlyphSpotSteps = 128;
 // Past this size a glyph's mask costs more than the raster engine's own drawing saves.
 constexpr double kMaxMaskedGlyphPixels = 64;
 constexpr qsizetype kMaxGlyphCoverages = 4096;
@@ -813,7 +819,39 @@ struct GlyphCoverages {
   // The fonts the keys name by index, held so that an index keeps meaning one font engine;
   // dropped only with every coverage.
   std::vector<QRawFont> fonts;
-  QHash<GlyphKey, GlyphCoverage> kept;
+  // The coverages, at addresses that stay while they are kept: never more than reserved.
+  std::vector<GlyphCoverage> store;
+  // Looked up for every glyph drawn: open addressing over twice the most coverages kept, so at
+  // most half the slots are taken and a probe stops after a slot or two. A slot without a
+  // coverage is free; none is ever freed alone (all are dropped together).
+  struct Slot {
+    GlyphKey key;
+    const GlyphCoverage* coverage = nullptr;
+  };
+  static constexpr size_t kSlots = 2 * size_t(kMaxGlyphCoverages);
+  static_assert(std::has_single_bit(kSlots));
+  std::unique_ptr<Slot[]> slots;
+  std::vector<quint32> taken;  // the slots holding a coverage, to free them without a sweep
+
+  size_t slotOf(const GlyphKey& key) const {
+    size_t i = hashWords(key, 0) & (kSlots - 1);
+    while (slots[i].coverage && !(slots[i].key == key)) i = (i + 1) & (kSlots - 1);
+    return i;
+  }
+  const GlyphCoverage* find(const GlyphKey& key) const { return slots ? slots[slotOf(key)].coverage : nullptr; }
+  // Keeps `coverage` for `key`, which is not kept yet; fewer than kMaxGlyphCoverages are kept.
+  const GlyphCoverage* insert(const GlyphKey& key, GlyphCoverage&& coverage) {
+    if (!slots) {
+      slots = std::make_unique<Slot[]>(kSlots);
+      store.reserve(size_t(kMaxGlyphCoverages));
+    }
+    const size_t i = slotOf(key);
+    store.push_back(std::move(coverage));
+    slots[i] = {key, &store.back()};
+    taken.push_back(quint32(i));
+    return slots[i].coverage;
+  }
+  qsizetype size() const { return qsizetype(store.size()); }
   quint32 fontIndex(const QRawFont& font) {
     for (size_t i = fonts.size(); i-- > 0;)
       if (fonts[i] == font) return quint32(i);
@@ -821,7 +859,9 @@ struct GlyphCoverages {
     return quint32(fonts.size() - 1);
   }
   void clear() {
-    kept.clear();
+    for (quint32 i : taken) slots[i].coverage = nullptr;
+    taken.clear();
+    store.clear();
     fonts.clear();
   }
 };
@@ -898,19 +938,22 @@ inline QPointF mapPointOf(const QTransform& t, QTransform::TransformationType ty
 }
 
 // Blends `c` (opaque, premultiplied) through `rows` rows of `n` coverage bytes (`n` a multiple
-// of four), `covStride` apart, onto the pixels at `dst`, rows `stride` bytes apart.
-void blendColumns(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n, QRgb c) {
+// of four), `covStride` apart, onto the pixels at `dst`, rows `stride` bytes apart; with the
+// widest kernels when `wide` (useAvx2(), asked once by a caller blending many glyphs).
+void blendColumns(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n, QRgb c, bool wide) {
 #if TK_BLEND_AVX2
-  if (useAvx2()) return blendColumnsAvx2(dst, stride, cov, covStride, rows, n, c);
+  if (wide) return blendColumnsAvx2(dst, stride, cov, covStride, rows, n, c);
+#else
+  Q_UNUSED(wide);
 #endif
   const OpaqueBlend blend(c);
   for (int y = 0; y < rows; ++y, dst += stride, cov += covStride) blend.quads(reinterpret_cast<QRgb*>(dst), cov, n);
 }
 
 // Blends `c` (opaque, premultiplied) through `mask` placed at `at` into `surface`, inside `clip`.
-// `bits` and `stride` are the surface's.
+// `bits` and `stride` are the surface's; `wide` as blendColumns takes it.
 template <class Mask>
-void blendMask(uchar* bits, qsizetype stride, const QRect& clip, QPoint at, const Mask& mask, QRgb c) {
+void blendMask(uchar* bits, qsizetype stride, const QRect& clip, QPoint at, const Mask& mask, QRgb c, bool wide) {
   const int w = mask.size.width(), h = mask.size.height();
   // The mask's pixels within the clip, in surface coordinates: [left, right) x [top, bottom).
   const int left = std::max(at.x(), clip.left()), right = std::min(at.x() + w, clip.left() + clip.width());
@@ -925,7 +968,8 @@ void blendMask(uchar* bits, qsizetype stride, const QRect& clip, QPoint at, cons
     else columns = inkColumnsOf(w, mask.inked, size_t(top - at.y()), size_t(bottom - at.y()));
     if (columns.n) {
       blendColumns(bits + top * stride + qsizetype(left + columns.from) * qsizetype(sizeof(QRgb)), stride,
-                   mask.alpha.data() + size_t(top - at.y()) * size_t(w) + size_t(columns.from), w, bottom - top, columns.n, c);
+                   mask.alpha.data() + size_t(top - at.y()) * size_t(w) + size_t(columns.from), w, bottom - top, columns.n, c,
+                   wide);
       return;
     }
   }
@@ -1267,20 +1311,28 @@ GlyphCoverageTarget*& glyphCoverageTarget() {
 bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF offset, GlyphCoverageTarget& target) {
   const QTransform& T = target.transform ? *target.transform : p.worldTransform();
   const QTransform::TransformationType type = T.type();
+  const double sx = T.m11(), sy = T.m22();
   struct Placed {
-    const GlyphCoverage* coverage;  // set once every glyph is kept
-    GlyphKey key;
+    const GlyphCoverage* coverage;  // null while the glyph is missing
+    qsizetype missing;              // then its index among the missing glyphs
     QPoint whole;
+  };
+  // Glyphs of this text not kept before, until drawn: few, so found by a scan.
+  struct Missing {
+    GlyphKey key;
+    GlyphCoverage coverage;
+    QRect area;  // in the scratch image
   };
   auto& coverages = glyphCoverages();
   // Dropped before any key of this text names a font by index.
-  if (coverages.kept.size() >= kMaxGlyphCoverages || coverages.fonts.size() >= kMaxGlyphFonts) coverages.clear();
-  auto& kept = coverages.kept;
+  if (coverages.size() >= kMaxGlyphCoverages || coverages.fonts.size() >= kMaxGlyphFonts) coverages.clear();
   QVarLengthArray<Placed, 32> placed;
+  QVarLengthArray<Missing, 8> missing;
+  QSize scratchSize(0, 0);
   const bool all = text.forEachRun([&](const QRawFont& font, const quint32* glyphAt, const QPointF* positionAt, qsizetype count,
                                        QPointF origin, bool decorated) {
     if (decorated) return false;
-    if (!font.isValid() || font.pixelSize() * std::max(T.m11(), T.m22()) > kMaxMaskedGlyphPixels) return false;
+    if (!font.isValid() || font.pixelSize() * std::max(sx, sy) > kMaxMaskedGlyphPixels) return false;
     const QPointF base = offset + origin;  // the position the raster engine's drawing is given
     const quint32 fontIndex = coverages.fontIndex(font);
     for (qsizetype k = 0; k < count; ++k) {
@@ -1288,54 +1340,52 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
       if (!(dev.x() >= 0 && dev.y() >= 0 && dev.x() < 1e6 && dev.y() < 1e6)) return false;
       // Of values of zero and more, the integer part is the floor.
       const QPoint whole(int(dev.x()), int(dev.y()));
-      placed.append({nullptr,
-                     {fontIndex, glyphAt[k], qint32((dev.x() - whole.x()) * kGlyphSpotSteps),
-                      qint32((dev.y() - whole.y()) * kGlyphSpotSteps), T.m11(), T.m22()},
-                     whole});
+      const GlyphKey key{fontIndex, glyphAt[k], qint32((dev.x() - whole.x()) * kGlyphSpotSteps),
+                         qint32((dev.y() - whole.y()) * kGlyphSpotSteps), sx, sy};
+      if (const GlyphCoverage* kept = coverages.find(key)) {
+        placed.append({kept, 0, whole});
+        continue;
+      }
+      qsizetype m = 0;
+      while (m < missing.size() && !(missing[m].key == key)) ++m;
+      if (m == missing.size()) {
+        // The store holds no more than it reserved: a text of more new glyphs than fit is left
+        // to the raster engine, with room made for the next.
+        if (coverages.size() + missing.size() >= kMaxGlyphCoverages) {
+          coverages.clear();
+          return false;
+        }
+        // The glyph's outline bounds at its scale with two pixels round for hinting and edges,
+        // widened to whole groups of four columns (read and blended four at a time).
+        const QRectF b = font.boundingRect(key.glyph);
+        const QPoint topLeft(int(std::floor(b.left() * sx)) - 2, int(std::floor(b.top() * sy)) - 2);
+        const QPoint bottomRight(int(std::ceil(b.right() * sx)) + 2, int(std::ceil(b.bottom() * sy)) + 2);
+        const QSize size((bottomRight.x() - topLeft.x() + 4) & ~3, bottomRight.y() - topLeft.y() + 1);
+        Missing& added = missing.emplace_back(Missing{key, {}, QRect(QPoint(scratchSize.width(), 0), size)});
+        added.coverage.origin = topLeft;
+        added.coverage.size = size;
+        scratchSize = QSize(scratchSize.width() + size.width(), std::max(scratchSize.height(), size.height()));
+      }
+      placed.append({nullptr, m, whole});
     }
     return true;
   });
   if (!all) return false;
-  // Glyphs of this text not kept before, until drawn: few, so found by a scan.
-  struct Missing {
-    GlyphKey key;
-    GlyphCoverage coverage;
-    QRect area;  // in the scratch image
-  };
-  QVarLengthArray<Missing, 8> missing;
-  QSize scratchSize(0, 0);
-  for (Placed& g : placed) {
-    auto it = kept.constFind(g.key);
-    if (it != kept.constEnd()) {
-      g.coverage = &*it;
-      continue;
-    }
-    if (std::any_of(missing.begin(), missing.end(), [&](const Missing& m) { return m.key == g.key; })) continue;
-    // The glyph's outline bounds at its scale with two pixels round for hinting and edges.
-    const GlyphKey& key = g.key;
-    const QRectF b = coverages.fonts[key.font].boundingRect(key.glyph);
-    const QRect box(QPoint(int(std::floor(b.left() * key.sx)) - 2, int(std::floor(b.top() * key.sy)) - 2),
-                    QPoint(int(std::ceil(b.right() * key.sx)) + 2, int(std::ceil(b.bottom() * key.sy)) + 2));
-    Missing m{key, {}, QRect(QPoint(scratchSize.width(), 0), box.size())};
-    m.coverage.origin = box.topLeft();
-    m.coverage.size = box.size();
-    missing.append(std::move(m));
-    scratchSize = QSize(scratchSize.width() + box.width(), std::max(scratchSize.height(), box.height()));
-  }
   if (!missing.isEmpty()) {
     if (qint64(scratchSize.width()) * scratchSize.height() > 4 * kMaxCoveragePixels) return false;
     GlyphScratch& scratch = glyphScratch();
     {
       QPainter& mp = scratch.begin(scratchSize, p.renderHints());
       const QPointF at(0, 0);
+      QGlyphRun one;
+      quint32 font = ~0u;
       for (const Missing& m : missing) {
         const GlyphKey& key = m.key;
         const GlyphCoverage& c = m.coverage;
         // The glyph's position is the translation itself, exactly: the start of its step.
         mp.setWorldTransform(QTransform(key.sx, 0, 0, key.sy, m.area.left() - c.origin.x() + key.fx / kGlyphSpotSteps,
                                         m.area.top() - c.origin.y() + key.fy / kGlyphSpotSteps));
-        QGlyphRun one;
-        one.setRawFont(coverages.fonts[key.font]);
+        if (key.font != font) one.setRawFont(coverages.fonts[font = key.font]);
         one.setRawData(&key.glyph, &at, 1);
         mp.drawGlyphRun(QPointF(0, 0), one);
       }
@@ -1359,17 +1409,19 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
         c.size.setHeight(to - from);
       }
       c.columns = inkColumnsOf(c.size.width(), c.inked, 0, c.inked.size());
-      kept.insert(m.key, std::move(c));
     }
-    // Inserting may have moved what the hash holds: every glyph is found again.
-    for (Placed& g : placed) g.coverage = &*kept.constFind(g.key);
+    QVarLengthArray<const GlyphCoverage*, 8> added;
+    for (Missing& m : missing) added.append(coverages.insert(m.key, std::move(m.coverage)));
+    for (Placed& g : placed)
+      if (!g.coverage) g.coverage = added[g.missing];
   }
   if (!target.compose) {
     QImage& surface = *target.surface;
     const QRect within = target.clip.intersected(surface.rect());
     uchar* bits = surface.bits();
     const qsizetype stride = surface.bytesPerLine();
-    for (const Placed& g : placed) blendMask(bits, stride, within, g.whole + g.coverage->origin, *g.coverage, target.color);
+    const bool wide = useAvx2();
+    for (const Placed& g : placed) blendMask(bits, stride, within, g.whole + g.coverage->origin, *g.coverage, target.color, wide);
     return true;
   }
   ComposedCoverage& out = *target.compose;
@@ -1531,7 +1583,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
   }
   // Opaque: the colour is premultiplied already.
   blendMask(surface->bits(), surface->bytesPerLine(), top.exactClip->intersected(surface->rect()), whole + mask->origin,
-            *mask, color->rgba());
+            *mask, color->rgba(), useAvx2());
   return true;
 }
 
