@@ -482,29 +482,59 @@ struct OpaqueBlend8 {
   }
 };
 
-// blendColumns two rows at a time, a group of four pixels of each in one register.
+// Eight pixels of one row at `px` under their coverage bytes `k8`, the first pixel's lowest:
+// OpaqueBlend8::twoQuads(px, px + 4, k8) in one load and one store.
+[[gnu::target("avx2"), gnu::always_inline]] inline void blendOctet(const OpaqueBlend8& b, QRgb* px, quint64 k8) {
+  if (!k8) return;
+  auto* p = reinterpret_cast<__m256i*>(px);
+  __m256i out = b.solid;
+  if (k8 != ~quint64(0)) {
+    const __m256i d = _mm256_loadu_si256(p);
+    const __m256i kv = _mm256_set1_epi64x(qint64(k8));
+    const __m256i klo = _mm256_shuffle_epi8(kv, b.lower), khi = _mm256_shuffle_epi8(kv, b.upper);
+    const __m256i lo = _mm256_add_epi16(b.mul(b.c16, klo), b.mul(_mm256_unpacklo_epi8(d, b.zero), _mm256_sub_epi16(b.full, klo)));
+    const __m256i hi = _mm256_add_epi16(b.mul(b.c16, khi), b.mul(_mm256_unpackhi_epi8(d, b.zero), _mm256_sub_epi16(b.full, khi)));
+    out = _mm256_packus_epi16(lo, hi);
+  }
+  _mm256_storeu_si256(p, out);
+}
+
+// The first `n8` pixels of a row (a multiple of eight) at `px` under the coverage bytes at `k`.
+[[gnu::target("avx2"), gnu::always_inline]] inline void blendOctets(const OpaqueBlend8& b, QRgb* px, const uchar* k, int n8) {
+  for (int x = 0; x < n8; x += 8) {
+    quint64 k8;
+    std::memcpy(&k8, k + x, 8);
+    blendOctet(b, px + x, k8);
+  }
+}
+
+// blendColumns eight pixels of a row at a time, and a last group of four of two rows at a time
+// in one register (of the last row alone as both halves of it: each half gets the same pixels
+// and result, so the second store rewrites the first's).
 [[gnu::target("avx2")]] void blendColumnsAvx2(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n,
                                               QRgb c) {
   const OpaqueBlend8 blend(c);
+  const int n8 = n & ~7;
   int y = 0;
   for (; y + 2 <= rows; y += 2, dst += 2 * stride, cov += 2 * covStride) {
     auto* a = reinterpret_cast<QRgb*>(dst);
     auto* b = reinterpret_cast<QRgb*>(dst + stride);
-    for (int x = 0; x < n; x += 4) {
+    blendOctets(blend, a, cov, n8);
+    blendOctets(blend, b, cov + covStride, n8);
+    if (n8 < n) {
       quint32 ka, kb;
-      std::memcpy(&ka, cov + x, 4);
-      std::memcpy(&kb, cov + covStride + x, 4);
-      blend.twoQuads(a + x, b + x, ka | quint64(kb) << 32);
+      std::memcpy(&ka, cov + n8, 4);
+      std::memcpy(&kb, cov + covStride + n8, 4);
+      blend.twoQuads(a + n8, b + n8, ka | quint64(kb) << 32);
     }
   }
-  // A last odd row as both halves of the register: each half gets the same pixels and the
-  // same result, so the second store rewrites the first's.
   if (y < rows) {
     auto* a = reinterpret_cast<QRgb*>(dst);
-    for (int x = 0; x < n; x += 4) {
+    blendOctets(blend, a, cov, n8);
+    if (n8 < n) {
       quint32 ka;
-      std::memcpy(&ka, cov + x, 4);
-      blend.twoQuads(a + x, a + x, ka | quint64(ka) << 32);
+      std::memcpy(&ka, cov + n8, 4);
+      blend.twoQuads(a + n8, a + n8, ka | quint64(ka) << 32);
     }
   }
 }
@@ -833,8 +863,16 @@ struct GlyphCoverages {
   std::unique_ptr<Slot[]> slots;
   std::vector<quint32> taken;  // the slots holding a coverage, to free them without a sweep
 
+  // The glyph and spot mixed by multiplying, the slot taken from the top bits; the scales
+  // mostly repeat, so they only join in.
+  static size_t hashOf(const GlyphKey& key) {
+    std::array<quint64, 4> w;
+    std::memcpy(w.data(), &key, sizeof key);
+    const quint64 h = ((w[0] * 0x9e3779b97f4a7c15ull) ^ w[1]) * 0xff51afd7ed558ccdull;
+    return size_t((h ^ w[2] ^ (w[3] >> 7)) * 0xc4ceb9fe1a85ec53ull >> (64 - std::countr_zero(kSlots)));
+  }
   size_t slotOf(const GlyphKey& key) const {
-    size_t i = hashWords(key, 0) & (kSlots - 1);
+    size_t i = hashOf(key);
     while (slots[i].coverage && !(slots[i].key == key)) i = (i + 1) & (kSlots - 1);
     return i;
   }
@@ -876,13 +914,15 @@ GlyphCoverages& glyphCoverages() {
 // new glyphs.
 class GlyphScratch {
  public:
-  // The painter, under no transform, in `hints`, over `size` pixels of transparency.
+  // The painter, in `hints`, over `size` pixels of transparency. Its state is changed only
+  // where it differs, as a change makes the raster engine set up its pen again.
   QPainter& begin(QSize size, QPainter::RenderHints hints) {
     if (_image.width() < size.width() || _image.height() < size.height()) {
       _painter.reset();
       _image = QImage(std::max(size.width(), 256), std::max(size.height(), 32), QImage::Format_ARGB32_Premultiplied);
       _painter = std::make_unique<QPainter>(&_image);
       _painter->setPen(QColor(0, 0, 0));
+      _transform = {1, 1, 0, 0};
       // Ended with the application, not at the thread's exit after it: the painter's state
       // holds fonts of the application's font cache.
       if (!_endsWithApplication && QCoreApplication::instance()) {
@@ -891,15 +931,22 @@ class GlyphScratch {
       }
     }
     QPainter& p = *_painter;
-    p.setRenderHints(~hints, false);
-    p.setRenderHints(hints, true);
-    p.resetTransform();
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (p.renderHints() != hints) {
+      p.setRenderHints(~hints, false);
+      p.setRenderHints(hints, true);
+    }
     // Cleared in place: the raster engine draws straight into the image, nothing held back.
     uchar* bits = _image.bits();
     const qsizetype stride = _image.bytesPerLine();
     for (int y = 0; y < size.height(); ++y) std::memset(bits + y * stride, 0, size_t(size.width()) * sizeof(QRgb));
     return p;
+  }
+  // Puts the painter under the scale (sx, sy) and then the translation (dx, dy).
+  void setTransform(double sx, double sy, double dx, double dy) {
+    const std::array<double, 4> t{sx, sy, dx, dy};
+    if (t == _transform) return;
+    _painter->setWorldTransform(QTransform(sx, 0, 0, sy, dx, dy));
+    _transform = t;
   }
   // The pixels drawn so far (the painter's raster engine writes them straight into the image).
   const QImage& image() const { return _image; }
@@ -912,6 +959,7 @@ class GlyphScratch {
   static void endGlyphScratch();
   QImage _image;
   std::unique_ptr<QPainter> _painter;
+  std::array<double, 4> _transform{1, 1, 0, 0};  // the painter's, as setTransform takes it
   bool _endsWithApplication = false;
 };
 
@@ -1376,15 +1424,18 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
     GlyphScratch& scratch = glyphScratch();
     {
       QPainter& mp = scratch.begin(scratchSize, p.renderHints());
-      const QPointF at(0, 0);
       QGlyphRun one;
       quint32 font = ~0u;
       for (const Missing& m : missing) {
         const GlyphKey& key = m.key;
         const GlyphCoverage& c = m.coverage;
-        // The glyph's position is the translation itself, exactly: the start of its step.
-        mp.setWorldTransform(QTransform(key.sx, 0, 0, key.sy, m.area.left() - c.origin.x() + key.fx / kGlyphSpotSteps,
-                                        m.area.top() - c.origin.y() + key.fy / kGlyphSpotSteps));
+        // The glyph's device position, exactly the start of its step: its own position when
+        // unscaled (the painter's transform stays as it is), else the transform's translation.
+        const QPointF spot(m.area.left() - c.origin.x() + key.fx / kGlyphSpotSteps,
+                           m.area.top() - c.origin.y() + key.fy / kGlyphSpotSteps);
+        const bool unscaled = key.sx == 1 && key.sy == 1;
+        scratch.setTransform(key.sx, key.sy, unscaled ? 0 : spot.x(), unscaled ? 0 : spot.y());
+        const QPointF at = unscaled ? spot : QPointF(0, 0);
         if (key.font != font) one.setRawFont(coverages.fonts[font = key.font]);
         one.setRawData(&key.glyph, &at, 1);
         mp.drawGlyphRun(QPointF(0, 0), one);
@@ -1521,6 +1572,14 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     glyphCoverageTarget() = nullptr;  // taken by the draw already
     return target.drawn;
   };
+  // Text drawn once is not worth a mask of its own (text drawn again usually is drawn every
+  // frame): it is drawn from its glyphs' coverage. The block remembers its first spot, the
+  // cache any other; a block never drawn has no mask (one under its address is an earlier
+  // block's, dropped when this one is drawn again).
+  if (!text->firstDrawnAt) {
+    text->firstDrawnAt = TextBlock::Spot{key.fx, key.fy, key.sx, key.sy};
+    return drawFromGlyphs();
+  }
   auto& cache = glyphMaskCache();
   GlyphMask* mask = cache.object(key);
   if (mask && mask->owner.lock() != text) {
@@ -1528,14 +1587,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     mask = nullptr;
   }
   if (!mask) {
-    // Text drawn once is not worth a mask of its own (text drawn again usually is drawn every
-    // frame): it is drawn from its glyphs' coverage. The block remembers its first spot, the
-    // cache any other.
     const TextBlock::Spot spot{key.fx, key.fy, key.sx, key.sy};
-    if (!text->firstDrawnAt) {
-      text->firstDrawnAt = spot;
-      return drawFromGlyphs();
-    }
     auto* seen = new GlyphMask;
     seen->owner = text;
     cache.insert(key, seen);
