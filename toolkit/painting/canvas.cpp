@@ -499,42 +499,38 @@ struct OpaqueBlend8 {
   _mm256_storeu_si256(p, out);
 }
 
-// The first `n8` pixels of a row (a multiple of eight) at `px` under the coverage bytes at `k`.
-[[gnu::target("avx2"), gnu::always_inline]] inline void blendOctets(const OpaqueBlend8& b, QRgb* px, const uchar* k, int n8) {
-  for (int x = 0; x < n8; x += 8) {
-    quint64 k8;
-    std::memcpy(&k8, k + x, 8);
-    blendOctet(b, px + x, k8);
-  }
-}
-
-// blendColumns eight pixels of a row at a time, and a last group of four of two rows at a time
-// in one register (of the last row alone as both halves of it: each half gets the same pixels
-// and result, so the second store rewrites the first's).
+// blendColumns two rows at a time, a group of four pixels of each in one register, a last odd
+// row as both halves of it (each half gets the same pixels and result, so the second store
+// rewrites the first's); eight pixels of a row in one register when the columns are eight,
+// as most small glyphs' are.
 [[gnu::target("avx2")]] void blendColumnsAvx2(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n,
                                               QRgb c) {
   const OpaqueBlend8 blend(c);
-  const int n8 = n & ~7;
+  if (n == 8) {
+    for (int y = 0; y < rows; ++y, dst += stride, cov += covStride) {
+      quint64 k8;
+      std::memcpy(&k8, cov, 8);
+      blendOctet(blend, reinterpret_cast<QRgb*>(dst), k8);
+    }
+    return;
+  }
   int y = 0;
   for (; y + 2 <= rows; y += 2, dst += 2 * stride, cov += 2 * covStride) {
     auto* a = reinterpret_cast<QRgb*>(dst);
     auto* b = reinterpret_cast<QRgb*>(dst + stride);
-    blendOctets(blend, a, cov, n8);
-    blendOctets(blend, b, cov + covStride, n8);
-    if (n8 < n) {
+    for (int x = 0; x < n; x += 4) {
       quint32 ka, kb;
-      std::memcpy(&ka, cov + n8, 4);
-      std::memcpy(&kb, cov + covStride + n8, 4);
-      blend.twoQuads(a + n8, b + n8, ka | quint64(kb) << 32);
+      std::memcpy(&ka, cov + x, 4);
+      std::memcpy(&kb, cov + covStride + x, 4);
+      blend.twoQuads(a + x, b + x, ka | quint64(kb) << 32);
     }
   }
   if (y < rows) {
     auto* a = reinterpret_cast<QRgb*>(dst);
-    blendOctets(blend, a, cov, n8);
-    if (n8 < n) {
+    for (int x = 0; x < n; x += 4) {
       quint32 ka;
-      std::memcpy(&ka, cov + n8, 4);
-      blend.twoQuads(a + n8, a + n8, ka | quint64(ka) << 32);
+      std::memcpy(&ka, cov + x, 4);
+      blend.twoQuads(a + x, a + x, ka | quint64(ka) << 32);
     }
   }
 }
