@@ -1464,7 +1464,7 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
   }
   if (!target.compose) {
     QImage& surface = *target.surface;
-    const QRect within = target.clip.intersected(surface.rect());
+    const QRect& within = target.clip;  // inside the surface already
     uchar* bits = surface.bits();
     const qsizetype stride = surface.bytesPerLine();
     const bool wide = useAvx2();

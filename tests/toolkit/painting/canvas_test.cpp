@@ -432,6 +432,8 @@ TEST(Canvas, TextDrawnOnceMatchesDirectGlyphDrawing) {
       {"AVA To fi", {3.5 - 1e-12, 4.25}, 1.0, {}},
       {"0123456789", {2.3, 1.7}, 1.0, {}},
       {"9876543210", {2.3 + 1e-13, 1.7}, 1.0, {}},  // the glyphs the last one kept
+      {"0123456789", {2.3 + 0.004, 1.7 + 0.003}, 1.0, {}},  // most of them again, within their 1/128 px steps
+      {"0123456789", {295.0 / 128, 218.0 / 128}, 1.0, {}},  // at the start of the next steps
       {"\u0192jord \u0167ff", {5.9, 3.1}, 1.25, {}},
       {"\u03a9\u03bc\u03ad\u03b3\u03b1 \u0416\u0436 \u6f22\u5b57", {1.1, 2.6}, 1.0, {}},
       {"Quick 0123 fox", {4.6, 2.4}, 2.0, {}},
@@ -475,6 +477,36 @@ TEST(Canvas, TextDrawnOnceMatchesDirectGlyphDrawing) {
   }
 }
 
+// The glyph coverages kept are bounded: once a text's new glyphs would pass the bound, all are
+// dropped and that text is left to the raster engine. Glyphs at more spots than the bound holds,
+// the bound crossed within a text, still give the raster engine's pixels, text after text.
+TEST(Canvas, TextPastTheKeptGlyphCoveragesMatchesDirectGlyphDrawing) {
+  TextStyle style;
+  style.fontSize = 11;
+  style.color = QColor(30, 20, 120);
+  TextPainter painter;
+  painter.setText(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"));
+  painter.setStyle(style);
+  painter.layout();
+  const auto block = painter.block();
+  const QColor background(200, 220, 90, 200);
+  PainterCanvas::clearCaches();
+  // Each spot a step of 1/128 px past the last: every glyph gets a coverage of its own there,
+  // 62 glyphs at 80 spots.
+  for (int i = 0; i < 80; ++i) {
+    const QPointF at(1 + i / 128.0 + 1e-4, 3.3);
+    QImage expected = blank(440, 30, background);
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.setRenderHint(QPainter::TextAntialiasing, true);
+      block->draw(p, at);
+    }
+    const QImage got = paint(440, 30, [&](Canvas& c) { c.drawText(block, at); }, background);
+    EXPECT_EQ(differingPixels(got, expected), 0) << "spot " << i;
+  }
+}
+
 // The widest blending kernels give the pixels of the SSE2 ones to the byte: text of glyphs
 // from a few to tens of pixels wide, drawn once and again from its mask, in several colours,
 // and rounded fills at fractional spots, some cut by a clip or the surface's edge, all over a
@@ -487,6 +519,7 @@ TEST(Canvas, WidestBlendKernelsGiveTheSse2Pixels) {
     QColor color;
   };
   const Text texts[] = {{"0123456789 Quick fox", 8, QColor(20, 20, 30)},
+                        {"il1 .,:; 08 -=", 6.5, QColor(140, 60, 200)},
                         {"AVA To fi Wjg", 11, QColor(230, 40, 90)},
                         {"MW m@ %&", 17.5, QColor(0, 120, 255)},
                         {"Wide WM", 31, QColor(255, 255, 255)},
