@@ -503,9 +503,8 @@ struct OpaqueBlend8 {
 // row as both halves of it (each half gets the same pixels and result, so the second store
 // rewrites the first's); eight pixels of a row in one register when the columns are eight,
 // as most small glyphs' are.
-[[gnu::target("avx2")]] void blendColumnsAvx2(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n,
-                                              QRgb c) {
-  const OpaqueBlend8 blend(c);
+[[gnu::target("avx2"), gnu::always_inline]] inline void blendColumnsWith(const OpaqueBlend8& blend, uchar* dst, qsizetype stride,
+                                                                          const uchar* cov, int covStride, int rows, int n) {
   if (n == 8) {
     for (int y = 0; y < rows; ++y, dst += stride, cov += covStride) {
       quint64 k8;
@@ -533,6 +532,11 @@ struct OpaqueBlend8 {
       blend.twoQuads(a + x, a + x, ka | quint64(ka) << 32);
     }
   }
+}
+
+[[gnu::target("avx2")]] void blendColumnsAvx2(uchar* dst, qsizetype stride, const uchar* cov, int covStride, int rows, int n,
+                                              QRgb c) {
+  blendColumnsWith(OpaqueBlend8(c), dst, stride, cov, covStride, rows, n);
 }
 #endif
 
@@ -1029,6 +1033,39 @@ void blendMask(uchar* bits, qsizetype stride, const QRect& clip, QPoint at, cons
   }
 }
 
+// Blends `c` (opaque, premultiplied) through the coverage of each of `count` glyphs at `glyphs`
+// (`coverage`, placed at `whole` plus its origin) in turn, as blendMask does, inside `clip`.
+// The widest kernel is set up once for them all: small glyphs take a few registers each.
+#if TK_BLEND_AVX2
+template <class Glyph>
+[[gnu::target("avx2")]] void blendGlyphsAvx2(uchar* bits, qsizetype stride, const QRect& clip, const Glyph* glyphs, qsizetype count, QRgb c) {
+  const OpaqueBlend8 blend(c);
+  for (const Glyph* g = glyphs; g != glyphs + count; ++g) {
+    const GlyphCoverage& mask = *g->coverage;
+    const QPoint at = g->whole + mask.origin;
+    const int w = mask.size.width(), h = mask.size.height();
+    const int top = std::max(at.y(), clip.top()), bottom = std::min(at.y() + h, clip.top() + clip.height());
+    // blendMask's case of the mask's whole width inside the clip, with columns of ink.
+    if (mask.columns.n && top < bottom && at.x() >= clip.left() && at.x() + w <= clip.left() + clip.width()) {
+      const InkColumns columns = mask.columns;
+      blendColumnsWith(blend, bits + top * stride + qsizetype(at.x() + columns.from) * qsizetype(sizeof(QRgb)), stride,
+                       mask.alpha.data() + size_t(top - at.y()) * size_t(w) + size_t(columns.from), w, bottom - top, columns.n);
+      continue;
+    }
+    blendMask(bits, stride, clip, at, mask, c, true);
+  }
+}
+#endif
+
+template <class Glyph>
+void blendGlyphs(uchar* bits, qsizetype stride, const QRect& clip, const Glyph* glyphs, qsizetype count, QRgb c, bool wide) {
+#if TK_BLEND_AVX2
+  if (wide) return blendGlyphsAvx2(bits, stride, clip, glyphs, count, c);
+#endif
+  for (const Glyph* g = glyphs; g != glyphs + count; ++g)
+    blendMask(bits, stride, clip, g->whole + g->coverage->origin, *g->coverage, c, wide);
+}
+
 // Reads the coverage of `area` of `scratch` (drawn in one opaque colour over transparency).
 void readCoverage(const QImage& scratch, const QRect& area, std::vector<uchar>& alpha, std::vector<std::pair<int, int>>& inked) {
   const int w = area.width();
@@ -1467,8 +1504,7 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
     const QRect& within = target.clip;  // inside the surface already
     uchar* bits = surface.bits();
     const qsizetype stride = surface.bytesPerLine();
-    const bool wide = useAvx2();
-    for (const Placed& g : placed) blendMask(bits, stride, within, g.whole + g.coverage->origin, *g.coverage, target.color, wide);
+    blendGlyphs(bits, stride, within, placed.constData(), placed.size(), target.color, useAvx2());
     return true;
   }
   ComposedCoverage& out = *target.compose;
