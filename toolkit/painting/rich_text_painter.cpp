@@ -561,7 +561,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   QVarLengthArray<qint64, 32> at(n);
   for (qsizetype i = 0; i < n; ++i) {
     const int c = chars[i].unicode();
-    if (i + 1 < n && !g.cleanPair(c, chars[i + 1].unicode())) return nullptr;
+    if (i + 1 < n && !g.setPair(c, chars[i + 1].unicode())) return nullptr;
     at[i] = advance;
     advance += g.advance[size_t(c - first)];
   }
