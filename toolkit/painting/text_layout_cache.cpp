@@ -5,6 +5,7 @@
 #include <QTextLayout>
 #include <atomic>
 #include <bit>
+#include <cstring>
 
 namespace tk {
 
@@ -152,12 +153,10 @@ bool zeroValue(TableReader& r, size_t at, quint16 format) {
 // always on, those of the default and Latin shapers, and the direction's. Fractions are left
 // out: they apply only around U+2044.
 bool defaultFeature(quint32 tag) {
-  static constexpr std::array<const char*, 23> tags = {"abvm", "blwm", "ccmp", "locl", "mark", "mkmk", "rlig", "calt",
-                                                       "clig", "curs", "dist", "kern", "liga", "rclt", "rvrn", "ltra",
-                                                       "ltrm", "rand", "trak", "Harf", "HARF", "Buzz", "BUZZ"};
-  for (const char* t : tags)
-    if (tag == (quint32(uchar(t[0])) << 24 | quint32(uchar(t[1])) << 16 | quint32(uchar(t[2])) << 8 | uchar(t[3]))) return true;
-  return false;
+  static constexpr char tags[][5] = {"abvm", "blwm", "ccmp", "locl", "mark", "mkmk", "rlig", "calt", "clig", "curs", "dist", "kern",
+                                     "liga", "rclt", "rvrn", "ltra", "ltrm", "rand", "trak", "Harf", "HARF", "Buzz", "BUZZ"};
+  const char t[4] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag)};
+  return std::any_of(std::begin(tags), std::end(tags), [&](const char* d) { return std::memcmp(d, t, 4) == 0; });
 }
 
 // Finds, in the GSUB or GPOS table `table`, what the default features' lookups could do to
@@ -167,20 +166,22 @@ bool defaultFeature(quint32 tag) {
 // something this does not follow (feature variations, lookups that skip base glyphs).
 template <size_t N>
 bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array<quint32, N>& glyphs,
-                     std::array<bool, N>& inert, std::vector<bool>& moved) {
+                     std::array<bool, N>& inert, std::vector<quint8>& moved) {
   if (table.isEmpty()) return true;
   TableReader r(table);
   const quint16 major = r.u16(0), minor = r.u16(2);
   if (major != 1 || (minor >= 1 && r.u32(10) != 0)) return false;
   const size_t scripts = r.u16(4), features = r.u16(6), lookups = r.u16(8);
   // Every language system of every script: which one the shaper picks is not followed here.
-  std::vector<bool> used(r.u16(features));
+  // Per feature: 1 when on by default, 2 when some language system uses it that way.
+  std::vector<quint8> used(r.u16(features));
+  for (size_t f = 0; f < used.size(); ++f) used[f] = defaultFeature(r.u32(features + 2 + f * 6));
   auto useFeatures = [&](size_t langSys) {
     const quint16 required = r.u16(langSys + 2), count = r.u16(langSys + 4);
-    if (required != 0xFFFF && required < used.size()) used[required] = true;
+    if (required != 0xFFFF && required < used.size()) used[required] = 2;
     for (size_t k = 0; k < count; ++k) {
       const quint16 f = r.u16(langSys + 6 + k * 2);
-      if (f < used.size() && defaultFeature(r.u32(features + 2 + size_t(f) * 6))) used[f] = true;
+      if (f < used.size() && used[f]) used[f] = 2;
     }
   };
   for (size_t s = 0, n = r.u16(scripts); s < n && !r.failed(); ++s) {
@@ -188,13 +189,13 @@ bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array
     if (const quint16 def = r.u16(script)) useFeatures(script + def);
     for (size_t l = 0, m = r.u16(script + 2); l < m && !r.failed(); ++l) useFeatures(script + r.u16(script + 4 + l * 6 + 4));
   }
-  std::vector<bool> lookupUsed(r.u16(lookups));
+  std::vector<quint8> lookupUsed(r.u16(lookups));
   for (size_t f = 0; f < used.size() && !r.failed(); ++f) {
-    if (!used[f]) continue;
+    if (used[f] != 2) continue;
     const size_t feature = features + r.u16(features + 2 + f * 6 + 4);
     for (size_t k = 0, n = r.u16(feature + 2); k < n; ++k) {
       const quint16 l = r.u16(feature + 4 + k * 2);
-      if (l < lookupUsed.size()) lookupUsed[l] = true;
+      if (l < lookupUsed.size()) lookupUsed[l] = 1;
     }
   }
   constexpr size_t n = N;
@@ -273,7 +274,7 @@ bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array
             const quint16 second = r.u16(at);
             if (second >= firstOf.size() || firstOf[second] < 0) continue;
             if (zeroValue(r, at + 2, f1) && zeroValue(r, at + 2 + size_t(std::popcount(f1)) * 2, f2)) continue;
-            for (int b = firstOf[second]; b >= 0; b = sameAfter[size_t(b)]) moved[a * n + size_t(b)] = true;
+            for (int b = firstOf[second]; b >= 0; b = sameAfter[size_t(b)]) moved[a * n + size_t(b)] = 1;
           }
         }
       } else if (type == pair && format == 2) {
@@ -283,7 +284,7 @@ bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array
         const int count1 = r.u16(sub + 12), count2 = r.u16(sub + 14);
         const size_t record = size_t(std::popcount(f1) + std::popcount(f2)) * 2;
         std::array<int, N> second{}, first{};
-        std::vector<bool> here(n * n);
+        std::vector<quint8> here(n * n);
         // The first character of each second glyph's class: one record per class and row.
         std::array<size_t, N> classLead;
         std::vector<int> leadOf(size_t(count2), -1);
@@ -317,7 +318,7 @@ bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array
               rowOf[b] = qint8(m);
             }
             here[a * n + b] = m;
-            if (m) moved[a * n + b] = true;
+            if (m) moved[a * n + b] = 1;
           }
         }
       } else if (!positioning && type == 4 && format == 1) {
@@ -531,7 +532,14 @@ void PlainGlyphs::learn(const QString& text, const QTextLine& line, const QGlyph
       all = false;
     }
   }
-  if (all && qRound64(line.naturalTextWidth() * 64) == width) cleanEnd[size_t(text.back().unicode() - kFirst)] = true;
+  const int c = text.back().unicode() - kFirst;
+  if (all && qRound64(line.naturalTextWidth() * 64) == width) cleanEnd[size_t(c)] = true;
+  // The last glyph's advance, from the caret after it (the natural width adds the overhang of
+  // its ink, a trailing space is left out of it).
+  const qsizetype last = text.size() - 1;
+  if (text.back() != QLatin1Char(' ') && glyphs[last] == glyph[size_t(c)] && qRound64(positions[last].y() * 64) == baseline &&
+      qRound64((line.cursorToX(int(text.size())) - positions[last].x()) * 64) == advance[size_t(c)])
+    advanceSeen[size_t(c)] = true;
 }
 
 void PlainGlyphs::prove() {
@@ -550,13 +558,12 @@ void PlainGlyphs::prove() {
         if (glyphClass(r, classes, glyph[size_t(c)]) >= 2) inert[size_t(c)] = false;
     if (r.failed()) return;
   }
-  std::vector<bool> moved(size_t(kCount) * kCount);
+  std::vector<quint8> moved(size_t(kCount) * kCount);
   if (!scanLayoutTable(raw.fontTable("GSUB"), false, glyph, inert, moved) ||
       !scanLayoutTable(raw.fontTable("GPOS"), true, glyph, inert, moved))
     return;
-  untouched.assign(size_t(kCount) * kCount, false);
-  for (size_t a = 0; a < size_t(kCount); ++a)
-    for (size_t b = 0; b < size_t(kCount); ++b) untouched[a * kCount + b] = inert[a] && inert[b] && !moved[a * kCount + b];
+  this->inert = inert;
+  this->moved = std::move(moved);
   proof = Proof::done;
 }
 

@@ -58,7 +58,7 @@ struct PlainGlyphs {
   // first plain line set from these.
   std::array<QRectF, kCount> ink;
   bool inkKnown = false, colourGlyphs = false;
-  // Characters the shaper set at their own glyph and advance, as the first of a clean pair.
+  // Characters the shaper set at their own glyph and advance.
   std::array<bool, kCount> advanceSeen{};
   bool cleanPair(int a, int b) const { return clean[size_t(a - kFirst) * kCount + size_t(b - kFirst)]; }
   bool cleanLast(int c) const { return cleanEnd[size_t(c - kFirst)]; }
@@ -68,14 +68,19 @@ struct PlainGlyphs {
     if (cleanPair(a, b)) return true;
     if (!advanceSeen[size_t(a - kFirst)]) return false;
     if (proof == Proof::unknown) prove();
-    return proof == Proof::done && untouched[size_t(a - kFirst) * kCount + size_t(b - kFirst)];
+    return proof == Proof::done && untouched(a, b);
   }
   // Pairs no substitution or positioning rule of the font's default features can change,
   // read from its layout tables once (`raw` known): text made only of such pairs is set glyph
-  // by glyph, each at its advance. Empty until proved, and when the tables cannot prove it.
+  // by glyph, each at its advance. `none` when the tables cannot prove it.
   enum class Proof { unknown, done, none };
   Proof proof = Proof::unknown;
-  std::vector<bool> untouched;
+  std::array<bool, kCount> inert{};  // no rule but a pair adjustment starts at the glyph
+  std::vector<quint8> moved;         // [first * kCount + second]: a pair adjustment moves them
+  bool untouched(int a, int b) const {
+    const size_t i = size_t(a - kFirst), j = size_t(b - kFirst);
+    return inert[i] && inert[j] && !moved[i * kCount + j];
+  }
   void prove();
   // Records what the shaper did with `text` (printable ASCII, one line of one run): `line`
   // positioned with its origin at `origin`.

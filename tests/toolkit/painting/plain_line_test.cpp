@@ -25,17 +25,8 @@ struct Case {
   std::optional<double> height;
 };
 
-RichTextPainter laidOut(const Case& c, bool plain, bool taught = true) {
-  TextLayoutCache& cache = TextLayoutCache::instance();
-  cache.clear();
-  if (plain && taught) {
-    // The shaper sets the text once, which teaches the font's plain glyphs; the layout itself
-    // is then dropped so that the text is set again, from them.
-    laidOut(c, true, false);
-    cache.setCapacity(0);
-    cache.setCapacity(4096);
-  }
-  cache.setPlainLines(plain);
+// `c` laid out with whatever the layout cache holds.
+RichTextPainter layOut(const Case& c) {
   TextStyle s;
   s.fontSize = c.fontSize;
   s.fontWeight = c.weight;
@@ -49,6 +40,21 @@ RichTextPainter laidOut(const Case& c, bool plain, bool taught = true) {
   p.setTextAlign(c.align);
   p.setEllipsis(QStringLiteral("…"));
   p.layout(c.minWidth, c.maxWidth);
+  return p;
+}
+
+RichTextPainter laidOut(const Case& c, bool plain, bool taught = true) {
+  TextLayoutCache& cache = TextLayoutCache::instance();
+  cache.clear();
+  if (plain && taught) {
+    // The shaper sets the text once, which teaches the font's plain glyphs; the layout itself
+    // is then dropped so that the text is set again, from them.
+    laidOut(c, true, false);
+    cache.setCapacity(0);
+    cache.setCapacity(4096);
+  }
+  cache.setPlainLines(plain);
+  RichTextPainter p = layOut(c);
   cache.setPlainLines(true);
   return p;
 }
@@ -155,27 +161,15 @@ RichTextPainter laidOutAfter(const QStringList& taught, const Case& c) {
     lesson.text = t;
     lesson.minWidth = 0;
     lesson.maxWidth = std::numeric_limits<double>::infinity();
-    laidOut(lesson, true, false);
+    layOut(lesson);
   }
   cache.setCapacity(0);
   cache.setCapacity(4096);
-  TextStyle s;
-  s.fontSize = c.fontSize;
-  s.fontWeight = c.weight;
-  s.italic = c.italic;
-  s.fontFamily = c.family;
-  s.height = c.height;
-  s.color = QColor(20, 30, 40);
-  RichTextPainter p;
-  p.setText(TextSpan(c.text));
-  p.setBaseStyle(s);
-  p.setTextAlign(c.align);
-  p.setEllipsis(QStringLiteral("…"));
-  p.layout(c.minWidth, c.maxWidth);
-  return p;
+  return layOut(c);
 }
 
-const QStringList kLessons = {"0123456789", "9753186420", "abcdefghijklmnopqrstuvwxyz", "zyxwvutsrqponmlkjihgfedcba",
+const QStringList kLessons = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "T", "W", "f", "r",
+                              "0123456789", "9753186420", "abcdefghijklmnopqrstuvwxyz", "zyxwvutsrqponmlkjihgfedcba",
                               "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ZYXWVUTSRQPONMLKJIHGFEDCBA", "a b.c,d-e(f)g!h?i:j;k'l\"m"};
 
 }  // namespace
@@ -210,21 +204,20 @@ TEST(PlainLines, PairsProvedFromTheFontAreSetAsTheShaperSetsThem) {
 TEST(PlainLines, TheDefaultFontProvesDigitPairsButNotKerningOrLigatures) {
   // Otherwise the test above would compare the shaper with itself.
   TextLayoutCache& cache = TextLayoutCache::instance();
-  laidOutAfter({"0123456789"}, {"x", 8});
+  laidOutAfter({"012345678", "9"}, {"x", 8});
   TextStyle s;
   s.fontSize = 8;
   PlainGlyphs& g = cache.plainGlyphs(cache.font(s, 1.0).font);
   ASSERT_TRUE(g.known);
   EXPECT_FALSE(g.cleanPair('9', '9'));
-  for (char a = '0'; a < '9'; ++a)  // '9' never led a pair
+  for (char a = '0'; a <= '9'; ++a)  // '9' never led a pair, its advance was seen alone
     for (char b = '0'; b <= '9'; ++b) EXPECT_TRUE(g.setPair(a, b)) << a << b;
   ASSERT_EQ(g.proof, PlainGlyphs::Proof::done);
-  EXPECT_FALSE(g.setPair('9', '0'));  // its advance was never seen
-  auto untouched = [&](char a, char b) { return bool(g.untouched[size_t(a - ' ') * PlainGlyphs::kCount + size_t(b - ' ')]); };
-  EXPECT_FALSE(untouched('A', 'V'));  // kerned
-  EXPECT_FALSE(untouched('T', 'o'));
-  EXPECT_FALSE(untouched('f', 'i'));  // a ligature
-  EXPECT_FALSE(untouched('f', 'f'));
+  EXPECT_FALSE(g.setPair('a', 'b'));  // the advance of 'a' was never seen
+  EXPECT_FALSE(g.untouched('A', 'V'));  // kerned
+  EXPECT_FALSE(g.untouched('T', 'o'));
+  EXPECT_FALSE(g.untouched('f', 'i'));  // a ligature
+  EXPECT_FALSE(g.untouched('f', 'f'));
 }
 
 TEST(PlainLines, EveryPairProvedUntouchedIsSetAtItsAdvance) {
@@ -252,7 +245,7 @@ TEST(PlainLines, EveryPairProvedUntouchedIsSetAtItsAdvance) {
     int proved = 0;
     for (int a = PlainGlyphs::kFirst; a < PlainGlyphs::kFirst + PlainGlyphs::kCount; ++a)
       for (int b = PlainGlyphs::kFirst; b < PlainGlyphs::kFirst + PlainGlyphs::kCount; ++b) {
-        if (!g.untouched[size_t(a - PlainGlyphs::kFirst) * PlainGlyphs::kCount + size_t(b - PlainGlyphs::kFirst)]) continue;
+        if (!g.untouched(a, b)) continue;
         ++proved;
         const QString text = QString(QChar(a)) + QChar(b);
         QTextLayout layout(text, font);
