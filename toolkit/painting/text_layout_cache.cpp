@@ -37,19 +37,23 @@ class KeyHash {
     if (v) add(*v);
   }
   void add(const TextStyle& s) {
-    add(s.color ? std::optional<quint64>(s.color->rgba()) : std::nullopt);
-    add(s.fontSize);
-    add(s.fontWeight ? std::optional<quint64>(quint64(*s.fontWeight)) : std::nullopt);
-    add(s.fontFamily);
-    add(s.italic ? std::optional<quint64>(*s.italic) : std::nullopt);
-    add(s.letterSpacing);
-    add(s.height);
-    add(s.tabularFigures ? std::optional<quint64>(*s.tabularFigures) : std::nullopt);
+    // Which fields are set, the flags, the weight and the colour in one word; then the rest
+    // of the set fields.
+    add(quint64(s.color.has_value()) | quint64(s.fontSize.has_value()) << 1 | quint64(s.fontWeight.has_value()) << 2 |
+        quint64(s.fontFamily.has_value()) << 3 | quint64(s.italic.has_value()) << 4 |
+        quint64(s.letterSpacing.has_value()) << 5 | quint64(s.height.has_value()) << 6 |
+        quint64(s.tabularFigures.has_value()) << 7 | quint64(s.italic.value_or(false)) << 8 |
+        quint64(s.tabularFigures.value_or(false)) << 9 | quint64(quint16(s.fontWeight.value_or(0))) << 16 |
+        quint64(s.color ? s.color->rgba() : 0) << 32);
+    if (s.fontSize) add(*s.fontSize);
+    if (s.fontFamily) add(*s.fontFamily);
+    if (s.letterSpacing) add(*s.letterSpacing);
+    if (s.height) add(*s.height);
   }
   void add(const TextSpan& span) {
     add(span.text);
-    add(quint64(span.children.size()));
-    add(span.style);
+    add(quint64(span.children.size()) << 1 | quint64(span.style.has_value()));
+    if (span.style) add(*span.style);
     for (const TextSpan& c : span.children) add(c);
   }
   size_t value() const { return size_t(_h); }
