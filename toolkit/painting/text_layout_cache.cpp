@@ -96,6 +96,22 @@ class TableReader {
   bool _failed = false;
 };
 
+// Whether the coverage (`classes` false) or class definition at `at` lists its glyphs in
+// order without overlaps: searches of it, the shaper's and the ones here, then agree on it.
+bool ordered(TableReader& r, size_t at, bool classes) {
+  const quint16 format = r.u16(at);
+  if (classes && format == 1) return !r.failed();
+  const size_t count = r.u16(at + 2), first = at + 4, step = format == 1 ? 2 : 6;
+  if (format != 1 && format != 2) return false;
+  qint32 previous = -1;
+  for (size_t k = 0; k < count; ++k) {
+    const qint32 start = r.u16(first + k * step), end = format == 1 ? start : r.u16(first + k * step + 2);
+    if (start <= previous || end < start) return false;
+    previous = end;
+  }
+  return !r.failed();
+}
+
 // The index of `glyph` in the coverage table at `at`, or -1.
 int coverageIndex(TableReader& r, size_t at, quint32 glyph) {
   const quint16 format = r.u16(at), count = r.u16(at + 2);
@@ -214,6 +230,10 @@ bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array
   // Calls `f(glyph, index)` for the entries of the coverage at `at` that are glyphs of ours,
   // walking only those up to the largest of them (printable ASCII comes early in a font).
   auto eachCovered = [&](size_t at, auto&& f) {
+    if (!ordered(r, at, false)) {
+      r.fail();
+      return;
+    }
     const quint16 format = r.u16(at), count = r.u16(at + 2);
     const size_t last = firstOf.size() - 1;
     if (format == 1) {
@@ -267,6 +287,7 @@ bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array
       if (format == 0 || format > 3 || (type == pair && format > 2)) return false;
       if (type == pair && format == 1) {
         const size_t coverage = sub + r.u16(sub + 2);
+        if (!ordered(r, coverage, false)) return false;
         const quint16 f1 = r.u16(sub + 4), f2 = r.u16(sub + 6);
         const size_t record = 2 + size_t(std::popcount(f1) + std::popcount(f2)) * 2;
         for (size_t a = 0; a < n; ++a) {
@@ -285,6 +306,7 @@ bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array
         const size_t coverage = sub + r.u16(sub + 2);
         const quint16 f1 = r.u16(sub + 4), f2 = r.u16(sub + 6);
         const size_t classes1 = sub + r.u16(sub + 8), classes2 = sub + r.u16(sub + 10);
+        if (!ordered(r, coverage, false) || !ordered(r, classes1, true) || !ordered(r, classes2, true)) return false;
         const int count1 = r.u16(sub + 12), count2 = r.u16(sub + 14);
         const size_t record = size_t(std::popcount(f1) + std::popcount(f2)) * 2;
         std::array<int, N> second{}, first{};
@@ -557,9 +579,11 @@ void PlainGlyphs::prove() {
   const QByteArray gdef = raw.fontTable("GDEF");
   if (!gdef.isEmpty()) {
     TableReader r(gdef);
-    if (const quint16 classes = r.u16(4))
+    if (const quint16 classes = r.u16(4)) {
+      if (!ordered(r, classes, true)) return;
       for (int c = 0; c < kCount; ++c)
         if (glyphClass(r, classes, glyph[size_t(c)]) >= 2) inert[size_t(c)] = false;
+    }
     if (r.failed()) return;
   }
   std::vector<quint8> moved(size_t(kCount) * kCount);
