@@ -553,7 +553,8 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   if (!cache.plainLines()) return nullptr;
   PlainGlyphs& g = cache.plainGlyphs(prep.baseFont);
   if (!g.known) return nullptr;
-  // Each pair set as the shaper sets it, and a last glyph that does not widen the line.
+  // Each pair set as the shaper sets it (its second glyph checked as the next pair's first, or
+  // as the last), and a last glyph that does not widen the line.
   if (!g.cleanLast(text.back().unicode())) return nullptr;
   qint64 advance = 0;
   const QChar* chars = text.constData();
