@@ -553,7 +553,8 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   if (!cache.plainLines()) return nullptr;
   PlainGlyphs& g = cache.plainGlyphs(prep.baseFont);
   if (!g.known) return nullptr;
-  // Each pair set as the shaper sets it, and a last glyph that does not widen the line.
+  // Each pair set as the shaper sets it (its second glyph checked as the next pair's first, or
+  // as the last), and a last glyph that does not widen the line.
   if (!g.cleanLast(text.back().unicode())) return nullptr;
   qint64 advance = 0;
   const QChar* chars = text.constData();
@@ -561,7 +562,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   QVarLengthArray<qint64, 32> at(n);
   for (qsizetype i = 0; i < n; ++i) {
     const int c = chars[i].unicode();
-    if (i + 1 < n && !g.cleanPair(c, chars[i + 1].unicode())) return nullptr;
+    if (i + 1 < n && !g.setPair(c, chars[i + 1].unicode())) return nullptr;
     at[i] = advance;
     advance += g.advance[size_t(c - first)];
   }

@@ -58,8 +58,30 @@ struct PlainGlyphs {
   // first plain line set from these.
   std::array<QRectF, kCount> ink;
   bool inkKnown = false, colourGlyphs = false;
+  // Characters the shaper set at their own glyph and advance.
+  std::array<bool, kCount> advanceSeen{};
   bool cleanPair(int a, int b) const { return clean[size_t(a - kFirst) * kCount + size_t(b - kFirst)]; }
   bool cleanLast(int c) const { return cleanEnd[size_t(c - kFirst)]; }
+  // Whether the shaper sets `b` right after `a` at `a`'s advance: seen so, or `a`'s glyph and
+  // advance seen and the font provably leaves the pair alone (see `untouched`).
+  bool setPair(int a, int b) {
+    if (cleanPair(a, b)) return true;
+    if (!advanceSeen[size_t(a - kFirst)]) return false;
+    if (proof == Proof::unknown) prove();
+    return proof == Proof::done && untouched(a, b);
+  }
+  // Pairs no substitution or positioning rule of the font's default features can change,
+  // read from its layout tables once (`raw` known): text made only of such pairs is set glyph
+  // by glyph, each at its advance. `none` when the tables cannot prove it.
+  enum class Proof { unknown, done, none };
+  Proof proof = Proof::unknown;
+  std::array<bool, kCount> inert{};  // no rule but a pair adjustment starts at the glyph
+  std::vector<quint8> moved;         // [first * kCount + second]: a pair adjustment moves them
+  bool untouched(int a, int b) const {
+    const size_t i = size_t(a - kFirst), j = size_t(b - kFirst);
+    return inert[i] && inert[j] && !moved[i * kCount + j];
+  }
+  void prove();
   // Records what the shaper did with `text` (printable ASCII, one line of one run): `line`
   // positioned with its origin at `origin`.
   void learn(const QString& text, const QTextLine& line, const QGlyphRun& run, QPointF origin);

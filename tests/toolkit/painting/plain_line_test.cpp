@@ -25,17 +25,8 @@ struct Case {
   std::optional<double> height;
 };
 
-RichTextPainter laidOut(const Case& c, bool plain, bool taught = true) {
-  TextLayoutCache& cache = TextLayoutCache::instance();
-  cache.clear();
-  if (plain && taught) {
-    // The shaper sets the text once, which teaches the font's plain glyphs; the layout itself
-    // is then dropped so that the text is set again, from them.
-    laidOut(c, true, false);
-    cache.setCapacity(0);
-    cache.setCapacity(4096);
-  }
-  cache.setPlainLines(plain);
+// `c` laid out with whatever the layout cache holds.
+RichTextPainter layOut(const Case& c) {
   TextStyle s;
   s.fontSize = c.fontSize;
   s.fontWeight = c.weight;
@@ -49,6 +40,21 @@ RichTextPainter laidOut(const Case& c, bool plain, bool taught = true) {
   p.setTextAlign(c.align);
   p.setEllipsis(QStringLiteral("…"));
   p.layout(c.minWidth, c.maxWidth);
+  return p;
+}
+
+RichTextPainter laidOut(const Case& c, bool plain, bool taught = true) {
+  TextLayoutCache& cache = TextLayoutCache::instance();
+  cache.clear();
+  if (plain && taught) {
+    // The shaper sets the text once, which teaches the font's plain glyphs; the layout itself
+    // is then dropped so that the text is set again, from them.
+    laidOut(c, true, false);
+    cache.setCapacity(0);
+    cache.setCapacity(4096);
+  }
+  cache.setPlainLines(plain);
+  RichTextPainter p = layOut(c);
   cache.setPlainLines(true);
   return p;
 }
@@ -141,4 +147,121 @@ TEST(PlainLines, TheDefaultFontLearnsDigitsAndLetters) {
   // Cleared with the layouts: a cold start learns again.
   cache.clear();
   EXPECT_FALSE(cache.plainGlyphs(cache.font(s, 1.0).font).known);
+}
+
+namespace {
+
+// Lays `c` out after the shaper set `taught` (and only those): pairs of `c` the shaper never
+// set can come only from what the font's tables prove.
+RichTextPainter laidOutAfter(const QStringList& taught, const Case& c) {
+  TextLayoutCache& cache = TextLayoutCache::instance();
+  cache.clear();
+  for (const QString& t : taught) {
+    Case lesson = c;
+    lesson.text = t;
+    lesson.minWidth = 0;
+    lesson.maxWidth = std::numeric_limits<double>::infinity();
+    layOut(lesson);
+  }
+  cache.setCapacity(0);
+  cache.setCapacity(4096);
+  return layOut(c);
+}
+
+const QStringList kLessons = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "A", "T", "W", "f", "r",
+                              "0123456789", "9753186420", "abcdefghijklmnopqrstuvwxyz", "zyxwvutsrqponmlkjihgfedcba",
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZ", "ZYXWVUTSRQPONMLKJIHGFEDCBA", "a b.c,d-e(f)g!h?i:j;k'l\"m"};
+
+}  // namespace
+
+TEST(PlainLines, PairsProvedFromTheFontAreSetAsTheShaperSetsThem) {
+  const QStringList texts = {"1999", "2000", "42", "808", "Hello", "AV", "To", "WAVE", "Ty Yo P.", "fi fl ffi", "office",
+                             "Save file", "x,y;z", "(1+2)*3=9", "Ll", "LT", "r.", "quick brown fox", "Yes", "1,000.50"};
+  std::vector<Case> styles;
+  for (double size : {8.0, 11.0, 14.5, 22.0}) styles.push_back({{}, size});
+  styles.push_back({{}, 14, 700});
+  styles.push_back({{}, 14, 400, true});
+  styles.push_back({{}, 12, 400, false, QStringLiteral("DejaVu Sans")});
+  styles.push_back({{}, 12, 400, false, QStringLiteral("DejaVu Serif")});
+  styles.push_back({{}, 12, 400, false, QStringLiteral("DejaVu Sans Mono")});
+  styles.push_back({{}, 11, 400, false, {}, TextAlign::center, 0, 23});
+  for (const Case& style : styles)
+    for (const QString& t : texts) {
+      Case c = style;
+      c.text = t;
+      SCOPED_TRACE(qPrintable(QStringLiteral("'%1' size %2 weight %3 italic %4 family %5 width %6")
+                                  .arg(t)
+                                  .arg(c.fontSize)
+                                  .arg(c.weight)
+                                  .arg(c.italic)
+                                  .arg(c.family.value_or(QStringLiteral("default")))
+                                  .arg(c.maxWidth)));
+      const RichTextPainter fast = laidOutAfter(kLessons, c);
+      expectSame(fast, laidOut(c, false));
+    }
+}
+
+TEST(PlainLines, TheDefaultFontProvesDigitPairsButNotKerningOrLigatures) {
+  // Otherwise the test above would compare the shaper with itself.
+  TextLayoutCache& cache = TextLayoutCache::instance();
+  laidOutAfter({"012345678", "9"}, {"x", 8});
+  TextStyle s;
+  s.fontSize = 8;
+  PlainGlyphs& g = cache.plainGlyphs(cache.font(s, 1.0).font);
+  ASSERT_TRUE(g.known);
+  EXPECT_FALSE(g.cleanPair('9', '9'));
+  for (char a = '0'; a <= '9'; ++a)  // '9' never led a pair, its advance was seen alone
+    for (char b = '0'; b <= '9'; ++b) EXPECT_TRUE(g.setPair(a, b)) << a << b;
+  ASSERT_EQ(g.proof, PlainGlyphs::Proof::done);
+  EXPECT_FALSE(g.setPair('a', 'b'));  // the advance of 'a' was never seen
+  EXPECT_FALSE(g.untouched('A', 'V'));  // kerned
+  EXPECT_FALSE(g.untouched('T', 'o'));
+  EXPECT_FALSE(g.untouched('f', 'i'));  // a ligature
+  EXPECT_FALSE(g.untouched('f', 'f'));
+}
+
+TEST(PlainLines, EveryPairProvedUntouchedIsSetAtItsAdvance) {
+  // The proof against the shaper itself, pair by pair, in fonts with kerning and ligatures.
+  // The DejaVu faces keep a legacy kerning table beside GPOS, which the proof does not follow.
+  const std::vector<std::pair<Case, bool>> fonts = {{{{}, 8}, true},
+                                                    {{{}, 14, 700}, true},
+                                                    {{{}, 13, 400, true}, true},
+                                                    {{{}, 12, 400, false, QStringLiteral("DejaVu Sans")}, false},
+                                                    {{{}, 12, 400, false, QStringLiteral("DejaVu Serif")}, false}};
+  TextLayoutCache& cache = TextLayoutCache::instance();
+  for (const auto& [f, proves] : fonts) {
+    laidOutAfter({"0123456789"}, {"x", f.fontSize, f.weight, f.italic, f.family});
+    TextStyle s;
+    s.fontSize = f.fontSize;
+    s.fontWeight = f.weight;
+    s.italic = f.italic;
+    s.fontFamily = f.family;
+    const QFont font = cache.font(s, 1.0).font;
+    PlainGlyphs& g = cache.plainGlyphs(font);
+    ASSERT_TRUE(g.known);
+    g.prove();
+    ASSERT_EQ(g.proof, proves ? PlainGlyphs::Proof::done : PlainGlyphs::Proof::none) << qPrintable(font.family());
+    if (!proves) continue;
+    int proved = 0;
+    for (int a = PlainGlyphs::kFirst; a < PlainGlyphs::kFirst + PlainGlyphs::kCount; ++a)
+      for (int b = PlainGlyphs::kFirst; b < PlainGlyphs::kFirst + PlainGlyphs::kCount; ++b) {
+        if (!g.untouched(a, b)) continue;
+        ++proved;
+        const QString text = QString(QChar(a)) + QChar(b);
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        const QList<QGlyphRun> runs = layout.glyphRuns();
+        ASSERT_EQ(runs.size(), 1) << qPrintable(text);
+        const QList<quint32> glyphs = runs.front().glyphIndexes();
+        const QList<QPointF> at = runs.front().positions();
+        ASSERT_EQ(glyphs.size(), 2) << qPrintable(text);
+        EXPECT_EQ(glyphs[0], g.glyph[size_t(a - PlainGlyphs::kFirst)]) << qPrintable(text);
+        EXPECT_EQ(glyphs[1], g.glyph[size_t(b - PlainGlyphs::kFirst)]) << qPrintable(text);
+        EXPECT_EQ(qRound64((at[1].x() - at[0].x()) * 64), g.advance[size_t(a - PlainGlyphs::kFirst)]) << qPrintable(text);
+        EXPECT_EQ(at[0].y(), at[1].y()) << qPrintable(text);
+      }
+    EXPECT_GT(proved, 5000) << qPrintable(font.family());  // most of printable ASCII
+  }
 }
