@@ -278,6 +278,58 @@ QCache<CoverageKey, Coverage>& coverageCache() {
   return cache;
 }
 
+// Where the rounded fills' masks are drawn, in opaque black over transparency, under no
+// transform and anti-aliased, with its painter left open between masks: beginning a painter
+// on a new image costs more than a small mask's fill. The raster engine rasterizes a path alike
+// on any larger image, so a mask's pixels are the fill's own.
+class CoverageScratch {
+ public:
+  // The painter over `size` pixels of transparency at the image's origin.
+  QPainter& begin(QSize size) {
+    if (_image.width() < size.width() || _image.height() < size.height()) {
+      _painter.reset();
+      // Grown to hold this mask and the last ones, unless that would be far larger than a mask.
+      QSize grown = size.expandedTo(_image.size()).expandedTo(QSize(64, 32));
+      if (qint64(grown.width()) * grown.height() > 4 * kMaxCoveragePixels) grown = size;
+      _image = QImage(grown, QImage::Format_ARGB32_Premultiplied);
+      _painter = std::make_unique<QPainter>(&_image);
+      _painter->setRenderHint(QPainter::Antialiasing, true);
+      // Ended with the application, not at the thread's exit after it.
+      if (!_endsWithApplication && QCoreApplication::instance()) {
+        qAddPostRoutine(endCoverageScratch);
+        _endsWithApplication = true;
+      }
+    }
+    // Cleared in place: the raster engine draws straight into the image, nothing held back.
+    uchar* bits = _image.bits();
+    const qsizetype stride = _image.bytesPerLine();
+    for (int y = 0; y < size.height(); ++y) std::memset(bits + y * stride, 0, size_t(size.width()) * sizeof(QRgb));
+    return *_painter;
+  }
+  const QImage& image() const { return _image; }
+  void clear() {
+    _painter.reset();
+    _image = QImage();
+  }
+
+ private:
+  static void endCoverageScratch();
+  QImage _image;
+  std::unique_ptr<QPainter> _painter;
+  bool _endsWithApplication = false;
+};
+
+CoverageScratch& coverageScratch() {
+  thread_local CoverageScratch scratch;
+  return scratch;
+}
+
+void CoverageScratch::endCoverageScratch() {
+  CoverageScratch& scratch = coverageScratch();
+  scratch.clear();
+  scratch._endsWithApplication = false;  // a later application registers again
+}
+
 // Multiplies each channel of a premultiplied pixel by a / 255, rounded like the raster
 // engine's own coverage blending (exact at 0 and 255).
 [[gnu::always_inline]] inline QRgb scaleBy(QRgb c, uint a) {
@@ -573,7 +625,19 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
 // fillRun eight pixels a store; `solid` holds `color` in each of its eight.
 [[gnu::target("avx2"), gnu::always_inline]] inline void fillRunAvx2(QRgb* dst, int n, __m256i solid, QRgb color) {
   if (n >= 8) {
+    // Up to sixteen (a small rounded fill's run) by one store from each end, overlapping.
+    if (n <= 16) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), solid);
+      return;
+    }
     int x = 0;
+    for (; x + 32 <= n; x += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 16), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 24), solid);
+    }
     for (; x + 8 <= n; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), solid);
     // The last one to seven by one store ending at the run's end, over pixels already set.
     if (x < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), solid);
@@ -593,11 +657,34 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
                                                 int end, const Coverage& cov, QRgb premul) {
   const OpaqueBlend blend(premul);
   const OpaqueBlend8 blend8(premul);
+  // The ends' coverage in 16-bit lanes, the colour's share of the blend and the destination's
+  // weight, as twoQuads makes them; kept while rows repeat the coverage (a straight side).
+  quint64 keptK8 = 0;
+  __m256i klo = blend8.zero, khi = blend8.zero, colourLo = blend8.zero, colourHi = blend8.zero;
+  __m256i weightLo = blend8.full, weightHi = blend8.full;
   for (int y = top; y < bottom; ++y) {
     const int my = y - dy;
     auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
     if (const auto& e = cov.quadEnds[size_t(my)]; e && begin <= e->left && e->right + 4 <= end) {
-      blend8.twoQuads(line + e->left, line + e->right, e->k8);
+      // twoQuads with the coverage's terms made once a run of equal rows; at coverage 0 and
+      // 255 the blend gives the pixel and the colour themselves, as its shortcuts do.
+      if (const quint64 k8 = e->k8) {
+        if (k8 != keptK8) {
+          const __m256i kv = _mm256_set1_epi64x(qint64(k8));
+          klo = _mm256_shuffle_epi8(kv, blend8.lower), khi = _mm256_shuffle_epi8(kv, blend8.upper);
+          colourLo = blend8.mul(blend8.c16, klo), colourHi = blend8.mul(blend8.c16, khi);
+          weightLo = _mm256_sub_epi16(blend8.full, klo), weightHi = _mm256_sub_epi16(blend8.full, khi);
+          keptK8 = k8;
+        }
+        auto* pa = reinterpret_cast<__m128i*>(line + e->left);
+        auto* pb = reinterpret_cast<__m128i*>(line + e->right);
+        const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(pa)), _mm_loadu_si128(pb), 1);
+        const __m256i lo = _mm256_add_epi16(colourLo, blend8.mul(_mm256_unpacklo_epi8(d, blend8.zero), weightLo));
+        const __m256i hi = _mm256_add_epi16(colourHi, blend8.mul(_mm256_unpackhi_epi8(d, blend8.zero), weightHi));
+        const __m256i out = _mm256_packus_epi16(lo, hi);
+        _mm_storeu_si128(pa, _mm256_castsi256_si128(out));
+        _mm_storeu_si128(pb, _mm256_extracti128_si256(out, 1));
+      }
       fillRunAvx2(line + e->left + 4, e->right - e->left - 4, blend8.solid, premul);
       continue;
     }
@@ -623,13 +710,9 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
   auto& cache = coverageCache();
   const Coverage* cov = cache.object(key);
   if (!cov) {
-    QImage mask(size, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-      QPainter mp(&mask);
-      mp.setRenderHint(QPainter::Antialiasing, true);
-      mp.fillPath(device.shifted(QPointF(-ox, -oy)).toPath(), Qt::black);
-    }
+    QPainter& mp = coverageScratch().begin(size);
+    mp.fillPath(device.shifted(QPointF(-ox, -oy)).toPath(), Qt::black);
+    const QImage& mask = coverageScratch().image();
     auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height())), {}, {}, {}, {}};
     c->ends.resize(size_t(size.height()));
     c->quadEnds.resize(size_t(size.height()));
@@ -1404,6 +1487,24 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
   return true;
 }
 
+#if TK_BLEND_AVX2
+namespace {
+[[gnu::target("avx2")]] void fillAreaAvx2(uchar* bits, qsizetype stride, const QRect& area, QRgb color) {
+  const __m256i solid = _mm256_set1_epi32(int(color));
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    fillRunAvx2(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), area.width(), solid, color);
+}
+}  // namespace
+#endif
+
+void fillArea(uchar* bits, qsizetype stride, const QRect& area, QRgb color) {
+#if TK_BLEND_AVX2
+  if (useAvx2()) return fillAreaAvx2(bits, stride, area, color);
+#endif
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    fillRun(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), area.width(), color);
+}
+
 void setBlendKernels(BlendKernels kernels) { chosenBlendKernels = kernels; }
 bool widerBlendKernelsAvailable() { return cpuHasAvx2(); }
 
@@ -1413,6 +1514,7 @@ void clearSuperellipsePaths();
 // Also drops the kept superellipse outlines, so a cold frame builds them again.
 void PainterCanvas::clearCaches() {
   coverageCache().clear();
+  coverageScratch().clear();
   pathCoverageCache().clear();
   pathHashSlots() = {};
   gradientFills().clear();
@@ -1967,7 +2069,7 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   const bool aligned = type <= QTransform::TxScale;
   auto toDevice = [&](const QRectF& r) { return mapRectAs(type, T, r); };
   const QRectF devBounds = toDevice(shape.bounds());
-  top.deviceClip = top.deviceClip.intersected(devBounds);
+  top.deviceClip = rect_ops::intersection(top.deviceClip, devBounds);
   if (shape.kind == Shape::Kind::rect && aligned) {
     top.pendingClips.push_back({shape.rect, T});
     top.painterHasClips = false;

@@ -1438,6 +1438,8 @@ TEST(RectOps, MatchQtsRectangleOperations) {
     for (const QRectF& b : rects) {
       ASSERT_EQ(rect_ops::overlaps(a, b), a.intersects(b)) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
       ASSERT_EQ(rect_ops::holds(a, b), a.contains(b)) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
+      ASSERT_TRUE(same(rect_ops::intersection(a, b), a.intersected(b))) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
+      ASSERT_TRUE(same(rect_ops::unionOf(a, b), a.united(b))) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
       ++checked;
     }
   }
