@@ -1331,6 +1331,25 @@ bool samePaint(const Paint& a, const Paint& b) {
          (!a.shader || a.shader == b.shader || a.shader->brush() == b.shader->brush());
 }
 
+// RRect::safeInnerRect of a rounded rectangle whose radii were fitted: where they are all
+// positive and fit, fitting them again gives them back as they are, and the rectangle is reckoned
+// from them with the same arithmetic (without fitting them again).
+QRectF fittedInnerRect(const RRect& rr) {
+  const BorderRadius& r = rr.radii;
+  const double w = rr.rect.width(), h = rr.rect.height();
+  if (!(r.topLeft.x > 0 && r.topLeft.y > 0 && r.topRight.x > 0 && r.topRight.y > 0 && r.bottomLeft.x > 0 &&
+        r.bottomLeft.y > 0 && r.bottomRight.x > 0 && r.bottomRight.y > 0 && r.topLeft.x + r.topRight.x <= w &&
+        r.bottomLeft.x + r.bottomRight.x <= w && r.topLeft.y + r.bottomLeft.y <= h && r.topRight.y + r.bottomRight.y <= h))
+    return rr.safeInnerRect();
+  const double k = 1.0 - std::sqrt(0.5);
+  const double left = std::max(r.topLeft.x, r.bottomLeft.x) * k;
+  const double right = std::max(r.topRight.x, r.bottomRight.x) * k;
+  const double top = std::max(r.topLeft.y, r.topRight.y) * k;
+  const double bottom = std::max(r.bottomLeft.y, r.bottomRight.y) * k;
+  const QRectF& b = rr.rect;
+  return QRectF(b.left() + left, b.top() + top, b.width() - left - right, b.height() - top - bottom);
+}
+
 QRectF ovalInner(const QRectF& r) {
   const double k = (1.0 - std::sqrt(0.5)) / 2.0;
   return r.adjusted(r.width() * k, r.height() * k, -r.width() * k, -r.height() * k);
@@ -2092,7 +2111,7 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   if (aligned) {
     if (shape.kind == Shape::Kind::rrect) {
       const RRect rr = RRect(shape.rect, shape.radii).scaledRadii();
-      c.inner = toDevice(rr.safeInnerRect());
+      c.inner = toDevice(fittedInnerRect(rr));
       const QRectF& b = rr.rect;
       const auto& r = rr.radii;
       c.corners = {toDevice(QRectF(b.left(), b.top(), r.topLeft.x, r.topLeft.y)),
