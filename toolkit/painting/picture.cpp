@@ -51,10 +51,13 @@ constexpr size_t kInitialOps = 8;
 RecordingCanvas::RecordingCanvas() { _stack.push_back({}); }
 
 Picture& RecordingCanvas::picture() {
-  if (!_picture) {
+  // Out of line, so that the drawings' common case (a picture begun already) stays a test and
+  // a load.
+  auto begin = [this]() __attribute__((noinline)) {
     _picture = makePooledShared<Picture>();
     _picture->_ops.reserve(kInitialOps);
-  }
+  };
+  if (!_picture) [[unlikely]] begin();
   return *_picture;
 }
 
