@@ -88,6 +88,10 @@ struct PainterCanvas::SoftClip {
   std::array<QRectF, 4> corners;
   bool hasCorners = false;
   RRect deviceRRect;  // with corners: the shape in surface coordinates, radii fitted
+
+  SoftClip() = default;
+  SoftClip(const Shape& shape, const QTransform& transform, const QRectF& bounds)
+      : shape(shape), transform(transform), bounds(bounds) {}
 };
 
 struct PainterCanvas::Layer {
@@ -122,6 +126,18 @@ struct PainterCanvas::Frame {
   };
   QVarLengthArray<PendingClip, 1> pendingClips;
   bool painterHasClips = true;
+
+  Frame() = default;
+  // Saved over `below`: its transform, clips and surface, no pending clip of its own, and the
+  // soft clips alive now (`softCount`) put back when it goes.
+  Frame(const Frame& below, size_t softCount)
+      : transform(below.transform),
+        painterMatches(below.painterMatches),
+        softCount(softCount),
+        softBase(below.softBase),
+        deviceClip(below.deviceClip),
+        exactClip(below.exactClip),
+        painterHasClips(below.painterHasClips) {}
 };
 
 namespace {
@@ -2051,15 +2067,9 @@ QRectF PainterCanvas::localClipBounds() const {
 int PainterCanvas::saveCount() const { return int(_frames.size()); }
 
 void PainterCanvas::save() {
-  Frame& f = _frames.emplace_back();
-  const Frame& below = _frames[_frames.size() - 2];
-  f.softCount = _soft.size();
-  f.softBase = below.softBase;
-  f.deviceClip = below.deviceClip;
-  f.exactClip = below.exactClip;
-  f.painterHasClips = below.painterHasClips;
-  f.transform = below.transform;
-  f.painterMatches = below.painterMatches;
+  // Grown first: the new frame is made from the one below in place.
+  if (_frames.size() == _frames.capacity()) _frames.reserve(2 * _frames.size());
+  _frames.emplace_back(_frames.back(), _soft.size());
 }
 
 
@@ -2104,10 +2114,7 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
     p->setClipPath(shape.toPath(), Qt::IntersectClip);
     return;
   }
-  SoftClip& c = _soft.emplace_back();
-  c.shape = shape;
-  c.transform = T;
-  c.bounds = devBounds;
+  SoftClip& c = _soft.emplace_back(shape, T, devBounds);
   if (aligned) {
     if (shape.kind == Shape::Kind::rrect) {
       const RRect rr = RRect(shape.rect, shape.radii).scaledRadii();
