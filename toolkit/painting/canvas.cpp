@@ -737,7 +737,17 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
     for (int y = 0; y < size.height(); ++y) {
       const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
       uchar* out = c->alpha.data() + size_t(y) * size_t(size.width());
-      for (int x = 0; x < size.width(); ++x) out[x] = uchar(qAlpha(row[x]));
+      int x = 0;
+#if defined(__SSE2__)
+      for (; x + 4 <= size.width(); x += 4) {
+        // The alpha bytes of four pixels, the first pixel's lowest.
+        const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), 24);
+        const __m128i a16 = _mm_packs_epi32(a, a);
+        const quint32 k4 = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(a16, a16)));
+        std::memcpy(out + x, &k4, 4);
+      }
+#endif
+      for (; x < size.width(); ++x) out[x] = uchar(qAlpha(row[x]));
       // The shape is convex, so its fully covered pixels of a row are one run.
       const uchar* first = std::find(out, out + size.width(), uchar(255));
       const uchar* last = first;
@@ -767,10 +777,10 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
     // Source-over of premul scaled by coverage, the same arithmetic as the raster engine's.
     // The mask's pixels within the clip and the surface, [left, right) x [top, bottom).
     const int dx = int(ox), dy = int(oy);  // mask x + dx = surface x
-    const int left = std::max({dx, clip->left(), 0});
-    const int right = std::min({dx + size.width(), clip->left() + clip->width(), surface->width()});
-    const int top = std::max({dy, clip->top(), 0});
-    const int bottom = std::min({dy + size.height(), clip->top() + clip->height(), surface->height()});
+    const int left = std::max(dx, std::max(clip->left(), 0));
+    const int right = std::min(dx + size.width(), std::min(clip->left() + clip->width(), surface->width()));
+    const int top = std::max(dy, std::max(clip->top(), 0));
+    const int bottom = std::min(dy + size.height(), std::min(clip->top() + clip->height(), surface->height()));
     if (left >= right || top >= bottom) return true;
     uchar* bits = surface->bits();
     const qsizetype stride = surface->bytesPerLine();
