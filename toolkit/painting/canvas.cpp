@@ -671,7 +671,6 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
 // row's two ends in one register where its ends allow.
 [[gnu::target("avx2")]] void fillOpaqueRowsAvx2(uchar* bits, qsizetype stride, int dx, int dy, int top, int bottom, int begin,
                                                 int end, const Coverage& cov, QRgb premul) {
-  const OpaqueBlend blend(premul);
   const OpaqueBlend8 blend8(premul);
   // The ends' coverage in 16-bit lanes, the colour's share of the blend and the destination's
   // weight, as twoQuads makes them; kept while rows repeat the coverage (a straight side).
@@ -704,7 +703,8 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
       fillRunAvx2(line + e->left + 4, e->right - e->left - 4, blend8.solid, premul);
       continue;
     }
-    fillOpaqueRow(line, cov, my, begin, end, blend, premul);
+    // Made for the few rows that need it, so the common case keeps its terms in registers.
+    fillOpaqueRow(line, cov, my, begin, end, OpaqueBlend(premul), premul);
   }
 }
 #endif
