@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QRgb>
 
 #if defined(__SSE2__)
@@ -35,5 +36,9 @@ bool widerBlendKernelsAvailable();
 #endif
   for (; x < n; ++x) dst[x] = color;
 }
+
+// Sets the pixels of `area` to `color`: rows of 32-bit pixels `stride` bytes apart from `bits`,
+// stored with the widest registers the chosen kernels have.
+void fillArea(uchar* bits, qsizetype stride, const QRect& area, QRgb color);
 
 }  // namespace tk

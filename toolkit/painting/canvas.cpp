@@ -88,6 +88,10 @@ struct PainterCanvas::SoftClip {
   std::array<QRectF, 4> corners;
   bool hasCorners = false;
   RRect deviceRRect;  // with corners: the shape in surface coordinates, radii fitted
+
+  SoftClip() = default;
+  SoftClip(const Shape& shape, const QTransform& transform, const QRectF& bounds)
+      : shape(shape), transform(transform), bounds(bounds) {}
 };
 
 struct PainterCanvas::Layer {
@@ -122,6 +126,18 @@ struct PainterCanvas::Frame {
   };
   QVarLengthArray<PendingClip, 1> pendingClips;
   bool painterHasClips = true;
+
+  Frame() = default;
+  // Saved over `below`: its transform, clips and surface, no pending clip of its own, and the
+  // soft clips alive now (`softCount`) put back when it goes.
+  Frame(const Frame& below, size_t softCount)
+      : transform(below.transform),
+        painterMatches(below.painterMatches),
+        softCount(softCount),
+        softBase(below.softBase),
+        deviceClip(below.deviceClip),
+        exactClip(below.exactClip),
+        painterHasClips(below.painterHasClips) {}
 };
 
 namespace {
@@ -276,6 +292,58 @@ constexpr int kMaxCoveragePixels = 128 * 128;
 QCache<CoverageKey, Coverage>& coverageCache() {
   thread_local QCache<CoverageKey, Coverage> cache(512);
   return cache;
+}
+
+// Where the rounded fills' masks are drawn, in opaque black over transparency, under no
+// transform and anti-aliased, with its painter left open between masks: beginning a painter
+// on a new image costs more than a small mask's fill. The raster engine rasterizes a path alike
+// on any larger image, so a mask's pixels are the fill's own.
+class CoverageScratch {
+ public:
+  // The painter over `size` pixels of transparency at the image's origin.
+  QPainter& begin(QSize size) {
+    if (_image.width() < size.width() || _image.height() < size.height()) {
+      _painter.reset();
+      // Grown to hold this mask and the last ones, unless that would be far larger than a mask.
+      QSize grown = size.expandedTo(_image.size()).expandedTo(QSize(64, 32));
+      if (qint64(grown.width()) * grown.height() > 4 * kMaxCoveragePixels) grown = size;
+      _image = QImage(grown, QImage::Format_ARGB32_Premultiplied);
+      _painter = std::make_unique<QPainter>(&_image);
+      _painter->setRenderHint(QPainter::Antialiasing, true);
+      // Ended with the application, not at the thread's exit after it.
+      if (!_endsWithApplication && QCoreApplication::instance()) {
+        qAddPostRoutine(endCoverageScratch);
+        _endsWithApplication = true;
+      }
+    }
+    // Cleared in place: the raster engine draws straight into the image, nothing held back.
+    uchar* bits = _image.bits();
+    const qsizetype stride = _image.bytesPerLine();
+    for (int y = 0; y < size.height(); ++y) std::memset(bits + y * stride, 0, size_t(size.width()) * sizeof(QRgb));
+    return *_painter;
+  }
+  const QImage& image() const { return _image; }
+  void clear() {
+    _painter.reset();
+    _image = QImage();
+  }
+
+ private:
+  static void endCoverageScratch();
+  QImage _image;
+  std::unique_ptr<QPainter> _painter;
+  bool _endsWithApplication = false;
+};
+
+CoverageScratch& coverageScratch() {
+  thread_local CoverageScratch scratch;
+  return scratch;
+}
+
+void CoverageScratch::endCoverageScratch() {
+  CoverageScratch& scratch = coverageScratch();
+  scratch.clear();
+  scratch._endsWithApplication = false;  // a later application registers again
 }
 
 // Multiplies each channel of a premultiplied pixel by a / 255, rounded like the raster
@@ -612,7 +680,19 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
 // fillRun eight pixels a store; `solid` holds `color` in each of its eight.
 [[gnu::target("avx2"), gnu::always_inline]] inline void fillRunAvx2(QRgb* dst, int n, __m256i solid, QRgb color) {
   if (n >= 8) {
+    // Up to sixteen (a small rounded fill's run) by one store from each end, overlapping.
+    if (n <= 16) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), solid);
+      return;
+    }
     int x = 0;
+    for (; x + 32 <= n; x += 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 8), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 16), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x + 24), solid);
+    }
     for (; x + 8 <= n; x += 8) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), solid);
     // The last one to seven by one store ending at the run's end, over pixels already set.
     if (x < n) _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), solid);
@@ -630,17 +710,40 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
 // row's two ends in one register where its ends allow.
 [[gnu::target("avx2")]] void fillOpaqueRowsAvx2(uchar* bits, qsizetype stride, int dx, int dy, int top, int bottom, int begin,
                                                 int end, const Coverage& cov, QRgb premul) {
-  const OpaqueBlend blend(premul);
   const OpaqueBlend8 blend8(premul);
+  // The ends' coverage in 16-bit lanes, the colour's share of the blend and the destination's
+  // weight, as twoQuads makes them; kept while rows repeat the coverage (a straight side).
+  quint64 keptK8 = 0;
+  __m256i klo = blend8.zero, khi = blend8.zero, colourLo = blend8.zero, colourHi = blend8.zero;
+  __m256i weightLo = blend8.full, weightHi = blend8.full;
   for (int y = top; y < bottom; ++y) {
     const int my = y - dy;
     auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
     if (const auto& e = cov.quadEnds[size_t(my)]; e && begin <= e->left && e->right + 4 <= end) {
-      blend8.twoQuads(line + e->left, line + e->right, e->k8);
+      // twoQuads with the coverage's terms made once a run of equal rows; at coverage 0 and
+      // 255 the blend gives the pixel and the colour themselves, as its shortcuts do.
+      if (const quint64 k8 = e->k8) {
+        if (k8 != keptK8) {
+          const __m256i kv = _mm256_set1_epi64x(qint64(k8));
+          klo = _mm256_shuffle_epi8(kv, blend8.lower), khi = _mm256_shuffle_epi8(kv, blend8.upper);
+          colourLo = blend8.mul(blend8.c16, klo), colourHi = blend8.mul(blend8.c16, khi);
+          weightLo = _mm256_sub_epi16(blend8.full, klo), weightHi = _mm256_sub_epi16(blend8.full, khi);
+          keptK8 = k8;
+        }
+        auto* pa = reinterpret_cast<__m128i*>(line + e->left);
+        auto* pb = reinterpret_cast<__m128i*>(line + e->right);
+        const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(pa)), _mm_loadu_si128(pb), 1);
+        const __m256i lo = _mm256_add_epi16(colourLo, blend8.mul(_mm256_unpacklo_epi8(d, blend8.zero), weightLo));
+        const __m256i hi = _mm256_add_epi16(colourHi, blend8.mul(_mm256_unpackhi_epi8(d, blend8.zero), weightHi));
+        const __m256i out = _mm256_packus_epi16(lo, hi);
+        _mm_storeu_si128(pa, _mm256_castsi256_si128(out));
+        _mm_storeu_si128(pb, _mm256_extracti128_si256(out, 1));
+      }
       fillRunAvx2(line + e->left + 4, e->right - e->left - 4, blend8.solid, premul);
       continue;
     }
-    fillOpaqueRow(line, cov, my, begin, end, blend, premul);
+    // Made for the few rows that need it, so the common case keeps its terms in registers.
+    fillOpaqueRow(line, cov, my, begin, end, OpaqueBlend(premul), premul);
   }
 }
 #endif
@@ -662,13 +765,9 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
   auto& cache = coverageCache();
   const Coverage* cov = cache.object(key);
   if (!cov) {
-    QImage mask(size, QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-      QPainter mp(&mask);
-      mp.setRenderHint(QPainter::Antialiasing, true);
-      mp.fillPath(device.shifted(QPointF(-ox, -oy)).toPath(), Qt::black);
-    }
+    QPainter& mp = coverageScratch().begin(size);
+    mp.fillPath(device.shifted(QPointF(-ox, -oy)).toPath(), Qt::black);
+    const QImage& mask = coverageScratch().image();
     auto* c = new Coverage{size, std::vector<uchar>(size_t(size.width()) * size_t(size.height())), {}, {}, {}, {}};
     c->ends.resize(size_t(size.height()));
     c->quadEnds.resize(size_t(size.height()));
@@ -677,7 +776,17 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
     for (int y = 0; y < size.height(); ++y) {
       const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
       uchar* out = c->alpha.data() + size_t(y) * size_t(size.width());
-      for (int x = 0; x < size.width(); ++x) out[x] = uchar(qAlpha(row[x]));
+      int x = 0;
+#if defined(__SSE2__)
+      for (; x + 4 <= size.width(); x += 4) {
+        // The alpha bytes of four pixels, the first pixel's lowest.
+        const __m128i a = _mm_srli_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), 24);
+        const __m128i a16 = _mm_packs_epi32(a, a);
+        const quint32 k4 = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(a16, a16)));
+        std::memcpy(out + x, &k4, 4);
+      }
+#endif
+      for (; x < size.width(); ++x) out[x] = uchar(qAlpha(row[x]));
       // The shape is convex, so its fully covered pixels of a row are one run.
       const uchar* first = std::find(out, out + size.width(), uchar(255));
       const uchar* last = first;
@@ -707,10 +816,10 @@ bool fillRoundedRectCached(QPainter& p, const RRect& device, QColor color, QImag
     // Source-over of premul scaled by coverage, the same arithmetic as the raster engine's.
     // The mask's pixels within the clip and the surface, [left, right) x [top, bottom).
     const int dx = int(ox), dy = int(oy);  // mask x + dx = surface x
-    const int left = std::max({dx, clip->left(), 0});
-    const int right = std::min({dx + size.width(), clip->left() + clip->width(), surface->width()});
-    const int top = std::max({dy, clip->top(), 0});
-    const int bottom = std::min({dy + size.height(), clip->top() + clip->height(), surface->height()});
+    const int left = std::max(dx, std::max(clip->left(), 0));
+    const int right = std::min(dx + size.width(), std::min(clip->left() + clip->width(), surface->width()));
+    const int top = std::max(dy, std::max(clip->top(), 0));
+    const int bottom = std::min(dy + size.height(), std::min(clip->top() + clip->height(), surface->height()));
     if (left >= right || top >= bottom) return true;
     uchar* bits = surface->bits();
     const qsizetype stride = surface->bytesPerLine();
@@ -1373,6 +1482,25 @@ bool samePaint(const Paint& a, const Paint& b) {
          (!a.shader || a.shader == b.shader || a.shader->brush() == b.shader->brush());
 }
 
+// RRect::safeInnerRect of a rounded rectangle whose radii were fitted: where they are all
+// positive and fit, fitting them again gives them back as they are, and the rectangle is reckoned
+// from them with the same arithmetic (without fitting them again).
+QRectF fittedInnerRect(const RRect& rr) {
+  const BorderRadius& r = rr.radii;
+  const double w = rr.rect.width(), h = rr.rect.height();
+  if (!(r.topLeft.x > 0 && r.topLeft.y > 0 && r.topRight.x > 0 && r.topRight.y > 0 && r.bottomLeft.x > 0 &&
+        r.bottomLeft.y > 0 && r.bottomRight.x > 0 && r.bottomRight.y > 0 && r.topLeft.x + r.topRight.x <= w &&
+        r.bottomLeft.x + r.bottomRight.x <= w && r.topLeft.y + r.bottomLeft.y <= h && r.topRight.y + r.bottomRight.y <= h))
+    return rr.safeInnerRect();
+  const double k = 1.0 - std::sqrt(0.5);
+  const double left = std::max(r.topLeft.x, r.bottomLeft.x) * k;
+  const double right = std::max(r.topRight.x, r.bottomRight.x) * k;
+  const double top = std::max(r.topLeft.y, r.topRight.y) * k;
+  const double bottom = std::max(r.bottomLeft.y, r.bottomRight.y) * k;
+  const QRectF& b = rr.rect;
+  return QRectF(b.left() + left, b.top() + top, b.width() - left - right, b.height() - top - bottom);
+}
+
 QRectF ovalInner(const QRectF& r) {
   const double k = (1.0 - std::sqrt(0.5)) / 2.0;
   return r.adjusted(r.width() * k, r.height() * k, -r.width() * k, -r.height() * k);
@@ -1539,6 +1667,24 @@ bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF of
   return true;
 }
 
+#if TK_BLEND_AVX2
+namespace {
+[[gnu::target("avx2")]] void fillAreaAvx2(uchar* bits, qsizetype stride, const QRect& area, QRgb color) {
+  const __m256i solid = _mm256_set1_epi32(int(color));
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    fillRunAvx2(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), area.width(), solid, color);
+}
+}  // namespace
+#endif
+
+void fillArea(uchar* bits, qsizetype stride, const QRect& area, QRgb color) {
+#if TK_BLEND_AVX2
+  if (useAvx2()) return fillAreaAvx2(bits, stride, area, color);
+#endif
+  for (int y = area.top(); y <= area.bottom(); ++y)
+    fillRun(reinterpret_cast<QRgb*>(bits + y * stride) + area.left(), area.width(), color);
+}
+
 void setBlendKernels(BlendKernels kernels) { chosenBlendKernels = kernels; }
 bool widerBlendKernelsAvailable() { return cpuHasAvx2(); }
 
@@ -1548,6 +1694,7 @@ void clearSuperellipsePaths();
 // Also drops the kept superellipse outlines, so a cold frame builds them again.
 void PainterCanvas::clearCaches() {
   coverageCache().clear();
+  coverageScratch().clear();
   pathCoverageCache().clear();
   pathHashSlots() = {};
   gradientFills().clear();
@@ -2066,15 +2213,9 @@ QRectF PainterCanvas::localClipBounds() const {
 int PainterCanvas::saveCount() const { return int(_frames.size()); }
 
 void PainterCanvas::save() {
-  Frame& f = _frames.emplace_back();
-  const Frame& below = _frames[_frames.size() - 2];
-  f.softCount = _soft.size();
-  f.softBase = below.softBase;
-  f.deviceClip = below.deviceClip;
-  f.exactClip = below.exactClip;
-  f.painterHasClips = below.painterHasClips;
-  f.transform = below.transform;
-  f.painterMatches = below.painterMatches;
+  // Grown first: the new frame is made from the one below in place.
+  if (_frames.size() == _frames.capacity()) _frames.reserve(2 * _frames.size());
+  _frames.emplace_back(_frames.back(), _soft.size());
 }
 
 
@@ -2103,7 +2244,7 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
   const bool aligned = type <= QTransform::TxScale;
   auto toDevice = [&](const QRectF& r) { return mapRectAs(type, T, r); };
   const QRectF devBounds = toDevice(shape.bounds());
-  top.deviceClip = top.deviceClip.intersected(devBounds);
+  top.deviceClip = rect_ops::intersection(top.deviceClip, devBounds);
   if (shape.kind == Shape::Kind::rect && aligned) {
     top.pendingClips.push_back({shape.rect, T});
     top.painterHasClips = false;
@@ -2119,14 +2260,11 @@ void PainterCanvas::clip(const Shape& shape, bool antiAlias) {
     p->setClipPath(shape.toPath(), Qt::IntersectClip);
     return;
   }
-  SoftClip& c = _soft.emplace_back();
-  c.shape = shape;
-  c.transform = T;
-  c.bounds = devBounds;
+  SoftClip& c = _soft.emplace_back(shape, T, devBounds);
   if (aligned) {
     if (shape.kind == Shape::Kind::rrect) {
       const RRect rr = RRect(shape.rect, shape.radii).scaledRadii();
-      c.inner = toDevice(rr.safeInnerRect());
+      c.inner = toDevice(fittedInnerRect(rr));
       const QRectF& b = rr.rect;
       const auto& r = rr.radii;
       c.corners = {toDevice(QRectF(b.left(), b.top(), r.topLeft.x, r.topLeft.y)),

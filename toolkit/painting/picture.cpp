@@ -51,10 +51,13 @@ constexpr size_t kInitialOps = 8;
 RecordingCanvas::RecordingCanvas() { _stack.push_back({}); }
 
 Picture& RecordingCanvas::picture() {
-  if (!_picture) {
+  // Out of line, so that the drawings' common case (a picture begun already) stays a test and
+  // a load.
+  auto begin = [this]() __attribute__((noinline)) {
     _picture = makePooledShared<Picture>();
     _picture->_ops.reserve(kInitialOps);
-  }
+  };
+  if (!_picture) [[unlikely]] begin();
   return *_picture;
 }
 
@@ -69,10 +72,10 @@ PictureRef RecordingCanvas::endRecording() {
 void RecordingCanvas::addBounds(const QRectF& local) {
   const State& s = _stack.back();
   QRectF r = rect_ops::mapRectOf(s.transform, local);
-  if (s.clipped) r = r.intersected(s.clip);
+  if (s.clipped) r = rect_ops::intersection(r, s.clip);
   if (r.isEmpty() && r.width() <= 0 && r.height() <= 0) return;
   Picture& pic = picture();
-  pic._bounds = pic._bounds.isNull() ? r : pic._bounds.united(r);
+  pic._bounds = pic._bounds.isNull() ? r : rect_ops::unionOf(pic._bounds, r);
 }
 
 void RecordingCanvas::save() {
@@ -86,7 +89,7 @@ void RecordingCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint
   if (bounds && paint.imageBlurSigma <= 0) {
     State& s = _stack.back();
     const QRectF b = rect_ops::mapRectOf(s.transform, *bounds);
-    s.clip = s.clipped ? s.clip.intersected(b) : b;
+    s.clip = s.clipped ? rect_ops::intersection(s.clip, b) : b;
     s.clipped = true;
   }
 }
@@ -107,7 +110,7 @@ void RecordingCanvas::clip(const Shape& shape, bool antiAlias) {
   picture()._ops.emplace_back(std::in_place_type<ClipShape>, shape, antiAlias);
   State& s = _stack.back();
   const QRectF b = rect_ops::mapRectOf(s.transform, shape.bounds());
-  s.clip = s.clipped ? s.clip.intersected(b) : b;
+  s.clip = s.clipped ? rect_ops::intersection(s.clip, b) : b;
   s.clipped = true;
 }
 

@@ -48,4 +48,23 @@ struct Span {
   return !(ay.from == ay.to || by.from == by.to || by.from < ay.from || by.to > ay.to);
 }
 
+// QRectF::intersected and QRectF::united (operator& and operator|), step for step.
+[[gnu::always_inline]] inline QRectF intersection(const QRectF& a, const QRectF& b) {
+  const Span ax = spanOf(a.x(), a.width()), bx = spanOf(b.x(), b.width());
+  if (ax.from == ax.to || bx.from == bx.to || ax.from >= bx.to || bx.from >= ax.to) return QRectF();
+  const Span ay = spanOf(a.y(), a.height()), by = spanOf(b.y(), b.height());
+  if (ay.from == ay.to || by.from == by.to || ay.from >= by.to || by.from >= ay.to) return QRectF();
+  const double x = ax.from < bx.from ? bx.from : ax.from, y = ay.from < by.from ? by.from : ay.from;
+  return QRectF(x, y, (ax.to < bx.to ? ax.to : bx.to) - x, (ay.to < by.to ? ay.to : by.to) - y);
+}
+[[gnu::always_inline]] inline QRectF unionOf(const QRectF& a, const QRectF& b) {
+  if (a.isNull()) return b;
+  if (b.isNull()) return a;
+  const Span ax = spanOf(a.x(), a.width()), ay = spanOf(a.y(), a.height());
+  const Span bx = spanOf(b.x(), b.width()), by = spanOf(b.y(), b.height());
+  const double left = ax.from < bx.from ? ax.from : bx.from, right = ax.to < bx.to ? bx.to : ax.to;
+  const double top = ay.from < by.from ? ay.from : by.from, bottom = ay.to < by.to ? by.to : ay.to;
+  return QRectF(left, top, right - left, bottom - top);
+}
+
 }  // namespace tk::rect_ops

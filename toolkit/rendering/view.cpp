@@ -119,8 +119,7 @@ void clearAreas(QImage& frame, const std::vector<QRect>& areas, QColor color) {
   const QRgb c = qPremultiply(color.rgba64()).toArgb32();
   uchar* bits = frame.bits();
   const qsizetype stride = frame.bytesPerLine();
-  for (const QRect& r : areas)
-    for (int y = r.top(); y <= r.bottom(); ++y) fillRun(reinterpret_cast<QRgb*>(bits + y * stride) + r.left(), r.width(), c);
+  for (const QRect& r : areas) fillArea(bits, stride, r, c);
 }
 
 }  // namespace

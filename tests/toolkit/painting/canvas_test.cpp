@@ -341,6 +341,66 @@ TEST(Canvas, RoundedClipFillCutByARectClipOrTheEdgeMatchesTheRasterEngine) {
   }
 }
 
+// Rounded fills' masks are drawn one after another on one scratch image: each must still be the
+// raster engine's own fill, after a larger mask left its ink around it and after a smaller one,
+// with the widest kernels and with SSE2 alone; rows along a straight side share their blend.
+TEST(Canvas, RoundedFillsMaskedOneAfterAnotherMatchTheRasterEngine) {
+  struct Case {
+    QRectF rect;
+    double radius;
+  };
+  const Case cases[] = {
+      {QRectF(2.3, 1.6, 90.4, 60.2), 12},   // a large mask first
+      {QRectF(5.7, 4.1, 23.6, 16), 5},      // inside the ink it left
+      {QRectF(40.2, 30.9, 8.5, 40.3), 4},   // taller than the one before, narrow
+      {QRectF(1.5, 50.25, 95.1, 9.5), 4.75},  // wider
+      {QRectF(60.1, 3.3, 30, 30), 15},      // a circle: no straight side
+      {QRectF(10.4, 20.6, 70.2, 36.8), 2.5},  // long straight sides
+  };
+  const QColor background(30, 120, 200, 180), color(200, 60, 90);
+  const BlendKernels kernels[] = {BlendKernels::widest, BlendKernels::sse2};
+  for (const BlendKernels kernel : kernels) {
+    setBlendKernels(kernel);
+    PainterCanvas::clearCaches();
+    for (const Case& k : cases) {
+      const RRect clip(k.rect, BorderRadius::circular(k.radius));
+      QImage expected = blank(100, 80, background);
+      {
+        QPainter p(&expected);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.fillPath(clip.scaledRadii().toPath(), color);
+      }
+      const QImage got = paint(
+          100, 80,
+          [&](Canvas& c) {
+            c.clipRRect(clip);
+            c.drawRect(k.rect.adjusted(-2, -2, 2, 2), Paint::ofColor(color));
+          },
+          background);
+      EXPECT_EQ(differingPixels(got, expected), 0) << "rect " << k.rect.x() << "," << k.rect.y() << " kernels " << int(kernel);
+    }
+  }
+  setBlendKernels(BlendKernels::widest);
+}
+
+// fillArea sets exactly the pixels of its area, of any width, with either kernels.
+TEST(BlendKernels, FillAreaSetsExactlyItsPixels) {
+  const QRgb color = qRgba(10, 200, 30, 255);
+  for (const BlendKernels kernel : {BlendKernels::widest, BlendKernels::sse2}) {
+    setBlendKernels(kernel);
+    for (int w = 0; w <= 75; ++w) {
+      const QRect area(3, 2, w, 4);
+      QImage img = blank(90, 8, QColor(1, 2, 3, 4));
+      QImage expected = img.copy();
+      for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) expected.setPixel(x, y, color);
+      fillArea(img.bits(), img.bytesPerLine(), area, color);
+      EXPECT_EQ(differingPixels(img, expected), 0) << "width " << w << " kernels " << int(kernel);
+    }
+  }
+  setBlendKernels(BlendKernels::widest);
+}
+
 // A fill covering an inner rounded clip stays inside an outer clip that the inner one
 // crosses, even where the drawing is clear of the outer clip's corners: a fill covering the
 // inner clip, and one inside it that is masked by the inner clip's corners.
@@ -1471,6 +1531,8 @@ TEST(RectOps, MatchQtsRectangleOperations) {
     for (const QRectF& b : rects) {
       ASSERT_EQ(rect_ops::overlaps(a, b), a.intersects(b)) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
       ASSERT_EQ(rect_ops::holds(a, b), a.contains(b)) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
+      ASSERT_TRUE(same(rect_ops::intersection(a, b), a.intersected(b))) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
+      ASSERT_TRUE(same(rect_ops::unionOf(a, b), a.united(b))) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
       ++checked;
     }
   }
