@@ -127,7 +127,10 @@ class RenderBox : public RenderObject {
     std::map<std::tuple<double, double, double, double>, QSizeF> dry;
   };
   Caches& caches() {
-    if (!_caches) _caches = std::make_unique<Caches>();
+    if (!_caches) {
+      _caches = std::make_unique<Caches>();
+      noteCachedValues();
+    }
     return *_caches;
   }
   // `which` tells the four intrinsic measures apart in the cache.

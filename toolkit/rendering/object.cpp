@@ -96,8 +96,7 @@ void PipelineOwner::flushSemantics() {
 
 RenderObject::RenderObject() = default;
 
-void RenderObject::dropParentData() {
-  if (!_parentData) return;
+void RenderObject::releaseParentData() {
   if (static_cast<void*>(_parentData) == static_cast<void*>(_inlineParentData)) _parentData->~ParentData();
   else delete _parentData;
   _parentData = nullptr;
@@ -133,7 +132,7 @@ void RenderObject::attach(PipelineOwner* owner) {
     _needsPaint = false;
     markNeedsPaint();
   }
-  forEachChild([owner](RenderObject& c) { c.attach(owner); });
+  if (_hasAdoptedChild) forEachChild([owner](RenderObject& c) { c.attach(owner); });
 }
 
 void RenderObject::detach() {
@@ -147,23 +146,29 @@ void RenderObject::detach() {
     drop(_owner->_semanticsDirty);
   }
   _owner = nullptr;
-  forEachChild([](RenderObject& c) { c.detach(); });
+  if (_hasAdoptedChild) forEachChild([](RenderObject& c) { c.detach(); });
 }
 
 void RenderObject::redepthChild(RenderObject& child) {
   if (child._depth <= _depth) {
     child._depth = _depth + 1;
-    child.forEachChild([&child](RenderObject& g) { child.redepthChild(g); });
+    if (child._hasAdoptedChild) child.forEachChild([&child](RenderObject& g) { child.redepthChild(g); });
   }
 }
 
 void RenderObject::adoptChild(RenderObject& child) {
+  _hasAdoptedChild = true;
   setupParentData(child);
   child._parent = this;
   if (_owner) child.attach(_owner);
   redepthChild(child);
   markNeedsLayout();
-  if (!_needsCompositingBitsUpdate) markNeedsCompositingBitsUpdate();  // set by the first child of a build
+  if (!_needsCompositingBitsUpdate) {
+    // A parent adopting its first child during a build is new too and already marked; then the
+    // walk up would stop at once.
+    if (_parent && _parent->_needsCompositingBitsUpdate) _needsCompositingBitsUpdate = true;
+    else markNeedsCompositingBitsUpdate();
+  }
   markNeedsSemanticsUpdate();
 }
 
@@ -180,12 +185,12 @@ void RenderObject::dropChild(RenderObject& child) {
 void RenderObject::cleanRelayoutBoundary() {
   if (_relayoutBoundary != this) {
     _relayoutBoundary = nullptr;
-    forEachChild([](RenderObject& c) { c.cleanRelayoutBoundary(); });
+    if (_hasAdoptedChild) forEachChild([](RenderObject& c) { c.cleanRelayoutBoundary(); });
   }
 }
 
 void RenderObject::markNeedsLayout() {
-  if (clearCachedValues() && _parent) {
+  if (_mayHaveCachedValues && clearCachedValues() && _parent) {
     markParentNeedsLayout();
     return;
   }
@@ -225,7 +230,7 @@ void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
   if (!_needsLayout && !changed) {
     if (relayoutBoundary != _relayoutBoundary) {
       _relayoutBoundary = relayoutBoundary;
-      forEachChild([](RenderObject& ch) { ch.cleanRelayoutBoundary(); });
+      if (_hasAdoptedChild) forEachChild([](RenderObject& ch) { ch.cleanRelayoutBoundary(); });
     }
     return;
   }
@@ -261,10 +266,12 @@ void RenderObject::updateCompositingBits() {
   if (!_needsCompositingBitsUpdate) return;
   const bool old = _needsCompositing;
   _needsCompositing = false;
-  forEachChild([this](RenderObject& c) {
-    c.updateCompositingBits();
-    if (c._needsCompositing) _needsCompositing = true;
-  });
+  if (_hasAdoptedChild) {
+    forEachChild([this](RenderObject& c) {
+      c.updateCompositingBits();
+      if (c._needsCompositing) _needsCompositing = true;
+    });
+  }
   const bool boundary = isRepaintBoundary();
   if (boundary || alwaysNeedsCompositing()) _needsCompositing = true;
   _needsCompositingBitsUpdate = false;

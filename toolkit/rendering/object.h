@@ -204,8 +204,11 @@ class RenderObject : public HitTestTarget {
   virtual bool storeConstraints(const Constraints& c) = 0;
   virtual const Constraints& constraints() const = 0;
   // Drops cached measurements (intrinsics, dry layouts); true when any were cached, in which
-  // case the parent, which may have used them, is laid out again.
+  // case the parent, which may have used them, is laid out again. Asked only of an object that
+  // called noteCachedValues() at some point: most objects never cache, and markNeedsLayout runs
+  // for every child a parent adopts.
   virtual bool clearCachedValues() { return false; }
+  void noteCachedValues() { _mayHaveCachedValues = true; }
 
  private:
   friend class PipelineOwner;
@@ -216,7 +219,11 @@ class RenderObject : public HitTestTarget {
 
   RenderObject* _parent = nullptr;
   PipelineOwner* _owner = nullptr;
-  void dropParentData();
+  // A new child has no parent data yet: only replacing one takes the call.
+  void dropParentData() {
+    if (_parentData) releaseParentData();
+  }
+  void releaseParentData();
   // Small parent data (box offsets, flex factors) lives inside the object: it is read in
   // every layout and paint, and a separate block would cost a cache miss each time.
   static constexpr std::size_t kInlineParentData = 32;
@@ -231,6 +238,12 @@ class RenderObject : public HitTestTarget {
   bool _needsCompositingBitsUpdate = false;
   bool _wasRepaintBoundary = false;
   bool _hasConstraints = false;
+  bool _mayHaveCachedValues = false;
+  // Set by the first adoptChild and never cleared: an object that never had a child has none to
+  // visit, so the pipeline's walks (attach, depths, relayout boundaries, compositing bits) skip
+  // the virtual child visit for it. A fresh subtree is mounted top down, each child adopted
+  // while it is still childless.
+  bool _hasAdoptedChild = false;
 
  public:
   // Used by parents from setupParentData: replaces the parent data by a new T.

@@ -129,7 +129,8 @@ void Element::updateDepth(int parentDepth) {
   }
 }
 
-std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, WidgetRef newWidget, Slot newSlot) {
+template <class W>
+std::unique_ptr<Element> Element::updateChildWith(std::unique_ptr<Element> child, W&& newWidget, Slot newSlot) {
   if (!newWidget) {
     if (child) deactivateChild(std::move(child));
     return nullptr;
@@ -141,20 +142,28 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, Wi
     }
     if (Widget::canUpdate(*child->_widget, *newWidget)) {
       if (!(child->_slot == newSlot)) child->updateSlot(newSlot);
-      child->update(std::move(newWidget));
+      child->update(std::forward<W>(newWidget));
       return child;
     }
     deactivateChild(std::move(child));
   }
-  return inflateWidget(std::move(newWidget), newSlot);
+  return inflateWidget(newWidget, newSlot);
 }
 
-std::unique_ptr<Element> Element::inflateWidget(WidgetRef widget, Slot slot) {
+std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, const WidgetRef& newWidget, Slot newSlot) {
+  return updateChildWith(std::move(child), newWidget, newSlot);
+}
+
+std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, WidgetRef&& newWidget, Slot newSlot) {
+  return updateChildWith(std::move(child), std::move(newWidget), newSlot);
+}
+
+std::unique_ptr<Element> Element::inflateWidget(const WidgetRef& widget, Slot slot) {
   if (widget->key && widget->key->isGlobal()) {
     if (auto taken = retakeInactiveElement(static_cast<const GlobalKey&>(*widget->key), *widget)) {
       Element* e = taken.get();
       e->activateWithParent(this, slot);
-      auto updated = updateChild(std::move(taken), std::move(widget), slot);
+      auto updated = updateChild(std::move(taken), widget, slot);
       (void)e;
       return updated;
     }

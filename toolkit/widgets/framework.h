@@ -159,11 +159,14 @@ class Element {
   friend class BuildOwner;
   friend class InheritedElement;
   virtual void performRebuild() { _dirty = false; }
-  std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, WidgetRef newWidget, Slot newSlot);
+  // Taking the widget by reference spares a reference count round trip when it is inflated
+  // (the new element takes its own reference); a temporary is moved into an update.
+  std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const WidgetRef& newWidget, Slot newSlot);
+  std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, WidgetRef&& newWidget, Slot newSlot);
   // The keyed reconciler: matches old children to new widgets by key and position.
   std::vector<std::unique_ptr<Element>> updateChildren(std::vector<std::unique_ptr<Element>> oldChildren,
                                                         const std::vector<WidgetRef>& newWidgets);
-  std::unique_ptr<Element> inflateWidget(WidgetRef widget, Slot slot);
+  std::unique_ptr<Element> inflateWidget(const WidgetRef& widget, Slot slot);
   void deactivateChild(std::unique_ptr<Element> child);
   virtual void updateInheritance();
   static const Widget& elementWidget(const Element& e) { return *e._widget; }
@@ -180,6 +183,8 @@ class Element {
   std::shared_ptr<const InheritedMap> _inherited;
 
  private:
+  template <class W>
+  std::unique_ptr<Element> updateChildWith(std::unique_ptr<Element> child, W&& newWidget, Slot newSlot);
   std::unique_ptr<Element> retakeInactiveElement(const GlobalKey& key, const Widget& newWidget);
   void activateWithParent(Element* parent, Slot slot);
   static void activateRecursively(Element& e);
