@@ -189,7 +189,7 @@ void RenderObject::cleanRelayoutBoundary() {
   }
 }
 
-void RenderObject::markNeedsLayout() {
+void RenderObject::markNeedsLayoutSlow() {
   if (_mayHaveCachedValues && clearCachedValues() && _parent) {
     markParentNeedsLayout();
     return;
@@ -286,8 +286,7 @@ void RenderObject::updateCompositingBits() {
   }
 }
 
-void RenderObject::markNeedsPaint() {
-  if (_needsPaint) return;
+void RenderObject::markNeedsPaintSlow() {
   _needsPaint = true;
   if (isRepaintBoundary() && _wasRepaintBoundary) {
     if (_owner) {

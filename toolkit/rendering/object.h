@@ -160,7 +160,12 @@ class RenderObject : public HitTestTarget {
 
   // ---- layout
   void layout(const Constraints& constraints, bool parentUsesSize = false);
-  void markNeedsLayout();
+  // Inline for the common case of an object already marked (every parent adopting a child
+  // during a build): nothing to do unless it may hold cached measurements.
+  void markNeedsLayout() {
+    if (_needsLayout && !_mayHaveCachedValues) return;
+    markNeedsLayoutSlow();
+  }
   void markParentNeedsLayout();
   void markNeedsLayoutForSizedByParentChange();
   bool needsLayout() const { return _needsLayout; }
@@ -174,7 +179,9 @@ class RenderObject : public HitTestTarget {
   virtual bool alwaysNeedsCompositing() const { return false; }
   bool needsCompositing() const { return _needsCompositing; }
   void markNeedsCompositingBitsUpdate();
-  void markNeedsPaint();
+  void markNeedsPaint() {
+    if (!_needsPaint) markNeedsPaintSlow();
+  }
   bool needsPaint() const { return _needsPaint; }
   virtual void paint(PaintingContext& context, QPointF offset) { (void)context, (void)offset; }
   // Maps child coordinates into this object's (its paint transform).
@@ -214,6 +221,8 @@ class RenderObject : public HitTestTarget {
   friend class PipelineOwner;
   friend class PaintingContext;
   void layoutWithoutResize();
+  void markNeedsLayoutSlow();
+  void markNeedsPaintSlow();
   void updateCompositingBits();
   void cleanRelayoutBoundary();
 

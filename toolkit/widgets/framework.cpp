@@ -21,8 +21,6 @@ bool Notification::visitAncestor(Element& ancestor) { return ancestor.onNotifica
 
 // ---------------------------------------------------------------- Element
 
-Element::Element(WidgetRef widget) : _widget(std::move(widget)) {}
-
 Element::~Element() {
   if (_owner && _inDirtyList) _owner->dropFromDirty(this);
   releaseDependencies();
@@ -129,8 +127,9 @@ void Element::updateDepth(int parentDepth) {
   }
 }
 
+// Inlined into both updateChild overloads: a tree is built through these, one call per element.
 template <class W>
-std::unique_ptr<Element> Element::updateChildWith(std::unique_ptr<Element> child, W&& newWidget, Slot newSlot) {
+[[gnu::always_inline]] inline std::unique_ptr<Element> Element::updateChildWith(std::unique_ptr<Element> child, W&& newWidget, Slot newSlot) {
   if (!newWidget) {
     if (child) deactivateChild(std::move(child));
     return nullptr;
@@ -147,7 +146,8 @@ std::unique_ptr<Element> Element::updateChildWith(std::unique_ptr<Element> child
     }
     deactivateChild(std::move(child));
   }
-  return inflateWidget(newWidget, newSlot);
+  if (newWidget->key && newWidget->key->isGlobal()) return inflateGlobalKeyed(newWidget, newSlot);
+  return inflateFresh(*newWidget, newSlot);
 }
 
 std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, const WidgetRef& newWidget, Slot newSlot) {
@@ -159,18 +159,16 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, Wi
 }
 
 std::unique_ptr<Element> Element::inflateWidget(const WidgetRef& widget, Slot slot) {
-  if (widget->key && widget->key->isGlobal()) {
-    if (auto taken = retakeInactiveElement(static_cast<const GlobalKey&>(*widget->key), *widget)) {
-      Element* e = taken.get();
-      e->activateWithParent(this, slot);
-      auto updated = updateChild(std::move(taken), widget, slot);
-      (void)e;
-      return updated;
-    }
+  if (widget->key && widget->key->isGlobal()) return inflateGlobalKeyed(widget, slot);
+  return inflateFresh(*widget, slot);
+}
+
+std::unique_ptr<Element> Element::inflateGlobalKeyed(const WidgetRef& widget, Slot slot) {
+  if (auto taken = retakeInactiveElement(static_cast<const GlobalKey&>(*widget->key), *widget)) {
+    taken->activateWithParent(this, slot);
+    return updateChild(std::move(taken), widget, slot);
   }
-  auto e = widget->createElement();
-  e->mount(this, slot);
-  return e;
+  return inflateFresh(*widget, slot);
 }
 
 std::unique_ptr<Element> Element::retakeInactiveElement(const GlobalKey& key, const Widget& newWidget) {

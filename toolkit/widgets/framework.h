@@ -86,7 +86,7 @@ class Element {
  public:
   enum class Lifecycle { initial, active, inactive, defunct };
   TK_POOL_ALLOCATED
-  explicit Element(WidgetRef widget);
+  explicit Element(WidgetRef widget) : _widget(std::move(widget)) {}
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
   virtual ~Element();
@@ -185,6 +185,13 @@ class Element {
  private:
   template <class W>
   std::unique_ptr<Element> updateChildWith(std::unique_ptr<Element> child, W&& newWidget, Slot newSlot);
+  std::unique_ptr<Element> inflateGlobalKeyed(const WidgetRef& widget, Slot slot);
+  // A new element for a widget without a global key, mounted here.
+  std::unique_ptr<Element> inflateFresh(const Widget& widget, Slot slot) {
+    auto e = widget.createElement();
+    e->mount(this, slot);
+    return e;
+  }
   std::unique_ptr<Element> retakeInactiveElement(const GlobalKey& key, const Widget& newWidget);
   void activateWithParent(Element* parent, Slot slot);
   static void activateRecursively(Element& e);
