@@ -77,7 +77,9 @@ class RenderBox : public RenderObject {
   QSizeF size() const { return _size; }
   bool hasSize() const { return _hasSize; }
   const BoxConstraints& boxConstraints() const { return _constraints; }
-  void layoutBox(const BoxConstraints& c, bool parentUsesSize = false) { layout(c, parentUsesSize); }
+  void layoutBox(const BoxConstraints& c, bool parentUsesSize = false) {
+    layoutKnowingTightness(c, parentUsesSize, c.isTight());
+  }
 
   // Intrinsic sizes, cached until the next markNeedsLayout.
   double getMinIntrinsicWidth(double height);

@@ -221,9 +221,7 @@ void RenderObject::markNeedsLayoutForSizedByParentChange() {
   markParentNeedsLayout();
 }
 
-void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
-  const bool resizedByParent = sizedByParent();
-  const bool boundary = !parentUsesSize || resizedByParent || c.isTight() || !_parent;
+[[gnu::always_inline]] inline void RenderObject::layoutAs(const Constraints& c, bool boundary, bool resizedByParent) {
   RenderObject* relayoutBoundary = boundary ? this : _parent->_relayoutBoundary;
   const bool changed = storeConstraints(c) || !_hasConstraints;
   _hasConstraints = true;
@@ -240,6 +238,17 @@ void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
   _needsLayout = false;
   if (!_needsPaint) markNeedsPaint();  // a new object is painted anyway
 }
+
+void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
+  const bool resizedByParent = sizedByParent();
+  layoutAs(c, !parentUsesSize || resizedByParent || c.isTight() || !_parent, resizedByParent);
+}
+
+void RenderObject::layoutKnowingTightness(const Constraints& c, bool parentUsesSize, bool tight) {
+  const bool resizedByParent = sizedByParent();
+  layoutAs(c, !parentUsesSize || resizedByParent || tight || !_parent, resizedByParent);
+}
+
 
 void RenderObject::layoutWithoutResize() {
   performLayout();

@@ -216,11 +216,15 @@ class RenderObject : public HitTestTarget {
   // for every child a parent adopts.
   virtual bool clearCachedValues() { return false; }
   void noteCachedValues() { _mayHaveCachedValues = true; }
+  // layout() for a caller that knows whether the constraints are tight: a box's constraints
+  // answer without a virtual call.
+  void layoutKnowingTightness(const Constraints& constraints, bool parentUsesSize, bool tight);
 
  private:
   friend class PipelineOwner;
   friend class PaintingContext;
   void layoutWithoutResize();
+  void layoutAs(const Constraints& c, bool boundary, bool resizedByParent);
   void markNeedsLayoutSlow();
   void markNeedsPaintSlow();
   void updateCompositingBits();

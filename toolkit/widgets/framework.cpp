@@ -271,16 +271,25 @@ const Widget* Element::getInheritedWidgetOfType(std::type_index type) const {
   return e ? &e->widget() : nullptr;
 }
 
-const Widget* Element::dependOnInheritedType(std::type_index type, const QVariant& aspect) {
+const Widget* Element::dependOnInheritedType(std::type_index type) {
   InheritedElement* e = getElementForInheritedType(type);
   if (!e) {
     _hadDependencies = true;  // an ancestor may appear when this element moves
     return nullptr;
   }
+  return &dependOnInheritedElement(*e);
+}
+
+const Widget* Element::dependOnInheritedType(std::type_index type, const QVariant& aspect) {
+  InheritedElement* e = getElementForInheritedType(type);
+  if (!e) {
+    _hadDependencies = true;
+    return nullptr;
+  }
   return &dependOnInheritedElement(*e, aspect);
 }
 
-const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect) {
+InheritedDependency& Element::dependencyOn(InheritedElement& ancestor) {
   InheritedDependency* d = _dependencies;
   while (d && d->ancestor != &ancestor) d = d->nextOfDependent;
   if (!d) {
@@ -291,7 +300,16 @@ const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor, cons
     _dependencies = d;
     ancestor.linkDependent(*d);
   }
-  InheritedElement::addAspect(*d, aspect);
+  return *d;
+}
+
+const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor) {
+  InheritedElement::addWholeWidget(dependencyOn(ancestor));
+  return *ancestor._widget;
+}
+
+const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect) {
+  InheritedElement::addAspect(dependencyOn(ancestor), aspect);
   return *ancestor._widget;
 }
 

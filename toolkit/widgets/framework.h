@@ -124,8 +124,13 @@ class Element {
   virtual void updateSlot(Slot slot);
 
   // ---- build context
+  // Without an aspect the dependency is on the whole widget (no aspect to store or compare).
   template <class T>
-  const T* dependOnInheritedWidgetOfExactType(const QVariant& aspect = {}) {
+  const T* dependOnInheritedWidgetOfExactType() {
+    return static_cast<const T*>(dependOnInheritedType(std::type_index(typeid(T))));
+  }
+  template <class T>
+  const T* dependOnInheritedWidgetOfExactType(const QVariant& aspect) {
     return static_cast<const T*>(dependOnInheritedType(std::type_index(typeid(T)), aspect));
   }
   template <class T>
@@ -134,8 +139,10 @@ class Element {
   }
   const Widget* getInheritedWidgetOfType(std::type_index type) const;
   InheritedElement* getElementForInheritedType(std::type_index type) const;
-  const Widget* dependOnInheritedType(std::type_index type, const QVariant& aspect = {});
-  const Widget& dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect = {});
+  const Widget* dependOnInheritedType(std::type_index type);
+  const Widget* dependOnInheritedType(std::type_index type, const QVariant& aspect);
+  const Widget& dependOnInheritedElement(InheritedElement& ancestor);
+  const Widget& dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect);
   template <class S>
   S* findAncestorStateOfType() const {
     for (Element* e = _parent; e; e = e->_parent)
@@ -210,6 +217,8 @@ class Element {
   // InheritedDependency::nextOfDependent.
   InheritedDependency* _dependencies = nullptr;
   void releaseDependencies();
+  // This element's dependency on `ancestor`, registered on first use.
+  InheritedDependency& dependencyOn(InheritedElement& ancestor);
 };
 
 // Tracks dirty elements and inactive ones; runs builds in depth order.

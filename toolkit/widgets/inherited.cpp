@@ -60,8 +60,7 @@ void InheritedElement::unlinkDependent(InheritedDependency& d) {
 
 void InheritedElement::addAspect(InheritedDependency& d, const QVariant& aspect) {
   if (!aspect.isValid()) {
-    d.all = true;
-    if (!d.aspects.isEmpty()) d.aspects.clear();  // clearing reallocates even when empty
+    addWholeWidget(d);
   } else if (!d.all) {
     for (const QVariant& a : d.aspects)
       if (sameAspect(a, aspect)) return;
