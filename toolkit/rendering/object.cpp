@@ -94,8 +94,6 @@ void PipelineOwner::flushSemantics() {
 
 // ---------------------------------------------------------------- RenderObject
 
-RenderObject::RenderObject() = default;
-
 void RenderObject::releaseParentData() {
   if (static_cast<void*>(_parentData) == static_cast<void*>(_inlineParentData)) _parentData->~ParentData();
   else delete _parentData;

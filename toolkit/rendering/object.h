@@ -128,7 +128,7 @@ class PipelineOwner final {
 class RenderObject : public HitTestTarget {
  public:
   TK_POOL_ALLOCATED
-  RenderObject();
+  RenderObject() = default;
   RenderObject(const RenderObject&) = delete;
   RenderObject& operator=(const RenderObject&) = delete;
   ~RenderObject() override;

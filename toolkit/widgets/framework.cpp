@@ -260,10 +260,24 @@ std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::u
   return result;
 }
 
+Element::InheritedMap::const_iterator Element::inheritedSlot(const InheritedMap& map, const void* type) {
+  return std::lower_bound(map.begin(), map.end(), type, [](const InheritedEntry& e, const void* t) {
+    return std::less<const void*>{}(e.type, t);
+  });
+}
+
 InheritedElement* Element::getElementForInheritedType(std::type_index type) const {
   if (!_inherited) return nullptr;
-  auto it = _inherited->find(type);
-  return it == _inherited->end() ? nullptr : it->second;
+  const void* key = type.name();
+  const InheritedMap& map = *_inherited;
+  constexpr size_t kScanned = 8;
+  if (map.size() <= kScanned) {
+    for (const InheritedEntry& e : map)
+      if (e.type == key) return e.element;
+    return nullptr;
+  }
+  auto it = inheritedSlot(map, key);
+  return it != map.end() && it->type == key ? it->element : nullptr;
 }
 
 const Widget* Element::getInheritedWidgetOfType(std::type_index type) const {

@@ -181,12 +181,16 @@ class Element {
   // Only the root of a tree has no parent to take its owner from.
   void assignOwner(BuildOwner* o) { _owner = o; }
 
-  // Within one program image the linker merges each type's name, so its address names the
-  // type: hashing it skips reading the mangled name on every lookup.
-  struct TypeHash {
-    size_t operator()(std::type_index t) const noexcept { return std::hash<const void*>{}(t.name()); }
+  // The inherited elements in scope, one per widget type, sorted by the address of the type's
+  // name: within one program image the linker merges each type's name, so its address names
+  // the type and a lookup never reads the mangled name. A scope holds a handful of types as a
+  // rule, which a scan finds sooner than a hash; larger ones are searched by halves.
+  struct InheritedEntry {
+    const void* type;
+    InheritedElement* element;
   };
-  using InheritedMap = std::unordered_map<std::type_index, InheritedElement*, TypeHash>;
+  using InheritedMap = std::vector<InheritedEntry>;
+  static InheritedMap::const_iterator inheritedSlot(const InheritedMap& map, const void* type);
   std::shared_ptr<const InheritedMap> _inherited;
 
  private:

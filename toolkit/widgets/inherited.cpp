@@ -19,7 +19,11 @@ std::unique_ptr<Element> InheritedWidget::createElement() const {
 void InheritedElement::updateInheritance() {
   Element::updateInheritance();
   auto map = _inherited ? std::make_shared<InheritedMap>(*_inherited) : std::make_shared<InheritedMap>();
-  (*map)[std::type_index(typeid(widget()))] = this;
+  // A scope of the same type further up is shadowed by this one.
+  const void* type = typeid(widget()).name();
+  auto at = map->begin() + (inheritedSlot(*map, type) - map->cbegin());
+  if (at != map->end() && at->type == type) at->element = this;
+  else map->insert(at, InheritedEntry{type, this});
   _inherited = std::move(map);
 }
 
