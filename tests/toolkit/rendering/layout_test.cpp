@@ -348,8 +348,8 @@ TEST(Layout, SubtreeArrivingInPiecesWholeOrMovedEndsTheSame) {
   // The change reaches the leaf's parent, but not the boundary's side of the row.
   EXPECT_TRUE(marks[0][5] && marks[0][6]);
   EXPECT_FALSE(marks[0][2] || marks[0][3] || marks[0][4]);
-  // The boundary and what lies above it composite; the faded leaf below the boundary is drawn
-  // by the opacity layer, which composites too.
+  // The boundary, what lies above it and the half-transparent opacity composite; the rest draw
+  // into pictures.
   const std::vector<bool> compositing{true, true, true, true, false, false, false};
   for (size_t i = 0; i < compositing.size(); ++i) EXPECT_EQ(results[0][i].needsCompositing, compositing[i]) << i;
 }
