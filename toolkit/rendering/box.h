@@ -77,7 +77,9 @@ class RenderBox : public RenderObject {
   QSizeF size() const { return _size; }
   bool hasSize() const { return _hasSize; }
   const BoxConstraints& boxConstraints() const { return _constraints; }
-  void layoutBox(const BoxConstraints& c, bool parentUsesSize = false) { layout(c, parentUsesSize); }
+  void layoutBox(const BoxConstraints& c, bool parentUsesSize = false) {
+    layoutKnowingTightness(c, parentUsesSize, c.isTight());
+  }
 
   // Intrinsic sizes, cached until the next markNeedsLayout.
   double getMinIntrinsicWidth(double height);
@@ -127,7 +129,10 @@ class RenderBox : public RenderObject {
     std::map<std::tuple<double, double, double, double>, QSizeF> dry;
   };
   Caches& caches() {
-    if (!_caches) _caches = std::make_unique<Caches>();
+    if (!_caches) {
+      _caches = std::make_unique<Caches>();
+      noteCachedValues();
+    }
     return *_caches;
   }
   // `which` tells the four intrinsic measures apart in the cache.

@@ -94,10 +94,7 @@ void PipelineOwner::flushSemantics() {
 
 // ---------------------------------------------------------------- RenderObject
 
-RenderObject::RenderObject() = default;
-
-void RenderObject::dropParentData() {
-  if (!_parentData) return;
+void RenderObject::releaseParentData() {
   if (static_cast<void*>(_parentData) == static_cast<void*>(_inlineParentData)) _parentData->~ParentData();
   else delete _parentData;
   _parentData = nullptr;
@@ -133,7 +130,7 @@ void RenderObject::attach(PipelineOwner* owner) {
     _needsPaint = false;
     markNeedsPaint();
   }
-  forEachChild([owner](RenderObject& c) { c.attach(owner); });
+  if (_hasAdoptedChild) forEachChild([owner](RenderObject& c) { c.attach(owner); });
 }
 
 void RenderObject::detach() {
@@ -147,23 +144,29 @@ void RenderObject::detach() {
     drop(_owner->_semanticsDirty);
   }
   _owner = nullptr;
-  forEachChild([](RenderObject& c) { c.detach(); });
+  if (_hasAdoptedChild) forEachChild([](RenderObject& c) { c.detach(); });
 }
 
 void RenderObject::redepthChild(RenderObject& child) {
   if (child._depth <= _depth) {
     child._depth = _depth + 1;
-    child.forEachChild([&child](RenderObject& g) { child.redepthChild(g); });
+    if (child._hasAdoptedChild) child.forEachChild([&child](RenderObject& g) { child.redepthChild(g); });
   }
 }
 
 void RenderObject::adoptChild(RenderObject& child) {
+  _hasAdoptedChild = true;
   setupParentData(child);
   child._parent = this;
   if (_owner) child.attach(_owner);
   redepthChild(child);
   markNeedsLayout();
-  if (!_needsCompositingBitsUpdate) markNeedsCompositingBitsUpdate();  // set by the first child of a build
+  if (!_needsCompositingBitsUpdate) {
+    // A parent adopting its first child during a build is new too and already marked; then the
+    // walk up would stop at once.
+    if (_parent && _parent->_needsCompositingBitsUpdate) _needsCompositingBitsUpdate = true;
+    else markNeedsCompositingBitsUpdate();
+  }
   markNeedsSemanticsUpdate();
 }
 
@@ -180,12 +183,12 @@ void RenderObject::dropChild(RenderObject& child) {
 void RenderObject::cleanRelayoutBoundary() {
   if (_relayoutBoundary != this) {
     _relayoutBoundary = nullptr;
-    forEachChild([](RenderObject& c) { c.cleanRelayoutBoundary(); });
+    if (_hasAdoptedChild) forEachChild([](RenderObject& c) { c.cleanRelayoutBoundary(); });
   }
 }
 
-void RenderObject::markNeedsLayout() {
-  if (clearCachedValues() && _parent) {
+void RenderObject::markNeedsLayoutSlow() {
+  if (_mayHaveCachedValues && clearCachedValues() && _parent) {
     markParentNeedsLayout();
     return;
   }
@@ -216,16 +219,14 @@ void RenderObject::markNeedsLayoutForSizedByParentChange() {
   markParentNeedsLayout();
 }
 
-void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
-  const bool resizedByParent = sizedByParent();
-  const bool boundary = !parentUsesSize || resizedByParent || c.isTight() || !_parent;
+[[gnu::always_inline]] inline void RenderObject::layoutAs(const Constraints& c, bool boundary, bool resizedByParent) {
   RenderObject* relayoutBoundary = boundary ? this : _parent->_relayoutBoundary;
   const bool changed = storeConstraints(c) || !_hasConstraints;
   _hasConstraints = true;
   if (!_needsLayout && !changed) {
     if (relayoutBoundary != _relayoutBoundary) {
       _relayoutBoundary = relayoutBoundary;
-      forEachChild([](RenderObject& ch) { ch.cleanRelayoutBoundary(); });
+      if (_hasAdoptedChild) forEachChild([](RenderObject& ch) { ch.cleanRelayoutBoundary(); });
     }
     return;
   }
@@ -235,6 +236,17 @@ void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
   _needsLayout = false;
   if (!_needsPaint) markNeedsPaint();  // a new object is painted anyway
 }
+
+void RenderObject::layout(const Constraints& c, bool parentUsesSize) {
+  const bool resizedByParent = sizedByParent();
+  layoutAs(c, !parentUsesSize || resizedByParent || c.isTight() || !_parent, resizedByParent);
+}
+
+void RenderObject::layoutKnowingTightness(const Constraints& c, bool parentUsesSize, bool tight) {
+  const bool resizedByParent = sizedByParent();
+  layoutAs(c, !parentUsesSize || resizedByParent || tight || !_parent, resizedByParent);
+}
+
 
 void RenderObject::layoutWithoutResize() {
   performLayout();
@@ -261,10 +273,12 @@ void RenderObject::updateCompositingBits() {
   if (!_needsCompositingBitsUpdate) return;
   const bool old = _needsCompositing;
   _needsCompositing = false;
-  forEachChild([this](RenderObject& c) {
-    c.updateCompositingBits();
-    if (c._needsCompositing) _needsCompositing = true;
-  });
+  if (_hasAdoptedChild) {
+    forEachChild([this](RenderObject& c) {
+      c.updateCompositingBits();
+      if (c._needsCompositing) _needsCompositing = true;
+    });
+  }
   const bool boundary = isRepaintBoundary();
   if (boundary || alwaysNeedsCompositing()) _needsCompositing = true;
   _needsCompositingBitsUpdate = false;
@@ -279,8 +293,7 @@ void RenderObject::updateCompositingBits() {
   }
 }
 
-void RenderObject::markNeedsPaint() {
-  if (_needsPaint) return;
+void RenderObject::markNeedsPaintSlow() {
   _needsPaint = true;
   if (isRepaintBoundary() && _wasRepaintBoundary) {
     if (_owner) {

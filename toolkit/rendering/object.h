@@ -128,7 +128,7 @@ class PipelineOwner final {
 class RenderObject : public HitTestTarget {
  public:
   TK_POOL_ALLOCATED
-  RenderObject();
+  RenderObject() = default;
   RenderObject(const RenderObject&) = delete;
   RenderObject& operator=(const RenderObject&) = delete;
   ~RenderObject() override;
@@ -160,7 +160,12 @@ class RenderObject : public HitTestTarget {
 
   // ---- layout
   void layout(const Constraints& constraints, bool parentUsesSize = false);
-  void markNeedsLayout();
+  // Inline for the common case of an object already marked (every parent adopting a child
+  // during a build): nothing to do unless it may hold cached measurements.
+  void markNeedsLayout() {
+    if (_needsLayout && !_mayHaveCachedValues) return;
+    markNeedsLayoutSlow();
+  }
   void markParentNeedsLayout();
   void markNeedsLayoutForSizedByParentChange();
   bool needsLayout() const { return _needsLayout; }
@@ -174,7 +179,9 @@ class RenderObject : public HitTestTarget {
   virtual bool alwaysNeedsCompositing() const { return false; }
   bool needsCompositing() const { return _needsCompositing; }
   void markNeedsCompositingBitsUpdate();
-  void markNeedsPaint();
+  void markNeedsPaint() {
+    if (!_needsPaint) markNeedsPaintSlow();
+  }
   bool needsPaint() const { return _needsPaint; }
   virtual void paint(PaintingContext& context, QPointF offset) { (void)context, (void)offset; }
   // Maps child coordinates into this object's (its paint transform).
@@ -204,19 +211,32 @@ class RenderObject : public HitTestTarget {
   virtual bool storeConstraints(const Constraints& c) = 0;
   virtual const Constraints& constraints() const = 0;
   // Drops cached measurements (intrinsics, dry layouts); true when any were cached, in which
-  // case the parent, which may have used them, is laid out again.
+  // case the parent, which may have used them, is laid out again. Asked only of an object that
+  // called noteCachedValues() at some point: most objects never cache, and markNeedsLayout runs
+  // for every child a parent adopts.
   virtual bool clearCachedValues() { return false; }
+  void noteCachedValues() { _mayHaveCachedValues = true; }
+  // layout() for a caller that knows whether the constraints are tight: a box's constraints
+  // answer without a virtual call.
+  void layoutKnowingTightness(const Constraints& constraints, bool parentUsesSize, bool tight);
 
  private:
   friend class PipelineOwner;
   friend class PaintingContext;
   void layoutWithoutResize();
+  void layoutAs(const Constraints& c, bool boundary, bool resizedByParent);
+  void markNeedsLayoutSlow();
+  void markNeedsPaintSlow();
   void updateCompositingBits();
   void cleanRelayoutBoundary();
 
   RenderObject* _parent = nullptr;
   PipelineOwner* _owner = nullptr;
-  void dropParentData();
+  // A new child has no parent data yet: only replacing one takes the call.
+  void dropParentData() {
+    if (_parentData) releaseParentData();
+  }
+  void releaseParentData();
   // Small parent data (box offsets, flex factors) lives inside the object: it is read in
   // every layout and paint, and a separate block would cost a cache miss each time.
   static constexpr std::size_t kInlineParentData = 32;
@@ -231,6 +251,12 @@ class RenderObject : public HitTestTarget {
   bool _needsCompositingBitsUpdate = false;
   bool _wasRepaintBoundary = false;
   bool _hasConstraints = false;
+  bool _mayHaveCachedValues = false;
+  // Set by the first adoptChild and never cleared: an object that never had a child has none to
+  // visit, so the pipeline's walks (attach, depths, relayout boundaries, compositing bits) skip
+  // the virtual child visit for it. A fresh subtree is mounted top down, each child adopted
+  // while it is still childless.
+  bool _hasAdoptedChild = false;
 
  public:
   // Used by parents from setupParentData: replaces the parent data by a new T.

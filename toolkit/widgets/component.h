@@ -15,6 +15,9 @@ class ComponentElement : public Element {
   }
   std::unique_ptr<Element> forgetChild(Element& child) override;
   Element* child() const { return _child.get(); }
+  // The one child's, without the general visit (a subclass visiting more children overrides
+  // this too).
+  RenderObject* renderObject() const override { return _child ? _child->renderObject() : nullptr; }
 
  protected:
   virtual WidgetRef build() = 0;

@@ -21,8 +21,6 @@ bool Notification::visitAncestor(Element& ancestor) { return ancestor.onNotifica
 
 // ---------------------------------------------------------------- Element
 
-Element::Element(WidgetRef widget) : _widget(std::move(widget)) {}
-
 Element::~Element() {
   if (_owner && _inDirtyList) _owner->dropFromDirty(this);
   releaseDependencies();
@@ -129,7 +127,9 @@ void Element::updateDepth(int parentDepth) {
   }
 }
 
-std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, WidgetRef newWidget, Slot newSlot) {
+// Inlined into both updateChild overloads: a tree is built through these, one call per element.
+template <class W>
+[[gnu::always_inline]] inline std::unique_ptr<Element> Element::updateChildWith(std::unique_ptr<Element> child, W&& newWidget, Slot newSlot) {
   if (!newWidget) {
     if (child) deactivateChild(std::move(child));
     return nullptr;
@@ -141,27 +141,34 @@ std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, Wi
     }
     if (Widget::canUpdate(*child->_widget, *newWidget)) {
       if (!(child->_slot == newSlot)) child->updateSlot(newSlot);
-      child->update(std::move(newWidget));
+      child->update(std::forward<W>(newWidget));
       return child;
     }
     deactivateChild(std::move(child));
   }
-  return inflateWidget(std::move(newWidget), newSlot);
+  if (newWidget->key && newWidget->key->isGlobal()) return inflateGlobalKeyed(newWidget, newSlot);
+  return inflateFresh(*newWidget, newSlot);
 }
 
-std::unique_ptr<Element> Element::inflateWidget(WidgetRef widget, Slot slot) {
-  if (widget->key && widget->key->isGlobal()) {
-    if (auto taken = retakeInactiveElement(static_cast<const GlobalKey&>(*widget->key), *widget)) {
-      Element* e = taken.get();
-      e->activateWithParent(this, slot);
-      auto updated = updateChild(std::move(taken), std::move(widget), slot);
-      (void)e;
-      return updated;
-    }
+std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, const WidgetRef& newWidget, Slot newSlot) {
+  return updateChildWith(std::move(child), newWidget, newSlot);
+}
+
+std::unique_ptr<Element> Element::updateChild(std::unique_ptr<Element> child, WidgetRef&& newWidget, Slot newSlot) {
+  return updateChildWith(std::move(child), std::move(newWidget), newSlot);
+}
+
+std::unique_ptr<Element> Element::inflateWidget(const WidgetRef& widget, Slot slot) {
+  if (widget->key && widget->key->isGlobal()) return inflateGlobalKeyed(widget, slot);
+  return inflateFresh(*widget, slot);
+}
+
+std::unique_ptr<Element> Element::inflateGlobalKeyed(const WidgetRef& widget, Slot slot) {
+  if (auto taken = retakeInactiveElement(static_cast<const GlobalKey&>(*widget->key), *widget)) {
+    taken->activateWithParent(this, slot);
+    return updateChild(std::move(taken), widget, slot);
   }
-  auto e = widget->createElement();
-  e->mount(this, slot);
-  return e;
+  return inflateFresh(*widget, slot);
 }
 
 std::unique_ptr<Element> Element::retakeInactiveElement(const GlobalKey& key, const Widget& newWidget) {
@@ -253,10 +260,24 @@ std::vector<std::unique_ptr<Element>> Element::updateChildren(std::vector<std::u
   return result;
 }
 
+Element::InheritedMap::const_iterator Element::inheritedSlot(const InheritedMap& map, const void* type) {
+  return std::lower_bound(map.begin(), map.end(), type, [](const InheritedEntry& e, const void* t) {
+    return std::less<const void*>{}(e.type, t);
+  });
+}
+
 InheritedElement* Element::getElementForInheritedType(std::type_index type) const {
   if (!_inherited) return nullptr;
-  auto it = _inherited->find(type);
-  return it == _inherited->end() ? nullptr : it->second;
+  const void* key = type.name();
+  const InheritedMap& map = *_inherited;
+  constexpr size_t kScanned = 8;
+  if (map.size() <= kScanned) {
+    for (const InheritedEntry& e : map)
+      if (e.type == key) return e.element;
+    return nullptr;
+  }
+  auto it = inheritedSlot(map, key);
+  return it != map.end() && it->type == key ? it->element : nullptr;
 }
 
 const Widget* Element::getInheritedWidgetOfType(std::type_index type) const {
@@ -264,16 +285,25 @@ const Widget* Element::getInheritedWidgetOfType(std::type_index type) const {
   return e ? &e->widget() : nullptr;
 }
 
-const Widget* Element::dependOnInheritedType(std::type_index type, const QVariant& aspect) {
+const Widget* Element::dependOnInheritedType(std::type_index type) {
   InheritedElement* e = getElementForInheritedType(type);
   if (!e) {
     _hadDependencies = true;  // an ancestor may appear when this element moves
     return nullptr;
   }
+  return &dependOnInheritedElement(*e);
+}
+
+const Widget* Element::dependOnInheritedType(std::type_index type, const QVariant& aspect) {
+  InheritedElement* e = getElementForInheritedType(type);
+  if (!e) {
+    _hadDependencies = true;
+    return nullptr;
+  }
   return &dependOnInheritedElement(*e, aspect);
 }
 
-const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect) {
+InheritedDependency& Element::dependencyOn(InheritedElement& ancestor) {
   InheritedDependency* d = _dependencies;
   while (d && d->ancestor != &ancestor) d = d->nextOfDependent;
   if (!d) {
@@ -284,7 +314,16 @@ const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor, cons
     _dependencies = d;
     ancestor.linkDependent(*d);
   }
-  InheritedElement::addAspect(*d, aspect);
+  return *d;
+}
+
+const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor) {
+  InheritedElement::addWholeWidget(dependencyOn(ancestor));
+  return *ancestor._widget;
+}
+
+const Widget& Element::dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect) {
+  InheritedElement::addAspect(dependencyOn(ancestor), aspect);
   return *ancestor._widget;
 }
 

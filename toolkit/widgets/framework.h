@@ -86,7 +86,7 @@ class Element {
  public:
   enum class Lifecycle { initial, active, inactive, defunct };
   TK_POOL_ALLOCATED
-  explicit Element(WidgetRef widget);
+  explicit Element(WidgetRef widget) : _widget(std::move(widget)) {}
   Element(const Element&) = delete;
   Element& operator=(const Element&) = delete;
   virtual ~Element();
@@ -124,8 +124,13 @@ class Element {
   virtual void updateSlot(Slot slot);
 
   // ---- build context
+  // Without an aspect the dependency is on the whole widget (no aspect to store or compare).
   template <class T>
-  const T* dependOnInheritedWidgetOfExactType(const QVariant& aspect = {}) {
+  const T* dependOnInheritedWidgetOfExactType() {
+    return static_cast<const T*>(dependOnInheritedType(std::type_index(typeid(T))));
+  }
+  template <class T>
+  const T* dependOnInheritedWidgetOfExactType(const QVariant& aspect) {
     return static_cast<const T*>(dependOnInheritedType(std::type_index(typeid(T)), aspect));
   }
   template <class T>
@@ -134,8 +139,10 @@ class Element {
   }
   const Widget* getInheritedWidgetOfType(std::type_index type) const;
   InheritedElement* getElementForInheritedType(std::type_index type) const;
-  const Widget* dependOnInheritedType(std::type_index type, const QVariant& aspect = {});
-  const Widget& dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect = {});
+  const Widget* dependOnInheritedType(std::type_index type);
+  const Widget* dependOnInheritedType(std::type_index type, const QVariant& aspect);
+  const Widget& dependOnInheritedElement(InheritedElement& ancestor);
+  const Widget& dependOnInheritedElement(InheritedElement& ancestor, const QVariant& aspect);
   template <class S>
   S* findAncestorStateOfType() const {
     for (Element* e = _parent; e; e = e->_parent)
@@ -159,11 +166,14 @@ class Element {
   friend class BuildOwner;
   friend class InheritedElement;
   virtual void performRebuild() { _dirty = false; }
-  std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, WidgetRef newWidget, Slot newSlot);
+  // Taking the widget by reference spares a reference count round trip when it is inflated
+  // (the new element takes its own reference); a temporary is moved into an update.
+  std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, const WidgetRef& newWidget, Slot newSlot);
+  std::unique_ptr<Element> updateChild(std::unique_ptr<Element> child, WidgetRef&& newWidget, Slot newSlot);
   // The keyed reconciler: matches old children to new widgets by key and position.
   std::vector<std::unique_ptr<Element>> updateChildren(std::vector<std::unique_ptr<Element>> oldChildren,
                                                         const std::vector<WidgetRef>& newWidgets);
-  std::unique_ptr<Element> inflateWidget(WidgetRef widget, Slot slot);
+  std::unique_ptr<Element> inflateWidget(const WidgetRef& widget, Slot slot);
   void deactivateChild(std::unique_ptr<Element> child);
   virtual void updateInheritance();
   static const Widget& elementWidget(const Element& e) { return *e._widget; }
@@ -171,15 +181,28 @@ class Element {
   // Only the root of a tree has no parent to take its owner from.
   void assignOwner(BuildOwner* o) { _owner = o; }
 
-  // Within one program image the linker merges each type's name, so its address names the
-  // type: hashing it skips reading the mangled name on every lookup.
-  struct TypeHash {
-    size_t operator()(std::type_index t) const noexcept { return std::hash<const void*>{}(t.name()); }
+  // The inherited elements in scope, one per widget type, sorted by the address of the type's
+  // name: within one program image the linker merges each type's name, so its address names
+  // the type and a lookup never reads the mangled name. A scope holds a handful of types as a
+  // rule, which a scan finds sooner than a hash; larger ones are searched by halves.
+  struct InheritedEntry {
+    const void* type;
+    InheritedElement* element;
   };
-  using InheritedMap = std::unordered_map<std::type_index, InheritedElement*, TypeHash>;
+  using InheritedMap = std::vector<InheritedEntry>;
+  static InheritedMap::const_iterator inheritedSlot(const InheritedMap& map, const void* type);
   std::shared_ptr<const InheritedMap> _inherited;
 
  private:
+  template <class W>
+  std::unique_ptr<Element> updateChildWith(std::unique_ptr<Element> child, W&& newWidget, Slot newSlot);
+  std::unique_ptr<Element> inflateGlobalKeyed(const WidgetRef& widget, Slot slot);
+  // A new element for a widget without a global key, mounted here.
+  std::unique_ptr<Element> inflateFresh(const Widget& widget, Slot slot) {
+    auto e = widget.createElement();
+    e->mount(this, slot);
+    return e;
+  }
   std::unique_ptr<Element> retakeInactiveElement(const GlobalKey& key, const Widget& newWidget);
   void activateWithParent(Element* parent, Slot slot);
   static void activateRecursively(Element& e);
@@ -198,6 +221,8 @@ class Element {
   // InheritedDependency::nextOfDependent.
   InheritedDependency* _dependencies = nullptr;
   void releaseDependencies();
+  // This element's dependency on `ancestor`, registered on first use.
+  InheritedDependency& dependencyOn(InheritedElement& ancestor);
 };
 
 // Tracks dirty elements and inactive ones; runs builds in depth order.

@@ -19,7 +19,11 @@ std::unique_ptr<Element> InheritedWidget::createElement() const {
 void InheritedElement::updateInheritance() {
   Element::updateInheritance();
   auto map = _inherited ? std::make_shared<InheritedMap>(*_inherited) : std::make_shared<InheritedMap>();
-  (*map)[std::type_index(typeid(widget()))] = this;
+  // A scope of the same type further up is shadowed by this one.
+  const void* type = typeid(widget()).name();
+  auto at = map->begin() + (inheritedSlot(*map, type) - map->cbegin());
+  if (at != map->end() && at->type == type) at->element = this;
+  else map->insert(at, InheritedEntry{type, this});
   _inherited = std::move(map);
 }
 
@@ -60,8 +64,7 @@ void InheritedElement::unlinkDependent(InheritedDependency& d) {
 
 void InheritedElement::addAspect(InheritedDependency& d, const QVariant& aspect) {
   if (!aspect.isValid()) {
-    d.all = true;
-    if (!d.aspects.isEmpty()) d.aspects.clear();  // clearing reallocates even when empty
+    addWholeWidget(d);
   } else if (!d.all) {
     for (const QVariant& a : d.aspects)
       if (sameAspect(a, aspect)) return;

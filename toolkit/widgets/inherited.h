@@ -83,6 +83,10 @@ class InheritedElement final : public ProxyElement {
   void unlinkDependent(InheritedDependency& d);
   // Records `aspect` on `d`; an empty aspect means the whole widget.
   static void addAspect(InheritedDependency& d, const QVariant& aspect);
+  static void addWholeWidget(InheritedDependency& d) {
+    d.all = true;
+    if (!d.aspects.isEmpty()) d.aspects.clear();  // clearing reallocates even when empty
+  }
   InheritedDependency* _firstDependent = nullptr;
   InheritedDependency* _lastDependent = nullptr;
   size_t _dependentCount = 0;

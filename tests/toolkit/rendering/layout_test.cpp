@@ -229,3 +229,160 @@ TEST(Layout, RelayoutBoundariesAndSettersThatCompare) {
   fixed.setChild(nullptr);
   padding.setChild(nullptr);
 }
+
+namespace {
+
+// A subtree with a repaint boundary and an effect that always composites, so its compositing
+// bits differ from node to node.
+struct Subtree {
+  RenderFlex row{Axis::horizontal};
+  RenderPadding padding{EdgeInsets::all(2)};
+  RenderRepaintBoundary boundary;
+  RenderOpacity opacity{0.5};
+  Leaf leaf{{30, 20}};
+  RenderPositionedBox align{Alignment::center()};
+  Leaf small{{10, 10}};
+
+  std::vector<RenderBox*> nodes() { return {&row, &padding, &boundary, &opacity, &leaf, &align, &small}; }
+  // Each child adopted by a parent that is already in place: the order elements mount in.
+  void linkTopDown(RenderPadding& host) {
+    host.setChild(&row);
+    row.insert(&padding);
+    padding.setChild(&boundary);
+    boundary.setChild(&opacity);
+    opacity.setChild(&leaf);
+    row.insert(&align, &padding);
+    align.setChild(&small);
+  }
+  // Put together bottom up while detached, then adopted whole.
+  void linkBottomUp(RenderPadding& host) {
+    opacity.setChild(&leaf);
+    boundary.setChild(&opacity);
+    padding.setChild(&boundary);
+    align.setChild(&small);
+    row.insert(&padding);
+    row.insert(&align, &padding);
+    host.setChild(&row);
+  }
+  void unlink() {
+    row.removeAll();
+    padding.setChild(nullptr);
+    boundary.setChild(nullptr);
+    opacity.setChild(nullptr);
+    align.setChild(nullptr);
+  }
+};
+
+struct NodeState {
+  bool attached, needsLayout, needsPaint, needsCompositing;
+  QSizeF size;
+  QPointF origin;  // in the view
+  bool operator==(const NodeState&) const = default;
+};
+
+}  // namespace
+
+// However a subtree reaches the attached tree (child by child, assembled detached, or moved
+// from another parent after a frame), the next frame leaves it in the same state.
+TEST(Layout, SubtreeArrivingInPiecesWholeOrMovedEndsTheSame) {
+  enum class Arrival { topDown, bottomUp, moved };
+  std::vector<std::vector<NodeState>> results;
+  std::vector<std::vector<bool>> dirtyBeforeLayout, marks;
+  for (Arrival arrival : {Arrival::topDown, Arrival::bottomUp, Arrival::moved}) {
+    SCOPED_TRACE(int(arrival));
+    Harness h;
+    RenderFlex column(Axis::vertical);
+    RenderPadding first(EdgeInsets::all(3)), second(EdgeInsets::all(3));
+    Subtree s;
+    h.view.setChild(&column);
+    column.insert(&first);
+    column.insert(&second, &first);
+    if (arrival == Arrival::moved) {
+      s.linkTopDown(first);
+      h.layout();
+      first.setChild(nullptr);
+      EXPECT_FALSE(s.leaf.attached());
+      second.setChild(&s.row);
+    } else if (arrival == Arrival::topDown) {
+      s.linkTopDown(second);
+    } else {
+      s.linkBottomUp(second);
+    }
+    std::vector<bool> dirty;
+    for (RenderBox* n : s.nodes()) {
+      EXPECT_TRUE(n->attached());
+      EXPECT_GT(n->depth(), n->parent()->depth());
+      dirty.push_back(n->needsLayout());
+      dirty.push_back(n->needsPaint());
+    }
+    if (arrival != Arrival::moved) dirtyBeforeLayout.push_back(dirty);
+    EXPECT_TRUE(column.needsLayout());
+    h.layout();
+    std::vector<NodeState> states;
+    for (RenderBox* n : s.nodes())
+      states.push_back({n->attached(), n->needsLayout(), n->needsPaint(), n->needsCompositing(), n->size(),
+                        n->localToGlobal(QPointF())});
+    results.push_back(states);
+    ASSERT_TRUE(s.boundary.layer());
+    EXPECT_TRUE(s.boundary.layer()->parent());
+    // A change deep inside marks the same objects whichever way the subtree arrived.
+    s.small.preferred = {12, 12};
+    s.small.markNeedsLayout();
+    std::vector<bool> marked;
+    for (RenderBox* n : s.nodes()) marked.push_back(n->needsLayout());
+    marked.push_back(column.needsLayout());
+    marks.push_back(marked);
+    h.layout();
+    EXPECT_EQ(s.small.size(), QSizeF(12, 12));
+    h.view.setChild(nullptr);
+    second.setChild(nullptr);
+    s.unlink();
+    column.removeAll();
+  }
+  ASSERT_EQ(results.size(), 3u);
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0], results[2]);
+  EXPECT_EQ(dirtyBeforeLayout[0], dirtyBeforeLayout[1]);
+  EXPECT_EQ(marks[0], marks[1]);
+  EXPECT_EQ(marks[0], marks[2]);
+  // The change reaches the leaf's parent, but not the boundary's side of the row.
+  EXPECT_TRUE(marks[0][5] && marks[0][6]);
+  EXPECT_FALSE(marks[0][2] || marks[0][3] || marks[0][4]);
+  // The boundary, what lies above it and the half-transparent opacity composite; the rest draw
+  // into pictures.
+  const std::vector<bool> compositing{true, true, true, true, false, false, false};
+  for (size_t i = 0; i < compositing.size(); ++i) EXPECT_EQ(results[0][i].needsCompositing, compositing[i]) << i;
+}
+
+// A parent that measured its child's intrinsic size lays out again when the child changes,
+// though the child's own layout is a relayout boundary.
+TEST(Layout, ChangedChildDropsTheIntrinsicsItsParentUsed) {
+  Harness h;
+  RenderPositionedBox align(Alignment::topLeft());
+  RenderIntrinsicWidth intrinsic;
+  Leaf inner({33, 10});
+  h.view.setChild(&align);
+  align.setChild(&intrinsic);
+  intrinsic.setChild(&inner);
+  h.layout();
+  EXPECT_EQ(intrinsic.size().width(), 33);
+  inner.preferred = {47, 10};
+  inner.markNeedsLayout();
+  EXPECT_TRUE(intrinsic.needsLayout());
+  h.layout();
+  EXPECT_EQ(intrinsic.size().width(), 47);
+  // A box never asked for a measure marks only itself up to its boundary.
+  Leaf plain({5, 5});
+  RenderConstrainedBox tight(BoxConstraints::tight(QSizeF(20, 20)));
+  intrinsic.setChild(&tight);
+  tight.setChild(&plain);
+  h.layout();
+  plain.markNeedsLayout();
+  EXPECT_TRUE(plain.needsLayout());
+  EXPECT_FALSE(tight.needsLayout());
+  h.layout();
+  h.view.setChild(nullptr);
+  align.setChild(nullptr);
+  intrinsic.setChild(nullptr);
+  tight.setChild(nullptr);
+}

@@ -9,6 +9,7 @@
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace tk;
 
@@ -185,6 +186,68 @@ TEST(InheritedScope, LookupsWithoutAScopeAndNearestWins) {
   ASSERT_NE(seen, nullptr);
   EXPECT_EQ(seen->x, 7);
   gBuilds = nullptr;
+}
+
+namespace {
+// Scopes of distinct types, to fill a scope list past what a scan covers.
+template <int N>
+class Numbered final : public InheritedWidget {
+ public:
+  Numbered(int value, WidgetRef child) : InheritedWidget(std::move(child)), value(value) {}
+  int value;
+  bool updateShouldNotify(const InheritedWidget& old) const override { return static_cast<const Numbered&>(old).value != value; }
+};
+
+// Reads every Numbered<0..11> scope: the value found, or -1 without one.
+template <int... N>
+std::vector<int> readAll(BuildContext& c, std::integer_sequence<int, N...>) {
+  std::vector<int> out;
+  ((out.push_back([&] {
+     const auto* w = c.dependOnInheritedWidgetOfExactType<Numbered<N>>();
+     return w ? w->value : -1;
+   }())),
+   ...);
+  return out;
+}
+
+// Wraps `child` in Numbered<type> scopes, outermost first, each holding its position.
+template <int... N>
+WidgetRef wrapIn(const std::vector<int>& types, WidgetRef child, std::integer_sequence<int, N...>) {
+  for (int i = int(types.size()) - 1; i >= 0; --i) {
+    WidgetRef inner = child;
+    ((types[i] == N ? (child = make<Numbered<N>>(i, inner), 0) : 0), ...);
+  }
+  return child;
+}
+}  // namespace
+
+// Whatever the number of scope types above (a few, or more than a scan covers), a lookup finds
+// the nearest scope of its type, and a missing type finds none.
+TEST(InheritedScope, NearestOfEachTypeAmongFewOrManyScopes) {
+  using Types = std::make_integer_sequence<int, 12>;
+  struct Case {
+    std::vector<int> types;  // outermost first
+  };
+  const Case cases[] = {
+      {{}},
+      {{3}},
+      {{0, 1, 2, 3, 4, 5, 6, 7}},
+      {{0, 1, 2, 3, 4, 5, 6, 7, 8}},
+      {{11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1}},
+      {{5, 2, 9, 5, 0, 11, 2, 7, 3, 8, 1, 9, 4}},  // repeats: the inner ones shadow
+  };
+  for (const Case& c : cases) {
+    std::vector<int> expected(12, -1);
+    for (int i = 0; i < int(c.types.size()); ++i) expected[c.types[i]] = i;
+    std::vector<int> seen;
+    ViewTester tester;
+    tester.pumpWidget(wrapIn(c.types, make<Builder>([&](BuildContext& b) {
+                               seen = readAll(b, Types{});
+                               return make<SizedBox>(1.0, 1.0);
+                             }),
+                             Types{}));
+    EXPECT_EQ(seen, expected);
+  }
 }
 
 TEST(MediaQuery, AspectDependantsRebuildOnlyForTheirAspect) {

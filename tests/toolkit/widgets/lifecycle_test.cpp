@@ -1,4 +1,5 @@
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +144,74 @@ TEST(GlobalKey, MovedSubtreeKeepsStateAndRenderObject) {
   EXPECT_EQ(box->localToGlobal(QPointF()), QPointF(5, 0));
   EXPECT_EQ(std::count(log.begin(), log.end(), "dispose g"), 0);
   gLog = nullptr;
+}
+
+namespace {
+
+// A grid of cells like a dashboard's: rows of expanded, padded, clipped, filled and labelled
+// boxes. `keyed` (if any) is the cell carrying `key`; `filled` false leaves the rows empty.
+WidgetRef gridScene(bool filled, int keyed = -1, const GlobalKeyRef& key = nullptr) {
+  std::vector<WidgetRef> rows;
+  for (int r = 0; r < 2; ++r) {
+    std::vector<WidgetRef> cells;
+    for (int c = 0; filled && c < 3; ++c) {
+      const int i = r * 3 + c;
+      WidgetRef cell = make<RepaintBoundary>(
+          ClipRRect(BorderRadius::circular(4), ColoredBox(QColor::fromHsv(i * 50, 120, 230), make<Center>(make<Text>(QString::number(i))))),
+          i == keyed ? KeyRef(key) : KeyRef(valueKey(i)));
+      cells.push_back(make<Expanded>(make<Padding>(EdgeInsets::all(1), cell)));
+    }
+    rows.push_back(make<Expanded>(make<Row>(cells)));
+  }
+  return make<Column>(rows);
+}
+
+struct RenderDump {
+  std::string type;
+  QSizeF size;
+  QPointF origin;
+  bool needsCompositing, needsLayout, needsPaint;
+  bool operator==(const RenderDump&) const = default;
+};
+
+std::vector<RenderDump> dumpRenderTree(ViewTester& tester) {
+  std::vector<RenderDump> out;
+  std::function<void(RenderObject&)> walk = [&](RenderObject& r) {
+    auto* box = dynamic_cast<RenderBox*>(&r);
+    EXPECT_TRUE(r.attached());
+    if (r.parent()) EXPECT_GT(r.depth(), r.parent()->depth());
+    out.push_back({typeid(r).name(), box ? box->size() : QSizeF(), box ? box->localToGlobal(QPointF()) : QPointF(),
+                   r.needsCompositing(), r.needsLayout(), r.needsPaint()});
+    r.visitChildren(walk);
+  };
+  walk(tester.view().renderView());
+  return out;
+}
+
+}  // namespace
+
+// A tree mounted in one pass, grown into empty parents, or reached by moving a cell under a
+// global key gives the same render tree, marks and pixels.
+TEST(Mounting, WholeStepwiseAndMovedSubtreesEndTheSame) {
+  auto key = makeGlobalKey();
+  std::vector<std::vector<RenderDump>> dumps;
+  std::vector<QImage> images;
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    ViewTester tester(QSizeF(120, 60));
+    if (way == 1) tester.pumpWidget(gridScene(false));
+    if (way == 2) tester.pumpWidget(gridScene(true, 4, key));  // the keyed cell starts in the second row
+    RenderObject* moved = way == 2 ? key->currentElement()->renderObject() : nullptr;
+    tester.pumpWidget(gridScene(true, 1, key));
+    if (moved) EXPECT_EQ(key->currentElement()->renderObject(), moved);
+    EXPECT_FALSE(tester.view().pipeline().needsWork());
+    dumps.push_back(dumpRenderTree(tester));
+    images.push_back(tester.render());
+  }
+  EXPECT_EQ(dumps[0], dumps[1]);
+  EXPECT_EQ(dumps[0], dumps[2]);
+  EXPECT_EQ(images[0], images[1]);
+  EXPECT_EQ(images[0], images[2]);
 }
 
 namespace {
