@@ -351,6 +351,10 @@ std::vector<std::unique_ptr<RecordingCanvas>>& spareCanvases() {
 constexpr size_t kSpareCanvases = 16;
 }  // namespace
 
+// The picture layer joins the container when its recording ends, already holding its picture:
+// nothing else is appended to the container while a recording is open (every other append
+// stops it first), so the order of the children is the same, and the container's bounds and
+// version are invalidated once per picture rather than on both the append and the picture.
 void PaintingContext::startRecording() {
   _current = makePooledShared<PictureLayer>();
   auto& spare = spareCanvases();
@@ -360,12 +364,12 @@ void PaintingContext::startRecording() {
     _canvas = std::move(spare.back());
     spare.pop_back();
   }
-  _container->append(_current);
 }
 
 void PaintingContext::stopRecordingIfNeeded() {
   if (!_canvas) return;
   _current->setPicture(_canvas->endRecording());
+  _container->append(std::move(_current));
   auto& spare = spareCanvases();
   if (spare.size() < kSpareCanvases) spare.push_back(std::move(_canvas));
   _canvas.reset();
@@ -403,9 +407,10 @@ void PaintingContext::compositeChild(RenderObject& child, QPointF offset) {
 }
 
 void PaintingContext::repaintCompositedChild(RenderObject& child) {
-  ContainerLayerRef old = child._layer;
-  if (old) old->removeAllChildren();
-  child._layer = child.updateCompositedLayer(old);
+  // The old layer is passed as it stays in place (an override may read layer()); one reference
+  // fewer to take and drop than through a local copy.
+  if (child._layer) child._layer->removeAllChildren();
+  child._layer = child.updateCompositedLayer(child._layer);
   child._wasRepaintBoundary = true;
   child._needsPaint = false;
   PaintingContext ctx(child._layer.get(), child.paintBounds());
