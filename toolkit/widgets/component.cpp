@@ -28,7 +28,9 @@ std::unique_ptr<Element> ComponentElement::forgetChild(Element& child) {
 void ComponentElement::performRebuild() {
   WidgetRef built = guardedBuild(*this, [this] { return build(); });
   Element::performRebuild();
-  _child = updateChild(std::move(_child), std::move(built), slot());
+  // The first build has no child to match against: inflate the widget directly.
+  if (!_child && built) _child = inflateWidget(built, slot());
+  else _child = updateChild(std::move(_child), std::move(built), slot());
 }
 
 std::unique_ptr<Element> StatelessWidget::createElement() const {

@@ -72,7 +72,10 @@ std::unique_ptr<Element> SingleChildRenderObjectWidget::createElement() const {
 
 void SingleChildRenderObjectElement::mount(Element* parent, Slot slot) {
   RenderObjectElement::mount(parent, slot);
-  _child = updateChild(std::move(_child), static_cast<const SingleChildRenderObjectWidget&>(widget()).child, Slot{});
+  // A new element has no child to match against: inflate the widget directly.
+  const WidgetRef& child = static_cast<const SingleChildRenderObjectWidget&>(widget()).child;
+  if (_child) _child = updateChild(std::move(_child), child, Slot{});
+  else if (child) _child = inflateWidget(child, Slot{});
 }
 
 void SingleChildRenderObjectElement::update(WidgetRef newWidget) {
