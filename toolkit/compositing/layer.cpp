@@ -124,10 +124,17 @@ ContainerLayer::~ContainerLayer() {
     if (c) c->_parent = nullptr;
 }
 
+namespace {
+constexpr size_t kFirstChildren = 2;
+}  // namespace
+
 void ContainerLayer::append(LayerRef child) {
   if (child->_parent) child->remove();
   child->_parent = this;
   child->_slot = _children.size();
+  // Most containers (a repaint boundary's layer, a clip) hold one or two children: the first
+  // append makes room for a few in one plain allocation instead of the growth path.
+  if (_children.capacity() == 0) _children.reserve(kFirstChildren);
   _children.push_back(std::move(child));
   markNeedsBoundsUpdate();
 }
