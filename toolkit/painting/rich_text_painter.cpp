@@ -249,12 +249,13 @@ const PreparedText& RichTextPainter::prepared() const {
   p->plainFont = !emoji;
   p->uniformColor = p->flat.runs.empty() ? _settings.baseStyle.resolvedColor() : p->flat.runs.front().style.resolvedColor();
   // Fonts resolved through the cache share their engine: equal fonts compare by pointer. A run
-  // in the base style is set in the base font.
-  auto fontOf = [&](const StyledRun& r) {
-    return r.style == _settings.baseStyle ? p->baseFont : cache.font(r.style, _settings.scale).font;
-  };
+  // in the base style is set in the base font; a span without a style or children has one run,
+  // in the base style, without comparing the styles.
+  const bool baseRun = !_span.style && _span.children.empty();
+  auto inBaseStyle = [&](const StyledRun& r) { return baseRun || r.style == _settings.baseStyle; };
+  auto fontOf = [&](const StyledRun& r) { return inBaseStyle(r) ? p->baseFont : cache.font(r.style, _settings.scale).font; };
   for (const StyledRun& r : p->flat.runs) {
-    if (p->plainFont && !(r.style == _settings.baseStyle) && fontOf(r) != p->baseFont) p->plainFont = false;
+    if (p->plainFont && !inBaseStyle(r) && fontOf(r) != p->baseFont) p->plainFont = false;
     // The first run gave the colour.
     if (p->uniformColor && &r != &p->flat.runs.front() && *p->uniformColor != r.style.resolvedColor()) p->uniformColor.reset();
   }
@@ -598,7 +599,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   auto block = makePooledShared<TextBlock>();
   block->_color = *prep.uniformColor;
   // Made with its font: a default QRawFont allocates a private of its own to drop on assignment.
-  TextBlock::PlainRun& run = block->_plain.emplace(TextBlock::PlainRun{g.raw, g.flags, {}, {}});
+  TextBlock::PlainRun& run = block->_plain.emplace(g.raw, g.flags);  // in place, not moved from a temporary
   run.glyphs.resize(n);
   run.positions.resize(n);
   // Written through their data: indexing checks the bounds of every element.

@@ -74,6 +74,14 @@ struct LastFont {
 };
 thread_local LastFont lastFont;
 
+// Whether two styles give the same font: equal in every field of the font key (the colour,
+// line height and figures leave the font alone). The cheap fields go first.
+bool sameFont(const TextStyle& a, const TextStyle& b) {
+  return a.resolvedFontSize() == b.resolvedFontSize() && a.fontWeight.value_or(400) == b.fontWeight.value_or(400) &&
+         a.italic.value_or(false) == b.italic.value_or(false) && a.letterSpacing == b.letterSpacing &&
+         a.fontFamily == b.fontFamily;
+}
+
 
 // Big-endian reads from a font table; any read past the end marks the reader failed.
 class TableReader {
@@ -396,8 +404,8 @@ bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array
 
 }  // namespace
 
-TextLayoutKey::TextLayoutKey(TextSpan text, TextLayoutSettings settings, double minWidth, double maxWidth)
-    : text(std::move(text)), settings(std::move(settings)), minWidth(minWidth), maxWidth(maxWidth) {
+TextLayoutKey::TextLayoutKey(const TextSpan& text, const TextLayoutSettings& settings, double minWidth, double maxWidth)
+    : text(text), settings(settings), minWidth(minWidth), maxWidth(maxWidth) {
   // The emoji family and pattern are left to the equality test: they rarely differ, and
   // hashing the family's name costs more than the rest of a short label's key.
   const TextLayoutSettings& s = this->settings;
@@ -481,7 +489,7 @@ void TextLayoutCache::insert(TextLayoutKey&& key, std::shared_ptr<const ShapedTe
 const ResolvedFont& TextLayoutCache::font(const TextStyle& style, double textScale) {
   LastFont& last = lastFont;
   const quint64 generation = fontGeneration.load(std::memory_order_relaxed);
-  if (last.generation == generation && last.scale == textScale && last.style == style) return last.font;
+  if (last.generation == generation && last.scale == textScale && sameFont(last.style, style)) return last.font;
   const FontKey key{style.fontFamily, style.resolvedFontSize(), style.fontWeight.value_or(400),
                     style.italic.value_or(false), style.letterSpacing, textScale};
   ResolvedFont f;

@@ -19,7 +19,8 @@ namespace tk {
 // Everything a text layout depends on: the span tree's content, the settings and the
 // constraints. Two equal keys lay out to the same lines.
 struct TextLayoutKey {
-  TextLayoutKey(TextSpan text, TextLayoutSettings settings, double minWidth, double maxWidth);
+  // Copies the spans and settings straight into the key (a painter keeps its own).
+  TextLayoutKey(const TextSpan& text, const TextLayoutSettings& settings, double minWidth, double maxWidth);
   // Not changed after construction: `hash` is of them.
   TextSpan text;
   TextLayoutSettings settings;
