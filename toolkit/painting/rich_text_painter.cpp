@@ -588,7 +588,10 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   m.baseline = lead + ascent;
   m.left = x;
   m.width = w;
+  // One line each: reserved, so the push skips the vector's growth path.
+  shaped->metrics.reserve(1);
   shaped->metrics.push_back(m);
+  shaped->lines.reserve(1);
   shaped->lines.push_back({nullptr, 0, 0, -1});
   shaped->lazyWidth = wrapWidth;
   shaped->lazyPosition = QPointF(x, lead);
@@ -615,10 +618,19 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
     g.colourGlyphs = hasColourGlyphs(g.raw);
     g.inkKnown = true;
   }
+  // United inline, with QRectF::united's arithmetic for boxes of positive size (edge, then
+  // extent from the edges), so the bounds come out to the bit.
   QRectF ink;
   for (qsizetype i = 0; i < n; ++i) {
     const QRectF r = g.ink[size_t(chars[i].unicode() - first)].translated(positionAt[i]);
-    if (!r.isEmpty()) ink = ink.isNull() ? r : ink.united(r);
+    if (r.isEmpty()) continue;
+    if (ink.isNull()) {
+      ink = r;
+      continue;
+    }
+    const double left = qMin(ink.x(), r.x()), right = qMax(ink.x() + ink.width(), r.x() + r.width());
+    const double top = qMin(ink.y(), r.y()), bottom = qMax(ink.y() + ink.height(), r.y() + r.height());
+    ink = QRectF(left, top, right - left, bottom - top);
   }
   block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
   if (!g.colourGlyphs) block->_uniformColor = block->_color;
