@@ -232,3 +232,23 @@ TEST_F(TextLayoutCacheTest, AStyleAfterAnotherResolvesToItsOwnFont) {
     EXPECT_EQ(after.metrics->height(), aloneHeight) << c.what;
   }
 }
+
+// Equal text in strings of their own (not shared) finds the layout made for the first, and
+// text differing in its last character does not, at every length the key's hash steps through.
+TEST_F(TextLayoutCacheTest, EqualTextInSeparateStringsSharesOneLayout) {
+  auto& cache = TextLayoutCache::instance();
+  const QString letters = QStringLiteral("abcdefghij");
+  for (qsizetype n = 1; n <= letters.size(); ++n) {
+    const QString text(letters.constData(), n);
+    const TextPainter first = laidOut([&](TextPainter& p) { p.setText(text); });
+    const qsizetype misses = cache.misses();
+    const TextPainter again = laidOut([&](TextPainter& p) { p.setText(QString(letters.constData(), n)); });
+    EXPECT_EQ(cache.misses(), misses) << n;
+    EXPECT_EQ(again.block().get(), first.block().get()) << n;
+    QString other(letters.constData(), n);
+    other[n - 1] = QLatin1Char('z');
+    const TextPainter changed = laidOut([&](TextPainter& p) { p.setText(other); });
+    EXPECT_EQ(cache.misses(), misses + 1) << n;
+    EXPECT_NE(changed.block().get(), first.block().get()) << n;
+  }
+}
