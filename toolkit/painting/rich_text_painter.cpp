@@ -312,19 +312,28 @@ double RichTextPainter::preferredLineHeight() const {
   return TextLayoutCache::instance().font(_settings.baseStyle, _settings.scale).metrics->height();
 }
 
+namespace {
+
 // A run with a height factor sets its lines' height to that multiple of its size, taller or
 // shorter than the glyphs; runs without one need the glyphs' own height.
-double RichTextPainter::lineHeightFor(double natural, int start, int end) const {
+double lineHeightOf(const StyledRuns& runs, const TextLayoutSettings& settings, double natural, int start, int end) {
   double fixed = 0;
   bool anyNatural = false, any = false;
-  for (const StyledRun& r : prepared().flat.runs) {
+  for (const StyledRun& r : runs) {
     if (r.start >= end || r.start + r.length <= start) continue;
     any = true;
-    if (r.style.height) fixed = std::max(fixed, *r.style.height * r.style.resolvedFontSize() * _settings.scale);
+    if (r.style.height) fixed = std::max(fixed, *r.style.height * r.style.resolvedFontSize() * settings.scale);
     else anyNatural = true;
   }
-  if (!any) return _settings.baseStyle.height ? *_settings.baseStyle.height * _settings.baseStyle.resolvedFontSize() * _settings.scale : natural;
+  const TextStyle& base = settings.baseStyle;
+  if (!any) return base.height ? *base.height * base.resolvedFontSize() * settings.scale : natural;
   return anyNatural ? std::max(natural, fixed) : fixed;
+}
+
+}  // namespace
+
+double RichTextPainter::lineHeightFor(double natural, int start, int end) const {
+  return lineHeightOf(prepared().flat.runs, _settings, natural, start, end);
 }
 
 double RichTextPainter::naturalWidth(double wrapWidth) const {
@@ -578,7 +587,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   if (_settings.align == TextAlign::right || _settings.align == TextAlign::end) x = boxWidth - w;
   if (_settings.align == TextAlign::center) x = (boxWidth - w) / 2.0;
   const double ascent = double(g.ascent) / 64.0, descent = double(g.descent) / 64.0;
-  const double h = lineHeightFor(ascent + descent, 0, int(text.size()));
+  const double h = lineHeightOf(prep.flat.runs, _settings, ascent + descent, 0, int(text.size()));
   const double lead = (h - (ascent + descent)) / 2.0;
   LineMetrics m;
   m.start = 0;
