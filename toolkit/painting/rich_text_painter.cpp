@@ -249,12 +249,13 @@ const PreparedText& RichTextPainter::prepared() const {
   p->plainFont = !emoji;
   p->uniformColor = p->flat.runs.empty() ? _settings.baseStyle.resolvedColor() : p->flat.runs.front().style.resolvedColor();
   // Fonts resolved through the cache share their engine: equal fonts compare by pointer. A run
-  // in the base style is set in the base font.
-  auto fontOf = [&](const StyledRun& r) {
-    return r.style == _settings.baseStyle ? p->baseFont : cache.font(r.style, _settings.scale).font;
-  };
+  // in the base style is set in the base font; a span without a style or children has one run,
+  // in the base style, without comparing the styles.
+  const bool baseRun = !_span.style && _span.children.empty();
+  auto inBaseStyle = [&](const StyledRun& r) { return baseRun || r.style == _settings.baseStyle; };
+  auto fontOf = [&](const StyledRun& r) { return inBaseStyle(r) ? p->baseFont : cache.font(r.style, _settings.scale).font; };
   for (const StyledRun& r : p->flat.runs) {
-    if (p->plainFont && !(r.style == _settings.baseStyle) && fontOf(r) != p->baseFont) p->plainFont = false;
+    if (p->plainFont && !inBaseStyle(r) && fontOf(r) != p->baseFont) p->plainFont = false;
     // The first run gave the colour.
     if (p->uniformColor && &r != &p->flat.runs.front() && *p->uniformColor != r.style.resolvedColor()) p->uniformColor.reset();
   }
@@ -311,19 +312,28 @@ double RichTextPainter::preferredLineHeight() const {
   return TextLayoutCache::instance().font(_settings.baseStyle, _settings.scale).metrics->height();
 }
 
+namespace {
+
 // A run with a height factor sets its lines' height to that multiple of its size, taller or
 // shorter than the glyphs; runs without one need the glyphs' own height.
-double RichTextPainter::lineHeightFor(double natural, int start, int end) const {
+double lineHeightOf(const StyledRuns& runs, const TextLayoutSettings& settings, double natural, int start, int end) {
   double fixed = 0;
   bool anyNatural = false, any = false;
-  for (const StyledRun& r : prepared().flat.runs) {
+  for (const StyledRun& r : runs) {
     if (r.start >= end || r.start + r.length <= start) continue;
     any = true;
-    if (r.style.height) fixed = std::max(fixed, *r.style.height * r.style.resolvedFontSize() * _settings.scale);
+    if (r.style.height) fixed = std::max(fixed, *r.style.height * r.style.resolvedFontSize() * settings.scale);
     else anyNatural = true;
   }
-  if (!any) return _settings.baseStyle.height ? *_settings.baseStyle.height * _settings.baseStyle.resolvedFontSize() * _settings.scale : natural;
+  const TextStyle& base = settings.baseStyle;
+  if (!any) return base.height ? *base.height * base.resolvedFontSize() * settings.scale : natural;
   return anyNatural ? std::max(natural, fixed) : fixed;
+}
+
+}  // namespace
+
+double RichTextPainter::lineHeightFor(double natural, int start, int end) const {
+  return lineHeightOf(prepared().flat.runs, _settings, natural, start, end);
 }
 
 double RichTextPainter::naturalWidth(double wrapWidth) const {
@@ -577,7 +587,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   if (_settings.align == TextAlign::right || _settings.align == TextAlign::end) x = boxWidth - w;
   if (_settings.align == TextAlign::center) x = (boxWidth - w) / 2.0;
   const double ascent = double(g.ascent) / 64.0, descent = double(g.descent) / 64.0;
-  const double h = lineHeightFor(ascent + descent, 0, int(text.size()));
+  const double h = lineHeightOf(prep.flat.runs, _settings, ascent + descent, 0, int(text.size()));
   const double lead = (h - (ascent + descent)) / 2.0;
   LineMetrics m;
   m.start = 0;
@@ -587,7 +597,10 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   m.baseline = lead + ascent;
   m.left = x;
   m.width = w;
+  // One line each: reserved, so the push skips the vector's growth path.
+  shaped->metrics.reserve(1);
   shaped->metrics.push_back(m);
+  shaped->lines.reserve(1);
   shaped->lines.push_back({nullptr, 0, 0, -1});
   shaped->lazyWidth = wrapWidth;
   shaped->lazyPosition = QPointF(x, lead);
@@ -598,7 +611,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   auto block = makePooledShared<TextBlock>();
   block->_color = *prep.uniformColor;
   // Made with its font: a default QRawFont allocates a private of its own to drop on assignment.
-  TextBlock::PlainRun& run = block->_plain.emplace(TextBlock::PlainRun{g.raw, g.flags, {}, {}});
+  TextBlock::PlainRun& run = block->_plain.emplace(g.raw, g.flags);  // in place, not moved from a temporary
   run.glyphs.resize(n);
   run.positions.resize(n);
   // Written through their data: indexing checks the bounds of every element.
@@ -614,10 +627,19 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
     g.colourGlyphs = hasColourGlyphs(g.raw);
     g.inkKnown = true;
   }
+  // United inline, with QRectF::united's arithmetic for boxes of positive size (edge, then
+  // extent from the edges), so the bounds come out to the bit.
   QRectF ink;
   for (qsizetype i = 0; i < n; ++i) {
     const QRectF r = g.ink[size_t(chars[i].unicode() - first)].translated(positionAt[i]);
-    if (!r.isEmpty()) ink = ink.isNull() ? r : ink.united(r);
+    if (r.isEmpty()) continue;
+    if (ink.isNull()) {
+      ink = r;
+      continue;
+    }
+    const double left = qMin(ink.x(), r.x()), right = qMax(ink.x() + ink.width(), r.x() + r.width());
+    const double top = qMin(ink.y(), r.y()), bottom = qMax(ink.y() + ink.height(), r.y() + r.height());
+    ink = QRectF(left, top, right - left, bottom - top);
   }
   block->_bounds = ink.isNull() ? QRectF() : ink.adjusted(-1, -1, 1, 1);
   if (!g.colourGlyphs) block->_uniformColor = block->_color;

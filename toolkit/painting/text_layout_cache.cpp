@@ -30,21 +30,35 @@ class KeyHash {
     _h ^= _h >> 29;
   }
   void add(double d) { add(d == 0 ? quint64(0) : std::bit_cast<quint64>(d)); }  // 0.0 == -0.0
-  void add(const QString& s) { add(quint64(::qHash(s))); }
+  // Four UTF-16 units a step, then the length: Qt's string hash costs more than a short
+  // label's whole key.
+  void add(const QString& s) {
+    const QChar* c = s.constData();
+    const qsizetype n = s.size();
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+      quint64 v;
+      std::memcpy(&v, c + i, sizeof v);
+      add(v);
+    }
+    quint64 tail = 0;
+    for (int k = 0; i < n; ++i, k += 16) tail |= quint64(c[i].unicode()) << k;
+    add(tail ^ quint64(n) << 48);
+  }
   template <class T>
   void add(const std::optional<T>& v) {
     add(quint64(v.has_value()));
     if (v) add(*v);
   }
   void add(const TextStyle& s) {
-    // Which fields are set, the flags, the weight and the colour in one word; then the rest
-    // of the set fields.
+    // Which fields are set, the flags and the weight in one word; then the rest of the set
+    // fields. The colour is left to the equality test: a QColor gives its value only through
+    // an out-of-line conversion, and equal text in many colours is rare.
     add(quint64(s.color.has_value()) | quint64(s.fontSize.has_value()) << 1 | quint64(s.fontWeight.has_value()) << 2 |
         quint64(s.fontFamily.has_value()) << 3 | quint64(s.italic.has_value()) << 4 |
         quint64(s.letterSpacing.has_value()) << 5 | quint64(s.height.has_value()) << 6 |
         quint64(s.tabularFigures.has_value()) << 7 | quint64(s.italic.value_or(false)) << 8 |
-        quint64(s.tabularFigures.value_or(false)) << 9 | quint64(quint16(s.fontWeight.value_or(0))) << 16 |
-        quint64(s.color ? s.color->rgba() : 0) << 32);
+        quint64(s.tabularFigures.value_or(false)) << 9 | quint64(quint16(s.fontWeight.value_or(0))) << 16);
     if (s.fontSize) add(*s.fontSize);
     if (s.fontFamily) add(*s.fontFamily);
     if (s.letterSpacing) add(*s.letterSpacing);
@@ -73,6 +87,14 @@ struct LastFont {
   ResolvedFont font;
 };
 thread_local LastFont lastFont;
+
+// Whether two styles give the same font: equal in every field of the font key (the colour,
+// line height and figures leave the font alone). The cheap fields go first.
+bool sameFont(const TextStyle& a, const TextStyle& b) {
+  return a.resolvedFontSize() == b.resolvedFontSize() && a.fontWeight.value_or(400) == b.fontWeight.value_or(400) &&
+         a.italic.value_or(false) == b.italic.value_or(false) && a.letterSpacing == b.letterSpacing &&
+         a.fontFamily == b.fontFamily;
+}
 
 
 // Big-endian reads from a font table; any read past the end marks the reader failed.
@@ -396,8 +418,8 @@ bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array
 
 }  // namespace
 
-TextLayoutKey::TextLayoutKey(TextSpan text, TextLayoutSettings settings, double minWidth, double maxWidth)
-    : text(std::move(text)), settings(std::move(settings)), minWidth(minWidth), maxWidth(maxWidth) {
+TextLayoutKey::TextLayoutKey(const TextSpan& text, const TextLayoutSettings& settings, double minWidth, double maxWidth)
+    : text(text), settings(settings), minWidth(minWidth), maxWidth(maxWidth) {
   // The emoji family and pattern are left to the equality test: they rarely differ, and
   // hashing the family's name costs more than the rest of a short label's key.
   const TextLayoutSettings& s = this->settings;
@@ -481,7 +503,7 @@ void TextLayoutCache::insert(TextLayoutKey&& key, std::shared_ptr<const ShapedTe
 const ResolvedFont& TextLayoutCache::font(const TextStyle& style, double textScale) {
   LastFont& last = lastFont;
   const quint64 generation = fontGeneration.load(std::memory_order_relaxed);
-  if (last.generation == generation && last.scale == textScale && last.style == style) return last.font;
+  if (last.generation == generation && last.scale == textScale && sameFont(last.style, style)) return last.font;
   const FontKey key{style.fontFamily, style.resolvedFontSize(), style.fontWeight.value_or(400),
                     style.italic.value_or(false), style.letterSpacing, textScale};
   ResolvedFont f;

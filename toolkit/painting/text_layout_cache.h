@@ -19,7 +19,8 @@ namespace tk {
 // Everything a text layout depends on: the span tree's content, the settings and the
 // constraints. Two equal keys lay out to the same lines.
 struct TextLayoutKey {
-  TextLayoutKey(TextSpan text, TextLayoutSettings settings, double minWidth, double maxWidth);
+  // Copies the spans and settings straight into the key (a painter keeps its own).
+  TextLayoutKey(const TextSpan& text, const TextLayoutSettings& settings, double minWidth, double maxWidth);
   // Not changed after construction: `hash` is of them.
   TextSpan text;
   TextLayoutSettings settings;
@@ -52,7 +53,8 @@ struct PlainGlyphs {
   std::array<quint32, kCount> glyph{};
   std::array<qint64, kCount> advance{};  // 1/64 px, as the shaper's fixed-point advances
   qint64 ascent = 0, descent = 0;        // of a line in the font, 1/64 px
-  std::vector<bool> clean = std::vector<bool>(size_t(kCount) * kCount);  // [first * kCount + second]
+  // [first * kCount + second]; a byte each, as `moved`: read for every pair of every plain line.
+  std::vector<quint8> clean = std::vector<quint8>(size_t(kCount) * kCount);
   std::array<bool, kCount> cleanEnd{};
   // Each glyph's ink box at the origin, and whether the font has colour glyphs; filled by the
   // first plain line set from these.
@@ -60,7 +62,7 @@ struct PlainGlyphs {
   bool inkKnown = false, colourGlyphs = false;
   // Characters the shaper set at their own glyph and advance.
   std::array<bool, kCount> advanceSeen{};
-  bool cleanPair(int a, int b) const { return clean[size_t(a - kFirst) * kCount + size_t(b - kFirst)]; }
+  bool cleanPair(int a, int b) const { return clean[size_t(a - kFirst) * kCount + size_t(b - kFirst)] != 0; }
   bool cleanLast(int c) const { return cleanEnd[size_t(c - kFirst)]; }
   // Whether the shaper sets `b` right after `a` at `a`'s advance: seen so, or `a`'s glyph and
   // advance seen and the font provably leaves the pair alone (see `untouched`).

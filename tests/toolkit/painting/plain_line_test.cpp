@@ -87,6 +87,11 @@ void expectSame(const RichTextPainter& fast, const RichTextPainter& full) {
   const auto blockA = fast.block(), blockB = full.block();
   ASSERT_TRUE(blockA && blockB);
   EXPECT_EQ(blockA->bounds(), blockB->bounds());
+  // To the bit: QRectF's own comparison is fuzzy, and the bounds place coverage masks.
+  EXPECT_EQ(blockA->bounds().x(), blockB->bounds().x());
+  EXPECT_EQ(blockA->bounds().y(), blockB->bounds().y());
+  EXPECT_EQ(blockA->bounds().width(), blockB->bounds().width());
+  EXPECT_EQ(blockA->bounds().height(), blockB->bounds().height());
   EXPECT_EQ(blockA->uniformColor(), blockB->uniformColor());
   EXPECT_EQ(drawn(fast), drawn(full));
   const int n = int(fast.plainText().size());

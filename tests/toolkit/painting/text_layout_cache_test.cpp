@@ -196,3 +196,59 @@ TEST_F(TextLayoutCacheTest, ACopyLaidOutAgainLeavesTheOriginal) {
   EXPECT_NE(narrow.block().get(), wide.block().get());
   EXPECT_LT(wide.caretRect({20}).top(), 1.0) << "the original still answers from its one line";
 }
+
+// A style asked for right after another gets the font it gets alone: the shortcut for a style
+// with the previous one's font fields must not serve a font that differs in any of them.
+TEST_F(TextLayoutCacheTest, AStyleAfterAnotherResolvesToItsOwnFont) {
+  auto& cache = TextLayoutCache::instance();
+  struct Case {
+    const char* what;
+    std::function<void(TextStyle&)> change;
+  };
+  const Case cases[] = {
+      {"colour", [](TextStyle& s) { s.color = QColor(200, 0, 0); }},
+      {"line height", [](TextStyle& s) { s.height = 1.5; }},
+      {"tabular figures", [](TextStyle& s) { s.tabularFigures = true; }},
+      {"size", [](TextStyle& s) { s.fontSize = 20; }},
+      {"size left to the default", [](TextStyle& s) { s.fontSize.reset(); }},
+      {"weight", [](TextStyle& s) { s.fontWeight = 700; }},
+      {"default weight", [](TextStyle& s) { s.fontWeight = 400; }},
+      {"italic", [](TextStyle& s) { s.italic = true; }},
+      {"upright", [](TextStyle& s) { s.italic = false; }},
+      {"family", [](TextStyle& s) { s.fontFamily = QStringLiteral("DejaVu Serif"); }},
+      {"letter spacing", [](TextStyle& s) { s.letterSpacing = 2; }},
+  };
+  for (const Case& c : cases) {
+    TextStyle changed = baseStyle();
+    c.change(changed);
+    cache.clear();
+    const QFont alone = cache.font(changed, 1.0).font;
+    const double aloneHeight = cache.font(changed, 1.0).metrics->height();
+    cache.clear();
+    cache.font(baseStyle(), 1.0);
+    const ResolvedFont& after = cache.font(changed, 1.0);
+    EXPECT_EQ(after.font, alone) << c.what;
+    EXPECT_EQ(after.font.letterSpacing(), alone.letterSpacing()) << c.what;
+    EXPECT_EQ(after.metrics->height(), aloneHeight) << c.what;
+  }
+}
+
+// Equal text in strings of their own (not shared) finds the layout made for the first, and
+// text differing in its last character does not, at every length the key's hash steps through.
+TEST_F(TextLayoutCacheTest, EqualTextInSeparateStringsSharesOneLayout) {
+  auto& cache = TextLayoutCache::instance();
+  const QString letters = QStringLiteral("abcdefghij");
+  for (qsizetype n = 1; n <= letters.size(); ++n) {
+    const QString text(letters.constData(), n);
+    const TextPainter first = laidOut([&](TextPainter& p) { p.setText(text); });
+    const qsizetype misses = cache.misses();
+    const TextPainter again = laidOut([&](TextPainter& p) { p.setText(QString(letters.constData(), n)); });
+    EXPECT_EQ(cache.misses(), misses) << n;
+    EXPECT_EQ(again.block().get(), first.block().get()) << n;
+    QString other(letters.constData(), n);
+    other[n - 1] = QLatin1Char('z');
+    const TextPainter changed = laidOut([&](TextPainter& p) { p.setText(other); });
+    EXPECT_EQ(cache.misses(), misses + 1) << n;
+    EXPECT_NE(changed.block().get(), first.block().get()) << n;
+  }
+}
