@@ -1741,7 +1741,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
   if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return false;
   const std::optional<QColor> color = text->uniformColor();
   if (!color || color->alpha() != 255) return false;
-  const QRect aligned = dev.toAlignedRect();
+  const QRect aligned = rect_ops::alignedRectOf(dev);
   if (aligned.isEmpty() || qint64(aligned.width()) * aligned.height() > kMaxCoveragePixels) return false;
   if (!noSoftClipTouches(dev)) return false;
   const QPointF start = T.map(offset);

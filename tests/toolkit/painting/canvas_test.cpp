@@ -1562,6 +1562,13 @@ TEST(RectOps, MatchQtsRectangleOperations) {
   };
   const QTransform transforms[] = {QTransform(), QTransform::fromTranslate(2.5, -1), QTransform::fromScale(1.5, -2),
                                    QTransform(-0.5, 0, 0, 3, 4, 1)};
+  // Whole-pixel alignment also at edges a hair off whole pixels, on either side of zero, and
+  // beyond int.
+  std::vector<QRectF> toAlign = rects;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {-7.0, -6.9999999, -0.5, -1e-9, 0.9999999, 3.0000001, 1e9, -3e9})
+    for (double w : {0.25, 2.0, 1e-9, -1.5, 4e9, inf}) toAlign.emplace_back(x, -x, w, w / 3);
+  for (const QRectF& a : toAlign) ASSERT_EQ(rect_ops::alignedRectOf(a), a.toAlignedRect()) << a.x() << " " << a.width();
   int checked = 0;
   for (const QRectF& a : rects) {
     for (const QTransform& t : transforms)
