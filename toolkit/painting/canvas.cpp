@@ -686,6 +686,14 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), solid);
       return;
     }
+    // Up to thirty-two by two stores from each end, overlapping.
+    if (n <= 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 16), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), solid);
+      return;
+    }
     int x = 0;
     for (; x + 32 <= n; x += 32) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), solid);
