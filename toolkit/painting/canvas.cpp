@@ -729,10 +729,12 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
   // plain background, takes the same pixels without the arithmetic.
   __m256i keptDst = blend8.zero, keptOut = blend8.zero;
   bool blended = false;
+  // Taken once: the pixel stores below could alias the mask's vectors for all the compiler knows.
+  const std::optional<Coverage::QuadEnds>* quadEnds = cov.quadEnds.data();
   for (int y = top; y < bottom; ++y) {
     const int my = y - dy;
     auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
-    if (const auto& e = cov.quadEnds[size_t(my)]; e && begin <= e->left && e->right + 4 <= end) {
+    if (const auto& e = quadEnds[my]; e && begin <= e->left && e->right + 4 <= end) {
       // twoQuads with the coverage's terms made once a run of equal rows; at coverage 0 and
       // 255 the blend gives the pixel and the colour themselves, as its shortcuts do.
       if (const quint64 k8 = e->k8) {
