@@ -1763,7 +1763,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     if (!glyphsAllowed) return false;
     GlyphCoverageTarget target;
     target.surface = surface;
-    target.clip = top.exactClip->intersected(surface->rect());
+    target.clip = rect_ops::intersection(*top.exactClip, surface->rect());
     target.color = color->rgba();
     target.transform = &T;
     glyphCoverageTarget() = &target;
@@ -1833,7 +1833,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     mask->built = true;
   }
   // Opaque: the colour is premultiplied already.
-  blendMask(surface->bits(), surface->bytesPerLine(), top.exactClip->intersected(surface->rect()), whole + mask->origin,
+  blendMask(surface->bits(), surface->bytesPerLine(), rect_ops::intersection(*top.exactClip, surface->rect()), whole + mask->origin,
             *mask, color->rgba(), useAvx2());
   return true;
 }

@@ -65,6 +65,15 @@ struct Span {
   return QRect(left, top, ceilOf(x1) - left, ceilOf(y1) - top);
 }
 
+// QRect::intersected: inline for valid rectangles (neither reversed nor empty), Qt's own
+// otherwise.
+[[gnu::always_inline]] inline QRect intersection(const QRect& a, const QRect& b) {
+  if (!a.isValid() || !b.isValid()) return a.intersected(b);
+  if (a.left() > b.right() || b.left() > a.right() || a.top() > b.bottom() || b.top() > a.bottom()) return QRect();
+  return QRect(QPoint(a.left() < b.left() ? b.left() : a.left(), a.top() < b.top() ? b.top() : a.top()),
+               QPoint(a.right() < b.right() ? a.right() : b.right(), a.bottom() < b.bottom() ? a.bottom() : b.bottom()));
+}
+
 // QRectF::intersected and QRectF::united (operator& and operator|), step for step.
 [[gnu::always_inline]] inline QRectF intersection(const QRectF& a, const QRectF& b) {
   const Span ax = spanOf(a.x(), a.width()), bx = spanOf(b.x(), b.width());

@@ -1569,6 +1569,12 @@ TEST(RectOps, MatchQtsRectangleOperations) {
   for (double x : {-7.0, -6.9999999, -0.5, -1e-9, 0.9999999, 3.0000001, 1e9, -3e9})
     for (double w : {0.25, 2.0, 1e-9, -1.5, 4e9, inf}) toAlign.emplace_back(x, -x, w, w / 3);
   for (const QRectF& a : toAlign) ASSERT_EQ(rect_ops::alignedRectOf(a), a.toAlignedRect()) << a.x() << " " << a.width();
+  // Whole-pixel intersections: apart, touching, nested, empty and reversed.
+  std::vector<QRect> whole;
+  for (int x : {-3, 0, 2, 5})
+    for (int w : {-2, 0, 1, 4, 9}) whole.emplace_back(x, 1 - x, w, w == 1 ? 6 : w);
+  for (const QRect& a : whole)
+    for (const QRect& b : whole) ASSERT_EQ(rect_ops::intersection(a, b), a.intersected(b)) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
   int checked = 0;
   for (const QRectF& a : rects) {
     for (const QTransform& t : transforms)
