@@ -686,6 +686,14 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), solid);
       return;
     }
+    // Up to thirty-two by two stores from each end, overlapping.
+    if (n <= 32) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 8), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 16), solid);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + n - 8), solid);
+      return;
+    }
     int x = 0;
     for (; x + 32 <= n; x += 32) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), solid);
@@ -716,10 +724,17 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
   quint64 keptK8 = 0;
   __m256i klo = blend8.zero, khi = blend8.zero, colourLo = blend8.zero, colourHi = blend8.zero;
   __m256i weightLo = blend8.full, weightHi = blend8.full;
+  // The last row's ends before and after the blend (`blended` whether they hold one under
+  // keptK8): a row over the same pixels with the same coverage, as a straight side over a
+  // plain background, takes the same pixels without the arithmetic.
+  __m256i keptDst = blend8.zero, keptOut = blend8.zero;
+  bool blended = false;
+  // Taken once: the pixel stores below could alias the mask's vectors for all the compiler knows.
+  const std::optional<Coverage::QuadEnds>* quadEnds = cov.quadEnds.data();
   for (int y = top; y < bottom; ++y) {
     const int my = y - dy;
     auto* line = reinterpret_cast<QRgb*>(bits + y * stride) + dx;
-    if (const auto& e = cov.quadEnds[size_t(my)]; e && begin <= e->left && e->right + 4 <= end) {
+    if (const auto& e = quadEnds[my]; e && begin <= e->left && e->right + 4 <= end) {
       // twoQuads with the coverage's terms made once a run of equal rows; at coverage 0 and
       // 255 the blend gives the pixel and the colour themselves, as its shortcuts do.
       if (const quint64 k8 = e->k8) {
@@ -729,15 +744,20 @@ void blendColorThroughCoverage(QRgb* dst, const uchar* cov, int n, QRgb color) {
           colourLo = blend8.mul(blend8.c16, klo), colourHi = blend8.mul(blend8.c16, khi);
           weightLo = _mm256_sub_epi16(blend8.full, klo), weightHi = _mm256_sub_epi16(blend8.full, khi);
           keptK8 = k8;
+          blended = false;
         }
         auto* pa = reinterpret_cast<__m128i*>(line + e->left);
         auto* pb = reinterpret_cast<__m128i*>(line + e->right);
         const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(pa)), _mm_loadu_si128(pb), 1);
-        const __m256i lo = _mm256_add_epi16(colourLo, blend8.mul(_mm256_unpacklo_epi8(d, blend8.zero), weightLo));
-        const __m256i hi = _mm256_add_epi16(colourHi, blend8.mul(_mm256_unpackhi_epi8(d, blend8.zero), weightHi));
-        const __m256i out = _mm256_packus_epi16(lo, hi);
-        _mm_storeu_si128(pa, _mm256_castsi256_si128(out));
-        _mm_storeu_si128(pb, _mm256_extracti128_si256(out, 1));
+        if (const __m256i changed = _mm256_xor_si256(d, keptDst); !blended || !_mm256_testz_si256(changed, changed)) {
+          const __m256i lo = _mm256_add_epi16(colourLo, blend8.mul(_mm256_unpacklo_epi8(d, blend8.zero), weightLo));
+          const __m256i hi = _mm256_add_epi16(colourHi, blend8.mul(_mm256_unpackhi_epi8(d, blend8.zero), weightHi));
+          keptOut = _mm256_packus_epi16(lo, hi);
+          keptDst = d;
+          blended = true;
+        }
+        _mm_storeu_si128(pa, _mm256_castsi256_si128(keptOut));
+        _mm_storeu_si128(pb, _mm256_extracti128_si256(keptOut, 1));
       }
       fillRunAvx2(line + e->left + 4, e->right - e->left - 4, blend8.solid, premul);
       continue;
@@ -1731,7 +1751,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
   if (!surface || surface->format() != QImage::Format_ARGB32_Premultiplied) return false;
   const std::optional<QColor> color = text->uniformColor();
   if (!color || color->alpha() != 255) return false;
-  const QRect aligned = dev.toAlignedRect();
+  const QRect aligned = rect_ops::alignedRectOf(dev);
   if (aligned.isEmpty() || qint64(aligned.width()) * aligned.height() > kMaxCoveragePixels) return false;
   if (!noSoftClipTouches(dev)) return false;
   const QPointF start = T.map(offset);
@@ -1743,7 +1763,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     if (!glyphsAllowed) return false;
     GlyphCoverageTarget target;
     target.surface = surface;
-    target.clip = top.exactClip->intersected(surface->rect());
+    target.clip = rect_ops::intersection(*top.exactClip, surface->rect());
     target.color = color->rgba();
     target.transform = &T;
     glyphCoverageTarget() = &target;
@@ -1813,7 +1833,7 @@ bool PainterCanvas::drawTextFromMask(const std::shared_ptr<const TextBlock>& tex
     mask->built = true;
   }
   // Opaque: the colour is premultiplied already.
-  blendMask(surface->bits(), surface->bytesPerLine(), top.exactClip->intersected(surface->rect()), whole + mask->origin,
+  blendMask(surface->bits(), surface->bytesPerLine(), rect_ops::intersection(*top.exactClip, surface->rect()), whole + mask->origin,
             *mask, color->rgba(), useAvx2());
   return true;
 }

@@ -2,6 +2,7 @@
 // Rectangle tests and mappings the canvas, recording and compositing run for every drawing,
 // inline and with the same arithmetic as Qt's out-of-line ones.
 
+#include <QRect>
 #include <QRectF>
 #include <QTransform>
 
@@ -46,6 +47,31 @@ struct Span {
   if (ax.from == ax.to || bx.from == bx.to || bx.from < ax.from || bx.to > ax.to) return false;
   const Span ay = spanOf(a.y(), a.height()), by = spanOf(b.y(), b.height());
   return !(ay.from == ay.to || by.from == by.to || by.from < ay.from || by.to > ay.to);
+}
+
+// QRectF::toAlignedRect: the whole pixels from the floor of each left (top) edge to the
+// ceiling of each right (bottom) one. Inline where every edge is well within int, Qt's own
+// otherwise (huge, infinite or NaN edges).
+[[gnu::always_inline]] inline QRect alignedRectOf(const QRectF& r) {
+  const double x0 = r.x(), x1 = r.x() + r.width(), y0 = r.y(), y1 = r.y() + r.height();
+  constexpr double kLimit = 1 << 30;
+  if (!(x0 > -kLimit && x0 < kLimit && x1 > -kLimit && x1 < kLimit && y0 > -kLimit && y0 < kLimit && y1 > -kLimit &&
+        y1 < kLimit))
+    return r.toAlignedRect();
+  // Truncation, stepped down (up) where it rounded towards zero past the value.
+  auto floorOf = [](double v) { const int i = int(v); return i - (v < double(i)); };
+  auto ceilOf = [](double v) { const int i = int(v); return i + (v > double(i)); };
+  const int left = floorOf(x0), top = floorOf(y0);
+  return QRect(left, top, ceilOf(x1) - left, ceilOf(y1) - top);
+}
+
+// QRect::intersected: inline for valid rectangles (neither reversed nor empty), Qt's own
+// otherwise.
+[[gnu::always_inline]] inline QRect intersection(const QRect& a, const QRect& b) {
+  if (!a.isValid() || !b.isValid()) return a.intersected(b);
+  if (a.left() > b.right() || b.left() > a.right() || a.top() > b.bottom() || b.top() > a.bottom()) return QRect();
+  return QRect(QPoint(a.left() < b.left() ? b.left() : a.left(), a.top() < b.top() ? b.top() : a.top()),
+               QPoint(a.right() < b.right() ? a.right() : b.right(), a.bottom() < b.bottom() ? a.bottom() : b.bottom()));
 }
 
 // QRectF::intersected and QRectF::united (operator& and operator|), step for step.

@@ -301,6 +301,44 @@ TEST(Canvas, RoundedClipFillMatchesDirectAntiAliasedFill) {
   }
 }
 
+// An opaque rounded fill's straight sides repeat their ends' coverage row after row, and a row
+// over the same pixels as the last takes the last one's result: over a background that
+// changes every few rows, in one pixel of an end, and in its translucency, each row must
+// still blend its own pixels.
+TEST(Canvas, RoundedFillOverAChangingBackgroundMatchesTheRasterEngine) {
+  const QColor color(200, 60, 90);
+  const QColor rows[] = {QColor(30, 120, 200), QColor(240, 240, 240, 140), QColor(10, 10, 10)};
+  auto background = [&] {
+    QImage img = blank(64, 48);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x) img.setPixelColor(x, y, rows[y % 5 == 3 ? 1 : y % 7 == 6 ? 2 : 0]);
+    img.setPixelColor(12, 20, rows[2]);  // within the left end's four pixels
+    img.setPixelColor(43, 21, rows[1]);  // within the right end's
+    return img;
+  };
+  for (const QRectF rect : {QRectF(12.4, 5.3, 30.2, 30), QRectF(11, 4.5, 32.5, 36.25)}) {
+    const RRect clip(rect, BorderRadius::circular(4));
+    QImage expected = background();
+    {
+      QPainter p(&expected);
+      p.setRenderHint(QPainter::Antialiasing, true);
+      p.fillPath(clip.scaledRadii().toPath(), color);
+    }
+    for (const BlendKernels kernels : {BlendKernels::widest, BlendKernels::sse2}) {
+      setBlendKernels(kernels);
+      QImage got = background();
+      {
+        QPainter p(&got);
+        PainterCanvas c(&p);
+        c.clipRRect(clip);
+        c.drawRect(rect.adjusted(-2, -2, 2, 2), Paint::ofColor(color));
+      }
+      EXPECT_EQ(differingPixels(got, expected), 0) << "rect " << rect.x() << "," << rect.y() << " sse2 " << (kernels == BlendKernels::sse2);
+    }
+    setBlendKernels(BlendKernels::widest);
+  }
+}
+
 // The same fill where a whole-pixel rectangle clip or the surface's edge cuts through it, and
 // for shapes too narrow for a fully covered run: the rows are blended only within the cut.
 TEST(Canvas, RoundedClipFillCutByARectClipOrTheEdgeMatchesTheRasterEngine) {
@@ -1524,6 +1562,19 @@ TEST(RectOps, MatchQtsRectangleOperations) {
   };
   const QTransform transforms[] = {QTransform(), QTransform::fromTranslate(2.5, -1), QTransform::fromScale(1.5, -2),
                                    QTransform(-0.5, 0, 0, 3, 4, 1)};
+  // Whole-pixel alignment also at edges a hair off whole pixels, on either side of zero, and
+  // beyond int.
+  std::vector<QRectF> toAlign = rects;
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double x : {-7.0, -6.9999999, -0.5, -1e-9, 0.9999999, 3.0000001, 1e9, -3e9})
+    for (double w : {0.25, 2.0, 1e-9, -1.5, 4e9, inf}) toAlign.emplace_back(x, -x, w, w / 3);
+  for (const QRectF& a : toAlign) ASSERT_EQ(rect_ops::alignedRectOf(a), a.toAlignedRect()) << a.x() << " " << a.width();
+  // Whole-pixel intersections: apart, touching, nested, empty and reversed.
+  std::vector<QRect> whole;
+  for (int x : {-3, 0, 2, 5})
+    for (int w : {-2, 0, 1, 4, 9}) whole.emplace_back(x, 1 - x, w, w == 1 ? 6 : w);
+  for (const QRect& a : whole)
+    for (const QRect& b : whole) ASSERT_EQ(rect_ops::intersection(a, b), a.intersected(b)) << a.x() << " " << a.width() << " / " << b.x() << " " << b.width();
   int checked = 0;
   for (const QRectF& a : rects) {
     for (const QTransform& t : transforms)
