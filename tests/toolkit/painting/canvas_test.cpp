@@ -60,6 +60,32 @@ QImage paintedByQt(const CanvasAndPainter& k, int w, int h, QColor fill) {
   return out;
 }
 
+// A laid-out text block of `text` in the default family.
+std::shared_ptr<const TextBlock> textBlock(const QString& text, double size = 11, QColor color = QColor(30, 20, 120)) {
+  TextStyle style;
+  style.fontSize = size;
+  style.color = color;
+  TextPainter painter;
+  painter.setText(text);
+  painter.setStyle(style);
+  painter.layout();
+  return painter.block();
+}
+
+// `block` drawn by the raster engine's own glyph drawing at `at`, under `scale` and `clip`
+// (device pixels; none when empty), over `background`.
+QImage textDrawnByQt(const TextBlock& block, QSize size, QColor background, QPointF at, double scale = 1,
+                     QRect clip = {}) {
+  QImage out = blank(size.width(), size.height(), background);
+  QPainter p(&out);
+  p.setRenderHint(QPainter::Antialiasing, true);
+  p.setRenderHint(QPainter::TextAntialiasing, true);
+  if (!clip.isEmpty()) p.setClipRect(clip);
+  p.scale(scale, scale);
+  block.draw(p, at);
+  return out;
+}
+
 }  // namespace
 
 TEST(Blur, MatchesTheGaussianProfileAndKeepsMass) {
@@ -475,14 +501,7 @@ TEST(Layers, AKeptChildForgetsAParentThatWentAway) {
 // the raster engine's own glyph drawing, and text at another spot must not reuse it.
 TEST(Canvas, RepeatedTextMatchesDirectGlyphDrawing) {
   PainterCanvas::clearCaches();
-  TextStyle style;
-  style.fontSize = 11;
-  style.color = QColor(30, 20, 120);
-  TextPainter painter;
-  painter.setText(QStringLiteral("Quick 0123 fox"));
-  painter.setStyle(style);
-  painter.layout();
-  const auto block = painter.block();
+  const auto block = textBlock(QStringLiteral("Quick 0123 fox"));
   const QColor background(200, 220, 90, 200);
   struct Case {
     QPointF at;
@@ -490,14 +509,7 @@ TEST(Canvas, RepeatedTextMatchesDirectGlyphDrawing) {
   };
   const Case cases[] = {{{3, 4}, 1.0}, {{7.6, 2.25}, 1.0}, {{2.3, 1.7}, 1.5}};
   for (const Case& k : cases) {
-    QImage expected = blank(140, 40, background);
-    {
-      QPainter p(&expected);
-      p.setRenderHint(QPainter::Antialiasing, true);
-      p.setRenderHint(QPainter::TextAntialiasing, true);
-      p.scale(k.scale, k.scale);
-      block->draw(p, k.at);
-    }
+    const QImage expected = textDrawnByQt(*block, QSize(140, 40), background, k.at, k.scale);
     for (int pass = 0; pass < 3; ++pass) {  // seen, then drawn from the mask
       const QImage got = paint(
           140, 40,
@@ -544,23 +556,8 @@ TEST(Canvas, TextDrawnOnceMatchesDirectGlyphDrawing) {
   const QColor background(200, 220, 90, 200);
   PainterCanvas::clearCaches();  // once: later cases draw glyphs the earlier ones kept
   for (const Case& k : cases) {
-    TextStyle style;
-    style.fontSize = 11;
-    style.color = QColor(30, 20, 120);
-    TextPainter painter;
-    painter.setText(QString::fromUtf8(k.text));
-    painter.setStyle(style);
-    painter.layout();
-    const auto block = painter.block();
-    QImage expected = blank(180, 40, background);
-    {
-      QPainter p(&expected);
-      p.setRenderHint(QPainter::Antialiasing, true);
-      p.setRenderHint(QPainter::TextAntialiasing, true);
-      if (!k.clip.isEmpty()) p.setClipRect(k.clip);
-      p.scale(k.scale, k.scale);
-      block->draw(p, k.at);
-    }
+    const auto block = textBlock(QString::fromUtf8(k.text));
+    const QImage expected = textDrawnByQt(*block, QSize(180, 40), background, k.at, k.scale, k.clip);
     for (int pass = 0; pass < k.passes; ++pass) {
       const QImage got = paint(
           180, 40,
@@ -579,27 +576,14 @@ TEST(Canvas, TextDrawnOnceMatchesDirectGlyphDrawing) {
 // dropped and that text is left to the raster engine. Glyphs at more spots than the bound holds,
 // the bound crossed within a text, still give the raster engine's pixels, text after text.
 TEST(Canvas, TextPastTheKeptGlyphCoveragesMatchesDirectGlyphDrawing) {
-  TextStyle style;
-  style.fontSize = 11;
-  style.color = QColor(30, 20, 120);
-  TextPainter painter;
-  painter.setText(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"));
-  painter.setStyle(style);
-  painter.layout();
-  const auto block = painter.block();
+  const auto block = textBlock(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"));
   const QColor background(200, 220, 90, 200);
   PainterCanvas::clearCaches();
   // Each spot a step of 1/128 px past the last: every glyph gets a coverage of its own there,
   // 62 glyphs at 80 spots.
   for (int i = 0; i < 80; ++i) {
     const QPointF at(1 + i / 128.0 + 1e-4, 3.3);
-    QImage expected = blank(440, 30, background);
-    {
-      QPainter p(&expected);
-      p.setRenderHint(QPainter::Antialiasing, true);
-      p.setRenderHint(QPainter::TextAntialiasing, true);
-      block->draw(p, at);
-    }
+    const QImage expected = textDrawnByQt(*block, QSize(440, 30), background, at);
     const QImage got = paint(440, 30, [&](Canvas& c) { c.drawText(block, at); }, background);
     EXPECT_EQ(differingPixels(got, expected), 0) << "spot " << i;
   }

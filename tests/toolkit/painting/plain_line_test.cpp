@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <cmath>
 #include <limits>
+#include <string>
 
 using namespace tk;
 
@@ -41,6 +42,19 @@ RichTextPainter layOut(const Case& c) {
   p.setEllipsis(QStringLiteral("…"));
   p.layout(c.minWidth, c.maxWidth);
   return p;
+}
+
+// A case in a failure's trace.
+std::string describe(const Case& c) {
+  return QStringLiteral("'%1' size %2 weight %3 italic %4 family %5 align %6 width %7")
+      .arg(c.text)
+      .arg(c.fontSize)
+      .arg(c.weight)
+      .arg(c.italic)
+      .arg(c.family.value_or(QStringLiteral("default")))
+      .arg(int(c.align))
+      .arg(c.maxWidth)
+      .toStdString();
 }
 
 RichTextPainter laidOut(const Case& c, bool plain, bool taught = true) {
@@ -124,13 +138,7 @@ TEST(PlainLines, AreSetAsTheShaperSetsThem) {
     for (const QString& t : texts) {
       Case c = style;
       c.text = t;
-      SCOPED_TRACE(qPrintable(QStringLiteral("'%1' size %2 weight %3 italic %4 align %5 width %6")
-                                  .arg(t)
-                                  .arg(c.fontSize)
-                                  .arg(c.weight)
-                                  .arg(c.italic)
-                                  .arg(int(c.align))
-                                  .arg(c.maxWidth)));
+      SCOPED_TRACE(describe(c));
       expectSame(laidOut(c, true), laidOut(c, false));
     }
 }
@@ -194,13 +202,7 @@ TEST(PlainLines, PairsProvedFromTheFontAreSetAsTheShaperSetsThem) {
     for (const QString& t : texts) {
       Case c = style;
       c.text = t;
-      SCOPED_TRACE(qPrintable(QStringLiteral("'%1' size %2 weight %3 italic %4 family %5 width %6")
-                                  .arg(t)
-                                  .arg(c.fontSize)
-                                  .arg(c.weight)
-                                  .arg(c.italic)
-                                  .arg(c.family.value_or(QStringLiteral("default")))
-                                  .arg(c.maxWidth)));
+      SCOPED_TRACE(describe(c));
       const RichTextPainter fast = laidOutAfter(kLessons, c);
       expectSame(fast, laidOut(c, false));
     }
