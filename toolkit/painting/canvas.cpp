@@ -294,45 +294,68 @@ QCache<CoverageKey, Coverage>& coverageCache() {
   return cache;
 }
 
-// Where the rounded fills' masks are drawn, in opaque black over transparency, under no
-// transform and anti-aliased, with its painter left open between masks: beginning a painter
-// on a new image costs more than a small mask's fill. The raster engine rasterizes a path alike
-// on any larger image, so a mask's pixels are the fill's own.
-class CoverageScratch {
+// An image drawn into by a painter left open between uses: beginning a painter on a new image
+// costs more than a small drawing. Both are dropped with the application, not at the exit of
+// the thread after it (the painter's state holds fonts of the application's font cache).
+class PainterScratch {
  public:
-  // The painter over `size` pixels of transparency at the image's origin.
-  QPainter& begin(QSize size) {
-    if (_image.width() < size.width() || _image.height() < size.height()) {
-      _painter.reset();
-      // Grown to hold this mask and the last ones, unless that would be far larger than a mask.
-      QSize grown = size.expandedTo(_image.size()).expandedTo(QSize(64, 32));
-      if (qint64(grown.width()) * grown.height() > 4 * kMaxCoveragePixels) grown = size;
-      _image = QImage(grown, QImage::Format_ARGB32_Premultiplied);
-      _painter = std::make_unique<QPainter>(&_image);
-      _painter->setRenderHint(QPainter::Antialiasing, true);
-      // Ended with the application, not at the thread's exit after it.
-      if (!_endsWithApplication && QCoreApplication::instance()) {
-        qAddPostRoutine(endCoverageScratch);
-        _endsWithApplication = true;
-      }
-    }
-    // Cleared in place: the raster engine draws straight into the image, nothing held back.
-    uchar* bits = _image.bits();
-    const qsizetype stride = _image.bytesPerLine();
-    for (int y = 0; y < size.height(); ++y) std::memset(bits + y * stride, 0, size_t(size.width()) * sizeof(QRgb));
-    return *_painter;
-  }
   const QImage& image() const { return _image; }
   void clear() {
     _painter.reset();
     _image = QImage();
   }
 
- private:
-  static void endCoverageScratch();
+ protected:
+  // A new image of `size` and its painter; `end` clears the thread's scratch when the
+  // application ends.
+  QPainter& reopen(QSize size, void (*end)()) {
+    _painter.reset();
+    _image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    _painter = std::make_unique<QPainter>(&_image);
+    if (!_endsWithApplication && QCoreApplication::instance()) {
+      qAddPostRoutine(end);
+      _endsWithApplication = true;
+    }
+    return *_painter;
+  }
+  // `size` pixels of transparency at the image's origin, cleared in place: the raster engine
+  // draws straight into the image, nothing held back.
+  void clearTopLeft(QSize size) {
+    uchar* bits = _image.bits();
+    const qsizetype stride = _image.bytesPerLine();
+    for (int y = 0; y < size.height(); ++y) std::memset(bits + y * stride, 0, size_t(size.width()) * sizeof(QRgb));
+  }
+  void ended() {
+    clear();
+    _endsWithApplication = false;  // a later application registers again
+  }
+
   QImage _image;
   std::unique_ptr<QPainter> _painter;
+
+ private:
   bool _endsWithApplication = false;
+};
+
+// Where the rounded fills' masks are drawn, in opaque black over transparency, under no
+// transform and anti-aliased. The raster engine rasterizes a path alike on any larger image, so
+// a mask's pixels are the fill's own.
+class CoverageScratch : public PainterScratch {
+ public:
+  // The painter over `size` pixels of transparency at the image's origin.
+  QPainter& begin(QSize size) {
+    if (_image.width() < size.width() || _image.height() < size.height()) {
+      // Grown to hold this mask and the last ones, unless that would be far larger than a mask.
+      QSize grown = size.expandedTo(_image.size()).expandedTo(QSize(64, 32));
+      if (qint64(grown.width()) * grown.height() > 4 * kMaxCoveragePixels) grown = size;
+      reopen(grown, endCoverageScratch).setRenderHint(QPainter::Antialiasing, true);
+    }
+    clearTopLeft(size);
+    return *_painter;
+  }
+
+ private:
+  static void endCoverageScratch();
 };
 
 CoverageScratch& coverageScratch() {
@@ -340,11 +363,7 @@ CoverageScratch& coverageScratch() {
   return scratch;
 }
 
-void CoverageScratch::endCoverageScratch() {
-  CoverageScratch& scratch = coverageScratch();
-  scratch.clear();
-  scratch._endsWithApplication = false;  // a later application registers again
-}
+void CoverageScratch::endCoverageScratch() { coverageScratch().ended(); }
 
 // Multiplies each channel of a premultiplied pixel by a / 255, rounded like the raster
 // engine's own coverage blending (exact at 0 and 255).
@@ -1038,36 +1057,22 @@ GlyphCoverages& glyphCoverages() {
   return kept;
 }
 
-// Where glyphs not kept yet are drawn alone, in opaque black over transparency, with its
-// painter left open between texts: beginning a painter costs more than drawing a text's few
-// new glyphs.
-class GlyphScratch {
+// Where glyphs not kept yet are drawn alone, in opaque black over transparency.
+class GlyphScratch : public PainterScratch {
  public:
   // The painter, in `hints`, over `size` pixels of transparency. Its state is changed only
   // where it differs, as a change makes the raster engine set up its pen again.
   QPainter& begin(QSize size, QPainter::RenderHints hints) {
     if (_image.width() < size.width() || _image.height() < size.height()) {
-      _painter.reset();
-      _image = QImage(std::max(size.width(), 256), std::max(size.height(), 32), QImage::Format_ARGB32_Premultiplied);
-      _painter = std::make_unique<QPainter>(&_image);
-      _painter->setPen(QColor(0, 0, 0));
+      reopen(QSize(std::max(size.width(), 256), std::max(size.height(), 32)), endGlyphScratch).setPen(QColor(0, 0, 0));
       _transform = {1, 1, 0, 0};
-      // Ended with the application, not at the thread's exit after it: the painter's state
-      // holds fonts of the application's font cache.
-      if (!_endsWithApplication && QCoreApplication::instance()) {
-        qAddPostRoutine(endGlyphScratch);
-        _endsWithApplication = true;
-      }
     }
     QPainter& p = *_painter;
     if (p.renderHints() != hints) {
       p.setRenderHints(~hints, false);
       p.setRenderHints(hints, true);
     }
-    // Cleared in place: the raster engine draws straight into the image, nothing held back.
-    uchar* bits = _image.bits();
-    const qsizetype stride = _image.bytesPerLine();
-    for (int y = 0; y < size.height(); ++y) std::memset(bits + y * stride, 0, size_t(size.width()) * sizeof(QRgb));
+    clearTopLeft(size);
     return p;
   }
   // Puts the painter under the scale (sx, sy) and then the translation (dx, dy).
@@ -1077,19 +1082,10 @@ class GlyphScratch {
     _painter->setWorldTransform(QTransform(sx, 0, 0, sy, dx, dy));
     _transform = t;
   }
-  // The pixels drawn so far (the painter's raster engine writes them straight into the image).
-  const QImage& image() const { return _image; }
-  void clear() {
-    _painter.reset();
-    _image = QImage();
-  }
 
  private:
   static void endGlyphScratch();
-  QImage _image;
-  std::unique_ptr<QPainter> _painter;
   std::array<double, 4> _transform{1, 1, 0, 0};  // the painter's, as setTransform takes it
-  bool _endsWithApplication = false;
 };
 
 GlyphScratch& glyphScratch() {
@@ -1097,11 +1093,7 @@ GlyphScratch& glyphScratch() {
   return scratch;
 }
 
-void GlyphScratch::endGlyphScratch() {
-  GlyphScratch& scratch = glyphScratch();
-  scratch.clear();
-  scratch._endsWithApplication = false;  // a later application registers again
-}
+void GlyphScratch::endGlyphScratch() { glyphScratch().ended(); }
 
 // QTransform::map for the translations and scales glyphs are drawn under, inline (the same
 // arithmetic): it runs for every glyph.

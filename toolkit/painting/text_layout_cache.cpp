@@ -96,7 +96,6 @@ bool sameFont(const TextStyle& a, const TextStyle& b) {
          a.fontFamily == b.fontFamily;
 }
 
-
 // Big-endian reads from a font table; any read past the end marks the reader failed.
 class TableReader {
  public:
@@ -414,7 +413,6 @@ bool scanLayoutTable(const QByteArray& table, bool positioning, const std::array
   }
   return !r.failed();
 }
-
 
 }  // namespace
 

@@ -247,7 +247,6 @@ void RenderObject::layoutKnowingTightness(const Constraints& c, bool parentUsesS
   layoutAs(c, !parentUsesSize || resizedByParent || tight || !_parent, resizedByParent);
 }
 
-
 void RenderObject::layoutWithoutResize() {
   performLayout();
   _needsLayout = false;
