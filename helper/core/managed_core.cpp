@@ -2,15 +2,16 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
 #include "helper/core/core_file.h"
+#include "helper/core/owner_pipe.h"
 #include "platform/native/pipe_path.h"
 #include "helper/service/utf8.h"
 
@@ -83,29 +84,13 @@ Reply ManagedCoreSlot::pingCore(const std::string& coreSha256) {
 }
 
 std::vector<std::string> defaultPipeFolders(uid_t uid) {
-  return {ovplat::native::pipeFolder("/run/user/" + std::to_string(uid), uid), ovplat::native::pipeFolder("", uid)};
-}
-
-namespace {
-
-// The absolute path of the owner's socket for a pipe address: a core run by the service would
-// otherwise look in root's folders, where the owner's program never listens. Only a socket the
-// owner owns counts; without one the address is passed on as it is.
-std::string coreArgument(const CoreSettings& settings, const std::string& address) {
-  if (!settings.pipeOwner) return address;
-  const std::optional<uid_t> owner = settings.pipeOwner();
-  if (!owner) return address;
-  const auto folders = settings.pipeFolders ? settings.pipeFolders(*owner) : defaultPipeFolders(*owner);
-  for (const std::string& folder : folders) {
-    auto path = ovplat::native::pipeSocketPath(address, folder);
-    if (!path) continue;
-    struct stat st {};
-    if (::lstat(path->c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == *owner) return *path;
+  std::vector<std::string> folders = {ovplat::native::pipeFolder("/run/user/" + std::to_string(uid), uid)};
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+    folders.push_back(ovplat::native::pipeFolder(runtime, uid));
   }
-  return address;
+  folders.push_back(ovplat::native::pipeFolder("", uid));
+  return folders;
 }
-
-}  // namespace
 
 Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
   if (!isValidCoreAddress(params.address)) return errorReply(400, "invalidRequest", "invalid Core address");
@@ -142,10 +127,24 @@ Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
     return verificationFailed(ovplat::Error("Core executable SHA256 mismatch"));
   }
 
+  // A core the service runs as root must reach the owner's program, never a socket another
+  // account put where root would look: only a socket the owner owns in a folder only the owner
+  // can write is handed on, with the owner's uid, which the core checks against the pipe's peer.
+  const std::optional<uid_t> owner = _settings.pipeOwner ? _settings.pipeOwner() : std::optional<uid_t>(::geteuid());
+  std::vector<std::string> refusedPipes;
+  auto pipe = owner ? findOwnerPipe(params.address, *owner,
+                                    _settings.pipeFolders ? _settings.pipeFolders(*owner) : defaultPipeFolders(*owner),
+                                    &refusedPipes)
+                    : ovplat::Result<std::string>(ovplat::Error(std::string(kNoOwnerPipe)));
+  if (!pipe) {
+    for (const std::string& reason : refusedPipes) _log.appendLogLine("Helper refused a pipe: " + reason);
+    return errorReply(409, "pipeNotFound", pipe.error().text());
+  }
+
   ovplat::LaunchSpec spec;
   spec.program = corePath.value();
   spec.programFd = coreFile.get();
-  spec.arguments = {coreArgument(_settings, params.address)};
+  spec.arguments = {pipe.value(), std::string(kPipeOwnerArgument), std::to_string(*owner)};
   spec.workingDirectory = corePath->parent_path();
   ovplat::LaunchResult launched = _launcher.launch(spec);
   if (auto* failed = std::get_if<ovplat::LaunchError>(&launched)) {
