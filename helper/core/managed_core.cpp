@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "helper/core/core_file.h"
+#include "helper/core/elf_search_path.h"
 #include "helper/core/owner_pipe.h"
 #include "platform/native/pipe_path.h"
+#include "platform/os/cgroup_jobs.h"
+#include "platform/os/peer_account.h"
 #include "helper/service/utf8.h"
 
 namespace ovhelper {
@@ -51,6 +54,7 @@ ManagedCoreSlot::~ManagedCoreSlot() {
   {
     std::lock_guard lock(_mutex);
     _slot.reset();
+    recordIdentity();
   }
   _cancelled = true;
   std::uint64_t one = 1;
@@ -126,6 +130,12 @@ Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
   if (digest.value() != _settings.expectedSha256) {
     return verificationFailed(ovplat::Error("Core executable SHA256 mismatch"));
   }
+  // The digest covers the executable alone: no library it loads may come from a folder that
+  // another account could fill.
+  if (ovplat::Status libraries = checkLibrarySearchFolders(coreFile.get(), corePath->parent_path(), _settings.trustedOwner);
+      !libraries) {
+    return verificationFailed(libraries.error());
+  }
 
   // A core the service runs as root must reach the owner's program, never a socket another
   // account put where root would look: only a socket the owner owns in a folder only the owner
@@ -173,6 +183,7 @@ Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
   }
 
   _slot = ManagedCore{std::move(process), params.sessionId};
+  recordIdentity();
   return jsonReply(200, "{\"sessionId\":" + jsonString(params.sessionId) + ",\"pid\":" + std::to_string(pid) + "}");
 }
 
@@ -202,6 +213,7 @@ ovplat::Status ManagedCoreSlot::terminateManagedCore() {
     if (!exited) return exited.error();
     if (exited.value()) {
       _slot.reset();
+      recordIdentity();
       return {};
     }
     if (_clock.now() >= deadline) return ovplat::Error("Core did not exit after termination");
@@ -278,6 +290,7 @@ void ManagedCoreSlot::readCoreOutput(const std::string& sessionId, ovplat::Uniqu
       if (exited.value()) {
         _log.appendLogLine("Core exited on its own: " + exitStatusText(*exited.value()));
         _slot.reset();
+        recordIdentity();
         return;
       }
     }
@@ -296,6 +309,37 @@ void ManagedCoreSlot::joinFinishedThreads() {
       ++it;
     }
   }
+}
+
+void ManagedCoreSlot::recordIdentity() {
+  std::lock_guard lock(_identityMutex);
+  if (!_slot) _identity.reset();
+  else _identity = Identity{_slot->process->pid(), _slot->process->cgroup()};
+}
+
+bool ManagedCoreSlot::managesCore() const {
+  std::lock_guard lock(_identityMutex);
+  return _identity.has_value();
+}
+
+bool ManagedCoreSlot::coreHoldsSocket(unsigned long inode) const {
+  std::optional<Identity> identity;
+  {
+    std::lock_guard lock(_identityMutex);
+    identity = _identity;
+  }
+  if (!identity) return false;
+  // The core and everything it started: its cgroup, else its descendants.
+  std::vector<pid_t> processes;
+  if (identity->cgroup) processes = ovplat::CgroupJobs::processes(*identity->cgroup);
+  processes.push_back(identity->pid);
+  if (!identity->cgroup) {
+    for (pid_t descendant : ovplat::descendantsOf(identity->pid)) processes.push_back(descendant);
+  }
+  for (pid_t pid : processes) {
+    if (ovplat::processHoldsSocket(pid, inode)) return true;
+  }
+  return false;
 }
 
 std::optional<std::pair<std::string, pid_t>> ManagedCoreSlot::managed() const {

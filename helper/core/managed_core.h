@@ -67,6 +67,10 @@ public:
   Reply startManagedCore(const StartParams& params) override;
   Reply stopManagedCore(const StopParams& params) override;
   ovplat::Status terminateForShutdown() override;
+  // Without the slot's lock, which a start holds while it verifies and launches: the peer
+  // check asks on the accept loop.
+  bool managesCore() const override;
+  bool coreHoldsSocket(unsigned long inode) const override;
 
   // The session and process id of the managed core, if any.
   std::optional<std::pair<std::string, pid_t>> managed() const;
@@ -86,6 +90,8 @@ private:
 
   // The caller holds _mutex.
   ovplat::Status terminateManagedCore();
+  // Keeps what coreHoldsSocket reads in step with _slot; the caller holds _mutex.
+  void recordIdentity();
   void readCoreOutput(const std::string& sessionId, ovplat::UniqueFd pipe);
   void logOutputLine(std::string& line, std::size_t total, bool endsInCr);
   void joinFinishedThreads();
@@ -98,6 +104,14 @@ private:
 
   mutable std::mutex _mutex;
   std::optional<ManagedCore> _slot;
+
+  // The managed core's process and cgroup, for coreHoldsSocket.
+  struct Identity {
+    pid_t pid = 0;
+    std::optional<std::filesystem::path> cgroup;
+  };
+  mutable std::mutex _identityMutex;
+  std::optional<Identity> _identity;
 
   mutable std::mutex _threadsMutex;
   std::list<OutputThread> _threads;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core_fixture.h"
+#include "platform/os/peer_account.h"
+#include "elf_fixture.h"
 
 namespace ovhelper {
 namespace {
@@ -107,6 +111,51 @@ TEST_F(ManagedCoreTest, StartsTheCoreConfinedBeforeItRuns) {
   EXPECT_EQ(stop().body, "{\"sessionId\":\"" + kSession + "\",\"stopped\":true}");
   EXPECT_FALSE(processAlive(pid));
   EXPECT_FALSE(slot.managed());
+}
+
+// The peer check asks whether a connection's client socket is the core's own.
+TEST_F(ManagedCoreTest, KnowsTheSocketsOfTheCoreItRuns) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const ovplat::Ipv4Endpoint server{INADDR_LOOPBACK, ntohs(address.sin_port)};
+  // The client end of a connection accepted on `listener`.
+  auto acceptClient = [&](int& accepted) {
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    accepted = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
+    return ovplat::Ipv4Endpoint{ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)};
+  };
+  EXPECT_FALSE(slot.managesCore());
+
+  folder.mode("connect " + std::to_string(server.port) + "\n");
+  startedPid(start());
+  EXPECT_TRUE(slot.managesCore());
+  ASSERT_TRUE(logHas("connected"));
+  int fromCore = -1;
+  const auto coreEnd = acceptClient(fromCore);
+  const int own = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(own, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int fromTest = -1;
+  const auto testEnd = acceptClient(fromTest);
+
+  ovplat::SockDiagPeerAccountLookup peers;
+  auto coreSocket = peers.clientSocketInode(coreEnd, server);
+  auto testSocket = peers.clientSocketInode(testEnd, server);
+  ASSERT_TRUE(coreSocket.ok()) << coreSocket.error().text();
+  ASSERT_TRUE(testSocket.ok()) << testSocket.error().text();
+  EXPECT_TRUE(slot.coreHoldsSocket(*coreSocket));
+  EXPECT_FALSE(slot.coreHoldsSocket(*testSocket));
+
+  EXPECT_EQ(stop().status, 200);
+  EXPECT_FALSE(slot.managesCore());
+  EXPECT_FALSE(slot.coreHoldsSocket(*coreSocket));
+  for (int fd : {fromCore, own, fromTest, listener}) ::close(fd);
 }
 
 TEST_F(ManagedCoreTest, StopAnswersForEachState) {
@@ -229,6 +278,26 @@ TEST_F(ManagedCoreTest, RefusesACoreThatAnotherAccountCouldChange) {
   EXPECT_TRUE(checkOnlyRootCanWrite(shared / "ours" / "core", ::geteuid()).ok());
   std::filesystem::permissions(shared, std::filesystem::perms(0777));
   EXPECT_FALSE(checkOnlyRootCanWrite(shared / "ours" / "core", ::geteuid()).ok()) << "not sticky: ours can be swapped";
+}
+
+TEST(ManagedCoreLibraries, RefusesACoreWhoseLibrariesAnotherAccountCouldFill) {
+  CoreFolder folder;
+  const std::filesystem::path libraries = folder.folder / "lib";
+  std::filesystem::create_directory(libraries);
+  std::filesystem::permissions(libraries, std::filesystem::perms(0777));
+  std::ofstream(folder.core, std::ios::binary | std::ios::trunc) << elfFile({{DT_RUNPATH, "$ORIGIN/lib"}});
+  const int fd = ::open(folder.core.c_str(), O_RDONLY | O_CLOEXEC);
+  CoreSettings settings = folder.settings();
+  settings.expectedSha256 = sha256OfFile(fd).value();
+  ::close(fd);
+  HelperLog log;
+  ovplat::FakeProcessLauncher launcher;
+  ManagedCoreSlot slot{std::move(settings), launcher, log, ovplat::SystemClock::instance()};
+  Reply reply = slot.startManagedCore(StartParams{kAddress, kSession});
+  EXPECT_EQ(reply.status, 409);
+  EXPECT_EQ(reply.body, R"({"code":"coreVerificationFailed","message":"Core library folder )" + libraries.string() +
+                            R"( is writable by an account other than root"})");
+  EXPECT_TRUE(launcher.launches().empty());
 }
 
 // Starts the real launcher after the file has been rewritten in place: what the helper
