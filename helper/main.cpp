@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     }
     ovplat::ForkExecLauncher launcher(jobs ? &*jobs : nullptr);
     ovplat::SockDiagPeerAccountLookup peers;
-    CoreSettings coreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath};
+    CoreSettings coreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath, 0, {}, {}};
     coreSettings.pipeOwner = []() -> std::optional<uid_t> {
       const auto owner = serviceOwnerSid();
       return owner ? ovplat::uidOfSid(*owner) : std::nullopt;
