@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     std::optional<ovplat::CgroupJobs> jobs;
     if (!(testRoot && *testRoot)) {
       if (auto root = ovplat::CgroupJobs::defaultRoot()) {
-        jobs.emplace(*root, ovplat::JobLimits{});
+        jobs.emplace(*root, ovplat::JobLimits{}, true);
         if (!jobs->prepare()) jobs.reset();
         else if (!jobs->limited()) HelperLog::instance().appendLogLine("Helper runs the Core without memory and task limits: " + jobs->unlimitedReason());
       }

@@ -66,7 +66,8 @@ std::string enableText() {
 
 }  // namespace
 
-CgroupJobs::CgroupJobs(std::filesystem::path root, JobLimits limits) : _root(std::move(root)), _limits(limits) {}
+CgroupJobs::CgroupJobs(std::filesystem::path root, JobLimits limits, bool enterLeaf)
+    : _root(std::move(root)), _limits(limits), _enterLeaf(enterLeaf) {}
 
 std::optional<std::filesystem::path> CgroupJobs::defaultRoot(const std::filesystem::path& mountInfo,
                                                              const std::filesystem::path& selfCgroup) {
@@ -113,7 +114,7 @@ std::string CgroupJobs::delegateControllers() {
     // Only the hierarchy's root lacks cgroup.events, and only it may enable controllers for
     // its children while processes live in it.
     const bool hierarchyRoot = ::access((parent / "cgroup.events").c_str(), F_OK) != 0;
-    const auto inParent = processes(parent);
+    const auto inParent = _enterLeaf ? processes(parent) : std::vector<pid_t>();
     if (!hierarchyRoot && std::find(inParent.begin(), inParent.end(), ::getpid()) != inParent.end()) {
       const std::filesystem::path leaf = parent / "service";
       if (::mkdir(leaf.c_str(), 0755) != 0 && errno != EEXIST) {

@@ -29,8 +29,9 @@ struct JobLimits {
 // group or session too) stays in it and ends with it, within the memory and task limits.
 class CgroupJobs final {
 public:
-  // `root`: the folder for the job cgroups, inside a cgroup v2 hierarchy.
-  explicit CgroupJobs(std::filesystem::path root, JobLimits limits = {});
+  // `root`: the folder for the job cgroups, inside a cgroup v2 hierarchy. With `enterLeaf`,
+  // prepare may move this process out of the root's parent (the service does; a test never).
+  explicit CgroupJobs(std::filesystem::path root, JobLimits limits = {}, bool enterLeaf = false);
 
   // The folder below this process's own cgroup (the service's, which its manager ends with
   // it): "<own cgroup>/jobs", or "<mount>/ostrel-veltra-helper" where the own cgroup is the
@@ -40,9 +41,9 @@ public:
                                                           const std::filesystem::path& selfCgroup = "/proc/self/cgroup");
 
   // Creates the root when missing; delegates the memory and pids controllers to the job
-  // cgroups where the hierarchy offers them (this process first moves into a leaf "service"
-  // beside the root when it lives in the root's parent, which could otherwise enable no
-  // controller for its children); then ends every process of the job cgroups a helper that no
+  // cgroups where the hierarchy offers them (with enterLeaf, this process first moves into a
+  // leaf "service" beside the root when it lives in the root's parent, which could otherwise
+  // enable no controller for its children); then ends every process of the job cgroups a helper that no
   // longer runs left in it, and removes those cgroups. Fails when the root cannot be made; the
   // controllers missing only leave the jobs unlimited (see unlimitedReason).
   Status prepare();
@@ -69,6 +70,7 @@ private:
 
   std::filesystem::path _root;
   JobLimits _limits;
+  bool _enterLeaf;
   bool _limited = false;
   std::string _unlimitedReason;
   std::atomic<unsigned> _next{0};

@@ -69,7 +69,7 @@ RelayGuard& RelayGuard::instance() {
 
 RelayGuard::RelayGuard()
     : _helperPort(&publishedHelperPort),
-      _isLocal([](const asio::ip::address& a) { return isLoopbackOrUnspecified(a) || isInterfaceAddress(plain(a)); }) {}
+      _isLocal([](const asio::ip::address& a) { return isLoopbackOrUnspecified(a) || isInterfaceAddress(a); }) {}
 
 RelayGuard::OwnPort::OwnPort(std::function<uint16_t()> port, RelayGuard& guard) : _guard(guard) {
   std::lock_guard lock(_guard._mutex);
@@ -96,7 +96,8 @@ std::optional<std::string> RelayGuard::refusal(const asio::ip::tcp::endpoint& en
   const uint16_t port = endpoint.port();
   bool ownPort = false;
   for (const auto& own : _ownPorts) ownPort = ownPort || (own() == port && port != 0);
-  if (ownPort && _isLocal(endpoint.address())) {
+  // A v4-mapped address reaches what its IPv4 address does.
+  if (ownPort && _isLocal(plain(endpoint.address()))) {
     return endpointText(endpoint) + " is the core's own port, never relayed to";
   }
   // The helper listens on loopback only; only loopback and unspecified addresses reach it.

@@ -46,8 +46,8 @@ public:
 
   // Where the helper's port is found; publishedHelperPort by default.
   void setHelperPortLookup(std::function<std::optional<uint16_t>()> lookup);
-  // Whether an address is one of this machine's own: loopback, unspecified, or an address of
-  // one of its interfaces (getifaddrs by default).
+  // Whether an address (IPv4 ones never in their v4-mapped form) is one of this machine's own:
+  // loopback, unspecified, or an address of one of its interfaces (getifaddrs by default).
   void setLocalAddressCheck(std::function<bool(const boost::asio::ip::address&)> check);
 
   // Why a connection to `endpoint` is refused; none when it may be made.

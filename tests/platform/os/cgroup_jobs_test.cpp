@@ -229,16 +229,18 @@ TEST(CgroupJobs, LimitsEachJobBelowTheServicesCgroup) {
     std::string controllers;
     bool hierarchyRoot;
     bool holdsThisProcess;
+    bool enterLeaf;
     bool moves;  // this process moves into a leaf beside the jobs
   };
   const Case cases[] = {
-      {"the service's cgroup", "cpu io memory pids", false, true, true},
-      {"a cgroup this process is not in", "memory pids", false, false, false},
-      {"the hierarchy's root", "memory pids", true, true, false},
+      {"the service's cgroup", "cpu io memory pids", false, true, true, true},
+      {"a cgroup this process is not in", "memory pids", false, false, true, false},
+      {"the hierarchy's root", "memory pids", true, true, true, false},
+      {"a caller that stays where it is", "memory pids", false, true, false, false},
   };
   for (const Case& c : cases) {
     FakeHierarchy tree(c.controllers, c.hierarchyRoot, c.holdsThisProcess);
-    CgroupJobs jobs(tree.jobs, JobLimits{64ULL << 20, 32});
+    CgroupJobs jobs(tree.jobs, JobLimits{64ULL << 20, 32}, c.enterLeaf);
     ASSERT_TRUE(jobs.prepare().ok()) << c.what;
     EXPECT_TRUE(jobs.limited()) << c.what << ": " << jobs.unlimitedReason();
     EXPECT_EQ(FakeHierarchy::read(tree.service / "service" / "cgroup.procs"), c.moves ? "0" : "") << c.what;
@@ -263,7 +265,7 @@ TEST(CgroupJobs, LimitsEachJobBelowTheServicesCgroup) {
 TEST(CgroupJobs, WithoutTheControllersTheJobsRunUnlimited) {
   for (const std::string controllers : {"cpu io", "memory", "pids"}) {
     FakeHierarchy tree(controllers, false, true);
-    CgroupJobs jobs(tree.jobs);
+    CgroupJobs jobs(tree.jobs, {}, true);
     ASSERT_TRUE(jobs.prepare().ok()) << controllers;
     EXPECT_FALSE(jobs.limited()) << controllers;
     EXPECT_TRUE(jobs.unlimitedReason().starts_with("the cgroup " + tree.service.string() + " offers no ")) << jobs.unlimitedReason();
