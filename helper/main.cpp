@@ -61,19 +61,21 @@ int main(int argc, char** argv) {
   ovplat::SignalServiceDispatcher dispatcher;
   std::optional<ovplat::Error> claimFailure;
   ovplat::ServiceMain runService = [&](std::vector<std::string> startArguments, ovplat::ServiceHost& host) {
-    // Each core in a cgroup of its own below the helper's; first the cgroups a helper that was
-    // killed left behind are ended. Where no cgroup can be made, the launcher's fallback
-    // confines instead. Tests keep to the fallback: they never touch the system's cgroups.
+    // Each core in a cgroup of its own below the service's, within the default limits; first
+    // the cgroups a helper that was killed left behind are ended. Where no cgroup can be made,
+    // the launcher's fallback confines instead. Tests keep to the fallback: they never touch
+    // the system's cgroups.
     std::optional<ovplat::CgroupJobs> jobs;
     if (!(testRoot && *testRoot)) {
       if (auto root = ovplat::CgroupJobs::defaultRoot()) {
-        jobs.emplace(*root);
+        jobs.emplace(*root, ovplat::JobLimits{}, true);
         if (!jobs->prepare()) jobs.reset();
+        else if (!jobs->limited()) HelperLog::instance().appendLogLine("Helper runs the Core without memory and task limits: " + jobs->unlimitedReason());
       }
     }
     ovplat::ForkExecLauncher launcher(jobs ? &*jobs : nullptr);
     ovplat::SockDiagPeerAccountLookup peers;
-    CoreSettings coreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath};
+    CoreSettings coreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath, 0, {}, {}};
     coreSettings.pipeOwner = []() -> std::optional<uid_t> {
       const auto owner = serviceOwnerSid();
       return owner ? ovplat::uidOfSid(*owner) : std::nullopt;

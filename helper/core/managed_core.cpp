@@ -2,16 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 #include <vector>
 
 #include "helper/core/core_file.h"
+#include "helper/core/elf_search_path.h"
+#include "helper/core/owner_pipe.h"
 #include "platform/native/pipe_path.h"
+#include "platform/os/cgroup_jobs.h"
+#include "platform/os/peer_account.h"
 #include "helper/service/utf8.h"
 
 namespace ovhelper {
@@ -50,6 +54,7 @@ ManagedCoreSlot::~ManagedCoreSlot() {
   {
     std::lock_guard lock(_mutex);
     _slot.reset();
+    recordIdentity();
   }
   _cancelled = true;
   std::uint64_t one = 1;
@@ -83,29 +88,13 @@ Reply ManagedCoreSlot::pingCore(const std::string& coreSha256) {
 }
 
 std::vector<std::string> defaultPipeFolders(uid_t uid) {
-  return {ovplat::native::pipeFolder("/run/user/" + std::to_string(uid), uid), ovplat::native::pipeFolder("", uid)};
-}
-
-namespace {
-
-// The absolute path of the owner's socket for a pipe address: a core run by the service would
-// otherwise look in root's folders, where the owner's program never listens. Only a socket the
-// owner owns counts; without one the address is passed on as it is.
-std::string coreArgument(const CoreSettings& settings, const std::string& address) {
-  if (!settings.pipeOwner) return address;
-  const std::optional<uid_t> owner = settings.pipeOwner();
-  if (!owner) return address;
-  const auto folders = settings.pipeFolders ? settings.pipeFolders(*owner) : defaultPipeFolders(*owner);
-  for (const std::string& folder : folders) {
-    auto path = ovplat::native::pipeSocketPath(address, folder);
-    if (!path) continue;
-    struct stat st {};
-    if (::lstat(path->c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == *owner) return *path;
+  std::vector<std::string> folders = {ovplat::native::pipeFolder("/run/user/" + std::to_string(uid), uid)};
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+    folders.push_back(ovplat::native::pipeFolder(runtime, uid));
   }
-  return address;
+  folders.push_back(ovplat::native::pipeFolder("", uid));
+  return folders;
 }
-
-}  // namespace
 
 Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
   if (!isValidCoreAddress(params.address)) return errorReply(400, "invalidRequest", "invalid Core address");
@@ -141,11 +130,31 @@ Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
   if (digest.value() != _settings.expectedSha256) {
     return verificationFailed(ovplat::Error("Core executable SHA256 mismatch"));
   }
+  // The digest covers the executable alone: no library it loads may come from a folder that
+  // another account could fill.
+  if (ovplat::Status libraries = checkLibrarySearchFolders(coreFile.get(), corePath->parent_path(), _settings.trustedOwner);
+      !libraries) {
+    return verificationFailed(libraries.error());
+  }
+
+  // A core the service runs as root must reach the owner's program, never a socket another
+  // account put where root would look: only a socket the owner owns in a folder only the owner
+  // can write is handed on, with the owner's uid, which the core checks against the pipe's peer.
+  const std::optional<uid_t> owner = _settings.pipeOwner ? _settings.pipeOwner() : std::optional<uid_t>(::geteuid());
+  std::vector<std::string> refusedPipes;
+  auto pipe = owner ? findOwnerPipe(params.address, *owner,
+                                    _settings.pipeFolders ? _settings.pipeFolders(*owner) : defaultPipeFolders(*owner),
+                                    &refusedPipes)
+                    : ovplat::Result<std::string>(ovplat::Error(std::string(kNoOwnerPipe)));
+  if (!pipe) {
+    for (const std::string& reason : refusedPipes) _log.appendLogLine("Helper refused a pipe: " + reason);
+    return errorReply(409, "pipeNotFound", pipe.error().text());
+  }
 
   ovplat::LaunchSpec spec;
   spec.program = corePath.value();
   spec.programFd = coreFile.get();
-  spec.arguments = {coreArgument(_settings, params.address)};
+  spec.arguments = {pipe.value(), std::string(kPipeOwnerArgument), std::to_string(*owner)};
   spec.workingDirectory = corePath->parent_path();
   ovplat::LaunchResult launched = _launcher.launch(spec);
   if (auto* failed = std::get_if<ovplat::LaunchError>(&launched)) {
@@ -174,6 +183,7 @@ Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
   }
 
   _slot = ManagedCore{std::move(process), params.sessionId};
+  recordIdentity();
   return jsonReply(200, "{\"sessionId\":" + jsonString(params.sessionId) + ",\"pid\":" + std::to_string(pid) + "}");
 }
 
@@ -203,6 +213,7 @@ ovplat::Status ManagedCoreSlot::terminateManagedCore() {
     if (!exited) return exited.error();
     if (exited.value()) {
       _slot.reset();
+      recordIdentity();
       return {};
     }
     if (_clock.now() >= deadline) return ovplat::Error("Core did not exit after termination");
@@ -279,6 +290,7 @@ void ManagedCoreSlot::readCoreOutput(const std::string& sessionId, ovplat::Uniqu
       if (exited.value()) {
         _log.appendLogLine("Core exited on its own: " + exitStatusText(*exited.value()));
         _slot.reset();
+        recordIdentity();
         return;
       }
     }
@@ -297,6 +309,37 @@ void ManagedCoreSlot::joinFinishedThreads() {
       ++it;
     }
   }
+}
+
+void ManagedCoreSlot::recordIdentity() {
+  std::lock_guard lock(_identityMutex);
+  if (!_slot) _identity.reset();
+  else _identity = Identity{_slot->process->pid(), _slot->process->cgroup()};
+}
+
+bool ManagedCoreSlot::managesCore() const {
+  std::lock_guard lock(_identityMutex);
+  return _identity.has_value();
+}
+
+bool ManagedCoreSlot::coreHoldsSocket(unsigned long inode) const {
+  std::optional<Identity> identity;
+  {
+    std::lock_guard lock(_identityMutex);
+    identity = _identity;
+  }
+  if (!identity) return false;
+  // The core and everything it started: its cgroup, else its descendants.
+  std::vector<pid_t> processes;
+  if (identity->cgroup) processes = ovplat::CgroupJobs::processes(*identity->cgroup);
+  processes.push_back(identity->pid);
+  if (!identity->cgroup) {
+    for (pid_t descendant : ovplat::descendantsOf(identity->pid)) processes.push_back(descendant);
+  }
+  for (pid_t pid : processes) {
+    if (ovplat::processHoldsSocket(pid, inode)) return true;
+  }
+  return false;
 }
 
 std::optional<std::pair<std::string, pid_t>> ManagedCoreSlot::managed() const {

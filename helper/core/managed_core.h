@@ -27,16 +27,21 @@ struct CoreSettings {
   std::function<ovplat::Result<std::filesystem::path>()> helperExecutable;
   // Besides root, the one owner the core file and its folders may have (root in the service).
   uid_t trustedOwner = 0;
-  // The account the core's control pipe belongs to (the service's owner); none: the core finds
-  // the pipe from its own environment, which is the owner's only when the helper runs as them.
+  // The account the core's control pipe belongs to (the service's owner); not set: the account
+  // the helper runs as. A start for which it is unknown is refused.
   std::function<std::optional<uid_t>()> pipeOwner;
   // The folders a pipe of that account may lie in, most likely first.
   std::function<std::vector<std::string>(uid_t)> pipeFolders;
 };
 
-// The owner's pipe folders: under the login session's runtime folder, then the private
-// temporary folder.
+// The owner's pipe folders: under the login session's runtime folder, under the runtime folder
+// the helper was given (the owner's, where it was installed from their session), then the
+// private temporary folder. Each candidate is checked before it is used.
 std::vector<std::string> defaultPipeFolders(uid_t uid);
+
+// The core's arguments: the checked socket path of the pipe, and the uid whose process must
+// serve it (the core refuses a pipe served by any other account).
+inline constexpr std::string_view kPipeOwnerArgument = "--pipe-owner";
 
 // Starts a thread; throws std::system_error when none can be started.
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;
@@ -62,6 +67,10 @@ public:
   Reply startManagedCore(const StartParams& params) override;
   Reply stopManagedCore(const StopParams& params) override;
   ovplat::Status terminateForShutdown() override;
+  // Without the slot's lock, which a start holds while it verifies and launches: the peer
+  // check asks on the accept loop.
+  bool managesCore() const override;
+  bool coreHoldsSocket(unsigned long inode) const override;
 
   // The session and process id of the managed core, if any.
   std::optional<std::pair<std::string, pid_t>> managed() const;
@@ -81,6 +90,8 @@ private:
 
   // The caller holds _mutex.
   ovplat::Status terminateManagedCore();
+  // Keeps what coreHoldsSocket reads in step with _slot; the caller holds _mutex.
+  void recordIdentity();
   void readCoreOutput(const std::string& sessionId, ovplat::UniqueFd pipe);
   void logOutputLine(std::string& line, std::size_t total, bool endsInCr);
   void joinFinishedThreads();
@@ -93,6 +104,14 @@ private:
 
   mutable std::mutex _mutex;
   std::optional<ManagedCore> _slot;
+
+  // The managed core's process and cgroup, for coreHoldsSocket.
+  struct Identity {
+    pid_t pid = 0;
+    std::optional<std::filesystem::path> cgroup;
+  };
+  mutable std::mutex _identityMutex;
+  std::optional<Identity> _identity;
 
   mutable std::mutex _threadsMutex;
   std::list<OutputThread> _threads;

@@ -1,23 +1,40 @@
-// HarbexCore: the proxy core. Its one argument is the address of the program's pipe.
+// HarbexCore: the proxy core. `HarbexCore PIPE [--pipe-owner UID]`: PIPE is the address of the
+// program's pipe; the process serving it must run as UID (by default the core's own account).
 
 #include <boost/asio/io_context.hpp>
 
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
+#include <string_view>
 
 #include "platform/core/lib/core.h"
 
+namespace {
+
+std::optional<uid_t> parseUid(std::string_view text) {
+  unsigned long value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty() || value > uid_t(-1) - 1) return std::nullopt;
+  return static_cast<uid_t>(value);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s PIPE\n", ovplat::core::kCoreName);
+  std::optional<uid_t> pipeOwner;
+  if (argc == 4 && std::string_view(argv[2]) == "--pipe-owner") pipeOwner = parseUid(argv[3]);
+  if (argc != 2 && !pipeOwner) {
+    std::fprintf(stderr, "usage: %s PIPE [--pipe-owner UID]\n", ovplat::core::kCoreName);
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
   try {
     boost::asio::io_context io(1);
     ovplat::core::Core core(io);
-    core.connect(ovplat::core::pipeAddressPath(argv[1]));
+    core.connect(ovplat::core::pipeAddressPath(argv[1]), pipeOwner);
     io.run();
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s: %s\n", ovplat::core::kCoreName, e.what());

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -37,11 +38,41 @@ Status writeText(const std::filesystem::path& file, std::string_view text) {
   return {};
 }
 
+// The controllers the jobs are limited by.
+constexpr std::string_view kLimitControllers[] = {"memory", "pids"};
+
+// The words of a controller list as the kernel shows it ("memory pids"), or as written
+// ("+memory +pids").
+std::vector<std::string> controllersIn(const std::filesystem::path& file) {
+  std::vector<std::string> names;
+  std::ifstream in(file);
+  for (std::string word; in >> word;) names.push_back(word.starts_with('+') ? word.substr(1) : word);
+  return names;
+}
+
+bool listsAll(const std::filesystem::path& file) {
+  const auto names = controllersIn(file);
+  for (std::string_view wanted : kLimitControllers) {
+    if (std::find(names.begin(), names.end(), wanted) == names.end()) return false;
+  }
+  return true;
+}
+
+std::string enableText() {
+  std::string text;
+  for (std::string_view name : kLimitControllers) text += (text.empty() ? "+" : " +") + std::string(name);
+  return text;
+}
+
 }  // namespace
 
-CgroupJobs::CgroupJobs(std::filesystem::path root) : _root(std::move(root)) {}
+CgroupJobs::CgroupJobs(std::filesystem::path root, JobLimits limits, bool enterLeaf)
+    : _root(std::move(root)), _limits(limits), _enterLeaf(enterLeaf) {}
 
-std::optional<std::filesystem::path> CgroupJobs::defaultRoot(const std::filesystem::path& mountInfo) {
+std::optional<std::filesystem::path> CgroupJobs::defaultRoot(const std::filesystem::path& mountInfo,
+                                                             const std::filesystem::path& selfCgroup) {
+  std::optional<std::filesystem::path> mount;
+  std::string mountRoot;
   std::ifstream in(mountInfo);
   for (std::string line; std::getline(in, line);) {
     // "id parent major:minor root mount-point options ... - type source super-options"
@@ -50,16 +81,67 @@ std::optional<std::filesystem::path> CgroupJobs::defaultRoot(const std::filesyst
     std::istringstream fields(line.substr(0, dash));
     std::string id, parent, device, root, mountPoint;
     if (fields >> id >> parent >> device >> root >> mountPoint) {
-      return std::filesystem::path(mountPoint) / "ostrel-veltra-helper";
+      mount = mountPoint;
+      mountRoot = root;
+      break;
     }
   }
-  return std::nullopt;
+  if (!mount) return std::nullopt;
+  // "0::/system.slice/x.service": the unified hierarchy's line, relative to the mount's root.
+  std::string own;
+  std::ifstream cgroups(selfCgroup);
+  for (std::string line; std::getline(cgroups, line);) {
+    if (line.starts_with("0::")) own = line.substr(3);
+  }
+  if (mountRoot != "/" && own.starts_with(mountRoot)) own = own.substr(mountRoot.size());
+  while (!own.empty() && own.front() == '/') own.erase(0, 1);
+  while (!own.empty() && own.back() == '/') own.pop_back();
+  if (own.empty() || own.find("/../") != std::string::npos || own.starts_with("..") || own.find(' ') != std::string::npos) {
+    return *mount / "ostrel-veltra-helper";
+  }
+  return *mount / own / "jobs";
+}
+
+std::string CgroupJobs::delegateControllers() {
+  const std::filesystem::path parent = _root.parent_path();
+  const auto offered = controllersIn(parent / "cgroup.controllers");
+  for (std::string_view name : kLimitControllers) {
+    if (std::find(offered.begin(), offered.end(), name) == offered.end()) {
+      return "the cgroup " + parent.string() + " offers no " + std::string(name) + " controller";
+    }
+  }
+  if (!listsAll(parent / "cgroup.subtree_control")) {
+    // Only the hierarchy's root lacks cgroup.events, and only it may enable controllers for
+    // its children while processes live in it.
+    const bool hierarchyRoot = ::access((parent / "cgroup.events").c_str(), F_OK) != 0;
+    const auto inParent = _enterLeaf ? processes(parent) : std::vector<pid_t>();
+    if (!hierarchyRoot && std::find(inParent.begin(), inParent.end(), ::getpid()) != inParent.end()) {
+      const std::filesystem::path leaf = parent / "service";
+      if (::mkdir(leaf.c_str(), 0755) != 0 && errno != EEXIST) {
+        return "cannot make " + leaf.string() + ": " + Error::fromErrno().text();
+      }
+      if (Status moved = writeText(leaf / "cgroup.procs", "0"); !moved) {
+        return "cannot move the service into " + leaf.string() + ": " + moved.error().text();
+      }
+    }
+    if (Status enabled = writeText(parent / "cgroup.subtree_control", enableText()); !enabled) {
+      return "cannot enable memory and pids below " + parent.string() + ": " + enabled.error().text();
+    }
+  }
+  if (!listsAll(_root / "cgroup.subtree_control")) {
+    if (Status enabled = writeText(_root / "cgroup.subtree_control", enableText()); !enabled) {
+      return "cannot enable memory and pids below " + _root.string() + ": " + enabled.error().text();
+    }
+  }
+  return {};
 }
 
 Status CgroupJobs::prepare() {
   if (::mkdir(_root.c_str(), 0755) != 0 && errno != EEXIST) return Error::fromErrno();
   // A cgroup folder has cgroup.procs; any other folder is no cgroup.
   if (::access((_root / "cgroup.procs").c_str(), W_OK) != 0) return Error::fromErrno();
+  _unlimitedReason = delegateControllers();
+  _limited = _unlimitedReason.empty();
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(_root, ec)) {
     if (!entry.is_directory() || !entry.path().filename().string().starts_with(kJobPrefix)) continue;
@@ -73,6 +155,14 @@ Result<std::filesystem::path> CgroupJobs::create(std::string_view prefix) {
   std::filesystem::path cgroup = _root / (std::string(kJobPrefix) + std::string(prefix) + "-" +
                                           std::to_string(::getpid()) + "-" + std::to_string(_next++));
   if (::mkdir(cgroup.c_str(), 0755) != 0) return Error::fromErrno();
+  if (_limited) {
+    Status set = writeText(cgroup / "memory.max", std::to_string(_limits.memoryMaxBytes));
+    if (set) set = writeText(cgroup / "pids.max", std::to_string(_limits.pidsMax));
+    if (!set) {
+      ::rmdir(cgroup.c_str());
+      return Error("cannot set the limits of " + cgroup.string() + ": " + set.error().text(), set.error().osCode());
+    }
+  }
   return cgroup;
 }
 

@@ -121,9 +121,27 @@ Result<std::vector<TcpSocketRow>> parseTcpTable(std::string_view text, bool ipv6
   return rows;
 }
 
+bool processHoldsSocket(pid_t pid, unsigned long inode, const std::filesystem::path& procRoot) {
+  const std::string target = "socket:[" + std::to_string(inode) + "]";
+  const std::string fdDir = (procRoot / std::to_string(pid) / "fd").string();
+  DIR* fds = ::opendir(fdDir.c_str());
+  if (!fds) return false;  // gone, or not ours to read
+  bool holds = false;
+  char link[64];
+  while (dirent* fd = ::readdir(fds)) {
+    if (fd->d_name[0] == '.') continue;
+    ssize_t n = ::readlinkat(::dirfd(fds), fd->d_name, link, sizeof link);
+    if (n > 0 && std::string_view(link, static_cast<size_t>(n)) == target) {
+      holds = true;
+      break;
+    }
+  }
+  ::closedir(fds);
+  return holds;
+}
+
 std::vector<pid_t> processesHoldingSocket(unsigned long inode, const std::filesystem::path& procRoot) {
   std::vector<pid_t> holders;
-  const std::string target = "socket:[" + std::to_string(inode) + "]";
   DIR* proc = ::opendir(procRoot.c_str());
   if (!proc) return holders;
   while (dirent* entry = ::readdir(proc)) {
@@ -131,19 +149,7 @@ std::vector<pid_t> processesHoldingSocket(unsigned long inode, const std::filesy
     std::string_view name = entry->d_name;
     auto [end, ec] = std::from_chars(name.data(), name.data() + name.size(), pid);
     if (ec != std::errc() || end != name.data() + name.size() || pid <= 0) continue;
-    std::string fdDir = (procRoot / name / "fd").string();
-    DIR* fds = ::opendir(fdDir.c_str());
-    if (!fds) continue;  // gone, or not ours to read
-    char link[64];
-    while (dirent* fd = ::readdir(fds)) {
-      if (fd->d_name[0] == '.') continue;
-      ssize_t n = ::readlinkat(::dirfd(fds), fd->d_name, link, sizeof link);
-      if (n > 0 && std::string_view(link, static_cast<size_t>(n)) == target) {
-        holders.push_back(pid);
-        break;
-      }
-    }
-    ::closedir(fds);
+    if (processHoldsSocket(pid, inode, procRoot)) holders.push_back(pid);
   }
   ::closedir(proc);
   return holders;
@@ -151,7 +157,7 @@ std::vector<pid_t> processesHoldingSocket(unsigned long inode, const std::filesy
 
 ProcPeerAccountLookup::ProcPeerAccountLookup(std::filesystem::path procRoot) : _procRoot(std::move(procRoot)) {}
 
-Result<std::string> ProcPeerAccountLookup::accountSidOfPeer(const Ipv4Endpoint& client, const Ipv4Endpoint& server) {
+Result<unsigned long> ProcPeerAccountLookup::clientSocketInode(const Ipv4Endpoint& client, const Ipv4Endpoint& server) {
   const auto clientAddress = mappedAddress(client.address);
   const auto serverAddress = mappedAddress(server.address);
   std::optional<unsigned long> inode;
@@ -175,7 +181,12 @@ Result<std::string> ProcPeerAccountLookup::accountSidOfPeer(const Ipv4Endpoint& 
   }
   if (!inode) return Error("no socket of this machine has the connection's client end");
   if (*inode == 0) return Error("the connection's client socket is no longer open");
+  return *inode;
+}
 
+Result<std::string> ProcPeerAccountLookup::accountSidOfPeer(const Ipv4Endpoint& client, const Ipv4Endpoint& server) {
+  auto inode = clientSocketInode(client, server);
+  if (!inode) return inode.error();
   std::vector<pid_t> holders = processesHoldingSocket(*inode, _procRoot);
   if (holders.empty()) return Error("no process holds the connection's client socket");
   std::optional<std::string> account;
@@ -323,6 +334,14 @@ Result<std::string> SockDiagPeerAccountLookup::accountSidOfPeer(const Ipv4Endpoi
   return accountOfOwner(owner);
 }
 
+Result<unsigned long> SockDiagPeerAccountLookup::clientSocketInode(const Ipv4Endpoint& client, const Ipv4Endpoint& server) {
+  auto owner = querySocket(client, server);
+  if (!owner && owner.error().osCode() != ENOENT) return _fallback.clientSocketInode(client, server);
+  if (!owner) return Error("no socket of this machine has the connection's client end");
+  if (owner->inode == 0) return Error("the connection's client socket is no longer open");
+  return owner->inode;
+}
+
 std::vector<Result<std::string>> SockDiagPeerAccountLookup::accountSidsOfPeers(const std::vector<Connection>& connections) {
   if (connections.size() < kDumpFrom) return PeerAccountLookup::accountSidsOfPeers(connections);
   // Client sockets by their local end and remote end.
@@ -376,6 +395,10 @@ std::vector<Result<std::string>> PeerAccountLookup::accountSidsOfPeers(const std
   accounts.reserve(connections.size());
   for (const Connection& c : connections) accounts.push_back(accountSidOfPeer(c.client, c.server));
   return accounts;
+}
+
+Result<unsigned long> PeerAccountLookup::clientSocketInode(const Ipv4Endpoint&, const Ipv4Endpoint&) {
+  return Error("this lookup cannot find a connection's client socket");
 }
 
 }  // namespace ovplat

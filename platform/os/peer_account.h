@@ -40,6 +40,8 @@ Result<std::vector<TcpSocketRow>> parseTcpTable(std::string_view text, bool ipv6
 
 // The processes that hold the socket with this inode open, found through <procRoot>/*/fd.
 std::vector<pid_t> processesHoldingSocket(unsigned long inode, const std::filesystem::path& procRoot);
+// Whether process `pid` holds it, through <procRoot>/<pid>/fd.
+bool processHoldsSocket(pid_t pid, unsigned long inode, const std::filesystem::path& procRoot = "/proc");
 
 // Finds the account of the process on the other end of an accepted loopback connection.
 class PeerAccountLookup {
@@ -55,6 +57,10 @@ public:
   // The accounts of many connections, in their order; one lookup each unless a lookup can do
   // better.
   virtual std::vector<Result<std::string>> accountSidsOfPeers(const std::vector<Connection>& connections);
+
+  // The inode of the client's socket of an accepted loopback connection (who holds it tells
+  // which process connected); fails when it cannot be found.
+  virtual Result<unsigned long> clientSocketInode(const Ipv4Endpoint& client, const Ipv4Endpoint& server);
 };
 
 // The client's socket is the row of /proc/net/tcp (or a v4-mapped row of tcp6) whose local end
@@ -64,6 +70,7 @@ class ProcPeerAccountLookup final : public PeerAccountLookup {
 public:
   explicit ProcPeerAccountLookup(std::filesystem::path procRoot = "/proc");
   Result<std::string> accountSidOfPeer(const Ipv4Endpoint& client, const Ipv4Endpoint& server) override;
+  Result<unsigned long> clientSocketInode(const Ipv4Endpoint& client, const Ipv4Endpoint& server) override;
 
 private:
   std::filesystem::path _procRoot;
@@ -80,6 +87,7 @@ public:
   // From this many connections on, one dump of every TCP socket answers for all of them.
   static constexpr std::size_t kDumpFrom = 8;
   std::vector<Result<std::string>> accountSidsOfPeers(const std::vector<Connection>& connections) override;
+  Result<unsigned long> clientSocketInode(const Ipv4Endpoint& client, const Ipv4Endpoint& server) override;
 
   // The owner uid and inode of the TCP socket whose local end is `local` and remote end
   // `remote`; ENOENT when there is none, other OS errors when the query itself fails.
@@ -93,7 +101,8 @@ private:
   ProcPeerAccountLookup _fallback;
 };
 
-// Answers from a function; counts its calls.
+// Answers from a function; counts its calls. Client sockets have the inode `inodeAnswer`
+// gives (none known without it).
 class FakePeerAccountLookup final : public PeerAccountLookup {
 public:
   using Answer = std::function<Result<std::string>(const Ipv4Endpoint&, const Ipv4Endpoint&)>;
@@ -102,7 +111,12 @@ public:
     ++calls;
     return _answer(client, server);
   }
+  Result<unsigned long> clientSocketInode(const Ipv4Endpoint& client, const Ipv4Endpoint& server) override {
+    if (inodeAnswer) return inodeAnswer(client, server);
+    return PeerAccountLookup::clientSocketInode(client, server);
+  }
   std::atomic<int> calls{0};
+  std::function<Result<unsigned long>(const Ipv4Endpoint&, const Ipv4Endpoint&)> inodeAnswer;
 
 private:
   Answer _answer;

@@ -161,7 +161,10 @@ LaunchResult ForkExecLauncher::launch(const LaunchSpec& spec) {
   // A cgroup of its own, or else the subreaper fallback.
   std::optional<std::filesystem::path> cgroup;
   if (_jobs) {
-    if (auto made = _jobs->create("process")) cgroup = std::move(made).value();
+    auto made = _jobs->create("process");
+    if (made) cgroup = std::move(made).value();
+    // Where the jobs are limited, a process never runs without its limits.
+    else if (_jobs->limited()) return LaunchError{LaunchStage::Confinement, made.error()};
   }
   std::string cgroupProcs = cgroup ? (*cgroup / "cgroup.procs").string() : std::string();
   struct CgroupCleanup {

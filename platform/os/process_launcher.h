@@ -93,8 +93,9 @@ class CgroupJobs;
 
 // fork and exec. The child is confined before its program runs: it leads a process group of
 // its own, gets parentDeathSignal when the launching thread ends, and, with `jobs`, enters a
-// cgroup of its own, which every descendant inherits and which is ended whole. Where no cgroup
-// can be made, the launcher becomes its processes' child subreaper instead, so descendants that
+// cgroup of its own, which every descendant inherits and which is ended whole (a launch fails
+// at confinement when the jobs are limited and its cgroup cannot be made with its limits).
+// Where no cgroup can be made, the launcher becomes its processes' child subreaper instead, so descendants that
 // left the group are still found (as descendants before the end) and reaped. Its standard
 // error is a new pipe, its standard input and output are the launcher's, and every other
 // descriptor is closed on exec. A failure of any step before exec is reported through a

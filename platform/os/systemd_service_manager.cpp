@@ -148,6 +148,8 @@ std::string SystemdServiceManager::unitText(const ServiceConfig& config) {
          "NotifyAccess=main\n"
          "ExecStart=" + execStart + "\n"
          "KillMode=control-group\n"
+         // The cores' cgroups, with their limits, are made below the service's own.
+         "Delegate=yes\n"
          "\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";

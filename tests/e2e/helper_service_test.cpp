@@ -53,8 +53,8 @@ public:
     fs::copy_file(OV_HELPER_EXE, helper(), fs::copy_options::overwrite_existing);
     ::chmod(_folder.c_str(), 0755);
     ::setenv("OV_HELPER_TEST_ROOT", _root.c_str(), 1);
-    // The helper's core derives the pipe's socket from the runtime folder it inherits from the
-    // service, which inherits it from this install: the program's own.
+    // The helper looks for the program's pipe in the runtime folder the service inherits from
+    // this install (the program's own) and hands the core the socket it checked there.
     const char* previous = std::getenv("XDG_RUNTIME_DIR");
     const std::string saved = previous ? previous : "";
     ::setenv("XDG_RUNTIME_DIR", runtimeFolder.c_str(), 1);

@@ -25,6 +25,10 @@ public:
   virtual Reply stopManagedCore(const StopParams& params) = 0;
   // Ends the managed core, if any, for the server's shutdown.
   virtual ovplat::Status terminateForShutdown() = 0;
+  // Whether a core is managed now, and whether one of its processes holds the socket with
+  // this inode: a connection from the core is refused (it relays for whoever reaches it).
+  virtual bool managesCore() const { return false; }
+  virtual bool coreHoldsSocket(unsigned long /*inode*/) const { return false; }
 };
 
 // The parts of a request that come before its body. Header names are lower-case and kept in

@@ -196,7 +196,7 @@ ovplat::Status runHelperServer(HelperRuntime& runtime, const std::string& ownerS
   }
 
   HelperRoutes routes(parts.core, parts.log);
-  PeerCheck peerCheck(ownerSid, parts.peers, parts.log);
+  PeerCheck peerCheck(ownerSid, parts.peers, parts.log, &parts.core);
   ConnectionSet connections;
   ServingContext context{routes, runtime.blocking(), connections};
   std::promise<void> acceptEnded;

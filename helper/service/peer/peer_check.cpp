@@ -2,8 +2,16 @@
 
 namespace ovhelper {
 
-PeerCheck::PeerCheck(std::string ownerSid, ovplat::PeerAccountLookup& lookup, HelperLog& log)
-    : _ownerSid(std::move(ownerSid)), _lookup(lookup), _log(log) {}
+PeerCheck::PeerCheck(std::string ownerSid, ovplat::PeerAccountLookup& lookup, HelperLog& log, const CoreOperations* core)
+    : _ownerSid(std::move(ownerSid)), _lookup(lookup), _log(log), _core(core) {}
+
+bool PeerCheck::fromManagedCore(const ovplat::Ipv4Endpoint& client, const ovplat::Ipv4Endpoint& server) {
+  if (!_core || !_core->managesCore()) return false;
+  auto inode = _lookup.clientSocketInode(client, server);
+  if (inode && !_core->coreHoldsSocket(*inode)) return false;
+  if (!_refusedCoreOnce.exchange(true)) _log.appendLogLine("Helper refused a connection from the Core it runs");
+  return true;
+}
 
 bool PeerCheck::sameAccount(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -16,7 +24,7 @@ bool PeerCheck::sameAccount(std::string_view a, std::string_view b) {
 
 bool PeerCheck::admit(const ovplat::Ipv4Endpoint& client, const ovplat::Ipv4Endpoint& server) {
   auto account = _lookup.accountSidOfPeer(client, server);
-  if (account && sameAccount(account.value(), _ownerSid)) return true;
+  if (account && sameAccount(account.value(), _ownerSid)) return !fromManagedCore(client, server);
   refuse();
   return false;
 }
@@ -24,10 +32,11 @@ bool PeerCheck::admit(const ovplat::Ipv4Endpoint& client, const ovplat::Ipv4Endp
 std::vector<bool> PeerCheck::admit(const std::vector<ovplat::PeerAccountLookup::Connection>& connections) {
   std::vector<bool> admitted;
   admitted.reserve(connections.size());
-  for (const auto& account : _lookup.accountSidsOfPeers(connections)) {
-    const bool same = account && sameAccount(account.value(), _ownerSid);
+  const auto accounts = _lookup.accountSidsOfPeers(connections);
+  for (std::size_t i = 0; i < accounts.size(); ++i) {
+    const bool same = accounts[i] && sameAccount(accounts[i].value(), _ownerSid);
     if (!same) refuse();
-    admitted.push_back(same);
+    admitted.push_back(same && !fromManagedCore(connections[i].client, connections[i].server));
   }
   return admitted;
 }

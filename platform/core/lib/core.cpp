@@ -20,6 +20,7 @@
 #include "platform/core/lib/service_probe.h"
 #include "platform/core/lib/share_link.h"
 #include "platform/native/pipe_path.h"
+#include "platform/os/peer_account.h"
 
 namespace ovplat::core {
 
@@ -372,8 +373,19 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   throw MethodError{std::string(kUnknownMethod), "unknown method \"" + method + "\"", nullptr};
 }
 
-void Core::connect(const std::string& socketPath) {
+void Core::connect(const std::string& socketPath, std::optional<uid_t> serverUid) {
   _pipe.connect(asio::local::stream_protocol::endpoint(socketPath));
+  // Whoever answers at the path gets every reply, file contents included: only the account
+  // the pipe belongs to may serve it.
+  const uid_t expected = serverUid ? *serverUid : ::geteuid();
+  const std::optional<uid_t> served = ovplat::unixSocketPeerUid(_pipe.native_handle());
+  if (served != expected) {
+    boost::system::error_code ignored;
+    _pipe.close(ignored);
+    throw std::runtime_error("the pipe " + socketPath + " is served by " +
+                             (served ? "uid " + std::to_string(*served) : std::string("an unknown account")) +
+                             ", not uid " + std::to_string(expected));
+  }
   readFrames();
 }
 

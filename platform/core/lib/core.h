@@ -9,6 +9,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
 
+#include <sys/types.h>
+
 #include <deque>
 #include <memory>
 #include <optional>
@@ -41,8 +43,9 @@ public:
   Json handle(const Json& call);
 
   // Connects to the pipe and serves it until the program closes it. Throws
-  // boost::system::system_error when the pipe cannot be reached.
-  void connect(const std::string& socketPath);
+  // boost::system::system_error when the pipe cannot be reached, std::runtime_error when a
+  // process of an account other than `serverUid` (none: the core's own) serves it.
+  void connect(const std::string& socketPath, std::optional<uid_t> serverUid = std::nullopt);
 
   const Router& router() const { return _router; }
   HealthChecker& health() { return _health; }

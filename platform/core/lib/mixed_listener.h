@@ -15,6 +15,7 @@
 #include "platform/core/lib/dns.h"
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/mitm/interceptor.h"
+#include "platform/core/lib/relay_guard.h"
 #include "platform/core/lib/router.h"
 #include "platform/core/lib/tracker.h"
 
@@ -43,6 +44,8 @@ private:
   const CoreLog& _log;
   MitmEngine* _mitm = nullptr;
   std::shared_ptr<bool> _alive;  // false once stopped; sessions outlive the listener safely
+  // No relay reaches the listener's own port: a loop, or another way in past its checks.
+  RelayGuard::OwnPort _ownPort{[this] { return port(); }};
 };
 
 }  // namespace ovplat::core

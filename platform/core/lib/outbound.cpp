@@ -8,9 +8,12 @@
 #include <boost/asio/write.hpp>
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include <openssl/sha.h>
 
+#include "platform/core/lib/relay_guard.h"
 #include "platform/core/lib/shadowsocks.h"
 #include "platform/core/lib/tls_stream.h"
 
@@ -24,11 +27,20 @@ asio::awaitable<void> connectTo(tcp::socket& socket, const std::string& host, ui
   boost::system::error_code ec;
   const auto address = asio::ip::make_address(host, ec);
   try {
+    const auto refused = [&](const std::string& why) { return DialError("connect to " + host + ":" + std::to_string(port) + ": " + why); };
     if (!ec) {
+      if (const auto why = RelayGuard::instance().refusal({address, port})) throw refused(*why);
       co_await socket.async_connect({address, port}, asio::use_awaitable);
     } else {
       tcp::resolver resolver(socket.get_executor());
-      const auto endpoints = co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable);
+      const auto results = co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable);
+      std::vector<tcp::endpoint> endpoints;
+      std::optional<std::string> why;
+      for (const auto& result : results) {
+        if (auto refusal = RelayGuard::instance().refusal(result.endpoint())) why = std::move(refusal);
+        else endpoints.push_back(result.endpoint());
+      }
+      if (endpoints.empty() && why) throw refused(*why);
       co_await asio::async_connect(socket, endpoints, asio::use_awaitable);
     }
     socket.set_option(tcp::no_delay(true));

@@ -3,14 +3,18 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "helper/core/core_file.h"
 #include "helper/core/managed_core.h"
@@ -36,21 +40,52 @@ public:
     int fd = ::open(core.c_str(), O_RDONLY | O_CLOEXEC);
     digest = sha256OfFile(fd).value();
     ::close(fd);
+    // The owner's pipe for kAddress, in a private folder of a shared temporary folder.
+    std::string pipesPattern = (std::filesystem::temp_directory_path() / "ov-pipes-XXXXXX").string();
+    pipes = ::mkdtemp(pipesPattern.data());
+    pipe = (pipes / "HarbexCore_0123456789abcdef0123456789abcdef.sock").string();
+    pipeFd = bindSocket(pipe);
   }
-  ~CoreFolder() { std::filesystem::remove_all(folder); }
+
+  // A socket bound at `path`; -1 when it cannot be.
+  static int bindSocket(const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+  ~CoreFolder() {
+    ::close(pipeFd);
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(pipes);
+  }
 
   // What the fake core does when it starts.
   void mode(const std::string& commands) const { std::ofstream(folder / "fake_core.mode") << commands; }
 
   CoreSettings settings() const {
     auto path = helper;
-    return CoreSettings{digest, [path] { return ovplat::Result<std::filesystem::path>(path); }, ::geteuid(), {}, {}};
+    return CoreSettings{digest, [path] { return ovplat::Result<std::filesystem::path>(path); }, ::geteuid(),
+                        [] { return std::optional<uid_t>(::geteuid()); },
+                        [folder = pipes.string()](uid_t) { return std::vector<std::string>{folder}; }};
+  }
+  // The arguments a core started for kAddress gets.
+  std::vector<std::string> coreArguments() const {
+    return {std::filesystem::canonical(pipe).string(), std::string(kPipeOwnerArgument), std::to_string(::geteuid())};
   }
 
   std::filesystem::path folder;
   std::filesystem::path helper;
   std::filesystem::path core;
   std::string digest;
+  std::filesystem::path pipes;
+  std::string pipe;
+  int pipeFd = -1;
 };
 
 // Waits for a condition that a real process brings about.

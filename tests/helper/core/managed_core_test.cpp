@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -11,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "core_fixture.h"
+#include "platform/os/peer_account.h"
+#include "elf_fixture.h"
 
 namespace ovhelper {
 namespace {
@@ -100,13 +104,58 @@ TEST_F(ManagedCoreTest, StartsTheCoreConfinedBeforeItRuns) {
   ASSERT_TRUE(managed);
   pid = managed->second;
   // The core saw, as it started, that it leads its own group and dies with the helper, that
-  // nothing of the helper's was open in it, and its one argument and its folder.
+  // nothing of the helper's was open in it, and the pipe it was handed and its folder.
   const std::string expected = "pid=" + std::to_string(pid) + " pgid=" + std::to_string(pid) +
-                               " pdeathsig=9 fds=0 arg=" + kAddress + " cwd=" + folder.folder.string();
+                               " pdeathsig=9 fds=0 arg=" + folder.coreArguments()[0] + " cwd=" + folder.folder.string();
   EXPECT_TRUE(logHas(expected)) << testing::PrintToString(log.lines());
   EXPECT_EQ(stop().body, "{\"sessionId\":\"" + kSession + "\",\"stopped\":true}");
   EXPECT_FALSE(processAlive(pid));
   EXPECT_FALSE(slot.managed());
+}
+
+// The peer check asks whether a connection's client socket is the core's own.
+TEST_F(ManagedCoreTest, KnowsTheSocketsOfTheCoreItRuns) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const ovplat::Ipv4Endpoint server{INADDR_LOOPBACK, ntohs(address.sin_port)};
+  // The client end of a connection accepted on `listener`.
+  auto acceptClient = [&](int& accepted) {
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    accepted = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &peerLength, SOCK_CLOEXEC);
+    return ovplat::Ipv4Endpoint{ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port)};
+  };
+  EXPECT_FALSE(slot.managesCore());
+
+  folder.mode("connect " + std::to_string(server.port) + "\n");
+  startedPid(start());
+  EXPECT_TRUE(slot.managesCore());
+  ASSERT_TRUE(logHas("connected"));
+  int fromCore = -1;
+  const auto coreEnd = acceptClient(fromCore);
+  const int own = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(own, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  int fromTest = -1;
+  const auto testEnd = acceptClient(fromTest);
+
+  ovplat::SockDiagPeerAccountLookup peers;
+  auto coreSocket = peers.clientSocketInode(coreEnd, server);
+  auto testSocket = peers.clientSocketInode(testEnd, server);
+  ASSERT_TRUE(coreSocket.ok()) << coreSocket.error().text();
+  ASSERT_TRUE(testSocket.ok()) << testSocket.error().text();
+  EXPECT_TRUE(slot.coreHoldsSocket(*coreSocket));
+  EXPECT_FALSE(slot.coreHoldsSocket(*testSocket));
+
+  EXPECT_EQ(stop().status, 200);
+  EXPECT_FALSE(slot.managesCore());
+  EXPECT_FALSE(slot.coreHoldsSocket(*coreSocket));
+  for (int fd : {fromCore, own, fromTest, listener}) ::close(fd);
 }
 
 TEST_F(ManagedCoreTest, StopAnswersForEachState) {
@@ -231,6 +280,26 @@ TEST_F(ManagedCoreTest, RefusesACoreThatAnotherAccountCouldChange) {
   EXPECT_FALSE(checkOnlyRootCanWrite(shared / "ours" / "core", ::geteuid()).ok()) << "not sticky: ours can be swapped";
 }
 
+TEST(ManagedCoreLibraries, RefusesACoreWhoseLibrariesAnotherAccountCouldFill) {
+  CoreFolder folder;
+  const std::filesystem::path libraries = folder.folder / "lib";
+  std::filesystem::create_directory(libraries);
+  std::filesystem::permissions(libraries, std::filesystem::perms(0777));
+  std::ofstream(folder.core, std::ios::binary | std::ios::trunc) << elfFile({{DT_RUNPATH, "$ORIGIN/lib"}});
+  const int fd = ::open(folder.core.c_str(), O_RDONLY | O_CLOEXEC);
+  CoreSettings settings = folder.settings();
+  settings.expectedSha256 = sha256OfFile(fd).value();
+  ::close(fd);
+  HelperLog log;
+  ovplat::FakeProcessLauncher launcher;
+  ManagedCoreSlot slot{std::move(settings), launcher, log, ovplat::SystemClock::instance()};
+  Reply reply = slot.startManagedCore(StartParams{kAddress, kSession});
+  EXPECT_EQ(reply.status, 409);
+  EXPECT_EQ(reply.body, R"({"code":"coreVerificationFailed","message":"Core library folder )" + libraries.string() +
+                            R"( is writable by an account other than root"})");
+  EXPECT_TRUE(launcher.launches().empty());
+}
+
 // Starts the real launcher after the file has been rewritten in place: what the helper
 // verified is already in hand, and the rewritten bytes must never run.
 class RewritingLauncher final : public ovplat::ProcessLauncher {
@@ -333,49 +402,114 @@ TEST_F(ManagedCoreFailureTest, AConfinementFailureLeavesNoCoreRunning) {
   EXPECT_FALSE(slot->managed());
   EXPECT_TRUE(launcher.processes().empty()) << "the launcher started no process";
   ASSERT_EQ(launcher.launches().size(), 1u);
-  EXPECT_EQ(launcher.launches()[0].arguments, std::vector<std::string>{kAddress});
+  EXPECT_EQ(launcher.launches()[0].arguments, folder.coreArguments());
   EXPECT_EQ(launcher.launches()[0].workingDirectory, folder.folder);
   EXPECT_GE(launcher.launches()[0].programFd, 0) << "the verified file itself is run";
 }
 
-// A core the service runs as root must still reach the owner's program: it is handed the
-// owner's own socket, found in the owner's folders; anything else leaves the address alone.
-TEST_F(ManagedCoreFailureTest, TheCoreIsHandedTheOwnersSocketWhenOneListens) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ov-pipes-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const std::filesystem::path root = pattern;
-  const std::string absent = (root / "absent").string(), owned = (root / "owned").string();
-  std::filesystem::create_directories(owned);
-  const std::string socketPath = owned + "/HarbexCore_0123456789abcdef0123456789abcdef.sock";
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-
-  struct Case {
-    std::optional<uid_t> owner;
-    std::vector<std::string> folders;
-    std::string argument;
-  };
+// A core the service runs as root must reach the owner's program and nothing else: it is
+// handed only a socket of the owner's in a folder only the owner can write, else the start is
+// refused; never the bare name, which root would resolve in folders any account can fill.
+TEST_F(ManagedCoreFailureTest, HandsTheCoreOnlyAPipeOfTheOwner) {
   const uid_t me = ::geteuid();
+  const std::string leaf = "HarbexCore_0123456789abcdef0123456789abcdef.sock";
+  struct Case {
+    std::string what;
+    // Lays out the folders below `root` (0700, ours) and gives the candidate folders.
+    std::function<std::vector<std::string>(const std::filesystem::path& root)> arrange;
+    std::optional<uid_t> owner;
+    std::string handed;  // the folder of the socket handed on (below root); empty: refused
+    bool needsRoot = false;
+  };
+  auto pipeIn = [&](const std::filesystem::path& folder, std::filesystem::perms mode = std::filesystem::perms(0700)) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, mode);
+    ::close(CoreFolder::bindSocket((folder / leaf).string()));
+  };
   const Case cases[] = {
-      {me, {absent, owned}, socketPath},
-      {me, {absent}, kAddress},
-      {me + 1, {owned}, kAddress},  // a socket of another account is never handed on
-      {std::nullopt, {owned}, kAddress},
+      {"the owner's socket", [&](auto& r) { pipeIn(r / "p"); return std::vector<std::string>{(r / "p").string()}; }, me, "p"},
+      {"no socket anywhere", [&](auto& r) {
+         std::filesystem::create_directories(r / "p");
+         return std::vector<std::string>{(r / "p").string(), (r / "absent").string()};
+       }, me, ""},
+      {"a socket of another account", [&](auto& r) { pipeIn(r / "p"); return std::vector<std::string>{(r / "p").string()}; },
+       me + 1, ""},
+      {"the owner unknown", [&](auto& r) { pipeIn(r / "p"); return std::vector<std::string>{(r / "p").string()}; },
+       std::nullopt, ""},
+      {"a link to the owner's socket", [&](auto& r) {
+         pipeIn(r / "real");
+         std::filesystem::create_directories(r / "p");
+         std::filesystem::permissions(r / "p", std::filesystem::perms(0700));
+         std::filesystem::create_symlink(r / "real" / leaf, r / "p" / leaf);
+         return std::vector<std::string>{(r / "p").string()};
+       }, me, ""},
+      {"a plain file", [&](auto& r) {
+         std::filesystem::create_directories(r / "p");
+         std::ofstream(r / "p" / leaf) << "x";
+         return std::vector<std::string>{(r / "p").string()};
+       }, me, ""},
+      {"a folder others can write", [&](auto& r) {
+         pipeIn(r / "p", std::filesystem::perms(0777));
+         return std::vector<std::string>{(r / "p").string()};
+       }, me, ""},
+      {"a linked folder", [&](auto& r) {
+         pipeIn(r / "real");
+         std::filesystem::create_directory_symlink(r / "real", r / "p");
+         return std::vector<std::string>{(r / "p").string()};
+       }, me, ""},
+      {"a folder above others can write", [&](auto& r) {
+         pipeIn(r / "open" / "p");
+         std::filesystem::permissions(r / "open", std::filesystem::perms(0777));
+         return std::vector<std::string>{(r / "open" / "p").string()};
+       }, me, ""},
+      {"a refused candidate before the owner's", [&](auto& r) {
+         pipeIn(r / "bad", std::filesystem::perms(0777));
+         pipeIn(r / "p");
+         return std::vector<std::string>{(r / "bad").string(), (r / "p").string()};
+       }, me, "p"},
+      {"a socket another account made", [&](auto& r) {
+         pipeIn(r / "p");
+         EXPECT_EQ(::lchown((r / "p" / leaf).c_str(), 65534, 65534), 0);
+         return std::vector<std::string>{(r / "p").string()};
+       }, me, "", true},
+      {"the owner's socket in another account's folder", [&](auto& r) {
+         pipeIn(r / "p");
+         EXPECT_EQ(::chown((r / "p").c_str(), 65534, 65534), 0);
+         return std::vector<std::string>{(r / "p").string()};
+       }, me, "", true},
   };
   for (const Case& c : cases) {
+    if (c.needsRoot && me != 0) continue;
+    std::string pattern = (std::filesystem::temp_directory_path() / "ov-pipes-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path root = std::filesystem::canonical(pattern);
+    const std::vector<std::string> folders = c.arrange(root);
     CoreSettings settings = folder.settings();
     settings.pipeOwner = [owner = c.owner] { return owner; };
-    settings.pipeFolders = [folders = c.folders](uid_t) { return folders; };
+    settings.pipeFolders = [folders](uid_t) { return folders; };
     slot = std::make_unique<ManagedCoreSlot>(std::move(settings), launcher, log, clock);
-    ASSERT_EQ(start().status, 200);
-    EXPECT_EQ(launcher.launches().back().arguments, std::vector<std::string>{c.argument});
-    EXPECT_EQ(stop().status, 200);
+    const std::size_t launchesBefore = launcher.launches().size();
+    Reply reply = start();
+    if (c.handed.empty()) {
+      EXPECT_EQ(reply.status, 409) << c.what;
+      EXPECT_EQ(reply.body, R"({"code":"pipeNotFound","message":"no pipe of the owner found"})") << c.what;
+      EXPECT_EQ(launcher.launches().size(), launchesBefore) << c.what << ": nothing was launched";
+      EXPECT_FALSE(slot->managed()) << c.what;
+    } else {
+      ASSERT_EQ(reply.status, 200) << c.what << ": " << reply.body;
+      EXPECT_EQ(launcher.launches().back().arguments,
+                (std::vector<std::string>{(root / c.handed / leaf).string(), "--pipe-owner", std::to_string(me)}))
+          << c.what;
+      EXPECT_EQ(stop().status, 200);
+    }
+    std::filesystem::remove_all(root);
   }
-  ::close(fd);
-  std::filesystem::remove_all(root);
+  // Each candidate that was there and refused says why.
+  const auto lines = log.lines();
+  EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.starts_with("Helper refused a pipe: ") && l.ends_with(" is not a socket"); }),
+            lines.end())
+      << testing::PrintToString(lines);
 }
 
 TEST_F(ManagedCoreFailureTest, AFailedOutputThreadEndsTheCoreAndFailsTheStart) {

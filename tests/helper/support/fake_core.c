@@ -8,14 +8,18 @@
  *                     sleeps; writes "setsid-child=PID" once it has left
  *   exit N            exits with code N
  *   close-stderr      closes standard error
+ *   connect PORT      connects to 127.0.0.1:PORT and keeps the connection; writes "connected"
  * Without the file it only waits. */
 #define _GNU_SOURCE
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 static int hexValue(char c) {
@@ -110,6 +114,17 @@ int main(int argc, char** argv) {
         return atoi(line + 5);
       } else if (strcmp(line, "close-stderr") == 0) {
         close(2);
+      } else if (strncmp(line, "connect ", 8) == 0) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        struct sockaddr_in address;
+        memset(&address, 0, sizeof address);
+        address.sin_family = AF_INET;
+        address.sin_port = htons((unsigned short)atoi(line + 8));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd, (struct sockaddr*)&address, sizeof address) == 0) {
+          fprintf(stderr, "connected\n");
+          fflush(stderr);
+        }
       }
     }
     fclose(mode);

@@ -170,15 +170,128 @@ TEST_F(ConfinementTest, WithoutACgroupTheGroupAndTheSubreaperEndTheDescendant) {
   }
 }
 
-TEST(CgroupJobs, FindsTheCgroup2Mount) {
+TEST(CgroupJobs, FindsTheFolderBelowTheServicesOwnCgroup) {
   TempFolder temp;
-  std::ofstream(temp.path / "mountinfo")
-      << "22 1 0:21 / /proc rw,nosuid - proc proc rw\n"
-         "30 25 0:26 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n"
-         "35 25 0:31 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
-  EXPECT_EQ(CgroupJobs::defaultRoot(temp.path / "mountinfo"), std::filesystem::path("/sys/fs/cgroup/unified/ostrel-veltra-helper"));
-  std::ofstream(temp.path / "v1only") << "30 25 0:26 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n";
-  EXPECT_EQ(CgroupJobs::defaultRoot(temp.path / "v1only"), std::nullopt);
+  const std::string unified = "35 25 0:31 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
+  struct Case {
+    std::string mountInfo;
+    std::string selfCgroup;
+    std::optional<std::filesystem::path> root;
+  };
+  const Case cases[] = {
+      {"22 1 0:21 / /proc rw,nosuid - proc proc rw\n30 25 0:26 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n" + unified,
+       "4:memory:/system.slice/ov.service\n0::/system.slice/ov.service\n",
+       "/sys/fs/cgroup/unified/system.slice/ov.service/jobs"},
+      {"29 1 0:26 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n", "0::/user.slice/session-2.scope/\n",
+       "/sys/fs/cgroup/user.slice/session-2.scope/jobs"},
+      // The own cgroup is the hierarchy's root, or unknown.
+      {unified, "0::/\n", "/sys/fs/cgroup/unified/ostrel-veltra-helper"},
+      {unified, "4:memory:/x\n", "/sys/fs/cgroup/unified/ostrel-veltra-helper"},
+      // Outside this cgroup namespace, the kernel shows a path above its root.
+      {unified, "0::/../../other.service\n", "/sys/fs/cgroup/unified/ostrel-veltra-helper"},
+      // A mount of a part of the hierarchy: the own path is relative to the mount's root.
+      {"40 25 0:31 /machine/c1 /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n", "0::/machine/c1/app.service\n",
+       "/sys/fs/cgroup/app.service/jobs"},
+      {"30 25 0:26 / /sys/fs/cgroup/cpu rw - cgroup cgroup rw,cpu\n", "0::/a.service\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(temp.path / "mountinfo") << c.mountInfo;
+    std::ofstream(temp.path / "cgroup") << c.selfCgroup;
+    EXPECT_EQ(CgroupJobs::defaultRoot(temp.path / "mountinfo", temp.path / "cgroup"), c.root) << c.selfCgroup;
+  }
+}
+
+// A hierarchy of plain files standing for cgroupfs: what the helper writes shows as it was
+// written; what the kernel would show is laid out by the test.
+class FakeHierarchy {
+public:
+  FakeHierarchy(const std::string& controllers, bool hierarchyRoot, bool holdsThisProcess) {
+    service = temp.path / "ov.service";
+    jobs = service / "jobs";
+    std::filesystem::create_directories(jobs);
+    std::ofstream(service / "cgroup.controllers") << controllers << "\n";
+    std::ofstream(service / "cgroup.subtree_control") << "\n";
+    std::ofstream(service / "cgroup.procs") << (holdsThisProcess ? std::to_string(::getpid()) + "\n" : "");
+    if (!hierarchyRoot) std::ofstream(service / "cgroup.events") << "populated 1\n";
+    std::ofstream(jobs / "cgroup.procs");
+  }
+  static std::string read(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  TempFolder temp;
+  std::filesystem::path service, jobs;
+};
+
+TEST(CgroupJobs, LimitsEachJobBelowTheServicesCgroup) {
+  struct Case {
+    std::string what;
+    std::string controllers;
+    bool hierarchyRoot;
+    bool holdsThisProcess;
+    bool enterLeaf;
+    bool moves;  // this process moves into a leaf beside the jobs
+  };
+  const Case cases[] = {
+      {"the service's cgroup", "cpu io memory pids", false, true, true, true},
+      {"a cgroup this process is not in", "memory pids", false, false, true, false},
+      {"the hierarchy's root", "memory pids", true, true, true, false},
+      {"a caller that stays where it is", "memory pids", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    FakeHierarchy tree(c.controllers, c.hierarchyRoot, c.holdsThisProcess);
+    CgroupJobs jobs(tree.jobs, JobLimits{64ULL << 20, 32}, c.enterLeaf);
+    ASSERT_TRUE(jobs.prepare().ok()) << c.what;
+    EXPECT_TRUE(jobs.limited()) << c.what << ": " << jobs.unlimitedReason();
+    EXPECT_EQ(FakeHierarchy::read(tree.service / "service" / "cgroup.procs"), c.moves ? "0" : "") << c.what;
+    EXPECT_EQ(FakeHierarchy::read(tree.service / "cgroup.subtree_control"), "+memory +pids") << c.what;
+    EXPECT_EQ(FakeHierarchy::read(tree.jobs / "cgroup.subtree_control"), "+memory +pids") << c.what;
+    auto job = jobs.create("core");
+    ASSERT_TRUE(job.ok()) << c.what << ": " << job.error().text();
+    EXPECT_EQ(job->parent_path(), tree.jobs);
+    EXPECT_EQ(FakeHierarchy::read(*job / "memory.max"), std::to_string(64ULL << 20)) << c.what;
+    EXPECT_EQ(FakeHierarchy::read(*job / "pids.max"), "32") << c.what;
+  }
+
+  FakeHierarchy tree("memory pids", false, false);
+  CgroupJobs defaults(tree.jobs);
+  ASSERT_TRUE(defaults.prepare().ok());
+  auto job = defaults.create("core");
+  ASSERT_TRUE(job.ok());
+  EXPECT_EQ(FakeHierarchy::read(*job / "memory.max"), "1073741824");
+  EXPECT_EQ(FakeHierarchy::read(*job / "pids.max"), "512");
+}
+
+TEST(CgroupJobs, WithoutTheControllersTheJobsRunUnlimited) {
+  for (const std::string controllers : {"cpu io", "memory", "pids"}) {
+    FakeHierarchy tree(controllers, false, true);
+    CgroupJobs jobs(tree.jobs, {}, true);
+    ASSERT_TRUE(jobs.prepare().ok()) << controllers;
+    EXPECT_FALSE(jobs.limited()) << controllers;
+    EXPECT_TRUE(jobs.unlimitedReason().starts_with("the cgroup " + tree.service.string() + " offers no ")) << jobs.unlimitedReason();
+    EXPECT_FALSE(std::filesystem::exists(tree.service / "service")) << "nothing moves for nothing";
+    auto job = jobs.create("core");
+    ASSERT_TRUE(job.ok()) << controllers;
+    EXPECT_FALSE(std::filesystem::exists(*job / "memory.max")) << controllers;
+  }
+}
+
+TEST(CgroupJobs, ALimitedJobThatCannotBeMadeRunsNothing) {
+  FakeHierarchy tree("memory pids", false, false);
+  CgroupJobs jobs(tree.jobs);
+  ASSERT_TRUE(jobs.prepare().ok());
+  ASSERT_TRUE(jobs.limited());
+  // The launcher's first job takes this name; a folder in its way makes it fail.
+  std::filesystem::create_directory(tree.jobs / ("core-process-" + std::to_string(::getpid()) + "-0"));
+  ForkExecLauncher launcher(&jobs);
+  LaunchSpec spec;
+  spec.program = OV_FAKE_CORE;
+  spec.workingDirectory = tree.temp.path;
+  LaunchResult launched = launcher.launch(spec);
+  auto* failed = std::get_if<LaunchError>(&launched);
+  ASSERT_NE(failed, nullptr) << "a core never runs without its limits";
+  EXPECT_EQ(failed->stage, LaunchStage::Confinement);
+  EXPECT_EQ(failed->error.osCode(), EEXIST);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(SystemdServiceManager, WritesANotifyUnitAndItsRecovery) {
   EXPECT_EQ(SystemdServiceManager::unitText(config),
             "[Unit]\nDescription=OstrelVeltraHelperService\n\n[Service]\nType=notify\nNotifyAccess=main\n"
             "ExecStart=\"/opt/ov/OstrelVeltraHelperService\" \"--owner-sid\" \"S-1-22-1-1000\"\n"
-            "KillMode=control-group\n\n[Install]\nWantedBy=multi-user.target\n");
+            "KillMode=control-group\nDelegate=yes\n\n[Install]\nWantedBy=multi-user.target\n");
   EXPECT_EQ(SystemdServiceManager::recoveryText(RecoveryPolicy{86400s, {5000ms, 5000ms, 5000ms}}),
             "[Unit]\nStartLimitIntervalSec=15000ms\nStartLimitBurst=5\n\n[Service]\nRestart=on-failure\nRestartSec=5000ms\n");
   EXPECT_EQ(SystemdServiceManager::recoveryText(RecoveryPolicy{86400s, {}}), "[Service]\nRestart=no\n");

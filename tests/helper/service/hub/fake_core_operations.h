@@ -37,6 +37,9 @@ public:
     return {};
   }
 
+  bool managesCore() const override { return static_cast<bool>(holdsSocket); }
+  bool coreHoldsSocket(unsigned long inode) const override { return holdsSocket && holdsSocket(inode); }
+
   std::vector<std::string> calls() const {
     std::lock_guard lock(_mutex);
     return _calls;
@@ -48,6 +51,8 @@ public:
   bool failTermination = false;
   // Runs inside start, on the blocking pool, before it answers.
   std::function<void()> beforeStart;
+  // Set: a core is managed, and its processes hold the sockets this answers true for.
+  std::function<bool(unsigned long inode)> holdsSocket;
 
 private:
   void record(std::string call) {

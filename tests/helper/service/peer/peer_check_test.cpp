@@ -36,6 +36,40 @@ TEST(PeerCheck, LogsOnlyTheFirstRefusal) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"Helper refused a connection from an account other than its owner"});
 }
 
+// A connection of the owner's account that comes from the core the helper runs is refused:
+// the core relays for whoever reaches its ports. While a core runs, a connection whose socket
+// cannot be traced could be the core's.
+TEST(PeerCheck, RefusesTheCoreItRuns) {
+  constexpr unsigned long kCoreSocket = 42, kProgramSocket = 7;
+  struct Case {
+    std::string what;
+    bool coreRuns;
+    std::optional<unsigned long> inode;  // none: the client socket is not found
+    bool admitted;
+  };
+  const Case cases[] = {
+      {"the program", true, kProgramSocket, true},
+      {"the core", true, kCoreSocket, false},
+      {"a socket not found", true, std::nullopt, false},
+      {"no core running", false, kCoreSocket, true},
+  };
+  for (const Case& c : cases) {
+    HelperLog log;
+    ovplat::FakePeerAccountLookup lookup([](auto&, auto&) -> ovplat::Result<std::string> { return std::string("S-1-22-1-1"); });
+    lookup.inodeAnswer = [&c](auto&, auto&) -> ovplat::Result<unsigned long> {
+      if (!c.inode) return ovplat::Error("no row");
+      return *c.inode;
+    };
+    FakeCoreOperations core;
+    if (c.coreRuns) core.holdsSocket = [](unsigned long inode) { return inode == kCoreSocket; };
+    PeerCheck check("S-1-22-1-1", lookup, log, &core);
+    EXPECT_EQ(check.admit({}, {}), c.admitted) << c.what;
+    EXPECT_EQ(check.admit(std::vector<ovplat::PeerAccountLookup::Connection>(2)), std::vector<bool>(2, c.admitted)) << c.what;
+    EXPECT_EQ(log.lines(), c.admitted ? std::vector<std::string>{} : std::vector<std::string>{"Helper refused a connection from the Core it runs"})
+        << c.what;
+  }
+}
+
 // The probe connects from a process of its own, under the account it is given.
 std::string probe(std::uint16_t port, int uid) {
   int out[2];
@@ -78,6 +112,18 @@ TEST_F(PeerCheckServerTest, GivesAProcessOfAnotherAccountNothing) {
   auto reply = client.request("GET /logs HTTP/1.1\r\nHost: localhost\r\n\r\n");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, "Helper refused a connection from an account other than its owner");
+}
+
+// The server traces each connection to the process holding its client socket: here every
+// process but this test's stands for the managed core.
+TEST_F(PeerCheckServerTest, GivesTheCoreItRunsNothing) {
+  core.holdsSocket = [](unsigned long inode) { return !ovplat::processHoldsSocket(::getpid(), inode); };
+  startServer(peers);
+  EXPECT_EQ(probe(port, -1), "0") << "not a byte of a reply";
+  ovtest::Http1Client client(port);
+  auto reply = client.request("GET /logs HTTP/1.1\r\nHost: localhost\r\n\r\n");
+  ASSERT_TRUE(reply) << "the program is still served";
+  EXPECT_EQ(reply->body, "Helper refused a connection from the Core it runs");
 }
 
 }  // namespace
