@@ -181,7 +181,9 @@ TEST(WindowVisibility, WithoutATrayIconAHideMinimizesOnTheTaskbarAndLogsWhyOnce)
     EXPECT_EQ(window.skipTaskbar, c.skipTaskbar) << c.name;
     EXPECT_FALSE(controller.isShown()) << c.name;
     EXPECT_EQ(log.lines.count(), c.logged ? 1 : 0) << c.name;
-    if (c.logged) EXPECT_TRUE(log.contains(QStringLiteral("No tray icon is shown"))) << c.name;
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(QStringLiteral("No tray icon is shown"))) << c.name;
+    }
   }
 }
 
