@@ -185,7 +185,9 @@ TEST_F(BackupActionTest, AnArchiveFetchedFromWebDavKeepsTheSettingsItWasFetchedW
     EXPECT_EQ(now.davProps->uri, c.uri);
     EXPECT_EQ(now.davProps->user, c.user);
     EXPECT_EQ(now.davProps->fileName, c.fileName);
-    if (c.fetchedWith) EXPECT_EQ(now.davProps->password, "own secret");
+    if (c.fetchedWith) {
+      EXPECT_EQ(now.davProps->password, "own secret");
+    }
   }
 }
 
