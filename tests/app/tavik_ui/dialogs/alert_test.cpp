@@ -132,9 +132,13 @@ TEST_F(AlertFixture, ADismissibleAlertClosesOnTheBarrierAndOnEscapeWithNoValue) 
     SCOPED_TRACE(byEscape);
     open();
     tester.pumpAndSettle();
-    // A tap on the alert itself keeps it.
+    // A tap on the alert itself keeps it: 30 below its surface's top, wherever the surface lies.
     tk::PointerTester mouse(tester);
-    mouse.tap(box(alertKey)->localToGlobal(QPointF(box(alertKey)->size().width() / 2, 30)));
+    // The alert's route comes last in the tree.
+    const auto surfaces = tester.findAll([](tk::Element& e) { return dynamic_cast<const Surface*>(&e.widget()) != nullptr; });
+    ASSERT_FALSE(surfaces.empty());
+    auto* shown = dynamic_cast<tk::RenderBox*>(surfaces.back()->findRenderObject());
+    mouse.tap(shown->localToGlobal(QPointF(shown->size().width() / 2, 30)));
     tester.pumpAndSettle();
     ASSERT_FALSE(closed);
     if (byEscape) {
