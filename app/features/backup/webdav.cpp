@@ -223,8 +223,10 @@ QCoro::Task<DavResponse> DAVTransport::send(QByteArray method, QString path, QLi
   const QUrl first = resolve(path, collection);
   QUrl target = first;
   bool answered = false;
+  int redirects = 0;
   DavResponse last;
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
+  // At most kMaxRedirects + 2 requests: the redirects, one challenge answer and the last.
+  for (;;) {
     QCoro::Task<DavResponse> sending = request(method, target, first, body, headers);
     last = co_await std::move(sending);
     if (accepted.contains(last.status)) co_return last;
@@ -239,7 +241,8 @@ QCoro::Task<DavResponse> DAVTransport::send(QByteArray method, QString path, QLi
       const QUrl next = location.isEmpty() ? QUrl() : target.resolved(QUrl(location));
       // Five redirects are followed; the sixth answer fails. A body (the archive) is never sent
       // to another server than the named one.
-      if (next.isValid() && !next.isEmpty() && pass <= 4 && (!body || davSameOrigin(next, first))) {
+      if (next.isValid() && !next.isEmpty() && redirects < kMaxRedirects && (!body || davSameOrigin(next, first))) {
+        ++redirects;
         target = next;
         continue;
       }

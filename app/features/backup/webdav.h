@@ -57,7 +57,8 @@ class DAVTransport {
  public:
   static constexpr std::chrono::milliseconds kConnectTimeout{8000};
   static constexpr std::chrono::milliseconds kTransferTimeout{60000};
-  static constexpr int kMaxPasses = 6;
+  // Redirects followed per request; one more challenge answer may come on top of them.
+  static constexpr int kMaxRedirects = 5;
 
   explicit DAVTransport(const DAVProps& props, Clock& clock = appClock());
   DAVTransport(const DAVTransport&) = delete;
