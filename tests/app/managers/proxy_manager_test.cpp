@@ -108,7 +108,8 @@ TEST(SystemProxyQueue, ARefusalOrAFailingStepIsLoggedNotPassedOnAndTheClearIsTri
   // A refused clear leaves the queue active: the exit's clear tries again.
   EXPECT_EQ(outcome(queue.apply(state(false, true))), QString());
   EXPECT_TRUE(queue.isActive());
-  EXPECT_EQ(log.lines, (QList<QString>{"update system proxy failed", "update system proxy failed"}));
+  // Lines of the app log begin "[APP] ".
+  EXPECT_EQ(log.lines, (QList<QString>{"[APP] update system proxy failed", "[APP] update system proxy failed"}));
   desktop.refuse = false;
   EXPECT_TRUE(queue.close().isReady());
   EXPECT_FALSE(queue.close().hasError());
@@ -125,7 +126,7 @@ TEST(SystemProxyQueue, ARefusalOrAFailingStepIsLoggedNotPassedOnAndTheClearIsTri
                             []() -> QCoro::Task<bool> { co_return true; }});
   EXPECT_EQ(outcome(failing.apply(state(true, true))), QString());
   ASSERT_EQ(log.lines.size(), 1);
-  EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("update system proxy failed: "))) << log.lines[0].toStdString();
+  EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("[APP] update system proxy failed: "))) << log.lines[0].toStdString();
   EXPECT_TRUE(log.lines[0].contains(QStringLiteral("no settings tool")));
   // Marked active before the call: the exit still clears.
   EXPECT_TRUE(failing.isActive());
