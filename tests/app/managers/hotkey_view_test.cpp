@@ -6,6 +6,7 @@
 #include "app/providers/config.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/dialogs/alert_dialog.h"
 #include "app/tavik_ui/surface/surface.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/managers/manager_fixture.h"
@@ -143,10 +144,18 @@ TEST_F(HotKeyViewTest, TheRecorderTakesTheHeightOfItsContent) {
   mount({});
   openRow(HotAction::view);
   ASSERT_NE(recorder(), nullptr);
-  // The recorder's route comes last in the tree: its surface is the last one.
-  const auto surfaces = tester.findAll([](tk::Element& e) { return dynamic_cast<const tavik::Surface*>(&e.widget()) != nullptr; });
-  ASSERT_FALSE(surfaces.empty());
-  auto* box = dynamic_cast<tk::RenderBox*>(surfaces.back()->findRenderObject());
+  // The alert's own surface: the outermost one inside the alert.
+  tk::Element* surface = tester.find([](tk::Element& e) {
+    if (!dynamic_cast<const tavik::Surface*>(&e.widget())) return false;
+    bool inAlert = false;
+    e.visitAncestorElements([&](tk::Element& a) {
+      inAlert = dynamic_cast<const tavik::AlertDialog*>(&a.widget()) != nullptr;
+      return !inAlert;
+    });
+    return inAlert;
+  });
+  ASSERT_NE(surface, nullptr);
+  auto* box = dynamic_cast<tk::RenderBox*>(surface->findRenderObject());
   ASSERT_NE(box, nullptr);
   const QRectF shown(box->localToGlobal({}), box->size());
   const double window = tester.mediaData().size.height();

@@ -134,10 +134,18 @@ TEST_F(AlertFixture, ADismissibleAlertClosesOnTheBarrierAndOnEscapeWithNoValue) 
     tester.pumpAndSettle();
     // A tap on the alert itself keeps it: 30 below its surface's top, wherever the surface lies.
     tk::PointerTester mouse(tester);
-    // The alert's route comes last in the tree.
-    const auto surfaces = tester.findAll([](tk::Element& e) { return dynamic_cast<const Surface*>(&e.widget()) != nullptr; });
-    ASSERT_FALSE(surfaces.empty());
-    auto* shown = dynamic_cast<tk::RenderBox*>(surfaces.back()->findRenderObject());
+    // The alert's own surface: the outermost one inside the alert.
+    tk::Element* surface = tester.find([](tk::Element& e) {
+      if (!dynamic_cast<const Surface*>(&e.widget())) return false;
+      bool inAlert = false;
+      e.visitAncestorElements([&](tk::Element& a) {
+        inAlert = dynamic_cast<const AlertDialog*>(&a.widget()) != nullptr;
+        return !inAlert;
+      });
+      return inAlert;
+    });
+    ASSERT_NE(surface, nullptr);
+    auto* shown = dynamic_cast<tk::RenderBox*>(surface->findRenderObject());
     mouse.tap(shown->localToGlobal(QPointF(shown->size().width() / 2, 30)));
     tester.pumpAndSettle();
     ASSERT_FALSE(closed);
