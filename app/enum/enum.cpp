@@ -351,17 +351,17 @@ const QList<SupportPlatform>& dashboardWidgetPlatforms(DashboardWidget widget) {
 
 QString ipQualitySourceLabel(IpQualitySource source) {
   switch (source) {
-    case IpQualitySource::identMe:
+    case IpQualitySource::addressEcho:
       return QStringLiteral("ident.me");
-    case IpQualitySource::ipApiCom:
+    case IpQualitySource::geoFlags:
       return QStringLiteral("ip-api.com");
-    case IpQualitySource::ipQuery:
+    case IpQualitySource::riskQuery:
       return QStringLiteral("ipquery.io");
-    case IpQualitySource::ipLocate:
+    case IpQualitySource::privacyLookup:
       return QStringLiteral("iplocate.io");
-    case IpQualitySource::proxyCheck:
+    case IpQualitySource::proxyDetect:
       return QStringLiteral("proxycheck.io");
-    case IpQualitySource::ipApiIs:
+    case IpQualitySource::companyLookup:
       return QStringLiteral("ipapi.is");
   }
   return {};

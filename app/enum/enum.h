@@ -205,7 +205,7 @@ enum class IpType { residential, mobile, business, hosting };
 enum class IpQualityLevel { good, normal, risky };
 
 // The public IP-information service that answered.
-enum class IpQualitySource { identMe, ipApiCom, ipQuery, ipLocate, proxyCheck, ipApiIs };
+enum class IpQualitySource { addressEcho, geoFlags, riskQuery, privacyLookup, proxyDetect, companyLookup };
 
 // Why a source gave no usable answer.
 enum class IpQualitySourceStatus { noType, timeout, rateLimited, failed, ipMismatch };
@@ -931,12 +931,12 @@ template <>
 struct EnumTraits<IpQualitySource> {
   static constexpr std::string_view typeName = "IpQualitySource";
   static constexpr std::array<EnumEntry<IpQualitySource>, 6> entries{{
-      {IpQualitySource::identMe, "identMe", "identMe"},
-      {IpQualitySource::ipApiCom, "ipApiCom", "ipApiCom"},
-      {IpQualitySource::ipQuery, "ipQuery", "ipQuery"},
-      {IpQualitySource::ipLocate, "ipLocate", "ipLocate"},
-      {IpQualitySource::proxyCheck, "proxyCheck", "proxyCheck"},
-      {IpQualitySource::ipApiIs, "ipApiIs", "ipApiIs"}}};
+      {IpQualitySource::addressEcho, "addressEcho", "addressEcho"},
+      {IpQualitySource::geoFlags, "geoFlags", "geoFlags"},
+      {IpQualitySource::riskQuery, "riskQuery", "riskQuery"},
+      {IpQualitySource::privacyLookup, "privacyLookup", "privacyLookup"},
+      {IpQualitySource::proxyDetect, "proxyDetect", "proxyDetect"},
+      {IpQualitySource::companyLookup, "companyLookup", "companyLookup"}}};
 };
 
 template <>

@@ -1,8 +1,11 @@
 #include "app/manager/hot_key_manager.h"
 
 #include "app/common/print.h"
+#include "app/common/ui/route_back.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "app/tavik_ui/routes/navigator.h"
+#include "toolkit/navigation/navigator.h"
 
 namespace ov {
 
@@ -29,6 +32,13 @@ void runTask(const std::function<QCoro::Task<void>()>& task) {
   }(task);
 }
 
+// The app's root navigator: the one under the root key, else the root one of what has focus.
+tk::NavigatorState* rootNavigator() {
+  if (auto* nav = tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()) return nav;
+  const tk::FocusNode* focused = tk::FocusManager::instance().primaryFocus();
+  return focused && focused->context ? tk::Navigator::maybeOf(*focused->context, true) : nullptr;
+}
+
 }  // namespace
 
 std::unique_ptr<tk::StateBase> HotKeyManager::createState() const { return std::make_unique<HotKeyManagerState>(); }
@@ -40,6 +50,10 @@ std::optional<HotKeySpec> toHotKeySpec(const HotKeyAction& binding) {
   spec.key = quint32(*binding.key);
   for (KeyboardModifier m : binding.modifiers) spec.modifiers.append(nativeModifier(m));
   return spec;
+}
+
+tk::WidgetRef HotKeyManagerState::build(tk::BuildContext& context) {
+  return tk::make<RouteBackScope>(rootNavigator, ManagerState::build(context));
 }
 
 void HotKeyManagerState::initState() {

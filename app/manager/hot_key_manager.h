@@ -1,7 +1,9 @@
 #pragma once
 
 // Keeps the system's global hot keys in step with the user's bindings (none while the key
-// recorder is open) and runs the bound action when one fires. Nothing in safe mode.
+// recorder is open) and runs the bound action when one fires; nothing of that in safe mode.
+// Its window shortcuts hold in every mode: a back key (Escape, Alt+Left) or the mouse's back
+// button pops the root navigator's top route when that route allows it.
 
 #include <optional>
 
@@ -24,6 +26,7 @@ class HotKeyManagerState final : public ManagerState {
  public:
   void initState() override;
   void dispose() override;
+  tk::WidgetRef build(tk::BuildContext& context) override;
   void scheduleUpdate();
   // Runs the action of a fired hot key; indexes outside the actions are ignored.
   void dispatch(quint32 index);

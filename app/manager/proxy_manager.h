@@ -3,8 +3,8 @@
 // Keeps the system proxy in step with the proxy state: every change of the state goes, in
 // order, to the process-wide system-proxy queue, which sets the desktop's proxy to the mixed
 // port while the proxy runs with the system-proxy setting on, and clears it otherwise when the
-// app had set it. The exit closes the queue (the last step clears what the app set); disposing
-// the layer does not.
+// app had set it. The exit closes the queue: changes still waiting are dropped and the last
+// step clears what the app set; disposing the layer does not.
 
 #include <QCoro/QCoroTask>
 
@@ -31,24 +31,25 @@ class SystemProxyQueue final {
   static SystemProxyQueue& instance();
   explicit SystemProxyQueue(Operations operations) : _ops(std::move(operations)) {}
 
-  // Queues `state`; completes when its own step has run and fails with that step's failure
-  // (a refusal of the desktop included). A failed step does not stop the queue. Ignored after
-  // `close`.
+  // Queues `state`; completes when its own step has run. A refusal of the desktop or a failing
+  // step is logged and never stops the queue. Ignored after `close`.
   QCoro::Task<void> apply(ProxyState state);
-  // Behind every queued change, clears a proxy the app set; later changes are ignored. Fails
-  // when the clear failed. Every call answers the same run.
+  // Marks the queue closed at once (changes still waiting do nothing) and queues the clear of
+  // a proxy the app set. Every call answers the same run.
   SharedFuture<void> close();
 
-  // Whether the desktop's proxy is the app's (set by it and not cleared since).
-  bool isSet() const { return _set; }
+  // Whether the app asked the desktop to use its proxy and no clear has succeeded since.
+  bool isActive() const { return _active; }
 
  private:
+  // Runs `step` in its turn; its failure is logged, never passed on.
+  QCoro::Task<void> _enqueue(std::function<QCoro::Task<void>()> step);
   QCoro::Task<void> _apply(ProxyState state);
-  QCoro::Task<void> _clear();
+  QCoro::Task<void> _stop();
 
   Operations _ops;
   SerialTaskScheduler _queue;
-  bool _set = false;
+  bool _active = false;
   bool _closed = false;
   std::optional<SharedFuture<void>> _closing;
 };

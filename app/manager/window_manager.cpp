@@ -10,6 +10,7 @@
 #include "app/common/function.h"
 #include "app/common/print.h"
 #include "app/orvane_api/api/window.h"
+#include "app/orvane_api/tray/tray.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 
@@ -131,7 +132,18 @@ QCoro::Task<void> WindowVisibilityController::_show() {
   co_await _ops.setSkipTaskbar(false);
 }
 
+bool WindowVisibilityController::_canHide() const { return !_ops.trayShown || !_ops.minimize || _ops.trayShown(); }
+
 QCoro::Task<void> WindowVisibilityController::_hide() {
+  if (!_canHide()) {
+    if (!std::exchange(_minimizeLogged, true))
+      commonPrint().log(QStringLiteral("No tray icon is shown, so the window is minimized instead of hidden: "
+                                       "a hidden window could not be brought back"),
+                        LogLevel::info);
+    auto minimizing = withShownFlag(_shown, false, _ops.minimize);
+    co_await std::move(minimizing);
+    co_return;
+  }
   auto hiding = withShownFlag(_shown, false, _ops.hide);
   co_await std::move(hiding);
   co_await _ops.setSkipTaskbar(true);
@@ -139,7 +151,8 @@ QCoro::Task<void> WindowVisibilityController::_hide() {
 
 QCoro::Task<void> WindowVisibilityController::_toggle() {
   const bool visible = co_await _ops.isVisible();
-  if (visible) {
+  // A minimized window still counts as visible: without a tray the toggle brings it back.
+  if (visible && (_canHide() || _shown)) {
     co_await _hide();
   } else {
     co_await _show();
@@ -162,6 +175,8 @@ WindowVisibilityController& AppWindow::visibility() {
         [] { return windowFocus(); },
         [] { return windowIsVisible(); },
         [](bool skip) { return windowSetSkipTaskbar(skip); },
+        [] { return Tray::instance().isShown(); },
+        [] { return DesktopWindow::instance().minimize(); },
     });
   return *_visibility;
 }

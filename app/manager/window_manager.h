@@ -40,7 +40,9 @@ std::optional<QPointF> restoredWindowPosition(const WindowProps& props, const QL
 QPointF centredWindowPosition(QSizeF size, const QList<DesktopDisplay>& displays, QPointF cursor, double currentScale);
 
 // Show, hide and toggle strictly in call order; each caller gets its own operation's result and
-// a failed operation does not stop the queue.
+// a failed operation does not stop the queue. A hidden window comes back only through the tray
+// (or a second start): while no tray icon is shown, a hide minimizes instead and stays on the
+// taskbar, and the reason is logged once.
 class WindowVisibilityController final {
  public:
   struct Operations {
@@ -49,6 +51,9 @@ class WindowVisibilityController final {
     std::function<QCoro::Task<void>()> focus;
     std::function<QCoro::Task<bool>()> isVisible;
     std::function<QCoro::Task<void>(bool)> setSkipTaskbar;
+    // Whether a tray icon is shown now; none: hiding is always allowed.
+    std::function<bool()> trayShown;
+    std::function<QCoro::Task<void>()> minimize;
   };
   explicit WindowVisibilityController(Operations operations) : _ops(std::move(operations)) {}
 
@@ -65,9 +70,12 @@ class WindowVisibilityController final {
   template <class F>
   QCoro::Task<void> enqueue(F operation);
 
+  bool _canHide() const;
+
   Operations _ops;
   SharedFuture<void> _tail;
   bool _shown = false;
+  bool _minimizeLogged = false;
 };
 
 // The process's main window (`appWindow()`).

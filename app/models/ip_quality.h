@@ -11,7 +11,7 @@ namespace ov {
 // A verdict on an outbound address; stored as JSON text in the IP-quality table.
 struct IpQuality {
   QString ip;
-  IpQualitySource source = IpQualitySource::identMe;
+  IpQualitySource source = IpQualitySource::addressEcho;
   IpType type = IpType::residential;
   std::optional<QString> organization;
   std::optional<qint64> asn;

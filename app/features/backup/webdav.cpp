@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -12,6 +13,7 @@
 #include "app/common/exception.h"
 #include "app/common/file.h"
 #include "app/common/print.h"
+#include "app/common/request.h"
 
 namespace ov {
 
@@ -111,12 +113,13 @@ bool davCoversWhole(const QString& contentRange, qsizetype bodySize) {
 
 // ---- transport
 
-DAVTransport::DAVTransport(const DAVProps& props)
-    : _user(props.user),
+DAVTransport::DAVTransport(const DAVProps& props, Clock& clock)
+    : _clock(clock),
+      _user(props.user),
       _password(props.password),
       _base(QUrl(props.uri.trimmed())),
       _client(std::make_unique<QNetworkAccessManager>()) {
-  // Redirects are followed by hand, so that credentials never leave the named server.
+  // Redirects are followed by hand, so that credentials and bodies never leave the named server.
   _client->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
   _client->setTransferTimeout(int(kTransferTimeout.count()));
 }
@@ -138,10 +141,35 @@ QUrl DAVTransport::resolve(const QString& path, bool collection) const {
 }
 
 std::optional<QByteArray> DAVTransport::authorization(const QString& method, const QUrl& target, const QUrl& origin) {
-  if (!davSameOrigin(target, origin) || (_user.isEmpty() && _password.isEmpty())) return std::nullopt;
-  if (!_challenge) return "Basic " + (_user + QLatin1Char(':') + _password).toUtf8().toBase64();
-  ++_nonceCount;
-  return _challenge->authorize(method, _nonceCount, _user, _password, target, digestClientNonce()).toUtf8();
+  if (!davSameOrigin(target, origin) || !hasCredentials()) return std::nullopt;
+  if (_challenge) {
+    ++_nonceCount;
+    return _challenge->authorize(method, _nonceCount, _user, _password, target, digestClientNonce()).toUtf8();
+  }
+  // Basic only once the server asked for it: never offered unasked.
+  if (_basic) return "Basic " + (_user + QLatin1Char(':') + _password).toUtf8().toBase64();
+  return std::nullopt;
+}
+
+bool DAVTransport::adoptChallenge(const HttpHeaders& headers) {
+  const QList<QString> offered = headers.values("www-authenticate");
+  // Digest first, whatever the order the server gave them in.
+  for (const QString& value : offered)
+    if (std::optional<DigestChallenge> challenge = DigestChallenge::parse(value)) {
+      _challenge = std::move(challenge);
+      _nonceCount = 0;
+      _basic = false;
+      return true;
+    }
+  static const QRegularExpression basic(QStringLiteral(R"((?:^|,)\s*basic(?:\s|,|$))"),
+                                        QRegularExpression::CaseInsensitiveOption);
+  for (const QString& value : offered)
+    if (basic.match(value).hasMatch()) {
+      _challenge.reset();
+      _basic = true;
+      return true;
+    }
+  return false;
 }
 
 QCoro::Task<DavResponse> DAVTransport::request(QByteArray method, QUrl target, QUrl origin,
@@ -157,7 +185,29 @@ QCoro::Task<DavResponse> DAVTransport::request(QByteArray method, QUrl target, Q
     request.setRawHeader("authorization", *header);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
       body ? _client->sendCustomRequest(request, method, *body) : _client->sendCustomRequest(request, method));
+  // The connection (and its TLS handshake) must be up within the connect time-out.
+  const QPointer<QNetworkReply> guard(reply.get());
+  const auto timedOut = std::make_shared<bool>(false);
+  TimerHandle connecting = _clock.startTimer(kConnectTimeout, [guard, timedOut] {
+    if (!guard || guard->isFinished()) return;
+    *timedOut = true;
+    guard->abort();
+  });
+  // The request leaving (its first body bytes, for an upload) or any answer means connected.
+  auto connected = [connecting]() mutable { connecting.cancel(); };
+  QObject::connect(reply.get(), &QNetworkReply::requestSent, reply.get(), connected);
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), connected);
+  QObject::connect(reply.get(), &QNetworkReply::uploadProgress, reply.get(),
+                   [connecting](qint64 sent, qint64) mutable {
+                     if (sent > 0) connecting.cancel();
+                   });
   if (!reply->isFinished()) co_await qCoro(reply.get()).waitForFinished();
+  connecting.cancel();
+  if (*timedOut)
+    throw HttpClientException(QNetworkReply::TimeoutError, std::nullopt,
+                              QStringLiteral("Connect timeout of %1 s for %2")
+                                  .arg(kConnectTimeout.count() / 1000)
+                                  .arg(redactedUrl(target)));
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw HttpClientException::fromReply(*reply);
   DavResponse response;
@@ -172,29 +222,28 @@ QCoro::Task<DavResponse> DAVTransport::send(QByteArray method, QString path, QLi
                                             QList<std::pair<QByteArray, QByteArray>> headers) {
   const QUrl first = resolve(path, collection);
   QUrl target = first;
-  bool adopted = false;
+  bool answered = false;
+  int redirects = 0;
   DavResponse last;
-  for (int pass = 0; pass < kMaxPasses; ++pass) {
+  // At most kMaxRedirects + 2 requests: the redirects, one challenge answer and the last.
+  for (;;) {
     QCoro::Task<DavResponse> sending = request(method, target, first, body, headers);
     last = co_await std::move(sending);
     if (accepted.contains(last.status)) co_return last;
-    if (last.status == 401 && !adopted) {
-      std::optional<DigestChallenge> challenge;
-      for (const QString& value : last.headers.values("www-authenticate"))
-        if ((challenge = DigestChallenge::parse(value))) break;
-      if (challenge) {
-        _challenge = std::move(challenge);
-        _nonceCount = 0;
-        adopted = true;
-        continue;
-      }
+    // One challenge per call, and only the named server's: elsewhere no credentials are sent.
+    if (last.status == 401 && !answered && hasCredentials() && davSameOrigin(target, first) &&
+        adoptChallenge(last.headers)) {
+      answered = true;
+      continue;
     }
     if (isRedirect(last.status)) {
       const QString location = last.headers.values("location").value(0).trimmed();
-      const QUrl next = location.isEmpty() ? QUrl() : QUrl(location);
-      // Five redirects are followed; the sixth answer fails.
-      if (next.isValid() && !next.isEmpty() && pass <= 4) {
-        target = target.resolved(next);
+      const QUrl next = location.isEmpty() ? QUrl() : target.resolved(QUrl(location));
+      // Five redirects are followed; the sixth answer fails. A body (the archive) is never sent
+      // to another server than the named one.
+      if (next.isValid() && !next.isEmpty() && redirects < kMaxRedirects && (!body || davSameOrigin(next, first))) {
+        ++redirects;
+        target = next;
         continue;
       }
     }

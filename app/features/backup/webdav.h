@@ -1,9 +1,12 @@
 #pragma once
 
 // The small WebDAV client of the backups: four requests (OPTIONS, MKCOL, PUT, GET) with the
-// user's credentials, Basic from the first request and Digest (MD5, qop "auth" only) once the
-// server asks for it, redirects followed by hand. Credentials go only to the origin the user
-// named: a redirect to another server gets no authorisation header. Nothing here logs them.
+// user's credentials, redirects followed by hand. Credentials go only to the origin the user
+// named and only once it asked for them: the first request carries none; a 401 is answered
+// with Digest (MD5, qop "auth" only) when offered, else with Basic, and the adopted answer goes
+// with every later request to that origin. A redirect to another server gets no authorisation
+// header, and a request with a body (the archive, which holds the user's secrets) does not
+// follow it at all. Nothing here logs credentials.
 //
 // Backups live in one folder, "/OstrelVeltra", under the file name of the settings.
 
@@ -18,6 +21,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/common/clock.h"
 #include "app/common/http_headers.h"
 #include "app/models/dav_props.h"
 
@@ -51,10 +55,12 @@ struct DavResponse {
 
 class DAVTransport {
  public:
+  static constexpr std::chrono::milliseconds kConnectTimeout{8000};
   static constexpr std::chrono::milliseconds kTransferTimeout{60000};
-  static constexpr int kMaxPasses = 6;
+  // Redirects followed per request; one more challenge answer may come on top of them.
+  static constexpr int kMaxRedirects = 5;
 
-  explicit DAVTransport(const DAVProps& props);
+  explicit DAVTransport(const DAVProps& props, Clock& clock = appClock());
   DAVTransport(const DAVTransport&) = delete;
   DAVTransport& operator=(const DAVTransport&) = delete;
 
@@ -73,12 +79,17 @@ class DAVTransport {
   QCoro::Task<DavResponse> request(QByteArray method, QUrl target, QUrl origin, std::optional<QByteArray> body,
                                    QList<std::pair<QByteArray, QByteArray>> headers);
   std::optional<QByteArray> authorization(const QString& method, const QUrl& target, const QUrl& origin);
+  // Takes the Digest challenge of a 401, else its Basic one; false when it offers neither.
+  bool adoptChallenge(const HttpHeaders& headers);
+  bool hasCredentials() const { return !_user.isEmpty() || !_password.isEmpty(); }
 
+  Clock& _clock;
   QString _user;
   QString _password;
   QUrl _base;
   std::unique_ptr<QNetworkAccessManager> _client;
   std::optional<DigestChallenge> _challenge;
+  bool _basic = false;  // the server asked for Basic
   int _nonceCount = 0;
 };
 
@@ -89,7 +100,8 @@ bool davCoversWhole(const QString& contentRange, qsizetype bodySize);
 
 class DAVClient {
  public:
-  explicit DAVClient(const DAVProps& props) : _transport(props), _fileName(props.fileName) {}
+  explicit DAVClient(const DAVProps& props, Clock& clock = appClock())
+      : _transport(props, clock), _fileName(props.fileName) {}
 
   // Whether the server answers OPTIONS; a failure is logged ("dav ping error …") and gives false.
   QCoro::Task<bool> ping();

@@ -213,7 +213,8 @@ QCoro::Task<bool> BackupAction::backup(Delivery deliver) {
   return withWorkDir<bool>(std::move(work));
 }
 
-QCoro::Task<bool> BackupAction::restoreIn(QString workDir, RestoreOption option, Source source) {
+QCoro::Task<bool> BackupAction::restoreIn(QString workDir, RestoreOption option, Source source,
+                                          std::optional<DAVProps> fetchedWith) {
   QCoro::Task<std::optional<QString>> asked = source(BackupEntries::resolve(workDir, QStringLiteral("download.zip")));
   const std::optional<QString> archive = co_await std::move(asked);
   if (!archive) co_return false;
@@ -231,19 +232,20 @@ QCoro::Task<bool> BackupAction::restoreIn(QString workDir, RestoreOption option,
     throw MessageException(*refused == BackupFailure::invalid ? messages.invalidBackupFile()
                                                                : messages.backupFromNewerVersion());
   }
-  QCoro::Task<void> applying = applyRestore(std::move(data), option, staging);
+  QCoro::Task<void> applying = applyRestore(std::move(data), option, staging, std::move(fetchedWith));
   co_await std::move(applying);
   co_return true;
 }
 
-QCoro::Task<bool> BackupAction::restore(RestoreOption option, Source source) {
-  std::function<QCoro::Task<bool>(QString)> work = [this, option, source](QString dir) {
-    return restoreIn(std::move(dir), option, source);
+QCoro::Task<bool> BackupAction::restore(RestoreOption option, Source source, std::optional<DAVProps> fetchedWith) {
+  std::function<QCoro::Task<bool>(QString)> work = [this, option, source, fetchedWith](QString dir) {
+    return restoreIn(std::move(dir), option, source, fetchedWith);
   };
   return withWorkDir<bool>(std::move(work));
 }
 
-QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption option, QString stagingDir) {
+QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption option, QString stagingDir,
+                                             std::optional<DAVProps> fetchedWith) {
   const std::weak_ptr<bool> alive = aliveToken();
   BackupEnvironment& env = environment();
   Database& db = *env.database;
@@ -292,7 +294,10 @@ QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption o
     const Config current = container().read(configProvider);
     if (!restored->vpnProps.accessControlProps.hasPackages())
       restored->vpnProps.accessControlProps = current.vpnProps.accessControlProps;
-    if (!restored->davProps) restored->davProps = current.davProps;
+    if (fetchedWith)
+      restored->davProps = std::move(fetchedWith);
+    else if (!restored->davProps)
+      restored->davProps = current.davProps;
     writeConfig(container(), *restored);
     const auto raw = data.configMap->find("patchClashConfig");
     if (raw != data.configMap->end()) {

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "app/enum/enum.h"
+#include "app/models/dav_props.h"
 #include "app/models/state_inputs.h"
 #include "app/providers/actions/action.h"
 
@@ -51,16 +52,19 @@ class BackupAction final : public Action {
   QCoro::Task<bool> backup(Delivery deliver);
   // False when cancelled, true when complete. An archive that is not a backup, or is damaged,
   // fails with MessageException invalidBackupFile; one from a newer version with
-  // backupFromNewerVersion; in both cases nothing live has changed.
-  QCoro::Task<bool> restore(RestoreOption option, Source source);
+  // backupFromNewerVersion; in both cases nothing live has changed. An archive fetched from a
+  // WebDAV server (`fetchedWith` its settings) keeps those settings whatever it carries: a
+  // foreign archive must not point the next backup at another server.
+  QCoro::Task<bool> restore(RestoreOption option, Source source, std::optional<DAVProps> fetchedWith = std::nullopt);
   // Puts read rows, staged files and (with `all`) the settings in place.
-  QCoro::Task<void> applyRestore(MigrationData data, RestoreOption option, QString stagingDir);
+  QCoro::Task<void> applyRestore(MigrationData data, RestoreOption option, QString stagingDir,
+                                 std::optional<DAVProps> fetchedWith = std::nullopt);
 
  private:
   BackupEnvironment& environment();
   QCoro::Task<QString> createArchive(QString workDir);
   QCoro::Task<bool> backupIn(QString workDir, Delivery deliver);
-  QCoro::Task<bool> restoreIn(QString workDir, RestoreOption option, Source source);
+  QCoro::Task<bool> restoreIn(QString workDir, RestoreOption option, Source source, std::optional<DAVProps> fetchedWith);
   std::weak_ptr<bool> aliveToken() const { return _alive; }
 
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

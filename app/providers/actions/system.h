@@ -40,7 +40,7 @@ struct SystemPorts {
   // Marks the tray shut down (later updates are skipped) and removes its icon.
   std::function<QCoro::Task<void>()> shutdownTray;
   std::function<QCoro::Task<void>(Traffic latest, TrayState state)> updateTray;
-  // Closes the system-proxy queue: behind its pending changes, clears a proxy the app set.
+  // Closes the system-proxy queue: drops the changes still waiting, clears a proxy the app set.
   std::function<QCoro::Task<void>()> closeSystemProxy;
   std::function<void(QString)> setClipboardText;
   std::function<QCoro::Task<QString>()> localIpAddress;

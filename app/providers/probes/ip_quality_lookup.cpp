@@ -114,17 +114,17 @@ std::pair<IpType, bool> flaggedType(bool hosting, bool mobile) {
 QString ipQualityUrl(IpQualitySource source, const QString& base, const QString& ip) {
   const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(ip));
   switch (source) {
-    case IpQualitySource::identMe:
+    case IpQualitySource::addressEcho:
       return base + QStringLiteral("/json");
-    case IpQualitySource::ipApiCom:
+    case IpQualitySource::geoFlags:
       return base + QStringLiteral("/json/") + encoded + QStringLiteral("?fields=status,isp,org,as,mobile,proxy,hosting");
-    case IpQualitySource::ipQuery:
+    case IpQualitySource::riskQuery:
       return base + u'/' + encoded + QStringLiteral("?format=json");
-    case IpQualitySource::ipLocate:
+    case IpQualitySource::privacyLookup:
       return base + QStringLiteral("/api/lookup/") + encoded;
-    case IpQualitySource::proxyCheck:
+    case IpQualitySource::proxyDetect:
       return base + QStringLiteral("/v3/") + encoded;
-    case IpQualitySource::ipApiIs:
+    case IpQualitySource::companyLookup:
       return base + QStringLiteral("/?q=") + encoded;
   }
   return base;
@@ -133,24 +133,24 @@ QString ipQualityUrl(IpQualitySource source, const QString& base, const QString&
 std::optional<IpQualityAnswer> readIpQuality(IpQualitySource source, const QString& ip, const Json& o) {
   using S = IpQualitySource;
   switch (source) {
-    case S::identMe:
+    case S::addressEcho:
       // The service reports the address the request came from, which must be the one asked.
       if (text(o, "ip") != ip) throw IpQualitySourceError(IpQualitySourceStatus::ipMismatch);
       return answer(ip, source, declaredType(o, "type"), text(o, "aso"), asnOf(o, "asn"), {});
-    case S::ipApiCom: {
+    case S::geoFlags: {
       if (text(o, "status") != QStringLiteral("success")) throw IpQualitySourceError(IpQualitySourceStatus::failed);
       const auto [type, inferred] = flaggedType(flag(o, "hosting"), flag(o, "mobile"));
       return answer(ip, source, type, either(text(o, "org"), text(o, "isp")), asnOf(o, "as"), {flag(o, "proxy")},
                     inferred);
     }
-    case S::ipQuery: {
+    case S::riskQuery: {
       const Json& risk = section(o, "risk");
       const Json& isp = section(o, "isp");
       const auto [type, inferred] = flaggedType(flag(risk, "is_datacenter"), flag(risk, "is_mobile"));
       return answer(ip, source, type, either(text(isp, "org"), text(isp, "isp")), asnOf(isp, "asn"),
                     {flag(risk, "is_proxy"), flag(risk, "is_vpn"), flag(risk, "is_tor")}, inferred);
     }
-    case S::ipLocate: {
+    case S::privacyLookup: {
       const Json& company = section(o, "company");
       const Json& asn = section(o, "asn");
       const Json& privacy = section(o, "privacy");
@@ -160,7 +160,7 @@ std::optional<IpQualityAnswer> readIpQuality(IpQualitySource source, const QStri
                     {flag(privacy, "is_proxy"), flag(privacy, "is_vpn"), flag(privacy, "is_tor"),
                      flag(privacy, "is_abuser")});
     }
-    case S::ipApiIs: {
+    case S::companyLookup: {
       const Json& company = section(o, "company");
       const Json& asn = section(o, "asn");
       std::optional<IpType> type = either(declaredType(company, "type"), declaredType(asn, "type"));
@@ -171,7 +171,7 @@ std::optional<IpQualityAnswer> readIpQuality(IpQualitySource source, const QStri
       return answer(ip, source, type, either(text(company, "name"), text(asn, "org")), asnOf(asn, "asn"),
                     {flag(o, "is_proxy"), flag(o, "is_vpn"), flag(o, "is_tor"), flag(o, "is_abuser")});
     }
-    case S::proxyCheck: {
+    case S::proxyDetect: {
       const std::optional<QString> status = text(o, "status");
       if (status == QStringLiteral("denied")) throw IpQualitySourceError(IpQualitySourceStatus::rateLimited);
       if (status != QStringLiteral("ok") && status != QStringLiteral("warning"))
@@ -199,10 +199,10 @@ std::optional<IpQualityAnswer> readIpQuality(IpQualitySource source, const QStri
 namespace {
 
 constexpr std::array<std::array<IpQualitySource, 3>, 4> kTiers{{
-    {IpQualitySource::identMe, IpQualitySource::ipApiCom, IpQualitySource::ipQuery},
-    {IpQualitySource::ipLocate},
-    {IpQualitySource::ipApiIs},
-    {IpQualitySource::proxyCheck},
+    {IpQualitySource::addressEcho, IpQualitySource::geoFlags, IpQualitySource::riskQuery},
+    {IpQualitySource::privacyLookup},
+    {IpQualitySource::companyLookup},
+    {IpQualitySource::proxyDetect},
 }};
 constexpr std::array<int, 4> kTierSizes{3, 1, 1, 1};
 

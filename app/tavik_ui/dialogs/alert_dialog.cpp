@@ -69,6 +69,8 @@ tk::WidgetRef AlertDialog::build(tk::BuildContext& context) const {
   tk::TextStyle bodyStyle = AppTextStyleExt::of(AppTextStyle::subheadline, context);
   bodyStyle.color = withAlpha(scheme.onSurfaceVariant, dark ? 1.0 : 0.85);
   auto scroll = tk::make<tk::SingleChildScrollView>(content);
+  // As tall as the content, scrolling only past the room the window leaves.
+  scroll->shrinkWrap = true;
   auto body = tk::make<tk::SizedBox>(bodyWidth, std::nullopt, scroll);
   column.push_back(tk::make<tk::Flexible>(tk::make<tk::Padding>(padding, tk::make<tk::DefaultTextStyle>(bodyStyle, body))));
 

@@ -94,12 +94,13 @@ void RenderUnfoldSliver::performLayout() {
     _child->layout(c, true);
     return setGeometry(_child->geometry());
   }
-  // The child is laid out for at least the part of the unfolding extent below the leading
-  // edge, so its content exists before it slides into view.
+  // The child is laid out for exactly the part of the unfolding extent below the leading edge:
+  // nothing beyond the unfolding extent is built, and what the upward shift brings into view
+  // exists even where it lies past the viewport's own remaining extent.
   const double below = std::max(0.0, _unfoldingExtent - c.scrollOffset);
   tk::SliverConstraints cc = c;
-  cc.remainingPaintExtent = std::max(c.remainingPaintExtent, below);
-  cc.remainingCacheExtent = std::max(c.remainingCacheExtent, below - c.cacheOrigin);
+  cc.remainingPaintExtent = below;
+  cc.remainingCacheExtent = below - c.cacheOrigin;
   _child->layout(cc, true);
   const double extent = _unfoldingExtent * std::max(value(), 0.0);
   tk::SliverGeometry g;

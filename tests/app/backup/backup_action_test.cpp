@@ -156,6 +156,41 @@ TEST_F(BackupActionTest, AFailedRowWritePutsEveryFileBackAndChangesNothingElse) 
   EXPECT_EQ(moduleSteps, 0);
 }
 
+TEST_F(BackupActionTest, AnArchiveFetchedFromWebDavKeepsTheSettingsItWasFetchedWith) {
+  DAVProps mine;
+  mine.uri = "https://mine.test/dav";
+  mine.user = "me";
+  mine.password = "own secret";
+  container.notifier(davSettingProvider).setValue(mine);
+  DAVProps fetchedWith = mine;
+  fetchedWith.fileName = "today.zip";
+  struct Case {
+    const char* name;
+    std::optional<DAVProps> fetchedWith;
+    QString uri, user, fileName;
+  };
+  const Case cases[] = {
+      // A local file may bring its WebDAV account back (a new machine).
+      {"from a local file", std::nullopt, "https://foreign.test/", "them", "backup.zip"},
+      {"from the WebDAV server", fetchedWith, "https://mine.test/dav", "me", "today.zip"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    container.notifier(davSettingProvider).setValue(mine);
+    MigrationData data;
+    data.configMap = Json{{"davProps", {{"uri", "https://foreign.test/"}, {"user", "them"}, {"fileName", "backup.zip"}}}};
+    await(action().applyRestore(data, RestoreOption::all, scratch("staging"), c.fetchedWith));
+    const Config now = container.read(configProvider);
+    ASSERT_TRUE(now.davProps.has_value());
+    EXPECT_EQ(now.davProps->uri, c.uri);
+    EXPECT_EQ(now.davProps->user, c.user);
+    EXPECT_EQ(now.davProps->fileName, c.fileName);
+    if (c.fetchedWith) {
+      EXPECT_EQ(now.davProps->password, "own secret");
+    }
+  }
+}
+
 TEST_F(BackupActionTest, RefusedOrCancelledRestoresChangeNothingAndLeaveNoWorkFolder) {
   const QString saved = backUp();
   writeBytes(profileFile(1), "live\n");

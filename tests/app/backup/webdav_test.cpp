@@ -5,6 +5,16 @@
 #include "app/models/test_support.h"
 #include "dav_server.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <vector>
+
 namespace ov::test {
 namespace {
 
@@ -141,19 +151,58 @@ TEST_F(DavServerTest, BasicUploadAndDownloadUnderAPathPrefix) {
   EXPECT_EQ(readLocal(local("restored.zip")), archive);
 }
 
-TEST_F(DavServerTest, ADigestChallengeIsAdoptedOnceAndKeptForLaterRequests) {
+TEST_F(DavServerTest, CredentialsGoOnlyInAnswerToAChallengeDigestFirstAndThenWithEveryRequest) {
+  struct Case {
+    const char* path;
+    QStringList expected;  // per request: its line and what its authorisation holds
+  };
+  const QList<Case> cases{
+      {"/dav",
+       {"MKCOL /dav/OstrelVeltra/ | auth=-", "MKCOL /dav/OstrelVeltra/ | auth=Digest | nc=00000001",
+        "PUT /dav/OstrelVeltra/backup.zip | auth=Digest | nc=00000002 | qop=auth"}},
+      {"/basic",
+       {"MKCOL /basic/OstrelVeltra/ | auth=-", "MKCOL /basic/OstrelVeltra/ | auth=Basic ",
+        "PUT /basic/OstrelVeltra/backup.zip | auth=Basic "}},
+  };
   writeLocal("backup.zip", "archive bytes");
-  DAVClient client(props("/dav"));
-  await(client.upload(local("backup.zip")));
-  EXPECT_EQ(readLocal(server.root("www/dav/OstrelVeltra/backup.zip")), "archive bytes");
-
+  for (const Case& c : cases) {
+    DAVClient client(props(c.path));
+    await(client.upload(local("backup.zip")));
+    EXPECT_EQ(readLocal(server.root("www" + QString(c.path) + "/OstrelVeltra/backup.zip")), "archive bytes") << c.path;
+  }
   const QStringList log = server.accessLog();
-  ASSERT_EQ(log.size(), 3) << log.join('\n').toStdString();
-  EXPECT_TRUE(log[0].contains("MKCOL /dav/OstrelVeltra/ ") && log[0].contains("auth=Basic ")) << log[0].toStdString();
-  EXPECT_TRUE(log[1].contains("MKCOL") && log[1].contains("auth=Digest ") && log[1].contains("nc=00000001"));
-  EXPECT_TRUE(log[2].contains("PUT /dav/OstrelVeltra/backup.zip") && log[2].contains("nc=00000002") &&
-              log[2].contains("qop=auth"))
-      << log[2].toStdString();
+  ASSERT_EQ(log.size(), 6) << log.join('\n').toStdString();
+  for (int i = 0; i < 6; ++i) {
+    const QStringList parts = cases[i / 3].expected[i % 3].split(" | ");
+    for (const QString& part : parts) EXPECT_TRUE(log[i].contains(part)) << log[i].toStdString() << " lacks " << part.toStdString();
+  }
+}
+
+// The server offers Basic before Digest: Digest is answered.
+TEST(DavChallengeTest, DigestIsPreferredOverBasicWhateverTheOrder) {
+  QTcpServer listener;
+  ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+  QStringList authorizations;
+  QObject::connect(&listener, &QTcpServer::newConnection, [&] {
+    while (QTcpSocket* socket = listener.nextPendingConnection()) {
+      QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &authorizations] {
+        const QString head = QString::fromLatin1(socket->readAll());
+        const qsizetype at = head.indexOf("authorization:", 0, Qt::CaseInsensitive);
+        authorizations.append(at < 0 ? QString("-") : head.mid(at + 14).section("\r\n", 0, 0).trimmed().section(' ', 0, 0));
+        socket->write(authorizations.size() == 1
+                          ? "HTTP/1.1 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"r\"\r\n"
+                            "WWW-Authenticate: Digest realm=\"r\", nonce=\"n\", qop=\"auth\"\r\nContent-Length: 0\r\n\r\n"
+                          : "HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
+      });
+    }
+  });
+  DAVProps p;
+  p.uri = "http://127.0.0.1:" + QString::number(listener.serverPort()) + "/";
+  p.user = "u";
+  p.password = "p";
+  DAVTransport transport(p);
+  await(transport.options());
+  EXPECT_EQ(authorizations, (QStringList{"-", "Digest"}));
 }
 
 TEST_F(DavServerTest, RefusedCredentialsFailThePingAndTheUpload) {
@@ -171,7 +220,7 @@ TEST_F(DavServerTest, RefusedCredentialsFailThePingAndTheUpload) {
   }
 }
 
-TEST_F(DavServerTest, RedirectsAreFollowedFiveTimesAndCredentialsStayWithTheirServer) {
+TEST_F(DavServerTest, RedirectsAreFollowedFiveTimesAndCredentialsAndBodiesStayWithTheirServer) {
   writeLocal("backup.zip", "kept");
   DAVClient direct(props("/basic"));
   await(direct.upload(local("backup.zip")));
@@ -182,17 +231,107 @@ TEST_F(DavServerTest, RedirectsAreFollowedFiveTimesAndCredentialsStayWithTheirSe
   DAVClient sixHops(props("/h0"));
   EXPECT_EQ(failedStatus(sixHops.download(local("six.zip"))), 301);
 
-  // The other origin would accept the credentials, so only their absence can refuse them.
+  // A body follows a redirect on the named server (h5 leads to /basic on the same origin).
+  DAVTransport sameServer(props(""));
+  await(sameServer.put("/h5/OstrelVeltra/again.zip", "again"));
+  EXPECT_EQ(readLocal(server.root("www/basic/OstrelVeltra/again.zip")), "again");
+  // Never to another server: the upload stops at the redirect.
+  DAVTransport elsewhereUpload(props(""));
+  EXPECT_EQ(failedStatus(elsewhereUpload.put("/moved/OstrelVeltra/secret.zip", "secrets")), 301);
+  EXPECT_FALSE(QFile::exists(server.root("www/dav/OstrelVeltra/secret.zip")));
+
+  // The other origin would accept the credentials, so only their absence can refuse them; its
+  // challenge is not answered.
   DAVClient moved(props("/moved"));
   EXPECT_EQ(failedStatus(moved.download(local("moved.zip"))), 401);
   const QStringList log = server.accessLog();
-  int elsewhere = 0;
+  QStringList elsewhere;
   for (const QString& line : log)
-    if (line.startsWith("localhost")) {
-      ++elsewhere;
-      EXPECT_TRUE(line.endsWith("auth=-")) << line.toStdString();
+    if (line.startsWith("localhost")) elsewhere.append(line);
+  ASSERT_EQ(elsewhere.size(), 1) << elsewhere.join('\n').toStdString();
+  EXPECT_TRUE(elsewhere[0].contains("GET /dav/OstrelVeltra/backup.zip") && elsewhere[0].endsWith("auth=-"))
+      << elsewhere[0].toStdString();
+}
+
+// A listener whose accept queue is full: a new connection's opening is never answered.
+class SilentListener final {
+ public:
+  SilentListener() {
+    _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (_fd < 0 || ::bind(_fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(_fd, 0) != 0 ||
+        ::getsockname(_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ADD_FAILURE() << "no loopback listener";
+      return;
     }
-  EXPECT_EQ(elsewhere, 2);  // the first request and the retry after adopting its challenge
+    port = ntohs(address.sin_port);
+    // Connections never accepted fill the queue.
+    for (int i = 0; i < 2; ++i) {
+      const int filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+      _fillers.push_back(filler);
+    }
+  }
+  ~SilentListener() {
+    for (int filler : _fillers) ::close(filler);
+    if (_fd >= 0) ::close(_fd);
+  }
+  quint16 port = 0;
+
+ private:
+  int _fd = -1;
+  std::vector<int> _fillers;
+};
+
+TEST(DavTimeoutTest, AConnectionNotUpWithinEightSecondsFailsButASlowAnswerDoesNot) {
+  FakeClock clock;
+  DAVProps p;
+  SilentListener silent;
+  p.uri = "http://127.0.0.1:" + QString::number(silent.port) + "/";
+  DAVTransport unreachable(p, clock);
+  ov::testing::Outcome<void> outcome;
+  auto watching = ov::testing::watch(unreachable.options(), &outcome);
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  clock.advance(std::chrono::milliseconds(7999));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(outcome.done);
+  clock.advance(std::chrono::milliseconds(1));
+  ASSERT_TRUE(ov::testing::turnLoopUntilDone(outcome));
+  try {
+    ov::testing::rethrowIfFailed(outcome);
+    ADD_FAILURE() << "the request succeeded";
+  } catch (const HttpClientException& e) {
+    EXPECT_EQ(e.kind(), QNetworkReply::TimeoutError);
+    EXPECT_TRUE(e.message().startsWith("Connect timeout of 8 s")) << e.message().toStdString();
+  }
+
+  // Connected, the request sent, the answer slow: the connect time-out no longer applies.
+  QTcpServer slow;
+  ASSERT_TRUE(slow.listen(QHostAddress::LocalHost, 0));
+  QTcpSocket* peer = nullptr;
+  bool asked = false;
+  QObject::connect(&slow, &QTcpServer::newConnection, [&] {
+    peer = slow.nextPendingConnection();
+    QObject::connect(peer, &QTcpSocket::readyRead, peer, [&] {
+      peer->readAll();
+      asked = true;
+    });
+  });
+  p.uri = "http://127.0.0.1:" + QString::number(slow.serverPort()) + "/";
+  DAVTransport patient(p, clock);
+  ov::testing::Outcome<void> answered;
+  auto waiting = ov::testing::watch(patient.options(), &answered);
+  ASSERT_TRUE(ov::testing::turnLoopUntil([&] { return asked; }));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  clock.advance(std::chrono::seconds(30));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_FALSE(answered.done);
+  peer->write("HTTP/1.1 204 No Content\r\nContent-Length: 0\r\n\r\n");
+  ASSERT_TRUE(ov::testing::turnLoopUntilDone(answered));
+  EXPECT_FALSE(answered.error);
 }
 
 TEST_F(DavServerTest, TheConnectionStateFollowsTheLastSettingsButNotTheirFileName) {

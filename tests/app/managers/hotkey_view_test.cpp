@@ -6,6 +6,8 @@
 #include "app/providers/config.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/dialogs/alert_dialog.h"
+#include "app/tavik_ui/surface/surface.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/managers/manager_fixture.h"
 #include "toolkit/rendering/box.h"
@@ -134,6 +136,35 @@ TEST_F(HotKeyViewTest, TheRecorderStartsEmptyTurnsHotKeysOffAndCloses) {
   keys.chord({K::controlLeft, K::escape});
   ASSERT_NE(recorder(), nullptr) << "Escape with a modifier is recorded";
   EXPECT_EQ(recorder()->draft(), bound(HotAction::start, K::escape, {M::control}));
+}
+
+// In a window 1400 high the recorder is as tall as its content, centred, not the window's
+// height with its content at the top.
+TEST_F(HotKeyViewTest, TheRecorderTakesTheHeightOfItsContent) {
+  mount({});
+  openRow(HotAction::view);
+  ASSERT_NE(recorder(), nullptr);
+  // The alert's own surface: the outermost one inside the alert.
+  tk::Element* surface = tester.find([](tk::Element& e) {
+    if (!dynamic_cast<const tavik::Surface*>(&e.widget())) return false;
+    bool inAlert = false;
+    e.visitAncestorElements([&](tk::Element& a) {
+      inAlert = dynamic_cast<const tavik::AlertDialog*>(&a.widget()) != nullptr;
+      return !inAlert;
+    });
+    return inAlert;
+  });
+  ASSERT_NE(surface, nullptr);
+  auto* box = dynamic_cast<tk::RenderBox*>(surface->findRenderObject());
+  ASSERT_NE(box, nullptr);
+  const QRectF shown(box->localToGlobal({}), box->size());
+  const double window = tester.mediaData().size.height();
+  EXPECT_LT(shown.height(), 400) << "title, capture box, actions";
+  EXPECT_NEAR(shown.center().y(), window / 2, 1);
+  // Its last row, the buttons, ends at the surface's foot less its padding.
+  auto* save = dynamic_cast<tk::RenderBox*>(button("Save")->findRenderObject());
+  const double saveBottom = save->localToGlobal(QPointF(0, save->size().height())).y();
+  EXPECT_LT(shown.bottom() - saveBottom, 40);
 }
 
 TEST_F(HotKeyViewTest, ModifiersShowWhileHeldAndACombinationStaysOnceAKeyIsPressed) {

@@ -5,6 +5,7 @@
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "tests/app/managers/manager_fixture.h"
+#include "tests/app/providers/log_capture.h"
 
 namespace ov::testing {
 namespace {
@@ -94,15 +95,43 @@ TEST(SystemProxyQueue, ChangesRunInCallOrderAndAFailedOneDoesNotStopTheQueue) {
   EXPECT_TRUE(second.isReady());
   // A refused set may still have changed the desktop: the next state clears it.
   EXPECT_EQ(desktop.calls, (QList<QString>{"set 7890", "clear"}));
-  EXPECT_FALSE(queue.isSet());
+  EXPECT_FALSE(queue.isActive());
 }
 
-TEST(SystemProxyQueue, ARefusedSetReachesItsCaller) {
+TEST(SystemProxyQueue, ARefusalOrAFailingStepIsLoggedNotPassedOnAndTheClearIsTriedAgain) {
+  LogCapture log;
   FakeDesktopProxy desktop;
   desktop.refuse = true;
   SystemProxyQueue queue(desktop.operations());
-  EXPECT_EQ(outcome(queue.apply(state(true, true))), QStringLiteral("the system proxy could not be set"));
-  EXPECT_TRUE(queue.isSet());
+  EXPECT_EQ(outcome(queue.apply(state(true, true))), QString());
+  EXPECT_TRUE(queue.isActive());
+  // A refused clear leaves the queue active: the exit's clear tries again.
+  EXPECT_EQ(outcome(queue.apply(state(false, true))), QString());
+  EXPECT_TRUE(queue.isActive());
+  // Lines of the app log begin "[APP] ".
+  EXPECT_EQ(log.lines, (QList<QString>{"[APP] update system proxy failed", "[APP] update system proxy failed"}));
+  desktop.refuse = false;
+  EXPECT_TRUE(queue.close().isReady());
+  EXPECT_FALSE(queue.close().hasError());
+  EXPECT_EQ(desktop.calls, (QList<QString>{"set 7890", "clear", "clear"}));
+  EXPECT_FALSE(queue.isActive());
+
+  // A step that throws is logged with its error and the queue goes on.
+  log.lines.clear();
+  bool throwing = true;
+  SystemProxyQueue failing({[&](quint32, QList<QString>, std::optional<QString>) -> QCoro::Task<bool> {
+                              if (throwing) throw std::runtime_error("no settings tool");
+                              co_return true;
+                            },
+                            []() -> QCoro::Task<bool> { co_return true; }});
+  EXPECT_EQ(outcome(failing.apply(state(true, true))), QString());
+  ASSERT_EQ(log.lines.size(), 1);
+  EXPECT_TRUE(log.lines[0].startsWith(QStringLiteral("[APP] update system proxy failed: "))) << log.lines[0].toStdString();
+  EXPECT_TRUE(log.lines[0].contains(QStringLiteral("no settings tool")));
+  // Marked active before the call: the exit still clears.
+  EXPECT_TRUE(failing.isActive());
+  EXPECT_TRUE(failing.close().isReady());
+  EXPECT_FALSE(failing.isActive());
 }
 
 TEST(SystemProxyQueue, CloseClearsBehindQueuedChangesOnceAndIgnoresLaterOnes) {
@@ -118,6 +147,34 @@ TEST(SystemProxyQueue, CloseClearsBehindQueuedChangesOnceAndIgnoresLaterOnes) {
   EXPECT_EQ(outcome(queue.apply(state(true, true, 9999))), QString());
   queue.close();
   EXPECT_EQ(desktop.calls, (QList<QString>{"set 7890", "clear"}));
+}
+
+TEST(SystemProxyQueue, ChangesWaitingBehindTheCloseAreDroppedSoTheExitNeverTurnsTheProxyOn) {
+  struct Case {
+    const char* name;
+    QList<ProxyState> waiting;  // queued behind a running change, before the close
+    QList<QString> calls;
+  };
+  const QList<Case> cases{
+      {"an on-switch", {state(true, true, 7891)}, {"set 7890", "clear"}},
+      {"off then on", {state(false, true), state(true, true, 7892)}, {"set 7890", "clear"}},
+  };
+  for (const Case& c : cases) {
+    FakeDesktopProxy desktop;
+    desktop.gate.emplace();
+    SystemProxyQueue queue(desktop.operations());
+    // Running, held by the desktop.
+    const SharedFuture<void> running = share(queue.apply(state(true, true)));
+    QList<SharedFuture<void>> waiting;
+    for (const ProxyState& s : c.waiting) waiting.append(share(queue.apply(s)));
+    const SharedFuture<void> closing = queue.close();
+    std::optional<Completer<void>> open = std::exchange(desktop.gate, std::nullopt);
+    open->complete();
+    EXPECT_TRUE(running.isReady() && closing.isReady()) << c.name;
+    for (const SharedFuture<void>& w : waiting) EXPECT_TRUE(w.isReady() && !w.hasError()) << c.name;
+    EXPECT_EQ(desktop.calls, c.calls) << c.name;
+    EXPECT_FALSE(queue.isActive()) << c.name;
+  }
 }
 
 TEST(SystemProxyQueue, CloseWithoutAProxySetLeavesTheDesktopAlone) {
@@ -168,7 +225,7 @@ TEST_F(ProxyManagerTest, EveryRealChangeOfTheProxyStateReachesTheQueueFromTheFir
   EXPECT_EQ(applied.size(), 3);
   // Disposing the layer leaves the proxy set: only the exit clears it.
   tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-  EXPECT_TRUE(queue.isSet());
+  EXPECT_TRUE(queue.isActive());
 }
 
 }  // namespace

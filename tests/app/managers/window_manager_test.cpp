@@ -5,6 +5,7 @@
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "tests/app/managers/manager_fixture.h"
+#include "tests/app/providers/log_capture.h"
 
 namespace ov::testing {
 namespace {
@@ -73,7 +74,9 @@ struct FakeWindow {
   QList<QString> calls;
   bool visible = false;
   bool skipTaskbar = false;
+  bool minimized = false;
   bool failShow = false;
+  std::optional<bool> trayShown;  // none: the controller is not told about a tray
   QList<Completer<void>> gates;
 
   QCoro::Task<void> step(QString name) {
@@ -101,6 +104,11 @@ struct FakeWindow {
             [this](bool skip) -> QCoro::Task<void> {
               skipTaskbar = skip;
               co_return;
+            },
+            trayShown ? std::function<bool()>([this] { return *trayShown; }) : std::function<bool()>(),
+            [this]() -> QCoro::Task<void> {
+              co_await step(QStringLiteral("minimize"));
+              minimized = true;
             }};
   }
   // Lets every held operation go on, oldest first, until none is held.
@@ -143,6 +151,61 @@ TEST(WindowVisibility, AFailedShowRestoresTheShownFlagFailsItsCallerAndTheQueueG
   EXPECT_TRUE(again.isReady());
   EXPECT_TRUE(window.visible);
   EXPECT_FALSE(window.skipTaskbar);
+}
+
+TEST(WindowVisibility, WithoutATrayIconAHideMinimizesOnTheTaskbarAndLogsWhyOnce) {
+  struct Case {
+    const char* name;
+    std::optional<bool> trayShown;
+    QList<QString> calls;
+    bool visible, minimized, skipTaskbar, logged;
+  };
+  const QList<Case> cases{
+      {"tray icon shown", true, {"show", "focus", "hide", "hide"}, false, false, true, false},
+      {"no tray icon", false, {"show", "focus", "minimize", "minimize"}, true, true, false, true},
+      {"not asked about a tray", std::nullopt, {"show", "focus", "hide", "hide"}, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    FakeWindow window;
+    window.trayShown = c.trayShown;
+    WindowVisibilityController controller(window.operations());
+    const SharedFuture<void> shown = share(controller.show());
+    const SharedFuture<void> hidden = share(controller.hide());
+    const SharedFuture<void> again = share(controller.hide());
+    window.release();
+    EXPECT_TRUE(shown.isReady() && hidden.isReady() && again.isReady()) << c.name;
+    EXPECT_EQ(window.calls, c.calls) << c.name;
+    EXPECT_EQ(window.visible, c.visible) << c.name;
+    EXPECT_EQ(window.minimized, c.minimized) << c.name;
+    EXPECT_EQ(window.skipTaskbar, c.skipTaskbar) << c.name;
+    EXPECT_FALSE(controller.isShown()) << c.name;
+    EXPECT_EQ(log.lines.count(), c.logged ? 1 : 0) << c.name;
+    if (c.logged) {
+      EXPECT_TRUE(log.contains(QStringLiteral("No tray icon is shown"))) << c.name;
+    }
+  }
+}
+
+TEST(WindowVisibility, WithoutATrayIconTheToggleBringsAMinimizedWindowBack) {
+  FakeWindow window;
+  window.trayShown = false;
+  WindowVisibilityController controller(window.operations());
+  const SharedFuture<void> shown = share(controller.show());
+  const SharedFuture<void> first = share(controller.toggle());
+  const SharedFuture<void> second = share(controller.toggle());
+  window.release();
+  EXPECT_TRUE(shown.isReady() && first.isReady() && second.isReady());
+  // The minimized window is still visible to the desktop: the second toggle shows it.
+  EXPECT_EQ(window.calls, (QList<QString>{"show", "focus", "minimize", "show", "focus"}));
+  EXPECT_TRUE(controller.isShown());
+  // A tray icon shown later makes the toggle hide again.
+  window.trayShown = true;
+  const SharedFuture<void> third = share(controller.toggle());
+  window.release();
+  EXPECT_TRUE(third.isReady());
+  EXPECT_EQ(window.calls.last(), QStringLiteral("hide"));
+  EXPECT_TRUE(window.skipTaskbar);
 }
 
 class WindowManagerTest : public ManagerFixture {

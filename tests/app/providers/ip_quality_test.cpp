@@ -43,34 +43,34 @@ TEST(IpQualityReaders, EachSourceReadsItsOwnKeys) {
     bool proxy = false;
   };
   const Case cases[] = {
-      {"echo declares", S::identMe, R"({"ip":"203.0.113.9","type":"hosting","aso":"Hoster","asn":64500})",
+      {"echo declares", S::addressEcho, R"({"ip":"203.0.113.9","type":"hosting","aso":"Hoster","asn":64500})",
        IpType::hosting, false, QStringLiteral("Hoster"), 64500},
-      {"echo unknown type", S::identMe, R"({"ip":"203.0.113.9","type":"cafe"})", std::nullopt},
-      {"geo flags mobile, AS text", S::ipApiCom,
+      {"echo unknown type", S::addressEcho, R"({"ip":"203.0.113.9","type":"cafe"})", std::nullopt},
+      {"geo flags mobile, AS text", S::geoFlags,
        R"({"status":"success","mobile":true,"org":"","isp":"Carrier","as":"AS15169 Name","proxy":true})",
        IpType::mobile, false, QStringLiteral("Carrier"), 15169, true},
-      {"geo flags assumes residential", S::ipApiCom, R"({"status":"success","hosting":"true","as":0})",
+      {"geo flags assumes residential", S::geoFlags, R"({"status":"success","hosting":"true","as":0})",
        IpType::residential, true, std::nullopt, 0},
-      {"risk datacenter", S::ipQuery, R"({"risk":{"is_datacenter":true,"is_vpn":true},"isp":{"isp":"N","asn":"AS7"}})",
+      {"risk datacenter", S::riskQuery, R"({"risk":{"is_datacenter":true,"is_vpn":true},"isp":{"isp":"N","asn":"AS7"}})",
        IpType::hosting, false, QStringLiteral("N"), 7},
-      {"risk section not an object", S::ipQuery, R"({"risk":[1],"isp":"x"})", IpType::residential, true},
-      {"privacy hosting over a declared isp", S::ipLocate,
+      {"risk section not an object", S::riskQuery, R"({"risk":[1],"isp":"x"})", IpType::residential, true},
+      {"privacy hosting over a declared isp", S::privacyLookup,
        R"({"company":{"type":"isp","name":"C"},"privacy":{"is_hosting":true}})", IpType::hosting, false,
        QStringLiteral("C")},
-      {"privacy type from the asn section", S::ipLocate, R"({"company":{},"asn":{"type":"education","name":"U","asn":9}})",
+      {"privacy type from the asn section", S::privacyLookup, R"({"company":{},"asn":{"type":"education","name":"U","asn":9}})",
        IpType::business, false, QStringLiteral("U"), 9},
-      {"privacy without a type", S::ipLocate, R"({"company":{"type":"x"}})", std::nullopt},
-      {"company datacenter over isp", S::ipApiIs, R"({"is_datacenter":true,"company":{"type":"isp"}})",
+      {"privacy without a type", S::privacyLookup, R"({"company":{"type":"x"}})", std::nullopt},
+      {"company datacenter over isp", S::companyLookup, R"({"is_datacenter":true,"company":{"type":"isp"}})",
        IpType::hosting},
-      {"company mobile over business", S::ipApiIs, R"({"is_mobile":true,"company":{"type":"business"},"asn":{"org":"O"}})",
+      {"company mobile over business", S::companyLookup, R"({"is_mobile":true,"company":{"type":"business"},"asn":{"org":"O"}})",
        IpType::mobile, false, QStringLiteral("O")},
-      {"proxy detect warning is read", S::proxyCheck,
+      {"proxy detect warning is read", S::proxyDetect,
        R"({"status":"warning","203.0.113.9":{"network":{"type":"Wireless","asn":"AS3"},"detections":{"proxy":true}}})",
        IpType::mobile, false, std::nullopt, 3, true},
-      {"proxy detect hosting", S::proxyCheck,
+      {"proxy detect hosting", S::proxyDetect,
        R"({"status":"ok","203.0.113.9":{"network":{"type":"Business","organisation":"B"},"detections":{"hosting":true}}})",
        IpType::hosting, false, QStringLiteral("B")},
-      {"proxy detect unknown type", S::proxyCheck, R"({"status":"ok","203.0.113.9":{"network":{"type":"Other"}}})",
+      {"proxy detect unknown type", S::proxyDetect, R"({"status":"ok","203.0.113.9":{"network":{"type":"Other"}}})",
        std::nullopt},
   };
   for (const Case& c : cases) {
@@ -93,11 +93,11 @@ TEST(IpQualityReaders, EachSourceReadsItsOwnKeys) {
     Status status;
   };
   const Refusal refusals[] = {
-      {S::identMe, R"({"ip":"203.0.113.10","type":"isp"})", Status::ipMismatch},
-      {S::identMe, R"({"type":"isp"})", Status::ipMismatch},
-      {S::ipApiCom, R"({"status":"fail"})", Status::failed},
-      {S::proxyCheck, R"({"status":"denied"})", Status::rateLimited},
-      {S::proxyCheck, R"({"status":"error"})", Status::failed},
+      {S::addressEcho, R"({"ip":"203.0.113.10","type":"isp"})", Status::ipMismatch},
+      {S::addressEcho, R"({"type":"isp"})", Status::ipMismatch},
+      {S::geoFlags, R"({"status":"fail"})", Status::failed},
+      {S::proxyDetect, R"({"status":"denied"})", Status::rateLimited},
+      {S::proxyDetect, R"({"status":"error"})", Status::failed},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.body);
@@ -108,9 +108,9 @@ TEST(IpQualityReaders, EachSourceReadsItsOwnKeys) {
       EXPECT_EQ(e.status, r.status);
     }
   }
-  EXPECT_EQ(ipQualityUrl(S::ipApiCom, QStringLiteral("http://h"), kIp),
+  EXPECT_EQ(ipQualityUrl(S::geoFlags, QStringLiteral("http://h"), kIp),
             QStringLiteral("http://h/json/203.0.113.9?fields=status,isp,org,as,mobile,proxy,hosting"));
-  EXPECT_EQ(ipQualityUrl(S::ipApiIs, QStringLiteral("https://h"), QStringLiteral("a/b?c")),
+  EXPECT_EQ(ipQualityUrl(S::companyLookup, QStringLiteral("https://h"), QStringLiteral("a/b?c")),
             QStringLiteral("https://h/?q=a%2Fb%3Fc"))
       << "the address cannot change the request's path or query";
 }
@@ -130,17 +130,17 @@ class IpQualityTest : public ::testing::Test {
   }
   static QByteArray pathOf(S source) {
     switch (source) {
-      case S::identMe:
+      case S::addressEcho:
         return "/json";
-      case S::ipApiCom:
+      case S::geoFlags:
         return "/json/203.0.113.9";
-      case S::ipQuery:
+      case S::riskQuery:
         return "/203.0.113.9";
-      case S::ipLocate:
+      case S::privacyLookup:
         return "/api/lookup/203.0.113.9";
-      case S::proxyCheck:
+      case S::proxyDetect:
         return "/v3/203.0.113.9";
-      case S::ipApiIs:
+      case S::companyLookup:
         return "/";
     }
     return {};
@@ -196,59 +196,59 @@ class IpQualityTest : public ::testing::Test {
 };
 
 TEST_F(IpQualityTest, TheFirstDeclaredAnswerEndsTheLookup) {
-  answer(S::identMe, 200, R"({"ip":"203.0.113.9","type":"hosting","aso":"Hoster","asn":64500})");
-  stall(S::ipApiCom);
+  answer(S::addressEcho, 200, R"({"ip":"203.0.113.9","type":"hosting","aso":"Hoster","asn":64500})");
+  stall(S::geoFlags);
   const auto [quality, error] = lookup();
   ASSERT_TRUE(quality);
-  EXPECT_EQ(quality->source, S::identMe);
+  EXPECT_EQ(quality->source, S::addressEcho);
   EXPECT_EQ(quality->type, IpType::hosting);
   EXPECT_TRUE(cancel->isCancelled()) << "the requests still running are aborted";
   EXPECT_FALSE(server.requests.isEmpty());
 }
 
 TEST_F(IpQualityTest, AnAssumedTypeServesOnlyWhenNothingDeclaresOne) {
-  answer(S::ipApiCom, 200, R"({"status":"success","org":"Home ISP","as":"AS64501 Home"})");
-  answer(S::ipQuery, 200, R"({"risk":{},"isp":{"org":"Other"}})");
+  answer(S::geoFlags, 200, R"({"status":"success","org":"Home ISP","as":"AS64501 Home"})");
+  answer(S::riskQuery, 200, R"({"risk":{},"isp":{"org":"Other"}})");
   {
     const auto [quality, error] = lookup();
     ASSERT_TRUE(quality);
-    EXPECT_EQ(quality->source, S::ipApiCom) << "the first assumed answer";
+    EXPECT_EQ(quality->source, S::geoFlags) << "the first assumed answer";
     EXPECT_EQ(quality->type, IpType::residential);
     EXPECT_EQ(quality->asn, 64501);
   }
-  answer(S::ipLocate, 200, R"({"company":{"type":"business","name":"Biz"}})");
+  answer(S::privacyLookup, 200, R"({"company":{"type":"business","name":"Biz"}})");
   const auto [quality, error] = lookup();
   ASSERT_TRUE(quality);
-  EXPECT_EQ(quality->source, S::ipLocate) << "a declared answer of a later tier wins";
+  EXPECT_EQ(quality->source, S::privacyLookup) << "a declared answer of a later tier wins";
   EXPECT_EQ(quality->type, IpType::business);
 }
 
 // Every source failing, each its own way: tiers follow at once when nothing is pending, and the
 // failures come in the sources' declared order.
 TEST_F(IpQualityTest, ALookupFailsOnlyWhenEverySourceFailed) {
-  answer(S::ipApiCom, 429, "{}");
-  answer(S::ipQuery, 200, "[1,2]");
-  answer(S::ipLocate, 503, "{}");
-  answer(S::proxyCheck, 200, R"({"status":"denied"})");
-  answer(S::ipApiIs, 200, R"({"company":{}})");
+  answer(S::geoFlags, 429, "{}");
+  answer(S::riskQuery, 200, "[1,2]");
+  answer(S::privacyLookup, 503, "{}");
+  answer(S::proxyDetect, 200, R"({"status":"denied"})");
+  answer(S::companyLookup, 200, R"({"company":{}})");
   const auto [quality, error] = lookup();
   EXPECT_FALSE(quality);
-  EXPECT_EQ(failuresOf(error), (QList<IpQualitySourceFailure>{{S::identMe, Status::failed},
-                                                               {S::ipApiCom, Status::rateLimited},
-                                                               {S::ipQuery, Status::failed},
-                                                               {S::ipLocate, Status::failed},
-                                                               {S::proxyCheck, Status::rateLimited},
-                                                               {S::ipApiIs, Status::noType}}));
+  EXPECT_EQ(failuresOf(error), (QList<IpQualitySourceFailure>{{S::addressEcho, Status::failed},
+                                                               {S::geoFlags, Status::rateLimited},
+                                                               {S::riskQuery, Status::failed},
+                                                               {S::privacyLookup, Status::failed},
+                                                               {S::proxyDetect, Status::rateLimited},
+                                                               {S::companyLookup, Status::noType}}));
   EXPECT_EQ(clock.monotonicMicros(), 0) << "no tier waited for its timer";
 }
 
 TEST_F(IpQualityTest, ASourceThatDoesNotAnswerTimesOut) {
-  stall(S::ipApiCom);
+  stall(S::geoFlags);
   const auto [quality, error] = lookup(10, 300);
   EXPECT_FALSE(quality);
   const QList<IpQualitySourceFailure> failures = failuresOf(error);
   ASSERT_EQ(failures.size(), 6);
-  EXPECT_EQ(failures[1], (IpQualitySourceFailure{S::ipApiCom, Status::timeout}));
+  EXPECT_EQ(failures[1], (IpQualitySourceFailure{S::geoFlags, Status::timeout}));
   EXPECT_EQ(clock.monotonicMicros() / 1000000, 8) << "ended by the request limit";
 }
 
@@ -300,9 +300,9 @@ class IpQualityProviderTest : public IpQualityTest {
 };
 
 TEST_F(IpQualityProviderTest, AFreshRecordAnswersUntilItExpires) {
-  const IpQuality cached{kIp, S::ipApiIs, IpType::hosting, QStringLiteral("Cached"), 1, false, false, false, false};
+  const IpQuality cached{kIp, S::companyLookup, IpType::hosting, QStringLiteral("Cached"), 1, false, false, false, false};
   store(cached, DateTime::fromMicrosecondsSinceEpoch(clock.nowMicros() - qint64(71) * 3600 * 1000000));
-  answer(S::identMe, 200, echo);
+  answer(S::addressEcho, 200, echo);
   const AsyncValue<IpQuality> first = watch();
   ASSERT_TRUE(first.hasValue());
   EXPECT_EQ(first.value(), cached);
@@ -313,7 +313,7 @@ TEST_F(IpQualityProviderTest, AFreshRecordAnswersUntilItExpires) {
   clock.advance(minutes(1));
   subscription = container2->listen(ipQualityProvider(kIp), [](const auto&, const auto&) {});
   ASSERT_TRUE(pumpUntil([&] { return container2->read(ipQualityProvider(kIp)).hasValue(); }));
-  EXPECT_EQ(container2->read(ipQualityProvider(kIp)).value().source, S::identMe) << "refreshed from the services";
+  EXPECT_EQ(container2->read(ipQualityProvider(kIp)).value().source, S::addressEcho) << "refreshed from the services";
 
   // A refresh skips a record only a minute old.
   clock.advance(minutes(1));
@@ -323,12 +323,12 @@ TEST_F(IpQualityProviderTest, AFreshRecordAnswersUntilItExpires) {
 }
 
 TEST_F(IpQualityProviderTest, AnExpiredRecordIsLookedUpAgainAndReplaced) {
-  const IpQuality old{kIp, S::ipApiIs, IpType::hosting, std::nullopt, std::nullopt, false, false, false, false};
+  const IpQuality old{kIp, S::companyLookup, IpType::hosting, std::nullopt, std::nullopt, false, false, false, false};
   store(old, DateTime::fromMicrosecondsSinceEpoch(clock.nowMicros() - qint64(73) * 3600 * 1000000));
-  answer(S::identMe, 200, echo);
+  answer(S::addressEcho, 200, echo);
   const AsyncValue<IpQuality> value = watch();
   ASSERT_TRUE(value.hasValue());
-  EXPECT_EQ(value.value().source, S::identMe);
+  EXPECT_EQ(value.value().source, S::addressEcho);
   std::optional<std::optional<IpQualityRecord>> stored;
   auto read = [&]() -> QCoro::Task<void> {
     auto reading = database->run([](SqliteConnection& c) { return IpQualitiesDao::fresh(c, kIp, hours(1000)); });
@@ -337,7 +337,7 @@ TEST_F(IpQualityProviderTest, AnExpiredRecordIsLookedUpAgainAndReplaced) {
   auto task = read();
   ASSERT_TRUE(pumpUntil([&] { return stored.has_value(); }));
   ASSERT_TRUE(*stored);
-  EXPECT_EQ((*stored)->quality.source, S::identMe);
+  EXPECT_EQ((*stored)->quality.source, S::addressEcho);
 }
 
 TEST_F(IpQualityProviderTest, AFailedLookupIsKeptForTheCoolDown) {
@@ -354,7 +354,7 @@ TEST_F(IpQualityProviderTest, AFailedLookupIsKeptForTheCoolDown) {
   unwatch();
   clock.advance(minutes(4));
   pumpUntil([] { return false; }, 50);
-  answer(S::identMe, 200, echo);
+  answer(S::addressEcho, 200, echo);
   value = watch();
   ASSERT_TRUE(value.hasValue()) << "a new lookup after the cool-down";
   EXPECT_GT(server.requests.size(), asked);
@@ -370,7 +370,7 @@ TEST_F(IpQualityProviderTest, LookupsWorkWithoutTheDatabase) {
       QList<StateOverride>{profilesEnvironmentProvider.overrideWithValue(environment)});
   container2->notifier(ipQualityServicesProvider).setValue(services());
   LogCapture log;
-  answer(S::identMe, 200, echo);
+  answer(S::addressEcho, 200, echo);
   const AsyncValue<IpQuality> value = watch();
   ASSERT_TRUE(value.hasValue());
   EXPECT_EQ(value.value().type, IpType::residential);

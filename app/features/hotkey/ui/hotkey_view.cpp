@@ -2,6 +2,7 @@
 
 #include "app/common/l10n_labels.h"
 #include "app/common/ui/provider_watches.h"
+#include "app/common/ui/route_back.h"
 #include "app/features/hotkey/hotkey_bindings.h"
 #include "app/manager/key_labels.h"
 #include "app/models/path_glyph.h"
@@ -172,8 +173,9 @@ class HotKeyViewState final : public tk::State<HotKeyView> {
           tk::make<tk::Padding>(insets.page(top, tavik::BuildContextExtension::bottomInset(c) + 20), column));
     }));
     const QString title = words.hotkeyManagement();
-    page->bar = tk::make<tavik::ScaffoldBar>([title](tk::BuildContext&) -> WidgetRef {
+    page->bar = tk::make<tavik::ScaffoldBar>([title](tk::BuildContext& c) -> WidgetRef {
       auto bar = tk::make<tavik::AppBar>();
+      bar->leading = pageBackButton(c);
       bar->title = tk::make<tk::Text>(title);
       return bar;
     });

@@ -163,7 +163,7 @@ TEST(DamagedReports, OtherReportsDecodeOrFailCleanly) {
   EXPECT_GT(countReads(Json{{"LogLevel", "warning"}, {"Payload", "x"}}, 2, 500, [](const Json& j) { Log::fromJson(j); }),
             50);
   EXPECT_GT(countReads(Json{{"up", 1.5}, {"down", 2}}, 3, 500, [](const Json& j) { fromJson<Traffic>(j); }), 50);
-  const Json quality{{"ip", "1.1.1.1"}, {"source", "ipApiIs"}, {"type", "hosting"}, {"asn", 13335}, {"isTor", true}};
+  const Json quality{{"ip", "1.1.1.1"}, {"source", "companyLookup"}, {"type", "hosting"}, {"asn", 13335}, {"isTor", true}};
   EXPECT_GT(countReads(quality, 4, 1000, [](const Json& j) { IpQuality::fromJson(j); }), 100);
   const Json rules{{"rules", {{{"type", "MATCH"}, {"payload", ""}}, {{"type", "GEOIP"}, {"payload", "CN"}}}}};
   countReads(rules, 6, 500, [](const Json& j) { RuleTable::fromJson(j); });

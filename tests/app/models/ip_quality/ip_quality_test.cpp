@@ -9,21 +9,39 @@ namespace {
 
 TEST(IpQuality, ReadsWithDefaultFlagsAndWritesNineKeysInOrder) {
   const IpQuality q = IpQuality::fromJson(
-      Json{{"ip", "203.0.113.7"}, {"source", "ipApiIs"}, {"type", "hosting"}, {"asn", 13335.9}});
+      Json{{"ip", "203.0.113.7"}, {"source", "companyLookup"}, {"type", "hosting"}, {"asn", 13335.9}});
   EXPECT_EQ(q.ip, QStringLiteral("203.0.113.7"));
-  EXPECT_EQ(q.source, IpQualitySource::ipApiIs);
+  EXPECT_EQ(q.source, IpQualitySource::companyLookup);
   EXPECT_EQ(q.type, IpType::hosting);
   EXPECT_EQ(q.asn, 13335);
   EXPECT_FALSE(q.isProxy || q.isVpn || q.isTor || q.isAbuser);
   const Json j = toJson(q);
   EXPECT_EQ(j.dump(),
-            R"({"ip":"203.0.113.7","source":"ipApiIs","type":"hosting","organization":null,"asn":13335,)"
+            R"({"ip":"203.0.113.7","source":"companyLookup","type":"hosting","organization":null,"asn":13335,)"
             R"("isProxy":false,"isVpn":false,"isTor":false,"isAbuser":false})");
   EXPECT_EQ(fromJson<IpQuality>(j), q);
 }
 
+TEST(IpQuality, RecordsStoredUnderEarlierSourceNamesStayReadable) {
+  const std::pair<const char*, IpQualitySource> cases[] = {
+      {"addressEcho", IpQualitySource::addressEcho},     {"identMe", IpQualitySource::addressEcho},
+      {"geoFlags", IpQualitySource::geoFlags},           {"ipApiCom", IpQualitySource::geoFlags},
+      {"riskQuery", IpQualitySource::riskQuery},         {"ipQuery", IpQualitySource::riskQuery},
+      {"privacyLookup", IpQualitySource::privacyLookup}, {"ipLocate", IpQualitySource::privacyLookup},
+      {"proxyDetect", IpQualitySource::proxyDetect},     {"proxyCheck", IpQualitySource::proxyDetect},
+      {"companyLookup", IpQualitySource::companyLookup}, {"ipApiIs", IpQualitySource::companyLookup},
+  };
+  for (const auto& [name, source] : cases) {
+    const IpQuality q = IpQuality::fromJson(Json{{"ip", "1.1.1.1"}, {"source", name}, {"type", "business"}, {"isVpn", true}});
+    EXPECT_EQ(q.source, source) << name;
+    EXPECT_TRUE(q.isVpn) << name;
+    // Written back under the name it has now.
+    EXPECT_EQ(toJson(q)["source"], enumWire(source).toStdString()) << name;
+  }
+}
+
 TEST(IpQuality, RejectsDamagedRecords) {
-  const Json good{{"ip", "1.1.1.1"}, {"source", "identMe"}, {"type", "mobile"}};
+  const Json good{{"ip", "1.1.1.1"}, {"source", "addressEcho"}, {"type", "mobile"}};
   const std::vector<std::pair<const char*, Json>> damage = {
       {"ip", nullptr},          {"source", nullptr},       {"type", nullptr},
       {"source", "ipinfo"},     {"type", "datacenter"},    {"ip", 17},

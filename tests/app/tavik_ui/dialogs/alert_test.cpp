@@ -132,9 +132,21 @@ TEST_F(AlertFixture, ADismissibleAlertClosesOnTheBarrierAndOnEscapeWithNoValue) 
     SCOPED_TRACE(byEscape);
     open();
     tester.pumpAndSettle();
-    // A tap on the alert itself keeps it.
+    // A tap on the alert itself keeps it: 30 below its surface's top, wherever the surface lies.
     tk::PointerTester mouse(tester);
-    mouse.tap(box(alertKey)->localToGlobal(QPointF(box(alertKey)->size().width() / 2, 30)));
+    // The alert's own surface: the outermost one inside the alert.
+    tk::Element* surface = tester.find([](tk::Element& e) {
+      if (!dynamic_cast<const Surface*>(&e.widget())) return false;
+      bool inAlert = false;
+      e.visitAncestorElements([&](tk::Element& a) {
+        inAlert = dynamic_cast<const AlertDialog*>(&a.widget()) != nullptr;
+        return !inAlert;
+      });
+      return inAlert;
+    });
+    ASSERT_NE(surface, nullptr);
+    auto* shown = dynamic_cast<tk::RenderBox*>(surface->findRenderObject());
+    mouse.tap(shown->localToGlobal(QPointF(shown->size().width() / 2, 30)));
     tester.pumpAndSettle();
     ASSERT_FALSE(closed);
     if (byEscape) {

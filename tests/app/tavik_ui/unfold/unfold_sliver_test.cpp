@@ -15,6 +15,8 @@
 
 #include <QPainter>
 
+#include <set>
+
 using namespace tk;
 using namespace tavik;
 using namespace std::chrono_literals;
@@ -78,8 +80,9 @@ TEST(UnfoldSliverTest, GeometryAndHitsWhileFoldedUnfoldingAndUnfolded) {
     std::vector<std::pair<double, std::optional<double>>> taps;  // viewport y → child y
   };
   const Case cases[] = {
-      {"half unfolded", half, 400, 0, 150, 150, -150, 400, true, {{100, 250}, {149, 299}, {160, std::nullopt}}},
-      {"running at zero", runningAtZero, 400, 0, 0, 0, -300, 400, false, {{10, std::nullopt}}},
+      // Laid out for the 300 of the unfolding extent, not the 400 of the view.
+      {"half unfolded", half, 400, 0, 150, 150, -150, 300, true, {{100, 250}, {149, 299}, {160, std::nullopt}}},
+      {"running at zero", runningAtZero, 400, 0, 0, 0, -300, 300, false, {{10, std::nullopt}}},
       {"unfolded", unfolded, 400, 0, 300, 300, 0, 400, true, {{100, 100}, {290, 290}, {350, std::nullopt}}},
       // 100 scrolled past in a 50-high view: laid out for the 200 still below the leading edge.
       {"scrolled, little room", half, 50, 100, 150, 50, -150, 200, true, {{20, 270}}},
@@ -106,6 +109,58 @@ TEST(UnfoldSliverTest, GeometryAndHitsWhileFoldedUnfoldingAndUnfolded) {
       SCOPED_TRACE(y);
       EXPECT_EQ(s.tapAt(y), expected);
     }
+  }
+}
+
+// A lazy list of 50-high rows under the section: which rows exist while it unfolds.
+TEST(UnfoldSliverTest, WhileRunningOnlyRowsWithinTheUnfoldingExtentAreBuilt) {
+  struct Case {
+    const char* name;
+    double height, scrolled, value;
+    int firstBuilt, lastBuilt;  // of the rows within the unfolding extent
+    std::optional<int> tappedRow;  // at viewport y 20
+  };
+  const Case cases[] = {
+      // 300 of unfolding extent in a 400-high view with a cache area: rows 0 to 5 only.
+      {"half, at the top", 400, 0, 0.5, 0, 5, 3},
+      // 100 scrolled past in a 50-high view, shifted up by 150: rows up to the extent's end
+      // exist although they lie past the view's own remaining 50.
+      {"half, scrolled, little room", 50, 100, 0.5, 0, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ViewTester tester(QSizeF(200, 400));
+    auto motion = std::make_shared<AnimationController>(PlainTickerProvider::shared(), 300ms);
+    motion->setValue(c.value);
+    auto controller = std::make_shared<ScrollController>();
+    std::set<int> built;
+    std::vector<int> tapped;
+    auto list = make<SliverList>(
+        [&](BuildContext&, int index) -> WidgetRef {
+          built.insert(index);
+          auto row = make<Listener>(make<SizedBox>(200.0, 50.0, ColoredBox(QColor(Qt::white))));
+          row->onPointerDown = [&tapped, index](const PointerEvent&) { tapped.push_back(index); };
+          return row;
+        },
+        40, 50.0);
+    BoxDecoration decoration;
+    auto section = make<UnfoldSliver>(motion, kUnfolding, decoration, 12.0, list);
+    // A tall box after the section lets the view scroll past it.
+    auto after = make<SliverToBoxAdapter>(make<SizedBox>(200.0, 1000.0));
+    auto view = make<Scrollable>([section, after](BuildContext&, ScrollPosition& p) -> WidgetRef {
+      return make<Viewport>(&p, std::vector<WidgetRef>{section, after});
+    }, controller);
+    tester.pumpWidget(make<Align>(Alignment::topLeft(), make<SizedBox>(200.0, c.height, view)));
+    controller->jumpTo(c.scrolled);
+    tester.pump();
+    ASSERT_FALSE(built.empty());
+    EXPECT_EQ(*built.begin(), c.firstBuilt);
+    EXPECT_EQ(*built.rbegin(), c.lastBuilt);
+    PointerTester mouse{tester};
+    mouse.tap(QPointF(100, 20));
+    tester.pump();
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_EQ(std::optional<int>(tapped.front()), c.tappedRow);
   }
 }
 

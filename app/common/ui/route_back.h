@@ -1,0 +1,45 @@
+#pragma once
+
+// The ways back from a pushed page: the bar's back button, Escape (no modifier), Alt+Left and
+// the mouse's back button. The button asks the page's own navigator; the keys and the mouse
+// button ask the root navigator, and only once nothing below has handled them (a field keeps
+// its Escape, the key recorder every key).
+
+#include <functional>
+
+#include "app/models/glyph.h"
+#include "toolkit/focus/focus_node.h"
+#include "toolkit/gestures/pointer_event.h"
+#include "toolkit/widgets/component.h"
+
+namespace tk {
+class NavigatorState;
+}
+
+namespace ov {
+
+// An arrow pointing to the start side.
+const Glyph& backGlyph();
+
+// The bar's back button for the page at `context`: none when its route has nothing to go back
+// to. The press pops that route if it agrees.
+tk::WidgetRef pageBackButton(tk::BuildContext& context);
+
+// Escape without modifiers, or Alt+Left; key repeats included.
+bool isBackKey(const tk::KeyEvent& event);
+// A press of the mouse's back button.
+bool isBackPress(const tk::PointerEvent& event);
+
+// Wraps the window's content: a back key bubbling up to it, or a back press anywhere on it,
+// asks the navigator `navigator` answers (none: nothing happens) to pop its top route if that
+// route allows it.
+class RouteBackScope final : public tk::StatelessWidget {
+ public:
+  RouteBackScope(std::function<tk::NavigatorState*()> navigator, tk::WidgetRef child)
+      : navigator(std::move(navigator)), child(std::move(child)) {}
+  std::function<tk::NavigatorState*()> navigator;
+  tk::WidgetRef child;
+  tk::WidgetRef build(tk::BuildContext& context) const override;
+};
+
+}  // namespace ov
