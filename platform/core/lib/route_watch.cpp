@@ -32,7 +32,11 @@ Route probeRoute(const Router& router, const std::string& host, const std::strin
   MatchInput input{lowered, std::nullopt, 0};
   boost::system::error_code ec;
   const auto ip = boost::asio::ip::make_address(lowered, ec);
-  if (!ec) input.ip = ip;
+  if (!ec) {
+    // An address is no name: as the listener routes it.
+    input.host = {};
+    input.ip = ip;
+  }
   return router.route(input);
 }
 
