@@ -90,6 +90,7 @@ Core::Core(asio::io_context& io)
   // A group that chose another member on a delay test routes otherwise from now on.
   _router.onChoiceChanged([this] { routesChanged(); });
   _listener.setMitm(&_mitm);
+  _providers.onWarning([this](const std::string& line) { _log.warning(line); });
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   _tracker.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   // Every delay outcome, from proxy.testDelay and from the health checks, as a "delay" event.

@@ -87,6 +87,12 @@ Provider readOne(const std::string& name, const Json& def, bool rules, const std
     p.path = resolvePath(path.empty() ? std::string(rules ? "rules/" : "proxies/") + safeFileName(name) : path, home, true, who);
   else if (p.vehicle == "file")
     p.path = resolvePath(path, home, false, who);
+  // Nothing loads a rule provider's file later: without it its RULE-SET rules would quietly
+  // match nothing and send their traffic elsewhere.
+  if (rules && p.vehicle == "file") {
+    std::error_code ec;
+    if (!fs::is_regular_file(p.path, ec) || !std::ifstream(p.path)) throw ConfigError(who + ": cannot open \"" + p.path + "\"");
+  }
   p.interval = numberOf(def, "interval", who);
   if (rules) {
     p.behavior = textOf(def, "behavior", who);
@@ -96,7 +102,7 @@ Provider readOne(const std::string& name, const Json& def, bool rules, const std
     if (p.format.empty()) p.format = "yaml";
     if (!knownFormat(p.format)) throw ConfigError(who + " has unknown format \"" + p.format + "\"");
   } else {
-    std::regex ignored;
+    Pattern ignored;
     std::string error;
     p.filter = textOf(def, "filter", who);
     p.excludeFilter = textOf(def, "exclude-filter", who);
@@ -122,7 +128,7 @@ Provider readOne(const std::string& name, const Json& def, bool rules, const std
 // Takes decoded proxy maps through the provider's filters and override; throws
 // std::runtime_error when none is left.
 void takeProxies(Provider& p, std::vector<Json> decoded, const std::vector<std::string>& errors) {
-  std::regex filter, exclude;
+  Pattern filter, exclude;
   std::string ignored;
   compileFilter(p.filter, filter, ignored);
   compileFilter(p.excludeFilter, exclude, ignored);
@@ -130,8 +136,8 @@ void takeProxies(Provider& p, std::vector<Json> decoded, const std::vector<std::
   for (auto& proxy : decoded) {
     if (!proxy.is_object()) continue;
     const std::string name = proxy.value("name", "");
-    if (!p.filter.empty() && !std::regex_search(name, filter)) continue;
-    if (!p.excludeFilter.empty() && std::regex_search(name, exclude)) continue;
+    if (!p.filter.empty() && !filter.search(name)) continue;
+    if (!p.excludeFilter.empty() && exclude.search(name)) continue;
     const std::string prefix = p.override.value("additional-prefix", ""), suffix = p.override.value("additional-suffix", "");
     proxy["name"] = prefix + name + suffix;
     for (const char* key : {"udp", "skip-cert-verify", "ip-version"})
@@ -280,7 +286,8 @@ Json providerRecord(const Provider& p) {
           {"count", p.rules ? p.payload.size() : p.proxies.size()},
           {"subscription-info", p.subscriptionInfo},
           {"vehicle-type", vehicle},
-          {"update-at", p.updatedAt}};
+          {"update-at", p.updatedAt},
+          {"error", p.error.empty() ? Json(nullptr) : Json(p.error)}};
 }
 
 ProviderSet::ProviderSet(asio::any_io_executor executor, Router& router, std::function<void()> changed)
@@ -300,6 +307,7 @@ void ProviderSet::load(std::vector<Provider> providers, int64_t defaultTimeoutMs
   _providers = std::move(providers);
   std::vector<std::string> stale;
   for (auto& p : _providers) {
+    bool missing = false;
     try {
       if (p.vehicle == "inline") {
         // Read with the configuration.
@@ -308,10 +316,14 @@ void ProviderSet::load(std::vector<Provider> providers, int64_t defaultTimeoutMs
         p.updatedAt = fileTime(p.path);
       } else if (p.vehicle == "file") {
         p.error = "cannot open \"" + p.path + "\"";
+      } else {
+        missing = true;  // downloaded below
       }
     } catch (const std::exception& e) {
       p.error = e.what();
     }
+    if (!p.error.empty()) warn(p, p.error);
+    if (missing) warn(p, "\"" + p.path + "\" is missing; it is downloaded now and serves nothing until then");
     if (p.vehicle != "http") continue;
     std::error_code ec;
     const auto written = fs::last_write_time(p.path, ec);
@@ -399,17 +411,24 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
   // A RULE-SET rule stands where it is written for its provider's entries, in their order; an
   // unknown or empty set matches nothing.
   if (std::any_of(config.rules.begin(), config.rules.end(), [](const Rule& r) { return r.kind == RuleKind::ruleSet; })) {
+    // Each keeps the index it is written at, and an entry its set's name, for the reports.
     std::vector<Rule> rules;
     rules.reserve(config.rules.size());
-    for (auto& rule : config.rules) {
+    for (uint32_t i = 0; i < config.rules.size(); ++i) {
+      Rule& rule = config.rules[i];
       if (rule.kind != RuleKind::ruleSet) {
+        rule.writtenIndex = i;
         rules.push_back(std::move(rule));
         continue;
       }
       for (const auto& p : _providers)
         if (p.rules && p.name == rule.payload)
           for (const auto& entry : p.payload)
-            if (std::optional<Rule> expanded = entryRule(entry, p.behavior, rule)) rules.push_back(std::move(*expanded));
+            if (std::optional<Rule> expanded = entryRule(entry, p.behavior, rule)) {
+              expanded->fromRuleSet = rule.payload;
+              expanded->writtenIndex = i;
+              rules.push_back(std::move(*expanded));
+            }
     }
     config.rules = std::move(rules);
   }
@@ -439,6 +458,10 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
     }
   }
   return config;
+}
+
+void ProviderSet::warn(const Provider& p, const std::string& why) const {
+  if (_warn) _warn(std::string(p.rules ? "rule provider" : "proxy provider") + " \"" + p.name + "\": " + why);
 }
 
 Provider* ProviderSet::find(const std::string& name) {
@@ -547,8 +570,9 @@ void ProviderSet::updateInBackground(const std::string& name) {
       [this, name]() -> asio::awaitable<void> {
         try {
           co_await update(name);
-        } catch (const MethodError&) {
+        } catch (const MethodError& e) {
           // Kept as the provider's error; update() scheduled the next try.
+          if (_warn) _warn(e.message);
         }
       },
       asio::detached);

@@ -65,6 +65,9 @@ public:
   // `config` with the proxy providers' proxies added to it and to the groups that use them.
   Config withProviders(Config config, const Json& topLevel) const;
 
+  // Receives a warning line for each provider that failed to load or update, with its name.
+  void onWarning(std::function<void(const std::string&)> sink) { _warn = std::move(sink); }
+
   Json list() const;
   Json get(const std::string& name) const;  // null when there is none of that name
   // Downloads (HTTP) or reads again (file); throws MethodError.
@@ -77,11 +80,13 @@ private:
   void schedule(const std::string& name);
   void updateInBackground(const std::string& name);  // a failure stays as the provider's error
   void scheduleHealth(const std::string& name);
+  void warn(const Provider& provider, const std::string& why) const;
   boost::asio::awaitable<void> checkHealth(std::string name);
 
   boost::asio::any_io_executor _executor;
   Router& _router;
   std::function<void()> _changed;
+  std::function<void(const std::string&)> _warn;
   std::vector<Provider> _providers;
   int64_t _defaultTimeoutMs = 5000;
   std::shared_ptr<bool> _alive;  // false once the providers are replaced: timers of old ones end
@@ -96,7 +101,7 @@ boost::asio::awaitable<Json> compileRuleSetFile(boost::asio::any_io_executor exe
                                                 std::string name, std::string url);
 
 // The record the program reads: {"name", "type", "path", "count", "subscription-info",
-// "vehicle-type", "update-at"}.
+// "vehicle-type", "update-at", "error"} ("error": why the last load or update failed, else null).
 Json providerRecord(const Provider& provider);
 
 }  // namespace ovplat::core

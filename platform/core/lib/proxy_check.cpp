@@ -10,7 +10,7 @@ namespace ovplat::core {
 
 namespace {
 
-// Longest name filter compiled: the pattern compiler recurses over the pattern.
+// Longest name filter taken: filters are short, a longer text is a mistake.
 constexpr size_t kMaxFilter = 4096;
 
 const std::set<std::string, std::less<>> kKinds = {"ss", "ssr", "vmess", "vless", "trojan", "hysteria", "hysteria2",
@@ -101,17 +101,14 @@ Json convertProxies(const std::string& path) {
   return out;
 }
 
-bool compileFilter(const std::string& pattern, std::regex& into, std::string& error) {
+bool compileFilter(const std::string& pattern, Pattern& into, std::string& error) {
   if (pattern.size() > kMaxFilter) {
     error = "the pattern is longer than " + std::to_string(kMaxFilter) + " characters";
     return false;
   }
-  // A leading "(?i)" asks for case-insensitive matching, as users commonly write it.
-  const bool icase = pattern.rfind("(?i)", 0) == 0;
   try {
-    into = std::regex(icase ? pattern.substr(4) : pattern,
-                      icase ? std::regex::ECMAScript | std::regex::icase : std::regex::ECMAScript);
-  } catch (const std::regex_error& e) {
+    into = Pattern::compile(pattern);
+  } catch (const std::invalid_argument& e) {
     error = std::string("invalid pattern: ") + e.what();
     return false;
   }
@@ -119,7 +116,7 @@ bool compileFilter(const std::string& pattern, std::regex& into, std::string& er
 }
 
 std::string filterError(const std::string& pattern) {
-  std::regex compiled;
+  Pattern compiled;
   std::string error;
   compileFilter(pattern, compiled, error);
   return error;

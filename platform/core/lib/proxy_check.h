@@ -3,10 +3,10 @@
 // Checks of what the program hands the core before it builds a profile: custom proxy
 // definitions, proxy lists in other formats, and the groups' name filters.
 
-#include <regex>
 #include <string>
 
 #include "platform/core/lib/methods.h"
+#include "platform/core/lib/pattern.h"
 
 namespace ovplat::core {
 
@@ -19,8 +19,9 @@ Json validateProxies(const Json& proxies);
 // cannot be read.
 Json convertProxies(const std::string& path);
 
-// A name filter as a pattern: false with `error` set when it is none.
-bool compileFilter(const std::string& pattern, std::regex& into, std::string& error);
+// A name filter as a pattern (see pattern.h; a leading "(?i)" ignores case): false with `error`
+// set when it is none.
+bool compileFilter(const std::string& pattern, Pattern& into, std::string& error);
 // Why a name filter is not a usable pattern; empty when it is.
 std::string filterError(const std::string& pattern);
 // [{"index", "message"}] for each filter that is no usable pattern.

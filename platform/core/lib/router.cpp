@@ -199,11 +199,14 @@ Route Router::route(const MatchInput& input, bool* wantsIp) const {
     std::vector<std::string> rematched;
     name = "DIRECT";
     while (const auto index = _matcher.match(in, wantsIp)) {
-      const Rule& rule = ruleTaken(_config->rules[*index], in);
+      const Rule& matched = _config->rules[*index];
+      const Rule& rule = ruleTaken(matched, in);
       name = rule.target;
-      r.rule = rule.type;
-      r.rulePayload = rule.payload;
-      r.ruleIndex = *index;
+      // Reported as written: an entry of a rule set as its RULE-SET rule, at its index in the
+      // rule list.
+      r.rule = matched.fromRuleSet.empty() ? rule.type : "RULE-SET";
+      r.rulePayload = matched.fromRuleSet.empty() ? rule.payload : matched.fromRuleSet;
+      r.ruleIndex = matched.writtenIndex.value_or(*index);
       const ProxyDef* p = _config->proxy(name);
       if (!p || p->type != "rematch") break;
       if (std::find(rematched.begin(), rematched.end(), name) != rematched.end()) {

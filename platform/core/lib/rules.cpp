@@ -2,14 +2,9 @@
 
 #include <algorithm>
 #include <charconv>
-#include <regex>
 #include <stdexcept>
 
 namespace ovplat::core {
-
-struct CompiledPattern {
-  std::regex regex;
-};
 
 namespace {
 
@@ -133,11 +128,11 @@ std::vector<Rule> parseConditions(std::string_view payload) {
   return out;
 }
 
-std::shared_ptr<const CompiledPattern> makeRegex(const std::string& pattern) {
+Pattern makeRegex(const std::string& pattern) {
   try {
-    return std::make_shared<const CompiledPattern>(CompiledPattern{std::regex(pattern, std::regex::ECMAScript | std::regex::optimize)});
-  } catch (const std::regex_error&) {
-    throw std::invalid_argument("bad regular expression \"" + pattern + "\"");
+    return Pattern::compile(pattern);
+  } catch (const std::invalid_argument& e) {
+    throw std::invalid_argument("bad regular expression \"" + pattern + "\": " + e.what());
   }
 }
 
@@ -376,7 +371,7 @@ bool matchesRule(const Rule& r, const MatchInput& in, bool* wantsIp) {
     case RuleKind::domainKeyword: return !in.host.empty() && in.host.find(r.payload) != std::string_view::npos;
     case RuleKind::domainWildcard: return !in.host.empty() && wildcardMatch(r.payload, in.host);
     case RuleKind::domainRegex:
-      return !in.host.empty() && std::regex_search(in.host.begin(), in.host.end(), r.regex->regex);
+      return !in.host.empty() && r.regex.search(in.host);
     case RuleKind::ipCidr:
     case RuleKind::ipCidr6: {
       if (r.src) return in.srcIp && inCidr(*in.srcIp, r.network, r.prefix);
@@ -424,11 +419,11 @@ bool matchesRule(const Rule& r, const MatchInput& in, bool* wantsIp) {
     }
     case RuleKind::processNameRegex: {
       const ProcessInfo* p = process();
-      return p && std::regex_search(p->name, r.regex->regex);
+      return p && r.regex.search(p->name);
     }
     case RuleKind::processPathRegex: {
       const ProcessInfo* p = process();
-      return p && std::regex_search(p->path, r.regex->regex);
+      return p && r.regex.search(p->path);
     }
     case RuleKind::uid: {
       const ProcessInfo* p = process();
@@ -459,25 +454,48 @@ RuleMatcher::RuleMatcher(const std::vector<Rule>& rules) {
 }
 
 std::optional<size_t> RuleMatcher::match(const MatchInput& in, bool* wantsIp) const {
+  std::optional<uint32_t> askedAt;
+  if (in.host.empty() || !in.ip) {
+    const auto found = matchFrom(in, 0, askedAt);
+    if (wantsIp && askedAt) *wantsIp = true;
+    return found;
+  }
+  // The address was resolved for the name: find where it was first needed, and go on from there.
+  MatchInput named = in;
+  named.ip.reset();
+  const auto found = matchFrom(named, 0, askedAt);
+  if (!askedAt) return found;
+  std::optional<uint32_t> ignored;
+  return matchFrom(in, *askedAt, ignored);
+}
+
+std::optional<size_t> RuleMatcher::matchFrom(const MatchInput& in, uint32_t from, std::optional<uint32_t>& askedAt) const {
   uint32_t best = UINT32_MAX;
+  auto take = [&](uint32_t index) {
+    if (index >= from) best = std::min(best, index);
+  };
   if (!in.host.empty()) {
-    if (auto it = _exact.find(in.host); it != _exact.end()) best = it->second;
+    if (auto it = _exact.find(in.host); it != _exact.end()) take(it->second);
     // The host itself, then each parent domain: "a.b.c", "b.c", "c".
     std::string_view rest = in.host;
     while (!rest.empty()) {
-      if (auto it = _suffix.find(rest); it != _suffix.end()) best = std::min(best, it->second);
+      if (auto it = _suffix.find(rest); it != _suffix.end()) take(it->second);
       const size_t dot = rest.find('.');
       if (dot == std::string_view::npos) break;
       rest.remove_prefix(dot + 1);
     }
     for (const auto& [keyword, index] : _keywords) {
       if (index >= best) break;
-      if (in.host.find(keyword) != std::string_view::npos) best = index;
+      if (index >= from && in.host.find(keyword) != std::string_view::npos) best = index;
     }
   }
   for (const auto& [index, r] : _others) {
     if (index >= best) break;
-    if (matchesRule(r, in, wantsIp)) {
+    if (index < from) continue;
+    bool wanted = false;
+    const bool hit = matchesRule(r, in, &wanted);
+    if (wanted && !askedAt) askedAt = index;
+    if (hit) {
       best = index;
       break;
     }

@@ -17,9 +17,9 @@
 
 #include <boost/asio/ip/address.hpp>
 
-namespace ovplat::core {
+#include "platform/core/lib/pattern.h"
 
-struct CompiledPattern;  // a regular expression, compiled once
+namespace ovplat::core {
 
 enum class RuleKind {
   domain, domainSuffix, domainKeyword, domainRegex, domainWildcard,
@@ -49,9 +49,13 @@ struct Rule {
   std::vector<std::pair<uint32_t, uint32_t>> ranges;
   // IN-TYPE, IN-USER, IN-NAME, REMATCH-NAME: the names, any of which matches.
   std::vector<std::string> names;
-  std::shared_ptr<const CompiledPattern> regex;
+  Pattern regex;  // the -REGEX rules
   std::vector<Rule> children;  // AND, OR, NOT; SUB-RULE: its one condition
   std::shared_ptr<const std::vector<Rule>> subRules;  // SUB-RULE: the list it names, once linked
+  // Once RULE-SET rules are replaced by their entries: the provider an entry comes from (empty
+  // for a rule written as it is), and the index of the rule as written, which reports give.
+  std::string fromRuleSet;
+  std::optional<uint32_t> writtenIndex;
 
   // Whether the rule reads the client process, its address or the destination's address.
   bool needsProcess() const;
@@ -95,10 +99,16 @@ public:
   explicit RuleMatcher(const std::vector<Rule>& rules);
   // The index of the first matching rule, none when nothing matches. `wantsIp` is set when a
   // rule before the outcome needed the destination's address and the input had only a name:
-  // the caller resolves the name and matches again.
+  // the caller resolves the name and matches again with the address. An input with a name and
+  // an address is such a second match: it goes on from the rule that needed the address, so
+  // that the rules before it (no-resolve IP rules among them) never see the resolved address.
   std::optional<size_t> match(const MatchInput& input, bool* wantsIp = nullptr) const;
 
 private:
+  // The first matching rule at `from` or later; `askedAt` gets the first rule evaluated that
+  // needed the address.
+  std::optional<size_t> matchFrom(const MatchInput& input, uint32_t from, std::optional<uint32_t>& askedAt) const;
+
   struct Hash {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

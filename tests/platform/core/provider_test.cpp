@@ -187,12 +187,58 @@ TEST_F(ProviderTest, ProfilesThatMisuseProvidersAreRefused) {
       "proxy-providers:\n  p: {type: ftp, url: 'ftp://h/x'}\n",
       "proxy-providers:\n  p: {type: file, path: x, filter: '(a'}\n",
       "rule-providers:\n  r: {type: file, path: x, behavior: everything}\n",
+      "proxy-providers:\n  p: {type: file, path: x, exclude-filter: '(a)\\1'}\n",
+      "rule-providers:\n  r: {type: file, path: missing.txt, behavior: domain}\n",
   };
   for (const auto& profile : cases) {
     const std::string path = dir.write("bad.yaml", profile);
     const Json reply = pipe.call("config.setup", {{"base", {{"path", path}, {"overlay", ""}}}, {"selected-map", Json::object()}, {"options", Json::object()}});
     EXPECT_EQ(reply["error"]["code"], "config_rejected") << profile;
   }
+}
+
+// Names from a subscription are outside text: long ones, and names that make a backtracking
+// engine take exponential time, go through the filters like any other.
+TEST_F(ProviderTest, FiltersRunOnHostileNames) {
+  const std::string longName = std::string(30000, 'x') + " HK";
+  const std::string as29 = std::string(29, 'a') + "!";
+  auto proxy = [](const std::string& name) { return "      - {name: '" + name + "', type: socks5, server: 127.0.0.1, port: 1}\n"; };
+  setup("proxy-providers:\n"
+        "  sub:\n"
+        "    type: inline\n"
+        "    filter: '(?i)(?<![a-z])hk(?![a-z])|^(a+)+$|keep'\n"
+        "    exclude-filter: '(x+x+)+y|(?i)expir'\n"
+        "    payload:\n" + proxy(longName) + proxy(as29) + proxy("keep") + proxy("keep EXPIRED") + proxy("shkx") +
+        "proxy-groups:\n  - {name: G, type: select, use: [sub]}\n");
+  EXPECT_EQ(pipe.result("proxy.list")["proxies"]["G"]["all"], Json::array({longName, "keep"}));
+}
+
+// A rule provider whose file is not there is refused when nothing would load it; a downloaded
+// one is fetched at once, with a warning, and its failure shows in "provider.get".
+TEST_F(ProviderTest, ARuleProviderWithoutItsFileIsRefusedOrWarnedAbout) {
+  setup("rules:\n  - MATCH,DIRECT\n");
+  pipe.result("log.start");
+  auto waitForLog = [&](const std::string& text) {
+    for (int i = 0; i < 20; ++i)
+      if (pipe.event("log")["Payload"].get<std::string>().find(text) != std::string::npos) return true;
+    return false;
+  };
+  const std::string missing = dir.write("gone.yaml", "rule-providers:\n  gone: {type: file, path: gone.txt, behavior: domain, format: text}\n"
+                                                     "rules:\n  - RULE-SET,gone,REJECT\n  - MATCH,DIRECT\n");
+  const Json refused = pipe.call("config.setup", {{"base", {{"path", missing}, {"overlay", ""}}}, {"selected-map", Json::object()}, {"options", Json::object()}});
+  EXPECT_EQ(refused["error"]["code"], "config_rejected");
+  EXPECT_EQ(refused["error"]["message"], "rule provider \"gone\": cannot open \"" + dir.path + "/gone.txt\"");
+  EXPECT_EQ(pipe.result("rule.list")["rules"].size(), 1u);  // the previous configuration serves on
+
+  const std::string later = dir.write("later.yaml", "rule-providers:\n  later: {type: http, url: '" + files.url("/none") +
+                                                    "', behavior: domain, format: text}\n"
+                                                    "rules:\n  - RULE-SET,later,REJECT\n  - MATCH,DIRECT\n");
+  pipe.result("config.setup", {{"base", {{"path", later}, {"overlay", ""}}}, {"selected-map", Json::object()}, {"options", Json::object()}});
+  EXPECT_TRUE(waitForLog("rule provider \"later\": \"" + dir.path + "/rules/later\" is missing"));
+  EXPECT_TRUE(waitForLog("provider \"later\": the server answered status 404"));
+  const Json record = pipe.result("provider.get", {{"name", "later"}});
+  EXPECT_EQ(record["count"], 0);
+  EXPECT_EQ(record["error"], "the server answered status 404");
 }
 
 TEST_F(ProviderTest, RuleSetsCompileToTheBinaryFormAndDumpBack) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "core_fixture.h"
 
 namespace ovcoretest {
@@ -64,6 +66,71 @@ TEST_F(CoreTest, ProbesAreStampedWithTheRouteAndRouteChecksFollowIt) {
   EXPECT_TRUE(pipe.takeEvents("routeChanged").empty());
   EXPECT_GT(pipe.result("route.watch", {{"watch", false}})["route-version"].get<int64_t>(), check["route-version"].get<int64_t>());
   socksServer.stop();
+}
+
+// The connection record a CONNECT to `host` on the sink's port is routed with: the "request"
+// event, which refused connections get too.
+class RoutedTest : public CoreTest {
+public:
+  Json routed(const std::string& host) {
+    pipe.takeEvents("request");
+    const auto [fd, status] = tunnel(port, host + ":" + std::to_string(sink.port()));
+    if (fd >= 0) close(fd);
+    return pipe.event("request");
+  }
+};
+
+// A name resolved for a later IP rule is matched from that rule on: a no-resolve rule before it
+// never sees the address.
+TEST_F(RoutedTest, ANoResolveRuleNeverMatchesAnAddressResolvedForALaterRule) {
+  setup("hosts:\n  named.test: 127.0.0.1\n"
+        "rules:\n"
+        "  - IP-CIDR,127.0.0.0/8,REJECT,no-resolve\n"
+        "  - IP-CIDR,10.0.0.0/8,REJECT\n"
+        "  - IP-CIDR,127.0.0.0/8,DIRECT,no-resolve\n"
+        "  - MATCH,REJECT\n");
+  const Json named = routed("named.test");
+  EXPECT_EQ(named["ruleIndex"], 2) << named.dump();  // after the rule that had the name resolved
+  EXPECT_EQ(named["chains"], Json::array({"DIRECT"}));
+  EXPECT_EQ(named["metadata"]["destinationIP"], "127.0.0.1");
+  // An address the client gives is there for every rule.
+  EXPECT_EQ(routed("127.0.0.1")["ruleIndex"], 0);
+}
+
+// A connection a RULE-SET routes reports the rule as written: RULE-SET, the provider's name and
+// the index "rule.list" gives; the rules after it keep their own indexes.
+TEST_F(RoutedTest, RuleSetRoutesReportTheRuleAsWritten) {
+  setup("rule-providers:\n"
+        "  set: {type: inline, behavior: domain, payload: ['first.test', 'second.test', '+.inset.test']}\n"
+        "  classical: {type: inline, behavior: classical, payload: ['DOMAIN-KEYWORD,nothing', 'DOMAIN,classic.test']}\n"
+        "rules:\n"
+        "  - DOMAIN,before.test,REJECT\n"
+        "  - RULE-SET,set,REJECT\n"
+        "  - RULE-SET,classical,REJECT\n"
+        "  - DOMAIN,after.test,REJECT\n"
+        "  - MATCH,REJECT\n");
+  const Json written = pipe.result("rule.list")["rules"];
+  ASSERT_EQ(written.size(), 5u);
+  const struct {
+    std::string host, rule, payload;
+    size_t index;
+  } cases[] = {
+      {"before.test", "DOMAIN", "before.test", 0},
+      {"a.inset.test", "RULE-SET", "set", 1},
+      {"second.test", "RULE-SET", "set", 1},
+      {"classic.test", "RULE-SET", "classical", 2},
+      {"after.test", "DOMAIN", "after.test", 3},
+      {"other.test", "MATCH", "", 4},
+  };
+  for (const auto& c : cases) {
+    const Json record = routed(c.host);
+    EXPECT_EQ(record["metadata"]["host"], c.host);
+    EXPECT_EQ(record["rule"], c.rule) << c.host;
+    EXPECT_EQ(record["rulePayload"], c.payload) << c.host;
+    EXPECT_EQ(record["ruleIndex"], c.index) << c.host;
+    EXPECT_EQ(written[c.index]["type"], c.rule) << c.host;
+    EXPECT_EQ(written[c.index]["payload"], c.payload) << c.host;
+  }
 }
 
 // Answers by path as the services' own hosts would, one request per connection.
