@@ -8,6 +8,9 @@
 #include "app/database/schema.h"
 #include "app/database/log_checkpoint.h"
 #include "app/database/schema_upgrade.h"
+#include "app/database/storage_notices.h"
+
+#include <unistd.h>
 
 namespace ov {
 
@@ -19,6 +22,15 @@ bool isNewDatabaseFile(const QString& path) {
   if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:"))) return false;
   const QFileInfo file(path);
   return !file.exists() && !file.isSymLink() && file.dir().exists();
+}
+
+// An existing file in a folder this process cannot write (a read-only mount, or its mode):
+// SQLite could neither keep its log nor its shared-memory file there, so the writer opens it
+// read-only (every write then fails) and the user is told.
+bool inReadOnlyFolder(const QString& path) {
+  if (path.isEmpty() || path == QLatin1String(":memory:") || path.startsWith(QLatin1String("file:"))) return false;
+  const QFileInfo file(path);
+  return file.exists() && ::access(QFile::encodeName(file.absolutePath()).constData(), W_OK) != 0;
 }
 
 }  // namespace
@@ -97,6 +109,17 @@ SqliteConnection& Database::openedConnection() {
   if (_closed) throw DatabaseClosedError();
   if (_connection) return *_connection;
   const QString path = _pathSource();  // a failure reaches this job only
+  if (inReadOnlyFolder(path)) {
+    // Read as it stands, and the user told once: every write fails.
+    auto connection = std::make_unique<SqliteConnection>(path, SqliteConnection::Mode::readOnly);
+    prepareReader(*connection);
+    commonPrint().log(QStringLiteral("The data folder of ") + path + QStringLiteral(" is read-only; the database is opened read-only"),
+                      LogLevel::warning);
+    raiseStorageNotice(QString::fromLatin1(kDataFolderReadOnlyTip), StorageNoticeLevel::warning);
+    _openedPath = path;
+    _connection = std::move(connection);
+    return *_connection;
+  }
   if (isNewDatabaseFile(path)) createDatabaseFile(path);
   auto connection = std::make_unique<SqliteConnection>(path);
   upgradeSchemaIfOlder(*connection, SchemaUpgradeContext{path, [] { return appPath().mitmModulesDirPath(); }, {}});

@@ -1,11 +1,28 @@
 #include "app/database/preferences_store.h"
 
 #include "app/common/print.h"
+#include "app/database/storage_notices.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
 namespace ov {
+
+namespace {
+
+// Renames a damaged file to "<path>.damaged" (".damaged.1" and on when taken); the new path, or
+// empty when it could not be renamed.
+QString setAsideDamaged(const QString& path) {
+  for (int n = 0; n < 100; ++n) {
+    const QString aside = path + QStringLiteral(".damaged") + (n ? QStringLiteral(".%1").arg(n) : QString());
+    if (QFile::exists(aside)) continue;
+    // QFile::rename never replaces an existing file: an earlier damaged copy stays.
+    return QFile::rename(path, aside) ? aside : QString();
+  }
+  return {};
+}
+
+}  // namespace
 
 AtomicFilePreferencesStore::AtomicFilePreferencesStore(PathSource path, RenameFunction rename)
     : _path(std::move(path)), _rename(std::move(rename)) {
@@ -28,7 +45,17 @@ QCoro::Task<Json> AtomicFilePreferencesStore::load() {
   if (decoder.hasError()) throw std::runtime_error("The preferences file is not UTF-8 text");
   if (text.isEmpty()) co_return Json::object();
   const Json json = Json::parse(bytes.constData(), bytes.constData() + bytes.size());  // throws on damage
-  if (!json.is_object()) co_return Json::object();  // replaced by the first write
+  if (!json.is_object()) {
+    // JSON of another shape: kept for the user under another name before anything is written
+    // over it; the store starts empty.
+    const QString aside = setAsideDamaged(path);
+    commonPrint().log(QStringLiteral("The preferences file is not a JSON object; ") +
+                          (aside.isEmpty() ? QStringLiteral("it could not be set aside") : QStringLiteral("set aside as ") + aside),
+                      LogLevel::warning);
+    if (aside.isEmpty()) throw FileSystemException(QStringLiteral("Cannot set the damaged preferences aside"), path, 0);
+    raiseStorageNotice(QString::fromLatin1(kPreferencesSetAsideTip), StorageNoticeLevel::warning);
+    co_return Json::object();
+  }
   for (const auto& [key, value] : json.items())
     if (value.is_null()) throw std::runtime_error("The preferences file holds a null value under " + key);
   co_return json;

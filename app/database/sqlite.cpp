@@ -99,18 +99,40 @@ void configureSqliteOnce() {
 
 }  // namespace
 
+namespace {
+
+// Opens `name`; throws SqliteError.
+sqlite3* openDatabase(const QString& path, const QByteArray& name, int flags) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) {
+    const QString message = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+    sqlite3_close_v2(db);
+    throw SqliteError(rc, QStringLiteral("Cannot open database ") + path + QStringLiteral(": ") + message);
+  }
+  sqlite3_extended_result_codes(db, 1);
+  return db;
+}
+
+// "file:" + the path with every byte a URI could read otherwise percent-encoded.
+QByteArray immutableUri(const QString& path) {
+  return QByteArrayLiteral("file:") + path.toUtf8().toPercentEncoding("/") + QByteArrayLiteral("?immutable=1");
+}
+
+}  // namespace
+
 SqliteConnection::SqliteConnection(const QString& path, Mode mode) {
   configureSqliteOnce();
   const int flags = mode == Mode::readOnly ? SQLITE_OPEN_READONLY
                                            : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  const int rc = sqlite3_open_v2(path.toUtf8().constData(), &_db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (rc != SQLITE_OK) {
-    const QString message = _db ? QString::fromUtf8(sqlite3_errmsg(_db)) : QStringLiteral("out of memory");
-    sqlite3_close_v2(_db);
-    _db = nullptr;
-    throw SqliteError(rc, QStringLiteral("Cannot open database ") + path + QStringLiteral(": ") + message);
-  }
-  sqlite3_extended_result_codes(_db, 1);
+  _db = openDatabase(path, path.toUtf8(), flags);
+  if (mode != Mode::readOnly) return;
+  // A file in WAL mode is read through its shared-memory file, which a read-only folder cannot
+  // hold when it is not there yet: then the file is read as it stands (no one can write it).
+  if (sqlite3_exec(_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK) return;
+  sqlite3_close_v2(_db);
+  _db = nullptr;
+  _db = openDatabase(path, immutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
 }
 
 SqliteConnection::~SqliteConnection() {

@@ -21,6 +21,15 @@ StorageNoticeSink setStorageNoticeSink(StorageNoticeSink sink);
 // Logs "banner: " and the text, then hands it to the sink on the app's event loop.
 void raiseStorageNotice(const QString& text, StorageNoticeLevel level);
 
+// The notice when the preferences file held JSON that is not an object and was set aside (the
+// catalogue's preferencesSetAsideTip in English).
+inline constexpr char kPreferencesSetAsideTip[] =
+    "The settings file was damaged; it was set aside and the app started with default settings";
+
+// The notice when the database is opened read-only because its folder is (the catalogue's
+// dataFolderReadOnlyTip in English).
+inline constexpr char kDataFolderReadOnlyTip[] = "The data folder is read-only: the app shows what it holds but cannot save changes";
+
 // The banner after a destructive upgrade kept a copy of the old file.
 QString upgradeBackupNotice(const QString& backupPath);
 

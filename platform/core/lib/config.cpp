@@ -1,6 +1,7 @@
 #include "platform/core/lib/config.h"
 
 #include "platform/core/lib/dns_config.h"
+#include "platform/core/lib/json_build.h"
 #include "platform/core/lib/shadowsocks.h"
 
 #include <openssl/sha.h>
@@ -100,16 +101,39 @@ GroupDef readGroup(const YAML::Node& node) {
 
 }  // namespace
 
-const ProxyDef* Config::proxy(const std::string& name) const {
-  for (const auto& p : proxies)
-    if (p.name == name) return &p;
+namespace {
+
+// The index answers while it covers the list as it stands (same size, the entry found bears the
+// name); a list changed since falls back to the search.
+template <typename Def>
+const Def* findByName(const std::vector<Def>& list, const std::unordered_map<std::string, uint32_t>& index,
+                      const std::string& name) {
+  if (!list.empty() && index.size() == list.size()) {
+    const auto it = index.find(name);
+    if (it == index.end()) return nullptr;
+    if (it->second < list.size() && list[it->second].name == name) return &list[it->second];
+  }
+  for (const auto& d : list)
+    if (d.name == name) return &d;
   return nullptr;
 }
 
-const GroupDef* Config::group(const std::string& name) const {
-  for (const auto& g : groups)
-    if (g.name == name) return &g;
-  return nullptr;
+template <typename Def>
+void indexByName(const std::vector<Def>& list, std::unordered_map<std::string, uint32_t>& index) {
+  index.clear();
+  index.reserve(list.size());
+  for (uint32_t i = 0; i < list.size(); ++i) index.try_emplace(list[i].name, i);
+}
+
+}  // namespace
+
+const ProxyDef* Config::proxy(const std::string& name) const { return findByName(proxies, proxyIndex, name); }
+
+const GroupDef* Config::group(const std::string& name) const { return findByName(groups, groupIndex, name); }
+
+void Config::index() {
+  indexByName(proxies, proxyIndex);
+  indexByName(groups, groupIndex);
 }
 
 std::string Config::listenAddress() const {
@@ -297,9 +321,9 @@ Json scalarToJson(const YAML::Node& node) {
 Json toJson(const YAML::Node& node) {
   switch (node.Type()) {
     case YAML::NodeType::Map: {
-      Json out = Json::object();
-      for (const auto& entry : node) out[entry.first.as<std::string>()] = toJson(entry.second);
-      return out;
+      JsonObjectBuilder out;
+      for (const auto& entry : node) out.set(entry.first.as<std::string>(), toJson(entry.second));
+      return out.take();
     }
     case YAML::NodeType::Sequence: {
       Json out = Json::array();

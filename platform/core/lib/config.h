@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <boost/asio/ip/address.hpp>
@@ -110,9 +111,15 @@ struct Config {
   std::vector<Rule> rules;
   std::map<std::string, std::vector<Rule>> subRules;  // "sub-rules": the lists SUB-RULE rules name
   MitmConfig mitm;
+  // Positions in `proxies` and `groups` by name, as of the last `index()`.
+  std::unordered_map<std::string, uint32_t> proxyIndex, groupIndex;
 
+  // By name: a hash lookup once `index()` has run over the lists as they stand, else a search.
   const ProxyDef* proxy(const std::string& name) const;
   const GroupDef* group(const std::string& name) const;
+  // Indexes `proxies` and `groups` by name (names are unique); run again after changing them
+  // (a list whose length changed since is searched).
+  void index();
   // The address the mixed listener binds: loopback unless LAN access is allowed.
   std::string listenAddress() const;
 };

@@ -2,7 +2,9 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -29,6 +31,7 @@ namespace asio = boost::asio;
 namespace {
 
 constexpr uint32_t kMaxFrame = 256u * 1024 * 1024;
+constexpr size_t kLargeReply = 1u << 20;
 
 MethodError invalid(const std::string& message) { return {std::string(kInvalidArguments), message, nullptr}; }
 
@@ -86,6 +89,7 @@ Core::Core(asio::io_context& io)
       _listener(io.get_executor(), _router, _tracker, _resolver, _log),
       _providers(io.get_executor(), _router, [this] { reapply(); }),
       _pipe(io) {
+  _providers.setWorker(_compiler.get_executor());
   _log.setSink([this](Json event) { sendEvent(std::move(event)); });
   // A group that chose another member on a delay test routes otherwise from now on.
   _router.onChoiceChanged([this] { routesChanged(); });
@@ -99,6 +103,11 @@ Core::Core(asio::io_context& io)
     if (delay) data["value"] = *delay;
     sendEvent({{"type", "delay"}, {"data", std::move(data)}});
   });
+}
+
+Core::~Core() {
+  *_alive = false;
+  _compiler.join();
 }
 
 Json Core::handle(const Json& call) {
@@ -124,24 +133,43 @@ Json Core::handle(const Json& call) {
   }
 }
 
-void Core::applyConfig(Config config) {
-  const std::string oldAddress = _router.config().listenAddress();
-  const uint16_t oldPort = _router.config().mixedPort;
-  _baseConfig = config;
-  _router.apply(std::make_shared<const Config>(_providers.withProviders(std::move(config), _topLevel)));
+void Core::moveListener(const Config& next) {
+  const Config& now = _router.config();
+  // Listening asked for before a configuration with a port arrived starts with that configuration.
+  if (!_listening || (_listener.running() && next.listenAddress() == now.listenAddress() && next.mixedPort == now.mixedPort))
+    return;
+  if (next.mixedPort == 0) {
+    _listener.stop();
+    return;
+  }
+  try {
+    _listener.start(next.listenAddress(), next.mixedPort);  // the running one stays when this fails
+  } catch (const boost::system::system_error& e) {
+    const std::string where = next.listenAddress() + ":" + std::to_string(next.mixedPort);
+    _log.error("Cannot listen on " + where + ": " + e.code().message());
+    throw ConfigError("mixed-port " + std::to_string(next.mixedPort) + ": cannot listen on " + where + ": " + e.code().message());
+  }
+}
+
+void Core::swapIn(CompiledConfig compiled, const Json* options) {
+  moveListener(*compiled.config);
+  // Nothing below refuses: from here on the new configuration is the core's.
+  if (options) _options = *options;  // before the providers: their health checks read the time-out
+  if (compiled.providers) _providers.install(std::move(*compiled.providers), delayTimeout());
+  _baseConfig = std::move(compiled.base);
+  _topLevel = std::move(compiled.topLevel);
+  auto previous = _router.configHandle();
+  _router.apply(std::move(compiled.config), std::move(compiled.matcher));
   const Config& now = _router.config();
   _log.setLevel(now.logLevel);
   _resolver.configure(now);
   _dnsServer.apply(now);
   _mitm.configure(now.mitm);
   logLoaded();
-  // Listening asked for before a configuration with a port arrived starts with that configuration.
-  if (_listening && (!_listener.running() || now.listenAddress() != oldAddress || now.mixedPort != oldPort)) {
-    _listener.stop();
-    if (now.mixedPort != 0) _listener.start(now.listenAddress(), now.mixedPort);
-  }
   _health.restart(optionText("test-url"), delayTimeout());
   routesChanged();
+  // A large configuration's last reference is let go on the worker, not on the loop.
+  if (previous.use_count() == 1) asio::post(_compiler, [previous = std::move(previous)]() mutable { previous.reset(); });
 }
 
 void Core::logLoaded() {
@@ -168,6 +196,83 @@ int64_t Core::delayTimeout() const {
   return it != _options.end() && it->is_number() && it->get<int64_t>() > 0 ? it->get<int64_t>() : 5000;
 }
 
+Core::SetupCall Core::setupCall(const Json& args) const {
+  object(args);
+  SetupCall call;
+  call.options = _options;
+  if (const auto it = args.find("options"); it != args.end() && it->is_object()) call.options = *it;
+  call.source.homeDir = _homeDir;
+  if (const auto base = args.find("base"); base != args.end() && !base->is_null()) {
+    call.source.path = text(*base, "path");
+    call.source.overlay = text(*base, "overlay");
+  } else if (_homeDir.empty()) {
+    throw MethodError{"not_initialized", "config.setup before core.init", nullptr};
+  }
+  if (const auto map = args.find("selected-map"); map != args.end() && map->is_object()) {
+    call.selections.emplace();
+    for (const auto& [group, proxy] : map->items())
+      if (proxy.is_string()) (*call.selections)[group] = proxy.get<std::string>();
+  }
+  return call;
+}
+
+void Core::finishSetup(SetupCall call, CompiledConfig compiled) {
+  swapIn(std::move(compiled), &call.options);
+  _mitm.profileLoaded();
+  if (call.selections) _router.setSelections(*call.selections);
+}
+
+Core::UpdateCall Core::updateCall(const Json& args) {
+  object(args);
+  UpdateCall call;
+  if (const auto it = args.find("mixed-port"); it != args.end()) {
+    if (!it->is_number_integer() || *it < 0 || *it > 65535) throw invalid("\"mixed-port\" must be a port number");
+    call.mixedPort = it->get<uint16_t>();
+  }
+  if (const auto it = args.find("allow-lan"); it != args.end() && !it->is_null()) call.allowLan = flag(args, "allow-lan", false);
+  if (const auto it = args.find("mode"); it != args.end()) {
+    const std::string mode = text(args, "mode");
+    if (mode != "rule" && mode != "global" && mode != "direct") throw invalid("\"mode\" must be rule, global or direct");
+    call.mode = mode;
+  }
+  if (const auto it = args.find("authentication"); it != args.end() && it->is_array()) {
+    call.authentication.emplace();
+    for (const auto& entry : *it) {
+      const std::string s = entry.is_string() ? entry.get<std::string>() : "";
+      const size_t colon = s.find(':');
+      if (colon == std::string::npos || colon == 0) throw invalid("authentication entries are user:password");
+      (*call.authentication)[s.substr(0, colon)] = s.substr(colon + 1);
+    }
+  }
+  if (const auto it = args.find("log-level"); it != args.end()) {
+    const auto level = logLevelFromName(text(args, "log-level"));
+    if (!level) throw invalid("\"log-level\" must be debug, info, warning, error or silent");
+    call.logLevel = *level;
+  }
+  if (const auto it = args.find("find-process-mode"); it != args.end()) {
+    const std::string mode = text(args, "find-process-mode");
+    if (mode != "always" && mode != "strict" && mode != "off") throw invalid("\"find-process-mode\" must be always, strict or off");
+    call.findProcessMode = mode;
+  }
+  if (const auto options = args.find("options"); options != args.end() && options->is_object()) call.options = *options;
+  return call;
+}
+
+void Core::UpdateCall::applyTo(Config& config) const {
+  if (mixedPort) config.mixedPort = *mixedPort;
+  if (allowLan) config.allowLan = *allowLan;
+  if (mode) config.mode = *mode;
+  if (authentication) config.authentication = *authentication;
+  if (logLevel) config.logLevel = *logLevel;
+  if (findProcessMode) config.findProcessMode = *findProcessMode;
+}
+
+CompiledConfig Core::compileUpdate(const UpdateCall& call) const {
+  auto base = std::make_shared<Config>(*_baseConfig);
+  call.applyTo(*base);
+  return compileWith(std::move(base), _topLevel, _providers.providers());
+}
+
 Json Core::dispatch(const std::string& method, const Json& args) {
   if (method == "core.init") {
     _homeDir = text(args, "home-dir");
@@ -182,69 +287,14 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   }
   if (method == "core.memory") return memoryStats();
   if (method == "config.setup") {
-    object(args);
-    Config config;
-    Json options = _options;
-    if (const auto it = args.find("options"); it != args.end() && it->is_object()) options = *it;
-    std::string baseText, overlayText;
-    if (const auto base = args.find("base"); base != args.end() && !base->is_null()) {
-      baseText = readTextFile(text(*base, "path"));
-      overlayText = text(*base, "overlay");
-      config = parseConfigLayers(baseText, overlayText);
-    } else {
-      if (_homeDir.empty()) throw MethodError{"not_initialized", "config.setup before core.init", nullptr};
-      baseText = readTextFile(_homeDir + "/config.yaml");
-      config = parseConfig(baseText);
-    }
-    Json topLevel = layeredTopLevel(baseText, overlayText);
-    std::vector<Provider> providers = readProviders(topLevel, _homeDir);
-    _options = std::move(options);  // before applying: the health checks read the test URL
-    _topLevel = std::move(topLevel);
-    _providers.load(std::move(providers), delayTimeout());
-    applyConfig(std::move(config));
-    _mitm.profileLoaded();
-    if (const auto map = args.find("selected-map"); map != args.end() && map->is_object()) {
-      std::map<std::string, std::string> selections;
-      for (const auto& [group, proxy] : map->items())
-        if (proxy.is_string()) selections[group] = proxy.get<std::string>();
-      _router.setSelections(selections);
-    }
+    SetupCall call = setupCall(args);
+    CompiledConfig compiled = compileSetup(call.source);
+    finishSetup(std::move(call), std::move(compiled));
     return nullptr;
   }
   if (method == "config.update") {
-    object(args);
-    Config config = _baseConfig;
-    if (const auto it = args.find("mixed-port"); it != args.end()) {
-      if (!it->is_number_integer() || *it < 0 || *it > 65535) throw invalid("\"mixed-port\" must be a port number");
-      config.mixedPort = it->get<uint16_t>();
-    }
-    config.allowLan = flag(args, "allow-lan", config.allowLan);
-    if (const auto it = args.find("mode"); it != args.end()) {
-      const std::string mode = text(args, "mode");
-      if (mode != "rule" && mode != "global" && mode != "direct") throw invalid("\"mode\" must be rule, global or direct");
-      config.mode = mode;
-    }
-    if (const auto it = args.find("authentication"); it != args.end() && it->is_array()) {
-      config.authentication.clear();
-      for (const auto& entry : *it) {
-        const std::string s = entry.is_string() ? entry.get<std::string>() : "";
-        const size_t colon = s.find(':');
-        if (colon == std::string::npos || colon == 0) throw invalid("authentication entries are user:password");
-        config.authentication[s.substr(0, colon)] = s.substr(colon + 1);
-      }
-    }
-    if (const auto it = args.find("log-level"); it != args.end()) {
-      const auto level = logLevelFromName(text(args, "log-level"));
-      if (!level) throw invalid("\"log-level\" must be debug, info, warning, error or silent");
-      config.logLevel = *level;
-    }
-    if (const auto it = args.find("find-process-mode"); it != args.end()) {
-      const std::string mode = text(args, "find-process-mode");
-      if (mode != "always" && mode != "strict" && mode != "off") throw invalid("\"find-process-mode\" must be always, strict or off");
-      config.findProcessMode = mode;
-    }
-    if (const auto options = args.find("options"); options != args.end() && options->is_object()) _options = *options;
-    applyConfig(std::move(config));
+    const UpdateCall call = updateCall(args);
+    swapIn(compileUpdate(call), call.options ? &*call.options : nullptr);
     return nullptr;
   }
   if (method == "config.validate") {
@@ -315,7 +365,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   }
   if (method == "proxy.definition") return _router.definition(text(args, "name"));
   // The rules as written: a RULE-SET stays one rule, not the entries it routes by.
-  if (method == "rule.list") return Router::rulesRecord(_baseConfig.rules);
+  if (method == "rule.list") return Router::rulesRecord(_baseConfig->rules);
   if (method == "proxy.list") return _router.proxies();
   if (method == "proxy.select") {
     std::string message;
@@ -402,11 +452,22 @@ void Core::readFrames() {
             if (length > kMaxFrame) break;
             std::string body(length, '\0');
             co_await asio::async_read(_pipe, asio::buffer(body), asio::use_awaitable);
-            const Json call = Json::parse(body, nullptr, false);
+            Json call = Json::parse(body, nullptr, false);
+            const bool named = !call.is_discarded() && call.is_object() && call.contains("method") && call["method"].is_string();
+            const std::string method = named ? call["method"].get<std::string>() : std::string();
             if (call.is_discarded()) send(errorFrame(std::nullopt, {std::string(kBadFrame), "the frame is not JSON", nullptr}));
-            else if (call.is_object() && call.contains("method") && call["method"] == "proxy.testDelay") testDelay(call);
-            else if (call.is_object() && call.contains("method") && call["method"].is_string() && answersLater(call["method"])) answerLater(call);
-            else send(handle(call));
+            else if (method == "proxy.testDelay") testDelay(call);
+            else if (answersLater(method)) answerLater(call);
+            // Awaited here: the calls after a setup are read once it is in (or refused).
+            else if (method == "config.setup" || method == "config.update") co_await answerCompiled(std::move(call));
+            else {
+              Json reply = handle(call);
+              // A call that changed a provider's content is answered once that content routes.
+              if (_compiling > 0 || _reapplyWanted) co_await settled();
+              send(std::move(reply));
+              // A large reply's tree (proxy.list of a big subscription) is gone: its pages go back.
+              if (!_outbox.empty() && _outbox.back().size() > kLargeReply) malloc_trim(0);
+            }
           }
         } catch (const boost::system::system_error&) {
         }
@@ -450,7 +511,112 @@ void Core::testDelay(const Json& call) {
       asio::detached);
 }
 
-void Core::reapply() { applyConfig(_baseConfig); }
+void Core::reapply() {
+  if (_compiling > 0) {
+    _reapplyWanted = true;  // after the running compile, from what it leaves
+    return;
+  }
+  startReapply();
+}
+
+void Core::startReapply() {
+  _reapplyWanted = false;
+  ++_compiling;
+  asio::co_spawn(
+      _io,
+      [this, alive = _alive]() -> asio::awaitable<void> {
+        std::shared_ptr<CompiledConfig> compiled;
+        try {
+          std::function<CompiledConfig()> job = [base = _baseConfig, topLevel = _topLevel, providers = _providers.providers()] {
+            return compileWith(base, topLevel, providers);
+          };
+          auto pending = offLoop(std::move(job));
+          compiled = co_await std::move(pending);
+        } catch (const std::exception& e) {
+          if (*alive) _log.error(std::string("The providers' content cannot be applied: ") + e.what());
+        }
+        if (!*alive) co_return;
+        if (compiled) {
+          try {
+            swapIn(std::move(*compiled));
+          } catch (const std::exception& e) {
+            _log.error(std::string("The providers' content cannot be applied: ") + e.what());
+          }
+        }
+        compileDone();
+      },
+      asio::detached);
+}
+
+void Core::compileDone() {
+  --_compiling;
+  if (_compiling > 0) return;
+  if (_reapplyWanted) {
+    startReapply();
+    return;
+  }
+  for (auto& waiter : _settledWaiters) waiter->cancel();
+  _settledWaiters.clear();
+}
+
+asio::awaitable<void> Core::settled() {
+  while (_compiling > 0 || _reapplyWanted) {
+    auto waiter = std::make_shared<asio::steady_timer>(_io, asio::steady_timer::time_point::max());
+    _settledWaiters.push_back(waiter);
+    boost::system::error_code ignored;
+    co_await waiter->async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+  }
+}
+
+// Here and in the callers, the job and the awaited operation are named before the co_await: GCC 12
+// mis-compiles a temporary lambda with captures inside an awaited expression (freed twice).
+asio::awaitable<std::shared_ptr<CompiledConfig>> Core::offLoop(std::function<CompiledConfig()> job) {
+  auto work = [job = std::move(job)]() -> asio::awaitable<std::shared_ptr<CompiledConfig>> {
+    co_return std::make_shared<CompiledConfig>(job());
+  };
+  auto done = asio::co_spawn(_compiler, std::move(work), asio::use_awaitable);
+  co_return co_await std::move(done);
+}
+
+asio::awaitable<void> Core::answerCompiled(Json call) {
+  std::optional<std::string> id;
+  if (const auto it = call.find("id"); it != call.end() && it->is_string()) id = it->get<std::string>();
+  const std::string method = call["method"].get<std::string>();
+  const Json args = call.value("arguments", Json());
+  const auto alive = _alive;
+  std::optional<MethodError> error;
+  ++_compiling;
+  try {
+    if (method == "config.setup") {
+      SetupCall setup = setupCall(args);
+      std::function<CompiledConfig()> job = [source = setup.source] { return compileSetup(source); };
+      auto pending = offLoop(std::move(job));
+      auto compiled = co_await std::move(pending);
+      if (!*alive) co_return;
+      finishSetup(std::move(setup), std::move(*compiled));
+    } else {
+      const UpdateCall update = updateCall(args);
+      std::function<CompiledConfig()> job = [update, base = _baseConfig, topLevel = _topLevel, providers = _providers.providers()] {
+        auto next = std::make_shared<Config>(*base);
+        update.applyTo(*next);
+        return compileWith(std::move(next), topLevel, providers);
+      };
+      auto pending = offLoop(std::move(job));
+      auto compiled = co_await std::move(pending);
+      if (!*alive) co_return;
+      swapIn(std::move(*compiled), update.options ? &*update.options : nullptr);
+    }
+  } catch (const MethodError& e) {
+    error = e;
+  } catch (const ConfigError& e) {
+    error = MethodError{std::string(kConfigRejected), e.what(), nullptr};
+  } catch (const std::exception& e) {
+    error = MethodError{std::string(kInternal), e.what(), nullptr};
+  }
+  if (!*alive) co_return;
+  compileDone();
+  send(error ? errorFrame(id, *error) : resultFrame(id, nullptr));
+}
 
 bool Core::answersLater(const std::string& method) {
   return method == "provider.update" || method == "ruleSet.compile" || method == "probe.outboundIp" ||
@@ -470,6 +636,7 @@ void Core::answerLater(const Json& call) {
       _io,
       [this, id, method = call["method"].get<std::string>(), args = call.value("arguments", Json())]() -> asio::awaitable<void> {
         Json result;
+        const auto alive = _alive;
         std::optional<MethodError> error;
         try {
           result = co_await dispatchLater(method, args);
@@ -480,6 +647,9 @@ void Core::answerLater(const Json& call) {
         } catch (const std::exception& e) {
           error = MethodError{std::string(kInternal), e.what(), nullptr};
         }
+        if (!*alive) co_return;
+        // A provider's new content is answered once it routes.
+        if (_compiling > 0 || _reapplyWanted) co_await settled();
         send(error ? errorFrame(id, *error) : resultFrame(id, std::move(result)));
       },
       asio::detached);

@@ -1,21 +1,27 @@
 #pragma once
 
 // The core: a client of the program's pipe that answers the control protocol and runs the
-// mixed listener, all on one event-loop thread.
+// mixed listener, all on one event-loop thread. New configurations are read and compiled on a
+// worker thread of its own and swapped in on the loop, so relaying goes on meanwhile.
 
 // Boost 1.74's coroutine support uses std::exchange without including it.
 #include <utility>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
 
 #include <sys/types.h>
 
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/core/lib/config_compile.h"
 #include "platform/core/lib/dns.h"
 #include "platform/core/lib/dns_server.h"
 #include "platform/core/lib/health.h"
@@ -39,7 +45,10 @@ class Core {
 public:
   explicit Core(boost::asio::io_context& io);
 
-  // Answers one call frame's JSON; every call gets a reply frame.
+  ~Core();
+
+  // Answers one call frame's JSON; every call gets a reply frame. Here a setup is compiled on
+  // the calling thread; calls that come through the pipe compile on the worker.
   Json handle(const Json& call);
 
   // Connects to the pipe and serves it until the program closes it. Throws
@@ -53,8 +62,39 @@ public:
   uint16_t dnsPort() const { return _dnsServer.port(); }
 
 private:
+  // config.setup's and config.update's arguments, read on the loop before compiling.
+  struct SetupCall {
+    SetupSource source;
+    Json options;
+    std::optional<std::map<std::string, std::string>> selections;
+  };
+  struct UpdateCall {
+    std::optional<uint16_t> mixedPort;
+    std::optional<bool> allowLan;
+    std::optional<std::string> mode, findProcessMode;
+    std::optional<std::map<std::string, std::string>> authentication;
+    std::optional<LogLevel> logLevel;
+    std::optional<Json> options;
+    void applyTo(Config& config) const;
+  };
+  SetupCall setupCall(const Json& args) const;
+  static UpdateCall updateCall(const Json& args);
+  CompiledConfig compileUpdate(const UpdateCall& call) const;
+
   Json dispatch(const std::string& method, const Json& args);
-  void applyConfig(Config config);
+  // Swaps a compiled configuration in: the mixed port is bound first, and a port that cannot be
+  // bound refuses it (ConfigError) with the running configuration and listener left as they are.
+  void swapIn(CompiledConfig compiled, const Json* options = nullptr);
+  void finishSetup(SetupCall call, CompiledConfig compiled);
+  void moveListener(const Config& next);
+  // Runs `job` on the worker; the result comes back to the loop. Throws what the job throws.
+  boost::asio::awaitable<std::shared_ptr<CompiledConfig>> offLoop(std::function<CompiledConfig()> job);
+  // config.setup and config.update through the pipe: compiled on the worker, answered once swapped.
+  boost::asio::awaitable<void> answerCompiled(Json call);
+  // Done when no compile is running or wanted: replies that depend on one wait for it.
+  boost::asio::awaitable<void> settled();
+  void compileDone();
+  void startReapply();
   void readFrames();
   void testDelay(const Json& call);
   // Calls that wait on the network answer when done, beside other calls.
@@ -85,8 +125,11 @@ private:
   MixedListener _listener;
   bool _listening = false;  // the app asked for the listener (kept across configurations)
   ProviderSet _providers;
-  Config _baseConfig;  // as read, before the providers' proxies join it
-  Json _topLevel = Json::object();
+  std::shared_ptr<const Config> _baseConfig = std::make_shared<const Config>();  // as read, before the providers' proxies join it
+  Json _topLevel = Json::object();  // the groups' "use" lists, for compiling again
+  int _compiling = 0;               // compile jobs sent to the worker and not yet swapped in
+  bool _reapplyWanted = false;      // a provider changed while one ran: compile again after it
+  std::vector<std::shared_ptr<boost::asio::steady_timer>> _settledWaiters;
   RouteWatch _routes;
   bool _initialized = false;
   std::string _homeDir;
@@ -95,6 +138,9 @@ private:
   boost::asio::local::stream_protocol::socket _pipe;
   std::deque<std::string> _outbox;
   bool _writing = false;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // false once the core is gone
+  // Last: joined first when the core ends, before anything a job's result would reach.
+  boost::asio::thread_pool _compiler{1};
 };
 
 }  // namespace ovplat::core

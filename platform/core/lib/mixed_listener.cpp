@@ -962,14 +962,48 @@ MixedListener::MixedListener(asio::any_io_executor executor, Router& router, Tra
 
 MixedListener::~MixedListener() { stop(); }
 
+namespace {
+
+tcp::acceptor boundAcceptor(const asio::any_io_executor& executor, const tcp::endpoint& endpoint, boost::system::error_code& ec) {
+  tcp::acceptor acceptor(executor);
+  ec.clear();
+  acceptor.open(endpoint.protocol(), ec);
+  if (!ec) acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+  if (!ec) acceptor.bind(endpoint, ec);
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (!ec) return acceptor;
+  boost::system::error_code ignored;
+  acceptor.close(ignored);
+  return acceptor;
+}
+
+}  // namespace
+
 void MixedListener::start(const std::string& address, uint16_t port) {
-  stop();
   const tcp::endpoint endpoint(asio::ip::make_address(address), port);
-  tcp::acceptor acceptor(_acceptor.get_executor());
-  acceptor.open(endpoint.protocol());
-  acceptor.set_option(tcp::acceptor::reuse_address(true));
-  acceptor.bind(endpoint);
-  acceptor.listen();
+  // Bound before the running acceptor is let go: when binding fails, that one goes on accepting.
+  boost::system::error_code ec;
+  tcp::acceptor acceptor = boundAcceptor(_acceptor.get_executor(), endpoint, ec);
+  if (ec == asio::error::address_in_use && running() && port != 0 && port == this->port()) {
+    // The port is the running acceptor's own (on this or another address): it has to go first,
+    // and comes back when the new address cannot be bound either.
+    const tcp::endpoint previous = _acceptor.local_endpoint(ec);
+    stop();
+    acceptor = boundAcceptor(_acceptor.get_executor(), endpoint, ec);
+    if (ec) {
+      boost::system::error_code again;
+      tcp::acceptor back = boundAcceptor(_acceptor.get_executor(), previous, again);
+      if (!again) serve(std::move(back));
+      throw boost::system::system_error(ec);
+    }
+  } else if (ec) {
+    throw boost::system::system_error(ec);
+  }
+  stop();
+  serve(std::move(acceptor));
+}
+
+void MixedListener::serve(tcp::acceptor acceptor) {
   _acceptor = std::move(acceptor);
   _alive = std::make_shared<bool>(true);
   auto alive = _alive;

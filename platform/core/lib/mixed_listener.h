@@ -27,8 +27,9 @@ public:
                 const CoreLog& log);
   ~MixedListener();
 
-  // Binds address:port (port 0 picks a free one) and starts accepting. Throws
-  // boost::system::system_error when the address cannot be bound.
+  // Binds address:port (port 0 picks a free one) and starts accepting there in place of where it
+  // accepted. Throws boost::system::system_error when the address cannot be bound, accepting
+  // as before.
   void start(const std::string& address, uint16_t port);
   void stop();
   bool running() const { return _acceptor.is_open(); }
@@ -37,6 +38,8 @@ public:
   void setMitm(MitmEngine* mitm) { _mitm = mitm; }
 
 private:
+  void serve(boost::asio::ip::tcp::acceptor acceptor);  // accepts on a bound acceptor
+
   boost::asio::ip::tcp::acceptor _acceptor;
   Router& _router;
   Tracker& _tracker;

@@ -2,12 +2,15 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <fstream>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/core/lib/delay_test.h"
 #include "platform/core/lib/http_get.h"
@@ -299,15 +302,12 @@ ProviderSet::~ProviderSet() {
 }
 
 void ProviderSet::load(std::vector<Provider> providers, int64_t defaultTimeoutMs) {
-  *_alive = false;
-  for (auto& t : _timers) t->cancel();
-  _timers.clear();
-  _alive = std::make_shared<bool>(true);
-  _defaultTimeoutMs = defaultTimeoutMs;
-  _providers = std::move(providers);
-  std::vector<std::string> stale;
-  for (auto& p : _providers) {
-    bool missing = false;
+  readContents(providers);
+  install(std::move(providers), defaultTimeoutMs);
+}
+
+void ProviderSet::readContents(std::vector<Provider>& providers) {
+  for (auto& p : providers) {
     try {
       if (p.vehicle == "inline") {
         // Read with the configuration.
@@ -316,13 +316,25 @@ void ProviderSet::load(std::vector<Provider> providers, int64_t defaultTimeoutMs
         p.updatedAt = fileTime(p.path);
       } else if (p.vehicle == "file") {
         p.error = "cannot open \"" + p.path + "\"";
-      } else {
-        missing = true;  // downloaded below
       }
     } catch (const std::exception& e) {
       p.error = e.what();
     }
+  }
+}
+
+void ProviderSet::install(std::vector<Provider> providers, int64_t defaultTimeoutMs) {
+  *_alive = false;
+  for (auto& t : _timers) t->cancel();
+  _timers.clear();
+  _alive = std::make_shared<bool>(true);
+  _defaultTimeoutMs = defaultTimeoutMs;
+  _providers = std::move(providers);
+  std::vector<std::string> stale;
+  for (auto& p : _providers) {
+    // Reported here, on the loop: the contents were read on the compile worker.
     if (!p.error.empty()) warn(p, p.error);
+    const bool missing = p.vehicle != "inline" && p.vehicle != "file" && p.error.empty() && !fs::exists(p.path);
     if (missing) warn(p, "\"" + p.path + "\" is missing; it is downloaded now and serves nothing until then");
     if (p.vehicle != "http") continue;
     std::error_code ec;
@@ -379,11 +391,16 @@ static std::optional<Rule> entryRule(const std::string& entry, const std::string
 }
 
 Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
-  std::set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
+  return withProviders(std::move(config), topLevel, _providers);
+}
+
+Config ProviderSet::withProviders(Config config, const Json& topLevel, const std::vector<Provider>& providers) {
+  std::unordered_set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
+  names.reserve(config.proxies.size() + config.groups.size() + 4);
   for (const auto& p : config.proxies) names.insert(p.name);
   for (const auto& g : config.groups) names.insert(g.name);
   std::map<std::string, std::vector<std::string>> members;  // provider to the proxy names it adds
-  for (const auto& p : _providers) {
+  for (const auto& p : providers) {
     if (p.rules) continue;
     auto& list = members[p.name];
     for (const auto& proxy : p.proxies) {
@@ -394,17 +411,23 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
       config.proxies.push_back(std::move(*def));
     }
   }
-  const auto groups = topLevel.is_object() && topLevel.contains("proxy-groups") ? topLevel["proxy-groups"] : Json::array();
-  for (auto& g : config.groups) {
-    for (const auto& def : groups) {
-      if (!def.is_object() || def.value("name", Json()).dump() != Json(g.name).dump()) continue;
-      const auto use = def.find("use");
-      if (use == def.end() || !use->is_array()) continue;
-      for (const auto& provider : *use)
-        if (provider.is_string())
-          if (const auto it = members.find(provider.get<std::string>()); it != members.end())
-            g.proxies.insert(g.proxies.end(), it->second.begin(), it->second.end());
+  // Each group's "use" lists, by the group's name (a name that is no text names no group).
+  std::unordered_map<std::string, std::vector<const Json*>> uses;
+  if (const auto it = topLevel.is_object() ? topLevel.find("proxy-groups") : topLevel.end();
+      topLevel.is_object() && it != topLevel.end() && it->is_array())
+    for (const auto& def : *it) {
+      if (!def.is_object()) continue;
+      const auto name = def.find("name"), use = def.find("use");
+      if (name == def.end() || !name->is_string() || use == def.end() || !use->is_array()) continue;
+      uses[name->get<std::string>()].push_back(&*use);
     }
+  for (auto& g : config.groups) {
+    if (const auto found = uses.find(g.name); found != uses.end())
+      for (const Json* use : found->second)
+        for (const auto& provider : *use)
+          if (provider.is_string())
+            if (const auto it = members.find(provider.get<std::string>()); it != members.end())
+              g.proxies.insert(g.proxies.end(), it->second.begin(), it->second.end());
     // A group whose providers gave nothing refuses its connections rather than failing open.
     if (g.proxies.empty()) g.proxies.push_back("REJECT");
   }
@@ -421,7 +444,7 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
         rules.push_back(std::move(rule));
         continue;
       }
-      for (const auto& p : _providers)
+      for (const auto& p : providers)
         if (p.rules && p.name == rule.payload)
           for (const auto& entry : p.payload)
             if (std::optional<Rule> expanded = entryRule(entry, p.behavior, rule)) {
@@ -443,7 +466,7 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
           continue;
         }
         const std::string name = pattern.substr(9);
-        for (const auto& p : _providers) {
+        for (const auto& p : providers) {
           if (!p.rules || lowerCopy(p.name) != name) continue;  // policy keys were lower-cased
           for (const auto& entry : p.payload) {
             // A classical entry's payload ends at the next comma (its options follow).
@@ -457,6 +480,7 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
       policy.patterns = std::move(patterns);
     }
   }
+  config.index();
   return config;
 }
 
@@ -482,6 +506,21 @@ Json ProviderSet::get(const std::string& name) const {
   return nullptr;
 }
 
+asio::awaitable<void> ProviderSet::takeOffLoop(Provider& next, std::string body) {
+  if (!_worker) {
+    takeContent(next, body);
+    co_return;
+  }
+  // Both stay alive in the awaiting frame until the worker is done with them. Named before the
+  // co_await: GCC 12 mis-compiles a temporary lambda inside an awaited expression.
+  auto work = [&next, &body]() -> asio::awaitable<void> {
+    takeContent(next, body);
+    co_return;
+  };
+  auto done = asio::co_spawn(_worker, std::move(work), asio::use_awaitable);
+  co_await std::move(done);
+}
+
 asio::awaitable<void> ProviderSet::update(std::string name) {
   const Provider* found = find(name);
   if (!found) throw MethodError{std::string(kNotFound), "no provider named \"" + name + "\"", nullptr};
@@ -491,7 +530,7 @@ asio::awaitable<void> ProviderSet::update(std::string name) {
   std::string failure;
   if (next.vehicle == "file") {
     try {
-      takeContent(next, readTextFile(next.path));
+      co_await takeOffLoop(next, readTextFile(next.path));
       next.updatedAt = nowIso8601();
     } catch (const std::exception& e) {
       failure = e.what();
@@ -510,7 +549,7 @@ asio::awaitable<void> ProviderSet::update(std::string name) {
       failure = "the server answered status " + std::to_string(response.status);
     if (failure.empty()) {
       try {
-        takeContent(next, response.body);
+        co_await takeOffLoop(next, response.body);
         writeFile(next.path, response.body);
         next.updatedAt = nowIso8601();
         if (const auto it = response.headers.find("subscription-userinfo"); it != response.headers.end())

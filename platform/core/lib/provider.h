@@ -62,8 +62,18 @@ public:
   // Replaces the providers with those of a new configuration: each reads its file or inline
   // content now; HTTP ones whose file is missing or older than their interval download at once.
   void load(std::vector<Provider> providers, int64_t defaultTimeoutMs);
-  // `config` with the proxy providers' proxies added to it and to the groups that use them.
+  // The reading half of `load`, which needs nothing of a set: each provider's file content
+  // taken (a failure stays as its error). Runs away from the event loop.
+  static void readContents(std::vector<Provider>& providers);
+  // The other half: takes providers whose contents were read, starts their timers and downloads.
+  void install(std::vector<Provider> providers, int64_t defaultTimeoutMs);
+  // `config` with the proxy providers' proxies added to it and to the groups that use them,
+  // RULE-SET rules expanded, and the lists indexed by name.
   Config withProviders(Config config, const Json& topLevel) const;
+  static Config withProviders(Config config, const Json& topLevel, const std::vector<Provider>& providers);
+  const std::vector<Provider>& providers() const { return _providers; }
+  // Where update() reads a downloaded content (an executor of another thread); none: in place.
+  void setWorker(boost::asio::any_io_executor worker) { _worker = std::move(worker); }
 
   // Receives a warning line for each provider that failed to load or update, with its name.
   void onWarning(std::function<void(const std::string&)> sink) { _warn = std::move(sink); }
@@ -77,6 +87,8 @@ public:
 
 private:
   Provider* find(const std::string& name);
+  // takeContent on the worker (in place without one); throws what it throws.
+  boost::asio::awaitable<void> takeOffLoop(Provider& next, std::string body);
   void schedule(const std::string& name);
   void updateInBackground(const std::string& name);  // a failure stays as the provider's error
   void scheduleHealth(const std::string& name);
@@ -84,6 +96,7 @@ private:
   boost::asio::awaitable<void> checkHealth(std::string name);
 
   boost::asio::any_io_executor _executor;
+  boost::asio::any_io_executor _worker;
   Router& _router;
   std::function<void()> _changed;
   std::function<void(const std::string&)> _warn;

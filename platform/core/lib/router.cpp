@@ -4,6 +4,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/core/lib/json_build.h"
 #include "platform/core/lib/tracker.h"
 #include "platform/core/lib/udp_outbound.h"
 
@@ -35,10 +36,15 @@ std::string groupTypeName(const std::string& type) {
 Router::Router() : _config(std::make_shared<Config>()) {}
 
 void Router::apply(std::shared_ptr<const Config> config) {
+  RuleMatcher matcher(config->rules);
+  apply(std::move(config), std::move(matcher));
+}
+
+void Router::apply(std::shared_ptr<const Config> config, RuleMatcher matcher) {
   // The caller tells of the new configuration itself: a re-choice here is part of it.
   auto told = std::exchange(_onChoiceChanged, nullptr);
   _config = std::move(config);
-  _matcher = RuleMatcher(_config->rules);
+  _matcher = std::move(matcher);
   for (auto it = _selections.begin(); it != _selections.end();) {
     const auto* list = members(it->first);
     if (!list || std::find(list->begin(), list->end(), it->second) == list->end()) it = _selections.erase(it);
@@ -265,8 +271,9 @@ Json Router::proxies() const {
       for (const auto& r : it->second) list.push_back({{"time", r.time}, {"delay", r.delay.value_or(0)}});  // 0: failed
     return list;
   };
+  // Names are unique among proxies, groups and the built-in ones: appended without a search.
   auto plain = [&](const std::string& name, const std::string& type, bool udp) {
-    map[name] = {{"name", name}, {"type", type}, {"udp", udp}, {"history", history(name)}};
+    appendMember(map, name, {{"name", name}, {"type", type}, {"udp", udp}, {"history", history(name)}});
     all.push_back(name);
   };
   plain("DIRECT", "Direct", true);
@@ -274,8 +281,8 @@ Json Router::proxies() const {
   plain("REJECT-DROP", "RejectDrop", false);
   for (const auto& p : _config->proxies) plain(p.name, proxyTypeName(p.type), carriesUdp(p));
   auto group = [&](const std::string& name, const std::string& type, const std::vector<std::string>& list) {
-    map[name] = {{"name", name}, {"type", type}, {"now", selected(name)}, {"all", list},
-                 {"udp", false}, {"history", history(name)}};
+    appendMember(map, name, {{"name", name}, {"type", type}, {"now", selected(name)}, {"all", list},
+                             {"udp", false}, {"history", history(name)}});
     all.push_back(name);
   };
   for (const auto& g : _config->groups) group(g.name, groupTypeName(g.type), g.proxies);

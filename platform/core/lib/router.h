@@ -29,6 +29,10 @@ public:
   Router();
   // Takes a new configuration; selections that still name a member of their group are kept.
   void apply(std::shared_ptr<const Config> config);
+  // The same with the matcher of `config->rules` built beforehand (away from the event loop).
+  void apply(std::shared_ptr<const Config> config, RuleMatcher matcher);
+  // The configuration in force, to be kept alive or let go elsewhere.
+  std::shared_ptr<const Config> configHandle() const { return _config; }
   const Config& config() const { return *_config; }
 
   // `wantsIp`: see RuleMatcher::match.

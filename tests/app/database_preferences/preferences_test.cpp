@@ -3,6 +3,7 @@
 #include "app/common/task_runner.h"
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
+#include "app/database/storage_notices.h"
 #include "app/models/test_support.h"
 
 #include <QDir>
@@ -152,7 +153,6 @@ TEST_F(PreferencesStoreTest, FileContentsOnFirstRead) {
   const Case cases[] = {
       {"no file", std::nullopt, false, "{}"},
       {"empty", QByteArray(), false, "{}"},
-      {"array", "[]", false, "{}"},
       {"object", R"({"ovprefs.v":1})", false, R"({"ovprefs.v":1})"},
       {"not JSON", "{oops", true, ""},
       {"null member", R"({"ovprefs.v":null})", true, ""},
@@ -175,11 +175,30 @@ TEST_F(PreferencesStoreTest, FileContentsOnFirstRead) {
       EXPECT_EQ(done(store.getAll(QStringLiteral("ovprefs."))).dump(), c.listed);
     }
   }
-  // The array is replaced by an object with only the change.
-  writeFile(file(), "[]");
-  AtomicFilePreferencesStore store(pathSource());
-  EXPECT_TRUE(done(store.setValue(QStringLiteral("ovprefs.v"), 3)));
-  EXPECT_EQ(readAll(file()), R"({"ovprefs.v":3})");
+}
+
+// JSON that is not an object is set aside with a notice before the first write: each such file
+// survives under its own name beside the new one.
+TEST_F(PreferencesStoreTest, JsonThatIsNotAnObjectIsSetAside) {
+  QStringList notices;
+  const StorageNoticeSink previous = setStorageNoticeSink([&](const QString& text, StorageNoticeLevel) { notices << text; });
+  const QByteArray shapes[] = {"[]", "[1,2]", "\"text\"", "42"};
+  int n = 0;
+  for (const QByteArray& bytes : shapes) {
+    SCOPED_TRACE(bytes.constData());
+    QDir().mkpath(_dir.filePath("data"));
+    writeFile(file(), bytes);
+    AtomicFilePreferencesStore store(pathSource());
+    EXPECT_EQ(done(store.getAll(QStringLiteral("ovprefs."))).dump(), "{}");
+    EXPECT_TRUE(done(store.setValue(QStringLiteral("ovprefs.v"), 3)));
+    EXPECT_EQ(readAll(file()), R"({"ovprefs.v":3})");
+    const QString aside = file() + QStringLiteral(".damaged") + (n ? QStringLiteral(".%1").arg(n) : QString());
+    EXPECT_EQ(readAll(aside), bytes);
+    ++n;
+    EXPECT_EQ(notices.size(), n);
+  }
+  EXPECT_EQ(notices.value(0), QString::fromLatin1(kPreferencesSetAsideTip));
+  setStorageNoticeSink(previous);
 }
 
 class PreferencesTest : public PreferencesStoreTest {

@@ -1,0 +1,124 @@
+// config.setup as the core takes it (the profile read, converted, compiled and swapped in, with
+// the listener off), for doubling numbers of groups, hosts and proxies; proxy.list's reply built
+// for as many proxies; and the core's resident memory once the end-to-end suite's subscription of
+// 10,000 proxies is applied.
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+
+#include "platform/core/lib/core.h"
+
+namespace {
+
+using ovplat::core::Json;
+
+std::string proxiesText(int n) {
+  std::string text = "proxies:\n";
+  for (int i = 0; i < n; ++i) text += "  - {name: p" + std::to_string(i) + ", type: socks5, server: 127.0.0.1, port: 1}\n";
+  return text;
+}
+
+std::string groupsText(int n) {
+  std::string text = proxiesText(2) + "proxy-groups:\n";
+  for (int i = 0; i < n; ++i) text += "  - {name: g" + std::to_string(i) + ", type: select, proxies: [p0, p1]}\n";
+  return text + "rules:\n  - MATCH,g" + std::to_string(n - 1) + "\n";
+}
+
+std::string hostsText(int n) {
+  std::string text = "hosts:\n";
+  for (int i = 0; i < n; ++i)
+    text += "  host" + std::to_string(i) + ".test: 10.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + "\n";
+  return text;
+}
+
+// The end-to-end suite's subscription: `n` SOCKS5 proxies in one selectable group.
+std::string subscriptionText(int n) {
+  std::string text = proxiesText(n) + "proxy-groups:\n  - {name: Pick, type: select, proxies: [";
+  for (int i = 0; i < n; ++i) text += (i ? ", p" : "p") + std::to_string(i);
+  return text + "]}\nrules:\n  - MATCH,Pick\n";
+}
+
+std::string writeProfile(const std::string& text) {
+  char name[] = "/tmp/core-setup-bench-XXXXXX";
+  const int fd = mkstemp(name);
+  const ssize_t written = write(fd, text.data(), text.size());
+  close(fd);
+  return written == ssize_t(text.size()) ? std::string(name) : std::string();
+}
+
+Json setupCall(const std::string& path) {
+  return {{"id", "1"}, {"method", "config.setup"}, {"arguments", {{"base", {{"path", path}, {"overlay", ""}}}}}};
+}
+
+void setupOf(benchmark::State& state, const std::function<std::string(int)>& text) {
+  const std::string path = writeProfile(text(int(state.range(0))));
+  boost::asio::io_context io;
+  ovplat::core::Core core(io);
+  for (auto _ : state) {
+    const Json reply = core.handle(setupCall(path));
+    if (reply.contains("error")) state.SkipWithError(reply["error"].dump().c_str());
+  }
+  unlink(path.c_str());
+  state.SetItemsProcessed(int64_t(state.iterations() * state.range(0)));
+}
+
+void BM_SetupGroups(benchmark::State& state) { setupOf(state, groupsText); }
+void BM_SetupHosts(benchmark::State& state) { setupOf(state, hostsText); }
+void BM_SetupProxies(benchmark::State& state) { setupOf(state, proxiesText); }
+BENCHMARK(BM_SetupGroups)->RangeMultiplier(2)->Range(2500, 10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupHosts)->RangeMultiplier(2)->Range(10000, 40000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SetupProxies)->RangeMultiplier(2)->Range(25000, 100000)->Unit(benchmark::kMillisecond);
+
+void BM_ProxyList(benchmark::State& state) {
+  const std::string path = writeProfile(proxiesText(int(state.range(0))));
+  boost::asio::io_context io;
+  ovplat::core::Core core(io);
+  core.handle(setupCall(path));
+  unlink(path.c_str());
+  for (auto _ : state) {
+    const Json reply = core.handle({{"id", "2"}, {"method", "proxy.list"}});
+    benchmark::DoNotOptimize(reply.dump().size());
+  }
+  state.SetItemsProcessed(int64_t(state.iterations() * state.range(0)));
+}
+BENCHMARK(BM_ProxyList)->RangeMultiplier(2)->Range(25000, 100000)->Unit(benchmark::kMillisecond);
+
+double residentMiB() {
+  long pages = 0, ignored = 0;
+  std::ifstream("/proc/self/statm") >> ignored >> pages;
+  return double(pages) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Once: the resident memory the subscription adds to an idle core, and the time it takes.
+void BM_TenThousandProxySubscription(benchmark::State& state) {
+  const std::string path = writeProfile(subscriptionText(10000));
+  for (auto _ : state) {
+    boost::asio::io_context io;
+    malloc_trim(0);
+    const double before = residentMiB();
+    ovplat::core::Core core(io);
+    const auto started = std::chrono::steady_clock::now();
+    const Json reply = core.handle(setupCall(path));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (reply.contains("error")) state.SkipWithError(reply["error"].dump().c_str());
+    state.counters["apply_s"] = seconds;
+    state.counters["core_MiB"] = residentMiB();
+    state.counters["added_MiB"] = residentMiB() - before;
+  }
+  unlink(path.c_str());
+}
+BENCHMARK(BM_TenThousandProxySubscription)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

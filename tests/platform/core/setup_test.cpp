@@ -1,0 +1,242 @@
+// How a new configuration comes in: a mixed port that cannot be bound refuses it and leaves the
+// running one serving; a heavy setup is read while traffic keeps flowing; the time a setup takes
+// grows with its lists, not with their square.
+
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "core_fixture.h"
+#include "platform/core/lib/config_compile.h"
+#include "platform/core/lib/json_build.h"
+#include "platform/core/lib/router.h"
+
+namespace ovcoretest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A port another program holds: a listening socket on 127.0.0.1.
+struct HeldPort {
+  HeldPort() {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    listen(fd, 4);
+    socklen_t len = sizeof addr;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    port = ntohs(addr.sin_port);
+  }
+  ~HeldPort() { close(fd); }
+  int fd = -1;
+  uint16_t port = 0;
+};
+
+TEST_F(CoreTest, AHeldMixedPortRefusesTheConfigurationAndKeepsTheRunningOne) {
+  setup("rules:\n  - DOMAIN,old.test,REJECT\n  - MATCH,DIRECT\n");
+  const HeldPort held;
+  const std::string heldPort = std::to_string(held.port);
+  const std::string next = dir.write("next.yaml", "rules:\n  - MATCH,REJECT\n");
+  const struct {
+    const char* method;
+    Json arguments;
+  } cases[] = {
+      {"config.setup", {{"base", {{"path", next}, {"overlay", "mixed-port: " + heldPort + "\n"}}}}},
+      {"config.update", {{"mixed-port", held.port}}},
+      {"config.update", {{"mixed-port", held.port}, {"mode", "direct"}}},
+  };
+  for (const auto& c : cases) {
+    const Json reply = pipe.call(c.method, c.arguments);
+    ASSERT_TRUE(reply.contains("error")) << c.method << ": " << reply.dump();
+    EXPECT_EQ(reply["error"]["code"], "config_rejected") << c.method;
+    EXPECT_NE(reply["error"]["message"].get<std::string>().find(heldPort), std::string::npos) << reply.dump();
+    // The running configuration and its listener go on as before.
+    EXPECT_EQ(pipe.result("rule.list")["rules"][0]["payload"], "old.test") << c.method;
+    EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1")).find("sink:/x"), std::string::npos) << c.method;
+    EXPECT_NE(proxiedGet(port, "http://old.test/").find("403"), std::string::npos) << c.method;
+  }
+  // Starting the listener again where it already listens keeps it listening.
+  pipe.result("listener.start");
+  EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1")).find("sink:/x"), std::string::npos);
+  // Once the port is free, the same configuration is taken.
+  const uint16_t free = freePort();
+  pipe.result("config.setup", {{"base", {{"path", next}, {"overlay", "mixed-port: " + std::to_string(free) + "\n"}}}});
+  EXPECT_EQ(connectTo("127.0.0.1", port), -1);
+  EXPECT_NE(proxiedGet(free, sinkUrl("127.0.0.1")).find("403"), std::string::npos);
+}
+
+// Sends 16 KiB every 2 ms to each client until told to stop.
+class Source {
+public:
+  Source()
+      : _server([this](int client) {
+          const std::string chunk(16 * 1024, 's');
+          while (!_stop && send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL) > 0) usleep(2000);
+        }) {}
+  ~Source() { _stop = true; }
+  uint16_t port() const { return _server.port(); }
+
+private:
+  std::atomic<bool> _stop{false};
+  LoopbackServer _server;
+};
+
+// A rule set of `count` generated domains.
+std::string domainList(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "host" + std::to_string(i) + ".generated" + std::to_string(i % 113) + ".test\n";
+  return text;
+}
+
+TEST_F(CoreTest, ATransferGoesOnWhileAHeavySetupIsRead) {
+  setup("rules:\n  - MATCH,DIRECT\n");
+  dir.write("big.txt", domainList(150000));
+  std::string proxies = "proxies:\n";
+  for (int i = 0; i < 5000; ++i) proxies += "  - {name: p" + std::to_string(i) + ", type: socks5, server: 127.0.0.1, port: 1}\n";
+  const std::string heavy = dir.write("heavy.yaml", proxies +
+                                                        "rule-providers:\n  big: {type: file, path: big.txt, behavior: domain, format: text}\n"
+                                                        "rules:\n  - RULE-SET,big,REJECT\n  - MATCH,DIRECT\n");
+  Source source;
+  auto [fd, status] = tunnel(port, "127.0.0.1:" + std::to_string(source.port()));
+  ASSERT_GE(fd, 0) << status;
+  std::atomic<bool> done{false};
+  std::atomic<int64_t> longestGapMs{0};
+  std::atomic<int64_t> received{0};
+  std::thread reader([&] {
+    std::string buffer(64 * 1024, '\0');
+    auto last = Clock::now();
+    while (!done) {
+      const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+      if (n <= 0) break;
+      const auto now = Clock::now();
+      received += n;
+      longestGapMs = std::max<int64_t>(longestGapMs, std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count());
+      last = now;
+    }
+  });
+  while (received == 0) usleep(1000);
+  longestGapMs = 0;
+  const auto started = Clock::now();
+  for (int i = 0; i < 2; ++i)
+    pipe.result("config.setup", {{"base", {{"path", heavy}, {"overlay", "mixed-port: " + std::to_string(port) + "\n"}}}});
+  const auto setupMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+  EXPECT_EQ(pipe.result("provider.get", {{"name", "big"}})["count"], 150000);
+  EXPECT_NE(proxiedGet(port, "http://host7.generated7.test/").find("403"), std::string::npos);
+  const int64_t before = received;
+  usleep(50000);
+  done = true;
+  shutdown(fd, SHUT_RDWR);
+  reader.join();
+  close(fd);
+  EXPECT_GT(before, 0);
+  std::printf("[setup] two heavy setups in %lld ms; longest pause between chunks %lld ms\n", static_cast<long long>(setupMs),
+              static_cast<long long>(longestGapMs.load()));
+  // Generous against a loaded machine; a setup read on the relay's loop stalls it for its whole
+  // length (over a second for these lists).
+  EXPECT_LT(longestGapMs.load(), 300) << "two setups took " << setupMs << " ms";
+}
+
+// The time of `build(n)`: the least of three runs, in seconds.
+double leastTime(const std::function<void()>& run) {
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto started = Clock::now();
+    run();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - started).count());
+  }
+  return best;
+}
+
+std::string proxiesText(int n) {
+  std::string text = "proxies:\n";
+  for (int i = 0; i < n; ++i) text += "  - {name: p" + std::to_string(i) + ", type: socks5, server: 127.0.0.1, port: 1}\n";
+  return text;
+}
+
+std::string groupsText(int n) {
+  std::string text = proxiesText(2) + "proxy-groups:\n";
+  for (int i = 0; i < n; ++i) text += "  - {name: g" + std::to_string(i) + ", type: select, proxies: [p0, p1]}\n";
+  return text + "rules:\n  - MATCH,g" + std::to_string(n - 1) + "\n";
+}
+
+std::string hostsText(int n) {
+  std::string text = "hosts:\n";
+  for (int i = 0; i < n; ++i) text += "  host" + std::to_string(i) + ".test: 10.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + "\n";
+  return text;
+}
+
+// A setup as the core takes it (read, compiled, routing and listed), without the pipe.
+void setupOnce(const std::string& path) {
+  ovplat::core::CompiledConfig compiled = ovplat::core::compileSetup({path, "", ""});
+  ovplat::core::Router router;
+  router.apply(compiled.config, std::move(compiled.matcher));
+  ovplat::core::MatchInput in;
+  in.host = "example.test";
+  in.port = 443;
+  EXPECT_FALSE(router.route(in).chains.empty());
+  EXPECT_TRUE(router.proxies().contains("proxies"));
+}
+
+TEST(SetupTime, GrowsWithTheListsNotTheirSquare) {
+  const TempDir dir;
+  const struct {
+    const char* what;
+    std::function<std::string(int)> text;
+    int n;
+  } cases[] = {{"groups", groupsText, 1500}, {"hosts", hostsText, 5000}, {"proxies", proxiesText, 5000}};
+  for (const auto& c : cases) {
+    const std::string small = dir.write(std::string(c.what) + "1.yaml", c.text(c.n));
+    const std::string large = dir.write(std::string(c.what) + "4.yaml", c.text(4 * c.n));
+    const double one = leastTime([&] { setupOnce(small); });
+    const double four = leastTime([&] { setupOnce(large); });
+    // Four times the entries: four times the time when linear, sixteen when quadratic.
+    EXPECT_LT(four, 8 * one) << c.what << ": " << c.n << " in " << one << " s, " << 4 * c.n << " in " << four << " s";
+  }
+}
+
+// Repeated keys keep their first place and take the last value, as assigning in turn does; past
+// the members searched one by one too.
+TEST(JsonObjectBuilder, RepeatedKeysAsAssignmentGivesThem) {
+  for (const int members : {3, 40}) {
+    ovplat::core::JsonObjectBuilder built;
+    Json assigned = Json::object();
+    for (int i = 0; i < members; ++i)
+      for (const std::string& key : std::vector<std::string>{"k" + std::to_string(i), "k" + std::to_string(i / 2), "k0"}) {
+        built.set(key, i);
+        assigned[key] = i;
+      }
+    const Json out = built.take();
+    EXPECT_EQ(out.dump(), assigned.dump()) << members;
+  }
+}
+
+// Lookups by name stay right when a list grows after it was indexed, and again once re-indexed.
+TEST(ConfigLookup, FindsNamesAddedAfterTheIndex) {
+  ovplat::core::Config config = ovplat::core::parseConfig(proxiesText(3) + "proxy-groups:\n  - {name: g, type: select, proxies: [p0]}\n");
+  config.index();
+  ASSERT_NE(config.proxy("p2"), nullptr);
+  EXPECT_EQ(config.proxy("g"), nullptr);
+  EXPECT_EQ(config.group("g")->proxies.front(), "p0");
+  config.proxies.push_back({});
+  config.proxies.back().name = "added";
+  for (const bool indexed : {false, true}) {
+    if (indexed) config.index();
+    ASSERT_NE(config.proxy("added"), nullptr) << indexed;
+    EXPECT_EQ(config.proxy("p1")->name, "p1") << indexed;
+    EXPECT_EQ(config.proxy("none"), nullptr) << indexed;
+  }
+}
+
+}  // namespace
+}  // namespace ovcoretest
