@@ -112,6 +112,8 @@ class AppShellState final : public tk::State<AppShell> {
     if (!_light || _light->colorScheme != light) _light = tavik::ThemeData::create({.colorScheme = light, .fontFamily = props.fontFamily});
     if (!_dark || _dark->colorScheme != dark) _dark = tavik::ThemeData::create({.colorScheme = dark, .fontFamily = props.fontFamily});
     auto app = tk::make<tavik::TavikApp>(_light);
+    // The navigator the dialogs service opens on and whose banner host it uses.
+    app->navigatorKey = tavik::rootNavigatorKey();
     app->darkTheme = _dark;
     app->themeMode = toolkitBrightness(current) == tk::Brightness::dark ? tavik::ThemeMode::dark : tavik::ThemeMode::light;
     if (props.textScale.enable) app->textScaleFactor = props.textScale.scale;
