@@ -22,23 +22,25 @@ class DialogsTest : public DialogsFixture {
 
 TEST_F(DialogsTest, AMessageShowsTipCancelAndConfirmAndAnswersByHowItCloses) {
   struct Case {
-    const char* name;
-    std::function<void(DialogsTest&)> close;
+    const char* press;  // null: the scrim
     Answer answer;
   } cases[] = {
-      {"scrim", [](DialogsTest& t) { t.tapAt(kScrim); }, std::nullopt},
-      {"cancel", [](DialogsTest& t) { ASSERT_TRUE(t.tap(QStringLiteral("Cancel"))); }, false},
-      {"confirm", [](DialogsTest& t) { ASSERT_TRUE(t.tap(QStringLiteral("Confirm"))); }, true},
+      {nullptr, std::nullopt},
+      {"Cancel", false},
+      {"Confirm", true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.press ? c.press : "scrim");
     auto answer = service->showMessage(QStringLiteral("Delete the profile?"));
     tester.pumpAndSettle();
     EXPECT_TRUE(shows(QStringLiteral("Tip")));
     EXPECT_TRUE(showsText(QStringLiteral("Delete the profile?")));
     EXPECT_TRUE(shows(QStringLiteral("Cancel")));
     EXPECT_TRUE(shows(QStringLiteral("Confirm")));
-    c.close(*this);
+    if (c.press)
+      ASSERT_TRUE(tap(QString::fromUtf8(c.press)));
+    else
+      tapAt(kScrim);
     ASSERT_TRUE(answer.isCompleted());
     EXPECT_EQ(answer.value(), c.answer);
     EXPECT_FALSE(shows(QStringLiteral("Tip")));
