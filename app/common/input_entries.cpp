@@ -1,5 +1,6 @@
 #include "app/common/input_entries.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -66,6 +67,49 @@ std::optional<InputPair> splitMapLine(const QString& line) {
 }
 
 }  // namespace
+
+QString toString(InputIssueKind kind) {
+  switch (kind) {
+    case InputIssueKind::missingValue: return QStringLiteral("InputIssueKind.missingValue");
+    case InputIssueKind::keyTooLong: return QStringLiteral("InputIssueKind.keyTooLong");
+    case InputIssueKind::valueTooLong: return QStringLiteral("InputIssueKind.valueTooLong");
+    case InputIssueKind::invalidUrl: return QStringLiteral("InputIssueKind.invalidUrl");
+    case InputIssueKind::invalidValue: return QStringLiteral("InputIssueKind.invalidValue");
+  }
+  return QStringLiteral("InputIssueKind.invalidValue");
+}
+
+QString toString(const InputIssue& issue) {
+  return QStringLiteral("InputIssue(line: ") + QString::number(issue.line) + QStringLiteral(", raw: ") + issue.raw +
+         QStringLiteral(", kind: ") + toString(issue.kind) + QStringLiteral(")");
+}
+
+ParsedInput<QString> parseUrlInput(const QString& text, const QSet<QString>& existing,
+                                   const std::function<bool(const QString&)>& isValid) {
+  static const QRegularExpression whitespace(QStringLiteral("\\s+"));
+  ParsedInput<QString> result;
+  QSet<QString> seen;
+  const QStringList lines = splitInputLines(text);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QString line = stripLineMarkup(lines[i]);
+    const QStringList pieces = isShareLink(line) ? QStringList{line} : line.split(whitespace, Qt::SkipEmptyParts);
+    for (const QString& piece : pieces) {
+      const QString entry = unquoteEntry(piece);
+      if (entry.isEmpty()) continue;
+      if (!isValid(entry)) {
+        result.issues.append({int(i + 1), entry, InputIssueKind::invalidUrl});
+        continue;
+      }
+      if (seen.contains(entry)) continue;
+      seen.insert(entry);
+      if (existing.contains(entry))
+        ++result.skipped;
+      else
+        result.values.append(entry);
+    }
+  }
+  return result;
+}
 
 QStringList splitInputLines(const QString& text) {
   QStringList lines = text.split(u'\n');

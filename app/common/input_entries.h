@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -18,6 +19,11 @@ struct InputIssue {
   InputIssueKind kind = InputIssueKind::invalidValue;
   bool operator==(const InputIssue&) const = default;
 };
+
+// "InputIssueKind." and the kind's name.
+QString toString(InputIssueKind kind);
+// "InputIssue(line: 3, raw: x, kind: InputIssueKind.invalidUrl)".
+QString toString(const InputIssue& issue);
 
 // The clean entries of pasted input and its issues, in input order. `skipped` counts entries left
 // out because they already existed (the list and map parsers below always give 0).
@@ -43,6 +49,13 @@ ParsedInput<QString> parseListInput(const QString& text,
 // JSON forms). The first occurrence of a key wins (ignoring case when asked). Never fails.
 ParsedInput<InputPair> parseMapInput(const QString& text, bool ignoreKeyCase, qsizetype maxKeyLength,
                                      qsizetype maxValueLength);
+
+// URLs pasted one or several to a line (a proxy share link is one entry, any other line splits
+// at white space), quotes and list markup stripped. A refused entry gives an `invalidUrl` issue
+// for each line it is on; an accepted one counts once: skipped when `existing` holds it, else
+// appended. Never fails.
+ParsedInput<QString> parseUrlInput(const QString& text, const QSet<QString>& existing,
+                                   const std::function<bool(const QString&)>& isValid);
 
 // Clean-up shared with the other parsers of pasted entries.
 // Trims the line, drops a leading "- " and a trailing ",".

@@ -2,6 +2,7 @@
 
 #include "app/common/async.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/dialogs_feedback.h"
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/common/record.h"
@@ -63,37 +64,6 @@ QString describeProfile(qint64 id) {
   return QString::number(id) + QStringLiteral(", ") + QString::number(proxies) + QStringLiteral(" proxies");
 }
 
-// Failures reach the log and the first page until the screens show banners.
-class PageFeedback final : public RunFeedback {
- public:
-  explicit PageFeedback(std::weak_ptr<FirstPageModel> model) : _model(std::move(model)) {}
-  QString tipTitle() override { return _log.tipTitle(); }
-  void showErrorBanner(const QString& text) override {
-    _log.showErrorBanner(text);
-    show(text);
-  }
-  void showAlert(const QString& content, const QString& title) override {
-    _log.showAlert(content, title);
-    show(content);
-  }
-  void showFailures(const QList<UpdatingMessage>& failures) override {
-    _log.showFailures(failures);
-    if (!failures.isEmpty()) show(failures.first().label + QStringLiteral(": ") + failures.first().message);
-  }
-
- private:
-  void show(const QString& text) {
-    if (text.isEmpty()) return;
-    if (auto model = _model.lock()) {
-      auto state = model->value();
-      state.message = text;
-      model->setValue(state);
-    }
-  }
-  std::weak_ptr<FirstPageModel> _model;
-  LoggedRunFeedback _log;
-};
-
 }  // namespace
 
 AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
@@ -108,7 +78,7 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
   _view->resize(size);
   _view->setRootWidget(page());
   _input = std::make_unique<tk::InputBridge>(*_view, tk::FocusManager::instance());
-  _bootstrap = std::make_unique<Bootstrap>(std::make_shared<PageFeedback>(_model));
+  _bootstrap = std::make_unique<Bootstrap>(std::make_shared<DialogsRunFeedback>());
   _bootstrap->viewOverrides = {navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(shellNavigationPages()))};
   boot();
 }
@@ -173,6 +143,12 @@ QCoro::Task<void> AppEngine::boot() {
     _bootstrap->fail(QString(), std::current_exception());
   }
   if (!self) co_return;
+  // Without the shell there is no banner host: the first page shows why the start failed.
+  if (!ready && _bootstrap->failure()) {
+    auto state = _model->value();
+    state.message = *_bootstrap->failure();
+    _model->setValue(state);
+  }
   QPointer<AppEngine> engine(this);
   // The reply is written first; the exit then ends the process with its own code.
   auto control = std::make_unique<TestControl>(*_bootstrap, [engine] {

@@ -12,6 +12,7 @@
 #include "app/common/print.h"
 #include "app/common/request.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/dialogs_feedback.h"
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/clash_providers_copy.h"
 #include "app/database/copies/profiles_copy.h"
@@ -59,13 +60,6 @@ class SetupActionProfileSetup final : public ProfileSetup {
     QString text = co_await std::move(building);
     co_return text;
   }
-};
-
-// No screens ask yet: an encrypted subscription without its key is refused with a clear error.
-class NoPrompts final : public ProfilePrompts {
- public:
-  QCoro::Task<std::optional<QString>> askAgeSecretKey() override { co_return std::nullopt; }
-  void popToFirstRoute() override {}
 };
 
 std::shared_ptr<CoreHandlerInterface> serviceHandler() {
@@ -184,7 +178,7 @@ QCoro::Task<bool> Bootstrap::initData() {
   environment->request = _request.get();
   environment->core = profileCore;
   environment->setup = std::make_shared<SetupActionProfileSetup>();
-  environment->prompts = std::make_shared<NoPrompts>();
+  environment->prompts = std::make_shared<DialogsProfilePrompts>();
 
   auto ports = std::make_shared<SetupPorts>();
   ports->controller = &coreController();

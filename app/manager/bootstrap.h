@@ -9,7 +9,8 @@
 // core and the database closed; the process ends with 1 when a step failed. Once the start
 // has settled, the memory it freed is given back to the system (heap_trim.h).
 //
-// Failures are logged as "Startup failed: " and kept in `failure()`, which the first page shows;
+// Failures are logged as "Startup failed: ", shown as a banner and kept in `failure()`, which the
+// first page shows when the shell could not start;
 // the program keeps running without what failed.
 
 #include <QString>
@@ -34,7 +35,7 @@ class RunFeedback;
 
 class Bootstrap final {
  public:
-  // `feedback` is what the user is shown of failures (the first page, until the screens exist).
+  // `feedback` is what the user is shown of failures (banners, alerts and the failures sheet).
   explicit Bootstrap(std::shared_ptr<RunFeedback> feedback);
   ~Bootstrap();
   Bootstrap(const Bootstrap&) = delete;

@@ -2,12 +2,14 @@
 
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/shapes/motion.h"
+#include "app/tavik_ui/spring/elastic_press.h"
 #include "app/tavik_ui/surface/surface.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/rendering/proxy_box.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/media_query.h"
@@ -42,7 +44,12 @@ tk::WidgetRef frame(tk::BuildContext& context, QColor fill, bool glass, tk::Widg
     surfaced = tk::make<_AlertGlass>(LiquidGlassStyle::alert(scheme), rim, menuShadows(scheme), surface);
   }
   auto min = tk::make<tk::ConstrainedBox>(tk::BoxConstraints(AlertDialog::kMinWidth, tk::kInfinity, 0, tk::kInfinity), surfaced);
-  return tk::make<tk::Padding>(padding, tk::make<tk::Center>(min));
+  // The press follows the alert's surface, not the padded frame around it.
+  auto press = tk::make<ElasticPress>(tk::make<tk::Padding>(padding, tk::make<tk::Center>(min)));
+  press->swellExtent = 4;
+  press->pullLimit = 3;
+  press->bounds = [](const tk::RenderBox& box) { return _surfaceRectIn(box); };
+  return press;
 }
 
 }  // namespace
@@ -84,6 +91,23 @@ tk::WidgetRef AlertDialog::build(tk::BuildContext& context) const {
   return frame(context, frameFill, glass, tk::make<tk::IntrinsicWidth>(col));
 }
 
+const tk::RenderBox* _surfaceIn(const tk::RenderObject& o) {
+  if (auto* box = dynamic_cast<const tk::RenderDecoratedBox*>(&o);
+      box && box->decoration().color && box->decoration().shape == tk::BoxShape::superellipse)
+    return box;
+  const tk::RenderBox* found = nullptr;
+  o.visitChildren([&](tk::RenderObject& child) {
+    if (!found) found = _surfaceIn(child);
+  });
+  return found;
+}
+
+QRectF _surfaceRectIn(const tk::RenderBox& box) {
+  const tk::RenderBox* surface = _surfaceIn(box);
+  if (!surface) return QRectF(QPointF(), box.size());
+  return surface->getTransformTo(&box).mapRect(QRectF(QPointF(), surface->size()));
+}
+
 void _RenderAlertGlass::setStyle(const LiquidGlassStyle& s) {
   if (s == _style) return;
   _style = s;
@@ -103,7 +127,7 @@ void _RenderAlertGlass::setShadows(const std::vector<tk::BoxShadow>& s) {
 }
 
 void _RenderAlertGlass::paint(tk::PaintingContext& context, QPointF offset) {
-  const QRectF at(offset, size());
+  const QRectF at = _surfaceIn(*this) ? _surfaceRectIn(*this).translated(offset) : QRectF();
   if (at.isEmpty()) {
     _pane.clear();
   } else {

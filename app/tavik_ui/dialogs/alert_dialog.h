@@ -29,6 +29,13 @@ class AlertDialog final : public tk::StatelessWidget {
   static constexpr double kMinWidth = 280;
 };
 
+// The first shaped, coloured surface box in the subtree of `o` (what a coloured `Surface` with a
+// shape draws), depth first in child order; null when there is none.
+const tk::RenderBox* _surfaceIn(const tk::RenderObject& o);
+// The rectangle of the surface inside `box` in `box`'s coordinates; `box`'s own bounds when it
+// holds no surface.
+QRectF _surfaceRectIn(const tk::RenderBox& box);
+
 // The alert's glass: a pane exactly under its child (the alert's surface, corners of 34) with a
 // hold 7 larger on every side, steady frost and the rim, the rim's line over it.
 class _RenderAlertGlass final : public tk::RenderProxyBox {

@@ -112,7 +112,8 @@ class AppShellState final : public tk::State<AppShell> {
     if (!_light || _light->colorScheme != light) _light = tavik::ThemeData::create({.colorScheme = light, .fontFamily = props.fontFamily});
     if (!_dark || _dark->colorScheme != dark) _dark = tavik::ThemeData::create({.colorScheme = dark, .fontFamily = props.fontFamily});
     auto app = tk::make<tavik::TavikApp>(_light);
-    // The window's back keys and the mouse's back button find the root navigator by this key.
+    // The root navigator: the dialogs service opens on it and uses its banner host; the
+    // window's back keys and the mouse's back button find it by this key.
     app->navigatorKey = tavik::rootNavigatorKey();
     app->darkTheme = _dark;
     app->themeMode = toolkitBrightness(current) == tk::Brightness::dark ? tavik::ThemeMode::dark : tavik::ThemeMode::light;

@@ -87,5 +87,42 @@ TEST(EntryCleanUp, SharedHelpers) {
   EXPECT_EQ(splitInputLines(QStringLiteral("a\r\nb\nc\r")), QStringList({"a", "b", "c\r"}));
 }
 
+bool looksLikeUrl(const QString& s) { return s.startsWith(QStringLiteral("https://")) || s.startsWith(QStringLiteral("vmess://")); }
+
+TEST(UrlInput, CasesOfPastedText) {
+  const QSet<QString> existing{QStringLiteral("https://old.example/sub")};
+  struct Case {
+    const char* name;
+    QString text;
+    QStringList values;
+    int skipped;
+    QList<InputIssue> issues;
+  } cases[] = {
+      {"markup, quotes and a trailing comma", QStringLiteral("- 'https://a.example/1',"), {"https://a.example/1"}, 0, {}},
+      {"three on a line", QStringLiteral("https://a.example/1 https://a.example/2\thttps://a.example/3"),
+       {"https://a.example/1", "https://a.example/2", "https://a.example/3"}, 0, {}},
+      {"a share link with spaces stays whole", QStringLiteral("vmess://abc def"), {"vmess://abc def"}, 0, {}},
+      {"repeats count once", QStringLiteral("https://a.example/1\r\nhttps://a.example/1"), {"https://a.example/1"}, 0, {}},
+      {"existing ones are skipped once", QStringLiteral("https://old.example/sub\nhttps://old.example/sub"), {}, 1, {}},
+      {"each invalid line gives its issue", QStringLiteral("https://a.example/1\n\nnope\nnope"), {"https://a.example/1"}, 0,
+       {{3, QStringLiteral("nope"), InputIssueKind::invalidUrl}, {4, QStringLiteral("nope"), InputIssueKind::invalidUrl}}},
+      {"blank lines and empty quotes give nothing", QStringLiteral("  \n\"\"\n''"), {}, 0, {}},
+      {"a lone quote is judged", QStringLiteral("\""), {}, 0, {{1, QStringLiteral("\""), InputIssueKind::invalidUrl}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ParsedInput<QString> parsed = parseUrlInput(c.text, existing, looksLikeUrl);
+    EXPECT_EQ(parsed.values, QList<QString>(c.values.begin(), c.values.end()));
+    EXPECT_EQ(parsed.skipped, c.skipped);
+    EXPECT_EQ(parsed.issues, c.issues);
+  }
+}
+
+TEST(UrlInput, IssueTextForm) {
+  EXPECT_EQ(toString(InputIssue{3, QStringLiteral("x y"), InputIssueKind::invalidUrl}),
+            QStringLiteral("InputIssue(line: 3, raw: x y, kind: InputIssueKind.invalidUrl)"));
+  EXPECT_EQ(toString(InputIssueKind::keyTooLong), QStringLiteral("InputIssueKind.keyTooLong"));
+}
+
 }  // namespace
 }  // namespace ov

@@ -1,0 +1,24 @@
+#include "app/common/url_launcher.h"
+
+#include <QProcess>
+#include <QStringList>
+
+namespace ov {
+
+QUrl parseLaunchUrl(const QString& text) {
+  const QUrl url(text.trimmed(), QUrl::StrictMode);
+  // A relative reference is no link, and one that starts with "-" would read as an option.
+  if (!url.isValid() || url.isRelative() || url.scheme().isEmpty()) return QUrl();
+  return url;
+}
+
+XdgOpenLauncher::XdgOpenLauncher(Start start) : _start(std::move(start)) {
+  if (!_start) _start = [](const QString& program, const QStringList& arguments) { return QProcess::startDetached(program, arguments); };
+}
+
+bool XdgOpenLauncher::launch(const QUrl& url) {
+  if (!url.isValid() || url.isRelative()) return false;
+  return _start(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+}
+
+}  // namespace ov

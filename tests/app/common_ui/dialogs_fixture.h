@@ -1,0 +1,78 @@
+#pragma once
+// The kit's application root on the root navigator key, in English, with a dialogs service over
+// a fake clipboard and a fake URL launcher; helpers that find, read and tap what is on screen
+// through the semantics tree.
+
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/dialogs.h"
+#include "app/tavik_ui/app_root/tavik_app.h"
+#include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "tests/app/managers/manager_fixture.h"
+#include "toolkit/rendering/semantics.h"
+#include "toolkit/widgets/pointer_tester.h"
+
+#include <QList>
+#include <QUrl>
+
+namespace ov::testing {
+
+class RecordingLauncher final : public UrlLauncher {
+ public:
+  bool launch(const QUrl& url) override {
+    launched.append(url);
+    return true;
+  }
+  QList<QUrl> launched;
+};
+
+// Takes nothing: what it holds afterwards is never the text written.
+class RefusingClipboard final : public tk::Clipboard {
+ public:
+  QString text() const override { return {}; }
+  void setText(const QString&) override {}
+};
+
+class DialogsFixture : public ManagerFixture {
+ protected:
+  DialogsFixture() { replaced = replaceDialogs(service); }
+  ~DialogsFixture() override {
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    replaceDialogs(replaced);
+  }
+  void mount(tk::Brightness brightness = tk::Brightness::light) {
+    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = brightness}));
+    app->navigatorKey = tavik::rootNavigatorKey();
+    app->home = tk::make<tk::SizedBox>(tk::kInfinity, tk::kInfinity);
+    tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
+    tester.pumpAndSettle();
+  }
+  tk::SemanticsNode tree() { return tk::buildSemanticsTree(tester.view().renderView()); }
+  bool shows(const QString& label) { return tree().findByLabel(label) != nullptr; }
+  // Whether some node's label holds `text`.
+  bool showsText(const QString& text) {
+    return tree().find([&](const tk::SemanticsNode& n) { return n.label.contains(text); }) != nullptr;
+  }
+  // Taps the middle of the node labelled `label`; false when there is none.
+  bool tap(const QString& label) {
+    const tk::SemanticsNode t = tree();
+    const tk::SemanticsNode* node = t.findByLabel(label);
+    if (!node) return false;
+    pointer.tap(node->rect.center());
+    tester.pumpAndSettle();
+    return true;
+  }
+  void tapAt(QPointF at) {
+    pointer.tap(at);
+    tester.pumpAndSettle();
+  }
+  tavik::BannerHostState* banners() { return tester.findState<tavik::BannerHostState>(); }
+
+  std::shared_ptr<tk::MemoryClipboard> clipboard = std::make_shared<tk::MemoryClipboard>();
+  std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
+  std::shared_ptr<Dialogs> service = std::make_shared<Dialogs>(clipboard, launcher);
+  std::shared_ptr<Dialogs> replaced;
+  tk::PointerTester pointer{tester};
+};
+
+}  // namespace ov::testing
