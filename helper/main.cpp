@@ -73,7 +73,9 @@ int main(int argc, char** argv) {
     }
     ovplat::ForkExecLauncher launcher(jobs ? &*jobs : nullptr);
     ovplat::SockDiagPeerAccountLookup peers;
-    CoreSettings coreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath};
+    CoreSettings coreSettings;
+    coreSettings.expectedSha256 = kBuiltInCoreSha256;
+    coreSettings.helperExecutable = &ovplat::currentExecutablePath;
     coreSettings.pipeOwner = []() -> std::optional<uid_t> {
       const auto owner = serviceOwnerSid();
       return owner ? ovplat::uidOfSid(*owner) : std::nullopt;

@@ -29,7 +29,8 @@ Route probeRoute(const Router& router, const std::string& host, const std::strin
   if (!proxy.empty()) return router.routeTo(proxy);
   std::string lowered = host;
   for (auto& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
-  MatchInput input{lowered, std::nullopt, 0};
+  MatchInput input;
+  input.host = lowered;
   boost::system::error_code ec;
   const auto ip = boost::asio::ip::make_address(lowered, ec);
   if (!ec) input.ip = ip;
