@@ -75,3 +75,38 @@ function(ov_link_self_contained target lib)
   list(REMOVE_DUPLICATES outside)
   target_link_libraries(${target} PRIVATE ${outside})
 endfunction()
+
+# Precompiled headers: the headers most units of an area parse, none of which changes with the
+# tree's own code. ov_precompile(TARGET KIND) gives TARGET the precompiled header of KIND (core,
+# app, app_tests, toolkit, toolkit_tests, core_tests); every later target of the same kind reuses
+# the first one's, so a kind costs one precompilation per build folder. Targets of one kind must
+# share their compile flags (defines that the headers do not read may differ).
+set(OV_PCH_STD <algorithm> <array> <cstdint> <functional> <map> <memory> <optional> <stdexcept>
+               <string> <string_view> <unordered_map> <utility> <variant> <vector>)
+set(OV_PCH_QT_CORE <QByteArray> <QDateTime> <QHash> <QList> <QObject> <QSet> <QString>
+                   <QStringList> <QVariant>)
+set(OV_PCH_JSON <nlohmann/json.hpp>)
+set(OV_PCH_TEST <gtest/gtest.h> <gmock/gmock.h>)
+set(OV_PCH_ASIO <boost/asio/awaitable.hpp> <boost/asio/co_spawn.hpp> <boost/asio/ip/tcp.hpp>
+                <boost/asio/steady_timer.hpp> <boost/asio/use_awaitable.hpp>)
+set(OV_PCH_core ${OV_PCH_STD} ${OV_PCH_JSON} ${OV_PCH_ASIO})
+set(OV_PCH_core_tests ${OV_PCH_core} ${OV_PCH_TEST})
+set(OV_PCH_app ${OV_PCH_STD} ${OV_PCH_QT_CORE} ${OV_PCH_JSON} <QCoro/QCoroTask>)
+set(OV_PCH_app_tests ${OV_PCH_app} ${OV_PCH_TEST})
+set(OV_PCH_toolkit ${OV_PCH_STD} ${OV_PCH_QT_CORE} <QImage> <QPainter>)
+set(OV_PCH_toolkit_tests ${OV_PCH_toolkit} ${OV_PCH_TEST})
+function(ov_precompile target kind)
+  if(NOT OV_PCH)
+    return()
+  endif()
+  if(NOT DEFINED OV_PCH_${kind})
+    message(FATAL_ERROR "ov_precompile: unknown kind '${kind}'")
+  endif()
+  get_property(owner GLOBAL PROPERTY OV_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${OV_PCH_${kind}})
+    set_property(GLOBAL PROPERTY OV_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()

@@ -35,8 +35,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string_view>
-#include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "app/common/json.h"
 #include "app/common/ordered_map.h"
@@ -199,6 +199,35 @@ constexpr RecordField<R, T> field(std::string_view name, std::string_view key, T
   return RecordField<R, T>{name, key, member, flags, read, nullptr};
 }
 
+// The field list of a record: a flat, indexed holder of its fields. std::tuple would do, but
+// its constructors' constraints cost more to compile than everything else a record generates,
+// in every unit that compares, hashes or converts one.
+namespace detail {
+template <size_t I, class F>
+struct FieldSlot {
+  F field;
+};
+template <class Indices, class... F>
+struct FieldListOf;
+template <size_t... I, class... F>
+struct FieldListOf<std::index_sequence<I...>, F...> : FieldSlot<I, F>... {
+  static constexpr size_t size = sizeof...(F);
+  constexpr explicit FieldListOf(F... f) : FieldSlot<I, F>{f}... {}
+  template <class Fn>
+  constexpr void forEach(Fn& fn) const {
+    (fn(static_cast<const FieldSlot<I, F>&>(*this).field), ...);
+  }
+};
+}  // namespace detail
+
+template <class... F>
+using FieldList = detail::FieldListOf<std::index_sequence_for<F...>, F...>;
+
+template <class... F>
+constexpr FieldList<F...> fieldList(F... fields) {
+  return FieldList<F...>(fields...);
+}
+
 template <class R>
 concept Record = requires {
   { R::recordName() } -> std::convertible_to<std::string_view>;
@@ -212,7 +241,7 @@ concept Record = requires {
 // stands for several kinds of one shape, each named by its template argument.
 #define OV_RECORD_NAMED(Type, name, ...)                                                  \
   static constexpr std::string_view recordName() { return name; }                         \
-  static constexpr auto recordFields() { return std::make_tuple(__VA_ARGS__); }           \
+  static constexpr auto recordFields() { return ::ov::fieldList(__VA_ARGS__); }           \
   friend bool operator==(const Type& a, const Type& b) { return ::ov::recordEquals(a, b); } \
   friend size_t qHash(const Type& r, size_t seed = 0) { return ::ov::hashValue(r, seed); }
 
@@ -220,9 +249,12 @@ concept Record = requires {
 template <class R>
 inline constexpr auto recordFieldList = R::recordFields();
 
+template <class R>
+inline constexpr size_t fieldCount = decltype(recordFieldList<R>)::size;
+
 template <class R, class Fn>
 constexpr void forEachField(Fn&& fn) {
-  std::apply([&](const auto&... f) { (fn(f), ...); }, recordFieldList<R>);
+  recordFieldList<R>.forEach(fn);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,10 @@ class Broadcast final {
   using OnValue = std::function<void(const T&)>;
   using OnDone = std::function<void()>;
 
+ private:
+  struct State;
+
+ public:
   class Subscription {
    public:
     Subscription() = default;

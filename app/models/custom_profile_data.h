@@ -61,7 +61,7 @@ class CustomProfileData {
 
   static constexpr std::string_view recordName() { return "CustomProfileData"; }
   static constexpr auto recordFields() {
-    return std::make_tuple(field("proxyGroups", &CustomProfileData::_proxyGroups),
+    return fieldList(field("proxyGroups", &CustomProfileData::_proxyGroups),
                            field("proxyProviders", &CustomProfileData::_proxyProviders),
                            field("ruleProviders", &CustomProfileData::_ruleProviders),
                            field("ruleTargets", &CustomProfileData::_ruleTargets),

@@ -24,7 +24,7 @@ struct CustomProxy {
 
   static constexpr std::string_view recordName() { return "CustomProxy"; }
   static constexpr auto recordFields() {
-    return std::make_tuple(field("id", &CustomProxy::id), field("definition", &CustomProxy::definition),
+    return fieldList(field("id", &CustomProxy::id), field("definition", &CustomProxy::definition),
                            field("order", &CustomProxy::order),
                            field("emptyOptions", &CustomProxy::emptyOptions));
   }

@@ -20,6 +20,10 @@ public:
     using OnError = std::function<void(std::exception_ptr)>;
     using OnDone = std::function<void()>;
 
+private:
+    struct State;
+
+public:
     class Subscription {
     public:
         Subscription() = default;

@@ -258,15 +258,14 @@ struct Fast<QList<T>> {
 };
 
 template <Record R>
-constexpr size_t kFieldCount = std::tuple_size_v<decltype(R::recordFields())>;
+constexpr size_t kFieldCount = fieldCount<R>;
 
 // The JSON key of each field, empty for a field that is not read.
 template <Record R>
 constexpr auto keysOf() {
   std::array<std::string_view, kFieldCount<R>> keys{};
   size_t i = 0;
-  std::apply([&](const auto&... f) { ((keys[i++] = (f.flags & (kNoJson | kWriteOnly)) ? std::string_view() : f.key), ...); },
-             recordFieldList<R>);
+  forEachField<R>([&](const auto& f) { keys[i++] = (f.flags & (kNoJson | kWriteOnly)) ? std::string_view() : f.key; });
   return keys;
 }
 
