@@ -75,13 +75,9 @@ int main(int argc, char** argv) {
     }
     ovplat::ForkExecLauncher launcher(jobs ? &*jobs : nullptr);
     ovplat::SockDiagPeerAccountLookup peers;
-<<<<<<< HEAD
-    CoreSettings coreSettings{kBuiltInCoreSha256, &ovplat::currentExecutablePath, 0, {}, {}};
-=======
     CoreSettings coreSettings;
     coreSettings.expectedSha256 = kBuiltInCoreSha256;
     coreSettings.helperExecutable = &ovplat::currentExecutablePath;
->>>>>>> heads/build
     coreSettings.pipeOwner = []() -> std::optional<uid_t> {
       const auto owner = serviceOwnerSid();
       return owner ? ovplat::uidOfSid(*owner) : std::nullopt;
