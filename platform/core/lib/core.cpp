@@ -132,6 +132,7 @@ void Core::applyConfig(Config config) {
   _resolver.configure(now);
   _dnsServer.apply(now);
   _mitm.configure(now.mitm);
+  _listener.setLimits(listenerLimits(_options));
   logLoaded();
   // Listening asked for before a configuration with a port arrived starts with that configuration.
   if (_listening && (!_listener.running() || now.listenAddress() != oldAddress || now.mixedPort != oldPort)) {

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/lib/auth_guard.h"
 #include "platform/core/lib/dns.h"
+#include "platform/core/lib/listener_limits.h"
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/mitm/interceptor.h"
 #include "platform/core/lib/router.h"
@@ -34,6 +36,10 @@ public:
   uint16_t port() const;
   // Decrypts the connections it names; none: every tunnel is relayed as it is.
   void setMitm(MitmEngine* mitm) { _mitm = mitm; }
+  // For connections accepted from now on.
+  void setLimits(const ListenerLimits& limits) { _limits = limits; }
+  // The connections held now (each counts from its accept until it ends).
+  size_t connections() const { return _counter->total(); }
 
 private:
   boost::asio::ip::tcp::acceptor _acceptor;
@@ -42,6 +48,9 @@ private:
   Resolver& _resolver;
   const CoreLog& _log;
   MitmEngine* _mitm = nullptr;
+  ListenerLimits _limits;
+  std::shared_ptr<ConnectionCounter> _counter = std::make_shared<ConnectionCounter>();
+  std::shared_ptr<AuthThrottle> _throttle = std::make_shared<AuthThrottle>();
   std::shared_ptr<bool> _alive;  // false once stopped; sessions outlive the listener safely
 };
 
