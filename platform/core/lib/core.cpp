@@ -89,6 +89,7 @@ Core::Core(asio::io_context& io)
   // A group that chose another member on a delay test routes otherwise from now on.
   _router.onChoiceChanged([this] { routesChanged(); });
   _listener.setMitm(&_mitm);
+  _listener.setRelayPool(&_relays);
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   _tracker.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   // Every delay outcome, from proxy.testDelay and from the health checks, as a "delay" event.
@@ -98,6 +99,8 @@ Core::Core(asio::io_context& io)
     sendEvent({{"type", "delay"}, {"data", std::move(data)}});
   });
 }
+
+Core::~Core() { _relays.stop(); }
 
 Json Core::handle(const Json& call) {
   std::optional<std::string> id;

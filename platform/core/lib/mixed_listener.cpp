@@ -3,6 +3,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
+
+#include <unistd.h>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -108,6 +110,7 @@ struct Session : std::enable_shared_from_this<Session> {
   const CoreLog& log;
   std::shared_ptr<Connection> conn;
   MitmEngine* mitm = nullptr;
+  RelayPool* pool = nullptr;
   std::shared_ptr<AuthThrottle> throttle;
   std::unique_ptr<ConnectionCounter::Slot> slot;  // its place among the listener's connections
   asio::steady_timer handshakeTimer;  // closes a client that has not finished its request in time
@@ -345,12 +348,12 @@ struct Session : std::enable_shared_from_this<Session> {
         into = buffer.get();
         if (up) {
           n = co_await conn->client.async_read_some(into, asio::use_awaitable);
+          tracker.countUp(*conn, n);  // counted as read, as SocketPump does
           co_await writeRemote(asio::buffer(into.data(), n));
-          tracker.countUp(*conn, n);
         } else {
           n = co_await readRemote(into);
-          co_await asio::async_write(conn->client, asio::buffer(into.data(), n), asio::use_awaitable);
           tracker.countDown(*conn, n);
+          co_await asio::async_write(conn->client, asio::buffer(into.data(), n), asio::use_awaitable);
         }
         buffer.used(n);
         // Drained: nothing is held while waiting for more.
@@ -372,7 +375,8 @@ struct Session : std::enable_shared_from_this<Session> {
     else conn->remote.shutdown(tcp::socket::shutdown_send, ignored);
     if (--halvesOpen == 0) {
       conn->close();
-      tracker.closed(conn->id);
+      // The tracker's loop, which may be another than the one relaying.
+      asio::post(tracker.executor(), [self = shared_from_this()] { self->tracker.closed(self->conn->id); });
     }
   }
 
@@ -384,6 +388,40 @@ struct Session : std::enable_shared_from_this<Session> {
       co_await writeRemote(asio::buffer(early));
       tracker.countUp(*conn, early.size());
     }
+    relayed = true;
+    auto self = shared_from_this();
+    // On a loop of the pool when the sockets can move there (the tracker, counters and router
+    // are not touched from there but through atomics and posts).
+    if (pool && !pool->empty() && (!conn->tunnel || conn->tunnel->portable())) {
+      const asio::any_io_executor loop = pool->next();
+      const bool moved = moveSocket(conn->client, loop) && moveSocket(conn->remote, loop);
+      if (!moved) conn->close();  // its sockets may be on two loops now: the pumps just end it
+      asio::post(conn->client.get_executor(), [self, answerHead] { self->startPumps(answerHead); });
+      co_return;
+    }
+    startPumps(answerHead);
+  }
+
+  // The socket, served from now on by `loop` (the same descriptor). False when it cannot move.
+  static bool moveSocket(tcp::socket& socket, const asio::any_io_executor& loop) {
+    if (!socket.is_open()) return true;
+    boost::system::error_code ec;
+    const tcp::endpoint local = socket.local_endpoint(ec);
+    if (ec) return false;
+    const int fd = socket.release(ec);
+    if (ec) return false;
+    tcp::socket moved(loop);
+    moved.assign(local.protocol(), fd, ec);
+    if (ec) {
+      ::close(fd);
+      return false;
+    }
+    socket = std::move(moved);
+    return true;
+  }
+
+  // Both directions, on the loop that serves the sockets.
+  void startPumps(bool answerHead) {
     auto self = shared_from_this();
     // Socket to socket on completion handlers; through a stream, or past an answer head, as
     // coroutines.
@@ -401,7 +439,6 @@ struct Session : std::enable_shared_from_this<Session> {
     } else {
       asio::co_spawn(conn->client.get_executor(), [self, answerHead] { return self->pump(false, answerHead); }, asio::detached);
     }
-    relayed = true;
   }
 
   // The origin's answer to a plain request, up to its final head (interim 1xx heads pass as
@@ -1183,6 +1220,7 @@ void MixedListener::start(const std::string& address, uint16_t port) {
           client.set_option(tcp::no_delay(true), ec);
           auto session = std::make_shared<Session>(_router, _tracker, _resolver, _log, _tracker.open(std::move(client)));
           session->mitm = _mitm;
+          session->pool = _pool;
           session->throttle = _throttle;
           session->slot = std::move(slot);
           asio::co_spawn(_acceptor.get_executor(), [session, timeout = _limits.handshakeTimeout] { return session->run(timeout); },

@@ -17,6 +17,7 @@
 #include "platform/core/lib/listener_limits.h"
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/mitm/interceptor.h"
+#include "platform/core/lib/relay_pool.h"
 #include "platform/core/lib/router.h"
 #include "platform/core/lib/tracker.h"
 
@@ -38,6 +39,8 @@ public:
   void setMitm(MitmEngine* mitm) { _mitm = mitm; }
   // For connections accepted from now on.
   void setLimits(const ListenerLimits& limits) { _limits = limits; }
+  // The loops established tunnels relay on; none: on this listener's own loop.
+  void setRelayPool(RelayPool* pool) { _pool = pool; }
   // The connections held now (each counts from its accept until it ends).
   size_t connections() const { return _counter->total(); }
 
@@ -48,6 +51,7 @@ private:
   Resolver& _resolver;
   const CoreLog& _log;
   MitmEngine* _mitm = nullptr;
+  RelayPool* _pool = nullptr;
   ListenerLimits _limits;
   std::shared_ptr<ConnectionCounter> _counter = std::make_shared<ConnectionCounter>();
   std::shared_ptr<AuthThrottle> _throttle = std::make_shared<AuthThrottle>();

@@ -25,12 +25,13 @@ void SocketPump::read() {
       self->end(ec);
       return;
     }
+    // Counted as read: by the time the other side has the bytes, they are in the figures.
+    self->_carried(n);
     asio::async_write(self->_to, asio::buffer(into.data(), n), [self, n, size = into.size()](const boost::system::error_code& ec, size_t) {
       if (ec) {
         self->end(ec);
         return;
       }
-      self->_carried(n);
       self->_buffer.used(n);
       // Drained: nothing is held while waiting for more.
       boost::system::error_code ignored;
