@@ -394,9 +394,17 @@ struct Session : std::enable_shared_from_this<Session> {
     // are not touched from there but through atomics and posts).
     if (pool && !pool->empty() && (!conn->tunnel || conn->tunnel->portable())) {
       const asio::any_io_executor loop = pool->next();
-      const bool moved = moveSocket(conn->client, loop) && moveSocket(conn->remote, loop);
-      if (!moved) conn->close();  // its sockets may be on two loops now: the pumps just end it
-      asio::post(conn->client.get_executor(), [self, answerHead] { self->startPumps(answerHead); });
+      const bool moved = conn->client.is_open() && conn->remote.is_open() && moveSocket(conn->client, loop) &&
+                         moveSocket(conn->remote, loop);
+      if (!moved) {
+        // Ended already, or its sockets could not move together (so no pumps on two loops):
+        // over without relaying.
+        conn->close();
+        halvesOpen = 0;
+        tracker.closed(conn->id);
+        co_return;
+      }
+      asio::post(loop, [self, answerHead] { self->startPumps(answerHead); });
       co_return;
     }
     startPumps(answerHead);
