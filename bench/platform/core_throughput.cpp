@@ -1,19 +1,22 @@
 // Bytes through the mixed port (an HTTP CONNECT tunnel routed DIRECT, or through a loopback
 // ss-server with aes-128-gcm) into a loopback sink, beside the same transfer straight to the
 // sink, in one run. Each iteration opens the connection, sends 64 MiB, half-closes and waits
-// until the sink has read all and closed.
+// until the sink has read all and closed. The parallel runs do that on 16 connections at once.
 
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -172,11 +175,69 @@ void throughCore(benchmark::State& state, RunningCore& core) {
 }
 
 void BM_ThroughMixedPortDirect(benchmark::State& state) { throughCore(state, runningCore()); }
+
+uint64_t residentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+// The resident memory 1000 idle CONNECT tunnels add to this process, the core's (the
+// destination only accepts and holds its ends, on one thread); each iteration opens them,
+// measures and closes both ends.
+void BM_IdleTunnelsMemory(benchmark::State& state) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  const int destination = listenLoopback();
+  listen(destination, 4096);
+  std::mutex mutex;
+  std::vector<int> accepted;
+  std::thread acceptor([&] {
+    int c;
+    while ((c = accept(destination, nullptr, nullptr)) >= 0) {
+      std::lock_guard lock(mutex);
+      accepted.push_back(c);
+    }
+  });
+  const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(portOf(destination)) + " HTTP/1.1\r\n\r\n";
+  RunningCore& core = runningCore();
+  double heldMiB = 0;
+  for (auto _ : state) {
+    const uint64_t before = residentBytes();
+    std::vector<int> tunnels;
+    for (int i = 0; i < 1000; ++i) {
+      const int fd = connectLoopback(core.port);
+      send(fd, connect.data(), connect.size(), MSG_NOSIGNAL);
+      std::string head;
+      char c;
+      while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
+      if (head.find(" 200 ") == std::string::npos) state.SkipWithError("tunnel failed");
+      tunnels.push_back(fd);
+    }
+    heldMiB += double(int64_t(residentBytes()) - int64_t(before)) / (1 << 20);
+    for (const int fd : tunnels) close(fd);
+    std::lock_guard lock(mutex);
+    for (const int fd : accepted) close(fd);
+    accepted.clear();
+  }
+  state.counters["held_MiB"] = heldMiB / double(state.iterations());
+  shutdown(destination, SHUT_RDWR);
+  acceptor.join();
+  close(destination);
+}
 void BM_ThroughShadowsocksAes128Gcm(benchmark::State& state) { throughCore(state, ssCore()); }
 
 BENCHMARK(BM_WithoutCore)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ThroughMixedPortDirect)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ThroughShadowsocksAes128Gcm)->UseRealTime()->MinTime(2);
+// 16 transfers at once, each on its own connection: the figure is their sum.
+BENCHMARK(BM_WithoutCore)->Name("BM_WithoutCore/parallel")->Threads(16)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_ThroughMixedPortDirect)->Name("BM_ThroughMixedPortDirect/parallel")->Threads(16)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_IdleTunnelsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <boost/asio/io_context.hpp>
 
 #include <charconv>
+#include <sys/resource.h>
+
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -31,6 +33,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
+  // Each tunnel takes two descriptors: the usual soft limit of 1024 would hold about 500.
+  rlimit files{};
+  if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+    files.rlim_cur = files.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &files);
+  }
   try {
     boost::asio::io_context io(1);
     ovplat::core::Core core(io);

@@ -95,6 +95,7 @@ Core::Core(asio::io_context& io)
   _router.onChoiceChanged([this] { routesChanged(); });
   _listener.setMitm(&_mitm);
   _providers.onWarning([this](const std::string& line) { _log.warning(line); });
+  _listener.setRelayPool(&_relays);
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   _tracker.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   // Every delay outcome, from proxy.testDelay and from the health checks, as a "delay" event.
@@ -106,6 +107,7 @@ Core::Core(asio::io_context& io)
 }
 
 Core::~Core() {
+  _relays.stop();
   *_alive = false;
   _compiler.join();
 }
@@ -165,6 +167,7 @@ void Core::swapIn(CompiledConfig compiled, const Json* options) {
   _resolver.configure(now);
   _dnsServer.apply(now);
   _mitm.configure(now.mitm);
+  _listener.setLimits(listenerLimits(_options));
   logLoaded();
   _health.restart(optionText("test-url"), delayTimeout());
   routesChanged();

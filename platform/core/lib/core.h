@@ -1,8 +1,9 @@
 #pragma once
 
 // The core: a client of the program's pipe that answers the control protocol and runs the
-// mixed listener, all on one event-loop thread. New configurations are read and compiled on a
-// worker thread of its own and swapped in on the loop, so relaying goes on meanwhile.
+// mixed listener, all on one event-loop thread; established tunnels relay on a small pool of
+// further loops. New configurations are read and compiled on a worker thread of its own and
+// swapped in on the loop, so relaying goes on meanwhile.
 
 // Boost 1.74's coroutine support uses std::exchange without including it.
 #include <utility>
@@ -44,7 +45,7 @@ std::string pipeAddressPath(const std::string& argument);
 class Core {
 public:
   explicit Core(boost::asio::io_context& io);
-
+  // The relaying loops stop first: nothing they run outlives what it refers to.
   ~Core();
 
   // Answers one call frame's JSON; every call gets a reply frame. Here a setup is compiled on
@@ -117,6 +118,7 @@ private:
   boost::asio::io_context& _io;
   Router _router;
   HealthChecker _health;
+  RelayPool _relays{RelayPool::defaultSize()};  // before the tracker: destroyed after it, stopped before
   Tracker _tracker;
   CoreLog _log;
   MitmEngine _mitm{_log, _io.get_executor()};

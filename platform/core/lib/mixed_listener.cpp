@@ -3,8 +3,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
+
+#include <unistd.h>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/write.hpp>
@@ -13,8 +16,12 @@
 #include <map>
 #include <charconv>
 
+#include "platform/core/lib/auth_guard.h"
+#include "platform/core/lib/http_head.h"
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/process.h"
+#include "platform/core/lib/relay_buffer.h"
+#include "platform/core/lib/socket_pump.h"
 #include "platform/core/lib/shadowsocks.h"
 #include "platform/core/lib/udp_outbound.h"
 
@@ -27,7 +34,6 @@ using asio::ip::udp;
 namespace {
 
 constexpr size_t kMaxHeader = 64 * 1024;
-constexpr size_t kRelayBuffer = 256 * 1024;  // per direction; larger reads cut system calls on fast links
 
 // host:port, [v6]:port or a bare host with the default port. False when malformed.
 bool splitAuthority(std::string_view authority, uint16_t defaultPort, std::string& host, uint16_t& port) {
@@ -104,7 +110,23 @@ struct Session : std::enable_shared_from_this<Session> {
   const CoreLog& log;
   std::shared_ptr<Connection> conn;
   MitmEngine* mitm = nullptr;
+  RelayPool* pool = nullptr;
+  std::shared_ptr<AuthThrottle> throttle;
+  std::unique_ptr<ConnectionCounter::Slot> slot;  // its place among the listener's connections
+  asio::steady_timer handshakeTimer;  // closes a client that has not finished its request in time
+  std::optional<asio::steady_timer> authWait;  // an attempt waiting for its turn after wrong credentials
   int halvesOpen = 2;
+  bool relayed = false;  // both directions handed to their pumps
+  // What the request asked to relay, once answered: run() relays it after the request's
+  // coroutine has ended, so a tunnel holds none of the request's frames while it lasts.
+  struct Plan {
+    std::string host;
+    uint16_t port = 0;
+    std::string early;  // client bytes to send first
+    bool answerHead = false;  // a plain HTTP request: its answer head is rewritten
+    bool mayDecrypt = false;  // the interception may take it
+  };
+  std::optional<Plan> plan;
   // How the upstream socket was connected, for the interception's further connections.
   struct Dialled {
     std::optional<ProxyDef> proxy;
@@ -114,7 +136,10 @@ struct Session : std::enable_shared_from_this<Session> {
   std::optional<Dialled> dialled;
 
   Session(Router& r, Tracker& t, Resolver& d, const CoreLog& l, std::shared_ptr<Connection> c)
-      : router(r), tracker(t), resolver(d), log(l), conn(std::move(c)) {}
+      : router(r), tracker(t), resolver(d), log(l), conn(std::move(c)), handshakeTimer(conn->client.get_executor()) {}
+
+  // The request is read: the time-out no longer applies.
+  void handshakeDone() { handshakeTimer.cancel(); }
 
   const ProcessInfo* process() {
     if (!conn->processLooked) {
@@ -153,10 +178,22 @@ struct Session : std::enable_shared_from_this<Session> {
            " --> " + authorityText(host, port);
   }
 
-  bool authorized(const std::string& user, const std::string& password) const {
-    const auto& auth = router.config().authentication;
-    const auto it = auth.find(user);
-    return it != auth.end() && it->second == password;
+  // Checks credentials in the source's turn: after wrong ones from the same address each
+  // attempt waits longer, and one whose turn is too far off is refused unchecked.
+  asio::awaitable<bool> authorized(const std::string& user, const std::string& password) {
+    const auto wait = throttle->admit(conn->sourceIP, AuthThrottle::Clock::now());
+    if (!wait) co_return false;
+    if (*wait > AuthThrottle::Clock::duration::zero()) {
+      authWait.emplace(conn->client.get_executor(), *wait);
+      boost::system::error_code cancelled;
+      co_await authWait->async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
+      authWait.reset();
+      if (cancelled) co_return false;
+    }
+    const bool ok = credentialsMatch(router.config().authentication, user, password);
+    if (ok) throttle->succeeded(conn->sourceIP);
+    else throttle->failed(conn->sourceIP, AuthThrottle::Clock::now());
+    co_return ok;
   }
 
   // Routes host:port, resolving a name when an IP rule asks; records the route on `record` (the
@@ -291,44 +328,173 @@ struct Session : std::enable_shared_from_this<Session> {
     else co_await asio::async_write(conn->remote, bytes, asio::use_awaitable);
   }
 
-  asio::awaitable<void> pump(bool up) {
+  // One direction of the relay where a stream carries it or an answer head is rewritten first
+  // (a plain HTTP request's); SocketPump carries the rest. A socket source is waited on with no
+  // buffer held, so an idle tunnel holds none; a stream (which reads into the buffer it is
+  // given) keeps a small one.
+  asio::awaitable<void> pump(bool up, bool answerHead = false) {
     auto self = shared_from_this();
-    std::vector<char> buffer(kRelayBuffer);
+    RelayBuffer buffer;
+    const bool bare = up || !conn->tunnel;
+    tcp::socket& source = up ? conn->client : conn->remote;
+    // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
+    asio::mutable_buffer into;
+    size_t n = 0;
+    boost::system::error_code ec;
     try {
+      if (answerHead) co_await forwardAnswerHead();
       while (true) {
-        size_t n = 0;
+        if (bare && !buffer.holding()) co_await source.async_wait(tcp::socket::wait_read, asio::use_awaitable);
+        into = buffer.get();
         if (up) {
-          n = co_await conn->client.async_read_some(asio::buffer(buffer), asio::use_awaitable);
-          co_await writeRemote(asio::buffer(buffer.data(), n));
-          tracker.countUp(*conn, n);
+          n = co_await conn->client.async_read_some(into, asio::use_awaitable);
+          tracker.countUp(*conn, n);  // counted as read, as SocketPump does
+          co_await writeRemote(asio::buffer(into.data(), n));
         } else {
-          n = co_await readRemote(asio::buffer(buffer));
-          co_await asio::async_write(conn->client, asio::buffer(buffer.data(), n), asio::use_awaitable);
+          n = co_await readRemote(into);
           tracker.countDown(*conn, n);
+          co_await asio::async_write(conn->client, asio::buffer(into.data(), n), asio::use_awaitable);
         }
+        buffer.used(n);
+        // Drained: nothing is held while waiting for more.
+        if (bare && n < into.size() && source.available(ec) == 0) buffer.release();
       }
     } catch (const boost::system::system_error& e) {
-      boost::system::error_code ignored;
-      if (e.code() != asio::error::eof) conn->close();
-      else if (!up) conn->client.shutdown(tcp::socket::shutdown_send, ignored);
-      else if (conn->tunnel) conn->tunnel->shutdownSend();
-      else conn->remote.shutdown(tcp::socket::shutdown_send, ignored);
+      ec = e.code();
     }
+    halfEnded(up, ec);
+  }
+
+  // One direction ended: at its source's end the other side hears it, on a failure the whole
+  // connection ends; with both, the connection is over.
+  void halfEnded(bool up, const boost::system::error_code& code) {
+    boost::system::error_code ignored;
+    if (code != asio::error::eof) conn->close();
+    else if (!up) conn->client.shutdown(tcp::socket::shutdown_send, ignored);
+    else if (conn->tunnel) conn->tunnel->shutdownSend();
+    else conn->remote.shutdown(tcp::socket::shutdown_send, ignored);
     if (--halvesOpen == 0) {
       conn->close();
-      tracker.closed(conn->id);
+      // The tracker's loop, which may be another than the one relaying.
+      asio::post(tracker.executor(), [self = shared_from_this()] { self->tracker.closed(self->conn->id); });
     }
   }
 
-  // Relays both ways; `early` holds client bytes that arrived with the request.
-  asio::awaitable<void> relay(std::string early) {
+  // Relays both ways, each on its own coroutine; returns once they run. `early` holds client
+  // bytes that arrived with the request. `answerHead`: a plain HTTP request's, whose answer
+  // says the connection closes after it.
+  asio::awaitable<void> relay(std::string early, bool answerHead = false) {
     if (!early.empty()) {
       co_await writeRemote(asio::buffer(early));
       tracker.countUp(*conn, early.size());
     }
+    relayed = true;
     auto self = shared_from_this();
-    asio::co_spawn(conn->client.get_executor(), [self] { return self->pump(true); }, asio::detached);
-    co_await pump(false);
+    // On a loop of the pool when the sockets can move there (the tracker, counters and router
+    // are not touched from there but through atomics and posts).
+    if (pool && !pool->empty() && (!conn->tunnel || conn->tunnel->portable())) {
+      const asio::any_io_executor loop = pool->next();
+      const bool moved = conn->client.is_open() && conn->remote.is_open() && moveSocket(conn->client, loop) &&
+                         moveSocket(conn->remote, loop);
+      if (!moved) {
+        // Ended already, or its sockets could not move together (so no pumps on two loops):
+        // over without relaying.
+        conn->close();
+        halvesOpen = 0;
+        tracker.closed(conn->id);
+        co_return;
+      }
+      asio::post(loop, [self, answerHead] { self->startPumps(answerHead); });
+      co_return;
+    }
+    startPumps(answerHead);
+  }
+
+  // The socket, served from now on by `loop` (the same descriptor). False when it cannot move.
+  static bool moveSocket(tcp::socket& socket, const asio::any_io_executor& loop) {
+    if (!socket.is_open()) return true;
+    boost::system::error_code ec;
+    const tcp::endpoint local = socket.local_endpoint(ec);
+    if (ec) return false;
+    const int fd = socket.release(ec);
+    if (ec) return false;
+    tcp::socket moved(loop);
+    moved.assign(local.protocol(), fd, ec);
+    if (ec) {
+      ::close(fd);
+      return false;
+    }
+    socket = std::move(moved);
+    return true;
+  }
+
+  // Both directions, on the loop that serves the sockets.
+  void startPumps(bool answerHead) {
+    auto self = shared_from_this();
+    // Socket to socket on completion handlers; through a stream, or past an answer head, as
+    // coroutines.
+    if (!conn->tunnel) {
+      SocketPump::start(
+          conn->client, conn->remote, [self](size_t n) { self->tracker.countUp(*self->conn, n); },
+          [self](const boost::system::error_code& ec) { self->halfEnded(true, ec); });
+    } else {
+      asio::co_spawn(conn->client.get_executor(), [self] { return self->pump(true); }, asio::detached);
+    }
+    if (!conn->tunnel && !answerHead) {
+      SocketPump::start(
+          conn->remote, conn->client, [self](size_t n) { self->tracker.countDown(*self->conn, n); },
+          [self](const boost::system::error_code& ec) { self->halfEnded(false, ec); });
+    } else {
+      asio::co_spawn(conn->client.get_executor(), [self, answerHead] { return self->pump(false, answerHead); }, asio::detached);
+    }
+  }
+
+  // The origin's answer to a plain request, up to its final head (interim 1xx heads pass as
+  // they are): its own connection headers give way to "Connection: close", since the client
+  // connection ends after this one answer. What follows the head goes on as it comes.
+  asio::awaitable<void> forwardAnswerHead() {
+    std::string data, out;
+    size_t end = 0, at = 0, n = 0;
+    bool interim = true;
+    while (interim) {
+      while ((end = data.find("\r\n\r\n", at > 3 ? at - 3 : 0)) == std::string::npos) {
+        if (data.size() > kMaxHeader) {  // not an answer head: passed on as it is
+          co_await asio::async_write(conn->client, asio::buffer(data), asio::use_awaitable);
+          tracker.countDown(*conn, data.size());
+          co_return;
+        }
+        at = data.size();
+        data.resize(at + 4096);
+        n = co_await readRemote(asio::buffer(data.data() + at, 4096));
+        data.resize(at + n);
+      }
+      const std::string_view head = std::string_view(data).substr(0, end + 2);
+      if (head.substr(0, 5) != "HTTP/") break;
+      const size_t sp = head.find(' ');
+      interim = sp != std::string_view::npos && head.substr(sp + 1, 1) == "1" && head.substr(sp + 1, 3) != "101";
+      out.clear();
+      if (interim) {
+        out = data.substr(0, end + 4);
+      } else {
+        for (size_t pos = 0; pos < head.size();) {
+          const size_t next = head.find("\r\n", pos);
+          const std::string_view line = head.substr(pos, next - pos);
+          const std::string name = pos == 0 ? std::string() : lowerCopy(line.substr(0, line.find(':')));
+          pos = next + 2;
+          if (name == "connection" || name == "keep-alive" || name == "proxy-connection") continue;
+          out.append(line).append("\r\n");
+        }
+        out += "Connection: close\r\n\r\n";
+      }
+      co_await asio::async_write(conn->client, asio::buffer(out), asio::use_awaitable);
+      tracker.countDown(*conn, end + 4);
+      data.erase(0, end + 4);
+      at = 0;
+    }
+    if (!data.empty()) {
+      co_await asio::async_write(conn->client, asio::buffer(data), asio::use_awaitable);
+      tracker.countDown(*conn, data.size());
+    }
   }
 
   // Another socket to where the connection was dialled, the same way (no tunnel stream: only
@@ -342,42 +508,61 @@ struct Session : std::enable_shared_from_this<Session> {
 
   // A tunnel to host:port: decrypted when the interception names it (and the upstream socket
   // carries the bytes as they are), relayed as it is otherwise.
-  asio::awaitable<void> tunnelTo(const std::string& host, uint16_t port, std::string early) {
-    const bool decrypt = mitm && early.empty() && !conn->tunnel && mitm->intercepts(host, port);
+  asio::awaitable<void> tunnelTo(const Plan& to) {
+    const bool decrypt = to.mayDecrypt && mitm && to.early.empty() && !conn->tunnel && mitm->intercepts(to.host, to.port);
     if (!decrypt) {
-      co_await relay(std::move(early));
+      co_await relay(to.early, to.answerHead);
       co_return;
     }
+    const std::string host = to.host;
+    const uint16_t port = to.port;
     auto self = shared_from_this();
     // Named: a temporary in the awaited call would be destroyed twice by GCC 12.
     MitmEngine::Redial again = [self](tcp::socket& socket) { return self->redial(socket); };
     co_await mitm->intercept(conn, tracker, host, port, std::move(again));
   }
 
-  asio::awaitable<void> run() {
+  asio::awaitable<void> run(std::chrono::milliseconds handshakeTimeout) {
     auto self = shared_from_this();
+    handshakeTimer.expires_after(handshakeTimeout);
+    handshakeTimer.async_wait([weak = weak_from_this()](const boost::system::error_code& ec) {
+      const auto self = weak.lock();
+      if (ec || !self) return;
+      if (self->log.enabled(LogLevel::info))
+        self->log.info("[TCP] " + self->conn->sourceIP + ":" + self->conn->sourcePort + " closed: no whole request in time");
+      if (self->authWait) self->authWait->cancel();
+      self->conn->close();
+    });
+    // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
+    Plan to;
     try {
       std::array<uint8_t, 1> first{};
       co_await asio::async_read(conn->client, asio::buffer(first), asio::use_awaitable);
       if (first[0] == 0x05) co_await socks5();
       else if (first[0] == 0x04) co_await socks4();
       else co_await http(char(first[0]));
+      if (plan) {
+        to = std::move(*plan);
+        plan.reset();
+        co_await tunnelTo(to);
+      }
     } catch (const boost::system::system_error&) {
     }
-    if (halvesOpen == 2) {  // never relayed
+    if (!relayed) {
       conn->close();
       tracker.closed(conn->id);
     }
   }
 
-  // A NUL-terminated field of a SOCKS4 request, at most 255 bytes.
-  asio::awaitable<std::string> readField() {
+  // A NUL-terminated field of a SOCKS4 request; none when it runs past 255 bytes (the rest is
+  // not read).
+  asio::awaitable<std::optional<std::string>> readField() {
     std::string out;
     char c = 0;
     while (true) {
       co_await asio::async_read(conn->client, asio::buffer(&c, 1), asio::use_awaitable);
       if (c == '\0') co_return out;
-      if (out.size() == 255) throw boost::system::system_error(asio::error::message_size);
+      if (out.size() == 255) co_return std::nullopt;
       out += c;
     }
   }
@@ -386,25 +571,32 @@ struct Session : std::enable_shared_from_this<Session> {
     conn->type = "Socks4";
     std::array<uint8_t, 7> head{};  // command, port, address
     co_await asio::async_read(conn->client, asio::buffer(head), asio::use_awaitable);
-    const std::string user = co_await readField();
-    const uint16_t port = uint16_t(head[1] << 8 | head[2]);
-    std::string host = asio::ip::address_v4({head[3], head[4], head[5], head[6]}).to_string();
-    // 0.0.0.x with x > 0: the name follows (the 4a form).
-    if (head[3] == 0 && head[4] == 0 && head[5] == 0 && head[6] != 0) host = co_await readField();
     auto reply = [&](uint8_t code) -> asio::awaitable<void> {
       const std::array<uint8_t, 8> r = {0x00, code, head[1], head[2], head[3], head[4], head[5], head[6]};
       co_await asio::async_write(conn->client, asio::buffer(r), asio::use_awaitable);
     };
+    const std::optional<std::string> user = co_await readField();
+    const uint16_t port = uint16_t(head[1] << 8 | head[2]);
+    std::optional<std::string> host = asio::ip::address_v4({head[3], head[4], head[5], head[6]}).to_string();
+    // 0.0.0.x with x > 0: the name follows (the 4a form).
+    if (user && head[3] == 0 && head[4] == 0 && head[5] == 0 && head[6] != 0) host = co_await readField();
+    handshakeDone();
+    // An empty, NUL-holding or over-long name (or user) is refused before routing.
+    if (!user || !host || !validHostName(*host)) {
+      log.info("[TCP] " + conn->sourceIP + ":" + conn->sourcePort + " refused: a malformed SOCKS4 request");
+      co_await reply(0x5b);
+      co_return;
+    }
     // SOCKS4 carries no password: with credentials configured it is refused.
     if (head[0] != 0x01 || !router.config().authentication.empty()) {
       if (head[0] == 0x01) log.info("[TCP] " + conn->sourceIP + ":" + conn->sourcePort + " refused: SOCKS4 carries no password");
       co_await reply(0x5b);
       co_return;
     }
-    conn->user = user;
-    const bool opened = co_await open(host, port);
+    conn->user = *user;
+    const bool opened = co_await open(*host, port);
     co_await reply(opened ? 0x5a : 0x5b);
-    if (opened) co_await relay({});
+    if (opened) plan = Plan{*host, port, {}, false, false};
   }
 
   asio::awaitable<void> socks5() {
@@ -429,8 +621,10 @@ struct Session : std::enable_shared_from_this<Session> {
       co_await asio::async_read(s, asio::buffer(plen), asio::use_awaitable);
       std::string password(plen[0], '\0');
       co_await asio::async_read(s, asio::buffer(password), asio::use_awaitable);
-      const bool ok = head[0] == 0x01 && authorized(user, password);
+      bool ok = false;
+      if (head[0] == 0x01) ok = co_await authorized(user, password);
       if (ok) conn->user = user;
+      else log.info("[TCP] " + conn->sourceIP + ":" + conn->sourcePort + " gave no valid SOCKS5 credentials");
       const std::array<uint8_t, 2> status = {0x01, ok ? uint8_t(0) : uint8_t(1)};
       co_await asio::async_write(s, asio::buffer(status), asio::use_awaitable);
       if (!ok) co_return;
@@ -462,6 +656,13 @@ struct Session : std::enable_shared_from_this<Session> {
     std::array<uint8_t, 2> p{};
     co_await asio::async_read(s, asio::buffer(p), asio::use_awaitable);
     const uint16_t port = uint16_t(p[0] << 8 | p[1]);
+    handshakeDone();
+    // An empty, NUL-holding or over-long name is refused before routing: host unreachable.
+    if (request[3] == 0x03 && !validHostName(host)) {
+      log.info("[TCP] " + conn->sourceIP + ":" + conn->sourcePort + " refused: a malformed SOCKS5 host name");
+      co_await reply(0x04);
+      co_return;
+    }
     if (request[0] == 0x05 && request[1] == 0x03) {
       co_await udpAssociate();
       co_return;
@@ -482,7 +683,7 @@ struct Session : std::enable_shared_from_this<Session> {
       co_return;
     }
     co_await reply(0x00);
-    co_await tunnelTo(host, port, {});
+    plan = Plan{host, port, {}, false, true};
   }
 
   // SOCKS5 BIND: a port that takes one connection from the destination (the client names the
@@ -688,6 +889,7 @@ struct Session : std::enable_shared_from_this<Session> {
         a->client = from;
         if (n < 4 || buffer[0] != 0 || buffer[1] != 0 || buffer[2] != 0) continue;  // fragments are not reassembled
         if (!parseSocksAddress(std::string_view(buffer.data() + 3, n - 3), host, port, headerSize)) continue;
+        if (!validHostName(host)) continue;
         key = authorityText(host, port);
         if (!a->flows.count(key)) co_await openFlow(a, host, port, key);
         flow = a->flows.count(key) ? a->flows[key] : UdpFlow{};
@@ -857,100 +1059,115 @@ struct Session : std::enable_shared_from_this<Session> {
     co_return false;
   }
 
-  asio::awaitable<void> http(char first) {
-    std::string data(1, first);
-    size_t end;
-    std::vector<char> chunk(4096);
-    while ((end = data.find("\r\n\r\n")) == std::string::npos) {
-      if (data.size() > kMaxHeader) {
-        co_await respond("431 Request Header Fields Too Large");
-        co_return;
-      }
-      const size_t n = co_await conn->client.async_read_some(asio::buffer(chunk), asio::use_awaitable);
-      data.append(chunk.data(), n);
-    }
-    std::string early = data.substr(end + 4);
-    const std::string_view head = std::string_view(data).substr(0, end + 2);
-    const size_t lineEnd = head.find("\r\n");
-    const std::string_view line = head.substr(0, lineEnd);
-    const size_t sp1 = line.find(' '), sp2 = line.rfind(' ');
-    if (sp1 == std::string_view::npos || sp2 == sp1) {
-      co_await respond("400 Bad Request");
-      co_return;
-    }
-    const std::string method(line.substr(0, sp1));
-    const std::string_view target = line.substr(sp1 + 1, sp2 - sp1 - 1);
-    const std::string_view version = line.substr(sp2 + 1);
-
-    // Headers, keeping all but those meant for this proxy.
-    std::string forwarded;
-    std::string credentials;
-    for (size_t pos = lineEnd + 2; pos < head.size();) {
-      const size_t next = head.find("\r\n", pos);
-      const std::string_view header = head.substr(pos, next - pos);
-      pos = next + 2;
-      const std::string name = lowerCopy(header.substr(0, header.find(':')));
-      if (name == "proxy-authorization") {
-        std::string_view value = header.substr(header.find(':') + 1);
-        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-        if (lowerCopy(value.substr(0, 6)) == "basic ") credentials = base64Decode(value.substr(6));
-        continue;
-      }
-      if (name == "proxy-connection") continue;
-      forwarded.append(header).append("\r\n");
-    }
-    if (!router.config().authentication.empty()) {
-      const size_t colon = credentials.find(':');
-      if (colon == std::string::npos || !authorized(credentials.substr(0, colon), credentials.substr(colon + 1))) {
-        log.info("[TCP] " + conn->sourceIP + ":" + conn->sourcePort + " gave no valid proxy credentials");
-        co_await respond("407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"proxy\"\r\n");
-        co_return;
-      }
-    }
-
-    std::string host;
+  // What a client's HTTP head asks for, read and checked off the coroutine so none of it
+  // stays in the session's frame while it relays.
+  struct HttpAsk {
+    std::string refusal;  // the status to answer when not empty
+    std::string method, host, request;  // request: the head sent on for a plain request
     uint16_t port = 0;
-    if (method == "CONNECT") {
-      conn->type = "HTTPS";
-      if (!splitAuthority(target, 443, host, port)) {
-        co_await respond("400 Bad Request");
-        co_return;
-      }
-      const bool opened = co_await openForHttp(host, port);
-      if (!opened) co_return;
-      const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
-      co_await asio::async_write(conn->client, asio::buffer(ok), asio::use_awaitable);
-      co_await tunnelTo(host, port, std::move(early));
-      co_return;
+    bool hasCredentials = false;
+    std::string user, password;
+  };
+
+  HttpAsk readAsk(std::string_view head) const {
+    HttpAsk ask;
+    std::string error;
+    const std::optional<RequestHead> parsed = parseRequestHead(head, error);
+    if (!parsed) {
+      if (log.enabled(LogLevel::info)) log.info("[TCP] " + conn->sourceIP + ":" + conn->sourcePort + " sent a malformed request: " + error);
+      ask.refusal = "400 Bad Request";
+      return ask;
     }
-    conn->type = "HTTP";
+    ask.method = parsed->method;
+    if (const auto value = parsed->header("proxy-authorization")) {
+      if (lowerCopy(std::string_view(*value).substr(0, 6)) == "basic ") {
+        const std::string credentials = base64Decode(std::string_view(*value).substr(6));
+        const size_t colon = credentials.find(':');
+        if (colon != std::string::npos) {
+          ask.hasCredentials = true;
+          ask.user = credentials.substr(0, colon);
+          ask.password = credentials.substr(colon + 1);
+        }
+      }
+    }
+    const std::string_view target = parsed->target;
+    if (ask.method == "CONNECT") {
+      if (!splitAuthority(target, 443, ask.host, ask.port) || !validHostName(ask.host)) ask.refusal = "400 Bad Request";
+      return ask;
+    }
     constexpr std::string_view scheme = "http://";
     if (lowerCopy(target.substr(0, scheme.size())) != scheme) {
-      co_await respond("400 Bad Request");
-      co_return;
+      ask.refusal = "400 Bad Request";
+      return ask;
     }
     const std::string_view rest = target.substr(scheme.size());
     const size_t slash = rest.find('/');
     const std::string_view authority = rest.substr(0, slash);
     const std::string path = slash == std::string_view::npos ? "/" : std::string(rest.substr(slash));
-    if (!splitAuthority(authority, 80, host, port)) {
-      co_await respond("400 Bad Request");
-      co_return;
+    if (!splitAuthority(authority, 80, ask.host, ask.port) || !validHostName(ask.host)) {
+      ask.refusal = "400 Bad Request";
+      return ask;
     }
-    const bool opened = co_await openForHttp(host, port);
-    if (!opened) co_return;
     // One request per connection: the origin sees origin-form and closes after answering, so a
     // later request on this connection can never reach a host the rules did not choose.
-    std::string request = method + " " + path + " " + std::string(version) + "\r\n";
-    for (size_t pos = 0; pos < forwarded.size();) {
-      const size_t next = forwarded.find("\r\n", pos);
-      const std::string_view header = std::string_view(forwarded).substr(pos, next - pos);
-      pos = next + 2;
-      if (lowerCopy(header.substr(0, header.find(':'))) == "connection") continue;
-      request.append(header).append("\r\n");
+    ask.request = ask.method + " " + path + " " + parsed->version + "\r\n";
+    for (const auto& [name, value] : parsed->headers) {
+      const std::string lower = lowerCopy(name);
+      if (lower == "proxy-authorization" || lower == "proxy-connection" || lower == "connection" || lower == "keep-alive") continue;
+      ask.request.append(name).append(": ").append(value).append("\r\n");
     }
-    request += "Connection: close\r\n\r\n";
-    co_await relay(request + early);
+    ask.request += "Connection: close\r\n\r\n";
+    return ask;
+  }
+
+  asio::awaitable<void> http(char first) {
+    std::string data(1, first);
+    size_t end = 0, at = 0, n = 0;
+    // Searched from where the last read began: a client sending a byte at a time costs no more.
+    while ((end = data.find("\r\n\r\n", at > 3 ? at - 3 : 0)) == std::string::npos) {
+      if (data.size() > kMaxHeader) {
+        handshakeDone();
+        co_await respond("431 Request Header Fields Too Large");
+        co_return;
+      }
+      at = data.size();
+      data.resize(at + 4096);
+      n = co_await conn->client.async_read_some(asio::buffer(data.data() + at, 4096), asio::use_awaitable);
+      data.resize(at + n);
+    }
+    handshakeDone();
+    std::string early = data.substr(end + 4);
+    HttpAsk ask = readAsk(std::string_view(data).substr(0, end + 2));
+    std::string().swap(data);
+    if (!ask.refusal.empty()) {
+      co_await respond(ask.refusal);
+      co_return;
+    }
+    if (!router.config().authentication.empty()) {
+      bool ok = false;
+      if (ask.hasCredentials) ok = co_await authorized(ask.user, ask.password);
+      if (!ok) {
+        log.info("[TCP] " + conn->sourceIP + ":" + conn->sourcePort + " gave no valid proxy credentials");
+        co_await respond("407 Proxy Authentication Required", "Proxy-Authenticate: Basic realm=\"proxy\"\r\n");
+        co_return;
+      }
+    }
+    ask.password.clear();
+    const std::string host = std::move(ask.host);
+    const uint16_t port = ask.port;
+    if (ask.method == "CONNECT") {
+      conn->type = "HTTPS";
+      const bool opened = co_await openForHttp(host, port);
+      if (!opened) co_return;
+      const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";
+      co_await asio::async_write(conn->client, asio::buffer(ok), asio::use_awaitable);
+      plan = Plan{host, port, std::move(early), false, true};
+      co_return;
+    }
+    conn->type = "HTTP";
+    const bool opened = co_await openForHttp(host, port);
+    if (!opened) co_return;
+    plan = Plan{host, port, std::move(ask.request) + early, true, false};
   }
 };
 
@@ -1010,19 +1227,46 @@ void MixedListener::serve(tcp::acceptor acceptor) {
   asio::co_spawn(
       _acceptor.get_executor(),
       [this, alive]() -> asio::awaitable<void> {
+        // Each told once until the listener is back to normal.
+        bool toldOutOfDescriptors = false, toldFull = false;
+        asio::steady_timer pause(_acceptor.get_executor());
         while (*alive) {
           tcp::socket client(_acceptor.get_executor());
           boost::system::error_code ec;
-          try {
-            client = co_await _acceptor.async_accept(asio::use_awaitable);
-          } catch (const boost::system::system_error& e) {
-            if (!*alive || e.code() == asio::error::operation_aborted) co_return;
-            continue;  // a failed accept (out of descriptors) drops that one client only
+          co_await _acceptor.async_accept(client, asio::redirect_error(asio::use_awaitable, ec));
+          if (!*alive || ec == asio::error::operation_aborted) co_return;
+          if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+              ec.value() == ENFILE) {
+            // The client stays in the backlog, so accepting again at once would only spin:
+            // wait for descriptors to come free.
+            if (!toldOutOfDescriptors) _log.error("The mixed port cannot accept: " + ec.message() + "; it waits for connections to end");
+            toldOutOfDescriptors = true;
+            pause.expires_after(std::chrono::milliseconds(100));
+            co_await pause.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+            continue;
           }
+          if (ec) continue;  // that client gave up before it was taken
+          toldOutOfDescriptors = false;
+          const auto peer = client.remote_endpoint(ec);
+          const std::string source = ec ? std::string() : peer.address().to_string();
+          auto slot = ConnectionCounter::take(_counter, source, _limits);
+          if (!slot) {
+            if (!toldFull)
+              _log.warning("The mixed port refuses connections from " + source + ": at most " + std::to_string(_limits.maxPerSource) +
+                           " per source and " + std::to_string(_limits.maxConnections) + " in all are held");
+            toldFull = true;
+            client.close(ec);
+            continue;
+          }
+          toldFull = false;
           client.set_option(tcp::no_delay(true), ec);
           auto session = std::make_shared<Session>(_router, _tracker, _resolver, _log, _tracker.open(std::move(client)));
           session->mitm = _mitm;
-          asio::co_spawn(_acceptor.get_executor(), [session] { return session->run(); }, asio::detached);
+          session->pool = _pool;
+          session->throttle = _throttle;
+          session->slot = std::move(slot);
+          asio::co_spawn(_acceptor.get_executor(), [session, timeout = _limits.handshakeTimeout] { return session->run(timeout); },
+                         asio::detached);
         }
       },
       asio::detached);

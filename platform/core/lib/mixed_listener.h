@@ -12,10 +12,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/lib/auth_guard.h"
 #include "platform/core/lib/dns.h"
+#include "platform/core/lib/listener_limits.h"
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/mitm/interceptor.h"
 #include "platform/core/lib/relay_guard.h"
+#include "platform/core/lib/relay_pool.h"
 #include "platform/core/lib/router.h"
 #include "platform/core/lib/tracker.h"
 
@@ -36,6 +39,12 @@ public:
   uint16_t port() const;
   // Decrypts the connections it names; none: every tunnel is relayed as it is.
   void setMitm(MitmEngine* mitm) { _mitm = mitm; }
+  // For connections accepted from now on.
+  void setLimits(const ListenerLimits& limits) { _limits = limits; }
+  // The loops established tunnels relay on; none: on this listener's own loop.
+  void setRelayPool(RelayPool* pool) { _pool = pool; }
+  // The connections held now (each counts from its accept until it ends).
+  size_t connections() const { return _counter->total(); }
 
 private:
   void serve(boost::asio::ip::tcp::acceptor acceptor);  // accepts on a bound acceptor
@@ -46,6 +55,10 @@ private:
   Resolver& _resolver;
   const CoreLog& _log;
   MitmEngine* _mitm = nullptr;
+  RelayPool* _pool = nullptr;
+  ListenerLimits _limits;
+  std::shared_ptr<ConnectionCounter> _counter = std::make_shared<ConnectionCounter>();
+  std::shared_ptr<AuthThrottle> _throttle = std::make_shared<AuthThrottle>();
   std::shared_ptr<bool> _alive;  // false once stopped; sessions outlive the listener safely
   // No relay reaches the listener's own port: a loop, or another way in past its checks.
   RelayGuard::OwnPort _ownPort{[this] { return port(); }};

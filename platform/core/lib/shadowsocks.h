@@ -82,6 +82,7 @@ public:
   boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) override;
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override;
   void shutdownSend() override;
+  bool portable() const override { return true; }
 
   static constexpr size_t kMaxPayload = 0x3fff;
   static constexpr size_t kMaxPayload2022 = 0xffff;

@@ -21,6 +21,9 @@ public:
   virtual boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) = 0;
   // The client finished sending: end the upstream's sending half.
   virtual void shutdownSend() = 0;
+  // Whether its socket may move to another event loop between its operations: true when it
+  // keeps no I/O objects of its own (timers of a TLS stream stay on the loop it was made on).
+  virtual bool portable() const { return false; }
 };
 
 }  // namespace ovplat::core

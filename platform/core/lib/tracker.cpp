@@ -1,5 +1,7 @@
 #include "platform/core/lib/tracker.h"
 
+#include <boost/asio/dispatch.hpp>
+
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -47,7 +49,7 @@ Json Connection::toJson() const {
                    {"host", host},             {"process", process ? process->name : ""},
                    {"processPath", process ? process->path : ""}};
   if (process && process->uid) metadata["uid"] = *process->uid;
-  Json j = {{"id", id}, {"upload", upload}, {"download", download}, {"start", start},
+  Json j = {{"id", id}, {"upload", upload.load()}, {"download", download.load()}, {"start", start},
             {"metadata", std::move(metadata)}, {"chains", chains}, {"rule", rule}, {"rulePayload", rulePayload}};
   if (ruleIndex) j["ruleIndex"] = *ruleIndex;
   j["dnsQueries"] = dnsQueries;
@@ -57,10 +59,11 @@ Json Connection::toJson() const {
 Tracker::Tracker(boost::asio::any_io_executor executor) : _timer(executor) { tick(); }
 
 void Tracker::tick() {
-  _rate = {_total.up - _lastTotal.up, _total.down - _lastTotal.down};
-  _rateProxy = {_totalProxy.up - _lastTotalProxy.up, _totalProxy.down - _lastTotalProxy.down};
-  _lastTotal = _total;
-  _lastTotalProxy = _totalProxy;
+  const TrafficFigures total = _total.load(), totalProxy = _totalProxy.load();
+  _rate = {total.up - _lastTotal.up, total.down - _lastTotal.down};
+  _rateProxy = {totalProxy.up - _lastTotalProxy.up, totalProxy.down - _lastTotalProxy.down};
+  _lastTotal = total;
+  _lastTotalProxy = totalProxy;
   reportTraffic();
   _timer.expires_after(std::chrono::seconds(1));
   _timer.async_wait([this](const boost::system::error_code& ec) {
@@ -85,8 +88,8 @@ std::shared_ptr<Connection> Tracker::open(boost::asio::ip::tcp::socket client) {
 void Tracker::announce(Connection& c) {
   if (c.announced || !_sink) return;
   c.announced = true;
-  c.reportedUpload = c.upload;
-  c.reportedDownload = c.download;
+  c.reportedUpload = c.upload.load();
+  c.reportedDownload = c.download.load();
   _sink(Json{{"type", "request"}, {"data", c.toJson()}});
 }
 
@@ -95,7 +98,7 @@ void Tracker::closed(const std::string& id) {
   if (it == _open.end()) return;
   const Connection& c = *it->second;
   if (c.announced && _sink)
-    _closedSinceReport.push_back({{"id", c.id}, {"upload", c.upload}, {"download", c.download}, {"closed", true}});
+    _closedSinceReport.push_back({{"id", c.id}, {"upload", c.upload.load()}, {"download", c.download.load()}, {"closed", true}});
   _open.erase(it);
 }
 
@@ -103,47 +106,55 @@ void Tracker::reportTraffic() {
   if (!_sink) return;
   Json items = std::exchange(_closedSinceReport, Json::array());
   for (auto& [id, c] : _open) {
-    if (!c->announced || (c->upload == c->reportedUpload && c->download == c->reportedDownload)) continue;
-    c->reportedUpload = c->upload;
-    c->reportedDownload = c->download;
-    items.push_back({{"id", id}, {"upload", c->upload}, {"download", c->download}, {"closed", false}});
+    const uint64_t up = c->upload.load(), down = c->download.load();
+    if (!c->announced || (up == c->reportedUpload && down == c->reportedDownload)) continue;
+    c->reportedUpload = up;
+    c->reportedDownload = down;
+    items.push_back({{"id", id}, {"upload", up}, {"download", down}, {"closed", false}});
   }
   if (!items.empty()) _sink(Json{{"type", "requestTraffic"}, {"data", std::move(items)}});
 }
 
 void Tracker::countUp(Connection& c, size_t n) {
-  c.upload += n;
-  _total.up += n;
-  if (c.proxied) _totalProxy.up += n;
+  c.upload.fetch_add(n, std::memory_order_relaxed);
+  _total.up.fetch_add(n, std::memory_order_relaxed);
+  if (c.proxied) _totalProxy.up.fetch_add(n, std::memory_order_relaxed);
 }
 
 void Tracker::countDown(Connection& c, size_t n) {
-  c.download += n;
-  _total.down += n;
-  if (c.proxied) _totalProxy.down += n;
+  c.download.fetch_add(n, std::memory_order_relaxed);
+  _total.down.fetch_add(n, std::memory_order_relaxed);
+  if (c.proxied) _totalProxy.down.fetch_add(n, std::memory_order_relaxed);
 }
 
 Json Tracker::list() const {
   Json connections = Json::array();
   for (const auto& [id, c] : _open) connections.push_back(c->toJson());
-  return {{"downloadTotal", _total.down}, {"uploadTotal", _total.up}, {"connections", std::move(connections)}};
+  return {{"downloadTotal", _total.down.load()}, {"uploadTotal", _total.up.load()}, {"connections", std::move(connections)}};
 }
 
 bool Tracker::close(const std::string& id) {
   const auto it = _open.find(id);
   if (it == _open.end()) return false;
-  it->second->close();
+  closeOnItsLoop(it->second);
   return true;
 }
 
 void Tracker::closeAll() {
   // A copy: closing may end a record at once.
   const auto open = _open;
-  for (auto& [id, c] : open) c->close();
+  for (auto& [id, c] : open) closeOnItsLoop(c);
+}
+
+void Tracker::closeOnItsLoop(const std::shared_ptr<Connection>& c) {
+  // At once when it is this loop's; a tunnel relaying on another loop is closed there.
+  boost::asio::dispatch(c->client.get_executor(), [c] { c->close(); });
 }
 
 void Tracker::reset() {
-  _total = _totalProxy = _rate = _rateProxy = _lastTotal = _lastTotalProxy = {};
+  _total.clear();
+  _totalProxy.clear();
+  _rate = _rateProxy = _lastTotal = _lastTotalProxy = {};
 }
 
 }  // namespace ovplat::core

@@ -1,11 +1,13 @@
 #pragma once
 
 // The connections the core carries and the byte counters behind the traffic figures. Runs on
-// the core's one event-loop thread; nothing here locks.
+// the core's event loop, except the byte counts, which tunnels relaying on other loops add
+// (atomic), and closing, which goes to the loop serving the connection's sockets.
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -39,7 +41,7 @@ struct Connection {
   std::optional<size_t> ruleIndex;
   std::string start;  // ISO-8601, UTC
   bool proxied = false;  // carried by an upstream proxy, not DIRECT
-  uint64_t upload = 0, download = 0;
+  std::atomic<uint64_t> upload{0}, download{0};  // added by the loop relaying it
   bool announced = false;  // a "request" event told the program of it
   uint64_t reportedUpload = 0, reportedDownload = 0;  // as the last "requestTraffic" event gave them
   boost::asio::ip::tcp::socket client;
@@ -59,6 +61,8 @@ struct TrafficFigures {
 class Tracker {
 public:
   explicit Tracker(boost::asio::any_io_executor executor);
+  // The loop it runs on: closed() is called there.
+  boost::asio::any_io_executor executor() { return _timer.get_executor(); }
 
   std::shared_ptr<Connection> open(boost::asio::ip::tcp::socket client);
   // Where the program hears of connections: a "request" event when one is routed, and each
@@ -68,6 +72,7 @@ public:
   // The connection has its route: the program hears of it once.
   void announce(Connection& c);
   void closed(const std::string& id);
+  // From any thread.
   void countUp(Connection& c, size_t n);
   void countDown(Connection& c, size_t n);
 
@@ -79,16 +84,27 @@ public:
 
   // Bytes in the last whole second, and since start or the last reset.
   TrafficFigures current(bool onlyProxy) const { return onlyProxy ? _rateProxy : _rate; }
-  TrafficFigures total(bool onlyProxy) const { return onlyProxy ? _totalProxy : _total; }
+  TrafficFigures total(bool onlyProxy) const { return onlyProxy ? _totalProxy.load() : _total.load(); }
   void reset();
 
 private:
   void tick();
+  static void closeOnItsLoop(const std::shared_ptr<Connection>& c);
   void reportTraffic();
+
+  struct Counters {
+    std::atomic<uint64_t> up{0}, down{0};
+    TrafficFigures load() const { return {up.load(std::memory_order_relaxed), down.load(std::memory_order_relaxed)}; }
+    void clear() {
+      up = 0;
+      down = 0;
+    }
+  };
 
   boost::asio::steady_timer _timer;
   std::map<std::string, std::shared_ptr<Connection>> _open;
-  TrafficFigures _total, _totalProxy, _rate, _rateProxy, _lastTotal, _lastTotalProxy;
+  Counters _total, _totalProxy;
+  TrafficFigures _rate, _rateProxy, _lastTotal, _lastTotalProxy;
   std::function<void(Json)> _sink;
   Json _closedSinceReport = Json::array();  // the announced connections that ended, final counts
 };

@@ -1,0 +1,168 @@
+// The mixed port's parts that decide on hostile input without the network: the strict reading
+// of an HTTP head, the credentials' compare and throttle, and the relay's buffer.
+
+#include <gtest/gtest.h>
+
+#include "platform/core/lib/auth_guard.h"
+#include "platform/core/lib/http_head.h"
+#include "platform/core/lib/relay_buffer.h"
+
+namespace ovcoretest {
+namespace {
+
+using namespace ovplat::core;
+using namespace std::chrono_literals;
+
+TEST(RequestHeadReading, RefusesHeadsTwoReadersCouldFrameDifferently) {
+  const std::string get = "GET http://a.test/ HTTP/1.1\r\nHost: a.test\r\n";
+  struct Case {
+    const char* what;
+    std::string head;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"plain GET", get, true},
+      {"CONNECT", "CONNECT a.test:443 HTTP/1.1\r\nHost: a.test:443\r\n", true},
+      {"a body by length", get + "Content-Length: 5\r\n", true},
+      {"one length written twice", get + "Content-Length: 5, 5\r\nContent-Length: 5\r\n", true},
+      {"chunked", get + "Transfer-Encoding: gzip, chunked\r\n", true},
+      {"length beside chunked", get + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n", false},
+      {"chunked beside length", get + "Transfer-Encoding: chunked\r\nContent-Length: 0\r\n", false},
+      {"differing lengths", get + "Content-Length: 5\r\nContent-Length: 6\r\n", false},
+      {"differing lengths in one", get + "Content-Length: 5, 6\r\n", false},
+      {"a signed length", get + "Content-Length: +5\r\n", false},
+      {"an empty length", get + "Content-Length: \r\n", false},
+      {"chunked not last", get + "Transfer-Encoding: chunked, gzip\r\n", false},
+      {"chunked twice", get + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", false},
+      {"chunked in HTTP/1.0", "POST http://a.test/ HTTP/1.0\r\nTransfer-Encoding: chunked\r\n", false},
+      {"bare LF in the target", "GET http://a.test/a\nb HTTP/1.1\r\nHost: a.test\r\n", false},
+      {"bare LF ending a header", "GET http://a.test/ HTTP/1.1\r\nHost: a.test\nX: y\r\n", false},
+      {"bare CR in a value", get + "X: a\rb\r\n", false},
+      {"space in the target", "GET http://a.test/a b HTTP/1.1\r\n", false},
+      {"NUL in the target", std::string("GET http://a.test/\0 HTTP/1.1\r\n", 30), false},
+      {"two spaces", "GET  http://a.test/ HTTP/1.1\r\n", false},
+      {"no version", "GET http://a.test/\r\n", false},
+      {"another version", "GET http://a.test/ HTTP/2.0\r\n", false},
+      {"space before the colon", get + "Content-Length : 5\r\n", false},
+      {"folded line", get + "X: a\r\n b\r\n", false},
+      {"no colon", get + "Nothing\r\n", false},
+      {"control byte in a value", get + "X: a\x01" "b\r\n", false},
+      {"unended last line", "GET http://a.test/ HTTP/1.1\r\nHost: a", false},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    const auto head = parseRequestHead(c.head, error);
+    EXPECT_EQ(head.has_value(), c.accepted) << c.what << ": " << error;
+    if (!c.accepted) {
+      EXPECT_FALSE(error.empty()) << c.what;
+    }
+  }
+}
+
+TEST(RequestHeadReading, KeepsTheHeadersAsWrittenWithoutTheSpacesAround) {
+  std::string error;
+  const auto head = parseRequestHead("POST http://a.test/p?q HTTP/1.0\r\nX-One:  a b \t\r\nx-TWO:\r\n", error);
+  ASSERT_TRUE(head) << error;
+  EXPECT_EQ(head->method, "POST");
+  EXPECT_EQ(head->target, "http://a.test/p?q");
+  EXPECT_EQ(head->version, "HTTP/1.0");
+  ASSERT_EQ(head->headers.size(), 2u);
+  EXPECT_EQ(head->headers[0], (std::pair<std::string, std::string>{"X-One", "a b"}));
+  EXPECT_EQ(head->header("x-two"), "");
+  EXPECT_FALSE(head->header("x-three"));
+}
+
+TEST(RequestHeadReading, HostNamesAreOneTo253BytesWithoutNul) {
+  EXPECT_TRUE(validHostName("a"));
+  EXPECT_TRUE(validHostName(std::string(253, 'a')));
+  EXPECT_FALSE(validHostName(std::string(254, 'a')));
+  EXPECT_FALSE(validHostName(std::string(40000, 'a')));
+  EXPECT_FALSE(validHostName(""));
+  EXPECT_FALSE(validHostName(std::string("a\0b", 3)));
+}
+
+TEST(Credentials, OnlyTheExactPairMatches) {
+  const std::map<std::string, std::string> accounts = {{"user", "secret"}, {"other", ""}};
+  struct Case {
+    std::string user, password;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"user", "secret", true},   {"other", "", true},          {"user", "secre", false},
+      {"user", "secretx", false}, {"user", "Secret", false},    {"User", "secret", false},
+      {"user", "", false},        {"", "secret", false},        {"other", "secret", false},
+      {"user", std::string("secret\0", 7), false},              {"nobody", "secret", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(credentialsMatch(accounts, c.user, c.password), c.matches) << c.user << ":" << c.password;
+  EXPECT_FALSE(credentialsMatch({}, "", ""));
+}
+
+TEST(AuthThrottleTurns, EachFailureDoublesTheWaitUpToItsBound) {
+  AuthThrottle throttle;
+  const auto t0 = AuthThrottle::Clock::time_point{} + 1h;
+  EXPECT_EQ(throttle.admit("a", t0), AuthThrottle::Clock::duration::zero());
+  // Failures one after another, each next attempt made at once: 200, 400, 800 ... at most 5000 ms.
+  auto now = t0;
+  std::vector<std::chrono::milliseconds> waits;
+  for (int i = 0; i < 7; ++i) {
+    throttle.failed("a", now);
+    const auto wait = throttle.admit("a", now);
+    ASSERT_TRUE(wait) << i;
+    waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(*wait));
+    now += *wait;  // checked at its turn, and wrong again
+  }
+  EXPECT_EQ(waits, (std::vector<std::chrono::milliseconds>{200ms, 400ms, 800ms, 1600ms, 3200ms, 5000ms, 5000ms}));
+  // Another source is not held up; a success forgets the failures.
+  EXPECT_EQ(throttle.admit("b", now), AuthThrottle::Clock::duration::zero());
+  throttle.succeeded("a");
+  EXPECT_EQ(throttle.admit("a", now), AuthThrottle::Clock::duration::zero());
+}
+
+TEST(AuthThrottleTurns, ParallelAttemptsQueueAndThoseTooFarOffAreRefused) {
+  AuthThrottle throttle;
+  const auto now = AuthThrottle::Clock::time_point{} + 1h;
+  for (int i = 0; i < 3; ++i) throttle.failed("a", now);  // 800 ms per turn from now on
+  std::vector<std::optional<std::chrono::milliseconds>> waits;
+  for (int i = 0; i < 9; ++i) {
+    const auto wait = throttle.admit("a", now);
+    waits.push_back(wait ? std::optional(std::chrono::duration_cast<std::chrono::milliseconds>(*wait)) : std::nullopt);
+  }
+  const std::vector<std::optional<std::chrono::milliseconds>> expected = {
+      800ms, 1600ms, 2400ms, 3200ms, 4000ms, 4800ms, std::nullopt, std::nullopt, std::nullopt};
+  EXPECT_EQ(waits, expected);
+}
+
+TEST(AuthThrottleTurns, OldFailuresAreForgotten) {
+  AuthThrottle throttle;
+  const auto now = AuthThrottle::Clock::time_point{} + 1h;
+  for (int i = 0; i < 5; ++i) throttle.failed("a", now);
+  EXPECT_EQ(throttle.admit("a", now + AuthThrottle::kForget + 1h), AuthThrottle::Clock::duration::zero());
+}
+
+TEST(RelayBufferSizes, GrowsWhileReadsFillItAndShrinksWhenTheyDoNot) {
+  RelayBuffer buffer;
+  EXPECT_FALSE(buffer.holding());
+  std::vector<size_t> sizes;
+  for (int i = 0; i < 6; ++i) {
+    const auto into = buffer.get();
+    sizes.push_back(into.size());
+    buffer.used(into.size());
+  }
+  EXPECT_EQ(sizes, (std::vector<size_t>{16384, 32768, 65536, 131072, 262144, 262144}));
+  // Mapped pages are written and read like any others.
+  auto into = buffer.get();
+  static_cast<char*>(into.data())[into.size() - 1] = 'x';
+  EXPECT_EQ(static_cast<char*>(into.data())[into.size() - 1], 'x');
+  buffer.used(100);
+  EXPECT_EQ(buffer.get().size(), 131072u);
+  buffer.used(40000);  // a third of it: kept
+  EXPECT_EQ(buffer.get().size(), 131072u);
+  buffer.release();
+  EXPECT_FALSE(buffer.holding());
+  EXPECT_EQ(buffer.get().size(), 131072u);
+  for (int i = 0; i < 8; ++i) buffer.used(1);
+  EXPECT_EQ(buffer.get().size(), size_t(RelayBuffer::kMinSize));
+}
+
+}  // namespace
+}  // namespace ovcoretest
