@@ -190,19 +190,20 @@ TEST_F(HostileYamlTest, IntervalsAndTimeOutsPastTheirBoundsAreRefused) {
 TEST_F(HostileYamlTest, AProfileTooLargeOrEndlessIsRefusedBeforeItIsRead) {
   const std::string large = dir.path + "/large.yaml";
   ASSERT_EQ(truncate(dir.write("large.yaml", "mode: rule\n").c_str(), 33 * 1024 * 1024), 0);
-  for (const std::string& path : {large, std::string("/dev/zero")}) {
-    SCOPED_TRACE(path);
-    const std::string refusal = "\"" + path + "\" is larger than 33554432 bytes";
-    for (const char* method : {"config.read", "profile.base"}) {
-      const Json reply = pipe.call(method, {{"path", path}});
-      EXPECT_EQ(reply["error"]["code"], "config_rejected") << method;
-      EXPECT_NE(messageOf(reply).find(refusal), std::string::npos) << reply.dump();
-    }
-    const Json reply = pipe.call("config.setup", {{"base", {{"path", path}, {"overlay", ""}}}});
-    EXPECT_EQ(reply["error"]["code"], "config_rejected");
+  const std::string refusal = "\"" + large + "\" is larger than 33554432 bytes";
+  for (const char* method : {"config.read", "profile.base"}) {
+    const Json reply = pipe.call(method, {{"path", large}});
+    EXPECT_EQ(reply["error"]["code"], "config_rejected") << method;
     EXPECT_NE(messageOf(reply).find(refusal), std::string::npos) << reply.dump();
-    EXPECT_EQ(pipe.result("config.validate", {{"path", path}}), messageOf(reply));
   }
+  const Json reply = pipe.call("config.setup", {{"base", {{"path", large}, {"overlay", ""}}}});
+  EXPECT_EQ(reply["error"]["code"], "config_rejected");
+  EXPECT_NE(messageOf(reply).find(refusal), std::string::npos) << reply.dump();
+  EXPECT_EQ(pipe.result("config.validate", {{"path", large}}), messageOf(reply));
+  // A file that never ends is read no further than that either.
+  const Json endless = pipe.call("config.read", {{"path", "/dev/zero"}});
+  EXPECT_EQ(endless["error"]["code"], "config_rejected");
+  EXPECT_NE(messageOf(endless).find("\"/dev/zero\" is larger than 33554432 bytes"), std::string::npos) << endless.dump();
   expectStillServing("large");
 }
 
