@@ -1,8 +1,8 @@
 #include "platform/core/lib/config.h"
 
 #include "platform/core/lib/dns_config.h"
-#include "platform/core/lib/json_build.h"
 #include "platform/core/lib/shadowsocks.h"
+#include "platform/core/lib/yaml_load.h"
 
 #include <openssl/sha.h>
 #include <yaml-cpp/yaml.h>
@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 namespace ovplat::core {
 
@@ -82,14 +81,16 @@ GroupDef readGroup(const YAML::Node& node) {
   static const std::set<std::string> kinds = {"select", "url-test", "fallback", "load-balance", "relay"};
   if (!kinds.count(g.type)) throw ConfigError("group \"" + g.name + "\" has unknown type \"" + g.type + "\"" + at(node));
   if (node["url"]) g.url = scalar<std::string>(node["url"], "group url");
-  auto number = [&](const char* key, int64_t& into) {
+  auto number = [&](const char* key, int64_t& into, int64_t max, const char* unit) {
     if (!node[key]) return;
     into = scalar<int64_t>(node[key], std::string("group ") + key);
     if (into < 0) throw ConfigError("group \"" + g.name + "\": " + key + " must not be negative" + at(node[key]));
+    if (into > max)
+      throw ConfigError("group \"" + g.name + "\": " + key + " must be at most " + std::to_string(max) + " " + unit + at(node[key]));
   };
-  number("interval", g.interval);
-  number("tolerance", g.tolerance);
-  number("timeout", g.timeout);
+  number("interval", g.interval, kMaxIntervalSeconds, "seconds");
+  number("tolerance", g.tolerance, kMaxTimeoutMs, "milliseconds");
+  number("timeout", g.timeout, kMaxTimeoutMs, "milliseconds");
   if (node["strategy"]) {
     g.strategy = scalar<std::string>(node["strategy"], "group strategy");
     if (g.strategy != "consistent-hashing" && g.strategy != "round-robin" && g.strategy != "sticky-sessions")
@@ -144,12 +145,7 @@ std::string Config::listenAddress() const {
 namespace {
 
 YAML::Node loadMap(const std::string& text) {
-  YAML::Node root;
-  try {
-    root = YAML::Load(text);
-  } catch (const YAML::Exception& e) {
-    throw ConfigError(e.what());
-  }
+  YAML::Node root = loadYaml(text);
   if (root.IsNull()) root = YAML::Node(YAML::NodeType::Map);
   if (!root.IsMap()) throw ConfigError("the configuration must be a mapping" + at(root));
   return root;
@@ -165,7 +161,7 @@ Config parseConfigLayers(const std::string& baseText, const std::string& overlay
   YAML::Node root = loadMap(baseText);
   const YAML::Node overlay = loadMap(overlayText);
   for (const auto& entry : overlay) {
-    const std::string key = entry.first.as<std::string>();
+    const std::string key = scalar<std::string>(entry.first, "an overlay key");
     // The overlay's rules (the user's added rules) go ahead of the profile's own; every other
     // key of the overlay replaces the profile's.
     if (key == "rules" && entry.second.IsSequence() && root[key] && root[key].IsSequence()) {
@@ -285,9 +281,16 @@ std::string lowerCopy(std::string_view s) {
 std::string readTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ConfigError("cannot open \"" + path + "\"");
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  // Read in pieces up to the bound: the file may be a device or a pipe that never ends.
+  std::string text;
+  char piece[64 * 1024];
+  while (in.read(piece, sizeof piece) || in.gcount() > 0) {
+    text.append(piece, size_t(in.gcount()));
+    if (text.size() > kMaxYamlBytes)
+      throw ConfigError("\"" + path + "\" is larger than " + std::to_string(kMaxYamlBytes) + " bytes, more than is read");
+  }
+  if (in.bad()) throw ConfigError("cannot read \"" + path + "\"");
+  return text;
 }
 
 Config loadConfigFile(const std::string& path) { return parseConfig(readTextFile(path)); }
@@ -297,43 +300,6 @@ Config loadConfigFile(const std::string& path) { return parseConfig(readTextFile
 namespace ovplat::core {
 
 namespace {
-
-Json scalarToJson(const YAML::Node& node) {
-  const std::string& s = node.Scalar();
-  if (node.Tag() == "!") return s;  // quoted: always text
-  if (s.empty() || s == "~" || s == "null" || s == "Null" || s == "NULL") return nullptr;
-  if (s == "true" || s == "True" || s == "TRUE") return true;
-  if (s == "false" || s == "False" || s == "FALSE") return false;
-  size_t used = 0;
-  try {
-    const long long i = std::stoll(s, &used, 0);
-    if (used == s.size() && s.find_first_of(".eE") == std::string::npos) return i;
-  } catch (const std::exception&) {
-  }
-  try {
-    const double d = std::stod(s, &used);
-    if (used == s.size() && s.find_first_of("0123456789") != std::string::npos && s.find_first_of("xX") == std::string::npos) return d;
-  } catch (const std::exception&) {
-  }
-  return s;
-}
-
-Json toJson(const YAML::Node& node) {
-  switch (node.Type()) {
-    case YAML::NodeType::Map: {
-      JsonObjectBuilder out;
-      for (const auto& entry : node) out.set(entry.first.as<std::string>(), toJson(entry.second));
-      return out.take();
-    }
-    case YAML::NodeType::Sequence: {
-      Json out = Json::array();
-      for (const auto& item : node) out.push_back(toJson(item));
-      return out;
-    }
-    case YAML::NodeType::Scalar: return scalarToJson(node);
-    default: return nullptr;
-  }
-}
 
 std::string sha256Hex(const std::string& bytes) {
   unsigned char digest[SHA256_DIGEST_LENGTH];
@@ -351,19 +317,13 @@ std::string sha256Hex(const std::string& bytes) {
 
 Json yamlFileToJson(const std::string& path) { return yamlTextToJson(readTextFile(path)); }
 
-Json yamlTextToJson(const std::string& text) {
-  try {
-    return toJson(YAML::Load(text));
-  } catch (const YAML::Exception& e) {
-    throw ConfigError(e.what());
-  }
-}
+Json yamlTextToJson(const std::string& text) { return yamlToJson(loadYaml(text)); }
 
 Json profileBase(const std::string& path) {
   const std::string text = readTextFile(path);
-  const Config config = parseConfig(text);
-  Json map = toJson(YAML::Load(text));
-  if (!map.is_object()) map = Json::object();
+  const YAML::Node root = loadMap(text);
+  const Config config = readConfig(root);
+  Json map = yamlToJson(root);
   map.erase("rules");
   Json matchRules = Json::array();
   for (const auto& r : config.rules)

@@ -36,6 +36,11 @@ struct ProxyDef {
   bool udp = false;  // "udp": datagrams may go through it (for the kinds that carry them)
 };
 
+// The largest interval (seconds) and time-out or tolerance (milliseconds) a configuration may
+// set; larger ones are refused when read, so that timers and the arithmetic on them stay in range.
+inline constexpr int64_t kMaxIntervalSeconds = 366LL * 24 * 60 * 60;
+inline constexpr int64_t kMaxTimeoutMs = 60LL * 60 * 1000;
+
 struct GroupDef {
   std::string name;
   std::string type;  // "select", "url-test", "fallback", "load-balance", "relay"
@@ -141,7 +146,7 @@ bool dnsPatternMatches(std::string_view pattern, std::string_view host);
 // profile's.
 Config parseConfigLayers(const std::string& baseText, const std::string& overlayText);
 Config loadConfigFile(const std::string& path);
-// The whole file; throws ConfigError when it cannot be read.
+// The whole file; throws ConfigError when it cannot be read or holds more than kMaxYamlBytes.
 std::string readTextFile(const std::string& path);
 // ASCII letters in lower case; other bytes as they are.
 std::string lowerCopy(std::string_view s);
@@ -150,8 +155,8 @@ std::string lowerCopy(std::string_view s);
 
 namespace ovplat::core {
 
-// A YAML file as JSON: plain scalars typed as YAML 1.2's core schema types them (null,
-// booleans, integers, floats), everything else as text. Throws ConfigError.
+// A YAML file as JSON, read and converted as loadYaml and yamlToJson (yaml_load.h) do.
+// Throws ConfigError.
 Json yamlFileToJson(const std::string& path);
 Json yamlTextToJson(const std::string& text);
 // The core's view of a profile file: {"config" (without "rules"), "digest" (SHA-256 of the

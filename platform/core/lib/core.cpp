@@ -300,14 +300,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
     swapIn(compileUpdate(call), call.options ? &*call.options : nullptr);
     return nullptr;
   }
-  if (method == "config.validate") {
-    try {
-      loadConfigFile(text(args, "path"));
-    } catch (const ConfigError& e) {
-      return e.what();
-    }
-    return nullptr;
-  }
+  if (method == "config.validate") return validateProfile(text(args, "path"), _homeDir);
   if (method == "listener.start") {
     const Config& c = _router.config();
     _listening = true;

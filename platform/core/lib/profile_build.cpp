@@ -73,6 +73,19 @@ Json profileOutbounds(const std::string& path) {
   return out;
 }
 
+Json validateProfile(const std::string& path, const std::string& homeDir) {
+  try {
+    const std::string text = readTextFile(path);
+    parseConfig(text);
+    const Json topLevel = layeredTopLevel(text, "");
+    // Providers written into the home folder are checked against it once it is known.
+    if (!homeDir.empty()) readProviders(topLevel, homeDir);
+  } catch (const ConfigError& e) {
+    return e.what();
+  }
+  return nullptr;
+}
+
 std::string buildProfile(const std::string& path, const std::string& overlay, const std::string& spillFolder) {
   const std::string base = readTextFile(path);
   parseConfigLayers(base, overlay);  // refuses what config.setup would refuse

@@ -36,10 +36,13 @@ std::string textOf(const Json& def, const char* key, const std::string& who) {
   return it->get<std::string>();
 }
 
-int64_t numberOf(const Json& def, const char* key, const std::string& who) {
+// A number from 0 to `max` (a fraction is cut off); past `max` it is refused, never converted.
+int64_t numberOf(const Json& def, const char* key, const std::string& who, int64_t max, const char* unit) {
   const auto it = def.find(key);
   if (it == def.end() || it->is_null()) return 0;
   if (!it->is_number() || it->get<double>() < 0) throw ConfigError(who + ": \"" + key + "\" must be a number, 0 or more");
+  if (!(it->get<double>() <= double(max)))
+    throw ConfigError(who + ": \"" + key + "\" must be at most " + std::to_string(max) + " " + unit);
   return it->get<int64_t>();
 }
 
@@ -96,7 +99,7 @@ Provider readOne(const std::string& name, const Json& def, bool rules, const std
     std::error_code ec;
     if (!fs::is_regular_file(p.path, ec) || !std::ifstream(p.path)) throw ConfigError(who + ": cannot open \"" + p.path + "\"");
   }
-  p.interval = numberOf(def, "interval", who);
+  p.interval = numberOf(def, "interval", who, kMaxIntervalSeconds, "seconds");
   if (rules) {
     p.behavior = textOf(def, "behavior", who);
     if (p.behavior.empty()) p.behavior = "classical";
@@ -120,8 +123,8 @@ Provider readOne(const std::string& name, const Json& def, bool rules, const std
       const Json& h = *it;
       p.healthCheck = h.value("enable", false) == true;
       p.healthUrl = textOf(h, "url", who + " health-check");
-      p.healthInterval = numberOf(h, "interval", who + " health-check");
-      p.healthTimeout = numberOf(h, "timeout", who + " health-check");
+      p.healthInterval = numberOf(h, "interval", who + " health-check", kMaxIntervalSeconds, "seconds");
+      p.healthTimeout = numberOf(h, "timeout", who + " health-check", kMaxTimeoutMs, "milliseconds");
     }
   }
   p.updatedAt = kNeverUpdated;

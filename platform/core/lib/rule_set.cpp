@@ -6,6 +6,9 @@
 
 #include <charconv>
 
+#include "platform/core/lib/config.h"
+#include "platform/core/lib/yaml_load.h"
+
 namespace ovplat::core {
 
 namespace {
@@ -105,8 +108,8 @@ std::vector<RawEntry> rawEntries(std::string_view bytes, std::string_view format
   if (format == "yaml") {
     YAML::Node root;
     try {
-      root = YAML::Load(std::string(bytes));
-    } catch (const YAML::Exception& e) {
+      root = loadYaml(bytes);
+    } catch (const ConfigError& e) {
       throw RuleSetError(e.what());
     }
     const YAML::Node payload = root.IsMap() ? root["payload"] : YAML::Node();

@@ -669,7 +669,15 @@ std::optional<Json> decodeLinkLine(std::string_view line, std::string& error) {
   error = lineRefusal(line);
   if (!error.empty()) return std::nullopt;
   try {
-    return decodeLink(line);
+    Json proxy = decodeLink(line);
+    // A percent escape may decode to any bytes; proxies travel as JSON, which holds only UTF-8.
+    try {
+      (void)proxy.dump();
+    } catch (const Json::type_error&) {
+      error = "a decoded text is not valid UTF-8";
+      return std::nullopt;
+    }
+    return proxy;
   } catch (const LinkError& e) {
     error = e.what();
   } catch (const std::exception& e) {

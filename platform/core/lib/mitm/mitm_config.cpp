@@ -274,7 +274,11 @@ std::optional<ScriptRule> scriptRule(const std::string& line, const YAML::Node& 
     return n;
   };
   s.maxSize = integer("max-size");
-  if (const auto t = integer("timeout"); t && *t > 0) s.timeoutMs = *t * 1000;
+  if (const auto t = integer("timeout"); t && *t > 0) {
+    if (*t > kMaxTimeoutMs / 1000)
+      throw ConfigError(std::string("mitm script \"") + line + "\": timeout must be at most " + std::to_string(kMaxTimeoutMs / 1000) + " seconds" + at(node));
+    s.timeoutMs = *t * 1000;
+  }
   if (const auto a = param("argument-json")) {
     s.argument = *a;
     s.argumentJson = true;
@@ -471,12 +475,16 @@ MitmConfig readMitmConfig(const YAML::Node& node) {
     auto number = [&](const char* key, int64_t& into) {
       const YAML::Node v = l[key];
       if (!v || v.IsNull()) return;
+      double value = 0;
       try {
-        into = int64_t(v.as<double>());
+        value = v.as<double>();
       } catch (const YAML::Exception&) {
         throw ConfigError(std::string("mitm limits ") + key + " must be a number" + at(v));
       }
-      if (into < 0) throw ConfigError(std::string("mitm limits ") + key + " must not be negative" + at(v));
+      if (value < 0) throw ConfigError(std::string("mitm limits ") + key + " must not be negative" + at(v));
+      // Below 2^62: converted without overflow, with room for the sums made of it.
+      if (!(value < 0x1p62)) throw ConfigError(std::string("mitm limits ") + key + " is out of range" + at(v));
+      into = int64_t(value);
     };
     number("max-body-size", c.limits.maxBodySize);
     number("body-buffer", c.limits.bodyBuffer);
