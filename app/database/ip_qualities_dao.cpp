@@ -37,7 +37,8 @@ void IpQualitiesDao::put(SqliteConnection& c, const IpQuality& quality, const Da
       upsertSql(QStringLiteral("ip_qualities"),
                 {QStringLiteral("ip"), QStringLiteral("quality"), QStringLiteral("checked_at")}, {QStringLiteral("ip")});
   const auto [from, to] = freshBounds(maxAge);
-  c.transaction([&] {
+  // Copied in: clang 14 does not let a lambda name a structured binding.
+  c.transaction([&, from = from, to = to] {
     c.run(QStringLiteral("DELETE FROM \"ip_qualities\" WHERE \"checked_at\" NOT BETWEEN ? AND ?"),
           {sqlValue(from), sqlValue(to)});
     c.run(upsert, {sqlValue(quality.ip), sqlValue(IpQualityConverter::toSql(quality)), sqlValue(epochSeconds(checkedAt))});
