@@ -17,6 +17,15 @@ namespace {
 
 constexpr uint64_t kMiB = 1024 * 1024;
 
+// The sanitizer build's core holds freed memory in AddressSanitizer's quarantine beside its
+// shadow memory, and at the descriptor limit UBSan's vptr check stops it inside Boost.System
+// 1.74's error categories: these bounds are the plain build's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // Room for this process's side of many tunnels.
 void raiseOwnFileLimit() {
   rlimit files{};
@@ -48,6 +57,7 @@ void waitUntilNoConnections(CoreProcess& core) {
 }
 
 TEST(MixedPortProcess, IdleTunnelsHoldLittleMemoryAndGiveItBackWhenTheyEnd) {
+  if (kSanitized) GTEST_SKIP() << "checked in the plain build";
   raiseOwnFileLimit();
   EchoHub hub;
   CoreProcess core;
@@ -83,6 +93,7 @@ TEST(MixedPortProcess, RaisesItsSoftDescriptorLimitToTheHardOne) {
 }
 
 TEST(MixedPortProcess, OutOfDescriptorsItWaitsWithoutSpinningAndServesAgain) {
+  if (kSanitized) GTEST_SKIP() << "checked in the plain build";
   EchoHub hub;
   CoreProcess core;
   const uint16_t port = freePort();
