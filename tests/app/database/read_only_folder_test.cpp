@@ -1,10 +1,12 @@
 // A data folder on a read-only mount: the database is read as it stands, writes fail, and the
-// user is told once. The mount lives in a private mount namespace of a child process.
+// user is told once. The mount lives in a private mount namespace of a child process: this test
+// program started again (a fork alone would inherit a worker pool whose threads it lacks).
 
 #include "db_fixture.h"
 
 #include "app/database/storage_notices.h"
 
+#include <cstdlib>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
@@ -49,14 +51,26 @@ int readOnlyChild(const QString& folder, const QString& path) {
   return kOk;
 }
 
+// Set in the child: the folder and the database path, a line each.
+constexpr const char* kChildVariable = "OV_TEST_READ_ONLY_FOLDER";
+
 TEST_F(DatabaseTest, AReadOnlyFolderIsReadAndTheUserTold) {
+  if (const char* given = std::getenv(kChildVariable)) {
+    const QStringList parts = QString::fromLocal8Bit(given).split(QLatin1Char('\n'));
+    _exit(parts.size() == 2 ? readOnlyChild(parts[0], parts[1]) : kReadFailed);
+  }
   on([](SqliteConnection& c) { c.exec(QStringLiteral("CREATE TABLE t (x INTEGER); INSERT INTO t VALUES (7)")); });
   await(db().close());
   _db.reset();
   // Closed cleanly: no log or shared-memory file is left for a read-only open to use.
   ASSERT_FALSE(QFile::exists(path() + QStringLiteral("-shm")));
   const pid_t child = fork();
-  if (child == 0) _exit(readOnlyChild(_dir.path(), path()));
+  if (child == 0) {
+    setenv(kChildVariable, QFile::encodeName(_dir.path() + QLatin1Char('\n') + path()).constData(), 1);
+    const char* argv[] = {"/proc/self/exe", "--gtest_filter=DatabaseTest.AReadOnlyFolderIsReadAndTheUserTold", nullptr};
+    execv(argv[0], const_cast<char* const*>(argv));
+    _exit(kReadFailed);
+  }
   ASSERT_GT(child, 0);
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
