@@ -71,8 +71,12 @@ TEST(JsonProgramTest, EnvironmentAndOriginAreHidden) {
 TEST(JsonProgramTest, ProgramsStopAtTheirLimits) {
   const JsonProgramOutput spin = run("last(range(1e15))", "{}", 300);
   EXPECT_NE(spin.error.find("time limit of 300 ms"), std::string::npos) << spin.error;
+#if !defined(__SANITIZE_ADDRESS__)
+  // Under AddressSanitizer the child grows into the free memory its allocator inherited from this
+  // process, which the data limit does not count: the memory bound is the plain build's.
   const JsonProgramOutput greedy = run("[range(1e9)] | length", "{}", 60000, 32 << 20);
   EXPECT_NE(greedy.error.find("memory limit"), std::string::npos) << greedy.error;
+#endif
   JsonProgramInput big;
   big.program = "[range(100000)] | map(tostring)";
   big.body = "{}";
