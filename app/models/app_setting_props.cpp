@@ -90,6 +90,15 @@ QList<DashboardWidget> mappedCards(const QList<std::string>& names, QList<Dashbo
 
 }  // namespace
 
+qint64 delayTestTimeoutFromJson(const Json& value) {
+  const qint64 ms = jsonToInt64(value);
+  if (ms < kMinDelayTestTimeout || ms > kMaxDelayTestTimeout)
+    throw JsonReadError({}, QStringLiteral("the delay test time-out must be %1 to %2 milliseconds")
+                                .arg(kMinDelayTestTimeout)
+                                .arg(kMaxDelayTestTimeout));
+  return ms;
+}
+
 QList<DashboardWidget> dashboardWidgetsFromJson(const Json& list) {
   if (list.is_null()) return platformDefaultDashboardWidgets();
   if (!list.is_array()) throwWrongType("a list", list);

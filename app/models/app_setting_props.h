@@ -29,6 +29,13 @@ const QList<QString>& defaultUserAgents();
 // The eleven default filters: seven regions, then four kinds of information entries.
 const QList<Filter>& defaultFilters();
 
+// The bounds of the delay test's time-out, in milliseconds.
+inline constexpr qint64 kMinDelayTestTimeout = 1;
+inline constexpr qint64 kMaxDelayTestTimeout = 3'600'000;
+// A stored delay test time-out: any JSON number (the fraction dropped) within those bounds;
+// throws JsonReadError saying them otherwise.
+qint64 delayTestTimeoutFromJson(const Json& value);
+
 // The cards of a stored list, older layouts and card names mapped onto the current cards;
 // never throws (unreadable names are dropped). Null gives the default cards.
 QList<DashboardWidget> dashboardWidgetsFromJson(const Json& list);
@@ -76,7 +83,8 @@ struct AppSettingProps {
             field("autoRun", &AppSettingProps::autoRun),
             field("openLogs", &AppSettingProps::openLogs),
             field("closeConnections", &AppSettingProps::closeConnections),
-            field("delayTestTimeout", &AppSettingProps::delayTestTimeout),
+            field("delayTestTimeout", "delayTestTimeout", &AppSettingProps::delayTestTimeout, 0,
+                  &delayTestTimeoutFromJson),
             field("tabAnimation", &AppSettingProps::tabAnimation),
             field("floatingNavigationBar", &AppSettingProps::floatingNavigationBar),
             field("autoCheckUpdate", &AppSettingProps::autoCheckUpdate),

@@ -21,6 +21,7 @@
 #include "platform/core/lib/rule_set.h"
 #include "platform/core/lib/service_probe.h"
 #include "platform/core/lib/share_link.h"
+#include "platform/core/lib/timeout_arg.h"
 #include "platform/native/pipe_path.h"
 #include "platform/os/peer_account.h"
 
@@ -58,6 +59,45 @@ bool flag(const Json& args, const char* key, bool fallback) {
   if (it == args.end() || it->is_null()) return fallback;
   if (!it->is_boolean()) throw invalid(std::string("\"") + key + "\" must be a boolean");
   return it->get<bool>();
+}
+
+// What a failed call answers, from the exception it threw: its own error, a refused
+// configuration, or any other std::exception as an internal error (anything else goes on).
+MethodError failureOf(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const MethodError& e) {
+    return e;
+  } catch (const ConfigError& e) {
+    return {std::string(kConfigRejected), e.what(), nullptr};
+  } catch (const std::exception& e) {
+    return {std::string(kInternal), e.what(), nullptr};
+  }
+}
+
+// A time-out argument in milliseconds when given (absent or null: none); refused otherwise.
+std::optional<int64_t> timeoutArg(const Json& args, const char* key) {
+  const auto it = args.find(key);
+  if (it == args.end() || it->is_null()) return std::nullopt;
+  try {
+    return timeoutMilliseconds(*it, key);
+  } catch (const std::invalid_argument& e) {
+    throw invalid(e.what());
+  }
+}
+
+// The options' "delay-test-timeout": none when absent, null or 0 (the program's "not set").
+std::optional<int64_t> delayOption(const Json& options) {
+  if (!options.is_object()) return std::nullopt;
+  const auto it = options.find("delay-test-timeout");
+  if (it != options.end() && it->is_number_integer() && it->get<int64_t>() == 0) return std::nullopt;
+  return timeoutArg(options, "delay-test-timeout");
+}
+
+// A setup's or an update's options, checked before any of them is taken.
+const Json& checkedOptions(const Json& options) {
+  delayOption(options);
+  return options;
 }
 
 Json traffic(const TrafficFigures& f) { return {{"up", f.up}, {"down", f.down}}; }
@@ -126,12 +166,8 @@ Json Core::handle(const Json& call) {
   const Json args = a == call.end() ? Json() : *a;
   try {
     return resultFrame(id, dispatch(method, args));
-  } catch (const MethodError& e) {
-    return errorFrame(id, e);
-  } catch (const ConfigError& e) {
-    return errorFrame(id, {std::string(kConfigRejected), e.what(), nullptr});
-  } catch (const std::exception& e) {
-    return errorFrame(id, {std::string(kInternal), e.what(), nullptr});
+  } catch (...) {
+    return errorFrame(id, failureOf(std::current_exception()));
   }
 }
 
@@ -195,15 +231,19 @@ std::string Core::optionText(const char* key) const {
 }
 
 int64_t Core::delayTimeout() const {
-  const auto it = _options.find("delay-test-timeout");
-  return it != _options.end() && it->is_number() && it->get<int64_t>() > 0 ? it->get<int64_t>() : 5000;
+  // The options were checked when they came.
+  try {
+    return delayOption(_options).value_or(5000);
+  } catch (const MethodError&) {
+    return 5000;
+  }
 }
 
 Core::SetupCall Core::setupCall(const Json& args) const {
   object(args);
   SetupCall call;
   call.options = _options;
-  if (const auto it = args.find("options"); it != args.end() && it->is_object()) call.options = *it;
+  if (const auto it = args.find("options"); it != args.end() && it->is_object()) call.options = checkedOptions(*it);
   call.source.homeDir = _homeDir;
   if (const auto base = args.find("base"); base != args.end() && !base->is_null()) {
     call.source.path = text(*base, "path");
@@ -257,7 +297,8 @@ Core::UpdateCall Core::updateCall(const Json& args) {
     if (mode != "always" && mode != "strict" && mode != "off") throw invalid("\"find-process-mode\" must be always, strict or off");
     call.findProcessMode = mode;
   }
-  if (const auto options = args.find("options"); options != args.end() && options->is_object()) call.options = *options;
+  if (const auto options = args.find("options"); options != args.end() && options->is_object())
+    call.options = checkedOptions(*options);
   return call;
 }
 
@@ -488,9 +529,8 @@ void Core::testDelay(const Json& call) {
     name = text(args, "proxy-name");
     if (const auto it = args.find("test-url"); it != args.end() && it->is_string() && !it->get<std::string>().empty())
       url = it->get<std::string>();
-    if (const auto it = args.find("timeout"); it != args.end() && it->is_number()) timeout = it->get<int64_t>();
+    if (const auto given = timeoutArg(object(args), "timeout")) timeout = *given;
     if (url.empty()) throw invalid("no \"test-url\" given or configured");
-    if (timeout <= 0) throw invalid("\"timeout\" must be above 0");
   } catch (const MethodError& e) {
     send(errorFrame(id, e));
     return;
@@ -602,12 +642,8 @@ asio::awaitable<void> Core::answerCompiled(Json call) {
       if (!*alive) co_return;
       swapIn(std::move(*compiled), update.options ? &*update.options : nullptr);
     }
-  } catch (const MethodError& e) {
-    error = e;
-  } catch (const ConfigError& e) {
-    error = MethodError{std::string(kConfigRejected), e.what(), nullptr};
-  } catch (const std::exception& e) {
-    error = MethodError{std::string(kInternal), e.what(), nullptr};
+  } catch (...) {
+    error = failureOf(std::current_exception());
   }
   if (!*alive) co_return;
   compileDone();
@@ -636,12 +672,8 @@ void Core::answerLater(const Json& call) {
         std::optional<MethodError> error;
         try {
           result = co_await dispatchLater(method, args);
-        } catch (const MethodError& e) {
-          error = e;
-        } catch (const ConfigError& e) {
-          error = MethodError{std::string(kConfigRejected), e.what(), nullptr};
-        } catch (const std::exception& e) {
-          error = MethodError{std::string(kInternal), e.what(), nullptr};
+        } catch (...) {
+          error = failureOf(std::current_exception());
         }
         if (!*alive) co_return;
         // A provider's new content is answered once it routes.

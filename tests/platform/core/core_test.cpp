@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <limits>
+
 #include "core_fixture.h"
 #include "platform/core/lib/outbound.h"
 
@@ -112,6 +114,50 @@ TEST_F(CoreTest, DelayTestsTimeARealRequest) {
                                                     {"timeout", 200}});
   EXPECT_TRUE(slow["value"].is_null());
   close(silent);
+}
+
+// Time-outs from calls and options, as JSON can carry them: past int64 as unsigned or float,
+// negative, zero, fractional, over an hour, or not numbers. Each is refused by name with its
+// bounds, and nothing the refused call carried is taken.
+TEST_F(CoreTest, HostileTimeOutsAreRefusedWithTheirBounds) {
+  setup("proxies:\n  - {name: s, type: socks5, server: 127.0.0.1, port: 1}\nrules:\n  - MATCH,DIRECT\n");
+  const Json hostile[] = {Json(-1),
+                          Json(std::numeric_limits<int64_t>::min()),
+                          Json(uint64_t(std::numeric_limits<int64_t>::max()) + 1),
+                          Json(std::numeric_limits<uint64_t>::max()),
+                          Json(1e300),
+                          Json(-1e300),
+                          Json(2500.5),
+                          Json(3'600'001),
+                          Json("5000"),
+                          Json::array({5000}),
+                          Json(true)};
+  for (const Json& value : hostile) {
+    SCOPED_TRACE(value.dump());
+    const Json delay = pipe.call("proxy.testDelay", {{"proxy-name", "DIRECT"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", value}});
+    EXPECT_EQ(delay["error"]["code"], "invalid_arguments") << value.dump() << ": " << delay.dump();
+    EXPECT_EQ(delay["error"]["message"], "\"timeout\" must be a whole number of milliseconds from 1 to 3600000") << value.dump();
+
+    const std::string path = dir.write("other.yaml", "mode: direct\n");
+    for (const char* method : {"config.setup", "config.update"}) {
+      const Json args = std::string(method) == "config.setup"
+                            ? Json{{"base", {{"path", path}, {"overlay", ""}}}, {"options", {{"delay-test-timeout", value}}}}
+                            : Json{{"mode", "global"}, {"options", {{"delay-test-timeout", value}}}};
+      const Json refused = pipe.call(method, args);
+      EXPECT_EQ(refused["error"]["code"], "invalid_arguments") << method << " " << value.dump() << ": " << refused.dump();
+      EXPECT_EQ(refused["error"]["message"], "\"delay-test-timeout\" must be a whole number of milliseconds from 1 to 3600000");
+    }
+    EXPECT_EQ(pipe.result("rule.list")["rules"][0]["proxy"], "DIRECT") << "the running configuration stays";
+  }
+  // A test needs a time-out; an option of 0 or null leaves the core's default.
+  EXPECT_EQ(pipe.call("proxy.testDelay", {{"proxy-name", "DIRECT"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 0}})["error"]["code"],
+            "invalid_arguments");
+  for (const Json& value : {Json(1), Json(3'600'000), Json(0), Json(nullptr)}) {
+    const Json ok = pipe.call("config.update", {{"options", {{"delay-test-timeout", value}}}});
+    EXPECT_FALSE(ok.contains("error")) << value.dump() << ": " << ok.dump();
+  }
+  EXPECT_FALSE(pipe.call("proxy.testDelay", {{"proxy-name", "s"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 3'600'000}})
+                   .contains("error"));
 }
 
 TEST_F(CoreTest, SetupWithoutABaseLoadsTheHomeConfiguration) {

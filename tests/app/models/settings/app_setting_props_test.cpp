@@ -97,6 +97,33 @@ TEST(AppSettingProps, DamagedValuesFallBackOneByOne) {
   EXPECT_EQ(AppSettingProps::safeFromJson(Json()), AppSettingProps{});
 }
 
+// The time-out reaches the core and the app's own timers: a hostile stored value is refused by
+// the strict reader and falls back to the default alone when salvaged.
+TEST(AppSettingProps, DelayTestTimeoutIsReadWithinItsBounds) {
+  const char* hostile[] = {"0", "-1", "-9223372036854775808", "9223372036854775807", "18446744073709551615",
+                           "1e300", "-1e300", "3600001", "\"5000\"", "[5000]", "true"};
+  for (const char* value : hostile) {
+    const Json stored = parse((std::string(R"({"autoRun": true, "delayTestTimeout": )") + value + "}").c_str());
+    EXPECT_THROW(AppSettingProps::fromJson(stored), JsonReadError) << value;
+    const auto props = AppSettingProps::safeFromJson(stored);
+    EXPECT_EQ(props.delayTestTimeout, AppSettingProps{}.delayTestTimeout) << value;
+    EXPECT_TRUE(props.autoRun) << value;
+  }
+  try {
+    AppSettingProps::fromJson(parse(R"({"delayTestTimeout": 1e300})"));
+    ADD_FAILURE() << "taken";
+  } catch (const JsonReadError& e) {
+    EXPECT_NE(QString::fromUtf8(e.what()).indexOf("1 to 3600000 milliseconds"), -1) << e.what();
+  }
+  const struct {
+    const char* json;
+    qint64 ms;
+  } taken[] = {{"1", 1}, {"3600000", 3'600'000}, {"2500.9", 2500}, {"null", 8000}};
+  for (const auto& c : taken)
+    EXPECT_EQ(AppSettingProps::fromJson(parse((std::string(R"({"delayTestTimeout": )") + c.json + "}").c_str())).delayTestTimeout, c.ms)
+        << c.json;
+}
+
 TEST(AppSettingProps, WritesTheCurrentKeysOnlyAndReadsBackEqual) {
   AppSettingProps props =
       AppSettingProps::fromJson(parse(R"({"isAnimateToPage": true, "showLabel": false,
