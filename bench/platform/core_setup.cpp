@@ -17,36 +17,15 @@
 #include <boost/asio/io_context.hpp>
 
 #include "platform/core/lib/core.h"
+#include "tests/support/core_profiles.h"
 
 namespace {
 
 using ovplat::core::Json;
-
-std::string proxiesText(int n) {
-  std::string text = "proxies:\n";
-  for (int i = 0; i < n; ++i) text += "  - {name: p" + std::to_string(i) + ", type: socks5, server: 127.0.0.1, port: 1}\n";
-  return text;
-}
-
-std::string groupsText(int n) {
-  std::string text = proxiesText(2) + "proxy-groups:\n";
-  for (int i = 0; i < n; ++i) text += "  - {name: g" + std::to_string(i) + ", type: select, proxies: [p0, p1]}\n";
-  return text + "rules:\n  - MATCH,g" + std::to_string(n - 1) + "\n";
-}
-
-std::string hostsText(int n) {
-  std::string text = "hosts:\n";
-  for (int i = 0; i < n; ++i)
-    text += "  host" + std::to_string(i) + ".test: 10.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + "\n";
-  return text;
-}
-
-// The end-to-end suite's subscription: `n` SOCKS5 proxies in one selectable group.
-std::string subscriptionText(int n) {
-  std::string text = proxiesText(n) + "proxy-groups:\n  - {name: Pick, type: select, proxies: [";
-  for (int i = 0; i < n; ++i) text += (i ? ", p" : "p") + std::to_string(i);
-  return text + "]}\nrules:\n  - MATCH,Pick\n";
-}
+using ovprofiles::groupsText;
+using ovprofiles::hostsText;
+using ovprofiles::proxiesText;
+using ovprofiles::subscriptionText;
 
 std::string writeProfile(const std::string& text) {
   char name[] = "/tmp/core-setup-bench-XXXXXX";

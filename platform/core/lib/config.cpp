@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <fstream>
 #include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ovplat::core {
 
@@ -26,25 +29,46 @@ uint16_t port(const YAML::Node& node, const std::string& what) {
   return uint16_t(value);
 }
 
+// A mapping's entries by key, read once: yaml-cpp's lookup turns every key it passes into a
+// text again, for each key asked. The first entry of a key answers, as yaml-cpp's lookup does.
+class Fields {
+public:
+  explicit Fields(const YAML::Node& map) {
+    for (const auto& entry : map)
+      if (entry.first.IsScalar()) _entries.emplace_back(entry.first.Scalar(), entry.second);
+  }
+  // An undefined node (false as a condition) when the key is absent.
+  YAML::Node operator[](std::string_view key) const {
+    for (const auto& [name, value] : _entries)
+      if (name == key) return value;
+    return _absent;
+  }
+
+private:
+  std::vector<std::pair<std::string, YAML::Node>> _entries;
+  YAML::Node _absent{YAML::NodeType::Undefined};
+};
+
 ProxyDef readProxy(const YAML::Node& node) {
   if (!node.IsMap()) throw ConfigError("a proxy must be a mapping" + at(node));
+  const Fields field(node);
   ProxyDef p;
-  if (!node["name"]) throw ConfigError("a proxy has no name" + at(node));
-  p.name = scalar<std::string>(node["name"], "proxy name");
-  if (!node["type"]) throw ConfigError("proxy \"" + p.name + "\" has no type" + at(node));
-  p.type = scalar<std::string>(node["type"], "proxy type");
-  if (node["server"]) p.server = scalar<std::string>(node["server"], "proxy server");
-  if (node["port"]) p.port = port(node["port"], "proxy port");
-  if (node["username"]) p.username = scalar<std::string>(node["username"], "proxy username");
-  if (node["password"]) p.password = scalar<std::string>(node["password"], "proxy password");
-  if (node["cipher"]) p.cipher = scalar<std::string>(node["cipher"], "proxy cipher");
-  if (node["plugin"]) p.plugin = scalar<std::string>(node["plugin"], "proxy plugin");
-  if (node["tls"]) p.tls = scalar<bool>(node["tls"], "proxy tls");
-  if (node["sni"]) p.sni = scalar<std::string>(node["sni"], "proxy sni");
-  else if (node["servername"]) p.sni = scalar<std::string>(node["servername"], "proxy servername");
-  if (node["udp"]) p.udp = scalar<bool>(node["udp"], "proxy udp");
-  if (node["skip-cert-verify"]) p.skipCertVerify = scalar<bool>(node["skip-cert-verify"], "proxy skip-cert-verify");
-  if (const YAML::Node alpn = node["alpn"]) {
+  if (!field["name"]) throw ConfigError("a proxy has no name" + at(node));
+  p.name = scalar<std::string>(field["name"], "proxy name");
+  if (!field["type"]) throw ConfigError("proxy \"" + p.name + "\" has no type" + at(node));
+  p.type = scalar<std::string>(field["type"], "proxy type");
+  if (field["server"]) p.server = scalar<std::string>(field["server"], "proxy server");
+  if (field["port"]) p.port = port(field["port"], "proxy port");
+  if (field["username"]) p.username = scalar<std::string>(field["username"], "proxy username");
+  if (field["password"]) p.password = scalar<std::string>(field["password"], "proxy password");
+  if (field["cipher"]) p.cipher = scalar<std::string>(field["cipher"], "proxy cipher");
+  if (field["plugin"]) p.plugin = scalar<std::string>(field["plugin"], "proxy plugin");
+  if (field["tls"]) p.tls = scalar<bool>(field["tls"], "proxy tls");
+  if (field["sni"]) p.sni = scalar<std::string>(field["sni"], "proxy sni");
+  else if (field["servername"]) p.sni = scalar<std::string>(field["servername"], "proxy servername");
+  if (field["udp"]) p.udp = scalar<bool>(field["udp"], "proxy udp");
+  if (field["skip-cert-verify"]) p.skipCertVerify = scalar<bool>(field["skip-cert-verify"], "proxy skip-cert-verify");
+  if (const YAML::Node alpn = field["alpn"]) {
     if (!alpn.IsSequence()) throw ConfigError("proxy \"" + p.name + "\": alpn must be a list" + at(alpn));
     for (const auto& item : alpn) p.alpn.push_back(scalar<std::string>(item, "proxy alpn"));
   }
@@ -157,8 +181,11 @@ Config readConfig(const YAML::Node& root);
 
 Config parseConfig(const std::string& yamlText) { return readConfig(loadMap(yamlText)); }
 
-Config parseConfigLayers(const std::string& baseText, const std::string& overlayText) {
+namespace {
+
+YAML::Node layeredRoot(const std::string& baseText, const std::string& overlayText) {
   YAML::Node root = loadMap(baseText);
+  if (overlayText.empty()) return root;
   const YAML::Node overlay = loadMap(overlayText);
   for (const auto& entry : overlay) {
     const std::string key = scalar<std::string>(entry.first, "an overlay key");
@@ -173,7 +200,34 @@ Config parseConfigLayers(const std::string& baseText, const std::string& overlay
     }
     root[key] = entry.second;
   }
-  return readConfig(root);
+  return root;
+}
+
+// The sections compiling reads again, converted alone: the rest of a large profile (its
+// proxies above all) is never turned into JSON. Each is the one the configuration reads (a key
+// given twice counts with its first value).
+Json compileSections(const YAML::Node& root) {
+  Json top = Json::object();
+  for (const char* key : {"proxy-providers", "rule-providers"})
+    if (const YAML::Node section = root[key]) top[key] = yamlToJson(section);
+  Json groups = Json::array();
+  if (const YAML::Node list = root["proxy-groups"]; list && list.IsSequence())
+    for (const auto& def : list)
+      if (def.IsMap() && def["name"] && def["use"])
+        groups.push_back({{"name", yamlToJson(def["name"])}, {"use", yamlToJson(def["use"])}});
+  top["proxy-groups"] = std::move(groups);
+  return top;
+}
+
+}  // namespace
+
+Config parseConfigLayers(const std::string& baseText, const std::string& overlayText) {
+  return readConfig(layeredRoot(baseText, overlayText));
+}
+
+ProfileRead readProfileLayers(const std::string& baseText, const std::string& overlayText) {
+  const YAML::Node root = layeredRoot(baseText, overlayText);
+  return {readConfig(root), compileSections(root)};
 }
 
 namespace {

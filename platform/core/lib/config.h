@@ -145,6 +145,14 @@ bool dnsPatternMatches(std::string_view pattern, std::string_view host);
 // A profile with an overlay laid over it: each top-level key of the overlay replaces the
 // profile's.
 Config parseConfigLayers(const std::string& baseText, const std::string& overlayText);
+// A profile with its overlay, read once for compiling: the configuration, and as JSON only the
+// top-level sections compiling reads again ("proxy-providers", "rule-providers", and the
+// groups' "name" and "use" under "proxy-groups").
+struct ProfileRead {
+  Config config;
+  Json topLevel;
+};
+ProfileRead readProfileLayers(const std::string& baseText, const std::string& overlayText);
 Config loadConfigFile(const std::string& path);
 // The whole file; throws ConfigError when it cannot be read or holds more than kMaxYamlBytes.
 std::string readTextFile(const std::string& path);

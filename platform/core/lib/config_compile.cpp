@@ -4,40 +4,20 @@
 
 namespace ovplat::core {
 
-namespace {
-
-// Only the groups' names and "use" lists are read again; the rest of a large profile's tree is
-// not kept.
-Json groupUses(const Json& topLevel) {
-  Json groups = Json::array();
-  const auto it = topLevel.is_object() ? topLevel.find("proxy-groups") : topLevel.end();
-  if (topLevel.is_object() && it != topLevel.end() && it->is_array())
-    for (const auto& def : *it)
-      if (def.is_object() && def.contains("name") && def.contains("use"))
-        groups.push_back({{"name", def["name"]}, {"use", def["use"]}});
-  return {{"proxy-groups", std::move(groups)}};
-}
-
-}  // namespace
-
 CompiledConfig compileSetup(const SetupSource& source) {
   CompiledConfig out;
   std::vector<Provider> providers;
   {
-    std::string baseText, overlayText;
-    Config base;
-    if (!source.path.empty()) {
-      baseText = readTextFile(source.path);
-      overlayText = source.overlay;
-      base = parseConfigLayers(baseText, overlayText);
-    } else {
-      baseText = readTextFile(source.homeDir + "/config.yaml");
-      base = parseConfig(baseText);
-    }
-    const Json topLevel = layeredTopLevel(baseText, overlayText);
-    providers = readProviders(topLevel, source.homeDir);
-    out.topLevel = groupUses(topLevel);
-    out.base = std::make_shared<const Config>(std::move(base));
+    // The text is parsed once: the configuration and the sections compiling reads again both
+    // come from the one tree.
+    const bool home = source.path.empty();
+    ProfileRead read = readProfileLayers(readTextFile(home ? source.homeDir + "/config.yaml" : source.path),
+                                         home ? std::string() : source.overlay);
+    providers = readProviders(read.topLevel, source.homeDir);
+    read.topLevel.erase("proxy-providers");
+    read.topLevel.erase("rule-providers");
+    out.topLevel = std::move(read.topLevel);
+    out.base = std::make_shared<const Config>(std::move(read.config));
   }
   ProviderSet::readContents(providers);
   CompiledConfig compiled = compileWith(out.base, std::move(out.topLevel), providers);

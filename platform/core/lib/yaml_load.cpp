@@ -239,6 +239,40 @@ private:
   uint64_t _nodes = 0;
 };
 
+// Whether a text may be built at once and checked after: no anchor or alias can be in it (no
+// '&' or '*' anywhere), so its graph is a tree no larger than its text; no line begins a
+// document marker, so it holds one document; and it is UTF-8 throughout. Any other text is
+// scanned first.
+bool plainText(std::string_view text) {
+  if (text.find_first_of("&*") != std::string_view::npos || !isUtf8(text)) return false;
+  for (size_t line = 0; line < text.size();) {
+    const std::string_view rest = text.substr(line);
+    if (rest.starts_with("---") || rest.starts_with("...")) return false;
+    const size_t end = text.find('\n', line);
+    if (end == std::string_view::npos) break;
+    line = end + 1;
+  }
+  return true;
+}
+
+// The scan's limits on a tree: nesting, nodes (keys included), keys that are texts, and texts
+// that are UTF-8 (an escape can make one that is not). False where the scan must name what is
+// wrong.
+bool withinLimits(const YAML::Node& node, unsigned depth, uint64_t& nodes) {
+  if (depth > kMaxYamlDepth || ++nodes > kMaxYamlNodes) return false;
+  if (node.IsScalar()) return isUtf8(node.Scalar());
+  if (node.IsSequence()) {
+    for (const auto& item : node)
+      if (!withinLimits(item, depth + 1, nodes)) return false;
+  } else if (node.IsMap()) {
+    for (const auto& entry : node)
+      if (entry.first.IsMap() || entry.first.IsSequence() || !withinLimits(entry.first, depth + 1, nodes) ||
+          !withinLimits(entry.second, depth + 1, nodes))
+        return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool isUtf8(std::string_view text) {
@@ -253,6 +287,18 @@ bool isUtf8(std::string_view text) {
 YAML::Node loadYaml(std::string_view text) {
   if (text.size() > kMaxYamlBytes)
     throw ConfigError("the YAML text is " + std::to_string(text.size()) + " bytes; at most " + std::to_string(kMaxYamlBytes) + " are read");
+  // The short way parses once; a text it does not take, or a tree past a limit, goes the long
+  // way, whose scan names the fault.
+  if (plainText(text)) {
+    try {
+      ViewBuffer buffer(text);
+      std::istream in(&buffer);
+      YAML::Node root = YAML::Load(in);
+      uint64_t nodes = 0;
+      if (withinLimits(root, 1, nodes)) return root;
+    } catch (const YAML::Exception&) {
+    }
+  }
   try {
     {
       ViewBuffer buffer(text);

@@ -57,6 +57,9 @@ std::vector<Hostile> hostileCases() {
       {"nesting deep only through an alias", "proxies: []\na: &a " + std::string(100, '[') + std::string(100, ']') + "\nb: " + std::string(100, '[') + "*a" + std::string(100, ']') + "\n",
        "the YAML nests deeper than 128 levels (line 3)"},
       {"invalid UTF-8 in a name", "proxies:\n  - {name: \"caf\xe9\", type: socks5, server: 127.0.0.1, port: 1}\n", "a text is not valid UTF-8 (line 2)", false},
+      // The text is ASCII; the escape stands for a lone surrogate.
+      {"an escape of no character", "proxies:\n  - {name: \"x\\uD800\", type: socks5, server: 127.0.0.1, port: 1}\n",
+       "invalid unicode: 55296 (line 2, column 20)"},
       {"a list as a key", "proxies: []\n? [a, b]\n: 1\n", "a mapping key must be a text, not a list or a mapping (line 2)"},
       {"a mapping as a key through an alias", "proxies: []\nk: &k {a: 1}\n*k : v\n", "a mapping key must be a text, not a list or a mapping (line 3)"},
       {"a second document", "proxies: []\n---\nmode: global\n", "a second YAML document begins (line 2)"},

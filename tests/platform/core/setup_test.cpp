@@ -19,11 +19,15 @@
 #include "platform/core/lib/config_compile.h"
 #include "platform/core/lib/json_build.h"
 #include "platform/core/lib/router.h"
+#include "tests/support/core_profiles.h"
 
 namespace ovcoretest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using ovprofiles::groupsText;
+using ovprofiles::hostsText;
+using ovprofiles::proxiesText;
 
 // A port another program holds: a listening socket on 127.0.0.1.
 struct HeldPort {
@@ -156,24 +160,6 @@ double leastTime(const std::function<void()>& run) {
     best = std::min(best, std::chrono::duration<double>(Clock::now() - started).count());
   }
   return best;
-}
-
-std::string proxiesText(int n) {
-  std::string text = "proxies:\n";
-  for (int i = 0; i < n; ++i) text += "  - {name: p" + std::to_string(i) + ", type: socks5, server: 127.0.0.1, port: 1}\n";
-  return text;
-}
-
-std::string groupsText(int n) {
-  std::string text = proxiesText(2) + "proxy-groups:\n";
-  for (int i = 0; i < n; ++i) text += "  - {name: g" + std::to_string(i) + ", type: select, proxies: [p0, p1]}\n";
-  return text + "rules:\n  - MATCH,g" + std::to_string(n - 1) + "\n";
-}
-
-std::string hostsText(int n) {
-  std::string text = "hosts:\n";
-  for (int i = 0; i < n; ++i) text += "  host" + std::to_string(i) + ".test: 10.0." + std::to_string(i / 256 % 256) + "." + std::to_string(i % 256) + "\n";
-  return text;
 }
 
 // A setup as the core takes it (read, compiled, routing and listed), without the pipe.
