@@ -1,6 +1,7 @@
 // HarbexCore: the proxy core. `HarbexCore PIPE [--pipe-owner UID]`: PIPE is the address of the
 // program's pipe; the process serving it must run as UID (by default the core's own account).
 
+#include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
 
 #include <charconv>
@@ -23,6 +24,25 @@ std::optional<uid_t> parseUid(std::string_view text) {
   return static_cast<uid_t>(value);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build's UBSan checks the dynamic type behind each virtual call or polymorphic
+// member use, from a cache of the pairs it has seen or else by copying the object's vtable
+// through a pipe it opens. With no descriptor left that copy fails and a sound object is
+// reported ("invalid vptr"); the core meets its descriptor limit on purpose (accept's EMFILE),
+// and the first system error a run builds at runtime is often that one. Each error category
+// is seen once here, while descriptors are free.
+void seeErrorCategories() {
+  volatile int code = EINTR;  // not folded at compile time: the checks run
+  const boost::system::error_category* categories[] = {
+      &boost::system::system_category(), &boost::system::generic_category(), &boost::asio::error::get_misc_category(),
+      &boost::asio::error::get_netdb_category(), &boost::asio::error::get_addrinfo_category()};
+  for (const auto* category : categories) {
+    const boost::system::error_code ec(code, *category);
+    [[maybe_unused]] volatile bool seen = ec == boost::asio::error::no_descriptors || !ec.message().empty();
+  }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -33,6 +53,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::signal(SIGPIPE, SIG_IGN);
+#if defined(__SANITIZE_ADDRESS__)
+  seeErrorCategories();
+#endif
   // Each tunnel takes two descriptors: the usual soft limit of 1024 would hold about 500.
   rlimit files{};
   if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

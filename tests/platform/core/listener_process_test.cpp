@@ -18,8 +18,7 @@ namespace {
 constexpr uint64_t kMiB = 1024 * 1024;
 
 // The sanitizer build's core holds freed memory in AddressSanitizer's quarantine beside its
-// shadow memory, and at the descriptor limit UBSan's vptr check stops it inside Boost.System
-// 1.74's error categories: these bounds are the plain build's.
+// shadow memory: the memory bounds are the plain build's.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #else
@@ -93,7 +92,6 @@ TEST(MixedPortProcess, RaisesItsSoftDescriptorLimitToTheHardOne) {
 }
 
 TEST(MixedPortProcess, OutOfDescriptorsItWaitsWithoutSpinningAndServesAgain) {
-  if (kSanitized) GTEST_SKIP() << "checked in the plain build";
   EchoHub hub;
   CoreProcess core;
   const uint16_t port = freePort();
