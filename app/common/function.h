@@ -2,7 +2,7 @@
 
 #include "app/common/clock.h"
 #include "app/common/future.h"
-#include "app/enum/enum.h"
+#include "app/enum/tags.h"
 
 #include <QHash>
 #include <QString>

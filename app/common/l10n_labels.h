@@ -8,7 +8,15 @@
 
 #include <optional>
 
-#include "app/enum/enum.h"
+#include "app/enum/appearance.h"
+#include "app/enum/backup.h"
+#include "app/enum/core_config.h"
+#include "app/enum/core_event.h"
+#include "app/enum/hot_key.h"
+#include "app/enum/navigation.h"
+#include "app/enum/proxies_view.h"
+#include "app/enum/record_list.h"
+#include "app/enum/update.h"
 #include "app/l10n/locale.h"
 
 namespace ov {

@@ -3,7 +3,7 @@
 #include <QSize>
 #include <QString>
 
-#include "app/enum/enum.h"
+#include "app/enum/proxies_view.h"
 
 namespace ov {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
 
 #include <QString>
 

@@ -24,7 +24,7 @@
 #include "app/core/external_provider.h"
 #include "app/core/proxies_data.h"
 #include "app/core/rpc_records.h"
-#include "app/enum/enum.h"
+#include "app/enum/provider.h"
 #include "app/models/common/tracker_info.h"
 #include "app/models/common/traffic.h"
 #include "app/models/rule_table.h"

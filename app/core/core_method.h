@@ -16,7 +16,7 @@
 
 #include "app/common/json.h"
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
 
 namespace ov {
 

@@ -7,7 +7,8 @@
 #include <optional>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
+#include "app/enum/core_event.h"
 #include "app/models/network_props.h"
 #include "app/models/tun.h"
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/common/ordered_map.h"
-#include "app/enum/enum.h"
+#include "app/enum/hot_key.h"
 
 namespace ov {
 

@@ -14,7 +14,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/core/rpc_records.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
 #include "app/models/state.h"
 #include "app/models/theme_props.h"
 #include "app/orvane_api/desktop_records.h"

@@ -13,7 +13,7 @@
 
 #include "app/common/clock.h"
 #include "app/core/desktop/helper_client.h"
-#include "app/enum/enum.h"  // AuthorizeCode
+#include "app/enum/authorization.h"
 #include "platform/os/instance_lock.h"
 
 namespace ov {

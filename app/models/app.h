@@ -11,7 +11,9 @@
 
 #include "app/common/fixed.h"
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/authorization.h"
+#include "app/enum/core_event.h"
+#include "app/enum/navigation.h"
 #include "app/core/external_provider.h"
 #include "app/models/common/group.h"
 #include "app/models/common/log.h"

@@ -8,7 +8,11 @@
 #include <optional>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/appearance.h"
+#include "app/enum/backup.h"
+#include "app/enum/dashboard.h"
+#include "app/enum/editor.h"
+#include "app/enum/update.h"
 
 namespace ov {
 

@@ -8,7 +8,8 @@
 
 #include "app/common/json.h"
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
+#include "app/enum/provider.h"
 #include "app/models/file_info.h"
 
 namespace ov {

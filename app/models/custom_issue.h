@@ -10,7 +10,7 @@
 #include <variant>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/rule.h"
 
 namespace ov {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/enum/enum.h"
+#include "app/enum/rule.h"
 #include "app/models/common/text_hash.h"
 
 namespace ov {

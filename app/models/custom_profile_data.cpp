@@ -1,6 +1,6 @@
 #include "app/models/custom_profile_data.h"
 
-#include "app/enum/enum.h"
+#include "app/enum/rule.h"
 
 namespace ov {
 

@@ -12,7 +12,7 @@
 #include "app/common/json.h"
 #include "app/common/ordered_map.h"
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/proxy_field.h"
 
 namespace ov {
 

@@ -1,5 +1,7 @@
 #include "app/models/custom_proxy_fields.h"
 
+#include "app/enum/core_config.h"
+
 #include <QHash>
 
 #include <array>

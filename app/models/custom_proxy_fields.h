@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/common/json.h"
-#include "app/enum/enum.h"
+#include "app/enum/proxy_field.h"
 
 namespace ov {
 

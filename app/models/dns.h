@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
 
 namespace ov {
 

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/hot_key.h"
 
 namespace ov {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/ip_quality.h"
 
 namespace ov {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/navigation.h"
 #include "app/models/glyph.h"
 
 namespace ov {

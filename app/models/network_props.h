@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/access_control.h"
 
 namespace ov {
 

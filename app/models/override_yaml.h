@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/override_key.h"
 #include "app/models/dns.h"
 #include "app/models/ntp.h"
 #include "app/models/sniffer.h"

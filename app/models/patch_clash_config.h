@@ -12,7 +12,8 @@
 
 #include "app/common/record.h"
 #include "app/core/rpc_records.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
+#include "app/enum/override_key.h"
 #include "app/models/dns.h"
 #include "app/models/json_read.h"
 #include "app/models/mitm.h"

@@ -11,7 +11,7 @@
 
 #include "app/common/ordered_map.h"
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/proxy_group.h"
 
 namespace ov {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/record_list.h"
 #include "app/models/common/dns_query.h"
 #include "app/models/common/model_messages.h"
 #include "app/models/common/tracker_info.h"

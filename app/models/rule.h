@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/rule.h"
 
 namespace ov {
 

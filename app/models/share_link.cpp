@@ -4,7 +4,8 @@
 
 #include "app/common/snowflake.h"
 #include "app/common/string.h"
-#include "app/enum/enum.h"
+#include "app/enum/proxy_field.h"
+#include "app/enum/rule.h"
 #include "app/models/common/json_fields.h"
 
 namespace ov {

@@ -11,7 +11,12 @@
 
 #include "app/common/record.h"
 #include "app/core/proxies_data.h"
-#include "app/enum/enum.h"
+#include "app/enum/appearance.h"
+#include "app/enum/core_config.h"
+#include "app/enum/dashboard.h"
+#include "app/enum/hot_key.h"
+#include "app/enum/navigation.h"
+#include "app/enum/proxies_view.h"
 #include "app/models/common/group.h"
 #include "app/models/hot_key_action.h"
 #include "app/models/navigation_item.h"

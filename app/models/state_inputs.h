@@ -15,7 +15,7 @@
 #include "app/common/json.h"
 #include "app/common/ordered_map.h"
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/profile.h"
 #include "app/models/clash_provider.h"
 #include "app/models/custom_proxy.h"
 #include "app/models/mitm_module.h"

@@ -10,7 +10,8 @@
 #include <optional>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/appearance.h"
+#include "app/enum/proxies_view.h"
 
 namespace ov {
 

@@ -8,7 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
 
 namespace ov {
 

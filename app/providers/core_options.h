@@ -12,7 +12,7 @@
 #include "app/common/clock.h"
 #include "app/common/record.h"
 #include "app/core/rpc_records.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_event.h"
 #include "app/models/patch_clash_config.h"
 #include "app/providers/state/container.h"
 

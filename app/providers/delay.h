@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "app/core/rpc_records.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_event.h"
 #include "app/models/common/group.h"
 #include "app/providers/state/container.h"
 

@@ -21,7 +21,7 @@
 
 #include "app/common/function.h"
 #include "app/common/future.h"
-#include "app/enum/enum.h"
+#include "app/enum/tags.h"
 #include "app/models/common_records.h"
 #include "app/providers/state/container.h"
 

@@ -14,7 +14,8 @@
 
 #include "app/common/ordered_map.h"
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/provider.h"
+#include "app/enum/proxies_view.h"
 #include "app/models/clash_config.h"
 #include "app/models/clash_provider.h"
 #include "app/models/custom_proxy.h"

@@ -13,7 +13,8 @@
 
 #include "app/common/clock.h"
 #include "app/common/ordered_map.h"
-#include "app/enum/enum.h"
+#include "app/enum/tags.h"
+#include "app/enum/update.h"
 #include "app/providers/state/container.h"
 
 namespace ov {

@@ -13,7 +13,8 @@
 
 #include "app/common/ordered_map.h"
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
+#include "app/enum/core_event.h"
 #include "app/models/common/group.h"
 #include "app/models/state.h"
 #include "app/providers/state/container.h"

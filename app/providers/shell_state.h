@@ -7,7 +7,8 @@
 
 #include <optional>
 
-#include "app/enum/enum.h"
+#include "app/enum/hot_key.h"
+#include "app/enum/navigation.h"
 #include "app/models/hot_key_action.h"
 #include "app/models/navigation_item.h"
 #include "app/models/state.h"

@@ -41,4 +41,7 @@ GlyphCoverageTarget*& glyphCoverageTarget();
 // nothing drawn, when it cannot.
 bool drawGlyphsFromCoverage(const QPainter& p, const TextBlock& text, QPointF offset, GlyphCoverageTarget& target);
 
+// Drops this thread's kept text masks and single glyphs' coverage.
+void clearGlyphCaches();
+
 }  // namespace tk

@@ -3,7 +3,7 @@
 // Small shared values of the screens: the colour of a measured delay, the card spacing of a view
 // mode, and the scope that tells editor pages which profile they edit.
 
-#include "app/enum/enum.h"
+#include "app/enum/navigation.h"
 #include "app/tavik_ui/hct/color_scheme.h"
 #include "toolkit/widgets/inherited.h"
 

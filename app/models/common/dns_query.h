@@ -6,7 +6,7 @@
 
 #include "app/common/datetime.h"
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/core_event.h"
 #include "app/models/common/date_time_field.h"
 #include "app/models/common/json_fields.h"
 

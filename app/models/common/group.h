@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/proxy_group.h"
 #include "app/models/clash_config.h"
 
 namespace ov {

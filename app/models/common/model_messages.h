@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/enum/enum.h"
+#include "app/enum/core_event.h"
 
 namespace ov {
 

@@ -17,7 +17,7 @@
 #include <memory>
 #include <optional>
 
-#include "app/enum/enum.h"
+#include "app/enum/backup.h"
 #include "app/models/dav_props.h"
 #include "app/models/state_inputs.h"
 #include "app/providers/actions/action.h"

@@ -16,6 +16,7 @@
 
 #include "app/common/future.h"
 #include "app/core/desktop/lifecycle.h"
+#include "app/enum/core_event.h"
 #include "app/providers/actions/action.h"
 
 namespace ov {

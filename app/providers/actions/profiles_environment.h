@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "app/core/core_handler_interface.h"
-#include "app/enum/enum.h"
+#include "app/enum/provider.h"
 #include "app/providers/state/container.h"
 
 namespace ov {

@@ -16,7 +16,7 @@
 #include <optional>
 
 #include "app/core/external_provider.h"
-#include "app/enum/enum.h"
+#include "app/enum/provider.h"
 #include "app/models/clash_provider.h"
 #include "app/models/profile.h"
 #include "app/providers/actions/action.h"

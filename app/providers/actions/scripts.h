@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
 #include "app/models/script.h"
 #include "app/providers/actions/action.h"
 #include "app/providers/actions/profiles_environment.h"

@@ -20,6 +20,7 @@
 
 #include "app/common/function.h"
 #include "app/core/rpc_records.h"
+#include "app/enum/authorization.h"
 #include "app/models/clash_config.h"
 #include "app/models/network_props.h"
 #include "app/models/patch_clash_config.h"

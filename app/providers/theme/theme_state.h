@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "app/common/record.h"
-#include "app/enum/enum.h"
+#include "app/enum/appearance.h"
 #include "app/models/system_ui_overlay_style.h"
 #include "app/providers/state/container.h"
 #include "app/tavik_ui/hct/color_scheme.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/enum/enum.h"
+#include "app/enum/appearance.h"
 #include "app/tavik_ui/hct/color_scheme.h"
 
 #include <QColor>

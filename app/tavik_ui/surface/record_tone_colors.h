@@ -1,5 +1,5 @@
 #pragma once
-#include "app/enum/enum.h"
+#include "app/enum/record_list.h"
 #include "app/tavik_ui/surface/surface_level.h"
 
 namespace tavik {

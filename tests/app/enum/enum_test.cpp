@@ -1,4 +1,11 @@
-#include "app/enum/enum.h"
+#include "app/enum/core_config.h"
+#include "app/enum/dashboard.h"
+#include "app/enum/mitm.h"
+#include "app/enum/override_key.h"
+#include "app/enum/platform.h"
+#include "app/enum/proxy_field.h"
+#include "app/enum/proxy_group.h"
+#include "app/enum/rule.h"
 
 #include <gtest/gtest.h>
 

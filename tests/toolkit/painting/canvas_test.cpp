@@ -689,8 +689,8 @@ TEST(Canvas, PathsDrawnAgainMatchTheRasterEngine) {
   star.closeSubpath();
   struct Case {
     const char* name;
-    QPainterPath path;
-    bool stroke;
+    QPainterPath path = {};  // none for an oval
+    bool stroke = false;
     QColor color;
     QPointF at;
     double scale = 1.0;

@@ -20,10 +20,10 @@ struct Case {
   double fontSize = 14;
   int weight = 400;
   bool italic = false;
-  std::optional<QString> family;
+  std::optional<QString> family = std::nullopt;
   TextAlign align = TextAlign::start;
   double minWidth = 0, maxWidth = std::numeric_limits<double>::infinity();
-  std::optional<double> height;
+  std::optional<double> height = std::nullopt;
 };
 
 // `c` laid out with whatever the layout cache holds.

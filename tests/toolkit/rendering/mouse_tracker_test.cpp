@@ -123,7 +123,9 @@ TEST(MouseTrackerTest, CustomAnnotationGetsEnterHoverExitAndSetsTheCursor) {
     if (s.change) s.change(f);
     f.tracker.handleEvent(mouse(s.type, s.at));
     EXPECT_EQ(f.take(), s.log);
-    if (s.type != PointerEventType::exit) EXPECT_EQ(f.tracker.cursor(), s.cursor);
+    if (s.type != PointerEventType::exit) {
+      EXPECT_EQ(f.tracker.cursor(), s.cursor);
+    }
   }
   EXPECT_FALSE(f.card->hovered);
   // Only changes are reported.

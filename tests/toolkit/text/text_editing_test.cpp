@@ -122,7 +122,7 @@ TEST(TextEditing, LengthLimitCountsGraphemesAndShapesUserEditsOnly) {
 
   c.setText("abcdef");
   EXPECT_EQ(c.text(), "abcdef") << "a program's value is not cut";
-  c.handleKey(KeyEvent{KeyEvent::Type::down, Qt::Key_Backspace});
+  c.handleKey(KeyEvent{KeyEvent::Type::down, Qt::Key_Backspace, Qt::NoModifier, {}});
   EXPECT_EQ(c.text(), "abcde") << "deleting from an over-long text is allowed";
   c.insertText("x");
   EXPECT_EQ(c.text(), "abcde") << "lengthening it is not";

@@ -179,7 +179,9 @@ std::vector<RenderDump> dumpRenderTree(ViewTester& tester) {
   std::function<void(RenderObject&)> walk = [&](RenderObject& r) {
     auto* box = dynamic_cast<RenderBox*>(&r);
     EXPECT_TRUE(r.attached());
-    if (r.parent()) EXPECT_GT(r.depth(), r.parent()->depth());
+    if (r.parent()) {
+      EXPECT_GT(r.depth(), r.parent()->depth());
+    }
     out.push_back({typeid(r).name(), box ? box->size() : QSizeF(), box ? box->localToGlobal(QPointF()) : QPointF(),
                    r.needsCompositing(), r.needsLayout(), r.needsPaint()});
     r.visitChildren(walk);
@@ -203,7 +205,9 @@ TEST(Mounting, WholeStepwiseAndMovedSubtreesEndTheSame) {
     if (way == 2) tester.pumpWidget(gridScene(true, 4, key));  // the keyed cell starts in the second row
     RenderObject* moved = way == 2 ? key->currentElement()->renderObject() : nullptr;
     tester.pumpWidget(gridScene(true, 1, key));
-    if (moved) EXPECT_EQ(key->currentElement()->renderObject(), moved);
+    if (moved) {
+      EXPECT_EQ(key->currentElement()->renderObject(), moved);
+    }
     EXPECT_FALSE(tester.view().pipeline().needsWork());
     dumps.push_back(dumpRenderTree(tester));
     images.push_back(tester.render());

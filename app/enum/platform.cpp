@@ -1,0 +1,7 @@
+#include "app/enum/platform.h"
+
+namespace ov {
+
+SupportPlatform currentPlatform() { return SupportPlatform::Windows; }
+
+}  // namespace ov
