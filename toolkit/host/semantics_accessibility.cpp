@@ -44,6 +44,7 @@ class NodeAccessible final : public QAccessibleInterface,
   const SemanticsAccessibility::Path path;
 
   const SemanticsNode* node() const { return _bridge.node(path); }
+  bool isRootText() const { return path == SemanticsAccessibility::kRootText; }
   bool isValid() const override { return node() != nullptr && _bridge.window(); }
   QObject* object() const override { return nullptr; }
   QWindow* window() const override { return _bridge.frame(); }
@@ -59,10 +60,11 @@ class NodeAccessible final : public QAccessibleInterface,
   }
   int childCount() const override {
     const SemanticsNode* n = node();
-    return n ? int(n->children.size()) : 0;
+    return n && !isRootText() ? int(n->children.size()) : 0;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     auto* c = dynamic_cast<const NodeAccessible*>(child);
+    if (isRootText()) return -1;
     if (!c || &c->_bridge != &_bridge || c->path.size() != path.size() + 1 || !startsWith(c->path, path)) return -1;
     return c->path.back();
   }
@@ -93,6 +95,7 @@ class NodeAccessible final : public QAccessibleInterface,
   }
   QAccessible::Role role() const override {
     const SemanticsNode* n = node();
+    if (n && isRootText()) return QAccessible::StaticText;
     return n ? accessibleRole(*n) : QAccessible::NoRole;
   }
   QAccessible::State state() const override {
@@ -102,12 +105,13 @@ class NodeAccessible final : public QAccessibleInterface,
       s.invisible = true;
       return s;
     }
-    return accessibleState(*n);
+    return isRootText() ? QAccessible::State() : accessibleState(*n);
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
     if (type == QAccessible::ActionInterface) return static_cast<QAccessibleActionInterface*>(this);
     const SemanticsNode* n = node();
-    if (type == QAccessible::TextInterface && n && n->isTextField) return static_cast<QAccessibleTextInterface*>(this);
+    if (type == QAccessible::TextInterface && n && n->isTextField && !isRootText())
+      return static_cast<QAccessibleTextInterface*>(this);
     return nullptr;
   }
 
@@ -115,7 +119,7 @@ class NodeAccessible final : public QAccessibleInterface,
   QStringList actionNames() const override {
     QStringList names;
     const SemanticsNode* n = node();
-    if (!n || !n->isEnabled) return names;
+    if (!n || !n->isEnabled || isRootText()) return names;
     if (n->onTap) names << (n->checked ? toggleAction() : pressAction());
     if (n->onIncrease) names << increaseAction();
     if (n->onDecrease) names << decreaseAction();
@@ -128,7 +132,7 @@ class NodeAccessible final : public QAccessibleInterface,
   }
   void doAction(const QString& name) override {
     const SemanticsNode* n = node();
-    if (!n || !n->isEnabled) return;
+    if (!n || !n->isEnabled || isRootText()) return;
     const std::pair<QString, const std::function<void()>*> actions[] = {
         {pressAction(), &n->onTap},        {toggleAction(), &n->onTap},
         {increaseAction(), &n->onIncrease}, {decreaseAction(), &n->onDecrease},
@@ -180,15 +184,20 @@ class WindowAccessible final : public QAccessibleInterface {
   QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(qApp); }
   QAccessibleInterface* child(int index) const override {
     SemanticsAccessibility* b = bridge();
-    return b ? b->interfaceAt({index}) : nullptr;
+    if (!b) return nullptr;
+    if (!b->hasRootText()) return b->interfaceAt({index});
+    return index == 0 ? b->interfaceAt(SemanticsAccessibility::kRootText) : b->interfaceAt({index - 1});
   }
   int childCount() const override {
     SemanticsAccessibility* b = bridge();
-    return b ? int(b->tree().children.size()) : 0;
+    return b ? int(b->tree().children.size()) + (b->hasRootText() ? 1 : 0) : 0;
   }
   int indexOfChild(const QAccessibleInterface* child) const override {
     auto* c = dynamic_cast<const NodeAccessible*>(child);
-    return c && c->path.size() == 1 && c->window() == _frame ? c->path.front() : -1;
+    SemanticsAccessibility* b = bridge();
+    if (!b || !c || c->path.size() != 1 || c->window() != _frame) return -1;
+    if (c->isRootText()) return 0;
+    return c->path.front() + (b->hasRootText() ? 1 : 0);
   }
   QAccessibleInterface* childAt(int x, int y) const override { return childAtPoint(*this, x, y); }
   QAccessibleInterface* focusChild() const override {
@@ -302,7 +311,13 @@ const SemanticsNode& SemanticsAccessibility::tree() {
   return _tree;
 }
 
+bool SemanticsAccessibility::hasRootText() {
+  const SemanticsNode& root = tree();
+  return !root.label.isEmpty() || !root.value.isEmpty();
+}
+
 const SemanticsNode* SemanticsAccessibility::node(const Path& path) {
+  if (path == kRootText) return hasRootText() ? &_tree : nullptr;
   const SemanticsNode* n = &tree();
   for (int i : path) {
     if (i < 0 || size_t(i) >= n->children.size()) return nullptr;
@@ -377,6 +392,8 @@ void SemanticsAccessibility::rebuild() {
   Path path;
   std::vector<Path> gone;
   collectGone(before, next, path, gone);
+  const auto hasText = [](const SemanticsNode& n) { return !n.label.isEmpty() || !n.value.isEmpty(); };
+  if (hasText(before) && !hasText(next)) gone.push_back(kRootText);
   // Removals are told while the old tree still answers for the nodes that go.
   _tree = std::move(before);
   for (const Path& p : gone) {
@@ -389,6 +406,15 @@ void SemanticsAccessibility::rebuild() {
   _tree = std::move(next);
   for (const Path& p : gone) dropFrom(p);
   announce(before, _tree, path);
+  if (hasText(_tree)) {
+    if (!hasText(before)) {
+      QAccessibleEvent e(interfaceAt(kRootText), QAccessible::ObjectCreated);
+      sendEvent(e);
+    } else if (_ids.count(kRootText) && (before.label != _tree.label || before.value != _tree.value)) {
+      QAccessibleEvent e(interfaceAt(kRootText), QAccessible::NameChanged);
+      sendEvent(e);
+    }
+  }
   const Path focused = focusedPath();
   if (!focused.empty() && focused != _focused) {
     QAccessibleEvent e(interfaceAt(focused), QAccessible::Focus);

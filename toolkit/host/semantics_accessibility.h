@@ -15,7 +15,8 @@ class ViewRoot;
 // accessibility bus (and any Qt accessibility client) reads and operates it. The top-level
 // window that shows the view becomes a Window whose children are the tree's nodes; each node is
 // an interface of its own, keyed by its path of child indices, that tells its role, name, value,
-// states, bounds and actions, and the text of editable fields.
+// states, bounds and actions, and the text of editable fields. Text that no node below the root
+// holds (it merged into the root) is the window's first child, a static text at `kRootText`.
 //
 // The tree is rebuilt after each frame while accessibility is active (on demand otherwise), and
 // what changed between two trees is announced: names, values, states, focus, added and removed
@@ -23,6 +24,8 @@ class ViewRoot;
 class SemanticsAccessibility final {
  public:
   using Path = std::vector<int>;
+  // The path of the root's own text.
+  static inline const Path kRootText{-1};
 
   // `window` shows the view; its top-level ancestor is the window clients see.
   SemanticsAccessibility(ViewRoot& view, QWindow& window);
@@ -36,6 +39,8 @@ class SemanticsAccessibility final {
   // The current tree (built first when stale).
   const SemanticsNode& tree();
   const SemanticsNode* node(const Path& path);
+  // Whether the root holds text of its own (then shown as the window's first child).
+  bool hasRootText();
   // The interface of the node at `path`, made on first use; null when no node is there.
   QAccessibleInterface* interfaceAt(const Path& path);
   // The window clients see (the top-level ancestor of the view's window).

@@ -50,6 +50,9 @@ def main(test_program, out_dir):
                 raise RoadError('"Dashboard" is not selected at first:\n' + road.describe(window))
             if find(window, "heading", "Dashboard") is None:
                 raise RoadError('no heading "Dashboard":\n' + road.describe(window))
+            first = window.getChildAtIndex(0)
+            if road.role(first) != "label" or first.name != "Ready":
+                raise RoadError("the text outside the nodes is not the window's first child:\n" + road.describe(window))
             extents = buttons[2].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             if extents.width != 100 or extents.height != 20:
                 raise RoadError(f'"Profiles" has the bounds {extents.width}x{extents.height}, not 100x20')

@@ -161,6 +161,33 @@ TEST_F(SemanticsAccessibilityTest, RemovedNodesLoseTheirInterfacesAndNewOnesAreA
   EXPECT_EQ(QAccessible::accessibleInterface(first), nullptr);
 }
 
+// Text outside every node merges into the root: it is the window's first child, a static text,
+// and the window's other children follow it.
+TEST_F(SemanticsAccessibilityTest, TextThatNoNodeHoldsIsTheWindowsFirstChild) {
+  SemanticsProperties free;
+  free.label = QStringLiteral("Not connected");
+  auto loose = std::make_shared<Semantics>(free, make<SizedBox>(100.0, 20.0));  // no node of its own
+  show(make<Column>(std::vector<WidgetRef>{loose, node(button("Dashboard", true, {}))}));
+  QAccessibleInterface* w = top();
+  ASSERT_EQ(w->childCount(), 2);
+  QAccessibleInterface* text = w->child(0);
+  EXPECT_EQ(text->role(), QAccessible::StaticText);
+  EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Not connected"));
+  EXPECT_EQ(text->childCount(), 0);
+  EXPECT_EQ(w->indexOfChild(text), 0);
+  QAccessibleInterface* dashboard = w->child(1);
+  EXPECT_EQ(dashboard->text(QAccessible::Name), QStringLiteral("Dashboard"));
+  EXPECT_EQ(w->indexOfChild(dashboard), 1);
+  EXPECT_EQ(dashboard->parent(), w);
+
+  const QAccessible::Id id = QAccessible::uniqueId(text);
+  show(make<Column>(std::vector<WidgetRef>{node(button("Dashboard", true, {}))}));
+  EXPECT_EQ(w->childCount(), 1);
+  EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
+  EXPECT_TRUE(sawEvent(QAccessible::ObjectDestroyed, QStringLiteral("Not connected")));
+  EXPECT_EQ(w->child(0), dashboard);
+}
+
 TEST_F(SemanticsAccessibilityTest, TextFieldsGiveTheirTextButAnObscuredOneHidesIt) {
   const struct {
     bool obscured;
@@ -226,6 +253,9 @@ WidgetRef probePage(HostWindow& window, int selected) {
   heading.label = QString::fromUtf8(labels[selected]);
   heading.isHeader = true;
   rows.push_back(node(heading));
+  SemanticsProperties status;
+  status.label = QStringLiteral("Ready");
+  rows.push_back(std::make_shared<Semantics>(status, make<SizedBox>(100.0, 20.0)));  // merges into the root
   return make<Column>(std::move(rows));
 }
 
