@@ -7,7 +7,6 @@ Run with Debian's /usr/bin/python3, which sees python3-pyatspi.
 """
 
 import ctypes
-import json
 import os
 import shutil
 import signal
@@ -235,6 +234,8 @@ class Program:
         self.process = None
 
     def start(self):
+        if not os.access(self.program, os.X_OK):
+            raise RoadError(f"{self.program} is not built (the road needs the program beside its libraries)")
         log = open(self.log_path, "ab")
         p = self.session._spawn([self.program], env=self.env, stdout=log, stderr=log, cwd=self.session.home)
         log.close()
@@ -340,7 +341,3 @@ def describe(root, depth=0, limit=400):
     visit(root, depth)
     return "\n".join(lines)
 
-
-def write_json(path, value):
-    with open(path, "w") as f:
-        json.dump(value, f, indent=2)
