@@ -219,10 +219,10 @@ class Session:
 class Program:
     """The built program in the session's home, started as a user starts it."""
 
-    def __init__(self, session, program_dir, extra_env=None):
+    def __init__(self, session, program_dir, extra_env=None, log_name="program.log"):
         self.session = session
         self.program = os.path.join(program_dir, PROGRAM_NAME)
-        self.log_path = os.path.join(session.home, "program.log")
+        self.log_path = os.path.join(session.home, log_name)
         self.env = dict(session.env)
         self.env.update({
             "OV_APP_ROOT": os.path.join(session.home, "app"),
@@ -253,6 +253,14 @@ class Program:
     @property
     def data_folder(self):
         return os.path.join(self.session.home, "app", "data")
+
+    def preferences(self):
+        """The stored preferences' bytes, or None while there are none."""
+        try:
+            with open(os.path.join(self.data_folder, "shared_preferences.json"), "rb") as f:
+                return f.read()
+        except OSError:
+            return None
 
 
 # ---------------------------------------------------------------- AT-SPI
