@@ -46,6 +46,9 @@ def main(program_dir, out_dir):
             window = window_of(app)
             eventually(lambda: shows_page(window, "Dashboard"), 60, '"Dashboard" shown')
             session.step("dashboard")
+            # What a screen-reader user meets first, as an accessibility explorer lists it.
+            with open(os.path.join(out_dir, "dashboard-listing.txt"), "w") as f:
+                f.write(road.describe(window) + "\n")
 
             for name in DESTINATIONS[1:] + DESTINATIONS[:1]:
                 button = eventually(lambda: destination(window, name), 20, f'the "{name}" destination')
