@@ -37,23 +37,35 @@ class NodeAccessible final : public QAccessibleInterface,
                              public QAccessibleActionInterface,
                              public QAccessibleTextInterface {
   SemanticsAccessibility& _bridge;
+  // Set when the node went: the interface then answers nothing and never touches the bridge
+  // again (which may be gone) until Qt deletes it, after the call that may be running on it.
+  bool _gone = false;
 
  public:
   NodeAccessible(SemanticsAccessibility& bridge, SemanticsAccessibility::Path path)
       : _bridge(bridge), path(std::move(path)) {}
   const SemanticsAccessibility::Path path;
 
-  const SemanticsNode* node() const { return _bridge.node(path); }
+  void markGone() { _gone = true; }
+  SemanticsAccessibility* bridge() const { return _gone ? nullptr : &_bridge; }
+  // A query may rebuild the tree, which may mark this interface gone.
+  const SemanticsNode* node() const {
+    if (_gone) return nullptr;
+    const SemanticsNode* n = _bridge.node(path);
+    return _gone ? nullptr : n;
+  }
   bool isRootText() const { return path == SemanticsAccessibility::kRootText; }
   bool isValid() const override { return node() != nullptr && _bridge.window(); }
   QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return _bridge.frame(); }
+  QWindow* window() const override { return _gone ? nullptr : _bridge.frame(); }
 
   QAccessibleInterface* parent() const override {
+    if (_gone) return nullptr;
     if (path.size() <= 1) return _bridge.frameInterface();
     return _bridge.interfaceAt(SemanticsAccessibility::Path(path.begin(), path.end() - 1));
   }
   QAccessibleInterface* child(int index) const override {
+    if (_gone) return nullptr;
     SemanticsAccessibility::Path p = path;
     p.push_back(index);
     return _bridge.interfaceAt(p);
@@ -65,11 +77,12 @@ class NodeAccessible final : public QAccessibleInterface,
   int indexOfChild(const QAccessibleInterface* child) const override {
     auto* c = dynamic_cast<const NodeAccessible*>(child);
     if (isRootText()) return -1;
-    if (!c || &c->_bridge != &_bridge || c->path.size() != path.size() + 1 || !startsWith(c->path, path)) return -1;
+    if (!c || _gone || c->bridge() != &_bridge || c->path.size() != path.size() + 1 || !startsWith(c->path, path)) return -1;
     return c->path.back();
   }
   QAccessibleInterface* childAt(int x, int y) const override { return childAtPoint(*this, x, y); }
   QAccessibleInterface* focusChild() const override {
+    if (_gone) return nullptr;
     const SemanticsAccessibility::Path focused = _bridge.focusedPath();
     if (focused.size() <= path.size() || !startsWith(focused, path)) return nullptr;
     return _bridge.interfaceAt(focused);
@@ -88,7 +101,7 @@ class NodeAccessible final : public QAccessibleInterface,
   void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
     const SemanticsNode* n = node();
-    QWindow* w = _bridge.window();
+    QWindow* w = n ? _bridge.window() : nullptr;
     if (!n || !w) return {};
     const QRect local = n->rect.toAlignedRect();
     return QRect(w->mapToGlobal(local.topLeft()), local.size());
@@ -360,10 +373,21 @@ SemanticsAccessibility::Path SemanticsAccessibility::focusedPath() {
 }
 
 void SemanticsAccessibility::dropFrom(const Path& path) {
+  std::vector<QAccessible::Id> ids;
   for (auto it = _ids.lower_bound(path); it != _ids.end() && startsWith(it->first, path);) {
-    QAccessible::deleteAccessibleInterface(it->second);
+    if (auto* node = static_cast<NodeAccessible*>(QAccessible::accessibleInterface(it->second))) node->markGone();
+    ids.push_back(it->second);
     it = _ids.erase(it);
   }
+  // Deleted once the running call returns: a query on an interface may be what rebuilt the tree.
+  auto remove = [ids] {
+    for (QAccessible::Id id : ids) QAccessible::deleteAccessibleInterface(id);
+  };
+  if (ids.empty()) return;
+  if (qApp)
+    QMetaObject::invokeMethod(qApp, remove, Qt::QueuedConnection);
+  else
+    remove();
 }
 
 namespace {

@@ -141,9 +141,14 @@ TEST_F(SemanticsAccessibilityTest, PressRunsTheTapAndTheNextFrameAnnouncesTheCha
 TEST_F(SemanticsAccessibilityTest, RemovedNodesLoseTheirInterfacesAndNewOnesAreAnnounced) {
   show(page(0));
   QAccessibleInterface* w = top();
-  const QAccessible::Id heading = QAccessible::uniqueId(w->child(3));
+  QAccessibleInterface* headingNode = w->child(3);
+  const QAccessible::Id heading = QAccessible::uniqueId(headingNode);
   show(make<Column>(std::vector<WidgetRef>{node(button("Dashboard", true, {}))}));
   EXPECT_EQ(w->childCount(), 1);
+  // A client may still be in a call on it: it answers as gone, and is deleted after the call.
+  EXPECT_FALSE(headingNode->isValid());
+  EXPECT_EQ(headingNode->parent(), nullptr);
+  QCoreApplication::processEvents();
   EXPECT_EQ(QAccessible::accessibleInterface(heading), nullptr);
   EXPECT_TRUE(sawEvent(QAccessible::ObjectDestroyed, QStringLiteral("Dashboard")));
   EXPECT_EQ(w->child(3), nullptr);
@@ -158,6 +163,7 @@ TEST_F(SemanticsAccessibilityTest, RemovedNodesLoseTheirInterfacesAndNewOnesAreA
   label.label = QStringLiteral("Dashboard");
   show(make<Column>(std::vector<WidgetRef>{node(label)}));
   EXPECT_EQ(w->child(0)->role(), QAccessible::StaticText);
+  QCoreApplication::processEvents();
   EXPECT_EQ(QAccessible::accessibleInterface(first), nullptr);
 }
 
@@ -183,9 +189,27 @@ TEST_F(SemanticsAccessibilityTest, TextThatNoNodeHoldsIsTheWindowsFirstChild) {
   const QAccessible::Id id = QAccessible::uniqueId(text);
   show(make<Column>(std::vector<WidgetRef>{node(button("Dashboard", true, {}))}));
   EXPECT_EQ(w->childCount(), 1);
+  QCoreApplication::processEvents();
   EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
   EXPECT_TRUE(sawEvent(QAccessible::ObjectDestroyed, QStringLiteral("Not connected")));
   EXPECT_EQ(w->child(0), dashboard);
+}
+
+// The press that removes its own node: the next question to that interface rebuilds the tree
+// inside the call and must find the interface gone, not deleted under it.
+TEST_F(SemanticsAccessibilityTest, AnInterfaceWhoseNodeGoesDuringItsOwnCallAnswersAsGone) {
+  bool pressed = false;
+  show(make<Column>(std::vector<WidgetRef>{node(button("Dashboard", false, {})), node(button("Remove me", false, [&] { pressed = true; }))}));
+  QAccessibleInterface* doomed = top()->child(1);
+  tester.pumpWidget(make<Column>(std::vector<WidgetRef>{node(button("Dashboard", false, {}))}));
+  bridge->frameDone();  // inactive: the tree waits for the next question
+  doomed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_FALSE(pressed);
+  EXPECT_EQ(doomed->text(QAccessible::Name), QString());
+  EXPECT_FALSE(doomed->isValid());
+  EXPECT_EQ(doomed->childCount(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(top()->childCount(), 1);
 }
 
 TEST_F(SemanticsAccessibilityTest, TextFieldsGiveTheirTextButAnObscuredOneHidesIt) {
