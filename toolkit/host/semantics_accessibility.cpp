@@ -285,17 +285,15 @@ QString accessibleText(const SemanticsNode& n) {
 }
 
 SemanticsAccessibility::SemanticsAccessibility(ViewRoot& view, QWindow& window) : _view(view), _window(&window) {
-  static const bool installed = [] {
-    QAccessible::installFactory(windowFactory);
-    return true;
-  }();
-  (void)installed;
+  // The window factory is installed while any bridge exists.
+  if (bridges().empty()) QAccessible::installFactory(windowFactory);
   bridges().push_back(this);
 }
 
 SemanticsAccessibility::~SemanticsAccessibility() {
   auto& all = bridges();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  if (all.empty()) QAccessible::removeFactory(windowFactory);
   dropFrom({});
 }
 
