@@ -1,5 +1,6 @@
 #include "runner/host_window.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QResizeEvent>
 
@@ -43,6 +44,10 @@ void HostWindow::activate() {
   if (!isVisible()) show();
   raise();
   requestActivate();
+}
+
+QAccessibleInterface* HostWindow::accessibleRoot() const {
+  return QAccessible::queryAccessibleInterface(const_cast<HostWindow*>(this));
 }
 
 bool HostWindow::event(QEvent* event) {

@@ -34,6 +34,9 @@ public:
   // Brings the window to the front (a later start asked for it).
   void activate();
   Engine* engine() const { return _engine.get(); }
+  // What accessibility clients see of the window: the interface the engine's view provides for
+  // it (its contents), found by Qt's interface factories.
+  QAccessibleInterface* accessibleRoot() const override;
 
 protected:
   bool event(QEvent* event) override;

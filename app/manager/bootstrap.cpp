@@ -38,6 +38,7 @@
 #include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/providers/proxy_view_state.h"
+#include "app/providers/route_tracker.h"
 
 namespace ov {
 
@@ -116,11 +117,16 @@ Bootstrap::~Bootstrap() {
 void Bootstrap::onConnectivityChanged(const NetworkState& state) {
   commonPrint().log(QStringLiteral("connectivityChanged wifi: ") + (state.wifi ? QStringLiteral("true") : QStringLiteral("false")) +
                     QStringLiteral(" vpn: ") + (state.vpn ? QStringLiteral("true") : QStringLiteral("false")));
-  const bool vpnChanged = _lastVpn && *_lastVpn != state.vpn;
-  _lastVpn = state.vpn;
+  if (_containerReady) runLogged(QString(), container().read(systemActionProvider)->updateLocalIp());
+  _networkChanges.onNetworkChange(state.vpn);
+}
+
+void Bootstrap::bumpHostEpoch() {
+  if (_containerReady) container().notifier(routeTrackerProvider).bumpHostEpoch();
+}
+
+void Bootstrap::scheduleNetworkReport() {
   if (!_containerReady) return;
-  runLogged(QString(), container().read(systemActionProvider)->updateLocalIp());
-  if (vpnChanged) return;
   debouncer().call(
       FunctionTag::networkChange,
       [] {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/manager/heap_trim.h"
+#include "app/manager/network_change_reporter.h"
 #include "app/orvane_api/records.h"
 #include "app/providers/state/container.h"
 
@@ -57,8 +58,8 @@ class Bootstrap final {
   // cannot wait (the window closed for good).
   void shutdownNow(int limitMs);
 
-  // The frame's handler of network changes: logged, and told to a connected core (debounced)
-  // when the VPN state stayed the same.
+  // The frame's handler of network changes: logged, the local address read again, and with the
+  // VPN state as it was, the host epoch advanced and the core told (debounced, 200 ms).
   void onConnectivityChanged(const NetworkState& state);
 
   // Logs "Startup failed: " with `what` and the error, keeps it and shows it.
@@ -79,7 +80,9 @@ class Bootstrap final {
   std::vector<ProviderSubscription> _bindings;
   std::optional<QString> _failure;
   bool _silentLaunch = false;
-  std::optional<bool> _lastVpn;
+  void bumpHostEpoch();
+  void scheduleNetworkReport();
+  NetworkChangeReporter _networkChanges{[this] { bumpHostEpoch(); }, [this] { scheduleNetworkReport(); }};
   bool _containerReady = false;
   std::optional<SharedFuture<void>> _shutdown;
   HeapTrim _heapTrim;

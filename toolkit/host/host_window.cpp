@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <cmath>
+#include <utility>
 
 namespace tk {
 
@@ -31,16 +32,34 @@ Qt::CursorShape toQtCursor(MouseCursor c) {
 HostWindow::HostWindow(QWindow* parent) : QWindow(parent), _store(this), _view(std::make_unique<ViewRoot>()) {
   setSurfaceType(QSurface::RasterSurface);
   _view->renderView().background = QColor(0, 0, 0, 0);
-  _view->onFrameComposited = [this](const QRegion& damage) { flush(damage); };
+  _accessibility = std::make_unique<SemanticsAccessibility>(*_view, *this);
+  _view->onFrameComposited = [this](const QRegion& damage) {
+    flush(damage);
+    _semanticsDirty = true;
+  };
+  _view->pipeline().onSemanticsUpdate = [this](std::vector<RenderObject*>&) { _semanticsDirty = true; };
+  // After the view's own frame callback: the tree is read once per frame that changed it.
+  _semanticsCallback = Scheduler::instance().addPersistentFrameCallback([this](Duration) {
+    if (!std::exchange(_semanticsDirty, false)) return;
+    _accessibility->frameDone();
+  });
   _view->mouseTracker().onCursorChanged = [this](MouseCursor c) { setCursor(toQtCursor(c)); };
   connect(this, &QWindow::screenChanged, this, [this] { updateMedia(); });
 }
 
-HostWindow::~HostWindow() { _view.reset(); }
+HostWindow::~HostWindow() {
+  Scheduler::instance().removePersistentFrameCallback(_semanticsCallback);
+  _accessibility.reset();
+  _view.reset();
+}
 
 void HostWindow::setRootWidget(WidgetRef widget) {
   updateMedia();
   _view->setRootWidget(std::move(widget));
+}
+
+QAccessibleInterface* HostWindow::accessibleRoot() const {
+  return parent() ? nullptr : QAccessible::queryAccessibleInterface(const_cast<HostWindow*>(this));
 }
 
 void HostWindow::updateMedia() {

@@ -1,5 +1,6 @@
 #pragma once
 #include "toolkit/widgets/view_root.h"
+#include "toolkit/host/semantics_accessibility.h"
 
 #include <QBackingStore>
 #include <QWindow>
@@ -21,6 +22,11 @@ class HostWindow : public QWindow {
   std::function<void(const PointerEvent&)> onPointerEvent;
   std::function<bool(QEvent*)> onInputEvent;
   int flushCount() const { return _flushes; }
+  // The view's semantics as accessibility clients see them.
+  SemanticsAccessibility& accessibility() { return *_accessibility; }
+  // A top-level window's interface lists the semantics nodes; a window inside another one is
+  // listed through its top-level window.
+  QAccessibleInterface* accessibleRoot() const override;
 
  protected:
   void exposeEvent(QExposeEvent* e) override;
@@ -37,7 +43,10 @@ class HostWindow : public QWindow {
   void pointer(QEvent* e);
   QBackingStore _store;
   std::unique_ptr<ViewRoot> _view;
+  std::unique_ptr<SemanticsAccessibility> _accessibility;
   int _flushes = 0;
+  bool _semanticsDirty = false;
+  int _semanticsCallback = 0;
 };
 
 Qt::CursorShape toQtCursor(MouseCursor cursor);

@@ -19,6 +19,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/media_query.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/text.h"
 
 #include <algorithm>
@@ -126,6 +127,13 @@ tk::WidgetRef AppBar::build(tk::BuildContext& context) const {
     text->overflow = tk::TextOverflow::ellipsis;
     const tk::TextScaler scaler = tk::MediaQuery::textScalerOf(context).clamp(0, kMaxTitleScale);
     tk::WidgetRef box = tk::MediaQuery::withTextScaler(context, scaler, tk::make<_AppBarTitleBox>(text));
+    // The title is the page's heading for accessibility: a node of its own, not merged into
+    // whatever surrounds the bar.
+    tk::SemanticsProperties heading;
+    heading.isHeader = true;
+    auto headingNode = std::make_shared<tk::Semantics>(std::move(heading), box);
+    headingNode->container = true;
+    box = headingNode;
     auto placed = tk::make<tk::Align>(centerTitle ? tk::Alignment::center() : tk::Alignment::centerLeft(), box);
     row.push_back(tk::make<tk::Expanded>(tk::make<tk::Padding>(tk::EdgeInsets{leading ? 0.0 : spacing, 0, spacing, 0}, placed)));
   } else {

@@ -5,6 +5,7 @@
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/managers/manager_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/pointer_tester.h"
 
 namespace ov::testing {
@@ -120,6 +121,22 @@ TEST_F(WindowHeaderTest, TheButtonsActOnTheWindowAndShowItsRealState) {
   tap(button(2));
   tap(button(0));
   EXPECT_EQ(window.calls, (QList<QString>{"setAlwaysOnTop", "setAlwaysOnTop", "maximize", "unmaximize", "minimize", "close"}));
+}
+
+// Screen readers (and the road suite) find the glyph-only caption buttons by their names.
+TEST_F(WindowHeaderTest, TheCaptionButtonsAreButtonsNamedByTheirTooltips) {
+  mount(1000);
+  const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+  for (const char* name : {"Pin window", "Minimize", "Maximize", "Close"}) {
+    SCOPED_TRACE(name);
+    const tk::SemanticsNode* node = tree.findByLabel(QString::fromUtf8(name));
+    ASSERT_NE(node, nullptr);
+    EXPECT_TRUE(node->isButton);
+    EXPECT_TRUE(node->hasTap());
+  }
+  tree.findByLabel(QStringLiteral("Close"))->onTap();
+  tester.pumpAndSettle();
+  EXPECT_EQ(window.calls, QList<QString>{"close"});
 }
 
 TEST_F(WindowHeaderTest, TheDragAreaDragsAndItsDoubleTapLeavesFullScreenBeforeAnythingElse) {

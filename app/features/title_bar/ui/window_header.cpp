@@ -15,6 +15,7 @@
 #include "toolkit/navigation/overlay.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/gesture_detector.h"
+#include "toolkit/widgets/semantics.h"
 
 namespace ov {
 
@@ -155,7 +156,15 @@ class CaptionButtonState final : public tk::State<CaptionButton> {
     auto button = tk::make<tk::SizedBox>(kCaptionButtonWidth, kHeaderHeight, region);
     auto tip = tk::make<tavik::Tooltip>(widget().tooltip, button);
     tip->triggerMode = tk::TooltipTriggerMode::longPress;
-    return tip;
+    // A glyph alone names nothing: the button is named by its tooltip for accessibility.
+    tk::SemanticsProperties semantics;
+    semantics.label = widget().tooltip;
+    semantics.isButton = true;
+    semantics.isEnabled = bool(widget().onPressed);
+    semantics.onTap = widget().onPressed;
+    auto node = std::make_shared<tk::Semantics>(std::move(semantics), tip);
+    node->container = true;
+    return node;
   }
 
  private:

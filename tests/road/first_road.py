@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""The first road: start the program on a fresh data folder, see "Dashboard" shown, switch to
+each destination, close the window, start again: the second start hands over to the first,
+which shows its window again, and exits 0.
+
+Usage: first_road.py PROGRAM_DIR OUTPUT_DIR
+"""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import road  # noqa: E402
+from road import RoadError, eventually, find, find_all  # noqa: E402
+
+# The home page's destinations on a fresh data folder: the proxies one waits for proxies.
+DESTINATIONS = ["Dashboard", "Profiles", "Tools"]
+
+
+def window_of(app):
+    return eventually(lambda: find(app, "frame"), 30, "the program's window on the accessibility bus")
+
+
+def destination(window, name):
+    """The navigation's button for `name` (the page may show more buttons of that name)."""
+    buttons = [b for b in find_all(window, "push button", name) if b.queryAction().nActions > 0]
+    return buttons[0] if buttons else None
+
+
+def shows_page(window, name):
+    """The page titled `name` is on screen: its destination is selected and its title shown."""
+    button = destination(window, name)
+    if button is None or not road.has_state(button, road.atspi().STATE_SELECTED):
+        return False
+    titles = [a for a in road.walk(window) if road.role(a) != "push button" and name in road.lines_of(a)]
+    return bool(titles)
+
+
+def main(program_dir, out_dir):
+    with road.Session(out_dir) as session:
+        program = road.Program(session, program_dir)
+        first = program.start()
+        try:
+            app = eventually(lambda: road.application(first.pid), 60, "the program on the accessibility bus")
+            window = window_of(app)
+            eventually(lambda: shows_page(window, "Dashboard"), 60, '"Dashboard" shown')
+            session.step("dashboard")
+            # What a screen-reader user meets first, as an accessibility explorer lists it.
+            with open(os.path.join(out_dir, "dashboard-listing.txt"), "w") as f:
+                f.write(road.describe(window) + "\n")
+
+            for name in DESTINATIONS[1:] + DESTINATIONS[:1]:
+                button = eventually(lambda: destination(window, name), 20, f'the "{name}" destination')
+                road.press(button)
+                eventually(lambda: shows_page(window, name), 20, f'"{name}" shown after pressing it')
+                session.step(name.lower())
+
+            close = eventually(lambda: road.find_by_text(window, "push button", "Close"), 20,
+                               'the window\'s "Close" button')
+            road.press(close)
+            showing = road.atspi().STATE_SHOWING
+            eventually(lambda: not road.has_state(window, showing), 20, "the window hidden after Close")
+            if first.poll() is not None:
+                raise RoadError(f"closing the window ended the program ({first.returncode})")
+            session.step("closed")
+
+            second = program.start()
+            try:
+                code = second.wait(60)
+            except Exception:
+                raise RoadError("the second start did not hand over and exit")
+            if code != 0:
+                raise RoadError(f"the second start exited {code}")
+            eventually(lambda: road.has_state(window, showing), 20, "the first instance's window shown again")
+            eventually(lambda: shows_page(window, "Dashboard"), 20, '"Dashboard" shown again')
+            if first.poll() is not None:
+                raise RoadError("the first instance ended on the hand-over")
+            session.step("shown-again")
+        except Exception:
+            print(program.log()[-6000:], file=sys.stderr)
+            try:
+                print(road.describe(road.application(first.pid) or road.atspi().Registry.getDesktop(0)), file=sys.stderr)
+            except Exception as e:
+                print(f"road: no listing: {e}", file=sys.stderr)
+            raise
+    print("road: first road passed")
+
+
+if __name__ == "__main__":
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    road.require_tools()
+    main(sys.argv[1], sys.argv[2])

@@ -1,0 +1,351 @@
+"""The road suite's harness: the real program on a fresh data folder, under its own X server,
+D-Bus session and accessibility bus, driven through AT-SPI as a screen-reader user or an
+automation tool would (find by role and name, press, read). Every process the harness starts is
+ended by its pid (its own process group, which holds what it spawned).
+
+Run with Debian's /usr/bin/python3, which sees python3-pyatspi.
+"""
+
+import ctypes
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+PROGRAM_NAME = "OstrelVeltra"
+
+
+class RoadError(AssertionError):
+    pass
+
+
+# The exit code that tells CTest a road was skipped (SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
+def require_tools():
+    """Exits with SKIPPED, saying why, when the session cannot be made here."""
+    import importlib.util
+    missing = [t for t in ("Xvfb", "dbus-daemon", "dbus-send") if shutil.which(t) is None]
+    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+        missing.append("at-spi2-core")
+    if importlib.util.find_spec("pyatspi") is None:
+        missing.append("python3-pyatspi")
+    if missing:
+        print("road: skipped, missing " + ", ".join(missing) + " (scripts/install-deps installs them)")
+        sys.exit(SKIPPED)
+
+
+def eventually(check, seconds, what):
+    """Polls `check` until it returns a true value; fails with `what` after `seconds`."""
+    deadline = time.monotonic() + seconds
+    last_error = None
+    while time.monotonic() < deadline:
+        try:
+            value = check()
+            if value:
+                return value
+        except Exception as e:  # the tree changes under a walk: ask again
+            last_error = e
+        time.sleep(0.1)
+    raise RoadError("timed out waiting for " + what + (f" (last error: {last_error})" if last_error else ""))
+
+
+def _end(process, grace=5.0):
+    """Ends a process we started, and its group, by its pid."""
+    if process is None or process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+    except ProcessLookupError:
+        return
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait()
+
+
+def _write_png(path, width, height, rgb_rows):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    raw = b"".join(b"\x00" + row for row in rgb_rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw, 6)))
+        f.write(chunk(b"IEND", b""))
+
+
+class _XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_ubyte)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int),
+                ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int)]
+
+
+def screenshot(display, path):
+    """Writes the X server's whole screen to `path` as a PNG (24-bit visuals)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XGetImage.restype = ctypes.POINTER(_XImage)
+    x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                              ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+    x11.XDisplayWidth.argtypes = x11.XDisplayHeight.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = x11.XOpenDisplay(display.encode())
+    if not d:
+        raise RoadError("cannot open display " + display)
+    try:
+        w, h = x11.XDisplayWidth(d, 0), x11.XDisplayHeight(d, 0)
+        image = x11.XGetImage(d, x11.XDefaultRootWindow(d), 0, 0, w, h, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image or image.contents.bits_per_pixel != 32:
+            raise RoadError("unexpected screen format")
+        stride = image.contents.bytes_per_line
+        data = ctypes.string_at(image.contents.data, stride * h)
+        rows = []
+        for y in range(h):
+            line = data[y * stride:y * stride + w * 4]
+            row = bytearray(w * 3)
+            row[0::3], row[1::3], row[2::3] = line[2::4], line[1::4], line[0::4]  # BGRX
+            rows.append(bytes(row))
+        _write_png(path, w, h, rows)
+        # The image is left to the process's end: XDestroyImage is a macro ctypes cannot call.
+    finally:
+        x11.XCloseDisplay(d)
+
+
+class Session:
+    """An X server, a D-Bus session and its accessibility bus, for one road."""
+
+    def __init__(self, out_dir):
+        self.out_dir = out_dir
+        os.makedirs(out_dir, exist_ok=True)
+        self.home = tempfile.mkdtemp(prefix="road-home-")
+        self.processes = []
+        self.display = None
+        self.env = None
+        self.steps = 0
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _spawn(self, argv, env=None, **kwargs):
+        p = subprocess.Popen(argv, env=env, start_new_session=True, **kwargs)
+        self.processes.append(p)
+        return p
+
+    def _start(self):
+        read_fd, write_fd = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+                     "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RoadError("Xvfb did not start")
+        self.display = ":" + number
+
+        run = os.path.join(self.home, "run")
+        os.makedirs(run, mode=0o700)
+        base = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "XDG_RUNTIME_DIR": run,
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_DATA_HOME": os.path.join(self.home, "share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+            "DISPLAY": self.display,
+            "GSETTINGS_BACKEND": "keyfile",
+        }
+        bus = self._spawn(["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"], env=base,
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise RoadError("the D-Bus session did not start")
+        base["DBUS_SESSION_BUS_ADDRESS"] = address
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"], env=base,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.env = base
+        # libatspi finds the accessibility bus through the session bus (or the X root window):
+        # both must be this session's before it is first loaded.
+        for key in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "XDG_RUNTIME_DIR"):
+            os.environ[key] = base[key]
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        eventually(self._a11y_bus_up, 20, "the accessibility bus")
+
+    def _a11y_bus_up(self):
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                              "org.a11y.Bus.GetAddress"], env=self.env, capture_output=True, text=True)
+        return out.returncode == 0 and "unix:" in out.stdout
+
+    def close(self):
+        for p in reversed(self.processes):
+            _end(p)
+        self.processes.clear()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def step(self, name):
+        """Records a step: a screenshot into the output folder."""
+        self.steps += 1
+        path = os.path.join(self.out_dir, f"{self.steps:02d}-{name}.png")
+        try:
+            screenshot(self.display, path)
+        except Exception as e:  # a missing picture must not hide the road's own result
+            print(f"road: no screenshot for {name}: {e}")
+        print(f"road: step {self.steps}: {name}")
+
+
+class Program:
+    """The built program in the session's home, started as a user starts it."""
+
+    def __init__(self, session, program_dir, extra_env=None, log_name="program.log"):
+        self.session = session
+        self.program = os.path.join(program_dir, PROGRAM_NAME)
+        self.log_path = os.path.join(session.home, log_name)
+        self.env = dict(session.env)
+        self.env.update({
+            "OV_APP_ROOT": os.path.join(session.home, "app"),
+            "QT_QPA_PLATFORM": "xcb",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "ASAN_OPTIONS": "detect_leaks=0",
+        })
+        self.env.update(extra_env or {})
+        self.process = None
+
+    def start(self):
+        if not os.access(self.program, os.X_OK):
+            raise RoadError(f"{self.program} is not built (the road needs the program beside its libraries)")
+        log = open(self.log_path, "ab")
+        p = self.session._spawn([self.program], env=self.env, stdout=log, stderr=log, cwd=self.session.home)
+        log.close()
+        if self.process is None:
+            self.process = p
+        return p
+
+    def log(self):
+        try:
+            with open(self.log_path, errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    @property
+    def data_folder(self):
+        return os.path.join(self.session.home, "app", "data")
+
+    def preferences(self):
+        """The stored preferences' bytes, or None while there are none."""
+        try:
+            with open(os.path.join(self.data_folder, "shared_preferences.json"), "rb") as f:
+                return f.read()
+        except OSError:
+            return None
+
+
+# ---------------------------------------------------------------- AT-SPI
+
+def atspi():
+    import pyatspi  # after the session's bus addresses are set
+    return pyatspi
+
+
+def role(accessible):
+    return accessible.getRoleName()
+
+
+def children(accessible):
+    return [accessible.getChildAtIndex(i) for i in range(accessible.childCount)]
+
+
+def walk(accessible):
+    """The accessible and every descendant, depth first."""
+    stack = [accessible]
+    while stack:
+        a = stack.pop()
+        if a is None:
+            continue
+        yield a
+        stack.extend(reversed(children(a)))
+
+
+def find_all(root, role_name=None, name=None):
+    return [a for a in walk(root) if (role_name is None or role(a) == role_name) and (name is None or a.name == name)]
+
+
+def find_by_text(root, role_name, text):
+    """The first accessible of that role named `text`, or described by it (an icon button's
+    tooltip), or None."""
+    for a in walk(root):
+        if role(a) == role_name and text in (a.name, a.description):
+            return a
+    return None
+
+
+def lines_of(accessible):
+    """The lines of an accessible's name (a node's texts are joined by new lines)."""
+    return accessible.name.split("\n") if accessible.name else []
+
+
+def find(root, role_name=None, name=None):
+    found = find_all(root, role_name, name)
+    return found[0] if found else None
+
+
+def application(pid=None):
+    """The program's application on the accessibility bus."""
+    desktop = atspi().Registry.getDesktop(0)
+    for app in children(desktop):
+        if app is not None and app.name == PROGRAM_NAME and (pid is None or app.get_process_id() == pid):
+            return app
+    return None
+
+
+def has_state(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def press(accessible):
+    """Runs the accessible's first action (a button's press)."""
+    action = accessible.queryAction()
+    if action.nActions < 1:
+        raise RoadError(f"{role(accessible)} '{accessible.name}' offers no action")
+    action.doAction(0)
+
+
+def describe(root, depth=0, limit=400):
+    """The tree as an indented listing (role, name, states that matter), for failures."""
+    lines = []
+
+    def visit(a, d):
+        if a is None or len(lines) >= limit:
+            return
+        states = [s for s, v in (("selected", atspi().STATE_SELECTED), ("showing", atspi().STATE_SHOWING))
+                  if has_state(a, v)]
+        lines.append("  " * d + f"[{role(a)}] {a.name!r}" + (f" {states}" if states else ""))
+        for c in children(a):
+            visit(c, d + 1)
+
+    visit(root, depth)
+    return "\n".join(lines)
+

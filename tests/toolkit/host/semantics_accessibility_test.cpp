@@ -1,0 +1,326 @@
+#include "toolkit/host/semantics_accessibility.h"
+
+#include "toolkit/host/host_window.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/semantics.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace tk;
+
+namespace {
+
+WidgetRef node(SemanticsProperties p, double height = 20) {
+  auto s = std::make_shared<Semantics>(std::move(p), make<SizedBox>(100.0, height));
+  s->container = true;
+  return s;
+}
+
+SemanticsProperties button(const char* label, bool selected, std::function<void()> onTap) {
+  SemanticsProperties p;
+  p.label = QString::fromUtf8(label);
+  p.isButton = true;
+  p.isFocusable = true;
+  p.isSelected = selected;
+  p.onTap = std::move(onTap);
+  return p;
+}
+
+// What an accessibility client saw: the event type and the name of the node it was about.
+struct Seen {
+  QAccessible::Event type;
+  QString name;
+};
+
+// A window over a headless view, with the events the bridge tells recorded.
+class SemanticsAccessibilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.setTitle(QStringLiteral("Example"));
+    window.setGeometry(40, 30, 800, 600);
+    bridge->sendEvent = [this](QAccessibleEvent& e) {
+      if (QAccessibleInterface* i = e.accessibleInterface()) seen.push_back({e.type(), i->text(QAccessible::Name)});
+    };
+  }
+  void TearDown() override { bridge.reset(); }
+  // The destinations of a small home page: the first is tapped through its interface.
+  WidgetRef page(int selected, const QString& title = QStringLiteral("Dashboard")) {
+    std::vector<WidgetRef> rows;
+    const char* labels[] = {"Dashboard", "Proxies", "Profiles"};
+    for (int i = 0; i < 3; ++i) rows.push_back(node(button(labels[i], i == selected, [this, i] { tapped.push_back(i); })));
+    SemanticsProperties heading;
+    heading.label = title;
+    heading.isHeader = true;
+    rows.push_back(node(heading));
+    return make<Column>(std::move(rows));
+  }
+  void show(WidgetRef w) {
+    tester.pumpWidget(std::move(w));
+    bridge->frameDone();
+  }
+  QAccessibleInterface* top() { return QAccessible::queryAccessibleInterface(&window); }
+  bool sawEvent(QAccessible::Event type, const QString& name) const {
+    return std::any_of(seen.begin(), seen.end(), [&](const Seen& s) { return s.type == type && s.name == name; });
+  }
+
+  QWindow window;
+  ViewTester tester;
+  std::unique_ptr<SemanticsAccessibility> bridge = std::make_unique<SemanticsAccessibility>(tester.view(), window);
+  std::vector<Seen> seen;
+  std::vector<int> tapped;
+};
+
+TEST_F(SemanticsAccessibilityTest, TheWindowListsTheNodesWithRolesNamesStatesAndBounds) {
+  show(page(0));
+  QAccessibleInterface* w = top();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->role(), QAccessible::Window);
+  EXPECT_EQ(w->text(QAccessible::Name), QStringLiteral("Example"));
+  ASSERT_EQ(w->childCount(), 4);
+  EXPECT_EQ(w->parent()->role(), QAccessible::Application);
+
+  const struct {
+    QString name;
+    QAccessible::Role role;
+    bool selected;
+  } expected[] = {{QStringLiteral("Dashboard"), QAccessible::Button, true},
+                  {QStringLiteral("Proxies"), QAccessible::Button, false},
+                  {QStringLiteral("Profiles"), QAccessible::Button, false},
+                  {QStringLiteral("Dashboard"), QAccessible::Heading, false}};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    QAccessibleInterface* c = w->child(i);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->isValid());
+    EXPECT_EQ(c->text(QAccessible::Name), expected[i].name);
+    EXPECT_EQ(c->role(), expected[i].role);
+    EXPECT_EQ(bool(c->state().selected), expected[i].selected);
+    EXPECT_EQ(c->parent(), w);
+    EXPECT_EQ(w->indexOfChild(c), i);
+    // The same node keeps its interface (clients hold them by id).
+    EXPECT_EQ(w->child(i), c);
+    // Bounds are global: the window's origin plus the node's place in the view.
+    // (The column centres its 100-wide rows in the 800-wide view.)
+    EXPECT_EQ(c->rect(), QRect(window.mapToGlobal(QPoint(350, 20 * i)), QSize(100, 20)));
+    EXPECT_EQ(w->childAt(c->rect().center().x(), c->rect().center().y()), c);
+  }
+  EXPECT_TRUE(w->child(2)->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+  EXPECT_TRUE(w->child(3)->actionInterface()->actionNames().isEmpty());
+}
+
+// Pressing a destination through its interface runs its tap; the next frame's change of
+// selection is told to clients as state changes of the two destinations.
+TEST_F(SemanticsAccessibilityTest, PressRunsTheTapAndTheNextFrameAnnouncesTheChange) {
+  show(page(0));
+  QAccessibleInterface* profiles = top()->child(2);
+  QAccessibleInterface* dashboard = top()->child(0);
+  profiles->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  ASSERT_EQ(tapped, std::vector<int>{2});
+
+  seen.clear();
+  show(page(2, QStringLiteral("Profiles")));
+  EXPECT_TRUE(profiles->state().selected);
+  EXPECT_FALSE(dashboard->state().selected);
+  EXPECT_TRUE(sawEvent(QAccessible::StateChanged, QStringLiteral("Profiles")));
+  EXPECT_TRUE(sawEvent(QAccessible::StateChanged, QStringLiteral("Dashboard")));
+  // The heading keeps its interface and tells its new title.
+  QAccessibleInterface* heading = top()->child(3);
+  EXPECT_EQ(heading->text(QAccessible::Name), QStringLiteral("Profiles"));
+  EXPECT_TRUE(sawEvent(QAccessible::NameChanged, QStringLiteral("Profiles")));
+  EXPECT_FALSE(sawEvent(QAccessible::ObjectCreated, QStringLiteral("Profiles")));
+}
+
+// A node that goes takes its interface with it (told first); a node that comes is told to a
+// client that knows its parent.
+TEST_F(SemanticsAccessibilityTest, RemovedNodesLoseTheirInterfacesAndNewOnesAreAnnounced) {
+  show(page(0));
+  QAccessibleInterface* w = top();
+  QAccessibleInterface* headingNode = w->child(3);
+  const QAccessible::Id heading = QAccessible::uniqueId(headingNode);
+  show(make<Column>(std::vector<WidgetRef>{node(button("Dashboard", true, {}))}));
+  EXPECT_EQ(w->childCount(), 1);
+  // A client may still be in a call on it: it answers as gone, and is deleted after the call.
+  EXPECT_FALSE(headingNode->isValid());
+  EXPECT_EQ(headingNode->parent(), nullptr);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QAccessible::accessibleInterface(heading), nullptr);
+  EXPECT_TRUE(sawEvent(QAccessible::ObjectDestroyed, QStringLiteral("Dashboard")));
+  EXPECT_EQ(w->child(3), nullptr);
+
+  seen.clear();
+  show(page(0));
+  EXPECT_EQ(w->childCount(), 4);
+  EXPECT_TRUE(sawEvent(QAccessible::ObjectCreated, QStringLiteral("Profiles")));
+  // A node whose role changes at the same place is a new thing: a new interface.
+  const QAccessible::Id first = QAccessible::uniqueId(w->child(0));
+  SemanticsProperties label;
+  label.label = QStringLiteral("Dashboard");
+  show(make<Column>(std::vector<WidgetRef>{node(label)}));
+  EXPECT_EQ(w->child(0)->role(), QAccessible::StaticText);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QAccessible::accessibleInterface(first), nullptr);
+}
+
+// Text outside every node merges into the root: it is the window's first child, a static text,
+// and the window's other children follow it.
+TEST_F(SemanticsAccessibilityTest, TextThatNoNodeHoldsIsTheWindowsFirstChild) {
+  SemanticsProperties free;
+  free.label = QStringLiteral("Not connected");
+  auto loose = std::make_shared<Semantics>(free, make<SizedBox>(100.0, 20.0));  // no node of its own
+  show(make<Column>(std::vector<WidgetRef>{loose, node(button("Dashboard", true, {}))}));
+  QAccessibleInterface* w = top();
+  ASSERT_EQ(w->childCount(), 2);
+  QAccessibleInterface* text = w->child(0);
+  EXPECT_EQ(text->role(), QAccessible::StaticText);
+  EXPECT_EQ(text->text(QAccessible::Name), QStringLiteral("Not connected"));
+  EXPECT_EQ(text->childCount(), 0);
+  EXPECT_EQ(w->indexOfChild(text), 0);
+  QAccessibleInterface* dashboard = w->child(1);
+  EXPECT_EQ(dashboard->text(QAccessible::Name), QStringLiteral("Dashboard"));
+  EXPECT_EQ(w->indexOfChild(dashboard), 1);
+  EXPECT_EQ(dashboard->parent(), w);
+
+  const QAccessible::Id id = QAccessible::uniqueId(text);
+  show(make<Column>(std::vector<WidgetRef>{node(button("Dashboard", true, {}))}));
+  EXPECT_EQ(w->childCount(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
+  EXPECT_TRUE(sawEvent(QAccessible::ObjectDestroyed, QStringLiteral("Not connected")));
+  EXPECT_EQ(w->child(0), dashboard);
+}
+
+// The press that removes its own node: the next question to that interface rebuilds the tree
+// inside the call and must find the interface gone, not deleted under it.
+TEST_F(SemanticsAccessibilityTest, AnInterfaceWhoseNodeGoesDuringItsOwnCallAnswersAsGone) {
+  bool pressed = false;
+  show(make<Column>(std::vector<WidgetRef>{node(button("Dashboard", false, {})), node(button("Remove me", false, [&] { pressed = true; }))}));
+  QAccessibleInterface* doomed = top()->child(1);
+  tester.pumpWidget(make<Column>(std::vector<WidgetRef>{node(button("Dashboard", false, {}))}));
+  bridge->frameDone();  // inactive: the tree waits for the next question
+  doomed->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_FALSE(pressed);
+  EXPECT_EQ(doomed->text(QAccessible::Name), QString());
+  EXPECT_FALSE(doomed->isValid());
+  EXPECT_EQ(doomed->childCount(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(top()->childCount(), 1);
+}
+
+TEST_F(SemanticsAccessibilityTest, TextFieldsGiveTheirTextButAnObscuredOneHidesIt) {
+  const struct {
+    bool obscured;
+    QString read;
+  } cases[] = {{false, QStringLiteral("hunter2")}, {true, QString(7, QChar(0x2022))}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.obscured);
+    SemanticsProperties field;
+    field.label = QStringLiteral("Password");
+    field.value = QStringLiteral("hunter2");
+    field.isTextField = true;
+    field.isObscured = c.obscured;
+    field.isFocused = true;
+    show(make<Column>(std::vector<WidgetRef>{node(field)}));
+    QAccessibleInterface* f = top()->child(0);
+    ASSERT_NE(f->textInterface(), nullptr);
+    EXPECT_EQ(f->role(), QAccessible::EditableText);
+    EXPECT_EQ(f->textInterface()->text(0, -1), c.read);
+    EXPECT_EQ(f->textInterface()->characterCount(), 7);
+    EXPECT_EQ(f->text(QAccessible::Value), c.read);
+    EXPECT_EQ(bool(f->state().passwordEdit), c.obscured);
+    EXPECT_TRUE(f->state().editable);
+    EXPECT_EQ(top()->focusChild(), f);
+  }
+  EXPECT_TRUE(sawEvent(QAccessible::Focus, QStringLiteral("Password")));
+}
+
+TEST(AccessibleRole, FollowsTheNodesFlags) {
+  auto with = [](auto set) {
+    SemanticsNode n;
+    set(n);
+    return n;
+  };
+  const std::pair<SemanticsNode, QAccessible::Role> cases[] = {
+      {with([](SemanticsNode& n) { n.isTextField = true; }), QAccessible::EditableText},
+      {with([](SemanticsNode& n) { n.isSlider = true; }), QAccessible::Slider},
+      {with([](SemanticsNode& n) { n.isButton = true; }), QAccessible::Button},
+      {with([](SemanticsNode& n) { n.isButton = true, n.checked = false; }), QAccessible::CheckBox},
+      {with([](SemanticsNode& n) { n.isHeader = true; }), QAccessible::Heading},
+      {with([](SemanticsNode& n) { n.onTap = [] {}; }), QAccessible::Button},
+      {with([](SemanticsNode& n) { n.label = QStringLiteral("a"); }), QAccessible::StaticText},
+      {with([](SemanticsNode& n) { n.children.emplace_back(); }), QAccessible::Grouping},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(accessibleRole(cases[i].first), cases[i].second);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- on the desktop's bus
+
+namespace {
+
+// The probe's page: three destinations and the title of the selected one.
+WidgetRef probePage(HostWindow& window, int selected) {
+  std::vector<WidgetRef> rows;
+  const char* labels[] = {"Dashboard", "Proxies", "Profiles"};
+  for (int i = 0; i < 3; ++i)
+    rows.push_back(node(button(labels[i], i == selected, [&window, i] { window.setRootWidget(probePage(window, i)); })));
+  SemanticsProperties heading;
+  heading.label = QString::fromUtf8(labels[selected]);
+  heading.isHeader = true;
+  rows.push_back(node(heading));
+  SemanticsProperties status;
+  status.label = QStringLiteral("Ready");
+  rows.push_back(std::make_shared<Semantics>(status, make<SizedBox>(100.0, 20.0)));  // merges into the root
+  return make<Column>(std::move(rows));
+}
+
+bool onPath(const char* program) {
+  const QByteArray path = qgetenv("PATH");
+  for (const QByteArray& dir : path.split(':'))
+    if (QFileInfo(QString::fromLocal8Bit(dir + '/' + program)).isExecutable()) return true;
+  return false;
+}
+
+}  // namespace
+
+// Not a test of its own: the window the bus test below reads, in this program started again
+// under that test's X server and D-Bus session. Serves until the test ends it.
+TEST(SemanticsProbe, Serve) {
+  if (qEnvironmentVariableIsEmpty("OV_SEMANTICS_PROBE")) GTEST_SKIP() << "started by the bus test only";
+  HostWindow window;
+  window.setTitle(QStringLiteral("Semantics probe"));
+  window.resize(400, 300);
+  window.setRootWidget(probePage(window, 0));
+  window.show();
+  QCoreApplication::exec();
+}
+
+// A real AT-SPI client (python3-pyatspi, in its own X server, D-Bus session and accessibility
+// bus, all ended by their pids) lists the window and its buttons by name and presses one.
+TEST(SemanticsOnTheBus, AnAtSpiClientReadsAndPressesTheNodes) {
+  for (const char* program : {"Xvfb", "dbus-daemon", "dbus-send"})
+    if (!onPath(program)) GTEST_SKIP() << program << " is missing (scripts/install-deps installs it)";
+  if (!QFileInfo::exists(QStringLiteral("/usr/libexec/at-spi-bus-launcher")))
+    GTEST_SKIP() << "at-spi2-core is missing (scripts/install-deps installs it)";
+  QProcess client;
+  client.setProcessChannelMode(QProcess::MergedChannels);
+  client.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral(OV_TEST_SOURCE_DIR "/accessibility_bus.py"), QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath(),
+                QStringLiteral(OV_TEST_BINARY_DIR "/accessibility_bus")});
+  ASSERT_TRUE(client.waitForStarted());
+  const bool ended = client.waitForFinished(240000);
+  const QString output = QString::fromUtf8(client.readAll());
+  if (!ended) client.kill();
+  ASSERT_TRUE(ended) << output.toStdString();
+  if (client.exitCode() == 77) GTEST_SKIP() << output.toStdString();
+  EXPECT_EQ(client.exitCode(), 0) << output.toStdString();
+}
