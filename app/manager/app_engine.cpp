@@ -67,7 +67,8 @@ QString describeProfile(qint64 id) {
 }  // namespace
 
 AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
-    : _arguments(std::move(entrypointArguments)), _model(std::make_shared<FirstPageModel>()) {
+    : _arguments(std::move(entrypointArguments)), _model(std::make_shared<FirstPageModel>()),
+      _importQuestion(std::make_unique<ImportQuestion>(nullptr, [this](const QUrl& url) { import(url); })) {
   // Glass and sparkles run their fragment programs where an OpenGL context can be made. The
   // context is made when the first pane or sparkle asks for its program, never here: with glass
   // off nothing asks, and the driver's tens of MiB stay unpaid. Where none can be made (no
@@ -98,13 +99,7 @@ AppEngine::~AppEngine() {
 
 QWindow* AppEngine::view() const { return _view.get(); }
 
-tk::WidgetRef AppEngine::page() {
-  return firstPage(_model, {[this] { confirmImport(); }, [this] {
-                              auto state = _model->value();
-                              state.pendingImport.reset();
-                              _model->setValue(state);
-                            }});
-}
+tk::WidgetRef AppEngine::page() { return firstPage(_model); }
 
 
 void AppEngine::showProfile() {
@@ -176,6 +171,10 @@ QCoro::Task<void> AppEngine::boot() {
     _watches.push_back(container.listen(currentProfileIdProvider, [this](const auto&, const auto&) { showProfile(); }));
     _watches.push_back(container.listen(profilesProvider, [this](const auto&, const auto&) { showProfile(); }));
     showProfile();
+    // After the first frame of the shell: the root navigator that hosts dialogs exists then.
+    runAfterFrame([self] {
+      if (self) self->_importQuestion->ready();
+    });
   }
 
   if (ready && OrvaneLib::instance().isInitialized()) {
@@ -204,20 +203,13 @@ QCoro::Task<void> AppEngine::boot() {
 void AppEngine::handOff(const QStringList& arguments) {
   const QList<QUrl> subscriptions = subscriptionsFromArguments(arguments);
   if (subscriptions.isEmpty()) return;
-  auto state = _model->value();
-  // One confirmation at a time: the newest link replaces an unanswered one.
-  state.pendingImport = subscriptions.last();
-  _model->setValue(state);
+  // Asked in a dialog once the shell is up; the newest link replaces one still waiting.
+  _importQuestion->offer(subscriptions.last());
 }
 
-void AppEngine::confirmImport() {
-  auto state = _model->value();
-  if (!state.pendingImport) return;
-  const QUrl url = *state.pendingImport;
+void AppEngine::import(const QUrl& url) {
   commonPrint().log(QStringLiteral("Import of a handed-over subscription confirmed: ") +
                     url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
-  state.pendingImport.reset();
-  _model->setValue(state);
   if (!globalState().hasContainer()) return;
   globalState().container().read(profilesActionProvider)->addProfileFromLink(url.toString(QUrl::FullyEncoded));
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/manager/bootstrap.h"
+#include "app/common/ui/import_question.h"
 #include "app/manager/first_page.h"
 #include "app/manager/system_services.h"
 #include "app/providers/state/container.h"
@@ -40,7 +41,7 @@ public:
 private:
   QCoro::Task<void> boot();
   tk::WidgetRef page();
-  void confirmImport();
+  void import(const QUrl& url);
   void showProfile();
 
   QStringList _arguments;
@@ -52,6 +53,7 @@ private:
   std::unique_ptr<Bootstrap> _bootstrap;
   std::unique_ptr<QObject> _testControl;
   std::vector<ProviderSubscription> _watches;
+  std::unique_ptr<ImportQuestion> _importQuestion;
   SingleInstanceLock _dataLock;
 };
 

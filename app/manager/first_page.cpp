@@ -4,7 +4,6 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
-#include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/text.h"
 
 namespace ov {
@@ -21,18 +20,7 @@ TextStyle style(double size, int weight, QColor color) {
   return s;
 }
 
-WidgetRef button(const QString& label, const tavik::ColorScheme& scheme, std::function<void()> onTap) {
-  BoxDecoration d;
-  d.color = scheme.primary;
-  d.borderRadius = BorderRadius::circular(20);
-  auto face = make<DecoratedBox>(
-      d, make<Padding>(EdgeInsets::symmetric(20, 10), make<Text>(label, style(14, 600, scheme.onPrimary))));
-  auto tap = make<GestureDetector>(face);
-  tap->onTap = std::move(onTap);
-  return tap;
-}
-
-WidgetRef page(BuildContext& context, const FirstPageState& state, const FirstPageActions& actions) {
+WidgetRef page(BuildContext& context, const FirstPageState& state) {
   // The theme's scheme inside the shell; the kit's default light one before it exists.
   const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
   std::vector<WidgetRef> lines{
@@ -47,18 +35,6 @@ WidgetRef page(BuildContext& context, const FirstPageState& state, const FirstPa
     lines.push_back(make<SizedBox>(std::nullopt, 16.0));
     lines.push_back(make<Text>(state.message, style(15, 500, scheme.error)));
   }
-  if (state.pendingImport) {
-    lines.push_back(make<SizedBox>(std::nullopt, 24.0));
-    lines.push_back(make<Text>(QStringLiteral("Import the subscription from ") +
-                                   state.pendingImport->toDisplayString() + QStringLiteral("?"),
-                               style(15, 500, scheme.onSurface)));
-    lines.push_back(make<SizedBox>(std::nullopt, 12.0));
-    lines.push_back(make<Row>(std::vector<WidgetRef>{
-        button(QStringLiteral("Import"), scheme, actions.confirmImport),
-        make<SizedBox>(12.0, std::nullopt),
-        button(QStringLiteral("Cancel"), scheme, actions.dismissImport),
-    }));
-  }
   auto column = make<Column>(std::move(lines));
   column->crossAxisAlignment = CrossAxisAlignment::start;
   BoxDecoration background;
@@ -68,9 +44,9 @@ WidgetRef page(BuildContext& context, const FirstPageState& state, const FirstPa
 
 }  // namespace
 
-WidgetRef firstPage(std::shared_ptr<FirstPageModel> model, FirstPageActions actions) {
+WidgetRef firstPage(std::shared_ptr<FirstPageModel> model) {
   auto builder = make<ValueListenableBuilder<FirstPageState>>(
-      model, [actions](BuildContext& c, const FirstPageState& state, const WidgetRef&) { return page(c, state, actions); });
+      model, [](BuildContext& c, const FirstPageState& state, const WidgetRef&) { return page(c, state); });
   return make<Directionality>(TextDirection::ltr, builder);
 }
 

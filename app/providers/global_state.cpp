@@ -27,6 +27,10 @@ QString RunFeedback::userFacingErrorMessage(std::exception_ptr error) {
 
 void RunFeedback::showBanner(const QString& text) { commonPrint().log(QStringLiteral("banner: ") + text, LogLevel::info); }
 
+void RunFeedback::showWarningBanner(const QString& text) {
+  commonPrint().log(QStringLiteral("banner: ") + text, LogLevel::warning);
+}
+
 void LoggedRunFeedback::showErrorBanner(const QString& text) {
   commonPrint().log(QStringLiteral("banner: ") + text, LogLevel::error);
 }

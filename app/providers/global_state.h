@@ -64,6 +64,9 @@ class RunFeedback {
   virtual void showErrorBanner(const QString& text) = 0;
   // An information banner; by default only logged.
   virtual void showBanner(const QString& text);
+  // A warning banner: something went wrong on its own and the app went on; by default only
+  // logged.
+  virtual void showWarningBanner(const QString& text);
   virtual void showAlert(const QString& content, const QString& title) = 0;
   // Nothing for none; one banner for one or several (with a sheet of all when tapped).
   virtual void showFailures(const QList<UpdatingMessage>& failures) = 0;

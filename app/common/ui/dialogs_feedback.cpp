@@ -20,6 +20,8 @@ void DialogsRunFeedback::showErrorBanner(const QString& text) { dialogs().showBa
 
 void DialogsRunFeedback::showBanner(const QString& text) { dialogs().showBanner(text); }
 
+void DialogsRunFeedback::showWarningBanner(const QString& text) { dialogs().showBanner(text, tavik::BannerLevel::warning); }
+
 void DialogsRunFeedback::showAlert(const QString& content, const QString& title) {
   if (content.isEmpty()) return;
   commonPrint().log(QStringLiteral("alert: ") + title + QStringLiteral(": ") + content, LogLevel::error);

@@ -19,6 +19,7 @@ class DialogsRunFeedback final : public RunFeedback {
   QString tipTitle() override;
   void showErrorBanner(const QString& text) override;
   void showBanner(const QString& text) override;
+  void showWarningBanner(const QString& text) override;
   void showAlert(const QString& content, const QString& title) override;
   void showFailures(const QList<UpdatingMessage>& failures) override;
 

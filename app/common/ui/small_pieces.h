@@ -1,10 +1,13 @@
 #pragma once
 
 // Small shared values of the screens: the colour of a measured delay, the card spacing of a view
-// mode, and the scope that tells editor pages which profile they edit.
+// mode, the platform's text scale, the scope that tells editor pages which profile they edit,
+// the app's view scope and a pan that wins its pointer at once.
 
 #include "app/enum/navigation.h"
 #include "app/tavik_ui/hct/color_scheme.h"
+#include "toolkit/gestures/drag.h"
+#include "toolkit/widgets/component.h"
 #include "toolkit/widgets/inherited.h"
 
 #include <QColor>
@@ -21,6 +24,10 @@ QColor delayColor(const tavik::ColorScheme& scheme, int delayMs);
 // 8 in the mobile mode, 12 in the laptop mode, 16 in the desktop mode, scaled for the view.
 double cardSpacingOf(tk::BuildContext& context, ViewMode mode);
 
+// The platform's text scale factor, not the one the app's setting chose; the caller rebuilds when
+// it changes. Outside the app root: the media data's factor.
+double systemTextScaleOf(tk::BuildContext& context);
+
 class ProfileIdProvider final : public tk::InheritedWidget {
  public:
   ProfileIdProvider(qint64 profileId, tk::WidgetRef child) : tk::InheritedWidget(std::move(child)), profileId(profileId) {}
@@ -31,6 +38,34 @@ class ProfileIdProvider final : public tk::InheritedWidget {
   }
   // The nearest scope's id (a dependency), none outside one.
   static std::optional<qint64> of(tk::BuildContext& context);
+};
+
+// The kit's view scope for the app: the view size and the mobile flag of the app state (rebuilt
+// also when the app's version counter moves), no window controls, around the media adapter.
+class AppViewScope final : public tk::StatefulWidget {
+ public:
+  explicit AppViewScope(tk::WidgetRef child) : child(std::move(child)) {}
+  tk::WidgetRef child;
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+// Republishes the media data with a top padding of 20 where the system's takes more than 30 %
+// of the view's height (a window edge reported as a huge inset).
+class _AppMediaQuery final : public tk::StatelessWidget {
+ public:
+  explicit _AppMediaQuery(tk::WidgetRef child) : child(std::move(child)) {}
+  tk::WidgetRef child;
+  tk::WidgetRef build(tk::BuildContext& context) const override;
+};
+
+// A pan that declares itself the winner as soon as it takes a pointer, so a drag that begins on
+// it never loses to a scroll or a tap around it (the colour palette's handle).
+class _ImmediatePanGestureRecognizer final : public tk::DragGestureRecognizer {
+ public:
+  _ImmediatePanGestureRecognizer() : tk::DragGestureRecognizer(tk::DragAxis::free) {}
+
+ protected:
+  void addAllowedPointer(const tk::PointerEvent& down) override;
 };
 
 }  // namespace ov

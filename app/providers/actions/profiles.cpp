@@ -14,6 +14,7 @@
 #include "app/core/core_method.h"
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/profiles_copy.h"
+#include "app/l10n/locale.h"
 #include "app/models/share_link.h"
 #include "app/providers/actions/providers.h"
 #include "app/providers/app_state.h"
@@ -298,7 +299,11 @@ QCoro::Task<void> ProfilesAction::autoUpdateProfiles() {
     } catch (...) {
       failure = std::current_exception();
     }
-    if (failure) commonPrint().log(compactError(failure), LogLevel::warning);
+    if (!failure) continue;
+    commonPrint().log(compactError(failure), LogLevel::warning);
+    // The profile keeps its last content; the user learns which subscription is stale.
+    RunFeedback& feedback = globalState().feedback();
+    feedback.showWarningBanner(currentAppLocalizations().failedItem(profile->realLabel(), feedback.userFacingErrorMessage(failure)));
   }
 }
 

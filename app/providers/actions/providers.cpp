@@ -14,8 +14,10 @@
 #include "app/database/database.h"
 #include "app/database/proxy_groups_dao.h"
 #include "app/database/rules_dao.h"
+#include "app/l10n/locale.h"
 #include "app/models/references.h"
 #include "app/providers/config.h"
+#include "app/providers/global_state.h"
 
 namespace ov {
 
@@ -129,6 +131,9 @@ QCoro::Task<ClashProvider> ClashProvidersAction::prepare(ClashProvider provider)
   if (failure) {
     commonPrint().log(QStringLiteral("prepare rule set ") + provider.label + QStringLiteral(": ") + compactError(failure),
                       LogLevel::warning);
+    // The profile goes on without this rule set's fresh content; the user must know which.
+    RunFeedback& feedback = globalState().feedback();
+    feedback.showWarningBanner(currentAppLocalizations().failedItem(provider.label, feedback.userFacingErrorMessage(failure)));
     co_return provider;
   }
   // Through the copy, so the shown list and the row agree.

@@ -5,12 +5,14 @@
 #include "app/database/database.h"
 #include "app/database/icons_dao.h"
 #include "app/database/scripts_dao.h"
+#include "app/l10n/locale.h"
 #include "app/providers/actions/icon_sets.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/actions/providers.h"
 #include "app/providers/actions/scripts.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "app/providers/global_state.h"
 #include "app/providers/progress.h"
 
 namespace ov {
@@ -41,9 +43,10 @@ QCoro::Task<void> ResourcesAction::_tryUpdate(QString name, std::function<QCoro:
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure)
-    commonPrint().log(QStringLiteral("auto update ") + name + QStringLiteral(": ") + compactError(failure),
-                      LogLevel::warning);
+  if (!failure) co_return;
+  commonPrint().log(QStringLiteral("auto update ") + name + QStringLiteral(": ") + compactError(failure), LogLevel::warning);
+  RunFeedback& feedback = globalState().feedback();
+  feedback.showWarningBanner(currentAppLocalizations().failedItem(name, feedback.userFacingErrorMessage(failure)));
 }
 
 QCoro::Task<void> ResourcesAction::updateRuleProvider(ClashProvider provider) {

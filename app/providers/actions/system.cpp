@@ -207,7 +207,11 @@ QCoro::Task<void> SystemAction::_savePreferencesSafely() {
   } catch (...) {
     failure = std::current_exception();
   }
-  if (failure) commonPrint().log(QStringLiteral("Preferences save failed: ") + compactError(failure), LogLevel::error);
+  if (!failure) co_return;
+  commonPrint().log(QStringLiteral("Preferences save failed: ") + compactError(failure), LogLevel::error);
+  // The settings the user just changed are not stored: they must hear of it.
+  RunFeedback& feedback = globalState().feedback();
+  feedback.showErrorBanner(feedback.userFacingErrorMessage(failure));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -32,9 +32,11 @@ std::optional<LiquidGlassQuality> glassQualityOf(LiquidGlassMode mode) {
 }
 
 tk::WidgetRef TextScaleStage::build(tk::BuildContext& context) const {
-  const double scale = clampedTextScale(factor, tk::MediaQuery::textScalerOf(context).factor, minFactor, maxFactor);
-  return tk::make<MeasureScope>(Measure::of(context, scale),
-                                tk::MediaQuery::withTextScaler(context, tk::TextScaler::linear(scale), child));
+  const double platform = tk::MediaQuery::textScalerOf(context).factor;
+  const double scale = clampedTextScale(factor, platform, minFactor, maxFactor);
+  return tk::make<PlatformTextScale>(
+      platform, tk::make<MeasureScope>(Measure::of(context, scale),
+                                       tk::MediaQuery::withTextScaler(context, tk::TextScaler::linear(scale), child)));
 }
 
 std::unique_ptr<tk::StateBase> TavikApp::createState() const { return std::make_unique<_TavikAppState>(); }

@@ -4,6 +4,7 @@
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/navigation/overlay.h"
 #include "toolkit/widgets/component.h"
+#include "toolkit/widgets/inherited.h"
 #include "toolkit/widgets/media_query.h"
 
 #include <QRegularExpression>
@@ -80,8 +81,19 @@ class _TavikAppState final : public tk::State<TavikApp> {
   tk::GlobalKeyRef _navigatorKey;
 };
 
-// Scales every text below it by one clamped factor and publishes the measurer of that factor;
-// rebuilt when the platform's factor changes.
+// The platform's own text scale factor, before the user's choice and the clamp replace it in the
+// media data; dependants hear only of a changed factor.
+class PlatformTextScale final : public tk::InheritedWidget {
+ public:
+  PlatformTextScale(double factor, tk::WidgetRef child) : tk::InheritedWidget(std::move(child)), factor(factor) {}
+  double factor;
+  bool updateShouldNotify(const tk::InheritedWidget& old) const override {
+    return static_cast<const PlatformTextScale&>(old).factor != factor;
+  }
+};
+
+// Scales every text below it by one clamped factor and publishes the measurer of that factor
+// and the platform's factor; rebuilt when the platform's factor changes.
 class TextScaleStage final : public tk::StatelessWidget {
  public:
   TextScaleStage(std::optional<double> factor, double minFactor, double maxFactor, tk::WidgetRef child)

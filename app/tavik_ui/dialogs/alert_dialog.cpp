@@ -13,6 +13,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/media_query.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/text.h"
 
 #include <algorithm>
@@ -68,7 +69,12 @@ tk::WidgetRef AlertDialog::build(tk::BuildContext& context) const {
   if (isForm) titleText->textAlign = tk::TextAlign::center;
   auto titleStyle = tk::make<tk::DefaultTextStyle>(AppTextStyleExt::of(isForm ? AppTextStyle::body : AppTextStyle::headline, context),
                                                    titleText);
-  column.push_back(tk::make<tk::Padding>(tk::EdgeInsets{30, 21, 30, 0}, titleStyle));
+  // The title is the dialog's heading, a node of its own: the content's texts do not run into it.
+  tk::SemanticsProperties heading;
+  heading.isHeader = true;
+  auto titleNode = tk::make<tk::Semantics>(heading, titleStyle);
+  titleNode->container = true;
+  column.push_back(tk::make<tk::Padding>(tk::EdgeInsets{30, 21, 30, 0}, titleNode));
 
   const double h = isForm ? 16 : 30, t = isForm ? 16 : 6;
   const tk::EdgeInsets padding = contentPadding.value_or(tk::EdgeInsets{h, t, h, 20});

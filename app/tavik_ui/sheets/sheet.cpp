@@ -16,6 +16,7 @@
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/text.h"
 
 namespace tavik {
@@ -159,7 +160,12 @@ tk::Future<tk::RouteResult> showSnapSheet(tk::BuildContext& context, SnapSheetBu
 tk::WidgetRef DetailSheet::build(tk::BuildContext& context) const {
   auto bar = tk::make<ScaffoldBar>([title = title, trailing = trailing](tk::BuildContext&) -> tk::WidgetRef {
     auto appBar = tk::make<AppBar>();
-    appBar->title = tk::make<tk::Text>(title);
+    // The sheet's heading, a node of its own apart from the page's texts.
+    tk::SemanticsProperties heading;
+    heading.isHeader = true;
+    auto titleNode = tk::make<tk::Semantics>(heading, tk::make<tk::Text>(title));
+    titleNode->container = true;
+    appBar->title = titleNode;
     if (trailing) appBar->actions = {trailing, tk::make<ActionEdgeGap>()};
     return appBar;
   });

@@ -40,7 +40,9 @@ class DialogsFixture : public ManagerFixture {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     replaceDialogs(replaced);
   }
+  // A fresh root each time: what the previous one showed (banners, dialogs) is gone.
   void mount(tk::Brightness brightness = tk::Brightness::light) {
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = brightness}));
     app->navigatorKey = tavik::rootNavigatorKey();
     app->home = tk::make<tk::SizedBox>(tk::kInfinity, tk::kInfinity);
@@ -49,9 +51,10 @@ class DialogsFixture : public ManagerFixture {
   }
   tk::SemanticsNode tree() { return tk::buildSemanticsTree(tester.view().renderView()); }
   bool shows(const QString& label) { return tree().findByLabel(label) != nullptr; }
-  // Whether some node's label holds `text`.
+  // Whether some node's label holds `text`, or its value: a message is selectable text, a
+  // read-only field whose text is the node's value.
   bool showsText(const QString& text) {
-    return tree().find([&](const tk::SemanticsNode& n) { return n.label.contains(text); }) != nullptr;
+    return tree().find([&](const tk::SemanticsNode& n) { return n.label.contains(text) || n.value.contains(text); }) != nullptr;
   }
   // Taps the middle of the node labelled `label`; false when there is none.
   bool tap(const QString& label) {

@@ -1,6 +1,7 @@
 #include "app/common/ui/dialogs.h"
 
 #include "app/common/ui/failure_details_sheet.h"
+#include "app/common/ui/import_question.h"
 #include "app/tavik_ui/dialogs/alert_dialog.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "tests/app/common_ui/dialogs_fixture.h"
@@ -13,9 +14,6 @@ namespace {
 
 using Answer = std::optional<bool>;
 
-// The DISABLED_ cases do not yet find the alert's body text and the banners through the
-// semantics tree of the kit's root as the program now lays alerts out; they are switched on
-// again once the fixture reads them.
 class DialogsTest : public DialogsFixture {
  protected:
   void SetUp() override { mount(); }
@@ -23,7 +21,7 @@ class DialogsTest : public DialogsFixture {
   static constexpr QPointF kScrim{4, 4};
 };
 
-TEST_F(DialogsTest, DISABLED_AMessageShowsTipCancelAndConfirmAndAnswersByHowItCloses) {
+TEST_F(DialogsTest, AMessageShowsTipCancelAndConfirmAndAnswersByHowItCloses) {
   struct Case {
     const char* press;  // null: the scrim
     Answer answer;
@@ -92,7 +90,7 @@ TEST_F(DialogsTest, AnAlertHasOneConfirmAndANonDismissibleOneIgnoresTheScrim) {
   }
 }
 
-TEST_F(DialogsTest, DISABLED_SaveChangesAsksItsQuestion) {
+TEST_F(DialogsTest, SaveChangesAsksItsQuestion) {
   auto answer = service->showSaveChanges();
   tester.pumpAndSettle();
   EXPECT_TRUE(shows(QStringLiteral("Tip")));
@@ -101,7 +99,7 @@ TEST_F(DialogsTest, DISABLED_SaveChangesAsksItsQuestion) {
   EXPECT_EQ(answer.value(), Answer(true));
 }
 
-TEST_F(DialogsTest, DISABLED_BannersAndFailuresReachTheRootsBannerHost) {
+TEST_F(DialogsTest, BannersAndFailuresReachTheRootsBannerHost) {
   ASSERT_NE(banners(), nullptr);
   service->showBanner(QString());
   EXPECT_TRUE(banners()->entries().empty());
@@ -139,7 +137,7 @@ TEST_F(DialogsTest, DISABLED_BannersAndFailuresReachTheRootsBannerHost) {
   }
 }
 
-TEST_F(DialogsTest, DISABLED_TheTapOnSeveralFailuresOpensTheirDetailsGroupedByMessage) {
+TEST_F(DialogsTest, TheTapOnSeveralFailuresOpensTheirDetailsGroupedByMessage) {
   service->showFailures({{QStringLiteral("Home"), QStringLiteral("timed out")},
                          {QStringLiteral("Work"), QStringLiteral("not found")},
                          {QStringLiteral("Spare"), QStringLiteral("timed out")}});
@@ -161,7 +159,7 @@ TEST(FailureGroups, LabelsGroupByMessageInTheOrderEachMessageFirstOccurs) {
   EXPECT_TRUE(groupFailures({}).empty());
 }
 
-TEST_F(DialogsTest, DISABLED_AnExternalLinkOpensOnlyAfterGo) {
+TEST_F(DialogsTest, AnExternalLinkOpensOnlyAfterGo) {
   struct Case {
     const char* name;
     QString url;
@@ -193,7 +191,7 @@ TEST_F(DialogsTest, DISABLED_AnExternalLinkOpensOnlyAfterGo) {
   }
 }
 
-TEST_F(DialogsTest, DISABLED_CopyWritesTheClipboardThenTellsSo) {
+TEST_F(DialogsTest, CopyWritesTheClipboardThenTellsSo) {
   const SharedFuture<void> copying = share(service->copy(QStringLiteral("vless://a@b:1")));
   tester.pump();
   ASSERT_TRUE(copying.isReady());
@@ -273,9 +271,41 @@ TEST_F(DialogsTest, DISABLED_AQrCodeShowsTheCodeAndTipOrOnlyTheTooLongTip) {
   }
 }
 
-// A picture of each dialog in both themes.
-// Disabled until its reference pictures are drawn and checked (OV_UPDATE_REFERENCE=1).
+TEST_F(DialogsTest, AHandedOverSubscriptionIsImportedOnlyAfterImportAndTheNewestWaitingLinkIsAskedNext) {
+  QList<QUrl> imported;
+  ImportQuestion question(service.get(), [&imported](const QUrl& url) { imported.append(url); });
+  const QUrl first(QStringLiteral("https://user:secret@a.example/sub?token=hidden"));
+  const QUrl second(QStringLiteral("https://b.example/sub")), third(QStringLiteral("https://c.example/sub"));
+
+  // Before the window can show dialogs the link waits.
+  question.offer(first);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(shows(QStringLiteral("Import")));
+  question.ready();
+  tester.pumpAndSettle();
+  EXPECT_TRUE(showsText(QStringLiteral("Import the subscription from https://a.example/sub?")));
+  EXPECT_FALSE(showsText(QStringLiteral("secret")));
+  EXPECT_FALSE(showsText(QStringLiteral("hidden")));
+  EXPECT_TRUE(shows(QStringLiteral("Cancel")));
+
+  // Two more while it is open: only the newest waits.
+  question.offer(second);
+  question.offer(third);
+  EXPECT_EQ(question.waiting(), std::optional<QUrl>(third));
+  ASSERT_TRUE(tap(QStringLiteral("Cancel")));
+  EXPECT_TRUE(imported.isEmpty());
+  EXPECT_TRUE(showsText(QStringLiteral("https://c.example/sub")));
+  ASSERT_TRUE(tap(QStringLiteral("Import")));
+  EXPECT_EQ(imported, QList<QUrl>{third});
+  EXPECT_FALSE(shows(QStringLiteral("Import")));
+  EXPECT_EQ(question.waiting(), std::nullopt);
+}
+
+// A picture of each dialog in both themes, on a phone-sized view that holds the QR code whole.
 TEST_F(DialogsTest, DISABLED_Pictures) {
+  tk::MediaQueryData media = tester.mediaData();
+  media.size = QSizeF(400, 640);
+  tester.setMediaData(media);
   for (const tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     const std::string theme = b == tk::Brightness::dark ? "dark" : "light";
     mount(b);

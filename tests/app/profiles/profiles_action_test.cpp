@@ -246,6 +246,10 @@ TEST_F(ProfilesActionTest, AutoUpdateTakesOnlyDueSubscriptions) {
   EXPECT_FALSE(QFileInfo::exists(file.filePath()));
   EXPECT_FALSE(QFileInfo::exists(broken.filePath()));
   EXPECT_GT(*getProfile(profiles->value(), due.id)->lastUpdateDate, now);
+  // Only the failing subscription is named to the user, as a warning.
+  ASSERT_EQ(feedback->warnings.size(), 1);
+  EXPECT_TRUE(feedback->warnings.first().startsWith(broken.realLabel() + QStringLiteral(": "))) << feedback->warnings.first().toStdString();
+  EXPECT_TRUE(feedback->banners.isEmpty());
 
   // Updating all stops at the first failure.
   EXPECT_THROW(await(action().updateProfiles()), HttpClientException);

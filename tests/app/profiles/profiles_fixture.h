@@ -83,6 +83,7 @@ class FakeCore final : public ProfileCore {
   QCoro::Task<std::pair<RuleProviderBehavior, RuleProviderFormat>> compileRuleSet(QString name,
                                                                                std::optional<QString> url) override {
     compiled << std::make_pair(name, url.value_or(QString()));
+    if (failCompile) throw MessageException(*failCompile);
     if (gate) {
       SharedFuture<void> waiting = *gate;
       co_await waiting;
@@ -113,6 +114,7 @@ class FakeCore final : public ProfileCore {
   QHash<QString, QByteArray> remote;
   std::optional<SharedFuture<void>> gate;
   bool failReload = false;
+  std::optional<QString> failCompile;  // the failure of every compile when set
   QList<qint64> cleared;
   QList<std::pair<QString, QString>> compiled;
   QList<QString> reloaded;
@@ -157,9 +159,11 @@ class RecordingFeedback final : public RunFeedback {
   }
   QString tipTitle() override { return QStringLiteral("Tip"); }
   void showErrorBanner(const QString& text) override { banners << text; }
+  void showWarningBanner(const QString& text) override { warnings << text; }
   void showAlert(const QString& content, const QString& title) override { alerts << (title + QStringLiteral(": ") + content); }
   void showFailures(const QList<UpdatingMessage>& failures) override { failureLists << failures; }
   QList<QString> banners;
+  QList<QString> warnings;
   QList<QString> alerts;
   QList<QList<UpdatingMessage>> failureLists;
 };

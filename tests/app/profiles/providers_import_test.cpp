@@ -87,6 +87,20 @@ TEST_F(ProvidersTest, PrepareCompilesFromTheRawFileAndStoresThroughTheCopy) {
   EXPECT_EQ(rows(), QList<ClashProvider>{prepared});
 }
 
+TEST_F(ProvidersTest, APrepareThatFailsKeepsTheRuleSetAsStoredAndWarnsTheUser) {
+  ClashProvider provider = ClashProvider::create(QStringLiteral("blocked"), QStringLiteral("http://127.0.0.1:1/b.yaml"));
+  providers->put(provider);
+  settle();
+  core->failCompile = QStringLiteral("download refused");
+  EXPECT_EQ(await(providersAction().prepare(provider)), provider);
+  settle();
+  ASSERT_EQ(feedback->warnings.size(), 1);
+  EXPECT_TRUE(feedback->warnings.first().startsWith(QStringLiteral("blocked: "))) << feedback->warnings.first().toStdString();
+  EXPECT_TRUE(feedback->warnings.first().contains(QStringLiteral("download refused")));
+  EXPECT_TRUE(feedback->banners.isEmpty());
+  EXPECT_EQ(rows(), QList<ClashProvider>{provider});
+}
+
 TEST_F(ProvidersTest, DeletionDuringTheDownloadWins) {
   ClashProvider provider = ClashProvider::create(QStringLiteral("slow"), QStringLiteral("http://example.test/slow"));
   core->remote[provider.url] = "domain\n+.slow.com\n";

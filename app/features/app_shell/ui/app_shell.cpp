@@ -2,6 +2,7 @@
 
 #include "app/common/l10n_labels.h"
 #include "app/common/ui/provider_watches.h"
+#include "app/common/ui/small_pieces.h"
 #include "app/features/app_sidebar/ui/app_sidebar_container.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/title_bar/ui/hidden_window_focus_guard.h"
@@ -122,7 +123,7 @@ class AppShellState final : public tk::State<AppShell> {
     app->home = tk::make<HomeShell>(widget().body);
     auto onConnectivity = widget().onConnectivityChanged;
     app->builder = [onConnectivity](tk::BuildContext&, tk::WidgetRef child) {
-      return buildManagerStack(tk::make<WindowHeaderContainer>(std::move(child)), onConnectivity);
+      return buildManagerStack(tk::make<AppViewScope>(tk::make<WindowHeaderContainer>(std::move(child))), onConnectivity);
     };
     return tk::make<HiddenWindowFocusGuard>(_shown, app);
   }

@@ -92,6 +92,10 @@ TEST_F(ResourcesActionTest, AFailingResourceIsLoggedAndThePassGoesOn) {
   LogCapture log;
   await(resources().autoUpdate());
   EXPECT_TRUE(log.contains(u"auto update set 1: "_qs));
+  // The user is told which resource did not update, as a warning, and only that one.
+  ASSERT_EQ(feedback->warnings.size(), 1);
+  EXPECT_TRUE(feedback->warnings.first().startsWith(u"set 1: "_qs)) << feedback->warnings.first().toStdString();
+  EXPECT_TRUE(feedback->banners.isEmpty());
   EXPECT_EQ(readFile(storedScripts()[0].path()), "function main(c) { return c; }");
   EXPECT_FALSE(updating(u"icon_set_1"_qs));
 }
