@@ -1,5 +1,6 @@
 #include "app/common/ui/details/detail_rows.h"
 
+#include "app/common/future.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/l10n/l10n.h"
@@ -63,7 +64,7 @@ std::shared_ptr<DetailRow> DetailRow::text(QString label, QString value, bool co
 WidgetRef DetailRow::build(tk::BuildContext& context) const {
   auto title = tk::make<tk::Text>(label);
   std::function<void()> tap;
-  if (copyText) tap = [text = *copyText] { dialogs().copy(text); };
+  if (copyText) tap = [text = *copyText] { share(dialogs().copy(text)); };
   if (isStacked) {
     auto row = tk::make<tavik::DecorationListItem>(title);
     if (leading) row->leading = tk::make<tavik::GlyphIcon>(*leading);

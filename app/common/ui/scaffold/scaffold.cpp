@@ -115,7 +115,7 @@ class _SearchSwell final : public tk::StatelessWidget {
   WidgetRef child;
   WidgetRef build(tk::BuildContext&) const override {
     auto self = std::static_pointer_cast<const _SearchSwell>(shared_from_this());
-    auto clock = std::shared_ptr<tk::AnimationController>(std::shared_ptr<void>(), &const_cast<_SearchMotion*>(motion)->clock());
+    auto clock = motion->clockRef();
     return tk::make<tk::AnimatedBuilder>(clock, [self](tk::BuildContext&, const WidgetRef& child) -> WidgetRef {
       const _SearchFrame& f = self->motion->frame();
       const double s = f.swell + (self->withLeadSwell ? f.leadSwell : 0);
@@ -407,7 +407,7 @@ std::vector<tk::WidgetRef> ScaffoldState::buildActions(tk::BuildContext& context
       if (search && i == 0) {
         // The search lead: it narrows away as the pill leaves it.
         auto motion = _motion.get();
-        auto clock = std::shared_ptr<tk::AnimationController>(std::shared_ptr<void>(), &_motion->clock());
+        auto clock = _motion->clockRef();
         button = tk::make<tk::KeyedSubtree>(
             tk::make<tk::AnimatedBuilder>(clock, [motion](tk::BuildContext&, const WidgetRef& child) -> WidgetRef {
               const _SearchFrame& f = motion->frame();
@@ -429,7 +429,7 @@ std::vector<tk::WidgetRef> ScaffoldState::buildActions(tk::BuildContext& context
   for (size_t i = next; i < ordered.size(); ++i) {
     if (search && i == 0) {
       auto motion = _motion.get();
-      auto clock = std::shared_ptr<tk::AnimationController>(std::shared_ptr<void>(), &_motion->clock());
+      auto clock = _motion->clockRef();
       auto glyph = tk::make<tk::AnimatedBuilder>(clock, [motion](tk::BuildContext&, const WidgetRef& child) -> WidgetRef {
         return blurredIn(child, motion->frame().glyphShown);
       }, tk::make<tavik::GlyphIcon>(searchGlyph()));
@@ -499,7 +499,7 @@ tk::WidgetRef ScaffoldState::buildBarSearch(tk::BuildContext& context) {
   auto origin = _origin;
   auto pillKey = _pillKey;
   WidgetRef fieldView = field;
-  auto clock = std::shared_ptr<tk::AnimationController>(std::shared_ptr<void>(), &_motion->clock());
+  auto clock = _motion->clockRef();
   auto layer = tk::make<tk::LayoutBuilder>([=](tk::BuildContext&, const tk::BoxConstraints& c) -> WidgetRef {
     const _BarSearch geometry = _BarSearch::of(c.maxWidth, c.maxHeight, view.left + endInset, view.right + endInset, e, rowWidth, compact);
     return tk::make<tk::AnimatedBuilder>(clock, [=](tk::BuildContext&, const WidgetRef&) -> WidgetRef {
@@ -580,12 +580,15 @@ void ScaffoldState::handleClearInput() {
 }
 
 void ScaffoldState::handleExitSearching() {
-  if (!isSearching()) return;
+  // Unfocusing below reports a focus loss, which must not close the search a second time.
+  if (!isSearching() || _exiting) return;
+  _exiting = true;
   const std::optional<QRectF> pill = measureInBar(_pillKey);
   if (pill && _origin->value()) _origin->setValue(_origin->value()->withField(*pill));
   handleClearInput();
   _focus.unfocus();
   updateSearchState(std::nullopt);
+  _exiting = false;
   moveSearch(false);
   tk::Scheduler::instance().addPostFrameCallback([this, pill, alive = std::weak_ptr<bool>(_alive)](tk::Duration) {
     if (alive.expired() || !mounted()) return;

@@ -120,6 +120,7 @@ class ScaffoldState final : public tk::State<Scaffold> {
   bool _sorting = false;
   bool _hasLeading = false;
   bool _searchAlone = true;
+  bool _exiting = false;
   int _keyHandler = 0;
   tk::ListenerId _focusListener = 0;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

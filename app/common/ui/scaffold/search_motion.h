@@ -129,6 +129,7 @@ class _SearchMotion final {
   const _SearchMove& move() const { return *_move; }
   bool isAnimating() const { return _clock->isAnimating(); }
   tk::AnimationController& clock() { return *_clock; }
+  const std::shared_ptr<tk::AnimationController>& clockRef() const { return _clock; }
   void addStatusListener(std::function<void(tk::AnimationStatus)> listener);
 
  private:

@@ -142,7 +142,7 @@ TEST_F(RowsTest, ATrimmingTextItemWritesTheTrimmedValueOnceAndRefusesEmpty) {
   submit(QStringLiteral(" 7890 "));
   EXPECT_EQ(container().read(testTextProvider), QStringLiteral("7890"));
   EXPECT_EQ(writes, 1);
-  EXPECT_TRUE(shows(QStringLiteral("7890")));  // the value is the row's subtitle
+  EXPECT_TRUE(showsText(QStringLiteral("7890")));  // the value is the row's subtitle
   submit(QStringLiteral("7890"));
   EXPECT_EQ(writes, 1);  // unchanged: nothing written
   submit(QString());
