@@ -108,7 +108,7 @@ TEST(BarSearchGeometry, WideAndCompactBars) {
   EXPECT_EQ(compact.cancel, QRectF(330, 14, 44, 44));
   EXPECT_EQ(compact.field, QRectF(16, 14, 374 - 44 - 12 - 16, 44));
   EXPECT_EQ(dockedCancelShownAt(0.5), 0);
-  EXPECT_EQ(dockedCancelShownAt(0.7), 0.5);
+  EXPECT_NEAR(dockedCancelShownAt(0.7), 0.5, 1e-12);
   EXPECT_EQ(dockedCancelShownAt(1.0), 1);
 }
 
