@@ -66,8 +66,14 @@ tk::WidgetRef TavikScaffold::build(tk::BuildContext& context) const {
     stack->clipBehavior = tk::Clip::hardEdge;
     content = stack;
   }
-  return tk::make<_ScaffoldFrame>(bar, bar ? bar->preferredHeight() : 0.0, resizeToAvoidBottomInset.value_or(true), backgroundColor,
-                                  tk::make<_BodyBoundary>(content));
+  tk::WidgetRef frame = tk::make<_ScaffoldFrame>(bar, bar ? bar->preferredHeight() : 0.0, resizeToAvoidBottomInset.value_or(true),
+                                                backgroundColor, tk::make<_BodyBoundary>(content));
+  if (!footActions) return frame;
+  auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{tk::make<tk::Expanded>(frame), footActions});
+  column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+  auto surface = tk::make<Surface>(column);
+  surface->color = backgroundColor.value_or(Theme::of(context)->scaffoldBackgroundColor);
+  return surface;
 }
 
 tk::WidgetRef _ScaffoldFrame::build(tk::BuildContext& context) const {

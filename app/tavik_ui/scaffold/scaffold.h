@@ -29,6 +29,8 @@ class TavikScaffold final : public tk::StatelessWidget {
   // Hides the foot; the space it reserves stays.
   bool hideFoot = false;
   double footExtent = 64;
+  // A row of actions under a sheet's content (Cancel and the confirmation of a form sheet).
+  tk::WidgetRef footActions;
   std::optional<QColor> backgroundColor;
   std::optional<bool> resizeToAvoidBottomInset;  // none = true
 

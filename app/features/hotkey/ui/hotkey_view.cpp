@@ -3,6 +3,7 @@
 #include "app/common/l10n_labels.h"
 #include "app/common/ui/provider_watches.h"
 #include "app/common/ui/route_back.h"
+#include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/hotkey/hotkey_bindings.h"
 #include "app/manager/key_labels.h"
 #include "app/models/path_glyph.h"
@@ -145,7 +146,7 @@ class HotKeyViewState final : public tk::State<HotKeyView> {
     const QList<HotKeyAction> bindings = _watches.watch(hotKeyActionsProvider);
     const OrderedMap<HotAction, QString> failures = _watches.watch(hotKeyFailuresProvider);
     const AppLocalizations words = AppLocalizations::of(context);
-    auto page = tk::make<tavik::TavikScaffold>(tk::make<tk::Builder>([bindings, failures, words](tk::BuildContext& c) -> WidgetRef {
+    auto page = tk::make<Scaffold>(tk::make<tk::Builder>([bindings, failures, words](tk::BuildContext& c) -> WidgetRef {
       const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(c);
       std::vector<WidgetRef> content;
       auto intro = tk::make<tk::Row>(std::vector<WidgetRef>{
@@ -172,13 +173,7 @@ class HotKeyViewState final : public tk::State<HotKeyView> {
       return tk::make<tk::SingleChildScrollView>(
           tk::make<tk::Padding>(insets.page(top, tavik::BuildContextExtension::bottomInset(c) + 20), column));
     }));
-    const QString title = words.hotkeyManagement();
-    page->bar = tk::make<tavik::ScaffoldBar>([title](tk::BuildContext& c) -> WidgetRef {
-      auto bar = tk::make<tavik::AppBar>();
-      bar->leading = pageBackButton(c);
-      bar->title = tk::make<tk::Text>(title);
-      return bar;
-    });
+    page->title = words.hotkeyManagement();
     return page;
   }
 

@@ -1,0 +1,117 @@
+#pragma once
+
+// Settings rows: a list row bound to one value of the app's state container through a selector,
+// titled from the message table, writing a new value through the item's writer.
+
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/rows/list_item.h"
+#include "toolkit/widgets/text.h"
+
+#include <functional>
+#include <optional>
+
+namespace ov {
+
+template <class T>
+class _ConfigItem : public tk::StatefulWidget {
+ public:
+  // Reads the value, subscribing the row to it.
+  using Selector = std::function<T(ProviderWatches&)>;
+  using Writer = std::function<void(ProviderContainer&, const T&)>;
+  _ConfigItem(Selector selector, std::function<QString(const AppLocalizations&)> label, Writer writer)
+      : selector(std::move(selector)), label(std::move(label)), writer(std::move(writer)) {}
+  Selector selector;
+  std::function<QString(const AppLocalizations&)> label;
+  Writer writer;
+  tk::WidgetRef leading;
+  std::optional<double> minTileHeight;
+
+  virtual tk::WidgetRef buildItem(ProviderWatches& watches, const AppLocalizations& messages, const T& value) const = 0;
+  std::unique_ptr<tk::StateBase> createState() const override;
+
+ protected:
+  void write(const T& value) const { writer(globalState().container(), value); }
+  tk::WidgetRef titleOf(const AppLocalizations& messages) const { return tk::make<tk::Text>(label(messages)); }
+};
+
+template <class T>
+class _ConfigItemState final : public tk::State<_ConfigItem<T>> {
+ public:
+  void dispose() override { _watches.clear(); }
+  tk::WidgetRef build(tk::BuildContext& context) override {
+    const _ConfigItem<T>& item = this->widget();
+    const T value = item.selector(_watches);
+    return item.buildItem(_watches, AppLocalizations::of(context), value);
+  }
+
+ private:
+  ProviderWatches _watches{[this] { this->setState(); }};
+};
+
+template <class T>
+std::unique_ptr<tk::StateBase> _ConfigItem<T>::createState() const {
+  return std::make_unique<_ConfigItemState<T>>();
+}
+
+class ConfigToggleItem final : public _ConfigItem<bool> {
+ public:
+  using _ConfigItem<bool>::_ConfigItem;
+  tk::WidgetRef buildItem(ProviderWatches&, const AppLocalizations& messages, const bool& value) const override;
+};
+
+template <class T>
+class ConfigOptionsItem final : public _ConfigItem<T> {
+ public:
+  ConfigOptionsItem(typename _ConfigItem<T>::Selector selector, std::function<QString(const AppLocalizations&)> label,
+                    typename _ConfigItem<T>::Writer writer, std::vector<T> options, std::function<QString(const T&)> textOf)
+      : _ConfigItem<T>(std::move(selector), std::move(label), std::move(writer)), options(std::move(options)),
+        textOf(std::move(textOf)) {}
+  std::vector<T> options;
+  std::function<QString(const T&)> textOf;
+  // While set, only options that pass the predicate are offered, and the current value always is.
+  std::function<std::function<bool(const T&)>(ProviderWatches&)> optionFilter;
+
+  // The options offered for `value` under `filter` (none: all of them), in order.
+  std::vector<T> offered(const T& value, const std::function<bool(const T&)>& filter) const {
+    if (!filter) return options;
+    std::vector<T> out;
+    for (const T& o : options)
+      if (o == value || filter(o)) out.push_back(o);
+    return out;
+  }
+
+  tk::WidgetRef buildItem(ProviderWatches& watches, const AppLocalizations& messages, const T& value) const override {
+    const std::function<bool(const T&)> filter = optionFilter ? optionFilter(watches) : nullptr;
+    auto self = std::static_pointer_cast<const ConfigOptionsItem<T>>(this->shared_from_this());
+    auto row = ListItem::options<T>([self](const T& chosen) { self->write(chosen); }, offered(value, filter), textOf,
+                                    this->titleOf(messages), value);
+    row->leading = this->leading;
+    row->minTileHeight = this->minTileHeight;
+    return row;
+  }
+};
+
+class ConfigTextItem final : public _ConfigItem<QString> {
+ public:
+  using Validator = std::function<std::optional<QString>(const std::optional<QString>&, const AppLocalizations&)>;
+  using _ConfigItem<QString>::_ConfigItem;
+  int maxLength = 0;  // characters; 0: no limit
+  Validator validator;
+  // Returns none to keep the input as it is.
+  std::function<std::optional<QString>(const QString&)> normalizer;
+  bool allowEmpty = false;
+
+  std::optional<QString> _normalize(const std::optional<QString>& text) const;
+  // The dialog's check of an entered text.
+  std::optional<QString> validate(const QString& text, const AppLocalizations& messages) const;
+  // The value to write for the dialog's result, none when nothing is written.
+  std::optional<QString> changeFor(const std::optional<QString>& result, const QString& current) const;
+
+  tk::WidgetRef buildItem(ProviderWatches&, const AppLocalizations& messages, const QString& value) const override;
+};
+
+// Trims blanks at both ends: the normaliser of address and port fields.
+std::optional<QString> trimmedText(const QString& text);
+
+}  // namespace ov
