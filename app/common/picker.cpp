@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include "app/common/exception.h"
+#include "app/common/file.h"
 #include "app/common/string.h"
 #include "app/l10n/locale.h"
 
@@ -41,8 +42,23 @@ void deleteIfExists(const QString& path) {
 
 }  // namespace
 
-Picker::Picker(SaveFileDialog& dialog, std::function<QString()> downloadDirPath)
-    : _dialog(dialog), _downloadDirPath(std::move(downloadDirPath)) {}
+Picker::Picker(SaveFileDialog& dialog, OpenFileDialog& open, std::function<QString()> downloadDirPath)
+    : _dialog(dialog), _open(open), _downloadDirPath(std::move(downloadDirPath)) {}
+
+QCoro::Task<std::optional<PickedFile>> Picker::pickerFile() {
+  auto choosing = _open.chooseFile(_downloadDirPath());
+  const std::optional<QString> path = co_await choosing;
+  if (!path) co_return std::nullopt;
+  co_return PickedFile{QFileInfo(*path).fileName(), *path, std::nullopt};
+}
+
+QCoro::Task<std::optional<QUrl>> Picker::saveFile(QString fileName, QByteArray bytes) {
+  auto choosing = _dialog.chooseSaveLocation(fileName, _downloadDirPath());
+  const std::optional<QString> location = co_await choosing;
+  if (!location) co_return std::nullopt;
+  safeWriteAsBytes(*location, bytes);
+  co_return QUrl::fromLocalFile(*location);
+}
 
 QCoro::Task<std::optional<QUrl>> Picker::saveFileWithPath(QString fileName, QString path) {
   // A missing prepared file means whatever should have filled it failed; saving an empty file in

@@ -20,11 +20,34 @@ class SaveFileDialog {
   virtual QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedName, QString initialDirectory) = 0;
 };
 
-// Saving prepared files where the user chooses (local backups).
+// The system's chooser of one existing file. The UI implements it; tests use a fake.
+class OpenFileDialog {
+ public:
+  virtual ~OpenFileDialog() = default;
+  // Lets the user choose one existing file of any type, starting in `initialDirectory`; its
+  // path, or nothing when the user cancels.
+  virtual QCoro::Task<std::optional<QString>> chooseFile(QString initialDirectory) = 0;
+};
+
+// A file the user picked: its name, its path, and its bytes when the picker already read them.
+struct PickedFile {
+  QString name;
+  QString path;
+  std::optional<QByteArray> bytes;
+};
+
+// Choosing a file to import, and saving bytes or prepared files where the user chooses.
 class Picker final {
  public:
-  // `downloadDirPath` gives the folder the dialog starts in.
-  Picker(SaveFileDialog& dialog, std::function<QString()> downloadDirPath);
+  // `downloadDirPath` gives the folder the dialogs start in.
+  Picker(SaveFileDialog& dialog, OpenFileDialog& open, std::function<QString()> downloadDirPath);
+
+  // The file the user chose (its bytes read when asked for), or nothing when cancelled.
+  QCoro::Task<std::optional<PickedFile>> pickerFile();
+  // Offers to save `bytes` under `fileName`; writes them to the chosen file (its missing
+  // folders made, earlier content replaced) and returns that location as a file URL, or nothing
+  // when cancelled. A failed write raises the write's error and nothing is returned.
+  QCoro::Task<std::optional<QUrl>> saveFile(QString fileName, QByteArray bytes);
 
   // Offers the prepared file at `path` under `fileName`; writes its bytes to the chosen location
   // and returns that as a file URL, or nothing when the dialog was cancelled. The prepared file is
@@ -35,6 +58,7 @@ class Picker final {
 
  private:
   SaveFileDialog& _dialog;
+  OpenFileDialog& _open;
   std::function<QString()> _downloadDirPath;
 };
 
@@ -70,13 +94,6 @@ class QrCodePicker final {
   ImagePicker& _images;
   QrCodeReader _reader;
   std::function<QString()> _downloadDirPath;
-};
-
-// A file the user picked: its name, its path, and its bytes when the picker already read them.
-struct PickedFile {
-  QString name;
-  QString path;
-  std::optional<QByteArray> bytes;
 };
 
 // A function that returns the picked file's bytes: those already read, else the file's content;

@@ -5,6 +5,9 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
+
+#include <unicode/ucnv.h>
 
 namespace ov {
 
@@ -133,6 +136,7 @@ int modeIndicator(QrMode mode) {
     case QrMode::alphanumeric: return 0x2;
     case QrMode::byte: return 0x4;
     case QrMode::eci: return 0x7;
+    case QrMode::kanji: return 0x8;
   }
   return 0;
 }
@@ -431,6 +435,35 @@ QrSegment QrSegment::bytes(const QByteArray& data) {
   return s;
 }
 
+std::optional<QrSegment> QrSegment::kanji(const QString& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UConverter, decltype(&ucnv_close)> sjis(ucnv_open("Shift_JIS", &status), &ucnv_close);
+  if (U_FAILURE(status)) return std::nullopt;
+  // A character without a Shift JIS form stops the conversion instead of becoming a substitute.
+  ucnv_setFromUCallBack(sjis.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  QrSegment s;
+  s.mode = QrMode::kanji;
+  s.count = int(text.size());
+  s.bits.reserve(size_t(text.size()) * 13);
+  for (const QChar ch : text) {
+    const UChar unit = ch.unicode();
+    char out[4];
+    status = U_ZERO_ERROR;
+    const int32_t n = ucnv_fromUChars(sjis.get(), out, sizeof out, &unit, 1, &status);
+    if (U_FAILURE(status) || n != 2) return std::nullopt;
+    const uint32_t code = uint32_t(uint8_t(out[0])) << 8 | uint8_t(out[1]);
+    uint32_t offset;
+    if (code >= 0x8140 && code <= 0x9FFC)
+      offset = code - 0x8140;
+    else if (code >= 0xE040 && code <= 0xEBBF)
+      offset = code - 0xC140;
+    else
+      return std::nullopt;
+    appendBits(s.bits, (offset >> 8) * 0xC0 + (offset & 0xFF), 13);
+  }
+  return s;
+}
+
 QrSegment QrSegment::eci(int designator) {
   QrSegment s;
   s.mode = QrMode::eci;
@@ -451,6 +484,7 @@ int QrSegment::countBits(int version) const {
     case QrMode::alphanumeric: return std::array{9, 11, 13}[size_t(band)];
     case QrMode::byte: return std::array{8, 16, 16}[size_t(band)];
     case QrMode::eci: return 0;
+    case QrMode::kanji: return std::array{8, 10, 12}[size_t(band)];
   }
   return 0;
 }

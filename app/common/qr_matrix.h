@@ -1,6 +1,6 @@
 #pragma once
 
-// QR code symbols (ISO/IEC 18004, model 2): text in numeric, alphanumeric or byte segments, with
+// QR code symbols (ISO/IEC 18004, model 2): text in numeric, alphanumeric, byte or Kanji segments, with
 // an ECI designator where asked, at any of the four error-correction levels and versions 1 to
 // 40, into the module matrix. The app's own form (`encode`) is byte mode over UTF-8 at level M,
 // the smallest version that holds the text and the mask of the lowest penalty score.
@@ -15,7 +15,7 @@
 namespace ov {
 
 enum class QrErrorCorrection { low, medium, quartile, high };
-enum class QrMode { numeric, alphanumeric, byte, eci };
+enum class QrMode { numeric, alphanumeric, byte, eci, kanji };
 
 // One segment of a symbol's data: its mode, its count (characters, bytes, or the ECI designator)
 // and its data bits, most significant first.
@@ -30,6 +30,9 @@ struct QrSegment {
   // "0-9A-Z $%*+-./:" only; none for any other character.
   static std::optional<QrSegment> alphanumeric(const QString& text);
   static QrSegment bytes(const QByteArray& data);
+  // Characters of the Shift JIS double-byte ranges 0x8140-0x9FFC and 0xE040-0xEBBF (kanji, kana,
+  // full-width forms), 13 bits each; none for any other character.
+  static std::optional<QrSegment> kanji(const QString& text);
   // An assignment number from 0 to 999999.
   static QrSegment eci(int designator);
   // The bits of the count field at `version`.

@@ -19,6 +19,11 @@ class UrlLauncher {
 // The text as an absolute URI (a scheme and what follows it), or an invalid URL.
 QUrl parseLaunchUrl(const QString& text);
 
+// Whether links of this kind are handed to the desktop: web addresses (http, https) and mail
+// addresses (mailto). Anything else (file, a program's own scheme) could start a program or open
+// a local file from a text someone else wrote.
+bool isLaunchableUrl(const QUrl& url);
+
 // `xdg-open` with the URL as its only argument, detached; no shell sees the URL.
 class XdgOpenLauncher final : public UrlLauncher {
  public:

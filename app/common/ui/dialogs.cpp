@@ -8,6 +8,7 @@
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/qr_code_view.h"
 #include "app/l10n/locale.h"
+#include "app/manager/platform_choosers.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/dialogs/alert_dialog.h"
 #include "app/tavik_ui/forms/input_dialog.h"
@@ -206,7 +207,7 @@ QCoro::Task<void> Dialogs::copy(QString text) {
 
 Dialogs& dialogs() {
   auto& instance = shared();
-  if (!instance) instance = std::make_shared<Dialogs>(std::make_shared<tk::SystemClipboard>(), std::make_shared<XdgOpenLauncher>());
+  if (!instance) instance = std::make_shared<Dialogs>(std::make_shared<tk::SystemClipboard>(), desktopUrlLauncher());
   return *instance;
 }
 

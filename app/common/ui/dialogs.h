@@ -92,7 +92,7 @@ class Dialogs final {
   std::shared_ptr<UrlLauncher> _launcher;
 };
 
-// The shared instance, made on first use with the system clipboard and `xdg-open`.
+// The shared instance, made on first use with the system clipboard and the desktop's link launcher.
 Dialogs& dialogs();
 // Installs `next` as the shared instance (null: the default one again); returns the previous.
 std::shared_ptr<Dialogs> replaceDialogs(std::shared_ptr<Dialogs> next);

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 
 #include "app/common/exception.h"
+#include "app/common/file_chooser.h"
+#include "app/common/file.h"
 #include "app/common/picker.h"
 
 namespace ov {
@@ -39,7 +41,17 @@ class FakeDialog final : public SaveFileDialog {
     ++calls;
     suggestedName = name;
     initialDirectory = directory;
-    co_return answer;
+    co_return std::optional(answer);  // a copy: GCC 12 moves a member named in co_return
+  }
+};
+
+class FakeOpenDialog final : public OpenFileDialog {
+ public:
+  std::optional<QString> answer;
+  QString initialDirectory;
+  QCoro::Task<std::optional<QString>> chooseFile(QString directory) override {
+    initialDirectory = directory;
+    co_return std::optional(answer);  // a copy: GCC 12 moves a member named in co_return
   }
 };
 
@@ -63,7 +75,8 @@ class PickerTest : public ::testing::Test {
   QTemporaryDir dir;
   QString prepared;
   FakeDialog dialog;
-  Picker picker{dialog, [this] { return dir.filePath(QStringLiteral("Downloads")); }};
+  FakeOpenDialog open;
+  Picker picker{dialog, open, [this] { return dir.filePath(QStringLiteral("Downloads")); }};
 };
 
 TEST_F(PickerTest, SavesWhereTheUserChoseAndDeletesThePreparedFile) {
@@ -98,6 +111,102 @@ TEST_F(PickerTest, WriteFailureIsPassedOn) {
   dialog.answer = dir.filePath(QStringLiteral("no/such/folder/chosen.zip"));
   EXPECT_THROW(awaitTask(picker.saveFileWithPath(QStringLiteral("a.zip"), prepared)), MessageException);
   EXPECT_FALSE(QFile::exists(prepared));
+}
+
+TEST_F(PickerTest, PickerFileGivesTheChosenFileOrNothing) {
+  EXPECT_FALSE(awaitTask(picker.pickerFile()));
+  EXPECT_EQ(open.initialDirectory, dir.filePath(QStringLiteral("Downloads")));
+  writePrepared("proxies: []\n");
+  open.answer = prepared;
+  const std::optional<PickedFile> file = awaitTask(picker.pickerFile());
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->name, u"backup.zip");
+  EXPECT_EQ(file->path, prepared);
+  EXPECT_EQ(readBytes(*file)(), QByteArray("proxies: []\n"));
+}
+
+TEST_F(PickerTest, SaveFileWritesTheBytesWhereChosenReplacingWhatWasThere) {
+  // Cancelled: nothing written.
+  EXPECT_FALSE(awaitTask(picker.saveFile(QStringLiteral("a.yaml"), "new")));
+  EXPECT_EQ(dialog.suggestedName, u"a.yaml");
+
+  // Missing folders are made; an earlier, longer content is replaced whole.
+  const QString target = dir.filePath(QStringLiteral("made/on/the/way/a.yaml"));
+  dialog.answer = target;
+  EXPECT_EQ(awaitTask(picker.saveFile(QStringLiteral("a.yaml"), "a much longer first content")), QUrl::fromLocalFile(target));
+  EXPECT_EQ(awaitTask(picker.saveFile(QStringLiteral("a.yaml"), "new")), QUrl::fromLocalFile(target));
+  EXPECT_EQ(contents(target), QByteArray("new"));
+
+  // A write that fails (a file where a folder must be) passes its error on.
+  writePrepared("x");
+  dialog.answer = prepared + QStringLiteral("/inside.yaml");
+  EXPECT_ANY_THROW(awaitTask(picker.saveFile(QStringLiteral("a.yaml"), "x")));
+}
+
+// A chooser that answers from a list and records what it was asked.
+class ScriptedChooser final : public FileChooser {
+ public:
+  explicit ScriptedChooser(std::optional<QUrl> answer, bool unavailable = false) : answer(std::move(answer)), unavailable(unavailable) {}
+  QCoro::Task<std::optional<QUrl>> choose(FileChooserRequest request) override {
+    requests.append(request);
+    if (unavailable) throw FileChooserUnavailable("no portal");
+    co_return std::optional(answer);  // a copy: GCC 12 moves a member named in co_return
+  }
+  std::optional<QUrl> answer;
+  bool unavailable;
+  QList<FileChooserRequest> requests;
+};
+
+TEST(FileChooser, TheDialogsAskTheChooserAndTakeLocalFilesOnly) {
+  auto chooser = std::make_shared<ScriptedChooser>(QUrl::fromLocalFile(QStringLiteral("/tmp/x/pic.png")));
+  EXPECT_EQ(awaitTask(ChooserImagePicker(chooser).chooseImage(QStringLiteral("/home/u/Downloads"))), u"/tmp/x/pic.png");
+  EXPECT_EQ(awaitTask(ChooserSaveFileDialog(chooser).chooseSaveLocation(QStringLiteral("b.zip"), QStringLiteral("/d"))),
+            u"/tmp/x/pic.png");
+  EXPECT_EQ(awaitTask(ChooserOpenFileDialog(chooser).chooseFile(QStringLiteral("/d"))), u"/tmp/x/pic.png");
+  ASSERT_EQ(chooser->requests.size(), 3);
+  EXPECT_EQ(chooser->requests[0].kind, FileChooserRequest::Kind::openFile);
+  EXPECT_EQ(chooser->requests[0].folder, u"/home/u/Downloads");
+  EXPECT_EQ(chooser->requests[0].filters, QList<FileFilter>{imageFileFilter()});
+  EXPECT_EQ(chooser->requests[1].kind, FileChooserRequest::Kind::saveFile);
+  EXPECT_EQ(chooser->requests[1].name, u"b.zip");
+  EXPECT_TRUE(chooser->requests[2].filters.isEmpty());
+
+  chooser->answer = std::nullopt;
+  EXPECT_EQ(awaitTask(ChooserOpenFileDialog(chooser).chooseFile({})), std::nullopt);
+  chooser->answer = QUrl(QStringLiteral("https://example.org/a.png"));
+  EXPECT_THROW(awaitTask(ChooserOpenFileDialog(chooser).chooseFile({})), MessageException);
+}
+
+TEST(FileChooser, TheSecondChooserAnswersOnlyWhenTheFirstIsUnavailable) {
+  const QUrl a = QUrl::fromLocalFile(QStringLiteral("/a")), b = QUrl::fromLocalFile(QStringLiteral("/b"));
+  struct Case {
+    const char* name;
+    std::optional<QUrl> first;
+    bool firstUnavailable;
+    std::optional<QUrl> expected;
+    int secondAsked;
+  } cases[] = {{"first answers", a, false, a, 0},
+               {"first cancelled: no second chooser", std::nullopt, false, std::nullopt, 0},
+               {"first unavailable", a, true, b, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto first = std::make_shared<ScriptedChooser>(c.first, c.firstUnavailable);
+    auto second = std::make_shared<ScriptedChooser>(b);
+    FallbackFileChooser chooser(first, second);
+    FileChooserRequest request;
+    request.title = QStringLiteral("t");
+    EXPECT_EQ(awaitTask(chooser.choose(request)), c.expected);
+    EXPECT_EQ(second->requests.size(), c.secondAsked);
+    if (c.secondAsked) {
+      EXPECT_EQ(second->requests.front(), request);
+    }
+  }
+}
+
+TEST(FileChooser, FiltersMatchWholeNamesIgnoringCase) {
+  const FileFilter images = imageFileFilter();
+  for (const char* name : {"a.png", "A.PNG", "photo.jpeg", "x.webp"}) EXPECT_TRUE(images.matches(QString::fromLatin1(name))) << name;
+  for (const char* name : {"a.png.txt", "png", "a.pn", ""}) EXPECT_FALSE(images.matches(QString::fromLatin1(name))) << name;
 }
 
 TEST(PickedFile, ReadBytes) {

@@ -42,6 +42,7 @@ int capacity(QrMode mode, int version, Level level, int before) {
   switch (mode) {
     case QrMode::numeric: return bits / 10 * 3 + (bits % 10 >= 7 ? 2 : bits % 10 >= 4 ? 1 : 0);
     case QrMode::alphanumeric: return bits / 11 * 2 + (bits % 11 >= 6 ? 1 : 0);
+    case QrMode::kanji: return bits / 13;
     default: return bits / 8;
   }
 }
@@ -121,6 +122,18 @@ TEST(QrMatrix, SegmentsRefuseCharactersOutsideTheirMode) {
   // Three digits in 10 bits, two in 7, one in 4; character pairs in 11 bits, a last one in 6.
   EXPECT_EQ(QrSegment::numeric(QStringLiteral("01234567"))->bits.size(), 10u + 10u + 7u);
   EXPECT_EQ(QrSegment::alphanumeric(QStringLiteral("AC-42"))->bits.size(), 11u + 11u + 6u);
+  // Kanji mode takes the two Shift JIS double-byte ranges only: not ASCII, not the single-byte
+  // half-width kana, not characters Shift JIS lacks.
+  EXPECT_TRUE(QrSegment::kanji(QStringLiteral("\u6f22\u5b57\u3072\u30ab\uff21\u8ce3")));  // 漢字ひカＡ賣
+  EXPECT_FALSE(QrSegment::kanji(QStringLiteral("\u6f22a")));
+  EXPECT_FALSE(QrSegment::kanji(QStringLiteral("\uff76")));   // half-width ｶ, one byte
+  EXPECT_FALSE(QrSegment::kanji(QStringLiteral("\u4e16\U0001F600")));
+  EXPECT_FALSE(QrSegment::kanji(QStringLiteral("\u00e9")));
+  // 点 is 0x935F: 0x121F past 0x8140, 0x12 * 0xC0 + 0x1F = 0x0D9F in 13 bits.
+  EXPECT_EQ(QrSegment::kanji(QStringLiteral("\u70b9"))->bits,
+            (std::vector<bool>{0, 1, 1, 0, 1, 1, 0, 0, 1, 1, 1, 1, 1}));
+  EXPECT_EQ(QrSegment::kanji(QStringLiteral("\u70b9"))->countBits(9), 8);
+  EXPECT_EQ(QrSegment::kanji(QStringLiteral("\u70b9"))->countBits(27), 12);
   EXPECT_EQ(QrSegment::eci(26).bits.size(), 8u);
   EXPECT_EQ(QrSegment::eci(200).bits.size(), 16u);
   EXPECT_EQ(QrSegment::eci(20000).bits.size(), 24u);
@@ -157,17 +170,19 @@ TEST(QrMatrix, PenaltyOfSmallSymbols) {
 }
 
 // Fifty symbols over every version, the four levels and every mode (numeric, alphanumeric,
-// bytes, bytes behind an ECI designator), each filled close to its version's capacity, read back
+// bytes, bytes behind an ECI designator, Kanji), each filled close to its version's capacity, read back
 // by a standard reader.
 TEST(QrMatrix, FiftySymbolsOfEveryModeAndVersionReadBack) {
   const Level levels[] = {Level::low, Level::medium, Level::quartile, Level::high};
-  const QrMode modes[] = {QrMode::numeric, QrMode::alphanumeric, QrMode::byte, QrMode::eci};
+  const QrMode modes[] = {QrMode::numeric, QrMode::alphanumeric, QrMode::byte, QrMode::eci, QrMode::kanji};
   const QString alnum = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ $%*+-./:");
   const QString utf8 = QStringLiteral("h\u00e9llo \u4e16\u754c \u00fc\u00df ");
+  // 東京都の漢字とカタカナ、ＡＢ１ and 熙 (0xEAA4) of the second Shift JIS range.
+  const QString japanese = QStringLiteral("\u6771\u4eac\u90fd\u306e\u6f22\u5b57\u3068\u30ab\u30bf\u30ab\u30ca\u3001\uff21\uff22\uff11\u7199");
   for (int i = 0; i < 50; ++i) {
     const int version = i < 40 ? i + 1 : 1 + (i - 40) * 4;
     const Level level = levels[size_t(i % 4)];
-    const QrMode mode = modes[size_t((i / 4 + i) % 4)];
+    const QrMode mode = modes[size_t((i / 4 + i) % 5)];
     SCOPED_TRACE(testing::Message() << "version " << version << " level " << int(level) << " mode " << int(mode));
     const int room = capacity(mode == QrMode::eci ? QrMode::byte : mode, version, level, mode == QrMode::eci ? 12 : 0) - i % 3;
     ASSERT_GT(room, 0);
@@ -196,6 +211,10 @@ TEST(QrMatrix, FiftySymbolsOfEveryModeAndVersionReadBack) {
         segments.push_back(QrSegment::bytes(bytes));
         break;
       }
+      case QrMode::kanji:
+        for (int k = 0; k < room; ++k) text += japanese[(k * 5 + i) % japanese.size()];
+        segments.push_back(*QrSegment::kanji(text));
+        break;
     }
     const std::optional<QrMatrix> m = QrMatrix::encodeSegments(segments, level);
     ASSERT_TRUE(m);
