@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include "platform/core/lib/config_geodata.h"
+
 namespace ovplat::core {
 
 namespace {
@@ -34,6 +36,7 @@ CompiledConfig compileSetup(const SetupSource& source) {
       baseText = readTextFile(source.homeDir + "/config.yaml");
       base = parseConfig(baseText);
     }
+    base.geo.homeDir = source.homeDir;
     const Json topLevel = layeredTopLevel(baseText, overlayText);
     providers = readProviders(topLevel, source.homeDir);
     out.topLevel = groupUses(topLevel);
@@ -50,6 +53,7 @@ CompiledConfig compileSetup(const SetupSource& source) {
 CompiledConfig compileWith(std::shared_ptr<const Config> base, Json topLevel, const std::vector<Provider>& providers) {
   CompiledConfig out;
   auto config = std::make_shared<Config>(ProviderSet::withProviders(*base, topLevel, providers));
+  attachGeodata(*config);
   out.matcher = RuleMatcher(config->rules);
   out.config = std::move(config);
   out.base = std::move(base);

@@ -179,14 +179,6 @@ void Core::logLoaded() {
   const Config& c = _router.config();
   _log.info("Configuration loaded: " + std::to_string(c.proxies.size()) + " proxies, " + std::to_string(c.groups.size()) +
             " groups, " + std::to_string(c.rules.size()) + " rules, mode " + c.mode);
-  // Geodata is not read: say so once per rule, so a user sees why those rules never match.
-  for (const auto& r : c.rules)
-    if (r.kind == RuleKind::geodata)
-      _log.warning("Rule " + r.type + "," + r.payload + " never matches: no geodata is read");
-  for (const auto& policy : c.dns.policy)
-    for (const auto& pattern : policy.patterns)
-      if (pattern.rfind("geosite:", 0) == 0)
-        _log.warning("nameserver-policy " + pattern + " never matches: no geodata is read");
 }
 
 std::string Core::optionText(const char* key) const {
