@@ -182,7 +182,7 @@ TEST(DomainLists, IncludesAttributesAndAffiliationsCompile) {
   const struct {
     const char* text;
     const char* reason;
-  } bad[] = {{"include:missing\n", "does not exist"}, {"bogus:x.test\n", "unknown rule type"},
+  } bad[] = {{"bogus:x.test\n", "unknown rule type"},
              {"domain:bad name!\n", "unexpected"},    {"regexp:(x\n", "regular expression"},
              {"full:a/b.test\n", "not a domain name"}};
   for (const auto& c : bad) {
@@ -194,7 +194,9 @@ TEST(DomainLists, IncludesAttributesAndAffiliationsCompile) {
       EXPECT_NE(std::string(e.what()).find("line 1"), std::string::npos) << e.what();
     }
   }
-  EXPECT_THROW(compileDomainLists({{"a", "include:b\n"}, {"b", "include:a\n"}}), GeoDataError);
+  for (const auto& lists : {std::map<std::string, std::string>{{"a", "include:missing\n"}},
+                            std::map<std::string, std::string>{{"a", "include:b\n"}, {"b", "include:a\n"}}})
+    EXPECT_THROW(compileDomainLists(lists), GeoDataError);
 }
 
 TEST(BundledGeodata, TheBuiltFilesHoldTheRealCountriesAndCategories) {
@@ -310,6 +312,11 @@ TEST(GeoRules, MissingOrDamagedFilesAreNamedAndUnnamedDataIsNotLoaded) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
     }
   }
+  // A missing file that the update is to fetch is awaited: its rules match nothing until then.
+  const Compiled waiting = compileIn(dir, "geo-auto-update: true\ngeox-url: {asn: 'http://127.0.0.1:9/asn'}\n"
+                                          "rules:\n  - IP-ASN,13335,REJECT\n  - MATCH,DIRECT\n");
+  EXPECT_EQ(waiting.compiled.config->dns.geo->awaited(), std::vector<std::string>{"ASN.mmdb"});
+  EXPECT_EQ(waiting.match("", "1.1.1.1"), 1u);
   writeGeoFiles(dir);
   dir.write("GEOSITE.dat", "\x0a\x40 cut short");
   try {

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -84,14 +85,23 @@ bool GeoIpCategory::contains(const boost::asio::ip::address& ip) const {
 std::shared_ptr<const GeoData> GeoData::load(const GeoSettings& settings, const GeoNeeds& needs) {
   auto data = std::make_shared<GeoData>();
   const std::string dir = settings.homeDir.empty() ? "." : settings.homeDir;
+  // A file not there yet that the update will fetch: what it holds matches nothing until then.
+  auto awaited = [&](const char* name, const char* key) {
+    std::error_code ec;
+    if (std::filesystem::exists(dir + "/" + name, ec) || !settings.autoUpdate) return false;
+    const auto url = settings.urls.find(key);
+    if (url == settings.urls.end() || url->second.empty()) return false;
+    data->_awaited.emplace_back(name);
+    return true;
+  };
   const bool fileCountries = std::any_of(needs.countries.begin(), needs.countries.end(), [](const std::string& c) { return !builtInCountry(c); });
   for (const auto& code : needs.countries)
     if (builtInCountry(code)) data->_countries[code] = std::make_shared<GeoIpCategory>(code, &privateRanges());
-  if (fileCountries && !settings.datMode) {
+  if (fileCountries && !settings.datMode && !awaited(kGeoIpMetadbFile, "mmdb")) {
     data->_countryDb = forFile(kGeoIpMetadbFile, [&] { return MmdbFile::open(dir + "/" + kGeoIpMetadbFile); });
     for (const auto& code : needs.countries)
       if (!builtInCountry(code)) data->_countries[code] = std::make_shared<GeoIpCategory>(code, data->_countryDb);
-  } else if (fileCountries) {
+  } else if (fileCountries && settings.datMode && !awaited(kGeoIpDatFile, "geoip")) {
     forFile(kGeoIpDatFile, [&] {
       const std::string bytes = readFile(dir + "/" + kGeoIpDatFile);
       const auto entries = readGeoIpList(bytes, [&](std::string_view code) {
@@ -109,7 +119,7 @@ std::shared_ptr<const GeoData> GeoData::load(const GeoSettings& settings, const 
         if (!data->_countries.count(code)) throw GeoDataError("has no country " + code);
     });
   }
-  if (!needs.sites.empty()) {
+  if (!needs.sites.empty() && !awaited(kGeoSiteDatFile, "geosite")) {
     forFile(kGeoSiteDatFile, [&] {
       const std::string bytes = readFile(dir + "/" + kGeoSiteDatFile);
       std::map<std::string, std::vector<std::string>> wantedNames;  // name -> keys asking for it
@@ -136,7 +146,7 @@ std::shared_ptr<const GeoData> GeoData::load(const GeoSettings& settings, const 
         if (!data->_sites.count(key)) throw GeoDataError("has no category " + splitSiteKey(key).first);
     });
   }
-  if (needs.asn) data->_asn = forFile(kAsnMmdbFile, [&] { return MmdbFile::open(dir + "/" + kAsnMmdbFile); });
+  if (needs.asn && !awaited(kAsnMmdbFile, "asn")) data->_asn = forFile(kAsnMmdbFile, [&] { return MmdbFile::open(dir + "/" + kAsnMmdbFile); });
   return data;
 }
 

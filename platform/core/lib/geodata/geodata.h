@@ -77,12 +77,17 @@ public:
   std::shared_ptr<const GeoIpCategory> country(std::string_view code) const;
   std::shared_ptr<const DomainSet> site(std::string_view name) const;
   std::shared_ptr<const MmdbFile> asnDatabase() const { return _asn; }
+  // Needed files that are missing and that the update is to fetch ("geo-auto-update" with a
+  // "geox-url" for them): left out, so what they hold matches nothing yet. Any other missing
+  // file refuses the load.
+  const std::vector<std::string>& awaited() const { return _awaited; }
 
 private:
   std::map<std::string, std::shared_ptr<const GeoIpCategory>, std::less<>> _countries;
   std::map<std::string, std::shared_ptr<const DomainSet>, std::less<>> _sites;
   std::shared_ptr<const MmdbFile> _countryDb;
   std::shared_ptr<const MmdbFile> _asn;
+  std::vector<std::string> _awaited;
 };
 
 // Checks that a file reads in the format its name says (one of the four names); throws

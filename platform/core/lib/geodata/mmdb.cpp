@@ -32,7 +32,7 @@ std::shared_ptr<const MmdbFile> MmdbFile::open(const std::string& path) {
   const int status = MMDB_open(path.c_str(), MMDB_MODE_MMAP, db.get());
   if (status != MMDB_SUCCESS) {
     std::string why = MMDB_strerror(status);
-    if (status == MMDB_IO_ERROR) why += std::string(": ") + std::strerror(errno);
+    if (status == MMDB_IO_ERROR || status == MMDB_FILE_OPEN_ERROR) why += std::string(": ") + std::strerror(errno);
     throw GeoDataError(why);
   }
   file->_db = std::move(db);
