@@ -121,7 +121,18 @@ void DomainSet::add(const DatGeoSite& site, const std::vector<std::string>& attr
         } catch (const std::invalid_argument& e) {
           throw GeoDataError("category " + site.code + ": the regular expression \"" + d.value + "\" " + e.what());
         }
+        _regexTexts.push_back(d.value);
         break;
+    }
+  }
+  // One pass over the name for all of them: the alternation of the expressions, when RE2 takes
+  // it as one (each kept apart otherwise).
+  if (_regexes.size() > 1) {
+    std::string joined;
+    for (const auto& r : _regexTexts) joined += (joined.empty() ? "(?:" : "|(?:") + r + ")";
+    if (Pattern::error(joined).empty()) {
+      _regexes = {Pattern::compile(joined)};
+      _regexTexts = {joined};
     }
   }
 }

@@ -61,6 +61,7 @@ private:
   Names _roots;
   std::vector<std::string> _keywords;
   std::vector<Pattern> _regexes;
+  std::vector<std::string> _regexTexts;  // the expressions of _regexes
 };
 
 }  // namespace ovplat::core
