@@ -1,5 +1,7 @@
 #include "app/core/desktop/core_service.h"
 
+#include <string_view>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -110,8 +112,8 @@ CoreController& coreController() {
 }
 
 void CoreController::initGeo(const QString& homeDir) const {
-  // The bundled core reads no geodata, so a build may ship none: without an asset folder there
-  // is nothing to copy. A folder that lacks one of the files is a broken install.
+  // Without an asset folder there is nothing to copy. A folder that lacks one of the files is a
+  // broken install, except ASN.mmdb: no ASN data is bundled, the core's first update brings it.
   if (!QFileInfo(_settings.geoAssetFolder).isDir()) {
     log(QStringLiteral("No geodata is bundled (") + _settings.geoAssetFolder + QStringLiteral("); none is copied"),
         LogLevel::warning);
@@ -122,6 +124,11 @@ void CoreController::initGeo(const QString& homeDir) const {
       const QString target = homeDir + u'/' + QString::fromLatin1(name);
       if (QFileInfo::exists(target)) continue;
       QFile asset(_settings.geoAssetFolder + u'/' + QString::fromLatin1(name));
+      if (!asset.exists() && std::string_view(name) == "ASN.mmdb") {
+        log(QStringLiteral("No ASN data is bundled: IP-ASN rules need ASN.mmdb, which the geodata update fetches"),
+            LogLevel::warning);
+        continue;
+      }
       if (!asset.open(QIODevice::ReadOnly))
         throw FileSystemException(QStringLiteral("Cannot read the asset"), asset.fileName(), int(asset.error()));
       const QByteArray bytes = asset.readAll();

@@ -232,6 +232,36 @@ ProfileRead readProfileLayers(const std::string& baseText, const std::string& ov
 
 namespace {
 
+GeoSettings readGeoSettings(const YAML::Node& root) {
+  GeoSettings g;
+  if (root["geodata-mode"]) g.datMode = scalar<bool>(root["geodata-mode"], "geodata-mode");
+  if (root["geodata-loader"]) {
+    const std::string loader = scalar<std::string>(root["geodata-loader"], "geodata-loader");
+    if (loader != "standard" && loader != "memconservative")
+      throw ConfigError("geodata-loader \"" + loader + "\" is not standard or memconservative" + at(root["geodata-loader"]));
+    g.loadAll = loader == "standard";
+  }
+  if (root["geo-auto-update"]) g.autoUpdate = scalar<bool>(root["geo-auto-update"], "geo-auto-update");
+  if (root["geo-update-interval"]) {
+    g.updateIntervalHours = scalar<int64_t>(root["geo-update-interval"], "geo-update-interval");
+    if (g.updateIntervalHours < 1 || g.updateIntervalHours > kMaxIntervalSeconds / 3600)
+      throw ConfigError("geo-update-interval must be 1 to " + std::to_string(kMaxIntervalSeconds / 3600) + " hours" + at(root["geo-update-interval"]));
+  }
+  if (const YAML::Node urls = root["geox-url"]; urls && !urls.IsNull()) {
+    if (!urls.IsMap()) throw ConfigError("geox-url must be a mapping" + at(urls));
+    for (const auto& entry : urls) {
+      std::string key = scalar<std::string>(entry.first, "geox-url key");
+      for (auto& ch : key) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      if (key == "geo-ip") key = "geoip";
+      if (key == "geo-site") key = "geosite";
+      if (key != "mmdb" && key != "asn" && key != "geoip" && key != "geosite")
+        throw ConfigError("geox-url key \"" + key + "\" is not mmdb, asn, geoip or geosite" + at(entry.first));
+      g.urls[key] = scalar<std::string>(entry.second, "geox-url " + key);
+    }
+  }
+  return g;
+}
+
 Config readConfig(const YAML::Node& root) {
   Config c;
   if (root["log-level"]) {
@@ -279,6 +309,7 @@ Config readConfig(const YAML::Node& root) {
     }
   }
   if (const YAML::Node mitm = root["mitm"]) c.mitm = readMitmConfig(mitm);
+  c.geo = readGeoSettings(root);
   std::set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
   if (const YAML::Node list = root["proxies"]) {
     if (!list.IsSequence()) throw ConfigError("proxies must be a list" + at(list));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -99,6 +100,9 @@ struct DnsConfig {
   std::vector<DnsPolicy> proxyServerPolicy;  // upstream server names they match, ahead of proxyServerNameservers
   FallbackFilter fallbackFilter;
   std::vector<std::string> skipped;     // why each server left out was not taken
+  // The geodata the configuration names, loaded when it is compiled ("geosite:" patterns, the
+  // fallback filter's country and categories); none before that.
+  std::shared_ptr<const GeoData> geo;
 };
 
 struct Config {
@@ -116,6 +120,7 @@ struct Config {
   std::vector<Rule> rules;
   std::map<std::string, std::vector<Rule>> subRules;  // "sub-rules": the lists SUB-RULE rules name
   MitmConfig mitm;
+  GeoSettings geo;  // "geodata-mode", "geodata-loader", "geo-auto-update", "geo-update-interval", "geox-url"
   // Positions in `proxies` and `groups` by name, as of the last `index()`.
   std::unordered_map<std::string, uint32_t> proxyIndex, groupIndex;
 
@@ -142,6 +147,8 @@ NameServer parseNameServer(const std::string& text);
 // A domain pattern of the dns section: "+.x" is x and every name below it, "*.x" one label
 // below x, ".x" every name below x, "*" and "?" wildcards, anything else the name itself.
 bool dnsPatternMatches(std::string_view pattern, std::string_view host);
+// The same, and "geosite:NAME" for the names of that category of `geo` (none: no name).
+bool dnsPatternMatches(std::string_view pattern, std::string_view host, const GeoData* geo);
 // A profile with an overlay laid over it: each top-level key of the overlay replaces the
 // profile's.
 Config parseConfigLayers(const std::string& baseText, const std::string& overlayText);

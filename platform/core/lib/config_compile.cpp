@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include "platform/core/lib/config_geodata.h"
+
 namespace ovplat::core {
 
 CompiledConfig compileSetup(const SetupSource& source) {
@@ -17,6 +19,7 @@ CompiledConfig compileSetup(const SetupSource& source) {
     read.topLevel.erase("proxy-providers");
     read.topLevel.erase("rule-providers");
     out.topLevel = std::move(read.topLevel);
+    read.config.geo.homeDir = source.homeDir;
     out.base = std::make_shared<const Config>(std::move(read.config));
   }
   ProviderSet::readContents(providers);
@@ -30,6 +33,7 @@ CompiledConfig compileSetup(const SetupSource& source) {
 CompiledConfig compileWith(std::shared_ptr<const Config> base, Json topLevel, const std::vector<Provider>& providers) {
   CompiledConfig out;
   auto config = std::make_shared<Config>(ProviderSet::withProviders(*base, topLevel, providers));
+  attachGeodata(*config);
   out.matcher = RuleMatcher(config->rules);
   out.config = std::move(config);
   out.base = std::move(base);

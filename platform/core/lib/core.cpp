@@ -127,6 +127,7 @@ Core::Core(asio::io_context& io)
       _resolver(io.get_executor(), _log),
       _dnsServer(io.get_executor(), _resolver, _log),
       _listener(io.get_executor(), _router, _tracker, _resolver, _log),
+      _geoUpdater(io.get_executor(), _log),
       _providers(io.get_executor(), _router, [this] { reapply(); }),
       _pipe(io) {
   _providers.setWorker(_compiler.get_executor());
@@ -138,6 +139,9 @@ Core::Core(asio::io_context& io)
   _listener.setRelayPool(&_relays);
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   _tracker.setEventSink([this](Json event) { sendEvent(std::move(event)); });
+  _geoUpdater.setEventSink([this](Json event) { sendEvent(std::move(event)); });
+  // A replaced geodata file is read by compiling the configuration again; relaying goes on.
+  _geoUpdater.setOnReplaced([this] { reapply(); });
   // Every delay outcome, from proxy.testDelay and from the health checks, as a "delay" event.
   _router.onDelay([this](const std::string& name, const std::string& url, std::optional<int64_t> delay) {
     Json data = {{"name", name}, {"url", url}, {"value", nullptr}};
@@ -203,6 +207,7 @@ void Core::swapIn(CompiledConfig compiled, const Json* options) {
   _resolver.configure(now);
   _dnsServer.apply(now);
   _mitm.configure(now.mitm);
+  _geoUpdater.configure(now.geo);
   _listener.setLimits(listenerLimits(_options));
   logLoaded();
   _health.restart(optionText("test-url"), delayTimeout());
@@ -215,14 +220,9 @@ void Core::logLoaded() {
   const Config& c = _router.config();
   _log.info("Configuration loaded: " + std::to_string(c.proxies.size()) + " proxies, " + std::to_string(c.groups.size()) +
             " groups, " + std::to_string(c.rules.size()) + " rules, mode " + c.mode);
-  // Geodata is not read: say so once per rule, so a user sees why those rules never match.
-  for (const auto& r : c.rules)
-    if (r.kind == RuleKind::geodata)
-      _log.warning("Rule " + r.type + "," + r.payload + " never matches: no geodata is read");
-  for (const auto& policy : c.dns.policy)
-    for (const auto& pattern : policy.patterns)
-      if (pattern.rfind("geosite:", 0) == 0)
-        _log.warning("nameserver-policy " + pattern + " never matches: no geodata is read");
+  if (c.dns.geo)
+    for (const auto& name : c.dns.geo->awaited())
+      _log.warning("Geodata " + name + " is missing: what the configuration names of it matches nothing until the update fetches it");
 }
 
 std::string Core::optionText(const char* key) const {
@@ -297,6 +297,19 @@ Core::UpdateCall Core::updateCall(const Json& args) {
     if (mode != "always" && mode != "strict" && mode != "off") throw invalid("\"find-process-mode\" must be always, strict or off");
     call.findProcessMode = mode;
   }
+  if (const auto it = args.find("geo-auto-update"); it != args.end() && !it->is_null()) call.geoAutoUpdate = flag(args, "geo-auto-update", false);
+  if (const auto it = args.find("geo-update-interval"); it != args.end() && !it->is_null()) {
+    if (!it->is_number_integer() || *it < 1 || *it > kMaxIntervalSeconds / 3600)
+      throw invalid("\"geo-update-interval\" must be a number of hours from 1 to " + std::to_string(kMaxIntervalSeconds / 3600));
+    call.geoUpdateInterval = it->get<int64_t>();
+  }
+  if (const auto it = args.find("geox-url"); it != args.end() && it->is_object()) {
+    call.geoXUrl.emplace();
+    for (const auto& [key, url] : it->items()) {
+      if (geoFileOf(key).empty() || !url.is_string()) throw invalid("\"geox-url\" takes texts for mmdb, asn, geoip and geosite");
+      (*call.geoXUrl)[key] = url.get<std::string>();
+    }
+  }
   if (const auto options = args.find("options"); options != args.end() && options->is_object())
     call.options = checkedOptions(*options);
   return call;
@@ -309,6 +322,9 @@ void Core::UpdateCall::applyTo(Config& config) const {
   if (authentication) config.authentication = *authentication;
   if (logLevel) config.logLevel = *logLevel;
   if (findProcessMode) config.findProcessMode = *findProcessMode;
+  if (geoAutoUpdate) config.geo.autoUpdate = *geoAutoUpdate;
+  if (geoUpdateInterval) config.geo.updateIntervalHours = *geoUpdateInterval;
+  if (geoXUrl) config.geo.urls = *geoXUrl;
 }
 
 CompiledConfig Core::compileUpdate(const UpdateCall& call) const {

@@ -25,6 +25,7 @@
 #include "platform/core/lib/config_compile.h"
 #include "platform/core/lib/dns.h"
 #include "platform/core/lib/dns_server.h"
+#include "platform/core/lib/geo_update.h"
 #include "platform/core/lib/health.h"
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
@@ -75,6 +76,9 @@ private:
     std::optional<std::string> mode, findProcessMode;
     std::optional<std::map<std::string, std::string>> authentication;
     std::optional<LogLevel> logLevel;
+    std::optional<bool> geoAutoUpdate;
+    std::optional<int64_t> geoUpdateInterval;
+    std::optional<std::map<std::string, std::string>> geoXUrl;
     std::optional<Json> options;
     void applyTo(Config& config) const;
   };
@@ -125,6 +129,7 @@ private:
   Resolver _resolver;
   DnsServer _dnsServer;
   MixedListener _listener;
+  GeoUpdater _geoUpdater;
   bool _listening = false;  // the app asked for the listener (kept across configurations)
   ProviderSet _providers;
   std::shared_ptr<const Config> _baseConfig = std::make_shared<const Config>();  // as read, before the providers' proxies join it

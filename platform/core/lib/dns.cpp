@@ -362,7 +362,7 @@ bool Resolver::resolvesProxyServer(const std::string& name) const {
   const std::string lower = lowerCopy(name);
   for (const auto& policy : _dns.proxyServerPolicy)
     for (const auto& pattern : policy.patterns)
-      if (dnsPatternMatches(pattern, lower)) return true;
+      if (dnsPatternMatches(pattern, lower, _dns.geo.get())) return true;
   return false;
 }
 
@@ -374,7 +374,7 @@ std::vector<NameServer> Resolver::serversFor(const std::string& name, const std:
   if (initiator == "proxy") {
     for (const auto& policy : _dns.proxyServerPolicy)
       for (const auto& pattern : policy.patterns)
-        if (dnsPatternMatches(pattern, name)) {
+        if (dnsPatternMatches(pattern, name, _dns.geo.get())) {
           cacheName = "proxy:" + name;
           return policy.servers;
         }
@@ -389,7 +389,7 @@ std::vector<NameServer> Resolver::serversFor(const std::string& name, const std:
   }
   for (const auto& policy : _dns.policy)
     for (const auto& pattern : policy.patterns)
-      if (dnsPatternMatches(pattern, name)) return policy.servers;
+      if (dnsPatternMatches(pattern, name, _dns.geo.get())) return policy.servers;
   if (direct) {
     cacheName = "direct:" + name;
     return _dns.directNameservers;
@@ -398,6 +398,9 @@ std::vector<NameServer> Resolver::serversFor(const std::string& name, const std:
   const auto& domains = _dns.fallbackFilter.domain;
   if (std::any_of(domains.begin(), domains.end(), [&](const std::string& p) { return dnsPatternMatches(p, name); }))
     return _dns.fallback;
+  if (_dns.geo)
+    for (const auto& category : _dns.fallbackFilter.geosite)
+      if (const auto site = _dns.geo->site(category); site && site->contains(name)) return _dns.fallback;
   checkFallback = true;
   return _dns.nameservers;
 }
@@ -406,6 +409,12 @@ bool Resolver::polluted(const std::vector<address>& addresses) const {
   for (const auto& a : addresses)
     for (const auto& [network, prefix] : _dns.fallbackFilter.ipcidr)
       if (inCidr(a, network, prefix)) return true;
+  // "geoip": an answer outside the filter's country is taken as polluted; private addresses
+  // (a local resolver's own answers) never are.
+  if (_dns.fallbackFilter.geoip && _dns.geo)
+    if (const auto country = _dns.geo->country(_dns.fallbackFilter.geoipCode))
+      for (const auto& a : addresses)
+        if (!privateRanges().contains(a) && !country->contains(a)) return true;
   return false;
 }
 

@@ -148,6 +148,15 @@ NameServer parseNameServer(const std::string& text) {
   return n;
 }
 
+bool dnsPatternMatches(std::string_view pattern, std::string_view host, const GeoData* geo) {
+  if (pattern.size() > 8 && lowerCopy(pattern.substr(0, 8)) == "geosite:") {
+    if (!geo) return false;
+    const auto site = geo->site(pattern.substr(8));
+    return site && site->contains(host);
+  }
+  return dnsPatternMatches(pattern, host);
+}
+
 bool dnsPatternMatches(std::string_view pattern, std::string_view host) {
   auto below = [&](std::string_view parent) {
     return host.size() > parent.size() + 1 && host.substr(host.size() - parent.size()) == parent &&

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/core/lib/config_geodata.h"
 #include "platform/core/lib/dns.h"
 #include "platform/core/lib/dns_wire.h"
 
@@ -152,6 +153,7 @@ std::optional<std::string> FakeIpPool::nameOf(const address& a) const {
 
 void FakeIpFilter::configure(const DnsConfig& dns) {
   _mode = dns.fakeIpFilterMode;
+  _geo = dns.geo;
   _patterns.clear();
   _rules.clear();
   for (const auto& entry : dns.fakeIpFilter) {
@@ -166,6 +168,7 @@ void FakeIpFilter::configure(const DnsConfig& dns) {
     } catch (const std::invalid_argument& e) {
       throw ConfigError("dns fake-ip-filter rule \"" + entry + "\": " + e.what());
     }
+    if (dns.geo) attachGeodata(rule, *dns.geo);
     std::string target = rule.target;
     std::transform(target.begin(), target.end(), target.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     if (target != "fake-ip" && target != "real-ip")
@@ -182,7 +185,7 @@ bool FakeIpFilter::wantsFake(const std::string& name) const {
       if (matchesRule(rule, in)) return fake;
     return true;
   }
-  const bool listed = std::any_of(_patterns.begin(), _patterns.end(), [&](const std::string& p) { return dnsPatternMatches(p, name); });
+  const bool listed = std::any_of(_patterns.begin(), _patterns.end(), [&](const std::string& p) { return dnsPatternMatches(p, name, _geo.get()); });
   return _mode == "whitelist" ? listed : !listed;
 }
 

@@ -61,6 +61,7 @@ private:
   std::string _mode = "blacklist";
   std::vector<std::string> _patterns;
   std::vector<std::pair<Rule, bool>> _rules;  // rule mode: each rule with whether it means fake-ip
+  std::shared_ptr<const GeoData> _geo;        // for "geosite:" patterns
 };
 
 class DnsServer {

@@ -212,8 +212,20 @@ void compile(Rule& rule) {
     rule.kind = t == "AND" ? RuleKind::logicAnd : t == "OR" ? RuleKind::logicOr : RuleKind::logicNot;
     rule.children = parseConditions(rule.payload);
     if (rule.kind == RuleKind::logicNot && rule.children.size() != 1) throw std::invalid_argument("NOT takes one condition");
-  } else if (t == "GEOIP" || t == "GEOSITE" || t == "SRC-GEOIP" || t == "IP-ASN" || t == "SRC-IP-ASN") {
-    rule.kind = RuleKind::geodata;
+  } else if (t == "GEOIP" || t == "SRC-GEOIP") {
+    rule.kind = t == "GEOIP" ? RuleKind::geoIp : RuleKind::srcGeoIp;
+    if (rule.payload.find_first_of("@:") != std::string::npos) throw std::invalid_argument("bad country code \"" + rule.payload + "\"");
+  } else if (t == "GEOSITE") {
+    rule.kind = RuleKind::geoSite;
+  } else if (t == "IP-ASN" || t == "SRC-IP-ASN") {
+    rule.kind = t == "IP-ASN" ? RuleKind::ipAsn : RuleKind::srcIpAsn;
+    std::string_view number = rule.payload;
+    if (number.size() > 2 && (number[0] == 'A' || number[0] == 'a') && (number[1] == 'S' || number[1] == 's')) number.remove_prefix(2);
+    try {
+      rule.asn = uint32_t(parseNumber(number, UINT32_MAX));
+    } catch (const std::invalid_argument&) {
+      throw std::invalid_argument("an ASN is a number: \"" + rule.payload + "\"");
+    }
   } else if (t == "RULE-SET") {
     rule.kind = RuleKind::ruleSet;
   } else {
@@ -434,7 +446,17 @@ bool matchesRule(const Rule& r, const MatchInput& in, bool* wantsIp) {
     case RuleKind::logicOr:
       return std::any_of(r.children.begin(), r.children.end(), [&](const Rule& c) { return matchesRule(c, in, wantsIp); });
     case RuleKind::logicNot: return !matchesRule(r.children.front(), in, wantsIp);
-    case RuleKind::geodata: return false;  // no geodata is read
+    case RuleKind::geoIp: {
+      if (!in.ip && !r.noResolve && !in.host.empty() && wantsIp) *wantsIp = true;
+      return in.ip && r.geoIp && r.geoIp->contains(*in.ip);
+    }
+    case RuleKind::srcGeoIp: return in.srcIp && r.geoIp && r.geoIp->contains(*in.srcIp);
+    case RuleKind::geoSite: return !in.host.empty() && r.geoSite && r.geoSite->contains(in.host);
+    case RuleKind::ipAsn: {
+      if (!in.ip && !r.noResolve && !in.host.empty() && wantsIp) *wantsIp = true;
+      return in.ip && r.asnDatabase && r.asnDatabase->asn(*in.ip) == r.asn;
+    }
+    case RuleKind::srcIpAsn: return in.srcIp && r.asnDatabase && r.asnDatabase->asn(*in.srcIp) == r.asn;
     case RuleKind::ruleSet: return false;  // expanded into its entries when loaded
     case RuleKind::match: return true;
   }

@@ -17,6 +17,7 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "platform/core/lib/geodata/geodata.h"
 #include "platform/core/lib/pattern.h"
 
 namespace ovplat::core {
@@ -30,7 +31,9 @@ enum class RuleKind {
   processPath, processPathRegex, processPathWildcard, uid,
   logicAnd, logicOr, logicNot,
   subRule,  // SUB-RULE: its condition, then the first of the named sub-rules that matches
-  geodata,  // GEOIP, GEOSITE, SRC-GEOIP, IP-ASN, SRC-IP-ASN: no geodata is read, never match
+  // GEOIP, SRC-GEOIP, GEOSITE, IP-ASN, SRC-IP-ASN: match through the geodata attached when the
+  // configuration is compiled (attachGeodata); before that they match nothing.
+  geoIp, srcGeoIp, geoSite, ipAsn, srcIpAsn,
   ruleSet,  // RULE-SET: replaced by its provider's entries before routing; matches nothing itself
   match
 };
@@ -50,6 +53,12 @@ struct Rule {
   // IN-TYPE, IN-USER, IN-NAME, REMATCH-NAME: the names, any of which matches.
   std::vector<std::string> names;
   Pattern regex;  // the -REGEX rules
+  // The geodata rules: the country or category named (GEOIP, SRC-GEOIP, GEOSITE), or the ASN
+  // database with the number (IP-ASN, SRC-IP-ASN).
+  std::shared_ptr<const GeoIpCategory> geoIp;
+  std::shared_ptr<const DomainSet> geoSite;
+  std::shared_ptr<const MmdbFile> asnDatabase;
+  uint32_t asn = 0;
   std::vector<Rule> children;  // AND, OR, NOT; SUB-RULE: its one condition
   std::shared_ptr<const std::vector<Rule>> subRules;  // SUB-RULE: the list it names, once linked
   // Once RULE-SET rules are replaced by their entries: the provider an entry comes from (empty

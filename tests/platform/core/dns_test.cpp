@@ -6,6 +6,7 @@
 
 #include "core_fixture.h"
 #include "dns_fixture.h"
+#include "geodata_fixture.h"
 
 namespace ovcoretest {
 namespace {
@@ -54,9 +55,10 @@ TEST_F(CoreTest, EncryptedNameserversAnswerOnlyWithACertificateTheCoreTrusts) {
 
 TEST_F(CoreTest, PoliciesAndTheFallbackChooseWhichServerAnswers) {
   TinyDns main({{"plain.test", "127.0.0.1"}, {"polluted.test", "10.9.9.9"}, {"corp.test", "10.0.0.1"}});
-  TinyDns corp({{"corp.test", "127.0.0.1"}, {"a.corp.test", "127.0.0.1"}, {"a.set.test", "127.0.0.1"}});
+  TinyDns corp({{"corp.test", "127.0.0.1"}, {"a.corp.test", "127.0.0.1"}, {"a.set.test", "127.0.0.1"}, {"www.cn.test", "127.0.0.1"}});
   TinyDns fallback({{"polluted.test", "127.0.0.1"}, {"plain.test", "127.0.0.1"}, {"direct.test", "127.0.0.1"}});
   auto at = [](const TinyDns& d) { return "127.0.0.1:" + std::to_string(d.port()); };
+  writeGeoFiles(dir);  // "geosite:cn" holds cn.test
   setup("dns:\n  enable: true\n  nameserver: [\"" + at(main) + "\"]\n  fallback: [\"" + at(fallback) +
         "\"]\n  nameserver-policy:\n    \"+.corp.test\": \"" + at(corp) + "; 192.0.2.1\"\n" +
         "    \"rule-set:Corp,geosite:cn\": \"" + at(corp) + "\"\n" +
@@ -67,7 +69,7 @@ TEST_F(CoreTest, PoliciesAndTheFallbackChooseWhichServerAnswers) {
     std::string name;
     int main, corp, fallback;  // queries each server saw for it
   };
-  for (const Case& c : {Case{"corp.test", 0, 1, 0}, Case{"a.corp.test", 0, 1, 0}, Case{"a.set.test", 0, 1, 0}, Case{"plain.test", 1, 0, 0},
+  for (const Case& c : {Case{"corp.test", 0, 1, 0}, Case{"a.corp.test", 0, 1, 0}, Case{"a.set.test", 0, 1, 0}, Case{"www.cn.test", 0, 1, 0}, Case{"plain.test", 1, 0, 0},
                         Case{"polluted.test", 1, 0, 1}, Case{"direct.test", 0, 0, 1}}) {
     SCOPED_TRACE(c.name);
     EXPECT_NE(proxiedGet(port, sinkUrl(c.name)).find("sink:"), std::string::npos);

@@ -28,9 +28,11 @@ Json logLine(PipeHarness& pipe, const std::string& needle) {
 
 TEST_F(CoreTest, LogLinesStreamWhileStartedAtTheConfiguredLevel) {
   pipe.result("log.start");
-  setup("rules:\n  - DOMAIN,blocked.test,REJECT\n  - GEOIP,CN,REJECT\n  - MATCH,DIRECT\n");
+  // ASN.mmdb is missing and its download location (a closed loopback port) is yet to be tried.
+  setup("geo-auto-update: true\ngeox-url: {asn: 'http://127.0.0.1:9/asn.mmdb'}\n"
+        "rules:\n  - DOMAIN,blocked.test,REJECT\n  - IP-ASN,13335,REJECT\n  - MATCH,DIRECT\n");
   EXPECT_EQ(logLine(pipe, "Configuration loaded")["LogLevel"], "info");
-  EXPECT_EQ(logLine(pipe, "GEOIP,CN never matches")["LogLevel"], "warning");
+  EXPECT_EQ(logLine(pipe, "Geodata ASN.mmdb is missing")["LogLevel"], "warning");
 
   const std::string sinkAuthority = "127.0.0.1:" + std::to_string(sink.port());
   ASSERT_NE(proxiedGet(port, sinkUrl("127.0.0.1", "/a")).find("sink:/a"), std::string::npos);

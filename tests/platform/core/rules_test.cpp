@@ -28,7 +28,7 @@ TEST(RuleMatcher, FirstMatchingRuleInOrderWins) {
       "IP-CIDR,10.0.0.0/8,C",           // 3
       "IP-CIDR6,fd00::/8,C",            // 4
       "DST-PORT,8000-8080,D",           // 5
-      "GEOIP,CN,DIRECT",                // 6: no geodata, never matches
+      "GEOIP,CN,DIRECT",                // 6: no geodata attached, never matches
       "MATCH,E",                        // 7
   };
   const struct {
@@ -162,7 +162,7 @@ TEST(RuleMatcher, EveryRuleTypeMatchesWhatItNames) {
       {"IN-NAME,default-mixed,A", web, false},
       {"REMATCH-NAME,x/again,A", byAddress, true},
       {"REMATCH-NAME,again,A", web, false},
-      {"GEOIP,CN,A", byAddress, false},  // no geodata is read
+      {"GEOIP,CN,A", byAddress, false},  // no geodata attached
       {"GEOSITE,google,A", web, false},
   };
   for (const auto& c : cases) EXPECT_EQ(hits(c.rule, c.probe), c.expected) << c.rule;

@@ -7,3 +7,6 @@ target_compile_definitions(${OV_TEST_TARGET} PRIVATE OV_CORE_EXECUTABLE="$<TARGE
 target_link_libraries(${OV_TEST_TARGET} PRIVATE app_base)
 # The interception's HTTP/2 origin and client are written on nghttp2.
 target_link_libraries(${OV_TEST_TARGET} PRIVATE PkgConfig::NGHTTP2)
+# The geodata cases read the bundled files the build writes.
+add_dependencies(${OV_TEST_TARGET} geodata_assets)
+target_compile_definitions(${OV_TEST_TARGET} PRIVATE OV_GEO_ASSETS="${OV_GEO_ASSETS}")
