@@ -60,7 +60,12 @@ def main(program_dir, out_dir):
                                'the window\'s "Close" button')
             road.press(close)
             showing = road.atspi().STATE_SHOWING
-            eventually(lambda: not road.has_state(window, showing), 20, "the window hidden after Close")
+            # With no tray icon shown (this session runs no status-area host) Close minimizes
+            # instead of hiding; with no window manager a minimized window still counts as showing.
+            iconified = road.atspi().STATE_ICONIFIED
+            eventually(lambda: not road.has_state(window, showing) or road.has_state(window, iconified)
+                       or "minimized instead of hidden" in program.log(), 20,
+                       "the window hidden or minimized after Close")
             if first.poll() is not None:
                 raise RoadError(f"closing the window ended the program ({first.returncode})")
             session.step("closed")

@@ -111,7 +111,8 @@ TEST_F(Controller, InitCopiesOnlyMissingGeodataBeforeTheCoreIsTold) {
   const QStringList names{u"GEOIP.metadb"_qs, u"GEOIP.dat"_qs, u"GEOSITE.dat"_qs, u"ASN.mmdb"_qs};
 
   // An asset missing: nothing is sent to the core, and the failure is logged and raised.
-  for (const QString& name : names.mid(0, 3)) writeFile(assets.path() + u'/' + name, "asset " + name.toUtf8());
+  for (const QString& name : names)
+    if (name != u"GEOSITE.dat"_qs) writeFile(assets.path() + u'/' + name, "asset " + name.toUtf8());
   {
     LogLines log;
     Outcome<void> failed = run(controller->init(42));
@@ -119,8 +120,8 @@ TEST_F(Controller, InitCopiesOnlyMissingGeodataBeforeTheCoreIsTold) {
     EXPECT_TRUE(log.has(u"Failed to initialize geo data: "_qs));
     EXPECT_TRUE(noting->sent.isEmpty());
     EXPECT_TRUE(QFileInfo(homeDir).isDir()) << "the home folder is made with its parents";
-    EXPECT_FALSE(QFileInfo::exists(homeDir + u"/ASN.mmdb"_qs));
-    EXPECT_FALSE(QFileInfo::exists(homeDir + u"/ASN.mmdb.part"_qs));
+    EXPECT_FALSE(QFileInfo::exists(homeDir + u"/GEOSITE.dat"_qs));
+    EXPECT_FALSE(QFileInfo::exists(homeDir + u"/GEOSITE.dat.part"_qs));
   }
 
   // With GEOSITE.dat of the user's own, the other three are copied and it is left alone.
@@ -137,6 +138,21 @@ TEST_F(Controller, InitCopiesOnlyMissingGeodataBeforeTheCoreIsTold) {
   EXPECT_EQ(noting->sent[0].method, CoreMethod::coreInit);
   EXPECT_EQ(noting->sent[0].arguments, (Json{{"home-dir", toUtf8(homeDir)}, {"version", 42}}));
   EXPECT_EQ(run(service->isInit()).value, true);
+}
+
+TEST_F(Controller, InitWithoutBundledAsnDataCopiesTheRestAndSaysSo) {
+  const QString homeDir = appPath().homeDirPath();
+  QDir(homeDir).removeRecursively();
+  startCore();
+  for (const QString& name : {u"GEOIP.metadb"_qs, u"GEOIP.dat"_qs, u"GEOSITE.dat"_qs})
+    writeFile(assets.path() + u'/' + name, "asset " + name.toUtf8());
+  LogLines log;
+  Outcome<void> done = run(controller->init(42));
+  ASSERT_FALSE(done.error) << errorText(done.error).toStdString();
+  EXPECT_TRUE(log.has(u"No ASN data is bundled"_qs));
+  EXPECT_EQ(readFile(homeDir + u"/GEOSITE.dat"_qs), "asset GEOSITE.dat");
+  EXPECT_FALSE(QFileInfo::exists(homeDir + u"/ASN.mmdb"_qs));
+  ASSERT_EQ(noting->sent.size(), 1);
 }
 
 TEST_F(Controller, InitWithoutBundledGeodataCopiesNothingAndTellsTheCore) {
