@@ -65,7 +65,4 @@ def main(program_dir, out_dir):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    road.require_tools()
-    main(sys.argv[1], sys.argv[2])
+    road.run(main, __doc__)

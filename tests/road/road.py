@@ -41,6 +41,14 @@ def require_tools():
         sys.exit(SKIPPED)
 
 
+def run(main, usage):
+    """A road script's entry: its two arguments (the program's folder, the output folder)."""
+    if len(sys.argv) != 3:
+        sys.exit(usage)
+    require_tools()
+    main(sys.argv[1], sys.argv[2])
+
+
 def eventually(check, seconds, what):
     """Polls `check` until it returns a true value; fails with `what` after `seconds`."""
     deadline = time.monotonic() + seconds

@@ -1,7 +1,5 @@
 #include "app/core/desktop/core_service.h"
 
-#include <string_view>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +19,13 @@ namespace {
 
 void log(const QString& text, LogLevel level) { commonPrint().log(text, level); }
 
-const char* const kGeoFiles[] = {"GEOIP.metadb", "GEOIP.dat", "GEOSITE.dat", "ASN.mmdb"};
+// The geodata files a fresh home folder gets from the bundle. A bundle may lack an optional one
+// (no ASN data is bundled): the core's first geodata update brings it.
+struct GeoFile {
+  const char* name;
+  bool optional;
+};
+constexpr GeoFile kGeoFiles[] = {{"GEOIP.metadb", false}, {"GEOIP.dat", false}, {"GEOSITE.dat", false}, {"ASN.mmdb", true}};
 
 }  // namespace
 
@@ -112,19 +116,20 @@ CoreController& coreController() {
 }
 
 void CoreController::initGeo(const QString& homeDir) const {
-  // Without an asset folder there is nothing to copy. A folder that lacks one of the files is a
-  // broken install, except ASN.mmdb: no ASN data is bundled, the core's first update brings it.
+  // Without an asset folder there is nothing to copy. A folder that lacks a file that is not
+  // optional is a broken install.
   if (!QFileInfo(_settings.geoAssetFolder).isDir()) {
     log(QStringLiteral("No geodata is bundled (") + _settings.geoAssetFolder + QStringLiteral("); none is copied"),
         LogLevel::warning);
     return;
   }
   try {
-    for (const char* name : kGeoFiles) {
-      const QString target = homeDir + u'/' + QString::fromLatin1(name);
+    for (const GeoFile& file : kGeoFiles) {
+      const QString name = QString::fromLatin1(file.name);
+      const QString target = homeDir + u'/' + name;
       if (QFileInfo::exists(target)) continue;
-      QFile asset(_settings.geoAssetFolder + u'/' + QString::fromLatin1(name));
-      if (!asset.exists() && std::string_view(name) == "ASN.mmdb") {
+      QFile asset(_settings.geoAssetFolder + u'/' + name);
+      if (file.optional && !asset.exists()) {
         log(QStringLiteral("No ASN data is bundled: IP-ASN rules need ASN.mmdb, which the geodata update fetches"),
             LogLevel::warning);
         continue;
