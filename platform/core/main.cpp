@@ -3,6 +3,8 @@
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/system/system_error.hpp>
+#include <boost/throw_exception.hpp>
 
 #include <charconv>
 #include <sys/resource.h>
@@ -29,8 +31,8 @@ std::optional<uid_t> parseUid(std::string_view text) {
 // member use, from a cache of the pairs it has seen or else by copying the object's vtable
 // through a pipe it opens. With no descriptor left that copy fails and a sound object is
 // reported ("invalid vptr"); the core meets its descriptor limit on purpose (accept's EMFILE),
-// and the first system error a run builds at runtime is often that one. Each error category
-// is seen once here, while descriptors are free.
+// and the first system error a run builds at runtime is often that one. Each error category,
+// and the exception type asio throws them in, is seen once here, while descriptors are free.
 void seeErrorCategories() {
   volatile int code = EINTR;  // not folded at compile time: the checks run
   const boost::system::error_category* categories[] = {
@@ -39,6 +41,11 @@ void seeErrorCategories() {
   for (const auto* category : categories) {
     const boost::system::error_code ec(code, *category);
     [[maybe_unused]] volatile bool seen = ec == boost::asio::error::no_descriptors || !ec.message().empty();
+  }
+  try {
+    boost::throw_exception(boost::system::system_error(boost::system::error_code(code, boost::system::system_category())));
+  } catch (const boost::system::system_error& e) {
+    [[maybe_unused]] volatile bool seen = e.code().failed() && e.what() != nullptr;
   }
 }
 #endif

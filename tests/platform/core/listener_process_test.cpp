@@ -92,9 +92,6 @@ TEST(MixedPortProcess, RaisesItsSoftDescriptorLimitToTheHardOne) {
 }
 
 TEST(MixedPortProcess, OutOfDescriptorsItWaitsWithoutSpinningAndServesAgain) {
-  // UBSan's vptr check needs two free descriptors the first time it meets a type; the core now
-  // meets its error categories at start, but that has not yet run through a sanitizer build.
-  if (kSanitized) GTEST_SKIP() << "checked in the plain build";
   EchoHub hub;
   CoreProcess core;
   const uint16_t port = freePort();
