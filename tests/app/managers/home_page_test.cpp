@@ -20,6 +20,7 @@
 #include "tests/app/managers/navigation_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/rendering/box.h"
+#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 
@@ -142,6 +143,9 @@ TEST_F(HomePageTest, EachDestinationShowsItsOwnPageAndOnlyThatPageIsActive) {
       show(label);
       tester.pumpAndSettle();
       EXPECT_EQ(titlesOnScreen(width), QStringList{ov::label(label)});
+      // Kept pages out of sight are out of the accessibility tree: only the shown page's switch.
+      const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+      EXPECT_EQ(tree.findByLabel(QStringLiteral("Start/Stop")) != nullptr, label == PageLabel::dashboard);
       for (const PageLabel other : {PageLabel::dashboard, PageLabel::proxies, PageLabel::profiles, PageLabel::tools})
         if (pageKeyOf(other)->currentElement()) {
           EXPECT_EQ(activeIn(other), other == label) << enumName(other).toStdString();

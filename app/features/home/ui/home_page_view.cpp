@@ -16,6 +16,7 @@
 #include "toolkit/scrolling/scroll_physics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/exclude_semantics.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/keep_alive.h"
 #include "toolkit/widgets/snapshot_widget.h"
@@ -69,8 +70,11 @@ class _NavigationPageState final : public tk::State<_NavigationPage> {
       content = tk::make<_PageContent>(content, navigator);
     }
     tk::WidgetRef kept = tk::make<tavik::KeepScope>(content, tk::valueKey(enumName(label)));
+    // A kept page out of sight is also out of the accessibility tree: a screen reader reads
+    // only the page shown.
     return tk::make<PageActivityScope>(
-        active, tk::make<tk::TickerMode>(active, tk::make<tk::ExcludeFocus>(tk::make<tavik::KeyboardInsetHold>(kept), !active)));
+        active, tk::make<tk::TickerMode>(
+                    active, tk::make<tk::ExcludeFocus>(tk::make<tk::ExcludeSemantics>(tk::make<tavik::KeyboardInsetHold>(kept), !active), !active)));
   }
 
  private:
