@@ -22,6 +22,7 @@
 #include "toolkit/rendering/box.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/key_tester.h"
 #include "toolkit/widgets/text.h"
 
 namespace ov::testing {
@@ -225,6 +226,45 @@ TEST_F(HomePageTest, TwoQuickSwitchesEndOnTheSecondTarget) {
   EXPECT_EQ(titlesOnScreen(400), QStringList{ov::label(PageLabel::proxies)});
 }
 
+TEST_F(HomePageTest, MidMoveTheFadeStyleCrossFadesInPlaceAndTheSlideStyleSlides) {
+  addProfile();
+  for (const TabAnimation style : {TabAnimation::fade, TabAnimation::slide}) {
+    SCOPED_TRACE(enumName(style).toStdString());
+    setting([&](AppSettingProps& p) { p.tabAnimation = style; });
+    mount(400);
+    show(PageLabel::proxies);
+    tester.pump();
+    tester.pump(100ms);
+    const double moved = pixels() / 400;
+    ASSERT_GT(moved, 0.1);
+    ASSERT_LT(moved, 0.9);
+    for (const PageLabel label : {PageLabel::dashboard, PageLabel::proxies}) {
+      const int slot = label == PageLabel::dashboard ? 0 : 1;
+      tk::Element* page = pageKeyOf(label)->currentElement();
+      ASSERT_NE(page, nullptr);
+      double opacity = 1;
+      for (tk::Element* up = page->parent(); up; up = up->parent())
+        if (auto* o = dynamic_cast<const tk::Opacity*>(&up->widget())) {
+          opacity = o->opacity;
+          break;
+        }
+      const double x = dynamic_cast<tk::RenderBox*>(page->findRenderObject())->localToGlobal(QPointF()).x();
+      const double distance = std::abs(slot - moved);
+      if (style == TabAnimation::fade) {
+        EXPECT_NEAR(x, 0, 1e-6);
+        EXPECT_NEAR(opacity, 1 - distance, 1e-6);
+      } else {
+        EXPECT_NEAR(x, (slot - moved) * 400, 1e-6);
+        EXPECT_EQ(opacity, 1);
+      }
+    }
+    tester.pumpAndSettle();
+    show(PageLabel::dashboard);
+    tester.pumpAndSettle();
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  }
+}
+
 TEST_F(HomePageTest, WideLayoutsJumpAtOnce) {
   addProfile();
   mount(1000);
@@ -274,6 +314,14 @@ TEST_F(HomePageTest, BackPopsThePagesOwnNavigatorThenAsksToClose) {
   tester.pumpAndSettle();
   ASSERT_TRUE(nested.canPop());
   EXPECT_FALSE(HomeBackScopeContainer::handleBack(*page));
+  tester.pumpAndSettle();
+  EXPECT_FALSE(nested.canPop());
+  // Escape reaches the page's own navigator too.
+  nested.push(std::make_shared<tavik::FadePageRoute>([](tk::BuildContext&) { return tk::make<tk::Text>(QStringLiteral("Pushed")); }));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(nested.canPop());
+  tk::KeyTester keys(tester);
+  keys.chord({tk::PhysicalKey::escape});
   tester.pumpAndSettle();
   EXPECT_FALSE(nested.canPop());
   EXPECT_EQ(count("handleClose"), 0);
