@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include <qcorotask.h>
+#include <QCoro/QCoroTask>
 
 #include "app/common/clock.h"
 #include "app/common/ui/provider_watches.h"
@@ -50,6 +50,7 @@ class Application final : public tk::StatefulWidget {
 
 class ApplicationState final : public tk::State<Application> {
  public:
+  ApplicationState();
   void initState() override;
   void dispose() override;
   tk::WidgetRef build(tk::BuildContext& context) override;
@@ -70,9 +71,6 @@ class ApplicationState final : public tk::State<Application> {
   TimerHandle _autoUpdate;
   NetworkChangeReporter _networkChanges;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-
- public:
-  ApplicationState();
 };
 
 // The root view the start-up shows.
