@@ -24,6 +24,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/key_tester.h"
 #include "toolkit/widgets/text.h"
+#include "toolkit/widgets/ticker_mode.h"
 
 namespace ov::testing {
 namespace {
@@ -150,6 +151,8 @@ TEST_F(HomePageTest, EachDestinationShowsItsOwnPageAndOnlyThatPageIsActive) {
       for (const PageLabel other : {PageLabel::dashboard, PageLabel::proxies, PageLabel::profiles, PageLabel::tools})
         if (pageKeyOf(other)->currentElement()) {
           EXPECT_EQ(activeIn(other), other == label) << enumName(other).toStdString();
+          // A page out of sight gets no ticks.
+          EXPECT_EQ(tk::TickerMode::of(*pageKeyOf(other)->currentElement()), other == label) << enumName(other).toStdString();
         }
     }
     // Pages once shown stay built, with their state, while others are shown; long moves in the
