@@ -156,9 +156,12 @@ QCoro::Task<void> AppEngine::boot() {
     // The shell: the application root with the manager stack (window, tray, hot keys, system
     // proxy, app state, core events and connectivity follow the app's state from here on), the
     // title bar, the sidebar or bottom navigation by width, and the first page as the body.
-    _view->setRootWidget(tk::make<AppLocalizationsRoot>(tk::make<AppShell>(page(), [self](const NetworkState& state) {
-      if (self) self->_bootstrap->onConnectivityChanged(state);
-    })));
+    ApplicationServices services;
+    // Run by the frame after its first frame, before its periodic updates.
+    services.attach = [self]() -> QCoro::Task<void> {
+      if (self) co_await self->_bootstrap->attach();
+    };
+    _view->setRootWidget(tk::make<AppLocalizationsRoot>(buildApplication(std::move(services))));
     auto& container = globalState().container();
     _watches.push_back(container.listen(
         coreStatusProvider,
@@ -194,10 +197,6 @@ QCoro::Task<void> AppEngine::boot() {
       commonPrint().log(QStringLiteral("Showing the window failed: ") + QString::fromUtf8(e.what()), LogLevel::warning);
     }
   }
-  if (!self || !ready) co_return;
-  runAfterFrame([self] {
-    if (self) self->_bootstrap->attach();
-  });
 }
 
 void AppEngine::handOff(const QStringList& arguments) {

@@ -8,6 +8,8 @@ Usage: first_road.py PROGRAM_DIR OUTPUT_DIR
 
 import os
 import sys
+import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -37,6 +39,32 @@ def shows_page(window, name):
     return bool(titles)
 
 
+def run_switch_shown(window):
+    """The dashboard's start/stop switch is on screen with the running state beside it."""
+    switches = find_all(window, "push button", "Start/Stop")
+    return bool(switches) and any("Not running" in road.lines_of(a) for a in road.walk(window))
+
+
+def settled_step(session, name):
+    """Records the step once the screen stops changing (the page's entrance and the selection
+    marker's move have ended), or after a few seconds of change."""
+    with tempfile.TemporaryDirectory() as scratch:
+        before = None
+        for i in range(60):
+            path = os.path.join(scratch, f"{i}.png")
+            try:
+                road.screenshot(session.display, path)
+            except Exception:
+                break
+            with open(path, "rb") as f:
+                now = f.read()
+            if now == before:
+                break
+            before = now
+            time.sleep(0.05)
+    session.step(name)
+
+
 def main(program_dir, out_dir):
     with road.Session(out_dir) as session:
         program = road.Program(session, program_dir)
@@ -45,7 +73,8 @@ def main(program_dir, out_dir):
             app = eventually(lambda: road.application(first.pid), 60, "the program on the accessibility bus")
             window = window_of(app)
             eventually(lambda: shows_page(window, "Dashboard"), 60, '"Dashboard" shown')
-            session.step("dashboard")
+            eventually(lambda: run_switch_shown(window), 20, 'the "Start/Stop" switch and "Not running" on the dashboard')
+            settled_step(session, "dashboard")
             # What a screen-reader user meets first, as an accessibility explorer lists it.
             with open(os.path.join(out_dir, "dashboard-listing.txt"), "w") as f:
                 f.write(road.describe(window) + "\n")
@@ -54,7 +83,11 @@ def main(program_dir, out_dir):
                 button = eventually(lambda: destination(window, name), 20, f'the "{name}" destination')
                 road.press(button)
                 eventually(lambda: shows_page(window, name), 20, f'"{name}" shown after pressing it')
-                session.step(name.lower())
+                if name != "Dashboard":
+                    # Each page is its own: the dashboard's switch is not on this one.
+                    eventually(lambda: not find_all(window, "push button", "Start/Stop"), 20,
+                               f'the dashboard\'s switch gone from "{name}"')
+                settled_step(session, name.lower())
 
             close = eventually(lambda: road.find_by_text(window, "push button", "Close"), 20,
                                'the window\'s "Close" button')

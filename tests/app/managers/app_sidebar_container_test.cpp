@@ -100,3 +100,34 @@ TEST_F(AppSidebarContainerTest, ABackdropEffectLeavesTheAreaTransparentAndTheSid
 
 }  // namespace
 }  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+TEST_F(AppSidebarContainerTest, TheSelectionPillMovesToTheChosenRow) {
+  mount(1000);
+  auto pillTop = [&]() -> std::optional<double> {
+    tk::Element* indicator = tester.findWidget<tavik::_SelectionIndicator>();
+    if (!indicator) return std::nullopt;
+    tk::Element* pill = nullptr;
+    std::function<void(tk::Element&)> visit = [&](tk::Element& e) {
+      if (auto* p = dynamic_cast<const tk::Positioned*>(&e.widget()); p && p->width == 3.0) pill = &e;
+      e.visitChildren(visit);
+    };
+    visit(*indicator);
+    if (!pill) return std::nullopt;
+    auto* box = dynamic_cast<tk::RenderBox*>(pill->findRenderObject());
+    return box->localToGlobal(QPointF()).y();
+  };
+  const auto first = pillTop();
+  ASSERT_TRUE(first);
+  sidebar()->onDestinationSelected(2);
+  tester.pumpAndSettle();
+  EXPECT_EQ(sidebar()->selectedIndex, 2);
+  const auto moved = pillTop();
+  ASSERT_TRUE(moved);
+  EXPECT_GT(*moved, *first + 50);
+}
+
+}  // namespace
+}  // namespace ov::testing

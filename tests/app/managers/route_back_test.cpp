@@ -56,7 +56,7 @@ class RouteBackTest : public NavigationFixture {
   }
   void mount(double width) {
     setViewSize(QSizeF(width, 700));
-    tester.pumpWidget(tk::make<AppLocalizationsRoot>(tk::make<AppShell>(tk::make<tk::SizedBox>(tk::kInfinity, tk::kInfinity), nullptr),
+    tester.pumpWidget(tk::make<AppLocalizationsRoot>(tk::make<Application>(),
                                                      [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
     tester.pumpAndSettle();
   }

@@ -1,36 +1,33 @@
 #include "app/features/app_shell/ui/app_shell.h"
 
-#include "app/common/l10n_labels.h"
-#include "app/common/ui/provider_watches.h"
+#include <QCoreApplication>
+
+#include "app/common/function.h"
+#include "app/common/print.h"
 #include "app/common/ui/small_pieces.h"
-#include "app/features/app_sidebar/ui/app_sidebar_container.h"
-#include "app/features/hotkey/ui/hotkey_view.h"
+#include "app/features/home/ui/home_page.h"
 #include "app/features/title_bar/ui/hidden_window_focus_guard.h"
 #include "app/features/title_bar/ui/window_header.h"
+#include "app/manager/manager_ports.h"
 #include "app/manager/manager_stack.h"
-#include "app/models/path_glyph.h"
+#include "app/providers/actions/core.h"
+#include "app/providers/actions/mitm_modules.h"
+#include "app/providers/actions/profiles.h"
+#include "app/providers/actions/resources.h"
+#include "app/providers/actions/system.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
-#include "app/providers/shell_state.h"
+#include "app/providers/route_tracker.h"
 #include "app/providers/theme/theme_state.h"
-#include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
-#include "app/tavik_ui/bar_items/bar_item_presence.h"
-#include "app/tavik_ui/buttons/tonal_button.h"
-#include "app/tavik_ui/dock/navigation_dock.h"
-#include "app/tavik_ui/glass/glass_scope.h"
-#include "app/tavik_ui/list_text/list_text_scope.h"
 #include "app/tavik_ui/routes/navigator.h"
-#include "app/tavik_ui/scaffold/inset_scopes.h"
-#include "app/tavik_ui/scaffold/scaffold.h"
-#include "app/tavik_ui/theme/theme_data.h"
-#include "toolkit/widgets/basic.h"
-#include "toolkit/widgets/builders.h"
-#include "toolkit/widgets/text.h"
+#include "toolkit/scheduler/scheduler.h"
 
 namespace ov {
 
 namespace {
+
+ProviderContainer& container() { return globalState().container(); }
 
 tk::Brightness toolkitBrightness(Brightness b) { return b == Brightness::dark ? tk::Brightness::dark : tk::Brightness::light; }
 
@@ -43,114 +40,125 @@ tavik::LiquidGlassMode kitGlassMode(LiquidGlassMode mode) {
   return tavik::LiquidGlassMode::none;
 }
 
-class HomeShellState final : public tk::State<HomeShell> {
- public:
-  void dispose() override { _watches.clear(); }
-  tk::WidgetRef build(tk::BuildContext&) override {
-    const NavigationState navigation = _watches.watch(navigationStateProvider);
-    const PageLabel shown = navigation.pageLabel;
-    auto page = tk::make<tavik::TavikScaffold>(tk::make<tk::Builder>([body = widget().body](tk::BuildContext& c) -> tk::WidgetRef {
-      // The page's content starts below the floating bar.
-      return tk::make<tk::Padding>(tk::EdgeInsets{0, tavik::FloatingBarScope::of(c).value_or(0), 0, 0}, body);
-    }));
-    page->bar = tk::make<tavik::ScaffoldBar>([shown](tk::BuildContext& c) -> tk::WidgetRef {
-      auto bar = tk::make<tavik::AppBar>();
-      // The bar's chrome stays put and fades while pages move over the home page.
-      bar->title = tk::make<tavik::BarItemPresence>(tavik::_PresenceKind::title, tk::make<tk::Text>(label(shown)));
-      // Until the tools page exists, the hot-key settings open from the bar.
-      tavik::IconButtonData hotKeys;
-      hotKeys.glyph = keyboardGlyph();
-      hotKeys.tooltip = AppLocalizations::of(c).hotkeyManagement();
-      hotKeys.onPressed = tavik::ActionRef([&c] { tavik::BaseNavigator::push<bool>(c, tk::make<HotKeyView>()); });
-      bar->actions = {tk::make<tavik::BarItemPresence>(tavik::_PresenceKind::item, tk::make<tavik::AppBarActionButton>(hotKeys)),
-                      tk::make<tavik::ActionEdgeGap>()};
-      // The bar's buttons are tonal, on glass while the app's glass is on.
-      return tk::make<tavik::TonalButtonTheme>(false, tavik::LiquidGlassScope::of(c), tavik::TonalButtonSize::bar, bar);
-    });
-    tk::WidgetRef content = page;
-    if (navigation.viewMode == ViewMode::mobile && !navigation.navigationItems.isEmpty()) {
-      // The floating dock of the mobile layout over the page, which keeps its content clear of it;
-      // the dock stays put and fades while a pushed page covers the home page.
-      std::vector<tavik::NavigationDockDestination> destinations;
-      for (const NavigationItem& item : navigation.navigationItems) destinations.push_back({item.glyph, label(item.label)});
-      auto dock = tk::make<tavik::BarItemPresence>(
-          tavik::_PresenceKind::held, tk::make<tavik::NavigationDock>(std::move(destinations), int(navigation.currentIndex), [](int i) {
-            const NavigationState now = globalState().container().read(navigationStateProvider);
-            if (i >= 0 && i < now.navigationItems.size())
-              globalState().container().notifier(currentPageLabelProvider).setValue(now.navigationItems[i].label);
-          }));
-      content = tk::make<tk::Builder>([page, dock](tk::BuildContext& c) -> tk::WidgetRef {
-        auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{
-            tk::Positioned::fill(tk::make<tavik::BottomInsetScope>(tavik::NavigationDock::insetOf(c), page)),
-            tk::make<tk::Align>(tk::Alignment::bottomCenter(), dock)});
-        stack->fit = tk::StackFit::expand;
-        return stack;
-      });
-    }
-    return tk::make<AppSidebarContainer>(content);
-  }
+QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
 
- private:
-  ProviderWatches _watches{[this] { setState(); }};
-};
-
-class AppShellState final : public tk::State<AppShell> {
- public:
-  void initState() override {
-    _shown->setValue(globalState().container().read(appVisibleProvider));
-    _visible = globalState().container().listen(appVisibleProvider, [this](const auto&, bool shown) { _shown->setValue(shown); });
-  }
-  void dispose() override {
-    _watches.clear();
-    _visible.close();
-  }
-  tk::WidgetRef build(tk::BuildContext&) override {
-    const ThemeProps props = _watches.watch(themeSettingProvider);
-    const Brightness current = _watches.watch(currentBrightnessProvider);
-    const tavik::ColorScheme light = _watches.watch(genColorScheme(Brightness::light));
-    const tavik::ColorScheme dark = _watches.watch(genColorScheme(Brightness::dark));
-    // One theme object per scheme: a new object is what starts the root's cross-fade.
-    if (!_light || _light->colorScheme != light) _light = tavik::ThemeData::create({.colorScheme = light, .fontFamily = props.fontFamily});
-    if (!_dark || _dark->colorScheme != dark) _dark = tavik::ThemeData::create({.colorScheme = dark, .fontFamily = props.fontFamily});
-    auto app = tk::make<tavik::TavikApp>(_light);
-    // The root navigator: the dialogs service opens on it and uses its banner host; the
-    // window's back keys and the mouse's back button find it by this key.
-    app->navigatorKey = tavik::rootNavigatorKey();
-    app->darkTheme = _dark;
-    app->themeMode = toolkitBrightness(current) == tk::Brightness::dark ? tavik::ThemeMode::dark : tavik::ThemeMode::light;
-    if (props.textScale.enable) app->textScaleFactor = props.textScale.scale;
-    app->glassQuality = tavik::glassQualityOf(kitGlassMode(props.liquidGlass));
-    app->home = tk::make<HomeShell>(widget().body);
-    auto onConnectivity = widget().onConnectivityChanged;
-    app->builder = [onConnectivity](tk::BuildContext&, tk::WidgetRef child) {
-      return buildManagerStack(tk::make<AppViewScope>(tk::make<WindowHeaderContainer>(std::move(child))), onConnectivity);
-    };
-    return tk::make<HiddenWindowFocusGuard>(_shown, app);
-  }
-
- private:
-  ProviderWatches _watches{[this] { setState(); }};
-  tavik::ThemeDataRef _light, _dark;
-  // Whether the window is on screen, for the focus guard.
-  std::shared_ptr<tk::ValueNotifier<bool>> _shown = std::make_shared<tk::ValueNotifier<bool>>(true);
-  ProviderSubscription _visible;
-};
+QCoro::Task<void> appAutoUpdate() {
+  // Each action handles and logs its own failures.
+  co_await container().read(profilesActionProvider)->autoUpdateProfiles();
+  co_await container().read(resourcesActionProvider)->autoUpdate();
+  co_await container().read(mitmModulesActionProvider)->autoUpdate();
+}
 
 }  // namespace
 
-NavigationPages shellNavigationPages() {
-  using R = GlyphRole;
-  // On the 24 grid: a gauge, a globe of routes, a stack of cards, a toolbox.
-  static const NavigationPages pages{
-      {pathGlyph({{R::body, "M4 15a8 8 0 0 1 16 0v3H4z"}, {R::line, "M12 15l4-5"}}), {}},
-      {pathGlyph({{R::body, "M12 3a9 9 0 1 1 0 18a9 9 0 1 1 0-18z"}, {R::line, "M3 12h18M12 3c3 3 3 15 0 18M12 3c-3 3-3 15 0 18"}}), {}},
-      {pathGlyph({{R::body, "M5 8h14v12H5z"}, {R::line, "M7 5h10M9 2h6"}}), {}},
-      {pathGlyph({{R::body, "M3 9h18v11H3z"}, {R::line, "M9 9V5h6v4M3 14h18"}}), {}},
-  };
-  return pages;
+ApplicationState::ApplicationState()
+    : _networkChanges([] { container().notifier(routeTrackerProvider).bumpHostEpoch(); },
+                      [this] {
+                        auto report = widget().services.reportNetworkChange;
+                        // A burst of changes reaches the core once, the last call winning.
+                        debouncer().call(
+                            FunctionTag::networkChange,
+                            [report] {
+                              if (!globalState().hasContainer()) return;
+                              runLogged(QStringLiteral("Network change report failed: "),
+                                        report ? report() : container().read(coreActionProvider)->reportNetworkChange());
+                            },
+                            Application::kNetworkReportDelay);
+                      }) {}
+
+void ApplicationState::initState() {
+  _shown->setValue(container().read(appVisibleProvider));
+  _visible = container().listen(appVisibleProvider, [this](const auto&, bool shown) { _shown->setValue(shown); });
+  std::weak_ptr<bool> alive = _alive;
+  tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+    if (const auto flag = alive.lock(); !flag || !*flag) return;
+    runLogged(QStringLiteral("Uncaught error: "), firstFrame());
+  });
+  tk::Scheduler::instance().scheduleFrame();
 }
 
-std::unique_ptr<tk::StateBase> HomeShell::createState() const { return std::make_unique<HomeShellState>(); }
-std::unique_ptr<tk::StateBase> AppShell::createState() const { return std::make_unique<AppShellState>(); }
+void ApplicationState::dispose() {
+  *_alive = false;
+  _autoUpdate.cancel();
+  _watches.clear();
+  _visible.close();
+}
+
+QCoro::Task<void> ApplicationState::firstFrame() {
+  const ApplicationServices services = widget().services;
+  if (!tavik::rootNavigatorKey()->currentContext()) {
+    if (services.exitWithoutFrame)
+      services.exitWithoutFrame();
+    else
+      QCoreApplication::exit(0);
+    co_return;
+  }
+  std::weak_ptr<bool> alive = _alive;
+  if (services.attach) co_await services.attach();
+  if (const auto flag = alive.lock(); !flag || !*flag) co_return;
+  _autoUpdateProfilesTask();
+}
+
+void ApplicationState::_autoUpdateProfilesTask() {
+  std::weak_ptr<bool> alive = _alive;
+  _autoUpdate = appClock().startTimer(Application::kAutoUpdateInterval, [this, alive] {
+    if (const auto flag = alive.lock(); !flag || !*flag) return;
+    runLogged(QStringLiteral("Uncaught error: "), autoUpdateRun());
+  });
+}
+
+QCoro::Task<void> ApplicationState::autoUpdateRun() {
+  std::weak_ptr<bool> alive = _alive;
+  auto run = widget().services.autoUpdate;
+  // A failure escaping the run ends it here: the timer is not armed again.
+  QCoro::Task<void> running = run ? run() : appAutoUpdate();
+  co_await std::move(running);
+  if (const auto flag = alive.lock(); !flag || !*flag) co_return;
+  _autoUpdateProfilesTask();
+}
+
+void ApplicationState::_handleConnectivityChanged(const NetworkState& state) {
+  commonPrint().log(QStringLiteral("connectivityChanged wifi: ") + flag(state.wifi) + QStringLiteral(" vpn: ") + flag(state.vpn));
+  auto refresh = widget().services.updateLocalIp;
+  runLogged(QStringLiteral("Uncaught error: "), refresh ? refresh() : container().read(systemActionProvider)->updateLocalIp());
+  _networkChanges.onNetworkChange(state.vpn);
+}
+
+tk::WidgetRef ApplicationState::build(tk::BuildContext&) {
+  const ThemeProps props = _watches.watch(themeSettingProvider);
+  const Brightness current = _watches.watch(currentBrightnessProvider);
+  const bool mobile = _watches.watch(isMobileViewProvider);
+  const tavik::ColorScheme light = _watches.watch(genColorScheme(Brightness::light));
+  const tavik::ColorScheme dark = _watches.watch(genColorScheme(Brightness::dark));
+  // One theme object per scheme: a new object is what starts the root's cross-fade.
+  if (!_light || _light->colorScheme != light) _light = tavik::ThemeData::create({.colorScheme = light, .fontFamily = props.fontFamily});
+  if (!_dark || _dark->colorScheme != dark) _dark = tavik::ThemeData::create({.colorScheme = dark, .fontFamily = props.fontFamily});
+  auto app = tk::make<tavik::TavikApp>(_light);
+  // The root navigator: the dialogs service opens on it and uses its banner host; the
+  // window's back keys and the mouse's back button find it by this key.
+  app->navigatorKey = tavik::rootNavigatorKey();
+  app->darkTheme = _dark;
+  app->themeMode = toolkitBrightness(current) == tk::Brightness::dark ? tavik::ThemeMode::dark : tavik::ThemeMode::light;
+  if (props.textScale.enable) app->textScaleFactor = props.textScale.scale;
+  app->minTextScaleFactor = Application::kMinTextScale;
+  app->maxTextScaleFactor = Application::kMaxTextScale;
+  app->glassQuality = tavik::glassQualityOf(kitGlassMode(props.liquidGlass));
+  app->desktopBanners = !mobile;
+  app->onGenerateRoute = [](const QString&) -> tk::RouteRef {
+    return std::make_shared<HomeRoute>([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<HomePage>(); });
+  };
+  std::weak_ptr<bool> alive = _alive;
+  auto onConnectivity = [this, alive](const NetworkState& state) {
+    if (const auto flag = alive.lock(); flag && *flag) _handleConnectivityChanged(state);
+  };
+  app->builder = [onConnectivity](tk::BuildContext&, tk::WidgetRef child) {
+    return buildManagerStack(tk::make<AppViewScope>(tk::make<WindowHeaderContainer>(std::move(child))), onConnectivity);
+  };
+  return tk::make<HiddenWindowFocusGuard>(_shown, app);
+}
+
+std::unique_ptr<tk::StateBase> Application::createState() const { return std::make_unique<ApplicationState>(); }
+
+tk::WidgetRef buildApplication(ApplicationServices services) { return tk::make<Application>(std::move(services)); }
 
 }  // namespace ov

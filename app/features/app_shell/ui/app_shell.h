@@ -1,37 +1,79 @@
 #pragma once
 
-// The program's window content: the application root in the app's theme and locale, the manager
-// stack around the routed content with the title bar as its innermost layer, and the home shell
-// (the sidebar by width, the scaffold with the current page's bar, the floating dock in the
-// mobile layout) around the page body.
+// The application frame, the root view once start-up has succeeded: the application root in
+// the app's themes, text scale (clamped to 0.8..1.4) and glass, with the home route as its one
+// route and the manager stack (title bar innermost) around whatever its navigator shows. After
+// the first frame it runs the attach once, then the periodic update of profiles, resources and
+// modules every 1200 s; it also handles the network changes the connectivity manager reports.
 
+#include <functional>
+#include <memory>
+
+#include <QCoro/QCoroTask>
+
+#include "app/common/clock.h"
+#include "app/common/ui/provider_watches.h"
+#include "app/features/home/ui/navigation_pages.h"
 #include "app/manager/connectivity_manager.h"
-#include "app/models/navigation_item.h"
+#include "app/manager/network_change_reporter.h"
+#include "app/providers/state/container.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/foundation/listenable.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
 
-// The glyphs of the four pages; each page's builder stays empty until the screens exist.
-NavigationPages shellNavigationPages();
-
-// The home shell around `body`: the sidebar container, the page scaffold titled with the page
-// shown, and in the mobile layout the floating navigation dock over it.
-class HomeShell final : public tk::StatefulWidget {
- public:
-  explicit HomeShell(tk::WidgetRef body) : body(std::move(body)) {}
-  tk::WidgetRef body;
-  std::unique_ptr<tk::StateBase> createState() const override;
+// What the frame runs that lives outside the views. An empty entry takes the app's own.
+struct ApplicationServices {
+  // The one-time attach after the first frame; none: nothing to attach.
+  std::function<QCoro::Task<void>()> attach;
+  // One periodic run; the app's: due profiles, then resources, then modules.
+  std::function<QCoro::Task<void>()> autoUpdate;
+  // The app's: the system action's refresh of the shown local address.
+  std::function<QCoro::Task<void>()> updateLocalIp;
+  // The app's: the core action's network-change report.
+  std::function<QCoro::Task<void>()> reportNetworkChange;
+  // When the first frame finds no app frame; the app's: exit code 0.
+  std::function<void()> exitWithoutFrame;
 };
 
-// The application root over the theme settings and the system brightness, holding the manager
-// stack and the home shell.
-class AppShell final : public tk::StatefulWidget {
+class Application final : public tk::StatefulWidget {
  public:
-  AppShell(tk::WidgetRef body, ConnectivityManager::OnConnectivityChanged onConnectivityChanged)
-      : body(std::move(body)), onConnectivityChanged(std::move(onConnectivityChanged)) {}
-  tk::WidgetRef body;
-  ConnectivityManager::OnConnectivityChanged onConnectivityChanged;
+  explicit Application(ApplicationServices services = {}) : services(std::move(services)) {}
+  ApplicationServices services;
   std::unique_ptr<tk::StateBase> createState() const override;
+
+  static constexpr std::chrono::seconds kAutoUpdateInterval{1200};
+  static constexpr std::chrono::milliseconds kNetworkReportDelay{200};
+  static constexpr double kMinTextScale = 0.8, kMaxTextScale = 1.4;
 };
+
+class ApplicationState final : public tk::State<Application> {
+ public:
+  ApplicationState();
+  void initState() override;
+  void dispose() override;
+  tk::WidgetRef build(tk::BuildContext& context) override;
+
+  void _handleConnectivityChanged(const NetworkState& state);
+  void _autoUpdateProfilesTask();
+  bool autoUpdateArmed() const { return _autoUpdate.isActive(); }
+
+ private:
+  QCoro::Task<void> firstFrame();
+  QCoro::Task<void> autoUpdateRun();
+
+  ProviderWatches _watches{[this] { setState(); }};
+  tavik::ThemeDataRef _light, _dark;
+  // Whether the window is on screen, for the focus guard.
+  std::shared_ptr<tk::ValueNotifier<bool>> _shown = std::make_shared<tk::ValueNotifier<bool>>(true);
+  ProviderSubscription _visible;
+  TimerHandle _autoUpdate;
+  NetworkChangeReporter _networkChanges;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+// The root view the start-up shows.
+tk::WidgetRef buildApplication(ApplicationServices services);
 
 }  // namespace ov
