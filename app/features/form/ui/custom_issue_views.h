@@ -23,7 +23,8 @@ class CustomIssueButton final : public tk::StatelessWidget {
 // Nothing, and no height, for no issues.
 class CustomIssuesBanner final : public tk::StatelessWidget {
  public:
-  explicit CustomIssuesBanner(QList<CustomIssue> issues) : issues(std::move(issues)) {}
+  explicit CustomIssuesBanner(QList<CustomIssue> issues, tk::KeyRef key = nullptr)
+      : tk::StatelessWidget(std::move(key)), issues(std::move(issues)) {}
   QList<CustomIssue> issues;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };

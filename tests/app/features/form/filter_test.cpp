@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <qcoro/qcorotask.h>
+
+#include "app/providers/config.h"
+#include "app/providers/state/container.h"
 #include "tests/app/features/editor/qt_print.h"
 
 namespace ov {
@@ -30,6 +34,33 @@ TEST(JoinFilterParts, JoinsWithBackticksAndGivesNoneForNoParts) {
   const QList<QString> parts{u"HK"_s, u"(?i)us|jp"_s, u" x"_s};
   EXPECT_EQ(joinFilterParts(parts), u"HK`(?i)us|jp` x"_s);
   EXPECT_EQ(filterParts(joinFilterParts(parts)), parts);
+}
+
+}  // namespace
+}  // namespace ov
+
+namespace ov {
+namespace {
+
+// The task of checkFilters never fails, so waiting on it returns.
+std::optional<OrderedMap<qint64, QString>> checked(ProviderContainer& container, QList<QString> filters) {
+  return QCoro::waitFor(checkFilters(container, std::move(filters)));
+}
+
+TEST(CheckFilters, OnlyEmptyTextsAreValidWithoutAskingTheCore) {
+  ProviderContainer noCore;  // reading the core handler fails here
+  for (const QList<QString>& filters : {QList<QString>{}, QList<QString>{QString(), QString()}}) {
+    const auto answer = checked(noCore, filters);
+    ASSERT_TRUE(answer);
+    EXPECT_TRUE(answer->isEmpty());
+  }
+}
+
+TEST(CheckFilters, WithoutACoreTheCheckDidNotRun) {
+  ProviderContainer noCore;
+  EXPECT_EQ(checked(noCore, {QStringLiteral("(?i)hk"), QString()}), std::nullopt);
+  ProviderContainer stopped({coreHandlerProvider.overrideWithValue(nullptr)});
+  EXPECT_EQ(checked(stopped, {QStringLiteral("(")}), std::nullopt);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/error_banner.h"
+#include "app/features/form/ui/custom_issue_views.h"
 #include "app/features/form/ui/form_row.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
@@ -13,6 +14,7 @@
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/rendering/box.h"
+#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
@@ -148,6 +150,23 @@ TEST_F(FormPageTest, TheSecretFieldStartsMaskedAndTogglesWithoutLosingTheText) {
   EXPECT_FALSE(secret->obscured());
   EXPECT_EQ(tooltip(), u"Hide password"_s);
   EXPECT_EQ(password.text(), u"hunter2"_s);
+}
+
+TEST_F(FormPageTest, TheIssuesBannerShowsNothingWithoutIssuesAndBulletsForSeveral) {
+  auto key = tk::makeGlobalKey();
+  const auto banner = [&](QList<CustomIssue> issues) {
+    auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{tk::make<CustomIssuesBanner>(std::move(issues), key)});
+    column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+    return column;
+  };
+  show(banner({}));
+  EXPECT_EQ(sizeOf(key).height(), 0);
+  show(banner({ReservedNameIssue{u"REJECT"_s}, EmptyNameIssue{}}));
+  EXPECT_GT(sizeOf(key).height(), 40);
+  const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+  EXPECT_TRUE(tree.find([](const tk::SemanticsNode& n) {
+    return n.label.contains(u"\u2022 REJECT is a built-in policy name and cannot be used here\n\u2022 The name is empty"_s);
+  }));
 }
 
 TEST_F(FormPageTest, Pictures) {

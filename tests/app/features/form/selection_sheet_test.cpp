@@ -108,6 +108,36 @@ TEST_F(SelectionSheetTest, RemoveOnSelectTakesPickedChoicesOut) {
   EXPECT_EQ(picked, QList<QString>{u"udp"_s});
 }
 
+// Where the row of `label` sits in the view: its top and bottom edges.
+std::optional<std::pair<double, double>> rowSpan(tk::ViewTester& tester, const QString& label) {
+  tk::Element* e = tester.find([&](tk::Element& x) {
+    const auto* row = dynamic_cast<const tavik::DecorationListItem*>(&x.widget());
+    if (!row) return false;
+    const auto* text = dynamic_cast<const tk::Text*>(row->title.get());
+    return text && text->data == label;
+  });
+  if (!e) return std::nullopt;
+  auto* box = static_cast<tk::RenderBox*>(e->findRenderObject());
+  const double top = box->localToGlobal(QPointF()).y();
+  return std::pair{top, top + box->size().height()};
+}
+
+TEST_F(SelectionSheetTest, AFarCurrentChoiceIsCentredAndAVisibleOneStaysPut) {
+  show({{u"Near"_s, names(3, u"Group"_s), {}}, {u"Far"_s, names(40), {}}}, u"Proxy 20"_s);
+  const auto far = rowSpan(tester, u"Proxy 20"_s);
+  ASSERT_TRUE(far) << "the row was built and shown";
+  tk::Element* viewport = tester.find([](tk::Element& x) { return typeid(x.widget()) == typeid(tk::Viewport); });
+  ASSERT_TRUE(viewport);
+  auto* box = static_cast<tk::RenderBox*>(viewport->findRenderObject());
+  const double viewTop = box->localToGlobal(QPointF()).y();
+  EXPECT_NEAR((far->first + far->second) / 2, viewTop + box->size().height() / 2, 2) << "centred in the list's view";
+
+  show({{u"Near"_s, names(3, u"Group"_s), {}}, {u"Far"_s, names(40), {}}}, u"Group 2"_s);
+  const auto first = rowSpan(tester, u"Group 1"_s);
+  ASSERT_TRUE(first);
+  EXPECT_LT(first->first, 200) << "the list did not move";
+}
+
 TEST_F(SelectionSheetTest, Pictures) {
   for (const tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     const auto subtitle = [](tk::BuildContext&, const QString& s) -> std::optional<QString> {
