@@ -23,6 +23,7 @@
 #include "app/tavik_ui/lists/list_header.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/tavik_list.h"
+#include "app/tavik_ui/motion/animated_entries.h"
 #include "app/tavik_ui/motion/item_position.h"
 #include "app/tavik_ui/rows/decoration_list_item.h"
 #include "app/tavik_ui/selection/selection_mark.h"
@@ -110,7 +111,10 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
     _controller = tavik::sheetScrollController(this->context());
     _listController = std::make_shared<tk::SliverListController>();
   }
-  void dispose() override { *_alive = false; }
+  void dispose() override {
+    *_alive = false;
+    _transitions.reset();  // every running exit, before the ticker provider goes
+  }
 
   bool offersSearch() const {
     return !_query.isEmpty() || selectionCountOf(this->widget().sections) >= kSelectionSearchFrom;
@@ -144,6 +148,11 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
       const auto& section = sections[s];
       tk::WidgetRef header = section.title ? tk::WidgetRef(tk::make<tavik::ListHeader>(*section.title))
                                            : tk::WidgetRef(tk::make<tavik::ListSectionGap>());
+      if (w.removeOnSelect) {
+        std::vector<T> keys(section.items.begin(), section.items.end());
+        transitions().place(keys);
+        if (auto animation = headerAnimationOf(section)) header = tk::make<tavik::EntryTransition>(animation, true, header);
+      }
       slivers.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::Padding>(insets.page(), header)));
       const bool holdsSelection = located && located->first == s;
       auto list = tk::make<tavik::SliverTavikList>(
@@ -225,7 +234,40 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
     };
     const int count = static_cast<int>(section.items.size());
     tk::KeyRef key = (isSelected && holdsSelection) ? tk::KeyRef(_selectedKey) : tk::KeyRef(nullptr);
-    return tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(index, count), row, key);
+    if (!w.removeOnSelect) return tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(index, count), row, key);
+    // A row keeps the corners it had while its neighbours leave.
+    auto& moves = transitions();
+    auto positioned = tk::make<tavik::ItemPositionProvider>(moves.positionOf(value), row);
+    return tk::make<tavik::EntryTransition>(moves.animationOf(value), moves.isLeaving(value), positioned, key);
+  }
+
+  tavik::EntryTransitions<T>& transitions() {
+    if (!_transitions) {
+      std::weak_ptr<bool> alive = _alive;
+      _transitions = std::make_unique<tavik::EntryTransitions<T>>(
+          [this, alive](const T& value) {
+            if (auto a = alive.lock(); a && *a) handleLeft(value);
+          },
+          *this);
+    }
+    return *_transitions;
+  }
+
+  // When every choice of a section is leaving, the header leaves with the last of them to go.
+  tk::AnimationControllerRef headerAnimationOf(const SelectionSection<T>& section) {
+    if (!_transitions || section.items.isEmpty()) return nullptr;
+    for (const T& item : section.items) {
+      if (!_transitions->isLeaving(item)) return nullptr;
+    }
+    for (auto it = _leavingOrder.rbegin(); it != _leavingOrder.rend(); ++it) {
+      if (section.items.contains(*it)) return _transitions->animationOf(*it);
+    }
+    return nullptr;
+  }
+
+  void handleLeft(const T& value) {
+    _left.append(value);
+    if (this->mounted()) this->setState();
   }
 
   void handleSelected(const T& value) {
@@ -235,14 +277,17 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
     bool othersLeft = false;
     for (const auto& section : w.sections) {
       for (const T& item : section.items) {
-        if (!(item == value) && !_left.contains(item)) othersLeft = true;
+        if (!(item == value) && !_left.contains(item) && !transitions().isLeaving(item)) othersLeft = true;
       }
     }
     if (!othersLeft) {
+      // The last choice closes the sheet at once, without an exit.
       tavik::BuildContextExtension::safeNestedPop(this->context());
       return;
     }
-    this->setState([&] { _left.append(value); });
+    transitions().leave(value, tavik::BuildContextExtension::motionDuration(this->context(), kLeave));
+    _leavingOrder.push_back(value);
+    this->setState();
   }
 
   void revealPending() {
@@ -261,7 +306,11 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
     _listController->jumpToIndex(index, 0.5);
   }
 
+  static constexpr tk::Duration kLeave = std::chrono::milliseconds(300);
+
   StateWatches _watches{[this] { this->setState(); }};
+  std::unique_ptr<tavik::EntryTransitions<T>> _transitions;  // made on first use
+  std::vector<T> _leavingOrder;                               // in the order the exits started
   tk::ScrollControllerRef _controller;
   tk::SliverListControllerRef _listController;
   tk::GlobalKeyRef _selectedKey = tk::makeGlobalKey();

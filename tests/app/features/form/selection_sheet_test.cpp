@@ -97,15 +97,27 @@ TEST_F(SelectionSheetTest, TheCurrentChoiceIsMarkedAndPickingReportsIt) {
   EXPECT_EQ(picked, QList<QString>{u"fallback"_s});
 }
 
-TEST_F(SelectionSheetTest, RemoveOnSelectTakesPickedChoicesOut) {
-  show({{u"Options"_s, {u"udp"_s, u"tfo"_s}, {}}}, std::nullopt, tk::Brightness::light, true);
-  const tk::SemanticsNode* row = find(u"udp"_s);
-  ASSERT_TRUE(row && row->onTap);
-  row->onTap();
+TEST_F(SelectionSheetTest, RemoveOnSelectTakesPickedChoicesOutWithTheirExit) {
+  show({{u"Ports"_s, {u"udp"_s}, {}}, {u"Options"_s, {u"tfo"_s, u"mptcp"_s}, {}}}, std::nullopt, tk::Brightness::light,
+       true);
+  const auto tap = [&](const QString& label) {
+    const tk::SemanticsNode* row = find(label);
+    ASSERT_TRUE(row && row->onTap) << label.toStdString();
+    row->onTap();
+  };
+  tap(u"udp"_s);
+  tester.pump();
+  tester.pump(std::chrono::milliseconds(150));
+  EXPECT_TRUE(find(u"udp"_s)) << "still leaving";
   tester.pumpAndSettle();
   EXPECT_FALSE(find(u"udp"_s));
-  EXPECT_TRUE(find(u"tfo"_s));
-  EXPECT_EQ(picked, QList<QString>{u"udp"_s});
+  EXPECT_FALSE(find(u"Ports"_s)) << "the header left with the last choice of its section";
+  EXPECT_TRUE(find(u"Options"_s));
+  tap(u"tfo"_s);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(find(u"tfo"_s));
+  EXPECT_TRUE(find(u"mptcp"_s));
+  EXPECT_EQ(picked, (QList<QString>{u"udp"_s, u"tfo"_s}));
 }
 
 // Where the row of `label` sits in the view: its top and bottom edges.
