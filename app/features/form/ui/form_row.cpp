@@ -100,8 +100,11 @@ WidgetRef FormRowTextField::build(tk::BuildContext& context) const {
     hint->textAlign = tk::TextAlign::end;
     hint->maxLines = 1;
     hint->overflow = tk::TextOverflow::ellipsis;
-    // Ends where typed text would end less the shift, so the two line up with the row's edge.
-    decoration.hint = tk::make<tk::Padding>(tk::EdgeInsetsGeometry(tk::EdgeInsetsDirectional::only(0, 0, kEndShift, 0)), hint);
+    // The field's width, so that it ends at the field's end (the decorator lays the hint out
+    // loosely at the start), less the shift: it ends where the row's value area ends.
+    decoration.hint = tk::make<tk::SizedBox>(
+        tk::kInfinity, std::nullopt,
+        tk::make<tk::Padding>(tk::EdgeInsetsGeometry(tk::EdgeInsetsDirectional::only(0, 0, kEndShift, 0)), hint));
   }
   auto field = tk::make<tavik::TextFormField>(controller, decoration);
   if (!controller && initialValue) field->initialValue = *initialValue;

@@ -16,7 +16,10 @@
 #include "toolkit/rendering/box.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/text.h"
+
+#include <cmath>
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +180,50 @@ TEST_F(FormPageTest, Pictures) {
                                    u"\u2022 These proxies or policies do not exist: HK"_s),
          b);
     tavik::expectMatchesReference(tester.render(), b == tk::Brightness::dark ? "form_page_dark" : "form_page_light");
+  }
+}
+
+}  // namespace
+}  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// An empty field in a 200-wide value area: how far its placeholder's box reaches past the
+// area's end edge. The field is shifted 3 toward the end and the placeholder padded 3 at its
+// end, so it ends where the area ends, 3 short of typed text.
+class FormRowTextFieldTest : public FormPageTest {
+ protected:
+  double endOverhang(tk::TextDirection direction) {
+    tk::TextEditingController controller;
+    auto field = tk::make<FormRowTextField>();
+    field->controller = &controller;
+    field->hintText = u"Required"_s;
+    auto area = tk::makeGlobalKey();
+    show(tk::make<tk::Directionality>(
+        direction, tk::make<tk::Center>(tk::make<tk::SizedBox>(200.0, 40.0, field, area))));
+    auto* box = static_cast<tk::RenderBox*>(area->currentElement()->findRenderObject());
+    const QRectF areaRect(box->localToGlobal(QPointF()), box->size());
+    tk::Element* label = tester.find([&](tk::Element& x) {
+      const auto* t = dynamic_cast<const tk::Text*>(&x.widget());
+      return t && t->data == u"Required"_s;
+    });
+    if (!label) return std::nan("");
+    auto* shown = static_cast<tk::RenderBox*>(label->findRenderObject());
+    const QRectF rect(shown->localToGlobal(QPointF()), shown->size());
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    return direction == tk::TextDirection::ltr ? rect.right() - areaRect.right() : areaRect.left() - rect.left();
+  }
+};
+
+TEST_F(FormRowTextFieldTest, ThePlaceholderEndsAtTheValueAreasEndInEitherDirection) {
+  for (const auto direction : {tk::TextDirection::ltr, tk::TextDirection::rtl}) {
+    SCOPED_TRACE(direction == tk::TextDirection::ltr ? "ltr" : "rtl");
+    const double hint = endOverhang(direction);
+    ASSERT_FALSE(std::isnan(hint));
+    EXPECT_NEAR(hint, 0, 0.5);
   }
 }
 

@@ -73,11 +73,11 @@ class NestedFormSheetTest : public ::testing::Test {
     globalState().setContainer(nullptr);
   }
 
-  void open(Group group) {
+  void open(Group group, bool bindsSave = true) {
     showNestedFormSheetAny(
         *home, NestedFormSheet::reading<Group>([](ProviderContainer& c) { return c.read(groupDraftProvider); }),
-        [this](tk::BuildContext& context) -> tk::WidgetRef {
-          NestedFormSheet::bindSave(context, [this] {
+        [this, bindsSave](tk::BuildContext& context) -> tk::WidgetRef {
+          if (bindsSave) NestedFormSheet::bindSave(context, [this] {
             ++saves;
             tk::Completer<tk::Unit> c;
             c.complete();
@@ -157,6 +157,16 @@ TEST_F(NestedFormSheetTest, ConfirmRunsTheBoundSaveWhichDecidesAboutClosing) {
   EXPECT_FALSE(sheet()->busy());
   dismiss();
   EXPECT_EQ(saveQuestion.asked, 2);
+}
+
+TEST_F(NestedFormSheetTest, ConfirmWithoutABoundSaveLeavesTheSheetOpen) {
+  open({u"Auto"_s, u"select"_s}, false);
+  edit([](Group g) { g.name = u"Proxy"_s; return g; });
+  dismiss();
+  saveQuestion.answer(true);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(sheet());
+  EXPECT_TRUE(sheet()->changed());
 }
 
 TEST_F(NestedFormSheetTest, WithPagesPushedAndNoEditItAsksToExitTheWindow) {
