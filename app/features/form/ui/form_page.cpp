@@ -35,7 +35,9 @@ tk::WidgetRef FormPage::build(tk::BuildContext& context) const {
   auto scaffold = tk::make<Scaffold>(body);
   scaffold->title = title;
   scaffold->actions = actions;
-  scaffold->primaryAction = saveButton(context);
+  // The confirmation: inside a form sheet that asks for foot actions it becomes the
+  // "Cancel" and save pair at the bottom, elsewhere it stays in the bar.
+  scaffold->confirmAction = saveButton(context);
   return scaffold;
 }
 

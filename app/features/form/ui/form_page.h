@@ -28,7 +28,7 @@ class FormPage final : public tk::StatelessWidget {
   bool isLoading = false;        // the save button shows progress and ignores presses
   tk::WidgetRef build(tk::BuildContext& context) const override;
 
-  // The save button as the scaffold's primary action.
+  // The save button, the scaffold's confirmation.
   tavik::IconButtonData saveButton(tk::BuildContext& context) const;
 };
 

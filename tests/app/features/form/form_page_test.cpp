@@ -9,6 +9,7 @@
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/rows/decoration_list_item.h"
+#include "app/tavik_ui/sheets/sheet.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/tooltips/tooltip.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
@@ -225,6 +226,48 @@ TEST_F(FormRowTextFieldTest, ThePlaceholderEndsAtTheValueAreasEndInEitherDirecti
     ASSERT_FALSE(std::isnan(hint));
     EXPECT_NEAR(hint, 0, 0.5);
   }
+}
+
+}  // namespace
+}  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+class Probe final : public tk::StatelessWidget {
+ public:
+  explicit Probe(tk::BuildContext** into) : into(into) {}
+  tk::BuildContext** into;
+  tk::WidgetRef build(tk::BuildContext& context) const override {
+    *into = &context;
+    return tk::make<tk::SizedBox>(std::nullopt, 200.0);
+  }
+};
+
+TEST_F(FormPageTest, InAFormSheetTheSaveActionIsAFootPairWithCancel) {
+  tk::MediaQueryData media = tester.mediaData();
+  media.size = QSizeF(1000, 700);  // a desktop-sized view, where forms open as form sheets
+  tester.setMediaData(media);
+  tk::BuildContext* home = nullptr;
+  show(tk::make<Probe>(&home));
+  ASSERT_TRUE(home);
+  int saves = 0;
+  tavik::showFormSheet(*home, [&](tk::BuildContext&) -> tk::WidgetRef {
+    auto page = tk::make<FormPage>(u"Add rule"_s, std::vector<tk::WidgetRef>{});
+    page->onSave = [&] { ++saves; };
+    return page;
+  });
+  tester.pumpAndSettle();
+  const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+  const tk::SemanticsNode* cancel = tree.find([](const tk::SemanticsNode& n) { return n.label == u"Cancel"_s; });
+  const tk::SemanticsNode* save = tree.find([](const tk::SemanticsNode& n) { return n.label == u"Save"_s && n.hasTap(); });
+  ASSERT_TRUE(cancel);
+  ASSERT_TRUE(save);
+  save->onTap();
+  tester.pumpAndSettle();
+  EXPECT_EQ(saves, 1);
 }
 
 }  // namespace
