@@ -3,6 +3,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
+#include "app/tavik_ui/sheets/sheet.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/focus/focus_node.h"
@@ -132,6 +133,46 @@ std::optional<std::pair<double, double>> rowSpan(tk::ViewTester& tester, const Q
   auto* box = static_cast<tk::RenderBox*>(e->findRenderObject());
   const double top = box->localToGlobal(QPointF()).y();
   return std::pair{top, top + box->size().height()};
+}
+
+// Keeps the context it is built in.
+class Probe final : public tk::StatelessWidget {
+ public:
+  explicit Probe(tk::BuildContext** into) : into(into) {}
+  tk::BuildContext** into;
+  tk::WidgetRef build(tk::BuildContext& context) const override {
+    *into = &context;
+    return tk::make<tk::SizedBox>(std::nullopt, 200.0);
+  }
+};
+
+TEST_F(SelectionSheetTest, PickingTheLastChoiceLeftClosesTheSheetAtOnce) {
+  tk::BuildContext* home = nullptr;
+  auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
+  app->home = tk::make<Probe>(&home);
+  tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(home);
+  tavik::showFormSheet(*home, [this](tk::BuildContext&) -> tk::WidgetRef {
+    auto sheet = tk::make<SelectionSheet<QString>>(
+        u"Add"_s, QList<SelectionSection<QString>>{{std::nullopt, {u"udp"_s, u"tfo"_s}, {}}},
+        [](const QString& s) { return s; }, [this](const QString& s) { picked.append(s); });
+    sheet->removeOnSelect = true;
+    return sheet;
+  });
+  tester.pumpAndSettle();
+  const auto tap = [&](const QString& label) {
+    const tk::SemanticsNode* row = find(label);
+    ASSERT_TRUE(row && row->onTap) << label.toStdString();
+    row->onTap();
+  };
+  tap(u"udp"_s);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tester.findState<SelectionSheetState<QString>>());
+  tap(u"tfo"_s);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(tester.findState<SelectionSheetState<QString>>());
+  EXPECT_EQ(picked, (QList<QString>{u"udp"_s, u"tfo"_s}));
 }
 
 TEST_F(SelectionSheetTest, AFarCurrentChoiceIsCentredAndAVisibleOneStaysPut) {
