@@ -1,0 +1,59 @@
+#include "app/features/editor/schema_nodes.h"
+
+namespace ov::detail {
+
+using namespace Qt::StringLiterals;
+
+const SchemaLeaves& schemaLeaves() {
+  static const SchemaLeaves leaves{
+      .text = YamlSchema::scalarNode(),
+      .flag = YamlSchema::scalarNode({u"true"_s, u"false"_s}),
+      .resolver = YamlSchema::scalarNode({u"https://dns.google/dns-query"_s, u"https://cloudflare-dns.com/dns-query"_s,
+                                          u"https://dns.quad9.net/dns-query"_s, u"https://doh.pub/dns-query"_s,
+                                          u"tls://dns.google"_s, u"tls://1.1.1.1"_s, u"quic://dns.adguard-dns.com"_s,
+                                          u"8.8.8.8"_s, u"1.1.1.1"_s, u"9.9.9.9"_s, u"223.5.5.5"_s, u"system"_s,
+                                          u"dhcp://en0"_s}),
+      .ntpServer = YamlSchema::scalarNode({u"time.cloudflare.com"_s, u"pool.ntp.org"_s}),
+      .delayTestUrl = YamlSchema::scalarNode({u"https://www.gstatic.com/generate_204"_s}),
+      .ipVersions = YamlSchema::scalarNode({u"dual"_s, u"ipv4"_s, u"ipv6"_s, u"ipv4-prefer"_s, u"ipv6-prefer"_s}),
+      .clientAuthTypes = YamlSchema::scalarNode(
+          {u"request"_s, u"require-any"_s, u"verify-if-given"_s, u"require-and-verify"_s}),
+      .bbrProfiles = YamlSchema::scalarNode({u"conservative"_s, u"standard"_s, u"aggressive"_s}),
+      .clientFingerprints = YamlSchema::scalarNode({u"chrome"_s, u"firefox"_s, u"safari"_s, u"ios"_s, u"android"_s,
+                                                    u"edge"_s, u"360"_s, u"qq"_s, u"random"_s, u"chrome120"_s,
+                                                    u"firefox120"_s, u"safari16"_s, u"none"_s}),
+      .quicCongestionControllers =
+          YamlSchema::scalarNode({u"bbr"_s, u"cubic"_s, u"new_reno"_s, u"bbr_meta_v1"_s, u"bbr_meta_v2"_s}),
+      .tunCongestionControllers = YamlSchema::scalarNode({u"cubic"_s, u"reno"_s, u"bbr"_s, u"bbr3"_s}),
+      .versions13 = YamlSchema::scalarNode({u"1"_s, u"2"_s, u"3"_s}),
+      .versions12 = YamlSchema::scalarNode({u"1"_s, u"2"_s}),
+      .placements = YamlSchema::scalarNode({u"path"_s, u"query"_s, u"header"_s, u"cookie"_s}),
+      .httpMaskModes = YamlSchema::scalarNode({u"legacy"_s, u"stream"_s, u"poll"_s, u"auto"_s, u"ws"_s}),
+      .tlsVersions = YamlSchema::scalarNode({u"tls12"_s, u"tls13"_s}),
+      .openVpnCiphers = YamlSchema::scalarNode({u"AES-128-GCM"_s, u"AES-192-GCM"_s, u"AES-256-GCM"_s, u"AES-128-CBC"_s,
+                                                u"AES-192-CBC"_s, u"AES-256-CBC"_s, u"CHACHA20-POLY1305"_s}),
+  };
+  return leaves;
+}
+
+YamlSchemaPtr oneOf(QList<QString> values) { return YamlSchema::scalarNode(std::move(values)); }
+
+YamlSchemaPtr styled(YamlScalar style) { return YamlSchema::scalarNode({}, style); }
+
+YamlSchemaPtr list(YamlSchemaPtr item) { return YamlSchema::listOf(std::move(item)); }
+
+YamlSchemaPtr mapOf(YamlSchemaPtr item) { return YamlSchema::mapNode({}, {}, std::move(item)); }
+
+YamlSchemaPtr node(std::initializer_list<SchemaField> fields, std::initializer_list<SchemaVariant> variants) {
+  YamlFields own;
+  for (const auto& [key, schema] : fields) own.insert(key, schema);
+  OrderedMap<QString, YamlFields> byType;
+  for (const auto& [type, extra] : variants) {
+    YamlFields added;
+    for (const auto& [key, schema] : extra) added.insert(key, schema);
+    byType.insert(type, std::move(added));
+  }
+  return YamlSchema::mapNode(std::move(own), std::move(byType));
+}
+
+}  // namespace ov::detail
