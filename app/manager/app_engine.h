@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/manager/bootstrap.h"
+#include "app/manager/desktop_start.h"
 #include "app/common/ui/import_question.h"
 #include "app/manager/first_page.h"
 #include "app/manager/system_services.h"
@@ -41,6 +42,8 @@ public:
 private:
   QCoro::Task<void> boot();
   tk::WidgetRef page();
+  void showRoot();
+  void showInitFailure(const StartFailure& failure);
   void import(const QUrl& url);
   void showProfile();
 
@@ -50,11 +53,12 @@ private:
   std::unique_ptr<tk::HostWindow> _view;
   std::unique_ptr<tk::InputBridge> _input;
   std::shared_ptr<FirstPageModel> _model;
+  QWindow* _host;
+  std::unique_ptr<DesktopStart> _start;
   std::unique_ptr<Bootstrap> _bootstrap;
   std::unique_ptr<QObject> _testControl;
   std::vector<ProviderSubscription> _watches;
   std::unique_ptr<ImportQuestion> _importQuestion;
-  SingleInstanceLock _dataLock;
 };
 
 }  // namespace ov
