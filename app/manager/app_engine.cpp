@@ -67,6 +67,13 @@ QString describeProfile(qint64 id) {
   return QString::number(id) + QStringLiteral(", ") + QString::number(proxies) + QStringLiteral(" proxies");
 }
 
+// The init-error window's close: the way out of a failed start, also where the start had
+// already intercepted closing.
+class ExitOnClose final : public WindowListener {
+ public:
+  void onWindowClose() override { QCoreApplication::exit(0); }
+};
+
 }  // namespace
 
 AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
@@ -93,6 +100,7 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
 AppEngine::~AppEngine() {
   _testControl.reset();
   for (auto& watch : _watches) watch.close();
+  if (_failureClose) DesktopWindow::instance().removeListener(_failureClose.get());
   // Nothing of the core may outlive the program.
   _start->shutdownNow(20000);
   DesktopWindow::instance().setLifecycleSink({});
@@ -165,6 +173,8 @@ void AppEngine::showInitFailure(const StartFailure& failure) {
   };
   _view->setRootWidget(tk::make<AppLocalizationsRoot>(tk::make<InitErrorApp>(failure.error, failure.stackTrace, actions)));
   if (OrvaneLib::instance().isInitialized()) {
+    _failureClose = std::make_unique<ExitOnClose>();
+    DesktopWindow::instance().addListener(_failureClose.get());
     runLogged(QString(), appWindow().showInitFailure());
   } else if (_host) {
     // Without the native library the window is shown by the toolkit's own means.

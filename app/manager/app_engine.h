@@ -1,10 +1,11 @@
 #pragma once
 
 // The UI program as the runner hosts it: its view (a toolkit host window inside the runner's
-// window), the native bridge with the window's lifecycle wired to the toolkit, the start-up
-// (bootstrap.h) and, until the screens exist, the first page with the core's state, the
-// current profile and the last failure. The window is shown unless the user asked for a silent
-// start; the core starts after the first frame and closes when the engine goes.
+// window), the native bridge's lifecycle wired to the toolkit, and the start-up (bootstrap.h
+// over desktop_start.h). A started program shows the application root with, until the screens
+// exist, the first page (the core's state and the current profile), and attaches after its
+// first frame; a failed start shows the init-error app in a window of its own size, whose close
+// ends the program. The core closes when the engine goes.
 
 #include <QObject>
 #include <QSize>
@@ -28,6 +29,8 @@ class InputBridge;
 }  // namespace tk
 
 namespace ov {
+
+class WindowListener;
 
 class AppEngine final : public QObject {
 public:
@@ -59,6 +62,7 @@ private:
   std::unique_ptr<QObject> _testControl;
   std::vector<ProviderSubscription> _watches;
   std::unique_ptr<ImportQuestion> _importQuestion;
+  std::unique_ptr<WindowListener> _failureClose;
 };
 
 }  // namespace ov

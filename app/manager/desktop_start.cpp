@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QNetworkProxyFactory>
+
+#include <mutex>
 #include <QPalette>
 
 #include "app/common/exception.h"
@@ -123,6 +126,7 @@ HttpSettings httpSettings() {
   HttpSettings s;
   const PatchClashConfig patch = container().read(patchClashConfigProvider);
   s.isStarted = container().read(isStartProvider);
+  s.isSuspended = s.isStarted && container().read(suspendProvider);
   s.mixedPort = int(patch.mixedPort);
   const QList<QString> credentials = container().read(networkSettingProvider).authentication.credentials();
   if (!credentials.isEmpty()) s.authentication = credentials.first();
@@ -146,6 +150,7 @@ DesktopStart::DesktopStart(std::shared_ptr<RunFeedback> feedback, QList<StateOve
       _later(std::move(later)) {}
 
 DesktopStart::~DesktopStart() {
+  if (_httpBound) QNetworkProxyFactory::setApplicationProxyFactory(nullptr);
   commonPrint().detach();
   for (auto& binding : _bindings) binding.close();
   if (_containerReady) globalState().setContainer(nullptr);
@@ -344,9 +349,38 @@ void DesktopStart::trustCoreRoots() {
   ov::trustCoreRoots(AppPath::executableDirPath() + QStringLiteral("/assets/ca/ca-certificates.crt"));
 }
 
+// The HTTP settings as last read on the UI thread: connections may ask from any thread.
+class DesktopStart::HttpSnapshot final {
+ public:
+  void set(HttpSettings settings) {
+    std::lock_guard lock(_mutex);
+    _settings = std::move(settings);
+  }
+  HttpSettings get() const {
+    std::lock_guard lock(_mutex);
+    return _settings;
+  }
+
+ private:
+  mutable std::mutex _mutex;
+  HttpSettings _settings;
+};
+
 void DesktopStart::bindHttp() {
-  // The app's client chooses its proxy from the container's settings.
-  _request->setReader(httpSettings);
+  auto snapshot = std::make_shared<HttpSnapshot>();
+  const auto refresh = [snapshot](const auto&, const auto&) { snapshot->set(httpSettings()); };
+  snapshot->set(httpSettings());
+  _bindings.push_back(container().listen(patchClashConfigProvider, refresh));
+  _bindings.push_back(container().listen(isStartProvider, refresh));
+  _bindings.push_back(container().listen(suspendProvider, refresh));
+  _bindings.push_back(container().listen(networkSettingProvider, refresh));
+  _bindings.push_back(container().listen(appSettingProvider, refresh));
+  const HttpSettingsReader read = [snapshot] { return snapshot->get(); };
+  // Every connection of the process that keeps the default proxy chooses it from the settings;
+  // the app's own client too.
+  QNetworkProxyFactory::setApplicationProxyFactory(new HarbexProxyFactory(read));
+  _httpBound = true;
+  if (_request) _request->setReader(read);
 }
 
 void DesktopStart::showRootView() { _view.showRoot(); }

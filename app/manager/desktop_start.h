@@ -147,6 +147,8 @@ class DesktopStart final : public StartServices, public AttachServices {
   void scheduleNetworkReport();
   NetworkChangeReporter _networkChanges{[this] { bumpHostEpoch(); }, [this] { scheduleNetworkReport(); }};
   bool _containerReady = false;
+  class HttpSnapshot;
+  bool _httpBound = false;
   std::optional<SharedFuture<void>> _shutdown;
   HeapTrim _heapTrim;
 };

@@ -1,5 +1,6 @@
 #include "app/manager/bootstrap.h"
 
+#include <QNetworkProxyFactory>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -504,6 +505,38 @@ TEST_F(BootstrapTest, TheInAppLogFillsOnlyAfterTheAttach) {
   ASSERT_EQ(logs.size(), 1);
   EXPECT_TRUE(logs[0].payload.endsWith(QStringLiteral("after the attach"))) << logs[0].payload.toStdString();
   commonPrint().detach();
+  globalState().setContainer(nullptr);
+}
+
+}  // namespace
+}  // namespace ov
+
+namespace ov {
+namespace {
+
+// Every connection of the process that keeps the default proxy follows the settings: direct
+// while the proxy is off, through the mixed port while it runs; the loopback address stays
+// direct.
+TEST(DesktopStartHttp, TheProcessWideProxyChoiceFollowsTheRunningStateAndThePort) {
+  Config config = Config::defaultDocument();
+  config.patchClashConfig.mixedPort = 7899;
+  QList<StateOverride> overrides = buildAppStateOverrides(AppState::initial(Brightness::light, 10));
+  overrides += buildConfigOverrides(config);
+  globalState().setContainer(std::make_unique<ProviderContainer>(overrides));
+  auto proxyFor = [](const char* url) {
+    return QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(QUrl(QString::fromLatin1(url)))).value(0);
+  };
+  {
+    DesktopStart desktop(nullptr, {}, {});
+    desktop.bindHttp();
+    EXPECT_EQ(proxyFor("https://example.com/sub").type(), QNetworkProxy::NoProxy);
+    globalState().container().notifier(runTimeProvider).setValue(qint64(1000));
+    const QNetworkProxy running = proxyFor("https://example.com/sub");
+    EXPECT_EQ(running.type(), QNetworkProxy::HttpProxy);
+    EXPECT_EQ(running.hostName(), QStringLiteral("localhost"));
+    EXPECT_EQ(running.port(), 7899);
+    EXPECT_EQ(proxyFor("http://127.0.0.1:9090/").type(), QNetworkProxy::NoProxy);
+  }
   globalState().setContainer(nullptr);
 }
 
