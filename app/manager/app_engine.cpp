@@ -191,12 +191,6 @@ QCoro::Task<void> AppEngine::boot() {
   if (!self) co_return;
   // Ending at the data-folder lock: nothing more of this process runs.
   if (!started && !_bootstrap->failure()) co_return;
-  // Without the shell there is no banner host: the first page shows why the start failed.
-  if (!started && _bootstrap->failure()) {
-    auto state = _model->value();
-    state.message = _bootstrap->failure()->error;
-    _model->setValue(state);
-  }
   QPointer<AppEngine> engine(this);
   // The reply is written first; the exit then ends the process with its own code.
   auto control = std::make_unique<TestControl>(*_start, [engine] {

@@ -27,7 +27,6 @@
 #include <optional>
 
 #include "app/manager/start_services.h"
-#include "app/models/app.h"
 
 namespace ov {
 
