@@ -1,6 +1,10 @@
 #include "app/manager/desktop_start.h"
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -10,6 +14,7 @@
 
 #include <mutex>
 #include <QPalette>
+#include <qcoro/qcorodbuspendingcall.h>
 
 #include "app/common/exception.h"
 #include "app/common/function.h"
@@ -193,13 +198,30 @@ QCoro::Task<std::optional<SeedColours>> DesktopStart::systemSeedColours() {
 }
 
 QCoro::Task<std::optional<qint64>> DesktopStart::systemAccentColour() {
-  // The palette's highlight is the desktop's accent where the platform theme gives one; the
-  // plain platforms (offscreen, a bare X server) report none.
-  const QString platform = QGuiApplication::platformName();
-  if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal")) co_return std::nullopt;
-  const QColor accent = QGuiApplication::palette().color(QPalette::Active, QPalette::Highlight);
-  if (!accent.isValid()) co_return std::nullopt;
-  co_return qint64(accent.rgba() | 0xFF000000u);
+  // The desktop's accent through its settings portal: red, green and blue in 0 to 1; a value
+  // outside that range means the user chose none.
+  QDBusMessage call = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+      QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("ReadOne"));
+  call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("accent-color");
+  const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(call, 2000);
+  if (reply.type() == QDBusMessage::ErrorMessage) {
+    // No portal on this desktop, or one without the setting: the system gives no accent.
+    static const QStringList absent{QStringLiteral("org.freedesktop.DBus.Error.ServiceUnknown"),
+                                    QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+                                    QStringLiteral("org.freedesktop.portal.Error.NotFound")};
+    if (absent.contains(reply.errorName())) co_return std::nullopt;
+    throw MessageException(reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
+  }
+  const QDBusVariant value = qvariant_cast<QDBusVariant>(reply.arguments().value(0));
+  const QDBusArgument rgb = qvariant_cast<QDBusArgument>(value.variant());
+  double red = -1, green = -1, blue = -1;
+  rgb.beginStructure();
+  rgb >> red >> green >> blue;
+  rgb.endStructure();
+  const auto inRange = [](double c) { return c >= 0 && c <= 1; };
+  if (!inRange(red) || !inRange(green) || !inRange(blue)) co_return std::nullopt;
+  co_return qint64(QColor::fromRgbF(float(red), float(green), float(blue)).rgba() | 0xFF000000u);
 }
 
 QCoro::Task<bool> DesktopStart::acquireDataLock() { co_return _dataLock.acquire(appPath().lockFilePath()); }
