@@ -10,6 +10,9 @@
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
 #include "app/features/app_shell/ui/app_shell.h"
+#include "app/features/init_error/ui/init_error_app.h"
+#include "app/database/clear_app_data.h"
+#include "app/database/database.h"
 #include "app/manager/handoff_links.h"
 #include "app/manager/manager_stack.h"
 #include "app/manager/window_manager.h"
@@ -64,10 +67,17 @@ QString describeProfile(qint64 id) {
   return QString::number(id) + QStringLiteral(", ") + QString::number(proxies) + QStringLiteral(" proxies");
 }
 
+// The init-error window's close: the way out of a failed start, also where the start had
+// already intercepted closing.
+class ExitOnClose final : public WindowListener {
+ public:
+  void onWindowClose() override { QCoreApplication::exit(0); }
+};
+
 }  // namespace
 
 AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
-    : _arguments(std::move(entrypointArguments)), _model(std::make_shared<FirstPageModel>()),
+    : _arguments(std::move(entrypointArguments)), _model(std::make_shared<FirstPageModel>()), _host(host),
       _importQuestion(std::make_unique<ImportQuestion>(nullptr, [this](const QUrl& url) { import(url); })) {
   // Glass and sparkles run their fragment programs where an OpenGL context can be made. The
   // context is made when the first pane or sparkle asks for its program, never here: with glass
@@ -79,21 +89,26 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
   _view->resize(size);
   _view->setRootWidget(page());
   _input = std::make_unique<tk::InputBridge>(*_view, tk::FocusManager::instance());
-  _bootstrap = std::make_unique<Bootstrap>(std::make_shared<DialogsRunFeedback>());
-  _bootstrap->viewOverrides = {navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(shellNavigationPages()))};
+  _start = std::make_unique<DesktopStart>(
+      std::make_shared<DialogsRunFeedback>(),
+      QList<StateOverride>{navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(shellNavigationPages()))},
+      DesktopStart::View{[this] { showRoot(); }, [this](const StartFailure& failure) { showInitFailure(failure); }});
+  _bootstrap = std::make_unique<Bootstrap>(*_start, *_start);
   boot();
 }
 
 AppEngine::~AppEngine() {
   _testControl.reset();
   for (auto& watch : _watches) watch.close();
+  if (_failureClose) DesktopWindow::instance().removeListener(_failureClose.get());
   // Nothing of the core may outlive the program.
-  _bootstrap->shutdownNow(20000);
+  _start->shutdownNow(20000);
   DesktopWindow::instance().setLifecycleSink({});
   // The manager layers release their listeners while the state container still exists.
   _input.reset();
   _view.reset();
   _bootstrap.reset();
+  _start.reset();
   tk::FragmentProgramLoader::setInstance(nullptr);
 }
 
@@ -109,94 +124,80 @@ void AppEngine::showProfile() {
   _model->setValue(state);
 }
 
-QCoro::Task<void> AppEngine::boot() {
+void AppEngine::showRoot() {
   QPointer<AppEngine> self(this);
-  try {
-    if (!OrvaneLib::instance().isInitialized()) co_await OrvaneLib::instance().init();
-    DesktopWindow::instance().setLifecycleSink([](EngineLifecycle state) { tk::setAppLifecycleState(toolkitState(state)); });
-    co_await DesktopWindow::instance().ensureInitialized();
-    // Started, not awaited: the page does not wait for the desktop entries.
-    registerUrlSchemes([](QString scheme) {
-      return OrvaneLib::instance().api().registerUrlScheme(std::move(scheme), QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-    });
-  } catch (const std::exception& e) {
-    commonPrint().log(QStringLiteral("Native library unavailable: ") + QString::fromUtf8(e.what()), LogLevel::warning);
-  }
-  if (!self) co_return;
+  // The shell: the application root with the manager stack (window, tray, hot keys, system
+  // proxy, app state, core events and connectivity follow the app's state from here on), the
+  // title bar, the sidebar or bottom navigation by width, and the home page.
+  ApplicationServices services;
+  // Run once by the frame after its first frame (the root navigator that hosts dialogs exists
+  // then), before its periodic updates. The engine is a parameter of the coroutine, not a
+  // capture: the frame outlives no lambda of ours.
+  services.attach = [self]() -> QCoro::Task<void> {
+    return [](QPointer<AppEngine> engine) -> QCoro::Task<void> {
+      if (!engine) co_return;
+      engine->_importQuestion->ready();
+      try {
+        co_await engine->_bootstrap->attach();
+      } catch (...) {
+        Bootstrap::reportUncaught(std::current_exception());
+        co_return;
+      }
+      if (engine) engine->_start->attached();
+    }(self);
+  };
+  _view->setRootWidget(tk::make<AppLocalizationsRoot>(buildApplication(std::move(services))));
+  auto& container = globalState().container();
+  _watches.push_back(container.listen(
+      coreStatusProvider,
+      [this](const auto&, CoreStatus status) {
+        auto state = _model->value();
+        state.coreStatus = enumName(status);
+        _model->setValue(state);
+      },
+      {.fireImmediately = true}));
+  _watches.push_back(container.listen(currentProfileIdProvider, [this](const auto&, const auto&) { showProfile(); }));
+  _watches.push_back(container.listen(profilesProvider, [this](const auto&, const auto&) { showProfile(); }));
+  showProfile();
+}
 
-  // Before any stored data is read: a second instance must not touch the data folder.
-  if (!_dataLock.acquire(AppPath().lockFilePath())) {
-    commonPrint().log(QStringLiteral("another instance owns the data directory, exiting"), LogLevel::warning);
+void AppEngine::showInitFailure(const StartFailure& failure) {
+  InitErrorActions actions;
+  actions.clearData = []() -> QCoro::Task<void> {
+    co_await clearAppData(database(), appPath(), []() { return preferences().clearPreferences(); });
+  };
+  // The init-error app's way out, also the window's close: the process ends with 0.
+  actions.exit = []() -> QCoro::Task<void> {
     QCoreApplication::exit(0);
     co_return;
+  };
+  _view->setRootWidget(tk::make<AppLocalizationsRoot>(tk::make<InitErrorApp>(failure.error, failure.stackTrace, actions)));
+  if (OrvaneLib::instance().isInitialized()) {
+    _failureClose = std::make_unique<ExitOnClose>();
+    DesktopWindow::instance().addListener(_failureClose.get());
+    runLogged(QString(), appWindow().showInitFailure());
+  } else if (_host) {
+    // Without the native library the window is shown by the toolkit's own means.
+    _host->resize(680, 580);
+    _host->show();
   }
-  auto initialising = _bootstrap->initData();
-  bool ready = false;
-  try {
-    ready = co_await std::move(initialising);
-  } catch (...) {
-    _bootstrap->fail(QString(), std::current_exception());
-  }
+}
+
+QCoro::Task<void> AppEngine::boot() {
+  QPointer<AppEngine> self(this);
+  DesktopWindow::instance().setLifecycleSink([](EngineLifecycle state) { tk::setAppLifecycleState(toolkitState(state)); });
+  auto starting = _bootstrap->main();
+  const bool started = co_await std::move(starting);
   if (!self) co_return;
-  // Without the shell there is no banner host: the first page shows why the start failed.
-  if (!ready && _bootstrap->failure()) {
-    auto state = _model->value();
-    state.message = *_bootstrap->failure();
-    _model->setValue(state);
-  }
+  // Ending at the data-folder lock: nothing more of this process runs.
+  if (!started && !_bootstrap->failure()) co_return;
   QPointer<AppEngine> engine(this);
   // The reply is written first; the exit then ends the process with its own code.
-  auto control = std::make_unique<TestControl>(*_bootstrap, [engine] {
+  auto control = std::make_unique<TestControl>(*_start, [engine] {
     if (!engine) return;
-    runLogged(QStringLiteral("Exit failed: "), engine->_bootstrap->shutdown());
+    runLogged(QStringLiteral("Exit failed: "), engine->_start->shutdown());
   });
   if (control->listen()) _testControl = std::move(control);
-
-  if (ready) {
-    // The shell: the application root with the manager stack (window, tray, hot keys, system
-    // proxy, app state, core events and connectivity follow the app's state from here on), the
-    // title bar, the sidebar or bottom navigation by width, and the first page as the body.
-    ApplicationServices services;
-    // Run by the frame after its first frame, before its periodic updates.
-    services.attach = [self]() -> QCoro::Task<void> {
-      if (self) co_await self->_bootstrap->attach();
-    };
-    _view->setRootWidget(tk::make<AppLocalizationsRoot>(buildApplication(std::move(services))));
-    auto& container = globalState().container();
-    _watches.push_back(container.listen(
-        coreStatusProvider,
-        [this](const auto&, CoreStatus status) {
-          auto state = _model->value();
-          state.coreStatus = enumName(status);
-          _model->setValue(state);
-        },
-        {.fireImmediately = true}));
-    _watches.push_back(container.listen(currentProfileIdProvider, [this](const auto&, const auto&) { showProfile(); }));
-    _watches.push_back(container.listen(profilesProvider, [this](const auto&, const auto&) { showProfile(); }));
-    showProfile();
-    // After the first frame of the shell: the root navigator that hosts dialogs exists then.
-    runAfterFrame([self] {
-      if (self) self->_importQuestion->ready();
-    });
-  }
-
-  if (ready && OrvaneLib::instance().isInitialized()) {
-    const WindowProps props = globalState().container().read(windowSettingProvider);
-    try {
-      co_await appWindow().init(props);
-    } catch (const std::exception& e) {
-      commonPrint().log(QStringLiteral("Window set-up failed: ") + QString::fromUtf8(e.what()), LogLevel::warning);
-    }
-  }
-  if (!self) co_return;
-  if (!_bootstrap->silentLaunch() && OrvaneLib::instance().isInitialized()) {
-    try {
-      co_await appWindow().show();
-      commonPrint().log(QStringLiteral("Window shown"));
-    } catch (const std::exception& e) {
-      commonPrint().log(QStringLiteral("Showing the window failed: ") + QString::fromUtf8(e.what()), LogLevel::warning);
-    }
-  }
 }
 
 void AppEngine::handOff(const QStringList& arguments) {

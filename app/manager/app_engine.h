@@ -1,10 +1,11 @@
 #pragma once
 
 // The UI program as the runner hosts it: its view (a toolkit host window inside the runner's
-// window), the native bridge with the window's lifecycle wired to the toolkit, the start-up
-// (bootstrap.h) and, until the screens exist, the first page with the core's state, the
-// current profile and the last failure. The window is shown unless the user asked for a silent
-// start; the core starts after the first frame and closes when the engine goes.
+// window), the native bridge's lifecycle wired to the toolkit, and the start-up (bootstrap.h
+// over desktop_start.h). A started program shows the application root with, until the screens
+// exist, the first page (the core's state and the current profile), and attaches after its
+// first frame; a failed start shows the init-error app in a window of its own size, whose close
+// ends the program. The core closes when the engine goes.
 
 #include <QObject>
 #include <QSize>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/manager/bootstrap.h"
+#include "app/manager/desktop_start.h"
 #include "app/common/ui/import_question.h"
 #include "app/manager/first_page.h"
 #include "app/manager/system_services.h"
@@ -27,6 +29,8 @@ class InputBridge;
 }  // namespace tk
 
 namespace ov {
+
+class WindowListener;
 
 class AppEngine final : public QObject {
 public:
@@ -41,6 +45,8 @@ public:
 private:
   QCoro::Task<void> boot();
   tk::WidgetRef page();
+  void showRoot();
+  void showInitFailure(const StartFailure& failure);
   void import(const QUrl& url);
   void showProfile();
 
@@ -50,11 +56,13 @@ private:
   std::unique_ptr<tk::HostWindow> _view;
   std::unique_ptr<tk::InputBridge> _input;
   std::shared_ptr<FirstPageModel> _model;
+  QWindow* _host;
+  std::unique_ptr<DesktopStart> _start;
   std::unique_ptr<Bootstrap> _bootstrap;
   std::unique_ptr<QObject> _testControl;
   std::vector<ProviderSubscription> _watches;
   std::unique_ptr<ImportQuestion> _importQuestion;
-  SingleInstanceLock _dataLock;
+  std::unique_ptr<WindowListener> _failureClose;
 };
 
 }  // namespace ov

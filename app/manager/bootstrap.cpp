@@ -1,326 +1,265 @@
 #include "app/manager/bootstrap.h"
 
-#include <QCoreApplication>
-#include <QGuiApplication>
-#include <QPalette>
-#include <QDeadlineTimer>
-#include <QEventLoop>
+#include <QTimer>
 
-#include "app/common/exception.h"
-#include "app/common/function.h"
-#include "app/common/path.h"
 #include "app/common/print.h"
-#include "app/common/request.h"
-#include "app/common/ui/app_localizations_scope.h"
-#include "app/common/ui/dialogs_feedback.h"
-#include "app/core/desktop/core_service.h"
-#include "app/database/copies/clash_providers_copy.h"
-#include "app/database/copies/profiles_copy.h"
-#include "app/database/copies/proxy_copies.h"
-#include "app/database/database.h"
-#include "app/database/legacy_migration.h"
-#include "app/database/preferences.h"
-#include "app/database/settings_migration.h"
-#include "app/manager/manager_ports.h"
-#include "app/models/app.h"
-#include "app/orvane_api/api/system.h"
-#include "app/providers/actions/core.h"
-#include "app/providers/actions/profiles_environment.h"
-#include "app/providers/actions/providers.h"
-#include "app/providers/actions/setup.h"
-#include "app/providers/actions/system.h"
-#include "app/providers/actions/theme.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
-#include "app/providers/copy_values.h"
-#include "app/providers/core_options.h"
-#include "app/providers/custom_profile_state.h"
-#include "app/providers/global_state.h"
-#include "app/providers/profile_state.h"
-#include "app/providers/proxy_view_state.h"
-#include "app/providers/route_tracker.h"
 
 namespace ov {
 
 namespace {
 
-ProviderContainer& container() { return globalState().container(); }
-
-// What the profile actions ask of configuration assembly, answered by the setup action.
-class SetupActionProfileSetup final : public ProfileSetup {
+// Marks the step the start-up is in; popped only when the step ends normally, so that after a
+// failure the list still names the steps it failed in.
+class Step final {
  public:
-  void applyProfileDebounce(bool force) override { container().read(setupActionProvider)->applyProfileDebounce(force); }
-  // The running state's own switch: the app shows it, the run time counts, failures roll back.
-  QCoro::Task<void> setRunning(bool running) override {
-    auto switching = container().read(setupActionProvider)->setRunning(running);
-    co_await std::move(switching);
-  }
-  QCoro::Task<QString> getProfileWithId(qint64 profileId) override {
-    auto action = container().read(setupActionProvider);
-    auto building = action->getProfileWithId(profileId);
-    QString text = co_await std::move(building);
-    co_return text;
-  }
+  Step(QStringList& steps, QString name) : _steps(steps), _depth(steps.size()) { _steps.push_back(std::move(name)); }
+  void done() { _steps.resize(_depth); }
+
+ private:
+  QStringList& _steps;
+  qsizetype _depth;
 };
-
-std::shared_ptr<CoreHandlerInterface> serviceHandler() {
-  return std::shared_ptr<CoreHandlerInterface>(&coreService(), [](CoreHandlerInterface*) {});
-}
-
-// The settings document in the preferences file; a refused write fails the save.
-class PreferencesSettingsStore final : public SettingsStore {
- public:
-  QCoro::Task<void> saveConfig(const Config& config) override {
-    auto saving = preferences().saveConfig(config);
-    const bool saved = co_await std::move(saving);
-    if (!saved) throw MessageException(QStringLiteral("the preferences file could not be written"));
-  }
-};
-
-// The exit's core step: the core (nothing of it is left running), then the database, even
-// when the core's close failed; the first failure is the step's.
-QCoro::Task<void> closeCoreAndDatabase() {
-  std::exception_ptr failure;
-  const SharedFuture<CoreLifecycleResult> closing = coreService().close();
-  try {
-    co_await closing;
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  auto closingDatabase = database().close();
-  try {
-    co_await std::move(closingDatabase);
-  } catch (...) {
-    if (!failure) failure = std::current_exception();
-  }
-  if (failure) std::rethrow_exception(failure);
-}
-
-QCoro::Task<std::optional<Profile>> downloadIfMissing(Request* request, std::shared_ptr<ProfileCore> core,
-                                                      Profile profile) {
-  FileFetch fetch = [request](QString url) { return request->getFileResponseForUrl(std::move(url)); };
-  ProfileCheck check = [core](QString path, QString key) { return core->validateProfile(std::move(path), std::move(key)); };
-  auto checking = profile.checkAndUpdateAndCopy(std::move(fetch), std::move(check));
-  std::optional<Profile> updated = co_await std::move(checking);
-  co_return updated;
-}
 
 }  // namespace
 
-Bootstrap::Bootstrap(std::shared_ptr<RunFeedback> feedback) : _feedback(std::move(feedback)) {}
-
-Bootstrap::~Bootstrap() {
-  for (auto& binding : _bindings) binding.close();
-  if (_containerReady) globalState().setContainer(nullptr);
+void Bootstrap::reportUncaught(std::exception_ptr error) {
+  const QString text = QStringLiteral("exception: ") + compactError(error) + QStringLiteral(" stack: ") + errorTrace(error);
+  // As a later turn of the loop: the report never runs inside the code that failed.
+  QTimer::singleShot(0, [text] { commonPrint().log(text, LogLevel::warning); });
 }
 
-void Bootstrap::onConnectivityChanged(const NetworkState& state) {
-  commonPrint().log(QStringLiteral("connectivityChanged wifi: ") + (state.wifi ? QStringLiteral("true") : QStringLiteral("false")) +
-                    QStringLiteral(" vpn: ") + (state.vpn ? QStringLiteral("true") : QStringLiteral("false")));
-  if (_containerReady) runLogged(QString(), container().read(systemActionProvider)->updateLocalIp());
-  _networkChanges.onNetworkChange(state.vpn);
+StartFailure Bootstrap::describeFailure(std::exception_ptr error, const QStringList& trace) {
+  StartFailure failure;
+  failure.error = compactError(error);
+  QStringList lines{errorTrace(error)};
+  for (auto it = trace.rbegin(); it != trace.rend(); ++it) lines.push_back(QStringLiteral("  at ") + *it);
+  failure.stackTrace = lines.join(QLatin1Char('\n'));
+  return failure;
 }
 
-void Bootstrap::bumpHostEpoch() {
-  if (_containerReady) container().notifier(routeTrackerProvider).bumpHostEpoch();
-}
-
-void Bootstrap::scheduleNetworkReport() {
-  if (!_containerReady) return;
-  debouncer().call(
-      FunctionTag::networkChange,
-      [] {
-        if (!globalState().hasContainer()) return;
-        runLogged(QString(), container().read(coreActionProvider)->reportNetworkChange());
-      },
-      std::chrono::milliseconds(200));
-}
-
-void Bootstrap::fail(const QString& what, std::exception_ptr error) {
-  const QString text = what + compactError(error);
-  commonPrint().log(QStringLiteral("Startup failed: ") + text, LogLevel::error);
-  _failure = text;
-  _feedback->showErrorBanner(text);
-}
-
-QCoro::Task<bool> Bootstrap::initData() {
-  globalState().setAppEnv(QStringLiteral("stable"));
-  globalState().setPackageInfo(PackageInfo{QStringLiteral("OstrelVeltra"), QStringLiteral(OV_APP_VERSION),
-                                           QStringLiteral("1")});
-  globalState().setFeedback(_feedback);
-
-  // The settings, migrated; the first statement of the migration opens (and upgrades) the
-  // database when it has old data to move.
-  Config config = Config::defaultDocument();
-  std::exception_ptr failure;
-  AppMigrationStore store(preferences(), database());
-  Migration migration(store, oldToNowTask);
-  auto migrating = migration.run();
+QCoro::Task<bool> Bootstrap::main() {
+  _start.installPreferencesStore();
+  // The uncaught-error hook is `reportUncaught`: the frame's callbacks and the started steps
+  // hand their escaped failures to it.
+  std::exception_ptr error;
   try {
-    config = co_await std::move(migrating);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (failure) {
-    fail(QStringLiteral("the stored settings could not be read: "), failure);
-    co_return false;
-  }
-  _silentLaunch = config.appSettingProps.silentLaunch;
-  // Code without a view speaks the chosen language from here on; the views' scope loads it again.
-  loadAppLocalizations(getLocaleForString(config.appSettingProps.locale)
-                           .value_or(platformPreferredLocales().value(0, Locale{QStringLiteral("en"), {}, {}})));
-
-  _profiles = std::make_unique<Profiles>(database());
-  _clashProviders = std::make_unique<ClashProviders>(database(), *_profiles);
-  _customProxies = std::make_unique<CustomProxies>(database(), *_profiles);
-  _request = std::make_unique<Request>(globalState().packageInfo().version);
-
-  auto profileCore = controllerProfileCore(coreController(), coreService());
-  auto environment = std::make_shared<ProfilesEnvironment>();
-  environment->database = &database();
-  environment->profiles = _profiles.get();
-  environment->clashProviders = _clashProviders.get();
-  environment->customProxies = _customProxies.get();
-  environment->request = _request.get();
-  environment->core = profileCore;
-  environment->setup = std::make_shared<SetupActionProfileSetup>();
-  environment->prompts = std::make_shared<DialogsProfilePrompts>();
-
-  auto ports = std::make_shared<SetupPorts>();
-  ports->controller = &coreController();
-  Profiles* profiles = _profiles.get();
-  ports->profiles = [profiles] { return profiles->value(); };
-  ports->putProfile = [profiles](const Profile& p) { profiles->put(p); };
-  ports->setupState = [](std::optional<qint64> id) -> QCoro::Task<SetupState> {
-    SharedFuture<SetupState> reading = container().future(setupStateProvider(id));
-    SetupState state = co_await reading;
-    co_return state;
-  };
-  ports->selectedMap = [] { return container().read(selectedMapProvider); };
-  ports->coreOptions = [] { return container().read(coreOptionsProvider); };
-  Request* request = _request.get();
-  ports->checkAndUpdateAndCopy = [request, profileCore](Profile p) {
-    return downloadIfMissing(request, profileCore, std::move(p));
-  };
-  // TUN is refused until the helper can be installed from the screens; nothing to authorise.
-  ports->authorizeCore = []() -> QCoro::Task<AuthorizeCode> { co_return AuthorizeCode::none; };
-  ports->restartCore = []() -> QCoro::Task<bool> {
-    SharedFuture<CoreLifecycleResult> restarting = coreService().restart();
-    const CoreLifecycleResult result = co_await restarting;
-    co_return result.outcome != CoreLifecycleOutcome::superseded;
-  };
-  ports->syncProviders = []() -> QCoro::Task<void> {
-    auto syncing = container().notifier(providersProvider).syncProviders();
-    co_await std::move(syncing);
-  };
-  ports->evaluateScript = [](QString script, QString config) { return evaluateScript(std::move(script), std::move(config)); };
-  ports->prepareRuleProvider = [](ClashProvider provider) -> QCoro::Task<Json> {
-    auto preparing = container().read(clashProvidersActionProvider)->prepare(std::move(provider));
-    const ClashProvider prepared = co_await std::move(preparing);
-    co_return prepared.definition(prepared.corePath());
-  };
-  ports->profilePath = [](qint64 id) { return appPath().getProfilePath(id); };
-  ports->profilesPath = appPath().profilesPath();
-  ports->configFilePath = appPath().configFilePath();
-  ports->approvals = std::make_shared<ScriptApprovals>(appPath().homeDirPath() + QStringLiteral("/script_approvals.json"));
-
-  QList<StateOverride> overrides = buildAppStateOverrides(AppState::initial(Brightness::light, 0));
-  overrides += buildConfigOverrides(config);
-  overrides += viewOverrides;
-  overrides += {setupPortsProvider.overrideWithValue(ports), profilesEnvironmentProvider.overrideWithValue(environment),
-                coreHandlerProvider.overrideWithValue(serviceHandler()),
-                copyStorageProvider.overrideWithValue(CopyStorage{&database(), _profiles.get()}),
-                platformBrightnessReaderProvider.overrideWithValue(std::function<Brightness()>([] {
-                  // The desktop's colour scheme shows in the application palette's window colour.
-                  return QGuiApplication::palette().color(QPalette::Window).lightness() < 128 ? Brightness::dark
-                                                                                              : Brightness::light;
-                })),
-                externalProvidersFetchProvider.overrideWithValue(ExternalProvidersFetch(
-                    []() { return coreService().getExternalProviders(); })),
-                systemPortsProvider.overrideWithValue(desktopSystemPorts(
-                    std::make_shared<PreferencesSettingsStore>(), closeCoreAndDatabase,
-                    [](int code) { QCoreApplication::exit(code); }))};
-  globalState().setContainer(std::make_unique<ProviderContainer>(overrides));
-  _containerReady = true;
-  ports->defaultUA = globalState().ua();
-
-  // The database opens on the profile read when the migration had nothing to move: an older
-  // schema upgrades here.
-  auto readingProfiles = _profiles->refresh();
-  try {
-    co_await std::move(readingProfiles);
-  } catch (...) {
-    failure = std::current_exception();
-  }
-  if (!failure) {
-    auto readingProviders = _clashProviders->refresh();
-    auto readingProxies = _customProxies->refresh();
-    try {
-      co_await std::move(readingProviders);
-      co_await std::move(readingProxies);
-    } catch (...) {
-      failure = std::current_exception();
+    Step at(_steps, QStringLiteral("main"));
+    {
+      Step native(_steps, QStringLiteral("OrvaneLib.init"));
+      co_await _start.initNativeLibrary();
+      native.done();
     }
+    int version = 0;
+    {
+      Step system(_steps, QStringLiteral("System.init"));
+      version = co_await _start.initSystem();
+      system.done();
+    }
+    co_await init(version);
+    if (_ending) co_return false;
+    {
+      Step roots(_steps, QStringLiteral("trustCoreRoots"));
+      _start.trustCoreRoots();
+      roots.done();
+    }
+    {
+      Step http(_steps, QStringLiteral("HTTP overrides"));
+      _start.bindHttp();
+      http.done();
+    }
+    {
+      Step root(_steps, QStringLiteral("root view"));
+      _start.showRootView();
+      root.done();
+    }
+    at.done();
+  } catch (...) {
+    error = std::current_exception();
   }
-  if (failure) {
-    fail(QStringLiteral("the database could not be opened: "), failure);
-    co_return false;
+  if (!error) co_return true;
+  StartFailure failure = describeFailure(error, _steps);
+  commonPrint().log(QStringLiteral("Startup failed: ") + failure.error + QLatin1Char('\n') + failure.stackTrace, LogLevel::error);
+  _failure = failure;
+  _start.showInitFailure(failure);
+  co_return false;
+}
+
+QCoro::Task<void> Bootstrap::init(int osMajorVersion) {
+  Step at(_steps, QStringLiteral("Bootstrap.init"));
+  _start.createSingletons();
+  const DynamicColors colours = co_await _initDynamicColor();
+  co_await _initData(osMajorVersion, colours);
+  at.done();
+}
+
+QCoro::Task<DynamicColors> Bootstrap::_initDynamicColor() {
+  DynamicColors colours;
+  colours.accentColor = kDefaultAccentColour;
+  try {
+    if (const std::optional<SeedColours> seeds = co_await _start.systemSeedColours()) {
+      colours.darkSeed = seeds->dark;
+      colours.lightSeed = seeds->light;
+    }
+  } catch (const std::exception& e) {
+    commonPrint().log(QStringLiteral("Failed to get core palette: ") + compactError(e), LogLevel::warning);
   }
-  _bindings.push_back(bindProfilesCopy(container(), *_profiles));
-  _bindings.push_back(bindCopy(container(), clashProvidersProvider, *_clashProviders, [](const auto& v) { return v; }));
-  _bindings.push_back(bindCopy(container(), customProxiesProvider, *_customProxies, [](const auto& v) { return v; }));
-  // Held for the life of the program, as the screens hold them.
-  _bindings.push_back(container().listen(currentProfileIdProvider, [](const auto&, const auto&) {}));
-  _bindings.push_back(container().listen(initProvider, [](const auto&, const auto&) {}));
-  _bindings.push_back(container().listen(coreStatusProvider, [](const auto&, const auto&) {}));
-  _bindings.push_back(container().listen(coreStopReasonProvider, [](const auto&, const auto&) {}));
-  co_return true;
+  try {
+    if (const std::optional<qint64> accent = co_await _start.systemAccentColour()) colours.accentColor = *accent;
+  } catch (const std::exception& e) {
+    commonPrint().log(QStringLiteral("Failed to get accent color: ") + compactError(e), LogLevel::warning);
+  }
+  co_return colours;
+}
+
+QCoro::Task<bool> Bootstrap::_claimDataDirectory() {
+  if (co_await _start.acquireDataLock()) co_return true;
+  commonPrint().log(QStringLiteral("another instance owns the data directory, exiting"), LogLevel::info);
+  _ending = true;
+  _start.exitProcess(0);
+  co_return false;
+}
+
+QCoro::Task<void> Bootstrap::_initData(int osMajorVersion, DynamicColors colours) {
+  Step at(_steps, QStringLiteral("Bootstrap._initData"));
+  {
+    Step lock(_steps, QStringLiteral("data-folder lock"));
+    if (!co_await _claimDataDirectory()) co_return;
+    lock.done();
+  }
+  globalState().setPackageInfo(_start.packageInfo());
+
+  Step read(_steps, QStringLiteral("stored settings"));
+  // On the raw document: the migration normalises the port.
+  if (const std::optional<Json> raw = co_await _start.configMap(); raw && raw->is_object()) {
+    if (const auto patch = raw->find("patchClashConfig"); patch != raw->end()) _pendingMixedPort = unusableMixedPort(*patch);
+  }
+  read.done();
+  Step migrating(_steps, QStringLiteral("Migration.run"));
+  Config config = co_await _start.migrate();
+  migrating.done();
+  if (_pendingMixedPort) {
+    Step saving(_steps, QStringLiteral("saving the normalised mixed port"));
+    co_await _start.saveConfig(config);
+    saving.done();
+  }
+  Step guard(_steps, QStringLiteral("BootGuard.evaluate"));
+  _bootDecision = co_await _start.evaluateBootGuard(config.currentProfileId);
+  guard.done();
+
+  Step secret(_steps, QStringLiteral("ensureControllerSecret"));
+  const PatchClashConfig patch = config.patchClashConfig.ensureControllerSecret();
+  if (patch != config.patchClashConfig) {
+    config.patchClashConfig = patch;
+    co_await _start.saveConfig(config);
+  }
+  secret.done();
+
+  Step state(_steps, QStringLiteral("state container"));
+  const AppState appState = AppState::initial(_start.platformBrightness(), osMajorVersion);
+  QList<StateOverride> overrides = buildAppStateOverrides(appState);
+  overrides += buildConfigOverrides(config);
+  _start.createContainer(std::move(overrides));
+  _start.setDynamicColours(colours);
+  state.done();
+
+  Step profiles(_steps, QStringLiteral("ProfilesDao.query"));
+  co_await _start.loadProfiles();
+  profiles.done();
+  Step locale(_steps, QStringLiteral("locale"));
+  _start.loadLocale(config.appSettingProps.locale);
+  locale.done();
+  Step window(_steps, QStringLiteral("Window.init"));
+  co_await _start.initWindow(config.windowProps);
+  window.done();
+  at.done();
 }
 
 QCoro::Task<void> Bootstrap::attach() {
-  if (!_containerReady || globalState().isAttached) co_return;
+  if (_attached) co_return;
+  co_await _initApp();
+  // Last: from here on every log line also reaches the in-app log.
+  _attached = true;
   globalState().isAttached = true;
-  auto starting = container().read(coreActionProvider)->startCore();
-  co_await std::move(starting);
-  if (!globalState().hasContainer()) co_return;
-  auto tray = container().read(systemActionProvider)->updateTray();
-  co_await std::move(tray);
-  // Without a core there is nothing to apply or listen with; the proxy switch restarts it.
-  if (container().read(coreStatusProvider) == CoreStatus::connected) {
-    auto restoring = container().read(setupActionProvider)->initStatus();
-    co_await std::move(restoring);
-  }
-  if (!globalState().hasContainer()) co_return;
-  container().notifier(initProvider).setValue(true);
-  _heapTrim.startSettled();
+  _attachServices.attachLog();
 }
 
-QCoro::Task<void> Bootstrap::shutdown() {
-  if (!_shutdown) {
-    if (_containerReady && globalState().hasContainer()) {
-      _shutdown = share(container().read(systemActionProvider)->handleExit(true));
-    } else {
-      // Start-up failed before the container existed: only the core and the database to close.
-      _shutdown = share(closeCoreAndDatabase());
-    }
-  }
-  SharedFuture<void> done = *_shutdown;
-  co_await done;
-}
-
-void Bootstrap::shutdownNow(int limitMs) {
-  auto finished = std::make_shared<bool>(false);
-  [](Bootstrap* self, std::shared_ptr<bool> flag) -> QCoro::Task<void> {
-    auto closing = self->shutdown();
+QCoro::Task<void> Bootstrap::_initApp() {
+  AttachServices& s = _attachServices;
+  // The started steps log their own failures; whatever still escapes one is an uncaught error
+  // and the sequence goes on.
+  auto started = [](auto&& step) {
     try {
-      co_await std::move(closing);
+      step();
     } catch (...) {
+      reportUncaught(std::current_exception());
     }
-    *flag = true;
-  }(this, finished);
-  QDeadlineTimer deadline(limitMs);
-  while (!*finished && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (!*finished) commonPrint().log(QStringLiteral("The exit did not end in time"), LogLevel::warning);
+  };
+  started([&] { s.updateTray(); });
+  started([&] { s.autoUpdateProfiles(); });
+  started([&] { s.settleUpdateDownloads(); });
+  started([&] { s.autoCheckUpdate(); });
+  const AppSettingProps settings = s.appSettings();
+  if (s.hasAutoLaunch()) started([&] { s.updateAutoLaunch(settings.autoLaunch); });
+  if (s.hasWindow()) {
+    if (settings.silentLaunch)
+      started([&] { s.hideWindow(); });
+    else
+      started([&] { s.showWindow(); });
+  }
+  if (!co_await _handleFailedPreference()) co_return;
+  if (!co_await _handlerDisclaimer()) co_return;
+  co_await _showCrashRecoveryTip();
+  if (_pendingMixedPort) s.showMixedPortReset(*_pendingMixedPort, s.currentMixedPort());
+  co_await s.startCore();
+  try {
+    co_await s.initializeAccount();
+  } catch (...) {
+    // The account client's start-up may fail without a trace; the start goes on.
+  }
+  co_await s.initStatus();
+  s.setInitialised();
+  started([&] { s.autoUpdateResources(); });
+  started([&] { s.autoUpdateModules(); });
+  co_await s.completeBootGuard();
+  started([&] { s.refreshLocationPermissions(); });
+}
+
+QCoro::Task<bool> Bootstrap::_handleFailedPreference() {
+  if (co_await _attachServices.preferencesOpened()) co_return true;
+  if (co_await _attachServices.confirmClearCorruptCache()) _attachServices.deletePreferencesFile();
+  // Without saving: the damaged or deleted store is not written again.
+  co_await _attachServices.handleExit(false);
+  co_return false;
+}
+
+bool Bootstrap::_isDisclaimerAcceptedByEnvironment() {
+  return qEnvironmentVariable("HARBEX_ACCEPT_DISCLAIMER") == QStringLiteral("1");
+}
+
+QCoro::Task<bool> Bootstrap::_handlerDisclaimer() {
+  if (_attachServices.appSettings().acceptedDisclaimerVersion >= kDisclaimerVersion) co_return true;
+  if (!_isDisclaimerAcceptedByEnvironment()) {
+    const std::optional<bool> agreed = co_await _attachServices.requestDisclaimerConsent();
+    // No page to ask with yet: nothing is recorded, the start goes on.
+    if (!agreed) co_return true;
+    if (!*agreed) {
+      co_await _attachServices.handleExit(true);
+      co_return false;
+    }
+  }
+  _attachServices.recordDisclaimerAccepted();
+  co_return true;
+}
+
+QCoro::Task<void> Bootstrap::_showCrashRecoveryTip() {
+  switch (_bootDecision.recovery) {
+    case BootRecovery::none:
+      // The boot guard of this program never decides on a recovery: nothing to tell.
+      break;
+  }
+  co_return;
 }
 
 }  // namespace ov

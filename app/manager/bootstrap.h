@@ -1,91 +1,88 @@
 #pragma once
 
-// The running program's start-up composition: the settings (migrated), the state container
-// seeded with them, the database (opened and upgraded on its first statement) with its table
-// copies bound into the container, the setup, profiles and system environments over the real
-// parts, and, after the first frame, the core started through the core action, the tray shown
-// and the running state restored (the current profile applied). The way out is the system
-// action's exit: settings saved, tray removed, system proxy cleared, window closed, then the
-// core and the database closed; the process ends with 1 when a step failed. Once the start
-// has settled, the memory it freed is given back to the system (heap_trim.h).
+// The UI program's start-up and its attach after the first frame, step by step in their fixed
+// order over injected services (start_services.h).
 //
-// Failures are logged as "Startup failed: ", shown as a banner and kept in `failure()`, which the
-// first page shows when the shell could not start;
-// the program keeps running without what failed.
+// `main`: the preferences store, the hook for uncaught errors, then in one guarded sequence the
+// native library, the system layer, `init` (singletons, colours, `_initData`), the core's roots
+// among the trusted ones, the HTTP binding and the root view. A failure anywhere is logged as
+// "Startup failed: " with the error and its trace, and the init-error app becomes the root view
+// instead. `_initData`: the data-folder lock (without it the process ends with 0), the package
+// information, the stored settings (the unusable mixed port noted on the raw document, then the
+// migration, saved at once when a port was noted), the boot guard, the controller secret
+// (saved when it changed), the initial app state, the container, the colours, the profiles, the
+// locale and the window geometry.
+//
+// `attach`, once, after the first frame: tray, updates, autostart, the window shown or kept
+// hidden, the damaged-preferences prompt, the disclaimer consent, the crash tip, the mixed-port
+// notice, the core, the account client, the run state, the initialised flag, the resource and
+// module updates, the boot guard's completion and the location permission; then the attached
+// flag, and from then on log lines reach the in-app log.
 
 #include <QString>
 
 #include <QCoro/QCoroTask>
 
-#include <memory>
+#include <exception>
 #include <optional>
-#include <vector>
 
-#include "app/manager/heap_trim.h"
-#include "app/manager/network_change_reporter.h"
-#include "app/orvane_api/records.h"
-#include "app/providers/state/container.h"
+#include "app/manager/start_services.h"
 
 namespace ov {
 
-class ClashProviders;
-class CustomProxies;
-class Profiles;
-class Request;
-class RunFeedback;
-
 class Bootstrap final {
  public:
-  // `feedback` is what the user is shown of failures (banners, alerts and the failures sheet).
-  explicit Bootstrap(std::shared_ptr<RunFeedback> feedback);
-  ~Bootstrap();
+  // The current disclaimer version.
+  static constexpr qint64 kDisclaimerVersion = 1;
+  // The accent colour when the system gives none.
+  static constexpr qint64 kDefaultAccentColour = 0xFF5433EB;
+
+  Bootstrap(StartServices& start, AttachServices& attach) : _start(start), _attachServices(attach) {}
   Bootstrap(const Bootstrap&) = delete;
   Bootstrap& operator=(const Bootstrap&) = delete;
 
-  // What the view layer adds to the app's state container (the pages of the navigation); set
-  // before `initData`.
-  QList<StateOverride> viewOverrides;
-
-  // Settings, container, database and copies. False (with `failure()`) when start-up failed.
-  QCoro::Task<bool> initData();
-  // After the first frame: starts the core, then restores the running state; then the heap is
-  // trimmed once. Never throws.
+  // The entry point's sequence; true when the root view was shown, false when the init-error app
+  // was (or the process is ending at the data-folder lock). Never throws.
+  QCoro::Task<bool> main();
+  // Once after the first frame; a failure of an awaited step propagates and leaves the app
+  // unattached.
   QCoro::Task<void> attach();
-  // The ordered exit, once; every later call joins it. Fails when a step failed.
-  QCoro::Task<void> shutdown();
+  bool attached() const { return _attached; }
 
-  // Blocks on a nested loop until `shutdown` ended or the limit passed; for a teardown that
-  // cannot wait (the window closed for good).
-  void shutdownNow(int limitMs);
+  // The uncaught-error hook: "exception: " + error + " stack: " + trace at warning, logged from
+  // the event loop (a later turn), the program going on.
+  static void reportUncaught(std::exception_ptr error);
+  // The failure as the init-error app shows it, logged as "Startup failed: ".
+  static StartFailure describeFailure(std::exception_ptr error, const QStringList& trace);
 
-  // The frame's handler of network changes: logged, the local address read again, and with the
-  // VPN state as it was, the host epoch advanced and the core told (debounced, 200 ms).
-  void onConnectivityChanged(const NetworkState& state);
+  const BootDecision& bootDecision() const { return _bootDecision; }
+  const std::optional<Json>& pendingMixedPort() const { return _pendingMixedPort; }
+  // The failure that ended the start, when one did.
+  const std::optional<StartFailure>& failure() const { return _failure; }
 
-  // Logs "Startup failed: " with `what` and the error, keeps it and shows it.
-  void fail(const QString& what, std::exception_ptr error);
-  const std::optional<QString>& failure() const { return _failure; }
-  Profiles* profiles() const { return _profiles.get(); }
-  // The silent start the user asked for in the settings.
-  bool silentLaunch() const { return _silentLaunch; }
-  // The heap trims after the start (0 until the start has settled, then 1).
-  int heapTrims() const { return _heapTrim.trims(); }
+  // The steps, public for their tests.
+  QCoro::Task<void> init(int osMajorVersion);
+  QCoro::Task<void> _initData(int osMajorVersion, DynamicColors colours);
+  // False when the process is ending: the data folder belongs to another process.
+  QCoro::Task<bool> _claimDataDirectory();
+  QCoro::Task<DynamicColors> _initDynamicColor();
+  QCoro::Task<void> _initApp();
+  // False when the prompt was shown: the app is exiting.
+  QCoro::Task<bool> _handleFailedPreference();
+  QCoro::Task<bool> _handlerDisclaimer();
+  QCoro::Task<void> _showCrashRecoveryTip();
+  static bool _isDisclaimerAcceptedByEnvironment();
 
  private:
-  std::shared_ptr<RunFeedback> _feedback;
-  std::unique_ptr<Profiles> _profiles;
-  std::unique_ptr<ClashProviders> _clashProviders;
-  std::unique_ptr<CustomProxies> _customProxies;
-  std::unique_ptr<Request> _request;
-  std::vector<ProviderSubscription> _bindings;
-  std::optional<QString> _failure;
-  bool _silentLaunch = false;
-  void bumpHostEpoch();
-  void scheduleNetworkReport();
-  NetworkChangeReporter _networkChanges{[this] { bumpHostEpoch(); }, [this] { scheduleNetworkReport(); }};
-  bool _containerReady = false;
-  std::optional<SharedFuture<void>> _shutdown;
-  HeapTrim _heapTrim;
+  StartServices& _start;
+  AttachServices& _attachServices;
+  BootDecision _bootDecision;
+  std::optional<Json> _pendingMixedPort;
+  std::optional<StartFailure> _failure;
+  // The steps the start is in, outermost first: the failure's trace.
+  QStringList _steps;
+  bool _ending = false;
+  bool _attached = false;
 };
 
 }  // namespace ov

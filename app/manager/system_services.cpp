@@ -40,7 +40,7 @@ QCoro::Task<bool> PkexecElevation::runElevated(QString program, QStringList argu
   co_return code != 126 && code != 127;
 }
 
-QCoro::Task<bool> waitForHelper(HelperReadinessCheck readiness, Clock& clock) {
+QCoro::Task<bool> waitForHelper(HelperReadinessWait readiness, Clock& clock) {
   const qint64 begin = clock.monotonicMicros();
   const auto remaining = [&] {
     return kHelperInstallWait - std::chrono::milliseconds((clock.monotonicMicros() - begin) / 1000);
@@ -56,7 +56,7 @@ QCoro::Task<bool> waitForHelper(HelperReadinessCheck readiness, Clock& clock) {
   }
 }
 
-QCoro::Task<AuthorizeCode> registerHelperService(HelperReadinessCheck readiness, Elevation& elevation,
+QCoro::Task<AuthorizeCode> registerHelperService(HelperReadinessWait readiness, Elevation& elevation,
                                                  QString helperProgram, qint64 ownerPid, Clock& clock) {
   auto first = readiness(std::chrono::milliseconds(kHelperInstallWait));
   const HelperReadiness state = co_await first;

@@ -45,17 +45,17 @@ public:
 };
 
 // The helper's readiness with a time-out and without logging its failure.
-using HelperReadinessCheck = std::function<QCoro::Task<HelperReadiness>(std::chrono::milliseconds timeout)>;
+using HelperReadinessWait = std::function<QCoro::Task<HelperReadiness>(std::chrono::milliseconds timeout)>;
 
 inline constexpr std::chrono::milliseconds kHelperInstallWait{6000};
 
 // Makes sure the helper service is installed and answers: asks its readiness, installs it
 // elevated when it is not ready (never when its manifest is missing), then waits for it at most
 // kHelperInstallWait on `clock`.
-QCoro::Task<AuthorizeCode> registerHelperService(HelperReadinessCheck readiness, Elevation& elevation,
+QCoro::Task<AuthorizeCode> registerHelperService(HelperReadinessWait readiness, Elevation& elevation,
                                                  QString helperProgram, qint64 ownerPid, Clock& clock);
 // The wait alone: true as soon as a readiness check answers ready within kHelperInstallWait.
-QCoro::Task<bool> waitForHelper(HelperReadinessCheck readiness, Clock& clock);
+QCoro::Task<bool> waitForHelper(HelperReadinessWait readiness, Clock& clock);
 
 // The claim that keeps a second instance off the data folder: taken once, early in the start-up,
 // and held until the process ends (the system drops it however the process ends).

@@ -12,7 +12,7 @@
 #include "app/common/print.h"
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/profiles_copy.h"
-#include "app/manager/bootstrap.h"
+#include "app/manager/desktop_start.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/system.h"
 #include "app/models/common/tracker_info.h"
@@ -42,7 +42,7 @@ QString textOf(const Json& command, const char* key) {
   return fromUtf8(command[key].get<std::string>());
 }
 
-Json profilesJson(Bootstrap& bootstrap) {
+Json profilesJson(DesktopStart& bootstrap) {
   Json list = Json::array();
   if (!bootstrap.profiles()) return list;
   for (const Profile& p : bootstrap.profiles()->value()) {
@@ -55,7 +55,7 @@ Json profilesJson(Bootstrap& bootstrap) {
 
 }  // namespace
 
-TestControl::TestControl(Bootstrap& bootstrap, std::function<void()> quit)
+TestControl::TestControl(DesktopStart& bootstrap, std::function<void()> quit)
     : _bootstrap(bootstrap), _quit(std::move(quit)) {}
 
 TestControl::~TestControl() {

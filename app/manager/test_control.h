@@ -31,14 +31,14 @@ class QLocalSocket;
 
 namespace ov {
 
-class Bootstrap;
+class DesktopStart;
 
 inline constexpr const char* kTestControlVariable = "OV_TEST_CONTROL_SOCKET";
 
 class TestControl final : public QObject {
  public:
   // `quit` starts the program's exit once the reply to "quit" is written.
-  TestControl(Bootstrap& bootstrap, std::function<void()> quit);
+  TestControl(DesktopStart& bootstrap, std::function<void()> quit);
   ~TestControl() override;
 
   // Listens when the variable names a path; false when it is unset or the path cannot be used.
@@ -52,7 +52,7 @@ class TestControl final : public QObject {
   void serve(QLocalSocket* socket);
   QCoro::Task<void> answer(QLocalSocket* socket, QByteArray line);
 
-  Bootstrap& _bootstrap;
+  DesktopStart& _bootstrap;
   std::function<void()> _quit;
   QLocalServer* _server = nullptr;
 };

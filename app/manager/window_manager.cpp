@@ -208,6 +208,21 @@ QCoro::Task<void> AppWindow::init(WindowProps props) {
   co_await windowSetPreventClose();
 }
 
+QCoro::Task<void> AppWindow::showInitFailure() {
+  try {
+    DesktopWindow& window = DesktopWindow::instance();
+    co_await window.ensureInitialized();
+    const QSizeF size(680, 580);
+    co_await window.setBounds(std::nullopt, size);
+    const QList<DesktopDisplay> displays = co_await window.getDisplays();
+    const QPointF cursor = co_await window.getCursorPosition();
+    co_await window.setBounds(centredWindowPosition(size, displays, cursor, currentScale()), std::nullopt);
+    co_await window.show();
+  } catch (const std::exception& e) {
+    commonPrint().log(QStringLiteral("show init failure window failed ") + compactError(e), LogLevel::warning);
+  }
+}
+
 QCoro::Task<std::optional<WindowProps>> AppWindow::captureNormalGeometry(WindowProps props) {
   const bool maximized = co_await windowIsMaximized();
   const bool fullScreen = co_await windowIsFullScreen();

@@ -83,6 +83,9 @@ class AppWindow final {
  public:
   // Size, minimum size, position and the close button; failures reach the caller.
   QCoro::Task<void> init(WindowProps props);
+  // The window for the init-error app: 680 by 580, centred, shown; closing it ends the program.
+  // A failure is logged as "show init failure window failed ".
+  QCoro::Task<void> showInitFailure();
   QCoro::Task<void> show() { return visibility().show(); }
   QCoro::Task<void> hide() { return visibility().hide(); }
   QCoro::Task<void> toggle() { return visibility().toggle(); }

@@ -62,6 +62,9 @@ std::unique_ptr<tk::StateBase> AppLocalizationsRoot::createState() const {
 }
 
 void AppLocalizationsRootState::initState() {
+  // Without a container (the init-error app of a start that failed early) the platform's
+  // locale applies.
+  if (!globalState().hasContainer()) return;
   auto& container = globalState().container();
   _stored = container.read(appSettingProvider).locale;
   _setting = container.listen(appSettingProvider, [this](const auto&, const AppSettingProps& props) {

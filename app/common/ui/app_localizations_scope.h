@@ -34,7 +34,7 @@ Locale resolveAppLocale(const std::optional<Locale>& stored, const QList<Locale>
 // The application root's localization scope: at the locale of the app's language setting
 // (`AppSettingProps.locale`), rebuilt when the setting changes; below it the kit's words
 // (`tavik::UiLocalizations::of`) in the same language. `platformPreferred` gives the
-// platform's locales (replaceable for tests).
+// platform's locales (replaceable for tests). Without a state container, the platform's locale.
 class AppLocalizationsRoot final : public tk::StatefulWidget {
  public:
   explicit AppLocalizationsRoot(tk::WidgetRef child,

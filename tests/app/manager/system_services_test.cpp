@@ -28,7 +28,7 @@ struct ScriptedHelper {
   FakeClock* clock;
   QList<qint64> checkedAtMs;
   QList<qint64> timeoutsMs;
-  HelperReadinessCheck check() {
+  HelperReadinessWait check() {
     return [this](std::chrono::milliseconds timeout) -> QCoro::Task<HelperReadiness> {
       checkedAtMs.append(clock->monotonicMicros() / 1000);
       timeoutsMs.append(timeout.count());
