@@ -346,6 +346,39 @@ TEST(GeoRules, EveryKindMatchesTheDataOfItsFile) {
   }
 }
 
+// memconservative steps over the entries it does not want: one whose code comes after its
+// domains is still found, an unknown top-level field is passed, and a list cut short is named.
+TEST(GeoRules, OnlyWantedEntriesAreTakenFromAListAndItsFramingIsChecked) {
+  TempDir dir;
+  const auto message = [](char tag, const std::string& body) { return std::string{tag, char(body.size())} + body; };
+  const std::string domain = message('\x12', std::string("\x08\x02") + message('\x12', "c.test"));
+  const std::string codeLast = message('\x0a', domain + message('\x0a', "C"));
+  const std::string list =
+      writeGeoSiteList({{"A", {{DatDomainType::rootDomain, "a.test", {}}}}, {"B", {{DatDomainType::rootDomain, "b.test", {}}}}}) +
+      "\x10\x01" + codeLast;
+  GeoSettings settings;
+  settings.homeDir = dir.path;
+  GeoNeeds needs;
+  needs.sites = {"B", "C"};
+  dir.write(kGeoSiteDatFile, list);
+  const auto geo = GeoData::load(settings, needs);
+  ASSERT_TRUE(geo->site("b") && geo->site("c"));
+  EXPECT_TRUE(geo->site("b")->contains("x.b.test"));
+  EXPECT_TRUE(geo->site("c")->contains("c.test"));
+  EXPECT_FALSE(geo->site("c")->contains("a.test"));
+  EXPECT_FALSE(geo->site("a"));
+  for (const size_t cut : {size_t(3), list.size() - codeLast.size() - 1}) {
+    SCOPED_TRACE(cut);
+    dir.write(kGeoSiteDatFile, list.substr(0, list.size() - cut));
+    try {
+      GeoData::load(settings, needs);
+      ADD_FAILURE() << "loaded";
+    } catch (const GeoDataError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("GEOSITE.dat: ", 0), 0u) << e.what();
+    }
+  }
+}
+
 TEST(GeoRules, MissingOrDamagedFilesAreNamedAndUnnamedDataIsNotLoaded) {
   TempDir dir;
   // No files at all: a profile that names no geodata, and one that names only the built-in
