@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 
 #include <re2/re2.h>
 #include <re2/set.h>
@@ -16,6 +17,11 @@ std::string lowered(std::string_view s) {
   std::string out(s);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return out;
+}
+
+uint32_t hashOf(std::string_view s) {
+  const size_t h = std::hash<std::string_view>{}(s);
+  return uint32_t(h ^ (h >> 32));
 }
 
 uint64_t nextSerial() {
@@ -59,13 +65,39 @@ private:
 SiteIndex::SiteIndex() : _serial(nextSerial()) {}
 SiteIndex::~SiteIndex() = default;
 
-void SiteIndex::link(std::string name, uint32_t tag) {
-  const auto [it, fresh] = _names.try_emplace(std::move(name), uint32_t(_links.size()));
-  if (fresh) {
+size_t SiteIndex::slotOf(std::string_view name, uint32_t hash) const {
+  const size_t mask = _slots.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = _slots[i];
+    if (slot.head == kEnd) return i;
+    if (slot.hash == hash && slot.length == name.size() && _arena.compare(slot.offset, slot.length, name) == 0) return i;
+  }
+}
+
+void SiteIndex::grow() {
+  std::vector<Slot> old(std::max<size_t>(_slots.size() * 2, 1024), Slot{0, 0, 0, kEnd});
+  old.swap(_slots);
+  const size_t mask = _slots.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.head == kEnd) continue;
+    size_t i = slot.hash & mask;
+    while (_slots[i].head != kEnd) i = (i + 1) & mask;
+    _slots[i] = slot;
+  }
+}
+
+void SiteIndex::link(std::string_view name, uint32_t tag) {
+  if ((_used + 1) * 2 > _slots.size()) grow();
+  const uint32_t hash = hashOf(name);
+  Slot& slot = _slots[slotOf(name, hash)];
+  if (slot.head == kEnd) {
+    slot = {hash, uint32_t(_arena.size()), uint32_t(name.size()), uint32_t(_links.size())};
+    _arena.append(name);
+    ++_used;
     _links.push_back({tag, kEnd});
     return;
   }
-  for (uint32_t at = it->second;; at = _links[at].next) {
+  for (uint32_t at = slot.head;; at = _links[at].next) {
     if (_links[at].tag == tag) return;
     if (_links[at].next == kEnd) {
       _links[at].next = uint32_t(_links.size());
@@ -108,6 +140,8 @@ uint32_t SiteIndex::add(const DatGeoSite& site, const std::vector<std::string>& 
 }
 
 void SiteIndex::seal() {
+  _arena.shrink_to_fit();
+  _links.shrink_to_fit();
   if (_regexTexts.empty()) return;
   auto set = std::make_unique<RegexSet>();
   std::vector<uint32_t> categories;
@@ -131,8 +165,8 @@ void SiteIndex::categoriesOf(std::string_view host, std::vector<uint64_t>& bits)
   // The name itself, then each parent: "a.b.c", "b.c", "c"; full names only for the first.
   std::string_view rest = host;
   for (bool whole = true; !rest.empty(); whole = false) {
-    if (const auto it = _names.find(rest); it != _names.end())
-      for (uint32_t at = it->second; at != kEnd; at = _links[at].next)
+    if (!_slots.empty())
+      for (uint32_t at = _slots[slotOf(rest, hashOf(rest))].head; at != kEnd; at = _links[at].next)
         if (whole || !(_links[at].tag & 1)) set(_links[at].tag >> 1);
     const size_t dot = rest.find('.');
     if (dot == std::string_view::npos) break;

@@ -1,18 +1,16 @@
 #pragma once
 
 // The domain categories of one load in one index, so that a name is looked up once for all of
-// them: every full name and root domain of every category in one hash table (one probe per
-// label of the name, whatever the number of categories), the regexes of all categories in one
+// them: every full name and root domain of every category in one open-addressed hash table (one
+// probe per label of the name, whatever the number of categories), the regexes of all categories in one
 // RE2 set (one pass over the name), keywords beside them. A name's categories are kept per
 // thread for the last name asked, so the GEOSITE rules that meet one name in turn share one
 // lookup.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,19 +44,27 @@ public:
   size_t entries(uint32_t id) const { return _entries[id]; }
 
 private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
   // The categories naming one name, as a list in `_links`: tag = id << 1 | full-name-only.
   struct Link {
     uint32_t tag;
     uint32_t next;
   };
-  void link(std::string name, uint32_t tag);
+  // A name of the open-addressed table: its bytes in `_arena`, its first link.
+  struct Slot {
+    uint32_t hash;
+    uint32_t offset;
+    uint32_t length;
+    uint32_t head;  // kEnd: the slot is free
+  };
+  void link(std::string_view name, uint32_t tag);
+  // The slot holding `name`, or the free slot where it would go.
+  size_t slotOf(std::string_view name, uint32_t hash) const;
+  void grow();
 
   uint64_t _serial;  // tells this index from any other, also one later at the same address
-  std::unordered_map<std::string, uint32_t, Hash, std::equal_to<>> _names;  // name -> first link
+  std::string _arena;
+  std::vector<Slot> _slots;  // a power of two, at most half full
+  size_t _used = 0;
   std::vector<Link> _links;
   std::vector<std::pair<std::string, uint32_t>> _keywords;  // keyword, category
   std::vector<std::pair<std::string, uint32_t>> _regexTexts;  // until seal()
