@@ -1,6 +1,7 @@
 // The bundled geodata as a typical profile uses it: ten categories of GEOSITE.dat and a country
 // of GEOIP.dat loaded in memconservative mode (time, and heap held by the result), a domain
-// matched against the ten categories, and an address against a country.
+// matched against the ten categories (also with every category loaded), and an address against
+// a country.
 
 #include <benchmark/benchmark.h>
 
@@ -19,10 +20,11 @@ using namespace ovplat::core;
 const std::vector<std::string> kCategories = {"CN", "GEOLOCATION-!CN", "CATEGORY-ADS-ALL", "GOOGLE", "APPLE",
                                               "MICROSOFT", "TELEGRAM", "NETFLIX", "PRIVATE", "OPENAI"};
 
-GeoSettings settings(bool dat) {
+GeoSettings settings(bool dat, bool standard = false) {
   GeoSettings s;
   s.homeDir = OV_GEO_ASSETS;
   s.datMode = dat;
+  s.loadAll = standard;
   return s;
 }
 
@@ -59,8 +61,11 @@ std::vector<std::string> names() {
   return out;
 }
 
+// "standard": every category of the file is loaded (into the same index), ten of them asked.
 void BM_DomainAgainstTenCategories(benchmark::State& state) {
-  const auto geo = GeoData::load(settings(true), needs());
+  const bool standard = state.range(0) != 0;
+  state.SetLabel(standard ? "standard" : "memconservative");
+  const auto geo = GeoData::load(settings(true, standard), needs());
   std::vector<std::shared_ptr<const DomainSet>> sets;
   for (const auto& c : kCategories) sets.push_back(geo->site(c));
   const auto hosts = names();
@@ -76,7 +81,7 @@ void BM_DomainAgainstTenCategories(benchmark::State& state) {
   benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(int64_t(state.iterations()));
 }
-BENCHMARK(BM_DomainAgainstTenCategories);
+BENCHMARK(BM_DomainAgainstTenCategories)->Arg(0)->Arg(1);
 
 void BM_AddressInCountry(benchmark::State& state) {
   const bool dat = state.range(0) != 0;

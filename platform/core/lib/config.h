@@ -76,6 +76,7 @@ struct FallbackFilter {
   std::string geoipCode = "CN";
   std::vector<std::string> geosite;  // names in these categories go to the fallback servers at once
   std::vector<std::pair<boost::asio::ip::address, unsigned>> ipcidr;  // an address in these ranges
+  std::vector<std::string> ipcidrCountries;  // "geoip:CODE" in ipcidr: an address in that country
   std::vector<std::string> domain;   // patterns that go to the fallback servers at once
 };
 

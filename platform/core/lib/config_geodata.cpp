@@ -56,6 +56,7 @@ GeoNeeds geoNeeds(const Config& config) {
     if (!dns.fallback.empty()) {
       for (const auto& name : dns.fallbackFilter.geosite) needs.sites.insert(geoSiteKey(name));
       if (dns.fallbackFilter.geoip) needs.countries.insert(geoSiteKey(dns.fallbackFilter.geoipCode));
+      for (const auto& code : dns.fallbackFilter.ipcidrCountries) needs.countries.insert(geoSiteKey(code));
     }
     if (dns.enhancedMode == "fake-ip") {
       if (dns.fakeIpFilterMode == "rule") forFakeIpRules(dns, [&](const Rule& r) { ruleNeeds(r, needs); });

@@ -409,6 +409,11 @@ bool Resolver::polluted(const std::vector<address>& addresses) const {
   for (const auto& a : addresses)
     for (const auto& [network, prefix] : _dns.fallbackFilter.ipcidr)
       if (inCidr(a, network, prefix)) return true;
+  if (_dns.geo)
+    for (const auto& code : _dns.fallbackFilter.ipcidrCountries)
+      if (const auto country = _dns.geo->country(code))
+        for (const auto& a : addresses)
+          if (country->contains(a)) return true;
   // "geoip": an answer outside the filter's country is taken as polluted; private addresses
   // (a local resolver's own answers) never are.
   if (_dns.fallbackFilter.geoip && _dns.geo)

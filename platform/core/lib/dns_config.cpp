@@ -65,6 +65,11 @@ uint16_t portOf(const std::string& text, const std::string& whole) {
   }
 }
 
+bool isGeoIpPattern(std::string_view pattern) { return pattern.size() >= 6 && lowerCopy(pattern.substr(0, 6)) == "geoip:"; }
+
+// Why a "geoip:" pattern is refused where a name is matched before it is resolved.
+constexpr const char* kNoAddressYet = "a name is matched here before it has an address, so an address category cannot match it";
+
 // A policy map: each key's patterns ("a.com,b.com" shares the servers) to its servers.
 void readPolicies(const YAML::Node& node, const std::string& name, std::vector<DnsPolicy>& into, DnsConfig& d) {
   const YAML::Node policy = node[name];
@@ -74,16 +79,23 @@ void readPolicies(const YAML::Node& node, const std::string& name, std::vector<D
     DnsPolicy p;
     const std::string key = scalar<std::string>(entry.first, name + " key");
     // "a.com,b.com": several patterns share the servers.
+    bool refused = false;  // a "geoip:" pattern, named in `skipped`
     size_t start = 0;
     while (start <= key.size()) {
       const size_t end = std::min(key.find(',', start), key.size());
       std::string pattern = key.substr(start, end - start);
       std::transform(pattern.begin(), pattern.end(), pattern.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-      if (!pattern.empty()) p.patterns.push_back(std::move(pattern));
+      if (isGeoIpPattern(pattern)) {
+        d.skipped.push_back(name + " \"" + pattern + "\": " + kNoAddressYet);
+        refused = true;
+      } else if (!pattern.empty()) p.patterns.push_back(std::move(pattern));
       start = end + 1;
     }
     addServers(serverTexts(entry.second, name + " \"" + key + "\""), p.servers, d);
-    if (p.patterns.empty()) throw ConfigError("dns " + name + " has an empty pattern" + at(entry.first));
+    if (p.patterns.empty()) {
+      if (refused) continue;
+      throw ConfigError("dns " + name + " has an empty pattern" + at(entry.first));
+    }
     if (p.servers.empty()) {
       d.skipped.push_back(name + " \"" + key + "\" has no server that can be spoken");
       continue;
@@ -199,6 +211,12 @@ DnsConfig readDnsSection(const YAML::Node& node) {
       throw ConfigError("dns fake-ip-filter-mode \"" + d.fakeIpFilterMode + "\" is not blacklist, whitelist or rule" +
                         at(node["fake-ip-filter-mode"]));
   }
+  if (d.fakeIpFilterMode != "rule")
+    std::erase_if(d.fakeIpFilter, [&](const std::string& pattern) {
+      if (!isGeoIpPattern(pattern)) return false;
+      d.skipped.push_back("fake-ip-filter \"" + pattern + "\": " + kNoAddressYet);
+      return true;
+    });
   if (node["fake-ip-ttl"]) {
     const int64_t ttl = scalar<int64_t>(node["fake-ip-ttl"], "fake-ip-ttl");
     if (ttl < 0 || ttl > INT32_MAX) throw ConfigError("dns fake-ip-ttl is out of range" + at(node["fake-ip-ttl"]));
@@ -233,6 +251,13 @@ DnsConfig readDnsSection(const YAML::Node& node) {
     f.geosite = texts(filter["geosite"], "fallback-filter geosite");
     f.domain = texts(filter["domain"], "fallback-filter domain");
     for (const auto& cidr : texts(filter["ipcidr"], "fallback-filter ipcidr")) {
+      if (isGeoIpPattern(cidr)) {
+        std::string code = cidr.substr(6);
+        if (code.empty()) throw ConfigError("dns fallback-filter ipcidr \"" + cidr + "\" names no country" + at(filter["ipcidr"]));
+        std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        f.ipcidrCountries.push_back(std::move(code));
+        continue;
+      }
       const size_t slash = cidr.find('/');
       boost::system::error_code ec;
       const auto network = boost::asio::ip::make_address(cidr.substr(0, slash), ec);

@@ -73,6 +73,49 @@ TEST_F(CoreTest, TheFallbackFilterAsksTheFallbackForForeignAnswersAndNamedCatego
   }
 }
 
+// Log lines until one holds `needle`.
+std::string logLine(PipeHarness& pipe, const std::string& needle) {
+  while (true) {
+    const std::string line = pipe.event("log")["Payload"].get<std::string>();
+    if (line.find(needle) != std::string::npos) return line;
+  }
+}
+
+TEST_F(CoreTest, ACountryAmongTheFallbackRangesAndGeoipKeysWhereNamesHaveNoAddressYet) {
+  writeGeoFiles(dir);
+  TinyDns main({{"home.test", "1.0.1.1"}, {"abroad.test", "8.8.8.8"}, {"policy.test", "127.0.0.3"}});
+  TinyDns fallback({{"home.test", "127.0.0.5"}, {"abroad.test", "127.0.0.6"}, {"policy.test", "127.0.0.7"}});
+  const uint16_t dnsPort = freePort();
+  pipe.result("log.start");
+  // A policy or fake-ip entry is matched against the name alone: "geoip:" there is left out
+  // with its reason, and the policy's other pattern keeps its servers.
+  setup("dns:\n  enable: true\n  listen: 127.0.0.1:" + std::to_string(dnsPort) + "\n  nameserver: [\"127.0.0.1:" +
+        std::to_string(main.port()) + "\"]\n  fallback: [\"127.0.0.1:" + std::to_string(fallback.port()) + "\"]\n" +
+        "  fallback-filter:\n    geoip: false\n    ipcidr: ['GEOIP:cn', 192.0.2.0/24]\n" +
+        "  fake-ip-filter: ['geoip:cn', '+.lan']\n" +
+        "  nameserver-policy:\n    'geoip:us,policy.test': \"127.0.0.1:" + std::to_string(fallback.port()) + "\"\n" +
+        "    'geoip:jp': \"127.0.0.1:" + std::to_string(fallback.port()) + "\"\n" +
+        "rules:\n  - MATCH,DIRECT\n");
+  EXPECT_NE(logLine(pipe, "fake-ip-filter \"geoip:cn\"").find("left out"), std::string::npos);
+  EXPECT_NE(logLine(pipe, "nameserver-policy \"geoip:us\"").find("left out"), std::string::npos);
+  EXPECT_NE(logLine(pipe, "nameserver-policy \"geoip:jp\"").find("left out"), std::string::npos);
+  const struct {
+    const char* name;
+    const char* answer;
+    int main, fallback;
+  } cases[] = {
+      {"home.test", "127.0.0.5", 1, 1},    // answered inside the named country: asked again of the fallback
+      {"abroad.test", "8.8.8.8", 1, 0},    // outside it and the range: kept
+      {"policy.test", "127.0.0.7", 0, 1},  // the policy's name pattern still picks its server
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(askUdp(dnsPort, c.name), std::vector<std::string>{c.answer});
+    EXPECT_EQ(main.queries(c.name), c.main);
+    EXPECT_EQ(fallback.queries(c.name), c.fallback);
+  }
+}
+
 TEST_F(CoreTest, FakeIpFilterKeepsTheNamesOfACategoryReal) {
   writeGeoFiles(dir);
   TinyDns dns({{"www.cn.test", "127.0.0.1"}, {"other.test", "127.0.0.1"}});

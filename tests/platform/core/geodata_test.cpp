@@ -12,6 +12,7 @@
 #include "platform/core/lib/config_geodata.h"
 #include "platform/core/lib/geodata/domain_list.h"
 #include "platform/core/lib/geodata/geodata.h"
+#include "platform/core/lib/geodata/site_index.h"
 
 namespace ovcoretest {
 namespace {
@@ -86,23 +87,81 @@ TEST(GeoSets, DomainEntriesMatchByTheirTypeAndAttributesSelect) {
                          {DatDomainType::full, "only.test", {}},
                          {DatDomainType::plain, "track", {}},
                          {DatDomainType::regex, "^img[0-9]+\\.cdn\\.", {"ads"}}}};
-  DomainSet all, ads;
-  all.add(site);
-  ads.add(site, {"ads"});
+  // Sealed, regexes run in the shared set; unsealed, in each category's own pattern.
+  for (const bool sealed : {true, false}) {
+    SCOPED_TRACE(sealed ? "sealed" : "unsealed");
+    auto index = std::make_shared<SiteIndex>();
+    const DomainSet all(index, index->add(site)), ads(index, index->add(site, {"ads"}));
+    if (sealed) index->seal();
+    EXPECT_EQ(all.size(), 4u);
+    EXPECT_EQ(ads.size(), 2u);
+    const struct {
+      const char* host;
+      bool inAll, inAds;
+    } cases[] = {
+        {"example.com", true, true},       {"a.b.example.com", true, true}, {"badexample.com", false, false},
+        {"only.test", true, false},        {"a.only.test", false, false},   {"mytracker.org", true, false},
+        {"img12.cdn.net", true, true},     {"ximg12.cdn.net", false, false}, {"com", false, false},
+        {"", false, false},
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(all.contains(c.host), c.inAll) << c.host;
+      EXPECT_EQ(ads.contains(c.host), c.inAds) << c.host;
+    }
+  }
+  SiteIndex bad;
+  EXPECT_THROW(bad.add({"B", {{DatDomainType::regex, "(a", {}}}}), GeoDataError);
+}
+
+// Categories that share names, and regexes of several categories in one set, each answering
+// for itself; a second index with the same names answers from its own data.
+TEST(GeoSets, CategoriesOfOneIndexKeepTheirOwnEntries) {
+  const std::vector<DatGeoSite> sites = {
+      {"A", {{DatDomainType::rootDomain, "shared.test", {}}, {DatDomainType::full, "a.only.test", {}}}},
+      {"B", {{DatDomainType::full, "shared.test", {}}, {DatDomainType::rootDomain, "b.test", {}},
+             {DatDomainType::regex, "^x[0-9]+\\.", {}}}},
+      {"C", {{DatDomainType::regex, "\\.cdn$", {}}, {DatDomainType::regex, "^x1\\.", {}}, {DatDomainType::plain, "trk", {}}}},
+      // Taken only by the core's own patterns (one-character lookbehind): the index falls back
+      // to each category's pattern for every regex.
+      {"D", {{DatDomainType::regex, "(?<![a-z])pix", {}}}},
+  };
   const struct {
     const char* host;
-    bool inAll, inAds;
+    std::vector<bool> in;  // A, B, C (and D in the second index)
   } cases[] = {
-      {"example.com", true, true},       {"a.b.example.com", true, true}, {"badexample.com", false, false},
-      {"only.test", true, false},        {"a.only.test", false, false},   {"mytracker.org", true, false},
-      {"img12.cdn.net", true, true},     {"ximg12.cdn.net", false, false}, {"com", false, false},
+      {"shared.test", {true, true, false, false}},
+      {"www.shared.test", {true, false, false, false}},
+      {"a.only.test", {true, false, false, false}},
+      {"x.a.only.test", {false, false, false, false}},  // a full name holds no names below it
+      {"x.b.test", {false, true, false, false}},
+      {"x1.shared.test", {true, true, true, false}},
+      {"x2.img.cdn", {false, true, true, false}},
+      {"my-trk.org", {false, false, true, false}},
+      {"a.pix.test", {false, false, false, true}},
+      {"apix.test", {false, false, false, false}},
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(all.contains(c.host), c.inAll) << c.host;
-    EXPECT_EQ(ads.contains(c.host), c.inAds) << c.host;
+  for (const size_t count : {size_t(3), size_t(4)}) {
+    SCOPED_TRACE(count == 3 ? "one regex set" : "patterns");
+    auto index = std::make_shared<SiteIndex>();
+    for (size_t i = 0; i < count; ++i) EXPECT_EQ(index->add(sites[i]), i);
+    index->seal();
+    for (const auto& c : cases) {
+      std::vector<uint64_t> bits;
+      index->categoriesOf(c.host, bits);
+      for (uint32_t id = 0; id < count; ++id) {
+        EXPECT_EQ(index->contains(c.host, id), c.in[id]) << c.host << " in " << sites[id].code;
+        EXPECT_EQ(bool(bits[0] >> id & 1), c.in[id]) << c.host << " in " << sites[id].code;
+      }
+    }
   }
-  DomainSet bad;
-  EXPECT_THROW(bad.add({"B", {{DatDomainType::regex, "(a", {}}}}), GeoDataError);
+  // The same name asked of two indexes in turn.
+  SiteIndex one, other;
+  one.add(sites[0]);
+  other.add(sites[1]);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(one.contains("www.shared.test", 0));
+    EXPECT_FALSE(other.contains("www.shared.test", 0));
+  }
 }
 
 TEST(GeoSets, RangesMergeAndFindBothFamilies) {
@@ -284,6 +343,39 @@ TEST(GeoRules, EveryKindMatchesTheDataOfItsFile) {
         {"elsewhere.test", "", "", 9},
     };
     for (const auto& k : cases) EXPECT_EQ(c.match(k.host, k.ip, k.src), k.rule) << k.host << k.ip << " from " << k.src;
+  }
+}
+
+// memconservative steps over the entries it does not want: one whose code comes after its
+// domains is still found, an unknown top-level field is passed, and a list cut short is named.
+TEST(GeoRules, OnlyWantedEntriesAreTakenFromAListAndItsFramingIsChecked) {
+  TempDir dir;
+  const auto message = [](char tag, const std::string& body) { return std::string{tag, char(body.size())} + body; };
+  const std::string domain = message('\x12', std::string("\x08\x02") + message('\x12', "c.test"));
+  const std::string codeLast = message('\x0a', domain + message('\x0a', "C"));
+  const std::string list =
+      writeGeoSiteList({{"A", {{DatDomainType::rootDomain, "a.test", {}}}}, {"B", {{DatDomainType::rootDomain, "b.test", {}}}}}) +
+      "\x10\x01" + codeLast;
+  GeoSettings settings;
+  settings.homeDir = dir.path;
+  GeoNeeds needs;
+  needs.sites = {"B", "C"};
+  dir.write(kGeoSiteDatFile, list);
+  const auto geo = GeoData::load(settings, needs);
+  ASSERT_TRUE(geo->site("b") && geo->site("c"));
+  EXPECT_TRUE(geo->site("b")->contains("x.b.test"));
+  EXPECT_TRUE(geo->site("c")->contains("c.test"));
+  EXPECT_FALSE(geo->site("c")->contains("a.test"));
+  EXPECT_FALSE(geo->site("a"));
+  for (const size_t cut : {size_t(3), list.size() - codeLast.size() - 1}) {
+    SCOPED_TRACE(cut);
+    dir.write(kGeoSiteDatFile, list.substr(0, list.size() - cut));
+    try {
+      GeoData::load(settings, needs);
+      ADD_FAILURE() << "loaded";
+    } catch (const GeoDataError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("GEOSITE.dat: ", 0), 0u) << e.what();
+    }
   }
 }
 

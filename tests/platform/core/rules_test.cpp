@@ -285,6 +285,7 @@ dns:
   for (const char* bad : {"log-level: loud", "find-process-mode: maybe", "hosts:\n  a: not-an-address",
                           "dns:\n  enhanced-mode: fakeip", "dns:\n  enhanced-mode: fake-ip\n  fake-ip-range: 198.18.0.1/31",
                           "dns:\n  fallback-filter:\n    ipcidr: [10.0.0.0/40]",
+                          "dns:\n  fallback-filter:\n    ipcidr: ['geoip:']",
                           "dns:\n  enhanced-mode: fake-ip\n  fake-ip-filter-mode: rule\n  fake-ip-filter: [\"DOMAIN,a.com,maybe\"]"})
     EXPECT_THROW(parseConfig(bad), ConfigError) << bad;
 }

@@ -34,12 +34,6 @@ void mergeSorted(std::vector<std::pair<T, T>>& ranges, auto next) {
   ranges = std::move(merged);
 }
 
-std::string lowerCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 void IpRanges::add(std::string_view ip, unsigned prefix) {
@@ -103,58 +97,6 @@ const IpRanges& privateRanges() {
     return r;
   }();
   return ranges;
-}
-
-void DomainSet::add(const DatGeoSite& site, const std::vector<std::string>& attributes) {
-  for (const auto& d : site.domains) {
-    const bool carries = std::all_of(attributes.begin(), attributes.end(), [&](const std::string& want) {
-      return std::any_of(d.attributes.begin(), d.attributes.end(), [&](const std::string& a) { return lowerCase(a) == want; });
-    });
-    if (!carries) continue;
-    switch (d.type) {
-      case DatDomainType::full: _full.insert(lowerCase(d.value)); break;
-      case DatDomainType::rootDomain: _roots.insert(lowerCase(d.value)); break;
-      case DatDomainType::plain: _keywords.push_back(lowerCase(d.value)); break;
-      case DatDomainType::regex:
-        try {
-          _regexes.push_back(Pattern::compile(d.value));
-        } catch (const std::invalid_argument& e) {
-          throw GeoDataError("category " + site.code + ": the regular expression \"" + d.value + "\" " + e.what());
-        }
-        _regexTexts.push_back(d.value);
-        break;
-    }
-  }
-  // One pass over the name for all of them: the alternation of the expressions, when RE2 takes
-  // it as one (each kept apart otherwise).
-  if (_regexes.size() > 1) {
-    std::string joined;
-    for (const auto& r : _regexTexts) joined += (joined.empty() ? "(?:" : "|(?:") + r + ")";
-    if (Pattern::error(joined).empty()) {
-      _regexes = {Pattern::compile(joined)};
-      _regexTexts = {joined};
-    }
-  }
-}
-
-bool DomainSet::contains(std::string_view host) const {
-  if (host.empty()) return false;
-  if (!_full.empty() && _full.find(host) != _full.end()) return true;
-  if (!_roots.empty()) {
-    // The name itself, then each parent: "a.b.c", "b.c", "c".
-    std::string_view rest = host;
-    while (!rest.empty()) {
-      if (_roots.find(rest) != _roots.end()) return true;
-      const size_t dot = rest.find('.');
-      if (dot == std::string_view::npos) break;
-      rest.remove_prefix(dot + 1);
-    }
-  }
-  for (const auto& k : _keywords)
-    if (host.find(k) != std::string_view::npos) return true;
-  for (const auto& p : _regexes)
-    if (p.search(host)) return true;
-  return false;
 }
 
 }  // namespace ovplat::core

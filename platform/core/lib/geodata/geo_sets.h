@@ -1,22 +1,21 @@
 #pragma once
 
 // The compiled forms of geodata categories. IpRanges: a category's networks as sorted, merged
-// ranges, found by binary search. DomainSet: a category's domain entries, full names and root
-// domains in hash sets (one probe per label of the name), keywords and regexes beside them.
+// ranges, found by binary search. DomainSet: one domain category of the index that holds all
+// categories of a load (site_index.h).
 
 #include <array>
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include <boost/asio/ip/address.hpp>
 
 #include "platform/core/lib/geodata/dat_file.h"
-#include "platform/core/lib/pattern.h"
+#include "platform/core/lib/geodata/site_index.h"
 
 namespace ovplat::core {
 
@@ -42,26 +41,17 @@ private:
 // shared, documentation, multicast and reserved ranges of both families.
 const IpRanges& privateRanges();
 
+// One category of a SiteIndex.
 class DomainSet {
 public:
-  // `attributes`: only entries carrying every one are taken (keys compared in lower case).
-  // Throws GeoDataError on a regex entry that does not compile.
-  void add(const DatGeoSite& site, const std::vector<std::string>& attributes = {});
+  DomainSet(std::shared_ptr<const SiteIndex> index, uint32_t id) : _index(std::move(index)), _id(id) {}
   // `host` in lower case without a trailing dot.
-  bool contains(std::string_view host) const;
-  size_t size() const { return _full.size() + _roots.size() + _keywords.size() + _regexes.size(); }
+  bool contains(std::string_view host) const { return _index->contains(host, _id); }
+  size_t size() const { return _index->entries(_id); }
 
 private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  using Names = std::unordered_set<std::string, Hash, std::equal_to<>>;
-  Names _full;
-  Names _roots;
-  std::vector<std::string> _keywords;
-  std::vector<Pattern> _regexes;
-  std::vector<std::string> _regexTexts;  // the expressions of _regexes
+  std::shared_ptr<const SiteIndex> _index;
+  uint32_t _id;
 };
 
 }  // namespace ovplat::core

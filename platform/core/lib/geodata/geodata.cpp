@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/lib/geodata/dat_file.h"
 
@@ -28,14 +31,94 @@ std::string lowerCase(std::string_view s) {
 
 bool builtInCountry(std::string_view code) { return code == "PRIVATE" || code == "LAN"; }
 
-// The whole file; GeoDataError when it cannot be read.
+// An open file, closed when done.
+class FileReader {
+public:
+  explicit FileReader(const std::string& path) : _fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+    struct stat st {};
+    if (_fd < 0 || fstat(_fd, &st) != 0) {
+      const int error = errno;
+      if (_fd >= 0) ::close(_fd);
+      throw GeoDataError(std::string("cannot be read: ") + std::strerror(error));
+    }
+    _size = uint64_t(st.st_size);
+  }
+  ~FileReader() { ::close(_fd); }
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+  uint64_t size() const { return _size; }
+  // Appends up to `n` bytes from `offset` to `into`; fewer only at the file's end.
+  size_t readAt(uint64_t offset, size_t n, std::string& into) const {
+    const size_t start = into.size();
+    into.resize(start + n);
+    size_t got = 0;
+    while (got < n) {
+      const ssize_t r = ::pread(_fd, into.data() + start + got, n - got, off_t(offset + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r < 0) throw GeoDataError(std::string("cannot be read: ") + std::strerror(errno));
+      if (r == 0) break;
+      got += size_t(r);
+    }
+    into.resize(start + got);
+    return got;
+  }
+
+private:
+  int _fd;
+  uint64_t _size = 0;
+};
+
+// The whole file; GeoDataError when it cannot be read. One read into a buffer of the file's
+// size: the lists are tens of MB, and a stream's growing copies cost more than the parse.
 std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw GeoDataError(std::string("cannot be read: ") + std::strerror(errno));
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw GeoDataError("cannot be read");
-  return bytes.str();
+  const FileReader file(path);
+  std::string bytes;
+  file.readAt(0, size_t(file.size()), bytes);
+  return bytes;
+}
+
+// A varint of `bytes` at `pos`, moving `pos` past it; none when it is cut off.
+std::optional<uint64_t> varintAt(std::string_view bytes, size_t& pos) {
+  uint64_t value = 0;
+  for (int shift = 0; shift < 70 && pos < bytes.size(); shift += 7) {
+    const uint8_t b = uint8_t(bytes[pos++]);
+    value |= uint64_t(b & 0x7f) << shift;
+    if (!(b & 0x80)) return value;
+  }
+  return std::nullopt;
+}
+
+// Of a list file, only the entries whose code `wanted` takes, as a list of them: the others are
+// stepped over unread, so ten categories of a large file cost what they hold. An entry whose
+// code does not lead it is taken whole, for the list's reader to judge; the list's framing is
+// checked as the list reader checks it.
+std::string wantedEntries(const std::string& path, const DatWanted& wanted) {
+  const FileReader file(path);
+  constexpr size_t kLead = 128;  // a tag, a length and a code fit in it
+  std::string out, lead;
+  for (uint64_t offset = 0; offset < file.size();) {
+    lead.clear();
+    file.readAt(offset, size_t(std::min<uint64_t>(kLead, file.size() - offset)), lead);
+    size_t pos = 0;
+    const auto tag = varintAt(lead, pos);
+    const auto length = tag && (*tag & 7) == 2 ? varintAt(lead, pos) : std::nullopt;
+    if (!tag || *tag >> 3 == 0 || (*tag & 7) != 2 || !length || *length > file.size() - offset - pos) {
+      // Not an entry, or a broken one: the list's reader names what is wrong with the rest.
+      file.readAt(offset, size_t(file.size() - offset), out);
+      return out;
+    }
+    const uint64_t whole = pos + *length;
+    bool take = *tag >> 3 == 1;
+    // The entry's code, when it is its first field and lies in what was read.
+    size_t at = pos;
+    if (const auto field = varintAt(lead, at); take && field && *field == (1 << 3 | 2)) {
+      if (const auto n = varintAt(lead, at); n && at + *n <= std::min<uint64_t>(lead.size(), whole))
+        take = wanted(std::string_view(lead).substr(at, size_t(*n)));
+    }
+    if (take) file.readAt(offset, size_t(whole), out);
+    offset += whole;
+  }
+  return out;
 }
 
 // Runs `job` and puts the file's name before any GeoDataError it throws.
@@ -103,10 +186,9 @@ std::shared_ptr<const GeoData> GeoData::load(const GeoSettings& settings, const 
       if (!builtInCountry(code)) data->_countries[code] = std::make_shared<GeoIpCategory>(code, data->_countryDb);
   } else if (fileCountries && settings.datMode && !awaited(kGeoIpDatFile, "geoip")) {
     forFile(kGeoIpDatFile, [&] {
-      const std::string bytes = readFile(dir + "/" + kGeoIpDatFile);
-      const auto entries = readGeoIpList(bytes, [&](std::string_view code) {
-        return settings.loadAll || needs.countries.count(upperCase(code));
-      });
+      const DatWanted wanted = [&](std::string_view code) { return settings.loadAll || needs.countries.count(upperCase(code)) > 0; };
+      const std::string path = dir + "/" + kGeoIpDatFile;
+      const auto entries = readGeoIpList(settings.loadAll ? readFile(path) : wantedEntries(path, wanted), wanted);
       for (const auto& e : entries) {
         const std::string code = upperCase(e.code);
         if (builtInCountry(code) && data->_countries.count(code)) continue;
@@ -121,27 +203,24 @@ std::shared_ptr<const GeoData> GeoData::load(const GeoSettings& settings, const 
   }
   if (!needs.sites.empty() && !awaited(kGeoSiteDatFile, "geosite")) {
     forFile(kGeoSiteDatFile, [&] {
-      const std::string bytes = readFile(dir + "/" + kGeoSiteDatFile);
+      const std::string path = dir + "/" + kGeoSiteDatFile;
       std::map<std::string, std::vector<std::string>> wantedNames;  // name -> keys asking for it
       for (const auto& key : needs.sites) wantedNames[splitSiteKey(key).first].push_back(key);
-      const auto entries = readGeoSiteList(bytes, [&](std::string_view code) {
-        return settings.loadAll || wantedNames.count(upperCase(code));
-      });
+      const DatWanted wanted = [&](std::string_view code) { return settings.loadAll || wantedNames.count(upperCase(code)) > 0; };
+      const auto entries = readGeoSiteList(settings.loadAll ? readFile(path) : wantedEntries(path, wanted), wanted);
+      auto index = std::make_shared<SiteIndex>();
+      std::vector<std::pair<std::string, uint32_t>> ids;  // key, category
       for (const auto& e : entries) {
         const std::string code = upperCase(e.code);
         const auto wanted = wantedNames.find(code);
         if (wanted == wantedNames.end()) {
-          auto set = std::make_shared<DomainSet>();
-          set->add(e);
-          data->_sites[code] = std::move(set);
+          ids.emplace_back(code, index->add(e));
           continue;
         }
-        for (const auto& key : wanted->second) {
-          auto set = std::make_shared<DomainSet>();
-          set->add(e, splitSiteKey(key).second);
-          data->_sites[key] = std::move(set);
-        }
+        for (const auto& key : wanted->second) ids.emplace_back(key, index->add(e, splitSiteKey(key).second));
       }
+      index->seal();
+      for (const auto& [key, id] : ids) data->_sites[key] = std::make_shared<const DomainSet>(index, id);
       for (const auto& key : needs.sites)
         if (!data->_sites.count(key)) throw GeoDataError("has no category " + splitSiteKey(key).first);
     });
