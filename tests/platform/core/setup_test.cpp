@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -151,13 +152,21 @@ TEST_F(CoreTest, ATransferGoesOnWhileAHeavySetupIsRead) {
   EXPECT_LT(longestGapMs.load(), 300) << "two setups took " << setupMs << " ms";
 }
 
-// The time of `build(n)`: the least of three runs, in seconds.
+// The process's CPU seconds for one process-wide clock reading.
+double processCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The CPU time of `run`: the least of three runs, in seconds. CPU time, not wall time: the
+// other tests beside this one take the processors, not this process's work.
 double leastTime(const std::function<void()>& run) {
   double best = 1e9;
   for (int i = 0; i < 3; ++i) {
-    const auto started = Clock::now();
+    const double started = processCpuSeconds();
     run();
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - started).count());
+    best = std::min(best, processCpuSeconds() - started);
   }
   return best;
 }
