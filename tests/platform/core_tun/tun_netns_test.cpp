@@ -125,6 +125,7 @@ protected:
            "  - DST-PORT," + std::to_string(kViaSocks) + ",socks\n"
            "  - DST-PORT," + std::to_string(kUdpViaSs) + ",ss\n"
            "  - DST-PORT," + std::to_string(kRejected) + ",REJECT\n"
+           "  - DOMAIN,fake.test,REJECT\n"
            "  - MATCH,DIRECT\n";
   }
 
@@ -156,6 +157,7 @@ protected:
 
 TEST_F(TunNetns, TcpReachesTheSinkThroughTheRulesChosenWay) {
   setup(profile("normal"));
+  pipe->result("log.start");
   ASSERT_NE(lab->ip(lab->core, {"link", "show", lab->device}).find("UP"), std::string::npos) << "the device is not up";
   struct Case {
     uint16_t port;
@@ -167,6 +169,12 @@ TEST_F(TunNetns, TcpReachesTheSinkThroughTheRulesChosenWay) {
     ASSERT_EQ(got.substr(0, head.size()), head) << "port " << c.port << ": " << got.substr(0, 200);
     EXPECT_EQ(got.size(), head.size() + kDownloadBytes) << "port " << c.port;
   }
+  // Routed as the client's own connection to its real destination.
+  pipe->result("core.initialized");
+  std::string lines;
+  for (const auto& e : pipe->takeEvents("log")) lines += e.value("Payload", "") + "\n";
+  EXPECT_NE(lines.find("[TCP] " + std::string(kClientIp) + ":"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" --> " + std::string(kSinkIp) + ":" + std::to_string(kViaSocks) + " via socks"), std::string::npos) << lines;
 }
 
 TEST_F(TunNetns, RejectRefusesTheConnection) {
@@ -196,7 +204,7 @@ TEST_F(TunNetns, DnsFromTheClientIsAnsweredByTheCore) {
   };
   for (const auto& c : std::vector<Case>{{"normal", "normal.test", false, "10.201.2.7"},
                                          {"normal", "normal.test", true, "10.201.2.7"},
-                                         {"fake-ip", "sink.test", false, "fake"}}) {
+                                         {"fake-ip", "fake.test", false, "fake"}}) {
     SCOPED_TRACE(std::string(c.mode) + " " + c.name + (c.overTcp ? " over TCP" : ""));
     setup(profile(c.mode));
     // Nothing listens at the address asked: the core's device answers for it.
@@ -206,9 +214,18 @@ TEST_F(TunNetns, DnsFromTheClientIsAnsweredByTheCore) {
       continue;
     }
     ASSERT_EQ(got.rfind("198.18.", 0), 0u) << got;
-    // A connection to the fake address is routed by its name (hosts: the sink), directly.
-    const std::string download = lab->in(lab->client, [&] { return tcpDownload(got, kDirect); });
-    EXPECT_EQ(download.substr(0, 16), "from " + std::string(kCoreToSinkIp) + "\n");
+    // A connection to the fake address is routed by the name it stands for (a rule refuses it).
+    pipe->result("log.start");
+    pipe->takeEvents("log");
+    const std::string refused = lab->in(lab->client, [&] { return tcpDownload(got, kDirect); });
+    EXPECT_EQ(refused.rfind("error: Connection reset", 0), 0u) << refused.substr(0, 100);
+    bool named = false;
+    for (int i = 0; i < 50 && !named; ++i) {
+      pipe->result("core.initialized");  // reads the events that came meanwhile
+      for (const auto& e : pipe->takeEvents("log")) named = named || e.dump().find("--> fake.test:" + std::to_string(kDirect)) != std::string::npos;
+      if (!named) usleep(20000);
+    }
+    EXPECT_TRUE(named);
   }
 }
 
@@ -279,13 +296,10 @@ TEST_F(TunNetns, WhatACrashedCoreLeftIsRemovedAtTheNextStartAndByTheCleanup) {
   // A child installs routes and rules and dies without removing them.
   const auto crash = [&] {
     lab->in(lab->core, [&] {
-      lab->ip(lab->core, {"link", "add", lab->device, "type", "dummy"});
-      lab->ip(lab->core, {"link", "set", lab->device, "up"});
       auto routes = new ovplat::core::tun::AutoRoute(stateFile);  // never destroyed: as a crash leaves it
-      routes->install(ovplat::core::tun::planRoutes(config, int(if_nametoindex(lab->device.c_str()))));
+      routes->install(ovplat::core::tun::planRoutes(config, int(if_nametoindex("lo"))));
       return std::string("installed");
     });
-    lab->ip(lab->core, {"link", "del", lab->device});
   };
   crash();
   ASSERT_GT(ourRules(rules()), 0);

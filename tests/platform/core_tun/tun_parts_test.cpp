@@ -84,7 +84,9 @@ TEST(TunPacket, RewritesKeepChecksumsRight) {
     ASSERT_TRUE(again) << c.name;
     EXPECT_EQ(again->tuple, to) << c.name;
     EXPECT_TRUE(checksumsHold(packet.data(), packet.size())) << c.name;
-    if (!c.udpChecksum) EXPECT_EQ(packet[26] | packet[27], 0) << c.name << ": no checksum stays none";
+    if (!c.udpChecksum) {
+      EXPECT_EQ(packet[26] | packet[27], 0) << c.name << ": no checksum stays none";
+    }
     // And back: the bytes are what they were.
     rewrite(*again, from);
     EXPECT_EQ(packet, transportPacket(c.protocol, from, c.payload, c.udpChecksum)) << c.name;

@@ -209,7 +209,8 @@ int removePlan(Netlink& nl, const RoutePlan& plan) {
 
 void AutoRoute::install(const RoutePlan& plan) {
   remove();
-  Netlink nl;
+  _netlink = std::make_unique<Netlink>();
+  Netlink& nl = *_netlink;
   // Recorded before anything is added: a crash part-way leaves nothing unrecorded.
   writeState(_stateFile, plan);
   RoutePlan done;
@@ -231,12 +232,8 @@ void AutoRoute::install(const RoutePlan& plan) {
 }
 
 void AutoRoute::remove() {
-  if (!installed()) return;
-  try {
-    Netlink nl;
-    removePlan(nl, _plan);
-  } catch (const NetlinkError&) {
-  }
+  if (!installed() || !_netlink) return;
+  removePlan(*_netlink, _plan);
   _plan = {};
   if (!_stateFile.empty()) ::unlink(_stateFile.c_str());
 }

@@ -5,6 +5,7 @@
 // what the filters exclude look up the main table. What is installed is written to a state
 // file first, so that a later start, or the helper after a crash, removes what is left.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ public:
 private:
   std::string _stateFile;
   RoutePlan _plan;
+  // Opened when installing: removal reaches the same network namespace from any thread.
+  std::unique_ptr<Netlink> _netlink;
 };
 
 // Removes the routes and rules a state file records, and the file. The number removed; 0 when
