@@ -223,7 +223,7 @@ void Core::applyTun(const Config& now) {
   // The option "tun-state-dir" (for tests) says where the installed routes are recorded.
   const std::string stateDir = optionText("tun-state-dir");
   try {
-    _tun.apply(now.tun, stateDir.empty() ? tun::defaultStateDir() : stateDir);
+    _tun.apply(now.tun, stateDir.empty() ? tun::stateDirFor(::geteuid()) : stateDir);
   } catch (const std::exception& e) {
     _log.error(std::string("TUN mode is off: ") + e.what());
   }

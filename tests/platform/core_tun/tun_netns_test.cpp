@@ -180,7 +180,9 @@ TEST_F(TunNetns, TcpReachesTheSinkThroughTheRulesChosenWay) {
 TEST_F(TunNetns, RejectRefusesTheConnection) {
   setup(profile("normal"));
   const std::string got = lab->in(lab->client, [] { return tcpDownload(kSinkIp, kRejected); });
-  EXPECT_EQ(got.rfind("error: Connection reset by peer after 0 bytes", 0), 0u) << got.substr(0, 100);
+  // Reset at once, during the handshake or right after it, and nothing of the sink came.
+  EXPECT_TRUE(got == "error: Connection reset by peer after 0 bytes" || got == "error: connect: Connection reset by peer")
+      << got.substr(0, 100);
 }
 
 TEST_F(TunNetns, UdpEchoComesBackThroughTheRulesChosenWay) {
@@ -314,7 +316,7 @@ TEST_F(TunNetns, WhatACrashedCoreLeftIsRemovedAtTheNextStartAndByTheCleanup) {
   // What the helper runs after a core died: the state folder's leftovers go.
   crash();
   ASSERT_GT(ourRules(rules()), 0);
-  const std::string removed = lab->in(lab->core, [&] { return std::to_string(ovplat::core::tun::removeLeftoversIn(stateDir)); });
+  const std::string removed = lab->in(lab->core, [&] { return std::to_string(ovplat::core::tun::removeLeftoversIn(stateDir, geteuid())); });
   EXPECT_GT(std::stoi(removed), 0);
   EXPECT_EQ(rules(), before);
   EXPECT_EQ(tableRoutes(), "");

@@ -239,6 +239,9 @@ void AutoRoute::remove() {
 }
 
 int removeLeftovers(const std::string& stateFile) {
+  struct stat st{};
+  // Only a plain file of the folder's own: a link could name any file.
+  if (::lstat(stateFile.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
   std::ifstream in(stateFile);
   if (!in) return 0;
   const Json json = Json::parse(in, nullptr, false);
@@ -248,8 +251,9 @@ int removeLeftovers(const std::string& stateFile) {
   return removed;
 }
 
-int removeLeftoversIn(const std::string& stateDir) {
+int removeLeftoversIn(const std::string& stateDir, uid_t owner) {
   int removed = 0;
+  if (!trustedStateDir(stateDir, owner, false)) return 0;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(stateDir, ec)) {
     const std::string name = entry.path().filename().string();
@@ -259,11 +263,19 @@ int removeLeftoversIn(const std::string& stateDir) {
   return removed;
 }
 
-std::string defaultStateDir() {
-  if (::geteuid() == 0) return "/run/HarbexCore";
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  const std::string base = runtime && *runtime ? runtime : "/tmp";
-  return base + "/HarbexCore-" + std::to_string(::geteuid());
+std::string stateDirFor(uid_t uid) {
+  if (uid == 0) return "/run/HarbexCore";
+  const std::string runtime = "/run/user/" + std::to_string(uid);
+  struct stat st{};
+  if (::stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid) return runtime + "/HarbexCore";
+  return "/tmp/HarbexCore-" + std::to_string(uid);
+}
+
+bool trustedStateDir(const std::string& dir, uid_t owner, bool make) {
+  if (make) ::mkdir(dir.c_str(), 0700);
+  struct stat st{};
+  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return (st.st_uid == owner || st.st_uid == 0) && (st.st_mode & 022) == 0;
 }
 
 }  // namespace ovplat::core::tun

@@ -5,6 +5,8 @@
 // what the filters exclude look up the main table. What is installed is written to a state
 // file first, so that a later start, or the helper after a crash, removes what is left.
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,11 +50,15 @@ private:
 // Removes the routes and rules a state file records, and the file. The number removed; 0 when
 // there is no file. Throws NetlinkError when netlink cannot be reached.
 int removeLeftovers(const std::string& stateFile);
-// Every state file in `stateDir` handled so; the number removed in all.
-int removeLeftoversIn(const std::string& stateDir);
+// Every state file in `stateDir` handled so, when the folder is trusted for `owner`; the number
+// removed in all.
+int removeLeftoversIn(const std::string& stateDir, uid_t owner);
 
-// Where the core records the routes it installs: /run/HarbexCore for root, else the user's
-// runtime folder (XDG_RUNTIME_DIR, or /tmp) under HarbexCore-<uid>.
-std::string defaultStateDir();
+// Where a core running as `uid` records the routes it installs: /run/HarbexCore for root, else
+// /run/user/<uid>/HarbexCore where that runtime folder exists, else /tmp/HarbexCore-<uid>.
+std::string stateDirFor(uid_t uid);
+// Makes the folder (mode 0700) when missing; whether it is one that only `owner` (or root) can
+// change: a real folder, theirs, writable by no one else. A state file is kept only there.
+bool trustedStateDir(const std::string& dir, uid_t owner, bool make);
 
 }  // namespace ovplat::core::tun

@@ -124,8 +124,11 @@ void TunStack::start(const TunConfig& config, const std::string& stateDir) {
   _device = std::make_unique<asio::posix::stream_descriptor>(_executor, _fd);
 
   if (config.autoRoute) {
-    if (!stateDir.empty()) ::mkdir(stateDir.c_str(), 0700);
-    const std::string stateFile = stateDir.empty() ? std::string() : stateDir + "/tun-routes-" + config.device + ".json";
+    std::string stateFile;
+    if (!stateDir.empty() && tun::trustedStateDir(stateDir, ::geteuid(), true))
+      stateFile = stateDir + "/tun-routes-" + config.device + ".json";
+    else if (!stateDir.empty())
+      _log.warning("TUN mode keeps no record of its routes: " + stateDir + " is not a folder only this account can change");
     // What an earlier run of the core left (it ended without removing them) goes first.
     if (!stateFile.empty()) {
       const int left = tun::removeLeftovers(stateFile);
