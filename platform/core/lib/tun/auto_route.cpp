@@ -37,19 +37,17 @@ RoutePlan planRoutes(const TunConfig& c, int deviceIndex) {
   RoutePlan plan;
   const uint32_t t = c.table, p = c.rulePriority;
   // The device's table: what route-address names (everything when empty) minus the exclusions.
-  bool any4 = false;
   for (const auto& text : c.routeAddress) {
     const Cidr r = cidrOf(text);
-    if (r.family == 4) plan.routes.push_back({4, t, r.address, r.prefix, RouteSpec::unicast, deviceIndex}), any4 = true;
+    if (r.family == 4) plan.routes.push_back({4, t, r.address, r.prefix, RouteSpec::unicast, deviceIndex});
   }
-  if (c.routeAddress.empty()) plan.routes.push_back({4, t, "0.0.0.0", 0, RouteSpec::unicast, deviceIndex}), any4 = true;
+  if (c.routeAddress.empty()) plan.routes.push_back({4, t, "0.0.0.0", 0, RouteSpec::unicast, deviceIndex});
   for (const auto& text : c.routeExcludeAddress) {
     const Cidr r = cidrOf(text);
     if (r.family == 4) plan.routes.push_back({4, t, r.address, r.prefix, RouteSpec::throwAway, 0});
   }
   // The device carries IPv4: with strict routing IPv6 is refused rather than sent around it.
   if (c.strictRoute) plan.routes.push_back({6, t, "::", 0, RouteSpec::unreachable, 0});
-  (void)any4;
 
   auto bypass = [&](RuleSpec r) {
     r.priority = p;

@@ -73,6 +73,12 @@ void checkCidrs(const std::vector<std::string>& list, const char* key) {
   }
 }
 
+// An interface name: 1 to 15 bytes, none of them a slash, colon or space.
+void checkDevice(const std::string& device) {
+  if (device.empty() || device.size() > 15 || device.find_first_of("/ \t\n:") != std::string::npos)
+    throw wrong("device", "\"" + device + "\" is no interface name (1 to 15 characters, no slash, colon or space)");
+}
+
 void checkStack(const std::string& stack) {
   if (stack != "gvisor" && stack != "system" && stack != "mixed" && stack != "mips")
     throw wrong("stack", "\"" + stack + "\" is not gvisor, system, mixed or mips");
@@ -86,9 +92,7 @@ TunConfig readTunConfig(const Json& s) {
   if (!s.is_object()) throw ConfigError("tun must be a mapping");
   c.enable = flag(s, "enable", c.enable);
   c.device = text(s, "device", c.device);
-  // An interface name: at most 15 bytes, no slash, no space.
-  if (c.device.empty() || c.device.size() > 15 || c.device.find_first_of("/ \t\n:") != std::string::npos)
-    throw wrong("device", "\"" + c.device + "\" is no interface name (1 to 15 characters, no slash, colon or space)");
+  checkDevice(c.device);
   c.stack = text(s, "stack", c.stack);
   checkStack(c.stack);
   c.mtu = int(number(s, "mtu", c.mtu, 0, 65535));
@@ -126,8 +130,7 @@ void applyTunUpdate(TunConfig& c, const Json& u) {
   if (!u.is_object()) throw ConfigError("tun must be an object");
   c.enable = flag(u, "enable", c.enable);
   c.device = text(u, "device", c.device);
-  if (c.device.empty() || c.device.size() > 15 || c.device.find_first_of("/ \t\n:") != std::string::npos)
-    throw wrong("device", "\"" + c.device + "\" is no interface name (1 to 15 characters, no slash, colon or space)");
+  checkDevice(c.device);
   c.stack = text(u, "stack", c.stack);
   checkStack(c.stack);
   c.autoRoute = flag(u, "auto-route", c.autoRoute);

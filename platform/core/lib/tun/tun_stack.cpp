@@ -119,7 +119,6 @@ void TunStack::start(const TunConfig& config, const std::string& stateDir) {
   _acceptor = std::make_unique<tcp::acceptor>(_executor, tcp::endpoint(v4(_address), 0));
   _listenPort = _acceptor->local_endpoint().port();
   _byPort.assign(65536, nullptr);
-  _byPort[_listenPort] = nullptr;
   _buffer.resize(size_t(config.mtu) + 64);
   _device = std::make_unique<asio::posix::stream_descriptor>(_executor, _fd);
 
