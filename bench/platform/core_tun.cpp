@@ -1,7 +1,9 @@
-// TCP throughput from a client namespace to a sink namespace through the core's TUN device
+// TCP throughput between a client namespace and a sink namespace through the core's TUN device
 // (routed DIRECT), beside the same path with TUN off (the core's namespace forwarding in the
-// kernel), in one run: iperf3 for 5 s each way. Counters: both rates, their ratio, and the
-// core's CPU time per GB carried through the device. Needs root and ip netns.
+// kernel), in one run: iperf3 for 5 s each. Arguments: the device's offloads ("gso") off or
+// on, and the direction (0: client to sink, 1: sink to client). Counters: both rates, their
+// ratio, and the core's CPU time (user and system, all its threads) per GB carried through the
+// device. Needs root and ip netns.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/harness.h"
 #include "platform/core_tun/netns_lab.h"
@@ -27,9 +30,11 @@ double cpuSeconds() {
 }
 
 // iperf3 from the client: {bits per second received, bytes}.
-std::pair<double, double> iperf(const NetnsLab& lab) {
+std::pair<double, double> iperf(const NetnsLab& lab, bool reverse) {
   std::string out;
-  run({"ip", "netns", "exec", lab.client, "iperf3", "-c", kSinkIp, "-p", "5201", "-t", "5", "-J"}, &out);
+  std::vector<std::string> argv = {"ip", "netns", "exec", lab.client, "iperf3", "-c", kSinkIp, "-p", "5201", "-t", "5", "-J"};
+  if (reverse) argv.push_back("-R");
+  run(argv, &out);
   const Json result = Json::parse(out, nullptr, false);
   if (result.is_discarded() || !result.contains("end")) return {0, 0};
   const Json& received = result["end"]["sum_received"];
@@ -48,8 +53,10 @@ void BM_TunVersusKernelForwarding(benchmark::State& state) {
   auto pipe = std::make_unique<ovcoretest::PipeHarness>();
   lab.leave();
   ovcoretest::TempDir dir;
+  const bool gso = state.range(0) != 0, reverse = state.range(1) != 0;
   const std::string profile = "mode: rule\nlog-level: warning\ntun:\n  enable: true\n  device: " + lab.device +
-                              "\n  auto-route: true\n  strict-route: true\nrules:\n  - MATCH,DIRECT\n";
+                              "\n  auto-route: true\n  strict-route: true\n  gso: " + (gso ? "true" : "false") +
+                              "\nrules:\n  - MATCH,DIRECT\n";
   pipe->result("core.init", {{"home-dir", dir.path}, {"version", 1}});
   pipe->result("config.setup", {{"base", {{"path", dir.write("profile.yaml", profile)}, {"overlay", ""}}},
                                 {"selected-map", Json::object()},
@@ -57,12 +64,12 @@ void BM_TunVersusKernelForwarding(benchmark::State& state) {
   double tun = 0, direct = 0, cpuPerGb = 0;
   for (auto _ : state) {
     const double before = cpuSeconds();
-    const auto [tunRate, tunBytes] = iperf(lab);
+    const auto [tunRate, tunBytes] = iperf(lab, reverse);
     const double cpu = cpuSeconds() - before;
     tun = tunRate;
     cpuPerGb = tunBytes > 0 ? cpu / (tunBytes / 1e9) : 0;
     pipe->result("config.update", {{"tun", {{"enable", false}, {"device", lab.device}, {"stack", "mips"}, {"auto-route", true}}}});
-    direct = iperf(lab).first;
+    direct = iperf(lab, reverse).first;
     pipe->result("config.update", {{"tun", {{"enable", true}, {"device", lab.device}, {"stack", "mips"}, {"auto-route", true}}}});
   }
   state.counters["tun_Gbit_s"] = tun / 1e9;
@@ -74,7 +81,7 @@ void BM_TunVersusKernelForwarding(benchmark::State& state) {
   state.counters["load_1min"] = load;
   state.counters["cpus"] = double(sysconf(_SC_NPROCESSORS_ONLN));
 }
-BENCHMARK(BM_TunVersusKernelForwarding)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_TunVersusKernelForwarding)->ArgNames({"gso", "reverse"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -142,6 +143,7 @@ std::string NetnsLab::in(const std::string& ns, const std::function<std::string(
   if (pipe2(out, O_CLOEXEC) != 0) return "error: pipe";
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     close(out[0]);
     const int fd = openNamespace(ns);
     std::string result = fd >= 0 && setns(fd, CLONE_NEWNET) == 0 ? work() : "error: cannot enter " + ns;
@@ -181,6 +183,7 @@ std::string NetnsLab::ip(const std::string& ns, const std::vector<std::string>& 
 pid_t NetnsLab::start(const std::string& ns, const std::vector<std::string>& argv, const std::string& address, uint16_t port) {
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // none outlives the test, however it ends
     const int fd = openNamespace(ns);
     if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) _exit(126);
     const int null = ::open("/dev/null", O_RDWR);
@@ -200,6 +203,7 @@ pid_t NetnsLab::start(const std::string& ns, const std::vector<std::string>& arg
 pid_t NetnsLab::serve(const std::string& ns, const std::function<void()>& server, const std::string& address, uint16_t port) {
   const pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // none outlives the test, however it ends
     const int fd = openNamespace(ns);
     if (fd < 0 || setns(fd, CLONE_NEWNET) != 0) _exit(126);
     server();

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,18 +157,27 @@ protected:
 };
 
 TEST_F(TunNetns, TcpReachesTheSinkThroughTheRulesChosenWay) {
-  setup(profile("normal"));
-  pipe->result("log.start");
-  ASSERT_NE(lab->ip(lab->core, {"link", "show", lab->device}).find("UP"), std::string::npos) << "the device is not up";
   struct Case {
+    const char* offload;  // the device's offloads ("gso") off, then on
     uint16_t port;
     std::string from;  // who the sink saw
   };
-  for (const auto& c : std::vector<Case>{{kViaSocks, kSinkIp}, {kDirect, kCoreToSinkIp}}) {
+  std::optional<std::string> running;  // the offload set up last
+  for (const auto& c : std::vector<Case>{{"", kViaSocks, kSinkIp},
+                                         {"", kDirect, kCoreToSinkIp},
+                                         {"  gso: true\n", kViaSocks, kSinkIp},
+                                         {"  gso: true\n", kDirect, kCoreToSinkIp}}) {
+    SCOPED_TRACE(std::string("port ") + std::to_string(c.port) + (*c.offload ? " with gso" : ""));
+    if (running != std::string(c.offload)) {
+      setup(profile("normal", c.offload));
+      running = c.offload;
+      pipe->result("log.start");
+      ASSERT_NE(lab->ip(lab->core, {"link", "show", lab->device}).find("UP"), std::string::npos) << "the device is not up";
+    }
     const std::string got = lab->in(lab->client, [&] { return tcpDownload(kSinkIp, c.port); });
     const std::string head = "from " + c.from + "\n";
-    ASSERT_EQ(got.substr(0, head.size()), head) << "port " << c.port << ": " << got.substr(0, 200);
-    EXPECT_EQ(got.size(), head.size() + kDownloadBytes) << "port " << c.port;
+    ASSERT_EQ(got.substr(0, head.size()), head) << got.substr(0, 200);
+    EXPECT_EQ(got.size(), head.size() + kDownloadBytes);
   }
   // Routed as the client's own connection to its real destination.
   pipe->result("core.initialized");

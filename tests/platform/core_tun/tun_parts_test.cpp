@@ -93,6 +93,25 @@ TEST(TunPacket, RewritesKeepChecksumsRight) {
   }
 }
 
+TEST(TunPacket, AnOffloadedChecksumKeepsOnlyThePseudoHeadersSum) {
+  // As the kernel hands a segment on for the device to finish: the field holds the folded sum
+  // of the pseudo-header (addresses, protocol, length), not inverted, and no port in it.
+  const auto pseudo = [](const FourTuple& t, size_t length) {
+    return foldSum((t.src >> 16) + (t.src & 0xffff) + (t.dst >> 16) + (t.dst & 0xffff) + kTcp + uint32_t(length));
+  };
+  const FourTuple from{ip("10.201.1.2"), ip("93.184.216.34"), 40000, 443};
+  const FourTuple to{ip("172.19.0.2"), ip("172.19.0.1"), 1024, 39999};
+  auto packet = transportPacket(kTcp, from, std::string(3000, 'd'));
+  const size_t length = packet.size() - 20;
+  packet[36] = uint8_t(pseudo(from, length) >> 8), packet[37] = uint8_t(pseudo(from, length));
+  auto view = parseIpv4(packet.data(), packet.size());
+  ASSERT_TRUE(view);
+  rewrite(*view, to, true);
+  EXPECT_EQ(uint16_t(packet[36] << 8 | packet[37]), pseudo(to, length));
+  EXPECT_EQ(foldSum(sumBytes(packet.data(), 20)), 0xffff) << "the IP header's own sum is whole";
+  EXPECT_EQ(parseIpv4(packet.data(), packet.size())->tuple, to);
+}
+
 TEST(TunPacket, ReadsOnlyWholeFirstFragmentsOfIpv4) {
   auto good = transportPacket(kTcp, {1, 2, 3, 4}, "xy");
   struct Case {

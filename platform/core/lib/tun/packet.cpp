@@ -69,7 +69,7 @@ std::optional<Ipv4View> parseIpv4(uint8_t* data, size_t size) {
   return v;
 }
 
-void rewrite(Ipv4View& packet, const FourTuple& to) {
+void rewrite(Ipv4View& packet, const FourTuple& to, bool partialChecksum) {
   const FourTuple& from = packet.tuple;
   uint8_t* ip = packet.data;
   const uint32_t oldAddresses = wordsOf(from.src, 0) + wordsOf(from.dst, 0);
@@ -78,6 +78,15 @@ void rewrite(Ipv4View& packet, const FourTuple& to) {
   put32(ip + 12, to.src);
   put32(ip + 16, to.dst);
   uint8_t* l4 = packet.l4();
+  if (partialChecksum) {
+    // Only the pseudo-header's sum, as it stands (the ports are summed with the data later).
+    uint8_t* field = l4 + (packet.protocol == kTcp ? 16 : 6);
+    put16(field, foldSum(uint32_t(get16(field)) + uint16_t(~foldSum(oldAddresses)) + foldSum(newAddresses)));
+    put16(l4, to.sport);
+    put16(l4 + 2, to.dport);
+    packet.tuple = to;
+    return;
+  }
   // The transport checksum covers the pseudo-header's addresses and the ports.
   const uint32_t removed = oldAddresses + from.sport + from.dport, added = newAddresses + to.sport + to.dport;
   if (packet.protocol == kTcp) {

@@ -47,8 +47,9 @@ std::optional<Ipv4View> parseIpv4(uint8_t* data, size_t size);
 inline constexpr uint8_t kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpAck = 0x10;
 
 // Rewrites a TCP or UDP packet's addresses and ports, adjusting the IP and transport checksums
-// by difference (a UDP checksum of 0 stays 0).
-void rewrite(Ipv4View& packet, const FourTuple& to);
+// by difference (a UDP checksum of 0 stays 0). `partialChecksum`: the transport checksum is one
+// the device still computes (offloaded), holding only the pseudo-header's sum, not inverted.
+void rewrite(Ipv4View& packet, const FourTuple& to, bool partialChecksum = false);
 
 // A UDP packet from `from` to `to` carrying `payload`.
 std::string udpPacket(const FourTuple& tuple, std::string_view payload);

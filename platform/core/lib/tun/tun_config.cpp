@@ -113,6 +113,7 @@ TunConfig readTunConfig(const Json& s) {
   c.udpTimeout = int(number(s, "udp-timeout", c.udpTimeout, 0, 86400));
   if (c.udpTimeout == 0) c.udpTimeout = 300;
   c.disableIcmpForwarding = flag(s, "disable-icmp-forwarding", c.disableIcmpForwarding);
+  c.gso = flag(s, "gso", c.gso);
   c.includeInterface = texts(s, "include-interface");
   c.excludeInterface = texts(s, "exclude-interface");
   c.includeUid = numbers<uint32_t>(s, "include-uid", 0xfffffffeLL);

@@ -24,6 +24,7 @@ struct TunConfig {
   std::vector<std::string> dnsHijack = {"any:53"};              // "any:53", "8.8.8.8:53", "udp://1.1.1.1:53", "tcp://..."
   int udpTimeout = 300;                                          // seconds a UDP flow stays without a datagram
   bool disableIcmpForwarding = false;
+  bool gso = false;  // checksum and segmentation offload through the device: 64 KiB at a time
   std::vector<std::string> includeInterface, excludeInterface;
   std::vector<uint32_t> includeUid, excludeUid;
   std::vector<uint16_t> excludeSrcPort, excludeDstPort;

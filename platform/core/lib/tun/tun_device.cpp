@@ -20,7 +20,7 @@ bool hasNetAdmin() {
   return (data[CAP_NET_ADMIN / 32].effective >> (CAP_NET_ADMIN % 32)) & 1;
 }
 
-int openTunDevice(const std::string& name) {
+int openTunDevice(const std::string& name, bool offload) {
   const std::string noRight =
       "TUN mode needs the CAP_NET_ADMIN capability, which this core does not hold: turn TUN on through the helper service, "
       "which starts the core with it";
@@ -32,7 +32,7 @@ int openTunDevice(const std::string& name) {
     throw TunError("cannot open /dev/net/tun: " + std::string(std::strerror(e)));
   }
   ifreq request{};
-  request.ifr_flags = IFF_TUN | IFF_NO_PI;
+  request.ifr_flags = short(IFF_TUN | IFF_NO_PI | (offload ? IFF_VNET_HDR : 0));
   std::strncpy(request.ifr_name, name.c_str(), IFNAMSIZ - 1);
   if (::ioctl(fd, TUNSETIFF, &request) < 0) {
     const int e = errno;
@@ -40,6 +40,12 @@ int openTunDevice(const std::string& name) {
     if (e == EPERM) throw TunError(noRight);
     if (e == EBUSY) throw TunError("cannot open the TUN device " + name + ": another program holds it");
     throw TunError("cannot open the TUN device " + name + ": " + std::strerror(e));
+  }
+  int headerSize = int(kVnetHeader);
+  if (offload && (::ioctl(fd, TUNSETVNETHDRSZ, &headerSize) < 0 || ::ioctl(fd, TUNSETOFFLOAD, TUN_F_CSUM | TUN_F_TSO4) < 0)) {
+    const int e = errno;
+    ::close(fd);
+    throw TunError("cannot turn on the TUN device's offloads (gso): " + std::string(std::strerror(e)));
   }
   return fd;
 }

@@ -19,6 +19,11 @@ bool hasNetAdmin();
 
 // A non-blocking descriptor for the device `name`. Throws TunError; without CAP_NET_ADMIN the
 // text says so.
-int openTunDevice(const std::string& name);
+// `offload`: with a virtio-net header before each packet, and checksum and TCP segmentation
+// offload, so packets up to 64 KiB pass at a time.
+int openTunDevice(const std::string& name, bool offload = false);
+
+// The header before each packet of an offloading device.
+inline constexpr size_t kVnetHeader = 10;
 
 }  // namespace ovplat::core::tun

@@ -109,7 +109,7 @@ void TunStack::start(const TunConfig& config, const std::string& stateDir) {
     _hijack.push_back(h);
   }
 
-  _fd = tun::openTunDevice(config.device);
+  _fd = tun::openTunDevice(config.device, config.gso);
   tun::Netlink nl;
   const int index = nl.linkIndex(config.device);
   if (index == 0) throw tun::TunError("the TUN device " + config.device + " has no interface");
@@ -119,7 +119,9 @@ void TunStack::start(const TunConfig& config, const std::string& stateDir) {
   _acceptor = std::make_unique<tcp::acceptor>(_executor, tcp::endpoint(v4(_address), 0));
   _listenPort = _acceptor->local_endpoint().port();
   _byPort.assign(65536, nullptr);
-  _buffer.resize(size_t(config.mtu) + 64);
+  _header = config.gso ? tun::kVnetHeader : 0;
+  // Offloaded, a packet may be a whole 64 KiB segment train.
+  _buffer.resize(config.gso ? 65536 + _header : size_t(config.mtu) + 64);
   _device = std::make_unique<asio::posix::stream_descriptor>(_executor, _fd);
 
   if (config.autoRoute) {
@@ -171,6 +173,18 @@ void TunStack::stop() {
   _fd = -1;
 }
 
+void TunStack::forward(const tun::Ipv4View& packet) { write(packet.data - _header, packet.size + _header); }
+
+void TunStack::writeBuilt(const std::string& packet) {
+  if (_header == 0) {
+    write(packet.data(), packet.size());
+    return;
+  }
+  std::string framed(_header, '\0');  // no offload asked for this one
+  framed += packet;
+  write(framed.data(), framed.size());
+}
+
 void TunStack::write(const void* data, size_t size) {
   // A full device queue drops the packet, as a link would: TCP sends it again.
   while (::write(_fd, data, size) < 0 && errno == EINTR) {
@@ -183,8 +197,10 @@ void TunStack::readPackets() {
     // A batch at a time, so other work on the loop goes on between.
     for (int i = 0; i < 256 && *alive; ++i) {
       const ssize_t n = ::read(_fd, _buffer.data(), _buffer.size());
-      if (n <= 0) break;
-      handle(_buffer.data(), size_t(n));
+      if (n <= ssize_t(_header)) break;
+      // VIRTIO_NET_HDR_F_NEEDS_CSUM: the transport checksum is left to the device.
+      _partial = _header > 0 && (_buffer[0] & 1);
+      handle(_buffer.data() + _header, size_t(n) - _header);
     }
     if (*alive) readPackets();
   });
@@ -202,7 +218,7 @@ void TunStack::handle(uint8_t* data, size_t size) {
       handleUdp(*packet);
       break;
     case tun::kIcmp:
-      if (!_config.disableIcmpForwarding && tun::turnIntoEchoReply(*packet)) write(packet->data, packet->size);
+      if (!_config.disableIcmpForwarding && tun::turnIntoEchoReply(*packet)) forward(*packet);
       break;
     default:
       break;
@@ -217,8 +233,8 @@ void TunStack::handleTcp(tun::Ipv4View& p) {
     const FourTuple* original = _byPort[t.dport];
     if (!original) return;
     const FourTuple back{original->dst, original->src, original->dport, original->sport};
-    tun::rewrite(p, back);
-    write(p.data, p.size);
+    tun::rewrite(p, back, _partial);
+    forward(p);
     return;
   }
   auto it = _byTuple.find(t);
@@ -240,8 +256,8 @@ void TunStack::handleTcp(tun::Ipv4View& p) {
   }
   it->second.touched = std::chrono::steady_clock::now();
   const FourTuple to{_peer, _address, it->second.port, _listenPort};
-  tun::rewrite(p, to);
-  write(p.data, p.size);
+  tun::rewrite(p, to, _partial);
+  forward(p);
 }
 
 void TunStack::sweep() {
@@ -351,8 +367,7 @@ asio::awaitable<void> TunStack::answerDnsUdp(FourTuple t, std::string query) {
   auto alive = _alive;
   const std::string answer = co_await _dns.answer(std::move(query));
   if (!*alive || answer.empty()) co_return;
-  const std::string packet = tun::udpPacket({t.dst, t.src, t.dport, t.sport}, answer);
-  write(packet.data(), packet.size());
+  writeBuilt(tun::udpPacket({t.dst, t.src, t.dport, t.sport}, answer));
 }
 
 void TunStack::handleUdp(tun::Ipv4View& p) {
@@ -518,8 +533,7 @@ asio::awaitable<void> TunStack::answersOf(std::shared_ptr<UdpFlow> flow) {
       flow->last = std::chrono::steady_clock::now();
       _tracker.countDown(*flow->session->conn, n);
       // Answers come back as from the destination the client sent to.
-      const std::string packet = tun::udpPacket(back, std::string_view(buffer.data(), n));
-      write(packet.data(), packet.size());
+      writeBuilt(tun::udpPacket(back, std::string_view(buffer.data(), n)));
     }
   } catch (const boost::system::system_error&) {
   }

@@ -80,6 +80,9 @@ private:
   void accept();
   void sweep();
   void write(const void* data, size_t size);
+  // A packet read from the device, changed in place, back into it (with its offload header).
+  void forward(const tun::Ipv4View& packet);
+  void writeBuilt(const std::string& packet);
   bool hijacked(uint32_t address, uint16_t port, bool udp) const;
   boost::asio::awaitable<void> carryTcp(boost::asio::ip::tcp::socket socket, tun::FourTuple original);
   boost::asio::awaitable<void> answerDnsTcp(boost::asio::ip::tcp::socket socket);
@@ -111,6 +114,8 @@ private:
   uint16_t _nextPort = 1024;
   std::unordered_map<tun::FourTuple, std::shared_ptr<UdpFlow>, tun::FourTupleHash> _flows;
   std::vector<uint8_t> _buffer;
+  size_t _header = 0;     // the offload header before each packet ("gso"), else none
+  bool _partial = false;  // the packet being handled leaves its transport checksum to the device
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // replaced on each start; false once stopped
 };
 
