@@ -334,22 +334,38 @@ TEST_F(TunNetns, WhatACrashedCoreLeftIsRemovedAtTheNextStartAndByTheCleanup) {
 }
 
 TEST_F(TunNetns, ACoreWithoutTheRightSaysWhy) {
-  // A child that gives up CAP_NET_ADMIN, as a core the program started directly would be.
+  // A child that gives up CAP_NET_ADMIN, as a core the program started directly would be: the
+  // device refuses, and a core there tells the program why in its log and runs on.
+  const std::string profileText = profile("normal");
   const std::string said = lab->in(lab->core, [&] {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2]{};
     syscall(SYS_capget, &header, data);
     data[CAP_NET_ADMIN / 32].effective &= ~(1u << (CAP_NET_ADMIN % 32));
     if (syscall(SYS_capset, &header, data) != 0) return std::string("capset failed");
+    std::string out;
     try {
       ovplat::core::tun::openTunDevice(lab->device);
-      return std::string("opened");
+      out = "opened\n";
     } catch (const ovplat::core::tun::TunError& e) {
-      return std::string(e.what());
+      out = std::string(e.what()) + "\n";
     }
+    ovcoretest::PipeHarness core;
+    ovcoretest::TempDir home;
+    core.result("core.init", {{"home-dir", home.path}, {"version", 1}});
+    core.result("log.start");
+    const Json setup = core.call("config.setup", {{"base", {{"path", home.write("profile.yaml", profileText)}, {"overlay", ""}}},
+                                                  {"selected-map", Json::object()},
+                                                  {"options", {{"tun-state-dir", home.path}}}});
+    out += setup.contains("error") ? "refused\n" : "set up\n";
+    for (const auto& e : core.takeEvents("log"))
+      if (e.value("LogLevel", "") == "error") out += "log: " + e.value("Payload", "") + "\n";
+    return out;
   });
-  EXPECT_NE(said.find("needs the CAP_NET_ADMIN capability"), std::string::npos) << said;
-  EXPECT_NE(said.find("helper"), std::string::npos) << said;
+  const std::string line = "TUN mode needs the CAP_NET_ADMIN capability, which this core does not hold: turn TUN on "
+                           "through the helper service, which starts the core with it";
+  EXPECT_EQ(said, line + "\nset up\nlog: TUN mode is off: " + line + "\n");
+  EXPECT_EQ(ourRules(rules()), 0) << "nothing was installed";
 }
 
 }  // namespace
