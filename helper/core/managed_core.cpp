@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -15,10 +16,23 @@
 #include "helper/core/owner_pipe.h"
 #include "platform/native/pipe_path.h"
 #include "platform/os/cgroup_jobs.h"
+#include "platform/core/lib/tun/auto_route.h"
 #include "platform/os/peer_account.h"
 #include "helper/service/utf8.h"
 
 namespace ovhelper {
+
+namespace {
+
+std::optional<gid_t> primaryGroupOf(uid_t uid) {
+  passwd entry{};
+  passwd* found = nullptr;
+  std::vector<char> buffer(16384);
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) return std::nullopt;
+  return found->pw_gid;
+}
+
+}  // namespace
 
 namespace {
 
@@ -155,6 +169,15 @@ Reply ManagedCoreSlot::startManagedCore(const StartParams& params) {
   spec.program = corePath.value();
   spec.programFd = coreFile.get();
   spec.arguments = {pipe.value(), std::string(kPipeOwnerArgument), std::to_string(*owner)};
+  // Root runs the core as the owner (whose files it reads and writes), with CAP_NET_ADMIN alone
+  // of root's rights for its TUN mode.
+  spec.netAdminOnly = true;
+  if (::geteuid() == 0 && *owner != 0) {
+    const std::optional<gid_t> group = primaryGroupOf(*owner);
+    if (!group) return errorReply(500, "processLaunchFailed", "the account " + std::to_string(*owner) + " has no entry in the user database");
+    spec.account = std::pair{*owner, *group};
+  }
+  _coreAccount = spec.account ? spec.account->first : ::geteuid();
   spec.workingDirectory = corePath->parent_path();
   ovplat::LaunchResult launched = _launcher.launch(spec);
   if (auto* failed = std::get_if<ovplat::LaunchError>(&launched)) {
@@ -214,6 +237,7 @@ ovplat::Status ManagedCoreSlot::terminateManagedCore() {
     if (exited.value()) {
       _slot.reset();
       recordIdentity();
+      removeTunLeftovers();
       return {};
     }
     if (_clock.now() >= deadline) return ovplat::Error("Core did not exit after termination");
@@ -291,11 +315,24 @@ void ManagedCoreSlot::readCoreOutput(const std::string& sessionId, ovplat::Uniqu
         _log.appendLogLine("Core exited on its own: " + exitStatusText(*exited.value()));
         _slot.reset();
         recordIdentity();
+        removeTunLeftovers();
         return;
       }
     }
     if (_clock.now() >= deadline) return;
     _clock.sleepFor(kPollInterval);
+  }
+}
+
+void ManagedCoreSlot::removeTunLeftovers() {
+  if (!_coreAccount) return;
+  const uid_t uid = *_coreAccount;
+  const std::string dir = _settings.tunStateDir.empty() ? ovplat::core::tun::stateDirFor(uid) : _settings.tunStateDir;
+  try {
+    const int removed = ovplat::core::tun::removeLeftoversIn(dir, uid);
+    if (removed > 0) _log.appendLogLine("Helper removed " + std::to_string(removed) + " routes and rules the Core left");
+  } catch (const std::exception& e) {
+    _log.appendLogLine(std::string("Helper could not remove what the Core's TUN mode left: ") + e.what());
   }
 }
 

@@ -32,6 +32,9 @@ struct CoreSettings {
   std::function<std::optional<uid_t>()> pipeOwner;
   // The folders a pipe of that account may lie in, most likely first.
   std::function<std::vector<std::string>(uid_t)> pipeFolders;
+  // Where the core records the routes and rules its TUN mode installs; what an ended core left
+  // there is removed (the core's own default when empty).
+  std::string tunStateDir;
 };
 
 // The owner's pipe folders: under the login session's runtime folder, under the runtime folder
@@ -95,6 +98,9 @@ private:
   void readCoreOutput(const std::string& sessionId, ovplat::UniqueFd pipe);
   void logOutputLine(std::string& line, std::size_t total, bool endsInCr);
   void joinFinishedThreads();
+  // Removes the routes and rules an ended core left; the caller holds _mutex and no core runs.
+  void removeTunLeftovers();
+  std::optional<uid_t> _coreAccount;  // the account the last core started ran as
 
   CoreSettings _settings;
   ovplat::ProcessLauncher& _launcher;

@@ -1,7 +1,9 @@
 #include "platform/os/process_launcher.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <linux/close_range.h>
+#include <grp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -56,6 +58,32 @@ void closeOnExecFrom(int first) {
   long limit = ::sysconf(_SC_OPEN_MAX);
   if (limit < 0 || limit > 65536) limit = 65536;
   for (int fd = first; fd < limit; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+// Leaves CAP_NET_ADMIN as the only capability the program can hold after exec: for root the
+// new permitted set is the inheritable set joined with the bounding set, so both are cut down
+// (and the ambient set cleared). Only async-signal-safe calls; false with errno set on a failure.
+bool keepOnlyNetAdmin(const std::optional<std::pair<uid_t, gid_t>>& account) {
+  // While still root: the bounding set needs CAP_SETPCAP, the groups CAP_SETGID.
+  for (int cap = 0; cap < 64; ++cap) {
+    if (cap == CAP_NET_ADMIN) continue;
+    if (::prctl(PR_CAPBSET_DROP, cap, 0, 0, 0) != 0 && errno != EINVAL) return false;  // EINVAL: past the last
+  }
+  if (::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0) != 0 && errno != EINVAL) return false;
+  if (account) {
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(account->second, account->second, account->second) != 0) return false;
+    // The permitted set survives the change of user; the effective one is set again below.
+    if (::prctl(PR_SET_KEEPCAPS, 1, 0, 0, 0) != 0 || ::setresuid(account->first, account->first, account->first) != 0) return false;
+  }
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (::syscall(SYS_capget, &header, data) != 0) return false;
+  const uint32_t netAdmin = data[CAP_NET_ADMIN / 32].permitted & (1U << (CAP_NET_ADMIN % 32));
+  for (auto& d : data) d.inheritable = d.permitted = d.effective = 0;
+  data[CAP_NET_ADMIN / 32].inheritable = data[CAP_NET_ADMIN / 32].permitted = data[CAP_NET_ADMIN / 32].effective = netAdmin;
+  if (::syscall(SYS_capset, &header, data) != 0) return false;
+  // Another account keeps it across exec only as an ambient capability.
+  return !account || ::prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_RAISE, CAP_NET_ADMIN, 0, 0) == 0;
 }
 
 // Restores what a program expects at start: no blocked signals, default dispositions.
@@ -209,6 +237,7 @@ LaunchResult ForkExecLauncher::launch(const LaunchSpec& spec) {
     if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
       failInChild(report, LaunchStage::Launch);
     }
+    if (spec.netAdminOnly && ::geteuid() == 0 && !keepOnlyNetAdmin(spec.account)) failInChild(report, LaunchStage::Confinement);
     closeOnExecFrom(STDERR_FILENO + 1);
     resetSignals();
     if (spec.programFd >= 0) {

@@ -69,6 +69,12 @@ struct LaunchSpec {
   std::filesystem::path workingDirectory;
   // Sent to the process when the launching thread ends; 0 sends nothing.
   int parentDeathSignal = SIGKILL;
+  // A launcher running as root starts the program with CAP_NET_ADMIN as its only capability:
+  // the others leave the bounding, inheritable and ambient sets before exec. With `account`,
+  // it runs as that user and group (no supplementary groups) and keeps CAP_NET_ADMIN as an
+  // ambient capability.
+  bool netAdminOnly = false;
+  std::optional<std::pair<uid_t, gid_t>> account;
 };
 
 enum class LaunchStage {

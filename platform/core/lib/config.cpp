@@ -309,6 +309,7 @@ Config readConfig(const YAML::Node& root) {
     }
   }
   if (const YAML::Node mitm = root["mitm"]) c.mitm = readMitmConfig(mitm);
+  if (const YAML::Node tun = root["tun"]) c.tun = readTunConfig(yamlToJson(tun));
   c.geo = readGeoSettings(root);
   std::set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
   if (const YAML::Node list = root["proxies"]) {

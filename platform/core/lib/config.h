@@ -18,6 +18,7 @@
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mitm/mitm_config.h"
 #include "platform/core/lib/rules.h"
+#include "platform/core/lib/tun/tun_config.h"
 
 namespace ovplat::core {
 
@@ -121,6 +122,7 @@ struct Config {
   std::vector<Rule> rules;
   std::map<std::string, std::vector<Rule>> subRules;  // "sub-rules": the lists SUB-RULE rules name
   MitmConfig mitm;
+  TunConfig tun;
   GeoSettings geo;  // "geodata-mode", "geodata-loader", "geo-auto-update", "geo-update-interval", "geox-url"
   // Positions in `proxies` and `groups` by name, as of the last `index()`.
   std::unordered_map<std::string, uint32_t> proxyIndex, groupIndex;

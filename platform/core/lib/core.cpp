@@ -127,6 +127,7 @@ Core::Core(asio::io_context& io)
       _resolver(io.get_executor(), _log),
       _dnsServer(io.get_executor(), _resolver, _log),
       _listener(io.get_executor(), _router, _tracker, _resolver, _log),
+      _tun(io.get_executor(), _router, _tracker, _resolver, _dnsServer, _log),
       _geoUpdater(io.get_executor(), _log),
       _providers(io.get_executor(), _router, [this] { reapply(); }),
       _pipe(io) {
@@ -137,6 +138,7 @@ Core::Core(asio::io_context& io)
   _listener.setMitm(&_mitm);
   _providers.onWarning([this](const std::string& line) { _log.warning(line); });
   _listener.setRelayPool(&_relays);
+  _tun.setRelayPool(&_relays);
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   _tracker.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   _geoUpdater.setEventSink([this](Json event) { sendEvent(std::move(event)); });
@@ -206,6 +208,7 @@ void Core::swapIn(CompiledConfig compiled, const Json* options) {
   _log.setLevel(now.logLevel);
   _resolver.configure(now);
   _dnsServer.apply(now);
+  applyTun(now);
   _mitm.configure(now.mitm);
   _geoUpdater.configure(now.geo);
   _listener.setLimits(listenerLimits(_options));
@@ -214,6 +217,16 @@ void Core::swapIn(CompiledConfig compiled, const Json* options) {
   routesChanged();
   // A large configuration's last reference is let go on the worker, not on the loop.
   if (previous.use_count() == 1) asio::post(_compiler, [previous = std::move(previous)]() mutable { previous.reset(); });
+}
+
+void Core::applyTun(const Config& now) {
+  // The option "tun-state-dir" (for tests) says where the installed routes are recorded.
+  const std::string stateDir = optionText("tun-state-dir");
+  try {
+    _tun.apply(now.tun, stateDir.empty() ? tun::stateDirFor(::geteuid()) : stateDir);
+  } catch (const std::exception& e) {
+    _log.error(std::string("TUN mode is off: ") + e.what());
+  }
 }
 
 void Core::logLoaded() {
@@ -312,6 +325,11 @@ Core::UpdateCall Core::updateCall(const Json& args) {
   }
   if (const auto options = args.find("options"); options != args.end() && options->is_object())
     call.options = checkedOptions(*options);
+  if (const auto tun = args.find("tun"); tun != args.end() && !tun->is_null()) {
+    TunConfig checked;
+    applyTunUpdate(checked, *tun);  // refused here, before anything is compiled
+    call.tun = *tun;
+  }
   return call;
 }
 
@@ -325,6 +343,7 @@ void Core::UpdateCall::applyTo(Config& config) const {
   if (geoAutoUpdate) config.geo.autoUpdate = *geoAutoUpdate;
   if (geoUpdateInterval) config.geo.updateIntervalHours = *geoUpdateInterval;
   if (geoXUrl) config.geo.urls = *geoXUrl;
+  if (tun) applyTunUpdate(config.tun, *tun);
 }
 
 CompiledConfig Core::compileUpdate(const UpdateCall& call) const {

@@ -34,6 +34,7 @@
 #include "platform/core/lib/route_watch.h"
 #include "platform/core/lib/router.h"
 #include "platform/core/lib/tracker.h"
+#include "platform/core/lib/tun/tun_stack.h"
 
 namespace ovplat::core {
 
@@ -80,6 +81,7 @@ private:
     std::optional<int64_t> geoUpdateInterval;
     std::optional<std::map<std::string, std::string>> geoXUrl;
     std::optional<Json> options;
+    std::optional<Json> tun;  // "enable", "device", "stack", "auto-route"
     void applyTo(Config& config) const;
   };
   SetupCall setupCall(const Json& args) const;
@@ -116,6 +118,8 @@ private:
   void send(Json frame);
   // An event for the program: a "message" call, which is never answered.
   void sendEvent(Json event);
+  // Starts, changes or stops TUN mode; a failure is logged and leaves it off.
+  void applyTun(const Config& now);
   void logLoaded();
   void flush();
 
@@ -129,6 +133,7 @@ private:
   Resolver _resolver;
   DnsServer _dnsServer;
   MixedListener _listener;
+  TunStack _tun;
   GeoUpdater _geoUpdater;
   bool _listening = false;  // the app asked for the listener (kept across configurations)
   ProviderSet _providers;

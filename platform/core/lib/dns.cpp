@@ -15,6 +15,7 @@
 #include "platform/core/lib/dns_transport.h"
 #include "platform/core/lib/dns_wire.h"
 #include "platform/core/lib/rules.h"
+#include "platform/core/lib/socket_mark.h"
 #include "platform/core/lib/tracker.h"
 
 namespace ovplat::core {
@@ -200,6 +201,7 @@ asio::awaitable<std::optional<DnsAnswer>> Resolver::ask(NameServer server, std::
   std::string message(65535, '\0');
   // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
   const udp::endpoint to(ip, server.port);
+  const std::vector<tcp::endpoint> tcpServer = {tcp::endpoint(ip, server.port)};
   udp::endpoint from;
   size_t n = 0;
   uint8_t length[2] = {0, 0};
@@ -208,6 +210,7 @@ asio::awaitable<std::optional<DnsAnswer>> Resolver::ask(NameServer server, std::
   try {
     if (!useTcp) {
       udpSocket->open(to.protocol());
+      markOpened(*udpSocket);
       co_await udpSocket->async_send_to(asio::buffer(query), to, asio::use_awaitable);
       while (true) {
         n = co_await udpSocket->async_receive_from(asio::buffer(message), from, asio::use_awaitable);
@@ -217,7 +220,7 @@ asio::awaitable<std::optional<DnsAnswer>> Resolver::ask(NameServer server, std::
       useTcp = answer.truncated;
     }
     if (useTcp) {
-      co_await tcpSocket->async_connect(tcp::endpoint(ip, server.port), asio::use_awaitable);
+      co_await connectMarked(*tcpSocket, tcpServer);
       co_await asio::async_write(*tcpSocket, asio::buffer(framed), asio::use_awaitable);
       co_await asio::async_read(*tcpSocket, asio::buffer(length), asio::use_awaitable);
       message.resize(size_t(length[0]) << 8 | length[1]);

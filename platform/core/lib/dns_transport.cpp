@@ -9,6 +9,7 @@
 
 #include "platform/core/lib/http_get.h"
 #include "platform/core/lib/outbound.h"
+#include "platform/core/lib/socket_mark.h"
 #include "platform/core/lib/tls_stream.h"
 
 namespace ovplat::core {
@@ -68,10 +69,12 @@ asio::awaitable<std::string> exchangeOverTls(asio::any_io_executor executor, Nam
   std::string received;
   tcp::resolver resolver(executor);
   tcp::resolver::results_type endpoints;
+  std::vector<tcp::endpoint> candidates;
   const std::string dialled = connectHost.empty() ? server.host : connectHost;
   try {
     endpoints = co_await resolver.async_resolve(dialled, std::to_string(server.port), asio::use_awaitable);
-    co_await asio::async_connect(*socket, endpoints, asio::use_awaitable);
+    for (const auto& entry : endpoints) candidates.push_back(entry.endpoint());
+    co_await connectMarked(*socket, candidates);
     tls = std::make_unique<TlsStream>(*socket, TlsOptions{server.host, server.skipCertVerify, {"dot"}});
     co_await tls->handshake();
     co_await tls->writeAll(asio::buffer(framed));

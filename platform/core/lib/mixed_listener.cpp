@@ -32,8 +32,8 @@ const ProcessInfo* Session::process() {
   if (!conn->processLooked) {
     conn->processLooked = true;
     boost::system::error_code ec1, ec2;
-    const auto peer = conn->client.remote_endpoint(ec1);
-    const auto local = conn->client.local_endpoint(ec2);
+    const auto peer = origin ? origin->source : conn->client.remote_endpoint(ec1);
+    const auto local = origin ? origin->destination : conn->client.local_endpoint(ec2);
     if (!ec1 && !ec2) conn->process = findProcess(peer, local);
   }
   return conn->process ? &*conn->process : nullptr;
@@ -43,17 +43,17 @@ void Session::fillInput(MatchInput& in, const std::string& name, uint16_t port) 
   in.host = name;
   in.port = port;
   boost::system::error_code ec;
-  const auto peer = conn->client.remote_endpoint(ec);
+  const auto peer = origin ? origin->source : conn->client.remote_endpoint(ec);
   if (!ec) {
     in.srcIp = peer.address();
     in.srcPort = peer.port();
   }
-  const auto local = conn->client.local_endpoint(ec);
-  if (!ec) in.inPort = local.port();
+  const auto local = origin ? origin->destination : conn->client.local_endpoint(ec);
+  if (!ec && !origin) in.inPort = local.port();
   in.network = conn->network;
   in.inType = conn->type;
   in.inUser = conn->user;
-  in.inName = "DEFAULT-MIXED";
+  in.inName = origin ? origin->inbound : "DEFAULT-MIXED";
   const std::string& mode = router.config().findProcessMode;
   if (mode != "off") in.process = [this] { return process(); };
   if (mode == "always") process();

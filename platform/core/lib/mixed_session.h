@@ -84,6 +84,13 @@ struct Session : std::enable_shared_from_this<Session> {
     uint16_t port = 0;
   };
   std::optional<Dialled> dialled;
+  // A connection the TUN device captured: who sent it and where to. The socket's own endpoints
+  // are the device's translation, so the rules and the process lookup read these instead.
+  struct Origin {
+    tcp::endpoint source, destination;
+    std::string inbound;  // the inbound's name for IN-NAME rules
+  };
+  std::optional<Origin> origin;
 
   Session(Router& r, Tracker& t, Resolver& d, const CoreLog& l, std::shared_ptr<Connection> c)
       : router(r), tracker(t), resolver(d), log(l), conn(std::move(c)), handshakeTimer(conn->client.get_executor()) {}

@@ -14,6 +14,7 @@
 #include <openssl/sha.h>
 
 #include "platform/core/lib/relay_guard.h"
+#include "platform/core/lib/socket_mark.h"
 #include "platform/core/lib/shadowsocks.h"
 #include "platform/core/lib/tls_stream.h"
 
@@ -30,7 +31,8 @@ asio::awaitable<void> connectTo(tcp::socket& socket, const std::string& host, ui
     const auto refused = [&](const std::string& why) { return DialError("connect to " + host + ":" + std::to_string(port) + ": " + why); };
     if (!ec) {
       if (const auto why = RelayGuard::instance().refusal({address, port})) throw refused(*why);
-      co_await socket.async_connect({address, port}, asio::use_awaitable);
+      const std::vector<tcp::endpoint> only = {tcp::endpoint(address, port)};
+      co_await connectMarked(socket, only);
     } else {
       tcp::resolver resolver(socket.get_executor());
       const auto results = co_await resolver.async_resolve(host, std::to_string(port), asio::use_awaitable);
@@ -41,7 +43,7 @@ asio::awaitable<void> connectTo(tcp::socket& socket, const std::string& host, ui
         else endpoints.push_back(result.endpoint());
       }
       if (endpoints.empty() && why) throw refused(*why);
-      co_await asio::async_connect(socket, endpoints, asio::use_awaitable);
+      co_await connectMarked(socket, endpoints);
     }
     socket.set_option(tcp::no_delay(true));
   } catch (const boost::system::system_error& e) {

@@ -17,6 +17,7 @@
 #include "platform/core/lib/http_head.h"
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/shadowsocks.h"
+#include "platform/core/lib/socket_mark.h"
 
 namespace ovplat::core::mixed {
 
@@ -301,6 +302,8 @@ asio::awaitable<void> Session::udpAssociate() {
   a->out6 = std::make_shared<udp::socket>(executor);
   a->out6->open(udp::v6(), ec);
   if (!ec) a->out6->bind(udp::endpoint(udp::v6(), 0), ec);
+  markOpened(*a->out4);
+  markOpened(*a->out6);
   std::string bound("\x05\x00\x00", 3);
   bound += socksEndpoint(a->relay->local_endpoint().address(), a->relay->local_endpoint().port());
   co_await asio::async_write(conn->client, asio::buffer(bound), asio::use_awaitable);

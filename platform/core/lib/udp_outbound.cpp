@@ -13,6 +13,7 @@
 
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/shadowsocks.h"
+#include "platform/core/lib/socket_mark.h"
 #include "platform/core/lib/tls_stream.h"
 
 namespace ovplat::core {
@@ -61,6 +62,7 @@ public:
     if (ec || address.is_unspecified()) address = _control.remote_endpoint().address();
     const udp::endpoint relay(address, bound.port);
     _socket.open(relay.protocol());
+    markOpened(_socket);
     _socket.connect(relay);
     auto self = shared_from_this();
     asio::co_spawn(
@@ -120,6 +122,7 @@ public:
   asio::awaitable<void> open(ProxyDef proxy) {
     const udp::endpoint server = co_await udpEndpoint(_socket.get_executor(), proxy.server, proxy.port);
     _socket.open(server.protocol());
+    markOpened(_socket);
     _socket.connect(server);
   }
 

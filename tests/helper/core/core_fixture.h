@@ -72,7 +72,7 @@ public:
     auto path = helper;
     return CoreSettings{digest, [path] { return ovplat::Result<std::filesystem::path>(path); }, ::geteuid(),
                         [] { return std::optional<uid_t>(::geteuid()); },
-                        [folder = pipes.string()](uid_t) { return std::vector<std::string>{folder}; }};
+                        [folder = pipes.string()](uid_t) { return std::vector<std::string>{folder}; }, std::string()};
   }
   // The arguments a core started for kAddress gets.
   std::vector<std::string> coreArguments() const {

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -188,6 +190,73 @@ TEST_F(ManagedCoreTest, StopEndsTheCoresDescendants) {
     EXPECT_FALSE(processAlive(pid)) << kind;
     EXPECT_TRUE(eventually([&] { return !processAlive(child); })) << kind;
   }
+}
+
+// The status lines of a core run in mode "caps", by name ("CapEff", "Uid", ...).
+std::map<std::string, std::string> statusLines(const std::vector<std::string>& lines) {
+  std::map<std::string, std::string> out;
+  for (const auto& line : lines) {
+    const size_t colon = line.find(':');
+    if (colon != std::string::npos && (line.starts_with("Cap") || line.starts_with("Uid")))
+      out[line.substr(0, colon)] = line.substr(line.find_first_not_of(" \t", colon + 1));
+  }
+  return out;
+}
+
+TEST_F(ManagedCoreTest, TheCoreKeepsOnlyNetAdminOfRootsRightsAndRunsAsThePipesOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a helper running as root hands the core a capability";
+  const std::string netAdminOnly = "0000000000001000";
+  struct Case {
+    uid_t owner;
+    std::string uidLine;
+    std::string ambient;  // another account keeps the right only as an ambient capability
+  };
+  for (const Case& c : {Case{0, "0\t0\t0\t0", "0000000000000000"}, Case{65534, "65534\t65534\t65534\t65534", netAdminOnly}}) {
+    CoreFolder owned;
+    owned.mode("caps\nexit 0\n");
+    // The owner's pipe and folder are theirs; the core's folder can be entered by them.
+    ASSERT_EQ(::chown(owned.pipes.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chown(owned.pipe.c_str(), c.owner, c.owner), 0);
+    std::filesystem::permissions(owned.folder, std::filesystem::perms(0755));
+    CoreSettings settings = owned.settings();
+    settings.pipeOwner = [owner = c.owner] { return std::optional<uid_t>(owner); };
+    HelperLog ownLog;
+    ManagedCoreSlot ownSlot{settings, launcher, ownLog, ovplat::SystemClock::instance()};
+    Reply reply = ownSlot.startManagedCore(StartParams{kAddress, kSession});
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    ASSERT_TRUE(eventually([&] { return !ownSlot.managed() && ownSlot.runningOutputThreads() == 0; }));
+    const auto status = statusLines(ownLog.lines());
+    EXPECT_EQ(status.count("Uid") ? status.at("Uid") : "", c.uidLine) << c.owner;
+    for (const char* set : {"CapEff", "CapPrm", "CapBnd", "CapInh"})
+      EXPECT_EQ(status.count(set) ? status.at(set) : "", netAdminOnly) << set << " " << c.owner;
+    EXPECT_EQ(status.count("CapAmb") ? status.at("CapAmb") : "", c.ambient) << c.owner;
+  }
+}
+
+TEST_F(ManagedCoreTest, WhatTheCoresTunModeLeftIsRemovedOnceItEnds) {
+  // A record that names nothing: the test touches no route of this machine.
+  std::string pattern = (std::filesystem::temp_directory_path() / "ov-tun-state-XXXXXX").string();
+  const std::filesystem::path state = ::mkdtemp(pattern.data());
+  const auto record = state / "tun-routes-OstrelVeltra.json";
+  struct Case {
+    const char* name;
+    std::string mode;
+    bool stopped;  // by the helper, else on its own
+  };
+  for (const Case& c : {Case{"exits on its own", "exit 0\n", false}, Case{"stopped", "", true}}) {
+    std::ofstream(record) << R"({"routes": [], "rules": []})";
+    CoreSettings settings = folder.settings();
+    settings.tunStateDir = state.string();
+    ManagedCoreSlot ownSlot{settings, launcher, log, ovplat::SystemClock::instance()};
+    folder.mode(c.mode);
+    ASSERT_EQ(ownSlot.startManagedCore(StartParams{kAddress, kSession}).status, 200) << c.name;
+    if (c.stopped) {
+      EXPECT_TRUE(std::filesystem::exists(record)) << c.name << ": kept while the core runs";
+      EXPECT_EQ(ownSlot.stopManagedCore(StopParams{kSession}).status, 200) << c.name;
+    }
+    EXPECT_TRUE(eventually([&] { return !std::filesystem::exists(record); })) << c.name;
+  }
+  std::filesystem::remove_all(state);
 }
 
 TEST_F(ManagedCoreTest, LogsTheCoresErrorOutputLineByLine) {

@@ -112,6 +112,15 @@ int main(int argc, char** argv) {
       } else if (strncmp(line, "exit ", 5) == 0) {
         fclose(mode);
         return atoi(line + 5);
+      } else if (strcmp(line, "caps") == 0) {
+        /* The account and capability lines of its status, one log line each. */
+        FILE* status = fopen("/proc/self/status", "r");
+        char entry[512];
+        while (status && fgets(entry, sizeof entry, status)) {
+          if (strncmp(entry, "Uid:", 4) == 0 || strncmp(entry, "Cap", 3) == 0) fputs(entry, stderr);
+        }
+        if (status) fclose(status);
+        fflush(stderr);
       } else if (strcmp(line, "close-stderr") == 0) {
         close(2);
       } else if (strncmp(line, "connect ", 8) == 0) {

@@ -1,0 +1,140 @@
+#include "platform/core/lib/tun/tun_config.h"
+
+#include <boost/asio/ip/network_v4.hpp>
+#include <boost/asio/ip/network_v6.hpp>
+
+#include <cmath>
+
+#include "platform/core/lib/config.h"
+
+namespace ovplat::core {
+
+namespace {
+
+ConfigError wrong(const std::string& key, const std::string& what) { return ConfigError("tun \"" + key + "\" " + what); }
+
+bool flag(const Json& s, const char* key, bool fallback) {
+  const auto it = s.find(key);
+  if (it == s.end() || it->is_null()) return fallback;
+  if (!it->is_boolean()) throw wrong(key, "must be true or false");
+  return it->get<bool>();
+}
+
+std::string text(const Json& s, const char* key, const std::string& fallback) {
+  const auto it = s.find(key);
+  if (it == s.end() || it->is_null()) return fallback;
+  if (!it->is_string()) throw wrong(key, "must be a text");
+  return it->get<std::string>();
+}
+
+int64_t number(const Json& s, const char* key, int64_t fallback, int64_t low, int64_t high) {
+  const auto it = s.find(key);
+  if (it == s.end() || it->is_null()) return fallback;
+  if (!it->is_number()) throw wrong(key, "must be a number");
+  const double v = std::trunc(it->get<double>());
+  if (v < double(low) || v > double(high))
+    throw wrong(key, "must be from " + std::to_string(low) + " to " + std::to_string(high));
+  return int64_t(v);
+}
+
+std::vector<std::string> texts(const Json& s, const char* key) {
+  std::vector<std::string> out;
+  const auto it = s.find(key);
+  if (it == s.end() || it->is_null()) return out;
+  if (!it->is_array()) throw wrong(key, "must be a list");
+  for (const auto& e : *it) {
+    if (!e.is_string()) throw wrong(key, "must list texts");
+    out.push_back(e.get<std::string>());
+  }
+  return out;
+}
+
+template <typename T>
+std::vector<T> numbers(const Json& s, const char* key, int64_t high) {
+  std::vector<T> out;
+  const auto it = s.find(key);
+  if (it == s.end() || it->is_null()) return out;
+  if (!it->is_array()) throw wrong(key, "must be a list");
+  for (const auto& e : *it) {
+    if (!e.is_number()) throw wrong(key, "must list numbers");
+    const double v = std::trunc(e.get<double>());
+    if (v < 0 || v > double(high)) throw wrong(key, "holds " + e.dump() + ", outside 0 to " + std::to_string(high));
+    out.push_back(T(v));
+  }
+  return out;
+}
+
+void checkCidrs(const std::vector<std::string>& list, const char* key) {
+  for (const auto& c : list) {
+    boost::system::error_code ec4, ec6;
+    boost::asio::ip::make_network_v4(c, ec4);
+    if (ec4) boost::asio::ip::make_network_v6(c, ec6);
+    if (ec4 && ec6) throw wrong(key, "holds \"" + c + "\", which is no address range (such as 10.0.0.0/8)");
+  }
+}
+
+// An interface name: 1 to 15 bytes, none of them a slash, colon or space.
+void checkDevice(const std::string& device) {
+  if (device.empty() || device.size() > 15 || device.find_first_of("/ \t\n:") != std::string::npos)
+    throw wrong("device", "\"" + device + "\" is no interface name (1 to 15 characters, no slash, colon or space)");
+}
+
+void checkStack(const std::string& stack) {
+  if (stack != "gvisor" && stack != "system" && stack != "mixed" && stack != "mips")
+    throw wrong("stack", "\"" + stack + "\" is not gvisor, system, mixed or mips");
+}
+
+}  // namespace
+
+TunConfig readTunConfig(const Json& s) {
+  TunConfig c;
+  if (s.is_null()) return c;
+  if (!s.is_object()) throw ConfigError("tun must be a mapping");
+  c.enable = flag(s, "enable", c.enable);
+  c.device = text(s, "device", c.device);
+  checkDevice(c.device);
+  c.stack = text(s, "stack", c.stack);
+  checkStack(c.stack);
+  c.mtu = int(number(s, "mtu", c.mtu, 0, 65535));
+  if (c.mtu == 0) c.mtu = 9000;
+  if (c.mtu < 576) throw wrong("mtu", "must be at least 576");
+  c.inet4Address = text(s, "inet4-address", c.inet4Address);
+  boost::system::error_code ec;
+  const auto net = boost::asio::ip::make_network_v4(c.inet4Address, ec);
+  if (ec || net.prefix_length() > 30) throw wrong("inet4-address", "\"" + c.inet4Address + "\" is no IPv4 range of at least 4 addresses");
+  c.autoRoute = flag(s, "auto-route", c.autoRoute);
+  c.autoDetectInterface = flag(s, "auto-detect-interface", c.autoDetectInterface);
+  c.strictRoute = flag(s, "strict-route", c.strictRoute);
+  c.routeAddress = texts(s, "route-address");
+  checkCidrs(c.routeAddress, "route-address");
+  c.routeExcludeAddress = texts(s, "route-exclude-address");
+  checkCidrs(c.routeExcludeAddress, "route-exclude-address");
+  if (s.contains("dns-hijack") && !s["dns-hijack"].is_null()) c.dnsHijack = texts(s, "dns-hijack");
+  c.udpTimeout = int(number(s, "udp-timeout", c.udpTimeout, 0, 86400));
+  if (c.udpTimeout == 0) c.udpTimeout = 300;
+  c.disableIcmpForwarding = flag(s, "disable-icmp-forwarding", c.disableIcmpForwarding);
+  c.gso = flag(s, "gso", c.gso);
+  c.includeInterface = texts(s, "include-interface");
+  c.excludeInterface = texts(s, "exclude-interface");
+  c.includeUid = numbers<uint32_t>(s, "include-uid", 0xfffffffeLL);
+  c.excludeUid = numbers<uint32_t>(s, "exclude-uid", 0xfffffffeLL);
+  c.excludeSrcPort = numbers<uint16_t>(s, "exclude-src-port", 65535);
+  c.excludeDstPort = numbers<uint16_t>(s, "exclude-dst-port", 65535);
+  c.routingMark = uint32_t(number(s, "routing-mark", c.routingMark, 1, 0xffffffffLL));
+  c.table = uint32_t(number(s, "iproute2-table-index", c.table, 1, 0xfffffffeLL));
+  if (c.table == 253 || c.table == 254 || c.table == 255) throw wrong("iproute2-table-index", "names a table of the system (253 to 255)");
+  c.rulePriority = uint32_t(number(s, "iproute2-rule-index", c.rulePriority, 1, 0x7fffff00LL));
+  return c;
+}
+
+void applyTunUpdate(TunConfig& c, const Json& u) {
+  if (!u.is_object()) throw ConfigError("tun must be an object");
+  c.enable = flag(u, "enable", c.enable);
+  c.device = text(u, "device", c.device);
+  checkDevice(c.device);
+  c.stack = text(u, "stack", c.stack);
+  checkStack(c.stack);
+  c.autoRoute = flag(u, "auto-route", c.autoRoute);
+}
+
+}  // namespace ovplat::core

@@ -1,0 +1,43 @@
+#pragma once
+
+// The configuration's "tun" section: the device, how traffic is routed into it and which of
+// its traffic the core answers itself.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/core/lib/methods.h"
+
+namespace ovplat::core {
+
+struct TunConfig {
+  bool enable = false;
+  std::string device = "OstrelVeltra";
+  std::string stack = "mips";  // "gvisor", "system", "mixed", "mips": one stack here carries them all
+  int mtu = 9000;
+  std::string inet4Address = "172.19.0.1/30";  // the device's address; the next one stands for its peers
+  bool autoRoute = false;
+  bool autoDetectInterface = false;
+  bool strictRoute = false;
+  std::vector<std::string> routeAddress, routeExcludeAddress;  // CIDR texts
+  std::vector<std::string> dnsHijack = {"any:53"};              // "any:53", "8.8.8.8:53", "udp://1.1.1.1:53", "tcp://..."
+  int udpTimeout = 300;                                          // seconds a UDP flow stays without a datagram
+  bool disableIcmpForwarding = false;
+  bool gso = false;  // checksum and segmentation offload through the device: 64 KiB at a time
+  std::vector<std::string> includeInterface, excludeInterface;
+  std::vector<uint32_t> includeUid, excludeUid;
+  std::vector<uint16_t> excludeSrcPort, excludeDstPort;
+  uint32_t routingMark = 0x2023;  // "routing-mark": the core's own sockets carry it and skip the device
+  uint32_t table = 2022;          // "iproute2-table-index"
+  uint32_t rulePriority = 9000;   // "iproute2-rule-index": the first of the policy rules' priorities
+
+  bool operator==(const TunConfig&) const = default;
+};
+
+// Reads the section; throws ConfigError naming the key that is wrong.
+TunConfig readTunConfig(const Json& section);
+// config.update's "tun": "enable", "device", "stack" and "auto-route" laid over `config`.
+void applyTunUpdate(TunConfig& config, const Json& update);
+
+}  // namespace ovplat::core

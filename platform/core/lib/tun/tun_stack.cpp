@@ -1,0 +1,557 @@
+#include "platform/core/lib/tun/tun_stack.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/ip/network_v4.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/core/lib/mixed_session.h"
+#include "platform/core/lib/outbound.h"
+#include "platform/core/lib/socket_mark.h"
+#include "platform/core/lib/tun/tun_device.h"
+#include "platform/core/lib/udp_outbound.h"
+
+namespace ovplat::core {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using asio::ip::udp;
+using tun::FourTuple;
+
+namespace {
+
+constexpr size_t kMaxPending = 64;          // datagrams a flow holds while its route is found
+constexpr auto kSweepEvery = std::chrono::seconds(10);
+constexpr auto kEndedKept = std::chrono::seconds(30);     // a closed connection's late packets still translate
+constexpr auto kUnacceptedKept = std::chrono::seconds(60);  // a handshake the listener never completed
+
+asio::ip::address_v4 v4(uint32_t a) { return asio::ip::address_v4(a); }
+
+}  // namespace
+
+struct TunStack::UdpFlow {
+  FourTuple tuple;
+  std::shared_ptr<mixed::Session> session;  // its connection is the flow's record
+  std::optional<udp::socket> direct;
+  std::shared_ptr<UdpOutbound> upstream;
+  asio::steady_timer idle;
+  std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  std::vector<std::string> pending;
+  bool ready = false, ended = false;
+  explicit UdpFlow(const asio::any_io_executor& e) : idle(e) {}
+};
+
+TunStack::TunStack(asio::any_io_executor executor, Router& router, Tracker& tracker, Resolver& resolver, DnsServer& dns,
+                   const CoreLog& log)
+    : _executor(std::move(executor)), _router(router), _tracker(tracker), _resolver(resolver), _dns(dns), _log(log) {}
+
+TunStack::~TunStack() { stop(); }
+
+void TunStack::apply(const TunConfig& config, const std::string& stateDir) {
+  if (!config.enable) {
+    if (running()) _log.info("TUN mode stopped");
+    stop();
+    _config = config;
+    return;
+  }
+  if (running() && config == _config) return;
+  stop();
+  try {
+    start(config, stateDir);
+  } catch (...) {
+    stop();
+    throw;
+  }
+}
+
+void TunStack::start(const TunConfig& config, const std::string& stateDir) {
+  _config = config;
+  const auto net = asio::ip::make_network_v4(config.inet4Address);
+  _address = net.address().to_uint();
+  _peer = _address + 1;
+  if (((_peer ^ _address) >> (32 - net.prefix_length())) != 0 || _peer == net.broadcast().to_uint())
+    throw tun::TunError("tun inet4-address " + config.inet4Address + " leaves no address for the device's peers");
+  _hijack.clear();
+  for (std::string entry : config.dnsHijack) {
+    Hijack h;
+    if (entry.rfind("udp://", 0) == 0) h.tcp = false, entry = entry.substr(6);
+    else if (entry.rfind("tcp://", 0) == 0) h.udp = false, entry = entry.substr(6);
+    const size_t colon = entry.rfind(':');
+    std::string host = colon == std::string::npos ? entry : entry.substr(0, colon);
+    if (colon != std::string::npos) {
+      try {
+        const unsigned long port = std::stoul(entry.substr(colon + 1));
+        if (port == 0 || port > 65535) throw std::out_of_range("port");
+        h.port = uint16_t(port);
+      } catch (const std::exception&) {
+        _log.warning("tun dns-hijack \"" + entry + "\" names no port: left out");
+        continue;
+      }
+    }
+    if (host != "any" && host != "0.0.0.0") {
+      boost::system::error_code ec;
+      const auto a = asio::ip::make_address_v4(host, ec);
+      if (ec) {
+        _log.warning("tun dns-hijack \"" + entry + "\" names no IPv4 address: left out");
+        continue;
+      }
+      h.address = a.to_uint();
+    }
+    _hijack.push_back(h);
+  }
+
+  _fd = tun::openTunDevice(config.device, config.gso);
+  tun::Netlink nl;
+  const int index = nl.linkIndex(config.device);
+  if (index == 0) throw tun::TunError("the TUN device " + config.device + " has no interface");
+  nl.addAddress4(index, _address, net.prefix_length());
+  nl.setLink(index, true, unsigned(config.mtu));
+
+  _acceptor = std::make_unique<tcp::acceptor>(_executor, tcp::endpoint(v4(_address), 0));
+  _listenPort = _acceptor->local_endpoint().port();
+  _byPort.assign(65536, nullptr);
+  _header = config.gso ? tun::kVnetHeader : 0;
+  // Offloaded, a packet may be a whole 64 KiB segment train.
+  _buffer.resize(config.gso ? 65536 + _header : size_t(config.mtu) + 64);
+  _device = std::make_unique<asio::posix::stream_descriptor>(_executor, _fd);
+
+  if (config.autoRoute) {
+    std::string stateFile;
+    if (!stateDir.empty() && tun::trustedStateDir(stateDir, ::geteuid(), true))
+      stateFile = stateDir + "/tun-routes-" + config.device + ".json";
+    else if (!stateDir.empty())
+      _log.warning("TUN mode keeps no record of its routes: " + stateDir + " is not a folder only this account can change");
+    // What an earlier run of the core left (it ended without removing them) goes first.
+    if (!stateFile.empty()) {
+      const int left = tun::removeLeftovers(stateFile);
+      if (left > 0) _log.info("TUN mode removed " + std::to_string(left) + " routes and rules an earlier run left");
+    }
+    setOutboundMark(config.routingMark);
+    _routes = std::make_unique<tun::AutoRoute>(stateFile);
+    _routes->install(tun::planRoutes(config, index));
+  }
+  _alive = std::make_shared<bool>(true);
+  readPackets();
+  accept();
+  _sweeper = std::make_unique<asio::steady_timer>(_executor);
+  sweep();
+  _log.info("TUN mode on: device " + config.device + " (" + config.inet4Address + ", MTU " + std::to_string(config.mtu) + ")" +
+            (config.autoRoute ? ", routes installed" : ""));
+}
+
+void TunStack::stop() {
+  *_alive = false;
+  if (_routes) {
+    _routes->remove();
+    _routes.reset();
+    setOutboundMark(0);
+  }
+  for (auto& [tuple, flow] : std::unordered_map(_flows)) endFlow(flow);
+  _flows.clear();
+  _byTuple.clear();
+  _byPort.clear();
+  boost::system::error_code ignored;
+  if (_sweeper) _sweeper->cancel();
+  _sweeper.reset();
+  if (_acceptor) _acceptor->close(ignored);
+  _acceptor.reset();
+  if (_device) {
+    _device->close(ignored);  // closes the descriptor: the device goes with it
+    _device.reset();
+  } else if (_fd >= 0) {
+    ::close(_fd);
+  }
+  _fd = -1;
+}
+
+void TunStack::forward(const tun::Ipv4View& packet) { write(packet.data - _header, packet.size + _header); }
+
+void TunStack::writeBuilt(const std::string& packet) {
+  if (_header == 0) {
+    write(packet.data(), packet.size());
+    return;
+  }
+  std::string framed(_header, '\0');  // no offload asked for this one
+  framed += packet;
+  write(framed.data(), framed.size());
+}
+
+void TunStack::write(const void* data, size_t size) {
+  // A full device queue drops the packet, as a link would: TCP sends it again.
+  while (::write(_fd, data, size) < 0 && errno == EINTR) {
+  }
+}
+
+void TunStack::readPackets() {
+  _device->async_wait(asio::posix::descriptor::wait_read, [this, alive = _alive](const boost::system::error_code& ec) {
+    if (!*alive || ec) return;
+    // A batch at a time, so other work on the loop goes on between.
+    for (int i = 0; i < 256 && *alive; ++i) {
+      const ssize_t n = ::read(_fd, _buffer.data(), _buffer.size());
+      if (n <= ssize_t(_header)) break;
+      // VIRTIO_NET_HDR_F_NEEDS_CSUM: the transport checksum is left to the device.
+      _partial = _header > 0 && (_buffer[0] & 1);
+      handle(_buffer.data() + _header, size_t(n) - _header);
+    }
+    if (*alive) readPackets();
+  });
+}
+
+void TunStack::handle(uint8_t* data, size_t size) {
+  auto packet = tun::parseIpv4(data, size);
+  if (!packet) return;  // IPv6 and unreadable packets are not carried
+  if (packet->fragment) return;
+  switch (packet->protocol) {
+    case tun::kTcp:
+      handleTcp(*packet);
+      break;
+    case tun::kUdp:
+      handleUdp(*packet);
+      break;
+    case tun::kIcmp:
+      if (!_config.disableIcmpForwarding && tun::turnIntoEchoReply(*packet)) forward(*packet);
+      break;
+    default:
+      break;
+  }
+}
+
+void TunStack::handleTcp(tun::Ipv4View& p) {
+  const FourTuple& t = p.tuple;
+  if (t.src == _address && t.sport == _listenPort) {
+    // The listener's side of a translated connection: back as the destination's.
+    if (t.dst != _peer) return;
+    const FourTuple* original = _byPort[t.dport];
+    if (!original) return;
+    const FourTuple back{original->dst, original->src, original->dport, original->sport};
+    tun::rewrite(p, back, _partial);
+    forward(p);
+    return;
+  }
+  auto it = _byTuple.find(t);
+  if (it == _byTuple.end()) {
+    // Only a connection's first packet opens an entry.
+    if (!(p.tcpFlags & tun::kTcpSyn) || (p.tcpFlags & tun::kTcpAck)) return;
+    uint16_t port = 0;
+    for (int tries = 0; tries < 65536 - 1024; ++tries) {
+      const uint16_t candidate = _nextPort;
+      _nextPort = _nextPort == 65535 ? 1024 : uint16_t(_nextPort + 1);
+      if (!_byPort[candidate]) {
+        port = candidate;
+        break;
+      }
+    }
+    if (port == 0) return;  // every port stands for a connection already
+    it = _byTuple.emplace(t, TcpEntry{t, port, {}, false, false}).first;
+    _byPort[port] = &it->first;
+  }
+  it->second.touched = std::chrono::steady_clock::now();
+  const FourTuple to{_peer, _address, it->second.port, _listenPort};
+  tun::rewrite(p, to, _partial);
+  forward(p);
+}
+
+void TunStack::sweep() {
+  _sweeper->expires_after(kSweepEvery);
+  _sweeper->async_wait([this, alive = _alive](const boost::system::error_code& ec) {
+    if (!*alive || ec) return;
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = _byTuple.begin(); it != _byTuple.end();) {
+      const TcpEntry& e = it->second;
+      const bool gone = (e.ended && now - e.touched > kEndedKept) || (!e.accepted && now - e.touched > kUnacceptedKept);
+      if (gone) {
+        _byPort[e.port] = nullptr;
+        it = _byTuple.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    sweep();
+  });
+}
+
+bool TunStack::hijacked(uint32_t address, uint16_t port, bool udp) const {
+  for (const auto& h : _hijack)
+    if (h.port == port && (h.address == 0 || h.address == address) && (udp ? h.udp : h.tcp)) return true;
+  return false;
+}
+
+void TunStack::accept() {
+  auto acceptor = _acceptor.get();
+  asio::co_spawn(
+      _executor,
+      [this, acceptor, alive = _alive]() -> asio::awaitable<void> {
+        while (*alive) {
+          tcp::socket socket(_executor);
+          boost::system::error_code ec;
+          co_await acceptor->async_accept(socket, asio::redirect_error(asio::use_awaitable, ec));
+          if (!*alive) co_return;
+          if (ec) continue;
+          const auto peer = socket.remote_endpoint(ec);
+          if (ec || peer.address() != v4(_peer) || !_byPort[peer.port()]) continue;  // no translated connection
+          const FourTuple original = *_byPort[peer.port()];
+          _byTuple[original].accepted = true;
+          socket.set_option(tcp::no_delay(true), ec);
+          if (hijacked(original.dst, original.dport, false)) asio::co_spawn(_executor, answerDnsTcp(std::move(socket)), asio::detached);
+          else asio::co_spawn(_executor, carryTcp(std::move(socket), original), asio::detached);
+        }
+      },
+      asio::detached);
+}
+
+asio::awaitable<void> TunStack::carryTcp(tcp::socket socket, FourTuple o) {
+  auto alive = _alive;
+  auto conn = _tracker.open(std::move(socket));
+  conn->type = "Tun";
+  conn->sourceIP = tun::ipv4Text(o.src);
+  conn->sourcePort = std::to_string(o.sport);
+  auto session = std::make_shared<mixed::Session>(_router, _tracker, _resolver, _log, conn);
+  session->pool = _pool;
+  session->origin = mixed::Session::Origin{tcp::endpoint(v4(o.src), o.sport), tcp::endpoint(v4(o.dst), o.dport), "tun"};
+  // The translation entry is let go a while after the connection ends, whichever side ends it.
+  conn->onClose = [this, alive, o, executor = _executor] {
+    asio::post(executor, [this, alive, o] {
+      if (!*alive) return;
+      const auto it = _byTuple.find(o);
+      if (it == _byTuple.end()) return;
+      it->second.ended = true;
+      it->second.touched = std::chrono::steady_clock::now();
+    });
+  };
+  bool opened = false;
+  try {
+    opened = co_await session->open(tun::ipv4Text(o.dst), o.dport);
+    if (opened) co_await session->relay("");
+  } catch (const boost::system::system_error&) {
+  }
+  if (!opened) {
+    // Refused or not reached: the client hears a reset, as from a closed port.
+    boost::system::error_code ignored;
+    conn->client.set_option(asio::socket_base::linger(true, 0), ignored);
+  }
+  if (!session->relayed) {
+    conn->close();
+    _tracker.closed(conn->id);
+  }
+}
+
+asio::awaitable<void> TunStack::answerDnsTcp(tcp::socket socket) {
+  // Length-prefixed queries, each answered in turn, until the client closes.
+  std::array<uint8_t, 2> length{};
+  std::string query;
+  try {
+    while (true) {
+      co_await asio::async_read(socket, asio::buffer(length), asio::use_awaitable);
+      query.resize(size_t(length[0]) << 8 | length[1]);
+      co_await asio::async_read(socket, asio::buffer(query), asio::use_awaitable);
+      std::string answer = co_await _dns.answer(query);
+      if (answer.empty()) break;
+      std::string framed = {char(answer.size() >> 8), char(answer.size() & 0xff)};
+      framed += answer;
+      co_await asio::async_write(socket, asio::buffer(framed), asio::use_awaitable);
+    }
+  } catch (const boost::system::system_error&) {
+  }
+}
+
+asio::awaitable<void> TunStack::answerDnsUdp(FourTuple t, std::string query) {
+  auto alive = _alive;
+  const std::string answer = co_await _dns.answer(std::move(query));
+  if (!*alive || answer.empty()) co_return;
+  writeBuilt(tun::udpPacket({t.dst, t.src, t.dport, t.sport}, answer));
+}
+
+void TunStack::handleUdp(tun::Ipv4View& p) {
+  const uint8_t* udpHeader = p.l4();
+  const size_t length = std::min<size_t>(size_t(udpHeader[4]) << 8 | udpHeader[5], p.l4Size());
+  if (length < 8) return;
+  std::string payload(reinterpret_cast<const char*>(udpHeader) + 8, length - 8);
+  const FourTuple t = p.tuple;
+  if (hijacked(t.dst, t.dport, true)) {
+    asio::co_spawn(_executor, answerDnsUdp(t, std::move(payload)), asio::detached);
+    return;
+  }
+  auto it = _flows.find(t);
+  std::shared_ptr<UdpFlow> flow = it != _flows.end() ? it->second : openFlow(t);
+  flow->last = std::chrono::steady_clock::now();
+  if (!flow->ready) {
+    if (flow->pending.size() < kMaxPending) flow->pending.push_back(std::move(payload));
+    return;
+  }
+  _tracker.countUp(*flow->session->conn, payload.size());
+  if (flow->direct) {
+    boost::system::error_code ignored;
+    flow->direct->send(asio::buffer(payload), 0, ignored);
+  } else if (flow->upstream) {
+    auto upstream = flow->upstream;
+    const std::string host = tun::ipv4Text(t.dst);
+    asio::co_spawn(
+        _executor,
+        [upstream, host, port = t.dport, payload = std::move(payload)]() -> asio::awaitable<void> {
+          try {
+            co_await upstream->send(host, port, asio::buffer(payload));
+          } catch (const boost::system::system_error&) {
+            upstream->close();
+          }
+        },
+        asio::detached);
+  }
+}
+
+std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t) {
+  auto flow = std::make_shared<UdpFlow>(_executor);
+  flow->tuple = t;
+  auto conn = _tracker.open(tcp::socket(_executor));
+  conn->type = "Tun";
+  conn->network = "udp";
+  conn->sourceIP = tun::ipv4Text(t.src);
+  conn->sourcePort = std::to_string(t.sport);
+  flow->session = std::make_shared<mixed::Session>(_router, _tracker, _resolver, _log, conn);
+  flow->session->origin = mixed::Session::Origin{tcp::endpoint(v4(t.src), t.sport), tcp::endpoint(v4(t.dst), t.dport), "tun"};
+  _flows[t] = flow;
+  std::weak_ptr<UdpFlow> weak = flow;
+  conn->onClose = [this, weak, alive = _alive, executor = _executor] {
+    asio::post(executor, [this, weak, alive] {
+      if (const auto f = weak.lock(); f && *alive) endFlow(f);
+    });
+  };
+  asio::co_spawn(_executor, routeFlow(flow), asio::detached);
+  // Ended once no datagram went either way for the UDP time-out.
+  const auto timeout = std::chrono::seconds(_config.udpTimeout);
+  auto idle = std::make_shared<std::function<void()>>();
+  *idle = [this, weak, timeout, idle, alive = _alive] {
+    const auto f = weak.lock();
+    if (!f || f->ended || !*alive) return;
+    const auto quiet = std::chrono::steady_clock::now() - f->last;
+    if (quiet >= timeout) {
+      endFlow(f);
+      return;
+    }
+    f->idle.expires_after(timeout - quiet);
+    f->idle.async_wait([idle](const boost::system::error_code& ec) {
+      if (!ec) (*idle)();
+      else *idle = nullptr;
+    });
+  };
+  flow->idle.expires_after(timeout);
+  flow->idle.async_wait([idle](const boost::system::error_code& ec) {
+    if (!ec) (*idle)();
+    else *idle = nullptr;
+  });
+  return flow;
+}
+
+asio::awaitable<void> TunStack::routeFlow(std::shared_ptr<UdpFlow> flow) {
+  auto alive = _alive;
+  auto& session = *flow->session;
+  Connection& record = *session.conn;
+  const FourTuple t = flow->tuple;
+  const std::string host = session.unfake(tun::ipv4Text(t.dst));
+  std::optional<Resolution> resolved;
+  std::optional<ProxyDef> upstream;
+  std::string reason;
+  bool ok = false;
+  try {
+    const Route route = co_await session.routeFor(host, t.dport, resolved, record);
+    if (route.reject) {
+      if (_log.enabled(LogLevel::info))
+        _log.info(session.describe(host, t.dport) + " rejected by " + mixed::chainText(record.chains) + " (" + session.ruleText(record) + ")");
+    } else if (route.proxy && !carriesUdp(*route.proxy, &reason)) {
+      _log.warning(session.describe(host, t.dport) + " dropped: " + reason);
+    } else if (route.proxy) {
+      upstream = *route.proxy;
+      if (co_await session.resolveServer(*upstream, record, host, t.dport)) {
+        try {
+          flow->upstream = co_await openUdp(_executor, *upstream);
+          ok = true;
+        } catch (const DialError& e) {
+          _log.warning(session.describe(host, t.dport) + " via " + record.chains.front() + " failed: " + e.what());
+        }
+      }
+    } else if (co_await session.resolveDirect(host, t.dport, resolved, record)) {
+      const udp::endpoint to(resolved->addresses.front(), t.dport);
+      record.destinationIP = to.address().to_string();
+      flow->direct.emplace(_executor);
+      flow->direct->open(to.protocol());
+      markOpened(*flow->direct);
+      flow->direct->connect(to);
+      ok = true;
+    }
+  } catch (const boost::system::system_error& e) {
+    _log.warning(session.describe(host, t.dport) + " failed: " + e.code().message());
+    ok = false;
+  }
+  if (!*alive || flow->ended) {
+    if (flow->upstream) flow->upstream->close();
+    co_return;
+  }
+  if (!ok) {
+    endFlow(flow);
+    co_return;
+  }
+  if (_log.enabled(LogLevel::info))
+    _log.info(session.describe(host, t.dport) + " via " + mixed::chainText(record.chains) + " (" + session.ruleText(record) + ")");
+  flow->ready = true;
+  asio::co_spawn(_executor, answersOf(flow), asio::detached);
+  for (auto& payload : std::exchange(flow->pending, {})) {
+    _tracker.countUp(record, payload.size());
+    if (flow->direct) {
+      boost::system::error_code ignored;
+      flow->direct->send(asio::buffer(payload), 0, ignored);
+    } else {
+      try {
+        co_await flow->upstream->send(host, t.dport, asio::buffer(payload));
+      } catch (const boost::system::system_error&) {
+        break;
+      }
+    }
+  }
+}
+
+asio::awaitable<void> TunStack::answersOf(std::shared_ptr<UdpFlow> flow) {
+  auto alive = _alive;
+  std::vector<char> buffer(65535);
+  std::string host;
+  uint16_t port = 0;
+  const FourTuple t = flow->tuple;
+  const FourTuple back{t.dst, t.src, t.dport, t.sport};
+  try {
+    while (*alive && !flow->ended) {
+      size_t n = 0;
+      if (flow->direct) n = co_await flow->direct->async_receive(asio::buffer(buffer), asio::use_awaitable);
+      else n = co_await flow->upstream->receive(asio::buffer(buffer), host, port);
+      if (!*alive || flow->ended) break;
+      flow->last = std::chrono::steady_clock::now();
+      _tracker.countDown(*flow->session->conn, n);
+      // Answers come back as from the destination the client sent to.
+      writeBuilt(tun::udpPacket(back, std::string_view(buffer.data(), n)));
+    }
+  } catch (const boost::system::system_error&) {
+  }
+  if (*alive) endFlow(flow);
+}
+
+void TunStack::endFlow(const std::shared_ptr<UdpFlow>& flow) {
+  if (flow->ended) return;
+  flow->ended = true;
+  boost::system::error_code ignored;
+  flow->idle.cancel();
+  if (flow->direct) flow->direct->close(ignored);
+  if (flow->upstream) flow->upstream->close();
+  const auto it = _flows.find(flow->tuple);
+  if (it != _flows.end() && it->second == flow) _flows.erase(it);
+  auto& conn = *flow->session->conn;
+  conn.onClose = nullptr;
+  _tracker.closed(conn.id);
+}
+
+}  // namespace ovplat::core

@@ -1,0 +1,371 @@
+// TUN mode for real: the core runs in a namespace of its own between a client namespace, whose
+// traffic its device captures, and a sink namespace with the destinations and the upstream
+// proxies (microsocks for TCP, ss-server for UDP). The sinks say who reached them, so a test
+// tells a connection through the upstream (it comes from the sink's own address) from a direct
+// one (from the core's address towards the sink).
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <linux/capability.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../core/harness.h"
+#include "netns_lab.h"
+#include "platform/core/lib/tun/auto_route.h"
+#include "platform/core/lib/tun/tun_device.h"
+
+namespace {
+
+using namespace ovtuntest;
+using ovcoretest::Json;
+
+constexpr size_t kDownloadBytes = 4 << 20;
+constexpr uint16_t kViaSocks = 8080, kDirect = 8081, kRejected = 8082;
+constexpr uint16_t kUdpViaSs = 9000, kUdpDirect = 9001;
+
+std::string peerText(const sockaddr_in& a) {
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+  return text;
+}
+
+int bound(int type, uint16_t port) {
+  const int fd = socket(AF_INET, type, 0);
+  const int one = 1;
+  setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  inet_pton(AF_INET, kSinkIp, &a.sin_addr);
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(3);
+  if (type == SOCK_STREAM) listen(fd, 64);
+  return fd;
+}
+
+// The sinks: each TCP port sends "from <peer>\n" and then kDownloadBytes; each UDP port sends
+// back "from <peer>|" and the datagram.
+void sinks() {
+  std::vector<pollfd> fds;
+  for (const uint16_t port : {kViaSocks, kDirect, kRejected}) fds.push_back({bound(SOCK_STREAM, port), POLLIN, 0});
+  for (const uint16_t port : {kUdpViaSs, kUdpDirect}) fds.push_back({bound(SOCK_DGRAM, port), POLLIN, 0});
+  const std::string body(kDownloadBytes, 'x');
+  char buffer[65536];
+  while (poll(fds.data(), fds.size(), -1) > 0) {
+    for (size_t i = 0; i < fds.size(); ++i) {
+      if (!(fds[i].revents & POLLIN)) continue;
+      sockaddr_in peer{};
+      socklen_t length = sizeof peer;
+      if (i < 3) {
+        const int client = accept(fds[i].fd, reinterpret_cast<sockaddr*>(&peer), &length);
+        if (client < 0) continue;
+        const std::string all = "from " + peerText(peer) + "\n" + body;
+        size_t done = 0;
+        while (done < all.size()) {
+          const ssize_t n = send(client, all.data() + done, all.size() - done, MSG_NOSIGNAL);
+          if (n <= 0) break;
+          done += size_t(n);
+        }
+        close(client);
+      } else {
+        const ssize_t n = recvfrom(fds[i].fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&peer), &length);
+        if (n < 0) continue;
+        const std::string reply = "from " + peerText(peer) + "|" + std::string(buffer, size_t(n));
+        sendto(fds[i].fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&peer), length);
+      }
+    }
+  }
+}
+
+class TunNetns : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const std::string why = whyNoNamespaces();
+    if (!why.empty()) GTEST_SKIP() << why;
+    lab = std::make_unique<NetnsLab>();
+    lab->serve(lab->sink, sinks, kSinkIp, kViaSocks);
+    lab->start(lab->sink, {"microsocks", "-i", kSinkIp, "-p", "1080"}, kSinkIp, 1080);
+    lab->start(lab->sink, {"ss-server", "-s", kSinkIp, "-p", "8388", "-k", "tun-test", "-m", "aes-128-gcm", "-u"}, kSinkIp, 8388);
+    // The core's loop, relays and workers are made on this thread while it is in the core's
+    // namespace, so all of them run there.
+    lab->enter(lab->core);
+    pipe = std::make_unique<ovcoretest::PipeHarness>();
+    lab->leave();
+    stateDir = dir.path + "/state";
+    std::filesystem::create_directories(stateDir);
+  }
+
+  void TearDown() override {
+    pipe.reset();
+    lab.reset();
+  }
+
+  std::string profile(const std::string& enhancedMode, const std::string& tunExtra = "") const {
+    return "mode: rule\nlog-level: debug\n"
+           "hosts:\n  sink.test: " + std::string(kSinkIp) + "\n  normal.test: 10.201.2.7\n"
+           "dns:\n  enable: true\n  enhanced-mode: " + enhancedMode + "\n  fake-ip-range: 198.18.0.1/16\n"
+           "tun:\n  enable: true\n  device: " + lab->device + "\n  auto-route: true\n  strict-route: true\n"
+           "  dns-hijack: [any:53]\n" + tunExtra +
+           "proxies:\n"
+           "  - {name: socks, type: socks5, server: " + kSinkIp + ", port: 1080}\n"
+           "  - {name: ss, type: ss, server: " + kSinkIp + ", port: 8388, cipher: aes-128-gcm, password: tun-test, udp: true}\n"
+           "rules:\n"
+           "  - DST-PORT," + std::to_string(kViaSocks) + ",socks\n"
+           "  - DST-PORT," + std::to_string(kUdpViaSs) + ",ss\n"
+           "  - DST-PORT," + std::to_string(kRejected) + ",REJECT\n"
+           "  - DOMAIN,fake.test,REJECT\n"
+           "  - MATCH,DIRECT\n";
+  }
+
+  void setup(const std::string& text) {
+    const std::string path = dir.write("profile.yaml", text);
+    pipe->result("core.init", {{"home-dir", dir.path}, {"version", 1}});
+    pipe->result("config.setup", {{"base", {{"path", path}, {"overlay", ""}}},
+                                  {"selected-map", Json::object()},
+                                  {"options", {{"tun-state-dir", stateDir}}}});
+  }
+
+  // The policy rules and device-table routes in the core's namespace.
+  std::string rules() const { return lab->ip(lab->core, {"rule", "show"}) + lab->ip(lab->core, {"-6", "rule", "show"}); }
+  std::string tableRoutes() const {
+    return lab->ip(lab->core, {"route", "show", "table", "2022"}) + lab->ip(lab->core, {"-6", "route", "show", "table", "2022"});
+  }
+  static int ourRules(const std::string& listing) {
+    int n = 0;
+    for (size_t at = 0; (at = listing.find("900", at)) != std::string::npos; ++at)
+      if ((at == 0 || listing[at - 1] == '\n') && (listing.compare(at, 5, "9000:") == 0 || listing.compare(at, 5, "9001:") == 0)) ++n;
+    return n;
+  }
+
+  ovcoretest::TempDir dir;
+  std::string stateDir;
+  std::unique_ptr<NetnsLab> lab;
+  std::unique_ptr<ovcoretest::PipeHarness> pipe;
+};
+
+TEST_F(TunNetns, TcpReachesTheSinkThroughTheRulesChosenWay) {
+  struct Case {
+    const char* offload;  // the device's offloads ("gso") off, then on
+    uint16_t port;
+    std::string from;  // who the sink saw
+  };
+  std::optional<std::string> running;  // the offload set up last
+  for (const auto& c : std::vector<Case>{{"", kViaSocks, kSinkIp},
+                                         {"", kDirect, kCoreToSinkIp},
+                                         {"  gso: true\n", kViaSocks, kSinkIp},
+                                         {"  gso: true\n", kDirect, kCoreToSinkIp}}) {
+    SCOPED_TRACE(std::string("port ") + std::to_string(c.port) + (*c.offload ? " with gso" : ""));
+    if (running != std::string(c.offload)) {
+      setup(profile("normal", c.offload));
+      running = c.offload;
+      pipe->result("log.start");
+      ASSERT_NE(lab->ip(lab->core, {"link", "show", lab->device}).find("UP"), std::string::npos) << "the device is not up";
+    }
+    const std::string got = lab->in(lab->client, [&] { return tcpDownload(kSinkIp, c.port); });
+    const std::string head = "from " + c.from + "\n";
+    ASSERT_EQ(got.substr(0, head.size()), head) << got.substr(0, 200);
+    EXPECT_EQ(got.size(), head.size() + kDownloadBytes);
+  }
+  // Routed as the client's own connection to its real destination.
+  pipe->result("core.initialized");
+  std::string lines;
+  for (const auto& e : pipe->takeEvents("log")) lines += e.value("Payload", "") + "\n";
+  EXPECT_NE(lines.find("[TCP] " + std::string(kClientIp) + ":"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" --> " + std::string(kSinkIp) + ":" + std::to_string(kViaSocks) + " via socks"), std::string::npos) << lines;
+}
+
+TEST_F(TunNetns, RejectRefusesTheConnection) {
+  setup(profile("normal"));
+  const std::string got = lab->in(lab->client, [] { return tcpDownload(kSinkIp, kRejected); });
+  // Reset at once, during the handshake or right after it, and nothing of the sink came.
+  EXPECT_TRUE(got == "error: Connection reset by peer after 0 bytes" || got == "error: connect: Connection reset by peer")
+      << got.substr(0, 100);
+}
+
+TEST_F(TunNetns, UdpEchoComesBackThroughTheRulesChosenWay) {
+  setup(profile("normal"));
+  struct Case {
+    uint16_t port;
+    std::string from;
+  };
+  for (const auto& c : std::vector<Case>{{kUdpViaSs, kSinkIp}, {kUdpDirect, kCoreToSinkIp}}) {
+    const std::string got = lab->in(lab->client, [&] { return udpRoundTrip(kSinkIp, c.port, "ping " + std::to_string(c.port)); });
+    EXPECT_EQ(got, "from " + c.from + "|ping " + std::to_string(c.port)) << "port " << c.port;
+  }
+}
+
+TEST_F(TunNetns, DnsFromTheClientIsAnsweredByTheCore) {
+  struct Case {
+    const char* mode;
+    const char* name;
+    bool overTcp;
+    std::string expected;  // "fake": an address of the fake range
+  };
+  for (const auto& c : std::vector<Case>{{"normal", "normal.test", false, "10.201.2.7"},
+                                         {"normal", "normal.test", true, "10.201.2.7"},
+                                         {"fake-ip", "fake.test", false, "fake"}}) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.name + (c.overTcp ? " over TCP" : ""));
+    setup(profile(c.mode));
+    // Nothing listens at the address asked: the core's device answers for it.
+    const std::string got = lab->in(lab->client, [&] { return dnsLookup("10.201.2.53", c.name, c.overTcp); });
+    if (c.expected != "fake") {
+      EXPECT_EQ(got, c.expected);
+      continue;
+    }
+    ASSERT_EQ(got.rfind("198.18.", 0), 0u) << got;
+    // A connection to the fake address is routed by the name it stands for (a rule refuses it).
+    pipe->result("log.start");
+    pipe->takeEvents("log");
+    const std::string refused = lab->in(lab->client, [&] { return tcpDownload(got, kDirect); });
+    EXPECT_EQ(refused.rfind("error: Connection reset", 0), 0u) << refused.substr(0, 100);
+    bool named = false;
+    for (int i = 0; i < 50 && !named; ++i) {
+      pipe->result("core.initialized");  // reads the events that came meanwhile
+      for (const auto& e : pipe->takeEvents("log")) named = named || e.dump().find("--> fake.test:" + std::to_string(kDirect)) != std::string::npos;
+      if (!named) usleep(20000);
+    }
+    EXPECT_TRUE(named);
+  }
+}
+
+TEST_F(TunNetns, IcmpEchoIsAnsweredUnlessTurnedOff) {
+  const auto ping = [&] {
+    return lab->in(lab->client, [] {
+      const int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+      timeval tv{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      uint8_t echo[12] = {8, 0, 0, 0, 0x12, 0x34, 0, 1, 'p', 'i', 'n', 'g'};
+      uint32_t sum = 0;
+      for (size_t i = 0; i < sizeof echo; i += 2) sum += uint32_t(echo[i] << 8 | echo[i + 1]);
+      while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+      echo[2] = uint8_t(~sum >> 8), echo[3] = uint8_t(~sum);
+      sockaddr_in to{};
+      to.sin_family = AF_INET;
+      inet_pton(AF_INET, "203.0.113.9", &to.sin_addr);
+      sendto(fd, echo, sizeof echo, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      uint8_t reply[128];
+      for (int i = 0; i < 4; ++i) {
+        const ssize_t n = recv(fd, reply, sizeof reply, 0);
+        if (n < 0) break;
+        if (n >= 28 && reply[20] == 0 && reply[24] == 0x12 && reply[25] == 0x34) return std::string("reply");
+      }
+      return std::string("none");
+    });
+  };
+  setup(profile("normal"));
+  EXPECT_EQ(ping(), "reply");
+  setup(profile("normal", "  disable-icmp-forwarding: true\n"));
+  EXPECT_EQ(ping(), "none");
+}
+
+TEST_F(TunNetns, EveryRouteAndRuleGoesWhenTunStopsRestartsOrTheCoreEnds) {
+  const std::string before = rules();
+  ASSERT_EQ(ourRules(before), 0);
+  setup(profile("normal"));
+  const int installed = ourRules(rules());
+  EXPECT_GT(installed, 0);
+  EXPECT_NE(tableRoutes(), "");
+  EXPECT_TRUE(std::filesystem::exists(stateDir + "/tun-routes-" + lab->device + ".json"));
+
+  // Switched off through the live update: everything is gone, the file too.
+  pipe->result("config.update", {{"tun", {{"enable", false}, {"device", lab->device}, {"stack", "mips"}, {"auto-route", true}}}});
+  EXPECT_EQ(rules(), before);
+  EXPECT_EQ(tableRoutes(), "");
+  EXPECT_FALSE(std::filesystem::exists(stateDir + "/tun-routes-" + lab->device + ".json"));
+  EXPECT_EQ(lab->ip(lab->core, {"link", "show", lab->device}).find("UP"), std::string::npos);
+
+  // On again, and restarted with a changed section: the same set, not a second one.
+  pipe->result("config.update", {{"tun", {{"enable", true}, {"device", lab->device}, {"stack", "mips"}, {"auto-route", true}}}});
+  EXPECT_EQ(ourRules(rules()), installed);
+  setup(profile("normal", "  exclude-dst-port: [22]\n"));
+  EXPECT_EQ(ourRules(rules()), installed + 2);  // the port's bypass, for IPv4 and IPv6
+
+  // The core ends: it takes them with it.
+  pipe.reset();
+  EXPECT_EQ(rules(), before);
+  EXPECT_EQ(tableRoutes(), "");
+}
+
+TEST_F(TunNetns, WhatACrashedCoreLeftIsRemovedAtTheNextStartAndByTheCleanup) {
+  const std::string before = rules();
+  ovplat::core::TunConfig config;
+  config.device = lab->device;
+  config.strictRoute = true;
+  const std::string stateFile = stateDir + "/tun-routes-" + lab->device + ".json";
+  // A child installs routes and rules and dies without removing them.
+  const auto crash = [&] {
+    lab->in(lab->core, [&] {
+      auto routes = new ovplat::core::tun::AutoRoute(stateFile);  // never destroyed: as a crash leaves it
+      routes->install(ovplat::core::tun::planRoutes(config, int(if_nametoindex("lo"))));
+      return std::string("installed");
+    });
+  };
+  crash();
+  ASSERT_GT(ourRules(rules()), 0);
+  ASSERT_TRUE(std::filesystem::exists(stateFile));
+  // The next start takes them away first, then installs its own once.
+  setup(profile("normal"));
+  const int installed = ourRules(rules());
+  pipe->result("config.update", {{"tun", {{"enable", false}, {"device", lab->device}, {"stack", "mips"}, {"auto-route", true}}}});
+  EXPECT_EQ(rules(), before);
+  EXPECT_GT(installed, 0);
+
+  // What the helper runs after a core died: the state folder's leftovers go.
+  crash();
+  ASSERT_GT(ourRules(rules()), 0);
+  const std::string removed = lab->in(lab->core, [&] { return std::to_string(ovplat::core::tun::removeLeftoversIn(stateDir, geteuid())); });
+  EXPECT_GT(std::stoi(removed), 0);
+  EXPECT_EQ(rules(), before);
+  EXPECT_EQ(tableRoutes(), "");
+  EXPECT_FALSE(std::filesystem::exists(stateFile));
+}
+
+TEST_F(TunNetns, ACoreWithoutTheRightSaysWhy) {
+  // A child that gives up CAP_NET_ADMIN, as a core the program started directly would be: the
+  // device refuses, and a core there tells the program why in its log and runs on.
+  const std::string profileText = profile("normal");
+  const std::string said = lab->in(lab->core, [&] {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    syscall(SYS_capget, &header, data);
+    data[CAP_NET_ADMIN / 32].effective &= ~(1u << (CAP_NET_ADMIN % 32));
+    if (syscall(SYS_capset, &header, data) != 0) return std::string("capset failed");
+    std::string out;
+    try {
+      ovplat::core::tun::openTunDevice(lab->device);
+      out = "opened\n";
+    } catch (const ovplat::core::tun::TunError& e) {
+      out = std::string(e.what()) + "\n";
+    }
+    ovcoretest::PipeHarness core;
+    ovcoretest::TempDir home;
+    core.result("core.init", {{"home-dir", home.path}, {"version", 1}});
+    core.result("log.start");
+    const Json setup = core.call("config.setup", {{"base", {{"path", home.write("profile.yaml", profileText)}, {"overlay", ""}}},
+                                                  {"selected-map", Json::object()},
+                                                  {"options", {{"tun-state-dir", home.path}}}});
+    out += setup.contains("error") ? "refused\n" : "set up\n";
+    for (const auto& e : core.takeEvents("log"))
+      if (e.value("LogLevel", "") == "error") out += "log: " + e.value("Payload", "") + "\n";
+    return out;
+  });
+  const std::string line = "TUN mode needs the CAP_NET_ADMIN capability, which this core does not hold: turn TUN on "
+                           "through the helper service, which starts the core with it";
+  EXPECT_EQ(said, line + "\nset up\nlog: TUN mode is off: " + line + "\n");
+  EXPECT_EQ(ourRules(rules()), 0) << "nothing was installed";
+}
+
+}  // namespace
