@@ -146,7 +146,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Carriage{"VlessTls", inbound("vless", "tcp", true), ", tls: true, servername: v2.test"},
                       Carriage{"VmessWs", inbound("vmess", "ws", false, "/ws"),
                                ", cipher: auto, network: ws, ws-opts: {path: /ws, headers: {Host: v2.test, User-Agent: t}}"},
-                      Carriage{"VlessWsTls", inbound("vless", "ws", true, "/w"), ", network: ws, tls: true, servername: v2.test, ws-opts: {path: w}"}),
+                      Carriage{"VlessWsTls", inbound("vless", "ws", true, "/w"), ", network: ws, tls: true, servername: v2.test, ws-opts: {path: w}"},
+                      Carriage{"VmessH2", inbound("vmess", "http", true, "/h2"),
+                               ", cipher: chacha20-poly1305, network: h2, tls: true, servername: v2.test, h2-opts: {host: [h2.test], path: /h2}"},
+                      Carriage{"VlessH2", inbound("vless", "http", true, "/h2"),
+                               ", network: h2, tls: true, servername: v2.test, h2-opts: {host: h2.test, path: /h2/more}"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Nothing reaches the destination when the server's certificate is not trusted, or the server

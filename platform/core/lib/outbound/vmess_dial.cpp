@@ -1,9 +1,12 @@
 #include "platform/core/lib/outbound/vmess_dial.h"
 
+#include <boost/asio/this_coro.hpp>
+
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/outbound/vless.h"
 #include "platform/core/lib/outbound/vmess.h"
 #include "platform/core/lib/tls_stream.h"
+#include "platform/core/lib/transport/h2_transport.h"
 #include "platform/core/lib/transport/ws_transport.h"
 
 namespace ovplat::core {
@@ -24,7 +27,7 @@ bool v2Dialable(const ProxyDef& p, std::string* reason) {
   } else if (!p.flow.empty()) {
     return no("vless flow \"" + p.flow + "\"" + of + " is not spoken");
   }
-  if (!p.network.empty() && p.network != "tcp" && p.network != "ws")
+  if (!p.network.empty() && p.network != "tcp" && p.network != "ws" && p.network != "h2")
     return no("network \"" + p.network + "\"" + of + " is not spoken");
   if (p.network == "h2" && !p.tls) return no("network h2" + of + " needs tls");
   return true;
@@ -32,6 +35,7 @@ bool v2Dialable(const ProxyDef& p, std::string* reason) {
 
 asio::awaitable<void> openV2(StreamStack& stack, asio::ip::tcp::socket* socket, const ProxyDef& p, uint8_t command,
                              const std::string& host, uint16_t port) {
+  const auto executor = co_await asio::this_coro::executor;
   std::string reason;
   if (!v2Dialable(p, &reason)) throw DialError(reason);
   const std::string serverName = p.sni.empty() ? p.server : p.sni;
@@ -51,6 +55,9 @@ asio::awaitable<void> openV2(StreamStack& stack, asio::ip::tcp::socket* socket, 
   if (p.network == "ws") {
     auto& ws = stack.push(std::make_unique<WsStream>(stack.top(), wsOptions(p, serverName)));
     co_await ws.handshake();
+  } else if (p.network == "h2") {
+    auto& h2 = stack.push(std::make_unique<H2Stream>(stack.top(), executor, h2Options(p, serverName)));
+    co_await h2.open();
   }
   const Uuid id = *parseUuid(p.uuid);
   if (p.type == "vmess") {
