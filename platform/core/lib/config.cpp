@@ -1,6 +1,7 @@
 #include "platform/core/lib/config.h"
 
 #include "platform/core/lib/dns_config.h"
+#include "platform/core/lib/outbound/chain.h"
 #include "platform/core/lib/shadowsocks.h"
 #include "platform/core/lib/yaml_load.h"
 
@@ -366,6 +367,7 @@ Config readConfig(const YAML::Node& root) {
   for (const auto& g : c.groups)
     for (const auto& member : g.proxies)
       if (!names.count(member) || member == "GLOBAL") throw ConfigError("group \"" + g.name + "\" names unknown proxy \"" + member + "\"");
+  checkChains(c);
   auto readRules = [&](const YAML::Node& list, std::vector<Rule>& into) {
     if (!list.IsSequence()) throw ConfigError("rules must be a list" + at(list));
     for (const auto& item : list) {

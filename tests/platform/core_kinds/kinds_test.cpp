@@ -7,6 +7,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/core/lib/outbound.h"
@@ -181,6 +184,105 @@ TEST_F(CoreTest, V2rayRefusalsReachNothing) {
   EXPECT_EQ(ovcoretest::exchange(fd, std::string(16384, 'x')), "");
   close(fd);
   EXPECT_EQ(sink.requests(), 1);
+}
+
+// Kinds and options the core cannot carry: the profile loads, each such proxy is named once in
+// a warning, its delay test fails with the reason, a connection to it fails at once.
+TEST_F(CoreTest, WhatIsNotSpokenIsNamedAndFailsWithItsReason) {
+  struct Case {
+    const char* name;
+    std::string line, reason;
+  };
+  const std::string uuid = "uuid: b831381d-6324-4d53-ad4f-8cda48b30811";
+  const Case cases[] = {
+      {"hy", "{name: hy, type: hysteria2, server: 127.0.0.1, port: 1, password: p}", "unsupported kind \"hysteria2\" of proxy hy"},
+      {"tu", "{name: tu, type: tuic, server: 127.0.0.1, port: 1, " + uuid + ", password: p}", "unsupported kind \"tuic\" of proxy tu"},
+      {"wg", "{name: wg, type: wireguard, server: 127.0.0.1, port: 1, private-key: k, public-key: k, ip: 10.0.0.2}",
+       "unsupported kind \"wireguard\" of proxy wg"},
+      {"fl", "{name: fl, type: vless, server: 127.0.0.1, port: 1, " + uuid + ", flow: xtls-rprx-vision, tls: true}",
+       "vless flow \"xtls-rprx-vision\" of proxy fl is not spoken"},
+      {"old", "{name: old, type: vmess, server: 127.0.0.1, port: 1, " + uuid + ", alterId: 64, cipher: auto}",
+       "alterId 64 of proxy old (the legacy header) is not spoken; only 0"},
+      {"zero", "{name: zero, type: vmess, server: 127.0.0.1, port: 1, " + uuid + ", cipher: zero}", "vmess cipher \"zero\" of proxy zero is not spoken"},
+      {"grpc", "{name: grpc, type: vmess, server: 127.0.0.1, port: 1, " + uuid + ", network: grpc, tls: true}",
+       "network \"grpc\" of proxy grpc is not spoken"},
+      {"h2plain", "{name: h2plain, type: vless, server: 127.0.0.1, port: 1, " + uuid + ", network: h2}", "network h2 of proxy h2plain needs tls"},
+      {"bad", "{name: bad, type: vmess, server: 127.0.0.1, port: 1, uuid: not-a-uuid}", "uuid \"not-a-uuid\" of proxy bad is not a UUID"},
+  };
+  std::string profile = "proxies:\n";
+  for (const Case& c : cases) profile += "  - " + c.line + "\n";
+  profile += "proxy-groups:\n  - {name: Pick, type: select, proxies: [";
+  for (const Case& c : cases) profile += std::string(c.name) + (&c == &cases[std::size(cases) - 1] ? "]}\n" : ", ");
+  profile += "rules:\n  - MATCH,Pick\n";
+  pipe.result("core.init", {{"home-dir", dir.path}, {"version", 1}});
+  pipe.result("log.start");
+  pipe.result("config.setup", {{"base", {{"path", dir.write("mixed.yaml", profile)}, {"overlay", "mixed-port: " + std::to_string(port) + "\n"}}}});
+  pipe.result("listener.start");
+  pipe.result("connection.count");  // the log lines of the reading have arrived before this answer
+  std::map<std::string, int> named;
+  for (const Json& line : pipe.takeEvents("log"))
+    for (const Case& c : cases)
+      if (line["Payload"].get<std::string>().find("Proxy " + std::string(c.name) + " carries nothing: " + c.reason) != std::string::npos)
+        ++named[c.name];
+  for (const Case& c : cases) {
+    EXPECT_EQ(named[c.name], 1) << c.name;
+    const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", c.name}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 2000}});
+    EXPECT_TRUE(delay["value"].is_null()) << c.name;
+    EXPECT_EQ(delay.value("error", ""), c.reason) << c.name;
+    std::string message;
+    pipe.result("proxy.select", {{"group-name", "Pick"}, {"proxy-name", c.name}});
+    EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1")).find("502"), std::string::npos) << c.name;
+  }
+  EXPECT_EQ(sink.requests(), 0);
+}
+
+// Chains: each hop reached through the one before it. A relay group [SOCKS5, VMess] and a
+// VLESS proxy whose dialer-proxy is a VMess one carry every byte; ending the first hop's server
+// ends the chain's traffic, so nothing went around it.
+TEST_F(CoreTest, ChainsCarryTrafficThroughEveryHop) {
+  const uint16_t socksPort = freePort(), vmessPort = freePort(), vlessPort = freePort();
+  std::optional<Process> socks;  // built in place: a Process ends its server when destroyed
+  socks.emplace(std::vector<std::string>{"microsocks", "-i", "127.0.0.1", "-p", std::to_string(socksPort)}, socksPort);
+  Process vmessServer = startV2ray(dir, vmessPort, inbound("vmess"));
+  V2Inbound vlessIn = inbound("vless", "ws", false, "/c");
+  Process vlessServer = startV2ray(dir, vlessPort, vlessIn);
+  BlobSink blobs;
+  const std::string uuid = ", uuid: " + vlessIn.uuid;
+  setup("proxies:\n"
+        "  - {name: s, type: socks5, server: 127.0.0.1, port: " + std::to_string(socksPort) + "}\n"
+        "  - {name: vm, type: vmess, server: 127.0.0.1, port: " + std::to_string(vmessPort) + uuid + ", cipher: aes-128-gcm}\n"
+        "  - {name: vl, type: vless, server: 127.0.0.1, port: " + std::to_string(vlessPort) + uuid + ", network: ws, ws-opts: {path: /c}, dialer-proxy: vm}\n"
+        "proxy-groups:\n  - {name: R, type: relay, proxies: [s, vm]}\n  - {name: Pick, type: select, proxies: [R, vl]}\n"
+        "rules:\n  - MATCH,Pick\n");
+  const std::string base = "http://127.0.0.1:" + std::to_string(blobs.port());
+  const size_t size = 2 * 1024 * 1024 + 3;
+  const std::string upload = dir.write("up.bin", blob(size));
+  struct Step {
+    const char* choice;
+    std::vector<std::string> chains;
+  };
+  for (const Step& step : {Step{"R", {"vm", "s", "R", "Pick"}}, Step{"vl", {"vl", "vm", "Pick"}}}) {
+    pipe.result("proxy.select", {{"group-name", "Pick"}, {"proxy-name", step.choice}});
+    const std::string down = curl(dir, {"-x", "http://127.0.0.1:" + std::to_string(port), base + "/blob?n=" + std::to_string(size)});
+    EXPECT_EQ(sha256Hex(down), sha256Hex(blob(size))) << step.choice;
+    EXPECT_EQ(curl(dir, {"-x", "socks5h://127.0.0.1:" + std::to_string(port), "--data-binary", "@" + upload, base + "/up"}), sha256Hex(blob(size)))
+        << step.choice;
+    EchoServer echo;
+    const auto [fd, status] = tunnel(port, "127.0.0.1:" + std::to_string(echo.port()));
+    ASSERT_GE(fd, 0) << status;
+    sendAll(fd, "ping");
+    EXPECT_EQ(readSome(fd, 4), "ping");
+    const Json record = connectionTo("127.0.0.1");
+    EXPECT_EQ(record["chains"], Json(step.chains)) << record;
+    close(fd);
+    const Json delay = pipe.result("proxy.testDelay", {{"proxy-name", step.choice}, {"test-url", sinkUrl("127.0.0.1", "/d")}, {"timeout", 5000}});
+    EXPECT_TRUE(delay["value"].is_number()) << delay;
+    waitUntilNoConnections();
+  }
+  socks.reset();  // the relay's first hop
+  pipe.result("proxy.select", {{"group-name", "Pick"}, {"proxy-name", "R"}});
+  EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1", "/gone")).find("502"), std::string::npos);
+  EXPECT_EQ(sink.requests(), 2);  // the two delay tests only
 }
 
 }  // namespace
