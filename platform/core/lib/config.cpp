@@ -71,8 +71,10 @@ void readV2Fields(const Fields& field, ProxyDef& p) {
     }
     if (ws["max-early-data"]) p.wsMaxEarlyData = scalar<int64_t>(ws["max-early-data"], "proxy ws-opts max-early-data");
     if (p.wsMaxEarlyData < 0) throw ConfigError("proxy \"" + p.name + "\": max-early-data must not be negative" + at(ws["max-early-data"]));
+    if (ws["v2ray-http-upgrade"]) p.wsHttpUpgrade = scalar<bool>(ws["v2ray-http-upgrade"], "proxy ws-opts v2ray-http-upgrade");
     if (ws["early-data-header-name"]) p.wsEarlyDataHeader = scalar<std::string>(ws["early-data-header-name"], "proxy ws-opts early-data-header-name");
   }
+  if (const YAML::Node reality = field["reality-opts"]; reality && !reality.IsNull()) p.reality = true;
   if (const YAML::Node h2 = field["h2-opts"]; h2 && !h2.IsNull()) {
     if (!h2.IsMap()) throw ConfigError("proxy \"" + p.name + "\": h2-opts must be a mapping" + at(h2));
     if (h2["path"]) p.h2Path = scalar<std::string>(h2["path"], "proxy h2-opts path");

@@ -49,6 +49,8 @@ struct ProxyDef {
   std::string wsEarlyDataHeader;
   std::vector<std::string> h2Hosts;
   std::string h2Path = "/";
+  bool reality = false;       // "reality-opts" given: not spoken
+  bool wsHttpUpgrade = false;  // ws-opts "v2ray-http-upgrade": not spoken
   std::string dialerProxy;  // "dialer-proxy": the proxy or group its own connection goes through
 };
 

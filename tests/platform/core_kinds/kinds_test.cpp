@@ -208,6 +208,10 @@ TEST_F(CoreTest, WhatIsNotSpokenIsNamedAndFailsWithItsReason) {
        "network \"grpc\" of proxy grpc is not spoken"},
       {"h2plain", "{name: h2plain, type: vless, server: 127.0.0.1, port: 1, " + uuid + ", network: h2}", "network h2 of proxy h2plain needs tls"},
       {"bad", "{name: bad, type: vmess, server: 127.0.0.1, port: 1, uuid: not-a-uuid}", "uuid \"not-a-uuid\" of proxy bad is not a UUID"},
+      {"re", "{name: re, type: vless, server: 127.0.0.1, port: 1, " + uuid + ", tls: true, reality-opts: {public-key: k, short-id: s}}",
+       "reality-opts of proxy re (REALITY) are not spoken"},
+      {"hu", "{name: hu, type: vless, server: 127.0.0.1, port: 1, " + uuid + ", network: ws, ws-opts: {v2ray-http-upgrade: true}}",
+       "ws-opts v2ray-http-upgrade of proxy hu is not spoken"},
   };
   std::string profile = "proxies:\n";
   for (const Case& c : cases) profile += "  - " + c.line + "\n";

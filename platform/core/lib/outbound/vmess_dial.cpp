@@ -30,6 +30,8 @@ bool v2Dialable(const ProxyDef& p, std::string* reason) {
   if (!p.network.empty() && p.network != "tcp" && p.network != "ws" && p.network != "h2")
     return no("network \"" + p.network + "\"" + of + " is not spoken");
   if (p.network == "h2" && !p.tls) return no("network h2" + of + " needs tls");
+  if (p.reality) return no("reality-opts" + of + " (REALITY) are not spoken");
+  if (p.network == "ws" && p.wsHttpUpgrade) return no("ws-opts v2ray-http-upgrade" + of + " is not spoken");
   return true;
 }
 
