@@ -179,6 +179,11 @@ asio::awaitable<void> Session::bind(const std::string& asked, uint16_t port) {
   }
   std::optional<ProxyDef> upstream;
   if (route.proxy) upstream = *route.proxy;
+  if (upstream && !route.via.empty()) {
+    log.warning(describe(host, port) + " BIND refused: " + upstream->name + " is the last hop of a chain, which cannot bind");
+    co_await socksReply(0x07, {});
+    co_return;
+  }
   if (upstream && upstream->type != "socks5") {
     log.warning(describe(host, port) + " BIND refused: " + upstream->name + " (" + upstream->type + ") cannot bind");
     co_await socksReply(0x07, {});

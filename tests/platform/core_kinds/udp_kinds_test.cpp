@@ -108,6 +108,27 @@ TEST_F(CoreTest, UdpGoesThroughAChainsLastHop) {
   expectUdpThrough(*this, {"b", "a", "up"});
 }
 
+// The upstreams that carried UDP before VMess and VLESS: a DNS query and an echo through each.
+TEST_F(CoreTest, DnsAndEchoGoThroughEveryOtherUpstreamThatCarriesUdp) {
+  const uint16_t socksPort = freePort(), ssPort = freePort(), trojanPort = freePort();
+  Process socks = startDante(socksPort, dir);
+  Process ss = startSsServer(ssPort, "aes-128-gcm", "udp pass", true);
+  const auto certificate = makeCertificate(dir, "trojan.test");
+  Process trojan = startTrojan(trojanPort, dir, "udp pass", certificate, sink.port());
+  const std::string profile =
+      "proxies:\n  - {name: s, type: socks5, server: 127.0.0.1, port: " + std::to_string(socksPort) + ", udp: true}\n"
+      "  - {name: ss, type: ss, server: 127.0.0.1, port: " + std::to_string(ssPort) + ", cipher: aes-128-gcm, password: 'udp pass', udp: true}\n"
+      "  - {name: tj, type: trojan, server: 127.0.0.1, port: " + std::to_string(trojanPort) +
+      ", password: 'udp pass', sni: trojan.test, skip-cert-verify: true, udp: true}\n"
+      "proxy-groups:\n  - {name: up, type: select, proxies: [s, ss, tj]}\n" + kUdpRules;
+  setup(profile);
+  for (const char* name : {"s", "ss", "tj"}) {
+    SCOPED_TRACE(name);
+    pipe.result("proxy.select", {{"group-name", "up"}, {"proxy-name", name}});
+    expectUdpThrough(*this, {name, "up"});
+  }
+}
+
 TEST(V2rayUdpRefusal, SaysWhyDatagramsCannotGo) {
   struct Case {
     std::string line, reason;

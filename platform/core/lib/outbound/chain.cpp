@@ -2,6 +2,7 @@
 
 #include <boost/asio/this_coro.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -65,6 +66,10 @@ asio::awaitable<std::unique_ptr<Stream>> dialChain(asio::ip::tcp::socket& socket
 }
 
 void checkChains(const Config& c) {
+  // Most configurations chain nothing: nothing to walk.
+  const bool dialers = std::any_of(c.proxies.begin(), c.proxies.end(), [](const ProxyDef& p) { return !p.dialerProxy.empty(); });
+  const bool relays = std::any_of(c.groups.begin(), c.groups.end(), [](const GroupDef& g) { return g.type == "relay"; });
+  if (!dialers && !relays) return;
   // Links: a proxy to its dialer-proxy, a group to its members. A loop that takes at least one
   // dialer-proxy or relay link is a chain through itself.
   std::map<std::string, std::vector<std::pair<std::string, bool>>> links;  // to, whether a chain link
