@@ -289,5 +289,34 @@ TEST_F(CoreTest, ChainsCarryTrafficThroughEveryHop) {
   EXPECT_EQ(sink.requests(), 2);  // the two delay tests only
 }
 
+// Later hops with their own TLS, checked end to end through the hop before them: VLESS over
+// HTTP/2 and TLS, and Trojan, each behind a VMess hop.
+TEST_F(CoreTest, LaterHopsRunTheirOwnTlsThroughTheHopBefore) {
+  const auto certificate = makeCertificate(dir, "v2.test");
+  const uint16_t firstPort = freePort(), h2Port = freePort(), trojanPort = freePort();
+  Process first = startV2ray(dir, firstPort, inbound("vmess"));
+  V2Inbound h2 = inbound("vless", "http", true, "/h2");
+  h2.certificate = certificate;
+  Process second = startV2ray(dir, h2Port, h2);
+  Process trojan = startTrojan(trojanPort, dir, "pw", certificate, sink.port());
+  BlobSink blobs;
+  setenv("SSL_CERT_FILE", certificate.first.c_str(), 1);
+  const std::string uuid = ", uuid: " + h2.uuid;
+  setup("proxies:\n  - {name: vm, type: vmess, server: 127.0.0.1, port: " + std::to_string(firstPort) + uuid + ", cipher: auto}\n"
+        "  - {name: h2, type: vless, server: 127.0.0.1, port: " + std::to_string(h2Port) + uuid +
+        ", network: h2, tls: true, servername: v2.test, h2-opts: {host: [h2.test], path: /h2}}\n"
+        "  - {name: tj, type: trojan, server: 127.0.0.1, port: " + std::to_string(trojanPort) + ", password: pw, sni: v2.test}\n"
+        "proxy-groups:\n  - {name: A, type: relay, proxies: [vm, h2]}\n  - {name: B, type: relay, proxies: [vm, tj]}\n"
+        "  - {name: Pick, type: select, proxies: [A, B]}\nrules:\n  - MATCH,Pick\n");
+  const size_t size = 1024 * 1024 + 9;
+  for (const char* choice : {"A", "B"}) {
+    pipe.result("proxy.select", {{"group-name", "Pick"}, {"proxy-name", choice}});
+    const std::string down = curl(dir, {"-x", "http://127.0.0.1:" + std::to_string(port),
+                                        "http://127.0.0.1:" + std::to_string(blobs.port()) + "/blob?n=" + std::to_string(size)});
+    EXPECT_EQ(sha256Hex(down), sha256Hex(blob(size))) << choice;
+  }
+  unsetenv("SSL_CERT_FILE");
+}
+
 }  // namespace
 }  // namespace ovcoretest
