@@ -74,8 +74,8 @@ public:
   // A chunk's plaintext at most: its sealed size and padding stay within 16 KiB.
   static constexpr size_t kMaxChunk = 16384 - 16 - 64;
 
-  // The header as sealed for `request` with the given body key and IV, auth id time and
-  // randomness (for tests of the layout; start() draws them at random).
+  // The header as sealed for `request` with the given body key and IV, response byte, auth id
+  // time, randomness (4 bytes of the auth id, then the 8-byte nonce) and padding length.
   static std::string sealHeader(const Request& request, std::string_view bodyKey, std::string_view bodyIv,
                                 uint8_t responseAuth, uint64_t time, std::string_view random12, uint8_t padding);
 
