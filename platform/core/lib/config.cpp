@@ -1,6 +1,7 @@
 #include "platform/core/lib/config.h"
 
 #include "platform/core/lib/dns_config.h"
+#include "platform/core/lib/outbound/chain.h"
 #include "platform/core/lib/shadowsocks.h"
 #include "platform/core/lib/yaml_load.h"
 
@@ -49,6 +50,44 @@ private:
   YAML::Node _absent{YAML::NodeType::Undefined};
 };
 
+// The keys of vmess and vless proxies and their transports. Values the core cannot carry out are
+// kept as written: the proxy is then named when read and fails with the reason (dialable()).
+void readV2Fields(const Fields& field, ProxyDef& p) {
+  if (field["uuid"]) p.uuid = scalar<std::string>(field["uuid"], "proxy uuid");
+  if (field["alterId"]) p.alterId = scalar<int>(field["alterId"], "proxy alterId");
+  if (field["flow"]) p.flow = scalar<std::string>(field["flow"], "proxy flow");
+  if (field["network"]) p.network = scalar<std::string>(field["network"], "proxy network");
+  if (field["packet-encoding"]) p.packetEncoding = scalar<std::string>(field["packet-encoding"], "proxy packet-encoding");
+  if (field["global-padding"]) p.globalPadding = scalar<bool>(field["global-padding"], "proxy global-padding");
+  if (field["authenticated-length"]) p.authenticatedLength = scalar<bool>(field["authenticated-length"], "proxy authenticated-length");
+  if (field["xudp"] && scalar<bool>(field["xudp"], "proxy xudp") && p.packetEncoding.empty()) p.packetEncoding = "xudp";
+  if (const YAML::Node ws = field["ws-opts"]; ws && !ws.IsNull()) {
+    if (!ws.IsMap()) throw ConfigError("proxy \"" + p.name + "\": ws-opts must be a mapping" + at(ws));
+    if (ws["path"]) p.wsPath = scalar<std::string>(ws["path"], "proxy ws-opts path");
+    if (const YAML::Node headers = ws["headers"]; headers && !headers.IsNull()) {
+      if (!headers.IsMap()) throw ConfigError("proxy \"" + p.name + "\": ws-opts headers must be a mapping" + at(headers));
+      for (const auto& entry : headers)
+        p.wsHeaders.emplace_back(scalar<std::string>(entry.first, "ws-opts header"), scalar<std::string>(entry.second, "ws-opts header"));
+    }
+    if (ws["max-early-data"]) p.wsMaxEarlyData = scalar<int64_t>(ws["max-early-data"], "proxy ws-opts max-early-data");
+    if (p.wsMaxEarlyData < 0) throw ConfigError("proxy \"" + p.name + "\": max-early-data must not be negative" + at(ws["max-early-data"]));
+    if (ws["v2ray-http-upgrade"]) p.wsHttpUpgrade = scalar<bool>(ws["v2ray-http-upgrade"], "proxy ws-opts v2ray-http-upgrade");
+    if (ws["early-data-header-name"]) p.wsEarlyDataHeader = scalar<std::string>(ws["early-data-header-name"], "proxy ws-opts early-data-header-name");
+  }
+  if (const YAML::Node reality = field["reality-opts"]; reality && !reality.IsNull()) p.reality = true;
+  if (const YAML::Node h2 = field["h2-opts"]; h2 && !h2.IsNull()) {
+    if (!h2.IsMap()) throw ConfigError("proxy \"" + p.name + "\": h2-opts must be a mapping" + at(h2));
+    if (h2["path"]) p.h2Path = scalar<std::string>(h2["path"], "proxy h2-opts path");
+    if (const YAML::Node host = h2["host"]) {
+      if (host.IsSequence())
+        for (const auto& item : host) p.h2Hosts.push_back(scalar<std::string>(item, "proxy h2-opts host"));
+      else if (!host.IsNull())
+        p.h2Hosts.push_back(scalar<std::string>(host, "proxy h2-opts host"));
+    }
+  }
+  if (p.server.empty() || p.port == 0) throw ConfigError("proxy \"" + p.name + "\" needs a server and a port");
+}
+
 ProxyDef readProxy(const YAML::Node& node) {
   if (!node.IsMap()) throw ConfigError("a proxy must be a mapping" + at(node));
   const Fields field(node);
@@ -72,6 +111,8 @@ ProxyDef readProxy(const YAML::Node& node) {
     if (!alpn.IsSequence()) throw ConfigError("proxy \"" + p.name + "\": alpn must be a list" + at(alpn));
     for (const auto& item : alpn) p.alpn.push_back(scalar<std::string>(item, "proxy alpn"));
   }
+  if (p.type == "vmess" || p.type == "vless") readV2Fields(field, p);
+  if (field["dialer-proxy"]) p.dialerProxy = scalar<std::string>(field["dialer-proxy"], "proxy dialer-proxy");
   const bool carried = p.type == "socks5" || p.type == "http" || p.type == "ss" || p.type == "trojan";
   if (carried && (p.server.empty() || p.port == 0))
     throw ConfigError("proxy \"" + p.name + "\" needs a server and a port" + at(node));
@@ -329,6 +370,7 @@ Config readConfig(const YAML::Node& root) {
   for (const auto& g : c.groups)
     for (const auto& member : g.proxies)
       if (!names.count(member) || member == "GLOBAL") throw ConfigError("group \"" + g.name + "\" names unknown proxy \"" + member + "\"");
+  checkChains(c);
   auto readRules = [&](const YAML::Node& list, std::vector<Rule>& into) {
     if (!list.IsSequence()) throw ConfigError("rules must be a list" + at(list));
     for (const auto& item : list) {

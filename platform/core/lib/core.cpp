@@ -15,6 +15,7 @@
 
 #include "platform/core/lib/config_decrypt.h"
 #include "platform/core/lib/delay_test.h"
+#include "platform/core/lib/outbound.h"
 #include "platform/core/lib/profile_build.h"
 #include "platform/core/lib/probe.h"
 #include "platform/core/lib/proxy_check.h"
@@ -233,6 +234,9 @@ void Core::logLoaded() {
   const Config& c = _router.config();
   _log.info("Configuration loaded: " + std::to_string(c.proxies.size()) + " proxies, " + std::to_string(c.groups.size()) +
             " groups, " + std::to_string(c.rules.size()) + " rules, mode " + c.mode);
+  // Kept, as a subscription mixes kinds, but named once per reading with the reason.
+  for (const auto& p : c.proxies)
+    if (std::string reason; !dialable(p, &reason)) _log.warning("Proxy " + p.name + " carries nothing: " + reason);
   if (c.dns.geo)
     for (const auto& name : c.dns.geo->awaited())
       _log.warning("Geodata " + name + " is missing: what the configuration names of it matches nothing until the update fetches it");
@@ -573,9 +577,11 @@ void Core::testDelay(const Json& call) {
   asio::co_spawn(
       _io,
       [this, id, name, url, timeout]() -> asio::awaitable<void> {
-        const std::optional<int64_t> delay = co_await measureDelayThrough(_io.get_executor(), _router, name, url, timeout);
+        std::string error;
+        const std::optional<int64_t> delay = co_await measureDelayThrough(_io.get_executor(), _router, name, url, timeout, &error);
         Json result = {{"name", name}, {"url", url}, {"value", nullptr}};
         if (delay) result["value"] = *delay;
+        else if (!error.empty()) result["error"] = error;
         if (_router.config().proxy(name) || _router.config().group(name)) _router.recordDelay(name, delay, url);
         send(resultFrame(id, std::move(result)));
       },

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/core/lib/outbound.h"
+#include "platform/core/lib/outbound/chain.h"
 
 namespace ovplat::core {
 
@@ -18,6 +19,14 @@ namespace asio = boost::asio;
 
 asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor executor, std::optional<ProxyDef> proxy,
                                                      std::string url, int64_t timeoutMs) {
+  std::vector<ProxyDef> hops;
+  if (proxy) hops.push_back(std::move(*proxy));
+  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, nullptr);
+}
+
+asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor executor, std::vector<ProxyDef> hops,
+                                                          std::string url, int64_t timeoutMs, std::string* error) {
+  if (error) error->clear();
   constexpr std::string_view scheme = "http://";
   if (url.compare(0, scheme.size(), scheme) != 0) co_return std::nullopt;  // TLS test URLs: not yet
   const std::string rest = url.substr(scheme.size());
@@ -47,7 +56,7 @@ asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor execu
   });
   const auto start = std::chrono::steady_clock::now();
   try {
-    const std::unique_ptr<Stream> tunnel = co_await dial(*socket, proxy ? &*proxy : nullptr, host, port);
+    const std::unique_ptr<Stream> tunnel = co_await dialChain(*socket, hops, host, port);
     const std::string request = "HEAD " + path + " HTTP/1.1\r\nHost: " + authority + "\r\nConnection: close\r\n\r\n";
     char first[5];
     size_t got = 0;
@@ -58,8 +67,12 @@ asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor execu
       co_await asio::async_write(*socket, asio::buffer(request), asio::use_awaitable);
       co_await asio::async_read(*socket, asio::buffer(first), asio::use_awaitable);
     }
-    if (std::string_view(first, 5) != "HTTP/") co_return std::nullopt;
-  } catch (const std::exception&) {
+    if (std::string_view(first, 5) != "HTTP/") {
+      if (error) *error = "the answer is not HTTP";
+      co_return std::nullopt;
+    }
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
     co_return std::nullopt;
   }
   deadline.cancel();
@@ -71,12 +84,16 @@ asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor execu
 }
 
 asio::awaitable<std::optional<int64_t>> measureDelayThrough(asio::any_io_executor executor, const Router& router,
-                                                            std::string name, std::string url, int64_t timeoutMs) {
+                                                            std::string name, std::string url, int64_t timeoutMs, std::string* error) {
   const Route route = router.routeTo(name);
-  if (route.reject) co_return std::nullopt;
-  std::optional<ProxyDef> proxy;  // a copy: a new configuration may replace the route's
-  if (route.proxy) proxy = *route.proxy;
-  co_return co_await measureDelay(executor, std::move(proxy), std::move(url), timeoutMs);
+  if (route.reject) {
+    if (error) *error = name + " leads to a refusal";
+    co_return std::nullopt;
+  }
+  std::vector<ProxyDef> hops;  // copies: a new configuration may replace the route's
+  for (const ProxyDef* hop : route.via) hops.push_back(*hop);
+  if (route.proxy) hops.push_back(*route.proxy);
+  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, error);
 }
 
 }  // namespace ovplat::core

@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/core/lib/config.h"
 #include "platform/core/lib/router.h"
@@ -22,8 +23,14 @@ boost::asio::awaitable<std::optional<int64_t>> measureDelay(boost::asio::any_io_
                                                             std::optional<ProxyDef> proxy, std::string url,
                                                             int64_t timeoutMs);
 
+// The same through a chain of proxies, the first hop first (none: DIRECT); the reason of a
+// failure in `error` when given.
+boost::asio::awaitable<std::optional<int64_t>> measureDelayChain(boost::asio::any_io_executor executor, std::vector<ProxyDef> hops,
+                                                                 std::string url, int64_t timeoutMs, std::string* error);
+
 // The same through wherever the proxy or group `name` leads now; none when that is a refusal.
 boost::asio::awaitable<std::optional<int64_t>> measureDelayThrough(boost::asio::any_io_executor executor, const Router& router,
-                                                                   std::string name, std::string url, int64_t timeoutMs);
+                                                                   std::string name, std::string url, int64_t timeoutMs,
+                                                                   std::string* error = nullptr);
 
 }  // namespace ovplat::core

@@ -1,5 +1,7 @@
 #include "platform/core/lib/mixed_listener.h"
 
+#include "platform/core/lib/outbound/chain.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
@@ -150,9 +152,14 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
   // A copy: a new configuration may replace the one the route points into while dialling.
   std::optional<ProxyDef> upstream;
   if (route.proxy) upstream = *route.proxy;
+  // A chain's hops, the first first and `upstream` last; only the first server is resolved here
+  // (the later ones are named to the hop before them).
+  std::vector<ProxyDef> hops;
+  for (const ProxyDef* hop : route.via) hops.push_back(*hop);
   if (upstream) {
-    const bool found = co_await resolveServer(*upstream, *conn, host, port);
+    const bool found = co_await resolveServer(hops.empty() ? *upstream : hops.front(), *conn, host, port);
     if (!found) co_return false;
+    hops.push_back(*upstream);
   }
   std::vector<std::string> targets = {host};
   if (!upstream) {
@@ -169,7 +176,7 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
     failure.clear();
     if (!upstream) conn->destinationIP = target;
     try {
-      conn->tunnel = co_await dial(conn->remote, upstream ? &*upstream : nullptr, target, port);
+      conn->tunnel = co_await dialChain(conn->remote, hops, target, port);
     } catch (const DialError& e) {
       failure = e.what();
     }

@@ -51,6 +51,7 @@ struct UdpAssociation {
   std::map<std::string, UdpFlow> flows;  // by destination "host:port" as the client named it
   std::map<std::string, std::shared_ptr<UdpOutbound>> upstreams;  // by proxy name
   std::map<UdpOutbound*, std::string> lastFlow;  // the flow each upstream last carried
+  bool fragmentsLogged = false;  // a fragmented datagram was refused with a log line
 };
 
 struct Session : std::enable_shared_from_this<Session> {

@@ -13,6 +13,7 @@
 
 #include <openssl/sha.h>
 
+#include "platform/core/lib/outbound/vmess_dial.h"
 #include "platform/core/lib/relay_guard.h"
 #include "platform/core/lib/socket_mark.h"
 #include "platform/core/lib/shadowsocks.h"
@@ -156,6 +157,7 @@ bool dialable(const ProxyDef& p, std::string* reason) {
     return false;
   };
   if (p.type == "socks5" || p.type == "trojan" || p.type == "http") return true;
+  if (p.type == "vmess" || p.type == "vless") return v2Dialable(p, reason);
   if (p.type == "ss") {
     if (!p.plugin.empty()) return no("shadowsocks plugin \"" + p.plugin + "\" of " + p.name + " is not supported");
     if (!aeadKind(p.cipher) && !ss2022Kind(p.cipher)) return no("shadowsocks cipher \"" + p.cipher + "\" of " + p.name + " is not supported");
@@ -185,6 +187,11 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
         stream = std::move(tls);
       }
       co_await httpConnect(socket, stream.get(), *proxy, host, port);
+    } else if (proxy->type == "vmess" || proxy->type == "vless") {
+      auto stack = std::make_unique<StreamStack>();
+      stack->push(std::make_unique<SocketStream>(socket));
+      co_await openV2(*stack, &socket, *proxy, 0x01, host, port);
+      stream = std::move(stack);
     } else if (proxy->type == "ss") {
       std::unique_ptr<ShadowsocksStream> ss;
       if (const auto kind2022 = ss2022Kind(proxy->cipher)) {

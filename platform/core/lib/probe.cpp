@@ -50,6 +50,11 @@ asio::awaitable<Json> probeOutboundIp(asio::any_io_executor executor, const Rout
       result["error"] = "the route refuses connections to " + host;
       continue;
     }
+    // Not dialled around a chain's earlier hops, which would show the server this address.
+    if (!route.via.empty()) {
+      result["error"] = "the probe is not made through a chain of proxies";
+      continue;
+    }
     std::optional<ProxyDef> proxy;  // a copy: a new configuration may replace the route's
     if (route.proxy) proxy = *route.proxy;
     HttpOptions options;

@@ -239,27 +239,64 @@ Route Router::route(const MatchInput& input, bool* wantsIp) const {
 Route Router::routeTo(const std::string& start, const MatchInput* input) const {
   std::string name = start;
   Route r;
-  // Walk down through the groups; a group never holds itself, but a loop among groups ends
-  // after as many steps as there are groups.
+  // Walk down through the groups to a proxy or a relay group; a group never holds itself, but
+  // a loop among groups ends after as many steps as there are groups.
   std::vector<std::string> outward;
   for (size_t depth = 0; depth <= _config->groups.size() + 1; ++depth) {
     const GroupDef* g = _config->group(name);
     if (name != kGlobal && !g) break;
+    if (g && g->type == "relay") break;
     outward.push_back(name);
     name = g && g->type == "load-balance" && input ? spread(*g, *input) : selected(name);
   }
-  r.chains.push_back(name);
+  std::vector<const ProxyDef*> hops;
+  const GroupDef* relay = _config->group(name);
+  const bool expanded = relay || (_config->proxy(name) && !_config->proxy(name)->dialerProxy.empty())
+                            ? expandHops(name, hops, 0)
+                            : true;
+  if (relay || hops.size() > 1) {
+    for (auto it = hops.rbegin(); it != hops.rend(); ++it) r.chains.push_back((*it)->name);
+    if (relay) outward.push_back(name);
+  } else {
+    r.chains.push_back(name);
+  }
   for (auto it = outward.rbegin(); it != outward.rend(); ++it) r.chains.push_back(*it);
-  // Chained hops are not spoken: refuse rather than skip hops the user put in the way.
-  for (const auto& g : outward)
-    if (const GroupDef* def = _config->group(g); def && def->type == "relay") {
-      r.reject = true;
-      return r;
-    }
+  if (!expanded || (relay && hops.empty())) {
+    r.reject = true;
+    return r;
+  }
+  if (!hops.empty()) {
+    r.proxy = hops.back();
+    hops.pop_back();
+    r.via = std::move(hops);
+    return r;
+  }
   if (name == "REJECT" || name == "REJECT-DROP") r.reject = true;
   else if (name != "DIRECT") r.proxy = _config->proxy(name);
   if (!r.reject && name != "DIRECT" && !r.proxy) r.reject = true;  // a loop among groups
   return r;
+}
+
+bool Router::expandHops(const std::string& start, std::vector<const ProxyDef*>& hops, int depth) const {
+  if (depth > 16) return false;
+  std::string name = start;
+  for (size_t step = 0; step <= _config->groups.size() + 1; ++step) {
+    const GroupDef* g = _config->group(name);
+    if (!g || g->type == "relay") break;
+    name = selected(name);
+  }
+  if (const GroupDef* g = _config->group(name)) {
+    if (g->type != "relay") return false;
+    for (const auto& member : g->proxies)
+      if (!expandHops(member, hops, depth + 1)) return false;
+    return true;
+  }
+  if (name == "DIRECT") return true;  // no hop
+  const ProxyDef* p = _config->proxy(name);
+  if (!p) return false;
+  if (!p->dialerProxy.empty() && !expandHops(p->dialerProxy, hops, depth + 1)) return false;
+  hops.push_back(p);
+  return true;
 }
 
 Json Router::proxies() const {

@@ -19,7 +19,8 @@ namespace ovplat::core {
 struct Route {
   const ProxyDef* proxy = nullptr;  // null: DIRECT, or a refusal when `reject`
   bool reject = false;
-  std::vector<std::string> chains;  // the outbound first, then the groups that chose it
+  std::vector<const ProxyDef*> via;  // the hops before `proxy` (relay groups, dialer-proxy), the first first
+  std::vector<std::string> chains;  // the outbound first (each hop of a chain, the last first), then the groups that chose it
   std::string rule, rulePayload;    // empty when no rule matched
   std::optional<size_t> ruleIndex;
 };
@@ -69,6 +70,9 @@ private:
   std::vector<std::string> globalMembers() const;
   const std::vector<std::string>* members(const std::string& group) const;
   bool alive(const std::string& name) const;  // untested counts as alive
+  // Appends the hops that `name` stands for (a proxy after its dialer-proxy's hops, a relay
+  // group's members in order); false for a refusal or a chain too deep.
+  bool expandHops(const std::string& name, std::vector<const ProxyDef*>& hops, int depth) const;
   void chooseAutomatic();
   std::string spread(const GroupDef& group, const MatchInput& input) const;
 

@@ -161,6 +161,11 @@ asio::awaitable<Json> checkOne(asio::any_io_executor executor, const Router& rou
     item["status"] = "blocked";  // the core's own rules refuse the service
     co_return item;
   }
+  // Not dialled around a chain's earlier hops, which would show the server this address.
+  if (!route.via.empty()) {
+    item["status"] = "failed";
+    co_return item;
+  }
   std::optional<ProxyDef> proxy;  // a copy: a new configuration may replace the route's
   if (route.proxy) proxy = *route.proxy;
   HttpOptions options;

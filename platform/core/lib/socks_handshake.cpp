@@ -180,6 +180,11 @@ asio::awaitable<void> Session::bind(const std::string& asked, uint16_t port) {
   }
   std::optional<ProxyDef> upstream;
   if (route.proxy) upstream = *route.proxy;
+  if (upstream && !route.via.empty()) {
+    log.warning(describe(host, port) + " BIND refused: " + upstream->name + " is the last hop of a chain, which cannot bind");
+    co_await socksReply(0x07, {});
+    co_return;
+  }
   if (upstream && upstream->type != "socks5") {
     log.warning(describe(host, port) + " BIND refused: " + upstream->name + " (" + upstream->type + ") cannot bind");
     co_await socksReply(0x07, {});
@@ -361,7 +366,15 @@ asio::awaitable<void> Session::udpAssociate() {
       // Only the host of the control connection may use the association.
       if (from.address() != peer.address() || (a->client && from != *a->client)) continue;
       a->client = from;
-      if (n < 4 || buffer[0] != 0 || buffer[1] != 0 || buffer[2] != 0) continue;  // fragments are not reassembled
+      if (n < 4 || buffer[0] != 0 || buffer[1] != 0) continue;
+      if (buffer[2] != 0) {
+        // Fragments are not reassembled: said once per association.
+        if (!a->fragmentsLogged) log.warning("[UDP] " + from.address().to_string() + ":" + std::to_string(from.port()) +
+                                             " sent a fragmented SOCKS5 datagram (fragment " + std::to_string(uint8_t(buffer[2])) +
+                                             "): refused, fragments are not reassembled");
+        a->fragmentsLogged = true;
+        continue;
+      }
       if (!parseSocksAddress(std::string_view(buffer.data() + 3, n - 3), host, port, headerSize)) continue;
       if (!validHostName(host)) continue;
       key = authorityText(host, port);
@@ -423,11 +436,14 @@ asio::awaitable<void> Session::openFlow(std::shared_ptr<UdpAssociation> a, const
     // A copy: a new configuration may replace the one the route points into while opening.
     upstream = *route.proxy;
     if (const auto it = a->upstreams.find(upstream->name); it != a->upstreams.end()) flow.upstream = it->second;
+    // A chain's hops before it: only the first server is resolved here.
+    std::vector<ProxyDef> before;
+    for (const ProxyDef* hop : route.via) before.push_back(*hop);
     bool found = true;
-    if (!flow.upstream) found = co_await resolveServer(*upstream, *record, host, port);
+    if (!flow.upstream) found = co_await resolveServer(before.empty() ? *upstream : before.front(), *record, host, port);
     if (found && !flow.upstream) {
       try {
-        flow.upstream = co_await openUdp(executor, *upstream);
+        flow.upstream = co_await openUdp(executor, *upstream, std::move(before));
       } catch (const DialError& e) {
         reason = e.what();
       }

@@ -1,5 +1,7 @@
 #include "platform/core/lib/udp_outbound.h"
 
+#include "platform/core/lib/outbound/vmess_udp.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -221,14 +223,22 @@ bool carriesUdp(const ProxyDef& p, std::string* reason) {
     if (reason) *reason = std::move(why);
     return false;
   };
-  if (p.type != "socks5" && p.type != "ss" && p.type != "trojan") return no("UDP through " + p.type + " proxy " + p.name + " is not supported");
+  const bool v2 = p.type == "vmess" || p.type == "vless";
+  if (p.type != "socks5" && p.type != "ss" && p.type != "trojan" && !v2) return no("UDP through " + p.type + " proxy " + p.name + " is not supported");
   if (!p.udp) return no("proxy " + p.name + " does not carry UDP (its \"udp\" is off)");
+  if (const std::string refusal = v2 ? v2UdpRefusal(p) : std::string(); !refusal.empty()) return no(refusal);
   return true;
 }
 
-asio::awaitable<std::shared_ptr<UdpOutbound>> openUdp(asio::any_io_executor executor, ProxyDef proxy) {
+asio::awaitable<std::shared_ptr<UdpOutbound>> openUdp(asio::any_io_executor executor, ProxyDef proxy, std::vector<ProxyDef> before) {
   std::string reason;
   if (!carriesUdp(proxy, &reason)) throw DialError(reason);
+  if (proxy.type == "vmess" || proxy.type == "vless") {
+    // Each destination's connection is opened with its first datagram.
+    before.push_back(std::move(proxy));
+    co_return makeV2Udp(executor, std::move(before));
+  }
+  if (!before.empty()) throw DialError("UDP through a chain ending in " + proxy.type + " proxy " + proxy.name + " is not spoken");
   // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
   std::shared_ptr<Socks5Udp> socks;
   std::shared_ptr<ShadowsocksUdp> ss;

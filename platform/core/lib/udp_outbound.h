@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/lib/config.h"
 
@@ -35,7 +36,9 @@ public:
 bool carriesUdp(const ProxyDef& proxy, std::string* reason = nullptr);
 
 // Opens an association through `proxy` (whose server is an address or a name for the system
-// resolver). Throws DialError.
-boost::asio::awaitable<std::shared_ptr<UdpOutbound>> openUdp(boost::asio::any_io_executor executor, ProxyDef proxy);
+// resolver), reached through the chain's hops `before` it (the first first; vmess and vless
+// only). Throws DialError.
+boost::asio::awaitable<std::shared_ptr<UdpOutbound>> openUdp(boost::asio::any_io_executor executor, ProxyDef proxy,
+                                                             std::vector<ProxyDef> before = {});
 
 }  // namespace ovplat::core

@@ -1,5 +1,5 @@
 // The groups that choose for themselves: url-test and fallback from delay tests, load-balance
-// by strategy, and relay refused. The router's choices directly, then health checks against
+// by strategy. The router's choices directly, then health checks against
 // real upstreams through the pipe.
 
 #include <gtest/gtest.h>
@@ -98,14 +98,6 @@ TEST(GroupChoice, LoadBalanceSpreadsByStrategy) {
   EXPECT_EQ(turns[0], turns[2]);
   EXPECT_NE(turns[0], turns[1]);
   EXPECT_EQ(std::count(turns.begin(), turns.end(), "b"), 0);
-}
-
-TEST(GroupChoice, RelayIsRefusedRatherThanSkippingHops) {
-  Router router;
-  router.apply(groupsConfig("  - {name: Chain, type: relay, proxies: [a, b]}\n"));
-  const auto route = router.routeTo("Chain");
-  EXPECT_TRUE(route.reject);
-  EXPECT_EQ(route.proxy, nullptr);
 }
 
 TEST(GroupChoice, BadGroupSettingsAreRefused) {

@@ -117,20 +117,6 @@ TEST_F(CoreTest, TrojanWithAWrongPasswordNeverReachesTheDestination) {
   EXPECT_EQ(sink.requests(), 0);
 }
 
-TEST_F(CoreTest, KindsNotSpokenFailWithAClearReason) {
-  setup("proxies:\n  - {name: vm, type: vmess, server: 127.0.0.1, port: 1, uuid: 5d8e3b9c-6f1a-4c6e-9a7e-1f0e2d3c4b5a, cipher: auto}\n"
-        "rules:\n  - MATCH,vm\n");
-  EXPECT_NE(proxiedGet(port, sinkUrl("127.0.0.1")).find("502"), std::string::npos);
-  EXPECT_EQ(pipe.result("proxy.list")["proxies"]["vm"]["type"], "vmess");
-  EXPECT_TRUE(pipe.result("proxy.testDelay", {{"proxy-name", "vm"}, {"test-url", sinkUrl("127.0.0.1")}, {"timeout", 2000}})["value"].is_null());
-  std::string reason;
-  ovplat::core::ProxyDef vm;
-  vm.name = "vm";
-  vm.type = "vmess";
-  EXPECT_FALSE(ovplat::core::dialable(vm, &reason));
-  EXPECT_EQ(reason, "unsupported kind \"vmess\" of proxy vm");
-}
-
 // The 2022 ciphers: a key of the cipher's length, Base64 in the password.
 struct Ss2022Case {
   const char* cipher;
