@@ -1,5 +1,7 @@
 #include "toolkit/scrolling/scroll_view.h"
 
+#include <set>
+
 #include "toolkit/gestures/gesture_binding.h"
 #include "toolkit/widgets/build_error.h"
 #include "toolkit/widgets/component.h"
@@ -77,6 +79,7 @@ void SliverListElement::performRebuild() {
   RenderObjectElement::performRebuild();
   // Rebuild the live items with the new builder; layout decides what else to build.
   const auto& w = static_cast<const SliverList&>(widget());
+  if (w.findChildIndex) relocateChildren(w);
   std::vector<int> indexes;
   for (auto& [i, e] : _children) indexes.push_back(i);
   for (int i : indexes) {
@@ -91,6 +94,37 @@ void SliverListElement::performRebuild() {
     it->second = updateChild(std::move(it->second), guardedBuild(*this, [&] { return w.builder(*this, i); }), Slot{i, nullptr});
   }
   if (_renderObject) _renderObject->markNeedsLayout();
+}
+
+void SliverListElement::relocateChildren(const SliverList& w) {
+  // Where each keyed child goes; a child whose place is taken, or outside the list, is dropped.
+  std::map<int, int> moves;
+  std::set<int> taken;
+  std::vector<int> dropped;
+  for (auto& [i, e] : _children) {
+    if (!e) continue;
+    const KeyRef& key = e->widget().key;
+    const std::optional<int> found = key ? w.findChildIndex(*key) : std::nullopt;
+    const int to = found.value_or(i);
+    if (to < 0 || to >= w.itemCount || taken.count(to)) {
+      dropped.push_back(i);
+      continue;
+    }
+    taken.insert(to);
+    if (to != i) moves[i] = to;
+  }
+  for (int i : dropped) {
+    updateChild(std::move(_children[i]), nullptr, Slot{i, nullptr});
+    _children.erase(i);
+  }
+  if (moves.empty()) return;
+  std::map<int, std::unique_ptr<Element>> next;
+  for (auto& [i, e] : _children) {
+    const auto m = moves.find(i);
+    next[m == moves.end() ? i : m->second] = std::move(e);
+  }
+  _children = std::move(next);
+  list().moveChildIndexes(moves);
 }
 
 void SliverListElement::unmount() {

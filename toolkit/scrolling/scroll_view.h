@@ -12,6 +12,9 @@
 namespace tk {
 
 using IndexedWidgetBuilder = std::function<WidgetRef(BuildContext&, int index)>;
+// The index the item with this key has now, or none (the item is gone, or the key is not the
+// caller's kind).
+using ChildIndexFinder = std::function<std::optional<int>(const Key& key)>;
 
 // Reaches the lazy list it is given to: jumps to items by index, built or not.
 class SliverListController final {
@@ -47,6 +50,9 @@ class SliverList : public RenderObjectWidget {
   SliverListControllerRef listController;
   // Keeps the list's end in place on screen while it is in view (see RenderSliverList).
   bool anchorAtEnd = false;
+  // When the list is rebuilt, a built item whose widget has a key moves (element, state and
+  // render object) to the index this answers; without an answer it stays at its index.
+  ChildIndexFinder findChildIndex;
   std::unique_ptr<Element> createElement() const override;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderObject& ro) const override;
@@ -77,6 +83,8 @@ class SliverListElement : public RenderObjectElement, public RenderSliverBoxChil
 
  private:
   void attachController();
+  // Moves the built children to the indexes `findChildIndex` gives their keys.
+  void relocateChildren(const SliverList& w);
   SliverListControllerRef _controller;
   std::map<int, std::unique_ptr<Element>> _children;
   int _built = 0;
