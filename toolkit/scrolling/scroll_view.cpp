@@ -263,12 +263,22 @@ void ScrollableState::updatePosition() {
   _controller = c;
   ScrollPhysicsRef physics = widget().physics ? widget().physics : std::make_shared<ClampingScrollPhysics>();
   _position = c->createScrollPosition(physics, *this, old.get());
+  if (!old && c->keepScrollOffset && _bucket) {
+    const QVariant kept = _bucket->read(widget().storageKey);
+    if (kept.isValid()) _position->correctPixels(kept.toDouble());
+  }
   c->attach(*_position);
+}
+
+void ScrollableState::saveOffset(const ScrollPosition& p) const {
+  if (_bucket && widget().storageKey && p.hasPixels() && _controller && _controller->keepScrollOffset)
+    _bucket->write(widget().storageKey, p.pixels());
 }
 
 void ScrollableState::didChangeDependencies() {
   if (widget().primary) context().dependOnInheritedWidgetOfExactType<PrimaryScrollController>();
   _behavior = ScrollConfiguration::of(context());
+  _bucket = PageStorage::maybeOf(context());
   updatePosition();
 }
 
@@ -279,6 +289,7 @@ void ScrollableState::didUpdateWidget(const Widget& old) {
 }
 
 void ScrollableState::dispose() {
+  if (_position) saveOffset(*_position);
   if (_controller && _position) _controller->detach(*_position);
   _drag = nullptr;
   _position.reset();
@@ -406,13 +417,15 @@ WidgetRef ListView::build(BuildContext&) const {
   const AxisDirection dir = reverse ? flipped(axisDirection) : axisDirection;
   const double cache = cacheExtent;
   const auto listController = this->listController;
-  return make<Scrollable>(
+  auto scrollable = make<Scrollable>(
       [=](BuildContext&, ScrollPosition& p) -> WidgetRef {
         auto list = make<SliverList>(builder, count, extent, estimate);
         static_cast<SliverList&>(*list).listController = listController;
         return make<Viewport>(&p, std::vector<WidgetRef>{list}, dir, cache);
       },
       controller, physics, dir, controller == nullptr);
+  static_cast<Scrollable&>(*scrollable).storageKey = storageKey;
+  return scrollable;
 }
 
 WidgetRef SingleChildScrollView::build(BuildContext&) const {

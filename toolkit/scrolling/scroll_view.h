@@ -5,6 +5,7 @@
 #include "toolkit/scrolling/scroll_configuration.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/inherited.h"
+#include "toolkit/widgets/page_storage.h"
 #include "toolkit/widgets/render_object_widget.h"
 
 #include <map>
@@ -155,6 +156,9 @@ class Scrollable final : public StatefulWidget {
   // Whether a drag moves the content from where the pointer went down or from where it
   // passed the slop.
   DragStartBehavior dragStartBehavior = DragStartBehavior::start;
+  // Under a page storage, the offset is kept under this key when the scrollable goes and taken
+  // back by the next one built with it (when the controller keeps offsets).
+  KeyRef storageKey;
   std::unique_ptr<StateBase> createState() const override;
 
   static ScrollableState* maybeOf(BuildContext& context);
@@ -183,6 +187,7 @@ class ScrollableState final : public State<Scrollable>, public ScrollContext {
 
  private:
   void updatePosition();
+  void saveOffset(const ScrollPosition& p) const;
   ScrollController* effectiveController() const;
   // Drags come from an arena recognizer along the axis, so a scrollable inside another (or a
   // control with its own drag) competes for the pointer instead of both moving.
@@ -201,6 +206,7 @@ class ScrollableState final : public State<Scrollable>, public ScrollContext {
   // behaviour hears them.
   Element* _notificationContext = nullptr;
   ScrollBehaviorRef _behavior;
+  PageStorageBucketRef _bucket;
   std::unique_ptr<ScrollPosition> _position;
   ScrollDrag* _drag = nullptr;
   bool _canDrag = true;
@@ -226,6 +232,7 @@ class ListView final : public StatelessWidget {
   // Starts at the bottom (right) and grows toward the top (left): the axis direction flips.
   bool reverse = false;
   SliverListControllerRef listController;
+  KeyRef storageKey;  // see Scrollable::storageKey
   WidgetRef build(BuildContext& context) const override;
 };
 
