@@ -40,7 +40,7 @@ QImage DecodedImageCache::get(const QByteArray& bytes, int limit) {
     return it->second->image;
   }
   ++_decodes;
-  _entries.push_back({key, decodeImageWithin(bytes, limit)});
+  _entries.push_back({key, _decoder(bytes, limit)});
   _index[key] = std::prev(_entries.end());
   while (_entries.size() > _max) {
     _index.erase(_entries.front().key);

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QSize>
 
+#include <functional>
 #include <list>
 #include <unordered_map>
 
@@ -21,7 +22,10 @@ QImage decodeImageWithin(const QByteArray& bytes, int limit);
 
 class DecodedImageCache final {
  public:
-  explicit DecodedImageCache(size_t maxEntries = 1000) : _max(maxEntries) {}
+  // Bytes to an image within a limit (null: no image); raster decoding unless told otherwise.
+  using Decoder = std::function<QImage(const QByteArray& bytes, int limit)>;
+  explicit DecodedImageCache(size_t maxEntries = 1000, Decoder decoder = decodeImageWithin)
+      : _max(maxEntries), _decoder(std::move(decoder)) {}
   // The decode of these bytes at this limit, decoding them on first use. Failed decodes are
   // kept too (as null images), so bad bytes are not decoded again.
   QImage get(const QByteArray& bytes, int limit);
@@ -44,6 +48,7 @@ class DecodedImageCache final {
     QImage image;
   };
   size_t _max;
+  Decoder _decoder;
   int _decodes = 0;
   std::list<Entry> _entries;  // least recently used first
   std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> _index;
