@@ -8,7 +8,7 @@ namespace ov {
 
 double listHeaderHeight(const ProxyLineHeights& lines) { return lines.callout + 20 + 2 + lines.caption1 + 2; }
 
-double proxyItemHeight(const ProxyLineHeights& lines, ProxyCardType cardType) {
+double getItemHeight(const ProxyLineHeights& lines, ProxyCardType cardType) {
   const double base = 2 * lines.subheadline + 16 + lines.footnote + 8 + 4;
   switch (cardType) {
     case ProxyCardType::compact: return base - lines.subheadline;
@@ -18,8 +18,8 @@ double proxyItemHeight(const ProxyLineHeights& lines, ProxyCardType cardType) {
   return base;
 }
 
-double proxyRowExtent(const ProxyLineHeights& lines, ProxyCardType cardType) {
-  return proxyItemHeight(lines, cardType) + kProxyRowGap;
+double getRowExtent(const ProxyLineHeights& lines, ProxyCardType cardType) {
+  return getItemHeight(lines, cardType) + kProxyRowGap;
 }
 
 std::optional<double> selectedRowOffset(int columns, const QList<Proxy>& proxies,

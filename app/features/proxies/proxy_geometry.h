@@ -26,9 +26,9 @@ struct ProxyLineHeights {
 inline constexpr double kProxyRowGap = 8;
 
 double listHeaderHeight(const ProxyLineHeights& lines);
-double proxyItemHeight(const ProxyLineHeights& lines, ProxyCardType cardType);
+double getItemHeight(const ProxyLineHeights& lines, ProxyCardType cardType);
 // The card height plus the gap between rows.
-double proxyRowExtent(const ProxyLineHeights& lines, ProxyCardType cardType);
+double getRowExtent(const ProxyLineHeights& lines, ProxyCardType cardType);
 
 // The offset of the row holding the first proxy named `selectedName` (columns at least 1), or
 // none when no proxy has that name.

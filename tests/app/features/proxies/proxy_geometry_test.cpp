@@ -16,11 +16,11 @@ QList<Proxy> proxiesNamed(std::initializer_list<const char*> names) {
 
 TEST(ProxyGeometry, CardHeightsDifferByOneLineOfTheirSizeAndHeadersUseCalloutAndCaption) {
   const double standard = 2 * 20 + 16 + 18 + 8 + 4;
-  EXPECT_DOUBLE_EQ(proxyItemHeight(kLines, ProxyCardType::standard), standard);
-  EXPECT_DOUBLE_EQ(proxyItemHeight(kLines, ProxyCardType::compact), standard - kLines.subheadline);
-  EXPECT_DOUBLE_EQ(proxyItemHeight(kLines, ProxyCardType::loose), standard + kLines.footnote + 6);
+  EXPECT_DOUBLE_EQ(getItemHeight(kLines, ProxyCardType::standard), standard);
+  EXPECT_DOUBLE_EQ(getItemHeight(kLines, ProxyCardType::compact), standard - kLines.subheadline);
+  EXPECT_DOUBLE_EQ(getItemHeight(kLines, ProxyCardType::loose), standard + kLines.footnote + 6);
   for (ProxyCardType t : {ProxyCardType::loose, ProxyCardType::standard, ProxyCardType::compact})
-    EXPECT_DOUBLE_EQ(proxyRowExtent(kLines, t), proxyItemHeight(kLines, t) + 8);
+    EXPECT_DOUBLE_EQ(getRowExtent(kLines, t), getItemHeight(kLines, t) + 8);
   EXPECT_DOUBLE_EQ(listHeaderHeight(kLines), 21 + 20 + 2 + 16 + 2);
 }
 
