@@ -426,39 +426,7 @@ void RenderSliverList::performLayout() {
     last = i;
   }
 
-  // Drop what fell out of the cache area; children asking to be kept alive stay built.
-  std::vector<int> drop;
-  for (auto& [i, ch] : _children)
-    if (i < first || i > last) drop.push_back(i);
-  // Kept children that no longer ask for it go now.
-  std::vector<int> release;
-  for (auto& [i, ch] : _keptAlive)
-    if (!ch->parentDataAs<SliverMultiBoxAdaptorParentData>()->keepAlive) release.push_back(i);
-  if (!release.empty()) {
-    invokeLayoutCallback([&] {
-      for (int i : release) {
-        _keptAlive[i]->parentDataAs<SliverMultiBoxAdaptorParentData>()->keptAlive = false;
-        _manager->removeChild(i);
-        _keptAlive.erase(i);
-      }
-    });
-  }
-  if (!drop.empty()) {
-    invokeLayoutCallback([&] {
-      for (int i : drop) {
-        RenderBox* ch = _children[i];
-        auto* pd = ch->parentDataAs<SliverMultiBoxAdaptorParentData>();
-        if (pd->keepAlive) {
-          _children.erase(i);
-          pd->keptAlive = true;
-          _keptAlive[i] = ch;
-        } else {
-          _manager->removeChild(i);
-          _children.erase(i);
-        }
-      }
-    });
-  }
+  dropChildrenOutside(first, last);
 
   if (_reveal) {
     // Where the viewport must be for the target to sit at its alignment, with the extents known
@@ -515,6 +483,58 @@ void RenderSliverList::performLayout() {
     _manager->setDidUnderflow(endOfLaidOut < c.scrollOffset + c.remainingPaintExtent);
     _manager->didFinishLayout();
   }
+}
+
+void RenderSliverList::dropChildrenOutside(int first, int last) {
+  // What fell out of the cache area goes; children asking to be kept alive stay built.
+  std::vector<int> drop;
+  for (auto& [i, ch] : _children)
+    if (i < first || i > last) drop.push_back(i);
+  // Kept children that no longer ask for it go now.
+  std::vector<int> release;
+  for (auto& [i, ch] : _keptAlive)
+    if (!ch->parentDataAs<SliverMultiBoxAdaptorParentData>()->keepAlive) release.push_back(i);
+  if (!release.empty()) {
+    invokeLayoutCallback([&] {
+      for (int i : release) {
+        _keptAlive[i]->parentDataAs<SliverMultiBoxAdaptorParentData>()->keptAlive = false;
+        _manager->removeChild(i);
+        _keptAlive.erase(i);
+      }
+    });
+  }
+  if (!drop.empty()) {
+    invokeLayoutCallback([&] {
+      for (int i : drop) {
+        RenderBox* ch = _children[i];
+        auto* pd = ch->parentDataAs<SliverMultiBoxAdaptorParentData>();
+        if (pd->keepAlive) {
+          _children.erase(i);
+          pd->keptAlive = true;
+          _keptAlive[i] = ch;
+        } else {
+          _manager->removeChild(i);
+          _children.erase(i);
+        }
+      }
+    });
+  }
+}
+
+void RenderSliverList::moveChildIndexes(const std::map<int, int>& moves) {
+  if (moves.empty()) return;
+  std::map<int, RenderBox*> moved;
+  for (auto& [from, to] : moves) {
+    auto it = _children.find(from);
+    if (it == _children.end()) continue;
+    moved[to] = it->second;
+    _children.erase(it);
+  }
+  for (auto& [to, child] : moved) {
+    child->parentDataAs<SliverMultiBoxAdaptorParentData>()->index = to;
+    _children[to] = child;
+  }
+  markNeedsLayout();
 }
 
 double RenderSliverList::childMainAxisPosition(const RenderBox& child) const {

@@ -230,6 +230,9 @@ class RenderSliverList : public RenderSliver, public MultiChildRenderHost {
   void removeChildRenderObject(RenderObject* child) override;
   // The index the next inserted child gets (set by the element before it builds).
   void setPendingIndex(int i) { _pendingIndex = i; }
+  // Items moved within the list (old index to new): their built children follow them. The
+  // moves leave no two children at one index. Measured extents stay with the indexes.
+  void moveChildIndexes(const std::map<int, int>& moves);
 
   const std::map<int, RenderBox*>& children() const { return _children; }
   int firstIndex() const { return _children.empty() ? -1 : _children.begin()->first; }
@@ -251,6 +254,9 @@ class RenderSliverList : public RenderSliver, public MultiChildRenderHost {
   // Makes item `index` a live child (taking it back from the kept-alive ones or building it
   // through the manager); false when it cannot be built. Only during layout.
   bool ensureChild(int index);
+  // Drops the live children outside [first, last] (those asking to be kept alive stay built) and
+  // the kept ones that no longer ask for it. Only during layout.
+  void dropChildrenOutside(int first, int last);
 
  private:
   RenderViewport* viewport() const;

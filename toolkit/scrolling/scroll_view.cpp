@@ -1,5 +1,7 @@
 #include "toolkit/scrolling/scroll_view.h"
 
+#include <set>
+
 #include "toolkit/gestures/gesture_binding.h"
 #include "toolkit/widgets/build_error.h"
 #include "toolkit/widgets/component.h"
@@ -77,6 +79,7 @@ void SliverListElement::performRebuild() {
   RenderObjectElement::performRebuild();
   // Rebuild the live items with the new builder; layout decides what else to build.
   const auto& w = static_cast<const SliverList&>(widget());
+  if (w.findChildIndex) relocateChildren(w);
   std::vector<int> indexes;
   for (auto& [i, e] : _children) indexes.push_back(i);
   for (int i : indexes) {
@@ -91,6 +94,37 @@ void SliverListElement::performRebuild() {
     it->second = updateChild(std::move(it->second), guardedBuild(*this, [&] { return w.builder(*this, i); }), Slot{i, nullptr});
   }
   if (_renderObject) _renderObject->markNeedsLayout();
+}
+
+void SliverListElement::relocateChildren(const SliverList& w) {
+  // Where each keyed child goes; a child whose place is taken, or outside the list, is dropped.
+  std::map<int, int> moves;
+  std::set<int> taken;
+  std::vector<int> dropped;
+  for (auto& [i, e] : _children) {
+    if (!e) continue;
+    const KeyRef& key = e->widget().key;
+    const std::optional<int> found = key ? w.findChildIndex(*key) : std::nullopt;
+    const int to = found.value_or(i);
+    if (to < 0 || to >= w.itemCount || taken.count(to)) {
+      dropped.push_back(i);
+      continue;
+    }
+    taken.insert(to);
+    if (to != i) moves[i] = to;
+  }
+  for (int i : dropped) {
+    updateChild(std::move(_children[i]), nullptr, Slot{i, nullptr});
+    _children.erase(i);
+  }
+  if (moves.empty()) return;
+  std::map<int, std::unique_ptr<Element>> next;
+  for (auto& [i, e] : _children) {
+    const auto m = moves.find(i);
+    next[m == moves.end() ? i : m->second] = std::move(e);
+  }
+  _children = std::move(next);
+  list().moveChildIndexes(moves);
 }
 
 void SliverListElement::unmount() {
@@ -229,12 +263,22 @@ void ScrollableState::updatePosition() {
   _controller = c;
   ScrollPhysicsRef physics = widget().physics ? widget().physics : std::make_shared<ClampingScrollPhysics>();
   _position = c->createScrollPosition(physics, *this, old.get());
+  if (!old && c->keepScrollOffset && _bucket) {
+    const QVariant kept = _bucket->read(widget().storageKey);
+    if (kept.isValid()) _position->correctPixels(kept.toDouble());
+  }
   c->attach(*_position);
+}
+
+void ScrollableState::saveOffset(const ScrollPosition& p) const {
+  if (_bucket && widget().storageKey && p.hasPixels() && _controller && _controller->keepScrollOffset)
+    _bucket->write(widget().storageKey, p.pixels());
 }
 
 void ScrollableState::didChangeDependencies() {
   if (widget().primary) context().dependOnInheritedWidgetOfExactType<PrimaryScrollController>();
   _behavior = ScrollConfiguration::of(context());
+  _bucket = PageStorage::maybeOf(context());
   updatePosition();
 }
 
@@ -245,6 +289,7 @@ void ScrollableState::didUpdateWidget(const Widget& old) {
 }
 
 void ScrollableState::dispose() {
+  if (_position) saveOffset(*_position);
   if (_controller && _position) _controller->detach(*_position);
   _drag = nullptr;
   _position.reset();
@@ -372,13 +417,15 @@ WidgetRef ListView::build(BuildContext&) const {
   const AxisDirection dir = reverse ? flipped(axisDirection) : axisDirection;
   const double cache = cacheExtent;
   const auto listController = this->listController;
-  return make<Scrollable>(
+  auto scrollable = make<Scrollable>(
       [=](BuildContext&, ScrollPosition& p) -> WidgetRef {
         auto list = make<SliverList>(builder, count, extent, estimate);
         static_cast<SliverList&>(*list).listController = listController;
         return make<Viewport>(&p, std::vector<WidgetRef>{list}, dir, cache);
       },
       controller, physics, dir, controller == nullptr);
+  static_cast<Scrollable&>(*scrollable).storageKey = storageKey;
+  return scrollable;
 }
 
 WidgetRef SingleChildScrollView::build(BuildContext&) const {

@@ -5,6 +5,7 @@
 #include "toolkit/scrolling/scroll_configuration.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/inherited.h"
+#include "toolkit/widgets/page_storage.h"
 #include "toolkit/widgets/render_object_widget.h"
 
 #include <map>
@@ -12,6 +13,9 @@
 namespace tk {
 
 using IndexedWidgetBuilder = std::function<WidgetRef(BuildContext&, int index)>;
+// The index the item with this key has now, or none (the item is gone, or the key is not the
+// caller's kind).
+using ChildIndexFinder = std::function<std::optional<int>(const Key& key)>;
 
 // Reaches the lazy list it is given to: jumps to items by index, built or not.
 class SliverListController final {
@@ -47,6 +51,9 @@ class SliverList : public RenderObjectWidget {
   SliverListControllerRef listController;
   // Keeps the list's end in place on screen while it is in view (see RenderSliverList).
   bool anchorAtEnd = false;
+  // When the list is rebuilt, a built item whose widget has a key moves (element, state and
+  // render object) to the index this answers; without an answer it stays at its index.
+  ChildIndexFinder findChildIndex;
   std::unique_ptr<Element> createElement() const override;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext&) const override;
   void updateRenderObject(BuildContext&, RenderObject& ro) const override;
@@ -77,6 +84,8 @@ class SliverListElement : public RenderObjectElement, public RenderSliverBoxChil
 
  private:
   void attachController();
+  // Moves the built children to the indexes `findChildIndex` gives their keys.
+  void relocateChildren(const SliverList& w);
   SliverListControllerRef _controller;
   std::map<int, std::unique_ptr<Element>> _children;
   int _built = 0;
@@ -147,6 +156,9 @@ class Scrollable final : public StatefulWidget {
   // Whether a drag moves the content from where the pointer went down or from where it
   // passed the slop.
   DragStartBehavior dragStartBehavior = DragStartBehavior::start;
+  // Under a page storage, the offset is kept under this key when the scrollable goes and taken
+  // back by the next one built with it (when the controller keeps offsets).
+  KeyRef storageKey;
   std::unique_ptr<StateBase> createState() const override;
 
   static ScrollableState* maybeOf(BuildContext& context);
@@ -175,6 +187,7 @@ class ScrollableState final : public State<Scrollable>, public ScrollContext {
 
  private:
   void updatePosition();
+  void saveOffset(const ScrollPosition& p) const;
   ScrollController* effectiveController() const;
   // Drags come from an arena recognizer along the axis, so a scrollable inside another (or a
   // control with its own drag) competes for the pointer instead of both moving.
@@ -193,6 +206,7 @@ class ScrollableState final : public State<Scrollable>, public ScrollContext {
   // behaviour hears them.
   Element* _notificationContext = nullptr;
   ScrollBehaviorRef _behavior;
+  PageStorageBucketRef _bucket;
   std::unique_ptr<ScrollPosition> _position;
   ScrollDrag* _drag = nullptr;
   bool _canDrag = true;
@@ -218,6 +232,7 @@ class ListView final : public StatelessWidget {
   // Starts at the bottom (right) and grows toward the top (left): the axis direction flips.
   bool reverse = false;
   SliverListControllerRef listController;
+  KeyRef storageKey;  // see Scrollable::storageKey
   WidgetRef build(BuildContext& context) const override;
 };
 

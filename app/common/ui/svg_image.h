@@ -1,0 +1,24 @@
+#pragma once
+// SVG icons from bytes: drawn once into an image within the icon limit, kept by their bytes, and
+// shown as the toolkit shows raster icons.
+
+#include <QByteArray>
+#include <QImage>
+
+#include "toolkit/painting/decoded_image_cache.h"
+#include "toolkit/widgets/component.h"
+
+namespace ov {
+
+// The picture fitted within `limit` x `limit` pixels keeping its aspect (its default size when
+// smaller); a null image for bytes that are no SVG.
+QImage renderSvgWithin(const QByteArray& bytes, int limit);
+
+// The process-wide cache of rendered SVG icons, created on first use. UI thread only.
+tk::DecodedImageCache& svgImageCache();
+
+// Icon bytes in a square of `extent`: SVG when `isSvg`, else raster; `fallback` when they draw
+// nothing.
+tk::WidgetRef bytesImage(const QByteArray& bytes, bool isSvg, double extent, tk::WidgetRef fallback);
+
+}  // namespace ov
