@@ -105,6 +105,7 @@ AppEngine::~AppEngine() {
   _start->shutdownNow(20000);
   DesktopWindow::instance().setLifecycleSink({});
   // The manager layers release their listeners while the state container still exists.
+  appWindow().setWindow(nullptr);
   _input.reset();
   _view.reset();
   _bootstrap.reset();
@@ -146,6 +147,11 @@ void AppEngine::showRoot() {
       if (engine) engine->_start->attached();
     }(self);
   };
+  // No app frame at the first frame: the process ends with 0, through the start's own exit.
+  services.exitWithoutFrame = [self] {
+    if (self) self->_start->exitProcess(0);
+  };
+  appWindow().setWindow(_host);
   _view->setRootWidget(tk::make<AppLocalizationsRoot>(buildApplication(std::move(services))));
   auto& container = globalState().container();
   _watches.push_back(container.listen(

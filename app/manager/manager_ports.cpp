@@ -133,6 +133,7 @@ void fillActionPorts(ManagerPorts& ports, ProviderContainer& container) {
   ports.setRoundedCorners = [](bool rounded) {
     runLogged(QStringLiteral("Window operation failed: "), windowSetRoundedCorners(rounded));
   };
+  ports.setWindowTitle = [](const QString& title) { appWindow().setTitle(title); };
   ports.applySystemProxy = [](ProxyState state) { return SystemProxyQueue::instance().apply(std::move(state)); };
 }
 

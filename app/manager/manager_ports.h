@@ -68,6 +68,8 @@ struct ManagerPorts {
   // minimized) and its rounded corners.
   std::function<QCoro::Task<std::optional<WindowProps>>(WindowProps)> captureNormalGeometry;
   std::function<void(bool)> setRoundedCorners;
+  // The title the desktop shows for the window.
+  std::function<void(const QString&)> setWindowTitle;
   // Writes or removes the autostart entry (the window manager follows the setting with it).
   std::function<QCoro::Task<void>(bool enabled)> updateAutoLaunchStatus;
 

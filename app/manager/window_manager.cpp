@@ -13,6 +13,7 @@
 #include "app/orvane_api/tray/tray.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "app/tavik_ui/app_root/tavik_app.h"
 
 namespace ov {
 
@@ -223,6 +224,22 @@ QCoro::Task<void> AppWindow::showInitFailure() {
   }
 }
 
+void AppWindow::setTitle(const QString& title) {
+  _title = title;
+  applyTitle();
+}
+
+void AppWindow::setWindow(QWindow* window) {
+  // The title belongs to the top-level window the desktop lists, not to an embedded view.
+  while (window && window->parent()) window = window->parent();
+  _window = window;
+  applyTitle();
+}
+
+void AppWindow::applyTitle() {
+  if (_window && !_title.isEmpty()) _window->setTitle(_title);
+}
+
 QCoro::Task<std::optional<WindowProps>> AppWindow::captureNormalGeometry(WindowProps props) {
   const bool maximized = co_await windowIsMaximized();
   const bool fullScreen = co_await windowIsFullScreen();
@@ -257,6 +274,14 @@ void WindowManagerState::initState() {
     });
   });
   DesktopWindow::instance().addListener(this);
+}
+
+void WindowManagerState::didChangeDependencies() {
+  // The window carries the title of the application root this layer sits in.
+  const std::optional<QString> title = tavik::ApplicationTitle::of(context());
+  if (!title || title == _title) return;
+  _title = title;
+  callPort(ports().setWindowTitle, *title);
 }
 
 void WindowManagerState::dispose() {

@@ -10,6 +10,9 @@
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QPointF>
+#include <QPointer>
+#include <QString>
+#include <QWindow>
 #include <QSizeF>
 
 #include <chrono>
@@ -92,9 +95,18 @@ class AppWindow final {
   // The window's normal geometry, or none while it is maximized, full screen or minimized.
   QCoro::Task<std::optional<WindowProps>> captureNormalGeometry(WindowProps props);
   bool isShown() { return visibility().isShown(); }
+  // The title the desktop shows for the window (task switcher, window list). Kept until a
+  // window is given, and set on each window given later.
+  void setTitle(const QString& title);
+  // The program's top-level window (the runner's host), or none.
+  void setWindow(QWindow* window);
+  const QString& title() const { return _title; }
 
  private:
   WindowVisibilityController& visibility();
+  void applyTitle();
+  QPointer<QWindow> _window;
+  QString _title;
   std::optional<WindowVisibilityController> _visibility;
   bool _positioned = false;
 };
@@ -112,6 +124,7 @@ class WindowManagerState final : public ManagerState, public WindowListener {
   static constexpr std::chrono::milliseconds kCaptureDelay{120};
 
   void initState() override;
+  void didChangeDependencies() override;
   void dispose() override;
 
   void onWindowClose() override;
@@ -132,6 +145,7 @@ class WindowManagerState final : public ManagerState, public WindowListener {
 
   TimerHandle _captureTimer;
   qint64 _captureGeneration = 0;
+  std::optional<QString> _title;
 };
 
 }  // namespace ov

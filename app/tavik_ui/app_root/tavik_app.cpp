@@ -86,6 +86,7 @@ tk::WidgetRef _TavikAppState::build(tk::BuildContext& context) {
   content = tk::make<LiquidGlassScope>(glass, w.glassQuality.value_or(LiquidGlassQuality::standard), content);
   content = tk::make<TextScaleStage>(w.textScaleFactor, w.minTextScaleFactor, w.maxTextScaleFactor, content);
   content = tk::make<ThemeCrossFade>(TavikApp::kThemeFade, content);
+  content = tk::make<ApplicationTitle>(w.title, content);
   return tk::make<Theme>(theme, content);
 }
 

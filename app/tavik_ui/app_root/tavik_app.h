@@ -8,6 +8,7 @@
 #include "toolkit/widgets/media_query.h"
 
 #include <QRegularExpression>
+#include <QString>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -49,6 +50,9 @@ class TavikApp final : public tk::StatefulWidget {
   RouteFactory onGenerateRoute;
   // Wraps the routed content (the app's manager stack).
   Builder builder;
+  // The application title, published to everything below the root (`ApplicationTitle`); the
+  // program's window takes it from there.
+  QString title;
   ThemeDataRef theme;
   ThemeDataRef darkTheme;
   ThemeMode themeMode = ThemeMode::system;
@@ -79,6 +83,21 @@ class _TavikAppState final : public tk::State<TavikApp> {
   tk::WidgetRef _navigator() const;
   tk::OverlayEntryRef _routed;
   tk::GlobalKeyRef _navigatorKey;
+};
+
+// The title of the nearest application root; dependants hear only of a changed title.
+class ApplicationTitle final : public tk::InheritedWidget {
+ public:
+  ApplicationTitle(QString title, tk::WidgetRef child) : tk::InheritedWidget(std::move(child)), title(std::move(title)) {}
+  QString title;
+  bool updateShouldNotify(const tk::InheritedWidget& old) const override {
+    return static_cast<const ApplicationTitle&>(old).title != title;
+  }
+  // The nearest root's title (the caller rebuilds when it changes); none without a root.
+  static std::optional<QString> of(tk::BuildContext& context) {
+    const auto* scope = context.dependOnInheritedWidgetOfExactType<ApplicationTitle>();
+    return scope ? std::optional<QString>(scope->title) : std::nullopt;
+  }
 };
 
 // The platform's own text scale factor, before the user's choice and the clamp replace it in the

@@ -7,12 +7,18 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/home/ui/home_page.h"
 #include "app/features/home/ui/home_page_view.h"
+#include "app/manager/window_manager.h"
+#include "app/providers/theme/theme_state.h"
+#include "app/tavik_ui/banners/banner_host.h"
+#include "app/tavik_ui/strings/emoji_font.h"
 #include "app/providers/route_tracker.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/dock/navigation_dock.h"
 #include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/glass/glass_scope.h"
 #include "tests/app/managers/navigation_fixture.h"
+
+#include <QWindow>
 
 namespace ov::testing {
 namespace {
@@ -101,6 +107,10 @@ class ApplicationTest : public NavigationFixture {
   ApplicationTest() : NavigationFixture(shellNavigationPages()) {}
   void mount() {
     setViewSize(QSizeF(800, 600));
+    tester.pumpWidget(root());
+    tester.pumpAndSettle();
+  }
+  tk::WidgetRef root() {
     ApplicationServices services;
     services.attach = [this]() -> QCoro::Task<void> {
       calls.append(QStringLiteral("attach"));
@@ -122,8 +132,7 @@ class ApplicationTest : public NavigationFixture {
       co_return;
     };
     services.exitWithoutFrame = [this] { calls.append(QStringLiteral("exit")); };
-    tester.pumpWidget(tk::make<AppLocalizationsRoot>(buildApplication(services), [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
-    tester.pumpAndSettle();
+    return tk::make<AppLocalizationsRoot>(buildApplication(services), [] { return QList<Locale>{Locale{"en", {}, {}}}; });
   }
   ApplicationState* frame() { return tester.findState<ApplicationState>(); }
   qint64 epoch() { return container().read(routeTrackerProvider).hostEpoch; }
@@ -232,6 +241,84 @@ TEST_F(ApplicationTest, TheOneRouteIsTheHomeRoute) {
   EXPECT_NE(tester.findWidget<HomePage>(), nullptr);
   EXPECT_NE(tester.findWidget<_HomePageView>(), nullptr);
   EXPECT_EQ(count("exit"), 0);
+}
+
+// The frame put up and replaced before anything was drawn: the first frame finds no app frame,
+// so the process ends with 0, and neither the attach nor the updates run.
+TEST_F(ApplicationTest, NoAppFrameAtTheFirstFrameEndsTheProcess) {
+  setViewSize(QSizeF(800, 600));
+  tester.view().setRootWidget(root());
+  tester.view().setRootWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  tester.pumpAndSettle();
+  EXPECT_EQ(count("exit"), 1);
+  clock.advance(2400s);
+  EXPECT_EQ(count("attach"), 0);
+  EXPECT_EQ(count("autoUpdate"), 0);
+}
+
+// The root carries the app's title to the window, draws emoji in their own family and places
+// banners below the title bar.
+TEST_F(ApplicationTest, TheRootCarriesTheTitleTheEmojiFontAndTheBannerOffset) {
+  QStringList titles;
+  ports->setWindowTitle = [&titles](const QString& title) { titles.append(title); };
+  mount();
+  tk::Element* root = tester.findWidget<tavik::TavikApp>();
+  ASSERT_NE(root, nullptr);
+  const auto& app = static_cast<const tavik::TavikApp&>(root->widget());
+  EXPECT_EQ(app.title, QStringLiteral("Ostrel Veltra"));
+  EXPECT_EQ(titles, QStringList{QStringLiteral("Ostrel Veltra")});
+
+  tk::Element* emoji = tester.findWidget<tavik::EmojiFont>();
+  ASSERT_NE(emoji, nullptr);
+  const auto& font = static_cast<const tavik::EmojiFont&>(emoji->widget());
+  EXPECT_EQ(font.fontFamily, QStringLiteral("Twemoji"));
+  ASSERT_NE(font.pattern, nullptr);
+  EXPECT_EQ(font.pattern->match(QStringLiteral("ok \U0001F44D\U0001F3FD")).captured(), QStringLiteral("\U0001F44D\U0001F3FD"));
+  EXPECT_FALSE(font.pattern->match(QStringLiteral("plain text")).hasMatch());
+
+  tk::Element* banners = tester.findWidget<tavik::BannerHost>();
+  ASSERT_NE(banners, nullptr);
+  const double offset = container().read(overlayTopOffsetProvider);
+  EXPECT_GT(offset, 0);
+  EXPECT_EQ(static_cast<const tavik::BannerHost&>(banners->widget()).topOffset, offset);
+
+  // Rebuilds of the root keep the title and the pattern object (a new one would redraw every
+  // text) and do not set the window's title again.
+  const auto pattern = font.pattern;
+  container().notifier(themeSettingProvider).update([](ThemeProps p) {
+    p.liquidGlass = LiquidGlassMode::standard;
+    return p;
+  });
+  tester.pumpAndSettle();
+  emoji = tester.findWidget<tavik::EmojiFont>();
+  ASSERT_NE(emoji, nullptr);
+  EXPECT_EQ(static_cast<const tavik::EmojiFont&>(emoji->widget()).pattern, pattern);
+  EXPECT_EQ(titles.size(), 1);
+}
+
+// The window's title goes to the top-level window the desktop lists, whether it was set before
+// the window was given or after, and never to a window that is gone.
+TEST(AppWindowTitleTest, TheTitleGoesToTheTopLevelWindow) {
+  AppWindow& window = appWindow();
+  QWindow top;
+  QWindow embedded(&top);
+  window.setTitle(QStringLiteral("Ostrel Veltra"));
+  window.setWindow(&embedded);
+  EXPECT_EQ(top.title(), QStringLiteral("Ostrel Veltra"));
+  EXPECT_TRUE(embedded.title().isEmpty());
+  window.setTitle(QStringLiteral("Second"));
+  EXPECT_EQ(top.title(), QStringLiteral("Second"));
+  window.setWindow(nullptr);
+  window.setTitle(QStringLiteral("Third"));
+  EXPECT_EQ(top.title(), QStringLiteral("Second"));
+  {
+    QWindow gone;
+    window.setWindow(&gone);
+    EXPECT_EQ(gone.title(), QStringLiteral("Third"));
+  }
+  window.setTitle(QStringLiteral("Fourth"));  // the window it had is deleted: nothing to set
+  EXPECT_EQ(window.title(), QStringLiteral("Fourth"));
+  window.setWindow(nullptr);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/common/future.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "app/tavik_ui/app_root/tavik_app.h"
 #include "tests/app/managers/manager_fixture.h"
 #include "tests/app/providers/log_capture.h"
 
@@ -245,6 +246,23 @@ TEST_F(WindowManagerTest, WindowSignalsBecomeTheSystemActionsAndTheScreensFlag) 
   calls.clear();
   signal(WindowEvent::close);
   EXPECT_TRUE(calls.isEmpty());
+}
+
+// The window takes the title of the application root the layer sits in: once per title, and
+// nothing without a root.
+TEST_F(WindowManagerTest, TheWindowTakesTheTitleOfTheRootItSitsIn) {
+  QStringList titles;
+  ports->setWindowTitle = [&titles](const QString& title) { titles.append(title); };
+  auto titled = [](const char* title) {
+    return tk::make<tavik::ApplicationTitle>(QString::fromLatin1(title), tk::make<WindowManager>(tk::make<tk::SizedBox>(0.0, 0.0)));
+  };
+  mount();
+  EXPECT_TRUE(titles.isEmpty());
+  tester.pumpWidget(titled("Ostrel Veltra"));
+  tester.pumpWidget(titled("Ostrel Veltra"));
+  EXPECT_EQ(titles, QStringList{"Ostrel Veltra"});
+  tester.pumpWidget(titled("Renamed"));
+  EXPECT_EQ(titles, (QStringList{"Ostrel Veltra", "Renamed"}));
 }
 
 TEST_F(WindowManagerTest, TheAutostartEntryFollowsTheSettingOnceItSettles) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "app/common/emoji_pattern.h"
 #include "app/common/function.h"
 #include "app/common/print.h"
 #include "app/common/ui/small_pieces.h"
@@ -40,6 +41,12 @@ tavik::LiquidGlassMode kitGlassMode(LiquidGlassMode mode) {
   return tavik::LiquidGlassMode::none;
 }
 
+// One pattern object for the app's life: the emoji scope notifies on a new object.
+const std::shared_ptr<const QRegularExpression>& sharedEmojiPattern() {
+  static const auto pattern = std::make_shared<const QRegularExpression>(emojiPattern());
+  return pattern;
+}
+
 QString flag(bool on) { return on ? QStringLiteral("true") : QStringLiteral("false"); }
 
 QCoro::Task<void> appAutoUpdate() {
@@ -70,7 +77,17 @@ void ApplicationState::initState() {
   _shown->setValue(container().read(appVisibleProvider));
   _visible = container().listen(appVisibleProvider, [this](const auto&, bool shown) { _shown->setValue(shown); });
   std::weak_ptr<bool> alive = _alive;
-  tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+  // The exit is kept here: the callback runs even when this state is gone by then.
+  tk::Scheduler::instance().addPostFrameCallback([this, alive, exit = widget().services.exitWithoutFrame](tk::Duration) {
+    // No app frame at the end of the first frame (the root view was replaced before it was
+    // drawn, or never put up a navigator): the process ends with 0.
+    if (!tavik::rootNavigatorKey()->currentContext()) {
+      if (exit)
+        exit();
+      else
+        QCoreApplication::exit(0);
+      return;
+    }
     if (const auto flag = alive.lock(); !flag || !*flag) return;
     runLogged(QStringLiteral("Uncaught error: "), firstFrame());
   });
@@ -86,13 +103,6 @@ void ApplicationState::dispose() {
 
 QCoro::Task<void> ApplicationState::firstFrame() {
   const ApplicationServices services = widget().services;
-  if (!tavik::rootNavigatorKey()->currentContext()) {
-    if (services.exitWithoutFrame)
-      services.exitWithoutFrame();
-    else
-      QCoreApplication::exit(0);
-    co_return;
-  }
   std::weak_ptr<bool> alive = _alive;
   if (services.attach) co_await services.attach();
   if (const auto flag = alive.lock(); !flag || !*flag) co_return;
@@ -128,6 +138,7 @@ tk::WidgetRef ApplicationState::build(tk::BuildContext&) {
   const ThemeProps props = _watches.watch(themeSettingProvider);
   const Brightness current = _watches.watch(currentBrightnessProvider);
   const bool mobile = _watches.watch(isMobileViewProvider);
+  const double bannerTop = _watches.watch(overlayTopOffsetProvider);
   const tavik::ColorScheme light = _watches.watch(genColorScheme(Brightness::light));
   const tavik::ColorScheme dark = _watches.watch(genColorScheme(Brightness::dark));
   // One theme object per scheme: a new object is what starts the root's cross-fade.
@@ -137,13 +148,17 @@ tk::WidgetRef ApplicationState::build(tk::BuildContext&) {
   // The root navigator: the dialogs service opens on it and uses its banner host; the
   // window's back keys and the mouse's back button find it by this key.
   app->navigatorKey = tavik::rootNavigatorKey();
+  app->title = Application::kTitle;
   app->darkTheme = _dark;
   app->themeMode = toolkitBrightness(current) == tk::Brightness::dark ? tavik::ThemeMode::dark : tavik::ThemeMode::light;
   if (props.textScale.enable) app->textScaleFactor = props.textScale.scale;
   app->minTextScaleFactor = Application::kMinTextScale;
   app->maxTextScaleFactor = Application::kMaxTextScale;
   app->glassQuality = tavik::glassQualityOf(kitGlassMode(props.liquidGlass));
+  app->emojiFont = tavik::EmojiFontSpec{Application::kEmojiFontFamily, sharedEmojiPattern()};
   app->desktopBanners = !mobile;
+  // Banners start below the title bar.
+  app->bannerTopOffset = bannerTop;
   app->onGenerateRoute = [](const QString&) -> tk::RouteRef {
     return std::make_shared<HomeRoute>([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<HomePage>(); });
   };

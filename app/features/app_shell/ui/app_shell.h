@@ -1,10 +1,14 @@
 #pragma once
 
 // The application frame, the root view once start-up has succeeded: the application root in
-// the app's themes, text scale (clamped to 0.8..1.4) and glass, with the home route as its one
-// route and the manager stack (title bar innermost) around whatever its navigator shows. After
-// the first frame it runs the attach once, then the periodic update of profiles, resources and
-// modules every 1200 s; it also handles the network changes the connectivity manager reports.
+// the app's title, themes, text scale (clamped to 0.8..1.4), glass and emoji font, banners
+// below the title bar, with the home route as its one route and the manager stack (title bar
+// innermost) around whatever its navigator shows. After the first frame it runs the attach once
+// (or ends the process with 0 when no app frame exists by then), then the periodic update of
+// profiles, resources and modules every 1200 s; it also handles the network changes the
+// connectivity manager reports.
+
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -46,6 +50,9 @@ class Application final : public tk::StatefulWidget {
   static constexpr std::chrono::seconds kAutoUpdateInterval{1200};
   static constexpr std::chrono::milliseconds kNetworkReportDelay{200};
   static constexpr double kMinTextScale = 0.8, kMaxTextScale = 1.4;
+  static inline const QString kTitle = QStringLiteral("Ostrel Veltra");
+  // Draws the runs of text that match the app's emoji pattern.
+  static inline const QString kEmojiFontFamily = QStringLiteral("Twemoji");
 };
 
 class ApplicationState final : public tk::State<Application> {
