@@ -36,8 +36,8 @@ void CodeAreaState::listen() {
 }
 
 void CodeAreaState::changed() {
-  if (_completionIndex >= (widget().controller->completion() ? widget().controller->completion()->suggestions.size() : 0))
-    _completionIndex = 0;
+  CodeAreaController& c = *widget().controller;
+  if (c.completionIndex >= (c.completion() ? c.completion()->suggestions.size() : 0)) c.completionIndex = 0;
   if (mounted()) setState();
 }
 
@@ -102,11 +102,11 @@ tk::KeyEventResult CodeAreaState::onKey(const tk::KeyEvent& e) {
   if (completion) {
     const qsizetype n = completion->suggestions.size();
     switch (e.key) {
-      case Qt::Key_Down: _completionIndex = (_completionIndex + 1) % n; return done();
-      case Qt::Key_Up: _completionIndex = (_completionIndex + n - 1) % n; return done();
+      case Qt::Key_Down: c.completionIndex = (c.completionIndex + 1) % n; return done();
+      case Qt::Key_Up: c.completionIndex = (c.completionIndex + n - 1) % n; return done();
       case Qt::Key_Return:
       case Qt::Key_Enter:
-      case Qt::Key_Tab: c.acceptCompletion(_completionIndex); return done();
+      case Qt::Key_Tab: c.acceptCompletion(c.completionIndex); return done();
       case Qt::Key_Escape: c.dismissCompletion(); return done();
       default: break;
     }

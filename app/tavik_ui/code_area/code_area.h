@@ -47,8 +47,6 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
 
   tk::KeyEventResult onKey(const tk::KeyEvent& e);
   tk::FocusNode& focusNode() const { return widget().focusNode ? *widget().focusNode : *_ownNode; }
-  // The highlighted completion suggestion.
-  qsizetype completionIndex() const { return _completionIndex; }
   // The painter of the last build (its row cache is the area's).
   const std::shared_ptr<CodeAreaPainter>& painter() const { return _painter; }
 
@@ -66,7 +64,6 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   std::shared_ptr<CodeAreaPainter::RowCache> _cache = std::make_shared<CodeAreaPainter::RowCache>();
   std::shared_ptr<CodeAreaPainter> _painter;
   QSizeF _size;
-  qsizetype _completionIndex = 0;
   bool _focused = false;
 };
 

@@ -72,6 +72,7 @@ void CodeAreaController::requestCompletion() {
     auto result = (*completionSource)(completionRequest());
     if (result && !result->suggestions.isEmpty()) _completion = std::move(result);
   }
+  completionIndex = 0;
   notifyListeners();
 }
 

@@ -43,6 +43,8 @@ class CodeAreaController final : public tk::ChangeNotifier {
   // Asked after typing; the result shown until the next edit, move or dismiss.
   std::optional<ov::CompletionSource> completionSource;
   const std::optional<ov::CompletionResult>& completion() const { return _completion; }
+  // The highlighted suggestion, moved by Up and Down.
+  qsizetype completionIndex = 0;
   void requestCompletion();
   void dismissCompletion();
   // Replaces the typed prefix with the suggestion (its snippet when it has one; "$0" marks the

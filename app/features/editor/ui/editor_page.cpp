@@ -3,6 +3,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/scaffold/scaffold_actions.h"
 #include "app/features/editor/editor_completion_source.h"
+#include "app/features/editor/ui/completion_popup.h"
 #include "app/features/editor/ui/find_panel.h"
 #include "app/models/path_glyph.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -168,7 +169,22 @@ tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
     area->autofocus = true;
     area->onFind = [this](bool replace) { search(replace); };
     if (widget().onSave && !_readOnly) area->onSave = [this] { save(); };
-    column.push_back(tk::make<tk::Expanded>(tk::make<tk::IgnorePointer>(_saving, area)));
+    std::vector<tk::WidgetRef> layers{tk::Positioned::fill(area)};
+    if (const auto& completion = _controller->completion()) {
+      // Below the caret's row, inside the area.
+      tavik::CodeLayout& layout = _controller->layout();
+      const QRectF caret = layout.caretRect(_controller->editing().primary().caret);
+      auto popup = tk::make<tk::Positioned>(tk::make<CompletionPopup>(*completion, _controller->completionIndex, [this](qsizetype i) {
+        _controller->acceptCompletion(i);
+        _areaFocus.requestFocus();
+      }));
+      popup->left = layout.gutterWidth() + layout.metrics().charWidth + caret.left();
+      popup->top = caret.bottom() - _controller->scrollTop;
+      layers.push_back(popup);
+    }
+    auto stack = tk::make<tk::Stack>(layers);
+    stack->fit = tk::StackFit::expand;
+    column.push_back(tk::make<tk::Expanded>(tk::make<tk::IgnorePointer>(_saving, stack)));
   } else {
     column.push_back(tk::make<tk::Expanded>(tk::SizedBox::shrink()));
   }

@@ -3,6 +3,7 @@
 
 #include "app/common/task_runner.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/features/editor/ui/completion_popup.h"
 #include "app/features/editor/ui/editor_page.h"
 #include "app/l10n/locale.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -155,6 +156,31 @@ TEST_F(EditorPageTest, OpensEditsAndSavesAProfileFile) {
   testing::watch(openEditorFile(dir.filePath(QStringLiteral("none.js")), QStringLiteral("// new")), &missing);
   ASSERT_TRUE(testing::turnLoopUntilDone(missing));
   EXPECT_EQ((*missing.value)->text(), "// new");
+}
+
+TEST_F(EditorPageTest, TheCompletionPopupListsAndAccepts) {
+  auto page = tk::make<EditorPage>(QStringLiteral("config.yaml"));
+  page->text = QString();
+  page->readOnly = false;
+  push(page);
+  ASSERT_TRUE(state() && state()->controller());
+  key(0, Qt::NoModifier, QStringLiteral("m"));
+  auto popup = [this]() -> const CompletionPopup* {
+    tk::Element* e = tester.find([](tk::Element& x) { return dynamic_cast<const CompletionPopup*>(&x.widget()); });
+    return e ? static_cast<const CompletionPopup*>(&e->widget()) : nullptr;
+  };
+  ASSERT_TRUE(popup());
+  ASSERT_GE(popup()->result.suggestions.size(), 2);
+  EXPECT_TRUE(popup()->result.suggestions.front().label.startsWith(u'm'));
+  EXPECT_EQ(popup()->highlighted, 0);
+  key(Qt::Key_Down);
+  ASSERT_TRUE(popup());
+  EXPECT_EQ(popup()->highlighted, 1);
+  const QString second = popup()->result.suggestions[1].label;
+  popup()->onAccept(1);
+  tester.pump(16ms);
+  EXPECT_FALSE(popup());
+  EXPECT_TRUE(state()->controller()->document().text().startsWith(second));
 }
 
 }  // namespace
