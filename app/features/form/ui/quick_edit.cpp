@@ -1,6 +1,9 @@
 #include "app/features/form/ui/quick_edit.h"
 
 #include "app/common/exception.h"
+#include "app/common/future.h"
+#include "app/common/ui/dialogs.h"
+#include "app/features/editor/ui/editor_page.h"
 #include "app/common/print.h"
 #include "app/common/yaml_reader.h"
 #include "app/l10n/locale.h"
@@ -119,6 +122,33 @@ QCoro::Task<bool> quickEditLeave(QString original, QString edited, QuickEditAppl
   const QString message = invalidMessage && isFormatError(failure) ? *invalidMessage : messageOf(failure);
   const AppLocalizations messages = currentAppLocalizations();
   co_return co_await ask(messages.tip(), message + QStringLiteral("\n\n") + messages.discardChanges());
+}
+
+std::shared_ptr<EditorPage> quickEditPage(QuickEditApply apply, QString text, QString title,
+                                          std::optional<QString> invalidMessage, Language language, EditorSchema schema,
+                                          QuickEditAsk ask) {
+  if (!ask) {
+    ask = [](QString dialogTitle, QString message) -> QCoro::Task<bool> {
+      Completer<bool> answer;
+      MessageOptions options;
+      options.title = dialogTitle;
+      options.destructive = true;
+      dialogs().showMessage(message, options).then([answer](const std::optional<bool>& confirmed) mutable {
+        answer.complete(confirmed.value_or(false));
+      });
+      co_return co_await answer.future();
+    };
+  }
+  auto page = tk::make<EditorPage>(title);
+  page->text = text;
+  page->language = language;
+  page->schema = schema;
+  page->readOnly = false;
+  page->onPop = [apply, text, invalidMessage, ask](tk::BuildContext&, QString, EditorContentRef content) -> QCoro::Task<bool> {
+    const QString edited = co_await content->readText();
+    co_return co_await quickEditLeave(text, edited, apply, invalidMessage, ask);
+  };
+  return page;
 }
 
 }  // namespace ov

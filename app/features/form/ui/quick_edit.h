@@ -5,6 +5,8 @@
 // editor: unchanged text closes without applying, a failing apply asks whether to discard.
 
 #include "app/common/input_entries.h"
+#include "app/enum/editor.h"
+#include "app/features/editor/yaml_schema.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -45,5 +47,15 @@ QuickEditApply mapQuickEditApply(qsizetype maxKeyLength, qsizetype maxValueLengt
 // Whether the editor may close after the user left it with `edited`.
 QCoro::Task<bool> quickEditLeave(QString original, QString edited, QuickEditApply apply,
                                  std::optional<QString> invalidMessage, QuickEditAsk ask);
+
+class EditorPage;
+
+// The editor page of a quick edit: `text` under `title`, no save of its own, not read-only;
+// leaving with changed text applies it, and a failure asks (through `ask`, by default the
+// app's destructive message dialog) whether to discard the edit.
+std::shared_ptr<EditorPage> quickEditPage(QuickEditApply apply, QString text, QString title,
+                                          std::optional<QString> invalidMessage = std::nullopt,
+                                          Language language = Language::yaml, EditorSchema schema = EditorSchema::config,
+                                          QuickEditAsk ask = {});
 
 }  // namespace ov

@@ -1,10 +1,12 @@
 // The editor page: read-only without a save (no Save, Ctrl+S does nothing), a failing loader
 // told as an alert and the page closing, and a real profile file opened, edited and saved.
 
+#include "app/common/exception.h"
 #include "app/common/task_runner.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/editor/ui/completion_popup.h"
 #include "app/features/editor/ui/editor_page.h"
+#include "app/features/form/ui/quick_edit.h"
 #include "app/l10n/locale.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/global_state.h"
@@ -156,6 +158,40 @@ TEST_F(EditorPageTest, OpensEditsAndSavesAProfileFile) {
   testing::watch(openEditorFile(dir.filePath(QStringLiteral("none.js")), QStringLiteral("// new")), &missing);
   ASSERT_TRUE(testing::turnLoopUntilDone(missing));
   EXPECT_EQ((*missing.value)->text(), "// new");
+}
+
+TEST_F(EditorPageTest, QuickEditAppliesOnLeavingOnlyChangedText) {
+  QList<QString> applied, asked;
+  bool confirm = false;
+  auto apply = [&](QString text) -> QCoro::Task<void> {
+    if (text.contains("bad")) throw MessageException("Line 1: bad");
+    applied << text;
+    co_return;
+  };
+  auto ask = [&](QString title, QString message) -> QCoro::Task<bool> {
+    asked << title + u'|' + message;
+    co_return confirm;
+  };
+  auto page = quickEditPage(apply, QStringLiteral("a"), QStringLiteral("Items"), std::nullopt, Language::text, EditorSchema::config, ask);
+  push(page);
+  ASSERT_TRUE(state() && state()->controller());
+  EXPECT_FALSE(state()->readOnly());
+  EXPECT_FALSE(button("Save"));
+  auto leave = [this] {
+    testing::Outcome<bool> outcome;
+    testing::watch(state()->handlePop(), &outcome);
+    EXPECT_TRUE(testing::turnLoopUntilDone(outcome));
+    return *outcome.value;
+  };
+  EXPECT_TRUE(leave());  // unchanged: nothing applied
+  EXPECT_TRUE(applied.isEmpty());
+  key(Qt::Key_End);
+  key(0, Qt::NoModifier, QStringLiteral("b"));
+  EXPECT_TRUE(leave());
+  EXPECT_EQ(applied, (QList<QString>{"ab"}));
+  key(0, Qt::NoModifier, QStringLiteral("bad"));
+  EXPECT_FALSE(leave());
+  EXPECT_EQ(asked, (QList<QString>{"Tip|Line 1: bad\n\nDiscard the changes?"}));
 }
 
 TEST_F(EditorPageTest, TheCompletionPopupListsAndAccepts) {
