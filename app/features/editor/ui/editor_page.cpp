@@ -10,6 +10,7 @@
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
+#include "app/tavik_ui/routes/pop_scope.h"
 
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/basic.h"
@@ -190,7 +191,20 @@ tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
   }
   auto body = tk::make<tk::Column>(column);
   body->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-  return body;
+  // Leaving asks handlePop; the answer crosses from the task to the guard's future.
+  return tk::make<tavik::PopGuard>(body, [this](tk::BuildContext&) {
+    tk::Completer<bool> answer;
+    [](QCoro::Task<bool> asked, tk::Completer<bool> done) -> QCoro::Task<void> {
+      bool leave = true;
+      try {
+        leave = co_await asked;
+      } catch (...) {
+        leave = false;
+      }
+      done.complete(leave);
+    }(handlePop(), answer);
+    return answer.future();
+  });
 }
 
 }  // namespace ov

@@ -63,6 +63,13 @@ class EditorPageTest : public ::testing::Test {
     pageRoute = std::make_shared<tk::PageRoute>([page](tk::BuildContext&) -> tk::WidgetRef { return page; });
     nav->push(pageRoute);
     settle();
+    // A loader may answer from the native library's thread: wait for the document or the close.
+    QDeadlineTimer deadline(10000);
+    while (state() && !state()->controller() && feedback->alerts.isEmpty() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+      tester.pump(16ms);
+    }
+    settle();
   }
   void settle() {
     for (int i = 0; i < 40; ++i) {
@@ -192,6 +199,15 @@ TEST_F(EditorPageTest, QuickEditAppliesOnLeavingOnlyChangedText) {
   key(0, Qt::NoModifier, QStringLiteral("bad"));
   EXPECT_FALSE(leave());
   EXPECT_EQ(asked, (QList<QString>{"Tip|Line 1: bad\n\nDiscard the changes?"}));
+  // The back request goes through the same question: declined, the page stays; confirmed, it goes.
+  nav->maybePop();
+  settle();
+  EXPECT_EQ(nav->currentRoute(), pageRoute.get());
+  confirm = true;
+  nav->maybePop();
+  settle();
+  EXPECT_NE(nav->currentRoute(), pageRoute.get());
+  EXPECT_EQ(asked.size(), 3);
 }
 
 TEST_F(EditorPageTest, TheCompletionPopupListsAndAccepts) {
