@@ -1,0 +1,267 @@
+#include "app/features/editor/clash_completion_source.h"
+
+#include "app/enum/rule.h"
+#include "app/features/editor/completion_ranking.h"
+
+#include <QRegularExpression>
+
+namespace ov {
+
+namespace {
+
+const QString kExampleDomain = QStringLiteral("example.com");
+
+struct RuleType {
+  QString name;
+  QString detail;
+};
+
+const QList<RuleType>& ruleTypes() {
+  static const QList<RuleType> types = [] {
+    const QString regexDomain = QStringLiteral("^.*\\.") + QString(kExampleDomain).replace(u'.', QStringLiteral("\\.")) + u'$';
+    const QString logic = QStringLiteral("((DOMAIN,…),(NETWORK,udp))");
+    return QList<RuleType>{
+        {"DOMAIN", kExampleDomain}, {"DOMAIN-SUFFIX", kExampleDomain}, {"DOMAIN-KEYWORD", "example"},
+        {"DOMAIN-WILDCARD", "*." + kExampleDomain}, {"DOMAIN-REGEX", regexDomain}, {"GEOSITE", "cn"},
+        {"IP-CIDR", "192.168.0.0/16"}, {"IP-CIDR6", "fc00::/7"}, {"IP-SUFFIX", "8.8.8.8/24"}, {"IP-ASN", "13335"},
+        {"GEOIP", "CN"}, {"SRC-GEOIP", "CN"}, {"SRC-IP-ASN", "13335"}, {"SRC-IP-CIDR", "192.168.1.0/24"},
+        {"SRC-IP-SUFFIX", "192.168.1.1/24"}, {"DST-PORT", "443"}, {"SRC-PORT", "7777"}, {"IN-PORT", "7890"},
+        {"IN-TYPE", "SOCKS/HTTP"}, {"IN-USER", "user"}, {"IN-NAME", "listener"}, {"REMATCH-NAME", "rematch"},
+        {"PROCESS-NAME", "curl"}, {"PROCESS-NAME-REGEX", ".*telegram.*"}, {"PROCESS-NAME-WILDCARD", "*telegram*"},
+        {"PROCESS-PATH", "/usr/bin/curl"}, {"PROCESS-PATH-REGEX", ".*bin/curl"}, {"PROCESS-PATH-WILDCARD", "/usr/bin/*"},
+        {"UID", "1001"}, {"NETWORK", "udp"}, {"DSCP", "4"}, {"RULE-SET", "provider"}, {"SUB-RULE", "(NETWORK,tcp)"},
+        {"AND", logic}, {"OR", logic}, {"NOT", QStringLiteral("((DOMAIN,…))")}, {"MATCH", ""}};
+  }();
+  return types;
+}
+
+const QHash<QString, QList<QString>>& payloadSuggestions() {
+  static const QHash<QString, QList<QString>> table{
+      {"GEOSITE", {"cn", "geolocation-!cn", "geolocation-cn", "private", "category-ads-all", "gfw", "google", "youtube",
+                   "github", "microsoft", "apple", "openai", "anthropic", "telegram", "twitter", "facebook", "netflix",
+                   "spotify", "steam", "tiktok", "bilibili"}},
+      {"GEOIP", {"CN", "private", "LAN", "telegram", "google", "netflix", "facebook", "twitter", "cloudflare"}},
+      {"SRC-GEOIP", {"CN", "private", "LAN"}},
+      {"NETWORK", {"tcp", "udp"}},
+      {"IN-TYPE", {"HTTP", "HTTPS", "SOCKS4", "SOCKS5", "REDIR", "TPROXY", "TUN", "INNER", "SOCKS", "SHADOWSOCKS", "SNELL",
+                   "VMESS", "VLESS", "TROJAN", "TUNNEL", "TUIC", "HYSTERIA2", "ANYTLS", "MIERU", "SUDOKU", "TRUSTTUNNEL",
+                   "SHADOWQUIC"}},
+  };
+  return table;
+}
+
+bool takesOptions(const QString& type) {
+  static const QSet<QString> types{"IP-CIDR", "IP-CIDR6", "IP-SUFFIX", "IP-ASN", "GEOIP", "RULE-SET"};
+  return types.contains(type);
+}
+
+QList<CompletionSuggestion> plain(const QList<QString>& labels) {
+  QList<CompletionSuggestion> out;
+  out.reserve(labels.size());
+  for (const QString& label : labels) out.append({label, std::nullopt, std::nullopt});
+  return out;
+}
+
+QString escapeSnippet(const QString& text) {
+  QString out;
+  for (const QChar c : text) {
+    if (c == u'$' || c == u'}' || c == u'\\') out += u'\\';
+    out += c;
+  }
+  return out;
+}
+
+QString trimStart(const QString& s) {
+  qsizetype i = 0;
+  while (i < s.size() && s[i].isSpace()) ++i;
+  return s.mid(i);
+}
+
+}  // namespace
+
+std::optional<CompletionResult> completeWord(const QString& before, const QList<QString>& words) {
+  qsizetype start = before.size();
+  while (start > 0 && (before[start - 1].isLetterOrNumber() || before[start - 1] == u'_' || before[start - 1] == u'-')) --start;
+  return completeFrom(before.mid(start), plain(words));
+}
+
+ClashCompletionSource::ClashCompletionSource(YamlSchemaPtr schema) : _schema(std::move(schema)) {}
+
+const YamlDocumentLines& ClashCompletionSource::linesOf(const CompletionRequest& request) {
+  if (!_lines || _linesVersion != request.version) {
+    _lines.emplace(request.lineCount, request.lineAt);
+    _linesVersion = request.version;
+  }
+  return *_lines;
+}
+
+std::optional<CompletionResult> ClashCompletionSource::operator()(const CompletionRequest& request) {
+  const QString before = request.lineText.left(request.caretColumn);
+  if (before.contains(QStringLiteral(" #")) || trimStart(before).startsWith(u'#')) return std::nullopt;
+  static const QRegularExpression shape(QStringLiteral("^( *)(-(?: +|$))?(.*)$"));
+  const auto m = shape.match(before);
+  const int indent = int(m.capturedLength(1));
+  const bool isItem = m.hasCaptured(2) && m.capturedLength(2) > 0;
+  const int dash = isItem ? int(m.capturedLength(2)) : 0;
+  const QString typed = m.captured(3);
+
+  const auto scope = linesOf(request).mappingScope(request.caretLine, indent + dash, indent, isItem);
+  const YamlSchema* node = nullptr;
+  if (scope) {
+    node = _schema.get();
+    for (const YamlStep& step : scope->path) {
+      if (!node) break;
+      if (const auto* key = std::get_if<YamlKeyStep>(&step); key && node->kind == YamlKind::map) {
+        const YamlFields fields = node->fieldsFor(std::nullopt);
+        const YamlSchemaPtr* next = fields.find(key->key);
+        node = next ? next->get() : node->item.get();
+      } else if (std::holds_alternative<YamlItemStep>(step) && node->kind == YamlKind::list) {
+        node = node->item.get();
+      } else {
+        node = nullptr;
+      }
+    }
+  }
+  if (!node) return completeWord(before, request.words);
+  const QString after = request.lineText.mid(request.caretColumn);
+
+  if (node->kind == YamlKind::scalar) return scalarItem(*node, typed, request);
+  if (node->kind != YamlKind::map) return std::nullopt;
+
+  const QString* type = scope->siblings.find(QStringLiteral("type"));
+  const YamlFields fields = node->fieldsFor(type ? std::optional<QString>(*type) : std::nullopt);
+  static const QRegularExpression inValue(QStringLiteral(R"(^('[^']*'|"[^"]*"|[^\s#'"{\[][^#]*?):\s+(.*)$)"));
+  if (const auto v = inValue.match(typed); v.hasMatch()) {
+    const QString key = unquoteYaml(v.captured(1));
+    const YamlSchemaPtr* field = fields.find(key);
+    const YamlSchema* target = field ? field->get() : node->item.get();
+    if (!target) return completeWord(before, request.words);
+    return value(*target, v.captured(2), request);
+  }
+  static const QRegularExpression keyTyped(QStringLiteral(R"(^[\w.-]*$)"), QRegularExpression::UseUnicodePropertiesOption);
+  if (!typed.isEmpty() && keyTyped.match(typed).hasMatch()) {
+    if (fields.isEmpty()) return completeWord(before, request.words);
+    const bool withSnippet = after.trimmed().isEmpty();
+    const QString pad(isItem ? dash : 0, u' ');
+    QList<CompletionSuggestion> suggestions;
+    for (const auto& [key, field] : fields) {
+      if (scope->siblings.contains(key)) continue;
+      CompletionSuggestion s{key, field->hint(), std::nullopt};
+      if (withSnippet) {
+        switch (field->kind) {
+          case YamlKind::scalar: s.snippet = escapeSnippet(key + QStringLiteral(": ")); break;
+          case YamlKind::map: s.snippet = escapeSnippet(key + QStringLiteral(":\n") + pad + u'\t'); break;
+          case YamlKind::list: s.snippet = escapeSnippet(key + QStringLiteral(":\n") + pad + QStringLiteral("\t- ")); break;
+        }
+      }
+      suggestions.append(std::move(s));
+    }
+    return CompletionResult{typed, rankSuggestions(typed, suggestions)};
+  }
+  return std::nullopt;
+}
+
+std::optional<CompletionResult> ClashCompletionSource::value(const YamlSchema& node, const QString& typed,
+                                                             const CompletionRequest& request) {
+  if (typed.startsWith(u'[')) {
+    if (node.kind != YamlKind::list || !node.item) return std::nullopt;
+    const qsizetype cut = std::max(typed.lastIndexOf(u'['), typed.lastIndexOf(u','));
+    return scalar(*node.item, trimStart(typed.mid(cut + 1)), request);
+  }
+  if (node.kind != YamlKind::scalar) return std::nullopt;
+  const bool quoted = typed.startsWith(u'\'') || typed.startsWith(u'"');
+  return scalar(node, quoted ? typed.mid(1) : typed, request);
+}
+
+std::optional<CompletionResult> ClashCompletionSource::scalarItem(const YamlSchema& node, const QString& typed,
+                                                                  const CompletionRequest& request) {
+  if (node.scalar == YamlScalar::rule) return rule(typed, true, request);
+  if (node.scalar == YamlScalar::rulePayload) return rule(typed, false, request);
+  return scalar(node, typed, request);
+}
+
+std::optional<CompletionResult> ClashCompletionSource::scalar(const YamlSchema& node, const QString& typed,
+                                                              const CompletionRequest& request) {
+  if (typed.isEmpty()) return std::nullopt;
+  QList<CompletionSuggestion> candidates;
+  switch (node.scalar) {
+    case YamlScalar::plain:
+    case YamlScalar::rule:
+    case YamlScalar::rulePayload:
+      candidates = plain(node.values);
+      if (node.values.isEmpty()) candidates += plain(request.words);
+      break;
+    case YamlScalar::policy: candidates = policies(false, request); break;
+    case YamlScalar::outbound: candidates = policies(true, request); break;
+    case YamlScalar::proxyProvider: candidates = plain(namesOf(request).proxyProviders); break;
+    case YamlScalar::ruleProvider: candidates = plain(namesOf(request).ruleProviders); break;
+    case YamlScalar::subRule: candidates = plain(namesOf(request).subRules); break;
+  }
+  return completeFrom(typed, candidates);
+}
+
+QList<CompletionSuggestion> ClashCompletionSource::policies(bool withGlobal, const CompletionRequest& request) {
+  const DocumentNames& names = namesOf(request);
+  QList<CompletionSuggestion> out;
+  for (const auto& [name, type] : names.groups) out.append({name, type, std::nullopt});
+  for (const auto& [name, type] : names.proxies) out.append({name, type, std::nullopt});
+  for (const QString& target : withGlobal ? ruleTargetNames() : baseTargetNames())
+    if (!names.groups.contains(target)) out.append({target, std::nullopt, std::nullopt});
+  return out;
+}
+
+std::optional<CompletionResult> ClashCompletionSource::rule(const QString& typed, bool targetsAllowed,
+                                                            const CompletionRequest& request) {
+  const QString head = typed.section(u',', 0, 0).trimmed().toUpper();
+  if (!typed.contains(u'(')) return ruleParts(typed, targetsAllowed, false, request);
+  if (typed.count(u'(') > typed.count(u')')) return ruleParts(typed.mid(typed.lastIndexOf(u'(') + 1), false, true, request);
+  const QString tail = typed.mid(typed.lastIndexOf(u')') + 1);
+  if (targetsAllowed && tail.startsWith(u',') && !tail.mid(1).contains(u',')) {
+    const QString prefix = trimStart(tail.mid(1));
+    if (head == QStringLiteral("SUB-RULE")) return completeFrom(prefix, plain(namesOf(request).subRules));
+    return completeFrom(prefix, policies(true, request));
+  }
+  return std::nullopt;
+}
+
+std::optional<CompletionResult> ClashCompletionSource::ruleParts(const QString& typed, bool targetsAllowed, bool nested,
+                                                                 const CompletionRequest& request) {
+  const QStringList parts = typed.split(u',');
+  const QString prefix = trimStart(parts.back());
+  const QString head = parts.front().trimmed().toUpper();
+  QList<CompletionSuggestion> candidates;
+  switch (parts.size()) {
+    case 1:
+      for (const RuleType& type : ruleTypes()) {
+        if (type.name == QStringLiteral("MATCH") && (nested || !targetsAllowed)) continue;
+        if (type.name == QStringLiteral("SUB-RULE") && !targetsAllowed) continue;
+        const bool logic = type.name == QStringLiteral("AND") || type.name == QStringLiteral("OR") || type.name == QStringLiteral("NOT");
+        candidates.append({type.name, type.detail, type.name + (logic ? QStringLiteral(",(($0))") : QStringLiteral(","))});
+      }
+      break;
+    case 2:
+      if (head == QStringLiteral("MATCH")) {
+        if (!targetsAllowed) return std::nullopt;
+        candidates = policies(true, request);
+      } else if (head == QStringLiteral("RULE-SET")) {
+        candidates = plain(namesOf(request).ruleProviders);
+      } else {
+        candidates = plain(payloadSuggestions().value(head));
+      }
+      break;
+    case 3:
+      if (targetsAllowed && !nested) {
+        candidates = policies(true, request);
+        break;
+      }
+      [[fallthrough]];
+    case 4:
+      if (!takesOptions(head)) return std::nullopt;
+      candidates = plain({QStringLiteral("no-resolve"), QStringLiteral("src")});
+      break;
+    default: return std::nullopt;
+  }
+  return completeFrom(prefix, candidates);
+}
+
+}  // namespace ov

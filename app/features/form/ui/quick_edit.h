@@ -1,0 +1,61 @@
+#pragma once
+
+// Editing a list, a map or a record as text: the texts, the apply steps that turn the edited
+// text back into values (naming the first three bad lines), and the answer to leaving the
+// editor: unchanged text closes without applying, a failing apply asks whether to discard.
+
+#include "app/common/input_entries.h"
+#include "app/enum/editor.h"
+#include "app/features/editor/yaml_schema.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace ov {
+
+// Thrown by an apply step when the user declined a question it asked: the editor stays open
+// and nothing is said.
+class QuickEditCancelled : public std::exception {
+ public:
+  const char* what() const noexcept override { return "QuickEditCancelled"; }
+};
+
+using QuickEditApply = std::function<QCoro::Task<void>(QString)>;
+// Asks title and text with "Cancel" and "Confirm" (destructive); whether the user confirmed.
+using QuickEditAsk = std::function<QCoro::Task<bool>(QString title, QString text)>;
+
+QString listQuickEditText(const QList<QString>& items);
+QString mapQuickEditText(const QList<InputPair>& entries);
+
+// The first three issues as "Line n: message" lines.
+QString quickEditIssuesText(const QList<InputIssue>& issues, const std::function<QString(const InputIssue&)>& messageOf);
+
+// Parses the edited list; fails with the issues' text, else hands on the clean items.
+QuickEditApply listQuickEditApply(qsizetype maxItemLength, std::function<QCoro::Task<void>(QList<QString>)> apply,
+                                  std::function<std::optional<QString>(const QString&)> itemValidator = {});
+// Parses the edited map; fails with the issues' text, then with a reserved key, else hands on
+// the pairs.
+QuickEditApply mapQuickEditApply(qsizetype maxKeyLength, qsizetype maxValueLength,
+                                 std::function<QCoro::Task<void>(QList<InputPair>)> apply, bool ignoreKeyCase = false,
+                                 QList<QString> reservedKeys = {});
+
+// Whether the editor may close after the user left it with `edited`.
+QCoro::Task<bool> quickEditLeave(QString original, QString edited, QuickEditApply apply,
+                                 std::optional<QString> invalidMessage, QuickEditAsk ask);
+
+class EditorPage;
+
+// The editor page of a quick edit: `text` under `title`, no save of its own, not read-only;
+// leaving with changed text applies it, and a failure asks (through `ask`, by default the
+// app's destructive message dialog) whether to discard the edit.
+std::shared_ptr<EditorPage> quickEditPage(QuickEditApply apply, QString text, QString title,
+                                          std::optional<QString> invalidMessage = std::nullopt,
+                                          Language language = Language::yaml, EditorSchema schema = EditorSchema::config,
+                                          QuickEditAsk ask = {});
+
+}  // namespace ov

@@ -1,0 +1,272 @@
+#include "app/tavik_ui/code_area/code_area.h"
+
+#include "toolkit/gestures/drag.h"
+#include "toolkit/gestures/tap.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/focus_widgets.h"
+#include "toolkit/widgets/gesture_detector.h"
+
+#include <QInputMethodEvent>
+
+namespace tavik {
+
+std::unique_ptr<tk::StateBase> CodeArea::createState() const { return std::make_unique<CodeAreaState>(); }
+
+void CodeAreaState::initState() {
+  _ownNode = std::make_unique<tk::FocusNode>(QStringLiteral("CodeArea"));
+  listen();
+}
+
+void CodeAreaState::didUpdateWidget(const tk::Widget&) { listen(); }
+
+void CodeAreaState::dispose() {
+  tk::TextInput::instance().detach(this);
+  if (_listened) _listened->removeListener(_listener);
+  _listened = nullptr;
+}
+
+void CodeAreaState::listen() {
+  CodeAreaController* c = widget().controller.get();
+  if (c == _listened) return;
+  if (_listened) _listened->removeListener(_listener);
+  _listened = c;
+  _listener = c->addListener([this] { changed(); });
+  _cache->clear();
+}
+
+void CodeAreaState::changed() {
+  CodeAreaController& c = *widget().controller;
+  if (c.completionIndex >= (c.completion() ? c.completion()->suggestions.size() : 0)) c.completionIndex = 0;
+  if (mounted()) setState();
+}
+
+tk::Clipboard& CodeAreaState::clipboard() {
+  if (widget().clipboard) return *widget().clipboard;
+  if (!_systemClipboard) _systemClipboard = std::make_unique<tk::SystemClipboard>();
+  return *_systemClipboard;
+}
+
+void CodeAreaState::reveal() {
+  if (_size.height() > 0) widget().controller->revealCaret(_size.height());
+}
+
+qsizetype CodeAreaState::positionAt(QPointF local) const {
+  CodeAreaController& c = *widget().controller;
+  const CodeMetrics& m = c.layout().metrics();
+  const double textLeft = c.layout().gutterWidth() + m.charWidth;
+  return c.layout().positionAt(QPointF(local.x() - textLeft, local.y() + c.scrollTop));
+}
+
+QRectF CodeAreaState::cursorRect() const {
+  CodeAreaController& c = *widget().controller;
+  const double textLeft = c.layout().gutterWidth() + c.layout().metrics().charWidth;
+  return c.layout().caretRect(c.editing().primary().caret).translated(textLeft, -c.scrollTop);
+}
+
+void CodeAreaState::inputMethodEvent(const QInputMethodEvent& e) {
+  CodeAreaController& c = *widget().controller;
+  if (c.readOnly()) return;
+  if (!e.commitString().isEmpty()) {
+    c.editing().commitComposition(e.commitString());
+    c.editing().setComposition(e.preeditString());
+    c.typed(QString());  // tells the listeners; the committed text is in
+    c.requestCompletion();
+  } else {
+    if (e.preeditString().isEmpty()) c.editing().commitComposition(QString());
+    else c.editing().setComposition(e.preeditString());
+    c.changed();
+  }
+  reveal();
+}
+
+tk::KeyEventResult CodeAreaState::onKey(const tk::KeyEvent& e) {
+  using tk::KeyEventResult;
+  if (e.type == tk::KeyEvent::Type::up) return KeyEventResult::ignored;
+  CodeAreaController& c = *widget().controller;
+  CodeEditing& editing = c.editing();
+  const bool ctrl = e.modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+  const bool shift = e.modifiers & Qt::ShiftModifier;
+  const auto& completion = c.completion();
+  auto done = [&] {
+    reveal();
+    c.changed();
+    return KeyEventResult::handled;
+  };
+  auto moveBy = [&](CodeMove how) {
+    c.dismissCompletion();
+    editing.move(how, shift);
+    return done();
+  };
+
+  if (completion) {
+    const qsizetype n = completion->suggestions.size();
+    switch (e.key) {
+      case Qt::Key_Down: c.completionIndex = (c.completionIndex + 1) % n; return done();
+      case Qt::Key_Up: c.completionIndex = (c.completionIndex + n - 1) % n; return done();
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+      case Qt::Key_Tab: c.acceptCompletion(c.completionIndex); return done();
+      case Qt::Key_Escape: c.dismissCompletion(); return done();
+      default: break;
+    }
+  }
+  if (ctrl) {
+    switch (e.key) {
+      case Qt::Key_A: editing.selectAll(); return done();
+      case Qt::Key_Z:
+        if (shift) editing.redo();
+        else editing.undo();
+        return done();
+      case Qt::Key_Y: editing.redo(); return done();
+      case Qt::Key_C:
+        if (!editing.selectedText().isEmpty()) clipboard().setText(editing.selectedText());
+        return KeyEventResult::handled;
+      case Qt::Key_X:
+        if (c.readOnly() || editing.selectedText().isEmpty()) return KeyEventResult::handled;
+        clipboard().setText(editing.selectedText());
+        editing.insertText(QString());
+        return done();
+      case Qt::Key_V:
+        if (c.readOnly()) return KeyEventResult::handled;
+        editing.insertText(clipboard().text());
+        return done();
+      case Qt::Key_F:
+        if (widget().onFind) widget().onFind(false);
+        return KeyEventResult::handled;
+      case Qt::Key_H:
+        if (!widget().onFind) return KeyEventResult::ignored;
+        widget().onFind(!c.readOnly());
+        return KeyEventResult::handled;
+      case Qt::Key_S:
+        if (!widget().onSave) return KeyEventResult::ignored;
+        widget().onSave();
+        return KeyEventResult::handled;
+      case Qt::Key_Space: c.requestCompletion(); return done();
+      case Qt::Key_Left: return moveBy(CodeMove::wordLeft);
+      case Qt::Key_Right: return moveBy(CodeMove::wordRight);
+      case Qt::Key_Home: return moveBy(CodeMove::documentStart);
+      case Qt::Key_End: return moveBy(CodeMove::documentEnd);
+      default: return KeyEventResult::ignored;
+    }
+  }
+  switch (e.key) {
+    case Qt::Key_Left: return moveBy(CodeMove::left);
+    case Qt::Key_Right: return moveBy(CodeMove::right);
+    case Qt::Key_Up: return moveBy(CodeMove::up);
+    case Qt::Key_Down: return moveBy(CodeMove::down);
+    case Qt::Key_Home: return moveBy(CodeMove::lineStart);
+    case Qt::Key_End: return moveBy(CodeMove::lineEnd);
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+      const double rows = std::max(1.0, _size.height() / c.layout().metrics().lineHeight - 1);
+      for (int i = 0; i < int(rows); ++i) editing.move(e.key == Qt::Key_PageUp ? CodeMove::up : CodeMove::down, shift);
+      return done();
+    }
+    case Qt::Key_Backspace:
+      editing.backspace();
+      c.requestCompletion();
+      return done();
+    case Qt::Key_Delete:
+      editing.deleteForward();
+      c.dismissCompletion();
+      return done();
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (c.readOnly()) return KeyEventResult::ignored;
+      editing.newline();
+      c.dismissCompletion();
+      return done();
+    case Qt::Key_Tab:
+      if (c.readOnly()) return KeyEventResult::ignored;
+      editing.insertText(QStringLiteral("  "));
+      return done();
+    case Qt::Key_Escape:
+      if (!widget().onEscape) return KeyEventResult::ignored;
+      widget().onEscape();
+      return KeyEventResult::handled;
+    case Qt::Key_Menu:
+      if (!widget().onContextMenu) return KeyEventResult::ignored;
+      widget().onContextMenu(QPointF());
+      return KeyEventResult::handled;
+    default: break;
+  }
+  if (!e.text.isEmpty() && e.text.front().isPrint() && !(e.modifiers & Qt::AltModifier)) {
+    if (c.readOnly()) return KeyEventResult::handled;
+    c.typed(e.text);
+    return done();
+  }
+  return KeyEventResult::ignored;
+}
+
+tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
+  using namespace tk;
+  const bool focused = focusNode().hasFocus();
+  auto paint = make<LayoutBuilder>([this, focused](BuildContext&, const BoxConstraints& constraints) -> WidgetRef {
+    _size = QSizeF(constraints.maxWidth, constraints.maxHeight);
+    _painter = std::make_shared<CodeAreaPainter>(widget().controller, widget().style, focused, true, _cache);
+    auto canvas = make<CustomPaint>(_painter, nullptr, _size);
+    canvas->isComplex = true;
+    return make<RepaintBoundary>(canvas);
+  });
+  auto wheel = make<Listener>(paint);
+  wheel->onPointerSignal = [this](const PointerEvent& e) {
+    widget().controller->scrollBy(e.scrollDelta.y(), _size.height());
+  };
+  std::vector<GestureRecognizerFactory> gestures{
+      recognizerFactory<PanGestureRecognizer>([this](PanGestureRecognizer& r) {
+        r.onDown = [this](const DragDownDetails& d) {
+          if (!focusNode().hasFocus()) focusNode().requestFocus();
+          CodeEditing& editing = widget().controller->editing();
+          const qsizetype at = positionAt(d.localPosition);
+          widget().controller->dismissCompletion();
+          editing.setSelection({d.modifiers.testFlag(Qt::ShiftModifier) ? editing.primary().anchor : at, at});
+          widget().controller->changed();
+        };
+        r.onUpdate = [this](const DragUpdateDetails& u) {
+          CodeEditing& editing = widget().controller->editing();
+          editing.setSelection({editing.primary().anchor, positionAt(u.localPosition)});
+          widget().controller->changed();
+        };
+      }),
+      recognizerFactory<DoubleTapGestureRecognizer>([this](DoubleTapGestureRecognizer& r) {
+        r.onDoubleTapDown = [this](const TapDetails& t) {
+          CodeEditing& editing = widget().controller->editing();
+          const qsizetype at = positionAt(t.localPosition);
+          editing.setSelection({at, at});
+          editing.move(CodeMove::wordLeft, false);
+          const qsizetype start = editing.primary().caret;
+          editing.move(CodeMove::wordRight, false);
+          editing.setSelection({start, editing.primary().caret});
+          widget().controller->changed();
+        };
+      }),
+  };
+  if (widget().onContextMenu)
+    gestures.push_back(recognizerFactory<TapGestureRecognizer>([this](TapGestureRecognizer& r) {
+      r.onSecondaryTapUp = [this](const TapDetails& t) {
+        if (widget().onContextMenu) widget().onContextMenu(t.globalPosition);
+      };
+    }));
+  auto raw = make<RawGestureDetector>(std::move(gestures), wheel);
+  raw->behavior = HitTestBehavior::opaque;
+  auto region = make<MouseRegion>(raw, MouseCursor::text);
+  auto focus = make<Focus>(region, &focusNode());
+  focus->autofocus = widget().autofocus;
+  focus->onKeyEvent = [this](FocusNode&, const KeyEvent& e) { return onKey(e); };
+  focus->onFocusChange = [this](bool has) {
+    _focused = has;
+    if (has) {
+      TextInput::instance().attach(this);
+    } else {
+      TextInput::instance().detach(this);
+      // A composition left when the focus goes is kept as typed.
+      CodeEditing& editing = widget().controller->editing();
+      if (!editing.composition().isEmpty()) editing.commitComposition(editing.composition());
+    }
+    if (mounted()) setState();
+  };
+  return focus;
+}
+
+}  // namespace tavik

@@ -1,0 +1,70 @@
+#pragma once
+
+// The code-editing area: a focusable view over a CodeAreaController that paints the visible
+// lines, takes keys, the input method and the pointer, and says when it wants the find panel,
+// a save, a context menu or its completion shown.
+
+#include "app/tavik_ui/code_area/code_area_controller.h"
+#include "app/tavik_ui/code_area/code_area_painter.h"
+
+#include "toolkit/focus/focus_node.h"
+#include "toolkit/text/clipboard.h"
+#include "toolkit/text/text_input.h"
+#include "toolkit/widgets/component.h"
+
+#include <functional>
+#include <memory>
+
+namespace tavik {
+
+class CodeArea final : public tk::StatefulWidget {
+ public:
+  CodeArea(std::shared_ptr<CodeAreaController> controller, CodeAreaStyle style, tk::KeyRef key = nullptr)
+      : StatefulWidget(std::move(key)), controller(std::move(controller)), style(std::move(style)) {}
+
+  std::shared_ptr<CodeAreaController> controller;
+  CodeAreaStyle style;
+  tk::FocusNode* focusNode = nullptr;  // null: its own
+  tk::Clipboard* clipboard = nullptr;  // null: the system's
+  bool autofocus = false;
+  std::function<void(bool replace)> onFind;  // Ctrl+F, Ctrl+H
+  std::function<void()> onSave;              // Ctrl+S
+  std::function<void()> onEscape;            // Escape with no completion shown
+  std::function<void(QPointF globalPosition)> onContextMenu;
+
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClient {
+ public:
+  void initState() override;
+  void didUpdateWidget(const tk::Widget& old) override;
+  void dispose() override;
+  tk::WidgetRef build(tk::BuildContext& context) override;
+
+  void inputMethodEvent(const QInputMethodEvent& e) override;
+  QRectF cursorRect() const override;
+
+  tk::KeyEventResult onKey(const tk::KeyEvent& e);
+  tk::FocusNode& focusNode() const { return widget().focusNode ? *widget().focusNode : *_ownNode; }
+  // The painter of the last build (its row cache is the area's).
+  const std::shared_ptr<CodeAreaPainter>& painter() const { return _painter; }
+
+ private:
+  void listen();
+  void changed();
+  void reveal();
+  qsizetype positionAt(QPointF local) const;
+  tk::Clipboard& clipboard();
+
+  std::unique_ptr<tk::FocusNode> _ownNode;
+  std::unique_ptr<tk::Clipboard> _systemClipboard;
+  CodeAreaController* _listened = nullptr;
+  tk::ListenerId _listener = 0;
+  std::shared_ptr<CodeAreaPainter::RowCache> _cache = std::make_shared<CodeAreaPainter::RowCache>();
+  std::shared_ptr<CodeAreaPainter> _painter;
+  QSizeF _size;
+  bool _focused = false;
+};
+
+}  // namespace tavik

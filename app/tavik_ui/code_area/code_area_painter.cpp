@@ -1,0 +1,228 @@
+#include "app/tavik_ui/code_area/code_area_painter.h"
+
+#include "toolkit/painting/canvas.h"
+#include "toolkit/painting/paint.h"
+
+#include <cmath>
+
+namespace tavik {
+
+namespace {
+
+tk::Paint fill(QColor color) {
+  tk::Paint p;
+  p.color = color;
+  return p;
+}
+
+quint64 rowKey(qsizetype line, qsizetype row) { return (quint64(line) << 20) | quint64(row & 0xFFFFF); }
+
+}  // namespace
+
+CodeAreaColors CodeAreaColors::light() {
+  CodeAreaColors c;
+  c.background = QColor(0xFF, 0xFF, 0xFF);
+  c.text = QColor(0x1F, 0x23, 0x28);
+  c.gutter = QColor(0xF6, 0xF8, 0xFA);
+  c.gutterText = QColor(0x8C, 0x95, 0x9F);
+  c.currentLine = QColor(0xF2, 0xF4, 0xF8);
+  c.selection = QColor(0x3B, 0x82, 0xF6, 0x40);
+  c.match = QColor(0xF5, 0xC2, 0x11, 0x50);
+  c.currentMatch = QColor(0xF5, 0x9E, 0x0B, 0xA0);
+  c.caret = QColor(0x25, 0x63, 0xEB);
+  // key, string, number, keyword, literal, comment, punctuation, anchor
+  c.tokens = {QColor(0x11, 0x5E, 0xA3), QColor(0x0A, 0x7A, 0x3E), QColor(0xB4, 0x53, 0x09), QColor(0x8B, 0x2F, 0xC9),
+              QColor(0xC0, 0x26, 0x6D), QColor(0x6E, 0x77, 0x81), QColor(0x57, 0x60, 0x6A), QColor(0x0E, 0x74, 0x90)};
+  return c;
+}
+
+CodeAreaColors CodeAreaColors::dark() {
+  CodeAreaColors c;
+  c.background = QColor(0x16, 0x18, 0x1D);
+  c.text = QColor(0xE6, 0xED, 0xF3);
+  c.gutter = QColor(0x1C, 0x1F, 0x26);
+  c.gutterText = QColor(0x6E, 0x76, 0x81);
+  c.currentLine = QColor(0x22, 0x26, 0x2E);
+  c.selection = QColor(0x38, 0x8B, 0xFD, 0x55);
+  c.match = QColor(0xBB, 0x80, 0x09, 0x55);
+  c.currentMatch = QColor(0xE3, 0xA0, 0x08, 0xA0);
+  c.caret = QColor(0x58, 0xA6, 0xFF);
+  c.tokens = {QColor(0x79, 0xC0, 0xFF), QColor(0x7E, 0xE7, 0x87), QColor(0xFF, 0xA6, 0x57), QColor(0xD2, 0xA8, 0xFF),
+              QColor(0xFF, 0x7B, 0xB0), QColor(0x8B, 0x94, 0x9E), QColor(0xA8, 0xB1, 0xBB), QColor(0x56, 0xD4, 0xDD)};
+  return c;
+}
+
+CodeMetrics measureCodeFont(const CodeAreaStyle& style) {
+  tk::RichTextPainter probe;
+  tk::TextStyle text;
+  text.fontFamily = style.fontFamily;
+  text.fontSize = style.fontSize;
+  probe.setText(tk::TextSpan(QStringLiteral("0000000000"), text));
+  probe.layout();
+  CodeMetrics m;
+  m.charWidth = probe.width() / 10;
+  m.lineHeight = std::ceil(probe.height() * 1.25);
+  return m;
+}
+
+CodeAreaPainter::CodeAreaPainter(std::shared_ptr<CodeAreaController> controller, CodeAreaStyle style, bool focused,
+                                 bool caretOn, std::shared_ptr<RowCache> cache)
+    : _controller(std::move(controller)),
+      _style(std::move(style)),
+      _focused(focused),
+      _caretOn(caretOn),
+      _cache(cache ? std::move(cache) : std::make_shared<RowCache>()) {}
+
+const tk::RichTextPainter& CodeAreaPainter::rowPainter(qsizetype line, qsizetype row, const QString& text,
+                                                       const QList<CodeToken>& tokens) {
+  std::shared_ptr<Row>& slot = (*_cache)[rowKey(line, row)];
+  if (slot && slot->text == text && slot->tokens == tokens) return slot->painter;
+  slot = std::make_shared<Row>();
+  slot->text = text;
+  slot->tokens = tokens;
+  tk::TextStyle base;
+  base.fontFamily = _style.fontFamily;
+  base.fontSize = _style.fontSize;
+  base.color = _style.colors.text;
+  std::vector<tk::TextSpan> children;
+  qsizetype at = 0;
+  for (const CodeToken& t : tokens) {
+    if (t.start > at) children.emplace_back(text.mid(at, t.start - at));
+    tk::TextStyle ts;
+    ts.color = _style.colors.tokens[std::size_t(t.kind)];
+    if (t.kind == CodeTokenKind::comment) ts.italic = true;
+    children.emplace_back(text.mid(t.start, t.length), ts);
+    at = t.start + t.length;
+  }
+  if (at < text.size()) children.emplace_back(text.mid(at));
+  slot->painter.setText(tk::TextSpan(QString(), base, std::move(children)));
+  slot->painter.setSoftWrap(false);
+  slot->painter.layout();
+  ++_laidOut;
+  return slot->painter;
+}
+
+void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
+  _laidOut = 0;
+  CodeAreaController& c = *_controller;
+  CodeLayout& layout = c.layout();
+  const CodeMetrics& m = layout.metrics();
+  const double gutter = layout.gutterWidth();
+  const double textLeft = gutter + m.charWidth;
+  layout.setWrapWidth(c.softWrap ? size.width() - textLeft - m.charWidth : 0);
+  c.scrollTop = std::clamp(c.scrollTop, 0.0, std::max(0.0, layout.contentHeight() - size.height()));
+  const double top = c.scrollTop;
+
+  canvas.drawRect(QRectF(QPointF(), size), fill(_style.colors.background));
+  canvas.drawRect(QRectF(0, 0, gutter, size.height()), fill(_style.colors.gutter));
+  canvas.save();
+  canvas.clipRect(QRectF(QPointF(), size));
+
+  const auto [first, end] = layout.visibleLines(top, size.height());
+  const QList<QString> lines = c.document().lines(first, end);
+  const QList<QList<CodeToken>> tokens = c.highlighter().tokens(first, end, lines);
+  const qsizetype docFirst = c.document().lineStart(first);
+  const CodeSelection& primary = c.editing().primary();
+  const qsizetype caretLine = c.document().lineOf(primary.caret);
+  const qsizetype wrap = layout.wrapColumns();
+
+  // Boxes of [a, b) on the visible lines, row by row.
+  auto boxes = [&](qsizetype a, qsizetype b, QColor color) {
+    qsizetype lineStart = docFirst;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const qsizetype lineEnd = lineStart + lines[i].size();
+      if (b >= lineStart && a <= lineEnd && !(a == b)) {
+        const qsizetype from = std::max(a, lineStart) - lineStart;
+        const qsizetype to = std::min(b, lineEnd) - lineStart + (b > lineEnd ? 1 : 0);  // the line break shows as one cell
+        const double y0 = layout.lineTop(first + i) - top;
+        for (qsizetype col = from; col < to;) {
+          const qsizetype row = wrap > 0 ? col / wrap : 0;
+          const qsizetype rowEnd = wrap > 0 ? std::min(to, (row + 1) * wrap) : to;
+          const qsizetype rowStartCol = wrap > 0 ? row * wrap : 0;
+          canvas.drawRect(QRectF(textLeft + double(col - rowStartCol) * m.charWidth, y0 + double(row) * m.lineHeight,
+                                 double(rowEnd - col) * m.charWidth, m.lineHeight),
+                          fill(color));
+          col = rowEnd;
+        }
+      }
+      lineStart = lineEnd + 1;
+    }
+  };
+
+  if (_focused && primary.isEmpty() && caretLine >= first && caretLine < end)
+    canvas.drawRect(QRectF(gutter, layout.lineTop(caretLine) - top, size.width() - gutter, m.lineHeight * double(layout.rowsOf(caretLine))),
+                    fill(_style.colors.currentLine));
+  const qsizetype docEnd = docFirst + [&] {
+    qsizetype n = 0;
+    for (const QString& l : lines) n += l.size() + 1;
+    return n;
+  }();
+  FindController& find = c.find();
+  if (find.visible && !find.query().isEmpty()) {
+    const QList<CodeMatch>& matches = find.matches();
+    const auto lo = std::lower_bound(matches.begin(), matches.end(), docFirst, [](const CodeMatch& x, qsizetype p) { return x.start + x.length < p; });
+    const qsizetype current = find.currentIndex();
+    for (auto it = lo; it != matches.end() && it->start < docEnd; ++it)
+      boxes(it->start, it->start + it->length, (it - matches.begin()) == current ? _style.colors.currentMatch : _style.colors.match);
+  }
+  for (const CodeSelection& s : c.editing().selections())
+    if (!s.isEmpty()) boxes(s.start(), s.end(), _style.colors.selection);
+
+  tk::TextStyle numberStyle;
+  numberStyle.fontFamily = _style.fontFamily;
+  numberStyle.fontSize = _style.fontSize;
+  numberStyle.color = _style.colors.gutterText;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const qsizetype line = first + i;
+    const double y0 = layout.lineTop(line) - top;
+    tk::RichTextPainter number;
+    number.setText(tk::TextSpan(QString::number(line + 1), numberStyle));
+    number.layout();
+    const double numberTop = y0 + (m.lineHeight - number.height()) / 2;
+    number.paint(canvas, QPointF(gutter - m.gutterPadding - number.width(), numberTop));
+    const QString& text = lines[i];
+    const qsizetype rows = layout.rowsOf(line);
+    for (qsizetype row = 0; row < rows; ++row) {
+      const double y = y0 + double(row) * m.lineHeight;
+      if (y + m.lineHeight < 0 || y > size.height()) continue;
+      const qsizetype from = wrap > 0 ? row * wrap : 0;
+      const qsizetype count = wrap > 0 ? wrap : text.size();
+      QList<CodeToken> rowTokens;
+      for (const CodeToken& t : tokens.value(i)) {
+        const qsizetype a = std::max(t.start, from), b = std::min(t.start + t.length, from + count);
+        if (a < b) rowTokens.append({a - from, b - a, t.kind});
+      }
+      const tk::RichTextPainter& p = rowPainter(line, row, text.mid(from, count), rowTokens);
+      p.paint(canvas, QPointF(textLeft, y + (m.lineHeight - p.height()) / 2));
+    }
+  }
+
+  // Rows scrolled away go: the cache holds about what a viewport shows.
+  if (_cache->size() > std::size_t(4 * std::max<qsizetype>(end - first, 16))) {
+    std::erase_if(*_cache, [&](const auto& entry) {
+      const auto line = qsizetype(entry.first >> 20);
+      return line < first || line >= end;
+    });
+  }
+
+  const QString& composition = c.editing().composition();
+  if (_focused && caretLine >= first && caretLine < end) {
+    const QRectF caret = layout.caretRect(primary.caret).translated(textLeft, -top);
+    double caretX = caret.left();
+    if (!composition.isEmpty()) {
+      tk::RichTextPainter pre;
+      tk::TextStyle ps = numberStyle;
+      ps.color = _style.colors.text;
+      pre.setText(tk::TextSpan(composition, ps));
+      pre.layout();
+      canvas.drawRect(QRectF(caret.left(), caret.top(), pre.width(), caret.height()), fill(_style.colors.background));
+      pre.paint(canvas, QPointF(caret.left(), caret.top() + (m.lineHeight - pre.height()) / 2));
+      canvas.drawRect(QRectF(caret.left(), caret.bottom() - 2, pre.width(), 1), fill(_style.colors.text));
+      caretX += pre.width();
+    }
+    if (_caretOn) canvas.drawRect(QRectF(caretX, caret.top() + 1, 2, caret.height() - 2), fill(_style.colors.caret));
+  }
+  canvas.restore();
+}
+
+}  // namespace tavik

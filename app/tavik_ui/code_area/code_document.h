@@ -1,0 +1,96 @@
+#pragma once
+
+// One text being edited, kept in the native rope: reads by line or range (never the whole text
+// on an edit), splices recorded for undo and redo, a revision that grows with every change and
+// a modified flag against the last saved revision.
+
+#include "app/orvane_api/api/editor.h"
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tavik {
+
+// One splice: at `start`, `removed` gave way to `inserted` (positions in UTF-16 units).
+struct CodeEdit {
+  qsizetype start = 0;
+  QString removed;
+  QString inserted;
+};
+
+class CodeDocument final {
+ public:
+  explicit CodeDocument(std::shared_ptr<ov::RopeBridge> rope);
+  ~CodeDocument();
+  CodeDocument(const CodeDocument&) = delete;
+  CodeDocument& operator=(const CodeDocument&) = delete;
+
+  // A short text goes to the rope in one call; a long one crosses as UTF-8 chunks, each awaited,
+  // so the event loop keeps running while it loads.
+  static std::shared_ptr<CodeDocument> fromText(const QString& text);
+  static QCoro::Task<std::shared_ptr<CodeDocument>> load(QString text);
+  static QCoro::Task<std::shared_ptr<CodeDocument>> openFile(QString path);
+
+  qsizetype length() const;
+  qsizetype lineCount() const;
+  QString line(qsizetype index) const;
+  // Lines [first, end), cut at the line count.
+  QList<QString> lines(qsizetype first, qsizetype end) const;
+  qsizetype lineStart(qsizetype index) const;
+  qsizetype lineOf(qsizetype position) const;
+  QString slice(qsizetype start, qsizetype end) const;
+  QString text() const;
+  QCoro::Task<QByteArray> utf8() const;
+
+  // Replaces [start, end) with `text`; positions are clamped to the text and ordered. A change
+  // that changes nothing is not recorded.
+  void replace(qsizetype start, qsizetype end, const QString& text);
+  // The next edit starts a new undo step even when it continues the typing before it.
+  void breakUndoGroup() { _mayMerge = false; }
+  // Everything between begin and end is one undo step.
+  void beginUndoGroup();
+  void endUndoGroup();
+
+  bool canUndo() const { return !_undo.empty(); }
+  bool canRedo() const { return !_redo.empty(); }
+  // The caret position after the step, or -1 when there was none.
+  qsizetype undo();
+  qsizetype redo();
+
+  quint64 revision() const { return _revision; }
+  bool isModified() const { return _contentRevision != _savedContentRevision; }
+  void markSaved() { _savedContentRevision = _contentRevision; }
+
+  // Told after every splice, also those of undo and redo.
+  void addListener(const void* owner, std::function<void(const CodeEdit&)> listener);
+  void removeListener(const void* owner);
+
+ private:
+  struct Step {
+    std::vector<CodeEdit> edits;  // in the order applied
+    quint64 contentBefore = 0;
+    quint64 contentAfter = 0;
+  };
+  void apply(const CodeEdit& edit);
+  bool mergeTyping(const CodeEdit& edit);
+
+  std::shared_ptr<ov::RopeBridge> _rope;
+  std::vector<Step> _undo;
+  std::vector<Step> _redo;
+  int _groupDepth = 0;
+  bool _mayMerge = false;
+  quint64 _revision = 0;
+  // Names the content: undo back to a saved state reads unmodified again.
+  quint64 _contentRevision = 0;
+  quint64 _savedContentRevision = 0;
+  quint64 _nextContent = 1;
+  std::vector<std::pair<const void*, std::function<void(const CodeEdit&)>>> _listeners;
+};
+
+}  // namespace tavik

@@ -1,0 +1,70 @@
+#pragma once
+
+// Where the lines of a CodeDocument stand in the area, in a monospaced font: the rows each line
+// takes with soft wrap, the lines a viewport shows, the gutter's width, and the text position
+// under a point. Rows follow edits line by line; nothing reads the whole text after opening.
+
+#include "app/tavik_ui/code_area/code_document.h"
+
+#include <QPointF>
+#include <QRectF>
+
+#include <memory>
+#include <vector>
+
+namespace tavik {
+
+struct CodeMetrics {
+  double charWidth = 8;    // the advance of one character of the monospaced font
+  double lineHeight = 18;  // one row
+  double gutterPadding = 12;  // on each side of the line numbers
+};
+
+class CodeLayout final {
+ public:
+  CodeLayout(std::shared_ptr<CodeDocument> document, CodeMetrics metrics);
+  ~CodeLayout();
+  CodeLayout(const CodeLayout&) = delete;
+  CodeLayout& operator=(const CodeLayout&) = delete;
+
+  const CodeMetrics& metrics() const { return _metrics; }
+  // The width the text wraps at; zero or less turns soft wrap off.
+  void setWrapWidth(double width);
+  bool softWrap() const { return _wrapColumns > 0; }
+  // The characters a row holds with soft wrap on.
+  qsizetype wrapColumns() const { return _wrapColumns; }
+
+  double gutterWidth() const;
+  double contentHeight() const { return double(totalRows()) * _metrics.lineHeight; }
+  qsizetype totalRows() const;
+  qsizetype rowsOf(qsizetype line) const { return _rows[std::size_t(line)]; }
+  double lineTop(qsizetype line) const;
+  // The line at height y (clamped to the document).
+  qsizetype lineAt(double y) const;
+  // Lines [first, end) that meet the band [top, top + height).
+  std::pair<qsizetype, qsizetype> visibleLines(double top, double height) const;
+
+  // The text position nearest to a point of the text (x from the text's left edge, y from the
+  // document's top). Columns are UTF-16 units, one character wide each.
+  qsizetype positionAt(QPointF point) const;
+  // The caret's box before `position`, in the same coordinates.
+  QRectF caretRect(qsizetype position) const;
+  // Where (row within its line, column within the row) a column of a line stands.
+  std::pair<qsizetype, qsizetype> rowAndColumn(qsizetype column) const;
+
+ private:
+  qsizetype rowsFor(qsizetype length) const;
+  void rebuild();
+  void rebuildPrefix(std::size_t from) const;
+
+  std::shared_ptr<CodeDocument> _document;
+  CodeMetrics _metrics;
+  qsizetype _wrapColumns = 0;
+  std::vector<qsizetype> _lengths;  // UTF-16 length of each line
+  std::vector<qsizetype> _rows;     // rows of each line
+  // _rowStart[i]: rows above line i; valid up to _prefixValid.
+  mutable std::vector<qsizetype> _rowStart;
+  mutable std::size_t _prefixValid = 0;
+};
+
+}  // namespace tavik

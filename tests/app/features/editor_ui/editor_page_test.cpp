@@ -1,0 +1,239 @@
+// The editor page: read-only without a save (no Save, Ctrl+S does nothing), a failing loader
+// told as an alert and the page closing, and a real profile file opened, edited and saved.
+
+#include "app/common/exception.h"
+#include "app/common/task_runner.h"
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/features/editor/ui/completion_popup.h"
+#include "app/features/editor/ui/editor_page.h"
+#include "app/features/form/ui/quick_edit.h"
+#include "app/l10n/locale.h"
+#include "app/orvane_api/orvane_lib.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/strings/ui_localizations.h"
+
+#include "toolkit/navigation/navigator.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecordingFeedback final : public RunFeedback {
+ public:
+  QString tipTitle() override { return QStringLiteral("Tip"); }
+  void showErrorBanner(const QString& text) override { banners.append(text); }
+  void showAlert(const QString& content, const QString& title) override { alerts.append(title + u'|' + content); }
+  void showFailures(const QList<UpdatingMessage>&) override {}
+  QList<QString> banners, alerts;
+};
+
+class EditorPageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!OrvaneLib::instance().isInitialized()) {
+      testing::Outcome<void> outcome;
+      testing::watch(OrvaneLib::instance().init(), &outcome);
+      ASSERT_TRUE(testing::turnLoopUntilDone(outcome));
+    }
+  }
+  EditorPageTest() { globalState().setFeedback(feedback); }
+  ~EditorPageTest() override { tk::FocusManager::instance().rootScope().requestFocus(); }
+
+  void push(std::shared_ptr<EditorPage> page) {
+    page->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
+    static const tavik::UiLocalizationsRef kitWords =
+        std::make_shared<tavik::UiLocalizationsOf<AppUiLocalizations>>(UiLocalizationsLoader::load(Locale{"en", {}, {}}));
+    auto home = std::make_shared<tk::PageRoute>([](tk::BuildContext&) -> tk::WidgetRef { return tk::SizedBox::shrink(); });
+    tester.pumpWidget(tk::make<AppLocalizationsScope>(Locale{"en", {}, {}}, appLocalizationsDelegates(),
+        tk::make<tavik::UiLocalizationsScope>(kitWords,
+            tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home}))));
+    nav = tester.findState<tk::NavigatorState>();
+    pageRoute = std::make_shared<tk::PageRoute>([page](tk::BuildContext&) -> tk::WidgetRef { return page; });
+    nav->push(pageRoute);
+    settle();
+    // A loader may answer from the native library's thread: wait for the document or the close.
+    QDeadlineTimer deadline(10000);
+    while (state() && !state()->controller() && feedback->alerts.isEmpty() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+      tester.pump(16ms);
+    }
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 40; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      tester.pump(16ms);
+    }
+  }
+  EditorPageState* state() { return tester.findState<EditorPageState>(); }
+  const tavik::IconButton* button(const QString& tooltip) {
+    tk::Element* e = tester.find([&](tk::Element& x) {
+      const auto* b = dynamic_cast<const tavik::IconButton*>(&x.widget());
+      return b && b->tooltip == tooltip;
+    });
+    return e ? static_cast<const tavik::IconButton*>(&e->widget()) : nullptr;
+  }
+  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QString text = {}) {
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k, m, std::move(text)});
+    tester.pump(16ms);
+  }
+
+  std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
+  tk::ViewTester tester{QSizeF(500, 400)};
+  tk::NavigatorState* nav = nullptr;
+  std::shared_ptr<tk::PageRoute> pageRoute;
+};
+
+TEST_F(EditorPageTest, WithoutASaveItIsReadOnly) {
+  auto page = tk::make<EditorPage>(QStringLiteral("Preview"));
+  page->text = QStringLiteral("mode: rule");
+  push(page);
+  ASSERT_TRUE(state() && state()->controller());
+  EXPECT_TRUE(state()->readOnly());
+  EXPECT_FALSE(button("Save"));
+  EXPECT_TRUE(button("Search"));
+  key(0, Qt::NoModifier, QStringLiteral("x"));
+  key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(state()->controller()->document().text(), "mode: rule");
+  EXPECT_TRUE(feedback->alerts.isEmpty());
+}
+
+TEST_F(EditorPageTest, AFailingLoaderIsToldAndThePageCloses) {
+  auto page = tk::make<EditorPage>(QStringLiteral("Broken"));
+  page->open = []() -> QCoro::Task<std::shared_ptr<tavik::CodeDocument>> {
+    throw std::runtime_error("not UTF-8");
+    co_return std::shared_ptr<tavik::CodeDocument>();
+  };
+  push(page);
+  ASSERT_EQ(feedback->alerts.size(), 1);
+  EXPECT_TRUE(feedback->alerts[0].startsWith("Tip|"));
+  EXPECT_NE(nav->currentRoute(), pageRoute.get());
+  EXPECT_FALSE(state());
+}
+
+TEST_F(EditorPageTest, OpensEditsAndSavesAProfileFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("profile.yaml"));
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mixed-port: 7890\nmode: rule\n");
+  }
+  int saves = 0;
+  auto page = tk::make<EditorPage>(QStringLiteral("profile.yaml"));
+  page->open = [path] { return openEditorFile(path); };
+  page->onSave = [&saves, path](tk::BuildContext&, QString, EditorContentRef content) -> QCoro::Task<void> {
+    const QByteArray bytes = co_await content->readBytes();
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) throw std::runtime_error("unwritable");
+    file.write(bytes);
+    ++saves;
+  };
+  push(page);
+  ASSERT_TRUE(state() && state()->controller());
+  EXPECT_FALSE(state()->readOnly());
+  EXPECT_FALSE(button("Save")->onPressed);  // nothing to save yet
+  key(Qt::Key_End);
+  key(0, Qt::NoModifier, QStringLiteral("1"));
+  EXPECT_TRUE(state()->isDirty());
+  ASSERT_TRUE(button("Save")->onPressed);
+  key(Qt::Key_S, Qt::ControlModifier);
+  // The save reads the bytes from the native buffer, which answers on the loop.
+  QDeadlineTimer deadline(10000);
+  while (saves == 0 && !deadline.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+  settle();
+  EXPECT_EQ(saves, 1);
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "mixed-port: 78901\nmode: rule\n");
+
+  // A missing file opens as the given text.
+  testing::Outcome<std::shared_ptr<tavik::CodeDocument>> missing;
+  testing::watch(openEditorFile(dir.filePath(QStringLiteral("none.js")), QStringLiteral("// new")), &missing);
+  ASSERT_TRUE(testing::turnLoopUntilDone(missing));
+  EXPECT_EQ((*missing.value)->text(), "// new");
+}
+
+TEST_F(EditorPageTest, QuickEditAppliesOnLeavingOnlyChangedText) {
+  QList<QString> applied, asked;
+  bool confirm = false;
+  auto apply = [&](QString text) -> QCoro::Task<void> {
+    if (text.contains("bad")) throw MessageException("Line 1: bad");
+    applied << text;
+    co_return;
+  };
+  auto ask = [&](QString title, QString message) -> QCoro::Task<bool> {
+    asked << title + u'|' + message;
+    co_return confirm;
+  };
+  auto page = quickEditPage(apply, QStringLiteral("a"), QStringLiteral("Items"), std::nullopt, Language::text, EditorSchema::config, ask);
+  push(page);
+  ASSERT_TRUE(state() && state()->controller());
+  EXPECT_FALSE(state()->readOnly());
+  EXPECT_FALSE(button("Save"));
+  auto leave = [this] {
+    testing::Outcome<bool> outcome;
+    testing::watch(state()->handlePop(), &outcome);
+    EXPECT_TRUE(testing::turnLoopUntilDone(outcome));
+    return *outcome.value;
+  };
+  EXPECT_TRUE(leave());  // unchanged: nothing applied
+  EXPECT_TRUE(applied.isEmpty());
+  key(Qt::Key_End);
+  key(0, Qt::NoModifier, QStringLiteral("b"));
+  EXPECT_TRUE(leave());
+  EXPECT_EQ(applied, (QList<QString>{"ab"}));
+  key(0, Qt::NoModifier, QStringLiteral("bad"));
+  EXPECT_FALSE(leave());
+  EXPECT_EQ(asked, (QList<QString>{"Tip|Line 1: bad\n\nDiscard the changes?"}));
+  // The back request goes through the same question: declined, the page stays; confirmed, it goes.
+  nav->maybePop();
+  settle();
+  EXPECT_EQ(nav->currentRoute(), pageRoute.get());
+  confirm = true;
+  nav->maybePop();
+  settle();
+  EXPECT_NE(nav->currentRoute(), pageRoute.get());
+  EXPECT_EQ(asked.size(), 3);
+}
+
+TEST_F(EditorPageTest, TheCompletionPopupListsAndAccepts) {
+  auto page = tk::make<EditorPage>(QStringLiteral("config.yaml"));
+  page->text = QString();
+  page->readOnly = false;
+  push(page);
+  ASSERT_TRUE(state() && state()->controller());
+  key(0, Qt::NoModifier, QStringLiteral("m"));
+  auto popup = [this]() -> const CompletionPopup* {
+    tk::Element* e = tester.find([](tk::Element& x) { return dynamic_cast<const CompletionPopup*>(&x.widget()); });
+    return e ? static_cast<const CompletionPopup*>(&e->widget()) : nullptr;
+  };
+  ASSERT_TRUE(popup());
+  ASSERT_GE(popup()->result.suggestions.size(), 2);
+  EXPECT_TRUE(popup()->result.suggestions.front().label.startsWith(u'm'));
+  EXPECT_EQ(popup()->highlighted, 0);
+  key(Qt::Key_Down);
+  ASSERT_TRUE(popup());
+  EXPECT_EQ(popup()->highlighted, 1);
+  const QString second = popup()->result.suggestions[1].label;
+  popup()->onAccept(1);
+  tester.pump(16ms);
+  EXPECT_FALSE(popup());
+  EXPECT_TRUE(state()->controller()->document().text().startsWith(second));
+}
+
+}  // namespace
+}  // namespace ov

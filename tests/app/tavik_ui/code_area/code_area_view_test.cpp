@@ -1,0 +1,189 @@
+// The code area as a view: typing, keys with Shift, the input-method composition, selection by
+// pointer, completion shown and accepted, read-only refusing edits, only visible rows laid out,
+// and pictures of highlighted YAML and JavaScript in light and dark.
+
+#include "code_area_fixture.h"
+
+#include "../shapes/reference_image.h"
+
+#include "app/features/editor/editor_completion_source.h"
+#include "app/tavik_ui/code_area/code_area.h"
+
+#include "toolkit/focus/focus_node.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/pointer_tester.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <QInputMethodEvent>
+
+namespace tavik {
+namespace {
+
+using namespace std::chrono_literals;
+
+class CodeAreaViewTest : public testing::CodeAreaTest {
+ protected:
+  ~CodeAreaViewTest() override { tk::FocusManager::instance().rootScope().requestFocus(); }
+
+  void open(const QString& text, CodeLanguage language = CodeLanguage::yaml, CodeAreaColors colors = CodeAreaColors::light()) {
+    style.colors = colors;
+    style.fontFamily = QStringLiteral("DejaVu Sans Mono");
+    controller = std::make_shared<CodeAreaController>(CodeDocument::fromText(text), language, measureCodeFont(style));
+    auto area = tk::make<CodeArea>(controller, style);
+    area->focusNode = &node;
+    area->clipboard = &clipboard;
+    area->onSave = [this] { ++saves; };
+    area->onFind = [this](bool replace) { finds << replace; };
+    area->onContextMenu = [this](QPointF) { ++menus; };
+    tester.pumpWidget(tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::SizedBox>(360.0, 200.0, area)));
+    node.requestFocus();
+    tester.pump(16ms);
+  }
+  tk::KeyEventResult key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QString text = {}) {
+    const auto r = tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k, m, std::move(text)});
+    tester.pump(16ms);
+    return r;
+  }
+  void type(const QString& s) {
+    for (const QChar c : s) key(0, Qt::NoModifier, QString(c));
+  }
+  // The point of a text position, in the view.
+  QPointF pointOf(qsizetype position) {
+    const CodeMetrics& m = controller->layout().metrics();
+    const QRectF r = controller->layout().caretRect(position);
+    return QPointF(controller->layout().gutterWidth() + m.charWidth + r.left(), r.center().y() - controller->scrollTop);
+  }
+  QString text() { return controller->document().text(); }
+
+  tk::ViewTester tester{QSizeF(360, 200)};
+  tk::FocusNode node{QStringLiteral("area")};
+  struct : tk::Clipboard {
+    QString stored;
+    QString text() const override { return stored; }
+    void setText(const QString& t) override { stored = t; }
+  } clipboard;
+  CodeAreaStyle style;
+  std::shared_ptr<CodeAreaController> controller;
+  int saves = 0, menus = 0;
+  QList<bool> finds;
+};
+
+TEST_F(CodeAreaViewTest, TypingUndoAndKeys) {
+  open(QString());
+  type(QStringLiteral("abc"));
+  EXPECT_EQ(text(), "abc");
+  key(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(text(), "");
+  key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(text(), "abc");
+  key(Qt::Key_Left, Qt::ShiftModifier);
+  key(Qt::Key_Left, Qt::ShiftModifier);
+  EXPECT_EQ(controller->editing().selectedText(), "bc");
+  key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard.stored, "bc");
+  type(QStringLiteral("X"));
+  EXPECT_EQ(text(), "aX");
+  key(Qt::Key_Home);
+  key(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(text(), "bcaX");
+  key(Qt::Key_Return);
+  key(Qt::Key_Backspace);
+  EXPECT_EQ(text(), "bcaX");
+  key(Qt::Key_S, Qt::ControlModifier);
+  key(Qt::Key_F, Qt::ControlModifier);
+  key(Qt::Key_H, Qt::ControlModifier);
+  key(Qt::Key_Menu);
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(finds, (QList<bool>{false, true}));
+  EXPECT_EQ(menus, 1);
+}
+
+TEST_F(CodeAreaViewTest, CompositionAndPointerSelection) {
+  open(QStringLiteral("mode: rule\nport: 7890"));
+  tk::PointerTester mouse(tester);
+  mouse.tap(pointOf(6));
+  tester.pump(400ms);
+  EXPECT_EQ(controller->editing().primary(), (CodeSelection{6, 6}));
+  auto* client = tk::TextInput::instance().current();
+  ASSERT_NE(client, nullptr);
+  QInputMethodEvent preedit(QString::fromUtf8("gu"), {});
+  client->inputMethodEvent(preedit);
+  EXPECT_EQ(controller->editing().composition(), "gu");
+  EXPECT_EQ(text(), "mode: rule\nport: 7890");
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("规"));
+  client->inputMethodEvent(commit);
+  EXPECT_EQ(text(), QString::fromUtf8("mode: 规rule\nport: 7890"));
+  EXPECT_EQ(controller->editing().composition(), "");
+
+  mouse.drag(pointOf(controller->document().lineStart(1)), QPointF(4 * controller->layout().metrics().charWidth, 0));
+  tester.pump(16ms);
+  EXPECT_EQ(controller->editing().selectedText(), "port");
+  key(Qt::Key_End, Qt::ShiftModifier);
+  EXPECT_EQ(controller->editing().selectedText(), "port: 7890");
+}
+
+TEST_F(CodeAreaViewTest, CompletionShowsAndAccepts) {
+  open(QString());
+  controller->completionSource = ov::editorCompletionSource(ov::Language::yaml, ov::EditorSchema::config);
+  type(QStringLiteral("mi"));
+  ASSERT_TRUE(controller->completion().has_value());
+  EXPECT_EQ(controller->completion()->suggestions.front().label, "mixed-port");
+  key(Qt::Key_Return);
+  EXPECT_EQ(text(), "mixed-port: ");
+  EXPECT_FALSE(controller->completion().has_value());
+  type(QStringLiteral("#"));
+  EXPECT_FALSE(controller->completion().has_value());
+}
+
+TEST_F(CodeAreaViewTest, ReadOnlyRefusesEditsButSelects) {
+  open(QStringLiteral("abc"));
+  controller->setReadOnly(true);
+  type(QStringLiteral("x"));
+  key(Qt::Key_Backspace);
+  key(Qt::Key_Return);
+  EXPECT_EQ(text(), "abc");
+  key(Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(controller->editing().selectedText(), "abc");
+}
+
+TEST_F(CodeAreaViewTest, PaintsOnlyTheVisibleRowsAndReusesThem) {
+  QString text;
+  for (int i = 0; i < 5000; ++i) text += QStringLiteral("key-%1: value-%1\n").arg(i);
+  open(text);  // pumps a frame
+  const auto laidOut = tester.findState<CodeAreaState>()->painter()->cachedRows();
+  const auto visible = std::size_t(200 / controller->layout().metrics().lineHeight) + 1;
+  EXPECT_GT(laidOut, 0u);
+  EXPECT_LE(laidOut, visible + 1);
+  type(QStringLiteral("x"));
+  EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->rowsLaidOut(), 1);  // the edited row alone
+  // Soft wrap breaks a long line into rows of the view's width.
+  controller->softWrap = true;
+  controller->document().replace(0, 0, QString(200, u'w') + u'\n');
+  tester.pump(16ms);
+  EXPECT_GT(controller->layout().rowsOf(0), 2);
+}
+
+TEST_F(CodeAreaViewTest, PicturesOfHighlightedYamlAndScript) {
+  const QString yaml = QStringLiteral(
+      "# ports\nmixed-port: 7890\nallow-lan: false\nproxies:\n  - name: 'Relay'\n    type: ss\n"
+      "rules:\n  - DOMAIN-SUFFIX,example.com,DIRECT\n  - MATCH,Relay");
+  const QString script = QStringLiteral(
+      "// add a group\nfunction main(config) {\n  const n = config.proxies.length;\n"
+      "  config['mixed-port'] = 7890;\n  return { ...config, mode: `rule` };\n}");
+  for (const bool dark : {false, true}) {
+    open(yaml, CodeLanguage::yaml, dark ? CodeAreaColors::dark() : CodeAreaColors::light());
+    controller->editing().setSelection({2, 7});
+    controller->changed();
+    tester.pump(16ms);
+    expectMatchesReference(tester.render(), dark ? "code_area_yaml_dark" : "code_area_yaml_light");
+    open(script, CodeLanguage::javaScript, dark ? CodeAreaColors::dark() : CodeAreaColors::light());
+    controller->find().visible = true;
+    controller->find().setQuery(QStringLiteral("config"));
+    tester.pump(16ms);
+    expectMatchesReference(tester.render(), dark ? "code_area_script_dark" : "code_area_script_light");
+  }
+}
+
+}  // namespace
+}  // namespace tavik
