@@ -1,7 +1,8 @@
 #pragma once
 // Finds, reads and taps what a view tester shows, through the semantics tree, as a screen reader
-// user would: by a node's name (its label, or for a node without one, such as an icon button,
-// the tooltip it carries as its hint), or by text a label or value holds.
+// user would: by a node's name (its label, or the first line of a label merged from several texts,
+// as a row's title over its value; for a node without a label, such as an icon button, the tooltip
+// it carries as its hint), or by text a label or value holds.
 
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/pointer_tester.h"
@@ -9,6 +10,10 @@
 
 #include <QPointF>
 #include <QString>
+
+#include <functional>
+#include <optional>
+#include <string>
 
 namespace ov::testing {
 
@@ -21,8 +26,9 @@ class SemanticsProbe {
   // The first node named `name`, copied out of a fresh tree; none when nothing is.
   std::optional<tk::SemanticsNode> named(const QString& name) const {
     const tk::SemanticsNode t = tree();
-    const tk::SemanticsNode* node =
-        t.find([&](const tk::SemanticsNode& n) { return n.label == name || (n.label.isEmpty() && n.hint == name); });
+    const tk::SemanticsNode* node = t.find([&](const tk::SemanticsNode& n) {
+      return n.label == name || n.label.section(QLatin1Char('\n'), 0, 0) == name || (n.label.isEmpty() && n.hint == name);
+    });
     if (!node) return std::nullopt;
     return *node;
   }
@@ -38,6 +44,17 @@ class SemanticsProbe {
     if (!node) return false;
     tapAt(node->rect.center());
     return true;
+  }
+  // The tree as indented lines of label, hint, value and whether it takes a tap: for failure messages.
+  std::string describe() const {
+    std::string out;
+    std::function<void(const tk::SemanticsNode&, int)> line = [&](const tk::SemanticsNode& n, int depth) {
+      out += std::string(size_t(depth) * 2, ' ') + "[" + n.label.toStdString() + "] hint [" + n.hint.toStdString() + "] value [" +
+             n.value.toStdString() + "]" + (n.hasTap() ? " tap" : "") + "\n";
+      for (const tk::SemanticsNode& c : n.children) line(c, depth + 1);
+    };
+    line(tree(), 0);
+    return out;
   }
   void tapAt(QPointF at) {
     _pointer.tap(at);
