@@ -23,14 +23,16 @@ class SemanticsProbe {
 
   tk::SemanticsNode tree() const { return tk::buildSemanticsTree(_tester.view().renderView()); }
 
-  // The first node named `name`, copied out of a fresh tree; none when nothing is.
+  // The frontmost node named `name` (the last in paint order: a route's barrier, named like the
+  // button over it, comes first), copied out of a fresh tree; none when nothing is.
   std::optional<tk::SemanticsNode> named(const QString& name) const {
     const tk::SemanticsNode t = tree();
-    const tk::SemanticsNode* node = t.find([&](const tk::SemanticsNode& n) {
-      return n.label == name || n.label.section(QLatin1Char('\n'), 0, 0) == name || (n.label.isEmpty() && n.hint == name);
+    std::optional<tk::SemanticsNode> last;
+    t.find([&](const tk::SemanticsNode& n) {
+      if (n.label == name || n.label.section(QLatin1Char('\n'), 0, 0) == name || (n.label.isEmpty() && n.hint == name)) last = n;
+      return false;
     });
-    if (!node) return std::nullopt;
-    return *node;
+    return last;
   }
   bool shows(const QString& name) const { return named(name).has_value(); }
   // Whether some node's label or value holds `text`: a message is selectable text, a read-only

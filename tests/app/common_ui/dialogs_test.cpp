@@ -210,7 +210,7 @@ TEST_F(DialogsTest, CopyWritesTheClipboardThenTellsSo) {
   EXPECT_TRUE(banners()->entries().empty());
 }
 
-TEST_F(DialogsTest, DISABLED_TheAgeKeyDialogRefusesABlankKeyAndReturnsAnyOtherAsEntered) {
+TEST_F(DialogsTest, TheAgeKeyDialogRefusesABlankKeyAndReturnsAnyOtherAsEntered) {
   auto key = service->showAgeSecretKeyInput();
   tester.pumpAndSettle();
   EXPECT_TRUE(shows(QStringLiteral("Encrypted profile")));
@@ -248,7 +248,7 @@ TEST_F(DialogsTest, TheUrlInputRefusesEmptyAndNonUrlTexts) {
   EXPECT_EQ(url.value(), std::optional<QString>(QStringLiteral("https://example.org/sub")));
 }
 
-TEST_F(DialogsTest, DISABLED_AQrCodeShowsTheCodeAndTipOrOnlyTheTooLongTip) {
+TEST_F(DialogsTest, AQrCodeShowsTheCodeAndTipOrOnlyTheTooLongTip) {
   struct Case {
     const char* name;
     QString data;
