@@ -58,18 +58,22 @@ class AgeKeyPromptTest : public ProfilesTest {
   std::shared_ptr<Dialogs> replaced;
 };
 
+// Switched off: it passes in some runs and not in others. In the failing runs the add neither
+// finishes nor fails and nothing reaches the window (the semantics tree is empty) within the wait,
+// in either pass of the loop; where the prompt does appear, the wrong key gets its alert with
+// nothing stored. The wait on the loopback download in this fixture is the part to look into.
 TEST_F(AgeKeyPromptTest, DISABLED_TheKeyIsAskedInTheWindowAndAWrongOneIsShownWithNothingStored) {
   server.routes["/age"] = ok(kAgeHeader + "\nproxies: []\n");
   for (const auto& [key, stored] : {std::pair{QStringLiteral("wrong"), false}, std::pair{QStringLiteral(" good-key "), true}}) {
     SCOPED_TRACE(key.toStdString());
     ov::testing::Outcome<void> added;
     auto adding = ov::testing::watch(action().addProfileFromLink(url("/age")), &added);
-    ASSERT_TRUE(runUntil([&] { return showsText(QStringLiteral("Encrypted profile")); }));
+    ASSERT_TRUE(runUntil([&] { return showsText(QStringLiteral("Encrypted profile")); })) << probe.describe();
     auto* field = tester.findState<tavik::InputDialogState>();
     ASSERT_NE(field, nullptr);
     field->controller().setText(key);
     ASSERT_TRUE(tap(QStringLiteral("Submit")));
-    ASSERT_TRUE(runUntil([&] { return added.done; }));
+    ASSERT_TRUE(runUntil([&] { return added.done; })) << probe.describe();
     settle();
     tester.pumpAndSettle();
     if (stored) {
