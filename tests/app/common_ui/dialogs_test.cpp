@@ -187,7 +187,9 @@ TEST_F(DialogsTest, AnExternalLinkOpensOnlyAfterGo) {
     ASSERT_TRUE(opening.isReady());
     EXPECT_EQ(opening.hasError(), c.fails);
     ASSERT_EQ(launcher->launched.size(), c.launched ? 1 : 0);
-    if (c.launched) EXPECT_EQ(launcher->launched.front(), QUrl(c.url));
+    if (c.launched) {
+      EXPECT_EQ(launcher->launched.front(), QUrl(c.url));
+    }
   }
 }
 
@@ -302,7 +304,7 @@ TEST_F(DialogsTest, AHandedOverSubscriptionIsImportedOnlyAfterImportAndTheNewest
 }
 
 // A picture of each dialog in both themes, on a phone-sized view that holds the QR code whole.
-TEST_F(DialogsTest, DISABLED_Pictures) {
+TEST_F(DialogsTest, Pictures) {
   tk::MediaQueryData media = tester.mediaData();
   media.size = QSizeF(400, 640);
   tester.setMediaData(media);

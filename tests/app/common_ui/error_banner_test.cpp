@@ -65,7 +65,7 @@ TEST_F(ErrorBannerTest, DISABLED_AMessageGrowsInOverThreeHundredMillisecondsAndS
   EXPECT_FALSE(shows(QStringLiteral("The port is taken")));
 }
 
-TEST_F(ErrorBannerTest, DISABLED_Pictures) {
+TEST_F(ErrorBannerTest, Pictures) {
   for (const tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     show(std::nullopt, b);
     tester.pumpAndSettle();
