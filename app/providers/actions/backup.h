@@ -25,6 +25,7 @@
 namespace ov {
 
 class Database;
+class Picker;
 
 // What the action uses of the rest of the program; tests put their own in.
 struct BackupEnvironment {
@@ -71,5 +72,9 @@ class BackupAction final : public Action {
 };
 
 extern const ActionProvider<BackupAction> backupActionProvider;
+
+// A local backup's delivery over the platform's save dialog: the archive offered under `fileName`
+// where the user saves it; false when the dialog is cancelled. `picker` outlives the function.
+BackupAction::Delivery deliverToChosenFile(Picker& picker, QString fileName);
 
 }  // namespace ov
