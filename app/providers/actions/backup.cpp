@@ -324,17 +324,27 @@ QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption o
 
 namespace {
 
-// A coroutine of its own, not a capturing lambda: a lambda's captures live in the closure, which
+// Coroutines of their own, not capturing lambdas: a lambda's captures live in the closure, which
 // may be gone when the coroutine resumes; parameters are copied into the coroutine's frame.
 QCoro::Task<bool> saveArchiveAs(Picker* picker, QString fileName, QString archivePath) {
   const std::optional<QUrl> saved = co_await picker->saveFileWithPath(std::move(fileName), std::move(archivePath));
   co_return saved.has_value();
 }
 
+QCoro::Task<std::optional<QString>> pickArchive(Picker* picker) {
+  const std::optional<PickedFile> picked = co_await picker->pickerFile();
+  if (!picked) co_return std::nullopt;
+  co_return picked->path;
+}
+
 }  // namespace
 
 BackupAction::Delivery deliverToChosenFile(Picker& picker, QString fileName) {
   return [&picker, fileName](QString archivePath) { return saveArchiveAs(&picker, fileName, std::move(archivePath)); };
+}
+
+BackupAction::Source archiveChosenByUser(Picker& picker) {
+  return [&picker](QString) { return pickArchive(&picker); };
 }
 
 

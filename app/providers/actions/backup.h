@@ -73,8 +73,10 @@ class BackupAction final : public Action {
 
 extern const ActionProvider<BackupAction> backupActionProvider;
 
-// A local backup's delivery over the platform's save dialog: the archive offered under `fileName`
-// where the user saves it; false when the dialog is cancelled. `picker` outlives the function.
+// A local backup's ends over the platform's choosers: the archive offered under `fileName` where
+// the user saves it (false when the dialog is cancelled), and the archive the user picks to
+// restore (none when cancelled). `picker` outlives the returned functions.
 BackupAction::Delivery deliverToChosenFile(Picker& picker, QString fileName);
+BackupAction::Source archiveChosenByUser(Picker& picker);
 
 }  // namespace ov

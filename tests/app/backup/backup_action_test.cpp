@@ -233,14 +233,14 @@ class AnsweringDialogs final : public SaveFileDialog, public OpenFileDialog {
  public:
   QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedName, QString) override {
     suggested = suggestedName;
-    co_return answer;
+    co_return std::optional(answer);  // a copy: GCC 12 moves a member named in co_return
   }
-  QCoro::Task<std::optional<QString>> chooseFile(QString) override { co_return answer; }
+  QCoro::Task<std::optional<QString>> chooseFile(QString) override { co_return std::optional(answer); }
   std::optional<QString> answer;
   QString suggested;
 };
 
-TEST_F(BackupActionTest, ALocalBackupIsSavedWhereTheSaveDialogSaysAndNowhereWhenCancelled) {
+TEST_F(BackupActionTest, ALocalBackupIsSavedAndRestoredThroughThePlatformChoosersOrNotWhenCancelled) {
   backUp();  // rows and files in place; profile 1 holds "one"
   AnsweringDialogs dialogs;
   Picker picker(dialogs, dialogs, [this] { return scratch(QString()); });
@@ -251,15 +251,19 @@ TEST_F(BackupActionTest, ALocalBackupIsSavedWhereTheSaveDialogSaysAndNowhereWhen
   ASSERT_TRUE(QFileInfo::exists(chosen));
   EXPECT_FALSE(workFoldersLeft());
 
-  // The saved archive is a whole backup: it restores.
+  // The archive the open dialog picks is restored.
   writeBytes(profileFile(1), "live\n");
-  ASSERT_TRUE(await(action().restore(RestoreOption::all, from(chosen))));
+  ASSERT_TRUE(await(action().restore(RestoreOption::all, archiveChosenByUser(picker))));
   EXPECT_EQ(readBytes(profileFile(1)), "one\n");
 
+  // Cancelled either way: nothing saved, nothing restored.
   dialogs.answer = std::nullopt;
   QFile::remove(chosen);
   EXPECT_FALSE(await(action().backup(deliverToChosenFile(picker, QStringLiteral("again.zip")))));
   EXPECT_FALSE(QFileInfo::exists(chosen));
+  writeBytes(profileFile(1), "live\n");
+  EXPECT_FALSE(await(action().restore(RestoreOption::all, archiveChosenByUser(picker))));
+  EXPECT_EQ(readBytes(profileFile(1)), "live\n");
   EXPECT_FALSE(workFoldersLeft());
 }
 
