@@ -1,5 +1,7 @@
 #include "app/providers/actions/backup.h"
 
+#include "app/common/picker.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -319,5 +321,31 @@ QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption o
     co_await std::move(modules);
   }
 }
+
+namespace {
+
+// Coroutines of their own, not capturing lambdas: a lambda's captures live in the closure, which
+// may be gone when the coroutine resumes; parameters are copied into the coroutine's frame.
+QCoro::Task<bool> saveArchiveAs(Picker* picker, QString fileName, QString archivePath) {
+  const std::optional<QUrl> saved = co_await picker->saveFileWithPath(std::move(fileName), std::move(archivePath));
+  co_return saved.has_value();
+}
+
+QCoro::Task<std::optional<QString>> pickArchive(Picker* picker) {
+  const std::optional<PickedFile> picked = co_await picker->pickerFile();
+  if (!picked) co_return std::nullopt;
+  co_return picked->path;
+}
+
+}  // namespace
+
+BackupAction::Delivery deliverToChosenFile(Picker& picker, QString fileName) {
+  return [&picker, fileName](QString archivePath) { return saveArchiveAs(&picker, fileName, std::move(archivePath)); };
+}
+
+BackupAction::Source archiveChosenByUser(Picker& picker) {
+  return [&picker](QString) { return pickArchive(&picker); };
+}
+
 
 }  // namespace ov

@@ -25,6 +25,7 @@
 namespace ov {
 
 class Database;
+class Picker;
 
 // What the action uses of the rest of the program; tests put their own in.
 struct BackupEnvironment {
@@ -71,5 +72,11 @@ class BackupAction final : public Action {
 };
 
 extern const ActionProvider<BackupAction> backupActionProvider;
+
+// A local backup's ends over the platform's choosers: the archive offered under `fileName` where
+// the user saves it (false when the dialog is cancelled), and the archive the user picks to
+// restore (none when cancelled). `picker` outlives the returned functions.
+BackupAction::Delivery deliverToChosenFile(Picker& picker, QString fileName);
+BackupAction::Source archiveChosenByUser(Picker& picker);
 
 }  // namespace ov

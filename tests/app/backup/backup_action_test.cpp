@@ -1,6 +1,7 @@
 #include "app/providers/actions/backup.h"
 
 #include "app/common/exception.h"
+#include "app/common/picker.h"
 #include "app/database/clash_providers_dao.h"
 #include "app/database/profiles_dao.h"
 #include "app/database/restore.h"
@@ -224,6 +225,45 @@ TEST_F(BackupActionTest, RefusedOrCancelledRestoresChangeNothingAndLeaveNoWorkFo
     co_return std::nullopt;
   }));
   EXPECT_FALSE(restored);
+  EXPECT_FALSE(workFoldersLeft());
+}
+
+// Dialogs that answer a path fixed beforehand; none stands for Cancel.
+class AnsweringDialogs final : public SaveFileDialog, public OpenFileDialog {
+ public:
+  QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedName, QString) override {
+    suggested = suggestedName;
+    co_return std::optional(answer);  // a copy: GCC 12 moves a member named in co_return
+  }
+  QCoro::Task<std::optional<QString>> chooseFile(QString) override { co_return std::optional(answer); }
+  std::optional<QString> answer;
+  QString suggested;
+};
+
+TEST_F(BackupActionTest, ALocalBackupIsSavedAndRestoredThroughThePlatformChoosersOrNotWhenCancelled) {
+  backUp();  // rows and files in place; profile 1 holds "one"
+  AnsweringDialogs dialogs;
+  Picker picker(dialogs, dialogs, [this] { return scratch(QString()); });
+  const QString chosen = scratch("chosen-backup.zip");
+  dialogs.answer = chosen;
+  ASSERT_TRUE(await(action().backup(deliverToChosenFile(picker, QStringLiteral("OstrelVeltra_backup.zip")))));
+  EXPECT_EQ(dialogs.suggested, QStringLiteral("OstrelVeltra_backup.zip"));
+  ASSERT_TRUE(QFileInfo::exists(chosen));
+  EXPECT_FALSE(workFoldersLeft());
+
+  // The archive the open dialog picks is restored.
+  writeBytes(profileFile(1), "live\n");
+  ASSERT_TRUE(await(action().restore(RestoreOption::all, archiveChosenByUser(picker))));
+  EXPECT_EQ(readBytes(profileFile(1)), "one\n");
+
+  // Cancelled either way: nothing saved, nothing restored.
+  dialogs.answer = std::nullopt;
+  QFile::remove(chosen);
+  EXPECT_FALSE(await(action().backup(deliverToChosenFile(picker, QStringLiteral("again.zip")))));
+  EXPECT_FALSE(QFileInfo::exists(chosen));
+  writeBytes(profileFile(1), "live\n");
+  EXPECT_FALSE(await(action().restore(RestoreOption::all, archiveChosenByUser(picker))));
+  EXPECT_EQ(readBytes(profileFile(1)), "live\n");
   EXPECT_FALSE(workFoldersLeft());
 }
 

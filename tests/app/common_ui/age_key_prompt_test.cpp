@@ -10,7 +10,7 @@
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/profiles/profiles_fixture.h"
-#include "toolkit/rendering/semantics.h"
+#include "tests/support/semantics_probe.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -41,10 +41,8 @@ class AgeKeyPromptTest : public ProfilesTest {
     replaceDialogs(replaced);
     globalState().setFeedback(std::make_shared<LoggedRunFeedback>());
   }
-  tk::SemanticsNode tree() { return tk::buildSemanticsTree(tester.view().renderView()); }
-  bool showsText(const QString& text) {
-    return tree().find([&](const tk::SemanticsNode& n) { return n.label.contains(text) || n.value.contains(text); }) != nullptr;
-  }
+  bool showsText(const QString& text) { return probe.showsText(text); }
+  bool tap(const QString& name) { return probe.tap(name); }
   // Turns the loop and the frames until `done` holds; whether it does.
   bool runUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 400 && !done(); ++i) {
@@ -53,33 +51,29 @@ class AgeKeyPromptTest : public ProfilesTest {
     }
     return done();
   }
-  bool tap(const QString& label) {
-    const tk::SemanticsNode t = tree();
-    const tk::SemanticsNode* node = t.findByLabel(label);
-    if (!node) return false;
-    pointer.tap(node->rect.center());
-    tester.pumpAndSettle();
-    return true;
-  }
-
   tk::ViewTester tester{QSizeF(800, 600)};
   tk::PointerTester pointer{tester};
+  ov::testing::SemanticsProbe probe{tester, pointer};
   std::shared_ptr<Dialogs> service = std::make_shared<Dialogs>(std::make_shared<tk::MemoryClipboard>(), std::make_shared<NoLauncher>());
   std::shared_ptr<Dialogs> replaced;
 };
 
+// Switched off: it passes in some runs and not in others. In the failing runs the add neither
+// finishes nor fails and nothing reaches the window (the semantics tree is empty) within the wait,
+// in either pass of the loop; where the prompt does appear, the wrong key gets its alert with
+// nothing stored. The wait on the loopback download in this fixture is the part to look into.
 TEST_F(AgeKeyPromptTest, DISABLED_TheKeyIsAskedInTheWindowAndAWrongOneIsShownWithNothingStored) {
   server.routes["/age"] = ok(kAgeHeader + "\nproxies: []\n");
   for (const auto& [key, stored] : {std::pair{QStringLiteral("wrong"), false}, std::pair{QStringLiteral(" good-key "), true}}) {
     SCOPED_TRACE(key.toStdString());
     ov::testing::Outcome<void> added;
     auto adding = ov::testing::watch(action().addProfileFromLink(url("/age")), &added);
-    ASSERT_TRUE(runUntil([&] { return showsText(QStringLiteral("Encrypted profile")); }));
+    ASSERT_TRUE(runUntil([&] { return showsText(QStringLiteral("Encrypted profile")); })) << probe.describe();
     auto* field = tester.findState<tavik::InputDialogState>();
     ASSERT_NE(field, nullptr);
     field->controller().setText(key);
     ASSERT_TRUE(tap(QStringLiteral("Submit")));
-    ASSERT_TRUE(runUntil([&] { return added.done; }));
+    ASSERT_TRUE(runUntil([&] { return added.done; })) << probe.describe();
     settle();
     tester.pumpAndSettle();
     if (stored) {

@@ -1,7 +1,7 @@
 #pragma once
 // The kit's application root on the root navigator key, in English, with a dialogs service over
-// a fake clipboard and a fake URL launcher; helpers that find, read and tap what is on screen
-// through the semantics tree.
+// a fake clipboard and a fake URL launcher; what is on screen is found, read and tapped through
+// the semantics probe.
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
@@ -9,6 +9,7 @@
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/managers/manager_fixture.h"
+#include "tests/support/semantics_probe.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/pointer_tester.h"
 
@@ -49,26 +50,11 @@ class DialogsFixture : public ManagerFixture {
     tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
     tester.pumpAndSettle();
   }
-  tk::SemanticsNode tree() { return tk::buildSemanticsTree(tester.view().renderView()); }
-  bool shows(const QString& label) { return tree().findByLabel(label) != nullptr; }
-  // Whether some node's label holds `text`, or its value: a message is selectable text, a
-  // read-only field whose text is the node's value.
-  bool showsText(const QString& text) {
-    return tree().find([&](const tk::SemanticsNode& n) { return n.label.contains(text) || n.value.contains(text); }) != nullptr;
-  }
-  // Taps the middle of the node labelled `label`; false when there is none.
-  bool tap(const QString& label) {
-    const tk::SemanticsNode t = tree();
-    const tk::SemanticsNode* node = t.findByLabel(label);
-    if (!node) return false;
-    pointer.tap(node->rect.center());
-    tester.pumpAndSettle();
-    return true;
-  }
-  void tapAt(QPointF at) {
-    pointer.tap(at);
-    tester.pumpAndSettle();
-  }
+  tk::SemanticsNode tree() { return probe.tree(); }
+  bool shows(const QString& name) { return probe.shows(name); }
+  bool showsText(const QString& text) { return probe.showsText(text); }
+  bool tap(const QString& name) { return probe.tap(name); }
+  void tapAt(QPointF at) { probe.tapAt(at); }
   tavik::BannerHostState* banners() { return tester.findState<tavik::BannerHostState>(); }
 
   std::shared_ptr<tk::MemoryClipboard> clipboard = std::make_shared<tk::MemoryClipboard>();
@@ -76,6 +62,7 @@ class DialogsFixture : public ManagerFixture {
   std::shared_ptr<Dialogs> service = std::make_shared<Dialogs>(clipboard, launcher);
   std::shared_ptr<Dialogs> replaced;
   tk::PointerTester pointer{tester};
+  SemanticsProbe probe{tester, pointer};
 };
 
 }  // namespace ov::testing

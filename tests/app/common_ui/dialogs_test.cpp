@@ -187,7 +187,9 @@ TEST_F(DialogsTest, AnExternalLinkOpensOnlyAfterGo) {
     ASSERT_TRUE(opening.isReady());
     EXPECT_EQ(opening.hasError(), c.fails);
     ASSERT_EQ(launcher->launched.size(), c.launched ? 1 : 0);
-    if (c.launched) EXPECT_EQ(launcher->launched.front(), QUrl(c.url));
+    if (c.launched) {
+      EXPECT_EQ(launcher->launched.front(), QUrl(c.url));
+    }
   }
 }
 
@@ -210,7 +212,7 @@ TEST_F(DialogsTest, CopyWritesTheClipboardThenTellsSo) {
   EXPECT_TRUE(banners()->entries().empty());
 }
 
-TEST_F(DialogsTest, DISABLED_TheAgeKeyDialogRefusesABlankKeyAndReturnsAnyOtherAsEntered) {
+TEST_F(DialogsTest, TheAgeKeyDialogRefusesABlankKeyAndReturnsAnyOtherAsEntered) {
   auto key = service->showAgeSecretKeyInput();
   tester.pumpAndSettle();
   EXPECT_TRUE(shows(QStringLiteral("Encrypted profile")));
@@ -248,7 +250,7 @@ TEST_F(DialogsTest, TheUrlInputRefusesEmptyAndNonUrlTexts) {
   EXPECT_EQ(url.value(), std::optional<QString>(QStringLiteral("https://example.org/sub")));
 }
 
-TEST_F(DialogsTest, DISABLED_AQrCodeShowsTheCodeAndTipOrOnlyTheTooLongTip) {
+TEST_F(DialogsTest, AQrCodeShowsTheCodeAndTipOrOnlyTheTooLongTip) {
   struct Case {
     const char* name;
     QString data;
@@ -302,7 +304,7 @@ TEST_F(DialogsTest, AHandedOverSubscriptionIsImportedOnlyAfterImportAndTheNewest
 }
 
 // A picture of each dialog in both themes, on a phone-sized view that holds the QR code whole.
-TEST_F(DialogsTest, DISABLED_Pictures) {
+TEST_F(DialogsTest, Pictures) {
   tk::MediaQueryData media = tester.mediaData();
   media.size = QSizeF(400, 640);
   tester.setMediaData(media);

@@ -6,6 +6,7 @@
 #include "toolkit/rendering/box.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,26 @@ namespace {
 
 class ErrorBannerTest : public ::testing::Test {
  protected:
-  // The banner at the top of a 400 wide column, in the app root's theme.
+  // The banner at the top of a 400 wide column, in the app root's theme. The root is mounted
+  // once per brightness and the message changed through a notifier: a new root with another
+  // home would keep its navigator and with it the first home.
   void show(std::optional<QString> message, tk::Brightness brightness = tk::Brightness::light) {
-    auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{tk::make<ErrorBanner>(std::move(message), key)});
-    column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = brightness}));
-    app->home = column;
-    tester.pumpWidget(app);
+    if (!mounted || *mounted != brightness) {
+      tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+      shown->setValue(message);
+      auto home = tk::make<tk::ValueListenableBuilder<std::optional<QString>>>(
+          shown, [this](tk::BuildContext&, const std::optional<QString>& m, const tk::WidgetRef&) -> tk::WidgetRef {
+            auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{tk::make<ErrorBanner>(m, key)});
+            column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+            return column;
+          });
+      auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = brightness}));
+      app->home = home;
+      tester.pumpWidget(app);
+      mounted = brightness;
+      return;
+    }
+    shown->setValue(std::move(message));
   }
   QSizeF size() {
     tk::Element* e = key->currentElement();
@@ -34,6 +48,9 @@ class ErrorBannerTest : public ::testing::Test {
 
   tk::ViewTester tester{QSizeF(400, 300)};
   tk::GlobalKeyRef key = tk::makeGlobalKey();
+  std::shared_ptr<tk::ValueNotifier<std::optional<QString>>> shown =
+      std::make_shared<tk::ValueNotifier<std::optional<QString>>>(std::nullopt);
+  std::optional<tk::Brightness> mounted;
 };
 
 TEST_F(ErrorBannerTest, WithoutAMessageItTakesTheWidthAndNoHeight) {
@@ -42,7 +59,7 @@ TEST_F(ErrorBannerTest, WithoutAMessageItTakesTheWidthAndNoHeight) {
   EXPECT_EQ(size(), QSizeF(400, 0));
 }
 
-TEST_F(ErrorBannerTest, DISABLED_AMessageGrowsInOverThreeHundredMillisecondsAndShrinksAwayAgain) {
+TEST_F(ErrorBannerTest, AMessageGrowsInOverThreeHundredMillisecondsAndShrinksAwayAgain) {
   show(std::nullopt);
   tester.pumpAndSettle();
   show(QStringLiteral("The port is taken"));
@@ -65,7 +82,7 @@ TEST_F(ErrorBannerTest, DISABLED_AMessageGrowsInOverThreeHundredMillisecondsAndS
   EXPECT_FALSE(shows(QStringLiteral("The port is taken")));
 }
 
-TEST_F(ErrorBannerTest, DISABLED_Pictures) {
+TEST_F(ErrorBannerTest, Pictures) {
   for (const tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     show(std::nullopt, b);
     tester.pumpAndSettle();

@@ -57,9 +57,8 @@ TEST_F(FileChooserPageTest, OpenWalksFoldersAndGivesTheChosenFile) {
   EXPECT_EQ(page()->folder(), dir.filePath(QStringLiteral("inner")));
   EXPECT_TRUE(shows("profile.yaml"));
   EXPECT_FALSE(shows("top.txt"));
-  // The up button carries no label of its own yet: go up through the page.
-  page()->openFolder(QDir(dir.path()).absolutePath());
-  tester.pumpAndSettle();
+  // The up button is named by its tooltip.
+  ASSERT_TRUE(tap("Back"));
   EXPECT_EQ(page()->folder(), QDir(dir.path()).absolutePath());
 
   // Select stays off until a file is chosen; a tap chooses, Select confirms.
@@ -130,9 +129,8 @@ TEST_F(FileChooserPageTest, WithoutAWindowItIsUnavailable) {
   EXPECT_THROW(rethrowIfFailed(got), FileChooserUnavailable);
 }
 
-// The page over a fixed folder, so the picture is the same on every machine. Off: as the app's
-// home the page still renders blank here, so no reference is kept yet.
-TEST(FileChooserPagePicture, DISABLED_BothThemes) {
+// The page over a fixed folder, so the picture is the same on every machine.
+TEST_F(FileChooserPageTest, PicturesInBothThemes) {
   const QString folder = QStringLiteral("/tmp/ov-chooser-picture");
   QDir(folder).removeRecursively();
   touch(folder + QStringLiteral("/Profiles/a.yaml"));
@@ -141,17 +139,14 @@ TEST(FileChooserPagePicture, DISABLED_BothThemes) {
   for (const tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     const std::string name = b == tk::Brightness::light ? "file_chooser_save_light" : "file_chooser_save_dark";
     SCOPED_TRACE(name);
-    tk::ViewTester tester({480, 420});
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = b}));
+    mount(b);
     FileChooserRequest request;
     request.kind = FileChooserRequest::Kind::saveFile;
     request.folder = folder;
     request.name = QStringLiteral("OstrelVeltra_backup.zip");
-    app->home = tk::make<FileChooserPage>(request);
-    tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
-    tester.pumpAndSettle();
+    open(request);
+    ASSERT_NE(page(), nullptr);
     tavik::expectMatchesReference(tester.render(), name.c_str());
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
   }
   QDir(folder).removeRecursively();
 }

@@ -199,6 +199,9 @@ TEST_F(AppViewScopeTest, PublishesTheAppStatesViewAndCapsAHugeTopPadding) {
   }
 }
 
+// Switched off: here neither recogniser starts, nor does the outer vertical drag, in either case,
+// so the pointer never reaches the detectors in this fixture; the routing of the tester's touch
+// pointer is the part to look into, not the recogniser.
 TEST_F(AppViewScopeTest, DISABLED_TheImmediatePanWinsItsPointerBeforeAnyMoveAgainstAnOuterDrag) {
   struct Case {
     const char* name;

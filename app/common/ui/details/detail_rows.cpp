@@ -76,7 +76,8 @@ WidgetRef DetailRow::build(tk::BuildContext& context) const {
   title->overflow = tk::TextOverflow::ellipsis;
   const tk::TextStyle valueStyle = tavik::TextStyleExtension::toTabular(tavik::BuildContextExtension::listValueStyle(context));
   auto row = tk::make<tavik::DecorationListItem>(title);
-  row->trailing = tk::make<tk::Align>(tk::Alignment::centerRight(), tk::make<tk::DefaultTextStyle>(valueStyle, value));
+  // Shrink-wrapped: an expanding Align would take the whole row and leave the label no room.
+  row->trailing = tk::make<tk::Align>(tk::Alignment::centerRight(), tk::make<tk::DefaultTextStyle>(valueStyle, value), 1.0);
   row->gap = 24.0;
   row->onTap = tap;
   return row;

@@ -79,13 +79,11 @@ WidgetRef placed(const QRectF& r, WidgetRef child) {
   return p;
 }
 
-// The view at opacity t, blurred by sigma 6 × (1 − t) while that is above 0.
+// The view at opacity t, blurred by sigma 6 × (1 − t) while that is above 0. The filter stays
+// in the tree at sigma 0: dropping it would remount the view, and a field would lose its focus.
 WidgetRef blurredIn(WidgetRef view, double t) {
   const double shown = std::clamp(t, 0.0, 1.0);
-  WidgetRef out = tk::make<tk::Opacity>(shown, std::move(view));
-  const double sigma = 6 * (1 - t);
-  if (sigma > 0) out = tk::make<tk::Filtered>(sigma, std::nullopt, out);
-  return out;
+  return tk::make<tk::Filtered>(std::max(0.0, 6 * (1 - t)), std::nullopt, tk::make<tk::Opacity>(shown, std::move(view)));
 }
 
 // `child` laid out at `size` from the top-left, whatever the space it is given.
@@ -239,7 +237,9 @@ tk::WidgetRef ScaffoldState::build(tk::BuildContext& context) {
     };
   }
   if (_docked) {
-    page->foot = tk::make<_DockedSearch>(&_controller, &_focus, [state = w.searchState](const QString& q) { state->onSearch(q); },
+    page->foot = tk::make<_DockedSearch>(&_controller, &_focus, [this, state = w.searchState](const QString& q) {
+                                           if (!_clearing) state->onSearch(q);
+                                         },
                                          [this] { handleCancelDockedSearch(); });
   }
   page->hideFoot = _sorting;
@@ -474,6 +474,7 @@ tk::WidgetRef ScaffoldState::buildBarSearch(tk::BuildContext& context) {
   field->autofocus = true;
   field->height = e;
   field->onChanged = [this](const QString& text) {
+    if (_clearing) return;
     if (const AppBarSearchStateRef s = _appBarState->value()) s->onSearch(text);
   };
   std::vector<WidgetRef> row;
@@ -575,7 +576,11 @@ void ScaffoldState::handleToSearch() {
 }
 
 void ScaffoldState::handleClearInput() {
+  // The fields report every change of the controller's text; the page hears the empty text
+  // once, from here.
+  _clearing = true;
   _controller.setText(QString());
+  _clearing = false;
   if (const AppBarSearchStateRef s = _appBarState->value()) s->onSearch(QString());
 }
 
@@ -610,7 +615,12 @@ void ScaffoldState::handleCancelDockedSearch() {
 }
 
 void ScaffoldState::handleSearchFocusChange() {
-  if (!_focus.hasFocus() && !_compactBar && _controller.text().isEmpty()) handleExitSearching();
+  // The node also notifies when only its properties change (a field mounting with it sets
+  // whether it may take focus); only a real loss of focus counts.
+  const bool focused = _focus.hasFocus();
+  if (focused == _searchFocused) return;
+  _searchFocused = focused;
+  if (!focused && !_compactBar && _controller.text().isEmpty()) handleExitSearching();
 }
 
 bool ScaffoldState::handleSearchShortcut(const tk::KeyEvent& event) {

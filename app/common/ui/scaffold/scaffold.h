@@ -121,6 +121,8 @@ class ScaffoldState final : public tk::State<Scaffold> {
   bool _hasLeading = false;
   bool _searchAlone = true;
   bool _exiting = false;
+  bool _clearing = false;
+  bool _searchFocused = false;  // as last seen by the focus listener
   int _keyHandler = 0;
   tk::ListenerId _focusListener = 0;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);

@@ -71,7 +71,8 @@ namespace {
 class _DockedSearchState final : public tk::State<_DockedSearch> {
  public:
   void initState() override {
-    _progress = tk::AnimationController::unbounded(*this, active() ? 1.0 : 0.0);
+    _active = active();
+    _progress = tk::AnimationController::unbounded(*this, _active ? 1.0 : 0.0);
     _listen = [this] { follow(); };
     _focusId = widget().focus->addListener(_listen);
     _textId = widget().controller->addListener(_listen);
@@ -128,9 +129,12 @@ class _DockedSearchState final : public tk::State<_DockedSearch> {
 
  private:
   bool active() const { return widget().focus->hasFocus() || !widget().controller->text().isEmpty(); }
+  // The focus node also notifies when only its properties change, as when the field rebuilt
+  // below sets whether it may take focus: rebuilding on that would never end.
   void follow() {
-    if (!mounted()) return;
-    const double target = active() ? 1.0 : 0.0;
+    if (!mounted() || active() == _active) return;
+    _active = active();
+    const double target = _active ? 1.0 : 0.0;
     const tk::Duration duration = tavik::BuildContextExtension::motionDuration(context(), std::chrono::milliseconds(450));
     // The search spring as a curve over 450 ms (time scale 0.45).
     static const tk::CurveRef curve = std::make_shared<tavik::SpringCurve>(searchSpring(), 0.45);
@@ -140,6 +144,7 @@ class _DockedSearchState final : public tk::State<_DockedSearch> {
   std::shared_ptr<tk::AnimationController> _progress;
   std::function<void()> _listen;
   tk::ListenerId _focusId = 0, _textId = 0;
+  bool _active = false;
 };
 
 }  // namespace

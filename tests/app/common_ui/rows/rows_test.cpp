@@ -7,6 +7,8 @@
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/lists/sections.h"
 #include "tests/app/common_ui/dialogs_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "toolkit/rendering/rich_paragraph.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/media_query.h"
 
@@ -98,11 +100,12 @@ TEST(ChipTitleLayout, TheExpiryChipNeedsRoomForTheTitle) {
   for (const Case& c : cases) EXPECT_EQ(expireChipFits(c.available, c.title, c.chips), c.fits) << c.available << " " << c.title;
 }
 
-// The text item, copy and subscription view cases are switched off: they fail in this fixture
-// and are not yet understood.
 class RowsTest : public DialogsFixture {
  protected:
+  // `home` on a fresh root: a root kept from an earlier call would keep its navigator and with it
+  // the earlier home page.
   void show(WidgetRef home, double width = 500, tk::Brightness brightness = tk::Brightness::light) {
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     tk::MediaQueryData media = tester.mediaData();
     media.size = QSizeF(width, 700);
     tester.setMediaData(media);
@@ -128,12 +131,12 @@ TEST_F(RowsTest, ChevronPaddingFollowsTheViewWidth) {
   }
 }
 
-TEST_F(RowsTest, DISABLED_ATrimmingTextItemWritesTheTrimmedValueOnceAndRefusesEmpty) {
+TEST_F(RowsTest, ATrimmingTextItemWritesTheTrimmedValueOnceAndRefusesEmpty) {
   int writes = 0;
   container().notifier(testTextProvider).setValue(QStringLiteral("80"));
   show(tk::make<tk::Align>(tk::Alignment::topLeft(), portItem(&writes)));
   auto submit = [&](const QString& text) {
-    EXPECT_TRUE(tap(QStringLiteral("Port")));
+    EXPECT_TRUE(tap(QStringLiteral("Port"))) << probe.describe();
     auto* dialog = tester.findState<tavik::InputDialogState>();
     EXPECT_NE(dialog, nullptr);
     if (!dialog) return;
@@ -178,17 +181,32 @@ TEST_F(RowsTest, RowActions) {
   EXPECT_EQ(chosen, std::vector<QString>{QStringLiteral("Global")});
 }
 
-TEST_F(RowsTest, DISABLED_CopyableDetailRowsCopyTheirValue) {
+TEST_F(RowsTest, CopyableDetailRowsCopyTheirValue) {
   auto copyable = DetailRow::text(QStringLiteral("Host"), QStringLiteral("example.com"), true);
   auto plain = DetailRow::text(QStringLiteral("Rule"), QStringLiteral("MATCH"));
   show(tk::make<tk::Align>(tk::Alignment::topLeft(), tavik::generateSection({copyable, plain})));
-  ASSERT_TRUE(tap(QStringLiteral("Rule")));
+  ASSERT_TRUE(tap(QStringLiteral("Rule"))) << probe.describe();
   EXPECT_EQ(clipboard->text(), QString());
   ASSERT_TRUE(tap(QStringLiteral("Host")));
   EXPECT_EQ(clipboard->text(), QStringLiteral("example.com"));
 }
 
-TEST_F(RowsTest, DISABLED_SubscriptionInfoDropsTheDateWhenNarrow) {
+// The label of a plain detail row keeps its room beside a short value.
+TEST_F(RowsTest, APlainDetailRowShowsItsLabelWhole) {
+  const auto labelCut = [&](const QString& label) {
+    tk::Element* e = tester.find([&](tk::Element& x) {
+      const auto* text = dynamic_cast<const tk::Text*>(&x.widget());
+      return text && text->data == label;
+    });
+    auto* paragraph = e ? dynamic_cast<tk::RenderRichParagraph*>(e->findRenderObject()) : nullptr;
+    EXPECT_NE(paragraph, nullptr) << label.toStdString();
+    return paragraph && paragraph->didExceedMaxLines();
+  };
+  show(tk::make<tk::Align>(tk::Alignment::topLeft(), tavik::generateSection({DetailRow::text(QStringLiteral("Host"), QStringLiteral("example.com"))})));
+  EXPECT_FALSE(labelCut(QStringLiteral("Host")));
+}
+
+TEST_F(RowsTest, SubscriptionInfoDropsTheDateWhenNarrow) {
   const SubscriptionInfo info{.upload = 512, .download = 1024, .total = 1048576, .expire = 1767225600};
   const QString date = expireText(info.expire, AppLocalizationsEn());
   for (const auto& [width, showsDate] : {std::pair{400.0, true}, std::pair{110.0, false}}) {
@@ -223,10 +241,7 @@ TEST_F(RowsTest, PicturesOfEachRowKind) {
     auto column = tk::make<tk::Column>(std::move(content));
     column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
     show(tk::make<tk::SingleChildScrollView>(column), 500, brightness);
-    const QImage frame = tester.render();
-    EXPECT_FALSE(frame.isNull());
-    tk::writeTestPng(frame, QStringLiteral(OV_TEST_BINARY_DIR "/pictures"),
-                     brightness == tk::Brightness::light ? QStringLiteral("rows_light") : QStringLiteral("rows_dark"));
+    tavik::expectMatchesReference(tester.render(), brightness == tk::Brightness::light ? "rows_light" : "rows_dark");
   }
 }
 

@@ -5,6 +5,7 @@
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/sort/sortable.h"
 #include "tests/app/common_ui/dialogs_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/focus/hardware_keyboard.h"
 #include "toolkit/widgets/media_query.h"
 
@@ -35,25 +36,27 @@ class SortReader final : public tk::StatelessWidget {
   }
 };
 
-// Switched off: in this fixture Ctrl+F is not taken and the bar's buttons are not found, and the
-// covered-page case does not return; the scaffold's mounting here needs looking into.
 class ScaffoldTest : public DialogsFixture {
  protected:
   ~ScaffoldTest() override { tk::HardwareKeyboard::instance().clearState(); }
 
-  // The scaffold as the app's home page, `width` wide.
-  void show(std::shared_ptr<Scaffold> page, double width = 1000, bool animations = true) {
+  // The scaffold as the app's home page, `width` wide, on a fresh root: a root kept from an
+  // earlier call would keep its navigator and with it the earlier home page.
+  void show(std::shared_ptr<Scaffold> page, double width = 1000, bool animations = true,
+            tk::Brightness brightness = tk::Brightness::light) {
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     container().notifier(viewSizeProvider).setValue(QSizeF(width, 600));
     tk::MediaQueryData media = tester.mediaData();
     media.size = QSizeF(width, 600);
     media.disableAnimations = !animations;
     tester.setMediaData(media);
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
+    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = brightness}));
     app->navigatorKey = tavik::rootNavigatorKey();
     app->home = page;
     tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
     tester.pumpAndSettle();
   }
+  void showRulesPage(double width, bool search, tk::Brightness brightness);
   std::shared_ptr<Scaffold> searchable() {
     auto page = tk::make<Scaffold>(tk::make<SortReader>(&sorting));
     page->title = QStringLiteral("Rules");
@@ -90,7 +93,7 @@ class ScaffoldTest : public DialogsFixture {
   bool sorting = false;
 };
 
-TEST_F(ScaffoldTest, DISABLED_CtrlFOpensTheSearchTypingReachesThePageAndBackClosesIt) {
+TEST_F(ScaffoldTest, CtrlFOpensTheSearchTypingReachesThePageAndBackClosesIt) {
   show(searchable());
   ASSERT_TRUE(ctrlF());
   EXPECT_TRUE(state().isSearching());
@@ -110,7 +113,7 @@ TEST_F(ScaffoldTest, DISABLED_CtrlFOpensTheSearchTypingReachesThePageAndBackClos
   EXPECT_TRUE(tester.findWidget<Scaffold>() != nullptr);  // the page stays
 }
 
-TEST_F(ScaffoldTest, DISABLED_CtrlFIsIgnoredWithoutSearchAndOnACoveredPage) {
+TEST_F(ScaffoldTest, CtrlFIsIgnoredWithoutSearchAndOnACoveredPage) {
   auto plain = tk::make<Scaffold>(tk::make<tk::SizedBox>(0.0, 0.0));
   plain->title = QStringLiteral("Plain");
   show(plain);
@@ -120,6 +123,7 @@ TEST_F(ScaffoldTest, DISABLED_CtrlFIsIgnoredWithoutSearchAndOnACoveredPage) {
   auto cover = tk::make<Scaffold>(tk::make<tk::SizedBox>(0.0, 0.0));
   cover->title = QStringLiteral("Cover");
   tk::BuildContext* home = tester.findWidget<SortReader>();
+  ASSERT_NE(home, nullptr);
   tavik::BaseNavigator::push<tk::Unit>(*home, cover);
   tester.pumpAndSettle();
   EXPECT_FALSE(ctrlF());
@@ -127,7 +131,7 @@ TEST_F(ScaffoldTest, DISABLED_CtrlFIsIgnoredWithoutSearchAndOnACoveredPage) {
   EXPECT_FALSE(covered->isSearching());
 }
 
-TEST_F(ScaffoldTest, DISABLED_SortModeShowsOnlyTheSortToggleAndBackLeavesItFirst) {
+TEST_F(ScaffoldTest, SortModeShowsOnlyTheSortToggleAndBackLeavesItFirst) {
   auto page = searchable();
   page->sortable = true;
   page->actions = {action("Add")};
@@ -142,7 +146,7 @@ TEST_F(ScaffoldTest, DISABLED_SortModeShowsOnlyTheSortToggleAndBackLeavesItFirst
   EXPECT_TRUE(tester.findWidget<Scaffold>() != nullptr);
 }
 
-TEST_F(ScaffoldTest, DISABLED_ActionsFoldIntoMore) {
+TEST_F(ScaffoldTest, ActionsFoldIntoMore) {
   auto page = searchable();
   page->primaryAction = action("Primary");
   page->actions = {action("One"), action("Two")};
@@ -156,7 +160,7 @@ TEST_F(ScaffoldTest, DISABLED_ActionsFoldIntoMore) {
   EXPECT_EQ(barButtons(), (QStringList{QStringLiteral("One"), QStringLiteral("Two")}));
 }
 
-TEST_F(ScaffoldTest, DISABLED_TheSearchMotionFramesFollowTheClock) {
+TEST_F(ScaffoldTest, TheSearchMotionFramesFollowTheClock) {
   show(searchable());
   ASSERT_TRUE(ctrlF());
   tester.pump(std::chrono::milliseconds(25));
@@ -170,36 +174,54 @@ TEST_F(ScaffoldTest, DISABLED_TheSearchMotionFramesFollowTheClock) {
   EXPECT_FALSE(state().isSearchSettled());
 }
 
-TEST_F(ScaffoldTest, DISABLED_WithoutAnimationsTheSearchJumpsAndSettlesAtOnce) {
+TEST_F(ScaffoldTest, WithoutAnimationsTheSearchJumpsAndSettlesAtOnce) {
   show(searchable(), 1000, false);
   ASSERT_TRUE(ctrlF());
   EXPECT_TRUE(state().isSearchSettled());
   EXPECT_EQ(state().searchMotion().frame(), _SearchFrame::rest(true));
 }
 
-TEST_F(ScaffoldTest, DISABLED_PicturesOfTheScaffold) {
+// A page with search, an action and a menu, searching for "proxy" where `search` holds.
+void ScaffoldTest::showRulesPage(double width, bool search, tk::Brightness brightness) {
+  auto page = searchable();
+  page->actions = {action("Add")};
+  tavik::PopupMenuItem exportEntry;
+  exportEntry.label = QStringLiteral("Export");
+  page->menuItems = {exportEntry};
+  show(page, width, true, brightness);
+  if (!search) return;
+  ASSERT_TRUE(ctrlF());
+  tester.pumpAndSettle();
+  type(QStringLiteral("proxy"));
+  tester.pumpAndSettle();  // the hint fades out
+}
+
+TEST_F(ScaffoldTest, PicturesOfTheScaffold) {
   struct Case {
     const char* name;
     double width;
     bool search;
   };
-  for (const Case& c : {Case{"wide", 1000, false}, Case{"wide_search", 1000, true}, Case{"narrow", 390, false},
-                        Case{"narrow_search", 390, true}}) {
-    auto page = searchable();
-    page->actions = {action("Add")};
-    tavik::PopupMenuItem exportEntry;
-    exportEntry.label = QStringLiteral("Export");
-    page->menuItems = {exportEntry};
-    show(page, c.width);
-    if (c.search) {
-      ASSERT_TRUE(ctrlF());
-      tester.pumpAndSettle();
-      type(QStringLiteral("proxy"));
+  for (const tk::Brightness brightness : {tk::Brightness::light, tk::Brightness::dark}) {
+    for (const Case& c : {Case{"wide", 1000, false}, Case{"wide_search", 1000, true}, Case{"narrow", 390, false}}) {
+      const std::string name = std::string("scaffold_") + c.name + (brightness == tk::Brightness::dark ? "_dark" : "_light");
+      SCOPED_TRACE(name);
+      showRulesPage(c.width, c.search, brightness);
+      if (c.search) EXPECT_EQ(state().searchController().text(), QStringLiteral("proxy"));
+      tavik::expectMatchesReference(tester.render(), name.c_str());
     }
-    const QImage frame = tester.render();
-    EXPECT_FALSE(frame.isNull()) << c.name;
-    tk::writeTestPng(frame, QStringLiteral(OV_TEST_BINARY_DIR "/pictures"), QString::fromUtf8(c.name));
   }
+}
+
+// Switched off: on a compact bar the search field is laid out at the foot of the page instead of
+// over the bar, and while the motion settles the field is mounted afresh (under the bar's global
+// keys), which takes the focus from it, so typing reaches nothing.
+TEST_F(ScaffoldTest, DISABLED_OnACompactBarTheSearchTakesTheBarAndKeepsItsFocus) {
+  showRulesPage(390, true, tk::Brightness::light);
+  EXPECT_TRUE(state().searchFocus().hasFocus());
+  EXPECT_EQ(state().searchController().text(), QStringLiteral("proxy"));
+  EXPECT_FALSE(shows(QStringLiteral("Rules")));  // the field owns the bar
+  tavik::expectMatchesReference(tester.render(), "scaffold_narrow_search_light");
 }
 
 }  // namespace
