@@ -126,6 +126,52 @@ void ElementBase::removeDependent(ElementBase* dependent) {
   considerDisposal();
 }
 
+ScopedRelease ElementBase::listen(std::function<void(const void*, const void*)> onChange,
+                                 std::function<void(std::exception_ptr)> onError, bool fireImmediately) {
+  auto listener = std::make_shared<Listener>();
+  listener->onChange = std::move(onChange);
+  listener->onError = std::move(onError);
+  _listeners.push_back(listener);
+  if (fireImmediately) {
+    try {
+      if (_error) {
+        if (listener->onError) listener->onError(_error);
+      } else if (const void* value = valueAddress()) {
+        listener->onChange(nullptr, value);
+      }
+    } catch (...) {
+      reportListenerFailure(_provider.name(), std::current_exception());
+    }
+  }
+  std::weak_ptr<bool> alive = _alive;
+  return ScopedRelease([alive, this, listener] {
+    if (auto token = alive.lock(); token && *token) removeListener(listener);
+  });
+}
+
+void ElementBase::removeListener(const std::shared_ptr<Listener>& listener) {
+  listener->active = false;
+  std::erase(_listeners, listener);
+  considerDisposal();
+}
+
+void ElementBase::notifyListeners(const void* previous) {
+  // A copy: listeners may subscribe or unsubscribe while being called.
+  const auto listeners = _listeners;
+  for (const auto& listener : listeners) {
+    if (!listener->active) continue;
+    try {
+      if (_error) {
+        if (listener->onError) listener->onError(_error);
+      } else if (const void* value = valueAddress()) {
+        listener->onChange(previous, value);
+      }
+    } catch (...) {
+      reportListenerFailure(_provider.name(), std::current_exception());
+    }
+  }
+}
+
 void ElementBase::valueChanged() {
   ++_changes;
   if (hasListeners()) {

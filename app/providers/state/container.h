@@ -75,6 +75,34 @@ class StateError : public std::logic_error {
 // The build of a provider that exists only inside a scope that overrides it.
 [[noreturn]] void throwMustBeOverridden(const QString& providerName);
 
+// Runs its release once: when closed or destroyed. A listener's registration (closing it stops
+// the calls) and a keep-alive link (closing it lets an auto-dispose value go) are both one.
+class ScopedRelease final {
+ public:
+  ScopedRelease() = default;
+  explicit ScopedRelease(std::function<void()> release) : _release(std::move(release)) {}
+  ScopedRelease(ScopedRelease&& other) noexcept : _release(std::exchange(other._release, {})) {}
+  ScopedRelease& operator=(ScopedRelease&& other) noexcept {
+    if (this != &other) {
+      close();
+      _release = std::exchange(other._release, {});
+    }
+    return *this;
+  }
+  ~ScopedRelease() { close(); }
+
+  void close() {
+    if (auto release = std::exchange(_release, {})) release();
+  }
+  bool isOpen() const { return static_cast<bool>(_release); }
+
+ private:
+  std::function<void()> _release;
+};
+
+using ProviderSubscription = ScopedRelease;
+using KeepAliveLink = ScopedRelease;
+
 namespace detail {
 
 template <class T>
@@ -133,11 +161,23 @@ class ElementBase {
   void retainLink() { ++_keepAliveLinks; }
   void releaseLink();
 
+  // A listener of the value. `previous` is a `const std::optional<T>*` (null: no previous
+  // value), `next` a `const T*`, T the element's value type.
+  struct Listener {
+    std::function<void(const void* previous, const void* next)> onChange;
+    std::function<void(std::exception_ptr)> onError;
+    bool active = true;
+  };
+  // Adds a listener, called once at once when `fireImmediately`; closing the result removes it.
+  ScopedRelease listen(std::function<void(const void*, const void*)> onChange,
+                       std::function<void(std::exception_ptr)> onError, bool fireImmediately);
+  bool hasListeners() const { return !_listeners.empty(); }
+  bool hasError() const { return static_cast<bool>(_error); }
+  // Calls the listeners of a change they have yet to hear of.
+  virtual void firePending() = 0;
+
   // Called by typed elements.
   void valueChanged();  // the value was replaced by a different one
-  void listenerRemoved() { considerDisposal(); }
-  virtual bool hasListeners() const = 0;
-  virtual void firePending() = 0;
 
   bool pendingFire = false;
   bool queued = false;
@@ -147,7 +187,12 @@ class ElementBase {
  protected:
   virtual void performBuild() = 0;  // runs the build, stores the value or the error
   virtual void unmount() {}         // after the dispose callbacks, before destruction
+  virtual const void* valueAddress() const = 0;  // the stored T, or null
   [[noreturn]] void failDisposed() const;
+  // Tells each listener the error or the value (read again for each: a listener may write).
+  void notifyListeners(const void* previous);
+
+  std::exception_ptr _error;
 
  private:
   friend class ContainerCore;
@@ -163,6 +208,7 @@ class ElementBase {
   void runDisposeCallbacks();
   void dropDependencies(const std::vector<Dependency>& old);
   void removeDependent(ElementBase* dependent);
+  void removeListener(const std::shared_ptr<Listener>& listener);
   void considerDisposal();
   bool isUnobserved() const;
   void dispose();  // unlinks and unmounts; the container destroys the object
@@ -177,22 +223,16 @@ class ElementBase {
   std::vector<ElementBase*> _dependents;
   std::vector<std::function<void()>> _onDispose;
   std::vector<std::function<void()>> _ownedSubscriptions;
+  std::vector<std::shared_ptr<Listener>> _listeners;
   int _keepAliveLinks = 0;
   bool _mounted = true;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
-// Listener bookkeeping shared by the typed elements.
-template <class T>
-struct ListenerEntry {
-  std::function<void(const std::optional<T>&, const T&)> onChange;
-  std::function<void(std::exception_ptr)> onError;
-  bool active = true;
-};
-
 void reportListenerFailure(const QString& providerName, std::exception_ptr error);
 
-// An element whose value is a T (or the error of its build).
+// An element whose value is a T (or the error of its build). Only the value's storage and
+// comparison are typed; listeners and the graph live in ElementBase.
 template <class T>
 class ValueElement : public ElementBase {
  public:
@@ -205,7 +245,6 @@ class ValueElement : public ElementBase {
     return *_value;
   }
   const std::optional<T>& stored() const { return _value; }
-  bool hasError() const { return static_cast<bool>(_error); }
 
   // Replaces the value from outside a build (a notifier's write).
   void replace(T next) {
@@ -214,21 +253,6 @@ class ValueElement : public ElementBase {
     store(std::move(next));
   }
 
-  std::shared_ptr<ListenerEntry<T>> addListener(std::function<void(const std::optional<T>&, const T&)> onChange,
-                                                std::function<void(std::exception_ptr)> onError) {
-    auto entry = std::make_shared<ListenerEntry<T>>();
-    entry->onChange = std::move(onChange);
-    entry->onError = std::move(onError);
-    _listeners.push_back(entry);
-    return entry;
-  }
-  void removeListener(const std::shared_ptr<ListenerEntry<T>>& entry) {
-    entry->active = false;
-    std::erase(_listeners, entry);
-    listenerRemoved();
-  }
-  bool hasListeners() const override { return !_listeners.empty(); }
-
   void firePending() override {
     if (!pendingFire) return;
     pendingFire = false;
@@ -236,20 +260,7 @@ class ValueElement : public ElementBase {
     _previous.reset();
     // Changed and changed back before anyone heard: nothing to tell.
     if (!_error && previous && _value && sameValue(*previous, *_value)) return;
-    // A copy: listeners may subscribe or unsubscribe while being called.
-    const auto listeners = _listeners;
-    for (const auto& entry : listeners) {
-      if (!entry->active) continue;
-      try {
-        if (_error) {
-          if (entry->onError) entry->onError(_error);
-        } else if (_value) {
-          entry->onChange(previous, *_value);
-        }
-      } catch (...) {
-        reportListenerFailure(provider().name(), std::current_exception());
-      }
-    }
+    notifyListeners(&previous);
   }
 
  protected:
@@ -263,6 +274,7 @@ class ValueElement : public ElementBase {
     _error = std::move(error);
     valueChanged();
   }
+  const void* valueAddress() const override { return _value ? &*_value : nullptr; }
 
  private:
   void store(T next) {
@@ -273,9 +285,7 @@ class ValueElement : public ElementBase {
   }
 
   std::optional<T> _value;
-  std::exception_ptr _error;
   std::optional<T> _previous;  // the value before the change its listeners have yet to hear of
-  std::vector<std::shared_ptr<ListenerEntry<T>>> _listeners;
 };
 
 }  // namespace detail
@@ -285,33 +295,6 @@ struct ListenOptions {
   bool fireImmediately = false;  // call once at once with no previous value
 };
 
-// Runs its release once: when closed or destroyed. A listener's registration (closing it stops
-// the calls) and a keep-alive link (closing it lets an auto-dispose value go) are both one.
-class ScopedRelease final {
- public:
-  ScopedRelease() = default;
-  explicit ScopedRelease(std::function<void()> release) : _release(std::move(release)) {}
-  ScopedRelease(ScopedRelease&& other) noexcept : _release(std::exchange(other._release, {})) {}
-  ScopedRelease& operator=(ScopedRelease&& other) noexcept {
-    if (this != &other) {
-      close();
-      _release = std::exchange(other._release, {});
-    }
-    return *this;
-  }
-  ~ScopedRelease() { close(); }
-
-  void close() {
-    if (auto release = std::exchange(_release, {})) release();
-  }
-  bool isOpen() const { return static_cast<bool>(_release); }
-
- private:
-  std::function<void()> _release;
-};
-
-using ProviderSubscription = ScopedRelease;
-using KeepAliveLink = ScopedRelease;
 
 // One replacement of a provider inside a container (and the scopes below it).
 class StateOverride final {
@@ -460,24 +443,15 @@ class ProviderContainer final {
     auto& element = this->element(provider);
     // Built before the listener joins: a first value is no change to report.
     element.refresh();
-    auto entry = element.addListener(std::function<void(const std::optional<T>&, const T&)>(std::move(onChange)),
-                                     std::move(onError));
-    if (options.fireImmediately) {
-      try {
-        if (element.hasError()) {
-          if (entry->onError) entry->onError(errorOf(element));
-        } else if (element.stored()) {
-          entry->onChange(std::nullopt, *element.stored());
-        }
-      } catch (...) {
-        detail::reportListenerFailure(provider.name(), std::current_exception());
-      }
-    }
-    std::weak_ptr<bool> alive = element.aliveToken();
-    auto* raw = &element;
-    return ProviderSubscription([alive, raw, entry] {
-      if (auto token = alive.lock(); token && *token) raw->removeListener(entry);
-    });
+    return element.listen(
+        [change = std::move(onChange)](const void* previous, const void* next) mutable {
+          const T& value = *static_cast<const T*>(next);
+          if (previous)
+            change(*static_cast<const std::optional<T>*>(previous), value);
+          else
+            change(std::optional<T>(), value);
+        },
+        std::move(onError), options.fireImmediately);
   }
 
   // Rebuilds the value on its next read (at once when something listens).
@@ -498,15 +472,6 @@ class ProviderContainer final {
  private:
   friend class detail::ElementBase;
   friend class detail::ContainerCore;
-  template <class E>
-  static std::exception_ptr errorOf(E& element) {
-    try {
-      element.current();
-    } catch (...) {
-      return std::current_exception();
-    }
-    return nullptr;
-  }
   ProviderContainer* ownerOf(const detail::ProviderBase& provider);
   void destroyElement(detail::ElementBase& element);
   bool isClosing() const { return _closing; }
@@ -565,6 +530,9 @@ class Ref final {
 
 // ---------------------------------------------------------------------------------------------
 // Provider kinds
+//
+// Elements are made as unique_ptr<ElementBase> straight from `new`: make_unique would
+// instantiate a unique_ptr of every element type in every unit that defines a provider.
 
 // A value computed from other values; recomputed when one of the watched values changes.
 template <class T>
@@ -595,10 +563,12 @@ class Provider final : public detail::ProviderBase {
       : ProviderBase(std::move(name), lifetime), _build(std::move(build)) {}
 
   std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container) const override {
-    return std::make_unique<Element>(container, *this, _build);
+    return std::unique_ptr<detail::ElementBase>(new Element(container, *this, _build));
   }
   StateOverride overrideWith(Build build) const {
-    return StateOverride(*this, [this, build](ProviderContainer& c) { return std::make_unique<Element>(c, *this, build); });
+    return StateOverride(*this, [this, build](ProviderContainer& c) {
+      return std::unique_ptr<detail::ElementBase>(new Element(c, *this, build));
+    });
   }
   StateOverride overrideWithValue(T value) const {
     return overrideWith([value](Ref&) { return value; });
@@ -704,7 +674,7 @@ class NotifierProvider final : public detail::ProviderBase {
       : ProviderBase(std::move(name), lifetime), _make(std::move(make)) {}
 
   std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container) const override {
-    return std::make_unique<Element>(container, *this, _make, Build{});
+    return std::unique_ptr<detail::ElementBase>(new Element(container, *this, _make, Build{}));
   }
   // Keeps the notifier's class but starts it from `value` instead of its own build.
   StateOverride overrideWithValue(Value value) const {
@@ -712,13 +682,13 @@ class NotifierProvider final : public detail::ProviderBase {
   }
   StateOverride overrideWithBuild(Build build) const {
     return StateOverride(*this, [this, build](ProviderContainer& c) {
-      return std::make_unique<Element>(c, *this, _make, build);
+      return std::unique_ptr<detail::ElementBase>(new Element(c, *this, _make, build));
     });
   }
   // Another notifier (a fake) in place of this one.
   StateOverride overrideWith(Make make) const {
     return StateOverride(*this, [this, make](ProviderContainer& c) {
-      return std::make_unique<Element>(c, *this, make, Build{});
+      return std::unique_ptr<detail::ElementBase>(new Element(c, *this, make, Build{}));
     });
   }
 
@@ -788,10 +758,12 @@ class FutureProvider final : public detail::ProviderBase {
       : ProviderBase(std::move(name), lifetime), _build(std::move(build)) {}
 
   std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& container) const override {
-    return std::make_unique<Element>(container, *this, _build);
+    return std::unique_ptr<detail::ElementBase>(new Element(container, *this, _build));
   }
   StateOverride overrideWith(Build build) const {
-    return StateOverride(*this, [this, build](ProviderContainer& c) { return std::make_unique<Element>(c, *this, build); });
+    return StateOverride(*this, [this, build](ProviderContainer& c) {
+      return std::unique_ptr<detail::ElementBase>(new Element(c, *this, build));
+    });
   }
 
  private:

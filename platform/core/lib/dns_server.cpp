@@ -276,7 +276,6 @@ void DnsServer::apply(const Config& config) {
         udp::endpoint from;
         size_t n = 0;
         while (*alive) {
-          boost::system::error_code ec;
           try {
             n = co_await udpSocket->async_receive_from(asio::buffer(buffer), from, asio::use_awaitable);
           } catch (const boost::system::system_error& e) {

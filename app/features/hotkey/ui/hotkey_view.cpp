@@ -164,7 +164,7 @@ class HotKeyViewState final : public tk::State<HotKeyView> {
                                               failure ? std::optional<QString>(*failure) : std::nullopt,
                                               tk::valueKey(enumName(action))));
         }
-        content.push_back(tavik::generateSection(rows, {.title = (words.*section.title)()}));
+        content.push_back(tavik::generateSection(rows, {.footer = std::nullopt, .title = (words.*section.title)()}));
       }
       auto column = tk::make<tk::Column>(std::move(content));
       column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
