@@ -187,12 +187,16 @@ TEST_F(TunNetns, TcpReachesTheSinkThroughTheRulesChosenWay) {
   EXPECT_NE(lines.find(" --> " + std::string(kSinkIp) + ":" + std::to_string(kViaSocks) + " via socks"), std::string::npos) << lines;
 }
 
+// A refused connection is reset at once, during the handshake or right after it (which of the two
+// depends on how soon the core's reset meets the client's connect), and nothing of the sink came.
+bool resetBeforeAnyByte(const std::string& got) {
+  return got == "error: Connection reset by peer after 0 bytes" || got == "error: connect: Connection reset by peer";
+}
+
 TEST_F(TunNetns, RejectRefusesTheConnection) {
   setup(profile("normal"));
   const std::string got = lab->in(lab->client, [] { return tcpDownload(kSinkIp, kRejected); });
-  // Reset at once, during the handshake or right after it, and nothing of the sink came.
-  EXPECT_TRUE(got == "error: Connection reset by peer after 0 bytes" || got == "error: connect: Connection reset by peer")
-      << got.substr(0, 100);
+  EXPECT_TRUE(resetBeforeAnyByte(got)) << got.substr(0, 100);
 }
 
 TEST_F(TunNetns, UdpEchoComesBackThroughTheRulesChosenWay) {
@@ -230,7 +234,7 @@ TEST_F(TunNetns, DnsFromTheClientIsAnsweredByTheCore) {
     pipe->result("log.start");
     pipe->takeEvents("log");
     const std::string refused = lab->in(lab->client, [&] { return tcpDownload(got, kDirect); });
-    EXPECT_EQ(refused.rfind("error: Connection reset", 0), 0u) << refused.substr(0, 100);
+    EXPECT_TRUE(resetBeforeAnyByte(refused)) << refused.substr(0, 100);
     bool named = false;
     for (int i = 0; i < 50 && !named; ++i) {
       pipe->result("core.initialized");  // reads the events that came meanwhile

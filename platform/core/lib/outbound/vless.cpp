@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "platform/core/lib/outbound/destination_address.h"
+
 namespace ovplat::core::vless {
 
 namespace asio = boost::asio;
@@ -23,22 +25,7 @@ std::string requestHead(const Uuid& id, uint8_t command, const std::string& host
   out += char(command);
   out += char(port >> 8);
   out += char(port & 0xff);
-  boost::system::error_code ec;
-  const auto ip = asio::ip::make_address(host, ec);
-  if (!ec && ip.is_v4()) {
-    out += '\x01';
-    const auto b = ip.to_v4().to_bytes();
-    out.append(reinterpret_cast<const char*>(b.data()), b.size());
-  } else if (!ec) {
-    out += '\x03';
-    const auto b = ip.to_v6().to_bytes();
-    out.append(reinterpret_cast<const char*>(b.data()), b.size());
-  } else {
-    if (host.empty() || host.size() > 255) throw std::invalid_argument("host name of 1 to 255 bytes needed");
-    out += '\x02';
-    out += char(host.size());
-    out += host;
-  }
+  out += destinationAddress(host);
   return out;
 }
 

@@ -13,7 +13,9 @@
 #include <openssl/sha.h>
 #include <zlib.h>
 
+#include "platform/core/lib/outbound/destination_address.h"
 #include "platform/core/lib/shadowsocks.h"
+#include "platform/core/lib/transport/read_ahead.h"
 
 namespace ovplat::core {
 
@@ -186,27 +188,6 @@ void putBe(std::string& out, uint64_t value, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out += char(value >> (8 * i));
 }
 
-// VMess addresses: 1 IPv4, 2 a name, 3 IPv6.
-std::string address(const std::string& host) {
-  boost::system::error_code ec;
-  const auto ip = asio::ip::make_address(host, ec);
-  std::string out;
-  if (!ec && ip.is_v4()) {
-    out += '\x01';
-    const auto b = ip.to_v4().to_bytes();
-    out.append(reinterpret_cast<const char*>(b.data()), b.size());
-  } else if (!ec) {
-    out += '\x03';
-    const auto b = ip.to_v6().to_bytes();
-    out.append(reinterpret_cast<const char*>(b.data()), b.size());
-  } else {
-    if (host.empty() || host.size() > 255) throw std::invalid_argument("host name of 1 to 255 bytes needed");
-    out += '\x02';
-    out += char(host.size());
-    out += host;
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -287,7 +268,7 @@ std::string VmessStream::sealHeader(const Request& r, std::string_view bodyKey, 
   header += '\0';
   header += char(r.command);
   putBe(header, r.port, 2);
-  header += address(r.host);
+  header += destinationAddress(r.host);
   header.append(randomBytes(padding & 15));
   putBe(header, fnv1a(header), 4);
 
@@ -373,22 +354,7 @@ asio::awaitable<void> VmessStream::writePacket(std::string_view datagram) {
 }
 
 asio::awaitable<bool> VmessStream::fill(size_t n) {
-  if (_inEnd - _inStart >= n) co_return true;
-  if (_inStart > 0) {
-    std::memmove(_in.data(), _in.data() + _inStart, _inEnd - _inStart);
-    _inEnd -= _inStart;
-    _inStart = 0;
-  }
-  if (_in.size() < std::max<size_t>(n, 32768)) _in.resize(std::max<size_t>(n, 32768));
-  while (_inEnd < n) {
-    try {
-      _inEnd += co_await _inner.readSome(asio::buffer(_in.data() + _inEnd, _in.size() - _inEnd));
-    } catch (const boost::system::system_error& e) {
-      if (e.code() == asio::error::eof) co_return false;
-      throw;
-    }
-  }
-  co_return true;
+  co_return co_await fillReadAhead(_inner, _in, _inStart, _inEnd, n);
 }
 
 asio::awaitable<void> VmessStream::readResponseHeader() {

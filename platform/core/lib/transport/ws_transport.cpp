@@ -8,6 +8,7 @@
 #include <openssl/sha.h>
 
 #include "platform/core/lib/outbound.h"
+#include "platform/core/lib/transport/read_ahead.h"
 
 namespace ovplat::core {
 
@@ -153,22 +154,7 @@ asio::awaitable<void> WsStream::writeAll(asio::const_buffer bytes) {
 }
 
 asio::awaitable<bool> WsStream::fill(size_t n) {
-  if (_inEnd - _inStart >= n) co_return true;
-  if (_inStart > 0) {
-    std::memmove(_in.data(), _in.data() + _inStart, _inEnd - _inStart);
-    _inEnd -= _inStart;
-    _inStart = 0;
-  }
-  if (_in.size() < std::max<size_t>(n, 32768)) _in.resize(std::max<size_t>(n, 32768));
-  while (_inEnd < n) {
-    try {
-      _inEnd += co_await _inner.readSome(asio::buffer(_in.data() + _inEnd, _in.size() - _inEnd));
-    } catch (const boost::system::system_error& e) {
-      if (e.code() == asio::error::eof) co_return false;
-      throw;
-    }
-  }
-  co_return true;
+  co_return co_await fillReadAhead(_inner, _in, _inStart, _inEnd, n);
 }
 
 asio::awaitable<size_t> WsStream::readSome(asio::mutable_buffer into) {
