@@ -19,6 +19,14 @@ ClashProvider provider(qint64 id, const QString& url = {}) {
   return p;
 }
 
+// What a restore brings when the archive holds only profiles and providers.
+RestoreData restoreOf(QList<Profile> profiles, QList<ClashProvider> providers = {}) {
+  RestoreData data;
+  data.profiles = std::move(profiles);
+  data.clashProviders = std::move(providers);
+  return data;
+}
+
 class BackupActionTest : public BackupFixture {
  protected:
   BackupActionTest() {
@@ -83,7 +91,7 @@ TEST_F(BackupActionTest, AFullRestoreOverridesRowsFilesCachesAndSettings) {
 
   // Meanwhile: a third profile, an edited file, another locale, WebDAV and per-app settings set
   // up (the archive has none), a remote provider with its cache, and a stale compiled set.
-  await(restore(db(), RestoreData{.profiles = {profile(9)}, .clashProviders = {provider(4, "https://r.test/x")}}));
+  await(restore(db(), restoreOf({profile(9)}, {provider(4, "https://r.test/x")})));
   writeBytes(profileFile(1), "edited\n");
   writeBytes(provider(4, "https://r.test/x").path(), "downloaded\n");
   writeBytes(provider(4, "https://r.test/x").compiledPath(), "compiled\n");
@@ -121,7 +129,7 @@ TEST_F(BackupActionTest, AFullRestoreOverridesRowsFilesCachesAndSettings) {
 
 TEST_F(BackupActionTest, ProfilesOnlyMergingKeepsSettingsAndWhatTheArchiveLacks) {
   const QString saved = backUp();
-  await(restore(db(), RestoreData{.profiles = {profile(9)}}));
+  await(restore(db(), restoreOf({profile(9)})));
   writeBytes(profileFile(9), "nine\n");
   writeBytes(profileFile(2), "edited\n");
   setLocale("de");
@@ -134,7 +142,7 @@ TEST_F(BackupActionTest, ProfilesOnlyMergingKeepsSettingsAndWhatTheArchiveLacks)
 }
 
 TEST_F(BackupActionTest, AFailedRowWritePutsEveryFileBackAndChangesNothingElse) {
-  await(restore(db(), RestoreData{.profiles = {profile(1)}}));
+  await(restore(db(), restoreOf({profile(1)})));
   writeBytes(profileFile(1), "live\n");
   const QString staging = scratch("staging");
   writeBytes(staging + "/profiles/1.yaml", "staged\n");

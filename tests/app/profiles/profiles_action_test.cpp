@@ -108,7 +108,9 @@ TEST_F(ProfilesActionTest, FailedAddsStoreNothingAndAreWorded) {
     EXPECT_TRUE(profiles->value().isEmpty());
     ASSERT_EQ(feedback->alerts.size(), 1);
     EXPECT_TRUE(feedback->alerts.first().startsWith(QStringLiteral("Add profile: ")));
-    if (!c.expected.isEmpty()) EXPECT_EQ(feedback->alerts.first(), QStringLiteral("Add profile: ") + c.expected);
+    if (!c.expected.isEmpty()) {
+      EXPECT_EQ(feedback->alerts.first(), QStringLiteral("Add profile: ") + c.expected);
+    }
   }
   // Basic authorisation was sent, decoded, and no file was left behind.
   EXPECT_TRUE(server.requests.first().contains("authorization: Basic " + QByteArray("user:s3cret").toBase64()) ||

@@ -207,7 +207,9 @@ TEST_F(ScaffoldTest, PicturesOfTheScaffold) {
       const std::string name = std::string("scaffold_") + c.name + (brightness == tk::Brightness::dark ? "_dark" : "_light");
       SCOPED_TRACE(name);
       showRulesPage(c.width, c.search, brightness);
-      if (c.search) EXPECT_EQ(state().searchController().text(), QStringLiteral("proxy"));
+      if (c.search) {
+        EXPECT_EQ(state().searchController().text(), QStringLiteral("proxy"));
+      }
       tavik::expectMatchesReference(tester.render(), name.c_str());
     }
   }

@@ -148,8 +148,12 @@ TEST_F(SystemExit, EachFailingStepIsLoggedTheRestStillRunAndTheExitCodeIsOne) {
     const bool failedExit = c.failing == Step::systemProxy || c.failing == Step::window || c.failing == Step::core;
     EXPECT_EQ(exitCodes, QList<int>{failedExit ? 1 : 0}) << c.logged.toStdString();
     EXPECT_EQ(bool(exited.error), failedExit);
-    if (!c.logged.isEmpty()) EXPECT_TRUE(log.contains(c.logged)) << c.logged.toStdString();
-    if (c.failing != Step::core) EXPECT_TRUE(log.contains(QStringLiteral("exit")));
+    if (!c.logged.isEmpty()) {
+      EXPECT_TRUE(log.contains(c.logged)) << c.logged.toStdString();
+    }
+    if (c.failing != Step::core) {
+      EXPECT_TRUE(log.contains(QStringLiteral("exit")));
+    }
   }
 }
 
