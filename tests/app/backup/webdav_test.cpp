@@ -325,7 +325,9 @@ TEST(DavTimeoutTest, AConnectionNotUpWithinEightSecondsFailsButASlowAnswerDoesNo
   ov::testing::Outcome<void> answered;
   auto waiting = ov::testing::watch(patient.options(), &answered);
   ASSERT_TRUE(ov::testing::turnLoopUntil([&] { return asked; }));
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  // The network thread's word that the request left reaches this thread later than its bytes
+  // reach the server: time moves only once it has come (the connect timer is cancelled then).
+  ASSERT_TRUE(ov::testing::turnLoopUntil([&] { return clock.pendingTimers() == 0; }));
   clock.advance(std::chrono::seconds(30));
   QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   EXPECT_FALSE(answered.done);
