@@ -55,7 +55,6 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
   }
   QString text() { return controller->document().text(); }
 
-  tk::ViewTester tester{QSizeF(360, 200)};
   tk::FocusNode node{QStringLiteral("area")};
   struct : tk::Clipboard {
     QString stored;
@@ -66,6 +65,8 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
   std::shared_ptr<CodeAreaController> controller;
   int saves = 0, menus = 0;
   QList<bool> finds;
+  // Last: the view is torn down before the node, clipboard and controller it was lent.
+  tk::ViewTester tester{QSizeF(360, 200)};
 };
 
 TEST_F(CodeAreaViewTest, TypingUndoAndKeys) {
