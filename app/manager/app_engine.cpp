@@ -6,7 +6,6 @@
 #include "app/common/path.h"
 #include "app/common/print.h"
 #include "app/common/record.h"
-#include "app/common/yaml_reader.h"
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
 #include "app/features/app_shell/ui/app_shell.h"
@@ -35,7 +34,6 @@
 #include "toolkit/widgets/app_lifecycle.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 
 namespace ov {
@@ -49,22 +47,6 @@ tk::AppLifecycleState toolkitState(EngineLifecycle state) {
     case EngineLifecycle::resumed: break;
   }
   return tk::AppLifecycleState::resumed;
-}
-
-// The current profile as the page names it: its id and how many proxies its file holds.
-QString describeProfile(qint64 id) {
-  QFile file(AppPath().getProfilePath(id));
-  if (!file.open(QIODevice::ReadOnly)) return QString::number(id) + QStringLiteral(" (file missing)");
-  const QByteArray bytes = file.readAll();
-  qint64 proxies = 0;
-  try {
-    const Json document = loadPlainYamlUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
-    if (document.is_object() && document.contains("proxies") && document["proxies"].is_array())
-      proxies = qint64(document["proxies"].size());
-  } catch (const std::exception& e) {
-    return QString::number(id) + QStringLiteral(" (unreadable: ") + QString::fromUtf8(e.what()) + QStringLiteral(")");
-  }
-  return QString::number(id) + QStringLiteral(", ") + QString::number(proxies) + QStringLiteral(" proxies");
 }
 
 // The init-error window's close: the way out of a failed start, also where the start had
@@ -99,7 +81,6 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
 
 AppEngine::~AppEngine() {
   _testControl.reset();
-  for (auto& watch : _watches) watch.close();
   if (_failureClose) DesktopWindow::instance().removeListener(_failureClose.get());
   // Nothing of the core may outlive the program.
   _start->shutdownNow(20000);
@@ -116,14 +97,6 @@ AppEngine::~AppEngine() {
 QWindow* AppEngine::view() const { return _view.get(); }
 
 tk::WidgetRef AppEngine::page() { return firstPage(_model); }
-
-
-void AppEngine::showProfile() {
-  auto state = _model->value();
-  const auto id = globalState().container().read(currentProfileIdProvider);
-  state.profile = id ? describeProfile(*id) : QString();
-  _model->setValue(state);
-}
 
 void AppEngine::showRoot() {
   QPointer<AppEngine> self(this);
@@ -153,18 +126,6 @@ void AppEngine::showRoot() {
   };
   appWindow().setWindow(_host);
   _view->setRootWidget(tk::make<AppLocalizationsRoot>(buildApplication(std::move(services))));
-  auto& container = globalState().container();
-  _watches.push_back(container.listen(
-      coreStatusProvider,
-      [this](const auto&, CoreStatus status) {
-        auto state = _model->value();
-        state.coreStatus = enumName(status);
-        _model->setValue(state);
-      },
-      {.fireImmediately = true}));
-  _watches.push_back(container.listen(currentProfileIdProvider, [this](const auto&, const auto&) { showProfile(); }));
-  _watches.push_back(container.listen(profilesProvider, [this](const auto&, const auto&) { showProfile(); }));
-  showProfile();
 }
 
 void AppEngine::showInitFailure(const StartFailure& failure) {

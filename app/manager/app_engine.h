@@ -48,7 +48,6 @@ private:
   void showRoot();
   void showInitFailure(const StartFailure& failure);
   void import(const QUrl& url);
-  void showProfile();
 
   QStringList _arguments;
   // Installed for the engine's life; before the view, which may draw through it.
@@ -60,7 +59,6 @@ private:
   std::unique_ptr<DesktopStart> _start;
   std::unique_ptr<Bootstrap> _bootstrap;
   std::unique_ptr<QObject> _testControl;
-  std::vector<ProviderSubscription> _watches;
   std::unique_ptr<ImportQuestion> _importQuestion;
   std::unique_ptr<WindowListener> _failureClose;
 };
