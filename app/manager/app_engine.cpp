@@ -32,6 +32,7 @@
 #include "toolkit/host/host_window.h"
 #include "toolkit/host/input_bridge.h"
 #include "toolkit/widgets/app_lifecycle.h"
+#include "toolkit/widgets/basic.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -59,7 +60,7 @@ class ExitOnClose final : public WindowListener {
 }  // namespace
 
 AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
-    : _arguments(std::move(entrypointArguments)), _model(std::make_shared<FirstPageModel>()), _host(host),
+    : _arguments(std::move(entrypointArguments)), _host(host),
       _importQuestion(std::make_unique<ImportQuestion>(nullptr, [this](const QUrl& url) { import(url); })) {
   // Glass and sparkles run their fragment programs where an OpenGL context can be made. The
   // context is made when the first pane or sparkle asks for its program, never here: with glass
@@ -69,7 +70,8 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
   tk::FragmentProgramLoader::setInstance(_programs.get());
   _view = std::make_unique<tk::HostWindow>(host);
   _view->resize(size);
-  _view->setRootWidget(page());
+  // Nothing to show until the start-up gives the application frame or the init-error app.
+  _view->setRootWidget(tk::make<tk::SizedBox>(std::nullopt, std::nullopt));
   _input = std::make_unique<tk::InputBridge>(*_view, tk::FocusManager::instance());
   _start = std::make_unique<DesktopStart>(
       std::make_shared<DialogsRunFeedback>(),
@@ -95,8 +97,6 @@ AppEngine::~AppEngine() {
 }
 
 QWindow* AppEngine::view() const { return _view.get(); }
-
-tk::WidgetRef AppEngine::page() { return firstPage(_model); }
 
 void AppEngine::showRoot() {
   QPointer<AppEngine> self(this);

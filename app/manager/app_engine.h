@@ -18,7 +18,6 @@
 #include "app/manager/bootstrap.h"
 #include "app/manager/desktop_start.h"
 #include "app/common/ui/import_question.h"
-#include "app/manager/first_page.h"
 #include "app/manager/system_services.h"
 #include "app/providers/state/container.h"
 
@@ -40,11 +39,9 @@ public:
   QWindow* view() const;
   // Arguments handed over by a later start: untrusted; see handoff_links.h.
   void handOff(const QStringList& arguments);
-  const std::shared_ptr<FirstPageModel>& model() const { return _model; }
 
 private:
   QCoro::Task<void> boot();
-  tk::WidgetRef page();
   void showRoot();
   void showInitFailure(const StartFailure& failure);
   void import(const QUrl& url);
@@ -54,7 +51,6 @@ private:
   std::unique_ptr<tk::GlFragmentProgramLoader> _programs;
   std::unique_ptr<tk::HostWindow> _view;
   std::unique_ptr<tk::InputBridge> _input;
-  std::shared_ptr<FirstPageModel> _model;
   QWindow* _host;
   std::unique_ptr<DesktopStart> _start;
   std::unique_ptr<Bootstrap> _bootstrap;

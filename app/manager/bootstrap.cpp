@@ -96,7 +96,6 @@ QCoro::Task<void> Bootstrap::init(int osMajorVersion) {
 
 QCoro::Task<DynamicColors> Bootstrap::_initDynamicColor() {
   DynamicColors colours;
-  colours.accentColor = kDefaultAccentColour;
   try {
     if (const std::optional<SeedColours> seeds = co_await _start.systemSeedColours()) {
       colours.darkSeed = seeds->dark;

@@ -35,7 +35,6 @@ class Bootstrap final {
   // The current disclaimer version.
   static constexpr qint64 kDisclaimerVersion = 1;
   // The accent colour when the system gives none.
-  static constexpr qint64 kDefaultAccentColour = 0xFF5433EB;
 
   Bootstrap(StartServices& start, AttachServices& attach) : _start(start), _attachServices(attach) {}
   Bootstrap(const Bootstrap&) = delete;

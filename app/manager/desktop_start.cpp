@@ -35,6 +35,7 @@
 #include "app/database/settings_migration.h"
 #include "app/manager/app_tray.h"
 #include "app/manager/auto_launch.h"
+#include "app/manager/bootstrap.h"
 #include "app/manager/manager_ports.h"
 #include "app/manager/window_manager.h"
 #include "app/orvane_api/api/system.h"
@@ -464,7 +465,7 @@ QCoro::Task<void> DesktopStart::handleExit(bool save) { co_await container().rea
 
 void DesktopStart::recordDisclaimerAccepted() {
   container().notifier(appSettingProvider).update([](AppSettingProps p) {
-    p.acceptedDisclaimerVersion = 1;
+    p.acceptedDisclaimerVersion = Bootstrap::kDisclaimerVersion;
     return p;
   });
 }

@@ -5,8 +5,7 @@
 // table copies bound into the state container, the setup, profiles and system environments, the
 // window through the native library, the core, the tray and the in-app log. It also keeps what
 // lives as long as the start-up's result: the ordered exit (settings saved, tray removed, system
-// proxy cleared, window closed, then the core and the database closed) and the frame's handler
-// of network changes. Once the attach has settled, the memory the start freed is given back to
+// proxy cleared, window closed, then the core and the database closed). Once the attach has settled, the memory the start freed is given back to
 // the system (heap_trim.h).
 //
 // The view is the engine's: it hands over how the root view and the init-error app are shown.
@@ -67,7 +66,6 @@ class DesktopStart final : public StartServices, public AttachServices {
 
   const std::optional<QString>& failure() const { return _failure; }
   Profiles* profiles() const { return _profiles.get(); }
-  bool hasContainer() const { return _containerReady; }
   // The heap trims after the attach (0 until it has settled, then 1).
   int heapTrims() const { return _heapTrim.trims(); }
   // Called once the attach has ended.

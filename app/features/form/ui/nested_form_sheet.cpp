@@ -2,6 +2,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
+#include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/small_pieces.h"
 #include "app/common/ui/state_scope.h"
 #include "app/tavik_ui/sheets/paged_sheet.h"
@@ -116,7 +117,7 @@ tk::Future<tk::RouteResult> showNestedFormSheetAny(tk::BuildContext& context, Ne
                                                    NestedFormSheetQuestions questions) {
   tavik::SheetProps props;
   props.backgroundColor = QColor(Qt::transparent);
-  props.detents = {0.5625, 0.9};
+  props.detents = kNestedSheetDetents;
   return tavik::showFormSheet(
       context,
       [snapshot = std::move(snapshot), builder = std::move(builder), overrides = std::move(overrides),

@@ -5,6 +5,7 @@
 #include "app/common/print.h"
 #include "app/common/ui/dialogs.h"
 #include "app/l10n/locale.h"
+#include "app/models/theme_props.h"
 #include "app/models/path_glyph.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/buttons/buttons.h"
@@ -27,8 +28,6 @@ namespace ov {
 namespace {
 
 using namespace tk;
-
-constexpr quint32 kSeed = 0xFF5433EB;
 
 Glyph warningGlyph() {
   using R = GlyphRole;
@@ -228,7 +227,7 @@ QString initErrorDetails(const QString& error, const QString& stackTrace) {
 std::unique_ptr<StateBase> InitErrorScreen::createState() const { return std::make_unique<InitErrorScreenState>(); }
 
 WidgetRef InitErrorApp::build(BuildContext&) const {
-  const QColor seed = QColor::fromRgba(kSeed);
+  const QColor seed = QColor::fromRgba(QRgb(kDefaultPrimaryColor));
   auto app = make<tavik::TavikApp>(tavik::ThemeData::create({.colorScheme = tavik::seededColorScheme(tk::Brightness::light, seed)}));
   app->darkTheme = tavik::ThemeData::create({.colorScheme = tavik::seededColorScheme(tk::Brightness::dark, seed)});
   app->themeMode = !dark ? tavik::ThemeMode::system : *dark ? tavik::ThemeMode::dark : tavik::ThemeMode::light;

@@ -469,9 +469,13 @@ asio::awaitable<void> TunStack::routeFlow(std::shared_ptr<UdpFlow> flow) {
       _log.warning(session.describe(host, t.dport) + " dropped: " + reason);
     } else if (route.proxy) {
       upstream = *route.proxy;
-      if (co_await session.resolveServer(*upstream, record, host, t.dport)) {
+      // A chain's hops before it, as the mixed port's flows take them: only the first server is
+      // resolved here, and the last is reached through the others, never directly.
+      std::vector<ProxyDef> before;
+      for (const ProxyDef* hop : route.via) before.push_back(*hop);
+      if (co_await session.resolveServer(before.empty() ? *upstream : before.front(), record, host, t.dport)) {
         try {
-          flow->upstream = co_await openUdp(_executor, *upstream);
+          flow->upstream = co_await openUdp(_executor, *upstream, std::move(before));
           ok = true;
         } catch (const DialError& e) {
           _log.warning(session.describe(host, t.dport) + " via " + record.chains.front() + " failed: " + e.what());
