@@ -1,5 +1,7 @@
 #include "app/manager/bootstrap.h"
 
+#include "app/models/theme_props.h"
+
 #include <QNetworkProxyFactory>
 #include <QRegularExpression>
 
@@ -344,7 +346,7 @@ TEST_F(BootstrapTest, TheSystemColoursFallBackToTheDefaultAccentWhenTheSystemGiv
   s.seedsThrow = true;
   ASSERT_TRUE(start());
   ASSERT_TRUE(s.colours);
-  EXPECT_EQ(s.colours->accentColor, Bootstrap::kDefaultAccentColour);
+  EXPECT_EQ(s.colours->accentColor, kDefaultPrimaryColor);
   EXPECT_FALSE(s.colours->darkSeed);
   EXPECT_FALSE(s.colours->lightSeed);
 
