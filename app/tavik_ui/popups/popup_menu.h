@@ -18,20 +18,21 @@ struct PopupMenuSection {
 
 // One row of a popup menu.
 struct PopupMenuItem {
-  QString label;
-  std::optional<QString> value;     // after the label, on the same line
-  std::optional<QString> subtitle;  // under the label, at most two lines
-  std::optional<ov::Glyph> glyph;
+  // Every member has an initialiser, so designated initialisers may leave any of them out.
+  QString label{};
+  std::optional<QString> value{};     // after the label, on the same line
+  std::optional<QString> subtitle{};  // under the label, at most two lines
+  std::optional<ov::Glyph> glyph{};
   // None disables the row unless it has children.
-  std::function<void()> onTap;
+  std::function<void()> onTap{};
   bool destructive = false;
   // None: no check state; false or true: checkable, initially so.
-  std::optional<bool> checked;
+  std::optional<bool> checked{};
   // Tapping flips the check mark and runs onTap while the menu stays open.
   bool toggles = false;
-  std::optional<PopupMenuSection> section;
+  std::optional<PopupMenuSection> section{};
   // A non-empty list opens a submenu of these in place of onTap.
-  std::vector<PopupMenuItem> children;
+  std::vector<PopupMenuItem> children{};
 };
 
 // The kit's menu: a card of rows; a row with children unfolds a submenu card over this one,

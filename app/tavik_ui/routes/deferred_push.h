@@ -28,7 +28,7 @@ class _TickerCapture final : public tk::TickerProvider {
     tk::NavigatorState* navigator;
     tk::Ticker* ticker = nullptr;
     tk::Duration lead{0};
-    std::optional<tk::Duration> lastElapsed;
+    std::optional<tk::Duration> lastElapsed{};
   };
   // Shared with the tickers' callbacks, which may outlive the capture.
   std::shared_ptr<Ticks> _ticks;

@@ -101,13 +101,17 @@ std::string wantedEntries(const std::string& path, const DatWanted& wanted) {
     file.readAt(offset, size_t(std::min<uint64_t>(kLead, file.size() - offset)), lead);
     size_t pos = 0;
     const auto tag = varintAt(lead, pos);
-    const auto length = tag && (*tag & 7) == 2 ? varintAt(lead, pos) : std::nullopt;
-    if (!tag || *tag >> 3 == 0 || (*tag & 7) != 2 || !length || *length > file.size() - offset - pos) {
+    const bool isEntry = tag && *tag >> 3 != 0 && (*tag & 7) == 2;
+    const auto length = isEntry ? varintAt(lead, pos) : std::nullopt;
+    // A length past the file's end, or none: value_or keeps GCC from taking the empty optional's
+    // value for one read uninitialised.
+    const uint64_t size = length.value_or(~uint64_t(0));
+    if (!isEntry || size > file.size() - offset - pos) {
       // Not an entry, or a broken one: the list's reader names what is wrong with the rest.
       file.readAt(offset, size_t(file.size() - offset), out);
       return out;
     }
-    const uint64_t whole = pos + *length;
+    const uint64_t whole = pos + size;
     bool take = *tag >> 3 == 1;
     // The entry's code, when it is its first field and lies in what was read.
     size_t at = pos;
