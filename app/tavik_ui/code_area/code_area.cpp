@@ -1,6 +1,7 @@
 #include "app/tavik_ui/code_area/code_area.h"
 
 #include "toolkit/gestures/drag.h"
+#include "toolkit/scheduler/scheduler.h"
 #include "toolkit/gestures/tap.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
@@ -16,11 +17,24 @@ std::unique_ptr<tk::StateBase> CodeArea::createState() const { return std::make_
 void CodeAreaState::initState() {
   _ownNode = std::make_unique<tk::FocusNode>(QStringLiteral("CodeArea"));
   listen();
+  if (widget().autofocus) {
+    // Once attached, even where the page chose another node first.
+    std::weak_ptr<bool> alive = _alive;
+    tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+      if (!alive.expired() && mounted()) focusNode().requestFocus();
+    });
+  }
 }
 
-void CodeAreaState::didUpdateWidget(const tk::Widget&) { listen(); }
+void CodeAreaState::didUpdateWidget(const tk::Widget& old) {
+  const CodeAreaStyle& was = static_cast<const CodeArea&>(old).style;
+  // Laid-out rows carry the font and colours they were made with.
+  if (!(was == widget().style)) _cache->clear();
+  listen();
+}
 
 void CodeAreaState::dispose() {
+  _alive.reset();
   tk::TextInput::instance().detach(this);
   if (_listened) _listened->removeListener(_listener);
   _listened = nullptr;
@@ -33,10 +47,15 @@ void CodeAreaState::listen() {
   _listened = c;
   _listener = c->addListener([this] { changed(); });
   _cache->clear();
+  _shownDocument = &c->document();
 }
 
 void CodeAreaState::changed() {
   CodeAreaController& c = *widget().controller;
+  if (&c.document() != _shownDocument) {
+    _shownDocument = &c.document();
+    _cache->clear();
+  }
   if (c.completionIndex >= (c.completion() ? c.completion()->suggestions.size() : 0)) c.completionIndex = 0;
   if (mounted()) setState();
 }
@@ -119,18 +138,9 @@ tk::KeyEventResult CodeAreaState::onKey(const tk::KeyEvent& e) {
         else editing.undo();
         return done();
       case Qt::Key_Y: editing.redo(); return done();
-      case Qt::Key_C:
-        if (!editing.selectedText().isEmpty()) clipboard().setText(editing.selectedText());
-        return KeyEventResult::handled;
-      case Qt::Key_X:
-        if (c.readOnly() || editing.selectedText().isEmpty()) return KeyEventResult::handled;
-        clipboard().setText(editing.selectedText());
-        editing.insertText(QString());
-        return done();
-      case Qt::Key_V:
-        if (c.readOnly()) return KeyEventResult::handled;
-        editing.insertText(clipboard().text());
-        return done();
+      case Qt::Key_C: copy(); return KeyEventResult::handled;
+      case Qt::Key_X: cut(); return KeyEventResult::handled;
+      case Qt::Key_V: paste(); return KeyEventResult::handled;
       case Qt::Key_F:
         if (widget().onFind) widget().onFind(false);
         return KeyEventResult::handled;
@@ -187,7 +197,8 @@ tk::KeyEventResult CodeAreaState::onKey(const tk::KeyEvent& e) {
       return KeyEventResult::handled;
     case Qt::Key_Menu:
       if (!widget().onContextMenu) return KeyEventResult::ignored;
-      widget().onContextMenu(QPointF());
+      if (auto* box = dynamic_cast<tk::RenderBox*>(context().findRenderObject()))
+        widget().onContextMenu(contextMenuRequest(box->localToGlobal(QPointF())));
       return KeyEventResult::handled;
     default: break;
   }
@@ -197,6 +208,59 @@ tk::KeyEventResult CodeAreaState::onKey(const tk::KeyEvent& e) {
     return done();
   }
   return KeyEventResult::ignored;
+}
+
+void CodeAreaState::copy() {
+  const QString selected = widget().controller->editing().selectedText();
+  if (!selected.isEmpty()) clipboard().setText(selected);
+}
+
+void CodeAreaState::cut() {
+  CodeAreaController& c = *widget().controller;
+  const QString selected = c.editing().selectedText();
+  if (c.readOnly() || selected.isEmpty()) return;
+  clipboard().setText(selected);
+  c.editing().insertText(QString());
+  reveal();
+  c.changed();
+}
+
+void CodeAreaState::paste() {
+  CodeAreaController& c = *widget().controller;
+  if (c.readOnly()) return;
+  c.dismissCompletion();
+  c.editing().insertText(clipboard().text());
+  reveal();
+  c.changed();
+}
+
+CodeContextMenuRequest CodeAreaState::contextMenuRequest(QPointF globalPosition) {
+  CodeAreaController& c = *widget().controller;
+  const CodeSelection& s = c.editing().primary();
+  CodeContextMenuRequest request;
+  request.globalPosition = globalPosition;
+  request.readOnly = c.readOnly();
+  request.hasSelection = s.anchor != s.caret;
+  request.allSelected = std::min(s.anchor, s.caret) == 0 && std::max(s.anchor, s.caret) == c.document().length();
+  // The menu may outlive the area: the operations check that it is still there.
+  std::weak_ptr<bool> alive = _alive;
+  std::weak_ptr<CodeAreaController> weak = widget().controller;
+  request.cut = [this, alive] {
+    if (!alive.expired()) cut();
+  };
+  request.copy = [this, alive] {
+    if (!alive.expired()) copy();
+  };
+  request.paste = [this, alive] {
+    if (!alive.expired()) paste();
+  };
+  request.selectAll = [weak] {
+    if (auto c = weak.lock()) {
+      c->editing().selectAll();
+      c->changed();
+    }
+  };
+  return request;
 }
 
 tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
@@ -245,14 +309,13 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
   if (widget().onContextMenu)
     gestures.push_back(recognizerFactory<TapGestureRecognizer>([this](TapGestureRecognizer& r) {
       r.onSecondaryTapUp = [this](const TapDetails& t) {
-        if (widget().onContextMenu) widget().onContextMenu(t.globalPosition);
+        if (widget().onContextMenu) widget().onContextMenu(contextMenuRequest(t.globalPosition));
       };
     }));
   auto raw = make<RawGestureDetector>(std::move(gestures), wheel);
   raw->behavior = HitTestBehavior::opaque;
   auto region = make<MouseRegion>(raw, MouseCursor::text);
   auto focus = make<Focus>(region, &focusNode());
-  focus->autofocus = widget().autofocus;
   focus->onKeyEvent = [this](FocusNode&, const KeyEvent& e) { return onKey(e); };
   focus->onFocusChange = [this](bool has) {
     _focused = has;

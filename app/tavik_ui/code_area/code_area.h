@@ -17,6 +17,16 @@
 
 namespace tavik {
 
+// What a context-menu request carries: where the pointer was (global; the area's top-left for
+// the menu key), what the selection is, and the operations the menu offers.
+struct CodeContextMenuRequest {
+  QPointF globalPosition;
+  bool readOnly = false;
+  bool hasSelection = false;
+  bool allSelected = false;
+  std::function<void()> cut, copy, paste, selectAll;
+};
+
 class CodeArea final : public tk::StatefulWidget {
  public:
   CodeArea(std::shared_ptr<CodeAreaController> controller, CodeAreaStyle style, tk::KeyRef key = nullptr)
@@ -26,11 +36,11 @@ class CodeArea final : public tk::StatefulWidget {
   CodeAreaStyle style;
   tk::FocusNode* focusNode = nullptr;  // null: its own
   tk::Clipboard* clipboard = nullptr;  // null: the system's
-  bool autofocus = false;
+  bool autofocus = false;  // takes the focus once shown
   std::function<void(bool replace)> onFind;  // Ctrl+F, Ctrl+H
   std::function<void()> onSave;              // Ctrl+S
   std::function<void()> onEscape;            // Escape with no completion shown
-  std::function<void(QPointF globalPosition)> onContextMenu;
+  std::function<void(const CodeContextMenuRequest&)> onContextMenu;
 
   std::unique_ptr<tk::StateBase> createState() const override;
 };
@@ -46,6 +56,11 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   QRectF cursorRect() const override;
 
   tk::KeyEventResult onKey(const tk::KeyEvent& e);
+  // The request a secondary click at `globalPosition` makes.
+  CodeContextMenuRequest contextMenuRequest(QPointF globalPosition);
+  void cut();
+  void copy();
+  void paste();
   tk::FocusNode& focusNode() const { return widget().focusNode ? *widget().focusNode : *_ownNode; }
   // The painter of the last build (its row cache is the area's).
   const std::shared_ptr<CodeAreaPainter>& painter() const { return _painter; }
@@ -60,6 +75,8 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   std::unique_ptr<tk::FocusNode> _ownNode;
   std::unique_ptr<tk::Clipboard> _systemClipboard;
   CodeAreaController* _listened = nullptr;
+  const CodeDocument* _shownDocument = nullptr;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   tk::ListenerId _listener = 0;
   std::shared_ptr<CodeAreaPainter::RowCache> _cache = std::make_shared<CodeAreaPainter::RowCache>();
   std::shared_ptr<CodeAreaPainter> _painter;

@@ -28,28 +28,102 @@ std::pair<QString, qsizetype> expandSnippet(const QString& snippet) {
   return {out, caret};
 }
 
+constexpr std::size_t kEditsKept = 256;
+
+// `later` applied to the text `earlier` left, as one span of the text before `earlier`.
+ov::LinesEdit mergeEdits(const ov::LinesEdit& earlier, const ov::LinesEdit& later) {
+  const int first = std::min(earlier.firstLine, later.firstLine);
+  // The last touched line in the text between the two edits; it lies at or after the end of
+  // what `earlier` wrote, so it maps back by that edit's shift.
+  const int end = std::max(earlier.firstLine + earlier.newLines, later.firstLine + later.oldLines);
+  const int oldEnd = end - earlier.newLines + earlier.oldLines;
+  const int newEnd = end + later.newLines - later.oldLines;
+  return {first, newEnd - first, oldEnd - first};
+}
+
 }  // namespace
 
 CodeAreaController::CodeAreaController(std::shared_ptr<CodeDocument> document, CodeLanguage language, CodeMetrics metrics)
-    : _document(document), _editing(document), _find(document), _highlighter(document, language), _layout(document, metrics) {
-  _find.onChanged = [this] { notifyListeners(); };
+    : _document(document), _language(language), _metrics(metrics), _parts(std::make_unique<Parts>(document, language, metrics)) {
+  attach();
 }
 
-CodeAreaController::~CodeAreaController() { _find.onChanged = nullptr; }
+CodeAreaController::~CodeAreaController() { detach(); }
+
+void CodeAreaController::attach() {
+  _parts->find.onChanged = [this] { notifyListeners(); };
+  _document->addListener(this, [this](const CodeEdit& edit) {
+    // Told after the splice: the start's line is the same in the old text and the new.
+    const ov::LinesEdit lines{int(_document->lineOf(edit.start)), int(edit.inserted.count(u'\n')), int(edit.removed.count(u'\n'))};
+    _edits.emplace_back(++_version, lines);
+    if (_edits.size() > kEditsKept) _edits.pop_front();
+  });
+}
+
+void CodeAreaController::detach() {
+  _parts->find.onChanged = nullptr;
+  _document->removeListener(this);
+}
+
+void CodeAreaController::load(std::shared_ptr<CodeDocument> document) {
+  if (!document) return;
+  FindController& old = _parts->find;
+  const QString query = old.query(), replacement = old.replacement;
+  const bool caseSensitive = old.caseSensitive(), wholeWord = old.wholeWord(), regex = old.regex();
+  const bool visible = old.visible, replaceMode = old.replaceMode, readOnly = _parts->editing.readOnly;
+  detach();
+  _completion.reset();
+  _document = std::move(document);
+  _parts = std::make_unique<Parts>(_document, _language, _metrics);
+  FindController& find = _parts->find;
+  find.setQuery(query);
+  find.replacement = replacement;
+  find.setCaseSensitive(caseSensitive);
+  find.setWholeWord(wholeWord);
+  find.setRegex(regex);
+  find.visible = visible;
+  find.replaceMode = replaceMode;
+  _parts->editing.readOnly = readOnly;
+  _parts->layout.setWrapWidth(0);
+  scrollTop = 0;
+  _edits.clear();
+  _loadedAt = ++_version;
+  attach();
+  notifyListeners();
+}
+
+void CodeAreaController::setMetrics(CodeMetrics metrics) {
+  if (metrics.charWidth == _metrics.charWidth && metrics.lineHeight == _metrics.lineHeight &&
+      metrics.gutterPadding == _metrics.gutterPadding)
+    return;
+  _metrics = metrics;
+  _parts->layout.setMetrics(metrics);
+  notifyListeners();
+}
+
+std::optional<ov::LinesEdit> CodeAreaController::editSince(qint64 version) const {
+  if (version < _loadedAt || version > _version) return std::nullopt;
+  // Every version after the load is one splice; the ones kept run from the front to now.
+  if (!_edits.empty() && _edits.front().first > version + 1) return std::nullopt;
+  std::optional<ov::LinesEdit> merged;
+  for (const auto& [made, lines] : _edits)
+    if (made > version) merged = merged ? mergeEdits(*merged, lines) : lines;
+  return merged.value_or(ov::LinesEdit{});
+}
 
 void CodeAreaController::setReadOnly(bool on) {
-  _editing.readOnly = on;
-  if (on) _find.replaceMode = false;
+  _parts->editing.readOnly = on;
+  if (on) _parts->find.replaceMode = false;
   notifyListeners();
 }
 
 void CodeAreaController::scrollBy(double dy, double viewportHeight) {
-  scrollTop = std::clamp(scrollTop + dy, 0.0, std::max(0.0, _layout.contentHeight() - viewportHeight));
+  scrollTop = std::clamp(scrollTop + dy, 0.0, std::max(0.0, layout().contentHeight() - viewportHeight));
   notifyListeners();
 }
 
 void CodeAreaController::revealCaret(double viewportHeight) {
-  const QRectF caret = _layout.caretRect(_editing.primary().caret);
+  const QRectF caret = layout().caretRect(editing().primary().caret);
   if (caret.top() < scrollTop) scrollTop = caret.top();
   else if (caret.bottom() > scrollTop + viewportHeight) scrollTop = caret.bottom() - viewportHeight;
 }
@@ -58,8 +132,9 @@ ov::CompletionRequest CodeAreaController::completionRequest() const {
   ov::CompletionRequest request;
   request.lineCount = int(_document->lineCount());
   request.lineAt = [doc = _document](int i) { return doc->line(i); };
-  request.version = qint64(_document->revision());
-  const qsizetype caret = _editing.primary().caret;
+  request.version = _version;
+  request.editSince = [this](qint64 since) { return editSince(since); };
+  const qsizetype caret = editing().primary().caret;
   request.caretLine = int(_document->lineOf(caret));
   request.lineText = _document->line(request.caretLine);
   request.caretColumn = int(caret - _document->lineStart(request.caretLine));
@@ -85,7 +160,7 @@ void CodeAreaController::dismissCompletion() {
 void CodeAreaController::acceptCompletion(qsizetype index) {
   if (!_completion || index < 0 || index >= _completion->suggestions.size()) return;
   const ov::CompletionSuggestion suggestion = _completion->suggestions[index];
-  const qsizetype caret = _editing.primary().caret;
+  const qsizetype caret = editing().primary().caret;
   const qsizetype start = std::max<qsizetype>(0, caret - _completion->prefix.size());
   auto [text, at] = suggestion.snippet ? expandSnippet(*suggestion.snippet) : std::pair{suggestion.label, qsizetype(-1)};
   // Lines a snippet opens stand under the caret line's indentation.
@@ -106,15 +181,15 @@ void CodeAreaController::acceptCompletion(qsizetype index) {
   }
   _completion.reset();
   _document->breakUndoGroup();
-  _editing.setSelection({start, caret});
-  _editing.insertText(text);
-  if (at >= 0) _editing.setSelection({start + at, start + at});
+  editing().setSelection({start, caret});
+  editing().insertText(text);
+  if (at >= 0) editing().setSelection({start + at, start + at});
   _document->breakUndoGroup();
   notifyListeners();
 }
 
 void CodeAreaController::typed(const QString& text) {
-  _editing.insertText(text);
+  editing().insertText(text);
   // Word characters and the characters that open a value or a member ask again.
   const QChar last = text.isEmpty() ? QChar() : text.back();
   if (last.isLetterOrNumber() || last == u'-' || last == u'_' || last == u'.' || last == u',' || last == u'\'' || last == u'"')

@@ -13,6 +13,7 @@
 
 #include "toolkit/foundation/listenable.h"
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -25,12 +26,19 @@ class CodeAreaController final : public tk::ChangeNotifier {
 
   CodeDocument& document() const { return *_document; }
   const std::shared_ptr<CodeDocument>& documentPtr() const { return _document; }
-  CodeEditing& editing() { return _editing; }
-  FindController& find() { return _find; }
-  CodeHighlighter& highlighter() { return _highlighter; }
-  CodeLayout& layout() { return _layout; }
+  CodeEditing& editing() { return _parts->editing; }
+  const CodeEditing& editing() const { return _parts->editing; }
+  FindController& find() { return _parts->find; }
+  CodeHighlighter& highlighter() { return _parts->highlighter; }
+  CodeLayout& layout() { return _parts->layout; }
 
-  bool readOnly() const { return _editing.readOnly; }
+  // Shows another document: the caret at its start, its own undo history, the find query and
+  // options kept; the scroll goes back to the top.
+  void load(std::shared_ptr<CodeDocument> document);
+  // A new font: rows and carets are measured with it from now on.
+  void setMetrics(CodeMetrics metrics);
+
+  bool readOnly() const { return _parts->editing.readOnly; }
   void setReadOnly(bool on);
   bool softWrap = false;
 
@@ -51,18 +59,37 @@ class CodeAreaController final : public tk::ChangeNotifier {
   // caret, "\" escapes, "\t" becomes two spaces).
   void acceptCompletion(qsizetype index);
   ov::CompletionRequest completionRequest() const;
+  // Grows with every splice and with every loaded document, so that a version names one text.
+  qint64 version() const { return _version; }
+  // The lines the edits after `version` touched, merged into one span; none when that version
+  // is older than the edits kept (or belongs to an earlier document).
+  std::optional<ov::LinesEdit> editSince(qint64 version) const;
 
   // Typing through the area: edits, then tells listeners.
   void typed(const QString& text);
   void changed() { notifyListeners(); }
 
  private:
+  struct Parts {
+    Parts(const std::shared_ptr<CodeDocument>& document, CodeLanguage language, CodeMetrics metrics)
+        : editing(document), find(document), highlighter(document, language), layout(document, metrics) {}
+    CodeEditing editing;
+    FindController find;
+    CodeHighlighter highlighter;
+    CodeLayout layout;
+  };
+  void attach();
+  void detach();
+
   std::shared_ptr<CodeDocument> _document;
-  CodeEditing _editing;
-  FindController _find;
-  CodeHighlighter _highlighter;
-  CodeLayout _layout;
+  CodeLanguage _language;
+  CodeMetrics _metrics;
+  std::unique_ptr<Parts> _parts;
   std::optional<ov::CompletionResult> _completion;
+  qint64 _version = 0;
+  qint64 _loadedAt = 0;  // the version the current document started at
+  // The latest splices as line spans, each with the version it made; bounded.
+  std::deque<std::pair<qint64, ov::LinesEdit>> _edits;
 };
 
 }  // namespace tavik

@@ -170,7 +170,8 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
 
   tk::TextStyle numberStyle;
   numberStyle.fontFamily = _style.fontFamily;
-  numberStyle.fontSize = _style.fontSize;
+  numberStyle.fontSize = _style.gutterFontSize;
+  numberStyle.tabularFigures = true;
   numberStyle.color = _style.colors.gutterText;
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const qsizetype line = first + i;

@@ -19,6 +19,7 @@ namespace tavik {
 struct CodeAreaColors {
   QColor background, text, gutter, gutterText, currentLine, selection, match, currentMatch, caret;
   std::array<QColor, 8> tokens;  // by CodeTokenKind
+  bool operator==(const CodeAreaColors&) const = default;
 
   static CodeAreaColors light();
   static CodeAreaColors dark();
@@ -27,7 +28,9 @@ struct CodeAreaColors {
 struct CodeAreaStyle {
   QString fontFamily = QStringLiteral("JetBrains Mono");
   double fontSize = 13;
+  double gutterFontSize = 12;  // the line numbers keep their size when the text grows
   CodeAreaColors colors = CodeAreaColors::light();
+  bool operator==(const CodeAreaStyle&) const = default;
 };
 
 // The monospaced advance and row height of the style's font.

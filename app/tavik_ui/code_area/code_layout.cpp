@@ -42,6 +42,13 @@ void CodeLayout::rebuild() {
   _prefixValid = 0;
 }
 
+void CodeLayout::setMetrics(CodeMetrics metrics) {
+  _metrics = metrics;
+  _wrapColumns = -1;  // whatever width comes next counts the rows again
+  for (std::size_t i = 0; i < _lengths.size(); ++i) _rows[i] = 1;
+  _prefixValid = 0;
+}
+
 void CodeLayout::setWrapWidth(double width) {
   const qsizetype columns = width > 0 ? std::max<qsizetype>(1, qsizetype(std::floor(width / _metrics.charWidth))) : 0;
   if (columns == _wrapColumns) return;

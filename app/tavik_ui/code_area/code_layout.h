@@ -28,6 +28,8 @@ class CodeLayout final {
   CodeLayout& operator=(const CodeLayout&) = delete;
 
   const CodeMetrics& metrics() const { return _metrics; }
+  // Rows are counted again at the next wrap width.
+  void setMetrics(CodeMetrics metrics);
   // The width the text wraps at; zero or less turns soft wrap off.
   void setWrapWidth(double width);
   bool softWrap() const { return _wrapColumns > 0; }

@@ -1,20 +1,19 @@
 #include "app/features/editor/ui/editor_page.h"
 
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/common/ui/scaffold/scaffold_actions.h"
-#include "app/features/editor/editor_completion_source.h"
-#include "app/features/editor/ui/completion_popup.h"
-#include "app/features/editor/ui/find_panel.h"
+#include "app/common/ui/scaffold/scaffold.h"
+#include "app/features/editor/ui/editor_view.h"
 #include "app/models/path_glyph.h"
 #include "app/orvane_api/orvane_lib.h"
+#include "app/providers/app_state.h"
+#include "app/providers/config.h"
 #include "app/providers/global_state.h"
-#include "app/tavik_ui/buttons/buttons.h"
-#include "app/tavik_ui/icons/glyph_painter.h"
+#include "app/tavik_ui/fields/text_field.h"
 #include "app/tavik_ui/routes/pop_scope.h"
 
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/basic.h"
-#include "toolkit/widgets/text.h"
+#include "toolkit/widgets/focus_widgets.h"
 
 #include <QFile>
 
@@ -36,19 +35,28 @@ const Glyph& saveGlyph() {
   static const Glyph glyph = pathGlyph({{GlyphRole::line, "M5 12.5l4.5 4.5L19 7.5"}});
   return glyph;
 }
-const Glyph& undoGlyph() {
-  static const Glyph glyph = pathGlyph({{GlyphRole::line, "M9 7L5 11l4 4M5 11h9a5 5 0 0 1 0 10h-2"}});
-  return glyph;
-}
-const Glyph& redoGlyph() {
-  static const Glyph glyph = pathGlyph({{GlyphRole::line, "M15 7l4 4-4 4M19 11h-9a5 5 0 0 0 0 10h2"}});
-  return glyph;
+
+tavik::IconButtonData action(const Glyph& glyph, const QString& label, std::function<void()> onPressed) {
+  tavik::IconButtonData data;
+  data.glyph = glyph;
+  data.tooltip = label;
+  if (onPressed) data.onPressed = tavik::ActionRef(std::move(onPressed));
+  return data;
 }
 
-tk::WidgetRef action(const Glyph& glyph, const QString& label, std::function<void()> onPressed) {
-  auto b = tk::make<tavik::IconButton>(std::move(onPressed), tk::make<tavik::GlyphIcon>(glyph));
-  b->tooltip = label;
-  return b;
+tavik::PopupMenuItem menuItem(const QString& label, std::function<void()> onTap, std::optional<bool> checked = std::nullopt) {
+  tavik::PopupMenuItem item;
+  item.label = label;
+  item.onTap = std::move(onTap);
+  item.checked = checked;
+  return item;
+}
+
+void updateSettings(const std::function<void(AppSettingProps&)>& change) {
+  globalState().container().notifier(appSettingProvider).update([&](AppSettingProps p) {
+    change(p);
+    return p;
+  });
 }
 
 }  // namespace
@@ -58,65 +66,121 @@ QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openEditorFile(QString path, Q
   co_return co_await tavik::CodeDocument::openFile(std::move(path));
 }
 
-tavik::CodeLanguage codeLanguageOf(Language language) {
-  switch (language) {
-    case Language::yaml: return tavik::CodeLanguage::yaml;
-    case Language::javaScript: return tavik::CodeLanguage::javaScript;
-    case Language::json: return tavik::CodeLanguage::json;
-    default: return tavik::CodeLanguage::plain;
-  }
-}
-
 std::unique_ptr<tk::StateBase> EditorPage::createState() const { return std::make_unique<EditorPageState>(); }
 
 void EditorPageState::initState() {
   _readOnly = widget().readOnly.value_or(!widget().onSave);
-  if (!OrvaneLib::instance().isInitialized()) return;  // the native buffer is not there
+  _title.setText(widget().title);
+  _titleListener = _title.addListener([this] { syncBarState(); });
+  if (!editorNativeReady()) return;  // the view says why
   EditorLoader loader = widget().open;
   if (!loader && widget().text) loader = [text = *widget().text]() { return tavik::CodeDocument::load(text); };
-  if (loader) load(std::move(loader));
+  if (loader) open(std::move(loader));
 }
 
-void EditorPageState::dispose() { *_alive = false; }
+void EditorPageState::didUpdateWidget(const tk::Widget& old) {
+  const auto& was = static_cast<const EditorPage&>(old);
+  if (widget().open || !widget().text || widget().text == was.text || !editorNativeReady()) return;
+  open([text = *widget().text]() { return tavik::CodeDocument::load(text); });
+}
 
-QCoro::Task<void> EditorPageState::load(EditorLoader loader) {
+void EditorPageState::dispose() {
+  *_alive = false;
+  _watches.clear();
+  _title.removeListener(_titleListener);
+  if (auto c = _listened.lock()) c->removeListener(_controllerListener);
+  _shown.reset();
+  _pending.reset();
+}
+
+EditorViewState* EditorPageState::view() const { return _viewKey->currentState<EditorViewState>(); }
+
+std::shared_ptr<tavik::CodeAreaController> EditorPageState::controller() const {
+  EditorViewState* v = view();
+  return v ? v->controller() : nullptr;
+}
+
+QCoro::Task<void> EditorPageState::open(EditorLoader loader) {
   const int generation = ++_generation;
   auto alive = _alive;
   RunOptions options;
   options.silence = false;
   auto document = co_await globalState().safeRun(std::move(loader), options);
-  if (!*alive || generation != _generation) co_return;
+  if (!*alive || generation != _generation) co_return;  // the document, if any, goes with it
   if (!document || !*document) {
     close();
     co_return;
   }
-  show(std::move(*document));
+  if (routeSettled()) show(std::move(*document));
+  else _pending = std::move(*document);
+}
+
+void EditorPageState::didSettleRoute() {
+  if (auto pending = std::move(_pending)) show(std::move(pending));
 }
 
 void EditorPageState::show(std::shared_ptr<tavik::CodeDocument> document) {
-  setState([&] {
-    _controller = std::make_shared<tavik::CodeAreaController>(document, codeLanguageOf(widget().language),
-                                                              tavik::measureCodeFont(widget().style));
-    _controller->setReadOnly(_readOnly);
-    _controller->completionSource = editorCompletionSource(widget().language, widget().schema);
-    _controller->addListener([this, alive = std::weak_ptr<bool>(_alive)] {
-      if (!alive.expired() && mounted()) setState();
-    });
-  });
+  setState([&] { _shown = std::move(document); });
+  syncBarState();
 }
 
-void EditorPageState::close() {
-  if (tk::NavigatorState* navigator = tk::Navigator::maybeOf(context())) navigator->pop();
+void EditorPageState::handleReady() {
+  auto c = controller();
+  if (!c) return;
+  if (auto old = _listened.lock()) old->removeListener(_controllerListener);
+  _listened = c;
+  _controllerListener = c->addListener([this] { syncBarState(); });
+  syncBarState();
+  if (widget().edit) applyEdit();
 }
 
-bool EditorPageState::isDirty() const { return _controller && _controller->document().isModified(); }
+void EditorPageState::applyEdit() {
+  auto c = controller();
+  if (!c) return;
+  const QString edited = widget().edit(c->document().text());
+  // Shown as a change: the loaded text stays the saved state, one undo step away.
+  tavik::CodeDocument& shown = c->document();
+  shown.replace(0, shown.length(), edited);
+  shown.breakUndoGroup();
+  c->editing().setSelection({0, 0});
+  c->changed();
+}
+
+void EditorPageState::syncBarState() {
+  if (!mounted()) return;
+  BarState next;
+  if (auto c = controller()) {
+    next.canUndo = c->document().canUndo() || !c->editing().composition().isEmpty();
+    next.canRedo = c->document().canRedo();
+  }
+  next.dirty = isDirty();
+  if (next == _bar) return;
+  setState([&] { _bar = next; });
+}
+
+bool EditorPageState::isDirty() const {
+  auto c = controller();
+  if (!c) return false;
+  return c->document().isModified() || _title.text() != widget().title;
+}
+
+void EditorPageState::commitComposing() {
+  if (auto c = controller()) {
+    tavik::CodeEditing& editing = c->editing();
+    if (!editing.composition().isEmpty()) editing.commitComposition(editing.composition());
+  }
+}
 
 void EditorPageState::save() {
-  if (!widget().onSave || _readOnly || _saving || !_controller) return;
-  tavik::CodeEditing& editing = _controller->editing();
-  if (!editing.composition().isEmpty()) editing.commitComposition(editing.composition());
+  if (!widget().onSave || _readOnly || _saving) return;
+  commitComposing();
   if (!isDirty()) return;
-  auto task = widget().onSave(context(), widget().title, std::make_shared<EditedContent>(_controller));
+  // Menus and popups above the page close first.
+  if (tk::NavigatorState* navigator = tk::Navigator::maybeOf(context())) {
+    tk::ModalRoute* own = tavik::routeOf(context());
+    if (own && own->isActive()) navigator->popUntil([own](tk::Route& r) { return &r == own; });
+  }
+  auto task = widget().onSave(context(), _title.text(), std::make_shared<EditedContent>(controller()));
   setState([&] { _saving = true; });
   [](QCoro::Task<void> t, EditorPageState* self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
     try {
@@ -128,71 +192,95 @@ void EditorPageState::save() {
 }
 
 void EditorPageState::search(bool replace) {
-  if (!_controller) return;
-  _controller->find().visible = true;
-  _controller->find().replaceMode = replace && !_readOnly;
-  _controller->changed();
+  if (EditorViewState* v = view()) v->search(replace && !_readOnly);
+}
+
+void EditorPageState::undo() {
+  if (auto c = controller()) {
+    commitComposing();
+    c->editing().undo();
+    c->changed();
+  }
+}
+
+void EditorPageState::redo() {
+  if (auto c = controller()) {
+    c->editing().redo();
+    c->changed();
+  }
 }
 
 QCoro::Task<bool> EditorPageState::handlePop() {
-  if (_controller) {
-    tavik::CodeEditing& editing = _controller->editing();
-    if (!editing.composition().isEmpty()) editing.commitComposition(editing.composition());
+  commitComposing();
+  if (widget().onPop && isDirty()) {
+    auto alive = _alive;
+    const bool leave = co_await widget().onPop(context(), _title.text(), std::make_shared<EditedContent>(controller()));
+    co_return leave && *alive;
   }
-  if (widget().onPop && isDirty()) co_return co_await widget().onPop(context(), widget().title, std::make_shared<EditedContent>(_controller));
   co_return true;
+}
+
+void EditorPageState::close() {
+  tk::NavigatorState* navigator = tk::Navigator::maybeOf(context());
+  tk::ModalRoute* own = tavik::routeOf(context());
+  if (navigator && own) navigator->removeRoute(*own);
+  else if (navigator) navigator->pop();
+}
+
+tk::KeyEventResult EditorPageState::onKey(const tk::KeyEvent& e) {
+  if (e.type == tk::KeyEvent::Type::up || !(e.modifiers & Qt::ControlModifier)) return tk::KeyEventResult::ignored;
+  switch (e.key) {
+    case Qt::Key_S:
+      if (e.type == tk::KeyEvent::Type::down) save();
+      return tk::KeyEventResult::handled;
+    case Qt::Key_F: search(false); return tk::KeyEventResult::handled;
+    case Qt::Key_H: search(true); return tk::KeyEventResult::handled;
+    default: return tk::KeyEventResult::ignored;
+  }
 }
 
 tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
   const AppLocalizations words = AppLocalizations::of(context);
-  std::vector<tk::WidgetRef> bar;
-  bar.push_back(tk::make<tk::Expanded>(tk::make<tk::Text>(widget().title.isEmpty() ? words.unnamed() : widget().title)));
-  bar.push_back(action(searchGlyph(), words.search(), _controller ? std::function<void()>([this] { search(); }) : nullptr));
-  if (_controller && !_readOnly) {
-    tavik::CodeDocument& doc = _controller->document();
-    bar.push_back(action(undoGlyph(), words.undo(), doc.canUndo() ? std::function<void()>([this] { _controller->editing().undo(); _controller->changed(); }) : nullptr));
-    bar.push_back(action(redoGlyph(), words.redo(), doc.canRedo() ? std::function<void()>([this] { _controller->editing().redo(); _controller->changed(); }) : nullptr));
-  }
-  if (widget().onSave && !_readOnly)
-    bar.push_back(action(saveGlyph(), words.save(), !_saving && isDirty() ? std::function<void()>([this] { save(); }) : nullptr));
-  auto barRow = tk::make<tk::Row>(bar);
-  barRow->spacing = 4;
+  const AppSettingProps settings = _watches.watch(appSettingProvider);
 
-  std::vector<tk::WidgetRef> column{tk::make<tk::Padding>(tk::EdgeInsets::symmetric(12, 4), barRow)};
-  if (_controller) {
-    if (_controller->find().visible) {
-      auto panel = tk::make<FindPanel>(_controller, _readOnly);
-      panel->onHide = [this] { _areaFocus.requestFocus(); };
-      column.push_back(panel);
-    }
-    auto area = tk::make<tavik::CodeArea>(_controller, widget().style);
-    area->focusNode = &_areaFocus;
-    area->autofocus = true;
-    area->onFind = [this](bool replace) { search(replace); };
-    if (widget().onSave && !_readOnly) area->onSave = [this] { save(); };
-    std::vector<tk::WidgetRef> layers{tk::Positioned::fill(area)};
-    if (const auto& completion = _controller->completion()) {
-      // Below the caret's row, inside the area.
-      tavik::CodeLayout& layout = _controller->layout();
-      const QRectF caret = layout.caretRect(_controller->editing().primary().caret);
-      auto popup = tk::make<tk::Positioned>(tk::make<CompletionPopup>(*completion, _controller->completionIndex, [this](qsizetype i) {
-        _controller->acceptCompletion(i);
-        _areaFocus.requestFocus();
-      }));
-      popup->left = layout.gutterWidth() + layout.metrics().charWidth + caret.left();
-      popup->top = caret.bottom() - _controller->scrollTop;
-      layers.push_back(popup);
-    }
-    auto stack = tk::make<tk::Stack>(layers);
-    stack->fit = tk::StackFit::expand;
-    column.push_back(tk::make<tk::Expanded>(tk::make<tk::IgnorePointer>(_saving, stack)));
-  } else {
-    column.push_back(tk::make<tk::Expanded>(tk::SizedBox::shrink()));
-  }
-  auto body = tk::make<tk::Column>(column);
-  body->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+  auto titleField = tk::make<tavik::TextField>(&_title);
+  titleField->maxLength = 64;
+  titleField->enabled = widget().titleEditable;
+  tavik::InputDecoration decoration;
+  decoration.hintText = words.unnamed();
+  decoration.counterText = QString();
+  decoration.border = std::make_shared<tavik::NoInputBorder>();
+  decoration.enabledBorder = decoration.focusedBorder = decoration.disabledBorder = decoration.border;
+  titleField->decoration = decoration;
+
+  auto view = tk::make<EditorView>(_shown, widget().language, widget().schema, _readOnly, [this] { handleReady(); }, _viewKey);
+  view->fontFamily = widget().style.fontFamily;
+
+  auto scaffold = tk::make<Scaffold>(tk::make<tk::IgnorePointer>(_saving, view));
+  scaffold->titleView = titleField;
+  scaffold->actions.push_back(action(searchGlyph(), words.search(), _shown ? std::function<void()>([this] { search(); }) : nullptr));
+  const EditorFontSize fontSize = settings.editorFontSize;
+  auto sizeItem = [&](EditorFontSize size, const QString& label) {
+    return menuItem(label, [size] { updateSettings([size](AppSettingProps& p) { p.editorFontSize = size; }); }, fontSize == size);
+  };
+  tavik::PopupMenuItem sizes = menuItem(words.fontSize(), nullptr);
+  sizes.children = {sizeItem(EditorFontSize::standard, words.standard()), sizeItem(EditorFontSize::large, words.large()),
+                    sizeItem(EditorFontSize::extraLarge, words.extraLarge())};
+  scaffold->menuItems = {
+      menuItem(words.undo(), _bar.canUndo ? std::function<void()>([this] { undo(); }) : nullptr),
+      menuItem(words.redo(), _bar.canRedo ? std::function<void()>([this] { redo(); }) : nullptr),
+      sizes,
+      menuItem(words.lineWrap(), [] { updateSettings([](AppSettingProps& p) { p.editorLineWrap = !p.editorLineWrap; }); },
+               settings.editorLineWrap),
+  };
+  if (widget().onSave)
+    scaffold->primaryAction = action(saveGlyph(), words.save(), _bar.dirty && !_saving && !_readOnly ? std::function<void()>([this] { save(); }) : nullptr);
+
+  // The code area takes the focus when it comes (autofocus); the keys it leaves bubble up here.
+  auto focus = tk::make<tk::Focus>(scaffold, &_pageFocus);
+  focus->onKeyEvent = [this](tk::FocusNode&, const tk::KeyEvent& e) { return onKey(e); };
   // Leaving asks handlePop; the answer crosses from the task to the guard's future.
-  return tk::make<tavik::PopGuard>(body, [this](tk::BuildContext&) {
+  return tk::make<tavik::PopGuard>(focus, [this](tk::BuildContext&) {
     tk::Completer<bool> answer;
     [](QCoro::Task<bool> asked, tk::Completer<bool> done) -> QCoro::Task<void> {
       bool leave = true;

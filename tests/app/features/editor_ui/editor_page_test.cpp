@@ -5,7 +5,10 @@
 #include "app/common/task_runner.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/editor/ui/completion_popup.h"
+#include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/editor/ui/editor_page.h"
+#include "app/features/editor/ui/editor_view.h"
+#include "app/providers/config.h"
 #include "app/features/form/ui/quick_edit.h"
 #include "app/l10n/locale.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -15,6 +18,7 @@
 
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <QDeadlineTimer>
@@ -48,8 +52,15 @@ class EditorPageTest : public ::testing::Test {
       ASSERT_TRUE(testing::turnLoopUntilDone(outcome));
     }
   }
-  EditorPageTest() { globalState().setFeedback(feedback); }
-  ~EditorPageTest() override { tk::FocusManager::instance().rootScope().requestFocus(); }
+  EditorPageTest() {
+    globalState().setContainer(std::make_unique<ProviderContainer>());
+    globalState().setFeedback(feedback);
+  }
+  ~EditorPageTest() override {
+    tk::FocusManager::instance().rootScope().requestFocus();
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    globalState().setContainer(nullptr);
+  }
 
   void push(std::shared_ptr<EditorPage> page) {
     page->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
@@ -65,7 +76,7 @@ class EditorPageTest : public ::testing::Test {
     settle();
     // A loader may answer from the native library's thread: wait for the document or the close.
     QDeadlineTimer deadline(10000);
-    while (state() && !state()->controller() && feedback->alerts.isEmpty() && !deadline.hasExpired()) {
+    while (state() && !state()->controller() && feedback->alerts.isEmpty() && !deadline.hasExpired() && expectDocument) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
       tester.pump(16ms);
     }
@@ -78,13 +89,27 @@ class EditorPageTest : public ::testing::Test {
     }
   }
   EditorPageState* state() { return tester.findState<EditorPageState>(); }
-  const tavik::IconButton* button(const QString& tooltip) {
-    tk::Element* e = tester.find([&](tk::Element& x) {
-      const auto* b = dynamic_cast<const tavik::IconButton*>(&x.widget());
-      return b && b->tooltip == tooltip;
-    });
-    return e ? static_cast<const tavik::IconButton*>(&e->widget()) : nullptr;
+  // The page's scaffold as last built: its bar actions and overflow menu.
+  const Scaffold& scaffold() {
+    tk::Element* e = tester.find([](tk::Element& x) { return dynamic_cast<const Scaffold*>(&x.widget()); });
+    EXPECT_TRUE(e);
+    return static_cast<const Scaffold&>(e->widget());
   }
+  // A bar action by its tooltip (the primary one included); null when absent.
+  const tavik::IconButtonData* button(const QString& tooltip) {
+    const Scaffold& s = scaffold();
+    if (s.primaryAction && s.primaryAction->tooltip == tooltip) return &*s.primaryAction;
+    for (const auto& a : s.actions)
+      if (a.tooltip == tooltip) return &a;
+    return nullptr;
+  }
+  static bool enabled(const tavik::IconButtonData* b) { return b && b->onPressed != tavik::ActionRef(); }
+  const tavik::PopupMenuItem* menuItem(const QString& label) {
+    for (const auto& item : scaffold().menuItems)
+      if (item.label == label) return &item;
+    return nullptr;
+  }
+  std::shared_ptr<tavik::CodeAreaController> controller() { return state() ? state()->controller() : nullptr; }
   void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QString text = {}) {
     tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k, m, std::move(text)});
     tester.pump(16ms);
@@ -94,6 +119,7 @@ class EditorPageTest : public ::testing::Test {
   tk::ViewTester tester{QSizeF(500, 400)};
   tk::NavigatorState* nav = nullptr;
   std::shared_ptr<tk::PageRoute> pageRoute;
+  bool expectDocument = true;
 };
 
 TEST_F(EditorPageTest, WithoutASaveItIsReadOnly) {
@@ -144,11 +170,11 @@ TEST_F(EditorPageTest, OpensEditsAndSavesAProfileFile) {
   push(page);
   ASSERT_TRUE(state() && state()->controller());
   EXPECT_FALSE(state()->readOnly());
-  EXPECT_FALSE(button("Save")->onPressed);  // nothing to save yet
+  EXPECT_FALSE(enabled(button("Save")));  // nothing to save yet
   key(Qt::Key_End);
   key(0, Qt::NoModifier, QStringLiteral("1"));
   EXPECT_TRUE(state()->isDirty());
-  ASSERT_TRUE(button("Save")->onPressed);
+  ASSERT_TRUE(enabled(button("Save")));
   key(Qt::Key_S, Qt::ControlModifier);
   // The save reads the bytes from the native buffer, which answers on the loop.
   QDeadlineTimer deadline(10000);
@@ -233,6 +259,119 @@ TEST_F(EditorPageTest, TheCompletionPopupListsAndAccepts) {
   tester.pump(16ms);
   EXPECT_FALSE(popup());
   EXPECT_TRUE(state()->controller()->document().text().startsWith(second));
+}
+
+TEST_F(EditorPageTest, TitleChangesCountAsUnsavedAndTypingItBackIsClean) {
+  auto page = tk::make<EditorPage>(QStringLiteral("module"));
+  page->text = QStringLiteral("a");
+  page->titleEditable = true;
+  page->onSave = [](tk::BuildContext&, QString, EditorContentRef) -> QCoro::Task<void> { co_return; };
+  push(page);
+  ASSERT_TRUE(controller());
+  EXPECT_FALSE(state()->barState().dirty);
+  state()->titleController().setText(QStringLiteral("module 2"));
+  tester.pump(16ms);
+  EXPECT_TRUE(state()->barState().dirty);
+  EXPECT_TRUE(enabled(button("Save")));
+  state()->titleController().setText(QStringLiteral("module"));
+  tester.pump(16ms);
+  EXPECT_FALSE(state()->barState().dirty);
+  EXPECT_FALSE(enabled(button("Save")));
+}
+
+TEST_F(EditorPageTest, TheEditTransformIsShownAsAnUnsavedChange) {
+  auto page = tk::make<EditorPage>(QStringLiteral("module"));
+  page->text = QStringLiteral("[Rule]");
+  page->readOnly = false;
+  page->edit = [](const QString& text) { return text + QStringLiteral("\nDOMAIN,example.com,DIRECT"); };
+  push(page);
+  ASSERT_TRUE(controller());
+  EXPECT_EQ(controller()->document().text(), "[Rule]\nDOMAIN,example.com,DIRECT");
+  EXPECT_TRUE(state()->barState().dirty);
+  EXPECT_TRUE(state()->barState().canUndo);
+  ASSERT_TRUE(menuItem("Undo") && menuItem("Undo")->onTap);
+  menuItem("Undo")->onTap();
+  tester.pump(16ms);
+  EXPECT_EQ(controller()->document().text(), "[Rule]");
+  EXPECT_FALSE(state()->barState().dirty);
+}
+
+TEST_F(EditorPageTest, TheDocumentWaitsForTheRouteToSettle) {
+  bool loaded = false;
+  auto page = tk::make<EditorPage>(QStringLiteral("big"));
+  page->open = [&loaded]() -> QCoro::Task<std::shared_ptr<tavik::CodeDocument>> {
+    loaded = true;
+    co_return tavik::CodeDocument::fromText(QStringLiteral("x: 1"));
+  };
+  expectDocument = false;
+  push(page);  // settles
+  ASSERT_TRUE(state());
+  EXPECT_TRUE(state()->shownDocument());
+  // Pushed again without letting the entrance end: loaded, but held back.
+  nav->pop();
+  settle();
+  loaded = false;
+  pageRoute = std::make_shared<tk::PageRoute>([page](tk::BuildContext&) -> tk::WidgetRef { return page; });
+  nav->push(pageRoute);
+  tester.pump(16ms);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  tester.pump(16ms);
+  ASSERT_TRUE(state());
+  EXPECT_TRUE(loaded);
+  EXPECT_FALSE(state()->shownDocument());
+  EXPECT_FALSE(enabled(button("Search")));
+  settle();
+  EXPECT_TRUE(state()->shownDocument());
+  EXPECT_TRUE(enabled(button("Search")));
+}
+
+TEST_F(EditorPageTest, FontSizeAndWordWrapAreAppSettingsTheViewFollows) {
+  auto page = tk::make<EditorPage>(QStringLiteral("config.yaml"));
+  page->text = QStringLiteral("mixed-port: 7890");
+  push(page);
+  ASSERT_TRUE(controller());
+  const double standardWidth = controller()->layout().metrics().charWidth;
+  const tavik::PopupMenuItem* size = menuItem("Size");
+  ASSERT_TRUE(size);
+  ASSERT_EQ(size->children.size(), 3u);
+  EXPECT_EQ(size->children[0].label, "Standard");
+  EXPECT_EQ(size->children[0].checked, true);
+  EXPECT_EQ(size->children[2].checked, false);
+  size->children[2].onTap();  // Extra large
+  settle();
+  EXPECT_EQ(globalState().container().read(appSettingProvider).editorFontSize, EditorFontSize::extraLarge);
+  EXPECT_GT(controller()->layout().metrics().charWidth, standardWidth);
+  EXPECT_EQ(menuItem("Size")->children[2].checked, true);
+
+  EXPECT_EQ(menuItem("Word wrap")->checked, false);
+  EXPECT_FALSE(controller()->softWrap);
+  menuItem("Word wrap")->onTap();
+  settle();
+  EXPECT_TRUE(globalState().container().read(appSettingProvider).editorLineWrap);
+  EXPECT_TRUE(controller()->softWrap);
+  EXPECT_EQ(menuItem("Word wrap")->checked, true);
+}
+
+TEST_F(EditorPageTest, WithoutTheNativeLibraryTheEditorIsUnavailable) {
+  const auto ready = editorNativeReady;
+  editorNativeReady = [] { return false; };
+  auto page = tk::make<EditorPage>(QStringLiteral("config.yaml"));
+  page->text = QStringLiteral("mode: rule");
+  page->onSave = [](tk::BuildContext&, QString, EditorContentRef) -> QCoro::Task<void> { co_return; };
+  expectDocument = false;
+  push(page);
+  editorNativeReady = ready;
+  ASSERT_TRUE(state() && state()->view());
+  EXPECT_EQ(state()->view()->loadFailure(), "Bad state: OrvaneLib is not initialized");
+  EXPECT_TRUE(tester.find([](tk::Element& x) {
+    const auto* t = dynamic_cast<const tk::Text*>(&x.widget());
+    return t && t->data == "Editor unavailable";
+  }));
+  EXPECT_FALSE(controller());
+  EXPECT_FALSE(enabled(button("Search")));
+  EXPECT_FALSE(enabled(button("Save")));
+  key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(feedback->alerts.isEmpty());
 }
 
 }  // namespace

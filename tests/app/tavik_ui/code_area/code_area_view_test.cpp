@@ -34,7 +34,7 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
     area->clipboard = &clipboard;
     area->onSave = [this] { ++saves; };
     area->onFind = [this](bool replace) { finds << replace; };
-    area->onContextMenu = [this](QPointF) { ++menus; };
+    area->onContextMenu = [this](const CodeContextMenuRequest&) { ++menus; };
     tester.pumpWidget(tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::SizedBox>(360.0, 200.0, area)));
     node.requestFocus();
     tester.pump(16ms);

@@ -1,0 +1,327 @@
+#include "app/features/editor/ui/editor_view.h"
+
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/provider_watches.h"
+#include "app/features/editor/editor_completion_source.h"
+#include "app/features/editor/ui/completion_popup.h"
+#include "app/features/editor/ui/find_panel.h"
+#include "app/orvane_api/orvane_lib.h"
+#include "app/providers/app_state.h"
+#include "app/providers/config.h"
+#include "app/tavik_ui/popups/popup.h"
+#include "app/tavik_ui/popups/popup_menu.h"
+#include "app/tavik_ui/selection/selection_colour.h"
+#include "app/tavik_ui/status/empty_illustration.h"
+#include "app/tavik_ui/status/null_status.h"
+#include "app/tavik_ui/strings/ui_localizations.h"
+#include "app/tavik_ui/theme/theme_data.h"
+
+#include "toolkit/navigation/navigator.h"
+#include "toolkit/scheduler/scheduler.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
+
+namespace ov {
+
+namespace {
+
+class ErrorIllustration final : public tavik::Illustration {
+ public:
+  Glyph glyph() const override { return tavik::SearchIllustration().glyph(); }
+  bool isError() const override { return true; }
+};
+
+}  // namespace
+
+std::function<bool()> editorNativeReady = [] { return OrvaneLib::instance().isInitialized(); };
+
+tavik::CodeLanguage codeLanguageOf(Language language) {
+  switch (language) {
+    case Language::yaml: return tavik::CodeLanguage::yaml;
+    case Language::javaScript: return tavik::CodeLanguage::javaScript;
+    case Language::json: return tavik::CodeLanguage::json;
+    default: return tavik::CodeLanguage::plain;
+  }
+}
+
+std::vector<tavik::PopupMenuItem> editorMenuItems(const tavik::CodeContextMenuRequest& request, const QString& cut,
+                                                  const QString& copy, const QString& paste, const QString& selectAll,
+                                                  std::function<void()> close, std::function<void()> afterSelectAll) {
+  std::vector<tavik::PopupMenuItem> items;
+  auto item = [&](const QString& label, std::function<void()> run, bool closes) {
+    tavik::PopupMenuItem i;
+    i.label = label;
+    i.onTap = [run = std::move(run), close, afterSelectAll, closes] {
+      run();
+      if (closes) {
+        if (close) close();
+      } else if (afterSelectAll) {
+        afterSelectAll();
+      }
+    };
+    items.push_back(std::move(i));
+  };
+  if (request.hasSelection && !request.readOnly) item(cut, request.cut, true);
+  if (request.hasSelection) item(copy, request.copy, true);
+  if (!request.readOnly) item(paste, request.paste, true);
+  if (!request.allSelected) item(selectAll, request.selectAll, false);
+  return items;
+}
+
+namespace {
+
+// The open menu's items, made again after Select all.
+class MenuItems final : public tk::ChangeNotifier {
+ public:
+  std::vector<tavik::PopupMenuItem> items;
+  void set(std::vector<tavik::PopupMenuItem> next) {
+    items = std::move(next);
+    notifyListeners();
+  }
+};
+
+}  // namespace
+
+// What the open menu was opened over; a change to any of it closes the menu.
+struct EditorViewState::MenuWatch {
+  std::shared_ptr<tavik::CodeAreaController> controller;
+  std::shared_ptr<MenuItems> items = std::make_shared<MenuItems>();
+  tavik::CodeContextMenuRequest request;
+  QList<tavik::CodeSelection> selections;
+  quint64 revision = 0;
+  QString composition;
+  bool hadFocus = false;
+  bool selectingAll = false;
+  tk::ListenerId controllerListener = 0, focusListener = 0;
+  bool listening = false;
+
+  void remember() {
+    selections = controller->editing().selections();
+    revision = controller->document().revision();
+    composition = controller->editing().composition();
+  }
+  bool outdated(const tk::FocusNode& focus) const {
+    if (selectingAll) return false;
+    if (hadFocus && !focus.hasFocus()) return true;
+    return controller->editing().selections() != selections || controller->document().revision() != revision ||
+           controller->editing().composition() != composition;
+  }
+};
+
+std::unique_ptr<tk::StateBase> EditorView::createState() const { return std::make_unique<EditorViewState>(); }
+
+EditorViewState::~EditorViewState() = default;
+
+void EditorViewState::initState() {
+  _watches = std::make_unique<ProviderWatches>([this] {
+    if (mounted()) setState();
+  });
+  if (!editorNativeReady()) {
+    _loadFailure = QStringLiteral("Bad state: OrvaneLib is not initialized");
+    return;
+  }
+  show(widget().document);
+}
+
+void EditorViewState::didUpdateWidget(const tk::Widget& old) {
+  const auto& was = static_cast<const EditorView&>(old);
+  if (was.language != widget().language || was.schema != widget().schema) _completionSource.reset();
+  if (!_loadFailure && was.document != widget().document) show(widget().document);
+}
+
+void EditorViewState::dispose() {
+  *_alive = false;
+  closeMenu();
+  if (_controller) _controller->removeListener(_controllerListener);
+  _watches.reset();
+}
+
+void EditorViewState::show(const std::shared_ptr<tavik::CodeDocument>& document) {
+  if (!document) return;
+  if (_controller) {
+    // The document of that moment, not necessarily this one: a later one may have come.
+    std::weak_ptr<bool> alive = _alive;
+    tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+      if (alive.expired() || !*alive.lock() || !mounted() || !widget().document) return;
+      closeMenu();
+      _controller->load(widget().document);
+      setState();
+    });
+    return;
+  }
+  _controller = std::make_shared<tavik::CodeAreaController>(document, codeLanguageOf(widget().language));
+  // The find panel and the completion popup follow the controller.
+  _controllerListener = _controller->addListener([this] {
+    if (mounted()) setState();
+  });
+  std::weak_ptr<bool> alive = _alive;
+  tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+    if (alive.expired() || !*alive.lock() || !mounted()) return;
+    if (widget().onReady) widget().onReady();
+  });
+}
+
+void EditorViewState::search(bool replace) {
+  if (!_controller) return;
+  _controller->find().visible = true;
+  _controller->find().replaceMode = replace && !widget().readOnly;
+  _controller->changed();
+}
+
+void EditorViewState::closeMenu() {
+  auto watch = std::move(_menuWatch);
+  auto route = std::move(_menu);
+  if (watch && watch->listening) {
+    watch->controller->removeListener(watch->controllerListener);
+    _areaFocus.removeListener(watch->focusListener);
+    watch->listening = false;
+  }
+  if (route && route->navigator() && route->navigator()->mounted() && route->navigator()->currentRoute() == route.get())
+    route->navigator()->pop();
+}
+
+void EditorViewState::showContextMenu(const tavik::CodeContextMenuRequest& request) {
+  if (!mounted()) return;
+  closeMenu();
+  tk::NavigatorState* navigator = tk::Navigator::maybeOf(context());
+  auto* navigatorBox = navigator ? dynamic_cast<tk::RenderBox*>(navigator->context().findRenderObject()) : nullptr;
+  if (!navigatorBox || !navigatorBox->hasSize()) return;
+  const AppLocalizations words = AppLocalizations::of(context());
+
+  auto watch = std::make_shared<MenuWatch>();
+  watch->controller = _controller;
+  watch->request = request;
+  std::weak_ptr<bool> alive = _alive;
+  std::weak_ptr<MenuWatch> weakWatch = watch;
+  auto close = [this, alive] {
+    if (!alive.expired() && *alive.lock()) closeMenu();
+  };
+  // Select all leaves the menu open; the items are made again for the new selection.
+  std::function<void()> recompute;
+  auto itemsFor = [words, close](const tavik::CodeContextMenuRequest& r, std::function<void()> after) {
+    return editorMenuItems(r, words.cut(), words.copy(), words.paste(), words.selectAll(), close, std::move(after));
+  };
+  auto afterSelectAll = [weakWatch, itemsFor] {
+    auto w = weakWatch.lock();
+    if (!w) return;
+    w->selectingAll = false;
+    w->remember();
+    w->request.hasSelection = w->controller->document().length() > 0;
+    w->request.allSelected = true;
+    w->items->set(itemsFor(w->request, nullptr));
+  };
+  auto selectAll = request.selectAll;
+  watch->request.selectAll = [weakWatch, selectAll] {
+    if (auto w = weakWatch.lock()) w->selectingAll = true;
+    selectAll();
+  };
+  auto items = itemsFor(watch->request, afterSelectAll);
+  if (items.empty()) return;
+  watch->items->items = std::move(items);
+
+  const QRectF anchor(navigatorBox->globalToLocal(request.globalPosition), QSizeF(0, 0));
+  const auto* kitWords = tavik::UiLocalizations::maybeOf(context());
+  auto menuItems = watch->items;
+  auto route = std::make_shared<tavik::AnchoredPopupRoute>(
+      [anchor]() -> std::optional<QRectF> { return anchor; }, kitWords ? kitWords->close() : QString(),
+      [menuItems](tk::BuildContext&) -> tk::WidgetRef {
+        return tk::make<tk::AnimatedBuilder>(menuItems, [menuItems](tk::BuildContext&, const tk::WidgetRef&) -> tk::WidgetRef {
+          return tk::make<tavik::PopupMenu>(menuItems->items);
+        });
+      },
+      tavik::PopupPlacement::belowPoint);
+  route->modal = false;
+
+  watch->remember();
+  watch->hadFocus = _areaFocus.hasFocus();
+  auto check = [this, alive, weakWatch] {
+    auto w = weakWatch.lock();
+    if (alive.expired() || !*alive.lock() || !w || w != _menuWatch) return;
+    if (w->outdated(_areaFocus)) closeMenu();
+  };
+  watch->controllerListener = _controller->addListener(check);
+  watch->focusListener = _areaFocus.addListener(check);
+  watch->listening = true;
+  _menuWatch = watch;
+  _menu = route;
+  std::weak_ptr<tk::Route> pushed = route;
+  navigator->push(route).then([this, alive, pushed](const tk::RouteResult&) {
+    if (alive.expired() || !*alive.lock()) return;
+    if (_menu && _menu == pushed.lock()) {
+      _menu.reset();  // gone by itself: only the listeners are left to remove
+      closeMenu();
+    }
+  });
+}
+
+tk::WidgetRef EditorViewState::build(tk::BuildContext& context) {
+  if (_loadFailure) {
+    const AppLocalizations words = AppLocalizations::of(context);
+    auto status = tk::make<tavik::NullStatus>(std::make_shared<ErrorIllustration>());
+    status->title = words.editorUnavailable();
+    status->message = *_loadFailure;
+    return status;
+  }
+  return tk::make<tavik::NullStatusSwitcher>(!_controller, false, false, _controller ? buildEditor(context) : tk::SizedBox::shrink());
+}
+
+tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
+  const AppSettingProps settings = _watches->watch(appSettingProvider);
+  const tavik::ThemeDataRef theme = tavik::Theme::of(context);
+  const bool readOnly = widget().readOnly;
+
+  tavik::CodeAreaStyle style;
+  style.fontFamily = widget().fontFamily;
+  style.fontSize = double(editorFontSize(settings.editorFontSize));
+  style.colors = theme->colorScheme.brightness == tk::Brightness::dark ? tavik::CodeAreaColors::dark() : tavik::CodeAreaColors::light();
+  style.colors.caret = theme->colorScheme.primary;
+  style.colors.selection = tavik::textSelectionColorOf(theme->colorScheme);
+  if (style.fontSize != _fontSize) {
+    _fontSize = style.fontSize;
+    _controller->setMetrics(tavik::measureCodeFont(style));
+  }
+  _controller->softWrap = settings.editorLineWrap;
+  if (_controller->readOnly() != readOnly) _controller->setReadOnly(readOnly);
+  if (readOnly) {
+    _controller->completionSource.reset();
+  } else {
+    if (!_completionSource) _completionSource = editorCompletionSource(widget().language, widget().schema);
+    _controller->completionSource = _completionSource;
+  }
+
+  std::vector<tk::WidgetRef> column;
+  if (_controller->find().visible) {
+    auto panel = tk::make<FindPanel>(_controller, readOnly);
+    panel->onHide = [this] { _areaFocus.requestFocus(); };
+    column.push_back(panel);
+  }
+  // Kept by key: the switcher rebuilds what surrounds its content when the entrance ends, and
+  // the area must keep its state and its place in the focus tree through that.
+  auto area = tk::make<tavik::CodeArea>(_controller, style, _areaKey);
+  area->focusNode = &_areaFocus;
+  area->clipboard = widget().clipboard;
+  area->autofocus = true;
+  area->onFind = [this](bool replace) { search(replace); };
+  area->onContextMenu = [this](const tavik::CodeContextMenuRequest& request) { showContextMenu(request); };
+  std::vector<tk::WidgetRef> layers{tk::Positioned::fill(area)};
+  if (const auto& completion = _controller->completion(); completion && !readOnly) {
+    // Below the caret's row, inside the area.
+    tavik::CodeLayout& layout = _controller->layout();
+    const QRectF caret = layout.caretRect(_controller->editing().primary().caret);
+    auto popup = tk::make<tk::Positioned>(tk::make<CompletionPopup>(*completion, _controller->completionIndex, [this](qsizetype i) {
+      _controller->acceptCompletion(i);
+      _areaFocus.requestFocus();
+    }));
+    popup->left = layout.gutterWidth() + layout.metrics().charWidth + caret.left();
+    popup->top = caret.bottom() - _controller->scrollTop;
+    layers.push_back(popup);
+  }
+  auto stack = tk::make<tk::Stack>(layers);
+  stack->fit = tk::StackFit::expand;
+  column.push_back(tk::make<tk::Expanded>(stack));
+  auto body = tk::make<tk::Column>(column);
+  body->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+  return body;
+}
+
+}  // namespace ov

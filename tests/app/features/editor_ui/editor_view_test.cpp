@@ -1,0 +1,194 @@
+// The editor view: its context menu (the items by selection and read-only, Select all keeping
+// the menu open, typing closing it), a later document loaded into the same controller, and the
+// read-only view offering neither completion nor replacing.
+
+#include "app/common/task_runner.h"
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/features/editor/ui/editor_view.h"
+#include "app/l10n/locale.h"
+#include "app/orvane_api/orvane_lib.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/popups/popup.h"
+#include "app/tavik_ui/popups/popup_menu.h"
+#include "app/tavik_ui/strings/ui_localizations.h"
+
+#include "toolkit/gestures/pointer_event.h"
+#include "toolkit/navigation/navigator.h"
+#include "toolkit/text/clipboard.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/pointer_tester.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <gtest/gtest.h>
+
+namespace ov {
+namespace {
+
+using namespace std::chrono_literals;
+
+QStringList labels(const std::vector<tavik::PopupMenuItem>& items) {
+  QStringList out;
+  for (const auto& i : items) out << i.label;
+  return out;
+}
+
+TEST(EditorMenuItems, OfferWhatTheSelectionAndReadOnlyAllow) {
+  struct Case {
+    bool readOnly, hasSelection, allSelected;
+    QStringList expected;
+  };
+  const Case cases[] = {
+      {false, false, false, {"Paste", "Select all"}},
+      {false, true, false, {"Cut", "Copy", "Paste", "Select all"}},
+      {false, true, true, {"Cut", "Copy", "Paste"}},
+      {true, false, false, {"Select all"}},
+      {true, true, false, {"Copy", "Select all"}},
+      {true, true, true, {"Copy"}},
+      {true, false, true, {}},  // an empty read-only text: no menu at all
+  };
+  for (const Case& c : cases) {
+    tavik::CodeContextMenuRequest request;
+    request.readOnly = c.readOnly;
+    request.hasSelection = c.hasSelection;
+    request.allSelected = c.allSelected;
+    EXPECT_EQ(labels(editorMenuItems(request, "Cut", "Copy", "Paste", "Select all", {}, {})), c.expected)
+        << c.readOnly << c.hasSelection << c.allSelected;
+  }
+}
+
+class EditorViewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!OrvaneLib::instance().isInitialized()) {
+      testing::Outcome<void> outcome;
+      testing::watch(OrvaneLib::instance().init(), &outcome);
+      ASSERT_TRUE(testing::turnLoopUntilDone(outcome));
+    }
+  }
+  EditorViewTest() { globalState().setContainer(std::make_unique<ProviderContainer>()); }
+  ~EditorViewTest() override {
+    tk::FocusManager::instance().rootScope().requestFocus();
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    globalState().setContainer(nullptr);
+  }
+
+  void mount(const QString& text, bool readOnly = false) {
+    document = tavik::CodeDocument::fromText(text);
+    this->readOnly = readOnly;
+    static const tavik::UiLocalizationsRef kitWords =
+        std::make_shared<tavik::UiLocalizationsOf<AppUiLocalizations>>(UiLocalizationsLoader::load(Locale{"en", {}, {}}));
+    auto home = std::make_shared<tk::PageRoute>([this](tk::BuildContext&) -> tk::WidgetRef {
+      return tk::make<tk::AnimatedBuilder>(rebuild, [this](tk::BuildContext&, const tk::WidgetRef&) -> tk::WidgetRef {
+        auto view = tk::make<EditorView>(document, Language::yaml, EditorSchema::config, this->readOnly, [this] { ++ready; });
+        view->fontFamily = QStringLiteral("DejaVu Sans Mono");
+        view->clipboard = &clipboard;
+        return view;
+      });
+    });
+    tester.pumpWidget(tk::make<AppLocalizationsScope>(Locale{"en", {}, {}}, appLocalizationsDelegates(),
+        tk::make<tavik::UiLocalizationsScope>(kitWords,
+            tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home}))));
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 40; ++i) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      tester.pump(16ms);
+    }
+  }
+  EditorViewState* view() { return tester.findState<EditorViewState>(); }
+  tavik::CodeAreaController& controller() { return *view()->controller(); }
+  void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier, QString text = {}) {
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k, m, std::move(text)});
+    tester.pump(16ms);
+  }
+  // Right-clicks the text area.
+  void rightClick() {
+    tk::PointerTester mouse(tester);
+    mouse.tap(QPointF(200, 60), tk::kSecondaryButton);
+    settle();
+  }
+  // The labels of the open menu, as it shows them now.
+  QStringList menuLabels() {
+    tk::Element* e = tester.find([](tk::Element& x) { return dynamic_cast<const tavik::PopupMenu*>(&x.widget()); });
+    return e ? labels(static_cast<const tavik::PopupMenu&>(e->widget()).items) : QStringList{};
+  }
+  void tapMenu(const QString& label) {
+    tk::Element* e = tester.find([](tk::Element& x) { return dynamic_cast<const tavik::PopupMenu*>(&x.widget()); });
+    ASSERT_TRUE(e);
+    for (const auto& i : static_cast<const tavik::PopupMenu&>(e->widget()).items)
+      if (i.label == label) i.onTap();
+    settle();
+  }
+
+  tk::ViewTester tester{QSizeF(500, 400)};
+  tk::MemoryClipboard clipboard;
+  std::shared_ptr<tk::ChangeNotifier> rebuild = std::make_shared<tk::ChangeNotifier>();
+  std::shared_ptr<tavik::CodeDocument> document;
+  bool readOnly = false;
+  int ready = 0;
+};
+
+TEST_F(EditorViewTest, TheContextMenuFollowsTheSelectionAndClosesOnTyping) {
+  mount(QStringLiteral("mode: rule"));
+  ASSERT_TRUE(view() && view()->controller());
+  rightClick();
+  ASSERT_TRUE(view()->menuRoute());
+  EXPECT_EQ(menuLabels(), (QStringList{"Paste", "Select all"}));
+
+  // Select all keeps the menu open, now without itself.
+  tapMenu("Select all");
+  ASSERT_TRUE(view()->menuRoute());
+  EXPECT_EQ(controller().editing().selectedText(), "mode: rule");
+  EXPECT_EQ(menuLabels(), (QStringList{"Cut", "Copy", "Paste"}));
+  tapMenu("Copy");
+  EXPECT_FALSE(view()->menuRoute());
+  EXPECT_EQ(clipboard.text(), "mode: rule");
+
+  // A keystroke while the menu is open moves the caret and closes it.
+  rightClick();
+  ASSERT_TRUE(view()->menuRoute());
+  key(Qt::Key_End);
+  EXPECT_FALSE(view()->menuRoute());
+  settle();
+  EXPECT_TRUE(menuLabels().isEmpty());
+}
+
+TEST_F(EditorViewTest, AReadOnlyViewOffersNeitherCompletionNorReplacing) {
+  mount(QStringLiteral("mode: rule"), true);
+  ASSERT_TRUE(view() && view()->controller());
+  EXPECT_FALSE(controller().completionSource);
+  view()->search(true);
+  tester.pump(16ms);
+  EXPECT_TRUE(controller().find().visible);
+  EXPECT_FALSE(controller().find().replaceMode);
+  rightClick();
+  EXPECT_EQ(menuLabels(), (QStringList{"Select all"}));
+}
+
+TEST_F(EditorViewTest, ALaterDocumentIsLoadedIntoTheSameController) {
+  mount(QStringLiteral("mode: rule"));
+  ASSERT_TRUE(view() && view()->controller());
+  EXPECT_EQ(ready, 1);
+  const tavik::CodeAreaController* first = view()->controller().get();
+  key(Qt::Key_End);
+  key(0, Qt::NoModifier, QStringLiteral("s"));
+  EXPECT_TRUE(controller().document().canUndo());
+
+  document = tavik::CodeDocument::fromText(QStringLiteral("port: 7890\nallow-lan: true"));
+  rebuild->notifyListeners();
+  tester.pump(16ms);
+  settle();
+  EXPECT_EQ(view()->controller().get(), first);
+  EXPECT_EQ(controller().document().text(), "port: 7890\nallow-lan: true");
+  EXPECT_EQ(controller().editing().primary(), (tavik::CodeSelection{0, 0}));
+  EXPECT_FALSE(controller().document().canUndo());
+  EXPECT_EQ(ready, 1);
+  // The area edits the new document.
+  key(0, Qt::NoModifier, QStringLiteral("#"));
+  EXPECT_EQ(controller().document().text(), "#port: 7890\nallow-lan: true");
+}
+
+}  // namespace
+}  // namespace ov

@@ -1,0 +1,68 @@
+// The controller's record of edits: the line span touched since a version, merged over several
+// splices, and none once that version is gone (an earlier document, or past the edits kept).
+
+#include "app/tavik_ui/code_area/code_area_controller.h"
+
+#include "tests/app/tavik_ui/code_area/code_area_fixture.h"
+
+namespace tavik {
+namespace {
+
+using ov::LinesEdit;
+
+struct Splice {
+  qsizetype start, end;
+  QString text;
+};
+
+class CodeAreaControllerTest : public testing::CodeAreaTest {};
+
+TEST_F(CodeAreaControllerTest, EditSinceMergesTheSplicesIntoOneSpan) {
+  struct Case {
+    const char* name;
+    std::vector<Splice> splices;
+    LinesEdit expected;
+  };
+  // The text is "l0\nl1\nl2\nl3\nl4\nl5"; line n starts at 3n.
+  const Case cases[] = {
+      {"typing within a line", {{4, 4, "x"}, {5, 5, "y"}}, {1, 0, 0}},
+      {"a new line", {{5, 5, "\nnew"}}, {1, 1, 0}},
+      {"two lines joined", {{5, 6, ""}}, {1, 0, 1}},
+      {"a later edit below a new line", {{5, 5, "\nnew"}, {13, 13, "z"}}, {1, 3, 2}},
+      {"an earlier edit above a removal", {{9, 12, ""}, {0, 0, "a\n"}}, {0, 4, 4}},
+      {"an edit inside what was inserted", {{3, 3, "a\nb\nc\n"}, {5, 5, "x"}}, {1, 3, 0}},
+  };
+  for (const Case& c : cases) {
+    auto doc = CodeDocument::fromText(QStringLiteral("l0\nl1\nl2\nl3\nl4\nl5"));
+    CodeAreaController controller(doc, CodeLanguage::yaml);
+    const qint64 before = controller.version();
+    for (const Splice& s : c.splices) doc->replace(s.start, s.end, s.text);
+    EXPECT_EQ(controller.editSince(before), c.expected) << c.name;
+    EXPECT_EQ(controller.editSince(controller.version()), LinesEdit{}) << c.name;
+    EXPECT_EQ(controller.completionRequest().version, controller.version());
+    ASSERT_TRUE(controller.completionRequest().editSince) << c.name;
+    EXPECT_EQ(controller.completionRequest().editSince(before), c.expected) << c.name;
+  }
+}
+
+TEST_F(CodeAreaControllerTest, EditSinceIsNoneForAVersionNoLongerKept) {
+  auto doc = CodeDocument::fromText(QStringLiteral("a\nb"));
+  CodeAreaController controller(doc, CodeLanguage::yaml);
+  const qint64 start = controller.version();
+  for (int i = 0; i < 300; ++i) doc->replace(0, 0, QStringLiteral("x"));
+  EXPECT_FALSE(controller.editSince(start));
+  EXPECT_EQ(controller.editSince(controller.version() - 3), (LinesEdit{0, 0, 0}));
+
+  // Another document: no version of the first one names its text.
+  const qint64 last = controller.version();
+  controller.load(CodeDocument::fromText(QStringLiteral("c")));
+  EXPECT_GT(controller.version(), last);
+  EXPECT_FALSE(controller.editSince(last));
+  EXPECT_EQ(controller.editSince(controller.version()), LinesEdit{});
+  controller.document().replace(1, 1, QStringLiteral("\nd"));
+  EXPECT_EQ(controller.editSince(controller.version() - 1), (LinesEdit{0, 1, 0}));
+  EXPECT_EQ(controller.document().text(), "c\nd");
+}
+
+}  // namespace
+}  // namespace tavik
