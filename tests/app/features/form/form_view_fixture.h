@@ -4,6 +4,8 @@
 // kit's theme, a fresh state container; semantics lookups by label and taps as a user makes.
 
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/dialogs.h"
+#include "app/tavik_ui/routes/navigator.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
@@ -32,15 +34,20 @@ class ContextProbe final : public tk::StatelessWidget {
 
 class FormViewTest : public ::testing::Test {
  protected:
-  void SetUp() override { globalState().setContainer(std::make_unique<ProviderContainer>()); }
+  void SetUp() override {
+    globalState().setContainer(std::make_unique<ProviderContainer>());
+    replaced = replaceDialogs(service);
+  }
   void TearDown() override {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     tk::FocusManager::instance().rootScope().requestFocus();
+    replaceDialogs(replaced);
     globalState().setContainer(nullptr);
   }
   // `home` as the app's home page.
   void show(tk::WidgetRef home, tk::Brightness brightness = tk::Brightness::light) {
     auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = brightness}));
+    app->navigatorKey = tavik::rootNavigatorKey();  // where the dialogs service shows its dialogs
     app->home = std::move(home);
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));  // the app's home is read when it first builds
     tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
@@ -62,6 +69,11 @@ class FormViewTest : public ::testing::Test {
     });
   }
   bool shows(const QString& label) { return find(label) != nullptr; }
+  // Some node's label or value holds `text`.
+  bool showsText(const QString& text) {
+    tree = tk::buildSemanticsTree(tester.view().renderView());
+    return tree.find([&](const tk::SemanticsNode& n) { return n.label.contains(text) || n.value.contains(text); }) != nullptr;
+  }
   void tap(const QString& label) {
     const tk::SemanticsNode* n = findTappable(label);
     ASSERT_TRUE(n) << "nothing to tap labelled " << label.toStdString();
@@ -90,6 +102,8 @@ class FormViewTest : public ::testing::Test {
   }
 
   tk::ViewTester tester{QSizeF(400, 760)};
+  std::shared_ptr<Dialogs> service = std::make_shared<Dialogs>(std::make_shared<tk::MemoryClipboard>(), nullptr);
+  std::shared_ptr<Dialogs> replaced;
   tk::SemanticsNode tree;
 
  private:
