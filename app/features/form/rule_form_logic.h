@@ -21,6 +21,9 @@ struct RuleTargetChoice {
   QString name;
   bool isCustomExitChoice() const { return exit && name.isEmpty(); }
   friend bool operator==(const RuleTargetChoice&, const RuleTargetChoice&) = default;
+  friend bool operator<(const RuleTargetChoice& a, const RuleTargetChoice& b) {
+    return a.exit != b.exit ? a.exit < b.exit : a.name < b.name;
+  }
 };
 
 struct RuleTargetOptions {

@@ -65,7 +65,7 @@ class FormViewTest : public ::testing::Test {
   const tk::SemanticsNode* findTappable(const QString& label) {
     tree = tk::buildSemanticsTree(tester.view().renderView());
     return tree.find([&](const tk::SemanticsNode& n) {
-      return n.hasTap() && (n.label == label || n.label.split(u'\n').contains(label));
+      return n.hasTap() && (n.label == label || n.label.split(u'\n').contains(label) || (n.label.isEmpty() && n.hint == label));
     });
   }
   bool shows(const QString& label) { return find(label) != nullptr; }
@@ -78,6 +78,23 @@ class FormViewTest : public ::testing::Test {
     const tk::SemanticsNode* n = findTappable(label);
     ASSERT_TRUE(n) << "nothing to tap labelled " << label.toStdString();
     n->onTap();
+    tester.pumpAndSettle();
+  }
+  // Taps the field whose placeholder (or label) is `hint`, then types `text` key by key.
+  void typeInto(const QString& hint, const QString& text) {
+    tree = tk::buildSemanticsTree(tester.view().renderView());
+    // The row holding the placeholder, and in it the field's node, as a screen reader activates it.
+    const tk::SemanticsNode* row = tree.find([&](const tk::SemanticsNode& x) { return x.label.split(u'\n').contains(hint); });
+    ASSERT_TRUE(row) << "no field " << hint.toStdString();
+    const tk::SemanticsNode* field = row->hasTap() ? row : row->find([](const tk::SemanticsNode& x) { return x.hasTap(); });
+    ASSERT_TRUE(field) << "the field of " << hint.toStdString() << " takes no tap";
+    field->onTap();
+    tester.pumpAndSettle();
+    type(text);
+  }
+  void type(const QString& text) {
+    for (const QChar c : text)
+      tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, 0, Qt::NoModifier, QString(c)});
     tester.pumpAndSettle();
   }
   // The bar button whose tooltip is `tooltip`, as the app bar shows it.
