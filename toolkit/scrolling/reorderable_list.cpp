@@ -104,6 +104,7 @@ ReorderableListState* ReorderableList::maybeOf(BuildContext& context) {
 void ReorderableListState::initState() {
   _controller = widget().controller ? widget().controller : std::make_shared<ScrollController>();
   _ticker = createTicker([this](Duration elapsed) { autoScroll(elapsed); });
+  _lift = std::make_shared<AnimationController>(*this, ReorderableList::kLiftDuration);
 }
 
 void ReorderableListState::didUpdateWidget(const Widget& old) {
@@ -116,6 +117,7 @@ void ReorderableListState::didUpdateWidget(const Widget& old) {
 
 void ReorderableListState::dispose() {
   _ticker.reset();
+  _lift.reset();
   if (_recognizer) _recognizer->dispose();
   _recognizer.reset();
 }
@@ -156,10 +158,13 @@ void ReorderableListState::begin(int index, QPointF global) {
   Drag d;
   d.index = d.target = index;
   d.extent = it->second->size().height();
-  d.size = it->second->size();
+  // The copy has the item's size without the list's side padding, which every item carries.
+  const EdgeInsets& pad = widget().padding;
+  d.size = QSizeF(std::max(0.0, it->second->size().width() - pad.left - pad.right), it->second->size().height());
   d.pointerY = box->globalToLocal(global).y();
   d.grab = d.pointerY - itemTop;
   setState([&] { _drag = d; });
+  _lift->forward(0.0);
   _focus.requestFocus();
   _lastTick = Duration(0);
   if (!_ticker->isActive()) _ticker->start();
@@ -205,8 +210,8 @@ void ReorderableListState::autoScroll(Duration elapsed) {
   if (top < edge) speed = -std::min(1.0, (edge - top) / edge);
   else if (bottom > view - edge) speed = std::min(1.0, (bottom - (view - edge)) / edge);
   if (speed == 0 || dt <= 0) return;
-  const double to = std::clamp(p.pixels() + speed * ReorderableList::kMaxAutoScrollSpeed * dt, p.minScrollExtent(),
-                               p.maxScrollExtent());
+  const double maxSpeed = widget().autoScrollVelocityFactor * ReorderableList::kAutoScrollSpeedUnit;
+  const double to = std::clamp(p.pixels() + speed * maxSpeed * dt, p.minScrollExtent(), p.maxScrollExtent());
   if (to == p.pixels()) return;
   p.jumpTo(to);
   // The items moved under the pointer: find the landing place again after their layout.
@@ -247,19 +252,40 @@ WidgetRef ReorderableListState::buildItem(BuildContext& context, int index) {
   const bool lifted = _drag && index == _drag->index;
   if (_drag && _drag->index < index && index <= _drag->target) shift = -_drag->extent;
   if (_drag && _drag->target <= index && index < _drag->index) shift = _drag->extent;
-  return Transform::translate(QPointF(0, shift), make<Opacity>(lifted ? 0.0 : 1.0, item));
+  item = Transform::translate(QPointF(0, shift), make<Opacity>(lifted ? 0.0 : 1.0, item));
+  const EdgeInsets& pad = widget().padding;
+  if (pad.left == 0 && pad.right == 0) return item;
+  return make<Padding>(EdgeInsets{pad.left, 0, pad.right, 0}, item);
 }
 
 WidgetRef ReorderableListState::build(BuildContext&) {
-  auto list = make<ListView>([this](BuildContext& c, int i) { return buildItem(c, i); }, widget().itemCount,
-                             widget().itemExtent, widget().estimatedExtent, _controller, widget().physics);
+  const ReorderableList& w = widget();
+  auto items = make<SliverList>([this](BuildContext& c, int i) { return buildItem(c, i); }, w.itemCount, w.itemExtent,
+                                w.estimatedExtent);
+  const EdgeInsets pad = w.padding;
+  const auto box = [pad](WidgetRef child) -> WidgetRef {
+    if (pad.left != 0 || pad.right != 0) child = make<Padding>(EdgeInsets{pad.left, 0, pad.right, 0}, std::move(child));
+    return make<SliverToBoxAdapter>(std::move(child));
+  };
+  std::vector<WidgetRef> slivers;
+  if (pad.top > 0) slivers.push_back(make<SliverToBoxAdapter>(make<SizedBox>(std::nullopt, pad.top)));
+  if (w.header) slivers.push_back(box(w.header));
+  slivers.push_back(items);
+  if (w.footer) slivers.push_back(box(w.footer));
+  if (pad.bottom > 0) slivers.push_back(make<SliverToBoxAdapter>(make<SizedBox>(std::nullopt, pad.bottom)));
+  const double cache = w.cacheExtent;
+  auto list = make<Scrollable>(
+      [slivers = std::move(slivers), cache](BuildContext&, ScrollPosition& p) -> WidgetRef {
+        return make<Viewport>(&p, slivers, AxisDirection::down, cache);
+      },
+      _controller, w.physics);
   std::vector<WidgetRef> layers{list};
   if (_drag) {
     WidgetRef proxy = make<Builder>([this, index = _drag->index](BuildContext& c) { return widget().itemBuilder(c, index); });
-    if (widget().proxyDecorator) proxy = widget().proxyDecorator(proxy, _drag->index);
+    if (widget().proxyDecorator) proxy = widget().proxyDecorator(proxy, _drag->index, _lift);
     auto placed = make<Positioned>(make<IgnorePointer>(true, make<SizedBox>(_drag->size.width(), _drag->size.height(), proxy)));
     placed->top = _drag->pointerY - _drag->grab;
-    placed->left = 0;
+    placed->left = widget().padding.left;
     layers.push_back(placed);
   }
   auto stack = make<Stack>(std::move(layers));

@@ -1,4 +1,5 @@
 #pragma once
+#include "toolkit/animation/animation_controller.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/gestures/recognizer.h"
 #include "toolkit/scrolling/scroll_view.h"
@@ -30,12 +31,22 @@ class ReorderableList final : public StatefulWidget {
   ScrollPhysicsRef physics;
   std::optional<double> itemExtent;
   double estimatedExtent = 64;
-  // Wraps the lifted item's copy that follows the pointer (a shadow, a scale).
-  std::function<WidgetRef(WidgetRef child, int index)> proxyDecorator;
-  // Within this distance of an end the list scrolls, faster the closer the pointer gets, up to
-  // kMaxAutoScrollSpeed pixels per second at the edge.
+  // Wraps the lifted item's copy that follows the pointer (a shadow, a scale); `lift` runs from
+  // 0 to 1 over kLiftDuration from the moment the item is lifted.
+  std::function<WidgetRef(WidgetRef child, int index, AnimationRef<double> lift)> proxyDecorator;
+  // Boxes above the first and below the last item, scrolled with them and never dragged.
+  WidgetRef header;
+  WidgetRef footer;
+  // Around the header, the items and the footer; the items' horizontal padding also places
+  // the lifted copy.
+  EdgeInsets padding;
+  double cacheExtent = RenderViewport::kDefaultCacheExtent;
+  // Within kAutoScrollEdge of an end the list scrolls, faster the closer the dragged item gets:
+  // at the edge itself at autoScrollVelocityFactor × kAutoScrollSpeedUnit pixels per second.
+  double autoScrollVelocityFactor = 50;
   static constexpr double kAutoScrollEdge = 48;
-  static constexpr double kMaxAutoScrollSpeed = 1200;
+  static constexpr double kAutoScrollSpeedUnit = 24;
+  static constexpr Duration kLiftDuration = std::chrono::milliseconds(250);
   std::unique_ptr<StateBase> createState() const override;
   static ReorderableListState* maybeOf(BuildContext& context);
 };
@@ -79,6 +90,7 @@ class ReorderableListState final : public State<ReorderableList> {
   ScrollControllerRef _controller;
   std::unique_ptr<GestureRecognizer> _recognizer;
   std::unique_ptr<Ticker> _ticker;
+  std::shared_ptr<AnimationController> _lift;
   Duration _lastTick{0};
   FocusNode _focus;
 };

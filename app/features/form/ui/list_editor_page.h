@@ -1,0 +1,241 @@
+#pragma once
+
+// The page for a list of stored records that the user searches, selects, deletes, adds to and
+// reorders. It holds no copy of the records: it shows what `itemsOf` gives on each build and
+// hands every action to its caller at once. Only keys of items present count as selected, so
+// items removed elsewhere never leave a stale selection behind.
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/common/search.h"
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/dialogs.h"
+#include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/null_status_illustrations.h"
+#include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/state_scope.h"
+#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/tavik_ui/lists/item_positions.h"
+#include "app/tavik_ui/lists/tavik_list.h"
+#include "app/tavik_ui/lists/tavik_reorderable_list.h"
+#include "app/tavik_ui/popups/context_menu.h"
+#include "app/tavik_ui/sort/sortable.h"
+#include "app/tavik_ui/status/null_status.h"
+#include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/scrolling/reorderable_list.h"
+#include "toolkit/widgets/basic.h"
+
+namespace ov {
+
+template <class T, class K>
+class ListEditorPageState;
+
+template <class T, class K>
+class ListEditorPage final : public tk::StatefulWidget {
+ public:
+  // The row of one item; `toggle` flips this item's selection.
+  using ItemBuilder = std::function<tk::WidgetRef(tk::BuildContext&, StateWatches&, const T& item, int index,
+                                                  bool selectionMode, bool selected, std::function<void()> toggle)>;
+  ListEditorPage(QString title, std::function<std::optional<QList<T>>(StateWatches&, tk::BuildContext&)> itemsOf,
+                 ItemBuilder itemBuilder, std::function<K(const T&)> keyOf, tk::KeyRef key = nullptr)
+      : tk::StatefulWidget(std::move(key)), title(std::move(title)), itemsOf(std::move(itemsOf)),
+        itemBuilder(std::move(itemBuilder)), keyOf(std::move(keyOf)) {}
+  QString title;  // also the noun of the delete question
+  // None while the items are still loading.
+  std::function<std::optional<QList<T>>(StateWatches&, tk::BuildContext&)> itemsOf;
+  ItemBuilder itemBuilder;
+  std::function<K(const T&)> keyOf;
+  std::function<void(int from, int to)> onReorder;
+  std::function<void()> onAdd;
+  std::function<void()> onQuickEdit;  // none: no quick edit
+  std::vector<tavik::PopupMenuItem> addMenuItems;
+  QString emptyText;
+  std::optional<double> itemExtent;  // none: rows are measured
+  std::function<void(const QSet<K>&)> onDelete;
+  // The texts an item is found by; the page searches only when given.
+  std::function<SearchTexts(const T&)> searchTextsOf;
+  // An item's context menu; when given, rows move only in the scaffold's sort mode.
+  std::function<std::vector<tavik::PopupMenuItem>(const T&)> menuItemsOf;
+  std::unique_ptr<tk::StateBase> createState() const override { return std::make_unique<ListEditorPageState<T, K>>(); }
+};
+
+template <class T, class K>
+class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
+ public:
+  void initState() override { _scrollController = std::make_shared<tk::ScrollController>(); }
+  void dispose() override {
+    *_alive = false;
+    _scrollController.reset();
+  }
+
+  const QSet<K>& selection() const { return _selection; }
+  bool searching() const { return this->widget().searchTextsOf && !_query.isEmpty(); }
+
+  void handleSearch(const QString& text) {
+    const SearchQuery q(text);
+    if (q == _query) return;
+    this->setState([&] { _query = q; });
+  }
+  void handleToggleSelected(const T& item) {
+    const K k = this->widget().keyOf(item);
+    this->setState([&] {
+      if (!_selection.remove(k)) _selection.insert(k);
+    });
+  }
+  // The keys of the visible items; when all are selected already, nothing stays selected.
+  void handleSelectAll() {
+    const QSet<K> keys = keysOf(visibleItems(_items.value_or(QList<T>{})));
+    this->setState([&] { _selection = _selection.contains(keys) ? QSet<K>{} : keys; });
+  }
+  void handleDelete() {
+    const QSet<K> visible = visibleSelection();
+    if (visible.isEmpty()) return;
+    const AppLocalizations t = AppLocalizations::of(this->context());
+    MessageOptions options;
+    options.destructive = true;
+    options.confirmText = t.delete_();
+    std::weak_ptr<bool> alive = _alive;
+    dialogs().showMessage(t.deleteMultipTip(this->widget().title), options).then([this, alive, visible](const std::optional<bool>& ok) {
+      const auto a = alive.lock();
+      if (!a || !*a || !this->mounted() || ok != true) return;
+      if (this->widget().onDelete) this->widget().onDelete(visible);
+      // What the search hid stays selected for later.
+      this->setState([&] { _selection.subtract(visible); });
+    });
+  }
+
+  tk::WidgetRef build(tk::BuildContext& context) override {
+    const auto& w = this->widget();
+    _items = w.itemsOf ? w.itemsOf(_watches, context) : std::optional<QList<T>>(QList<T>{});
+    const QList<T> items = _items.value_or(QList<T>{});
+    const QList<T> visible = visibleItems(items);
+    const bool isSearching = searching();
+    const bool selectionMode = !liveSelection(items).isEmpty();
+    const AppLocalizations t = AppLocalizations::of(context);
+    _rows.clear();
+
+    tk::WidgetRef rows;
+    const tk::EdgeInsets padding{16, contentTopPadding(context), 16, tavik::BuildContextExtension::bottomInset(context) + 24};
+    if (isSearching) {
+      auto list = tk::make<tavik::TavikListView>(
+          int(visible.size()), [this, visible, selectionMode](tk::BuildContext& c, int i) {
+            return buildItem(c, visible[i], i, int(visible.size()), selectionMode, false);
+          });
+      list->itemExtent = w.itemExtent;
+      list->controller = _scrollController;
+      list->padding = padding;
+      rows = list;
+    } else {
+      auto list = tk::make<tavik::TavikReorderableListView>(
+          int(items.size()),
+          [this, items, selectionMode](tk::BuildContext& c, int i) {
+            return buildItem(c, items[i], i, int(items.size()), selectionMode, true);
+          },
+          [this](int from, int to) {
+            if (this->widget().onReorder) this->widget().onReorder(from, to);
+          });
+      list->itemExtent = w.itemExtent;
+      list->controller = _scrollController;
+      list->padding = padding;
+      rows = list;
+    }
+    auto switcher = tk::make<tavik::NullStatusSwitcher>(!_items.has_value(), visible.isEmpty(), isSearching, rows);
+    switcher->noResultsTitle = t.noSearchResults();
+    auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::data));
+    empty->title = w.emptyText;
+    switcher->emptyStatus = empty;
+
+    auto scaffold = tk::make<Scaffold>(switcher);
+    scaffold->title = w.title;
+    if (selectionMode) {
+      tavik::IconButtonData del;
+      del.glyph = trashGlyph();
+      del.tooltip = t.delete_();
+      if (!visibleSelection().isEmpty()) del.onPressed = tavik::ActionRef([this] { handleDelete(); });
+      tavik::IconButtonData all;
+      all.glyph = selectAllGlyph();
+      all.tooltip = t.selectAll();
+      all.onPressed = tavik::ActionRef([this] { handleSelectAll(); });
+      scaffold->selectionActions = {del, all};
+    } else {
+      scaffold->actions.push_back(ListEditorAddAction{w.onAdd, w.onQuickEdit, w.addMenuItems}.button(context));
+    }
+    if (w.searchTextsOf) {
+      std::weak_ptr<bool> alive = _alive;
+      scaffold->searchState = std::make_shared<AppBarSearchState>([this, alive](const QString& text) {
+        if (auto a = alive.lock(); a && *a) handleSearch(text);
+      });
+    }
+    scaffold->sortable = w.menuItemsOf && !selectionMode && items.size() > 1;
+    return scaffold;
+  }
+
+ private:
+  QList<T> visibleItems(const QList<T>& items) const {
+    const auto& w = this->widget();
+    if (!w.searchTextsOf || _query.isEmpty()) return items;
+    QList<T> out;
+    for (const T& item : items)
+      if (_query.matches(w.searchTextsOf(item))) out.append(item);
+    return out;
+  }
+  QSet<K> keysOf(const QList<T>& items) const {
+    QSet<K> out;
+    for (const T& item : items) out.insert(this->widget().keyOf(item));
+    return out;
+  }
+  // The selected keys among `items`: keys of items that are gone never count.
+  QSet<K> liveSelection(const QList<T>& items) const {
+    if (_selection.isEmpty()) return {};
+    QSet<K> out;
+    for (const T& item : items)
+      if (const K k = this->widget().keyOf(item); _selection.contains(k)) out.insert(k);
+    return out;
+  }
+  QSet<K> visibleSelection() const {
+    const QList<T> items = _items.value_or(QList<T>{});
+    return liveSelection(searching() ? visibleItems(items) : items);
+  }
+
+  tk::WidgetRef buildItem(tk::BuildContext& context, const T& item, int index, int count, bool selectionMode, bool reorderable) {
+    if (auto it = _rows.find(index); it != _rows.end()) return it->second;
+    const auto& w = this->widget();
+    const K k = w.keyOf(item);
+    std::weak_ptr<bool> alive = _alive;
+    auto toggle = [this, alive, item] {
+      if (auto a = alive.lock(); a && *a) handleToggleSelected(item);
+    };
+    tk::WidgetRef row = w.itemBuilder(context, _watches, item, index, selectionMode, _selection.contains(k), toggle);
+    row = tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(index, count), row, tk::valueKey(k));
+    if (!w.menuItemsOf) {
+      if (reorderable) row = tk::make<tk::ReorderDragStartListener>(index, row);
+    } else {
+      std::optional<std::vector<tavik::PopupMenuItem>> menu;
+      if (!selectionMode) menu = w.menuItemsOf(item);
+      row = tk::make<tavik::ContextMenuRegion>(menu, row);
+      if (reorderable) row = tk::make<tavik::SortableItem>(index, row);
+    }
+    _rows.emplace(index, row);
+    return row;
+  }
+
+  StateWatches _watches{[this] {
+    if (this->mounted()) this->setState();
+  }};
+  std::optional<QList<T>> _items;
+  tk::ScrollControllerRef _scrollController;
+  SearchQuery _query;
+  QSet<K> _selection;
+  std::map<int, tk::WidgetRef> _rows;  // built this build, by index
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace ov

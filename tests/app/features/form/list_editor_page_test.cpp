@@ -1,0 +1,136 @@
+#include "app/features/form/ui/list_editor_page.h"
+
+#include "app/common/ui/rows/list_item.h"
+#include "tests/app/features/form/form_view_fixture.h"
+#include "toolkit/widgets/text.h"
+
+namespace ov::testing {
+namespace {
+
+using namespace Qt::StringLiterals;
+using Page = ListEditorPage<QString, QString>;
+
+// A page over the owner's list of names, with search; what the page hands back is recorded.
+class ListEditorPageTest : public FormViewTest {
+ protected:
+  void open(bool withSearch = true, tk::Brightness brightness = tk::Brightness::light) {
+    auto page = tk::make<Page>(
+        u"Filters"_s, [this](StateWatches&, tk::BuildContext&) { return items; },
+        [](tk::BuildContext&, StateWatches&, const QString& item, int, bool selecting, bool selected,
+           std::function<void()> toggle) -> tk::WidgetRef {
+          return tk::make<SelectedDecorationListItem>(selected, selecting, tk::make<tk::Text>(item), toggle, toggle);
+        },
+        [](const QString& s) { return s; });
+    page->emptyText = u"No filters"_s;
+    page->itemExtent = 56;
+    page->onAdd = [this] { ++adds; };
+    page->onDelete = [this](const QSet<QString>& keys) {
+      deleted.append(keys);
+      for (const QString& k : keys) items->removeAll(k);
+    };
+    page->onReorder = [this](int from, int to) { reorders.append({from, to}); };
+    if (withSearch) page->searchTextsOf = [](const QString& s) { return SearchTexts{s}; };
+    show(page, brightness);
+  }
+  ListEditorPageState<QString, QString>& state() { return *tester.findState<ListEditorPageState<QString, QString>>(); }
+  void rebuild() {
+    state().setState();
+    tester.pumpAndSettle();
+  }
+
+  std::optional<QList<QString>> items = QList<QString>{u"alpha"_s, u"beta"_s, u"gamma"_s};
+  QList<QSet<QString>> deleted;
+  QList<std::pair<int, int>> reorders;
+  int adds = 0;
+};
+
+TEST_F(ListEditorPageTest, DeletingWhileSearchingRemovesOnlyTheVisibleSelection) {
+  open();
+  state().handleToggleSelected(u"alpha"_s);
+  state().handleToggleSelected(u"beta"_s);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(barAction(u"Delete"_s));
+  EXPECT_FALSE(barAction(u"Add"_s)) << "no add action while selecting";
+  state().handleSearch(u"alp"_s);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(shows(u"alpha"_s));
+  EXPECT_FALSE(shows(u"beta"_s));
+  pressBarAction(u"Delete"_s);
+  ASSERT_TRUE(showsText(u"Are you sure you want to delete the selected Filters?"_s));
+  tap(u"Delete"_s);
+  ASSERT_EQ(deleted.size(), 1);
+  EXPECT_EQ(deleted[0], QSet<QString>{u"alpha"_s});
+  EXPECT_EQ(state().selection(), QSet<QString>{u"beta"_s}) << "the hidden one stays selected";
+  state().handleSearch(QString());
+  tester.pumpAndSettle();
+  EXPECT_TRUE(shows(u"beta"_s));
+  EXPECT_TRUE(barAction(u"Delete"_s));
+}
+
+TEST_F(ListEditorPageTest, CancellingTheQuestionDeletesNothing) {
+  open();
+  state().handleToggleSelected(u"gamma"_s);
+  tester.pumpAndSettle();
+  pressBarAction(u"Delete"_s);
+  tap(u"Cancel"_s);
+  EXPECT_TRUE(deleted.isEmpty());
+  EXPECT_EQ(state().selection(), QSet<QString>{u"gamma"_s});
+}
+
+TEST_F(ListEditorPageTest, SelectAllTakesTheVisibleItemsOrClearsThem) {
+  open();
+  state().handleToggleSelected(u"gamma"_s);
+  state().handleSearch(u"a"_s);  // alpha, beta, gamma all hold an "a"
+  state().handleSearch(u"al"_s);
+  tester.pumpAndSettle();
+  pressBarAction(u"Select all"_s);
+  EXPECT_EQ(state().selection(), QSet<QString>{u"alpha"_s}) << "replaced by the visible items";
+  pressBarAction(u"Select all"_s);
+  EXPECT_TRUE(state().selection().isEmpty());
+}
+
+TEST_F(ListEditorPageTest, AnItemRemovedElsewhereLeavesTheSelectionAtOnce) {
+  open();
+  state().handleToggleSelected(u"beta"_s);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(barAction(u"Delete"_s));
+  items->removeAll(u"beta"_s);
+  rebuild();
+  EXPECT_FALSE(barAction(u"Delete"_s)) << "no live selection: out of selection mode";
+  EXPECT_TRUE(barAction(u"Add"_s));
+}
+
+TEST_F(ListEditorPageTest, LoadingEmptyAndNoResultStates) {
+  items.reset();
+  open();
+  EXPECT_FALSE(shows(u"No filters"_s)) << "loading is not empty";
+  items = QList<QString>{};
+  rebuild();
+  EXPECT_TRUE(shows(u"No filters"_s));
+  items = QList<QString>{u"alpha"_s};
+  state().handleSearch(u"zzz"_s);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(shows(u"No matching results"_s));
+  EXPECT_FALSE(shows(u"No filters"_s));
+  state().handleSearch(QString());
+  tester.pumpAndSettle();
+  EXPECT_TRUE(shows(u"alpha"_s));
+}
+
+TEST_F(ListEditorPageTest, RowsDragOnlyOutsideASearch) {
+  open();
+  EXPECT_TRUE(tester.findState<tk::ReorderableListState>());
+  state().handleSearch(u"a"_s);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(tester.findState<tk::ReorderableListState>());
+  EXPECT_FALSE(findWidget<tk::ReorderDragStartListener>());
+}
+
+TEST_F(ListEditorPageTest, AddWithoutQuickEditIsAPlainButton) {
+  open(false);
+  pressBarAction(u"Add"_s);
+  EXPECT_EQ(adds, 1);
+}
+
+}  // namespace
+}  // namespace ov::testing
