@@ -50,17 +50,26 @@ void pushPage(tk::WidgetRef page) {
 }  // namespace
 
 QCoro::Task<void> addProfileFromPickedFile() {
-  const auto picked = co_await globalState().safeRun([]() { return profilesPorts().pickFile(); });
+  // Named operations and tasks: GCC 12 mishandles lambda temporaries inside co_await.
+  auto pick = []() { return profilesPorts().pickFile(); };
+  auto picking = globalState().safeRun(std::move(pick));
+  const auto picked = co_await std::move(picking);
   if (!picked || !*picked) co_return;
-  const auto bytes = co_await globalState().safeRun([file = **picked]() { return readBytes(file)(); });
+  auto read = [file = **picked]() { return readBytes(file)(); };
+  auto reading = globalState().safeRun(std::move(read));
+  const auto bytes = co_await std::move(reading);
   if (!bytes) co_return;
-  co_await profilesAction().addProfileFromFile((*picked)->name, *bytes);
+  auto adding = profilesAction().addProfileFromFile((*picked)->name, *bytes);
+  co_await std::move(adding);
 }
 
 QCoro::Task<void> addProfileFromQrCode() {
-  const auto link = co_await globalState().safeRun([]() { return profilesPorts().pickQrCodeLink(); });
+  auto pick = []() { return profilesPorts().pickQrCodeLink(); };
+  auto picking = globalState().safeRun(std::move(pick));
+  const auto link = co_await std::move(picking);
   if (!link || !*link) co_return;
-  co_await profilesAction().addProfileFromLink(**link);
+  auto adding = profilesAction().addProfileFromLink(**link);
+  co_await std::move(adding);
 }
 
 QCoro::Task<void> addProfileFromLinkInput() {
@@ -68,9 +77,11 @@ QCoro::Task<void> addProfileFromLinkInput() {
   auto input = std::make_shared<tavik::InputDialog>(t.importFromLink(), QString());
   input->labelText = t.link();
   input->validator = [t](const QString& value) { return validateProfileLink(t, value); };
-  const auto link = co_await awaitable(dialogs().showCommonDialog<QString>(input));
+  auto asking = awaitable(dialogs().showCommonDialog<QString>(input));
+  const auto link = co_await asking;
   if (!link) co_return;
-  co_await profilesAction().addProfileFromLink(*link);
+  auto adding = profilesAction().addProfileFromLink(*link);
+  co_await std::move(adding);
 }
 
 std::vector<tavik::PopupMenuItem> AddProfileMenu::items() {

@@ -67,7 +67,8 @@ QCoro::Task<void> renameProfile(Profile profile, bool selectAll) {
   input->maxLength = kNameLimit;
   input->selectAll = selectAll;
   input->validator = [t](const QString& value) { return validateProfileName(t, value); };
-  const auto name = co_await awaitable(dialogs().showCommonDialog<QString>(input));
+  auto asking = awaitable(dialogs().showCommonDialog<QString>(input));
+  const auto name = co_await asking;
   if (!name || *name == profile.label) co_return;
   Profile renamed = profile;
   renamed.label = *name;
@@ -143,14 +144,18 @@ QCoro::Task<void> EditProfileViewState::confirm() {
   if (edited.type == ProfileType::url && edited.autoUpdate) {
     MessageOptions options;
     options.title = t.tip();
-    const auto answer = co_await awaitable(dialogs().showMessage(t.profileHasUpdate(), options));
+    auto asking = awaitable(dialogs().showMessage(t.profileHasUpdate(), options));
+    const auto answer = co_await asking;
     if (answer == true) edited.autoUpdate = false;
   }
   const QByteArray bytes = *_pending;
   auto core = globalState().container().read(profilesEnvironmentProvider)->core;
-  const auto saved = co_await globalState().safeRun([edited, bytes, core]() {
+  // Named operations and tasks: GCC 12 mishandles lambda temporaries inside co_await.
+  auto save = [edited, bytes, core]() {
     return edited.saveFile(bytes, [core](QString path, QString key) { return core->validateProfile(path, key); });
-  });
+  };
+  auto saving = globalState().safeRun(std::move(save));
+  const auto saved = co_await std::move(saving);
   if (!*alive) co_return;
   _confirming = false;
   if (!saved) co_return;
@@ -190,7 +195,9 @@ void EditProfileViewState::editFile(tk::BuildContext& context) {
   auto take = [this, alive](QByteArray bytes) -> QCoro::Task<bool> {
     RunOptions options;
     options.silence = false;
-    const auto message = co_await globalState().safeRun([bytes]() { return profilesAction().validateConfigWithData(bytes); }, options);
+    auto check = [bytes]() { return profilesAction().validateConfigWithData(bytes); };
+    auto checking = globalState().safeRun(std::move(check), options);
+    const auto message = co_await std::move(checking);
     if (message && *message) {
       dialogs().showAlert(tk::TextSpan(**message), currentAppLocalizations().tip());
       co_return false;
@@ -208,7 +215,8 @@ void EditProfileViewState::editFile(tk::BuildContext& context) {
   page->onPop = [take](tk::BuildContext&, QString title, EditorContentRef content) -> QCoro::Task<bool> {
     MessageOptions options;
     options.title = title;
-    const auto answer = co_await awaitable(dialogs().showMessage(currentAppLocalizations().hasCacheChange(), options));
+    auto asking = awaitable(dialogs().showMessage(currentAppLocalizations().hasCacheChange(), options));
+    const auto answer = co_await asking;
     if (answer != true) co_return true;
     co_return co_await take(co_await content->readBytes());
   };
@@ -217,9 +225,13 @@ void EditProfileViewState::editFile(tk::BuildContext& context) {
 
 QCoro::Task<void> EditProfileViewState::uploadFile() {
   auto alive = _alive;
-  const auto picked = co_await globalState().safeRun([]() { return profilesPorts().pickFile(); });
+  auto pick = []() { return profilesPorts().pickFile(); };
+  auto picking = globalState().safeRun(std::move(pick));
+  const auto picked = co_await std::move(picking);
   if (!picked || !*picked || !*alive) co_return;
-  const auto bytes = co_await globalState().safeRun([file = **picked]() { return readBytes(file)(); });
+  auto read = [file = **picked]() { return readBytes(file)(); };
+  auto reading = globalState().safeRun(std::move(read));
+  const auto bytes = co_await std::move(reading);
   if (bytes && *alive) setPendingBytes(*bytes);
 }
 
@@ -278,7 +290,7 @@ WidgetRef EditProfileViewState::build(tk::BuildContext& context) {
 
   std::vector<WidgetRef> content;
   content.push_back(tk::make<ErrorBanner>(problem ? std::optional<QString>(problem->message) : std::nullopt));
-  content.push_back(tavik::generateSection(first, {.atTop = true}));
+  content.push_back(tavik::generateSection(first, {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}));
   if (isUrl) {
     auto autoRow = tk::make<FormRow>(t.autoUpdate());
     autoRow->trailing = tk::make<tavik::Switch>(_autoUpdate, [this](bool on) { setAutoUpdate(on); }, t.autoUpdate());
@@ -298,7 +310,7 @@ WidgetRef EditProfileViewState::build(tk::BuildContext& context) {
     }
     content.push_back(tavik::generateSection(second));
   }
-  content.push_back(tavik::generateSection({buildFileRow(context)}, {.last = true}));
+  content.push_back(tavik::generateSection({buildFileRow(context)}, {.atTop = false, .footer = std::nullopt, .last = true, .title = std::nullopt}));
   auto column = tk::make<tk::Column>(std::move(content));
   column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   const tavik::ListInsets insets = tavik::ListInsets::of(context);

@@ -113,6 +113,7 @@ class ProfileItemState final : public tk::State<ProfileItem> {
     row->subtitle = subtitle;
     row->trailing = trailingRow;
     row->minHeight = height;
+    row->padding = tk::EdgeInsetsGeometry(tk::EdgeInsets{16, 0, 16, 0});
     auto card = tk::make<tavik::Card>(row);
     card->selected = selected;
     card->radius = 24;

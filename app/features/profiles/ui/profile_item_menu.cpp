@@ -74,41 +74,49 @@ std::vector<tavik::PopupMenuItem> profileMenuItems(tk::BuildContext& context, co
   return items;
 }
 
+// Named operations and tasks throughout: GCC 12 mishandles lambda temporaries inside co_await.
 QCoro::Task<void> syncProfile(Profile profile) {
   if (profile.type != ProfileType::url) co_return;
   auto action = globalState().container().read(profilesActionProvider);
-  co_await globalState().loadingRun([action, profile]() { return action->updateProfile(profile, true); }, LoadingTag::profiles,
-                                    false, currentAppLocalizations().tip());
+  auto update = [action, profile]() { return action->updateProfile(profile, true); };
+  auto run = globalState().loadingRun(std::move(update), LoadingTag::profiles, false, currentAppLocalizations().tip());
+  co_await std::move(run);
 }
 
 QCoro::Task<void> exportProfileFile(Profile profile, std::weak_ptr<bool> alive) {
   RunOptions options;
   options.title = currentAppLocalizations().tip();
-  const auto saved = co_await globalState().safeRun(
-      [profile]() -> QCoro::Task<bool> {
-        QFile file(profile.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-          throw MessageException(QStringLiteral("Cannot read %1: %2").arg(profile.filePath(), file.errorString()));
-        const QByteArray bytes = file.readAll();
-        const auto location = co_await profilesPorts().saveFile(profile.exportFileName(), bytes);
-        co_return location.has_value();
-      },
-      options);
+  auto save = [profile]() -> QCoro::Task<bool> {
+    QFile file(profile.filePath());
+    if (!file.open(QIODevice::ReadOnly))
+      throw MessageException(QStringLiteral("Cannot read %1: %2").arg(profile.filePath(), file.errorString()));
+    const QByteArray bytes = file.readAll();
+    auto saving = profilesPorts().saveFile(profile.exportFileName(), bytes);
+    const auto location = co_await std::move(saving);
+    co_return location.has_value();
+  };
+  auto saving = globalState().safeRun(std::move(save), options);
+  const auto saved = co_await std::move(saving);
   if (saved == true && live(alive)) dialogs().showBanner(currentAppLocalizations().exportSuccess());
 }
 
 QCoro::Task<void> deleteProfileAsking(Profile profile) {
   auto import = globalState().container().read(profileImportActionProvider);
-  const auto users = co_await globalState().safeRun([import, profile]() { return import->providerUsers(profile); });
+  auto query = [import, profile]() { return import->providerUsers(profile); };
+  auto querying = globalState().safeRun(std::move(query));
+  const auto users = co_await std::move(querying);
   const AppLocalizations t = currentAppLocalizations();
   MessageOptions options;
   options.title = t.tip();
   options.confirmText = t.delete_();
   options.destructive = true;
-  const auto answer = co_await awaitable(dialogs().showMessage(deleteProfileQuestion(profile, users.value_or(QList<Profile>{}), t), options));
+  auto asking = awaitable(dialogs().showMessage(deleteProfileQuestion(profile, users.value_or(QList<Profile>{}), t), options));
+  const auto answer = co_await asking;
   if (answer != true) co_return;
   auto action = globalState().container().read(profilesActionProvider);
-  co_await globalState().safeRun([action, id = profile.id]() { return action->deleteProfile(id); });
+  auto remove = [action, id = profile.id]() { return action->deleteProfile(id); };
+  auto removing = globalState().safeRun(std::move(remove));
+  co_await std::move(removing);
 }
 
 }  // namespace ov
