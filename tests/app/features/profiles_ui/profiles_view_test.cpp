@@ -10,6 +10,7 @@
 #include "app/features/profiles/ui/profile_item_menu.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/popups/popup_menu.h"
+#include "app/tavik_ui/status/empty_illustration.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/gestures/pointer_event.h"
@@ -240,6 +241,14 @@ TEST_F(ProfilesPageTest, PicturesOfTheGrid) {
 TEST_F(ProfilesPageTest, PicturesOfTheEmptyState) {
   for (tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     mount(tk::make<ProfilesView>(), b);
+    // The empty-state picture draws its shape and accents at random: fixed here.
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<tavik::EmptyIllustrationState*>(x.stateBase()); })) {
+      auto* state = static_cast<tavik::EmptyIllustrationState*>(e->stateBase());
+      state->shapeIndex = 1;
+      state->accentLayout = 0;
+      e->markNeedsBuild();
+    }
+    tester.pumpAndSettle();
     tavik::expectMatchesReference(tester.render(), b == tk::Brightness::dark ? "profiles_empty_dark" : "profiles_empty_light");
   }
 }
