@@ -1,0 +1,33 @@
+#pragma once
+
+// The one place a profile is added: from the account, a QR code picture, a local file, a link,
+// or as a new custom profile. The caller builds the button that opens it.
+
+#include <functional>
+
+#include <QCoro/QCoroTask>
+#include <vector>
+
+#include "app/tavik_ui/popups/popup_menu.h"
+#include "toolkit/widgets/component.h"
+
+namespace ov {
+
+class AddProfileMenu final : public tk::StatelessWidget {
+ public:
+  using AnchorBuilder = std::function<tk::WidgetRef(std::function<void()> open)>;
+  explicit AddProfileMenu(AnchorBuilder anchorBuilder, tk::KeyRef key = nullptr)
+      : tk::StatelessWidget(std::move(key)), anchorBuilder(std::move(anchorBuilder)) {}
+  AnchorBuilder anchorBuilder;
+  tk::WidgetRef build(tk::BuildContext& context) const override;
+
+  static std::vector<tavik::PopupMenuItem> items();
+};
+
+// The entries' work, for the menu and the tests.
+QCoro::Task<void> addProfileFromPickedFile();
+QCoro::Task<void> addProfileFromQrCode();
+// Asks for one link (a web address or a proxy share link) and adds it.
+QCoro::Task<void> addProfileFromLinkInput();
+
+}  // namespace ov

@@ -1,0 +1,22 @@
+#include "app/features/profiles/ui/preview_profile_view.h"
+
+#include "app/features/editor/ui/editor_page.h"
+#include "app/providers/actions/preview.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/code_area/code_document.h"
+
+namespace ov {
+
+tk::WidgetRef previewProfilePage(const Profile& profile) {
+  const PreviewProfile preview(profile);
+  auto page = tk::make<EditorPage>(preview.title());
+  page->readOnly = PreviewProfile::readOnly;
+  page->language = Language::yaml;
+  page->open = [preview]() -> QCoro::Task<std::shared_ptr<tavik::CodeDocument>> {
+    const QString text = co_await preview.load(globalState().container());
+    co_return tavik::CodeDocument::fromText(text);
+  };
+  return page;
+}
+
+}  // namespace ov

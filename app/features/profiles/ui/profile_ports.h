@@ -1,0 +1,50 @@
+#pragma once
+
+// What the profile screens use of the rest of the program that a test replaces: the file and
+// QR-code choosers, the setup action's applies, and the pages of later screens that the profile screens open (the custom
+// profile editor, the account view, the scripts settings). Until a later screen fills its
+// builder, the page shows its title over an empty state.
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "app/common/picker.h"
+#include "toolkit/widgets/component.h"
+
+namespace ov {
+
+struct ProfilesPorts {
+  // A file the user picks, none when cancelled.
+  std::function<QCoro::Task<std::optional<PickedFile>>()> pickFile;
+  // Saves the bytes where the user chooses, proposing `fileName`; none when cancelled.
+  std::function<QCoro::Task<std::optional<QUrl>>(QString fileName, QByteArray bytes)> saveFile;
+  // The link of the QR code in a picture the user picks; none when no picture is picked.
+  std::function<QCoro::Task<std::optional<QString>>()> pickQrCodeLink;
+
+  // The setup action's: re-apply the current profile after the frame when its inputs changed;
+  // apply it now (true unless the setup failed); whether the current inputs are applied.
+  std::function<void()> autoApplyProfile;
+  std::function<QCoro::Task<bool>()> applyProfile;
+  std::function<QCoro::Task<bool>()> inputsApplied;
+
+  std::function<tk::WidgetRef(qint64 profileId, bool newlyAdded)> customProfilePage;
+  std::function<tk::WidgetRef()> accountPage;
+  std::function<tk::WidgetRef()> scriptsPage;
+};
+
+// The shared ports: the platform's choosers and the pages built so far, made on first use.
+ProfilesPorts& profilesPorts();
+// Installs `next` (null: the default ones again); returns the previous.
+std::shared_ptr<ProfilesPorts> replaceProfilesPorts(std::shared_ptr<ProfilesPorts> next);
+
+// A page with a title over an empty state, for a screen that is not there yet.
+tk::WidgetRef pendingProfilePage(QString title);
+
+}  // namespace ov

@@ -1,0 +1,126 @@
+#include "app/features/profiles/ui/profiles_view.h"
+
+#include "app/common/null_status_illustration.h"
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/null_status_illustrations.h"
+#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/small_pieces.h"
+#include "app/features/profiles/profile_card.h"
+#include "app/features/profiles/ui/add_profile_menu.h"
+#include "app/features/profiles/ui/profile_item.h"
+#include "app/models/path_glyph.h"
+#include "app/providers/app_state.h"
+#include "app/providers/config.h"
+#include "app/providers/global_state.h"
+#include "app/providers/profile_state.h"
+#include "app/providers/progress.h"
+#include "app/tavik_ui/buttons/tonal_button.h"
+#include "app/tavik_ui/lists/list_insets.h"
+#include "app/tavik_ui/shapes/motion.h"
+#include "app/tavik_ui/sheets/sheet_scopes.h"
+#include "app/tavik_ui/status/null_status.h"
+#include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/scrolling/sliver_grid.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
+
+namespace ov {
+
+using tk::WidgetRef;
+
+namespace {
+
+const Glyph& plusGlyph() {
+  static const Glyph g = pathGlyph({{GlyphRole::line, "M12 5v14M5 12h14"}});
+  return g;
+}
+
+class ProfilesGrid final : public tk::StatefulWidget {
+ public:
+  ProfilesGrid(QList<Profile> profiles, std::optional<qint64> currentProfileId, double spacing)
+      : profiles(std::move(profiles)), currentProfileId(currentProfileId), spacing(spacing) {}
+  QList<Profile> profiles;
+  std::optional<qint64> currentProfileId;
+  double spacing;
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class ProfilesGridState final : public tk::State<ProfilesGrid> {
+ public:
+  WidgetRef build(tk::BuildContext&) override {
+    return tk::make<tk::LayoutBuilder>([this](tk::BuildContext& c, const tk::BoxConstraints& constraints) -> WidgetRef {
+      // Made at the first layout, so that it joins the sheet around the page.
+      if (!_controller) _controller = tavik::sheetScrollController(c, 0);
+      const tavik::ListInsets insets = tavik::ListInsets::of(c);
+      const double inset = insets.outer;
+      const double spacing = widget().spacing;
+      const tk::SliverGridGeometry grid{profilesColumnsFor(constraints.maxWidth, inset, spacing, tavik::_adaptiveScaleOf(c)),
+                                        profileItemHeight(c), spacing, spacing};
+      const QList<Profile> profiles = widget().profiles;
+      const std::optional<qint64> current = widget().currentProfileId;
+      auto sliver = tk::make<tk::SliverGrid>(
+          [profiles, current](tk::BuildContext&, int i) -> WidgetRef {
+            const Profile& p = profiles[i];
+            return tk::make<ProfileItem>(p, current, [](qint64 id) {
+              globalState().container().notifier(currentProfileIdProvider).setValue(id);
+            }, tk::valueKey(p.id));
+          },
+          int(profiles.size()), grid);
+      const double top = contentTopPadding(c);
+      const double bottom = tavik::BuildContextExtension::bottomInset(c) + 16;
+      auto scrollable = tk::make<tk::Scrollable>(
+          [sliver, top, bottom](tk::BuildContext&, tk::ScrollPosition& position) -> WidgetRef {
+            return tk::make<tk::Viewport>(&position, std::vector<WidgetRef>{tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(0.0, top)),
+                                                                            sliver,
+                                                                            tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(0.0, bottom))});
+          },
+          _controller);
+      static_cast<tk::Scrollable&>(*scrollable).storageKey = tk::valueKey(QStringLiteral("profiles"));
+      return tk::make<tk::Padding>(tk::EdgeInsets{inset, 0, inset, 0}, scrollable);
+    });
+  }
+
+ private:
+  std::shared_ptr<tk::ScrollController> _controller;
+};
+
+std::unique_ptr<tk::StateBase> ProfilesGrid::createState() const { return std::make_unique<ProfilesGridState>(); }
+
+class ProfilesViewState final : public tk::State<ProfilesView> {
+ public:
+  void dispose() override { _watches.clear(); }
+  WidgetRef build(tk::BuildContext& context) override {
+    const bool loading = _watches.watch(loadingProvider(LoadingTag::profiles));
+    const ProfilesState state = _watches.watch(profilesStateProvider);
+    const ViewMode mode = _watches.watch(viewModeProvider);
+    const AppLocalizations t = AppLocalizations::of(context);
+    WidgetRef body;
+    if (state.profiles.isEmpty()) {
+      auto status = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::profile));
+      status->title = t.nullTip(t.profiles());
+      status->message = t.nullProfileDesc();
+      status->action = tk::make<AddProfileMenu>([label = t.addProfile()](std::function<void()> open) -> WidgetRef {
+        return tk::make<tavik::TonalButton>(tavik::TonalButtonSize::bar, label, std::move(open), plusGlyph());
+      });
+      body = status;
+    } else {
+      body = tk::make<ProfilesGrid>(state.profiles, state.currentProfileId, cardSpacingOf(context, mode));
+    }
+    auto scaffold = tk::make<Scaffold>(body);
+    scaffold->title = t.profiles();
+    scaffold->loading = loading;
+    return scaffold;
+  }
+
+ private:
+  ProviderWatches _watches{[this] { setState(); }};
+};
+
+}  // namespace
+
+std::unique_ptr<tk::StateBase> ProfilesView::createState() const { return std::make_unique<ProfilesViewState>(); }
+
+}  // namespace ov

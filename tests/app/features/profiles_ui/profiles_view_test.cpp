@@ -1,0 +1,257 @@
+#include "app/features/profiles/ui/profiles_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "app/common/snowflake.h"
+#include "app/database/proxy_groups_dao.h"
+#include "app/features/profiles/ui/add_profile_menu.h"
+#include "app/features/profiles/ui/profile_item_menu.h"
+#include "app/tavik_ui/forms/input_dialog.h"
+#include "app/tavik_ui/popups/popup_menu.h"
+#include "app/tavik_ui/status/empty_illustration.h"
+#include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "toolkit/gestures/pointer_event.h"
+
+namespace ov::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+const QByteArray kConfig = "proxies: []\n";
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(bytes);
+}
+
+class ProfilesPageTest : public ProfilesViewTest {
+ protected:
+  // A subscription served by the loopback server with 512 MiB used of 1 GiB.
+  void serveSubscription(const QByteArray& path = "/sub") {
+    server.routes[path] = Route{httpResponse(
+        200, "OK", {"subscription-userinfo: upload=268435456; download=268435456; total=1073741824; expire=1800000000"}, kConfig)};
+  }
+  // The vertical centres of the named nodes, in the order given.
+  QList<double> rowsOf(const QList<QString>& names) {
+    QList<double> ys;
+    for (const QString& name : names) {
+      const auto node = probe.named(name);
+      ys.append(node ? node->rect.center().y() : -1);
+    }
+    return ys;
+  }
+  Profile stored(qint64 id) { return *getProfile(profiles->value(), id); }
+  qint64 addFileProfile(const QString& label) {
+    Profile p = Profile::normal(label);
+    writeFile(p.filePath(), kConfig);
+    action().putProfile(p);
+    settle();
+    return p.id;
+  }
+  tavik::InputDialogState* inputDialog() { return tester.findState<tavik::InputDialogState>(); }
+};
+
+TEST_F(ProfilesPageTest, AFreshDataFolderOffersTheAddMenuInItsOrder) {
+  mount(tk::make<ProfilesView>());
+  EXPECT_TRUE(shows(u"No Profiles yet"_s)) << probe.describe();
+  EXPECT_TRUE(showsText(u"Add a profile to get started"_s));
+  ASSERT_TRUE(tap(u"Add profile"_s));
+  tester.pumpAndSettle();
+  const QList<QString> order{u"Ostrel Veltra"_s, u"QR code"_s, u"File"_s, u"Link"_s, u"Custom"_s};
+  const QList<double> ys = rowsOf(order);
+  for (qsizetype i = 0; i < ys.size(); ++i) EXPECT_GE(ys[i], 0) << order[i].toStdString() << "\n" << probe.describe();
+  for (qsizetype i = 1; i < ys.size(); ++i) EXPECT_GT(ys[i], ys[i - 1]) << order[i].toStdString();
+  const auto items = AddProfileMenu::items();
+  for (size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].section.has_value(), i == 4) << "only Custom starts a section";
+}
+
+TEST_F(ProfilesPageTest, ALinkFromTheMenuIsCheckedThenDownloadedAndShowsItsQuota) {
+  serveSubscription();
+  mount(tk::make<ProfilesView>());
+  ASSERT_TRUE(tap(u"Add profile"_s));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tap(u"Link"_s));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(inputDialog()) << probe.describe();
+  inputDialog()->controller().setText(u"notalink"_s);
+  inputDialog()->submit();
+  tester.pumpAndSettle();
+  EXPECT_TRUE(showsText(u"Not a subscription link or a proxy share link"_s));
+  ASSERT_TRUE(inputDialog()) << "a refused link keeps the dialog open";
+
+  inputDialog()->controller().setText(url("/sub"));
+  inputDialog()->submit();
+  ASSERT_TRUE(pumpUntil([&] { return profiles->value().size() == 1; }));
+  settleView();
+  EXPECT_FALSE(inputDialog());
+  EXPECT_TRUE(showsText(u"512MB / 1GB"_s)) << probe.describe();
+  EXPECT_EQ(currentId(), profiles->value().first().id) << "the first profile becomes current";
+}
+
+TEST_F(ProfilesPageTest, ShareLinksPassTheLinkCheck) {
+  mount(tk::make<ProfilesView>());
+  addProfileFromLinkInput();
+  tester.pumpAndSettle();
+  ASSERT_TRUE(inputDialog());
+  inputDialog()->controller().setText(u"vmess://abc"_s);
+  inputDialog()->submit();
+  tester.pumpAndSettle();
+  EXPECT_FALSE(inputDialog()) << "accepted and handed to the action";
+  EXPECT_FALSE(showsText(u"Not a subscription link or a proxy share link"_s));
+}
+
+TEST_F(ProfilesPageTest, CardsShowTheirSourceAndATapMakesOneCurrent) {
+  const qint64 home = addFileProfile(u"Home"_s);
+  const qint64 mine = action().addCustomProfile(u"Mine"_s);
+  settle();
+  mount(tk::make<ProfilesView>());
+  EXPECT_TRUE(shows(u"Home"_s)) << probe.describe();
+  const auto homeCard = probe.named(u"Home"_s);
+  const auto mineCard = probe.named(u"Mine"_s);
+  ASSERT_TRUE(homeCard && mineCard);
+  EXPECT_TRUE(homeCard->label.contains(u"Local"_s)) << homeCard->label.toStdString();
+  EXPECT_TRUE(mineCard->label.contains(u"Custom"_s)) << mineCard->label.toStdString();
+  EXPECT_EQ(currentId(), home);
+  EXPECT_TRUE(homeCard->isSelected);
+  EXPECT_FALSE(mineCard->isSelected);
+
+  ASSERT_TRUE(tap(u"Mine"_s));
+  tester.pumpAndSettle();
+  EXPECT_EQ(currentId(), mine);
+  EXPECT_TRUE(probe.named(u"Mine"_s)->isSelected);
+  EXPECT_FALSE(probe.named(u"Home"_s)->isSelected);
+}
+
+TEST_F(ProfilesPageTest, ASubscriptionsMenuHoldsItsEntriesAndMore) {
+  serveSubscription();
+  await(action().addProfileFromLink(url("/sub"), u"Sub"_s));
+  settle();
+  mount(tk::make<ProfilesView>());
+  const auto card = probe.named(u"Sub"_s);
+  ASSERT_TRUE(card) << probe.describe();
+  pointer.tap(card->rect.center(), tk::kSecondaryButton);
+  tester.pumpAndSettle();
+  const QList<QString> entries{u"Edit"_s, u"Extend"_s, u"Sync"_s, u"More"_s, u"Delete"_s};
+  const QList<double> ys = rowsOf(entries);
+  for (qsizetype i = 0; i < ys.size(); ++i) EXPECT_GE(ys[i], 0) << entries[i].toStdString() << "\n" << probe.describe();
+  for (qsizetype i = 1; i < ys.size(); ++i) EXPECT_GT(ys[i], ys[i - 1]) << entries[i].toStdString();
+  ASSERT_TRUE(tap(u"More"_s));
+  tester.pumpAndSettle();
+  for (const QString& sub : {u"Runtime config"_s, u"Copy link"_s, u"QR code"_s, u"Export file"_s})
+    EXPECT_TRUE(shows(sub)) << sub.toStdString() << "\n" << probe.describe();
+}
+
+TEST_F(ProfilesPageTest, SyncDownloadsTheSubscriptionAgain) {
+  serveSubscription();
+  await(action().addProfileFromLink(url("/sub"), u"Sub"_s));
+  settle();
+  const qsizetype before = server.requests.size();
+  await(syncProfile(profiles->value().first()));
+  EXPECT_EQ(server.requests.size(), before + 1);
+  EXPECT_TRUE(feedback->alerts.isEmpty()) << feedback->alerts.join(u"; "_s).toStdString();
+
+  server.routes.remove("/sub");
+  await(syncProfile(profiles->value().first()));
+  ASSERT_EQ(feedback->alerts.size(), 1) << "a failed sync is told in an alert";
+  EXPECT_TRUE(feedback->alerts.first().startsWith(u"Tip: "_s));
+}
+
+TEST_F(ProfilesPageTest, ExportProposesTheLabelWithYamlAndReportsOnlyASave) {
+  mount(tk::make<ProfilesView>());
+  const qint64 id = addFileProfile(u"Sub"_s);
+  auto alive = std::make_shared<bool>(true);
+  await(exportProfileFile(stored(id), alive));
+  tester.pumpAndSettle();
+  ASSERT_EQ(saved.size(), 1);
+  EXPECT_EQ(saved[0].name, u"Sub.yaml"_s);
+  EXPECT_EQ(saved[0].bytes, kConfig);
+  EXPECT_TRUE(bannerTexts().contains(u"Export successful"_s)) << bannerTexts().join(u"; "_s).toStdString();
+
+  mount(tk::make<ProfilesView>());
+  saveAnswer.reset();  // the user cancels the save dialog
+  await(exportProfileFile(stored(id), alive));
+  tester.pumpAndSettle();
+  EXPECT_FALSE(bannerTexts().contains(u"Export successful"_s));
+  EXPECT_TRUE(feedback->banners.isEmpty());
+
+  QFile::remove(stored(id).filePath());
+  await(exportProfileFile(stored(id), alive));
+  EXPECT_EQ(saved.size(), 2) << "nothing offered without a file";
+  EXPECT_EQ(feedback->banners.size(), 1) << "the missing file is an error banner";
+}
+
+TEST_F(ProfilesPageTest, DeletingASubscriptionOthersUseNamesThemFirst) {
+  const qint64 a = action().addCustomProfile(u"A"_s);
+  const qint64 b = action().addCustomProfile(u"B"_s);
+  const qint64 sub = addFileProfile(u"Sub"_s);
+  ProxyGroup ga, gb;
+  ga.id = snowflake().id();
+  ga.name = u"Main"_s;
+  ga.use = QList<QString>{u"Sub"_s};
+  ga.profileId = a;
+  gb = ga;
+  gb.id = snowflake().id();
+  gb.profileId = b;
+  await(database->run([a, b, ga, gb](SqliteConnection& c) {
+    ProxyGroupsDao::setProfileGroupsWithBatch(c, a, {ga});
+    ProxyGroupsDao::setProfileGroupsWithBatch(c, b, {gb});
+  }));
+  mount(tk::make<ProfilesView>());
+
+  deleteProfileAsking(stored(sub));
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"is still used by"_s); })) << probe.describe();
+  EXPECT_TRUE(showsText(
+      u"Sub is still used by A, B, which will not work properly once it is deleted. Are you sure you want to delete it?"_s))
+      << probe.describe();
+  ASSERT_TRUE(tap(u"Cancel"_s));
+  tester.pumpAndSettle();
+  settle();
+  EXPECT_TRUE(getProfile(profiles->value(), sub)) << "cancelled: kept";
+
+  deleteProfileAsking(stored(a));
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"Are you sure you want to delete this Profile?"_s); })) << probe.describe();
+  ASSERT_TRUE(tap(u"Delete"_s));
+  ASSERT_TRUE(pumpUntil([&] { return !getProfile(profiles->value(), a); }));
+}
+
+TEST_F(ProfilesPageTest, PicturesOfTheGrid) {
+  serveSubscription();
+  await(action().addProfileFromLink(url("/sub"), u"Sub"_s));
+  addFileProfile(u"Home"_s);
+  action().addCustomProfile(u"Mine"_s);
+  settle();
+  // Updated five minutes before the clock's present, so the pictures do not age.
+  for (Profile p : profiles->value()) {
+    p.lastUpdateDate = DateTime::fromMicrosecondsSinceEpoch(clock.nowMicros() - 300'000'000LL);
+    action().putProfile(p);
+  }
+  settle();
+  clock.advance(std::chrono::seconds(2));  // the busy bar of the download goes down
+  for (tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
+    mount(tk::make<ProfilesView>(), b);
+    tavik::expectMatchesReference(tester.render(), b == tk::Brightness::dark ? "profiles_grid_dark" : "profiles_grid_light");
+  }
+}
+
+TEST_F(ProfilesPageTest, PicturesOfTheEmptyState) {
+  for (tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
+    mount(tk::make<ProfilesView>(), b);
+    // The empty-state picture draws its shape and accents at random: fixed here.
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<tavik::EmptyIllustrationState*>(x.stateBase()); })) {
+      auto* state = static_cast<tavik::EmptyIllustrationState*>(e->stateBase());
+      state->shapeIndex = 1;
+      state->accentLayout = 0;
+      e->markNeedsBuild();
+    }
+    tester.pumpAndSettle();
+    tavik::expectMatchesReference(tester.render(), b == tk::Brightness::dark ? "profiles_empty_dark" : "profiles_empty_light");
+  }
+}
+
+}  // namespace
+}  // namespace ov::test

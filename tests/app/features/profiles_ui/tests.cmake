@@ -1,0 +1,3 @@
+# The profile screens over the toolkit's view tester, with the real profile actions against a
+# loopback server and fakes of the core, the setup action and the choosers.
+target_link_libraries(${OV_TEST_TARGET} PRIVATE app_manager Qt6::Gui)
