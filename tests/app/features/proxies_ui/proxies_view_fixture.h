@@ -8,6 +8,7 @@
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
+#include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/providers/proxies/proxies_fixture.h"
 #include "toolkit/focus/focus_node.h"
@@ -20,6 +21,11 @@ namespace ov::testing {
 
 class ProxiesViewFixture : public ProxiesFixture {
  protected:
+  void SetUp() override {
+    ProxiesFixture::SetUp();
+    // The views read the profiles through the container, as the app's start-up binds them.
+    keep.push_back(bindProfilesCopy(container(), *profiles));
+  }
   void TearDown() override {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     tk::FocusManager::instance().rootScope().requestFocus();
@@ -29,6 +35,7 @@ class ProxiesViewFixture : public ProxiesFixture {
   void show(tk::WidgetRef home, tk::Brightness brightness = tk::Brightness::light) {
     auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = brightness}));
     app->home = std::move(home);
+    app->navigatorKey = tavik::rootNavigatorKey();  // where the dialogs service finds the banner host
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));  // the app's home is read when it first builds
     tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
     settle();

@@ -18,10 +18,15 @@ using namespace std::chrono_literals;
 
 class ProxyCardTest : public ProxiesViewFixture {
  protected:
-  // Three SOCKS5 proxies p1..p3 and the groups given (YAML lines under "proxy-groups:").
-  void loadGroups(const QString& groupLines) {
+  // Three SOCKS5 proxies p1..p3 and the groups given (YAML lines under "proxy-groups:"); every
+  // group as the app holds it takes `testUrl` (the core does not report groups' URLs).
+  void loadGroups(const QString& groupLines, std::optional<QString> testUrl = std::nullopt) {
     loadProfile(socksProxies(3) + u"proxy-groups:\n"_qs + groupLines + u"rules:\n  - MATCH,DIRECT\n"_qs);
     readGroups();
+    if (!testUrl) return;
+    QList<Group> groups = container().read(groupsProvider);
+    for (Group& g : groups) g.testUrl = testUrl;
+    container().notifier(groupsProvider).setValue(groups);
   }
   Group group(const QString& name) { return *getGroup(container().read(groupsProvider), name); }
   // The group's cards one under another, each 100 high.
@@ -72,7 +77,7 @@ class ProxyCardTest : public ProxiesViewFixture {
 
 TEST_F(ProxyCardTest, TheLightningTestsTheProxyOnceUnderItsGroupUrlThenShowsTheTime) {
   origin.routes.insert("/group", {ov::test::httpResponse(204, "No Content", {}, "")});
-  loadGroups(u"  - {name: G, type: select, url: %1, proxies: [p1, p2]}\n"_qs.arg(originUrl("/group")));
+  loadGroups(u"  - {name: G, type: select, proxies: [p1, p2]}\n"_qs, originUrl("/group"));
   showCards(u"G"_qs);
   EXPECT_EQ(delayButtons(), 2) << "each card offers a test while no delay is known";
 
@@ -80,7 +85,8 @@ TEST_F(ProxyCardTest, TheLightningTestsTheProxyOnceUnderItsGroupUrlThenShowsTheT
   const tk::SemanticsNode* first = t.find([](const tk::SemanticsNode& n) { return n.isButton && n.label == u"Delay test"_qs; });
   ASSERT_NE(first, nullptr);
   pointer.tap(first->rect.center());
-  tester.pump();
+  tester.pump(16ms);
+  tester.pump(400ms);  // past the cross-fade
   EXPECT_TRUE(phaseShown() == u"running"_qs || phaseShown() == u"queued"_qs) << "a pending test replaces the lightning";
   EXPECT_EQ(delayButtons(), 1) << "no tap target while the test is pending";
 
@@ -98,7 +104,7 @@ TEST_F(ProxyCardTest, TheLightningTestsTheProxyOnceUnderItsGroupUrlThenShowsTheT
 }
 
 TEST_F(ProxyCardTest, ADelayReadsAsItsTimeOrAsFailedOrTimeoutAndATapTestsAgain) {
-  loadGroups(u"  - {name: G, type: select, url: %1, proxies: [p1, p2, p3]}\n"_qs.arg(originUrl("/ok")));
+  loadGroups(u"  - {name: G, type: select, proxies: [p1, p2, p3]}\n"_qs, originUrl("/ok"));
   showCards(u"G"_qs);
   const QString url = originUrl("/ok");
   setDelays({Delay{u"p1"_qs, url, 0}, Delay{u"p2"_qs, url, -1}, Delay{u"p3"_qs, url, 1}});
@@ -111,6 +117,7 @@ TEST_F(ProxyCardTest, ADelayReadsAsItsTimeOrAsFailedOrTimeoutAndATapTestsAgain) 
   EXPECT_EQ(delayButtons(), 0);
 
   ASSERT_TRUE(tapButton(u"Timeout"_qs));
+  tester.pump(400ms);
   EXPECT_FALSE(phaseShown().isEmpty()) << "a known delay is tested again";
   ASSERT_TRUE(pumpUntil([&] {
     advance(300ms);
@@ -127,6 +134,7 @@ TEST_F(ProxyCardTest, SelectingTwoProxiesMovesTheBadgeAtOnceAndTheCoreTakesTheLa
 
   ASSERT_TRUE(tapWhere(card(u"p2"_qs)));
   ASSERT_TRUE(tapWhere(card(u"p3"_qs)));
+  settle();
   EXPECT_EQ(badged(), QList<QString>{u"p3"_qs}) << "the badge moves before the core hears";
   advance(300ms);
   readGroups();
@@ -141,7 +149,7 @@ TEST_F(ProxyCardTest, SelectingTwoProxiesMovesTheBadgeAtOnceAndTheCoreTakesTheLa
 }
 
 TEST_F(ProxyCardTest, ALoadBalanceGroupWarnsAndKeepsItsSelection) {
-  loadGroups(u"  - {name: LB, type: load-balance, url: %1, proxies: [p1, p2]}\n"_qs.arg(originUrl("/ok")));
+  loadGroups(u"  - {name: LB, type: load-balance, proxies: [p1, p2]}\n"_qs);
   showCards(u"LB"_qs);
   ASSERT_TRUE(tapWhere(card(u"p2"_qs)));
   settle();
@@ -153,7 +161,7 @@ TEST_F(ProxyCardTest, ALoadBalanceGroupWarnsAndKeepsItsSelection) {
 }
 
 TEST_F(ProxyCardTest, Pictures) {
-  loadGroups(u"  - {name: G, type: select, url: %1, proxies: [p1, p2, p3]}\n"_qs.arg(originUrl("/ok")));
+  loadGroups(u"  - {name: G, type: select, proxies: [p1, p2, p3]}\n"_qs, originUrl("/ok"));
   const QString url = originUrl("/ok");
   container().notifier(delayDataSourceProvider).setDelays({Delay{u"p2"_qs, url, 120}, Delay{u"p3"_qs, url, -1}});
   for (const auto& [brightness, name] : {std::pair{tk::Brightness::light, "proxy_cards_light"}, std::pair{tk::Brightness::dark, "proxy_cards_dark"}}) {
