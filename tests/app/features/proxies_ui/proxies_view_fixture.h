@@ -71,7 +71,8 @@ class ProxiesViewFixture : public ProxiesFixture {
     return true;
   }
   bool tapButton(const QString& label) {
-    return tapWhere([&](const tk::SemanticsNode& n) { return n.isButton && n.label == label; });
+    // An icon button reads its tooltip as its hint.
+    return tapWhere([&](const tk::SemanticsNode& n) { return n.isButton && (n.label == label || n.hint == label); });
   }
 
   // Requests the origin saw for a path.
