@@ -26,6 +26,7 @@
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/media_query.h"
+#include "toolkit/widgets/page_storage.h"
 #include "toolkit/widgets/semantics.h"
 
 namespace ov {
@@ -63,16 +64,18 @@ class _PagesConsumerState final : public tk::State<_PagesConsumer> {
     const QList<NavigationItem> items = _watches.watch(currentNavigationItemsStateProvider).value;
     const bool mobile = _watches.watch(isMobileViewProvider);
     tk::BuildContext* home = &context;
-    return tk::make<_HomePageView>(
-        [items, mobile, home](int i) -> tk::WidgetRef {
-          const NavigationItem& item = items[i];
-          return navigationPageFor(item, mobile, buildNavigationPage(item, *home));
-        },
-        items);
+    // Above the pages, so that a page's scroll offset survives a switch to another page.
+    return tk::make<tk::PageStorage>(_bucket, tk::make<_HomePageView>(
+                                                  [items, mobile, home](int i) -> tk::WidgetRef {
+                                                    const NavigationItem& item = items[i];
+                                                    return navigationPageFor(item, mobile, buildNavigationPage(item, *home));
+                                                  },
+                                                  items));
   }
 
  private:
   ProviderWatches _watches{[this] { setState(); }};
+  tk::PageStorageBucketRef _bucket = std::make_shared<tk::PageStorageBucket>();
 };
 
 class HomePageState final : public tk::State<HomePage> {

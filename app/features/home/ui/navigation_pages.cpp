@@ -8,6 +8,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/profiles/ui/profiles_view.h"
+#include "app/features/proxies/ui/proxies_view.h"
 #include "app/manager/manager_ports.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/core_options.h"
@@ -98,7 +99,7 @@ NavigationPages shellNavigationPages() {
   static const NavigationPages pages{
       {pathGlyph({{R::body, "M4 15a8 8 0 0 1 16 0v3H4z"}, {R::line, "M12 15l4-5"}}), pending(PageLabel::dashboard)},
       {pathGlyph({{R::body, "M12 3a9 9 0 1 1 0 18a9 9 0 1 1 0-18z"}, {R::line, "M3 12h18M12 3c3 3 3 15 0 18M12 3c-3 3-3 15 0 18"}}),
-       pending(PageLabel::proxies)},
+       pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProxiesView>(); })},
       {pathGlyph({{R::body, "M5 8h14v12H5z"}, {R::line, "M7 5h10M9 2h6"}}),
        pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(); })},
       {pathGlyph({{R::body, "M3 9h18v11H3z"}, {R::line, "M9 9V5h6v4M3 14h18"}}), pending(PageLabel::tools)},

@@ -1,0 +1,174 @@
+// The proxy card against the real core: the delay area's test of one proxy under its group's
+// URL with its phases and result texts, a selection that moves the badge at once and reaches
+// the core after the quiet time, and the warning of a group the user cannot select.
+
+#include "app/features/proxies/ui/proxy_card.h"
+
+#include <QRegularExpression>
+
+#include "app/providers/proxy_view_state.h"
+#include "app/tavik_ui/selection/selection_mark.h"
+#include "tests/app/features/proxies_ui/proxies_view_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
+
+namespace ov::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProxyCardTest : public ProxiesViewFixture {
+ protected:
+  // Three SOCKS5 proxies p1..p3 and the groups given (YAML lines under "proxy-groups:"); every
+  // group as the app holds it takes `testUrl` (the core does not report groups' URLs).
+  void loadGroups(const QString& groupLines, std::optional<QString> testUrl = std::nullopt) {
+    loadProfile(socksProxies(3) + u"proxy-groups:\n"_qs + groupLines + u"rules:\n  - MATCH,DIRECT\n"_qs);
+    readGroups();
+    if (!testUrl) return;
+    QList<Group> groups = container().read(groupsProvider);
+    for (Group& g : groups) g.testUrl = testUrl;
+    container().notifier(groupsProvider).setValue(groups);
+  }
+  Group group(const QString& name) { return *getGroup(container().read(groupsProvider), name); }
+  // The group's cards one under another, each 100 high.
+  void showCards(const QString& name, ProxyCardType type = ProxyCardType::standard,
+                 tk::Brightness brightness = tk::Brightness::light) {
+    const Group g = group(name);
+    std::vector<tk::WidgetRef> children;
+    for (const Proxy& p : g.all)
+      children.push_back(tk::make<tk::Padding>(tk::EdgeInsets::all(8),
+                                               tk::make<tk::SizedBox>(std::nullopt, 100.0,
+                                                                      tk::make<ProxyCard>(g.name, p, g.type, type, g.testUrl))));
+    auto column = tk::make<tk::Column>(children);
+    column->mainAxisSize = tk::MainAxisSize::min;
+    show(tk::make<tk::Align>(tk::Alignment::topCenter(), column), brightness);
+  }
+  // The card's node: a button whose text begins with the proxy's name.
+  static std::function<bool(const tk::SemanticsNode&)> card(const QString& proxy) {
+    return [proxy](const tk::SemanticsNode& n) { return n.isButton && n.label.startsWith(proxy + u'\n'); };
+  }
+  int delayButtons() {
+    const tk::SemanticsNode t = tree();
+    return int(all([](const tk::SemanticsNode& n) { return n.isButton && n.label == u"Delay test"_qs; }, t).size());
+  }
+  QString phaseShown() {
+    const tk::SemanticsNode t = tree();
+    const tk::SemanticsNode* n = t.find([](const tk::SemanticsNode& x) { return x.label == u"Delay test"_qs && !x.value.isEmpty(); });
+    return n ? n->value : QString();
+  }
+  // The names of the cards that carry a selection badge.
+  QList<QString> badged() {
+    QList<QString> out;
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(ProxyCard); })) {
+      bool has = false;
+      std::function<void(tk::Element&)> walk = [&](tk::Element& x) {
+        if (typeid(x.widget()) == typeid(tavik::SelectionBadge)) has = true;
+        x.visitChildren(walk);
+      };
+      walk(*e);
+      if (has) out.append(static_cast<const ProxyCard&>(e->widget()).proxy.name);
+    }
+    return out;
+  }
+  void setDelays(const QList<Delay>& delays) {
+    container().notifier(delayDataSourceProvider).setDelays(delays);
+    settle();
+  }
+};
+
+TEST_F(ProxyCardTest, TheLightningTestsTheProxyOnceUnderItsGroupUrlThenShowsTheTime) {
+  origin.routes.insert("/group", {ov::test::httpResponse(204, "No Content", {}, "")});
+  loadGroups(u"  - {name: G, type: select, proxies: [p1, p2]}\n"_qs, originUrl("/group"));
+  showCards(u"G"_qs);
+  EXPECT_EQ(delayButtons(), 2) << "each card offers a test while no delay is known";
+
+  const tk::SemanticsNode t = tree();
+  const tk::SemanticsNode* first = t.find([](const tk::SemanticsNode& n) { return n.isButton && n.label == u"Delay test"_qs; });
+  ASSERT_NE(first, nullptr);
+  pointer.tap(first->rect.center());
+  tester.pump(16ms);
+  tester.pump(400ms);  // past the cross-fade
+  EXPECT_TRUE(phaseShown() == u"running"_qs || phaseShown() == u"queued"_qs) << "a pending test replaces the lightning";
+  EXPECT_EQ(delayButtons(), 1) << "no tap target while the test is pending";
+
+  ASSERT_TRUE(pumpUntil([&] {
+    advance(300ms);
+    tester.pump(16ms);
+    return phaseShown().isEmpty() && delayButtons() == 1;
+  }, 20000));
+  settle();
+  EXPECT_EQ(requestsTo("/group"), 1) << "one test, under the group's URL";
+  const std::optional<qint64> delay = container().read(delayProvider(DelayKey{u"p1"_qs, originUrl("/group")}));
+  ASSERT_TRUE(delay && *delay > 0);
+  EXPECT_TRUE(shows(QString::number(*delay) + u" ms"_qs));
+  EXPECT_FALSE(container().read(delayProvider(DelayKey{u"p2"_qs, originUrl("/group")})).has_value());
+}
+
+TEST_F(ProxyCardTest, ADelayReadsAsItsTimeOrAsFailedOrTimeoutAndATapTestsAgain) {
+  loadGroups(u"  - {name: G, type: select, proxies: [p1, p2, p3]}\n"_qs, originUrl("/ok"));
+  showCards(u"G"_qs);
+  const QString url = originUrl("/ok");
+  setDelays({Delay{u"p1"_qs, url, 0}, Delay{u"p2"_qs, url, -1}, Delay{u"p3"_qs, url, 1}});
+  const tk::SemanticsNode t = tree();
+  struct Case {
+    const char* text;
+  };
+  for (const Case& c : {Case{"Failed"}, Case{"Timeout"}, Case{"1 ms"}})
+    EXPECT_NE(t.find([&](const tk::SemanticsNode& n) { return n.isButton && n.label == QLatin1String(c.text); }), nullptr) << c.text;
+  EXPECT_EQ(delayButtons(), 0);
+
+  ASSERT_TRUE(tapButton(u"Timeout"_qs));
+  tester.pump(400ms);
+  EXPECT_FALSE(phaseShown().isEmpty()) << "a known delay is tested again";
+  ASSERT_TRUE(pumpUntil([&] {
+    advance(300ms);
+    tester.pump(16ms);
+    return phaseShown().isEmpty();
+  }, 20000));
+  EXPECT_GT(container().read(delayProvider(DelayKey{u"p2"_qs, url})).value_or(-1), 0);
+}
+
+TEST_F(ProxyCardTest, SelectingTwoProxiesMovesTheBadgeAtOnceAndTheCoreTakesTheLast) {
+  loadGroups(u"  - {name: G, type: select, proxies: [p1, p2, p3]}\n"_qs);
+  showCards(u"G"_qs);
+  EXPECT_EQ(badged(), QList<QString>{u"p1"_qs}) << "the core's first member is selected";
+
+  ASSERT_TRUE(tapWhere(card(u"p2"_qs)));
+  ASSERT_TRUE(tapWhere(card(u"p3"_qs)));
+  settle();
+  EXPECT_EQ(badged(), QList<QString>{u"p3"_qs}) << "the badge moves before the core hears";
+  advance(300ms);
+  readGroups();
+  EXPECT_EQ(group(u"G"_qs).now, u"p1"_qs) << "nothing sent within the quiet time";
+
+  advance(300ms);
+  ASSERT_TRUE(pumpUntil([&] {
+    readGroups();
+    return group(u"G"_qs).now == u"p3"_qs;
+  }, 10000));
+  EXPECT_EQ(stored()->selectedMap.value(u"G"_qs), u"p3"_qs);
+}
+
+TEST_F(ProxyCardTest, ALoadBalanceGroupWarnsAndKeepsItsSelection) {
+  loadGroups(u"  - {name: LB, type: load-balance, proxies: [p1, p2]}\n"_qs);
+  showCards(u"LB"_qs);
+  ASSERT_TRUE(tapWhere(card(u"p2"_qs)));
+  settle();
+  EXPECT_TRUE(shows(u"The current proxy group cannot be selected"_qs));
+  EXPECT_FALSE(stored()->selectedMap.contains(u"LB"_qs));
+  advance(600ms);
+  readGroups();
+  EXPECT_NE(group(u"LB"_qs).now, u"p2"_qs);
+}
+
+TEST_F(ProxyCardTest, Pictures) {
+  loadGroups(u"  - {name: G, type: select, proxies: [p1, p2, p3]}\n"_qs, originUrl("/ok"));
+  const QString url = originUrl("/ok");
+  container().notifier(delayDataSourceProvider).setDelays({Delay{u"p2"_qs, url, 120}, Delay{u"p3"_qs, url, -1}});
+  for (const auto& [brightness, name] : {std::pair{tk::Brightness::light, "proxy_cards_light"}, std::pair{tk::Brightness::dark, "proxy_cards_dark"}}) {
+    showCards(u"G"_qs, ProxyCardType::standard, brightness);
+    tavik::expectMatchesReference(tester.render(), name);
+  }
+}
+
+}  // namespace
+}  // namespace ov::testing
