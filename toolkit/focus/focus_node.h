@@ -63,7 +63,13 @@ class FocusNode : public ChangeNotifier {
   bool isDescendantOf(const FocusNode* n) const;
 
   virtual bool canRequestFocus() const;
-  void setCanRequestFocus(bool v) { _canRequestFocus = v; notifyListeners(); }
+  // Notifies only on a change: widgets set the flag on every build, and listeners that
+  // rebuild on a notification would otherwise never settle.
+  void setCanRequestFocus(bool v) {
+    if (v == _canRequestFocus) return;
+    _canRequestFocus = v;
+    notifyListeners();
+  }
   // True when the node's own flag says so or an ancestor keeps its descendants out of
   // traversal. A skipped node still takes focus by a direct request.
   virtual bool skipTraversal() const;

@@ -145,6 +145,38 @@ TEST_F(FocusWidgets, FocusReportsChangesRebuildsDependantsAndAutofocuses) {
   EXPECT_EQ(builds, before) << "no rebuild without a change";
 }
 
+// A Focus widget applies its settings to the node on every build; a listener hears only real
+// changes, so one that rebuilds on a notification settles.
+TEST_F(FocusWidgets, RebuildingWithTheSameSettingsLeavesTheNodeQuiet) {
+  FocusNode node(QStringLiteral("field"));
+  int heard = 0;
+  const ListenerId id = node.addListener([&heard] { ++heard; });
+  auto framed = [&node](bool may) {
+    auto f = make<Focus>(make<SizedBox>(40.0, 20.0), &node);
+    f->canRequestFocus = may;
+    return f;
+  };
+  ViewTester tester;
+  tester.pumpWidget(framed(true));
+  node.requestFocus();
+  tester.pump();
+  const int focusedHeard = heard;
+  for (int i = 0; i < 3; ++i) tester.pumpWidget(framed(true));
+  EXPECT_EQ(heard, focusedHeard) << "the same setting again is no change";
+  node.setCanRequestFocus(true);
+  EXPECT_EQ(heard, focusedHeard);
+  tester.pumpWidget(framed(false));
+  tester.pump();
+  EXPECT_GT(heard, focusedHeard) << "a real change is heard";
+  EXPECT_FALSE(node.canRequestFocus());
+  EXPECT_FALSE(node.hasFocus()) << "a node that may no longer take focus gives it up";
+  const int changedHeard = heard;
+  tester.pumpWidget(framed(false));
+  tester.pump();
+  EXPECT_EQ(heard, changedHeard);
+  node.removeListener(id);
+}
+
 TEST_F(FocusWidgets, ActionDetectorActivatesByKeyOnlyWhileEnabled) {
   QStringList log;
   FocusNode node(QStringLiteral("button")), start(QStringLiteral("start"));

@@ -615,8 +615,7 @@ void ScaffoldState::handleCancelDockedSearch() {
 }
 
 void ScaffoldState::handleSearchFocusChange() {
-  // The node also notifies when only its properties change (a field mounting with it sets
-  // whether it may take focus); only a real loss of focus counts.
+  // Only a real loss of focus counts, not a notification that leaves it where it was.
   const bool focused = _focus.hasFocus();
   if (focused == _searchFocused) return;
   _searchFocused = focused;

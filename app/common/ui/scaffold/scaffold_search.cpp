@@ -129,8 +129,8 @@ class _DockedSearchState final : public tk::State<_DockedSearch> {
 
  private:
   bool active() const { return widget().focus->hasFocus() || !widget().controller->text().isEmpty(); }
-  // The focus node also notifies when only its properties change, as when the field rebuilt
-  // below sets whether it may take focus: rebuilding on that would never end.
+  // The text notifies on every edit and the node on every focus move; only a change of
+  // whether the search is active moves the cancel button.
   void follow() {
     if (!mounted() || active() == _active) return;
     _active = active();
