@@ -110,8 +110,12 @@ class FormViewTest : public ::testing::Test {
     type(text);
   }
   void type(const QString& text) {
-    for (const QChar c : text)
-      tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, 0, Qt::NoModifier, QString(c)});
+    for (const QChar c : text) {
+      // A line break is the Return key.
+      const int key = c == u'\n' ? int(Qt::Key_Return) : 0;
+      tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, key, Qt::NoModifier, QString(c)});
+      tester.pump();
+    }
     tester.pumpAndSettle();
   }
   // The bar button whose tooltip is `tooltip`, as the app bar shows it.
