@@ -178,6 +178,25 @@ TEST_F(ListEditViewTest, WithASelectionBackOnlyClearsIt) {
   EXPECT_TRUE(page()->selection().isEmpty());
 }
 
+TEST_F(ListEditViewTest, LeavingAsksOnlyWithChangesAndCancelDropsThem) {
+  open();
+  openPage();
+  std::optional<bool> leaves;
+  page()->handleBack().then([&](const bool& v) { leaves = v; });
+  tester.pumpAndSettle();
+  EXPECT_EQ(leaves, true) << "unchanged: closes at once";
+  EXPECT_FALSE(showsText(u"Save the changes?"_s));
+  leaves.reset();
+  tester.findState<tk::ReorderableListState>()->reorder(0, 1);
+  tester.pumpAndSettle();
+  page()->handleBack().then([&](const bool& v) { leaves = v; });
+  tester.pumpAndSettle();
+  ASSERT_TRUE(showsText(u"Save the changes?"_s));
+  tap(u"Cancel"_s);
+  EXPECT_EQ(leaves, true) << "cancel leaves without saving";
+  EXPECT_TRUE(writes.isEmpty());
+}
+
 TEST_F(ListEditViewTest, Pictures) {
   for (const tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     open(b);
