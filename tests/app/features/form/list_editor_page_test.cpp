@@ -13,7 +13,7 @@ using Page = ListEditorPage<QString, QString>;
 // A page over the owner's list of names, with search; what the page hands back is recorded.
 class ListEditorPageTest : public FormViewTest {
  protected:
-  void open(bool withSearch = true, tk::Brightness brightness = tk::Brightness::light) {
+  void open(bool withSearch = true, tk::Brightness brightness = tk::Brightness::light, bool withMenu = false) {
     auto page = tk::make<Page>(
         u"Filters"_s, [this](StateWatches&, tk::BuildContext&) { return items; },
         [](tk::BuildContext&, StateWatches&, const QString& item, int, bool selecting, bool selected,
@@ -29,6 +29,7 @@ class ListEditorPageTest : public FormViewTest {
       for (const QString& k : keys) items->removeAll(k);
     };
     page->onReorder = [this](int from, int to) { reorders.append({from, to}); };
+    if (withMenu) page->menuItemsOf = [](const QString&) { return std::vector<tavik::PopupMenuItem>{{.label = u"Edit"_s}}; };
     if (withSearch) page->searchTextsOf = [](const QString& s) { return SearchTexts{s}; };
     show(page, brightness);
   }
@@ -124,6 +125,20 @@ TEST_F(ListEditorPageTest, RowsDragOnlyOutsideASearch) {
   tester.pumpAndSettle();
   EXPECT_FALSE(tester.findState<tk::ReorderableListState>());
   EXPECT_FALSE(findWidget<tk::ReorderDragStartListener>());
+}
+
+TEST_F(ListEditorPageTest, WithAContextMenuRowsSortOnlyInSortModeOfferedFromTwoItems) {
+  const auto sortable = [this] { return tester.findState<ScaffoldState>()->widget().sortable; };
+  items = QList<QString>{u"alpha"_s};
+  open(false, tk::Brightness::light, true);
+  EXPECT_FALSE(sortable()) << "one item";
+  items->append(u"beta"_s);
+  rebuild();
+  EXPECT_TRUE(sortable());
+  EXPECT_TRUE(findWidget<tavik::SortableItem>()) << "rows move only in the scaffold's sort mode";
+  state().handleToggleSelected(u"beta"_s);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(sortable()) << "not while selecting";
 }
 
 TEST_F(ListEditorPageTest, AddWithoutQuickEditIsAPlainButton) {
