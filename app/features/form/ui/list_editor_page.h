@@ -23,6 +23,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/form/ui/list_editor_add_action.h"
+#include "app/features/form/ui/rows_after_push.h"
 #include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/lists/tavik_list.h"
 #include "app/tavik_ui/lists/tavik_reorderable_list.h"
@@ -147,7 +148,8 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
       list->padding = padding;
       rows = list;
     }
-    auto switcher = tk::make<tavik::NullStatusSwitcher>(!_items.has_value(), visible.isEmpty(), isSearching, rows);
+    auto switcher = tk::make<tavik::NullStatusSwitcher>(!_items.has_value(), visible.isEmpty(), isSearching,
+                                                        tk::make<_RowsAfterPush>(rows));
     switcher->noResultsTitle = t.noSearchResults();
     auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::data));
     empty->title = w.emptyText;

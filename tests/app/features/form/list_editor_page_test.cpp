@@ -141,6 +141,33 @@ TEST_F(ListEditorPageTest, WithAContextMenuRowsSortOnlyInSortModeOfferedFromTwoI
   EXPECT_FALSE(sortable()) << "not while selecting";
 }
 
+TEST_F(ListEditorPageTest, PushedRowsWaitOneFrameWhileTheHomePageShowsThemAtOnce) {
+  open();
+  ASSERT_TRUE(tester.findState<_RowsAfterPushState>());
+  EXPECT_TRUE(tester.findState<_RowsAfterPushState>()->shown()) << "no entrance to wait for";
+  EXPECT_FALSE(tester.findState<_RowsAfterPushState>()->heldBack());
+  // Pushed over a page: the first frame of the slide-in holds the rows back.
+  tk::BuildContext* home = tester.find([](tk::Element& e) { return typeid(e.widget()) == typeid(Page); });
+  ASSERT_TRUE(home);
+  showNestedExtend<tk::RouteResult>(*home, [this](tk::BuildContext&) -> tk::WidgetRef {
+    auto page = tk::make<Page>(
+        u"Pushed"_s, [this](StateWatches&, tk::BuildContext&) { return items; },
+        [](tk::BuildContext&, StateWatches&, const QString& item, int, bool, bool, std::function<void()>) -> tk::WidgetRef {
+          return tk::make<tk::Text>(item);
+        },
+        [](const QString& s) { return s; });
+    return page;
+  });
+  tester.pump();
+  std::vector<tk::Element*> holds = tester.findAll([](tk::Element& e) { return typeid(e.widget()) == typeid(_RowsAfterPush); });
+  ASSERT_EQ(holds.size(), 2u);
+  const auto* pushed = static_cast<_RowsAfterPushState*>(holds.back()->stateBase());
+  EXPECT_TRUE(pushed->heldBack());
+  tester.pumpAndSettle();
+  EXPECT_TRUE(pushed->shown());
+  EXPECT_TRUE(shows(u"gamma"_s));
+}
+
 TEST_F(ListEditorPageTest, AddWithoutQuickEditIsAPlainButton) {
   open(false);
   pressBarAction(u"Add"_s);
