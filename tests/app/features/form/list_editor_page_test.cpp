@@ -16,8 +16,9 @@ class ListEditorPageTest : public FormViewTest {
   void open(bool withSearch = true, tk::Brightness brightness = tk::Brightness::light, bool withMenu = false) {
     auto page = tk::make<Page>(
         u"Filters"_s, [this](StateWatches&, tk::BuildContext&) { return items; },
-        [](tk::BuildContext&, StateWatches&, const QString& item, int, bool selecting, bool selected,
-           std::function<void()> toggle) -> tk::WidgetRef {
+        [this](tk::BuildContext&, StateWatches&, const QString& item, int, bool selecting, bool selected,
+               std::function<void()> toggle) -> tk::WidgetRef {
+          built.append(item);
           return tk::make<SelectedDecorationListItem>(selected, selecting, tk::make<tk::Text>(item), toggle, toggle);
         },
         [](const QString& s) { return s; });
@@ -43,6 +44,7 @@ class ListEditorPageTest : public FormViewTest {
   QList<QSet<QString>> deleted;
   QList<std::pair<int, int>> reorders;
   int adds = 0;
+  QList<QString> built;  // rows the item builder made, in order
 };
 
 TEST_F(ListEditorPageTest, DeletingWhileSearchingRemovesOnlyTheVisibleSelection) {
@@ -166,6 +168,25 @@ TEST_F(ListEditorPageTest, PushedRowsWaitOneFrameWhileTheHomePageShowsThemAtOnce
   tester.pumpAndSettle();
   EXPECT_TRUE(pushed->shown());
   EXPECT_TRUE(shows(u"gamma"_s));
+}
+
+TEST_F(ListEditorPageTest, ARowIsBuiltAgainOnlyWhenWhatItShowsChanges) {
+  open();
+  built.clear();
+  rebuild();
+  EXPECT_TRUE(built.isEmpty()) << "nothing changed";
+  items->replace(1, u"beta2"_s);
+  rebuild();
+  EXPECT_EQ(built, QList<QString>{u"beta2"_s});
+  built.clear();
+  // Entering selection mode changes every row.
+  state().handleToggleSelected(u"alpha"_s);
+  tester.pumpAndSettle();
+  EXPECT_EQ(built, (QList<QString>{u"alpha"_s, u"beta2"_s, u"gamma"_s}));
+  built.clear();
+  state().handleToggleSelected(u"gamma"_s);
+  tester.pumpAndSettle();
+  EXPECT_EQ(built, QList<QString>{u"gamma"_s});
 }
 
 TEST_F(ListEditorPageTest, AddWithoutQuickEditIsAPlainButton) {
