@@ -34,6 +34,11 @@ const Glyph& selectAllGlyph() {
   return glyph;
 }
 
+const Glyph& resetGlyph() {
+  static const Glyph glyph = pathGlyph({{GlyphRole::line, "M5 12A7 7 0 1 0 7.1 7"}, {GlyphRole::line, "M7 3V7H11"}});
+  return glyph;
+}
+
 std::vector<tavik::PopupMenuItem> ListEditorAddAction::entries(tk::BuildContext& context) const {
   if (!onQuickEdit && menuItems.empty()) return {};
   const AppLocalizations t = AppLocalizations::of(context);

@@ -28,5 +28,6 @@ const Glyph& addCircleOutlineGlyph();
 const Glyph& trashGlyph();
 const Glyph& pencilGlyph();
 const Glyph& selectAllGlyph();
+const Glyph& resetGlyph();
 
 }  // namespace ov

@@ -23,6 +23,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/form/ui/list_editor_add_action.h"
+#include "app/features/form/ui/rows_after_push.h"
 #include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/lists/tavik_list.h"
 #include "app/tavik_ui/lists/tavik_reorderable_list.h"
@@ -71,6 +72,8 @@ template <class T, class K>
 class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
  public:
   void initState() override { _scrollController = std::make_shared<tk::ScrollController>(); }
+  // A new configuration builds every row anew.
+  void didUpdateWidget(const tk::Widget&) override { _memo.clear(); }
   void dispose() override {
     *_alive = false;
     _scrollController.reset();
@@ -147,7 +150,8 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
       list->padding = padding;
       rows = list;
     }
-    auto switcher = tk::make<tavik::NullStatusSwitcher>(!_items.has_value(), visible.isEmpty(), isSearching, rows);
+    auto switcher = tk::make<tavik::NullStatusSwitcher>(!_items.has_value(), visible.isEmpty(), isSearching,
+                                                        tk::make<_RowsAfterPush>(rows));
     switcher->noResultsTitle = t.noSearchResults();
     auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::data));
     empty->title = w.emptyText;
@@ -209,12 +213,23 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     if (auto it = _rows.find(index); it != _rows.end()) return it->second;
     const auto& w = this->widget();
     const K k = w.keyOf(item);
+    const tavik::ItemPosition position = tavik::itemPositionOf(index, count);
+    const bool selected = _selection.contains(k);
+    // The same row object while nothing it shows has changed: its subtree is not rebuilt.
+    if (auto it = _memo.find(index); it != _memo.end()) {
+      const Memo& m = it->second;
+      if (m.item == item && m.position == position && m.selectionMode == selectionMode && m.selected == selected &&
+          m.reorderable == reorderable) {
+        _rows.emplace(index, m.row);
+        return m.row;
+      }
+    }
     std::weak_ptr<bool> alive = _alive;
     auto toggle = [this, alive, item] {
       if (auto a = alive.lock(); a && *a) handleToggleSelected(item);
     };
-    tk::WidgetRef row = w.itemBuilder(context, _watches, item, index, selectionMode, _selection.contains(k), toggle);
-    row = tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(index, count), row, tk::valueKey(k));
+    tk::WidgetRef row = w.itemBuilder(context, _watches, item, index, selectionMode, selected, toggle);
+    row = tk::make<tavik::ItemPositionProvider>(position, row, tk::valueKey(k));
     if (!w.menuItemsOf) {
       if (reorderable) row = tk::make<tk::ReorderDragStartListener>(index, row);
     } else {
@@ -224,8 +239,16 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
       if (reorderable) row = tk::make<tavik::SortableItem>(index, row);
     }
     _rows.emplace(index, row);
+    _memo.insert_or_assign(index, Memo{item, position, selectionMode, selected, reorderable, row});
     return row;
   }
+
+  struct Memo {
+    T item;
+    tavik::ItemPosition position;
+    bool selectionMode, selected, reorderable;
+    tk::WidgetRef row;
+  };
 
   StateWatches _watches{[this] {
     if (this->mounted()) this->setState();
@@ -235,6 +258,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   SearchQuery _query;
   QSet<K> _selection;
   std::map<int, tk::WidgetRef> _rows;  // built this build, by index
+  std::map<int, Memo> _memo;           // the last row built at each index, with what it showed
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

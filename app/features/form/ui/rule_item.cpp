@@ -75,6 +75,7 @@ WidgetRef RuleItem::build(tk::BuildContext& context) const {
     const double width = box.maxWidth;
     // The type text's width in the label's style: the target area never squeezes it away.
     tavik::Measure* measure = globalState().measure.get();
+    // Without the app's measurer (a row shown outside the app's theme) a measurer of this theme.
     std::shared_ptr<tavik::Measure> local;
     if (!measure) {
       local = tavik::Measure::of(c, 1);

@@ -62,11 +62,28 @@ class FormViewTest : public ::testing::Test {
     // A row's label holds its title and subtitle, one per line.
     return tree.find([&](const tk::SemanticsNode& n) { return n.label == label || n.label.split(u'\n').contains(label); });
   }
+  // A tappable node labelled `label` (the last one: what opened most recently is on top), else
+  // one whose hint (a bar button's tooltip) it is.
   const tk::SemanticsNode* findTappable(const QString& label) {
     tree = tk::buildSemanticsTree(tester.view().renderView());
-    return tree.find([&](const tk::SemanticsNode& n) {
-      return n.hasTap() && (n.label == label || n.label.split(u'\n').contains(label) || (n.label.isEmpty() && n.hint == label));
+    const tk::SemanticsNode* found = nullptr;
+    tree.find([&](const tk::SemanticsNode& n) {
+      if (n.hasTap() && (n.label == label || n.label.split(u'\n').contains(label))) found = &n;
+      return false;
     });
+    if (found) return found;
+    return tree.find([&](const tk::SemanticsNode& n) { return n.hasTap() && n.label.isEmpty() && n.hint == label; });
+  }
+  std::string describe() {
+    tree = tk::buildSemanticsTree(tester.view().renderView());
+    std::string out;
+    std::function<void(const tk::SemanticsNode&, int)> line = [&](const tk::SemanticsNode& x, int d) {
+      out += std::string(size_t(d) * 2, ' ') + "[" + x.label.toStdString() + "] hint[" + x.hint.toStdString() + "]" +
+             (x.hasTap() ? " tap" : "") + "\n";
+      for (const auto& c : x.children) line(c, d + 1);
+    };
+    line(tree, 0);
+    return out;
   }
   bool shows(const QString& label) { return find(label) != nullptr; }
   // Some node's label or value holds `text`.
@@ -85,7 +102,7 @@ class FormViewTest : public ::testing::Test {
     tree = tk::buildSemanticsTree(tester.view().renderView());
     // The row holding the placeholder, and in it the field's node, as a screen reader activates it.
     const tk::SemanticsNode* row = tree.find([&](const tk::SemanticsNode& x) { return x.label.split(u'\n').contains(hint); });
-    ASSERT_TRUE(row) << "no field " << hint.toStdString();
+    ASSERT_TRUE(row) << "no field " << hint.toStdString() << "\n" << describe();
     const tk::SemanticsNode* field = row->hasTap() ? row : row->find([](const tk::SemanticsNode& x) { return x.hasTap(); });
     ASSERT_TRUE(field) << "the field of " << hint.toStdString() << " takes no tap";
     field->onTap();
@@ -93,8 +110,12 @@ class FormViewTest : public ::testing::Test {
     type(text);
   }
   void type(const QString& text) {
-    for (const QChar c : text)
-      tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, 0, Qt::NoModifier, QString(c)});
+    for (const QChar c : text) {
+      // A line break is the Return key.
+      const int key = c == u'\n' ? int(Qt::Key_Return) : 0;
+      tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, key, Qt::NoModifier, QString(c)});
+      tester.pump();
+    }
     tester.pumpAndSettle();
   }
   // The bar button whose tooltip is `tooltip`, as the app bar shows it.

@@ -13,11 +13,12 @@ using Page = ListEditorPage<QString, QString>;
 // A page over the owner's list of names, with search; what the page hands back is recorded.
 class ListEditorPageTest : public FormViewTest {
  protected:
-  void open(bool withSearch = true, tk::Brightness brightness = tk::Brightness::light) {
+  void open(bool withSearch = true, tk::Brightness brightness = tk::Brightness::light, bool withMenu = false) {
     auto page = tk::make<Page>(
         u"Filters"_s, [this](StateWatches&, tk::BuildContext&) { return items; },
-        [](tk::BuildContext&, StateWatches&, const QString& item, int, bool selecting, bool selected,
-           std::function<void()> toggle) -> tk::WidgetRef {
+        [this](tk::BuildContext&, StateWatches&, const QString& item, int, bool selecting, bool selected,
+               std::function<void()> toggle) -> tk::WidgetRef {
+          built.append(item);
           return tk::make<SelectedDecorationListItem>(selected, selecting, tk::make<tk::Text>(item), toggle, toggle);
         },
         [](const QString& s) { return s; });
@@ -29,6 +30,7 @@ class ListEditorPageTest : public FormViewTest {
       for (const QString& k : keys) items->removeAll(k);
     };
     page->onReorder = [this](int from, int to) { reorders.append({from, to}); };
+    if (withMenu) page->menuItemsOf = [](const QString&) { return std::vector<tavik::PopupMenuItem>{{.label = u"Edit"_s}}; };
     if (withSearch) page->searchTextsOf = [](const QString& s) { return SearchTexts{s}; };
     show(page, brightness);
   }
@@ -42,6 +44,7 @@ class ListEditorPageTest : public FormViewTest {
   QList<QSet<QString>> deleted;
   QList<std::pair<int, int>> reorders;
   int adds = 0;
+  QList<QString> built;  // rows the item builder made, in order
 };
 
 TEST_F(ListEditorPageTest, DeletingWhileSearchingRemovesOnlyTheVisibleSelection) {
@@ -124,6 +127,66 @@ TEST_F(ListEditorPageTest, RowsDragOnlyOutsideASearch) {
   tester.pumpAndSettle();
   EXPECT_FALSE(tester.findState<tk::ReorderableListState>());
   EXPECT_FALSE(findWidget<tk::ReorderDragStartListener>());
+}
+
+TEST_F(ListEditorPageTest, WithAContextMenuRowsSortOnlyInSortModeOfferedFromTwoItems) {
+  const auto sortable = [this] { return tester.findState<ScaffoldState>()->widget().sortable; };
+  items = QList<QString>{u"alpha"_s};
+  open(false, tk::Brightness::light, true);
+  EXPECT_FALSE(sortable()) << "one item";
+  items->append(u"beta"_s);
+  rebuild();
+  EXPECT_TRUE(sortable());
+  EXPECT_TRUE(findWidget<tavik::SortableItem>()) << "rows move only in the scaffold's sort mode";
+  state().handleToggleSelected(u"beta"_s);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(sortable()) << "not while selecting";
+}
+
+TEST_F(ListEditorPageTest, PushedRowsWaitOneFrameWhileTheHomePageShowsThemAtOnce) {
+  open();
+  ASSERT_TRUE(tester.findState<_RowsAfterPushState>());
+  EXPECT_TRUE(tester.findState<_RowsAfterPushState>()->shown()) << "no entrance to wait for";
+  EXPECT_FALSE(tester.findState<_RowsAfterPushState>()->heldBack());
+  // Pushed over a page: the first frame of the slide-in holds the rows back.
+  tk::BuildContext* home = tester.find([](tk::Element& e) { return typeid(e.widget()) == typeid(Page); });
+  ASSERT_TRUE(home);
+  showNestedExtend<tk::RouteResult>(*home, [this](tk::BuildContext&) -> tk::WidgetRef {
+    auto page = tk::make<Page>(
+        u"Pushed"_s, [this](StateWatches&, tk::BuildContext&) { return items; },
+        [](tk::BuildContext&, StateWatches&, const QString& item, int, bool, bool, std::function<void()>) -> tk::WidgetRef {
+          return tk::make<tk::Text>(item);
+        },
+        [](const QString& s) { return s; });
+    return page;
+  });
+  tester.pump();
+  std::vector<tk::Element*> holds = tester.findAll([](tk::Element& e) { return typeid(e.widget()) == typeid(_RowsAfterPush); });
+  ASSERT_EQ(holds.size(), 2u);
+  const auto* pushed = static_cast<_RowsAfterPushState*>(holds.back()->stateBase());
+  EXPECT_TRUE(pushed->heldBack());
+  tester.pumpAndSettle();
+  EXPECT_TRUE(pushed->shown());
+  EXPECT_TRUE(shows(u"gamma"_s));
+}
+
+TEST_F(ListEditorPageTest, ARowIsBuiltAgainOnlyWhenWhatItShowsChanges) {
+  open();
+  built.clear();
+  rebuild();
+  EXPECT_TRUE(built.isEmpty()) << "nothing changed";
+  items->replace(1, u"beta2"_s);
+  rebuild();
+  EXPECT_EQ(built, QList<QString>{u"beta2"_s});
+  built.clear();
+  // Entering selection mode changes every row.
+  state().handleToggleSelected(u"alpha"_s);
+  tester.pumpAndSettle();
+  EXPECT_EQ(built, (QList<QString>{u"alpha"_s, u"beta2"_s, u"gamma"_s}));
+  built.clear();
+  state().handleToggleSelected(u"gamma"_s);
+  tester.pumpAndSettle();
+  EXPECT_EQ(built, QList<QString>{u"gamma"_s});
 }
 
 TEST_F(ListEditorPageTest, AddWithoutQuickEditIsAPlainButton) {
