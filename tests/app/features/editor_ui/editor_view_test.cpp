@@ -106,7 +106,7 @@ class EditorViewTest : public ::testing::Test {
   // Right-clicks the text area.
   void rightClick() {
     tk::PointerTester mouse(tester);
-    mouse.tap(QPointF(200, 60), tk::kSecondaryButton);
+    mouse.tap(QPointF(200, 300), tk::kSecondaryButton);  // below any find panel
     settle();
   }
   // The labels of the open menu, as it shows them now.
