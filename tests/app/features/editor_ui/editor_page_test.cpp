@@ -14,6 +14,7 @@
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
 
 #include "toolkit/navigation/navigator.h"
@@ -62,15 +63,24 @@ class EditorPageTest : public ::testing::Test {
     globalState().setContainer(nullptr);
   }
 
-  void push(std::shared_ptr<EditorPage> page) {
-    page->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
+  // The app's frame with an empty home page whose context `home` is.
+  void mountHome() {
     static const tavik::UiLocalizationsRef kitWords =
         std::make_shared<tavik::UiLocalizationsOf<AppUiLocalizations>>(UiLocalizationsLoader::load(Locale{"en", {}, {}}));
-    auto home = std::make_shared<tk::PageRoute>([](tk::BuildContext&) -> tk::WidgetRef { return tk::SizedBox::shrink(); });
+    auto homeRoute = std::make_shared<tk::PageRoute>([this](tk::BuildContext&) -> tk::WidgetRef {
+      return tk::make<tk::Builder>([this](tk::BuildContext& c) -> tk::WidgetRef {
+        home = &c;
+        return tk::SizedBox::shrink();
+      });
+    });
     tester.pumpWidget(tk::make<AppLocalizationsScope>(Locale{"en", {}, {}}, appLocalizationsDelegates(),
         tk::make<tavik::UiLocalizationsScope>(kitWords,
-            tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home}))));
+            tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{homeRoute}))));
     nav = tester.findState<tk::NavigatorState>();
+  }
+  void push(std::shared_ptr<EditorPage> page) {
+    page->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
+    mountHome();
     pageRoute = std::make_shared<tk::PageRoute>([page](tk::BuildContext&) -> tk::WidgetRef { return page; });
     nav->push(pageRoute);
     settle();
@@ -118,6 +128,7 @@ class EditorPageTest : public ::testing::Test {
   std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
   tk::ViewTester tester{QSizeF(500, 400)};
   tk::NavigatorState* nav = nullptr;
+  tk::BuildContext* home = nullptr;
   std::shared_ptr<tk::PageRoute> pageRoute;
   bool expectDocument = true;
 };
@@ -372,6 +383,49 @@ TEST_F(EditorPageTest, WithoutTheNativeLibraryTheEditorIsUnavailable) {
   EXPECT_FALSE(enabled(button("Save")));
   key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(feedback->alerts.isEmpty());
+}
+
+TEST_F(EditorPageTest, QuickEditOpensThroughTheRouterAndAppliesOnLeaving) {
+  mountHome();
+  ASSERT_TRUE(home);
+  QList<QList<QString>> applied;
+  bool closed = false;
+  showListQuickEdit(*home, 8, {"a", "b"}, [&](QList<QString> items) -> QCoro::Task<void> {
+    applied << items;
+    co_return;
+  }, QStringLiteral("Items")).then([&](const tk::RouteResult&) { closed = true; });
+  settle();
+  ASSERT_TRUE(state() && controller());
+  // A card in the mobile layout, else a fade page.
+  if (tavik::BaseNavigator::isMobileView(*home)) EXPECT_TRUE(dynamic_cast<tavik::CardPageRoute*>(nav->currentRoute()));
+  else EXPECT_TRUE(dynamic_cast<tavik::FadePageRoute*>(nav->currentRoute()));
+  EXPECT_FALSE(state()->readOnly());
+  EXPECT_EQ(state()->titleController().text(), "Items");
+  EXPECT_EQ(controller()->document().text(), "a\nb");
+  key(Qt::Key_End, Qt::ControlModifier);
+  key(Qt::Key_Return);
+  key(0, Qt::NoModifier, QStringLiteral("c"));
+  nav->maybePop();
+  settle();
+  EXPECT_EQ(applied, (QList<QList<QString>>{{"a", "b", "c"}}));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(state());
+}
+
+TEST_F(EditorPageTest, TheCustomEditorsBarActions) {
+  mountHome();
+  ASSERT_TRUE(home);
+  int saves = 0, edits = 0;
+  const tavik::IconButtonData save = customSaveAction(*home, [&] { ++saves; });
+  const tavik::IconButtonData quick = customQuickEditAction(*home, [&] { ++edits; });
+  EXPECT_EQ(save.tooltip, "Save");
+  EXPECT_EQ(quick.tooltip, "Quick edit");
+  EXPECT_FALSE(save.isLoading || quick.isLoading);
+  save.onPressed();
+  quick.onPressed();
+  quick.onPressed();
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(edits, 2);
 }
 
 }  // namespace
