@@ -112,8 +112,7 @@ std::optional<CompletionResult> ClashCompletionSource::operator()(const Completi
     for (const YamlStep& step : scope->path) {
       if (!node) break;
       if (const auto* key = std::get_if<YamlKeyStep>(&step); key && node->kind == YamlKind::map) {
-        const YamlFields fields = node->fieldsFor(std::nullopt);
-        const YamlSchemaPtr* next = fields.find(key->key);
+        const YamlSchemaPtr* next = node->field(key->key, std::nullopt);
         node = next ? next->get() : node->item.get();
       } else if (std::holds_alternative<YamlItemStep>(step) && node->kind == YamlKind::list) {
         node = node->item.get();
@@ -128,18 +127,19 @@ std::optional<CompletionResult> ClashCompletionSource::operator()(const Completi
   if (node->kind == YamlKind::scalar) return scalarItem(*node, typed, request);
   if (node->kind != YamlKind::map) return std::nullopt;
 
-  const QString* type = scope->siblings.find(QStringLiteral("type"));
-  const YamlFields fields = node->fieldsFor(type ? std::optional<QString>(*type) : std::nullopt);
+  const QString* found = scope->siblings.find(QStringLiteral("type"));
+  const std::optional<QString> type = found ? std::optional<QString>(*found) : std::nullopt;
   static const QRegularExpression inValue(QStringLiteral(R"(^('[^']*'|"[^"]*"|[^\s#'"{\[][^#]*?):\s+(.*)$)"));
   if (const auto v = inValue.match(typed); v.hasMatch()) {
     const QString key = unquoteYaml(v.captured(1));
-    const YamlSchemaPtr* field = fields.find(key);
+    const YamlSchemaPtr* field = node->field(key, type);
     const YamlSchema* target = field ? field->get() : node->item.get();
     if (!target) return completeWord(before, request.words);
     return value(*target, v.captured(2), request);
   }
   static const QRegularExpression keyTyped(QStringLiteral(R"(^[\w.-]*$)"), QRegularExpression::UseUnicodePropertiesOption);
   if (!typed.isEmpty() && keyTyped.match(typed).hasMatch()) {
+    const YamlFields fields = node->fieldsFor(type);
     if (fields.isEmpty()) return completeWord(before, request.words);
     const bool withSnippet = after.trimmed().isEmpty();
     const QString pad(isItem ? dash : 0, u' ');
