@@ -12,25 +12,62 @@ namespace {
 const QString kExampleDomain = QStringLiteral("example.com");
 
 struct RuleType {
-  QString name;
+  RuleAction action;
+  QString name;  // the keyword
   QString detail;
 };
 
+// An example payload shown beside each rule keyword.
+QString examplePayload(RuleAction action) {
+  switch (action) {
+    case RuleAction::DOMAIN:
+    case RuleAction::DOMAIN_SUFFIX: return kExampleDomain;
+    case RuleAction::DOMAIN_KEYWORD: return QStringLiteral("example");
+    case RuleAction::DOMAIN_WILDCARD: return QStringLiteral("*.") + kExampleDomain;
+    case RuleAction::DOMAIN_REGEX: return QStringLiteral("^.*\\.") + QString(kExampleDomain).replace(u'.', QStringLiteral("\\.")) + u'$';
+    case RuleAction::GEOSITE: return QStringLiteral("cn");
+    case RuleAction::IP_CIDR: return QStringLiteral("192.168.0.0/16");
+    case RuleAction::IP_CIDR6: return QStringLiteral("fc00::/7");
+    case RuleAction::IP_SUFFIX: return QStringLiteral("8.8.8.8/24");
+    case RuleAction::IP_ASN:
+    case RuleAction::SRC_IP_ASN: return QStringLiteral("13335");
+    case RuleAction::GEOIP:
+    case RuleAction::SRC_GEOIP: return QStringLiteral("CN");
+    case RuleAction::SRC_IP_CIDR: return QStringLiteral("192.168.1.0/24");
+    case RuleAction::SRC_IP_SUFFIX: return QStringLiteral("192.168.1.1/24");
+    case RuleAction::DST_PORT: return QStringLiteral("443");
+    case RuleAction::SRC_PORT: return QStringLiteral("7777");
+    case RuleAction::IN_PORT: return QStringLiteral("7890");
+    case RuleAction::IN_TYPE: return QStringLiteral("SOCKS/HTTP");
+    case RuleAction::IN_USER: return QStringLiteral("user");
+    case RuleAction::IN_NAME: return QStringLiteral("listener");
+    case RuleAction::REMATCH_NAME: return QStringLiteral("rematch");
+    case RuleAction::PROCESS_NAME: return QStringLiteral("curl");
+    case RuleAction::PROCESS_NAME_REGEX: return QStringLiteral(".*telegram.*");
+    case RuleAction::PROCESS_NAME_WILDCARD: return QStringLiteral("*telegram*");
+    case RuleAction::PROCESS_PATH: return QStringLiteral("/usr/bin/curl");
+    case RuleAction::PROCESS_PATH_REGEX: return QStringLiteral(".*bin/curl");
+    case RuleAction::PROCESS_PATH_WILDCARD: return QStringLiteral("/usr/bin/*");
+    case RuleAction::UID: return QStringLiteral("1001");
+    case RuleAction::NETWORK: return QStringLiteral("udp");
+    case RuleAction::DSCP: return QStringLiteral("4");
+    case RuleAction::RULE_SET: return QStringLiteral("provider");
+    case RuleAction::SUB_RULE: return QStringLiteral("(NETWORK,tcp)");
+    case RuleAction::AND:
+    case RuleAction::OR: return QStringLiteral("((DOMAIN,…),(NETWORK,udp))");
+    case RuleAction::NOT: return QStringLiteral("((DOMAIN,…))");
+    case RuleAction::MATCH: return QString();
+  }
+  return QString();
+}
+
+// Every rule type, in declared order, by its keyword.
 const QList<RuleType>& ruleTypes() {
   static const QList<RuleType> types = [] {
-    const QString regexDomain = QStringLiteral("^.*\\.") + QString(kExampleDomain).replace(u'.', QStringLiteral("\\.")) + u'$';
-    const QString logic = QStringLiteral("((DOMAIN,…),(NETWORK,udp))");
-    return QList<RuleType>{
-        {"DOMAIN", kExampleDomain}, {"DOMAIN-SUFFIX", kExampleDomain}, {"DOMAIN-KEYWORD", "example"},
-        {"DOMAIN-WILDCARD", "*." + kExampleDomain}, {"DOMAIN-REGEX", regexDomain}, {"GEOSITE", "cn"},
-        {"IP-CIDR", "192.168.0.0/16"}, {"IP-CIDR6", "fc00::/7"}, {"IP-SUFFIX", "8.8.8.8/24"}, {"IP-ASN", "13335"},
-        {"GEOIP", "CN"}, {"SRC-GEOIP", "CN"}, {"SRC-IP-ASN", "13335"}, {"SRC-IP-CIDR", "192.168.1.0/24"},
-        {"SRC-IP-SUFFIX", "192.168.1.1/24"}, {"DST-PORT", "443"}, {"SRC-PORT", "7777"}, {"IN-PORT", "7890"},
-        {"IN-TYPE", "SOCKS/HTTP"}, {"IN-USER", "user"}, {"IN-NAME", "listener"}, {"REMATCH-NAME", "rematch"},
-        {"PROCESS-NAME", "curl"}, {"PROCESS-NAME-REGEX", ".*telegram.*"}, {"PROCESS-NAME-WILDCARD", "*telegram*"},
-        {"PROCESS-PATH", "/usr/bin/curl"}, {"PROCESS-PATH-REGEX", ".*bin/curl"}, {"PROCESS-PATH-WILDCARD", "/usr/bin/*"},
-        {"UID", "1001"}, {"NETWORK", "udp"}, {"DSCP", "4"}, {"RULE-SET", "provider"}, {"SUB-RULE", "(NETWORK,tcp)"},
-        {"AND", logic}, {"OR", logic}, {"NOT", QStringLiteral("((DOMAIN,…))")}, {"MATCH", ""}};
+    QList<RuleType> out;
+    for (const auto& entry : EnumTraits<RuleAction>::entries)
+      out.append({entry.value, ruleActionKeyword(entry.value), examplePayload(entry.value)});
+    return out;
   }();
   return types;
 }
@@ -50,9 +87,11 @@ const QHash<QString, QList<QString>>& payloadSuggestions() {
   return table;
 }
 
-bool takesOptions(const QString& type) {
-  static const QSet<QString> types{"IP-CIDR", "IP-CIDR6", "IP-SUFFIX", "IP-ASN", "GEOIP", "RULE-SET"};
-  return types.contains(type);
+// Whether the rule keyword takes options after its target.
+bool takesOptions(const QString& keyword) {
+  for (const RuleType& type : ruleTypes())
+    if (type.name == keyword) return hasParams(type.action);
+  return false;
 }
 
 QList<CompletionSuggestion> plain(const QList<QString>& labels) {
