@@ -137,12 +137,12 @@ const YamlDocumentLines& ClashCompletionSource::linesOf(const CompletionRequest&
 std::optional<CompletionResult> ClashCompletionSource::operator()(const CompletionRequest& request) {
   const QString before = request.lineText.left(request.caretColumn);
   if (before.contains(QStringLiteral(" #")) || trimStart(before).startsWith(u'#')) return std::nullopt;
-  static const QRegularExpression shape(QStringLiteral("^( *)(-(?: +|$))?(.*)$"));
-  const auto m = shape.match(before);
-  const int indent = int(m.capturedLength(1));
-  const bool isItem = m.hasCaptured(2) && m.capturedLength(2) > 0;
-  const int dash = isItem ? int(m.capturedLength(2)) : 0;
-  const QString typed = m.captured(3);
+  // A blank line (comments were sent away above) stands at its spaces.
+  const auto line = YamlLine::parse(before);
+  const int indent = line ? line->indent : int(before.size());
+  const bool isItem = line && line->isItem;
+  const int dash = line ? line->column - line->indent : 0;
+  const QString typed = line ? line->content : QString();
 
   const auto scope = linesOf(request).mappingScope(request.caretLine, indent + dash, indent, isItem);
   const YamlSchema* node = nullptr;
@@ -168,13 +168,11 @@ std::optional<CompletionResult> ClashCompletionSource::operator()(const Completi
 
   const QString* found = scope->siblings.find(QStringLiteral("type"));
   const std::optional<QString> type = found ? std::optional<QString>(*found) : std::nullopt;
-  static const QRegularExpression inValue(QStringLiteral(R"(^('[^']*'|"[^"]*"|[^\s#'"{\[][^#]*?):\s+(.*)$)"));
-  if (const auto v = inValue.match(typed); v.hasMatch()) {
-    const QString key = unquoteYaml(v.captured(1));
-    const YamlSchemaPtr* field = node->field(key, type);
+  if (const auto v = yamlTypedValue(typed)) {
+    const YamlSchemaPtr* field = node->field(v->key, type);
     const YamlSchema* target = field ? field->get() : node->item.get();
     if (!target) return completeWord(before, request.words);
-    return value(*target, v.captured(2), request);
+    return value(*target, v->typed, request);
   }
   static const QRegularExpression keyTyped(QStringLiteral(R"(^[\w.-]*$)"), QRegularExpression::UseUnicodePropertiesOption);
   if (!typed.isEmpty() && keyTyped.match(typed).hasMatch()) {
