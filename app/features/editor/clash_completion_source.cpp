@@ -61,12 +61,17 @@ QString examplePayload(RuleAction action) {
   return QString();
 }
 
-// Every rule type, in declared order, by its keyword.
+// Every rule type by its keyword, in the order suggestions list them.
 const QList<RuleType>& ruleTypes() {
+  using enum RuleAction;
   static const QList<RuleType> types = [] {
     QList<RuleType> out;
-    for (const auto& entry : EnumTraits<RuleAction>::entries)
-      out.append({entry.value, ruleActionKeyword(entry.value), examplePayload(entry.value)});
+    for (RuleAction a : {DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_WILDCARD, DOMAIN_REGEX, GEOSITE, IP_CIDR, IP_CIDR6,
+                         IP_SUFFIX, IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT,
+                         IN_PORT, IN_TYPE, IN_USER, IN_NAME, REMATCH_NAME, PROCESS_NAME, PROCESS_NAME_REGEX,
+                         PROCESS_NAME_WILDCARD, PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_PATH_WILDCARD, UID, NETWORK, DSCP,
+                         RULE_SET, SUB_RULE, AND, OR, NOT, MATCH})
+      out.append({a, ruleActionKeyword(a), examplePayload(a)});
     return out;
   }();
   return types;
