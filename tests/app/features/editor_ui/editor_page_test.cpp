@@ -2,6 +2,7 @@
 // told as an alert and the page closing, and a real profile file opened, edited and saved.
 
 #include "app/common/exception.h"
+#include "app/common/future.h"
 #include "app/common/task_runner.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/editor/ui/completion_popup.h"
@@ -426,6 +427,40 @@ TEST_F(EditorPageTest, TheCustomEditorsBarActions) {
   quick.onPressed();
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(edits, 2);
+}
+
+TEST_F(EditorPageTest, SavingClosesWhatLiesAboveAndIgnoresASecondPress) {
+  int saves = 0;
+  Completer<bool> finish;
+  auto page = tk::make<EditorPage>(QStringLiteral("profile.yaml"));
+  page->text = QStringLiteral("mode: rule");
+  page->onSave = [&](tk::BuildContext&, QString, EditorContentRef) -> QCoro::Task<void> {
+    ++saves;
+    Completer<bool> done = finish;
+    co_await done.future();
+  };
+  push(page);
+  ASSERT_TRUE(controller());
+  key(Qt::Key_End);
+  key(0, Qt::NoModifier, QStringLiteral("s"));
+  // A menu-like route above the page goes before the save runs.
+  nav->push(std::make_shared<tk::PageRoute>([](tk::BuildContext&) -> tk::WidgetRef { return tk::SizedBox::shrink(); }));
+  settle();
+  ASSERT_NE(nav->currentRoute(), pageRoute.get());
+  state()->save();
+  settle();
+  EXPECT_EQ(nav->currentRoute(), pageRoute.get());
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(state()->isSaving());
+  EXPECT_FALSE(enabled(button("Save")));
+  state()->save();
+  key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 1);
+  finish.complete(true);
+  settle();
+  EXPECT_FALSE(state()->isSaving());
+  // The page never marks the content saved itself: Save is offered again.
+  EXPECT_TRUE(enabled(button("Save")));
 }
 
 }  // namespace
