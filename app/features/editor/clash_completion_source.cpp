@@ -12,25 +12,67 @@ namespace {
 const QString kExampleDomain = QStringLiteral("example.com");
 
 struct RuleType {
-  QString name;
+  RuleAction action;
+  QString name;  // the keyword
   QString detail;
 };
 
+// An example payload shown beside each rule keyword.
+QString examplePayload(RuleAction action) {
+  switch (action) {
+    case RuleAction::DOMAIN:
+    case RuleAction::DOMAIN_SUFFIX: return kExampleDomain;
+    case RuleAction::DOMAIN_KEYWORD: return QStringLiteral("example");
+    case RuleAction::DOMAIN_WILDCARD: return QStringLiteral("*.") + kExampleDomain;
+    case RuleAction::DOMAIN_REGEX: return QStringLiteral("^.*\\.") + QString(kExampleDomain).replace(u'.', QStringLiteral("\\.")) + u'$';
+    case RuleAction::GEOSITE: return QStringLiteral("cn");
+    case RuleAction::IP_CIDR: return QStringLiteral("192.168.0.0/16");
+    case RuleAction::IP_CIDR6: return QStringLiteral("fc00::/7");
+    case RuleAction::IP_SUFFIX: return QStringLiteral("8.8.8.8/24");
+    case RuleAction::IP_ASN:
+    case RuleAction::SRC_IP_ASN: return QStringLiteral("13335");
+    case RuleAction::GEOIP:
+    case RuleAction::SRC_GEOIP: return QStringLiteral("CN");
+    case RuleAction::SRC_IP_CIDR: return QStringLiteral("192.168.1.0/24");
+    case RuleAction::SRC_IP_SUFFIX: return QStringLiteral("192.168.1.1/24");
+    case RuleAction::DST_PORT: return QStringLiteral("443");
+    case RuleAction::SRC_PORT: return QStringLiteral("7777");
+    case RuleAction::IN_PORT: return QStringLiteral("7890");
+    case RuleAction::IN_TYPE: return QStringLiteral("SOCKS/HTTP");
+    case RuleAction::IN_USER: return QStringLiteral("user");
+    case RuleAction::IN_NAME: return QStringLiteral("listener");
+    case RuleAction::REMATCH_NAME: return QStringLiteral("rematch");
+    case RuleAction::PROCESS_NAME: return QStringLiteral("curl");
+    case RuleAction::PROCESS_NAME_REGEX: return QStringLiteral(".*telegram.*");
+    case RuleAction::PROCESS_NAME_WILDCARD: return QStringLiteral("*telegram*");
+    case RuleAction::PROCESS_PATH: return QStringLiteral("/usr/bin/curl");
+    case RuleAction::PROCESS_PATH_REGEX: return QStringLiteral(".*bin/curl");
+    case RuleAction::PROCESS_PATH_WILDCARD: return QStringLiteral("/usr/bin/*");
+    case RuleAction::UID: return QStringLiteral("1001");
+    case RuleAction::NETWORK: return QStringLiteral("udp");
+    case RuleAction::DSCP: return QStringLiteral("4");
+    case RuleAction::RULE_SET: return QStringLiteral("provider");
+    case RuleAction::SUB_RULE: return QStringLiteral("(NETWORK,tcp)");
+    case RuleAction::AND:
+    case RuleAction::OR: return QStringLiteral("((DOMAIN,…),(NETWORK,udp))");
+    case RuleAction::NOT: return QStringLiteral("((DOMAIN,…))");
+    case RuleAction::MATCH: return QString();
+  }
+  return QString();
+}
+
+// Every rule type by its keyword, in the order suggestions list them.
 const QList<RuleType>& ruleTypes() {
+  using enum RuleAction;
   static const QList<RuleType> types = [] {
-    const QString regexDomain = QStringLiteral("^.*\\.") + QString(kExampleDomain).replace(u'.', QStringLiteral("\\.")) + u'$';
-    const QString logic = QStringLiteral("((DOMAIN,…),(NETWORK,udp))");
-    return QList<RuleType>{
-        {"DOMAIN", kExampleDomain}, {"DOMAIN-SUFFIX", kExampleDomain}, {"DOMAIN-KEYWORD", "example"},
-        {"DOMAIN-WILDCARD", "*." + kExampleDomain}, {"DOMAIN-REGEX", regexDomain}, {"GEOSITE", "cn"},
-        {"IP-CIDR", "192.168.0.0/16"}, {"IP-CIDR6", "fc00::/7"}, {"IP-SUFFIX", "8.8.8.8/24"}, {"IP-ASN", "13335"},
-        {"GEOIP", "CN"}, {"SRC-GEOIP", "CN"}, {"SRC-IP-ASN", "13335"}, {"SRC-IP-CIDR", "192.168.1.0/24"},
-        {"SRC-IP-SUFFIX", "192.168.1.1/24"}, {"DST-PORT", "443"}, {"SRC-PORT", "7777"}, {"IN-PORT", "7890"},
-        {"IN-TYPE", "SOCKS/HTTP"}, {"IN-USER", "user"}, {"IN-NAME", "listener"}, {"REMATCH-NAME", "rematch"},
-        {"PROCESS-NAME", "curl"}, {"PROCESS-NAME-REGEX", ".*telegram.*"}, {"PROCESS-NAME-WILDCARD", "*telegram*"},
-        {"PROCESS-PATH", "/usr/bin/curl"}, {"PROCESS-PATH-REGEX", ".*bin/curl"}, {"PROCESS-PATH-WILDCARD", "/usr/bin/*"},
-        {"UID", "1001"}, {"NETWORK", "udp"}, {"DSCP", "4"}, {"RULE-SET", "provider"}, {"SUB-RULE", "(NETWORK,tcp)"},
-        {"AND", logic}, {"OR", logic}, {"NOT", QStringLiteral("((DOMAIN,…))")}, {"MATCH", ""}};
+    QList<RuleType> out;
+    for (RuleAction a : {DOMAIN, DOMAIN_SUFFIX, DOMAIN_KEYWORD, DOMAIN_WILDCARD, DOMAIN_REGEX, GEOSITE, IP_CIDR, IP_CIDR6,
+                         IP_SUFFIX, IP_ASN, GEOIP, SRC_GEOIP, SRC_IP_ASN, SRC_IP_CIDR, SRC_IP_SUFFIX, DST_PORT, SRC_PORT,
+                         IN_PORT, IN_TYPE, IN_USER, IN_NAME, REMATCH_NAME, PROCESS_NAME, PROCESS_NAME_REGEX,
+                         PROCESS_NAME_WILDCARD, PROCESS_PATH, PROCESS_PATH_REGEX, PROCESS_PATH_WILDCARD, UID, NETWORK, DSCP,
+                         RULE_SET, SUB_RULE, AND, OR, NOT, MATCH})
+      out.append({a, ruleActionKeyword(a), examplePayload(a)});
+    return out;
   }();
   return types;
 }
@@ -50,9 +92,11 @@ const QHash<QString, QList<QString>>& payloadSuggestions() {
   return table;
 }
 
-bool takesOptions(const QString& type) {
-  static const QSet<QString> types{"IP-CIDR", "IP-CIDR6", "IP-SUFFIX", "IP-ASN", "GEOIP", "RULE-SET"};
-  return types.contains(type);
+// Whether the rule keyword takes options after its target.
+bool takesOptions(const QString& keyword) {
+  for (const RuleType& type : ruleTypes())
+    if (type.name == keyword) return hasParams(type.action);
+  return false;
 }
 
 QList<CompletionSuggestion> plain(const QList<QString>& labels) {
@@ -98,12 +142,12 @@ const YamlDocumentLines& ClashCompletionSource::linesOf(const CompletionRequest&
 std::optional<CompletionResult> ClashCompletionSource::operator()(const CompletionRequest& request) {
   const QString before = request.lineText.left(request.caretColumn);
   if (before.contains(QStringLiteral(" #")) || trimStart(before).startsWith(u'#')) return std::nullopt;
-  static const QRegularExpression shape(QStringLiteral("^( *)(-(?: +|$))?(.*)$"));
-  const auto m = shape.match(before);
-  const int indent = int(m.capturedLength(1));
-  const bool isItem = m.hasCaptured(2) && m.capturedLength(2) > 0;
-  const int dash = isItem ? int(m.capturedLength(2)) : 0;
-  const QString typed = m.captured(3);
+  // A blank line (comments were sent away above) stands at its spaces.
+  const auto line = YamlLine::parse(before);
+  const int indent = line ? line->indent : int(before.size());
+  const bool isItem = line && line->isItem;
+  const int dash = line ? line->column - line->indent : 0;
+  const QString typed = line ? line->content : QString();
 
   const auto scope = linesOf(request).mappingScope(request.caretLine, indent + dash, indent, isItem);
   const YamlSchema* node = nullptr;
@@ -112,8 +156,7 @@ std::optional<CompletionResult> ClashCompletionSource::operator()(const Completi
     for (const YamlStep& step : scope->path) {
       if (!node) break;
       if (const auto* key = std::get_if<YamlKeyStep>(&step); key && node->kind == YamlKind::map) {
-        const YamlFields fields = node->fieldsFor(std::nullopt);
-        const YamlSchemaPtr* next = fields.find(key->key);
+        const YamlSchemaPtr* next = node->field(key->key, std::nullopt);
         node = next ? next->get() : node->item.get();
       } else if (std::holds_alternative<YamlItemStep>(step) && node->kind == YamlKind::list) {
         node = node->item.get();
@@ -128,18 +171,17 @@ std::optional<CompletionResult> ClashCompletionSource::operator()(const Completi
   if (node->kind == YamlKind::scalar) return scalarItem(*node, typed, request);
   if (node->kind != YamlKind::map) return std::nullopt;
 
-  const QString* type = scope->siblings.find(QStringLiteral("type"));
-  const YamlFields fields = node->fieldsFor(type ? std::optional<QString>(*type) : std::nullopt);
-  static const QRegularExpression inValue(QStringLiteral(R"(^('[^']*'|"[^"]*"|[^\s#'"{\[][^#]*?):\s+(.*)$)"));
-  if (const auto v = inValue.match(typed); v.hasMatch()) {
-    const QString key = unquoteYaml(v.captured(1));
-    const YamlSchemaPtr* field = fields.find(key);
+  const QString* found = scope->siblings.find(QStringLiteral("type"));
+  const std::optional<QString> type = found ? std::optional<QString>(*found) : std::nullopt;
+  if (const auto v = yamlTypedValue(typed)) {
+    const YamlSchemaPtr* field = node->field(v->key, type);
     const YamlSchema* target = field ? field->get() : node->item.get();
     if (!target) return completeWord(before, request.words);
-    return value(*target, v.captured(2), request);
+    return value(*target, v->typed, request);
   }
   static const QRegularExpression keyTyped(QStringLiteral(R"(^[\w.-]*$)"), QRegularExpression::UseUnicodePropertiesOption);
   if (!typed.isEmpty() && keyTyped.match(typed).hasMatch()) {
+    const YamlFields fields = node->fieldsFor(type);
     if (fields.isEmpty()) return completeWord(before, request.words);
     const bool withSnippet = after.trimmed().isEmpty();
     const QString pad(isItem ? dash : 0, u' ');

@@ -49,6 +49,12 @@ std::optional<YamlLine> YamlLine::parse(const QString& line) {
   return out;
 }
 
+std::optional<YamlTypedValue> yamlTypedValue(const QString& content) {
+  const auto key = keyPattern().match(content);
+  if (!key.hasMatch() || !key.hasCaptured(2)) return std::nullopt;
+  return YamlTypedValue{unquoteYaml(key.captured(1)), key.captured(2)};
+}
+
 QString unquoteYaml(const QString& text) {
   QString s = text.trimmed();
   if (s.startsWith(u'#')) {

@@ -29,6 +29,15 @@ struct YamlLine {
   static std::optional<YamlLine> parse(const QString& line);
 };
 
+// The content of a line read as a key and the value being typed after it: the key unquoted,
+// the value as typed after the colon and its white space. None when the content holds no key
+// or ends at its colon.
+struct YamlTypedValue {
+  QString key;
+  QString typed;
+};
+std::optional<YamlTypedValue> yamlTypedValue(const QString& content);
+
 // Trims, cuts a comment (a leading "#", or from the first " #"), then drops one pair of
 // surrounding quotes; nothing inside is unescaped.
 QString unquoteYaml(const QString& text);

@@ -32,6 +32,21 @@ YamlFields YamlSchema::fieldsFor(const std::optional<QString>& type) const {
   return out;
 }
 
+const YamlSchemaPtr* YamlSchema::field(const QString& key, const std::optional<QString>& type) const {
+  if (type) {
+    if (const YamlFields* chosen = variants.find(*type)) {
+      const YamlSchemaPtr* in = chosen->find(key);
+      return in ? in : fields.find(key);
+    }
+  }
+  // As the merge of every variant: the last variant that has the key wins.
+  for (auto it = variants.end(); it != variants.begin();) {
+    --it;
+    if (const YamlSchemaPtr* in = it->second.find(key)) return in;
+  }
+  return fields.find(key);
+}
+
 YamlSchemaPtr YamlSchema::scalarNode(QList<QString> values, YamlScalar style) {
   auto node = std::make_shared<YamlSchema>();
   node->values = std::move(values);

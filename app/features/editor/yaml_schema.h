@@ -39,6 +39,8 @@ class YamlSchema final {
   // The keys of a map whose `type` is `type`: its fields, then that variant's; for none or an
   // unknown type every variant's, a key keeping its first place and the last variant's schema.
   YamlFields fieldsFor(const std::optional<QString>& type) const;
+  // The schema `fieldsFor(type)` holds for `key`, found without merging; null when none.
+  const YamlSchemaPtr* field(const QString& key, const std::optional<QString>& type) const;
 
   static YamlSchemaPtr scalarNode(QList<QString> values = {}, YamlScalar style = YamlScalar::plain);
   static YamlSchemaPtr listOf(YamlSchemaPtr item);

@@ -134,6 +134,7 @@ ov::CompletionRequest CodeAreaController::completionRequest() const {
   request.lineAt = [doc = _document](int i) { return doc->line(i); };
   request.version = _version;
   request.editSince = [this](qint64 since) { return editSince(since); };
+  request.words = _parts->words.list();
   const qsizetype caret = editing().primary().caret;
   request.caretLine = int(_document->lineOf(caret));
   request.lineText = _document->line(request.caretLine);

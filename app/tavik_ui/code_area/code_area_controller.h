@@ -9,6 +9,7 @@
 #include "app/tavik_ui/code_area/code_editing.h"
 #include "app/tavik_ui/code_area/code_highlighter.h"
 #include "app/tavik_ui/code_area/code_layout.h"
+#include "app/tavik_ui/code_area/code_words.h"
 #include "app/tavik_ui/code_area/find_controller.h"
 
 #include "toolkit/foundation/listenable.h"
@@ -72,11 +73,12 @@ class CodeAreaController final : public tk::ChangeNotifier {
  private:
   struct Parts {
     Parts(const std::shared_ptr<CodeDocument>& document, CodeLanguage language, CodeMetrics metrics)
-        : editing(document), find(document), highlighter(document, language), layout(document, metrics) {}
+        : editing(document), find(document), highlighter(document, language), layout(document, metrics), words(document) {}
     CodeEditing editing;
     FindController find;
     CodeHighlighter highlighter;
     CodeLayout layout;
+    CodeWords words;
   };
   void attach();
   void detach();

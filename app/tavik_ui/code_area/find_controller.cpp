@@ -76,7 +76,13 @@ void FindController::find() const {
     re = expression();
     if (!re.isValid()) return;
   }
-  const qsizetype lineCount = _document->lineCount();
+  if (plain && !_query.contains(u'\n')) {
+    // One read of the text: a query without a line break matches within one line anyway.
+    const QString text = _document->text();
+    for (qsizetype at = text.indexOf(_query, 0, cs); at >= 0; at = text.indexOf(_query, at + _query.size(), cs))
+      _matches.append({at, _query.size()});
+  }
+  const qsizetype lineCount = plain ? 0 : _document->lineCount();
   qsizetype lineStart = 0;
   for (qsizetype first = 0; first < lineCount; first += kLinesPerRead) {
     const QList<QString> lines = _document->lines(first, first + kLinesPerRead);

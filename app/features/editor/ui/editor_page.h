@@ -8,6 +8,7 @@
 
 #include "app/common/ui/provider_watches.h"
 #include "app/enum/editor.h"
+#include "app/features/editor/ui/editor_view.h"
 #include "app/features/editor/yaml_schema.h"
 #include "app/tavik_ui/code_area/code_area.h"
 #include "app/tavik_ui/routes/navigator.h"
@@ -37,8 +38,6 @@ using EditorLoader = std::function<QCoro::Task<std::shared_ptr<tavik::CodeDocume
 
 // Opens a file as a document; a missing file gives `ifMissing` instead. Other failures propagate.
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openEditorFile(QString path, QString ifMissing = {});
-
-class EditorViewState;
 
 class EditorPage final : public tk::StatefulWidget {
  public:

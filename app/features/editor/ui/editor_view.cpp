@@ -14,6 +14,7 @@
 #include "app/tavik_ui/status/empty_illustration.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
+#include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/theme_data.h"
 
 #include "toolkit/navigation/navigator.h"
@@ -289,9 +290,14 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
     _controller->completionSource = _completionSource;
   }
 
+  // The area starts below the floating bar, or 8 below the find panel, which keeps the bar's
+  // room above itself; it ends above the bottom inset.
+  const double barInset = tavik::BuildContextExtension::appBarInset(context);
+  const bool findShown = _controller->find().visible;
+  _innerPadding = tk::EdgeInsets::only(0, findShown ? 8 : barInset, 0, tavik::BuildContextExtension::bottomInset(context));
   std::vector<tk::WidgetRef> column;
-  if (_controller->find().visible) {
-    auto panel = tk::make<FindPanel>(_controller, readOnly);
+  if (findShown) {
+    auto panel = tk::make<FindPanel>(_controller, readOnly, barInset);
     panel->onHide = [this] { _areaFocus.requestFocus(); };
     column.push_back(panel);
   }
@@ -318,7 +324,7 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
   }
   auto stack = tk::make<tk::Stack>(layers);
   stack->fit = tk::StackFit::expand;
-  column.push_back(tk::make<tk::Expanded>(stack));
+  column.push_back(tk::make<tk::Expanded>(tk::make<tk::Padding>(_innerPadding, stack)));
   auto body = tk::make<tk::Column>(column);
   body->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   return body;

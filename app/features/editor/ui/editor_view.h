@@ -10,6 +10,7 @@
 #include "app/tavik_ui/code_area/code_area.h"
 
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/painting/geometry.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/widgets/component.h"
 
@@ -70,6 +71,8 @@ class EditorViewState final : public tk::State<EditorView> {
   const std::shared_ptr<tavik::CodeAreaController>& controller() const { return _controller; }
   const std::optional<QString>& loadFailure() const { return _loadFailure; }
   tk::FocusNode& areaFocus() { return _areaFocus; }
+  // Around the text, as last built: top 8 under the find panel, else the bar's inset.
+  const tk::EdgeInsets& innerPadding() const { return _innerPadding; }
   // The context menu while it is open.
   tavik::AnchoredPopupRoute* menuRoute() const { return _menu.get(); }
 
@@ -86,7 +89,8 @@ class EditorViewState final : public tk::State<EditorView> {
   tk::FocusNode _areaFocus{QStringLiteral("editor")};
   tk::GlobalKeyRef _areaKey = tk::makeGlobalKey();
   std::unique_ptr<ProviderWatches> _watches;
-  double _fontSize = 0;  // the size the controller's metrics were measured at
+  double _fontSize = 0;
+  tk::EdgeInsets _innerPadding;  // the size the controller's metrics were measured at
 
   // The context menu, its items, and what it was opened over.
   struct MenuWatch;

@@ -33,6 +33,7 @@ class FindPanel final : public tk::StatefulWidget {
 class FindPanelState final : public tk::State<FindPanel> {
  public:
   void initState() override;
+  void didUpdateWidget(const tk::Widget& old) override;
   void dispose() override;
   tk::WidgetRef build(tk::BuildContext& context) override;
 

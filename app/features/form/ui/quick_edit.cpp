@@ -6,7 +6,11 @@
 #include "app/features/editor/ui/editor_page.h"
 #include "app/common/print.h"
 #include "app/common/yaml_reader.h"
+#include "app/common/ui/app_localizations_scope.h"
 #include "app/l10n/locale.h"
+#include "app/models/path_glyph.h"
+#include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/sheets/sheet_navigator.h"
 
 #include <QSet>
 #include <QStringList>
@@ -149,6 +153,54 @@ std::shared_ptr<EditorPage> quickEditPage(QuickEditApply apply, QString text, QS
     co_return co_await quickEditLeave(text, edited, apply, invalidMessage, ask);
   };
   return page;
+}
+
+tk::Future<tk::RouteResult> showQuickEdit(tk::BuildContext& context, QuickEditApply apply, QString text, QString title,
+                                          std::optional<QString> invalidMessage, Language language, EditorSchema schema) {
+  tk::WidgetRef page = quickEditPage(std::move(apply), std::move(text), std::move(title), std::move(invalidMessage), language, schema);
+  auto builder = [page](tk::BuildContext&) -> tk::WidgetRef { return page; };
+  tk::RouteRef route;
+  if (tavik::BaseNavigator::isMobileView(context)) route = std::make_shared<tavik::CardPageRoute>(builder);
+  else route = std::make_shared<tavik::FadePageRoute>(builder);
+  return tavik::sheetNavigatorOf(context).push(std::move(route));
+}
+
+tk::Future<tk::RouteResult> showListQuickEdit(tk::BuildContext& context, qsizetype maxItemLength, const QList<QString>& items,
+                                              std::function<QCoro::Task<void>(QList<QString>)> apply, QString title,
+                                              std::function<std::optional<QString>(const QString&)> itemValidator) {
+  return showQuickEdit(context, listQuickEditApply(maxItemLength, std::move(apply), std::move(itemValidator)),
+                       listQuickEditText(items), std::move(title), std::nullopt, Language::text);
+}
+
+tk::Future<tk::RouteResult> showMapQuickEdit(tk::BuildContext& context, const QList<InputPair>& entries, qsizetype maxKeyLength,
+                                             std::function<QCoro::Task<void>(QList<InputPair>)> apply, QString title,
+                                             qsizetype maxValueLength, bool ignoreKeyCase, QList<QString> reservedKeys) {
+  return showQuickEdit(context,
+                       mapQuickEditApply(maxKeyLength, maxValueLength, std::move(apply), ignoreKeyCase, std::move(reservedKeys)),
+                       mapQuickEditText(entries), std::move(title), std::nullopt, Language::text);
+}
+
+namespace {
+
+tavik::IconButtonData barAction(const Glyph& glyph, const QString& tooltip, std::function<void()> action) {
+  tavik::IconButtonData data;
+  data.glyph = glyph;
+  data.tooltip = tooltip;
+  if (action) data.onPressed = tavik::ActionRef(std::move(action));
+  return data;
+}
+
+}  // namespace
+
+tavik::IconButtonData customSaveAction(tk::BuildContext& context, std::function<void()> action) {
+  static const Glyph check = pathGlyph({{GlyphRole::line, "M5 12.5l4.5 4.5L19 7.5"}});
+  return barAction(check, AppLocalizations::of(context).save(), std::move(action));
+}
+
+tavik::IconButtonData customQuickEditAction(tk::BuildContext& context, std::function<void()> action) {
+  static const Glyph pagePencil = pathGlyph({{GlyphRole::line, "M13 3H7a2 2 0 0 0-2 2v14a2 2 0 0 0 2 2h4M13 3l5 5h-5V3"},
+                                             {GlyphRole::line, "M19.5 12.5l2 2-6 6H13.5v-2l6-6z"}});
+  return barAction(pagePencil, AppLocalizations::of(context).quickEdit(), std::move(action));
 }
 
 }  // namespace ov

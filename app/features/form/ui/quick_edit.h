@@ -7,6 +7,9 @@
 #include "app/common/input_entries.h"
 #include "app/enum/editor.h"
 #include "app/features/editor/yaml_schema.h"
+#include "app/tavik_ui/icons/icon_button_data.h"
+
+#include "toolkit/navigation/navigator.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -57,5 +60,25 @@ std::shared_ptr<EditorPage> quickEditPage(QuickEditApply apply, QString text, QS
                                           std::optional<QString> invalidMessage = std::nullopt,
                                           Language language = Language::yaml, EditorSchema schema = EditorSchema::config,
                                           QuickEditAsk ask = {});
+
+// Opens the quick-edit page over any sheet's pages of `context` (a card in the mobile layout,
+// else a fade page); completes with the value the page is closed with.
+tk::Future<tk::RouteResult> showQuickEdit(tk::BuildContext& context, QuickEditApply apply, QString text, QString title,
+                                          std::optional<QString> invalidMessage = std::nullopt,
+                                          Language language = Language::yaml, EditorSchema schema = EditorSchema::config);
+// A list as one item per line, in plain text.
+tk::Future<tk::RouteResult> showListQuickEdit(tk::BuildContext& context, qsizetype maxItemLength, const QList<QString>& items,
+                                              std::function<QCoro::Task<void>(QList<QString>)> apply, QString title,
+                                              std::function<std::optional<QString>(const QString&)> itemValidator = {});
+// A map as one "key: value" pair per line, in plain text.
+tk::Future<tk::RouteResult> showMapQuickEdit(tk::BuildContext& context, const QList<InputPair>& entries, qsizetype maxKeyLength,
+                                             std::function<QCoro::Task<void>(QList<InputPair>)> apply, QString title,
+                                             qsizetype maxValueLength, bool ignoreKeyCase = false,
+                                             QList<QString> reservedKeys = {});
+
+// The two bar actions of the custom editors: save (a check mark) and quick edit (a page with a
+// pencil).
+tavik::IconButtonData customSaveAction(tk::BuildContext& context, std::function<void()> action);
+tavik::IconButtonData customQuickEditAction(tk::BuildContext& context, std::function<void()> action);
 
 }  // namespace ov

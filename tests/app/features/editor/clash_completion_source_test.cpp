@@ -110,6 +110,17 @@ TEST(ClashCompletionSource, RulePartsAndTargets) {
   EXPECT_EQ(findLabel(match, "MATCH")->snippet, "MATCH,");
   EXPECT_EQ(findLabel(complete(kDocument + QStringLiteral("  - AN|")), "AND")->snippet, "AND,(($0))");
   EXPECT_FALSE(complete(kDocument + QStringLiteral("  - MATCH,|")).has_value());  // an empty part
+
+  // Rule types with their example payloads: shorter ones first, and of equal length the name
+  // type before the path type, as the types are listed.
+  const auto process = complete(kDocument + QStringLiteral("  - PROCESS|"));
+  ASSERT_TRUE(process);
+  QList<QString> processTypes;
+  for (const auto& s : process->suggestions)
+    if (s.label.startsWith(QStringLiteral("PROCESS-"))) processTypes << s.label;
+  EXPECT_EQ(processTypes, (QList<QString>{"PROCESS-NAME", "PROCESS-PATH", "PROCESS-NAME-REGEX", "PROCESS-PATH-REGEX",
+                                          "PROCESS-NAME-WILDCARD", "PROCESS-PATH-WILDCARD"}));
+  EXPECT_EQ(findLabel(*process, "PROCESS-PATH")->detail, "/usr/bin/curl");
 }
 
 TEST(ClashCompletionSource, NamesKeepTheirFirstDefinition) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <set>
+
 #include "qt_print.h"
 
 namespace ov {
@@ -108,6 +111,40 @@ TEST(YamlSchemaFieldsFor, AddsTheVariantsKeysAfterTheCommonOnes) {
   EXPECT_EQ(merged.keys(), (QList<QString>{u"type"_s, u"x"_s, u"y"_s}));
   EXPECT_EQ(merged.value(u"x"_s), last);
   EXPECT_EQ(YamlSchema::scalarNode()->fieldsFor(u"a"_s).size(), 0);
+}
+
+// The lookup finds what the merged fields hold, without merging: every key of every map of the
+// configuration's schema, for no type, each of the map's variant types and an unknown one.
+TEST(YamlSchemaField, FindsWhatTheMergedFieldsHold) {
+  std::vector<const YamlSchema*> maps;
+  std::set<const YamlSchema*> seen;
+  std::function<void(const YamlSchema*)> visit = [&](const YamlSchema* node) {
+    if (!node || !seen.insert(node).second) return;
+    if (node->kind == YamlKind::map) maps.push_back(node);
+    for (const auto& [key, child] : node->fieldsFor(std::nullopt)) visit(child.get());
+    visit(node->item.get());
+  };
+  visit(configSchema().get());
+  const auto shared = YamlSchema::scalarNode({u"1"_s});
+  const auto own = YamlSchema::mapNode({{u"type"_s, YamlSchema::scalarNode()}, {u"x"_s, shared}},
+                                       {{u"a"_s, {{u"x"_s, YamlSchema::scalarNode()}, {u"y"_s, shared}}}, {u"b"_s, {{u"x"_s, shared}}}});
+  maps.push_back(own.get());
+  ASSERT_GT(maps.size(), 10u);
+  for (const YamlSchema* map : maps) {
+    std::vector<std::optional<QString>> types{std::nullopt, u"no-such-type"_s};
+    for (const QString& t : map->variants.keys()) types.emplace_back(t);
+    for (const auto& type : types) {
+      const YamlFields merged = map->fieldsFor(type);
+      QList<QString> keys = merged.keys();
+      keys << u"not-a-key"_s;
+      for (const QString& key : keys) {
+        const YamlSchemaPtr* expected = merged.find(key);
+        const YamlSchemaPtr* found = map->field(key, type);
+        ASSERT_EQ(bool(found), bool(expected)) << key.toStdString() << " " << type.value_or(u"-"_s).toStdString();
+        if (found) EXPECT_EQ(*found, *expected) << key.toStdString();
+      }
+    }
+  }
 }
 
 TEST(EditorSchemas, RootsAndSectionKeys) {

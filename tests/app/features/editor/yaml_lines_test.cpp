@@ -119,3 +119,35 @@ TEST(MappingScope, ReadsTheRootListItemsAndParents) {
 
 }  // namespace
 }  // namespace ov
+
+namespace ov {
+namespace {
+
+TEST(YamlTypedValue, TheKeyUnquotedAndTheValueAsTyped) {
+  struct Case {
+    const char* content;
+    std::optional<std::pair<QString, QString>> expected;
+  };
+  const Case cases[] = {
+      {"mode: ru", std::pair<QString, QString>{"mode", "ru"}},
+      {"mode:   ", std::pair<QString, QString>{"mode", ""}},
+      {"'a b': 'DIR", std::pair<QString, QString>{"a b", "'DIR"}},
+      {"type: ss # the cipher", std::pair<QString, QString>{"type", "ss # the cipher"}},
+      {"-x: 1", std::pair<QString, QString>{"-x", "1"}},
+      {"mode:", std::nullopt},      // still at the colon
+      {"mode:rule", std::nullopt},  // no key without white space after the colon
+      {"MATCH,DIRECT", std::nullopt},
+      {"{a: 1}", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto got = yamlTypedValue(QString::fromUtf8(c.content));
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.content;
+    if (got) {
+      EXPECT_EQ(got->key, c.expected->first) << c.content;
+      EXPECT_EQ(got->typed, c.expected->second) << c.content;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ov

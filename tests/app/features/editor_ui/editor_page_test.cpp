@@ -2,6 +2,7 @@
 // told as an alert and the page closing, and a real profile file opened, edited and saved.
 
 #include "app/common/exception.h"
+#include "app/common/future.h"
 #include "app/common/task_runner.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/editor/ui/completion_popup.h"
@@ -14,6 +15,7 @@
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
 
 #include "toolkit/navigation/navigator.h"
@@ -62,15 +64,24 @@ class EditorPageTest : public ::testing::Test {
     globalState().setContainer(nullptr);
   }
 
-  void push(std::shared_ptr<EditorPage> page) {
-    page->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
+  // The app's frame with an empty home page whose context `home` is.
+  void mountHome() {
     static const tavik::UiLocalizationsRef kitWords =
         std::make_shared<tavik::UiLocalizationsOf<AppUiLocalizations>>(UiLocalizationsLoader::load(Locale{"en", {}, {}}));
-    auto home = std::make_shared<tk::PageRoute>([](tk::BuildContext&) -> tk::WidgetRef { return tk::SizedBox::shrink(); });
+    auto homeRoute = std::make_shared<tk::PageRoute>([this](tk::BuildContext&) -> tk::WidgetRef {
+      return tk::make<tk::Builder>([this](tk::BuildContext& c) -> tk::WidgetRef {
+        home = &c;
+        return tk::SizedBox::shrink();
+      });
+    });
     tester.pumpWidget(tk::make<AppLocalizationsScope>(Locale{"en", {}, {}}, appLocalizationsDelegates(),
         tk::make<tavik::UiLocalizationsScope>(kitWords,
-            tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home}))));
+            tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{homeRoute}))));
     nav = tester.findState<tk::NavigatorState>();
+  }
+  void push(std::shared_ptr<EditorPage> page) {
+    page->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
+    mountHome();
     pageRoute = std::make_shared<tk::PageRoute>([page](tk::BuildContext&) -> tk::WidgetRef { return page; });
     nav->push(pageRoute);
     settle();
@@ -118,6 +129,7 @@ class EditorPageTest : public ::testing::Test {
   std::shared_ptr<RecordingFeedback> feedback = std::make_shared<RecordingFeedback>();
   tk::ViewTester tester{QSizeF(500, 400)};
   tk::NavigatorState* nav = nullptr;
+  tk::BuildContext* home = nullptr;
   std::shared_ptr<tk::PageRoute> pageRoute;
   bool expectDocument = true;
 };
@@ -372,6 +384,83 @@ TEST_F(EditorPageTest, WithoutTheNativeLibraryTheEditorIsUnavailable) {
   EXPECT_FALSE(enabled(button("Save")));
   key(Qt::Key_S, Qt::ControlModifier);
   EXPECT_TRUE(feedback->alerts.isEmpty());
+}
+
+TEST_F(EditorPageTest, QuickEditOpensThroughTheRouterAndAppliesOnLeaving) {
+  mountHome();
+  ASSERT_TRUE(home);
+  QList<QList<QString>> applied;
+  bool closed = false;
+  showListQuickEdit(*home, 8, {"a", "b"}, [&](QList<QString> items) -> QCoro::Task<void> {
+    applied << items;
+    co_return;
+  }, QStringLiteral("Items")).then([&](const tk::RouteResult&) { closed = true; });
+  settle();
+  ASSERT_TRUE(state() && controller());
+  // A card in the mobile layout, else a fade page.
+  if (tavik::BaseNavigator::isMobileView(*home)) EXPECT_TRUE(dynamic_cast<tavik::CardPageRoute*>(nav->currentRoute()));
+  else EXPECT_TRUE(dynamic_cast<tavik::FadePageRoute*>(nav->currentRoute()));
+  EXPECT_FALSE(state()->readOnly());
+  EXPECT_EQ(state()->titleController().text(), "Items");
+  EXPECT_EQ(controller()->document().text(), "a\nb");
+  key(Qt::Key_End, Qt::ControlModifier);
+  key(Qt::Key_Return);
+  key(0, Qt::NoModifier, QStringLiteral("c"));
+  nav->maybePop();
+  settle();
+  EXPECT_EQ(applied, (QList<QList<QString>>{{"a", "b", "c"}}));
+  EXPECT_TRUE(closed);
+  EXPECT_FALSE(state());
+}
+
+TEST_F(EditorPageTest, TheCustomEditorsBarActions) {
+  mountHome();
+  ASSERT_TRUE(home);
+  int saves = 0, edits = 0;
+  const tavik::IconButtonData save = customSaveAction(*home, [&] { ++saves; });
+  const tavik::IconButtonData quick = customQuickEditAction(*home, [&] { ++edits; });
+  EXPECT_EQ(save.tooltip, "Save");
+  EXPECT_EQ(quick.tooltip, "Quick edit");
+  EXPECT_FALSE(save.isLoading || quick.isLoading);
+  save.onPressed();
+  quick.onPressed();
+  quick.onPressed();
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(edits, 2);
+}
+
+TEST_F(EditorPageTest, SavingClosesWhatLiesAboveAndIgnoresASecondPress) {
+  int saves = 0;
+  Completer<bool> finish;
+  auto page = tk::make<EditorPage>(QStringLiteral("profile.yaml"));
+  page->text = QStringLiteral("mode: rule");
+  page->onSave = [&](tk::BuildContext&, QString, EditorContentRef) -> QCoro::Task<void> {
+    ++saves;
+    Completer<bool> done = finish;
+    co_await done.future();
+  };
+  push(page);
+  ASSERT_TRUE(controller());
+  key(Qt::Key_End);
+  key(0, Qt::NoModifier, QStringLiteral("s"));
+  // A menu-like route above the page goes before the save runs.
+  nav->push(std::make_shared<tk::PageRoute>([](tk::BuildContext&) -> tk::WidgetRef { return tk::SizedBox::shrink(); }));
+  settle();
+  ASSERT_NE(nav->currentRoute(), pageRoute.get());
+  state()->save();
+  settle();
+  EXPECT_EQ(nav->currentRoute(), pageRoute.get());
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(state()->isSaving());
+  EXPECT_FALSE(enabled(button("Save")));
+  state()->save();
+  key(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saves, 1);
+  finish.complete(true);
+  settle();
+  EXPECT_FALSE(state()->isSaving());
+  // The page never marks the content saved itself: Save is offered again.
+  EXPECT_TRUE(enabled(button("Save")));
 }
 
 }  // namespace

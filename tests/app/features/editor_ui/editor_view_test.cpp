@@ -5,6 +5,7 @@
 #include "app/common/task_runner.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/editor/ui/editor_view.h"
+#include "app/features/editor/ui/find_panel.h"
 #include "app/l10n/locale.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/global_state.h"
@@ -106,7 +107,7 @@ class EditorViewTest : public ::testing::Test {
   // Right-clicks the text area.
   void rightClick() {
     tk::PointerTester mouse(tester);
-    mouse.tap(QPointF(200, 60), tk::kSecondaryButton);
+    mouse.tap(QPointF(200, 300), tk::kSecondaryButton);  // below any find panel
     settle();
   }
   // The labels of the open menu, as it shows them now.
@@ -159,8 +160,12 @@ TEST_F(EditorViewTest, AReadOnlyViewOffersNeitherCompletionNorReplacing) {
   mount(QStringLiteral("mode: rule"), true);
   ASSERT_TRUE(view() && view()->controller());
   EXPECT_FALSE(controller().completionSource);
+  const double barInset = view()->innerPadding().top;
   view()->search(true);
   tester.pump(16ms);
+  EXPECT_EQ(view()->innerPadding().top, 8);  // below the panel, which keeps the bar's room
+  EXPECT_TRUE(tester.findState<FindPanelState>());
+  EXPECT_EQ(tester.findState<FindPanelState>()->widget().topInset, barInset);
   EXPECT_TRUE(controller().find().visible);
   EXPECT_FALSE(controller().find().replaceMode);
   rightClick();

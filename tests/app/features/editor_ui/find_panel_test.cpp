@@ -7,6 +7,7 @@
 #include "app/l10n/locale.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/fields/search_field.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
 
 #include "toolkit/widgets/basic.h"
@@ -125,6 +126,65 @@ TEST_F(FindPanelTest, CloseAndEscapeHide) {
   tester.pump(16ms);
   tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, Qt::Key_Escape, Qt::NoModifier, {}});
   EXPECT_EQ(hidden, 2);
+}
+
+}  // namespace
+}  // namespace ov
+
+namespace ov {
+namespace {
+
+// The global box of the first element whose widget passes `is`.
+QRectF boxOf(tk::ViewTester& tester, const std::function<bool(const tk::Widget&)>& is) {
+  tk::Element* e = tester.find([&](tk::Element& x) { return is(x.widget()); });
+  auto* box = e ? dynamic_cast<tk::RenderBox*>(e->findRenderObject()) : nullptr;
+  return box ? QRectF(box->localToGlobal(QPointF()), box->size()) : QRectF();
+}
+
+TEST_F(FindPanelTest, WideTwoColumnsAndNarrowRows) {
+  auto fields = [this] {
+    std::vector<QRectF> out;
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<const tavik::SearchField*>(&x.widget()); }))
+      if (auto* box = dynamic_cast<tk::RenderBox*>(e->findRenderObject())) out.emplace_back(box->localToGlobal(QPointF()), box->size());
+    return out;
+  };
+  auto buttonBox = [this](const QString& tooltip) {
+    return boxOf(tester, [&](const tk::Widget& w) {
+      const auto* b = dynamic_cast<const tavik::IconButton*>(&w);
+      return b && b->tooltip == tooltip;
+    });
+  };
+  auto replaceAll = [this] {
+    return boxOf(tester, [](const tk::Widget& w) {
+      const auto* b = dynamic_cast<const tavik::FilledButton*>(&w);
+      return b && dynamic_cast<const tk::Text*>(b->child.get()) && static_cast<const tk::Text&>(*b->child).data == "Replace all";
+    });
+  };
+  for (const double width : {600.0, 360.0}) {
+    show(QStringLiteral("x y x"), false, width);
+    button("Replace")->onPressed();
+    tester.pump(16ms);
+    ASSERT_TRUE(state().showsReplace());
+    const std::vector<QRectF> f = fields();
+    ASSERT_EQ(f.size(), 2u) << width;
+    const QRectF next = buttonBox("Next match"), close = buttonBox("Close");
+    ASSERT_FALSE(next.isEmpty());
+    if (width >= FindPanel::kWideWidth) {
+      // One column of inputs beside one of buttons, both ending where the close button does.
+      EXPECT_EQ(f[0].left(), f[1].left());
+      EXPECT_EQ(f[0].width(), f[1].width());
+      EXPECT_LT(f[0].right(), next.left());
+      EXPECT_NEAR(next.center().y(), f[0].center().y(), 1);
+      EXPECT_NEAR(replaceAll().right(), close.right(), 0.5);
+      EXPECT_GT(f[1].top(), f[0].bottom());
+    } else {
+      // Field, then buttons, then the replacement beside its buttons.
+      EXPECT_GE(next.top(), f[0].bottom());
+      EXPECT_GE(f[1].top(), next.bottom());
+      EXPECT_LT(f[1].right(), replaceAll().left());
+      EXPECT_GT(f[0].width(), f[1].width());
+    }
+  }
 }
 
 }  // namespace

@@ -66,3 +66,24 @@ TEST_F(CodeAreaControllerTest, EditSinceIsNoneForAVersionNoLongerKept) {
 
 }  // namespace
 }  // namespace tavik
+
+namespace tavik {
+namespace {
+
+TEST_F(CodeAreaControllerTest, TheRequestCarriesTheDocumentsWordsAsTheyChange) {
+  auto doc = CodeDocument::fromText(QStringLiteral("mixed-port: 7890\nproxy_name: a b"));
+  CodeAreaController controller(doc, CodeLanguage::yaml);
+  EXPECT_EQ(controller.completionRequest().words, (QList<QString>{"7890", "mixed-port", "proxy_name"}));
+  doc->replace(0, 0, QStringLiteral("allow-lan: true\n"));  // a new line above
+  doc->replace(doc->lineStart(2), doc->length(), QString());  // the last line gone
+  EXPECT_EQ(controller.completionRequest().words, (QList<QString>{"7890", "allow-lan", "mixed-port", "true"}));
+  // A word that stays on another line is kept when one of its places goes.
+  doc->replace(doc->length(), doc->length(), QStringLiteral("true"));
+  doc->replace(doc->lineStart(0), doc->lineStart(1), QString());
+  EXPECT_EQ(controller.completionRequest().words, (QList<QString>{"7890", "mixed-port", "true"}));
+  EXPECT_EQ(CodeWords::wordsOf(QStringLiteral("- DOMAIN-SUFFIX,example.com,DIRECT # x")),
+            (QList<QString>{"DOMAIN-SUFFIX", "example", "com", "DIRECT"}));
+}
+
+}  // namespace
+}  // namespace tavik
