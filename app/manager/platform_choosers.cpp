@@ -17,10 +17,27 @@ PlatformChoosers::PlatformChoosers(std::shared_ptr<FileChooser> chooser)
       picker(saveDialog, openDialog, [] { return appPath().downloadDirPath(); }),
       qrCodePicker(imagePicker, readQrCodes, [] { return appPath().downloadDirPath(); }) {}
 
+namespace {
+
+std::shared_ptr<PlatformChoosers>& shared() {
+  static std::shared_ptr<PlatformChoosers> instance;
+  return instance;
+}
+
+}  // namespace
+
 PlatformChoosers& platformChoosers() {
-  static PlatformChoosers choosers(std::make_shared<FallbackFileChooser>(
-      std::make_shared<PortalFileChooser>(QDBusConnection::sessionBus()), std::make_shared<KitFileChooser>()));
-  return choosers;
+  auto& instance = shared();
+  if (!instance)
+    instance = std::make_shared<PlatformChoosers>(std::make_shared<FallbackFileChooser>(
+        std::make_shared<PortalFileChooser>(QDBusConnection::sessionBus()), std::make_shared<KitFileChooser>()));
+  return *instance;
+}
+
+std::shared_ptr<PlatformChoosers> replacePlatformChoosers(std::shared_ptr<PlatformChoosers> next) {
+  auto previous = std::move(shared());
+  shared() = std::move(next);
+  return previous;
 }
 
 std::shared_ptr<UrlLauncher> desktopUrlLauncher() {

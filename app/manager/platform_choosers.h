@@ -27,7 +27,11 @@ class PlatformChoosers final {
 };
 
 // The shared set: the portal's chooser, falling back to the kit's page on the root navigator.
+// Every place the program picks or saves a file or an image goes through it.
 PlatformChoosers& platformChoosers();
+// Puts `next` in place of the shared set (tests: a set over a fake chooser; none: the desktop's
+// again on next use); gives back the set it replaced.
+std::shared_ptr<PlatformChoosers> replacePlatformChoosers(std::shared_ptr<PlatformChoosers> next);
 // The portal's OpenURI on the session bus, falling back to `xdg-open`.
 std::shared_ptr<UrlLauncher> desktopUrlLauncher();
 

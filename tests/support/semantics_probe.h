@@ -2,8 +2,10 @@
 // Finds, reads and taps what a view tester shows, through the semantics tree, as a screen reader
 // user would: by a node's name (its label, or the first line of a label merged from several texts,
 // as a row's title over its value; for a node without a label, such as an icon button, the tooltip
-// it carries as its hint), or by text a label or value holds.
+// it carries as its hint: the name the accessibility bridge gives it), or by text a label or
+// value holds.
 
+#include "toolkit/host/semantics_accessibility.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
@@ -29,7 +31,7 @@ class SemanticsProbe {
     const tk::SemanticsNode t = tree();
     std::optional<tk::SemanticsNode> last;
     t.find([&](const tk::SemanticsNode& n) {
-      if (n.label == name || n.label.section(QLatin1Char('\n'), 0, 0) == name || (n.label.isEmpty() && n.hint == name)) last = n;
+      if (n.label == name || n.label.section(QLatin1Char('\n'), 0, 0) == name || tk::accessibleName(n) == name) last = n;
       return false;
     });
     return last;

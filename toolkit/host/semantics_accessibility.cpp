@@ -92,8 +92,8 @@ class NodeAccessible final : public QAccessibleInterface,
     const SemanticsNode* n = node();
     if (!n) return {};
     switch (t) {
-      case QAccessible::Name: return n->label;
-      case QAccessible::Description: return n->hint;
+      case QAccessible::Name: return accessibleName(*n);
+      case QAccessible::Description: return accessibleDescription(*n);
       case QAccessible::Value: return n->isTextField ? accessibleText(*n) : n->value;
       default: return {};
     }
@@ -278,6 +278,12 @@ QAccessible::State accessibleState(const SemanticsNode& n) {
   return s;
 }
 
+// A tooltip reaches the tree as its region's hint: an unlabelled node (an icon-only button) is
+// named by it, and then has no description left.
+QString accessibleName(const SemanticsNode& n) { return n.label.isEmpty() ? n.hint : n.label; }
+
+QString accessibleDescription(const SemanticsNode& n) { return n.label.isEmpty() ? QString() : n.hint; }
+
 QString accessibleText(const SemanticsNode& n) {
   if (!n.isObscured) return n.value;
   // One bullet per user-perceived character: the length is what a user may know, never the text.
@@ -450,8 +456,9 @@ void SemanticsAccessibility::announce(const SemanticsNode& before, const Semanti
   if (!path.empty() && known) {
     QAccessibleInterface* iface = interfaceAt(path);
     auto send = [this](QAccessibleEvent&& e) { sendEvent(e); };
-    if (before.label != after.label) send(QAccessibleEvent(iface, QAccessible::NameChanged));
-    if (before.hint != after.hint) send(QAccessibleEvent(iface, QAccessible::DescriptionChanged));
+    if (accessibleName(before) != accessibleName(after)) send(QAccessibleEvent(iface, QAccessible::NameChanged));
+    if (accessibleDescription(before) != accessibleDescription(after))
+      send(QAccessibleEvent(iface, QAccessible::DescriptionChanged));
     if (before.value != after.value) {
       if (after.isTextField)
         send(QAccessibleTextUpdateEvent(iface, 0, accessibleText(before), accessibleText(after)));

@@ -75,6 +75,11 @@ class SemanticsAccessibility final {
 QAccessible::Role accessibleRole(const SemanticsNode& node);
 // The states a node shows to accessibility clients.
 QAccessible::State accessibleState(const SemanticsNode& node);
+// The name clients read: the label, or for a node without one (an icon-only button) its hint,
+// which holds its tooltip.
+QString accessibleName(const SemanticsNode& node);
+// The description clients read: the hint of a labelled node; nothing when the hint is the name.
+QString accessibleDescription(const SemanticsNode& node);
 // The text of an editable field as clients read it: an obscured field's characters are hidden.
 QString accessibleText(const SemanticsNode& node);
 

@@ -24,9 +24,10 @@ const Glyph& backGlyph() {
   return glyph;
 }
 
+bool impliesAppBarDismissal(const tk::ModalRoute* route) { return route && !route->isFirst(); }
+
 tk::WidgetRef pageBackButton(tk::BuildContext& context) {
-  tk::ModalRoute* route = tavik::routeOf(context);
-  if (!route || (route->isFirst() && !route->willHandlePopInternally())) return nullptr;
+  if (!impliesAppBarDismissal(tavik::routeOf(context))) return nullptr;
   tavik::IconButtonData back;
   back.glyph = backGlyph();
   back.tooltip = AppLocalizations::of(context).back();

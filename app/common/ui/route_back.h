@@ -13,6 +13,7 @@
 #include "toolkit/widgets/component.h"
 
 namespace tk {
+class ModalRoute;
 class NavigatorState;
 }
 
@@ -20,6 +21,11 @@ namespace ov {
 
 // An arrow pointing to the start side.
 const Glyph& backGlyph();
+
+// Whether the page of `route` has somewhere to go back to: a route below it. The local history
+// entries on the program's routes are the back layers' (an open search, a selection mode), and
+// those are no reason for a back button: a back request still closes them first.
+bool impliesAppBarDismissal(const tk::ModalRoute* route);
 
 // The bar's back button for the page at `context`: none when its route has nothing to go back
 // to. The press pops that route if it agrees.

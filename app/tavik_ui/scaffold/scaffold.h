@@ -11,10 +11,35 @@
 
 namespace tavik {
 
+class SheetProvider;
+
+// Where a scaffold sits: the nearest sheet, and whether it is one that is not a page, a compact
+// one (a bottom or form sheet), a bottom sheet.
+struct ScaffoldSurface {
+  const SheetProvider* sheet = nullptr;
+  bool inSheet = false;
+  bool inCompactSheet = false;
+  bool inBottomSheet = false;
+  static ScaffoldSurface of(tk::BuildContext& context);
+};
+
+// A compact sheet's page: the body, with the sheet's tool bar floating over its top on a scrim of
+// `backgroundColor`, and an optional foot at the bottom that the sheet's overhang lifts.
+class FloatingHeaderBody final : public tk::StatelessWidget {
+ public:
+  FloatingHeaderBody(QColor backgroundColor, tk::WidgetRef header, tk::WidgetRef body, tk::WidgetRef foot = nullptr)
+      : backgroundColor(backgroundColor), header(std::move(header)), body(std::move(body)), foot(std::move(foot)) {}
+  QColor backgroundColor;
+  tk::WidgetRef header, body, foot;
+  tk::WidgetRef build(tk::BuildContext& context) const override;
+};
+
 // The frame of a page: a bar floating over the body across the top (its background a fading
 // scrim of the bar's own), an optional header under the bar, the body reaching under the bar,
 // and an optional foot docked at the bottom. Content learns the space the bar and the foot cover
-// through FloatingBarScope, TopInsetScope and BottomInsetScope.
+// through FloatingBarScope, TopInsetScope and BottomInsetScope. In a compact sheet the bar is the
+// sheet's tool bar over the content, and a sheet that does not fill its detent gets a scaffold
+// as tall as its content.
 class TavikScaffold final : public tk::StatelessWidget {
  public:
   explicit TavikScaffold(tk::WidgetRef body, tk::KeyRef key = nullptr) : tk::StatelessWidget(std::move(key)), body(std::move(body)) {}
@@ -35,6 +60,9 @@ class TavikScaffold final : public tk::StatelessWidget {
   std::optional<bool> resizeToAvoidBottomInset;  // none = true
 
   tk::WidgetRef build(tk::BuildContext& context) const override;
+
+ private:
+  tk::WidgetRef buildCompactSheet(tk::BuildContext& context, tk::WidgetRef content, bool inBottomSheet, bool shrink) const;
 };
 
 // Lays out the bar over the body and moves the bar's height into the body's top padding.

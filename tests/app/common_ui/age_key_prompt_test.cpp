@@ -43,9 +43,12 @@ class AgeKeyPromptTest : public ProfilesTest {
   }
   bool showsText(const QString& text) { return probe.showsText(text); }
   bool tap(const QString& name) { return probe.tap(name); }
-  // Turns the loop and the frames until `done` holds; whether it does.
-  bool runUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 400 && !done(); ++i) {
+  // Turns the loop and the frames until `done` holds, for at most `limitMs` of real time; whether
+  // it does. The download runs on the network's own thread, so the wait is by the wall clock: a
+  // count of turns ends at once when the loop has nothing queued, before the answer is back.
+  bool runUntil(const std::function<bool()>& done, int limitMs = 30000) {
+    QDeadlineTimer deadline(limitMs);
+    while (!done() && !deadline.hasExpired()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
       tester.pumpAndSettle();
     }
@@ -58,11 +61,7 @@ class AgeKeyPromptTest : public ProfilesTest {
   std::shared_ptr<Dialogs> replaced;
 };
 
-// Switched off: it passes in some runs and not in others. In the failing runs the add neither
-// finishes nor fails and nothing reaches the window (the semantics tree is empty) within the wait,
-// in either pass of the loop; where the prompt does appear, the wrong key gets its alert with
-// nothing stored. The wait on the loopback download in this fixture is the part to look into.
-TEST_F(AgeKeyPromptTest, DISABLED_TheKeyIsAskedInTheWindowAndAWrongOneIsShownWithNothingStored) {
+TEST_F(AgeKeyPromptTest, TheKeyIsAskedInTheWindowAndAWrongOneIsShownWithNothingStored) {
   server.routes["/age"] = ok(kAgeHeader + "\nproxies: []\n");
   for (const auto& [key, stored] : {std::pair{QStringLiteral("wrong"), false}, std::pair{QStringLiteral(" good-key "), true}}) {
     SCOPED_TRACE(key.toStdString());

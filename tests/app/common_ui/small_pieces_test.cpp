@@ -199,10 +199,9 @@ TEST_F(AppViewScopeTest, PublishesTheAppStatesViewAndCapsAHugeTopPadding) {
   }
 }
 
-// Switched off: here neither recogniser starts, nor does the outer vertical drag, in either case,
-// so the pointer never reaches the detectors in this fixture; the routing of the tester's touch
-// pointer is the part to look into, not the recogniser.
-TEST_F(AppViewScopeTest, DISABLED_TheImmediatePanWinsItsPointerBeforeAnyMoveAgainstAnOuterDrag) {
+// A finger that goes down on the pan and moves straight down: a plain pan loses the pointer to the
+// outer vertical drag, which claims it at a shorter slop; the immediate pan has it from the down.
+TEST_F(AppViewScopeTest, TheImmediatePanWinsItsPointerBeforeAnyMoveAgainstAnOuterDrag) {
   struct Case {
     const char* name;
     bool immediate;
@@ -219,6 +218,8 @@ TEST_F(AppViewScopeTest, DISABLED_TheImmediatePanWinsItsPointerBeforeAnyMoveAgai
     else
       gestures.push_back(tk::recognizerFactory<tk::PanGestureRecognizer>(count));
     auto inner = tk::make<tk::RawGestureDetector>(gestures, tk::make<tk::SizedBox>(100.0, 100.0));
+    // An empty box is never hit itself: the pan's area takes the pointer.
+    inner->behavior = tk::HitTestBehavior::opaque;
     auto outer = tk::make<tk::GestureDetector>(tk::make<tk::Center>(inner));
     outer->onVerticalDragStart = [&outerStarts](const tk::DragStartDetails&) { ++outerStarts; };
     tester.pumpWidget(outer);

@@ -142,7 +142,10 @@ class FakePrompts final : public ProfilePrompts {
  public:
   QCoro::Task<std::optional<QString>> askAgeSecretKey() override {
     ++keyAsked;
-    co_return key;
+    // A copy: QCoro's promise takes a named lvalue by forwarding reference and moves from it,
+    // which would leave the member blank for the next ask.
+    std::optional<QString> answer = key;
+    co_return answer;
   }
   void popToFirstRoute() override { ++popped; }
   std::optional<QString> key;

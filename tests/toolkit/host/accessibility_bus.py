@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Reads a toolkit window through AT-SPI as a screen reader does. Starts its own X server,
 D-Bus session and accessibility bus, then the test program again as the probe window
-(SemanticsProbe.Serve); checks the window, its buttons and heading by role and name, presses
+(SemanticsProbe.Serve); checks the window, its buttons (an icon-only one by its tooltip) and heading by role and name, presses
 "Profiles" and sees the selection and the heading follow.
 
 Usage: accessibility_bus.py TEST_PROGRAM OUTPUT_DIR. Exit 0: passed; 77: pyatspi is missing.
@@ -48,6 +48,8 @@ def main(test_program, out_dir):
                 raise RoadError("a destination is missing:\n" + road.describe(window))
             if not road.has_state(buttons[0], pyatspi.STATE_SELECTED):
                 raise RoadError('"Dashboard" is not selected at first:\n' + road.describe(window))
+            if find(window, "push button", "Refresh") is None:
+                raise RoadError('the icon-only button is not named "Refresh" by its tooltip:\n' + road.describe(window))
             if find(window, "heading", "Dashboard") is None:
                 raise RoadError('no heading "Dashboard":\n' + road.describe(window))
             first = window.getChildAtIndex(0)

@@ -1,6 +1,7 @@
 #include "toolkit/host/semantics_accessibility.h"
 
 #include "toolkit/host/host_window.h"
+#include "toolkit/navigation/raw_tooltip.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/view_tester.h"
@@ -18,6 +19,13 @@ namespace {
 
 WidgetRef node(SemanticsProperties p, double height = 20) {
   auto s = std::make_shared<Semantics>(std::move(p), make<SizedBox>(100.0, height));
+  s->container = true;
+  return s;
+}
+
+// A button whose tooltip sits inside it, as the kit's icon buttons carry theirs.
+WidgetRef tooltipped(SemanticsProperties p, const QString& tooltip) {
+  auto s = std::make_shared<Semantics>(std::move(p), make<TooltipSemantics>(tooltip, make<SizedBox>(100.0, 20.0)));
   s->container = true;
   return s;
 }
@@ -239,6 +247,41 @@ TEST_F(SemanticsAccessibilityTest, TextFieldsGiveTheirTextButAnObscuredOneHidesI
   EXPECT_TRUE(sawEvent(QAccessible::Focus, QStringLiteral("Password")));
 }
 
+// An icon-only button is named by its tooltip; a labelled one keeps its label as the name and
+// tells its hint and tooltip as its description. A changed tooltip is a changed name.
+TEST_F(SemanticsAccessibilityTest, ATooltipNamesAButtonWithoutALabel) {
+  auto page = [this](const QString& tooltip) {
+    SemanticsProperties icon = button("", false, [this] { tapped.push_back(0); });
+    SemanticsProperties labelled = button("Save", false, [] {});
+    labelled.hint = QStringLiteral("Writes the file");
+    SemanticsProperties same = button("Close", false, [] {});
+    return make<Column>(std::vector<WidgetRef>{tooltipped(icon, tooltip), tooltipped(labelled, QStringLiteral("Ctrl+S")),
+                                               tooltipped(same, QStringLiteral("Close"))});
+  };
+  show(page(QStringLiteral("Refresh")));
+  ASSERT_EQ(top()->childCount(), 3);
+  const struct {
+    QString name, description;
+  } expected[] = {{QStringLiteral("Refresh"), QString()},
+                  {QStringLiteral("Save"), QStringLiteral("Writes the file\nCtrl+S")},
+                  {QStringLiteral("Close"), QStringLiteral("Close")}};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    QAccessibleInterface* c = top()->child(i);
+    EXPECT_EQ(c->role(), QAccessible::Button);
+    EXPECT_EQ(c->text(QAccessible::Name), expected[i].name);
+    EXPECT_EQ(c->text(QAccessible::Description), expected[i].description);
+  }
+  top()->child(0)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(tapped, std::vector<int>{0});
+
+  seen.clear();
+  show(page(QStringLiteral("Reload")));
+  EXPECT_EQ(top()->child(0)->text(QAccessible::Name), QStringLiteral("Reload"));
+  EXPECT_TRUE(sawEvent(QAccessible::NameChanged, QStringLiteral("Reload")));
+  EXPECT_EQ(seen.size(), 1u) << "nothing else changed";
+}
+
 TEST(AccessibleRole, FollowsTheNodesFlags) {
   auto with = [](auto set) {
     SemanticsNode n;
@@ -280,6 +323,8 @@ WidgetRef probePage(HostWindow& window, int selected) {
   SemanticsProperties status;
   status.label = QStringLiteral("Ready");
   rows.push_back(std::make_shared<Semantics>(status, make<SizedBox>(100.0, 20.0)));  // merges into the root
+  // An icon-only button: no label, only its tooltip.
+  rows.push_back(tooltipped(button("", false, [] {}), QStringLiteral("Refresh")));
   return make<Column>(std::move(rows));
 }
 

@@ -11,6 +11,8 @@
 #include "app/tavik_ui/dialogs/alert_dialog.h"
 #include "app/tavik_ui/fields/search_field.h"
 #include "app/tavik_ui/glass/glass_scope.h"
+#include "app/tavik_ui/glass/glass_style.h"
+#include "app/tavik_ui/goo/goo_surface.h"
 #include "app/tavik_ui/goo/page_activity.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/popups/popup.h"
@@ -45,10 +47,6 @@ namespace {
 using tk::WidgetRef;
 
 double barExtent() { return tavik::TonalButtonSizeExt::extentOf(tavik::TonalButtonSize::bar); }
-
-bool impliesAppBarDismissal(tk::ModalRoute* route) {
-  return route && (!route->isFirst() || route->willHandlePopInternally());
-}
 
 // Takes no focus, semantics or hits while `inert`.
 WidgetRef inertWhile(bool inert, WidgetRef child) {
@@ -513,10 +511,8 @@ tk::WidgetRef ScaffoldState::buildBarSearch(tk::BuildContext& context) {
       std::vector<WidgetRef> layers;
       // The field keeps its full width and is aligned to the pill's start while the pill stretches.
       WidgetRef inner = atFullSize(QSizeF(geometry.field.width(), e), blurredIn(fieldView, f.fieldShown), tk::Clip::hardEdge);
-      tk::BoxDecoration deco;
-      deco.color = fill;
-      deco.borderRadius = tk::BorderRadius::circular(1000);
-      WidgetRef pillView = tk::ClipRRect(tk::BorderRadius::circular(1000), tk::make<tk::DecoratedBox>(deco, inner));
+      // The surface draws the pill as one of its panes; the field is clipped to it.
+      WidgetRef pillView = tk::make<tavik::GooPane>(tk::ClipRRect(tk::BorderRadius::circular(1000), inner));
       layers.push_back(placed(pill, tk::make<tk::KeyedSubtree>(pillView, pillKey)));
       const double g = std::max(f.growth, 0.0);
       auto edgeItem = [&](const QRectF& target, bool leads, const WidgetRef& item, bool homes) {
@@ -542,7 +538,10 @@ tk::WidgetRef ScaffoldState::buildBarSearch(tk::BuildContext& context) {
       return stack;
     });
   });
-  WidgetRef out = tk::make<tk::FadeTransition>(channel(&_SearchFrame::searchOverBar), layer);
+  const bool glass = tavik::LiquidGlassScope::of(context);
+  WidgetRef surface =
+      tk::make<tavik::GooSurface>(glass ? std::optional(tavik::LiquidGlassStyle::regular(scheme)) : std::nullopt, fill, layer);
+  WidgetRef out = tk::make<tk::FadeTransition>(channel(&_SearchFrame::searchOverBar), surface);
   return tk::make<tk::IgnorePointer>(!searching, tk::make<tk::ExcludeFocus>(out, !searching));
 }
 

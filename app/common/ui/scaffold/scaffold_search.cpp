@@ -7,8 +7,13 @@
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/chips/chip.h"
+#include "app/tavik_ui/dock/dock_lens.h"
 #include "app/tavik_ui/fields/search_field.h"
+#include "app/tavik_ui/glass/glass_scope.h"
+#include "app/tavik_ui/glass/glass_style.h"
+#include "app/tavik_ui/goo/goo_surface.h"
 #include "app/tavik_ui/lists/list_insets.h"
+#include "app/tavik_ui/spring/elastic_press.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/animation/animation_controller.h"
@@ -91,10 +96,9 @@ class _DockedSearchState final : public tk::State<_DockedSearch> {
     field->focusNode = widget().focus;
     field->height = 48;
     field->onChanged = widget().onSearch;
-    tk::BoxDecoration pill;
-    pill.color = fill;
-    pill.borderRadius = tk::BorderRadius::circular(24);
-    tk::WidgetRef fieldBox = tk::make<tk::DecoratedBox>(pill, field);
+    // The field is a pane of the surface, and so is the cancel button's background: the two
+    // flow together as the button comes out of the field's end.
+    tk::WidgetRef fieldBox = tk::make<tavik::ElasticPress>(tk::make<tavik::GooPane>(field));
     auto self = this;
     auto content = tk::make<tk::AnimatedBuilder>(_progress, [self, fieldBox, cancel](tk::BuildContext&, const tk::WidgetRef&) {
       const double v = self->_progress->value();
@@ -123,8 +127,12 @@ class _DockedSearchState final : public tk::State<_DockedSearch> {
       stack->clipBehavior = tk::Clip::none;
       return tk::make<tk::SizedBox>(std::nullopt, 48.0, stack);
     });
+    const bool glass = tavik::LiquidGlassScope::of(context);
+    auto surface = tk::make<tavik::GooSurface>(glass ? std::optional(tavik::LiquidGlassStyle::pill(scheme)) : std::nullopt, fill,
+                                               content);
+    if (!glass) surface->shadows = tavik::dockShadows(scheme);
     const double bottomSafe = tk::MediaQuery::paddingOf(context).bottom;
-    return tk::make<tk::Padding>(tk::EdgeInsets{16, 0, 16, 16 + bottomSafe}, content);
+    return tk::make<tk::Padding>(tk::EdgeInsets{16, 0, 16, 16 + bottomSafe}, surface);
   }
 
  private:

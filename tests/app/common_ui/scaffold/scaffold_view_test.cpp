@@ -215,14 +215,15 @@ TEST_F(ScaffoldTest, PicturesOfTheScaffold) {
   }
 }
 
-// Switched off: on a compact bar the search field is laid out at the foot of the page instead of
-// over the bar, and while the motion settles the field is mounted afresh (under the bar's global
-// keys), which takes the focus from it, so typing reaches nothing.
-TEST_F(ScaffoldTest, DISABLED_OnACompactBarTheSearchTakesTheBarAndKeepsItsFocus) {
+// The search's own back layer is no reason for a back button: the home page on a compact bar
+// keeps its search in the bar (not docked at the foot) and the field keeps its focus as the
+// motion settles.
+TEST_F(ScaffoldTest, OnACompactBarTheSearchTakesTheBarAndKeepsItsFocus) {
   showRulesPage(390, true, tk::Brightness::light);
   EXPECT_TRUE(state().searchFocus().hasFocus());
   EXPECT_EQ(state().searchController().text(), QStringLiteral("proxy"));
   EXPECT_FALSE(shows(QStringLiteral("Rules")));  // the field owns the bar
+  EXPECT_FALSE(shows(QStringLiteral("Back")));   // nothing below the home page
   tavik::expectMatchesReference(tester.render(), "scaffold_narrow_search_light");
 }
 

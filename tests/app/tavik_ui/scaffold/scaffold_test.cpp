@@ -2,6 +2,7 @@
 #include "app/tavik_ui/scaffold/scaffold.h"
 
 #include "app/tavik_ui/list_text/list_text_scope.h"
+#include "app/tavik_ui/sheets/sheet_scopes.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/media_query.h"
@@ -122,6 +123,43 @@ TEST_F(ScaffoldFixture, LookupsOutsideAnyScaffold) {
   EXPECT_EQ(body.appBarInset, 24 + 72);
   tester.pumpWidget(tk::make<FloatingBarScope>(30.0, tk::make<Probe>(&body, std::nullopt, bodyKey)));
   EXPECT_EQ(body.appBarInset, 30);
+}
+
+// In a bottom or form sheet the bar is the sheet's tool bar floating over the content, which
+// starts below the safe area and learns a floating bar of 68; a sheet that fills its detent gets
+// a full-height scaffold, one that does not a scaffold as tall as its content, clipped to the
+// sheet's corners in a bottom sheet.
+TEST_F(ScaffoldFixture, InACompactSheetTheBarIsTheSheetsToolBarAndAShortSheetFitsItsContent) {
+  struct Case {
+    const char* name;
+    SheetType type;
+    bool fillsDetent;
+    double height;  // of the scaffold
+    bool clipped;
+  } cases[] = {{"form sheet at its detent", SheetType::formSheet, true, 600, false},
+               {"short form sheet", SheetType::formSheet, false, 24 + 100, false},
+               {"short bottom sheet", SheetType::bottomSheet, false, 24 + 100, true}};
+  const tk::KeyRef scaffoldKey = tk::valueKey("scaffold");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = tk::make<TavikScaffold>(tk::make<Probe>(&body, 100.0, bodyKey), scaffoldKey);
+    s->bar = tk::make<ScaffoldBar>([this](tk::BuildContext&) { return tk::make<tk::SizedBox>(tk::kInfinity, 48.0, nullptr, barKey); });
+    s->foot = tk::make<tk::SizedBox>(200.0, 48.0, nullptr, footKey);
+    auto overhang = std::make_shared<tk::ValueNotifier<double>>(0.0);
+    tester.pumpWidget(tk::make<SheetProvider>(
+        c.type, tk::make<SheetOverhangScope>(overhang, !c.fillsDetent, tk::make<tk::Align>(tk::Alignment::bottomCenter(), s))));
+    EXPECT_EQ(rectOf(scaffoldKey).height(), c.height);
+    EXPECT_EQ(rectOf(bodyKey).top() - rectOf(scaffoldKey).top(), 24);  // the safe area, not the bar
+    EXPECT_EQ(body.floatingBar, 68);
+    EXPECT_EQ(body.bottomScope, 64);
+    const QRectF bar = rectOf(barKey);
+    EXPECT_EQ(bar.height(), 48);
+    EXPECT_LT(bar.bottom(), rectOf(bodyKey).top() + 68) << "the tool bar floats over the content's top";
+    EXPECT_EQ(rectOf(footKey).bottom(), rectOf(scaffoldKey).bottom());
+    int clips = 0;
+    for (tk::RenderObject* r = tester.renderBoxOf(bodyKey); r; r = r->parent()) clips += dynamic_cast<tk::RenderClip*>(r) != nullptr;
+    EXPECT_EQ(clips > 0, c.clipped);
+  }
 }
 
 TEST_F(ScaffoldFixture, ARelayoutOfTheBodyLeavesTheFrameAlone) {
