@@ -134,9 +134,10 @@ class FocusState : public StateBase {
     if (_own) {
       _own.reset();
     } else {
-      // A node lent by the owner: leave the tree and forget this place.
-      _node->setParent(nullptr);
+      // A node lent by the owner: leave the tree and forget this place, unless another Focus
+      // has taken the node since (a move within one rebuild disposes the old place last).
       if (_node->context == &context()) {
+        _node->setParent(nullptr);
         _node->context = nullptr;
         _node->rect = nullptr;
       }

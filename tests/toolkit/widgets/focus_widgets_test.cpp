@@ -223,3 +223,18 @@ TEST_F(FocusWidgets, ExcludeFocusTakesASubtreeOutOfFocus) {
   manager().handleKeyEvent(press(Qt::Key_Tab));
   EXPECT_EQ(focused(), "a");
 }
+
+// A lent node moved to a new place in one rebuild: the old Focus is disposed after the new one
+// took the node, and must leave the node where the new one put it.
+TEST_F(FocusWidgets, ALentNodeMovedInOneRebuildKeepsItsNewPlace) {
+  FocusNode node(QStringLiteral("moved"));
+  ViewTester tester;
+  tester.pumpWidget(make<Column>(std::vector<WidgetRef>{box(&node)}));
+  ASSERT_NE(node.parent(), nullptr);
+  tester.pumpWidget(make<Row>(std::vector<WidgetRef>{box(&node)}));
+  EXPECT_NE(node.parent(), nullptr) << "the disposed Focus took the node out of the tree";
+  EXPECT_NE(node.context, nullptr);
+  node.requestFocus();
+  tester.pump();
+  EXPECT_TRUE(node.hasFocus());
+}
