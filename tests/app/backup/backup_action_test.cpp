@@ -241,7 +241,7 @@ class AnsweringDialogs final : public SaveFileDialog, public OpenFileDialog {
  public:
   QCoro::Task<std::optional<QString>> chooseSaveLocation(QString suggestedName, QString) override {
     suggested = suggestedName;
-    co_return std::optional(answer);  // a copy: GCC 12 moves a member named in co_return
+    co_return std::optional(answer);  // a copy: QCoro moves from a named value it returns
   }
   QCoro::Task<std::optional<QString>> chooseFile(QString) override { co_return std::optional(answer); }
   std::optional<QString> answer;

@@ -49,7 +49,7 @@ struct FakeImagePicker final : ImagePicker {
   QList<QString> startedIn;
   QCoro::Task<std::optional<QString>> chooseImage(QString initialDirectory) override {
     startedIn.append(initialDirectory);
-    co_return answer;
+    co_return std::optional(answer);  // a copy: QCoro moves from a named value it returns
   }
 };
 

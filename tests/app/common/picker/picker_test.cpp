@@ -41,7 +41,7 @@ class FakeDialog final : public SaveFileDialog {
     ++calls;
     suggestedName = name;
     initialDirectory = directory;
-    co_return std::optional(answer);  // a copy: GCC 12 moves a member named in co_return
+    co_return std::optional(answer);  // a copy: QCoro moves from a named value it returns
   }
 };
 
@@ -51,7 +51,7 @@ class FakeOpenDialog final : public OpenFileDialog {
   QString initialDirectory;
   QCoro::Task<std::optional<QString>> chooseFile(QString directory) override {
     initialDirectory = directory;
-    co_return std::optional(answer);  // a copy: GCC 12 moves a member named in co_return
+    co_return std::optional(answer);  // a copy: QCoro moves from a named value it returns
   }
 };
 
@@ -150,7 +150,7 @@ class ScriptedChooser final : public FileChooser {
   QCoro::Task<std::optional<QUrl>> choose(FileChooserRequest request) override {
     requests.append(request);
     if (unavailable) throw FileChooserUnavailable("no portal");
-    co_return std::optional(answer);  // a copy: GCC 12 moves a member named in co_return
+    co_return std::optional(answer);  // a copy: QCoro moves from a named value it returns
   }
   std::optional<QUrl> answer;
   bool unavailable;

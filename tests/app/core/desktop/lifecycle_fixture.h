@@ -54,7 +54,7 @@ class SwitchResolver final : public DesktopCoreLauncherResolver {
       std::shared_ptr<CoreProcessLauncher> chosen = co_await resolving;
       co_return chosen;
     }
-    std::shared_ptr<CoreProcessLauncher> chosen = launcher;  // GCC 12 would move a member out
+    std::shared_ptr<CoreProcessLauncher> chosen = launcher;  // QCoro would move a named member out
     co_return chosen;
   }
 };
