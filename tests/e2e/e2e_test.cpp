@@ -213,7 +213,7 @@ TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
   ASSERT_TRUE(eventually([&] { return !systemProxyRecord(program).empty(); })) << program.log();
   EXPECT_NE(systemProxyRecord(program).find("port=" + std::to_string(mixedPort)), std::string::npos);
   const bool gnome = systemProxyRecord(program).find("backend=gnome") != std::string::npos;
-  if (gnome) EXPECT_EQ(desktopProxyMode(program), "'manual'");
+  if (gnome) { EXPECT_EQ(desktopProxyMode(program), "'manual'"); }
 
   // 5. The core killed from outside: the core manager hears of the crash, the proxy shows off
   // and the system proxy goes back to what the desktop had.
@@ -224,7 +224,7 @@ TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
   })) << program.log();
   EXPECT_TRUE(program.logHas("Core session lost")) << program.log();
   ASSERT_TRUE(eventually([&] { return systemProxyRecord(program).empty(); })) << program.log();
-  if (gnome) EXPECT_EQ(desktopProxyMode(program), "'none'");
+  if (gnome) { EXPECT_EQ(desktopProxyMode(program), "'none'"); }
 
   // Quit: the exit sequence runs, nothing is left running.
   program.call({{"command", "quit"}});
@@ -246,12 +246,12 @@ TEST_F(EndToEnd, SubscriptionToTrafficCrashQuitAndRestart) {
   program.call({{"command", "apply"}, {"force", true}});
   program.call({{"command", "listen"}, {"on", true}});
   ASSERT_TRUE(eventually([&] { return !systemProxyRecord(program).empty(); })) << program.log();
-  if (gnome) EXPECT_EQ(desktopProxyMode(program), "'manual'");
+  if (gnome) { EXPECT_EQ(desktopProxyMode(program), "'manual'"); }
   program.call({{"command", "quit"}});
   EXPECT_EQ(program.waitForExit(120), 0) << program.log();
   EXPECT_FALSE(processAlive(secondCore));
   EXPECT_TRUE(systemProxyRecord(program).empty());
-  if (gnome) EXPECT_EQ(desktopProxyMode(program), "'none'");
+  if (gnome) { EXPECT_EQ(desktopProxyMode(program), "'none'"); }
   EXPECT_TRUE(program.logHas("[APP] exit")) << program.log();
 
   std::printf("[e2e] start to window %.3f s; apply to listening %.3f s; idle RSS app %ld KiB, core %ld KiB\n", windowAt,

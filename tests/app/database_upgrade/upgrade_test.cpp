@@ -182,7 +182,7 @@ TEST_F(UpgradeTest, UpgradeThatDropsNothingMakesNoBackup) {
 }
 
 TEST_F(UpgradeTest, AFailingStepLeavesTheFileAtItsOldVersionAndContent) {
-  for (const QString script : {QStringLiteral("v24.sql"), QStringLiteral("v1.sql")}) {
+  for (const QString& script : {QStringLiteral("v24.sql"), QStringLiteral("v1.sql")}) {
     SCOPED_TRACE(script.toStdString());
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("database.sqlite"));

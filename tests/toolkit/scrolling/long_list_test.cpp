@@ -87,7 +87,7 @@ TEST(LongListTest, AnchoringAtTheEndWhileRowsAboveChangeSize) {
     f.pump();
     ASSERT_TRUE(f.screenOf(c.keeps));
     EXPECT_NEAR(*f.screenOf(c.keeps), before, 1e-9);
-    if (c.anchorAtEnd && c.atEnd) EXPECT_NEAR(*f.screenOf(49) + 50, 600, 1e-9);
+    if (c.anchorAtEnd && c.atEnd) { EXPECT_NEAR(*f.screenOf(49) + 50, 600, 1e-9); }
   }
 }
 

@@ -205,7 +205,7 @@ TEST_F(Controller, ReadsStoredProfilesThroughTheCore) {
   for (const TargetCase& c : targets) {
     Outcome<std::optional<QString>> target = run(controller->getProfileMatchTarget(c.profileId));
     EXPECT_EQ(static_cast<bool>(target.error), c.fails) << c.profileId;
-    if (!c.fails) EXPECT_EQ(*target.value, c.target) << c.profileId;
+    if (!c.fails) { EXPECT_EQ(*target.value, c.target) << c.profileId; }
   }
 }
 
@@ -244,7 +244,7 @@ TEST_F(Controller, ValidatesProfilesAndDataAndLeavesNoFileBehind) {
     Outcome<std::optional<QString>> result = run(controller->validateConfigWithData(c.bytes));
     ASSERT_FALSE(result.error) << errorText(result.error).toStdString();
     EXPECT_EQ(!result.value->has_value(), c.valid) << c.bytes.constData();
-    if (!c.valid) EXPECT_FALSE((*result.value)->isEmpty());
+    if (!c.valid) { EXPECT_FALSE((*result.value)->isEmpty()); }
     const QString temp = noting->pathOf(CoreMethod::configValidate);
     ASSERT_FALSE(temp.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(temp)) << "the temporary file is deleted";

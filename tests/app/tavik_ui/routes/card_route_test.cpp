@@ -173,8 +173,9 @@ TEST(CardRouteTest, APushSpringsInFromRestWithoutOvershoot) {
       const double v = route.animation()->value();
       EXPECT_LE(v, 1);
       EXPECT_GE(v, last);
-      if (route.animation()->status() == AnimationStatus::forward)
+      if (route.animation()->status() == AnimationStatus::forward) {
         EXPECT_NEAR(v, criticalSpring(0, 1, 9, frames * 0.016 + lead), 1e-5) << frames;
+      }
       last = v;
     }
     EXPECT_EQ(route.animation()->status(), AnimationStatus::completed);
