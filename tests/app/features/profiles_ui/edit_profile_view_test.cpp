@@ -58,7 +58,7 @@ TEST_F(EditProfileTest, ProblemsBlockTheConfirmAndShowInTheBanner) {
 }
 
 TEST_F(EditProfileTest, ChangingOnlyTheKeyDownloadsAgainAfterTheDelay) {
-  openSubscription();
+  const Profile p = openSubscription();
   editor().ageSecretKey().setText(u"  new-key "_s);
   confirm();
   EXPECT_FALSE(tester.findState<EditProfileViewState>()) << "closed at once";
@@ -67,6 +67,7 @@ TEST_F(EditProfileTest, ChangingOnlyTheKeyDownloadsAgainAfterTheDelay) {
   EXPECT_EQ(server.requests.size(), requestsBefore) << "not before 300 ms";
   clock.advance(1ms);
   ASSERT_TRUE(pumpUntil([&] { return server.requests.size() == requestsBefore + 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return profiles->value().first().lastUpdateDate != p.lastUpdateDate; }));
   settle();
   EXPECT_EQ(profiles->value().first().ageSecretKey, u"new-key"_s) << "stored trimmed";
   EXPECT_EQ(autoApplies, 1) << "closing re-applies when needed";
@@ -84,12 +85,15 @@ TEST_F(EditProfileTest, ChangingOnlyTheNameStoresWithoutARequest) {
 }
 
 TEST_F(EditProfileTest, AnotherAddressDownloadsFromIt) {
-  openSubscription();
+  const Profile p = openSubscription();
   editor().url().setText(url("/other"));
   confirm();
   clock.advance(300ms);
   ASSERT_TRUE(pumpUntil([&] { return server.requests.size() == requestsBefore + 1; }));
   EXPECT_TRUE(server.requests.last().contains("/other"));
+  ASSERT_TRUE(pumpUntil([&] { return profiles->value().first().lastUpdateDate != p.lastUpdateDate; }));
+  EXPECT_EQ(profiles->value().first().url, url("/other"));
+  settle();
 }
 
 TEST_F(EditProfileTest, AFileProfileHasNoAddressOrUpdateRows) {
