@@ -91,6 +91,13 @@ TEST_F(ProfilesPageTest, ALinkFromTheMenuIsCheckedThenDownloadedAndShowsItsQuota
   EXPECT_FALSE(inputDialog());
   EXPECT_TRUE(showsText(u"512MB / 1GB"_s)) << probe.describe();
   EXPECT_EQ(currentId(), profiles->value().first().id) << "the first profile becomes current";
+
+  // Away to another page and back, with frames between.
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  for (int i = 0; i < 60; ++i) tester.pump(std::chrono::milliseconds(50));
+  mount(tk::make<ProfilesView>());
+  for (int i = 0; i < 60; ++i) tester.pump(std::chrono::milliseconds(50));
+  EXPECT_TRUE(showsText(u"512MB / 1GB"_s));
 }
 
 TEST_F(ProfilesPageTest, ShareLinksPassTheLinkCheck) {
