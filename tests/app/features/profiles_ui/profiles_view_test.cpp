@@ -45,7 +45,6 @@ class ProfilesPageTest : public ProfilesViewTest {
     }
     return ys;
   }
-  Profile stored(qint64 id) { return *getProfile(profiles->value(), id); }
   qint64 addFileProfile(const QString& label) {
     Profile p = Profile::normal(label);
     writeFile(p.filePath(), kConfig);
