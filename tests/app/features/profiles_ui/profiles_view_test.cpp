@@ -111,6 +111,32 @@ TEST_F(ProfilesPageTest, ShareLinksPassTheLinkCheck) {
   EXPECT_FALSE(showsText(u"Not a subscription link or a proxy share link"_s));
 }
 
+TEST_F(ProfilesPageTest, FileAndQrCodeEntriesAddWhatTheChoosersGive) {
+  mount(tk::make<ProfilesView>());
+  picked.reset();  // cancelled: nothing
+  await(addProfileFromPickedFile());
+  qrLink.reset();
+  await(addProfileFromQrCode());
+  settle();
+  EXPECT_TRUE(profiles->value().isEmpty());
+
+  picked = PickedFile{u"home.yaml"_s, {}, kConfig};
+  await(addProfileFromPickedFile());
+  settle();
+  ASSERT_EQ(profiles->value().size(), 1);
+  EXPECT_EQ(profiles->value().first().type, ProfileType::file);
+  EXPECT_EQ(profiles->value().first().label, u"home.yaml"_s);
+
+  serveSubscription();
+  qrLink = url("/sub");
+  await(addProfileFromQrCode());
+  settle();
+  ASSERT_EQ(profiles->value().size(), 2);
+  EXPECT_EQ(profiles->value().last().url, url("/sub"));
+  tester.pumpAndSettle();
+  EXPECT_TRUE(showsText(u"512MB / 1GB"_s)) << probe.describe();
+}
+
 TEST_F(ProfilesPageTest, CardsShowTheirSourceAndATapMakesOneCurrent) {
   const qint64 home = addFileProfile(u"Home"_s);
   const qint64 mine = action().addCustomProfile(u"Mine"_s);
