@@ -55,6 +55,19 @@ TEST_F(TickerTest, MutedTickerKeepsTimeButSkipsCallbacks) {
   EXPECT_EQ(Scheduler::instance().transientCallbackCount(), 1);
 }
 
+// Two tickers due in the same frame: the first one's callback stops the second (a status
+// listener stopping a sibling animation). The second must not tick in that frame.
+TEST_F(TickerTest, ATickerStoppedByAnEarlierCallbackOfTheSameFrameDoesNotTick) {
+  int secondTicks = 0;
+  Ticker second([&](Duration) { ++secondTicks; });
+  Ticker first([&](Duration) { second.stop(); });
+  first.start();
+  second.start();
+  clock.pump(16ms);
+  EXPECT_EQ(secondTicks, 0);
+  EXPECT_FALSE(second.isActive());
+}
+
 TEST_F(TickerTest, FutureSettlesOnStopAndCancel) {
   Ticker ticker([](Duration) {});
   int completed = 0, cancelled = 0;

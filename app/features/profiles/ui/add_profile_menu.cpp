@@ -76,6 +76,7 @@ QCoro::Task<void> addProfileFromLinkInput() {
   const AppLocalizations t = currentAppLocalizations();
   auto input = std::make_shared<tavik::InputDialog>(t.importFromLink(), QString());
   input->labelText = t.link();
+  input->selectAll = true;  // the field takes the keyboard at once
   input->validator = [t](const QString& value) { return validateProfileLink(t, value); };
   auto asking = awaitable(dialogs().showCommonDialog<QString>(input));
   const auto link = co_await asking;

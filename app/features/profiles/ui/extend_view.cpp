@@ -1,15 +1,175 @@
 #include "app/features/profiles/ui/extend_view.h"
 
+#include "app/common/clock.h"
+#include "app/common/future.h"
+#include "app/common/null_status_illustration.h"
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/dialogs.h"
+#include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/null_status_illustrations.h"
+#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/rows/list_item.h"
+#include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/small_pieces.h"
+#include "app/database/copies/profiles_copy.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
+#include "app/providers/actions/profiles_environment.h"
+#include "app/providers/config.h"
+#include "app/providers/custom_profile_state.h"
+#include "app/providers/global_state.h"
+#include "app/providers/profile_state.h"
+#include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/lists/list_insets.h"
+#include "app/tavik_ui/lists/sections.h"
+#include "app/tavik_ui/progress/activity_indicator.h"
+#include "app/tavik_ui/status/null_status.h"
+#include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/text.h"
 
 namespace ov {
 
+using tk::WidgetRef;
+
 namespace {
+
+// What an apply of the profile depends on that this page edits.
+struct ExtendInputs {
+  std::optional<qint64> scriptId;
+  OrderedMap<QString, QString> exitTargets;
+  QList<Rule> addedRules;
+  bool operator==(const ExtendInputs&) const = default;
+};
+
+// The script choice: none, then the stored scripts in their order; a script that is gone reads
+// as none. Writes the profile at once.
+WidgetRef scriptSection(tk::BuildContext& context, qint64 profileId, std::optional<qint64> scriptId, const QList<Script>& scripts) {
+  const AppLocalizations t = AppLocalizations::of(context);
+  std::vector<std::optional<qint64>> choices{std::nullopt};
+  QHash<qint64, QString> labels;
+  for (const Script& s : scripts) {
+    choices.push_back(s.id);
+    labels.insert(s.id, s.label);
+  }
+  const std::optional<qint64> shown = scriptId && labels.contains(*scriptId) ? scriptId : std::nullopt;
+  std::set<std::optional<qint64>> sectionStarts;
+  if (choices.size() > 1) sectionStarts.insert(choices[1]);
+  auto choose = [profileId](const std::optional<qint64>& choice) {
+    Profiles* copy = globalState().container().read(profilesEnvironmentProvider)->profiles;
+    copy->updateProfile(profileId, [choice](const Profile& p) {
+      Profile next = p;
+      next.scriptId = choice;
+      return next;
+    });
+  };
+  auto textOf = [labels, none = t.none()](const std::optional<qint64>& id) { return id ? labels.value(*id) : none; };
+  auto options = ListItem::options<std::optional<qint64>>(choose, choices, textOf, tk::make<tk::Text>(t.extendScript()), shown,
+                                                          sectionStarts);
+  auto open = ListItem::open(tk::make<tk::Text>(t.goToConfigureScript()), profilesPorts().scriptsPage());
+  tavik::SectionOptions section;
+  section.title = t.script();
+  return tavik::generateSection({options, open}, section);
+}
+
+// The added rules; until their editors exist, an entry that says there are none to show.
+WidgetRef addedRulesSection(tk::BuildContext& context, const QList<Rule>& rules) {
+  const AppLocalizations t = AppLocalizations::of(context);
+  auto row = tk::make<ListItem>(tk::make<tk::Text>(t.addedRules()));
+  row->subtitle = tk::make<tk::Text>(rules.isEmpty() ? t.nullTip(t.rule()) : QString::number(rules.size()),
+                                     tavik::BuildContextExtension::listSubtitleStyle(context));
+  tavik::SectionOptions section;
+  section.title = t.addedRules();
+  section.last = true;
+  return tavik::generateSection({row}, section);
+}
 
 class ExtendViewState final : public tk::State<ExtendView> {
  public:
-  tk::WidgetRef build(tk::BuildContext&) override { return pendingProfilePage(currentAppLocalizations().extend()); }
+  void initState() override {
+    const std::optional<qint64> current = globalState().container().read(currentProfileIdProvider);
+    if (current != widget().profileId || !profilesPorts().inputsApplied) return;
+    [](std::shared_ptr<bool> alive, ExtendViewState* self) -> QCoro::Task<void> {
+      auto asking = profilesPorts().inputsApplied();
+      bool applied = false;
+      try {
+        applied = co_await std::move(asking);
+      } catch (...) {
+        applied = false;  // cannot tell: not applied
+      }
+      if (*alive && !applied) self->setState([self] { self->_notAppliedOnOpen = true; });
+    }(_alive, this);
+  }
+  void dispose() override {
+    *_alive = false;
+    _watches.clear();
+    if (const auto& apply = profilesPorts().autoApplyProfile) apply();
+  }
+
+  WidgetRef build(tk::BuildContext& context) override {
+    const qint64 id = widget().profileId;
+    const std::optional<Profile> profile = _watches.watch(profileProvider(id));
+    const std::optional<QList<Rule>> rules = _watches.watch(profileRulesProvider(id));
+    const std::optional<qint64> current = _watches.watch(currentProfileIdProvider);
+    const QList<Script> scripts = _watches.watch(scriptsProvider).value_or(QList<Script>{});
+    const AppLocalizations t = AppLocalizations::of(context);
+
+    std::optional<ExtendInputs> inputs;
+    if (rules) inputs = ExtendInputs{profile ? profile->scriptId : std::nullopt, profile ? profile->exitTargets : OrderedMap<QString, QString>{}, *rules};
+    if (inputs && !_baseline) _baseline = inputs;
+    const bool wanted = current == id && inputs && (_notAppliedOnOpen || inputs != _baseline);
+
+    WidgetRef body;
+    if (!inputs) {
+      body = tk::make<tk::Center>(tk::make<tavik::ActivityIndicator>());
+    } else {
+      auto column = tk::make<tk::Column>(std::vector<WidgetRef>{
+          tk::make<tk::SizedBox>(std::nullopt, sectionsTopPadding(context)),
+          scriptSection(context, id, inputs->scriptId, scripts), addedRulesSection(context, inputs->addedRules),
+          tk::make<tk::SizedBox>(std::nullopt, tavik::BuildContextExtension::bottomInset(context))});
+      column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+      body = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tavik::ListInsets::of(context).page(), column));
+    }
+    auto scaffold = tk::make<Scaffold>(tk::make<ProfileIdProvider>(id, body));
+    scaffold->title = t.extend();
+    scaffold->loading = _applying;
+    if (wanted || _applying) {
+      std::function<void()> press;
+      if (!_applying && inputs) press = [this, pressed = *inputs] { applyNow(pressed); };
+      scaffold->actionViews.push_back(tk::make<tavik::FilledButton>(press, tk::make<tk::Text>(t.applyNow())));
+    }
+    return scaffold;
+  }
+
+  void applyNow(ExtendInputs pressed) {
+    setState([&] { _applying = true; });
+    [](std::shared_ptr<bool> alive, ExtendViewState* self, ExtendInputs pressed) -> QCoro::Task<void> {
+      // The busy state lasts at least this long, so that a quick apply is seen.
+      Completer<void> waited;
+      TimerHandle timer = appClock().startTimer(ExtendView::kMinimumApply, [waited]() mutable { waited.complete(); });
+      auto apply = []() { return profilesPorts().applyProfile(); };
+      auto applying = globalState().safeRun(std::move(apply));
+      const std::optional<bool> ok = co_await std::move(applying);
+      co_await waited.future();
+      if (!*alive) co_return;
+      self->setState([&] {
+        self->_applying = false;
+        if (ok == true) {
+          self->_baseline = pressed;
+          self->_notAppliedOnOpen = false;
+        }
+      });
+      if (ok == true) dialogs().showBanner(currentAppLocalizations().applied(), tavik::BannerLevel::success);
+    }(_alive, this, std::move(pressed));
+  }
+
+ private:
+  ProviderWatches _watches{[this] { setState(); }};
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  std::optional<ExtendInputs> _baseline;
+  bool _notAppliedOnOpen = false;
+  bool _applying = false;
 };
 
 }  // namespace

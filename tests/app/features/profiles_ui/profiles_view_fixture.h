@@ -89,6 +89,7 @@ class ProfilesViewTest : public ProfilesTest {
     settle();
     tester.pumpAndSettle();
   }
+  Profile stored(qint64 id) { return *getProfile(profiles->value(), id); }
   bool shows(const QString& name) { return probe.shows(name); }
   bool showsText(const QString& text) { return probe.showsText(text); }
   bool tap(const QString& name) { return probe.tap(name); }

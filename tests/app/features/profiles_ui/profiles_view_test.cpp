@@ -45,7 +45,6 @@ class ProfilesPageTest : public ProfilesViewTest {
     }
     return ys;
   }
-  Profile stored(qint64 id) { return *getProfile(profiles->value(), id); }
   qint64 addFileProfile(const QString& label) {
     Profile p = Profile::normal(label);
     writeFile(p.filePath(), kConfig);
@@ -91,6 +90,13 @@ TEST_F(ProfilesPageTest, ALinkFromTheMenuIsCheckedThenDownloadedAndShowsItsQuota
   EXPECT_FALSE(inputDialog());
   EXPECT_TRUE(showsText(u"512MB / 1GB"_s)) << probe.describe();
   EXPECT_EQ(currentId(), profiles->value().first().id) << "the first profile becomes current";
+
+  // Away to another page and back, with frames between.
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  for (int i = 0; i < 60; ++i) tester.pump(std::chrono::milliseconds(50));
+  mount(tk::make<ProfilesView>());
+  for (int i = 0; i < 60; ++i) tester.pump(std::chrono::milliseconds(50));
+  EXPECT_TRUE(showsText(u"512MB / 1GB"_s));
 }
 
 TEST_F(ProfilesPageTest, ShareLinksPassTheLinkCheck) {
@@ -103,6 +109,32 @@ TEST_F(ProfilesPageTest, ShareLinksPassTheLinkCheck) {
   tester.pumpAndSettle();
   EXPECT_FALSE(inputDialog()) << "accepted and handed to the action";
   EXPECT_FALSE(showsText(u"Not a subscription link or a proxy share link"_s));
+}
+
+TEST_F(ProfilesPageTest, FileAndQrCodeEntriesAddWhatTheChoosersGive) {
+  mount(tk::make<ProfilesView>());
+  picked.reset();  // cancelled: nothing
+  await(addProfileFromPickedFile());
+  qrLink.reset();
+  await(addProfileFromQrCode());
+  settle();
+  EXPECT_TRUE(profiles->value().isEmpty());
+
+  picked = PickedFile{u"home.yaml"_s, {}, kConfig};
+  await(addProfileFromPickedFile());
+  settle();
+  ASSERT_EQ(profiles->value().size(), 1);
+  EXPECT_EQ(profiles->value().first().type, ProfileType::file);
+  EXPECT_EQ(profiles->value().first().label, u"home.yaml"_s);
+
+  serveSubscription();
+  qrLink = url("/sub");
+  await(addProfileFromQrCode());
+  settle();
+  ASSERT_EQ(profiles->value().size(), 2);
+  EXPECT_EQ(profiles->value().last().url, url("/sub"));
+  tester.pumpAndSettle();
+  EXPECT_TRUE(showsText(u"512MB / 1GB"_s)) << probe.describe();
 }
 
 TEST_F(ProfilesPageTest, CardsShowTheirSourceAndATapMakesOneCurrent) {

@@ -1,3 +1,5 @@
 # The profile screens over the toolkit's view tester, with the real profile actions against a
-# loopback server and fakes of the core, the setup action and the choosers.
+# loopback server and fakes of the core, the setup action and the choosers; the native rope
+# beside the tests for the editor page.
+ov_stage_orvane_api(${OV_TEST_TARGET} orvane_api_beside_tests)
 target_link_libraries(${OV_TEST_TARGET} PRIVATE app_manager Qt6::Gui)

@@ -1,0 +1,149 @@
+#include "app/features/profiles/ui/edit_profile_view.h"
+
+#include "app/features/editor/ui/editor_page.h"
+#include "app/features/profiles/ui/preview_profile_view.h"
+#include "app/orvane_api/orvane_lib.h"
+#include "app/tavik_ui/code_area/code_area_controller.h"
+#include "app/tavik_ui/code_area/code_document.h"
+#include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+
+namespace ov::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+class EditProfileTest : public ProfilesViewTest {
+ protected:
+  // A stored subscription served by the loopback server, and the editor open on it.
+  Profile openSubscription() {
+    server.routes["/sub"] = Route{httpResponse(200, "OK", {}, "proxies: []\n")};
+    server.routes["/other"] = Route{httpResponse(200, "OK", {}, "proxies: []\n")};
+    await(action().addProfileFromLink(url("/sub"), u"Sub"_s));
+    settle();
+    const Profile p = profiles->value().first();
+    mount(tk::make<EditProfileView>(p));
+    requestsBefore = server.requests.size();
+    return p;
+  }
+  EditProfileViewState& editor() { return *tester.findState<EditProfileViewState>(); }
+  void confirm() {
+    editor().confirm();
+    tester.pumpAndSettle();
+  }
+  qsizetype requestsBefore = 0;
+};
+
+TEST_F(EditProfileTest, ProblemsBlockTheConfirmAndShowInTheBanner) {
+  const Profile p = openSubscription();
+  const struct {
+    QString name, interval, message;
+  } cases[] = {
+      {u""_s, u"60"_s, u"Please enter the profile name"_s},
+      {u"Sub"_s, u"0"_s, u"Please enter a valid interval"_s},
+      {u"Sub"_s, u""_s, u"Please enter the auto-update interval"_s},
+  };
+  for (const auto& c : cases) {
+    editor().label().setText(c.name);
+    editor().interval().setText(c.interval);
+    confirm();
+    EXPECT_TRUE(showsText(c.message)) << c.message.toStdString() << "\n" << probe.describe();
+    ASSERT_TRUE(tester.findState<EditProfileViewState>()) << "the editor stays open";
+  }
+  editor().interval().setText(u"60"_s);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(showsText(u"Please enter"_s)) << "the banner follows the typing once shown";
+  settle();
+  EXPECT_EQ(profiles->value().first(), p) << "nothing stored";
+}
+
+TEST_F(EditProfileTest, ChangingOnlyTheKeyDownloadsAgainAfterTheDelay) {
+  const Profile p = openSubscription();
+  editor().ageSecretKey().setText(u"  new-key "_s);
+  confirm();
+  EXPECT_FALSE(tester.findState<EditProfileViewState>()) << "closed at once";
+  clock.advance(299ms);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.requests.size(), requestsBefore) << "not before 300 ms";
+  clock.advance(1ms);
+  ASSERT_TRUE(pumpUntil([&] { return server.requests.size() == requestsBefore + 1; }));
+  ASSERT_TRUE(pumpUntil([&] { return profiles->value().first().lastUpdateDate != p.lastUpdateDate; }));
+  settle();
+  EXPECT_EQ(profiles->value().first().ageSecretKey, u"new-key"_s) << "stored trimmed";
+  EXPECT_EQ(autoApplies, 1) << "closing re-applies when needed";
+}
+
+TEST_F(EditProfileTest, ChangingOnlyTheNameStoresWithoutARequest) {
+  openSubscription();
+  editor().label().setText(u"Renamed"_s);
+  confirm();
+  clock.advance(1s);
+  settle();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(server.requests.size(), requestsBefore);
+  EXPECT_EQ(profiles->value().first().label, u"Renamed"_s);
+}
+
+TEST_F(EditProfileTest, AnotherAddressDownloadsFromIt) {
+  const Profile p = openSubscription();
+  editor().url().setText(url("/other"));
+  confirm();
+  clock.advance(300ms);
+  ASSERT_TRUE(pumpUntil([&] { return server.requests.size() == requestsBefore + 1; }));
+  EXPECT_TRUE(server.requests.last().contains("/other"));
+  ASSERT_TRUE(pumpUntil([&] { return profiles->value().first().lastUpdateDate != p.lastUpdateDate; }));
+  EXPECT_EQ(profiles->value().first().url, url("/other"));
+  settle();
+}
+
+TEST_F(EditProfileTest, AFileProfileHasNoAddressOrUpdateRows) {
+  Profile p = Profile::normal(u"Local file"_s);
+  action().putProfile(p);
+  settle();
+  mount(tk::make<EditProfileView>(p));
+  EXPECT_FALSE(shows(u"URL"_s)) << probe.describe();
+  EXPECT_FALSE(shows(u"Auto update"_s));
+  editor().url().setText(u"not a url"_s);
+  EXPECT_EQ(editor().issue(), std::nullopt) << "checks stop after the name";
+}
+
+TEST_F(EditProfileTest, AnUploadedFileIsCheckedOnConfirmAndARefusalKeepsTheEditor) {
+  const Profile p = openSubscription();
+  editor().interval().setText(u"60"_s);
+  picked = PickedFile{u"x.yaml"_s, {}, QByteArray("no good")};
+  editor().setPendingBytes("no good");
+  tester.pumpAndSettle();
+  editor().confirm();
+  tester.pumpAndSettle();
+  // Asked whether to turn auto update off: keep it on.
+  ASSERT_TRUE(pumpUntil([&] { return shows(u"Cancel"_s); })) << probe.describe();
+  ASSERT_TRUE(tap(u"Cancel"_s));
+  ASSERT_TRUE(pumpUntil([&] { return !feedback->banners.isEmpty(); }));
+  EXPECT_TRUE(feedback->banners.first().contains(u"not a configuration"_s)) << feedback->banners.first().toStdString();
+  EXPECT_TRUE(tester.findState<EditProfileViewState>()) << "the core refused: still open";
+  settle();
+  EXPECT_EQ(profiles->value().first().lastUpdateDate, p.lastUpdateDate);
+}
+
+TEST_F(EditProfileTest, RuntimeConfigShowsTheFinalConfigurationReadOnly) {
+  if (!OrvaneLib::instance().isInitialized()) {
+    ov::testing::Outcome<void> outcome;
+    ov::testing::watch(OrvaneLib::instance().init(), &outcome);
+    ASSERT_TRUE(ov::testing::turnLoopUntilDone(outcome));
+  }
+  Profile p = Profile::normal(u"Sub"_s);
+  action().putProfile(p);
+  settle();
+  mount(previewProfilePage(p));
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* page = tester.findState<EditorPageState>();
+    return page && page->controller();
+  }));
+  auto* page = tester.findState<EditorPageState>();
+  EXPECT_TRUE(page->readOnly());
+  EXPECT_EQ(page->controller()->document().text(), u"mixed-port: 7890\n# profile %1\n"_s.arg(p.id));
+  EXPECT_EQ(setup->asked, QList<qint64>{p.id});
+}
+
+}  // namespace
+}  // namespace ov::test

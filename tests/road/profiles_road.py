@@ -1,0 +1,258 @@
+#!/usr/bin/python3
+"""The profiles road: on a fresh data folder the Profiles page offers "Add profile"; its "Link"
+entry takes the address of a subscription that a loopback server serves (512 MiB used of 1 GiB),
+typed on the keyboard; its card shows "512MB / 1GB"; pressing the card makes it current; the
+core is set up with it and, the proxy having been started first, the mixed port answers; the card's menu syncs it (the server
+is asked again), exports it ("Sub.yaml" through the file chooser) and deletes it.
+
+Usage: profiles_road.py PROGRAM_DIR OUTPUT_DIR
+"""
+
+import ctypes
+import http.server
+import json
+import os
+import socket
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import road  # noqa: E402
+from road import RoadError, eventually, find_all  # noqa: E402
+
+CONFIG = b"proxies: []\nrules:\n  - MATCH,DIRECT\n"
+USERINFO = "upload=0; download=536870912; total=1073741824; expire=0"
+
+
+class Subscription(http.server.BaseHTTPRequestHandler):
+    """/sub: the subscription; anything else: a plain page (what the mixed port fetches)."""
+    hits = []
+
+    def do_GET(self):
+        Subscription.hits.append(self.path)
+        if self.path.endswith("/sub"):
+            body = CONFIG
+            headers = [("subscription-userinfo", USERINFO), ("Content-Disposition", "attachment; filename=Sub")]
+        else:
+            body = b"through the mixed port\n"
+            headers = []
+        self.send_response(200)
+        for k, v in headers:
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+class Keyboard:
+    """Keys and pointer buttons through the X server's test extension, as a user types."""
+
+    SYMBOLS = {":": ("colon", True), "/": ("slash", False), ".": ("period", False), "\n": ("Return", False),
+               "-": ("minus", False), "_": ("underscore", True)}
+
+    def __init__(self, display):
+        self.x11 = ctypes.CDLL("libX11.so.6")
+        self.xtst = ctypes.CDLL("libXtst.so.6")
+        self.x11.XOpenDisplay.restype = ctypes.c_void_p
+        self.x11.XStringToKeysym.restype = ctypes.c_ulong
+        self.x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x11.XFlush.argtypes = [ctypes.c_void_p]
+        self.xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        self.dpy = self.x11.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RoadError(f"cannot open display {display}")
+
+    def _key(self, name, shift=False):
+        code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(name.encode()))
+        shift_code = self.x11.XKeysymToKeycode(self.dpy, self.x11.XStringToKeysym(b"Shift_L"))
+        if shift:
+            self.xtst.XTestFakeKeyEvent(self.dpy, shift_code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        self.xtst.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        if shift:
+            self.xtst.XTestFakeKeyEvent(self.dpy, shift_code, 0, 0)
+        self.x11.XFlush(self.dpy)
+        time.sleep(0.02)
+
+    def type(self, text):
+        for ch in text:
+            if ch in self.SYMBOLS:
+                self._key(*self.SYMBOLS[ch])
+            else:
+                self._key(ch, ch.isupper())
+
+    def secondary_click(self, accessible):
+        """A right click in the middle of the accessible's extents on the screen."""
+        box = accessible.queryComponent().getExtents(road.atspi().DESKTOP_COORDS)
+        self.xtst.XTestFakeMotionEvent(self.dpy, -1, int(box.x + box.width / 2), int(box.y + box.height / 2), 0)
+        self.x11.XFlush(self.dpy)
+        time.sleep(0.1)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 3, 1, 0)
+        self.x11.XFlush(self.dpy)
+        time.sleep(0.05)
+        self.xtst.XTestFakeButtonEvent(self.dpy, 3, 0, 0)
+        self.x11.XFlush(self.dpy)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def text_of(accessible):
+    """The accessible's name, else the text it holds (a static text reports it that way)."""
+    if accessible.name:
+        return accessible.name
+    try:
+        return accessible.queryText().getText(0, -1) or ""
+    except NotImplementedError:
+        return ""
+
+
+def showing(window, text):
+    return [a for a in road.walk(window) if text in road.lines_of(a)]
+
+
+def pressable(window, name):
+    """The first accessible named `name` (or whose first line is `name`) that can be pressed."""
+    for a in road.walk(window):
+        lines = road.lines_of(a)
+        if (a.name == name or (lines and lines[0] == name) or a.description == name):
+            try:
+                if a.queryAction().nActions > 0:
+                    return a
+            except NotImplementedError:
+                continue
+    return None
+
+
+def destination(window, name):
+    """The navigation's button for `name`."""
+    buttons = [b for b in find_all(window, "push button", name) if b.queryAction().nActions > 0]
+    return buttons[0] if buttons else None
+
+
+def go_to(window, name):
+    road.press(eventually(lambda: destination(window, name), 20, f'the "{name}" destination'))
+
+
+def press_named(window, name, seconds=20):
+    road.press(eventually(lambda: pressable(window, name), seconds, f'"{name}" to press'))
+
+
+def proxied_get(port, url):
+    """The status line of GET `url` asked of the mixed port as an HTTP proxy, or None."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=3) as s:
+            s.sendall(f"GET {url} HTTP/1.1\r\nHost: {url.split('/')[2]}\r\nConnection: close\r\n\r\n".encode())
+            reply = s.recv(4096)
+        return reply.split(b"\r\n", 1)[0].decode(errors="replace")
+    except OSError:
+        return None
+
+
+def main(program_dir, out_dir):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Subscription)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}"
+    mixed = free_port()
+    try:
+        with road.Session(out_dir) as session:
+            program = road.Program(session, program_dir)
+            os.makedirs(program.data_folder)
+            # A mixed port of this road's own, so that it never meets another program's.
+            with open(os.path.join(program.data_folder, "shared_preferences.json"), "w") as f:
+                json.dump({"ovprefs.config": json.dumps({"patchClashConfig": {"mixed-port": mixed}}),
+                           "ovprefs.version": 1, "ovprefs.upgradeVersion": 5}, f)
+            started = program.start()
+            try:
+                run(session, program, started, base, mixed)
+            except Exception:
+                print(program.log()[-8000:], file=sys.stderr)
+                try:
+                    print(road.describe(road.application(started.pid)), file=sys.stderr)
+                except Exception as e:
+                    print(f"road: no listing: {e}", file=sys.stderr)
+                raise
+    finally:
+        server.shutdown()
+    print("road: profiles road passed")
+
+
+def run(session, program, started, base, mixed):
+    keys = Keyboard(session.display)
+    app = eventually(lambda: road.application(started.pid), 60, "the program on the accessibility bus")
+    window = eventually(lambda: road.find(app, "frame"), 30, "the program's window")
+    # The proxy on before any profile exists: the core listens on the mixed port from then on.
+    eventually(lambda: pressable(window, "Start/Stop"), 60, 'the dashboard\'s "Start/Stop"')
+    press_named(window, "Start/Stop")
+    go_to(window, "Profiles")
+    eventually(lambda: showing(window, "No Profiles yet"), 20, '"No Profiles yet" on a fresh data folder')
+    session.step("empty")
+
+    press_named(window, "Add profile")
+    for entry in ["Ostrel Veltra", "QR code", "File", "Link", "Custom"]:
+        eventually(lambda: pressable(window, entry), 20, f'the add menu\'s "{entry}"')
+    session.step("add-menu")
+    press_named(window, "Link")
+    eventually(lambda: showing(window, "Import from link") or pressable(window, "Confirm"), 20, "the link dialog")
+    time.sleep(0.5)  # the dialog's entrance; its field has the keyboard
+    keys.type(base + "/sub\n")
+    card = eventually(lambda: [a for a in road.walk(window) if "512MB / 1GB" in road.lines_of(a)], 60,
+                      'the card with "512MB / 1GB"')[0]
+    session.step("card")
+    if eventually(lambda: road.lines_of(card)[0], 10, "the card's label") != "Sub":
+        raise RoadError(f"the card is labelled {road.lines_of(card)[0]!r}, not from the server's file name")
+
+    # The first profile is current already; pressing its card keeps it so, and the core has it.
+    road.press(card)
+    eventually(lambda: road.has_state(card, road.atspi().STATE_SELECTED), 20, "the card marked current")
+    eventually(lambda: "setup ===> Sub" in program.log(), 60, "the core set up with the profile")
+    status = eventually(lambda: proxied_get(mixed, base + "/ping"), 60, "the mixed port answering")
+    if " 200" not in status or "/ping" not in Subscription.hits:
+        raise RoadError(f"the mixed port answered {status!r}; the server saw {Subscription.hits}")
+    session.step("applied")
+
+    before = Subscription.hits.count("/sub")
+    keys.secondary_click(card)
+    press_named(window, "Sync")
+    eventually(lambda: Subscription.hits.count("/sub") > before, 30, "the subscription asked for again by Sync")
+    session.step("synced")
+
+    card = eventually(lambda: [a for a in road.walk(window) if "512MB / 1GB" in road.lines_of(a)], 30, "the card after Sync")[0]
+    keys.secondary_click(card)
+    press_named(window, "More")
+    press_named(window, "Export file")
+    eventually(lambda: [a for a in road.walk(window) if "Sub.yaml" in (a.name or "") or "Sub.yaml" in road.lines_of(a)]
+               or pressable(window, "Save"), 30, "the save chooser")
+    session.step("export-chooser")
+    press_named(window, "Save")
+    exported = eventually(lambda: [os.path.join(d, f) for d, _, fs in os.walk(session.home) for f in fs if f == "Sub.yaml"],
+                          30, "Sub.yaml written")[0]
+    with open(exported, "rb") as f:
+        if f.read() != CONFIG:
+            raise RoadError(f"{exported} does not hold the subscription")
+
+    card = eventually(lambda: [a for a in road.walk(window) if "512MB / 1GB" in road.lines_of(a)], 30, "the card after export")[0]
+    keys.secondary_click(card)
+    press_named(window, "Delete")
+    eventually(lambda: [a for a in road.walk(window) if "Are you sure you want to delete this" in text_of(a)], 20,
+               "the delete question")
+    session.step("delete-question")
+    confirm = eventually(lambda: find_all(window, "push button", "Delete"), 20, 'the dialog\'s "Delete"')
+    road.press(confirm[-1])
+    eventually(lambda: showing(window, "No Profiles yet"), 30, '"No Profiles yet" after the delete')
+    session.step("deleted")
+
+
+if __name__ == "__main__":
+    road.run(main, __doc__)
