@@ -409,25 +409,26 @@ std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t) {
   asio::co_spawn(_executor, routeFlow(flow), asio::detached);
   // Ended once no datagram went either way for the UDP time-out.
   const auto timeout = std::chrono::seconds(_config.udpTimeout);
+  // The pending wait owns the check; the check names itself weakly, so a wait dropped unrun
+  // (the loop stopped) frees both.
   auto idle = std::make_shared<std::function<void()>>();
-  *idle = [this, weak, timeout, idle, alive = _alive] {
+  *idle = [this, weak, timeout, self = std::weak_ptr(idle), alive = _alive] {
     const auto f = weak.lock();
-    if (!f || f->ended || !*alive) return;
+    const auto check = self.lock();
+    if (!f || !check || f->ended || !*alive) return;
     const auto quiet = std::chrono::steady_clock::now() - f->last;
     if (quiet >= timeout) {
       endFlow(f);
       return;
     }
     f->idle.expires_after(timeout - quiet);
-    f->idle.async_wait([idle](const boost::system::error_code& ec) {
-      if (!ec) (*idle)();
-      else *idle = nullptr;
+    f->idle.async_wait([check](const boost::system::error_code& ec) {
+      if (!ec) (*check)();
     });
   };
   flow->idle.expires_after(timeout);
   flow->idle.async_wait([idle](const boost::system::error_code& ec) {
     if (!ec) (*idle)();
-    else *idle = nullptr;
   });
   return flow;
 }
