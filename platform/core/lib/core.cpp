@@ -140,6 +140,7 @@ Core::Core(asio::io_context& io)
   _providers.onWarning([this](const std::string& line) { _log.warning(line); });
   _listener.setRelayPool(&_relays);
   _tun.setRelayPool(&_relays);
+  _tun.setMitm(&_mitm);
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   _tracker.setEventSink([this](Json event) { sendEvent(std::move(event)); });
   _geoUpdater.setEventSink([this](Json event) { sendEvent(std::move(event)); });

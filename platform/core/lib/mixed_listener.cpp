@@ -82,6 +82,27 @@ asio::awaitable<bool> Session::authorized(const std::string& user, const std::st
   co_return ok;
 }
 
+namespace {
+
+// Why the core cannot carry `route` (a hop's kind, a hop it cannot lay over another, UDP over
+// them); none when it can.
+std::optional<std::string> carryRefusal(const Route& route, bool udp) {
+  if (route.reject || !route.proxy) return std::nullopt;
+  std::vector<const ProxyDef*> hops = route.via;
+  hops.push_back(route.proxy);
+  std::string reason;
+  if (!dialable(*hops.front(), &reason)) return reason;
+  for (size_t i = 1; i < hops.size(); ++i)
+    if (!chainable(*hops[i], &reason)) return reason;
+  if (!udp) return std::nullopt;
+  if (!carriesUdp(*route.proxy, &reason)) return reason;
+  const bool v2 = route.proxy->type == "vmess" || route.proxy->type == "vless";
+  if (!route.via.empty() && !v2) return "UDP through a chain ending in " + route.proxy->type + " proxy " + route.proxy->name + " is not spoken";
+  return std::nullopt;
+}
+
+}  // namespace
+
 asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port, std::optional<Resolution>& resolved, Connection& record) {
   boost::system::error_code ec;
   const auto literal = asio::ip::make_address(host, ec);
@@ -109,7 +130,27 @@ asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port,
   record.rulePayload = route.rulePayload;
   record.ruleIndex = route.ruleIndex;
   record.proxied = route.proxy != nullptr;
+  record.failure.reset();
+  if (auto why = carryRefusal(route, record.network == "udp")) record.failure = ConnectionFailure{"other", std::move(*why)};
   tracker.announce(record);
+  co_return route;
+}
+
+asio::awaitable<std::optional<Route>> Session::routeUdp(const std::string& host, uint16_t port, std::optional<Resolution>& resolved,
+                                                        Connection& record) {
+  Route route = co_await routeFor(host, port, resolved, record);
+  if (route.reject) {
+    if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " rejected by " + chainText(record.chains) + " (" + ruleText(record) + ")");
+    co_return std::nullopt;
+  }
+  if (mitm && mitm->blocksQuic(host, port)) {
+    if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " dropped: QUIC to a decrypted host goes over TCP");
+    co_return std::nullopt;
+  }
+  if (record.failure) {
+    log.warning(describe(host, port) + " dropped: " + record.failure->message);
+    co_return std::nullopt;
+  }
   co_return route;
 }
 
@@ -147,6 +188,10 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
   const Route route = co_await routeFor(host, port, resolved, *conn);
   if (route.reject) {
     if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " rejected by " + chainText(conn->chains) + " (" + ruleText(*conn) + ")");
+    co_return false;
+  }
+  if (conn->failure) {
+    log.warning(describe(host, port) + " via " + conn->chains.front() + " failed: " + conn->failure->message);
     co_return false;
   }
   // A copy: a new configuration may replace the one the route points into while dialling.

@@ -115,6 +115,12 @@ struct Session : std::enable_shared_from_this<Session> {
   // when the name was resolved.
   asio::awaitable<Route> routeFor(const std::string& host, uint16_t port, std::optional<Resolution>& resolved, Connection& record);
 
+  // A UDP flow's route (routeFor's), or none, with a log line, when its datagrams are dropped:
+  // refused by the rules, QUIC to a host the interception decrypts (which then goes over TCP),
+  // or a route the core cannot carry UDP over.
+  asio::awaitable<std::optional<Route>> routeUdp(const std::string& host, uint16_t port, std::optional<Resolution>& resolved,
+                                                 Connection& record);
+
   // An upstream named by host is dialled at the address the proxy-server nameservers give (TLS
   // still checks the name). False, with a warning, when they give none.
   asio::awaitable<bool> resolveServer(ProxyDef& upstream, Connection& record, const std::string& host, uint16_t port);

@@ -18,6 +18,7 @@
 #include "platform/core/lib/socket_mark.h"
 #include "platform/core/lib/shadowsocks.h"
 #include "platform/core/lib/tls_stream.h"
+#include "platform/core/lib/transport/layers.h"
 
 namespace ovplat::core {
 
@@ -103,8 +104,8 @@ asio::awaitable<SocksEndpoint> socks5Request(tcp::socket& s, const ProxyDef& p, 
   std::string request = {'\x05', char(command), '\x00'};
   try {
     request += socksAddress(host, port);
-  } catch (const std::invalid_argument&) {
-    throw DialError("host name too long for SOCKS5");
+  } catch (const std::invalid_argument& e) {
+    throw DialError("socks5 upstream " + p.name + ": " + e.what());
   }
   co_await asio::async_write(s, asio::buffer(request), asio::use_awaitable);
   co_return co_await socks5Reply(s, p);
@@ -149,6 +150,23 @@ std::string trojanRequest(const ProxyDef& p, uint8_t command, const std::string&
   out += socksAddress(host, port);
   out += "\r\n";
   return out;
+}
+
+asio::awaitable<void> openTrojan(StreamStack& stack, tcp::socket* socket, const ProxyDef& p, uint8_t command, const std::string& host,
+                                 uint16_t port) {
+  const TlsOptions options{p.sni.empty() ? p.server : p.sni, p.skipCertVerify, p.alpn};
+  Stream* tls = nullptr;
+  if (socket && stack.portable()) {
+    auto& straight = stack.push(std::make_unique<TlsStream>(*socket, options));
+    co_await straight.handshake();
+    tls = &straight;
+  } else {
+    auto& layered = stack.push(std::make_unique<LayeredTlsStream>(stack.top(), options));
+    co_await layered.handshake();
+    tls = &layered;
+  }
+  const std::string request = trojanRequest(p, command, host, port);
+  co_await tls->writeAll(asio::buffer(request));
 }
 
 bool dialable(const ProxyDef& p, std::string* reason) {
@@ -205,12 +223,10 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
       co_await ss->request(target);
       stream = std::move(ss);
     } else {
-      auto tls = std::make_unique<TlsStream>(socket, TlsOptions{proxy->sni.empty() ? proxy->server : proxy->sni,
-                                                                proxy->skipCertVerify, proxy->alpn});
-      co_await tls->handshake();
-      const std::string request = trojanRequest(*proxy, 0x01, host, port);
-      co_await tls->writeAll(asio::buffer(request));
-      stream = std::move(tls);
+      auto stack = std::make_unique<StreamStack>();
+      stack->push(std::make_unique<SocketStream>(socket));
+      co_await openTrojan(*stack, &socket, *proxy, 0x01, host, port);
+      stream = std::move(stack);
     }
   } catch (const boost::system::system_error& e) {
     throw DialError(proxy->type + " upstream " + proxy->name + ": " + e.code().message());

@@ -16,6 +16,7 @@
 
 #include "platform/core/lib/crypto/blake3.h"
 #include "platform/core/lib/crypto/xchacha20_poly1305.h"
+#include "platform/core/lib/outbound/destination_address.h"
 #include "platform/core/lib/outbound.h"
 
 namespace ovplat::core {
@@ -429,23 +430,7 @@ std::optional<std::string> Ss2022UdpSession::open(std::string_view packet, int64
 }
 
 std::string socksAddress(const std::string& host, uint16_t port) {
-  std::string out;
-  boost::system::error_code ec;
-  const auto address = asio::ip::make_address(host, ec);
-  if (!ec && address.is_v4()) {
-    out += '\x01';
-    const auto b = address.to_v4().to_bytes();
-    out.append(reinterpret_cast<const char*>(b.data()), b.size());
-  } else if (!ec) {
-    out += '\x04';
-    const auto b = address.to_v6().to_bytes();
-    out.append(reinterpret_cast<const char*>(b.data()), b.size());
-  } else {
-    if (host.size() > 255) throw std::invalid_argument("host name longer than 255 bytes");
-    out += '\x03';
-    out += char(host.size());
-    out += host;
-  }
+  std::string out = destinationAddress(host, kSocksAddressCodes);
   out += char(port >> 8);
   out += char(port & 0xff);
   return out;

@@ -170,7 +170,8 @@ private:
   std::vector<ServerSession> _servers;  // most recently heard last
 };
 
-// The SOCKS5 form of a destination: type, address, big-endian port.
+// The SOCKS5 form of a destination: type, address, big-endian port. Throws
+// std::invalid_argument for a name that is empty or longer than 255 bytes.
 std::string socksAddress(const std::string& host, uint16_t port);
 // The SOCKS5 form at the start of `bytes` read back; `size` is how many bytes it takes. False
 // when malformed or cut short.

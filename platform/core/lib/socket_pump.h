@@ -1,8 +1,9 @@
 #pragma once
 
 // One direction of a tunnel between two plain sockets, on completion handlers: while its
-// source is idle it holds only the pending wait (no buffer, no coroutine frame), and bytes go
-// through a RelayBuffer while they flow.
+// source is idle it holds only the pending wait (no buffer, pipe or coroutine frame). Bytes are
+// spliced through a pipe while they flow (moved in the kernel, never copied out), or go through
+// a RelayBuffer where the sockets cannot splice.
 
 #include <boost/asio/ip/tcp.hpp>
 
@@ -25,10 +26,15 @@ public:
 
   SocketPump(boost::asio::ip::tcp::socket& from, boost::asio::ip::tcp::socket& to, Carried carried, Ended ended)
       : _from(from), _to(to), _carried(std::move(carried)), _ended(std::move(ended)) {}
+  ~SocketPump();
+  SocketPump(const SocketPump&) = delete;
+  SocketPump& operator=(const SocketPump&) = delete;
 
 private:
   void wait();
   void read();
+  void splice();
+  void closePipe();
   void end(const boost::system::error_code& ec);
 
   boost::asio::ip::tcp::socket& _from;
@@ -36,6 +42,10 @@ private:
   Carried _carried;
   Ended _ended;
   RelayBuffer _buffer;
+  bool _splice = true;    // false once the sockets refused it
+  bool _spliced = false;  // some bytes went that way
+  int _pipe[2] = {-1, -1};
+  size_t _inPipe = 0;  // bytes taken from the source not yet given to the other side
 };
 
 }  // namespace ovplat::core

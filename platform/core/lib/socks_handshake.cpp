@@ -422,23 +422,19 @@ asio::awaitable<void> Session::openFlow(std::shared_ptr<UdpAssociation> a, const
   record->sourceIP = a->client->address().to_string();
   record->sourcePort = std::to_string(a->client->port());
   std::optional<Resolution> resolved;
-  const Route route = co_await routeFor(host, port, resolved, *record);
+  const std::optional<Route> route = co_await routeUdp(host, port, resolved, *record);
   UdpFlow flow;
   std::string reason;
   std::optional<ProxyDef> upstream;
-  if (route.reject) {
-    if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " rejected by " + chainText(record->chains) + " (" + ruleText(*record) + ")");
-  } else if (mitm && mitm->blocksQuic(host, port)) {
-    if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " dropped: QUIC to a decrypted host goes over TCP");
-  } else if (route.proxy && !carriesUdp(*route.proxy, &reason)) {
-    log.warning(describe(host, port) + " dropped: " + reason);
-  } else if (route.proxy) {
+  if (!route) {
+    // Dropped, said so.
+  } else if (route->proxy) {
     // A copy: a new configuration may replace the one the route points into while opening.
-    upstream = *route.proxy;
+    upstream = *route->proxy;
     if (const auto it = a->upstreams.find(upstream->name); it != a->upstreams.end()) flow.upstream = it->second;
     // A chain's hops before it: only the first server is resolved here.
     std::vector<ProxyDef> before;
-    for (const ProxyDef* hop : route.via) before.push_back(*hop);
+    for (const ProxyDef* hop : route->via) before.push_back(*hop);
     bool found = true;
     if (!flow.upstream) found = co_await resolveServer(before.empty() ? *upstream : before.front(), *record, host, port);
     if (found && !flow.upstream) {

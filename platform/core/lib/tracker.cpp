@@ -53,6 +53,7 @@ Json Connection::toJson() const {
             {"metadata", std::move(metadata)}, {"chains", chains}, {"rule", rule}, {"rulePayload", rulePayload}};
   if (ruleIndex) j["ruleIndex"] = *ruleIndex;
   j["dnsQueries"] = dnsQueries;
+  if (failure) j["failure"] = {{"kind", failure->kind}, {"message", failure->message}};
   return j;
 }
 

@@ -23,6 +23,13 @@
 
 namespace ovplat::core {
 
+// Why the core did not carry a connection: the record's "failure", a kind ("other" when the
+// core itself cannot carry the route) and the reason.
+struct ConnectionFailure {
+  std::string kind;
+  std::string message;
+};
+
 // One tracked connection: the client's socket, the upstream socket and what routed it. A UDP flow
 // (one destination of a SOCKS5 association) has neither socket open.
 struct Connection {
@@ -41,6 +48,7 @@ struct Connection {
   std::optional<size_t> ruleIndex;
   std::string start;  // ISO-8601, UTC
   bool proxied = false;  // carried by an upstream proxy, not DIRECT
+  std::optional<ConnectionFailure> failure;  // set when routed to what the core cannot carry
   std::atomic<uint64_t> upload{0}, download{0};  // added by the loop relaying it
   bool announced = false;  // a "request" event told the program of it
   uint64_t reportedUpload = 0, reportedDownload = 0;  // as the last "requestTraffic" event gave them

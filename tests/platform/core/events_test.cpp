@@ -60,6 +60,7 @@ TEST_F(CoreTest, ConnectionsAreToldAsRequestsWithTheirTrafficAndTheirEnd) {
   EXPECT_EQ(told.rule, QStringLiteral("DOMAIN-SUFFIX"));
   EXPECT_EQ(told.chains, QList<QString>{QStringLiteral("DIRECT")});
   EXPECT_TRUE(told.isOpen());
+  EXPECT_FALSE(told.failure.has_value());
   const Json listed = connectionTo("localhost");
   ASSERT_FALSE(listed.is_null());
   EXPECT_EQ(told.id.toStdString(), listed["id"]);  // the same id as connection.list
@@ -85,6 +86,59 @@ TEST_F(CoreTest, ConnectionsAreToldAsRequestsWithTheirTrafficAndTheirEnd) {
   trafficUntil(pipe, heard, [&] { return heard.closed.contains(heard.requests.back().id); });
   for (const Json& late : pipe.takeEvents("requestTraffic"))
     for (const Json& item : late) EXPECT_NE(item["id"], told.id.toStdString()) << late;
+}
+
+// A route the core cannot carry fails at once, and the program hears why in the connection's
+// record: a kind it does not speak, a chain hop it cannot lay over another, UDP where the route
+// does not carry it. No upstream is reached, so none runs.
+TEST_F(CoreTest, ARouteTheCoreCannotCarryIsToldWithTheReason) {
+  struct Case {
+    const char* choice;
+    bool udp;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"hy", false, "unsupported kind \"hysteria2\" of proxy hy"},
+      {"RelayOverSs", false, "proxy s (ss) is not spoken as a later hop of a chain"},
+      {"RelayFromHy", false, "unsupported kind \"hysteria2\" of proxy hy"},
+      {"h", true, "UDP through http proxy h is not supported"},
+      {"noudp", true, "proxy noudp does not carry UDP (its \"udp\" is off)"},
+      {"RelayToTrojan", true, "UDP through a chain ending in trojan proxy t is not spoken"},
+  };
+  setup("proxies:\n"
+        "  - {name: hy, type: hysteria2, server: 127.0.0.1, port: 1, password: p}\n"
+        "  - {name: t, type: trojan, server: 127.0.0.1, port: 1, password: p, udp: true}\n"
+        "  - {name: s, type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: p}\n"
+        "  - {name: h, type: http, server: 127.0.0.1, port: 1}\n"
+        "  - {name: noudp, type: socks5, server: 127.0.0.1, port: 1, udp: false}\n"
+        "proxy-groups:\n"
+        "  - {name: RelayOverSs, type: relay, proxies: [t, s]}\n"
+        "  - {name: RelayFromHy, type: relay, proxies: [hy, t]}\n"
+        "  - {name: RelayToTrojan, type: relay, proxies: [t, t]}\n"
+        "  - {name: Pick, type: select, proxies: [hy, RelayOverSs, RelayFromHy, h, noudp, RelayToTrojan]}\n"
+        "rules:\n  - MATCH,Pick\n");
+  UdpEcho echo;
+  Heard heard;
+  for (const Case& c : cases) {
+    pipe.result("proxy.select", {{"group-name", "Pick"}, {"proxy-name", c.choice}});
+    if (c.udp) {
+      UdpAssociationClient client(port);
+      client.send(echo.port(), "lost");
+      EXPECT_EQ(client.receive(), "") << c.choice;
+    } else {
+      EXPECT_EQ(tunnel(port, "127.0.0.1:" + std::to_string(sink.port())).second, "HTTP/1.1 502 Bad Gateway") << c.choice;
+    }
+    dispatch(heard, "request", pipe.event("request"));
+    const ov::TrackerInfo& told = heard.requests.back();
+    EXPECT_EQ(told.metadata.network, QString::fromLatin1(c.udp ? "udp" : "tcp")) << c.choice;
+    EXPECT_EQ(told.chains.back(), QStringLiteral("Pick")) << c.choice;
+    ASSERT_TRUE(told.failure.has_value()) << c.choice;
+    EXPECT_EQ(told.failure->kind, ov::ConnectionFailureKind::other) << c.choice;
+    EXPECT_EQ(told.failure->message.toStdString(), c.reason) << c.choice;
+    trafficUntil(pipe, heard, [&] { return heard.closed.contains(told.id); });
+  }
+  EXPECT_EQ(echo.count(), 0);
+  EXPECT_EQ(sink.requests(), 0);
 }
 
 TEST_F(CoreTest, EveryDelayOutcomeIsToldAsADelayEvent) {

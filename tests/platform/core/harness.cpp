@@ -83,7 +83,8 @@ std::string TempDir::write(const std::string& name, const std::string& text) con
 
 PipeHarness::PipeHarness() {
   const std::string socketPath = _dir.path + "/pipe.sock";
-  _listenFd = socket(AF_UNIX, SOCK_STREAM, 0);
+  // Not inherited: a server a test starts later must not hold the pipe open past its end.
+  _listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
   std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
@@ -91,7 +92,7 @@ PipeHarness::PipeHarness() {
   check(listen(_listenFd, 1) == 0, "listen pipe");
   _core = std::make_unique<ovplat::core::Core>(_io);
   _core->connect(socketPath);
-  _fd = accept(_listenFd, nullptr, nullptr);
+  _fd = accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
   check(_fd >= 0, "accept pipe");
   setTimeout(_fd, 10);
   _thread = std::thread([this] { _io.run(); });

@@ -254,24 +254,34 @@ std::string tcpDownload(const std::string& ip, uint16_t port) {
   return got;
 }
 
-std::string udpRoundTrip(const std::string& ip, uint16_t port, const std::string& payload) {
+std::vector<std::string> udpRoundTrips(const std::string& ip, uint16_t port, const std::vector<std::string>& payloads) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   timeval tv{0, 500000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
   const sockaddr_in a = endpoint(ip, port);
   connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
   char buffer[65536];
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    send(fd, payload.data(), payload.size(), 0);
-    const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
-    if (n >= 0) {
-      close(fd);
-      return std::string(buffer, size_t(n));
+  std::vector<std::string> answers;
+  for (const std::string& payload : payloads) {
+    std::string answer = "no answer";
+    for (int attempt = 0; attempt < 8 && answer == "no answer"; ++attempt) {
+      send(fd, payload.data(), payload.size(), 0);
+      // An answer to an earlier payload's repeat is passed over.
+      for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) >= 0;) {
+        const std::string got(buffer, size_t(n));
+        if (payloads.size() == 1 || (got.size() >= payload.size() && got.compare(got.size() - payload.size(), payload.size(), payload) == 0)) {
+          answer = got;
+          break;
+        }
+      }
     }
+    answers.push_back(answer);
   }
   close(fd);
-  return "no answer";
+  return answers;
 }
+
+std::string udpRoundTrip(const std::string& ip, uint16_t port, const std::string& payload) { return udpRoundTrips(ip, port, {payload}).front(); }
 
 std::string dnsLookup(const std::string& server, const std::string& name, bool overTcp) {
   std::string q = {'\x12', '\x34', '\x01', '\x00', '\x00', '\x01', '\x00', '\x00', '\x00', '\x00', '\x00', '\x00'};

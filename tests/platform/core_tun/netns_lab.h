@@ -61,6 +61,9 @@ std::string tcpDownload(const std::string& ip, uint16_t port);
 // One datagram out, the first answer back (sent again a few times when none comes);
 // "no answer" when none does.
 std::string udpRoundTrip(const std::string& ip, uint16_t port, const std::string& payload);
+// The same for each payload in turn, from one socket (one flow): the answers, each ending in its
+// payload.
+std::vector<std::string> udpRoundTrips(const std::string& ip, uint16_t port, const std::vector<std::string>& payloads);
 // An A query for `name` to server:53 over UDP (or TCP): the first address of the answer, "none"
 // when the answer holds none, "no answer" when none comes.
 std::string dnsLookup(const std::string& server, const std::string& name, bool overTcp = false);

@@ -211,6 +211,56 @@ TEST_F(TunNetns, UdpEchoComesBackThroughTheRulesChosenWay) {
   }
 }
 
+// UDP to an address the core's fake-ip DNS handed out, through a VMess upstream (v2ray in the
+// sink's namespace, which knows the name from its own hosts) and through a relay whose first hop
+// is the SOCKS5 proxy: every datagram of a flow, the first ones and those after them, goes to
+// the name, never to the fake address (which reaches nothing there).
+TEST_F(TunNetns, UdpToAFakeAddressGoesByItsNameThroughAnUpstreamAndAChain) {
+  const std::string uuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
+  const Json v2 = {
+      {"log", {{"loglevel", "error"}, {"access", "none"}}},
+      {"dns", {{"hosts", {{"sink.test", kSinkIp}}}}},
+      {"inbounds", Json::array({{{"listen", kSinkIp}, {"port", 10086}, {"protocol", "vmess"},
+                                 {"settings", {{"clients", Json::array({{{"id", uuid}, {"alterId", 0}}})}}}}})},
+      {"outbounds", Json::array({{{"protocol", "freedom"}, {"settings", {{"domainStrategy", "UseIP"}}}}})}};
+  lab->start(lab->sink, {"v2ray", "-config", dir.write("v2ray.json", v2.dump())}, kSinkIp, 10086);
+  setup("mode: rule\n"
+        "dns:\n  enable: true\n  enhanced-mode: fake-ip\n  fake-ip-range: 198.18.0.1/16\n"
+        "tun:\n  enable: true\n  device: " + lab->device + "\n  auto-route: true\n  strict-route: true\n  dns-hijack: [any:53]\n"
+        "proxies:\n"
+        "  - {name: socks, type: socks5, server: " + kSinkIp + ", port: 1080}\n"
+        "  - {name: vm, type: vmess, server: " + kSinkIp + ", port: 10086, uuid: " + uuid + ", cipher: aes-128-gcm, udp: true}\n"
+        "proxy-groups:\n"
+        "  - {name: Chain, type: relay, proxies: [socks, vm]}\n"
+        "  - {name: Pick, type: select, proxies: [vm, Chain]}\n"
+        "rules:\n  - DOMAIN,sink.test,Pick\n  - MATCH,DIRECT\n");
+  struct Case {
+    const char* choice;
+    std::vector<std::string> chains;
+  };
+  for (const Case& c : {Case{"vm", {"vm", "Pick"}}, Case{"Chain", {"vm", "socks", "Chain", "Pick"}}}) {
+    SCOPED_TRACE(c.choice);
+    pipe->result("proxy.select", {{"group-name", "Pick"}, {"proxy-name", c.choice}});
+    const std::string fake = lab->in(lab->client, [] { return dnsLookup("10.201.2.53", "sink.test"); });
+    ASSERT_EQ(fake.rfind("198.18.", 0), 0u) << fake;
+    const std::vector<std::string> payloads = {std::string("first ") + c.choice, std::string("second ") + c.choice,
+                                               std::string("third ") + c.choice};
+    std::string expected;
+    for (const auto& p : payloads) expected += "from " + std::string(kSinkIp) + "|" + p + "\n";
+    const std::string answers = lab->in(lab->client, [&] {
+      std::string all;
+      for (const auto& a : udpRoundTrips(fake, kUdpViaSs, payloads)) all += a + "\n";
+      return all;
+    });
+    EXPECT_EQ(answers, expected);
+    bool listed = false;
+    const Json list = pipe->result("connection.list");
+    for (const Json& record : list["connections"])
+      listed = listed || (record["metadata"]["network"] == "udp" && record["metadata"]["host"] == "sink.test" && record["chains"] == Json(c.chains));
+    EXPECT_TRUE(listed) << list.dump();
+  }
+}
+
 TEST_F(TunNetns, DnsFromTheClientIsAnsweredByTheCore) {
   struct Case {
     const char* mode;

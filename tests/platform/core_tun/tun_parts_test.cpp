@@ -185,10 +185,11 @@ TEST(TunConfigRead, ReadsTheSectionAndRefusesWrongValuesByKey) {
   EXPECT_TRUE(c.enable);
   EXPECT_EQ(c.device, "ov0");
   EXPECT_EQ(c.mtu, 1500);
-  EXPECT_EQ(c.dnsHijack, std::vector<std::string>{"udp://8.8.8.8:53"});
+  ASSERT_EQ(c.dnsHijack.size(), 1u);
+  EXPECT_EQ(c.dnsHijack[0], (DnsHijack{boost::asio::ip::make_address("8.8.8.8"), 53, true, false}));
   EXPECT_EQ(c.excludeUid, std::vector<uint32_t>{1000});
   EXPECT_EQ(c.udpTimeout, 60);
-  EXPECT_EQ(readTunConfig(Json::parse(R"({"enable": true})")).dnsHijack, std::vector<std::string>{"any:53"});
+  EXPECT_EQ(readTunConfig(Json::parse(R"({"enable": true})")).dnsHijack, std::vector<DnsHijack>{DnsHijack{}});
 
   struct Case {
     const char* json;
@@ -204,12 +205,39 @@ TEST(TunConfigRead, ReadsTheSectionAndRefusesWrongValuesByKey) {
                                          {R"({"include-uid": "1000"})", "include-uid"},
                                          {R"({"auto-route": "yes"})", "auto-route"},
                                          {R"({"inet4-address": "172.19.0.1/31"})", "inet4-address"},
-                                         {R"({"iproute2-table-index": 254})", "iproute2-table-index"}}) {
+                                         {R"({"iproute2-table-index": 254})", "iproute2-table-index"},
+                                         {R"({"dns-hijack": ["any:53", "dns.google:53"]})", "dns-hijack"}}) {
     try {
       readTunConfig(Json::parse(c.json));
       ADD_FAILURE() << c.json << " was taken";
     } catch (const ConfigError& e) {
       EXPECT_NE(std::string(e.what()).find(c.named), std::string::npos) << e.what();
+    }
+  }
+}
+
+// "dns-hijack" entries are read with the section: a bad one is refused there, naming itself.
+TEST(TunConfigRead, DnsHijackEntriesAreReadWhenTheSectionIs) {
+  const auto address = [](const char* text) { return std::optional(boost::asio::ip::make_address(text)); };
+  struct Good {
+    const char* entry;
+    DnsHijack read;
+  };
+  for (const Good& g : std::vector<Good>{{"any:53", {}},
+                                         {"0.0.0.0:5353", {std::nullopt, 5353, true, true}},
+                                         {"8.8.8.8", {address("8.8.8.8"), 53, true, true}},
+                                         {"udp://1.1.1.1:53", {address("1.1.1.1"), 53, true, false}},
+                                         {"tcp://any:853", {std::nullopt, 853, false, true}},
+                                         {"[2001:db8::1]:54", {address("2001:db8::1"), 54, true, true}},
+                                         {"2001:db8::1", {address("2001:db8::1"), 53, true, true}},
+                                         {"tcp://[::]:53", {std::nullopt, 53, false, true}}})
+    EXPECT_EQ(parseDnsHijack(g.entry), g.read) << g.entry;
+  for (const char* bad : {"any:0", "any:65536", "any:dns", "8.8.8.8:", "dns.google:53", "[::1:53", "[::1]x53", "udp://", "1.2.3.4.5:53"}) {
+    try {
+      parseDnsHijack(bad);
+      ADD_FAILURE() << bad << " was taken";
+    } catch (const ConfigError& e) {
+      EXPECT_NE(std::string(e.what()).find(std::string("\"") + bad + "\""), std::string::npos) << e.what();
     }
   }
 }

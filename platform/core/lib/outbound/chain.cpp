@@ -9,7 +9,6 @@
 
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/outbound/vmess_dial.h"
-#include "platform/core/lib/tls_stream.h"
 #include "platform/core/lib/transport/layers.h"
 
 namespace ovplat::core {
@@ -30,14 +29,8 @@ asio::awaitable<void> openHop(StreamStack& stack, const ProxyDef& p, const std::
   std::string reason;
   if (!chainable(p, &reason)) throw DialError(reason);
   try {
-    if (p.type == "trojan") {
-      auto& tls = stack.push(std::make_unique<LayeredTlsStream>(stack.top(), TlsOptions{p.sni.empty() ? p.server : p.sni, p.skipCertVerify, p.alpn}));
-      co_await tls.handshake();
-      const std::string request = trojanRequest(p, 0x01, host, port);
-      co_await tls.writeAll(asio::buffer(request));
-    } else {
-      co_await openV2(stack, nullptr, p, 0x01, host, port);
-    }
+    if (p.type == "trojan") co_await openTrojan(stack, nullptr, p, 0x01, host, port);
+    else co_await openV2(stack, nullptr, p, 0x01, host, port);
   } catch (const boost::system::system_error& e) {
     throw DialError(p.type + " upstream " + p.name + ": " + e.code().message());
   } catch (const std::invalid_argument& e) {

@@ -4,9 +4,16 @@
 
 namespace ovplat::core {
 
-// A destination as VMess and VLESS request heads carry it: 1 and four bytes for IPv4, 3 and
-// sixteen for IPv6, else 2, a length byte and the name. Throws std::invalid_argument for a name
-// that is empty or longer than 255 bytes.
-std::string destinationAddress(const std::string& host);
+// The type byte each protocol gives the three forms of a destination.
+struct AddressCodes {
+  char v4, v6, name;
+};
+inline constexpr AddressCodes kSocksAddressCodes{'\x01', '\x04', '\x03'};  // SOCKS5, Shadowsocks, Trojan
+inline constexpr AddressCodes kV2AddressCodes{'\x01', '\x03', '\x02'};     // VMess, VLESS
+
+// A destination as request heads carry it: the form's type byte, then four bytes for IPv4,
+// sixteen for IPv6, or a length byte and the name. Throws std::invalid_argument for a name that
+// is empty or longer than 255 bytes.
+std::string destinationAddress(const std::string& host, AddressCodes codes);
 
 }  // namespace ovplat::core

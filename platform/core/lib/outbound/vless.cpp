@@ -1,12 +1,13 @@
 #include "platform/core/lib/outbound/vless.h"
 
+#include <boost/asio/error.hpp>
 #include <boost/asio/ip/address.hpp>
 
-#include <array>
 #include <cstring>
 #include <stdexcept>
 
 #include "platform/core/lib/outbound/destination_address.h"
+#include "platform/core/lib/transport/read_ahead.h"
 
 namespace ovplat::core::vless {
 
@@ -25,7 +26,7 @@ std::string requestHead(const Uuid& id, uint8_t command, const std::string& host
   out += char(command);
   out += char(port >> 8);
   out += char(port & 0xff);
-  out += destinationAddress(host);
+  out += destinationAddress(host, kV2AddressCodes);
   return out;
 }
 
@@ -37,52 +38,29 @@ asio::awaitable<void> VlessStream::start() {
   co_await _inner.writeAll(asio::buffer(head));
 }
 
-asio::awaitable<void> VlessStream::readExactly(uint8_t* into, size_t n) {
-  while (n > 0) {
-    if (_earlyAt < _early.size()) {
-      const size_t k = std::min(n, _early.size() - _earlyAt);
-      std::memcpy(into, _early.data() + _earlyAt, k);
-      _earlyAt += k;
-      into += k;
-      n -= k;
-      continue;
-    }
-    const size_t k = co_await _inner.readSome(asio::buffer(into, n));
-    into += k;
-    n -= k;
-  }
-}
-
 asio::awaitable<void> VlessStream::readAnswerHead() {
-  // Read in one go where the head comes with data: the bytes after it are kept.
-  _early.resize(16384);
-  size_t have = 0;
-  try {
-    while (have < 2) have += co_await _inner.readSome(asio::buffer(_early.data() + have, _early.size() - have));
-  } catch (const boost::system::system_error& e) {
-    if (e.code() != asio::error::eof) throw;
+  bool whole = co_await fillReadAhead(_inner, _in, _start, _end, 2);
+  if (!whole)
     throw boost::system::system_error(make_error_code(boost::system::errc::permission_denied),
                                       "no VLESS answer: the server refused the user or the destination");
-  }
-  if (_early[0] != 0) throw corrupt();
-  const size_t addons = _early[1];
-  _early.resize(have);
-  _earlyAt = 2;
-  std::vector<uint8_t> skipped(addons);
-  co_await readExactly(skipped.data(), addons);
+  if (_in[_start] != 0) throw corrupt();
+  const size_t head = 2 + size_t(_in[_start + 1]);  // the version, the addons' length, the addons
+  whole = co_await fillReadAhead(_inner, _in, _start, _end, head);
+  if (!whole) throw boost::system::system_error(asio::error::eof);
+  _start += head;
   _answered = true;
 }
 
 asio::awaitable<size_t> VlessStream::readSome(asio::mutable_buffer into) {
   if (!_answered) co_await readAnswerHead();
-  if (_earlyAt < _early.size()) {
-    const size_t n = std::min(into.size(), _early.size() - _earlyAt);
-    std::memcpy(into.data(), _early.data() + _earlyAt, n);
-    _earlyAt += n;
-    if (_earlyAt == _early.size()) {
-      _early.clear();
-      _early.shrink_to_fit();
-      _earlyAt = 0;
+  if (_start < _end) {
+    const size_t n = std::min(into.size(), _end - _start);
+    std::memcpy(into.data(), _in.data() + _start, n);
+    _start += n;
+    if (_start == _end) {
+      // Read past the head once; from here the bytes come as they are, into the caller's buffer.
+      _in = {};
+      _start = _end = 0;
     }
     co_return n;
   }
@@ -100,11 +78,12 @@ asio::awaitable<void> VlessStream::writePacket(std::string_view datagram) {
 
 asio::awaitable<std::string> VlessStream::readPacket() {
   if (!_answered) co_await readAnswerHead();
-  std::array<uint8_t, 2> length{};
-  co_await readExactly(length.data(), 2);
-  const size_t size = size_t(length[0]) << 8 | length[1];
-  std::string datagram(size, '\0');
-  co_await readExactly(reinterpret_cast<uint8_t*>(datagram.data()), datagram.size());
+  bool whole = co_await fillReadAhead(_inner, _in, _start, _end, 2);
+  const size_t size = whole ? size_t(_in[_start]) << 8 | _in[_start + 1] : 0;
+  if (whole) whole = co_await fillReadAhead(_inner, _in, _start, _end, 2 + size);
+  if (!whole) throw boost::system::system_error(asio::error::eof);
+  std::string datagram(reinterpret_cast<const char*>(_in.data()) + _start + 2, size);
+  _start += 2 + size;
   co_return datagram;
 }
 

@@ -37,7 +37,6 @@ public:
   boost::asio::awaitable<std::string> readPacket();
 
 private:
-  boost::asio::awaitable<void> readExactly(uint8_t* into, size_t n);
   boost::asio::awaitable<void> readAnswerHead();
 
   Stream& _inner;
@@ -46,8 +45,8 @@ private:
   std::string _host;
   uint16_t _port;
   bool _answered = false;
-  std::vector<uint8_t> _early;  // bytes read past the answer head, not yet handed on
-  size_t _earlyAt = 0;
+  std::vector<uint8_t> _in;  // read ahead: [_start, _end) not yet handed on
+  size_t _start = 0, _end = 0;
 };
 
 }  // namespace ovplat::core::vless

@@ -268,7 +268,7 @@ std::string VmessStream::sealHeader(const Request& r, std::string_view bodyKey, 
   header += '\0';
   header += char(r.command);
   putBe(header, r.port, 2);
-  header += destinationAddress(r.host);
+  header += destinationAddress(r.host, kV2AddressCodes);
   header.append(randomBytes(padding & 15));
   putBe(header, fnv1a(header), 4);
 

@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -46,16 +47,31 @@ public:
       session = std::make_shared<Session>(_executor);
       session->host = host;
       session->port = port;
+      // Listed while it opens: a datagram sent meanwhile waits for this connection rather than
+      // opening another, which nothing would list and close.
+      _sessions[key] = session;
+      bool opened = true;
       try {
         co_await open(*session);
       } catch (const std::exception&) {
+        opened = false;
+      }
+      session->state = opened && !_closed ? Session::State::open : Session::State::failed;
+      session->ready.cancel();
+      if (session->state == Session::State::failed) {
         boost::system::error_code ignored;
         session->socket.close(ignored);
+        if (const auto it = _sessions.find(key); it != _sessions.end() && it->second == session) _sessions.erase(it);
         throw boost::system::system_error(make_error_code(boost::system::errc::connection_refused));
       }
-      _sessions[key] = session;
       asio::co_spawn(_executor, read(shared_from_this(), session, key), asio::detached);
     }
+    while (session->state == Session::State::opening) {
+      session->ready.expires_at(asio::steady_timer::time_point::max());
+      boost::system::error_code woken;
+      co_await session->ready.async_wait(asio::redirect_error(asio::use_awaitable, woken));
+    }
+    if (session->state == Session::State::failed) throw boost::system::system_error(make_error_code(boost::system::errc::connection_refused));
     const std::string datagram(static_cast<const char*>(payload.data()), payload.size());
     try {
       co_await _packets.write(session->stack.top(), datagram);
@@ -94,7 +110,10 @@ public:
 
 private:
   struct Session {
-    explicit Session(asio::any_io_executor executor) : socket(executor) {}
+    explicit Session(asio::any_io_executor executor) : ready(executor), socket(executor) {}
+    enum class State { opening, open, failed };
+    State state = State::opening;
+    asio::steady_timer ready;  // woken once it is open or has failed
     tcp::socket socket;
     StreamStack stack;  // over `socket`, so after it
     std::string host;

@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/os/atomic_file.h"
+
 namespace ovplat::core::tun {
 
 namespace {
@@ -176,13 +178,8 @@ namespace {
 
 void writeState(const std::string& path, const RoutePlan& plan) {
   if (path.empty()) return;
-  const std::string temp = path + ".new";
-  {
-    std::ofstream out(temp, std::ios::trunc);
-    out << toJson(plan).dump();
-    if (!out) throw NetlinkError("cannot write " + temp, EIO);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) throw NetlinkError("cannot write " + path, errno);
+  const ovplat::Status written = writeFileAtomically(path, toJson(plan).dump());
+  if (!written) throw NetlinkError("cannot write " + path + ": " + written.error().text(), written.error().osCode().value_or(EIO));
 }
 
 int removePlan(Netlink& nl, const RoutePlan& plan) {

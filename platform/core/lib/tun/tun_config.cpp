@@ -86,6 +86,36 @@ void checkStack(const std::string& stack) {
 
 }  // namespace
 
+DnsHijack parseDnsHijack(const std::string& entry) {
+  const auto bad = [&](const std::string& why) { return wrong("dns-hijack", "holds \"" + entry + "\", " + why); };
+  DnsHijack h;
+  std::string rest = entry;
+  if (rest.rfind("udp://", 0) == 0) h.tcp = false, rest = rest.substr(6);
+  else if (rest.rfind("tcp://", 0) == 0) h.udp = false, rest = rest.substr(6);
+  std::string host = rest;
+  std::optional<std::string> port;  // none: 53
+  if (!rest.empty() && rest.front() == '[') {
+    const size_t close = rest.find(']');
+    if (close == std::string::npos || (close + 1 < rest.size() && rest[close + 1] != ':')) throw bad("which is no [address]:port");
+    host = rest.substr(1, close - 1);
+    if (close + 1 < rest.size()) port = rest.substr(close + 2);
+  } else if (const size_t colon = rest.rfind(':'); colon != std::string::npos && rest.find(':') == colon) {
+    host = rest.substr(0, colon);
+    port = rest.substr(colon + 1);
+  }  // more than one colon: a bare IPv6 address
+  if (port) {
+    const bool digits = !port->empty() && port->size() <= 5 && port->find_first_not_of("0123456789") == std::string::npos;
+    const unsigned long n = digits ? std::stoul(*port) : 0;
+    if (n == 0 || n > 65535) throw bad("whose port is not 1 to 65535");
+    h.port = uint16_t(n);
+  }
+  if (host == "any" || host == "0.0.0.0" || host == "::") return h;
+  boost::system::error_code ec;
+  h.address = boost::asio::ip::make_address(host, ec);
+  if (ec) throw bad("which names no address (such as any:53 or 8.8.8.8:53)");
+  return h;
+}
+
 TunConfig readTunConfig(const Json& s) {
   TunConfig c;
   if (s.is_null()) return c;
@@ -109,7 +139,10 @@ TunConfig readTunConfig(const Json& s) {
   checkCidrs(c.routeAddress, "route-address");
   c.routeExcludeAddress = texts(s, "route-exclude-address");
   checkCidrs(c.routeExcludeAddress, "route-exclude-address");
-  if (s.contains("dns-hijack") && !s["dns-hijack"].is_null()) c.dnsHijack = texts(s, "dns-hijack");
+  if (s.contains("dns-hijack") && !s["dns-hijack"].is_null()) {
+    c.dnsHijack.clear();
+    for (const auto& entry : texts(s, "dns-hijack")) c.dnsHijack.push_back(parseDnsHijack(entry));
+  }
   c.udpTimeout = int(number(s, "udp-timeout", c.udpTimeout, 0, 86400));
   if (c.udpTimeout == 0) c.udpTimeout = 300;
   c.disableIcmpForwarding = flag(s, "disable-icmp-forwarding", c.disableIcmpForwarding);

@@ -3,13 +3,28 @@
 // The configuration's "tun" section: the device, how traffic is routed into it and which of
 // its traffic the core answers itself.
 
+#include <boost/asio/ip/address.hpp>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/core/lib/methods.h"
 
 namespace ovplat::core {
+
+// One "dns-hijack" entry ("any:53", "8.8.8.8:53", "udp://1.1.1.1:53", "tcp://[::1]:53"): the
+// queries to it are answered by the core's DNS.
+struct DnsHijack {
+  std::optional<boost::asio::ip::address> address;  // none: any
+  uint16_t port = 53;
+  bool udp = true, tcp = true;
+  bool operator==(const DnsHijack&) const = default;
+};
+
+// Reads one entry; throws ConfigError saying what is wrong with it.
+DnsHijack parseDnsHijack(const std::string& entry);
 
 struct TunConfig {
   bool enable = false;
@@ -21,7 +36,7 @@ struct TunConfig {
   bool autoDetectInterface = false;
   bool strictRoute = false;
   std::vector<std::string> routeAddress, routeExcludeAddress;  // CIDR texts
-  std::vector<std::string> dnsHijack = {"any:53"};              // "any:53", "8.8.8.8:53", "udp://1.1.1.1:53", "tcp://..."
+  std::vector<DnsHijack> dnsHijack = {DnsHijack{}};             // "any:53" unless the section lists others
   int udpTimeout = 300;                                          // seconds a UDP flow stays without a datagram
   bool disableIcmpForwarding = false;
   bool gso = false;  // checksum and segmentation offload through the device: 64 KiB at a time

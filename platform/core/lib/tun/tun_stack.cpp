@@ -45,6 +45,7 @@ struct TunStack::UdpFlow {
   std::shared_ptr<UdpOutbound> upstream;
   asio::steady_timer idle;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+  std::string host;  // where its datagrams go: the name a fake address stands for, once routed
   std::vector<std::string> pending;
   bool ready = false, ended = false;
   explicit UdpFlow(const asio::any_io_executor& e) : idle(e) {}
@@ -81,32 +82,10 @@ void TunStack::start(const TunConfig& config, const std::string& stateDir) {
   if (((_peer ^ _address) >> (32 - net.prefix_length())) != 0 || _peer == net.broadcast().to_uint())
     throw tun::TunError("tun inet4-address " + config.inet4Address + " leaves no address for the device's peers");
   _hijack.clear();
-  for (std::string entry : config.dnsHijack) {
-    Hijack h;
-    if (entry.rfind("udp://", 0) == 0) h.tcp = false, entry = entry.substr(6);
-    else if (entry.rfind("tcp://", 0) == 0) h.udp = false, entry = entry.substr(6);
-    const size_t colon = entry.rfind(':');
-    std::string host = colon == std::string::npos ? entry : entry.substr(0, colon);
-    if (colon != std::string::npos) {
-      try {
-        const unsigned long port = std::stoul(entry.substr(colon + 1));
-        if (port == 0 || port > 65535) throw std::out_of_range("port");
-        h.port = uint16_t(port);
-      } catch (const std::exception&) {
-        _log.warning("tun dns-hijack \"" + entry + "\" names no port: left out");
-        continue;
-      }
-    }
-    if (host != "any" && host != "0.0.0.0") {
-      boost::system::error_code ec;
-      const auto a = asio::ip::make_address_v4(host, ec);
-      if (ec) {
-        _log.warning("tun dns-hijack \"" + entry + "\" names no IPv4 address: left out");
-        continue;
-      }
-      h.address = a.to_uint();
-    }
-    _hijack.push_back(h);
+  for (const DnsHijack& h : config.dnsHijack) {
+    // The device carries IPv4: an IPv6 entry has nothing to answer.
+    if (h.address && !h.address->is_v4()) continue;
+    _hijack.push_back(Hijack{h.address ? h.address->to_v4().to_uint() : 0, h.port, h.udp, h.tcp});
   }
 
   _fd = tun::openTunDevice(config.device, config.gso);
@@ -387,24 +366,26 @@ void TunStack::handleUdp(tun::Ipv4View& p) {
     if (flow->pending.size() < kMaxPending) flow->pending.push_back(std::move(payload));
     return;
   }
-  _tracker.countUp(*flow->session->conn, payload.size());
-  if (flow->direct) {
+  send(*flow, std::move(payload));
+}
+
+void TunStack::send(UdpFlow& flow, std::string payload) {
+  _tracker.countUp(*flow.session->conn, payload.size());
+  if (flow.direct) {
     boost::system::error_code ignored;
-    flow->direct->send(asio::buffer(payload), 0, ignored);
-  } else if (flow->upstream) {
-    auto upstream = flow->upstream;
-    const std::string host = tun::ipv4Text(t.dst);
-    asio::co_spawn(
-        _executor,
-        [upstream, host, port = t.dport, payload = std::move(payload)]() -> asio::awaitable<void> {
-          try {
-            co_await upstream->send(host, port, asio::buffer(payload));
-          } catch (const boost::system::system_error&) {
-            upstream->close();
-          }
-        },
-        asio::detached);
+    flow.direct->send(asio::buffer(payload), 0, ignored);
+    return;
   }
+  asio::co_spawn(
+      _executor,
+      [upstream = flow.upstream, host = flow.host, port = flow.tuple.dport, payload = std::move(payload)]() -> asio::awaitable<void> {
+        try {
+          co_await upstream->send(host, port, asio::buffer(payload));
+        } catch (const boost::system::system_error&) {
+          upstream->close();
+        }
+      },
+      asio::detached);
 }
 
 std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t) {
@@ -417,6 +398,7 @@ std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t) {
   conn->sourcePort = std::to_string(t.sport);
   flow->session = std::make_shared<mixed::Session>(_router, _tracker, _resolver, _log, conn);
   flow->session->origin = mixed::Session::Origin{tcp::endpoint(v4(t.src), t.sport), tcp::endpoint(v4(t.dst), t.dport), "tun"};
+  flow->session->mitm = _mitm;
   _flows[t] = flow;
   std::weak_ptr<UdpFlow> weak = flow;
   conn->onClose = [this, weak, alive = _alive, executor = _executor] {
@@ -427,25 +409,26 @@ std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t) {
   asio::co_spawn(_executor, routeFlow(flow), asio::detached);
   // Ended once no datagram went either way for the UDP time-out.
   const auto timeout = std::chrono::seconds(_config.udpTimeout);
+  // The pending wait owns the check; the check names itself weakly, so a wait dropped unrun
+  // (the loop stopped) frees both.
   auto idle = std::make_shared<std::function<void()>>();
-  *idle = [this, weak, timeout, idle, alive = _alive] {
+  *idle = [this, weak, timeout, self = std::weak_ptr(idle), alive = _alive] {
     const auto f = weak.lock();
-    if (!f || f->ended || !*alive) return;
+    const auto check = self.lock();
+    if (!f || !check || f->ended || !*alive) return;
     const auto quiet = std::chrono::steady_clock::now() - f->last;
     if (quiet >= timeout) {
       endFlow(f);
       return;
     }
     f->idle.expires_after(timeout - quiet);
-    f->idle.async_wait([idle](const boost::system::error_code& ec) {
-      if (!ec) (*idle)();
-      else *idle = nullptr;
+    f->idle.async_wait([check](const boost::system::error_code& ec) {
+      if (!ec) (*check)();
     });
   };
   flow->idle.expires_after(timeout);
   flow->idle.async_wait([idle](const boost::system::error_code& ec) {
     if (!ec) (*idle)();
-    else *idle = nullptr;
   });
   return flow;
 }
@@ -456,23 +439,20 @@ asio::awaitable<void> TunStack::routeFlow(std::shared_ptr<UdpFlow> flow) {
   Connection& record = *session.conn;
   const FourTuple t = flow->tuple;
   const std::string host = session.unfake(tun::ipv4Text(t.dst));
+  flow->host = host;
   std::optional<Resolution> resolved;
   std::optional<ProxyDef> upstream;
-  std::string reason;
   bool ok = false;
   try {
-    const Route route = co_await session.routeFor(host, t.dport, resolved, record);
-    if (route.reject) {
-      if (_log.enabled(LogLevel::info))
-        _log.info(session.describe(host, t.dport) + " rejected by " + mixed::chainText(record.chains) + " (" + session.ruleText(record) + ")");
-    } else if (route.proxy && !carriesUdp(*route.proxy, &reason)) {
-      _log.warning(session.describe(host, t.dport) + " dropped: " + reason);
-    } else if (route.proxy) {
-      upstream = *route.proxy;
+    const std::optional<Route> route = co_await session.routeUdp(host, t.dport, resolved, record);
+    if (!route) {
+      // Dropped, said so.
+    } else if (route->proxy) {
+      upstream = *route->proxy;
       // A chain's hops before it, as the mixed port's flows take them: only the first server is
       // resolved here, and the last is reached through the others, never directly.
       std::vector<ProxyDef> before;
-      for (const ProxyDef* hop : route.via) before.push_back(*hop);
+      for (const ProxyDef* hop : route->via) before.push_back(*hop);
       if (co_await session.resolveServer(before.empty() ? *upstream : before.front(), record, host, t.dport)) {
         try {
           flow->upstream = co_await openUdp(_executor, *upstream, std::move(before));
@@ -506,19 +486,7 @@ asio::awaitable<void> TunStack::routeFlow(std::shared_ptr<UdpFlow> flow) {
     _log.info(session.describe(host, t.dport) + " via " + mixed::chainText(record.chains) + " (" + session.ruleText(record) + ")");
   flow->ready = true;
   asio::co_spawn(_executor, answersOf(flow), asio::detached);
-  for (auto& payload : std::exchange(flow->pending, {})) {
-    _tracker.countUp(record, payload.size());
-    if (flow->direct) {
-      boost::system::error_code ignored;
-      flow->direct->send(asio::buffer(payload), 0, ignored);
-    } else {
-      try {
-        co_await flow->upstream->send(host, t.dport, asio::buffer(payload));
-      } catch (const boost::system::system_error&) {
-        break;
-      }
-    }
-  }
+  for (auto& payload : std::exchange(flow->pending, {})) send(*flow, std::move(payload));
 }
 
 asio::awaitable<void> TunStack::answersOf(std::shared_ptr<UdpFlow> flow) {

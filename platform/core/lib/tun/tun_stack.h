@@ -39,6 +39,8 @@
 
 namespace ovplat::core {
 
+class MitmEngine;
+
 class TunStack {
 public:
   TunStack(boost::asio::any_io_executor executor, Router& router, Tracker& tracker, Resolver& resolver, DnsServer& dns,
@@ -52,6 +54,8 @@ public:
   void stop();
   bool running() const { return _fd >= 0; }
   void setRelayPool(RelayPool* pool) { _pool = pool; }
+  // The interception UDP flows ask whether QUIC to a host goes over TCP instead.
+  void setMitm(MitmEngine* mitm) { _mitm = mitm; }
 
   // What the translation holds now (for tests).
   size_t tcpEntries() const { return _byTuple.size(); }
@@ -89,6 +93,8 @@ private:
   boost::asio::awaitable<void> answerDnsUdp(tun::FourTuple tuple, std::string query);
   std::shared_ptr<UdpFlow> openFlow(const tun::FourTuple& tuple);
   boost::asio::awaitable<void> routeFlow(std::shared_ptr<UdpFlow> flow);
+  // One datagram of a routed flow on its way, counted.
+  void send(UdpFlow& flow, std::string payload);
   boost::asio::awaitable<void> answersOf(std::shared_ptr<UdpFlow> flow);
   void endFlow(const std::shared_ptr<UdpFlow>& flow);
 
@@ -99,6 +105,7 @@ private:
   DnsServer& _dns;
   const CoreLog& _log;
   RelayPool* _pool = nullptr;
+  MitmEngine* _mitm = nullptr;
 
   TunConfig _config;
   std::vector<Hijack> _hijack;
