@@ -161,7 +161,8 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
   const int rows = rowCount(group.all.size(), columns);
   const double headerHeight = _headerHeight;
   const double rowExtent = _rowExtent;
-  const bool bodyShown = motion->value() > 0 && rows > 0;
+  // Built from the first step of an unfold (status forward) until a fold has fully ended.
+  const bool bodyShown = motion->status() != tk::AnimationStatus::dismissed && rows > 0;
   const QString name = group.name;
   auto alive = _alive;
   auto onChange = [this, alive, name] {
