@@ -1,11 +1,11 @@
 #include "app/features/proxies/ui/proxies_list_view.h"
 
-#include "app/common/monogram.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold_actions.h"
 #include "app/common/ui/small_pieces.h"
+#include "app/common/ui/target_icon.h"
 #include "app/features/proxies/ui/proxies_tab_view.h"
 #include "app/features/proxies/ui/proxy_card.h"
 #include "app/features/proxies/ui/proxy_glyphs.h"
@@ -385,23 +385,28 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
                             tk::BoxShadow{withAlpha(scheme.shadow, 0.04 * k * w.lift), QPointF(0, 1), 3, 0}};
   }
 
-  // Icon: the group's monogram (remote and inline icons come with the target icon).
+  // Icon: the group's icon text, with its monogram as the fallback.
   tk::WidgetRef icon;
-  tk::TextStyle mark = TS::of(AppTextStyle::callout, context, true);
+  auto target = [&](double size, QColor color) -> tk::WidgetRef {
+    tavik::IconThemeData data;
+    data.size = size;
+    data.color = color;
+    return tk::make<tavik::IconTheme>(data, tk::make<CommonTargetIcon>(w.group.icon, tk::make<GroupMonogram>(w.group.name)));
+  };
+  const double rowHeight = listHeaderHeight(proxyLineHeightsOf(context)) - 20;  // the row inside both insets
+  const double adaptive = tk::MediaQuery::textScalerOf(context).factor;
   switch (iconStyle) {
     case ProxiesIconStyle::hidden: icon = tk::make<tk::SizedBox>(4.0, std::nullopt); break;
     case ProxiesIconStyle::plain:
-      mark.color = scheme.primary;
-      icon = tk::make<tk::Padding>(tk::EdgeInsets{2, 0, 10, 0}, tk::make<tk::Center>(tk::make<tk::Text>(monogramMark(w.group.name), mark)));
+      icon = tk::make<tk::Padding>(tk::EdgeInsets{2, 0, 10, 0}, tk::make<tk::Center>(target(rowHeight, scheme.primary)));
       break;
     case ProxiesIconStyle::filled: {
-      const double side = listHeaderHeight(proxyLineHeightsOf(context)) - 20;  // the row inside both insets
       tk::BoxDecoration tile;
       tile.color = tavik::SurfaceLevelExt::colorOf(tavik::SurfaceContext::raisedSurfaceLevel(context), scheme);
       tile.borderRadius = tk::BorderRadius::circular(kRadius - 10);
-      mark.color = scheme.onSurfaceVariant;
-      auto box = tk::make<tk::DecoratedBox>(tile, tk::make<tk::Center>(tk::make<tk::Text>(monogramMark(w.group.name), mark)));
-      icon = tk::make<tk::Padding>(tk::EdgeInsets{0, 0, 12, 0}, tk::make<tk::SizedBox>(side, side, box));
+      auto box = tk::make<tk::DecoratedBox>(
+          tile, tk::make<tk::Center>(target(std::max(0.0, rowHeight - 12 * adaptive), scheme.onSurfaceVariant)));
+      icon = tk::make<tk::Padding>(tk::EdgeInsets{0, 0, 12, 0}, tk::make<tk::SizedBox>(rowHeight, rowHeight, box));
       break;
     }
   }
