@@ -9,6 +9,7 @@
 #include "app/features/proxies/ui/proxy_metrics.h"
 #include "app/providers/proxy_view_state.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "app/tavik_ui/unfold/unfold_sliver.h"
 #include "toolkit/scrolling/sliver_grid.h"
 #include "toolkit/widgets/page_storage.h"
@@ -138,6 +139,18 @@ TEST_F(ProxiesListViewTest, TheScrollOffsetSurvivesAPageSwitch) {
   tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));  // another page
   showList();
   EXPECT_DOUBLE_EQ(list().controller()->offset(), 900);
+}
+
+TEST_F(ProxiesListViewTest, Pictures) {
+  resize(QSizeF(600, 700));
+  loadGroups({{u"Small"_qs, u"p2"_qs}});
+  proxies().updateCurrentUnfoldSet(OrderedSet<QString>{u"Small"_qs});
+  container().notifier(delayDataSourceProvider).setDelays({Delay{u"p1"_qs, originUrl("/ok"), 87}});
+  for (const auto& [brightness, name] :
+       {std::pair{tk::Brightness::light, "proxies_list_light"}, std::pair{tk::Brightness::dark, "proxies_list_dark"}}) {
+    show(tk::make<tk::PageStorage>(bucket, tk::make<ProxiesListView>()), brightness);
+    tavik::expectMatchesReference(tester.render(), name);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/features/proxies/ui/proxy_metrics.h"
 #include "app/providers/config.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
 
 namespace ov::testing {
 namespace {
@@ -128,6 +129,16 @@ TEST_F(ProxiesViewTest, TheJumpScrollsTheTabToTheSelectedProxysRow) {
   tester.pumpAndSettle();
   const double rowExtent = getRowExtent(proxyLineHeightsOf(tabView()->context()), ProxyCardType::standard);
   EXPECT_NEAR(tabView()->scrollControllerOf(u"G1"_qs)->offset(), 2 * rowExtent, 0.5);
+}
+
+TEST_F(ProxiesViewTest, TabPictures) {
+  loadGroups({{u"G2"_qs, u"p2"_qs}});
+  setType(ProxiesType::tab);
+  for (const auto& [brightness, name] :
+       {std::pair{tk::Brightness::light, "proxies_tabs_light"}, std::pair{tk::Brightness::dark, "proxies_tabs_dark"}}) {
+    show(tk::make<ProxiesView>(), brightness);
+    tavik::expectMatchesReference(tester.render(), name);
+  }
 }
 
 TEST_F(ProxiesViewTest, NoGroupsShowTheEmptyState) {
