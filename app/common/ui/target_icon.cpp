@@ -2,6 +2,7 @@
 
 #include "app/common/icon_bytes_cache.h"
 #include "app/common/monogram.h"
+#include "app/common/remote_icon_files.h"
 #include "app/common/string.h"
 #include "app/common/ui/svg_image.h"
 #include "app/models/path_glyph.h"
@@ -40,9 +41,58 @@ tk::WidgetRef CommonTargetIcon::build(tk::BuildContext& context) const {
   tk::WidgetRef shown = fallback ? fallback : tk::make<ImagePlaceholder>();
   if (icon.isEmpty()) return shown;
   const std::optional<QByteArray> bytes = inlineIconBytes(icon);
-  if (!bytes || bytes->isEmpty()) return shown;
+  if (!bytes || bytes->isEmpty()) return tk::make<ImageCacheWidget>(icon, shown);
   return bytesImage(*bytes, isSvg(icon), iconSizeOf(context), shown);
 }
+
+namespace {
+
+class ImageCacheWidgetState final : public tk::State<ImageCacheWidget> {
+ public:
+  void initState() override { _load(); }
+  void didUpdateWidget(const tk::Widget& old) override {
+    if (static_cast<const ImageCacheWidget&>(old).address == widget().address) return;
+    _failed = false;
+    _load();
+  }
+  void dispose() override { *_alive = false; }
+  tk::WidgetRef build(tk::BuildContext& context) override {
+    const double s = iconSizeOf(context);
+    if (!_bytes || _bytes->isEmpty()) {
+      if (_failed || widget().address.isEmpty()) return widget().fallback;
+      return tk::make<tk::SizedBox>(s, s);
+    }
+    return bytesImage(*_bytes, isSvg(widget().address), s, widget().fallback);
+  }
+
+ private:
+  void _load() {
+    const QString address = widget().address;
+    _bytes = remoteIconBytes().get(address);
+    if (address.isEmpty() || (_bytes && !_bytes->isEmpty())) return;
+    // A new generation: an answer for an address this view no longer shows is dropped.
+    *_alive = false;
+    _alive = std::make_shared<bool>(true);
+    remoteIconFiles().read(address, [this, alive = _alive, address](QByteArray bytes) {
+      if (!*alive) return;
+      // Equal bytes keep the earlier object, so the decoded picture is found again.
+      const std::optional<QByteArray> known = remoteIconBytes().get(address);
+      if (known && *known == bytes) bytes = *known;
+      if (!bytes.isEmpty()) remoteIconBytes().put(address, bytes);
+      setState([&] {
+        _bytes = bytes;
+        _failed = bytes.isEmpty();
+      });
+    });
+  }
+  std::optional<QByteArray> _bytes;
+  bool _failed = false;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+std::unique_ptr<tk::StateBase> ImageCacheWidget::createState() const { return std::make_unique<ImageCacheWidgetState>(); }
 
 tk::WidgetRef GroupMonogram::build(tk::BuildContext& context) const {
   const QString mark = monogramMark(name);

@@ -3,7 +3,7 @@
 // A target's icon (a proxy group, an icon set) from its one icon text: an inline Base64 data
 // URL drawn from its bytes (raster decoded at most 48 x 48, or SVG), the fallback (a monogram of
 // the name) when there is no usable picture, a neutral placeholder when there is neither.
-// Remote addresses show the fallback until their download lands.
+// A remote address is read through the remote icon files (an empty square while it loads).
 
 #include "toolkit/widgets/component.h"
 
@@ -26,6 +26,17 @@ class CommonTargetIcon final : public tk::StatelessWidget {
   QString icon;
   tk::WidgetRef fallback;
   tk::WidgetRef build(tk::BuildContext& context) const override;
+};
+
+// A remote icon: the last bytes read for the address at once, then the file's; the fallback once
+// the read ends without bytes.
+class ImageCacheWidget final : public tk::StatefulWidget {
+ public:
+  ImageCacheWidget(QString address, tk::WidgetRef fallback, tk::KeyRef key = nullptr)
+      : tk::StatefulWidget(std::move(key)), address(std::move(address)), fallback(std::move(fallback)) {}
+  QString address;
+  tk::WidgetRef fallback;
+  std::unique_ptr<tk::StateBase> createState() const override;
 };
 
 // The first letter or number of a name in a square of the icon size; the placeholder for a

@@ -5,6 +5,8 @@
 #include "app/common/ui/target_icon.h"
 
 #include "app/common/icon_bytes_cache.h"
+#include "app/common/remote_icon_files.h"
+#include "tests/app/request/loopback_server.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/tooltips/emoji_text.h"
@@ -13,6 +15,9 @@
 #include "toolkit/widgets/view_tester.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -68,6 +73,12 @@ TEST_F(TargetIconTest, EachKindOfIconTextShowsWhatItCan) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     show(tk::make<CommonTargetIcon>(c.icon, c.withFallback ? tk::make<GroupMonogram>(QStringLiteral("  -hk")) : nullptr));
+    // A payload that does not decode takes the remote road, which ends without bytes.
+    QDeadlineTimer deadline(5000);
+    while (!c.mark.isEmpty() && markShown().isEmpty() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      tester.pump();
+    }
     EXPECT_EQ(count<tk::RawImage>() > 0, c.image);
     EXPECT_EQ(markShown(), c.mark);
     EXPECT_EQ(count<ImagePlaceholder>() > 0, c.placeholder);
@@ -102,6 +113,76 @@ TEST_F(TargetIconTest, ANameWithoutAMarkShowsThePlaceholder) {
   EXPECT_EQ(count<ImagePlaceholder>(), 1u);
   show(tk::make<GroupMonogram>(QStringLiteral("\U0001F1EF\U0001F1F5")));
   EXPECT_EQ(markShown(), QStringLiteral("\U0001F1EF\U0001F1F5")) << "a flag stays whole";
+}
+
+TEST_F(TargetIconTest, ARemoteIconIsDownloadedOnceForTwoViewsAndAMissingOneFallsBack) {
+  QTemporaryDir folder;
+  RemoteIconFiles files(folder.path());
+  ov::test::LoopbackServer server;
+  QImage image(500, 300, QImage::Format_ARGB32);
+  image.fill(QColor(200, 40, 40));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  server.routes.insert("/g.png", {ov::test::httpResponse(200, "OK", {"Content-Type: image/png"}, png)});
+  const QString address = QString::fromLatin1(server.url("/g.png"));
+  const QString missing = QString::fromLatin1(server.url("/none.png"));
+
+  // Two views of one address ask together; one download serves both.
+  int answers = 0;
+  QByteArray first, second;
+  files.read(address, [&](QByteArray b) { first = b, ++answers; });
+  files.read(address, [&](QByteArray b) { second = b, ++answers; });
+  QByteArray none = "unset";
+  files.read(missing, [&](QByteArray b) { none = b, ++answers; });
+  QDeadlineTimer deadline(10000);
+  while (answers < 3 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(answers, 3);
+  EXPECT_EQ(first, png);
+  EXPECT_EQ(second, png);
+  EXPECT_TRUE(none.isEmpty()) << "a 404 gives no bytes";
+  EXPECT_EQ(files.downloads(), 2);
+
+  // Later readers take the stored file.
+  QByteArray third;
+  files.read(address, [&](QByteArray b) { third = b; });
+  deadline = QDeadlineTimer(5000);
+  while (third.isEmpty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(third, png);
+  EXPECT_EQ(files.downloads(), 2);
+  qsizetype asked = 0;
+  for (const QByteArray& r : server.requests) asked += r.contains("/g.png ");
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(TargetIconTest, TwoViewsOfARemoteIconShowItAfterOneDownload) {
+  QTemporaryDir folder;
+  auto files = std::make_shared<RemoteIconFiles>(folder.path());
+  const auto previous = replaceRemoteIconFiles(files);
+  ov::test::LoopbackServer server;
+  QImage image(64, 64, QImage::Format_ARGB32);
+  image.fill(QColor(10, 160, 90));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  server.routes.insert("/views.png", {ov::test::httpResponse(200, "OK", {"Content-Type: image/png"}, png)});
+  const QString address = QString::fromLatin1(server.url("/views.png"));
+  auto icon = [&] { return tk::make<CommonTargetIcon>(address, tk::make<GroupMonogram>(QStringLiteral("Group"))); };
+  show(tk::make<tk::Row>(std::vector<tk::WidgetRef>{icon(), icon()}));
+  EXPECT_EQ(count<tk::RawImage>(), 0u) << "loading: empty squares";
+  QDeadlineTimer deadline(10000);
+  while (count<tk::RawImage>() < 2 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    tester.pump();
+  }
+  EXPECT_EQ(count<tk::RawImage>(), 2u);
+  qsizetype asked = 0;
+  for (const QByteArray& r : server.requests) asked += r.contains("/views.png ");
+  EXPECT_EQ(asked, 1);
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  replaceRemoteIconFiles(previous);
 }
 
 }  // namespace
