@@ -12,6 +12,8 @@
 #include "app/tavik_ui/tooltips/emoji_text.h"
 #include "toolkit/widgets/basic.h"
 
+#include <QSet>
+
 namespace ov {
 
 namespace {
@@ -35,6 +37,18 @@ std::optional<QByteArray> inlineIconBytes(const QString& text) {
   const QByteArray bytes = getBase64(text).value_or(QByteArray());
   cache.put(text, bytes);  // an empty value: this payload is not decoded again
   return bytes;
+}
+
+void precacheTargetIcons(const QList<QString>& texts) {
+  QSet<QString> seen;
+  for (const QString& text : texts) {
+    if (text.isEmpty() || text.contains(QStringLiteral("base64,")) || seen.contains(text) || remoteIconBytes().contains(text))
+      continue;
+    seen.insert(text);
+    remoteIconFiles().read(text, [text](QByteArray bytes) {
+      if (!bytes.isEmpty()) remoteIconBytes().put(text, std::move(bytes));
+    });
+  }
 }
 
 tk::WidgetRef CommonTargetIcon::build(tk::BuildContext& context) const {

@@ -8,6 +8,7 @@
 #include "toolkit/widgets/component.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -18,6 +19,10 @@ namespace ov {
 // and kept in the inline icon cache; an empty array for a payload that does not decode; none
 // for a text that is not inline.
 std::optional<QByteArray> inlineIconBytes(const QString& text);
+
+// Reads ahead the remote icons of `texts` (the distinct non-empty ones that are not inline and
+// not yet in memory) into the remote icon cache, so that views show them in their first frame.
+void precacheTargetIcons(const QList<QString>& texts);
 
 class CommonTargetIcon final : public tk::StatelessWidget {
  public:

@@ -35,8 +35,8 @@ QString pngDataUrl(QSize size) {
   return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
-const QString kSvgUrl = QStringLiteral("data:image/svg+xml;base64,") +
-                        QString::fromLatin1(QByteArray(R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)").toBase64());
+const QByteArray kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)";
+const QString kSvgUrl = QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(kSvg.toBase64());
 
 class TargetIconTest : public ::testing::Test {
  protected:
@@ -182,6 +182,24 @@ TEST_F(TargetIconTest, TwoViewsOfARemoteIconShowItAfterOneDownload) {
   for (const QByteArray& r : server.requests) asked += r.contains("/views.png ");
   EXPECT_EQ(asked, 1);
   tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  replaceRemoteIconFiles(previous);
+}
+
+TEST_F(TargetIconTest, PrecachingReadsEachRemoteIconOnceIntoMemory) {
+  QTemporaryDir folder;
+  auto files = std::make_shared<RemoteIconFiles>(folder.path());
+  const auto previous = replaceRemoteIconFiles(files);
+  ov::test::LoopbackServer server;
+  server.routes.insert("/pre.svg", {ov::test::httpResponse(200, "OK", {"Content-Type: image/svg+xml"}, kSvg)});
+  const QString address = QString::fromLatin1(server.url("/pre.svg"));
+  remoteIconBytes().remove(address);
+  precacheTargetIcons({address, QString(), address, kSvgUrl});
+  EXPECT_EQ(files->downloads(), 1) << "one read for the remote text; the empty and inline ones are skipped";
+  QDeadlineTimer deadline(5000);
+  while (!remoteIconBytes().contains(address) && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(remoteIconBytes().get(address), kSvg);
+  precacheTargetIcons({address});
+  EXPECT_EQ(files->downloads(), 1) << "already in memory";
   replaceRemoteIconFiles(previous);
 }
 
