@@ -168,6 +168,7 @@ QString AppPath::downloadDirPath() const {
 }
 
 QString AppPath::updateDirPath() const { return join({_cacheDir.get(), QStringLiteral("update")}); }
+QString AppPath::iconCacheDirPath() const { return join({_cacheDir.get(), QStringLiteral("icons")}); }
 QString AppPath::tempPath() const { return _tempDir.get(); }
 QString AppPath::tempFilePath() const { return join({tempPath(), QStringLiteral("temp") + uniqueId()}); }
 

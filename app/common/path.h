@@ -71,6 +71,8 @@ public:
     // The downloads folder; the data folder when the platform has none.
     QString downloadDirPath() const;
     QString updateDirPath() const;
+    // Downloaded remote icons, one file per address.
+    QString iconCacheDirPath() const;
     QString tempPath() const;
     // A fresh path in the temporary folder: "temp" and a new uniqueId.
     QString tempFilePath() const;

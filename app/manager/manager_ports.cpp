@@ -7,6 +7,7 @@
 #include "app/common/function.h"
 #include "app/common/local_ip.h"
 #include "app/common/print.h"
+#include "app/common/ui/target_icon.h"
 #include "app/manager/app_tray.h"
 #include "app/manager/auto_launch.h"
 #include "app/manager/proxy_manager.h"
@@ -120,6 +121,7 @@ void fillActionPorts(ManagerPorts& ports, ProviderContainer& container) {
     debouncer().call(FunctionTag::savePreferences, [system] { runLogged(QString(), system()->_savePreferencesSafely()); });
   };
   ports.toggleRunning = [common] { common()->toggleRunning(); };
+  ports.precacheIcons = [](const QList<QString>& icons) { precacheTargetIcons(icons); };
   ports.updateMode = [common] { common()->updateMode(); };
   ports.updateVisible = [system] { runLogged(QStringLiteral("Window operation failed: "), system()->updateVisible()); };
   ports.updateTun = [system] { system()->updateTun(); };

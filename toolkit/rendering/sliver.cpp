@@ -1,5 +1,6 @@
 #include "toolkit/rendering/sliver.h"
 
+#include "toolkit/rendering/pinned_geometry.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/scrolling/scroll_position.h"
 
@@ -122,18 +123,7 @@ void RenderSliverPinnedHeader::performLayout() {
   if (!_child) return setGeometry({});
   _child->layoutBox(c.asBoxConstraints(), true);
   const double extent = mainExtentOf(*_child);
-  SliverGeometry g;
-  g.scrollExtent = extent;
-  // Always painted whole at the leading edge; it only takes layout room while scrolled into view,
-  // so what follows scrolls under it.
-  g.paintExtent = std::min(extent, c.remainingPaintExtent);
-  g.layoutExtent = std::clamp(extent - c.scrollOffset, 0.0, g.paintExtent);
-  g.maxPaintExtent = extent;
-  g.hitTestExtent = g.paintExtent;
-  g.cacheExtent = calculateCacheOffset(c, 0, extent);
-  g.visible = g.paintExtent > 0;
-  g.hasVisualOverflow = extent > c.remainingPaintExtent;
-  setGeometry(g);
+  setGeometry(pinnedHeaderGeometry(c, extent, calculateCacheOffset(c, 0, extent)));
 }
 
 // ---- extent tree

@@ -1,5 +1,6 @@
 #include "toolkit/scrolling/pinned_header_builder.h"
 
+#include "toolkit/rendering/pinned_geometry.h"
 #include "toolkit/widgets/build_error.h"
 
 namespace tk {
@@ -64,18 +65,7 @@ void RenderPinnedHeaderBuilder::performLayout() {
   if (!_child) return setGeometry({});
   _child->layoutBox(c.asBoxConstraints(), true);
   const double extent = mainExtentOf(*_child);
-  SliverGeometry g;
-  g.scrollExtent = extent;
-  // Painted whole at the leading edge; it takes layout room only while scrolled into view, so
-  // what follows scrolls under it.
-  g.paintExtent = std::min(extent, c.remainingPaintExtent);
-  g.layoutExtent = std::clamp(extent - c.scrollOffset, 0.0, g.paintExtent);
-  g.maxPaintExtent = extent;
-  g.hitTestExtent = g.paintExtent;
-  g.cacheExtent = calculateCacheOffset(c, 0, extent);
-  g.visible = g.paintExtent > 0;
-  g.hasVisualOverflow = extent > c.remainingPaintExtent;
-  setGeometry(g);
+  setGeometry(pinnedHeaderGeometry(c, extent, calculateCacheOffset(c, 0, extent)));
 }
 
 std::unique_ptr<Element> PinnedHeaderBuilder::createElement() const {

@@ -146,6 +146,8 @@ GroupDef readGroup(const YAML::Node& node) {
   static const std::set<std::string> kinds = {"select", "url-test", "fallback", "load-balance", "relay"};
   if (!kinds.count(g.type)) throw ConfigError("group \"" + g.name + "\" has unknown type \"" + g.type + "\"" + at(node));
   if (node["url"]) g.url = scalar<std::string>(node["url"], "group url");
+  if (node["hidden"]) g.hidden = scalar<bool>(node["hidden"], "group hidden");
+  if (node["icon"]) g.icon = scalar<std::string>(node["icon"], "group icon");
   auto number = [&](const char* key, int64_t& into, int64_t max, const char* unit) {
     if (!node[key]) return;
     into = scalar<int64_t>(node[key], std::string("group ") + key);

@@ -69,6 +69,8 @@ struct GroupDef {
   int64_t tolerance = 0;    // url-test: milliseconds a faster member must win by to be taken
   int64_t timeout = 0;      // milliseconds per member test; the core's when 0
   std::string strategy;     // load-balance: "consistent-hashing" (the default), "round-robin", "sticky-sessions"
+  bool hidden = false;      // left out of the client's rule-mode lists
+  std::string icon;         // the client's picture of the group: a data URL or an image address
 };
 
 // A DNS server the core asks: plain DNS over "udp" or "tcp", DNS over HTTPS ("https") or over

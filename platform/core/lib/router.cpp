@@ -317,13 +317,18 @@ Json Router::proxies() const {
   plain("REJECT", "Reject", false);
   plain("REJECT-DROP", "RejectDrop", false);
   for (const auto& p : _config->proxies) plain(p.name, proxyTypeName(p.type), carriesUdp(p));
-  auto group = [&](const std::string& name, const std::string& type, const std::vector<std::string>& list) {
-    appendMember(map, name, {{"name", name}, {"type", type}, {"now", selected(name)}, {"all", list},
-                             {"udp", false}, {"history", history(name)}});
+  auto group = [&](const std::string& name, const std::string& type, const std::vector<std::string>& list, bool hidden,
+                   const std::string& url, const std::string& icon) {
+    Json entry{{"name", name}, {"type", type},          {"now", selected(name)}, {"all", list},
+               {"udp", false}, {"history", history(name)}, {"hidden", hidden}};
+    if (!url.empty()) entry["testUrl"] = url;
+    if (!icon.empty()) entry["icon"] = icon;
+    appendMember(map, name, std::move(entry));
     all.push_back(name);
   };
-  for (const auto& g : _config->groups) group(g.name, groupTypeName(g.type), g.proxies);
-  group(kGlobal, "Selector", globalMembers());
+  for (const auto& g : _config->groups) group(g.name, groupTypeName(g.type), g.proxies, g.hidden, g.url, g.icon);
+  // The whole list: shown in global mode only.
+  group(kGlobal, "Selector", globalMembers(), true, {}, {});
   return {{"proxies", std::move(map)}, {"all", std::move(all)}};
 }
 

@@ -25,6 +25,21 @@ std::shared_ptr<const ovplat::core::Config> groupsConfig(const std::string& grou
   return std::make_shared<const ovplat::core::Config>(ovplat::core::parseConfig(text + "proxy-groups:\n" + groups));
 }
 
+TEST(GroupList, GroupsReportTheirVisibilityTestUrlAndIcon) {
+  Router router;
+  router.apply(groupsConfig(
+      "  - {name: Shown, type: select, proxies: [a, b], url: 'http://127.0.0.1:9/t', icon: 'https://127.0.0.1/i.png'}\n"
+      "  - {name: Quiet, type: select, proxies: [a], hidden: true}\n"));
+  const auto list = router.proxies();
+  EXPECT_EQ(list["proxies"]["Shown"]["hidden"], false);
+  EXPECT_EQ(list["proxies"]["Shown"]["testUrl"], "http://127.0.0.1:9/t");
+  EXPECT_EQ(list["proxies"]["Shown"]["icon"], "https://127.0.0.1/i.png");
+  EXPECT_EQ(list["proxies"]["Quiet"]["hidden"], true);
+  EXPECT_FALSE(list["proxies"]["Quiet"].contains("testUrl"));
+  EXPECT_FALSE(list["proxies"]["Quiet"].contains("icon"));
+  EXPECT_EQ(list["proxies"]["GLOBAL"]["hidden"], true) << "the whole list belongs to global mode";
+}
+
 TEST(GroupChoice, UrlTestTakesTheFastestBeyondTheTolerance) {
   Router router;
   int rechosen = 0;  // each new choice is told, so the route version can rise

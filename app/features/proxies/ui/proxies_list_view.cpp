@@ -1,11 +1,11 @@
 #include "app/features/proxies/ui/proxies_list_view.h"
 
-#include "app/common/monogram.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold_actions.h"
 #include "app/common/ui/small_pieces.h"
+#include "app/common/ui/target_icon.h"
 #include "app/features/proxies/ui/proxies_tab_view.h"
 #include "app/features/proxies/ui/proxy_card.h"
 #include "app/features/proxies/ui/proxy_glyphs.h"
@@ -40,6 +40,7 @@
 #include "toolkit/widgets/text.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -90,6 +91,7 @@ void ProxiesListViewState::dispose() {
     motion->stop();
   }
   _motions.clear();
+  _sections.clear();
 }
 
 tk::AnimationControllerRef ProxiesListViewState::_motion(const QString& groupName, bool unfolded) {
@@ -155,13 +157,22 @@ void ProxiesListViewState::scrollToGroupSelected(const QString& groupName) {
 }
 
 std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext& context, const Group& group, bool unfolded) {
-  std::vector<tk::WidgetRef> out;
   const tk::AnimationControllerRef motion = _motion(group.name, unfolded);
   const int columns = _layout.columns;
   const int rows = rowCount(group.all.size(), columns);
   const double headerHeight = _headerHeight;
   const double rowExtent = _rowExtent;
-  const bool bodyShown = motion->value() > 0 && rows > 0;
+  // Built from the first step of an unfold (status forward) until a fold has fully ended.
+  const bool bodyShown = motion->status() != tk::AnimationStatus::dismissed && rows > 0;
+  const tavik::ColorScheme& scheme = tavik::Theme::of(context)->colorScheme;
+  const SectionKey key{group, unfolded, bodyShown, columns, rowExtent, headerHeight, _screenHeight, _spacing, _state.proxyCardType,
+                       tavik::SurfaceLevelExt::colorOf(tavik::SurfaceScope::of(context), scheme).rgba(),
+                       tavik::SurfaceLevelExt::colorOf(tavik::SurfaceContext::raisedSurfaceLevel(context), scheme).rgba()};
+  Section& section = _sections[group.name];
+  if (!section.slivers.empty() && section.key == key) return section.slivers;
+  section.key = key;
+  std::vector<tk::WidgetRef>& out = section.slivers;
+  out.clear();
   const QString name = group.name;
   auto alive = _alive;
   auto onChange = [this, alive, name] {
@@ -172,31 +183,46 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
   };
   const QColor surface = tavik::SurfaceLevelExt::colorOf(tavik::SurfaceScope::of(context), tavik::Theme::of(context)->colorScheme);
 
-  // The header, recomputed from the scroll's constraints at every layout.
+  // The header, recomputed from the scroll's constraints at every layout; the same view comes
+  // back while what it shows (floating, lift, overlap, surface) stays, so nothing below rebuilds.
+  struct HeaderCache {
+    std::optional<std::array<double, 3>> inputs;  // floating, lift, overlap; none: the empty box
+    tk::WidgetRef view;
+  };
+  auto cache = std::make_shared<HeaderCache>();
   out.push_back(tk::make<tk::PinnedHeaderBuilder>(
-      [group, unfolded, motion, rows, headerHeight, rowExtent, onChange, onScroll, surface, bodyShown](
+      [group, unfolded, motion, rows, headerHeight, rowExtent, onChange, onScroll, surface, bodyShown, cache](
           tk::BuildContext&, const tk::SliverConstraints& c) -> tk::WidgetRef {
         const double bodyExtent = unfolded && rows > 0 ? rows * rowExtent + 2 : 0;
         const double sectionExtent = headerHeight + (bodyShown ? rows * rowExtent + 2 : 0);
-        if (c.remainingCacheExtent <= 0 || sectionExtent <= c.scrollOffset + c.cacheOrigin)
-          return tk::make<tk::SizedBox>(std::nullopt, headerHeight);
+        if (c.remainingCacheExtent <= 0 || sectionExtent <= c.scrollOffset + c.cacheOrigin) {
+          if (!cache->view || cache->inputs) {
+            cache->inputs.reset();
+            cache->view = tk::make<tk::SizedBox>(std::nullopt, headerHeight);
+          }
+          return cache->view;
+        }
         const double s = unfolded ? c.scrollOffset + c.overlap : 0;
         const double floating = std::clamp(s / 16, 0.0, 1.0);
         const double lift = std::clamp(std::min(s, bodyExtent - s) / 16, 0.0, 1.0);
+        const double overlap = unfolded ? c.overlap : 0;
+        const std::array<double, 3> inputs{floating, lift, overlap};
+        if (cache->view && cache->inputs == inputs) return cache->view;
+        cache->inputs = inputs;
         auto header = tk::make<tk::SizedBox>(std::nullopt, headerHeight,
                                              tk::make<ListHeader>(group, unfolded, motion, floating, lift, onChange, onScroll));
-        if (!bodyShown) return tk::make<tk::RepaintBoundary>(header);
+        if (!bodyShown) return cache->view = tk::make<tk::RepaintBoundary>(header);
         // Cards passing under the pinned header do not show above it.
         tk::BoxDecoration fill;
         fill.color = surface;
         auto filler = tk::make<tk::Positioned>(tk::make<tk::DecoratedBox>(fill));
         filler->left = 0;
         filler->right = 0;
-        filler->top = -c.overlap;
-        filler->height = c.overlap + headerHeight / 2;
+        filler->top = -overlap;
+        filler->height = overlap + headerHeight / 2;
         auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{filler, header});
         stack->clipBehavior = tk::Clip::none;
-        return tk::make<tk::RepaintBoundary>(stack);
+        return cache->view = tk::make<tk::RepaintBoundary>(stack);
       },
       textKey(QStringLiteral("header:") + group.name)));
 
@@ -287,6 +313,7 @@ tk::WidgetRef ProxiesListViewState::build(tk::BuildContext& context) {
     }
     it->second->removeStatusListener(_statusListeners[it->first]);
     _statusListeners.erase(it->first);
+    _sections.erase(it->first);
     it->second->stop();
     it = _motions.erase(it);
   }
@@ -358,23 +385,28 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
                             tk::BoxShadow{withAlpha(scheme.shadow, 0.04 * k * w.lift), QPointF(0, 1), 3, 0}};
   }
 
-  // Icon: the group's monogram (remote and inline icons come with the target icon).
+  // Icon: the group's icon text, with its monogram as the fallback.
   tk::WidgetRef icon;
-  tk::TextStyle mark = TS::of(AppTextStyle::callout, context, true);
+  auto target = [&](double size, QColor color) -> tk::WidgetRef {
+    tavik::IconThemeData data;
+    data.size = size;
+    data.color = color;
+    return tk::make<tavik::IconTheme>(data, tk::make<CommonTargetIcon>(w.group.icon, tk::make<GroupMonogram>(w.group.name)));
+  };
+  const double rowHeight = listHeaderHeight(proxyLineHeightsOf(context)) - 20;  // the row inside both insets
+  const double adaptive = tk::MediaQuery::textScalerOf(context).factor;
   switch (iconStyle) {
     case ProxiesIconStyle::hidden: icon = tk::make<tk::SizedBox>(4.0, std::nullopt); break;
     case ProxiesIconStyle::plain:
-      mark.color = scheme.primary;
-      icon = tk::make<tk::Padding>(tk::EdgeInsets{2, 0, 10, 0}, tk::make<tk::Center>(tk::make<tk::Text>(monogramMark(w.group.name), mark)));
+      icon = tk::make<tk::Padding>(tk::EdgeInsets{2, 0, 10, 0}, tk::make<tk::Center>(target(rowHeight, scheme.primary)));
       break;
     case ProxiesIconStyle::filled: {
-      const double side = listHeaderHeight(proxyLineHeightsOf(context)) - 20;  // the row inside both insets
       tk::BoxDecoration tile;
       tile.color = tavik::SurfaceLevelExt::colorOf(tavik::SurfaceContext::raisedSurfaceLevel(context), scheme);
       tile.borderRadius = tk::BorderRadius::circular(kRadius - 10);
-      mark.color = scheme.onSurfaceVariant;
-      auto box = tk::make<tk::DecoratedBox>(tile, tk::make<tk::Center>(tk::make<tk::Text>(monogramMark(w.group.name), mark)));
-      icon = tk::make<tk::Padding>(tk::EdgeInsets{0, 0, 12, 0}, tk::make<tk::SizedBox>(side, side, box));
+      auto box = tk::make<tk::DecoratedBox>(
+          tile, tk::make<tk::Center>(target(std::max(0.0, rowHeight - 12 * adaptive), scheme.onSurfaceVariant)));
+      icon = tk::make<tk::Padding>(tk::EdgeInsets{0, 0, 12, 0}, tk::make<tk::SizedBox>(rowHeight, rowHeight, box));
       break;
     }
   }

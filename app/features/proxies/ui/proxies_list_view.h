@@ -46,6 +46,24 @@ class ProxiesListViewState final : public tk::State<ProxiesListView> {
   tk::WidgetRef _buildScroll(tk::BuildContext& context, double width);
   std::vector<tk::WidgetRef> _groupSlivers(tk::BuildContext& context, const Group& group, bool unfolded);
 
+  // A group's slivers are made again only when what they show changed, so an unfold or a
+  // selection rebuilds one section and not the whole list.
+  struct SectionKey {
+    Group group;
+    bool unfolded = false;
+    bool bodyShown = false;
+    int columns = 1;
+    double rowExtent = 0, headerHeight = 0, screenHeight = 0, spacing = 0;
+    ProxyCardType cardType = ProxyCardType::standard;
+    QRgb surface = 0, raised = 0;
+    bool operator==(const SectionKey&) const = default;
+  };
+  struct Section {
+    SectionKey key;
+    std::vector<tk::WidgetRef> slivers;
+  };
+  std::map<QString, Section> _sections;
+
   ProviderWatches _watches{[this] { setState(); }};
   ProviderSubscription _unfoldListener;
   tk::ScrollControllerRef _scroll = std::make_shared<tk::ScrollController>();

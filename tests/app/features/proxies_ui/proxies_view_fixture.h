@@ -14,6 +14,7 @@
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -47,6 +48,11 @@ class ProxiesViewFixture : public ProxiesFixture {
     tester.pumpAndSettle();
   }
 
+  void resize(QSizeF size) {
+    tk::MediaQueryData media = tester.mediaData();
+    media.size = size;
+    tester.setMediaData(media);
+  }
   tk::SemanticsNode tree() { return tk::buildSemanticsTree(tester.view().renderView()); }
   std::vector<const tk::SemanticsNode*> all(const std::function<bool(const tk::SemanticsNode&)>& match, const tk::SemanticsNode& root) {
     std::vector<const tk::SemanticsNode*> out;

@@ -1,0 +1,103 @@
+#include "app/common/remote_icon_files.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
+
+#include "app/common/path.h"
+#include "app/common/print.h"
+
+namespace ov {
+
+RemoteIconFiles::RemoteIconFiles(QString directory)
+    : _directory(std::move(directory)), _network(std::make_unique<QNetworkAccessManager>()) {}
+
+RemoteIconFiles::~RemoteIconFiles() { *_alive = false; }
+
+QString RemoteIconFiles::_pathOf(const QString& address) const {
+  // The address itself never reaches the file system: its digest names the file.
+  return _directory + u'/' + QString::fromLatin1(QCryptographicHash::hash(address.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
+
+void RemoteIconFiles::read(const QString& address, std::function<void(QByteArray)> done) {
+  const QFileInfo file(_pathOf(address));
+  if (file.exists() && file.lastModified().daysTo(QDateTime::currentDateTime()) < kMaxAgeDays) {
+    QFile f(file.filePath());
+    QByteArray bytes = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    if (!bytes.isEmpty()) {
+      QTimer::singleShot(0, [alive = _alive, done = std::move(done), bytes = std::move(bytes)] {
+        if (*alive) done(bytes);
+      });
+      return;
+    }
+  }
+  auto& waiting = _waiting[address];
+  waiting.append(std::move(done));
+  if (waiting.size() > 1) return;  // its download runs or waits already
+  _queue.append(address);
+  _startNext();
+}
+
+void RemoteIconFiles::_startNext() {
+  while (_running < kMaxDownloads && !_queue.isEmpty()) {
+    const QString address = _queue.takeFirst();
+    ++_running;
+    ++_downloads;
+    QNetworkRequest request{QUrl(address)};
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    QNetworkReply* reply = _network->get(request);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, alive = _alive, reply, address] {
+      reply->deleteLater();
+      if (!*alive) return;
+      --_running;
+      QByteArray bytes;
+      if (reply->error() == QNetworkReply::NoError)
+        bytes = reply->readAll();
+      else
+        commonPrint().log(QStringLiteral("Failed to read icon ") + address + QStringLiteral(": ") + reply->errorString());
+      if (!bytes.isEmpty()) _store(address, bytes);
+      _finish(address, bytes);
+      _startNext();
+    });
+  }
+}
+
+void RemoteIconFiles::_finish(const QString& address, const QByteArray& bytes) {
+  const QList<std::function<void(QByteArray)>> callbacks = _waiting.take(address);
+  for (const auto& done : callbacks) done(bytes);
+}
+
+void RemoteIconFiles::_store(const QString& address, const QByteArray& bytes) {
+  QDir().mkpath(_directory);
+  QFile file(_pathOf(address));
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return;
+  file.close();
+  QFileInfoList files = QDir(_directory).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);  // oldest first
+  for (qsizetype i = 0; i + kMaxFiles < files.size(); ++i) QFile::remove(files[i].filePath());
+}
+
+namespace {
+std::shared_ptr<RemoteIconFiles>& sharedFiles() {
+  static std::shared_ptr<RemoteIconFiles> files;
+  return files;
+}
+}  // namespace
+
+RemoteIconFiles& remoteIconFiles() {
+  std::shared_ptr<RemoteIconFiles>& files = sharedFiles();
+  if (!files) files = std::make_shared<RemoteIconFiles>(appPath().iconCacheDirPath());
+  return *files;
+}
+
+std::shared_ptr<RemoteIconFiles> replaceRemoteIconFiles(std::shared_ptr<RemoteIconFiles> next) {
+  std::shared_ptr<RemoteIconFiles> previous = std::move(sharedFiles());
+  sharedFiles() = std::move(next);
+  return previous;
+}
+
+}  // namespace ov

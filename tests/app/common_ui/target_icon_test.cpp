@@ -1,0 +1,207 @@
+// A target's icon from its icon text: inline raster and SVG data URLs drawn from their bytes
+// (decoded once per text), a payload that does not decode or an empty text falling back to the
+// monogram, and the placeholder without a fallback or a mark.
+
+#include "app/common/ui/target_icon.h"
+
+#include "app/common/icon_bytes_cache.h"
+#include "app/common/remote_icon_files.h"
+#include "tests/app/request/loopback_server.h"
+#include "app/tavik_ui/icons/glyph_painter.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "app/tavik_ui/tooltips/emoji_text.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/raw_image.h"
+#include "toolkit/widgets/view_tester.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace ov {
+namespace {
+
+QString pngDataUrl(QSize size) {
+  QImage image(size, QImage::Format_ARGB32);
+  image.fill(QColor(0, 128, 255));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+const QByteArray kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)";
+const QString kSvgUrl = QStringLiteral("data:image/svg+xml;base64,") + QString::fromLatin1(kSvg.toBase64());
+
+class TargetIconTest : public ::testing::Test {
+ protected:
+  void show(tk::WidgetRef icon) {
+    tester.pumpWidget(tk::make<tavik::Theme>(tavik::ThemeData::create({}), tk::make<tk::Align>(tk::Alignment::topLeft(), icon)));
+  }
+  template <class W>
+  size_t count() {
+    return tester.findAll([](tk::Element& e) { return typeid(e.widget()) == typeid(W); }).size();
+  }
+  QString markShown() {
+    tk::Element* e = tester.findWidget<tavik::EmojiText>();
+    return e ? static_cast<const tavik::EmojiText&>(e->widget()).text : QString();
+  }
+  tk::ViewTester tester{QSizeF(200, 100)};
+};
+
+TEST_F(TargetIconTest, EachKindOfIconTextShowsWhatItCan) {
+  struct Case {
+    const char* what;
+    QString icon;
+    bool withFallback;
+    bool image;        // a picture from bytes
+    QString mark;      // the monogram shown instead, when not empty
+    bool placeholder;  // the neutral picture
+  };
+  const Case cases[] = {
+      {"an inline PNG", pngDataUrl(QSize(500, 300)), true, true, {}, false},
+      {"an inline SVG", kSvgUrl, true, true, {}, false},
+      {"an inline PNG with nothing after its marker", QStringLiteral("data:image/png;base64,"), true, false, QStringLiteral("H"), false},
+      {"an empty text", QString(), true, false, QStringLiteral("H"), false},
+      {"an empty text and no fallback", QString(), false, false, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    show(tk::make<CommonTargetIcon>(c.icon, c.withFallback ? tk::make<GroupMonogram>(QStringLiteral("  -hk")) : nullptr));
+    // A payload that does not decode takes the remote road, which ends without bytes.
+    QDeadlineTimer deadline(5000);
+    while (!c.mark.isEmpty() && markShown().isEmpty() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      tester.pump();
+    }
+    EXPECT_EQ(count<tk::RawImage>() > 0, c.image);
+    EXPECT_EQ(markShown(), c.mark);
+    EXPECT_EQ(count<ImagePlaceholder>() > 0, c.placeholder);
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  }
+}
+
+TEST_F(TargetIconTest, AnInlineTextIsDecodedOnceAndABadPayloadIsRemembered) {
+  const QString icon = pngDataUrl(QSize(20, 20));
+  decodedIconBytes().remove(icon);
+  const std::optional<QByteArray> first = inlineIconBytes(icon);
+  ASSERT_TRUE(first && !first->isEmpty());
+  EXPECT_TRUE(decodedIconBytes().contains(icon));
+  const std::optional<QByteArray> again = inlineIconBytes(icon);
+  EXPECT_EQ(again->constData(), first->constData()) << "the cached bytes, not a second decode";
+
+  const QString bad = QStringLiteral("data:image/png;base64,@@@");
+  EXPECT_EQ(inlineIconBytes(bad), QByteArray());
+  EXPECT_EQ(decodedIconBytes().get(bad), QByteArray()) << "known to have no bytes";
+  EXPECT_EQ(inlineIconBytes(QStringLiteral("https://127.0.0.1/icon.png")), std::nullopt);
+}
+
+TEST_F(TargetIconTest, AWidePngDecodesWithinFortyEightPixels) {
+  show(tk::make<CommonTargetIcon>(pngDataUrl(QSize(500, 300))));
+  tk::Element* e = tester.findWidget<tk::RawImage>();
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(static_cast<const tk::RawImage&>(e->widget()).image.size(), QSize(48, 29));
+}
+
+TEST_F(TargetIconTest, ANameWithoutAMarkShowsThePlaceholder) {
+  show(tk::make<GroupMonogram>(QString()));
+  EXPECT_EQ(count<ImagePlaceholder>(), 1u);
+  show(tk::make<GroupMonogram>(QStringLiteral("\U0001F1EF\U0001F1F5")));
+  EXPECT_EQ(markShown(), QStringLiteral("\U0001F1EF\U0001F1F5")) << "a flag stays whole";
+}
+
+TEST_F(TargetIconTest, ARemoteIconIsDownloadedOnceForTwoViewsAndAMissingOneFallsBack) {
+  QTemporaryDir folder;
+  RemoteIconFiles files(folder.path());
+  ov::test::LoopbackServer server;
+  QImage image(500, 300, QImage::Format_ARGB32);
+  image.fill(QColor(200, 40, 40));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  server.routes.insert("/g.png", {ov::test::httpResponse(200, "OK", {"Content-Type: image/png"}, png)});
+  const QString address = QString::fromLatin1(server.url("/g.png"));
+  const QString missing = QString::fromLatin1(server.url("/none.png"));
+
+  // Two views of one address ask together; one download serves both.
+  int answers = 0;
+  QByteArray first, second;
+  files.read(address, [&](QByteArray b) { first = b, ++answers; });
+  files.read(address, [&](QByteArray b) { second = b, ++answers; });
+  QByteArray none = "unset";
+  files.read(missing, [&](QByteArray b) { none = b, ++answers; });
+  QDeadlineTimer deadline(10000);
+  while (answers < 3 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(answers, 3);
+  EXPECT_EQ(first, png);
+  EXPECT_EQ(second, png);
+  EXPECT_TRUE(none.isEmpty()) << "a 404 gives no bytes";
+  EXPECT_EQ(files.downloads(), 2);
+
+  // Later readers take the stored file.
+  QByteArray third;
+  files.read(address, [&](QByteArray b) { third = b; });
+  deadline = QDeadlineTimer(5000);
+  while (third.isEmpty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(third, png);
+  EXPECT_EQ(files.downloads(), 2);
+  qsizetype asked = 0;
+  for (const QByteArray& r : server.requests) asked += r.contains("/g.png ");
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(TargetIconTest, TwoViewsOfARemoteIconShowItAfterOneDownload) {
+  QTemporaryDir folder;
+  auto files = std::make_shared<RemoteIconFiles>(folder.path());
+  const auto previous = replaceRemoteIconFiles(files);
+  ov::test::LoopbackServer server;
+  QImage image(64, 64, QImage::Format_ARGB32);
+  image.fill(QColor(10, 160, 90));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  server.routes.insert("/views.png", {ov::test::httpResponse(200, "OK", {"Content-Type: image/png"}, png)});
+  const QString address = QString::fromLatin1(server.url("/views.png"));
+  auto icon = [&] { return tk::make<CommonTargetIcon>(address, tk::make<GroupMonogram>(QStringLiteral("Group"))); };
+  show(tk::make<tk::Row>(std::vector<tk::WidgetRef>{icon(), icon()}));
+  EXPECT_EQ(count<tk::RawImage>(), 0u) << "loading: empty squares";
+  QDeadlineTimer deadline(10000);
+  while (count<tk::RawImage>() < 2 && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    tester.pump();
+  }
+  EXPECT_EQ(count<tk::RawImage>(), 2u);
+  qsizetype asked = 0;
+  for (const QByteArray& r : server.requests) asked += r.contains("/views.png ");
+  EXPECT_EQ(asked, 1);
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  replaceRemoteIconFiles(previous);
+}
+
+TEST_F(TargetIconTest, PrecachingReadsEachRemoteIconOnceIntoMemory) {
+  QTemporaryDir folder;
+  auto files = std::make_shared<RemoteIconFiles>(folder.path());
+  const auto previous = replaceRemoteIconFiles(files);
+  ov::test::LoopbackServer server;
+  server.routes.insert("/pre.svg", {ov::test::httpResponse(200, "OK", {"Content-Type: image/svg+xml"}, kSvg)});
+  const QString address = QString::fromLatin1(server.url("/pre.svg"));
+  remoteIconBytes().remove(address);
+  precacheTargetIcons({address, QString(), address, kSvgUrl});
+  EXPECT_EQ(files->downloads(), 1) << "one read for the remote text; the empty and inline ones are skipped";
+  QDeadlineTimer deadline(5000);
+  while (!remoteIconBytes().contains(address) && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(remoteIconBytes().get(address), kSvg);
+  precacheTargetIcons({address});
+  EXPECT_EQ(files->downloads(), 1) << "already in memory";
+  replaceRemoteIconFiles(previous);
+}
+
+}  // namespace
+}  // namespace ov
