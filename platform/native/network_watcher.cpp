@@ -26,6 +26,12 @@ bool isWireless(const std::string& name) {
   return ::access((base + "/wireless").c_str(), F_OK) == 0 || ::access((base + "/phy80211").c_str(), F_OK) == 0;
 }
 
+// NLMSG_OK without its mixed-sign comparison: `left` stays signed, since NLMSG_NEXT can take it
+// below zero on a short last message.
+bool messageFits(const nlmsghdr* h, int left) {
+  return left >= int(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr) && h->nlmsg_len <= unsigned(left);
+}
+
 }  // namespace
 
 NetlinkNetworkSource::NetlinkNetworkSource() = default;
@@ -68,7 +74,7 @@ bool NetlinkNetworkSource::waitForChange(std::chrono::milliseconds timeout) {
       break;
     }
     int left = int(n);
-    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer); messageFits(h, left); h = NLMSG_NEXT(h, left)) {
       const auto t = h->nlmsg_type;
       if (t == RTM_NEWLINK || t == RTM_DELLINK || t == RTM_NEWADDR || t == RTM_DELADDR) changed = true;
     }
@@ -106,7 +112,7 @@ Result<NetworkState> NetlinkNetworkSource::current() {
     }
     if (got == 0) break;
     int left = int(got);
-    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+    for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); messageFits(h, left); h = NLMSG_NEXT(h, left)) {
       if (h->nlmsg_type == NLMSG_DONE || h->nlmsg_type == NLMSG_ERROR) {
         done = true;
         break;

@@ -68,10 +68,10 @@ FlatText flatten(const TextSpan& root, const TextStyle& base) {
     // A plain text: its one run, without the walk's copies of the text and the style.
     if (root.text.isEmpty()) return out;
     out.text = root.text;
-    // Made in place: a run moved in through the vector's growth path costs more than the copy.
+    // Room made first: a run moved in through the vector's growth path costs more than the copy.
     out.runs.reserve(1);
-    if (root.style) out.runs.emplace_back(0, int(root.text.size()), base.merge(*root.style));
-    else out.runs.emplace_back(0, int(root.text.size()), base);
+    if (root.style) out.runs.push_back(StyledRun{0, int(root.text.size()), base.merge(*root.style)});
+    else out.runs.push_back(StyledRun{0, int(root.text.size()), base});
     return out;
   }
   walk(root, base, out);

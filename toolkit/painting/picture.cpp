@@ -84,7 +84,7 @@ void RecordingCanvas::save() {
 }
 
 void RecordingCanvas::saveLayer(const std::optional<QRectF>& bounds, const Paint& paint) {
-  picture()._ops.emplace_back(std::in_place_type<SaveLayer>, bounds, paint);
+  picture()._ops.emplace_back(SaveLayer{bounds, paint});
   _stack.push_back(_stack.back());
   if (bounds && paint.imageBlurSigma <= 0) {
     State& s = _stack.back();
@@ -101,13 +101,13 @@ void RecordingCanvas::restore() {
 }
 
 void RecordingCanvas::concat(const QTransform& t) {
-  picture()._ops.emplace_back(std::in_place_type<Concat>, t);
+  picture()._ops.emplace_back(Concat{t});
   State& s = _stack.back();
   s.transform = t * s.transform;
 }
 
 void RecordingCanvas::clip(const Shape& shape, bool antiAlias) {
-  picture()._ops.emplace_back(std::in_place_type<ClipShape>, shape, antiAlias);
+  picture()._ops.emplace_back(ClipShape{shape, antiAlias});
   State& s = _stack.back();
   const QRectF b = rect_ops::mapRectOf(s.transform, shape.bounds());
   s.clip = s.clipped ? rect_ops::intersection(s.clip, b) : b;
@@ -125,34 +125,34 @@ QRectF RecordingCanvas::localClipBounds() const {
 void RecordingCanvas::drawShape(const Shape& shape, const Paint& paint) {
   const double o = std::max(paint.outset(), shape.kind == Shape::Kind::line ? 1.0 : 0.0);
   addBounds(shape.bounds().adjusted(-o, -o, o, o));
-  picture()._ops.emplace_back(std::in_place_type<DrawShape>, shape, paint);
+  picture()._ops.emplace_back(DrawShape{shape, paint});
 }
 
 void RecordingCanvas::drawColor(QColor color, BlendMode mode) {
   addBounds(localClipBounds());
-  picture()._ops.emplace_back(std::in_place_type<DrawColor>, color, mode);
+  picture()._ops.emplace_back(DrawColor{color, mode});
 }
 
 void RecordingCanvas::drawImageRect(const QImage& image, const QRectF& src, const QRectF& dst, const Paint& paint) {
   addBounds(dst);
-  picture()._ops.emplace_back(std::in_place_type<DrawImage>, image, src, dst, paint);
+  picture()._ops.emplace_back(DrawImage{image, src, dst, paint});
 }
 
 void RecordingCanvas::drawText(const std::shared_ptr<const TextBlock>& text, QPointF offset) {
   if (!text) return;
   addBounds(text->bounds().translated(offset));
-  picture()._ops.emplace_back(std::in_place_type<DrawText>, text, offset);
+  picture()._ops.emplace_back(DrawText{text, offset});
 }
 
 void RecordingCanvas::drawPicture(const PictureRef& picture) {
   if (!picture) return;
   addBounds(picture->bounds());
-  this->picture()._ops.emplace_back(std::in_place_type<DrawPicture>, picture);
+  this->picture()._ops.emplace_back(DrawPicture{picture});
 }
 
 void RecordingCanvas::drawBackdrop(const QRectF& bounds, const Paint& filter) {
   addBounds(bounds);
-  picture()._ops.emplace_back(std::in_place_type<DrawBackdrop>, bounds, filter);
+  picture()._ops.emplace_back(DrawBackdrop{bounds, filter});
 }
 
 }  // namespace tk

@@ -230,8 +230,8 @@ const PreparedText& RichTextPainter::prepared() const {
   if (_prepared) return *_prepared;
   TextLayoutCache& cache = TextLayoutCache::instance();
   // Made with its base font: a default QFont copies the application's font under a lock.
-  auto p = makePooledShared<PreparedText>(flatten(_span, _settings.baseStyle), QList<QTextLayout::FormatRange>(),
-                                         cache.font(_settings.baseStyle, _settings.scale).font, false, std::nullopt);
+  auto p = makePooledShared<PreparedText>(PreparedText{flatten(_span, _settings.baseStyle), QList<QTextLayout::FormatRange>(),
+                                                      cache.font(_settings.baseStyle, _settings.scale).font, false, std::nullopt});
   // Emoji sequences found in the text: each becomes an overlay that sets only the family.
   QList<QTextLayout::FormatRange> emojiRuns;
   // The character scan first: it rules out most text for less than asking the pattern.
@@ -611,7 +611,7 @@ std::shared_ptr<ShapedText> RichTextPainter::shapePlainLine(double minWidth, dou
   auto block = makePooledShared<TextBlock>();
   block->_color = *prep.uniformColor;
   // Made with its font: a default QRawFont allocates a private of its own to drop on assignment.
-  TextBlock::PlainRun& run = block->_plain.emplace(g.raw, g.flags);  // in place, not moved from a temporary
+  TextBlock::PlainRun& run = block->_plain.emplace(TextBlock::PlainRun{g.raw, g.flags, {}, {}});
   run.glyphs.resize(n);
   run.positions.resize(n);
   // Written through their data: indexing checks the bounds of every element.

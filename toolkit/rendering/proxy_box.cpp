@@ -324,7 +324,9 @@ RenderCustomPaint::~RenderCustomPaint() { unlisten(); }
 void RenderCustomPaint::swap(CustomPainterRef& slot, CustomPainterRef p) {
   CustomPainterRef old = std::move(slot);
   slot = std::move(p);
-  const bool repaint = !old || !slot || typeid(*old) != typeid(*slot) || slot->shouldRepaint(*old);
+  // Named operands: typeid of a call's result would make clang warn that the call runs.
+  const auto sameType = [](const auto& a, const auto& b) { return typeid(a) == typeid(b); };
+  const bool repaint = !old || !slot || !sameType(*old, *slot) || slot->shouldRepaint(*old);
   if (attached()) {
     unlisten();
     listen();

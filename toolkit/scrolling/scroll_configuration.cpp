@@ -23,7 +23,9 @@ bool ScrollConfiguration::updateShouldNotify(const InheritedWidget& old) const {
   const auto& o = static_cast<const ScrollConfiguration&>(old);
   if (o.behavior == behavior) return false;
   if (!o.behavior || !behavior) return true;
-  return typeid(*o.behavior) != typeid(*behavior) || behavior->shouldNotify(*o.behavior);
+  // Named operands: typeid of a call's result would make clang warn that the call runs.
+  const auto sameType = [](const auto& a, const auto& b) { return typeid(a) == typeid(b); };
+  return !sameType(*o.behavior, *behavior) || behavior->shouldNotify(*o.behavior);
 }
 
 ScrollBehaviorRef ScrollConfiguration::of(BuildContext& context) {

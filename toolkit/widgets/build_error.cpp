@@ -28,7 +28,8 @@ WidgetRef buildErrorPlaceholder() { return make<SizedBox>(0.0, 0.0); }
 
 namespace detail {
 BuildError reportCurrentBuildException(const Element& element) {
-  BuildError error{QString::fromUtf8(typeid(element.widget()).name()), QString()};
+  const auto& widget = element.widget();  // named, so typeid runs no call
+  BuildError error{QString::fromUtf8(typeid(widget).name()), QString()};
   try {
     throw;
   } catch (const std::exception& e) {

@@ -6,7 +6,9 @@ namespace tk {
 
 void RenderCustomSingleChildLayoutBox::setDelegate(SingleChildLayoutDelegateRef d) {
   if (d == _delegate) return;
-  const bool relayout = !_delegate || !d || typeid(*d) != typeid(*_delegate) || d->shouldRelayout(*_delegate);
+  // Named operands: typeid of a call's result would make clang warn that the call runs.
+  const auto sameType = [](const auto& a, const auto& b) { return typeid(a) == typeid(b); };
+  const bool relayout = !_delegate || !d || !sameType(*d, *_delegate) || d->shouldRelayout(*_delegate);
   _delegate = std::move(d);
   if (relayout) markNeedsLayout();
 }

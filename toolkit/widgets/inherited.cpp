@@ -20,7 +20,8 @@ void InheritedElement::updateInheritance() {
   Element::updateInheritance();
   auto map = _inherited ? std::make_shared<InheritedMap>(*_inherited) : std::make_shared<InheritedMap>();
   // A scope of the same type further up is shadowed by this one.
-  const void* type = typeid(widget()).name();
+  const auto& self = widget();  // named, so typeid runs no call
+  const void* type = typeid(self).name();
   auto at = map->begin() + (inheritedSlot(*map, type) - map->cbegin());
   if (at != map->end() && at->type == type) at->element = this;
   else map->insert(at, InheritedEntry{type, this});

@@ -118,7 +118,9 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   canvas.save();
   canvas.clipRect(QRectF(QPointF(), size));
 
-  const auto [first, end] = layout.visibleLines(top, size.height());
+  // Plain variables, not a structured binding: the lambdas below capture them.
+  const auto visible = layout.visibleLines(top, size.height());
+  const qsizetype first = visible.first, end = visible.second;
   const QList<QString> lines = c.document().lines(first, end);
   const QList<QList<CodeToken>> tokens = c.highlighter().tokens(first, end, lines);
   const qsizetype docFirst = c.document().lineStart(first);

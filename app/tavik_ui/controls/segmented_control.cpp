@@ -55,7 +55,9 @@ class _SegmentIndicatorState final : public tk::State<_SegmentIndicator> {
     const QColor primary = BuildContextExtension::colorScheme(context).primary;
     const bool rtl = tk::Directionality::of(context) == tk::TextDirection::rtl;
     return tk::make<tk::AnimatedBuilder>(_curve, [this, primary, rtl](tk::BuildContext&, tk::WidgetRef) -> tk::WidgetRef {
-      const auto [l, w] = current();
+      // Plain variables, not a structured binding: the lambda below captures them.
+      const auto now = current();
+      const double l = now.first, w = now.second;
       return tk::make<tk::LayoutBuilder>([l, w, primary, rtl](tk::BuildContext&, const tk::BoxConstraints& c) -> tk::WidgetRef {
         const double inner = c.maxWidth;
         auto pill = tk::make<Surface>(nullptr);

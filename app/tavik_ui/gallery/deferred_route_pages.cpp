@@ -21,7 +21,6 @@ namespace {
 using tk::WidgetRef;
 using namespace std::chrono_literals;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 const QColor kRowColors[] = {QColor(70, 120, 200), QColor(220, 120, 60), QColor(60, 160, 90)};
 
 WidgetRef labelled(const QString& text, WidgetRef child) {

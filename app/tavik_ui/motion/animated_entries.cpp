@@ -26,7 +26,7 @@ tk::WidgetRef EntryTransition::build(tk::BuildContext&) const {
         animation,
         [a = animation](tk::BuildContext&, const tk::WidgetRef& c) -> tk::WidgetRef {
           const double t = a->value();
-          return tk::ClipRect(tk::make<tk::Align>(tk::Alignment(0, -1), tk::make<tk::Opacity>(opacityAt(t), c),
+          return tk::ClipRect(tk::make<tk::Align>(tk::Alignment{0, -1}, tk::make<tk::Opacity>(opacityAt(t), c),
                                                   std::nullopt, sizeFactorAt(t)));
         },
         child);

@@ -31,7 +31,9 @@ double FadeThroughCurves::fadeOut(double t) {
 }
 
 QString _ChildEntry::toString() const {
-  QString childText = shownChild ? QString::fromLatin1(typeid(*shownChild).name()) : QStringLiteral("null");
+  // typeid of a named operand: on a call's result clang warns that the call runs.
+  const auto typeOf = [](const auto& v) -> const std::type_info& { return typeid(v); };
+  QString childText = shownChild ? QString::fromLatin1(typeOf(*shownChild).name()) : QStringLiteral("null");
   return QStringLiteral("PageTransitionSwitcherEntry#%1(%2)")
       .arg(quintptr(this) & 0xfffff, 5, 16, QLatin1Char('0'))
       .arg(childText);

@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr double kRowPadding = 12, kCardPadding = 8, kCardRadius = 24, kRowRadius = 16;
+constexpr double kRowPadding = 12, kCardPadding = 8, kRowRadius = 16;
 
 double lerp(double a, double b, double t) { return a + (b - a) * t; }
 double span(double t, double begin, double end) { return std::clamp((t - begin) / (end - begin), 0.0, 1.0); }

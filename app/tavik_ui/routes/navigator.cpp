@@ -64,6 +64,9 @@ class RootPageRoute final : public tk::PageRoute {
 // Whether `target` still lies in the tree under `root` as the element it was (same widget
 // type): the caller's context may have gone since it was recorded. Walks the whole tree, which
 // only a dropped page asks for.
+// typeid of a named operand: on a call's result clang warns that the call runs.
+const std::type_info& typeOf(const tk::Widget& w) { return typeid(w); }
+
 }  // namespace
 
 bool stillMounted(const tk::Element* root, const tk::Element* target, std::type_index type) {
@@ -72,7 +75,7 @@ bool stillMounted(const tk::Element* root, const tk::Element* target, std::type_
   std::function<void(tk::Element&)> visit = [&](tk::Element& e) {
     if (found) return;
     if (&e == target) {
-      found = e.mounted() && std::type_index(typeid(e.widget())) == type;
+      found = e.mounted() && std::type_index(typeOf(e.widget())) == type;
       return;
     }
     e.visitChildren(visit);
@@ -141,7 +144,7 @@ tk::RouteRef RootPage::createRoute() const { return std::make_shared<RootPageRou
 bool SheetPagesNavigator::holds(const tk::NavigatorState& navigator) {
   if (!navigator.mounted()) return false;
   const tk::Element* parent = navigator.context().parent();
-  return parent && typeid(parent->widget()) == typeid(SheetPagesNavigator);
+  return parent && typeOf(parent->widget()) == typeid(SheetPagesNavigator);
 }
 
 tk::ModalRoute* routeOf(tk::BuildContext& context) {
@@ -272,7 +275,7 @@ tk::Future<tk::RouteResult> BaseNavigator::pushAny(tk::BuildContext& context, tk
   p->pusher = std::move(pusher);
   p->root = rootOf(context);
   p->caller = &context;
-  p->callerType = typeid(context.widget());
+  p->callerType = typeOf(context.widget());
   p->open(nav);
   return p->done.future();
 }

@@ -246,7 +246,9 @@ tk::WidgetRef _OwnBarScrollBehavior::buildOverscrollIndicator(tk::BuildContext& 
 
 bool _OwnBarScrollBehavior::shouldNotify(const tk::ScrollBehavior& old) const {
   const auto* o = dynamic_cast<const _OwnBarScrollBehavior*>(&old);
-  if (o && o->controller == controller && o->parent && parent && typeid(*o->parent) == typeid(*parent))
+  // typeid of a named operand: on a call's result clang warns that the call runs.
+  const auto typeOf = [](const auto& v) -> const std::type_info& { return typeid(v); };
+  if (o && o->controller == controller && o->parent && parent && typeOf(*o->parent) == typeOf(*parent))
     return parent->shouldNotify(*o->parent);
   return true;
 }

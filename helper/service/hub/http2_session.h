@@ -64,7 +64,6 @@ private:
   Dispatcher _dispatcher;
   nghttp2_session* _session = nullptr;
   std::map<std::int32_t, Stream> _streams;
-  bool _closeAfterResponses = false;
   bool _failed = false;
 };
 

@@ -630,7 +630,7 @@ bool ScaffoldState::handleSearchShortcut(const tk::KeyEvent& event) {
   if (!isFrontmost()) return false;
   if (isSearching() || _docked) {
     _focus.requestFocus();
-    _controller.setSelection(tk::TextSelection(0, int(_controller.text().size())));
+    _controller.setSelection(tk::TextSelection{0, int(_controller.text().size())});
   } else {
     handleToSearch();
   }

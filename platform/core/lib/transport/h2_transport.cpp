@@ -182,7 +182,6 @@ asio::awaitable<void> H2Stream::writeAll(asio::const_buffer bytes) {
   // Past the server's window: wait for the reader to take its window updates in.
   while (_out.size() > kMaxPending && !_closed) {
     _drained.expires_at(asio::steady_timer::time_point::max());
-    boost::system::error_code ec;
     try {
       co_await _drained.async_wait(asio::use_awaitable);
     } catch (const boost::system::system_error&) {

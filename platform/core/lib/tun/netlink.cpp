@@ -53,6 +53,12 @@ std::vector<uint8_t> addressBytes(int family, const std::string& text) {
   return out;
 }
 
+// NLMSG_OK without its mixed-sign comparison: `left` stays signed, since NLMSG_NEXT can take it
+// below zero on a short last message.
+bool messageFits(const nlmsghdr* h, int left) {
+  return left >= int(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr) && h->nlmsg_len <= unsigned(left);
+}
+
 }  // namespace
 
 Netlink::Netlink() {
@@ -85,7 +91,7 @@ int Netlink::request(void* message, size_t size) {
       return errno;
     }
     int remaining = int(n);
-    for (auto* r = reinterpret_cast<nlmsghdr*>(buffer); NLMSG_OK(r, remaining); r = NLMSG_NEXT(r, remaining)) {
+    for (auto* r = reinterpret_cast<nlmsghdr*>(buffer); messageFits(r, remaining); r = NLMSG_NEXT(r, remaining)) {
       if (r->nlmsg_seq != h->nlmsg_seq) continue;
       if (r->nlmsg_type == NLMSG_ERROR) return -static_cast<nlmsgerr*>(NLMSG_DATA(r))->error;
     }
