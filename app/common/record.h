@@ -239,12 +239,11 @@ concept Record = requires {
 
 // The same for a record whose name in the text form is not its type's own: a template that
 // stands for several kinds of one shape, each named by its template argument.
-// qHash is maybe_unused: a record local to one source file may never be hashed.
 #define OV_RECORD_NAMED(Type, name, ...)                                                  \
   static constexpr std::string_view recordName() { return name; }                         \
   static constexpr auto recordFields() { return ::ov::fieldList(__VA_ARGS__); }           \
   friend bool operator==(const Type& a, const Type& b) { return ::ov::recordEquals(a, b); } \
-  [[maybe_unused]] friend size_t qHash(const Type& r, size_t seed = 0) { return ::ov::hashValue(r, seed); }
+  friend size_t qHash(const Type& r, size_t seed = 0) { return ::ov::hashValue(r, seed); }
 
 // Made once: building the list on every call costs more than comparing or hashing a record.
 template <class R>

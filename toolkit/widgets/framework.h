@@ -151,10 +151,8 @@ class Element {
   }
   template <class W>
   const W* findAncestorWidgetOfExactType() const {
-    for (Element* e = _parent; e; e = e->_parent) {
-      const auto& widget = *e->_widget;  // typeid of a named object: no call inside it
-      if (typeid(widget) == typeid(W)) return static_cast<const W*>(&widget);
-    }
+    for (Element* e = _parent; e; e = e->_parent)
+      if (typeid(*e->_widget) == typeid(W)) return static_cast<const W*>(e->_widget.get());
     return nullptr;
   }
   void visitAncestorElements(const std::function<bool(Element&)>& visitor) const;

@@ -29,10 +29,7 @@ class ViewTester final {
   Element* findByKey(const KeyRef& key) const;
   template <class W>
   Element* findWidget() const {
-    return find([](Element& e) {
-      const auto& widget = e.widget();  // named, so typeid runs no call
-      return typeid(widget) == typeid(W);
-    });
+    return find([](Element& e) { return typeid(e.widget()) == typeid(W); });
   }
   template <class S>
   S* findState() const {
