@@ -8,14 +8,15 @@ namespace ov {
 
 QList<ProfileMenuEntry> profileMenuEntries(ProfileType type) {
   using A = ProfileMenuAction;
+  const auto leaf = [](A action) { return ProfileMenuEntry{action, {}, false}; };
   const ProfileMenuEntry remove{A::remove, {}, true};
-  if (type == ProfileType::custom) return {{A::edit}, {A::rename}, {A::runtimeConfig}, remove};
-  QList<ProfileMenuEntry> more{{A::runtimeConfig}};
-  if (type == ProfileType::url) more += {{A::copyLink}, {A::qrcode}};
-  more.append({A::exportFile});
-  QList<ProfileMenuEntry> entries{{A::edit}, {A::extend}};
-  if (type == ProfileType::url) entries.append({A::sync});
-  entries.append({A::more, more});
+  if (type == ProfileType::custom) return {leaf(A::edit), leaf(A::rename), leaf(A::runtimeConfig), remove};
+  QList<ProfileMenuEntry> more{leaf(A::runtimeConfig)};
+  if (type == ProfileType::url) more += {leaf(A::copyLink), leaf(A::qrcode)};
+  more.append(leaf(A::exportFile));
+  QList<ProfileMenuEntry> entries{leaf(A::edit), leaf(A::extend)};
+  if (type == ProfileType::url) entries.append(leaf(A::sync));
+  entries.append({A::more, more, false});
   entries.append(remove);
   return entries;
 }

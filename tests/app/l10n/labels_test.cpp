@@ -38,7 +38,9 @@ TEST_F(Labels, FollowTheCurrentLocale) {
   EXPECT_EQ(label(Mode::global), fr.global());
   EXPECT_EQ(getDesc(RuleAction::DOMAIN), fr.ruleActionDomainDesc());
   EXPECT_EQ(getMessage(RulePayloadError::dscpRange), fr.invalidDscpContent());
-  if (l10n::isTranslated(l10n::Language::fr)) EXPECT_NE(getDesc(RuleAction::DOMAIN), QStringLiteral("Match the full domain"));
+  if (l10n::isTranslated(l10n::Language::fr)) {
+    EXPECT_NE(getDesc(RuleAction::DOMAIN), QStringLiteral("Match the full domain"));
+  }
   loadAppLocalizations(Locale{QStringLiteral("en"), {}, {}});
   EXPECT_EQ(getDesc(RuleAction::DOMAIN), QStringLiteral("Match the full domain"));
   EXPECT_EQ(getMessage(RulePayloadError::network), QStringLiteral("Only tcp or udp is supported"));

@@ -66,10 +66,14 @@ TEST(ConnectionLogInvariants, HoldUnderRandomOperations) {
     // Versions move by one exactly when something changed, over the same store.
     ASSERT_TRUE(log.sharesStoreWith(before));
     ASSERT_TRUE(log.version() == beforeVersion || log.version() == beforeVersion + 1);
-    if (log.version() == beforeVersion) ASSERT_EQ(log, before);
+    if (log.version() == beforeVersion) {
+      ASSERT_EQ(log, before);
+    }
     const auto changes = log.changesSince(beforeVersion);
     ASSERT_TRUE(changes.has_value());
-    if (log.version() == beforeVersion) ASSERT_TRUE(changes->isEmpty());
+    if (log.version() == beforeVersion) {
+      ASSERT_TRUE(changes->isEmpty());
+    }
 
     // Log order by start, then sequence; open ones counted; closed ones bounded.
     const QList<TrackerInfo> list = log.list();

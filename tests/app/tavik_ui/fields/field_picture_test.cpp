@@ -23,12 +23,12 @@ class FieldPictureTest : public FieldFixture {
  protected:
   tk::WidgetRef page(const ThemeDataRef& t, std::vector<std::unique_ptr<tk::TextEditingController>>& controllers) {
     const std::vector<Row> rows = {
-        {{}, {.hintText = QStringLiteral("Hint")}},
-        {QStringLiteral("Text"), {.hintText = QStringLiteral("Hint")}},
-        {QStringLiteral("Focused"), {}},
-        {QStringLiteral("Wrong"), {.errorText = QStringLiteral("Not a valid address")}},
-        {QStringLiteral("Too long"), {}, true, 4},
-        {QStringLiteral("Disabled"), {}, false},
+        {{}, {.hintText = QStringLiteral("Hint")}, true, std::nullopt, false},
+        {QStringLiteral("Text"), {.hintText = QStringLiteral("Hint")}, true, std::nullopt, false},
+        {QStringLiteral("Focused"), {}, true, std::nullopt, false},
+        {QStringLiteral("Wrong"), {.errorText = QStringLiteral("Not a valid address")}, true, std::nullopt, false},
+        {QStringLiteral("Too long"), {}, true, 4, false},
+        {QStringLiteral("Disabled"), {}, false, std::nullopt, false},
         {QStringLiteral("Filled"), {}, true, std::nullopt, true},
     };
     std::vector<tk::WidgetRef> cells;

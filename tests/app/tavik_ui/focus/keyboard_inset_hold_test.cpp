@@ -61,7 +61,7 @@ TEST_F(InsetHoldFixture, AHeldInsetStaysAtTheLowestValueSeenWhileInactive) {
   keyboard(300, 10);
   show(false);
   EXPECT_EQ(seenInset, 300) << "the page was laid out with this keyboard";
-  for (const auto [kb, expected] : {std::pair{200.0, 200.0}, {250.0, 200.0}, {120.0, 120.0}, {400.0, 120.0}, {0.0, 0.0}}) {
+  for (const auto& [kb, expected] : {std::pair{200.0, 200.0}, {250.0, 200.0}, {120.0, 120.0}, {400.0, 120.0}, {0.0, 0.0}}) {
     keyboard(kb, 10);
     EXPECT_EQ(seenInset, expected) << kb;
     EXPECT_EQ(seenPadding, 10);

@@ -122,8 +122,11 @@ TEST(KitGalleryTest, TheDockPagePushesACardPageWhoseBarItemsHandOver) {
   EXPECT_EQ(swapping, 1) << "the pushed page's action takes the slot over with its own glyph";
   tester.pumpAndSettle();
   EXPECT_NE(paragraph(tester, QStringLiteral("Page 2")), nullptr);
-  for (auto* s : presences())
-    if (s->now().shown) EXPECT_FALSE(s->lifted());
+  for (auto* s : presences()) {
+    if (s->now().shown) {
+      EXPECT_FALSE(s->lifted());
+    }
+  }
 }
 
 TEST(KitGalleryTest, TheCardWallHoldsItsCards) {
