@@ -1,0 +1,181 @@
+#include "app/features/profiles/ui/added_rules_section.h"
+
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/null_status_illustrations.h"
+#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/rows/list_item.h"
+#include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/small_pieces.h"
+#include "app/features/form/ui/list_editor_page.h"
+#include "app/features/form/ui/rule_form.h"
+#include "app/features/form/ui/rule_item.h"
+#include "app/features/form/ui/rule_preset_sheet.h"
+#include "app/features/profiles/ui/exits_section.h"
+#include "app/features/profiles/ui/profile_ports.h"
+#include "app/models/custom_profile_data.h"
+#include "app/providers/custom_profile_state.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/buttons/tonal_button.h"
+#include "app/tavik_ui/lists/list_insets.h"
+#include "app/tavik_ui/lists/sections.h"
+#include "app/tavik_ui/sheets/sheet.h"
+#include "app/tavik_ui/status/null_status.h"
+#include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/text.h"
+
+namespace ov {
+
+using tk::WidgetRef;
+
+namespace {
+
+// The copies behind the providers; null while the storage is not set or nothing listens.
+ProfileRules* profileRulesCopy(qint64 profileId) {
+  return globalState().container().notifier(profileRulesProvider(profileId)).copy();
+}
+ProfileDisabledRuleIds* disabledIdsCopy(qint64 profileId) {
+  return globalState().container().notifier(profileDisabledRuleIdsProvider(profileId)).copy();
+}
+
+// The global rules that apply to the profile.
+QList<Rule> applyingGlobalRules(const QList<Rule>& global, const QList<qint64>& disabledIds) {
+  QList<Rule> out;
+  for (const Rule& r : global)
+    if (!disabledIds.contains(r.id)) out.append(r);
+  return out;
+}
+
+using RulesPage = ListEditorPage<Rule, qint64>;
+
+class ProfileAddedRulesPageState final : public tk::State<ProfileAddedRulesPage> {
+ public:
+  WidgetRef build(tk::BuildContext& context) override {
+    const qint64 id = widget().profileId;
+    const AppLocalizations t = AppLocalizations::of(context);
+    auto page = tk::make<RulesPage>(
+        t.addedRules(),
+        [id](StateWatches& watches, tk::BuildContext& c) { return watches.watch(c, profileRulesProvider(id)); },
+        [this](tk::BuildContext&, StateWatches&, const Rule& rule, int, bool selectionMode, bool selected,
+               std::function<void()> toggle) -> WidgetRef {
+          return tk::make<RuleItem>(selected, selectionMode, rule, toggle, [this](const Rule& r) { addOrUpdate(r); });
+        },
+        [](const Rule& r) { return r.id; });
+    page->itemExtent = ruleItemHeight();
+    page->emptyText = t.nullTip(t.rule());
+    page->onAdd = [this] { addOrUpdate(std::nullopt); };
+    page->onQuickEdit = [this] { quickActions(); };
+    page->onReorder = [id](int from, int to) {
+      if (ProfileRules* copy = profileRulesCopy(id)) copy->order(from, to);
+    };
+    page->onDelete = [id](const QSet<qint64>& ids) {
+      if (ProfileRules* copy = profileRulesCopy(id)) copy->delAll(QList<qint64>(ids.begin(), ids.end()));
+    };
+    page->searchTextsOf = [](const Rule& r) {
+      SearchTexts texts;
+      for (const QString& f : r.searchFields()) texts.append(f);
+      return texts;
+    };
+    return page;
+  }
+
+  // The form for a new rule or for `rule`; the finished rule is stored, a dismissed form changes nothing.
+  void addOrUpdate(std::optional<Rule> rule) {
+    const qint64 id = widget().profileId;
+    ProviderContainer& c = globalState().container();
+    QList<Rule> all = c.read(profileRulesProvider(id)).value_or(QList<Rule>{});
+    all.append(c.read(globalRulesProvider).value_or(QList<Rule>{}));
+    const QList<QString> exits = customExitsOf(all).items();
+    std::weak_ptr<bool> alive = _alive;
+    tavik::showFormSheet(context(), [rule, exits](tk::BuildContext&) -> WidgetRef { return tk::make<RuleForm>(rule, exits); })
+        .then([id, alive](const tk::RouteResult& r) {
+          const Rule* done = std::any_cast<Rule>(&r);
+          if (!done || alive.expired()) return;
+          if (ProfileRules* copy = profileRulesCopy(id)) copy->put(*done);
+        });
+  }
+  void quickActions() {
+    const qint64 id = widget().profileId;
+    showNestedSheet<bool>(context(), [id](tk::BuildContext&) -> WidgetRef {
+      return tk::make<RulePresetSheet>([id](QList<Rule> rules) {
+        if (ProfileRules* copy = profileRulesCopy(id)) copy->putAll(std::move(rules));
+      });
+    });
+  }
+  void dispose() override { *_alive = false; }
+
+ private:
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+};
+
+class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
+ public:
+  WidgetRef build(tk::BuildContext& context) override {
+    const qint64 id = widget().profileId;
+    const AppLocalizations t = AppLocalizations::of(context);
+    const std::optional<QList<Rule>> global = _watches.watch(globalRulesProvider);
+    const std::optional<QList<qint64>> disabled = _watches.watch(profileDisabledRuleIdsProvider(id));
+    const QList<Rule> rules = global.value_or(QList<Rule>{});
+    const QList<qint64> off = disabled.value_or(QList<qint64>{});
+
+    std::vector<WidgetRef> rows;
+    for (const Rule& rule : rules) {
+      auto row = tk::make<RuleStatusItem>(!off.contains(rule.id), rule, [id, ruleId = rule.id](bool on) {
+        ProfileDisabledRuleIds* copy = disabledIdsCopy(id);
+        if (!copy) return;
+        if (on)
+          copy->del(ruleId);
+        else
+          copy->put(ruleId);
+      });
+      rows.push_back(tk::make<tk::SizedBox>(std::nullopt, ruleItemHeight(), row));
+    }
+    auto column = tk::make<tk::Column>(std::vector<WidgetRef>{tavik::generateSection(rows, {.atTop = true, .last = true})});
+    column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+    WidgetRef content = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tavik::ListInsets::of(context).page(), column));
+
+    auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::rules));
+    empty->message = t.nullTip(t.rule());
+    if (const auto& page = profilesPorts().addedRulesPage)
+      empty->action = tk::make<tavik::TonalButton>(tavik::TonalButtonSize::section, t.goToConfigureAddedRules(), [this, page] {
+        showNestedSheet<bool>(this->context(), [page](tk::BuildContext&) { return page(); });
+      });
+    auto status = tk::make<tavik::NullStatusSwitcher>(!global || !disabled, rules.isEmpty(), false, content);
+    status->emptyStatus = empty;
+    auto scaffold = tk::make<Scaffold>(status);
+    scaffold->title = t.editGlobalRules();
+    return scaffold;
+  }
+
+ private:
+  ProviderWatches _watches{[this] { setState(); }};
+};
+
+}  // namespace
+
+WidgetRef addedRulesSection(tk::BuildContext& context, qint64 profileId, const QList<Rule>& rules,
+                            const QList<Rule>& globalRules, const QList<qint64>& disabledIds) {
+  const AppLocalizations t = AppLocalizations::of(context);
+  auto own = ListItem::open(tk::make<tk::Text>(t.addedRules()), tk::make<ProfileAddedRulesPage>(profileId));
+  own->subtitle = tk::make<tk::Text>(rules.isEmpty() ? t.nullTip(t.rule()) : QString::number(rules.size()),
+                                     tavik::BuildContextExtension::listSubtitleStyle(context));
+  auto global = ListItem::open(tk::make<tk::Text>(t.controlGlobalAddedRules()), tk::make<EditGlobalAddedRules>(profileId));
+  if (!globalRules.isEmpty())
+    global->trailing = tk::make<tk::Text>(
+        QStringLiteral("%1/%2").arg(applyingGlobalRules(globalRules, disabledIds).size()).arg(globalRules.size()),
+        tavik::BuildContextExtension::listSubtitleStyle(context));
+  tavik::SectionOptions section;
+  section.title = t.addedRules();
+  section.footer = t.addedRulesAfterScript();
+  auto column = tk::make<tk::Column>(
+      std::vector<WidgetRef>{tavik::generateSection({own, global}, section), tk::make<ExitsSection>(profileId, false)});
+  column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+  return column;
+}
+
+std::unique_ptr<tk::StateBase> ProfileAddedRulesPage::createState() const { return std::make_unique<ProfileAddedRulesPageState>(); }
+std::unique_ptr<tk::StateBase> EditGlobalAddedRules::createState() const { return std::make_unique<EditGlobalAddedRulesState>(); }
+
+}  // namespace ov

@@ -1,0 +1,179 @@
+#include "app/features/profiles/ui/added_rules_section.h"
+
+#include "app/database/rules_dao.h"
+#include "app/features/form/ui/list_editor_page.h"
+#include "app/features/form/ui/rule_form.h"
+#include "app/features/profiles/ui/extend_view.h"
+#include "app/providers/actions/profiles_environment.h"
+#include "app/providers/copy_values.h"
+#include "app/providers/custom_profile_state.h"
+#include "app/tavik_ui/status/empty_illustration.h"
+#include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
+
+namespace ov::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The extension view over the real rule tables: the container has the storage set, so the rule
+// lists follow the database and every edit is written there.
+class AddedRulesViewTest : public ProfilesViewTest {
+ protected:
+  AddedRulesViewTest() {
+    auto environment = container().read(profilesEnvironmentProvider);
+    profilesBinding = ProviderSubscription();
+    currentIdWatch = ProviderSubscription();
+    globalState().setContainer(std::make_unique<ProviderContainer>(QList<StateOverride>{
+        profilesEnvironmentProvider.overrideWithValue(environment),
+        copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()})}));
+    currentIdWatch = container().listen(currentProfileIdProvider, [](const auto&, const auto&) {});
+    profilesBinding = bindProfilesCopy(container(), *profiles);
+  }
+
+  // A current file profile; `globalLines` become global added rules, stored before the page opens.
+  qint64 currentProfile(const QList<QString>& globalLines = {}) {
+    Profile p = Profile::normal(u"Home"_s);
+    action().putProfile(p);
+    settle();
+    for (const QString& line : globalLines) {
+      const Rule rule = Rule::parse(line);
+      await(database->run([rule](SqliteConnection& c) { RulesDao::putRule(c, rule); }));
+      globals.append(rule);
+    }
+    return p.id;
+  }
+  void openExtend(qint64 id, tk::Brightness brightness = tk::Brightness::light) {
+    mount(tk::make<ExtendView>(id), brightness);
+    ASSERT_TRUE(pumpUntil([&] { return shows(u"Control global added rules"_s); })) << probe.describe();
+    tester.pumpAndSettle();
+  }
+  void back() {
+    tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
+    tester.pumpAndSettle();
+  }
+  QList<Rule> storedRules(qint64 id) {
+    return await(database->readApart([id](SqliteConnection& c) { return RulesDao::queryProfileRules(c, id); }));
+  }
+  QList<qint64> storedDisabled(qint64 id) {
+    return await(database->readApart([id](SqliteConnection& c) { return RulesDao::queryDisabledRuleIds(c, id); }));
+  }
+  // Fills the open rule form with a DOMAIN rule for `content` and saves it.
+  void saveRuleForm(const QString& content) {
+    auto* form = tester.findState<RuleFormState>();
+    ASSERT_TRUE(form) << probe.describe();
+    form->contentController().setText(content);
+    tester.pumpAndSettle();
+    form->handleSubmit();
+    tester.pumpAndSettle();
+  }
+  QList<Rule> globals;
+};
+
+TEST_F(AddedRulesViewTest, ARuleAddedThroughTheFormIsListedStoredAndOffersApply) {
+  const qint64 id = currentProfile();
+  openExtend(id);
+  EXPECT_TRUE(showsText(u"No Rule yet"_s)) << probe.describe();
+  EXPECT_FALSE(shows(u"Apply now"_s));
+
+  ASSERT_TRUE(tap(u"Added rules"_s)) << probe.describe();
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tap(u"Add"_s)) << probe.describe();
+  tester.pumpAndSettle();
+  saveRuleForm(u"ads.example"_s);
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"ads.example"_s); })) << probe.describe();
+
+  const QList<Rule> stored = storedRules(id);
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0].content, std::optional<QString>(u"ads.example"_s));
+
+  // Editing it through its row replaces it rather than adding another.
+  ASSERT_TRUE(tap(u"ads.example"_s)) << probe.describe();
+  tester.pumpAndSettle();
+  saveRuleForm(u"tracker.example"_s);
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"tracker.example"_s); })) << probe.describe();
+  ASSERT_EQ(storedRules(id).size(), 1);
+  EXPECT_EQ(storedRules(id)[0].id, stored[0].id);
+
+  back();
+  EXPECT_TRUE(showsText(u"1"_s)) << probe.describe();
+  EXPECT_TRUE(shows(u"Apply now"_s)) << "the added rule is part of what the profile applies";
+}
+
+TEST_F(AddedRulesViewTest, DismissingTheFormStoresNothing) {
+  const qint64 id = currentProfile();
+  openExtend(id);
+  ASSERT_TRUE(tap(u"Added rules"_s));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tap(u"Add"_s));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tester.findState<RuleFormState>());
+  back();
+  EXPECT_FALSE(tester.findState<RuleFormState>());
+  EXPECT_TRUE(storedRules(id).isEmpty());
+}
+
+TEST_F(AddedRulesViewTest, SwitchingAGlobalRuleOffReachesTheProfilesInputsAndOnAgainLeavesNoRow) {
+  const qint64 id = currentProfile({u"DOMAIN,ads.example,REJECT"_s, u"DOMAIN-SUFFIX,local,DIRECT"_s});
+  openExtend(id);
+  EXPECT_TRUE(showsText(u"2/2"_s)) << probe.describe();
+
+  ASSERT_TRUE(tap(u"Control global added rules"_s));
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"ads.example"_s); })) << probe.describe();
+  ASSERT_TRUE(tap(u"ads.example"_s)) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id) == QList<qint64>{globals[0].id}; }));
+  back();
+  EXPECT_TRUE(showsText(u"1/2"_s)) << probe.describe();
+  EXPECT_TRUE(shows(u"Apply now"_s)) << "the disabled ids are part of the inputs";
+
+  ASSERT_TRUE(tap(u"Control global added rules"_s));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tap(u"ads.example"_s));
+  ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id).isEmpty(); }));
+  back();
+  EXPECT_TRUE(showsText(u"2/2"_s));
+  EXPECT_FALSE(shows(u"Apply now"_s)) << "back to what was applied";
+}
+
+TEST_F(AddedRulesViewTest, WithoutGlobalRulesTheEntryHasNoCountAndThePageIsEmpty) {
+  const qint64 id = currentProfile();
+  openExtend(id);
+  EXPECT_FALSE(showsText(u"0/0"_s));
+  ASSERT_TRUE(tap(u"Control global added rules"_s));
+  ASSERT_TRUE(pumpUntil([&] { return shows(u"Go to added rules configuration"_s); })) << probe.describe();
+}
+
+TEST_F(AddedRulesViewTest, SelectedRulesAreDeletedAfterTheQuestion) {
+  const qint64 id = currentProfile();
+  for (const QString& line : {u"DOMAIN,a.example,REJECT"_s, u"DOMAIN,b.example,DIRECT"_s}) {
+    const Rule rule = Rule::parse(line);
+    await(database->run([rule, id](SqliteConnection& c) { RulesDao::putRule(c, rule, id); }));
+  }
+  openExtend(id);
+  ASSERT_TRUE(tap(u"Added rules"_s));
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"a.example"_s); })) << probe.describe();
+  auto* page = tester.findState<ListEditorPageState<Rule, qint64>>();
+  ASSERT_TRUE(page);
+  for (const Rule& r : storedRules(id))
+    if (r.content == u"a.example"_s) page->handleToggleSelected(r);
+  tester.pumpAndSettle();
+  page->handleDelete();
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tap(u"Delete"_s)) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] { return storedRules(id).size() == 1; }));
+  EXPECT_EQ(storedRules(id)[0].content, std::optional<QString>(u"b.example"_s));
+  EXPECT_FALSE(showsText(u"a.example"_s));
+}
+
+TEST_F(AddedRulesViewTest, PicturesOfTheSection) {
+  const qint64 id = currentProfile({u"DOMAIN,ads.example,REJECT"_s});
+  const Rule own = Rule::parse(u"DOMAIN-SUFFIX,corp.example,DIRECT"_s);
+  await(database->run([own, id](SqliteConnection& c) { RulesDao::putRule(c, own, id); }));
+  for (tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
+    openExtend(id, b);
+    tavik::expectMatchesReference(tester.render(), b == tk::Brightness::dark ? "added_rules_dark" : "added_rules_light");
+  }
+}
+
+}  // namespace
+}  // namespace ov::test
