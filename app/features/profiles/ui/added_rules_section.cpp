@@ -19,6 +19,7 @@
 #include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/sections.h"
+#include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/sheets/sheet.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -63,10 +64,10 @@ class ProfileAddedRulesPageState final : public tk::State<ProfileAddedRulesPage>
           return tk::make<RuleItem>(selected, selectionMode, rule, toggle, [this](const Rule& r) { addOrUpdate(r); });
         },
         [](const Rule& r) { return r.id; });
-    page->itemExtent = ruleItemHeight();
+    page->itemExtent = ruleItemHeight(tavik::MeasureScope::of(context));
     page->emptyText = t.nullTip(t.rule());
     page->onAdd = [this] { addOrUpdate(std::nullopt); };
-    page->onQuickEdit = [this] { quickActions(); };
+    page->addMenuItems = {{.label = t.quickActions(), .onTap = [this] { quickActions(); }}};
     page->onReorder = [id](int from, int to) {
       if (ProfileRules* copy = profileRulesCopy(id)) copy->order(from, to);
     };
@@ -120,6 +121,7 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
     const QList<Rule> rules = global.value_or(QList<Rule>{});
     const QList<qint64> off = disabled.value_or(QList<qint64>{});
 
+    const double rowHeight = ruleItemHeight(tavik::MeasureScope::of(context));
     std::vector<WidgetRef> rows;
     for (const Rule& rule : rules) {
       auto row = tk::make<RuleStatusItem>(!off.contains(rule.id), rule, [id, ruleId = rule.id](bool on) {
@@ -130,7 +132,7 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
         else
           copy->put(ruleId);
       });
-      rows.push_back(tk::make<tk::SizedBox>(std::nullopt, ruleItemHeight(), row));
+      rows.push_back(tk::make<tk::SizedBox>(std::nullopt, rowHeight, row));
     }
     auto column = tk::make<tk::Column>(std::vector<WidgetRef>{tavik::generateSection(rows, {.atTop = true, .last = true})});
     column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;

@@ -29,6 +29,7 @@ class AddedRulesViewTest : public ProfilesViewTest {
         copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()})}));
     currentIdWatch = container().listen(currentProfileIdProvider, [](const auto&, const auto&) {});
     profilesBinding = bindProfilesCopy(container(), *profiles);
+    profilesPorts().addedRulesPage = [] { return pendingProfilePage(u"Global rules page"_s); };
   }
 
   // A current file profile; `globalLines` become global added rules, stored before the page opens.
@@ -52,6 +53,27 @@ class AddedRulesViewTest : public ProfilesViewTest {
     tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
     tester.pumpAndSettle();
   }
+  // The bar's add menu, then its "Add" entry.
+  void tapAdd() {
+    ASSERT_TRUE(tap(u"Add"_s)) << probe.describe();
+    tester.pumpAndSettle();
+    ASSERT_TRUE(shows(u"Quick actions"_s)) << probe.describe();
+    ASSERT_TRUE(tap(u"Add"_s)) << probe.describe();
+    tester.pumpAndSettle();
+  }
+  // A tap on the named row, and time for the gestures it competes with to give up.
+  bool tapRow(const QString& name) {
+    if (!tap(name)) return false;
+    clock.advance(std::chrono::seconds(1));
+    tester.pump(std::chrono::milliseconds(1000));
+    tester.pumpAndSettle();
+    return true;
+  }
+  void openOwnRules() {
+    ASSERT_TRUE(tap(u"Added rules\n"_s + ownRulesSubtitle)) << probe.describe();
+    tester.pumpAndSettle();
+  }
+  QString ownRulesSubtitle = u"No Rule yet"_s;
   QList<Rule> storedRules(qint64 id) {
     return await(database->readApart([id](SqliteConnection& c) { return RulesDao::queryProfileRules(c, id); }));
   }
@@ -76,10 +98,8 @@ TEST_F(AddedRulesViewTest, ARuleAddedThroughTheFormIsListedStoredAndOffersApply)
   EXPECT_TRUE(showsText(u"No Rule yet"_s)) << probe.describe();
   EXPECT_FALSE(shows(u"Apply now"_s));
 
-  ASSERT_TRUE(tap(u"Added rules"_s)) << probe.describe();
-  tester.pumpAndSettle();
-  ASSERT_TRUE(tap(u"Add"_s)) << probe.describe();
-  tester.pumpAndSettle();
+  openOwnRules();
+  tapAdd();
   saveRuleForm(u"ads.example"_s);
   ASSERT_TRUE(pumpUntil([&] { return showsText(u"ads.example"_s); })) << probe.describe();
 
@@ -88,7 +108,7 @@ TEST_F(AddedRulesViewTest, ARuleAddedThroughTheFormIsListedStoredAndOffersApply)
   EXPECT_EQ(stored[0].content, std::optional<QString>(u"ads.example"_s));
 
   // Editing it through its row replaces it rather than adding another.
-  ASSERT_TRUE(tap(u"ads.example"_s)) << probe.describe();
+  ASSERT_TRUE(tapRow(u"DOMAIN\nads.example\nDIRECT"_s)) << probe.describe();
   tester.pumpAndSettle();
   saveRuleForm(u"tracker.example"_s);
   ASSERT_TRUE(pumpUntil([&] { return showsText(u"tracker.example"_s); })) << probe.describe();
@@ -96,18 +116,16 @@ TEST_F(AddedRulesViewTest, ARuleAddedThroughTheFormIsListedStoredAndOffersApply)
   EXPECT_EQ(storedRules(id)[0].id, stored[0].id);
 
   back();
-  EXPECT_TRUE(showsText(u"1"_s)) << probe.describe();
+  EXPECT_TRUE(shows(u"Added rules\n1"_s)) << probe.describe();
   EXPECT_TRUE(shows(u"Apply now"_s)) << "the added rule is part of what the profile applies";
 }
 
 TEST_F(AddedRulesViewTest, DismissingTheFormStoresNothing) {
   const qint64 id = currentProfile();
   openExtend(id);
-  ASSERT_TRUE(tap(u"Added rules"_s));
-  tester.pumpAndSettle();
-  ASSERT_TRUE(tap(u"Add"_s));
-  tester.pumpAndSettle();
-  ASSERT_TRUE(tester.findState<RuleFormState>());
+  openOwnRules();
+  tapAdd();
+  ASSERT_TRUE(tester.findState<RuleFormState>()) << probe.describe();
   back();
   EXPECT_FALSE(tester.findState<RuleFormState>());
   EXPECT_TRUE(storedRules(id).isEmpty());
@@ -119,16 +137,18 @@ TEST_F(AddedRulesViewTest, SwitchingAGlobalRuleOffReachesTheProfilesInputsAndOnA
   EXPECT_TRUE(showsText(u"2/2"_s)) << probe.describe();
 
   ASSERT_TRUE(tap(u"Control global added rules"_s));
-  ASSERT_TRUE(pumpUntil([&] { return showsText(u"ads.example"_s); })) << probe.describe();
-  ASSERT_TRUE(tap(u"ads.example"_s)) << probe.describe();
-  ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id) == QList<qint64>{globals[0].id}; }));
+  ASSERT_TRUE(pumpUntil([&] { return shows(u"DOMAIN,ads.example,REJECT"_s); })) << probe.describe();
+  ASSERT_TRUE(tapRow(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id) == QList<qint64>{globals[0].id}; }))
+      << container().read(profileDisabledRuleIdsProvider(id)).value_or(QList<qint64>{}).size() << " "
+      << feedback->banners.join(u";"_s).toStdString() << bannerTexts().join(u";"_s).toStdString();
   back();
   EXPECT_TRUE(showsText(u"1/2"_s)) << probe.describe();
   EXPECT_TRUE(shows(u"Apply now"_s)) << "the disabled ids are part of the inputs";
 
   ASSERT_TRUE(tap(u"Control global added rules"_s));
   tester.pumpAndSettle();
-  ASSERT_TRUE(tap(u"ads.example"_s));
+  ASSERT_TRUE(tapRow(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
   ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id).isEmpty(); }));
   back();
   EXPECT_TRUE(showsText(u"2/2"_s));
@@ -150,7 +170,8 @@ TEST_F(AddedRulesViewTest, SelectedRulesAreDeletedAfterTheQuestion) {
     await(database->run([rule, id](SqliteConnection& c) { RulesDao::putRule(c, rule, id); }));
   }
   openExtend(id);
-  ASSERT_TRUE(tap(u"Added rules"_s));
+  ownRulesSubtitle = u"2"_s;
+  openOwnRules();
   ASSERT_TRUE(pumpUntil([&] { return showsText(u"a.example"_s); })) << probe.describe();
   auto* page = tester.findState<ListEditorPageState<Rule, qint64>>();
   ASSERT_TRUE(page);
