@@ -42,11 +42,15 @@ struct ExitOutbounds {
 bool runsScript(const std::optional<Profile>& p) { return p && p->type != ProfileType::custom && p->scriptId; }
 
 // The picker's choices: the empty choice (""), the basic targets no group shadows, the groups
-// and the proxies; it closes with the text chosen.
+// and the proxies. A choice is handed to `onChosen` before the sheet closes: a paged sheet
+// closes whole and drops any result.
 class ExitPicker final : public tk::StatefulWidget {
  public:
-  ExitPicker(QString exit, ExitOutbounds outbounds, std::optional<QString> fallback, std::optional<QString> current)
-      : exit(std::move(exit)), outbounds(std::move(outbounds)), fallback(std::move(fallback)), current(std::move(current)) {}
+  ExitPicker(QString exit, ExitOutbounds outbounds, std::optional<QString> fallback, std::optional<QString> current,
+             std::function<void(const QString&)> onChosen)
+      : exit(std::move(exit)), outbounds(std::move(outbounds)), fallback(std::move(fallback)), current(std::move(current)),
+        onChosen(std::move(onChosen)) {}
+  std::function<void(const QString&)> onChosen;
   QString exit;
   ExitOutbounds outbounds;
   std::optional<QString> fallback;
@@ -64,7 +68,7 @@ class ExitPickerState final : public tk::State<ExitPicker> {
       status->title = t.scriptFailed();
       status->message = *w.outbounds.scriptFailure;
       status->action = tk::make<tavik::TonalButton>(tavik::TonalButtonSize::section, t.defaultExit(), [this] {
-        tavik::BuildContextExtension::safeNestedPop(this->context(), tk::RouteResult(QString()));
+        choose(QString());
       });
       auto page = tk::make<Scaffold>(status);
       page->title = w.exit;
@@ -96,12 +100,19 @@ class ExitPickerState final : public tk::State<ExitPicker> {
                      [proxyTypes](tk::BuildContext&, const QString& n) { return std::optional(proxyTypes.value(n)); }});
     auto sheet = tk::make<SelectionSheet<QString>>(
         w.exit, sections, [unset = t.defaultExit()](const QString& s) { return s.isEmpty() ? unset : s; },
-        [this](const QString& s) { tavik::BuildContextExtension::safeNestedPop(this->context(), tk::RouteResult(s)); });
+        [this](const QString& s) { choose(s); });
     sheet->selectedOf = [current = w.current.value_or(QString())](StateWatches&, tk::BuildContext&) {
       return std::optional(current);
     };
     if (w.outbounds.scriptLoading) sheet->status = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::proxies));
     return sheet;
+  }
+
+ private:
+  void choose(const QString& choice) {
+    const auto onChosen = widget().onChosen;  // the pop may end this state
+    tavik::BuildContextExtension::safeNestedPop(context());
+    if (onChosen) onChosen(choice);
   }
 };
 
@@ -188,16 +199,16 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
   void select(const QString& exit, const ExitOutbounds& outbounds, const std::optional<QString>& fallback,
               const std::optional<QString>& current) {
     const qint64 id = widget().profileId;
-    showNestedSheet<QString>(context(), [=](tk::BuildContext&) -> WidgetRef {
-      return tk::make<ExitPicker>(exit, outbounds, fallback, current);
-    }).then([id, exit](const std::optional<QString>& choice) {
-      if (!choice) return;
+    auto store = [id, exit](const QString& choice) {
       Profiles* copy = globalState().container().read(profilesEnvironmentProvider)->profiles;
-      copy->updateProfile(id, [exit, c = *choice](const Profile& p) {
+      copy->updateProfile(id, [exit, choice](const Profile& p) {
         Profile next = p;
-        next.exitTargets = withExitTarget(p.exitTargets, exit, c);
+        next.exitTargets = withExitTarget(p.exitTargets, exit, choice);
         return next;
       });
+    };
+    showNestedSheet<bool>(context(), [=](tk::BuildContext&) -> WidgetRef {
+      return tk::make<ExitPicker>(exit, outbounds, fallback, current, store);
     });
   }
 

@@ -63,6 +63,8 @@ class AddedRulesViewTest : public ProfilesViewTest {
   }
   // A tap on the named row, and time for the gestures it competes with to give up.
   bool tapRow(const QString& name) {
+    clock.advance(std::chrono::seconds(1));  // a freshly pushed page's status switcher settles
+    tester.pumpAndSettle();
     if (!tap(name)) return false;
     clock.advance(std::chrono::seconds(1));
     tester.pump(std::chrono::milliseconds(1000));
@@ -72,6 +74,16 @@ class AddedRulesViewTest : public ProfilesViewTest {
   void openOwnRules() {
     ASSERT_TRUE(tap(u"Added rules\n"_s + ownRulesSubtitle)) << probe.describe();
     tester.pumpAndSettle();
+  }
+  // The switch at the end of a global rule's row.
+  bool tapSwitchOf(const QString& line) {
+    clock.advance(std::chrono::seconds(1));
+    tester.pumpAndSettle();
+    const auto node = probe.named(line);
+    if (!node) return false;
+    probe.tapAt(QPointF(node->rect.right() - 30, node->rect.center().y()));
+    tester.pumpAndSettle();
+    return true;
   }
   QString ownRulesSubtitle = u"No Rule yet"_s;
   QList<Rule> storedRules(qint64 id) {
@@ -138,7 +150,7 @@ TEST_F(AddedRulesViewTest, SwitchingAGlobalRuleOffReachesTheProfilesInputsAndOnA
 
   ASSERT_TRUE(tap(u"Control global added rules"_s));
   ASSERT_TRUE(pumpUntil([&] { return shows(u"DOMAIN,ads.example,REJECT"_s); })) << probe.describe();
-  ASSERT_TRUE(tapRow(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
+  ASSERT_TRUE(tapSwitchOf(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
   ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id) == QList<qint64>{globals[0].id}; }))
       << container().read(profileDisabledRuleIdsProvider(id)).value_or(QList<qint64>{}).size() << " "
       << feedback->banners.join(u";"_s).toStdString() << bannerTexts().join(u";"_s).toStdString();
@@ -148,7 +160,7 @@ TEST_F(AddedRulesViewTest, SwitchingAGlobalRuleOffReachesTheProfilesInputsAndOnA
 
   ASSERT_TRUE(tap(u"Control global added rules"_s));
   tester.pumpAndSettle();
-  ASSERT_TRUE(tapRow(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
+  ASSERT_TRUE(tapSwitchOf(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
   ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id).isEmpty(); }));
   back();
   EXPECT_TRUE(showsText(u"2/2"_s));
@@ -186,9 +198,34 @@ TEST_F(AddedRulesViewTest, SelectedRulesAreDeletedAfterTheQuestion) {
   EXPECT_FALSE(showsText(u"a.example"_s));
 }
 
+TEST_F(AddedRulesViewTest, AnExitOfARuleIsPickedForTheProfileAndTheEmptyChoiceClearsIt) {
+  const qint64 id = currentProfile();
+  Rule own = Rule::parse(u"DOMAIN,video.example,Streaming"_s);
+  own.customExit = true;
+  await(database->run([own, id](SqliteConnection& c) { RulesDao::putRule(c, own, id); }));
+  openExtend(id);
+  ASSERT_TRUE(pumpUntil([&] { return shows(u"Streaming"_s); })) << probe.describe();
+  EXPECT_TRUE(showsText(u"Default"_s)) << "no target chosen yet";
+
+  ASSERT_TRUE(tap(u"Streaming"_s));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(showsText(u"Basic strategies"_s)) << probe.describe();
+  ASSERT_TRUE(tapRow(u"REJECT"_s)) << probe.describe();
+  settleView();
+  EXPECT_EQ(stored(id).exitTargets, (OrderedMap<QString, QString>{{u"Streaming"_s, u"REJECT"_s}}));
+  EXPECT_TRUE(shows(u"Apply now"_s)) << "the exit targets are part of the inputs";
+
+  ASSERT_TRUE(tap(u"Streaming"_s));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tapRow(u"Default"_s)) << probe.describe();
+  settleView();
+  EXPECT_TRUE(stored(id).exitTargets.isEmpty());
+}
+
 TEST_F(AddedRulesViewTest, PicturesOfTheSection) {
   const qint64 id = currentProfile({u"DOMAIN,ads.example,REJECT"_s});
-  const Rule own = Rule::parse(u"DOMAIN-SUFFIX,corp.example,DIRECT"_s);
+  Rule own = Rule::parse(u"DOMAIN-SUFFIX,corp.example,Streaming"_s);
+  own.customExit = true;
   await(database->run([own, id](SqliteConnection& c) { RulesDao::putRule(c, own, id); }));
   for (tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     openExtend(id, b);
