@@ -17,6 +17,7 @@
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
+#include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/measure/measure.h"
@@ -134,7 +135,7 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
       });
       rows.push_back(tk::make<tk::SizedBox>(std::nullopt, rowHeight, row));
     }
-    auto column = tk::make<tk::Column>(std::vector<WidgetRef>{tavik::generateSection(rows, {.atTop = true, .last = true})});
+    auto column = tk::make<tk::Column>(std::vector<WidgetRef>{tavik::generateSection(rows, {.atTop = true, .footer = std::nullopt, .last = true, .title = std::nullopt})});
     column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
     WidgetRef content = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tavik::ListInsets::of(context).page(), column));
 
@@ -164,10 +165,16 @@ WidgetRef addedRulesSection(tk::BuildContext& context, qint64 profileId, const Q
   own->subtitle = tk::make<tk::Text>(rules.isEmpty() ? t.nullTip(t.rule()) : QString::number(rules.size()),
                                      tavik::BuildContextExtension::listSubtitleStyle(context));
   auto global = ListItem::open(tk::make<tk::Text>(t.controlGlobalAddedRules()), tk::make<EditGlobalAddedRules>(profileId));
-  if (!globalRules.isEmpty())
-    global->trailing = tk::make<tk::Text>(
+  if (!globalRules.isEmpty()) {
+    // The count of rules that apply of all global rules, then the chevron the row would show.
+    auto count = tk::make<tk::Text>(
         QStringLiteral("%1/%2").arg(applyingGlobalRules(globalRules, disabledIds).size()).arg(globalRules.size()),
         tavik::BuildContextExtension::listSubtitleStyle(context));
+    auto row = tk::make<tk::Row>(std::vector<WidgetRef>{count, tk::make<tk::SizedBox>(4.0, std::nullopt),
+                                                        tk::make<tavik::GlyphIcon>(forwardChevronGlyph())});
+    row->mainAxisSize = tk::MainAxisSize::min;
+    global->trailing = row;
+  }
   tavik::SectionOptions section;
   section.title = t.addedRules();
   section.footer = t.addedRulesAfterScript();

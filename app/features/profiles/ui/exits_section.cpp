@@ -50,11 +50,11 @@ class ExitPicker final : public tk::StatefulWidget {
              std::function<void(const QString&)> onChosen)
       : exit(std::move(exit)), outbounds(std::move(outbounds)), fallback(std::move(fallback)), current(std::move(current)),
         onChosen(std::move(onChosen)) {}
-  std::function<void(const QString&)> onChosen;
   QString exit;
   ExitOutbounds outbounds;
   std::optional<QString> fallback;
   std::optional<QString> current;
+  std::function<void(const QString&)> onChosen;
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 

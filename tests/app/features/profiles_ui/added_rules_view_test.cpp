@@ -151,9 +151,7 @@ TEST_F(AddedRulesViewTest, SwitchingAGlobalRuleOffReachesTheProfilesInputsAndOnA
   ASSERT_TRUE(tap(u"Control global added rules"_s));
   ASSERT_TRUE(pumpUntil([&] { return shows(u"DOMAIN,ads.example,REJECT"_s); })) << probe.describe();
   ASSERT_TRUE(tapSwitchOf(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
-  ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id) == QList<qint64>{globals[0].id}; }))
-      << container().read(profileDisabledRuleIdsProvider(id)).value_or(QList<qint64>{}).size() << " "
-      << feedback->banners.join(u";"_s).toStdString() << bannerTexts().join(u";"_s).toStdString();
+  ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id) == QList<qint64>{globals[0].id}; }));
   back();
   EXPECT_TRUE(showsText(u"1/2"_s)) << probe.describe();
   EXPECT_TRUE(shows(u"Apply now"_s)) << "the disabled ids are part of the inputs";
