@@ -135,7 +135,13 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
       });
       rows.push_back(tk::make<tk::SizedBox>(std::nullopt, rowHeight, row));
     }
-    auto column = tk::make<tk::Column>(std::vector<WidgetRef>{tavik::generateSection(rows, {.atTop = true, .footer = std::nullopt, .last = true, .title = std::nullopt})});
+    std::vector<WidgetRef> sections;
+    if (const auto& page = profilesPorts().addedRulesPage)
+      sections.push_back(tavik::generateSection({ListItem::open(tk::make<tk::Text>(t.goToConfigureAddedRules()), page())},
+                                                {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}));
+    sections.push_back(tavik::generateSection(
+        rows, {.atTop = sections.empty(), .footer = std::nullopt, .last = true, .title = std::nullopt}));
+    auto column = tk::make<tk::Column>(std::move(sections));
     column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
     WidgetRef content = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tavik::ListInsets::of(context).page(), column));
 

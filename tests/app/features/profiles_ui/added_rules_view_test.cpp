@@ -150,6 +150,7 @@ TEST_F(AddedRulesViewTest, SwitchingAGlobalRuleOffReachesTheProfilesInputsAndOnA
 
   ASSERT_TRUE(tap(u"Control global added rules"_s));
   ASSERT_TRUE(pumpUntil([&] { return shows(u"DOMAIN,ads.example,REJECT"_s); })) << probe.describe();
+  EXPECT_TRUE(shows(u"Go to added rules configuration"_s)) << "the way to the global rules themselves";
   ASSERT_TRUE(tapSwitchOf(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
   ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id) == QList<qint64>{globals[0].id}; }));
   back();
