@@ -1,11 +1,13 @@
 #include "app/features/profiles/ui/added_rules_section.h"
 
+#include "app/common/search.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/provider_watches.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/common/ui/small_pieces.h"
 #include "app/features/form/ui/list_editor_page.h"
 #include "app/features/form/ui/rule_form.h"
@@ -119,8 +121,10 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
     const AppLocalizations t = AppLocalizations::of(context);
     const std::optional<QList<Rule>> global = _watches.watch(globalRulesProvider);
     const std::optional<QList<qint64>> disabled = _watches.watch(profileDisabledRuleIdsProvider(id));
-    const QList<Rule> rules = global.value_or(QList<Rule>{});
     const QList<qint64> off = disabled.value_or(QList<qint64>{});
+    QList<Rule> rules;
+    for (const Rule& r : global.value_or(QList<Rule>{}))
+      if (_query.matches(searchTextsOf(r))) rules.append(r);
 
     const double rowHeight = ruleItemHeight(tavik::MeasureScope::of(context));
     std::vector<WidgetRef> rows;
@@ -136,7 +140,7 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
       rows.push_back(tk::make<tk::SizedBox>(std::nullopt, rowHeight, row));
     }
     std::vector<WidgetRef> sections;
-    if (const auto& page = profilesPorts().addedRulesPage)
+    if (const auto& page = profilesPorts().addedRulesPage; page && _query.isEmpty())
       sections.push_back(tavik::generateSection({ListItem::open(tk::make<tk::Text>(t.goToConfigureAddedRules()), page())},
                                                 {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}));
     sections.push_back(tavik::generateSection(
@@ -151,14 +155,35 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
       empty->action = tk::make<tavik::TonalButton>(tavik::TonalButtonSize::section, t.goToConfigureAddedRules(), [this, page] {
         showNestedSheet<bool>(this->context(), [page](tk::BuildContext&) { return page(); });
       });
-    auto status = tk::make<tavik::NullStatusSwitcher>(!global || !disabled, rules.isEmpty(), false, content);
+    auto status = tk::make<tavik::NullStatusSwitcher>(!global || !disabled, rules.isEmpty(), !_query.isEmpty(), content);
     status->emptyStatus = empty;
     auto scaffold = tk::make<Scaffold>(status);
     scaffold->title = t.editGlobalRules();
+    std::weak_ptr<bool> alive = _alive;
+    scaffold->searchState = std::make_shared<AppBarSearchState>([this, alive](const QString& text) {
+      const auto a = alive.lock();
+      if (!a || !*a) return;
+      const SearchQuery q(text);
+      if (!(q == _query)) setState([&] { _query = q; });
+    });
     return scaffold;
   }
+  void dispose() override { *_alive = false; }
 
  private:
+  // Each rule's texts, made once for the page's life.
+  const SearchTexts& searchTextsOf(const Rule& r) {
+    auto it = _texts.find(r.id);
+    if (it == _texts.end()) {
+      SearchTexts texts;
+      for (const QString& f : r.searchFields()) texts.append(f);
+      it = _texts.insert(r.id, texts);
+    }
+    return *it;
+  }
+  SearchQuery _query;
+  QHash<qint64, SearchTexts> _texts;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   ProviderWatches _watches{[this] { setState(); }};
 };
 

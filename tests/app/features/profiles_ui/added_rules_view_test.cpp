@@ -4,6 +4,8 @@
 #include "app/features/form/ui/list_editor_page.h"
 #include "app/features/form/ui/rule_form.h"
 #include "app/features/profiles/ui/extend_view.h"
+#include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/copy_values.h"
 #include "app/providers/custom_profile_state.h"
@@ -154,7 +156,7 @@ TEST_F(AddedRulesViewTest, SwitchingAGlobalRuleOffReachesTheProfilesInputsAndOnA
   ASSERT_TRUE(tapSwitchOf(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
   ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id) == QList<qint64>{globals[0].id}; }));
   back();
-  EXPECT_TRUE(showsText(u"1/2"_s)) << probe.describe();
+  EXPECT_TRUE(pumpUntil([&] { return showsText(u"1/2"_s); })) << probe.describe();
   EXPECT_TRUE(shows(u"Apply now"_s)) << "the disabled ids are part of the inputs";
 
   ASSERT_TRUE(tap(u"Control global added rules"_s));
@@ -162,8 +164,32 @@ TEST_F(AddedRulesViewTest, SwitchingAGlobalRuleOffReachesTheProfilesInputsAndOnA
   ASSERT_TRUE(tapSwitchOf(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
   ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id).isEmpty(); }));
   back();
-  EXPECT_TRUE(showsText(u"2/2"_s));
+  // The table's own reading of the write may land after the shown value changed.
+  EXPECT_TRUE(pumpUntil([&] { return showsText(u"2/2"_s); })) << probe.describe();
   EXPECT_FALSE(shows(u"Apply now"_s)) << "back to what was applied";
+}
+
+TEST_F(AddedRulesViewTest, SearchingTheGlobalRulesShowsMatchesOrNoResults) {
+  const qint64 id = currentProfile({u"DOMAIN,ads.example,REJECT"_s, u"DOMAIN-SUFFIX,local,DIRECT"_s});
+  openExtend(id);
+  ASSERT_TRUE(tap(u"Control global added rules"_s));
+  ASSERT_TRUE(pumpUntil([&] { return shows(u"DOMAIN,ads.example,REJECT"_s); })) << probe.describe();
+  auto search = [&](const QString& text) {
+    const Scaffold* page = nullptr;
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(Scaffold); }))
+      if (static_cast<const Scaffold&>(e->widget()).title == u"Edit global rules"_s) page = &static_cast<const Scaffold&>(e->widget());
+    ASSERT_TRUE(page && page->searchState);
+    page->searchState->onSearch(text);
+    clock.advance(std::chrono::seconds(1));
+    tester.pumpAndSettle();
+  };
+  search(u"local"_s);
+  EXPECT_TRUE(shows(u"DOMAIN-SUFFIX,local,DIRECT"_s));
+  EXPECT_FALSE(shows(u"DOMAIN,ads.example,REJECT"_s));
+  EXPECT_FALSE(shows(u"Go to added rules configuration"_s)) << "only without a query";
+  search(u"nothing-like-it"_s);
+  EXPECT_TRUE(showsText(u"No matching results"_s)) << probe.describe();
+  EXPECT_FALSE(shows(u"Go to added rules configuration"_s)) << "not the empty state with its button";
 }
 
 TEST_F(AddedRulesViewTest, WithoutGlobalRulesTheEntryHasNoCountAndThePageIsEmpty) {
