@@ -16,6 +16,8 @@ const NotifierFamily<qint64, ProfileRulesValue> profileRulesProvider("profileRul
                                                                      notifierMembers<qint64, ProfileRulesValue>());
 const NotifierFamily<qint64, ProfileDialersValue> profileDialersProvider(
     "profileDialersProvider", notifierMembers<qint64, ProfileDialersValue>());
+const NotifierFamily<qint64, ProfileDisabledRuleIdsValue> profileDisabledRuleIdsProvider(
+    "profileDisabledRuleIdsProvider", notifierMembers<qint64, ProfileDisabledRuleIdsValue>());
 const NotifierProvider<GlobalRulesValue> globalRulesProvider("globalRulesProvider");
 const NotifierProvider<CustomGroupNamesValue> customGroupNamesProvider("customGroupNamesProvider",
                                                                        Lifetime::keepAlive);
@@ -28,6 +30,12 @@ std::optional<QList<ProxyGroup>> ProfileGroupsValue::build(Ref& ref) {
 
 std::optional<QList<Rule>> ProfileRulesValue::build(Ref& ref) {
   return follow(ref, [id = _profileId](const CopyStorage& s) { return std::make_unique<ProfileRules>(*s.database, id); });
+}
+
+std::optional<QList<qint64>> ProfileDisabledRuleIdsValue::build(Ref& ref) {
+  return follow(ref, [id = _profileId](const CopyStorage& s) {
+    return std::make_unique<ProfileDisabledRuleIds>(*s.database, id);
+  });
 }
 
 std::optional<OrderedMap<qint64, QString>> ProfileDialersValue::build(Ref& ref) {

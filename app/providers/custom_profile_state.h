@@ -54,6 +54,15 @@ class ProfileDialersValue final : public FollowedCopyValue<ProxyDialers, Ordered
  private:
   qint64 _profileId;
 };
+// The ids of the global rules one profile switches off, the last switched off first.
+class ProfileDisabledRuleIdsValue final : public FollowedCopyValue<ProfileDisabledRuleIds, QList<qint64>> {
+ public:
+  explicit ProfileDisabledRuleIdsValue(qint64 profileId) : _profileId(profileId) {}
+  std::optional<QList<qint64>> build(Ref& ref) override;
+
+ private:
+  qint64 _profileId;
+};
 // The global rules in their order.
 class GlobalRulesValue final : public FollowedCopyValue<GlobalRules, QList<Rule>> {
  public:
@@ -73,6 +82,7 @@ extern const NotifierProvider<CustomProxiesValue> customProxiesProvider;        
 extern const NotifierFamily<qint64, ProfileGroupsValue> profileProxyGroupsProvider;  // by profile id
 extern const NotifierFamily<qint64, ProfileRulesValue> profileRulesProvider;
 extern const NotifierFamily<qint64, ProfileDialersValue> profileDialersProvider;      // proxy id to dialer
+extern const NotifierFamily<qint64, ProfileDisabledRuleIdsValue> profileDisabledRuleIdsProvider;
 extern const NotifierProvider<GlobalRulesValue> globalRulesProvider;
 extern const NotifierProvider<CustomGroupNamesValue> customGroupNamesProvider;
 

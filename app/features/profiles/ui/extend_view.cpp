@@ -12,6 +12,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/small_pieces.h"
 #include "app/database/copies/profiles_copy.h"
+#include "app/features/profiles/ui/added_rules_section.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
 #include "app/providers/actions/profiles_environment.h"
@@ -40,6 +41,7 @@ struct ExtendInputs {
   std::optional<qint64> scriptId;
   OrderedMap<QString, QString> exitTargets;
   QList<Rule> addedRules;
+  QList<qint64> disabledRuleIds;  // the global rules the profile switches off
   bool operator==(const ExtendInputs&) const = default;
 };
 
@@ -73,18 +75,6 @@ WidgetRef scriptSection(tk::BuildContext& context, qint64 profileId, std::option
   return tavik::generateSection({options, open}, section);
 }
 
-// The added rules; until their editors exist, an entry that says there are none to show.
-WidgetRef addedRulesSection(tk::BuildContext& context, const QList<Rule>& rules) {
-  const AppLocalizations t = AppLocalizations::of(context);
-  auto row = tk::make<ListItem>(tk::make<tk::Text>(t.addedRules()));
-  row->subtitle = tk::make<tk::Text>(rules.isEmpty() ? t.nullTip(t.rule()) : QString::number(rules.size()),
-                                     tavik::BuildContextExtension::listSubtitleStyle(context));
-  tavik::SectionOptions section;
-  section.title = t.addedRules();
-  section.last = true;
-  return tavik::generateSection({row}, section);
-}
-
 class ExtendViewState final : public tk::State<ExtendView> {
  public:
   void initState() override {
@@ -111,12 +101,16 @@ class ExtendViewState final : public tk::State<ExtendView> {
     const qint64 id = widget().profileId;
     const std::optional<Profile> profile = _watches.watch(profileProvider(id));
     const std::optional<QList<Rule>> rules = _watches.watch(profileRulesProvider(id));
+    const std::optional<QList<qint64>> disabled = _watches.watch(profileDisabledRuleIdsProvider(id));
+    const QList<Rule> globalRules = _watches.watch(globalRulesProvider).value_or(QList<Rule>{});
     const std::optional<qint64> current = _watches.watch(currentProfileIdProvider);
     const QList<Script> scripts = _watches.watch(scriptsProvider).value_or(QList<Script>{});
     const AppLocalizations t = AppLocalizations::of(context);
 
     std::optional<ExtendInputs> inputs;
-    if (rules) inputs = ExtendInputs{profile ? profile->scriptId : std::nullopt, profile ? profile->exitTargets : OrderedMap<QString, QString>{}, *rules};
+    if (rules && disabled)
+      inputs = ExtendInputs{profile ? profile->scriptId : std::nullopt,
+                            profile ? profile->exitTargets : OrderedMap<QString, QString>{}, *rules, *disabled};
     if (inputs && !_baseline) _baseline = inputs;
     const bool wanted = current == id && inputs && (_notAppliedOnOpen || inputs != _baseline);
 
@@ -126,7 +120,7 @@ class ExtendViewState final : public tk::State<ExtendView> {
     } else {
       auto column = tk::make<tk::Column>(std::vector<WidgetRef>{
           tk::make<tk::SizedBox>(std::nullopt, sectionsTopPadding(context)),
-          scriptSection(context, id, inputs->scriptId, scripts), addedRulesSection(context, inputs->addedRules),
+          scriptSection(context, id, inputs->scriptId, scripts), addedRulesSection(context, id, inputs->addedRules, globalRules, inputs->disabledRuleIds),
           tk::make<tk::SizedBox>(std::nullopt, tavik::BuildContextExtension::bottomInset(context))});
       column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
       body = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tavik::ListInsets::of(context).page(), column));

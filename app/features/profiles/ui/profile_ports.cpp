@@ -31,6 +31,7 @@ std::shared_ptr<ProfilesPorts> platformPorts() {
   ports->customProfilePage = [](qint64, bool) { return pendingProfilePage(currentAppLocalizations().customProfile()); };
   ports->accountPage = [] { return pendingProfilePage(currentAppLocalizations().ostrelAccount()); };
   ports->scriptsPage = [] { return pendingProfilePage(currentAppLocalizations().script()); };
+  ports->addedRulesPage = [] { return pendingProfilePage(currentAppLocalizations().addedRules()); };
   return ports;
 }
 

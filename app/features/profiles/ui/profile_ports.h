@@ -37,6 +37,7 @@ struct ProfilesPorts {
   std::function<tk::WidgetRef(qint64 profileId, bool newlyAdded)> customProfilePage;
   std::function<tk::WidgetRef()> accountPage;
   std::function<tk::WidgetRef()> scriptsPage;
+  std::function<tk::WidgetRef()> addedRulesPage;  // the global added rules' settings page
 };
 
 // The shared ports: the platform's choosers and the pages built so far, made on first use.

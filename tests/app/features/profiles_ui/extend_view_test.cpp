@@ -30,6 +30,7 @@ class ExtendViewTest : public ProfilesViewTest {
     mount(tk::make<ExtendView>(id));
     container().notifier(scriptsProvider).setValue(scripts);
     container().notifier(profileRulesProvider(id)).setValue(QList<Rule>{});
+    container().notifier(profileDisabledRuleIdsProvider(id)).setValue(QList<qint64>{});
     tester.pumpAndSettle();
   }
   QList<Script> scripts;

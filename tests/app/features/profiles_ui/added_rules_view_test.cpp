@@ -1,0 +1,262 @@
+#include "app/features/profiles/ui/added_rules_section.h"
+
+#include "app/database/rules_dao.h"
+#include "app/features/form/ui/list_editor_page.h"
+#include "app/features/form/ui/rule_form.h"
+#include "app/features/profiles/ui/extend_view.h"
+#include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/scaffold/scaffold_search.h"
+#include "app/providers/actions/profiles_environment.h"
+#include "app/providers/copy_values.h"
+#include "app/providers/custom_profile_state.h"
+#include "app/tavik_ui/status/empty_illustration.h"
+#include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
+
+namespace ov::test {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// The extension view over the real rule tables: the container has the storage set, so the rule
+// lists follow the database and every edit is written there.
+class AddedRulesViewTest : public ProfilesViewTest {
+ protected:
+  AddedRulesViewTest() {
+    auto environment = container().read(profilesEnvironmentProvider);
+    profilesBinding = ProviderSubscription();
+    currentIdWatch = ProviderSubscription();
+    globalState().setContainer(std::make_unique<ProviderContainer>(QList<StateOverride>{
+        profilesEnvironmentProvider.overrideWithValue(environment),
+        copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()})}));
+    currentIdWatch = container().listen(currentProfileIdProvider, [](const auto&, const auto&) {});
+    profilesBinding = bindProfilesCopy(container(), *profiles);
+    profilesPorts().addedRulesPage = [] { return pendingProfilePage(u"Global rules page"_s); };
+  }
+
+  // A current file profile; `globalLines` become global added rules, stored before the page opens.
+  qint64 currentProfile(const QList<QString>& globalLines = {}) {
+    Profile p = Profile::normal(u"Home"_s);
+    action().putProfile(p);
+    settle();
+    for (const QString& line : globalLines) {
+      const Rule rule = Rule::parse(line);
+      await(database->run([rule](SqliteConnection& c) { RulesDao::putRule(c, rule); }));
+      globals.append(rule);
+    }
+    return p.id;
+  }
+  void openExtend(qint64 id, tk::Brightness brightness = tk::Brightness::light) {
+    mount(tk::make<ExtendView>(id), brightness);
+    ASSERT_TRUE(pumpUntil([&] { return shows(u"Control global added rules"_s); })) << probe.describe();
+    tester.pumpAndSettle();
+  }
+  void back() {
+    tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
+    tester.pumpAndSettle();
+  }
+  // The bar's add menu, then its "Add" entry.
+  void tapAdd() {
+    ASSERT_TRUE(tap(u"Add"_s)) << probe.describe();
+    tester.pumpAndSettle();
+    ASSERT_TRUE(shows(u"Quick actions"_s)) << probe.describe();
+    ASSERT_TRUE(tap(u"Add"_s)) << probe.describe();
+    tester.pumpAndSettle();
+  }
+  // A tap on the named row, and time for the gestures it competes with to give up.
+  bool tapRow(const QString& name) {
+    clock.advance(std::chrono::seconds(1));  // a freshly pushed page's status switcher settles
+    tester.pumpAndSettle();
+    if (!tap(name)) return false;
+    clock.advance(std::chrono::seconds(1));
+    tester.pump(std::chrono::milliseconds(1000));
+    tester.pumpAndSettle();
+    return true;
+  }
+  void openOwnRules() {
+    ASSERT_TRUE(tap(u"Added rules\n"_s + ownRulesSubtitle)) << probe.describe();
+    tester.pumpAndSettle();
+  }
+  // The switch at the end of a global rule's row.
+  bool tapSwitchOf(const QString& line) {
+    clock.advance(std::chrono::seconds(1));
+    tester.pumpAndSettle();
+    const auto node = probe.named(line);
+    if (!node) return false;
+    probe.tapAt(QPointF(node->rect.right() - 30, node->rect.center().y()));
+    tester.pumpAndSettle();
+    return true;
+  }
+  QString ownRulesSubtitle = u"No Rule yet"_s;
+  QList<Rule> storedRules(qint64 id) {
+    return await(database->readApart([id](SqliteConnection& c) { return RulesDao::queryProfileRules(c, id); }));
+  }
+  QList<qint64> storedDisabled(qint64 id) {
+    return await(database->readApart([id](SqliteConnection& c) { return RulesDao::queryDisabledRuleIds(c, id); }));
+  }
+  // Fills the open rule form with a DOMAIN rule for `content` and saves it.
+  void saveRuleForm(const QString& content) {
+    auto* form = tester.findState<RuleFormState>();
+    ASSERT_TRUE(form) << probe.describe();
+    form->contentController().setText(content);
+    tester.pumpAndSettle();
+    form->handleSubmit();
+    tester.pumpAndSettle();
+  }
+  QList<Rule> globals;
+};
+
+TEST_F(AddedRulesViewTest, ARuleAddedThroughTheFormIsListedStoredAndOffersApply) {
+  const qint64 id = currentProfile();
+  openExtend(id);
+  EXPECT_TRUE(showsText(u"No Rule yet"_s)) << probe.describe();
+  EXPECT_FALSE(shows(u"Apply now"_s));
+
+  openOwnRules();
+  tapAdd();
+  saveRuleForm(u"ads.example"_s);
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"ads.example"_s); })) << probe.describe();
+
+  const QList<Rule> stored = storedRules(id);
+  ASSERT_EQ(stored.size(), 1);
+  EXPECT_EQ(stored[0].content, std::optional<QString>(u"ads.example"_s));
+
+  // Editing it through its row replaces it rather than adding another.
+  ASSERT_TRUE(tapRow(u"DOMAIN\nads.example\nDIRECT"_s)) << probe.describe();
+  tester.pumpAndSettle();
+  saveRuleForm(u"tracker.example"_s);
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"tracker.example"_s); })) << probe.describe();
+  ASSERT_EQ(storedRules(id).size(), 1);
+  EXPECT_EQ(storedRules(id)[0].id, stored[0].id);
+
+  back();
+  EXPECT_TRUE(shows(u"Added rules\n1"_s)) << probe.describe();
+  EXPECT_TRUE(shows(u"Apply now"_s)) << "the added rule is part of what the profile applies";
+}
+
+TEST_F(AddedRulesViewTest, DismissingTheFormStoresNothing) {
+  const qint64 id = currentProfile();
+  openExtend(id);
+  openOwnRules();
+  tapAdd();
+  ASSERT_TRUE(tester.findState<RuleFormState>()) << probe.describe();
+  back();
+  EXPECT_FALSE(tester.findState<RuleFormState>());
+  EXPECT_TRUE(storedRules(id).isEmpty());
+}
+
+TEST_F(AddedRulesViewTest, SwitchingAGlobalRuleOffReachesTheProfilesInputsAndOnAgainLeavesNoRow) {
+  const qint64 id = currentProfile({u"DOMAIN,ads.example,REJECT"_s, u"DOMAIN-SUFFIX,local,DIRECT"_s});
+  openExtend(id);
+  EXPECT_TRUE(showsText(u"2/2"_s)) << probe.describe();
+
+  ASSERT_TRUE(tap(u"Control global added rules"_s));
+  ASSERT_TRUE(pumpUntil([&] { return shows(u"DOMAIN,ads.example,REJECT"_s); })) << probe.describe();
+  EXPECT_TRUE(shows(u"Go to added rules configuration"_s)) << "the way to the global rules themselves";
+  ASSERT_TRUE(tapSwitchOf(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id) == QList<qint64>{globals[0].id}; }));
+  back();
+  EXPECT_TRUE(pumpUntil([&] { return showsText(u"1/2"_s); })) << probe.describe();
+  EXPECT_TRUE(shows(u"Apply now"_s)) << "the disabled ids are part of the inputs";
+
+  ASSERT_TRUE(tap(u"Control global added rules"_s));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tapSwitchOf(u"DOMAIN,ads.example,REJECT"_s)) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] { return storedDisabled(id).isEmpty(); }));
+  back();
+  // The table's own reading of the write may land after the shown value changed.
+  EXPECT_TRUE(pumpUntil([&] { return showsText(u"2/2"_s); })) << probe.describe();
+  EXPECT_FALSE(shows(u"Apply now"_s)) << "back to what was applied";
+}
+
+TEST_F(AddedRulesViewTest, SearchingTheGlobalRulesShowsMatchesOrNoResults) {
+  const qint64 id = currentProfile({u"DOMAIN,ads.example,REJECT"_s, u"DOMAIN-SUFFIX,local,DIRECT"_s});
+  openExtend(id);
+  ASSERT_TRUE(tap(u"Control global added rules"_s));
+  ASSERT_TRUE(pumpUntil([&] { return shows(u"DOMAIN,ads.example,REJECT"_s); })) << probe.describe();
+  auto search = [&](const QString& text) {
+    const Scaffold* page = nullptr;
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(Scaffold); }))
+      if (static_cast<const Scaffold&>(e->widget()).title == u"Edit global rules"_s) page = &static_cast<const Scaffold&>(e->widget());
+    ASSERT_TRUE(page && page->searchState);
+    page->searchState->onSearch(text);
+    clock.advance(std::chrono::seconds(1));
+    tester.pumpAndSettle();
+  };
+  search(u"local"_s);
+  EXPECT_TRUE(shows(u"DOMAIN-SUFFIX,local,DIRECT"_s));
+  EXPECT_FALSE(shows(u"DOMAIN,ads.example,REJECT"_s));
+  EXPECT_FALSE(shows(u"Go to added rules configuration"_s)) << "only without a query";
+  search(u"nothing-like-it"_s);
+  EXPECT_TRUE(showsText(u"No matching results"_s)) << probe.describe();
+  EXPECT_FALSE(shows(u"Go to added rules configuration"_s)) << "not the empty state with its button";
+}
+
+TEST_F(AddedRulesViewTest, WithoutGlobalRulesTheEntryHasNoCountAndThePageIsEmpty) {
+  const qint64 id = currentProfile();
+  openExtend(id);
+  EXPECT_FALSE(showsText(u"0/0"_s));
+  ASSERT_TRUE(tap(u"Control global added rules"_s));
+  ASSERT_TRUE(pumpUntil([&] { return shows(u"Go to added rules configuration"_s); })) << probe.describe();
+}
+
+TEST_F(AddedRulesViewTest, SelectedRulesAreDeletedAfterTheQuestion) {
+  const qint64 id = currentProfile();
+  for (const QString& line : {u"DOMAIN,a.example,REJECT"_s, u"DOMAIN,b.example,DIRECT"_s}) {
+    const Rule rule = Rule::parse(line);
+    await(database->run([rule, id](SqliteConnection& c) { RulesDao::putRule(c, rule, id); }));
+  }
+  openExtend(id);
+  ownRulesSubtitle = u"2"_s;
+  openOwnRules();
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"a.example"_s); })) << probe.describe();
+  auto* page = tester.findState<ListEditorPageState<Rule, qint64>>();
+  ASSERT_TRUE(page);
+  for (const Rule& r : storedRules(id))
+    if (r.content == u"a.example"_s) page->handleToggleSelected(r);
+  tester.pumpAndSettle();
+  page->handleDelete();
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tap(u"Delete"_s)) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] { return storedRules(id).size() == 1; }));
+  EXPECT_EQ(storedRules(id)[0].content, std::optional<QString>(u"b.example"_s));
+  EXPECT_FALSE(showsText(u"a.example"_s));
+}
+
+TEST_F(AddedRulesViewTest, AnExitOfARuleIsPickedForTheProfileAndTheEmptyChoiceClearsIt) {
+  const qint64 id = currentProfile();
+  Rule own = Rule::parse(u"DOMAIN,video.example,Streaming"_s);
+  own.customExit = true;
+  await(database->run([own, id](SqliteConnection& c) { RulesDao::putRule(c, own, id); }));
+  openExtend(id);
+  ASSERT_TRUE(pumpUntil([&] { return shows(u"Streaming"_s); })) << probe.describe();
+  EXPECT_TRUE(showsText(u"Default"_s)) << "no target chosen yet";
+
+  ASSERT_TRUE(tap(u"Streaming"_s));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(showsText(u"Basic strategies"_s)) << probe.describe();
+  ASSERT_TRUE(tapRow(u"REJECT"_s)) << probe.describe();
+  settleView();
+  EXPECT_EQ(stored(id).exitTargets, (OrderedMap<QString, QString>{{u"Streaming"_s, u"REJECT"_s}}));
+  EXPECT_TRUE(shows(u"Apply now"_s)) << "the exit targets are part of the inputs";
+
+  ASSERT_TRUE(tap(u"Streaming"_s));
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tapRow(u"Default"_s)) << probe.describe();
+  settleView();
+  EXPECT_TRUE(stored(id).exitTargets.isEmpty());
+}
+
+TEST_F(AddedRulesViewTest, PicturesOfTheSection) {
+  const qint64 id = currentProfile({u"DOMAIN,ads.example,REJECT"_s});
+  Rule own = Rule::parse(u"DOMAIN-SUFFIX,corp.example,Streaming"_s);
+  own.customExit = true;
+  await(database->run([own, id](SqliteConnection& c) { RulesDao::putRule(c, own, id); }));
+  for (tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
+    openExtend(id, b);
+    tavik::expectMatchesReference(tester.render(), b == tk::Brightness::dark ? "added_rules_dark" : "added_rules_light");
+  }
+}
+
+}  // namespace
+}  // namespace ov::test
