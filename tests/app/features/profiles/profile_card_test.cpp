@@ -9,7 +9,7 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const AppLocalizationsEn en;
+const AppLocalizationsEn cardTexts;
 
 Profile withInfo(ProfileType type, std::optional<SubscriptionInfo> info) {
   Profile p = Profile::normal(u"Sub"_s, u"http://127.0.0.1/sub"_s);
@@ -33,7 +33,7 @@ TEST(ProfileSubtitle, UsageForASubscriptionWithATotalElseTheSourceWord) {
       {ProfileType::file, SubscriptionInfo{1, 1, 1024, 0}, u"Local"_s},
       {ProfileType::custom, std::nullopt, u"Custom"_s},
   };
-  for (const auto& c : cases) EXPECT_EQ(profileSubtitle(withInfo(c.type, c.info), en), c.text) << c.text.toStdString();
+  for (const auto& c : cases) EXPECT_EQ(profileSubtitle(withInfo(c.type, c.info), cardTexts), c.text) << c.text.toStdString();
 }
 
 TEST(ProfileSubtitle, ReadsInTheUsersLanguage) {

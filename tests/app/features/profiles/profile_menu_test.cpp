@@ -11,13 +11,13 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-const AppLocalizationsEn en;
+const AppLocalizationsEn menuTexts;
 
 // "Edit, Extend, More (Runtime config, Export file), Delete".
 QString outline(const QList<ProfileMenuEntry>& entries) {
   QStringList parts;
   for (const auto& e : entries) {
-    QString part = profileMenuLabel(e.action, en);
+    QString part = profileMenuLabel(e.action, menuTexts);
     if (!e.children.isEmpty()) part += u" ("_s + outline(e.children) + u")"_s;
     parts.append(part);
   }
@@ -45,8 +45,8 @@ TEST(DeleteProfileQuestion, NamesTheUsersWhenOthersUseIt) {
   Profile a = Profile::custom(u"A"_s);
   Profile b = Profile::custom(u""_s);
   b.id = 7;  // no label: its default label, the id
-  EXPECT_EQ(deleteProfileQuestion(sub, {}, en), u"Are you sure you want to delete this Profile?"_s);
-  EXPECT_EQ(deleteProfileQuestion(sub, {a, b}, en),
+  EXPECT_EQ(deleteProfileQuestion(sub, {}, menuTexts), u"Are you sure you want to delete this Profile?"_s);
+  EXPECT_EQ(deleteProfileQuestion(sub, {a, b}, menuTexts),
             u"Sub is still used by A, 7, which will not work properly once it is deleted. Are you sure you want to delete it?"_s);
 }
 

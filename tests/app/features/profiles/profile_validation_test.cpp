@@ -10,12 +10,12 @@ namespace {
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
-const AppLocalizationsEn en;
+const AppLocalizationsEn checkTexts;
 
 TEST(ValidateProfileName, EmptyIsRefusedSpacesPass) {
-  EXPECT_EQ(validateProfileName(en, {}), u"Please enter the profile name"_s);
-  EXPECT_EQ(validateProfileName(en, u"  "_s), std::nullopt);
-  EXPECT_EQ(validateProfileName(en, u"Home"_s), std::nullopt);
+  EXPECT_EQ(validateProfileName(checkTexts, {}), u"Please enter the profile name"_s);
+  EXPECT_EQ(validateProfileName(checkTexts, u"  "_s), std::nullopt);
+  EXPECT_EQ(validateProfileName(checkTexts, u"Home"_s), std::nullopt);
 }
 
 TEST(ValidateProfileLink, WebAddressesAndShareLinksOnly) {
@@ -33,7 +33,7 @@ TEST(ValidateProfileLink, WebAddressesAndShareLinksOnly) {
       {u"ftp://host/x"_s, std::nullopt},
       {u"https://"_s, u"Not a subscription link or a proxy share link"_s},
   };
-  for (const auto& c : cases) EXPECT_EQ(validateProfileLink(en, c.text), c.message) << c.text.value_or(u"<none>"_s).toStdString();
+  for (const auto& c : cases) EXPECT_EQ(validateProfileLink(checkTexts, c.text), c.message) << c.text.value_or(u"<none>"_s).toStdString();
 }
 
 TEST(ProfileEditIssue, FirstProblemWins) {
@@ -65,7 +65,7 @@ TEST(ProfileEditIssue, FirstProblemWins) {
       {ProfileType::file, with([](auto& i) { i.label.clear(); }), ProfileIssue{ProfileField::label, u"Please enter the profile name"_s}},
   };
   for (const auto& c : cases) {
-    const auto issue = profileEditIssue(c.type, c.input, en);
+    const auto issue = profileEditIssue(c.type, c.input, checkTexts);
     EXPECT_EQ(issue, c.issue) << c.input.label.toStdString() << "|" << c.input.url.toStdString() << "|"
                               << c.input.interval.toStdString() << (issue ? " got " + issue->message.toStdString() : "");
   }
