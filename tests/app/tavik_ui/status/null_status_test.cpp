@@ -137,7 +137,9 @@ TEST_F(SwitcherFixture, APageLeavingWhileTheRevealWaitsKeepsItsLoadingView) {
   nav->pop();
   tester.pump(16ms);
   tester.pump(100ms);
-  if (tester.findState<NullStatusSwitcherState>() == st) EXPECT_FALSE(st->revealed());
+  if (tester.findState<NullStatusSwitcherState>() == st) {
+    EXPECT_FALSE(st->revealed());
+  }
   tester.pumpAndSettle();
   EXPECT_TRUE(shows("home"));
   EXPECT_FALSE(shows("content"));
