@@ -149,6 +149,20 @@ def press_named(window, name, seconds=20):
     road.press(eventually(lambda: pressable(window, name), seconds, f'"{name}" to press'))
 
 
+def open_card_menu(window, keys, entry):
+    """Right-clicks the card until its menu shows `entry`: a click while the last menu or dialog
+    is still leaving meets that one's barrier, not the card."""
+    for _ in range(5):
+        card = eventually(lambda: [a for a in road.walk(window) if "512MB / 1GB" in road.lines_of(a)], 30, "the card")[0]
+        keys.secondary_click(card)
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            if pressable(window, entry):
+                return
+            time.sleep(0.1)
+    raise RoadError(f'the card\'s menu never showed "{entry}"')
+
+
 def proxied_get(port, url):
     """The status line of GET `url` asked of the mixed port as an HTTP proxy, or None."""
     try:
@@ -210,6 +224,10 @@ def run(session, program, started, base, mixed):
     card = eventually(lambda: [a for a in road.walk(window) if "512MB / 1GB" in road.lines_of(a)], 60,
                       'the card with "512MB / 1GB"')[0]
     session.step("card")
+    # The dialog closes once the add has ended, after the card is in the grid; until its exit
+    # has run its barrier takes the pointer, so the card's menu waits for it.
+    eventually(lambda: not showing(window, "Import from link"), 20, "the link dialog closed")
+    time.sleep(0.5)
     if eventually(lambda: road.lines_of(card)[0], 10, "the card's label") != "Sub":
         raise RoadError(f"the card is labelled {road.lines_of(card)[0]!r}, not from the server's file name")
 
@@ -223,13 +241,12 @@ def run(session, program, started, base, mixed):
     session.step("applied")
 
     before = Subscription.hits.count("/sub")
-    keys.secondary_click(card)
+    open_card_menu(window, keys, "Sync")
     press_named(window, "Sync")
     eventually(lambda: Subscription.hits.count("/sub") > before, 30, "the subscription asked for again by Sync")
     session.step("synced")
 
-    card = eventually(lambda: [a for a in road.walk(window) if "512MB / 1GB" in road.lines_of(a)], 30, "the card after Sync")[0]
-    keys.secondary_click(card)
+    open_card_menu(window, keys, "More")
     press_named(window, "More")
     press_named(window, "Export file")
     eventually(lambda: [a for a in road.walk(window) if "Sub.yaml" in (a.name or "") or "Sub.yaml" in road.lines_of(a)]
@@ -242,8 +259,7 @@ def run(session, program, started, base, mixed):
         if f.read() != CONFIG:
             raise RoadError(f"{exported} does not hold the subscription")
 
-    card = eventually(lambda: [a for a in road.walk(window) if "512MB / 1GB" in road.lines_of(a)], 30, "the card after export")[0]
-    keys.secondary_click(card)
+    open_card_menu(window, keys, "Delete")
     press_named(window, "Delete")
     eventually(lambda: [a for a in road.walk(window) if "Are you sure you want to delete this" in text_of(a)], 20,
                "the delete question")
