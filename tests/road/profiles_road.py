@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
 
-CONFIG = b"proxies: []\nrules:\n  - MATCH,DIRECT\n"
+CONFIG = b"proxies: []\nproxy-groups:\n  - {name: Out, type: select, proxies: [DIRECT]}\nrules:\n  - MATCH,Out\n"
 USERINFO = "upload=0; download=536870912; total=1073741824; expire=0"
 
 
@@ -149,11 +149,17 @@ def press_named(window, name, seconds=20):
     road.press(eventually(lambda: pressable(window, name), seconds, f'"{name}" to press'))
 
 
+def cards(window):
+    """The profile cards showing the served quota (push buttons: a container's text holds its
+    children's too)."""
+    return [a for a in find_all(window, "push button") if "512MB / 1GB" in road.lines_of(a)]
+
+
 def open_card_menu(window, keys, entry):
     """Right-clicks the card until its menu shows `entry`: a click while the last menu or dialog
     is still leaving meets that one's barrier, not the card."""
     for _ in range(5):
-        card = eventually(lambda: [a for a in road.walk(window) if "512MB / 1GB" in road.lines_of(a)], 30, "the card")[0]
+        card = eventually(lambda: cards(window), 30, "the card")[0]
         keys.secondary_click(card)
         deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
@@ -221,7 +227,7 @@ def run(session, program, started, base, mixed):
     eventually(lambda: showing(window, "Import from link") or pressable(window, "Confirm"), 20, "the link dialog")
     time.sleep(0.5)  # the dialog's entrance; its field has the keyboard
     keys.type(base + "/sub\n")
-    card = eventually(lambda: [a for a in road.walk(window) if "512MB / 1GB" in road.lines_of(a)], 60,
+    card = eventually(lambda: cards(window), 60,
                       'the card with "512MB / 1GB"')[0]
     session.step("card")
     # The dialog closes once the add has ended, after the card is in the grid; until its exit
@@ -239,6 +245,13 @@ def run(session, program, started, base, mixed):
     if " 200" not in status or "/ping" not in Subscription.hits:
         raise RoadError(f"the mixed port answered {status!r}; the server saw {Subscription.hits}")
     session.step("applied")
+
+    # A profile with a group gives the proxies destination its page, with the group's tab.
+    go_to(window, "Proxies")
+    eventually(lambda: showing(window, "Out") or pressable(window, "Out"), 20, 'the group "Out" on the proxies page')
+    session.step("proxies")
+    go_to(window, "Profiles")
+    card = eventually(lambda: cards(window), 30, "the card again")[0]
 
     before = Subscription.hits.count("/sub")
     open_card_menu(window, keys, "Sync")
