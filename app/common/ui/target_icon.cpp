@@ -9,6 +9,7 @@
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/animation/tween.h"
 #include "app/tavik_ui/tooltips/emoji_text.h"
 #include "toolkit/widgets/basic.h"
 
@@ -124,11 +125,8 @@ tk::WidgetRef GroupMonogram::build(tk::BuildContext& context) const {
 tk::WidgetRef ImagePlaceholder::build(tk::BuildContext& context) const {
   const double s = iconSizeOf(context);
   const tavik::ColorScheme& scheme = tavik::Theme::of(context)->colorScheme;
-  QColor over = scheme.onSurfaceVariant;
-  // Half the on-surface-variant over the surface, as one opaque colour.
-  const QColor base = scheme.surface;
-  const QColor mixed = QColor::fromRgbF(float((over.redF() + base.redF()) / 2), float((over.greenF() + base.greenF()) / 2),
-                                        float((over.blueF() + base.blueF()) / 2));
+  // Half the on-surface-variant over the surface, as one opaque colour (both are opaque).
+  const QColor mixed = tk::lerpValue(scheme.onSurfaceVariant, scheme.surface, 0.5);
   return tk::make<tk::SizedBox>(s, s, tk::make<tk::Center>(tk::make<tavik::GlyphIcon>(placeholderGlyph(), std::nullopt, 0.7 * s, mixed)));
 }
 

@@ -53,7 +53,6 @@ namespace TS = tavik::AppTextStyleExt;
 
 constexpr double kRadius = 20;  // the kit card's corner radius
 
-tk::KeyRef textKey(const QString& text) { return std::make_shared<tk::ValueKey<QString>>(text); }
 
 QString groupTypeName(GroupType type) {
   switch (type) {
@@ -224,7 +223,7 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
         stack->clipBehavior = tk::Clip::none;
         return cache->view = tk::make<tk::RepaintBoundary>(stack);
       },
-      textKey(QStringLiteral("header:") + group.name)));
+      tk::valueKey(QStringLiteral("header:") + group.name)));
 
   if (bodyShown) {
     const UnfoldPlan plan = unfoldPlanFor(group.all.size(), columns, rowExtent, _screenHeight);
@@ -244,10 +243,10 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
           return tk::make<tavik::UnfoldRow>(
               motion, threshold,
               [proxy, groupName, groupType, testUrl, cardType, left, right](tk::BuildContext&) -> tk::WidgetRef {
-                auto card = tk::make<ProxyCard>(groupName, proxy, groupType, cardType, testUrl, textKey(groupName + u'.' + proxy.name));
+                auto card = tk::make<ProxyCard>(groupName, proxy, groupType, cardType, testUrl, tk::valueKey(groupName + u'.' + proxy.name));
                 return tk::make<tk::RepaintBoundary>(tk::make<tk::Padding>(tk::EdgeInsets{left, 0, right, 8}, card));
               },
-              textKey(proxy.name));
+              tk::valueKey(proxy.name));
         },
         int(proxies.size()), tk::SliverGridGeometry{columns, rowExtent, 0, 0});
     auto finder = std::make_shared<ProxyIndexFinder>(proxies);
@@ -258,7 +257,7 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
     tk::BoxDecoration decoration;
     decoration.color = raised;
     decoration.borderRadius = tk::BorderRadius::vertical(tk::Radius::circular(0), tk::Radius::circular(kRadius));
-    out.push_back(tk::make<tavik::UnfoldSliver>(motion, plan.unfoldingExtent, decoration, kRadius, grid, textKey(QStringLiteral("body:") + group.name)));
+    out.push_back(tk::make<tavik::UnfoldSliver>(motion, plan.unfoldingExtent, decoration, kRadius, grid, tk::valueKey(QStringLiteral("body:") + group.name)));
     out.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, 2.0)));
   }
   out.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, _spacing)));
@@ -288,7 +287,7 @@ tk::WidgetRef ProxiesListViewState::_buildScroll(tk::BuildContext& context, doub
   auto scrollable = tk::make<tk::Scrollable>(
       [slivers](tk::BuildContext&, tk::ScrollPosition& p) -> tk::WidgetRef { return tk::make<tk::Viewport>(&p, slivers); },
       _scroll);
-  static_cast<tk::Scrollable&>(*scrollable).storageKey = textKey(QStringLiteral("proxies_list"));
+  static_cast<tk::Scrollable&>(*scrollable).storageKey = tk::valueKey(QStringLiteral("proxies_list"));
   auto bar = tk::make<tavik::Scrollbar>(_scroll, tk::make<tk::Padding>(tk::EdgeInsets{inset, 0, inset, 0}, scrollable));
   static_cast<tavik::Scrollbar&>(*bar).ownBar = true;
   return bar;

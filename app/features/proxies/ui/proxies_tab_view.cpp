@@ -31,7 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-tk::KeyRef textKey(const QString& text) { return std::make_shared<tk::ValueKey<QString>>(text); }
 
 }  // namespace
 
@@ -155,7 +154,7 @@ tk::WidgetRef ProxiesTabViewState::_buildPages(tk::BuildContext&, double width, 
   for (const Group& g : state.groups) {
     tk::ScrollControllerRef& controller = _scrollControllers[g.name];
     if (!controller) controller = std::make_shared<tk::ScrollController>();
-    pages.push_back(tk::make<ProxyGroupView>(g, controller, _columns, state.proxyCardType, textKey(g.name)));
+    pages.push_back(tk::make<ProxyGroupView>(g, controller, _columns, state.proxyCardType, tk::valueKey(g.name)));
   }
   return tk::make<tavik::TabBarView>(_tabController.get(), std::move(pages));
 }
@@ -204,7 +203,7 @@ tk::WidgetRef ProxyGroupView::build(tk::BuildContext& context) const {
   auto grid = tk::make<tk::SliverGrid>(
       [proxies, groupName, groupType, testUrl, type](tk::BuildContext&, int i) -> tk::WidgetRef {
         const Proxy& p = proxies[i];
-        return tk::make<ProxyCard>(groupName, p, groupType, type, testUrl, textKey(p.name));
+        return tk::make<ProxyCard>(groupName, p, groupType, type, testUrl, tk::valueKey(p.name));
       },
       int(proxies.size()), tk::SliverGridGeometry{columns, getItemHeight(lines, cardType), 8, 8});
   auto finder = std::make_shared<ProxyIndexFinder>(proxies);
@@ -220,7 +219,7 @@ tk::WidgetRef ProxyGroupView::build(tk::BuildContext& context) const {
   auto scrollable = tk::make<tk::Scrollable>(
       [slivers](tk::BuildContext&, tk::ScrollPosition& p) -> tk::WidgetRef { return tk::make<tk::Viewport>(&p, slivers); },
       controller);
-  static_cast<tk::Scrollable&>(*scrollable).storageKey = textKey(tabPageStorageText(profileId, group.name));
+  static_cast<tk::Scrollable&>(*scrollable).storageKey = tk::valueKey(tabPageStorageText(profileId, group.name));
   auto bar = tk::make<tavik::Scrollbar>(controller, tk::make<tk::Padding>(tk::EdgeInsets{padding.left, 0, padding.right, 0}, scrollable));
   static_cast<tavik::Scrollbar&>(*bar).ownBar = true;
   return bar;

@@ -35,7 +35,6 @@ namespace {
 using tavik::AppTextStyle;
 namespace TS = tavik::AppTextStyleExt;
 
-tk::KeyRef textKey(const QString& text) { return std::make_shared<tk::ValueKey<QString>>(text); }
 
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(float(c.alphaF() * alpha));
@@ -255,7 +254,7 @@ tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
       tk::SemanticsProperties busy;
       busy.label = t.delayTest();
       busy.value = QStringLiteral("running");
-      auto node = tk::make<tk::Semantics>(busy, spinner, textKey(QStringLiteral("running")));
+      auto node = tk::make<tk::Semantics>(busy, spinner, tk::valueKey(QStringLiteral("running")));
       node->container = true;
       content = _withFocusRing(context, node);
       break;
@@ -265,7 +264,7 @@ tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
       tk::SemanticsProperties waiting;
       waiting.label = t.delayTest();
       waiting.value = QStringLiteral("queued");
-      auto node = tk::make<tk::Semantics>(waiting, tk::make<tk::SizedBox>(h, h, clock), textKey(QStringLiteral("queued")));
+      auto node = tk::make<tk::Semantics>(waiting, tk::make<tk::SizedBox>(h, h, clock), tk::valueKey(QStringLiteral("queued")));
       node->container = true;
       content = _withFocusRing(context, node);
       break;
@@ -273,7 +272,7 @@ tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
     case DelayArea::idle: {
       auto bolt = tk::make<tk::SizedBox>(h, h, tk::make<tavik::GlyphIcon>(lightningGlyph(), std::nullopt, h));
       auto hover = tk::make<tavik::HoverTooltip>(t.delayTest(), bolt);
-      content = tk::make<tk::KeyedSubtree>(_withFocusRing(context, tapToTest(hover, t.delayTest())), textKey(QStringLiteral("idle")));
+      content = tk::make<tk::KeyedSubtree>(_withFocusRing(context, tapToTest(hover, t.delayTest())), tk::valueKey(QStringLiteral("idle")));
       break;
     }
     case DelayArea::result: {
@@ -282,7 +281,7 @@ tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
       auto label = tk::make<tk::Text>(delayText(*delay, t), style);
       label->maxLines = 1;
       label->overflow = tk::TextOverflow::ellipsis;
-      content = tk::make<tk::KeyedSubtree>(_withFocusRing(context, tapToTest(label, delayText(*delay, t))), textKey(QStringLiteral("result")));
+      content = tk::make<tk::KeyedSubtree>(_withFocusRing(context, tapToTest(label, delayText(*delay, t))), tk::valueKey(QStringLiteral("result")));
       break;
     }
   }

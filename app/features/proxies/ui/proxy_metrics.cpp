@@ -7,7 +7,7 @@ namespace ov {
 
 ProxyLineHeights proxyLineHeightsOf(tk::BuildContext& context) {
   std::shared_ptr<tavik::Measure> measure = globalState().measure;
-  if (!measure) measure = tavik::Measure::of(context, 1.0);
+  if (!measure) measure = tavik::MeasureScope::refOf(context);
   using S = tavik::AppTextStyle;
   return {measure->textHeight(S::callout), measure->textHeight(S::subheadline), measure->textHeight(S::footnote),
           measure->textHeight(S::caption1)};

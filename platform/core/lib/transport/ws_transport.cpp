@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include "platform/core/lib/dns_transport.h"
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/transport/read_ahead.h"
 
@@ -17,16 +18,6 @@ namespace asio = boost::asio;
 namespace {
 
 boost::system::system_error corrupt() { return boost::system::system_error(make_error_code(boost::system::errc::bad_message)); }
-
-std::string base64Url(std::string_view bytes) {
-  std::string text = base64Encode(bytes);
-  while (!text.empty() && text.back() == '=') text.pop_back();
-  for (auto& c : text) {
-    if (c == '+') c = '-';
-    else if (c == '/') c = '_';
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -65,7 +56,7 @@ asio::awaitable<void> WsStream::upgrade(std::string_view early) {
   const std::string key = base64Encode(keyBytes);
   std::string path = _options.path;
   std::string request;
-  const std::string earlyText = early.empty() ? std::string() : base64Url(early);
+  const std::string earlyText = early.empty() ? std::string() : base64UrlEncode(early);
   if (!earlyText.empty() && _options.earlyDataHeader.empty()) path += earlyText;
   request = "GET " + path + " HTTP/1.1\r\nHost: " + _options.host +
             "\r\nUpgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + key + "\r\nSec-WebSocket-Version: 13\r\n";
