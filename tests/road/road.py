@@ -238,6 +238,9 @@ class Program:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "ASAN_OPTIONS": "detect_leaks=0",
         })
+        # A sanitizer build's suppressions and halting, as ctest gives them to the road.
+        if os.environ.get("UBSAN_OPTIONS"):
+            self.env["UBSAN_OPTIONS"] = os.environ["UBSAN_OPTIONS"]
         self.env.update(extra_env or {})
         self.process = None
 
