@@ -73,9 +73,6 @@ void Ticker::absorbTicker(Ticker& original) {
 
 void Ticker::tick(Duration timeStamp) {
   _frameId = 0;
-  // The frame collected this tick before an earlier callback of the same frame stopped or muted
-  // the ticker (a status listener stopping a sibling animation): nothing to run.
-  if (!_active || _muted) return;
   if (_startTime.count() < 0) _startTime = timeStamp;
   auto alive = _alive;
   _onTick(timeStamp - _startTime);

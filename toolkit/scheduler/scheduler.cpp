@@ -4,6 +4,13 @@
 
 namespace tk {
 
+namespace {
+// The transient callbacks of the frame being run that have not run yet; cancelling one reaches
+// it here too. Apart from `_transient`, so the count of callbacks for the next frame stays that.
+// One scheduler per process, and frames do not nest.
+std::map<int, FrameCallback>* runningBatch = nullptr;
+}  // namespace
+
 Scheduler& Scheduler::instance() {
   static Scheduler s;
   return s;
@@ -28,6 +35,7 @@ void Scheduler::setClock(FrameClock* c) {
 
 void Scheduler::resetState() {
   _transient.clear();
+  if (runningBatch) runningBatch->clear();
   _postFrame.clear();
   _microtasks.clear();
   _timers.clear();
@@ -47,7 +55,10 @@ int Scheduler::scheduleFrameCallback(FrameCallback cb, bool rescheduling) {
   return id;
 }
 
-void Scheduler::cancelFrameCallback(int id) { _transient.erase(id); }
+void Scheduler::cancelFrameCallback(int id) {
+  _transient.erase(id);
+  if (runningBatch) runningBatch->erase(id);
+}
 
 int Scheduler::addPersistentFrameCallback(FrameCallback cb) {
   int id = ++_nextCallbackId;
@@ -137,9 +148,21 @@ void Scheduler::handleFrame() {
   _frameTime = now();
 
   _phase = SchedulerPhase::transientCallbacks;
-  auto transient = std::move(_transient);
+  std::map<int, FrameCallback> batch;
+  for (auto& [id, t] : _transient) batch.emplace(id, std::move(t.cb));
   _transient.clear();
-  for (auto& [id, t] : transient) t.cb(_frameTime);
+  {
+    runningBatch = &batch;
+    struct Unset {
+      ~Unset() { runningBatch = nullptr; }
+    } unset;
+    // One at a time off the front: a callback may cancel any later one of the batch.
+    while (!batch.empty()) {
+      FrameCallback cb = std::move(batch.begin()->second);
+      batch.erase(batch.begin());
+      cb(_frameTime);
+    }
+  }
 
   _phase = SchedulerPhase::midFrameMicrotasks;
   drainMicrotasks();

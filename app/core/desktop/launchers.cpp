@@ -28,6 +28,23 @@ void logExit(qint64 pid, int code) {
   log(QStringLiteral("Core ") + QString::number(pid) + QStringLiteral(" exited on its own with code ") + QString::number(code));
 }
 
+// Whether the process's main thread has begun to exit (PF_EXITING in the flags of
+// /proc/PID/stat). A dying process closes its descriptors before its exit can be reaped, so
+// its pipe's end can be seen first.
+bool isExiting(qint64 pid) {
+  constexpr qulonglong kExitingFlag = 0x4;
+  QFile statFile(QStringLiteral("/proc/") + QString::number(pid) + QStringLiteral("/stat"));
+  if (!statFile.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = statFile.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  if (close < 0) return false;
+  // After the name: state, ppid, pgrp, session, tty_nr, tpgid, flags.
+  const QList<QByteArray> fields = text.mid(close + 2).split(' ');
+  bool ok = false;
+  const qulonglong flags = fields.size() > 6 ? fields[6].toULongLong(&ok) : 0;
+  return ok && (flags & kExitingFlag);
+}
+
 // The child leads a process group of its own, so ending the group ends everything it started,
 // and it dies with the program. A parent that died before the flag was set is caught by
 // comparing the parent's pid.
@@ -47,7 +64,7 @@ class DirectCoreLease final : public CoreProcessLease, public std::enable_shared
     if (_process && _process->state() != QProcess::NotRunning) {
       if (!_stopping) tellEarlierExit();  // the finished signal below can no longer reach this lease
       ::kill(-pid_t(_pid), SIGKILL);
-      _process->waitForFinished(1000);
+      if (_process->waitForFinished(1000) && _exitingOnItsOwn && !_exitTold) logExit(_pid, _process->exitCode());
     }
   }
 
@@ -67,7 +84,7 @@ class DirectCoreLease final : public CoreProcessLease, public std::enable_shared
     QObject::connect(process, &QProcess::finished, process, [weak](int code, QProcess::ExitStatus) {
       auto self = weak.lock();
       if (!self) return;
-      if (!self->_stopping && !self->_exitTold) {
+      if ((!self->_stopping || self->_exitingOnItsOwn) && !self->_exitTold) {
         self->_exitTold = true;
         logExit(self->_pid, code);
       }
@@ -92,11 +109,15 @@ class DirectCoreLease final : public CoreProcessLease, public std::enable_shared
  private:
   // A core that died on its own before its exit was reaped (the socket's end reached the
   // lifecycle first, which then stops or drops the lease) still has that exit told. Looked at
-  // without reaping: the process object reaps it.
+  // without reaping: the process object reaps it. One still on its way out is told when its
+  // exit comes, though the stop's kill comes first.
   void tellEarlierExit() {
     if (_exitTold || !_process || _process->state() == QProcess::NotRunning) return;
     siginfo_t info{};
-    if (::waitid(P_PID, id_t(_pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) != 0 || info.si_pid != pid_t(_pid)) return;
+    if (::waitid(P_PID, id_t(_pid), &info, WEXITED | WNOHANG | WNOWAIT | __WALL) != 0 || info.si_pid != pid_t(_pid)) {
+      _exitingOnItsOwn = isExiting(_pid);
+      return;
+    }
     _exitTold = true;
     logExit(_pid, info.si_status);
   }
@@ -125,6 +146,7 @@ class DirectCoreLease final : public CoreProcessLease, public std::enable_shared
   Clock& _clock;
   bool _stopping = false;
   bool _exitTold = false;
+  bool _exitingOnItsOwn = false;  // dying before the first stop, not yet reapable
   Completer<void> _exited;
   std::optional<SharedFuture<CoreProcessStopResult>> _cachedStop;
 };

@@ -55,11 +55,10 @@ tk::WidgetRef headerColumn(tk::BuildContext& context, const TavikScaffold& s, bo
 }  // namespace
 
 ScaffoldSurface ScaffoldSurface::of(tk::BuildContext& context) {
+  const SheetProvider* sheet = SheetProvider::of(context);
   ScaffoldSurface s;
-  s.sheet = SheetProvider::of(context);
-  s.inSheet = s.sheet && s.sheet->type != SheetType::page;
-  s.inCompactSheet = s.sheet && (s.sheet->type == SheetType::bottomSheet || s.sheet->type == SheetType::formSheet);
-  s.inBottomSheet = s.sheet && s.sheet->type == SheetType::bottomSheet;
+  s.inCompactSheet = sheet && (sheet->type == SheetType::bottomSheet || sheet->type == SheetType::formSheet);
+  s.inBottomSheet = sheet && sheet->type == SheetType::bottomSheet;
   return s;
 }
 

@@ -11,13 +11,9 @@
 
 namespace tavik {
 
-class SheetProvider;
-
-// Where a scaffold sits: the nearest sheet, and whether it is one that is not a page, a compact
-// one (a bottom or form sheet), a bottom sheet.
+// Where a scaffold sits: whether its nearest sheet is a compact one (a bottom or form sheet), and
+// whether it is a bottom sheet.
 struct ScaffoldSurface {
-  const SheetProvider* sheet = nullptr;
-  bool inSheet = false;
   bool inCompactSheet = false;
   bool inBottomSheet = false;
   static ScaffoldSurface of(tk::BuildContext& context);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <utility>
+
 using namespace tk;
 
 namespace {
@@ -66,6 +69,38 @@ TEST_F(TickerTest, ATickerStoppedByAnEarlierCallbackOfTheSameFrameDoesNotTick) {
   clock.pump(16ms);
   EXPECT_EQ(secondTicks, 0);
   EXPECT_FALSE(second.isActive());
+}
+
+// Restarted by an earlier callback of the same frame, a ticker counts from this frame's time stamp,
+// ticks first in the next frame and then once a frame: the tick it had due in this frame is gone.
+TEST_F(TickerTest, ATickerRestartedByAnEarlierCallbackOfTheSameFrameTicksOnceAFrame) {
+  std::vector<qint64> seen;
+  Ticker second([&](Duration e) { seen.push_back(e.count() / 1000); });
+  bool restart = true;
+  Ticker first([&](Duration) {
+    if (!std::exchange(restart, false)) return;
+    second.stop();
+    second.start();
+  });
+  first.start();
+  second.start();
+  clock.pump(16ms);
+  EXPECT_TRUE(seen.empty());
+  pumpFrames(3);
+  EXPECT_EQ(seen, (std::vector<qint64>{16, 32, 48}));
+  EXPECT_EQ(Scheduler::instance().transientCallbackCount(), 2) << "one tick due for each ticker";
+}
+
+// Destroyed by an earlier callback of the same frame, a ticker is not reached again.
+TEST_F(TickerTest, ATickerDestroyedByAnEarlierCallbackOfTheSameFrameIsNotReached) {
+  int secondTicks = 0;
+  auto second = std::make_unique<Ticker>([&](Duration) { ++secondTicks; });
+  Ticker first([&](Duration) { second.reset(); });
+  first.start();
+  second->start();
+  clock.pump(16ms);
+  clock.pump(16ms);
+  EXPECT_EQ(secondTicks, 0);
 }
 
 TEST_F(TickerTest, FutureSettlesOnStopAndCancel) {

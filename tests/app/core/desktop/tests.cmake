@@ -8,3 +8,10 @@ target_compile_definitions(${OV_TEST_TARGET} PRIVATE
   OV_CORE_EXECUTABLE="$<TARGET_FILE:harbex_core>"
   OV_HELPER_EXE="$<TARGET_FILE:OstrelVeltraHelperService>"
   OV_CORE_MANIFEST="${CMAKE_BINARY_DIR}/manifest.json")
+# A stand-in core whose exit a direct lease must tell (exiting_core.c says how it behaves).
+if(NOT TARGET ov_exiting_core)
+  add_executable(ov_exiting_core "${CMAKE_CURRENT_LIST_DIR}/exiting_core.c")
+  target_link_libraries(ov_exiting_core PRIVATE Threads::Threads)
+endif()
+add_dependencies(${OV_TEST_TARGET} ov_exiting_core)
+target_compile_definitions(${OV_TEST_TARGET} PRIVATE OV_EXITING_CORE="$<TARGET_FILE:ov_exiting_core>")
