@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The profiles road: on a fresh data folder the Profiles page offers "Add profile"; its "Link"
-entry takes the address of a subscription that a loopback server serves (512 MiB used of 1 GiB),
-typed on the keyboard; its card shows "512MB / 1GB"; pressing the card makes it current; the
-core is set up with it and, the proxy having been started first, the mixed port answers; the card's menu syncs it (the server
-is asked again), exports it ("Sub.yaml" through the file chooser) and deletes it.
+entry opens the link form (name, link, age secret key), whose link field takes the address of a
+subscription that a loopback server serves (512 MiB used of 1 GiB), typed on the keyboard; its
+card shows "512MB / 1GB"; pressing the card makes it current; the core is set up with it and,
+the proxy having been started first, the mixed port answers; the card's menu syncs it (the
+server is asked again), exports it ("Sub.yaml" through the file chooser) and deletes it.
 
 Usage: profiles_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -224,15 +225,21 @@ def run(session, program, started, base, mixed):
         eventually(lambda: pressable(window, entry), 20, f'the add menu\'s "{entry}"')
     session.step("add-menu")
     press_named(window, "Link")
-    eventually(lambda: showing(window, "Import from link") or pressable(window, "Confirm"), 20, "the link dialog")
-    time.sleep(0.5)  # the dialog's entrance; its field has the keyboard
+    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), 20, "the link form")
+    for field in ["Name", "Link", "Age secret key"]:
+        eventually(lambda: showing(window, field), 20, f'the link form\'s "{field}"')
+    session.step("link-form")
+    time.sleep(0.5)  # the sheet's entrance; the link field has the keyboard
+    # Enter in the link field moves on to the key, Enter there submits.
     keys.type(base + "/sub\n")
+    time.sleep(0.3)
+    keys.type("\n")
+    # The form leaves at once and the download runs; until the sheet's exit has run its barrier
+    # takes the pointer, so the card's menu waits for it.
+    eventually(lambda: not showing(window, "Import from link"), 20, "the link form closed")
     card = eventually(lambda: cards(window), 60,
                       'the card with "512MB / 1GB"')[0]
     session.step("card")
-    # The dialog closes once the add has ended, after the card is in the grid; until its exit
-    # has run its barrier takes the pointer, so the card's menu waits for it.
-    eventually(lambda: not showing(window, "Import from link"), 20, "the link dialog closed")
     time.sleep(0.5)
     # The bridge may hand the card's accessible to another node once the dialog's tree is gone.
     card = eventually(lambda: cards(window), 30, 'the card after the dialog closed')[0]

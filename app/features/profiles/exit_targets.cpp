@@ -5,17 +5,39 @@
 
 namespace ov {
 
-QList<QString> exitNamesOf(bool modulesOnly, const QList<Rule>& profileRules, const QList<Rule>& globalRules,
-                           const QList<qint64>& disabledRuleIds, const OrderedMap<QString, QList<QString>>& moduleExits) {
+QList<Rule> applyingGlobalRules(const QList<Rule>& globalRules, const QList<qint64>& disabledRuleIds) {
+  const QSet<qint64> off(disabledRuleIds.begin(), disabledRuleIds.end());
+  QList<Rule> out;
+  for (const Rule& r : globalRules)
+    if (!off.contains(r.id)) out.append(r);
+  return out;
+}
+
+QList<QString> exitNamesOf(bool modulesOnly, const QList<Rule>& profileRules, const QList<Rule>& applyingRules,
+                           const OrderedMap<QString, QList<QString>>& moduleExits) {
   OrderedSet<QString> names;
   if (!modulesOnly) {
-    QList<Rule> rules = profileRules;
-    for (const Rule& r : globalRules)
-      if (!disabledRuleIds.contains(r.id)) rules.append(r);
-    for (const QString& name : customExitsOf(rules)) names.insert(name);
+    for (const QString& name : customExitsOf(profileRules + applyingRules)) names.insert(name);
   }
   for (const QString& name : moduleExits.keys()) names.insert(name);
   return names.items();
+}
+
+ClashConfig customProfileOutbounds(const QList<ProxyGroup>& groups, const QList<CustomProxy>& customProxies,
+                                   const QList<Rule>& rules) {
+  ClashConfig out;
+  out.proxyGroups = groups;
+  out.rules = rules;
+  for (const CustomProxy& p : customProxies) {
+    const Json& d = p.definition;
+    if (!d.is_object()) continue;
+    const auto name = d.find("name");
+    const auto type = d.find("type");
+    if (name == d.end() || type == d.end() || !name->is_string() || !type->is_string()) continue;
+    out.proxies.append(Proxy{QString::fromStdString(name->get<std::string>()), QString::fromStdString(type->get<std::string>()),
+                             std::nullopt, std::nullopt});
+  }
+  return out;
 }
 
 QSet<QString> outboundNamesOf(const ClashConfig& outbounds) {

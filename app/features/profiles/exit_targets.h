@@ -15,10 +15,18 @@
 
 namespace ov {
 
+// The global rules that apply to a profile: those it does not switch off, in their order.
+QList<Rule> applyingGlobalRules(const QList<Rule>& globalRules, const QList<qint64>& disabledRuleIds);
+
 // With `modulesOnly` the module exits alone; otherwise the custom exits of the profile's rules,
-// then of the global rules it does not switch off, then the module exits; each name once.
-QList<QString> exitNamesOf(bool modulesOnly, const QList<Rule>& profileRules, const QList<Rule>& globalRules,
-                           const QList<qint64>& disabledRuleIds, const OrderedMap<QString, QList<QString>>& moduleExits);
+// then of the global rules that apply to it, then the module exits; each name once.
+QList<QString> exitNamesOf(bool modulesOnly, const QList<Rule>& profileRules, const QList<Rule>& applyingRules,
+                           const OrderedMap<QString, QList<QString>>& moduleExits);
+
+// The outbounds of a field-by-field profile: its groups and its rules, and a proxy (name and type)
+// for each custom proxy whose definition holds a text "name" and a text "type".
+ClashConfig customProfileOutbounds(const QList<ProxyGroup>& groups, const QList<CustomProxy>& customProxies,
+                                   const QList<Rule>& rules);
 
 // The group and proxy names of the outbounds.
 QSet<QString> outboundNamesOf(const ClashConfig& outbounds);

@@ -3,13 +3,9 @@
 #include <algorithm>
 
 #include "app/common/num.h"
+#include "app/models/subscription_usage.h"
 
 namespace ov {
-
-QString trafficAmount(qint64 bytes) {
-  const TrafficShow show = traffic(double(bytes));
-  return show.value + show.unit;
-}
 
 QString profileSubtitle(const Profile& profile, const AppLocalizations& t) {
   switch (profile.type) {
@@ -19,7 +15,7 @@ QString profileSubtitle(const Profile& profile, const AppLocalizations& t) {
   }
   const auto& info = profile.subscriptionInfo;
   if (!info || info->total < 1) return t.remote();
-  return trafficAmount(info->upload + info->download) + QStringLiteral(" / ") + trafficAmount(info->total);
+  return usageText(*info);
 }
 
 std::optional<DateTime> profileExpiry(const Profile& profile) {

@@ -13,10 +13,7 @@
 
 namespace ov {
 
-// "512MB": the byte count in the largest unit up to TB, at most one decimal.
-QString trafficAmount(qint64 bytes);
-
-// For a subscription with a known total: used (upload + download) " / " total. Otherwise the
+// For a subscription with a known total: its usage text ("512MB / 1GB"). Otherwise the
 // source word: local file, remote subscription, or custom.
 QString profileSubtitle(const Profile& profile, const AppLocalizations& t);
 

@@ -20,15 +20,9 @@ namespace ov {
 
 using tk::WidgetRef;
 
-QString trafficText(qint64 bytes) { return show(traffic(double(bytes))); }
-
 QString expireText(qint64 expire, const AppLocalizations& messages) {
   if (expire == 0) return messages.infiniteTime();
   return show(DateTime::fromMillisecondsSinceEpoch(expire * 1000));
-}
-
-QString usageText(const SubscriptionInfo& info) {
-  return trafficText(info.upload + info.download) + QStringLiteral(" / ") + trafficText(info.total);
 }
 
 double usedShare(const SubscriptionInfo& info) {

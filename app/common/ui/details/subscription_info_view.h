@@ -5,18 +5,15 @@
 
 #include "app/l10n/l10n.h"
 #include "app/models/subscription_info.h"
+#include "app/models/subscription_usage.h"
 #include "toolkit/widgets/component.h"
 
 #include <QString>
 
 namespace ov {
 
-// "1.5KB", "0B", "1023B", "1TB": the byte count in the largest unit up to TB.
-QString trafficText(qint64 bytes);
 // The local date of `expire` (seconds since the epoch) as "2026-12-17"; "Never expires" for 0.
 QString expireText(qint64 expire, const AppLocalizations& messages);
-// "used / total".
-QString usageText(const SubscriptionInfo& info);
 // Used over total, clamped to 0..1 (0 without a total).
 double usedShare(const SubscriptionInfo& info);
 // Whether the expiry goes beside the usage text: both widths and the 12-pixel gap fit.

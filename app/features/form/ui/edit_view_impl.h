@@ -200,15 +200,7 @@ tk::WidgetRef EditViewState<E>::build(tk::BuildContext& context) {
   auto scaffold = tk::make<Scaffold>(body);
   scaffold->title = w.title;
   if (selecting) {
-    tavik::IconButtonData del;
-    del.glyph = trashGlyph();
-    del.tooltip = t.delete_();
-    del.onPressed = tavik::ActionRef([this] { handleDelete(); });
-    tavik::IconButtonData all;
-    all.glyph = selectAllGlyph();
-    all.tooltip = t.selectAll();
-    all.onPressed = tavik::ActionRef([this] { handleSelectAll(); });
-    scaffold->selectionActions = {del, all};
+    scaffold->selectionActions = selectionBarActions(context, [this] { handleDelete(); }, [this] { handleSelectAll(); });
   } else {
     if (changed()) {
       tavik::IconButtonData reset;

@@ -72,4 +72,18 @@ tavik::IconButtonData ListEditorAddAction::button(tk::BuildContext& context) con
   return data;
 }
 
+std::vector<tavik::IconButtonData> selectionBarActions(tk::BuildContext& context, std::function<void()> onDelete,
+                                                       std::function<void()> onSelectAll) {
+  const AppLocalizations t = AppLocalizations::of(context);
+  tavik::IconButtonData del;
+  del.glyph = trashGlyph();
+  del.tooltip = t.delete_();
+  if (onDelete) del.onPressed = tavik::ActionRef(std::move(onDelete));
+  tavik::IconButtonData all;
+  all.glyph = selectAllGlyph();
+  all.tooltip = t.selectAll();
+  all.onPressed = tavik::ActionRef(std::move(onSelectAll));
+  return {del, all};
+}
+
 }  // namespace ov

@@ -1,7 +1,7 @@
 #pragma once
 
-// The add button of list editors: "Add" alone, or, with quick edit or further entries, a menu
-// of "Add", those entries and "Quick edit".
+// The bar buttons of list editors: the add button ("Add" alone, or, with quick edit or further
+// entries, a menu of "Add", those entries and "Quick edit"), and the selection bar's.
 
 #include <functional>
 #include <vector>
@@ -22,6 +22,10 @@ struct ListEditorAddAction {
   // The menu's entries in order; empty when the button calls onAdd directly.
   std::vector<tavik::PopupMenuItem> entries(tk::BuildContext& context) const;
 };
+
+// The selection bar: "Delete" (shown disabled without `onDelete`), then "Select all".
+std::vector<tavik::IconButtonData> selectionBarActions(tk::BuildContext& context, std::function<void()> onDelete,
+                                                       std::function<void()> onSelectAll);
 
 const Glyph& addGlyph();
 const Glyph& addCircleOutlineGlyph();

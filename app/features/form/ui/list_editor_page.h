@@ -95,7 +95,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   }
   // The keys of the visible items; when all are selected already, nothing stays selected.
   void handleSelectAll() {
-    const QSet<K> keys = keysOf(visibleItems(_items.value_or(QList<T>{})));
+    const QSet<K> keys = keysOf(_visible);
     this->setState([&] { _selection = _selection.contains(keys) ? QSet<K>{} : keys; });
   }
   void handleDelete() {
@@ -117,9 +117,10 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
 
   tk::WidgetRef build(tk::BuildContext& context) override {
     const auto& w = this->widget();
-    _items = w.itemsOf ? w.itemsOf(_watches, context) : std::optional<QList<T>>(QList<T>{});
-    const QList<T> items = _items.value_or(QList<T>{});
-    const QList<T> visible = visibleItems(items);
+    const std::optional<QList<T>> loaded = w.itemsOf ? w.itemsOf(_watches, context) : std::optional<QList<T>>(QList<T>{});
+    const QList<T> items = loaded.value_or(QList<T>{});
+    _visible = visibleItems(items);
+    const QList<T> visible = _visible;
     const bool isSearching = searching();
     const bool selectionMode = !liveSelection(items).isEmpty();
     const AppLocalizations t = AppLocalizations::of(context);
@@ -150,7 +151,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
       list->padding = padding;
       rows = list;
     }
-    auto switcher = tk::make<tavik::NullStatusSwitcher>(!_items.has_value(), visible.isEmpty(), isSearching,
+    auto switcher = tk::make<tavik::NullStatusSwitcher>(!loaded.has_value(), visible.isEmpty(), isSearching,
                                                         tk::make<_RowsAfterPush>(rows));
     switcher->noResultsTitle = t.noSearchResults();
     auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::data));
@@ -160,15 +161,9 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     auto scaffold = tk::make<Scaffold>(switcher);
     scaffold->title = w.title;
     if (selectionMode) {
-      tavik::IconButtonData del;
-      del.glyph = trashGlyph();
-      del.tooltip = t.delete_();
-      if (!visibleSelection().isEmpty()) del.onPressed = tavik::ActionRef([this] { handleDelete(); });
-      tavik::IconButtonData all;
-      all.glyph = selectAllGlyph();
-      all.tooltip = t.selectAll();
-      all.onPressed = tavik::ActionRef([this] { handleSelectAll(); });
-      scaffold->selectionActions = {del, all};
+      std::function<void()> del;
+      if (!visibleSelection().isEmpty()) del = [this] { handleDelete(); };
+      scaffold->selectionActions = selectionBarActions(context, std::move(del), [this] { handleSelectAll(); });
     } else {
       scaffold->actions.push_back(ListEditorAddAction{w.onAdd, w.onQuickEdit, w.addMenuItems}.button(context));
     }
@@ -187,8 +182,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     const auto& w = this->widget();
     if (!w.searchTextsOf || _query.isEmpty()) return items;
     QList<T> out;
-    for (const T& item : items)
-      if (_query.matches(w.searchTextsOf(item))) out.append(item);
+    for (const T& item : whereMatches(items, _query, w.searchTextsOf)) out.append(item);
     return out;
   }
   QSet<K> keysOf(const QList<T>& items) const {
@@ -204,10 +198,8 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
       if (const K k = this->widget().keyOf(item); _selection.contains(k)) out.insert(k);
     return out;
   }
-  QSet<K> visibleSelection() const {
-    const QList<T> items = _items.value_or(QList<T>{});
-    return liveSelection(searching() ? visibleItems(items) : items);
-  }
+  // Of the items the last build showed.
+  QSet<K> visibleSelection() const { return liveSelection(_visible); }
 
   tk::WidgetRef buildItem(tk::BuildContext& context, const T& item, int index, int count, bool selectionMode, bool reorderable) {
     if (auto it = _rows.find(index); it != _rows.end()) return it->second;
@@ -253,7 +245,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   StateWatches _watches{[this] {
     if (this->mounted()) this->setState();
   }};
-  std::optional<QList<T>> _items;
+  QList<T> _visible;  // the items the last build showed: all, or the search's matches
   tk::ScrollControllerRef _scrollController;
   SearchQuery _query;
   QSet<K> _selection;

@@ -1,13 +1,14 @@
 #include "app/features/profiles/ui/add_profile_menu.h"
 
 #include "app/common/ui/dialogs.h"
+#include "app/features/form/ui/named_url_form.h"
 #include "app/features/profiles/profile_validation.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/actions/profiles.h"
 #include "app/providers/global_state.h"
-#include "app/tavik_ui/forms/input_dialog.h"
+#include "app/providers/profile_state.h"
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/routes/navigator.h"
 
@@ -72,17 +73,26 @@ QCoro::Task<void> addProfileFromQrCode() {
   co_await std::move(adding);
 }
 
-QCoro::Task<void> addProfileFromLinkInput() {
+QCoro::Task<void> addProfilesFromLinkForm() {
+  tk::BuildContext* root = tavik::rootNavigatorKey()->currentContext();
+  if (!root) co_return;
+  QSet<QString> existing;
+  for (const Profile& p : globalState().container().read(profilesProvider))
+    if (!p.url.isEmpty()) existing.insert(p.url);
   const AppLocalizations t = currentAppLocalizations();
-  auto input = std::make_shared<tavik::InputDialog>(t.importFromLink(), QString());
-  input->labelText = t.link();
-  input->selectAll = true;  // the field takes the keyboard at once
-  input->validator = [t](const QString& value) { return validateProfileLink(t, value); };
-  auto asking = awaitable(dialogs().showCommonDialog<QString>(input));
-  const auto link = co_await asking;
-  if (!link) co_return;
-  auto adding = profilesAction().addProfileFromLink(*link);
-  co_await std::move(adding);
+  UrlValidator validator = [t](const QString& value) { return validateProfileLink(t, value); };
+  auto asking = awaitable(showNamedUrlsForm(*root, std::move(existing), t.importFromLink(), std::move(validator),
+                                            t.batchLinkInputTip(), {}, t.link(), true));
+  const std::optional<QList<NamedUrl>> entries = co_await asking;
+  if (!entries || entries->isEmpty()) co_return;
+  if (entries->size() == 1) {
+    const NamedUrl& one = entries->first();
+    profilesAction().addProfileFromLink(one.url, one.label, one.ageSecretKey);
+    co_return;
+  }
+  QList<QString> urls;
+  for (const NamedUrl& e : *entries) urls.append(e.url);
+  profilesAction().addProfilesFromLinks(std::move(urls));
 }
 
 std::vector<tavik::PopupMenuItem> AddProfileMenu::items() {
@@ -99,7 +109,7 @@ std::vector<tavik::PopupMenuItem> AddProfileMenu::items() {
   items[2].onTap = [] { addProfileFromPickedFile(); };
   items[3].label = t.link();
   items[3].glyph = cloudDownGlyph();
-  items[3].onTap = [] { addProfileFromLinkInput(); };
+  items[3].onTap = [] { addProfilesFromLinkForm(); };
   items[4].label = t.customProfile();
   items[4].glyph = squaresPlusGlyph();
   items[4].section = tavik::PopupMenuSection{};

@@ -27,7 +27,8 @@ class AddProfileMenu final : public tk::StatelessWidget {
 // The entries' work, for the menu and the tests.
 QCoro::Task<void> addProfileFromPickedFile();
 QCoro::Task<void> addProfileFromQrCode();
-// Asks for one link (a web address or a proxy share link) and adds it.
-QCoro::Task<void> addProfileFromLinkInput();
+// Asks for links (web addresses or proxy share links; one with its name and age key, or many at
+// once, those already stored skipped) and hands them to the profiles action, not awaited.
+QCoro::Task<void> addProfilesFromLinkForm();
 
 }  // namespace ov

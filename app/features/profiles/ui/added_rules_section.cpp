@@ -13,6 +13,7 @@
 #include "app/features/form/ui/rule_form.h"
 #include "app/features/form/ui/rule_item.h"
 #include "app/features/form/ui/rule_preset_sheet.h"
+#include "app/features/profiles/exit_targets.h"
 #include "app/features/profiles/ui/exits_section.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/models/custom_profile_data.h"
@@ -44,12 +45,11 @@ ProfileDisabledRuleIds* disabledIdsCopy(qint64 profileId) {
   return globalState().container().notifier(profileDisabledRuleIdsProvider(profileId)).copy();
 }
 
-// The global rules that apply to the profile.
-QList<Rule> applyingGlobalRules(const QList<Rule>& global, const QList<qint64>& disabledIds) {
-  QList<Rule> out;
-  for (const Rule& r : global)
-    if (!disabledIds.contains(r.id)) out.append(r);
-  return out;
+// What a rule is found by in a search, on both rule pages.
+SearchTexts ruleSearchTexts(const Rule& rule) {
+  SearchTexts texts;
+  for (const QString& f : rule.searchFields()) texts.append(f);
+  return texts;
 }
 
 using RulesPage = ListEditorPage<Rule, qint64>;
@@ -77,11 +77,7 @@ class ProfileAddedRulesPageState final : public tk::State<ProfileAddedRulesPage>
     page->onDelete = [id](const QSet<qint64>& ids) {
       if (ProfileRules* copy = profileRulesCopy(id)) copy->delAll(QList<qint64>(ids.begin(), ids.end()));
     };
-    page->searchTextsOf = [](const Rule& r) {
-      SearchTexts texts;
-      for (const QString& f : r.searchFields()) texts.append(f);
-      return texts;
-    };
+    page->searchTextsOf = ruleSearchTexts;
     return page;
   }
 
@@ -122,9 +118,9 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
     const std::optional<QList<Rule>> global = _watches.watch(globalRulesProvider);
     const std::optional<QList<qint64>> disabled = _watches.watch(profileDisabledRuleIdsProvider(id));
     const QList<qint64> off = disabled.value_or(QList<qint64>{});
+    const QList<Rule> all = global.value_or(QList<Rule>{});
     QList<Rule> rules;
-    for (const Rule& r : global.value_or(QList<Rule>{}))
-      if (_query.matches(searchTextsOf(r))) rules.append(r);
+    for (const Rule& r : whereMatches(all, _query, ruleSearchTexts)) rules.append(r);
 
     const double rowHeight = ruleItemHeight(tavik::MeasureScope::of(context));
     std::vector<WidgetRef> rows;
@@ -171,18 +167,7 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
   void dispose() override { *_alive = false; }
 
  private:
-  // Each rule's texts, made once for the page's life.
-  const SearchTexts& searchTextsOf(const Rule& r) {
-    auto it = _texts.find(r.id);
-    if (it == _texts.end()) {
-      SearchTexts texts;
-      for (const QString& f : r.searchFields()) texts.append(f);
-      it = _texts.insert(r.id, texts);
-    }
-    return *it;
-  }
   SearchQuery _query;
-  QHash<qint64, SearchTexts> _texts;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   ProviderWatches _watches{[this] { setState(); }};
 };

@@ -5,6 +5,7 @@
 #include "app/common/ui/details/detail_rows.h"
 #include "app/common/ui/details/subscription_info_view.h"
 #include "app/common/ui/dialogs.h"
+#include "app/common/ui/entry_dialog.h"
 #include "app/common/ui/error_banner.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/list_item.h"
@@ -40,14 +41,6 @@ namespace {
 constexpr int kNameLimit = 64;     // characters
 constexpr int kUrlLimit = 2048;    // characters
 constexpr int kIntervalDigits = 10;
-
-tk::TextInputFormatter digitsOnly() {
-  return [](const tk::TextEditingValue& old, const tk::TextEditingValue& next) {
-    for (const QChar c : next.text)
-      if (!c.isDigit()) return old;
-    return next;
-  };
-}
 
 ProfilesAction& profilesAction() { return *globalState().container().read(profilesActionProvider); }
 
@@ -300,7 +293,7 @@ WidgetRef EditProfileViewState::build(tk::BuildContext& context) {
       auto minutes = tk::make<FormRowTextField>();
       minutes->controller = _interval.get();
       minutes->hintText = t.required();
-      minutes->inputFormatters = {digitsOnly(), tk::lengthLimitingFormatter(kIntervalDigits)};
+      minutes->inputFormatters = TextInputLimits::digitsOnly(kIntervalDigits);
       auto value = tk::make<tk::Row>(std::vector<WidgetRef>{tk::make<tk::Expanded>(minutes), tk::make<tk::Text>(t.minutes())});
       value->spacing = 8;
       auto intervalRow = tk::make<FormRow>(t.autoUpdateInterval());

@@ -12,6 +12,7 @@
 #include "app/features/form/ui/rule_item.h"
 #include "app/features/form/ui/selection_sheet.h"
 #include "app/features/profiles/exit_targets.h"
+#include "app/providers/actions/final_config.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
@@ -128,11 +129,11 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
         moduleExitsValue.hasValue() ? moduleExitsValue.value() : OrderedMap<QString, QList<QString>>{};
     QList<QString> exits;
     if (widget().modulesOnly) {
-      exits = exitNamesOf(true, {}, {}, {}, moduleExits);
+      exits = exitNamesOf(true, {}, {}, moduleExits);
     } else {
-      exits = exitNamesOf(false, _watches.watch(profileRulesProvider(id)).value_or(QList<Rule>{}),
-                          _watches.watch(globalRulesProvider).value_or(QList<Rule>{}),
-                          _watches.watch(profileDisabledRuleIdsProvider(id)).value_or(QList<qint64>{}), moduleExits);
+      const QList<Rule> applying = applyingGlobalRules(_watches.watch(globalRulesProvider).value_or(QList<Rule>{}),
+                                                       _watches.watch(profileDisabledRuleIdsProvider(id)).value_or(QList<qint64>{}));
+      exits = exitNamesOf(false, _watches.watch(profileRulesProvider(id)).value_or(QList<Rule>{}), applying, moduleExits);
     }
     if (exits.isEmpty()) return tk::make<tk::SizedBox>(0.0, 0.0);
 
@@ -141,7 +142,9 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
     std::optional<QSet<QString>> names;
     if (outbounds.outbounds) names = outboundNamesOf(*outbounds.outbounds);
     std::optional<QString> fallback;
-    if (!profile || profile->type != ProfileType::custom) {
+    if (profile && profile->type == ProfileType::custom) {
+      if (outbounds.outbounds) fallback = matchTargetOf(outbounds.outbounds->rules);
+    } else {
       const auto match = _watches.watch(profileMatchTargetProvider(id));
       if (match.hasValue()) fallback = match.value();
     }
@@ -175,7 +178,14 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
  private:
   ExitOutbounds watchOutbounds(qint64 id, const std::optional<Profile>& profile) {
     ExitOutbounds out;
-    if (profile && profile->type == ProfileType::custom) return out;  // built by the field-by-field editor's page
+    if (profile && profile->type == ProfileType::custom) {
+      // Absent until the groups, the custom proxies and the rules have all loaded.
+      const auto groups = _watches.watch(profileProxyGroupsProvider(id));
+      const auto proxies = _watches.watch(customProxiesProvider);
+      const auto rules = _watches.watch(profileRulesProvider(id));
+      if (groups && proxies && rules) out.outbounds = customProfileOutbounds(*groups, *proxies, *rules);
+      return out;
+    }
     if (runsScript(profile)) {
       const auto script = _watches.watch(scriptOutboundsProvider(id));
       if (script.isLoading()) {

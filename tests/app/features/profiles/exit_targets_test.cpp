@@ -18,10 +18,14 @@ TEST(ExitNamesOf, RuleExitsOfAppliedRulesThenModuleExitsEachOnce) {
   const QList<Rule> global{exitRuleForExitTargets(3, u"Work"_s), exitRuleForExitTargets(4, u"Off"_s),
                            exitRuleForExitTargets(5, u"Streaming"_s)};
   const OrderedMap<QString, QList<QString>> modules{{u"Ads"_s, {u"Blocker"_s}}, {u"Work"_s, {u"Corp"_s}}};
-  EXPECT_EQ(exitNamesOf(false, own, global, {4}, modules), (QList<QString>{u"Streaming"_s, u"Work"_s, u"Ads"_s}))
+  const QList<Rule> applying = applyingGlobalRules(global, {4, 99});
+  ASSERT_EQ(applying.size(), 2);
+  EXPECT_EQ(applying[0].id, 3);
+  EXPECT_EQ(applying[1].id, 5) << "in their order, the switched-off one left out";
+  EXPECT_EQ(exitNamesOf(false, own, applying, modules), (QList<QString>{u"Streaming"_s, u"Work"_s, u"Ads"_s}))
       << "a switched-off global rule names no exit; a name shared by a rule and a module is listed once";
-  EXPECT_EQ(exitNamesOf(true, own, global, {}, modules), (QList<QString>{u"Ads"_s, u"Work"_s}));
-  EXPECT_TRUE(exitNamesOf(false, {Rule::parse(u"MATCH,DIRECT"_s, 6)}, {}, {}, {}).isEmpty());
+  EXPECT_EQ(exitNamesOf(true, own, global, modules), (QList<QString>{u"Ads"_s, u"Work"_s}));
+  EXPECT_TRUE(exitNamesOf(false, {Rule::parse(u"MATCH,DIRECT"_s, 6)}, {}, {}).isEmpty());
 }
 
 TEST(ExitRowValuesOf, InvalidTargetsAndHints) {
@@ -46,6 +50,28 @@ TEST(ExitRowValuesOf, InvalidTargetsAndHints) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(exitRowValuesOf(c.exit, c.fallback, c.names, c.target), c.expected) << c.what;
+}
+
+TEST(CustomProfileOutbounds, GroupsRulesAndTheCustomProxiesWithATextNameAndType) {
+  ProxyGroup group;
+  group.name = u"Auto"_s;
+  const QList<Rule> rules{Rule::parse(u"MATCH,Auto"_s, 1)};
+  const QList<CustomProxy> proxies{
+      CustomProxy::fromDefinition(Json{{"name", "JP 02"}, {"type", "vmess"}}, 1),
+      CustomProxy::fromDefinition(Json{{"name", 7}, {"type", "ss"}}, 2),
+      CustomProxy::fromDefinition(Json{{"name", "No type"}}, 3),
+      CustomProxy::fromDefinition(Json{{"name", "Typed by number"}, {"type", 1}}, 4),
+      CustomProxy::fromDefinition(Json{{"name", "HK 01"}, {"type", "ss"}, {"server", "127.0.0.1"}}, 5),
+  };
+  const ClashConfig out = customProfileOutbounds({group}, proxies, rules);
+  ASSERT_EQ(out.proxyGroups.size(), 1);
+  EXPECT_EQ(out.proxyGroups[0].name, u"Auto"_s);
+  EXPECT_EQ(out.rules, rules);
+  ASSERT_EQ(out.proxies.size(), 2);
+  EXPECT_EQ(out.proxies[0].name, u"JP 02"_s);
+  EXPECT_EQ(out.proxies[0].type, u"vmess"_s);
+  EXPECT_EQ(out.proxies[1].name, u"HK 01"_s);
+  EXPECT_TRUE(out.proxyProviders.isEmpty() && out.ruleProviders.isEmpty() && out.subRules.isEmpty());
 }
 
 TEST(WithExitTarget, EmptyChoiceRemovesAndAChoiceReplaces) {

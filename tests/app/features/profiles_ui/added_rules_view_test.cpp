@@ -190,6 +190,15 @@ TEST_F(AddedRulesViewTest, SearchingTheGlobalRulesShowsMatchesOrNoResults) {
   search(u"nothing-like-it"_s);
   EXPECT_TRUE(showsText(u"No matching results"_s)) << probe.describe();
   EXPECT_FALSE(shows(u"Go to added rules configuration"_s)) << "not the empty state with its button";
+
+  // A rule edited under the same id is found by what it says now.
+  Rule edited = globals[1];
+  edited.content = u"intranet"_s;
+  container().notifier(globalRulesProvider).copy()->put(edited);
+  search(u"intranet"_s);
+  EXPECT_TRUE(pumpUntil([&] { return shows(u"DOMAIN-SUFFIX,intranet,DIRECT"_s); })) << probe.describe();
+  search(u"local"_s);
+  EXPECT_TRUE(showsText(u"No matching results"_s)) << probe.describe();
 }
 
 TEST_F(AddedRulesViewTest, WithoutGlobalRulesTheEntryHasNoCountAndThePageIsEmpty) {

@@ -8,7 +8,7 @@
 #include "app/database/proxy_groups_dao.h"
 #include "app/features/profiles/ui/add_profile_menu.h"
 #include "app/features/profiles/ui/profile_item_menu.h"
-#include "app/tavik_ui/forms/input_dialog.h"
+#include "app/features/form/ui/named_url_form.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/status/empty_illustration.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
@@ -52,7 +52,19 @@ class ProfilesPageTest : public ProfilesViewTest {
     settle();
     return p.id;
   }
-  tavik::InputDialogState* inputDialog() { return tester.findState<tavik::InputDialogState>(); }
+  NamedUrlFormState* linkForm() { return tester.findState<NamedUrlFormState>(); }
+  // The menu's "Link" entry: its form open.
+  void openLinkForm() {
+    ASSERT_TRUE(tap(u"Add profile"_s)) << probe.describe();
+    tester.pumpAndSettle();
+    ASSERT_TRUE(tap(u"Link"_s)) << probe.describe();
+    tester.pumpAndSettle();
+    ASSERT_TRUE(linkForm()) << probe.describe();
+  }
+  void submitLinkForm() {
+    linkForm()->handleSubmit();
+    tester.pumpAndSettle();
+  }
 };
 
 TEST_F(ProfilesPageTest, AFreshDataFolderOffersTheAddMenuInItsOrder) {
@@ -72,22 +84,19 @@ TEST_F(ProfilesPageTest, AFreshDataFolderOffersTheAddMenuInItsOrder) {
 TEST_F(ProfilesPageTest, ALinkFromTheMenuIsCheckedThenDownloadedAndShowsItsQuota) {
   serveSubscription();
   mount(tk::make<ProfilesView>());
-  ASSERT_TRUE(tap(u"Add profile"_s));
-  tester.pumpAndSettle();
-  ASSERT_TRUE(tap(u"Link"_s));
-  tester.pumpAndSettle();
-  ASSERT_TRUE(inputDialog()) << probe.describe();
-  inputDialog()->controller().setText(u"notalink"_s);
-  inputDialog()->submit();
-  tester.pumpAndSettle();
-  EXPECT_TRUE(showsText(u"Not a subscription link or a proxy share link"_s));
-  ASSERT_TRUE(inputDialog()) << "a refused link keeps the dialog open";
+  openLinkForm();
+  EXPECT_TRUE(showsText(u"Import from link"_s)) << probe.describe();
+  EXPECT_TRUE(shows(u"Link"_s) && shows(u"Age secret key"_s)) << "the link and its key, labelled" << probe.describe();
+  linkForm()->urlController().setText(u"notalink"_s);
+  submitLinkForm();
+  EXPECT_TRUE(showsText(u"Not a subscription link or a proxy share link"_s)) << probe.describe();
+  ASSERT_TRUE(linkForm()) << "a refused link keeps the form open";
 
-  inputDialog()->controller().setText(url("/sub"));
-  inputDialog()->submit();
+  linkForm()->urlController().setText(url("/sub"));
+  submitLinkForm();
+  EXPECT_FALSE(linkForm());
   ASSERT_TRUE(pumpUntil([&] { return profiles->value().size() == 1; }));
   settleView();
-  EXPECT_FALSE(inputDialog());
   EXPECT_TRUE(showsText(u"512MB / 1GB"_s)) << probe.describe();
   EXPECT_EQ(currentId(), profiles->value().first().id) << "the first profile becomes current";
 
@@ -99,16 +108,67 @@ TEST_F(ProfilesPageTest, ALinkFromTheMenuIsCheckedThenDownloadedAndShowsItsQuota
   EXPECT_TRUE(showsText(u"512MB / 1GB"_s));
 }
 
-TEST_F(ProfilesPageTest, ShareLinksPassTheLinkCheck) {
+TEST_F(ProfilesPageTest, OneLinkKeepsItsNameAndAgeKey) {
+  // Encrypted: opens only with the key the form carries, so no prompt asks for it.
+  server.routes["/secret"] = Route{httpResponse(200, "OK", {}, kAgeHeader + "\n" + kConfig)};
   mount(tk::make<ProfilesView>());
-  addProfileFromLinkInput();
+  openLinkForm();
+  linkForm()->labelController().setText(u"Home"_s);
+  linkForm()->urlController().setText(url("/secret"));
+  linkForm()->secretController().setText(u"good-key"_s);
+  submitLinkForm();
+  ASSERT_TRUE(pumpUntil([&] { return profiles->value().size() == 1; })) << feedback->alerts.join(u"; "_s).toStdString();
+  const Profile p = profiles->value().first();
+  EXPECT_EQ(p.label, u"Home"_s);
+  EXPECT_EQ(p.ageSecretKey, u"good-key"_s);
+  EXPECT_EQ(prompts->keyAsked, 0);
+}
+
+TEST_F(ProfilesPageTest, ManyLinksSkipStoredOnesAndAddTheRestWithoutTheName) {
+  serveSubscription();
+  serveSubscription("/b");
+  await(action().addProfileFromLink(url("/sub"), u"Sub"_s));
+  settle();
+  mount(tk::make<ProfilesView>());
+  addProfilesFromLinkForm();  // the menu is the empty page's; the entry's work is the same
   tester.pumpAndSettle();
-  ASSERT_TRUE(inputDialog());
-  inputDialog()->controller().setText(u"vmess://abc"_s);
-  inputDialog()->submit();
+  ASSERT_TRUE(linkForm()) << probe.describe();
+  linkForm()->labelController().setText(u"Home"_s);
+  linkForm()->toggleBatch();
   tester.pumpAndSettle();
-  EXPECT_FALSE(inputDialog()) << "accepted and handed to the action";
-  EXPECT_FALSE(showsText(u"Not a subscription link or a proxy share link"_s));
+  EXPECT_TRUE(showsText(u"One link per line"_s)) << probe.describe();
+  const QString lines = url("/sub") + u"\n"_s + url("/b") + u"\n"_s + url("/missing");
+  linkForm()->batchController().setText(lines);
+  linkForm()->handleBatchChanged(lines);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(showsText(u"2 to add, 1 skipped as existing"_s)) << probe.describe();
+  submitLinkForm();
+  EXPECT_FALSE(linkForm());
+  ASSERT_TRUE(pumpUntil([&] { return !feedback->failureLists.isEmpty(); })) << probe.describe();
+  settle();
+  ASSERT_EQ(profiles->value().size(), 2) << "the stored one and the one served";
+  const Profile added = profiles->value().last();
+  EXPECT_EQ(added.url, url("/b"));
+  EXPECT_NE(added.label, u"Home"_s) << "many links take no name";
+  ASSERT_EQ(feedback->failureLists.size(), 1);
+  ASSERT_EQ(feedback->failureLists.first().size(), 1) << "the one that failed is listed";
+}
+
+TEST_F(ProfilesPageTest, ShareLinksPassTheFormAndOtherTextIsRefusedByLine) {
+  mount(tk::make<ProfilesView>());
+  openLinkForm();
+  linkForm()->toggleBatch();
+  const QString lines = u"vmess://abc\nnotalink"_s;
+  linkForm()->batchController().setText(lines);
+  linkForm()->handleBatchChanged(lines);
+  submitLinkForm();
+  EXPECT_TRUE(showsText(u"Line 2: Not a subscription link or a proxy share link"_s)) << probe.describe();
+  ASSERT_TRUE(linkForm());
+
+  linkForm()->toggleBatch();
+  linkForm()->urlController().setText(u"vmess://abc"_s);
+  submitLinkForm();
+  EXPECT_FALSE(linkForm()) << "accepted and handed to the action" << probe.describe();
 }
 
 TEST_F(ProfilesPageTest, FileAndQrCodeEntriesAddWhatTheChoosersGive) {
