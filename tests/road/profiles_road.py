@@ -241,8 +241,6 @@ def run(session, program, started, base, mixed):
                       'the card with "512MB / 1GB"')[0]
     session.step("card")
     time.sleep(0.5)
-    # The bridge may hand the card's accessible to another node once the dialog's tree is gone.
-    card = eventually(lambda: cards(window), 30, 'the card after the dialog closed')[0]
     if eventually(lambda: road.lines_of(card)[0], 10, "the card's label") != "Sub":
         raise RoadError(f"the card is labelled {road.lines_of(card)[0]!r}, not from the server's file name")
 
