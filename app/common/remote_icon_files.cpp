@@ -11,13 +11,21 @@
 
 #include "app/common/path.h"
 #include "app/common/print.h"
+#include "app/common/request.h"
 
 namespace ov {
 
-RemoteIconFiles::RemoteIconFiles(QString directory)
-    : _directory(std::move(directory)), _network(std::make_unique<QNetworkAccessManager>()) {}
+RemoteIconFiles::RemoteIconFiles(QString directory) : _directory(std::move(directory)) {}
 
 RemoteIconFiles::~RemoteIconFiles() { *_alive = false; }
+
+void RemoteIconFiles::setClient(QNetworkAccessManager* client) { _client = client; }
+
+QNetworkAccessManager& RemoteIconFiles::_network() {
+  if (_client) return *_client;
+  if (!_own) _own = std::make_unique<QNetworkAccessManager>();
+  return *_own;
+}
 
 QString RemoteIconFiles::_pathOf(const QString& address) const {
   // The address itself never reaches the file system: its digest names the file.
@@ -48,9 +56,10 @@ void RemoteIconFiles::_startNext() {
     const QString address = _queue.takeFirst();
     ++_running;
     ++_downloads;
-    QNetworkRequest request{QUrl(address)};
+    QNetworkRequest request = Request::browserRequest(QUrl(address));
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = _network->get(request);
+    request.setTransferTimeout(int(Request::kTimeout.count()));
+    QNetworkReply* reply = _network().get(request);
     QObject::connect(reply, &QNetworkReply::finished, reply, [this, alive = _alive, reply, address] {
       reply->deleteLater();
       if (!*alive) return;
@@ -74,11 +83,20 @@ void RemoteIconFiles::_finish(const QString& address, const QByteArray& bytes) {
 
 void RemoteIconFiles::_store(const QString& address, const QByteArray& bytes) {
   QDir().mkpath(_directory);
-  QFile file(_pathOf(address));
+  if (!_index) {
+    ++_listings;
+    _index.emplace();
+    for (const QFileInfo& f : QDir(_directory).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed))  // oldest first
+      _index->append(f.fileName());
+  }
+  const QString path = _pathOf(address);
+  QFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) return;
   file.close();
-  QFileInfoList files = QDir(_directory).entryInfoList(QDir::Files, QDir::Time | QDir::Reversed);  // oldest first
-  for (qsizetype i = 0; i + kMaxFiles < files.size(); ++i) QFile::remove(files[i].filePath());
+  const QString name = QFileInfo(path).fileName();
+  _index->removeOne(name);
+  _index->append(name);  // the newest
+  while (_index->size() > kMaxFiles) QFile::remove(_directory + u'/' + _index->takeFirst());
 }
 
 namespace {

@@ -2,16 +2,21 @@
 
 // Remote icons kept as files: an address is read from its cached file while that is younger
 // than 30 days, else downloaded (at most 8 at a time, one download per address however many
-// ask) and stored; at most 200 files are kept, the oldest going first. Answers come on the
-// event loop; an empty answer means no bytes. UI thread only.
+// ask) and stored; at most 200 files are kept, the oldest going first. Downloads go through the
+// client given (the app's general client: its proxy choice and certificate policy), or an own
+// default client while none is given or after it is gone. The folder is listed once, at the first
+// store; the index of its files is kept from then on. Answers come on the event loop; an empty
+// answer means no bytes. UI thread only.
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -29,16 +34,23 @@ class RemoteIconFiles final {
   RemoteIconFiles& operator=(const RemoteIconFiles&) = delete;
 
   void read(const QString& address, std::function<void(QByteArray)> done);
+  // Downloads from now on go through `client` (not owned; null: the own default client).
+  void setClient(QNetworkAccessManager* client);
   int downloads() const { return _downloads; }  // started so far
+  int listings() const { return _listings; }    // of the folder, so far
 
  private:
   QString _pathOf(const QString& address) const;
   void _startNext();
   void _finish(const QString& address, const QByteArray& bytes);
   void _store(const QString& address, const QByteArray& bytes);
+  QNetworkAccessManager& _network();
 
   QString _directory;
-  std::unique_ptr<QNetworkAccessManager> _network;
+  QPointer<QNetworkAccessManager> _client;
+  std::unique_ptr<QNetworkAccessManager> _own;
+  std::optional<QList<QString>> _index;  // file names, oldest first; listed at the first store
+  int _listings = 0;
   QHash<QString, QList<std::function<void(QByteArray)>>> _waiting;  // by address
   QList<QString> _queue;
   int _running = 0;

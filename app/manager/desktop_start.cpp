@@ -20,6 +20,7 @@
 #include "app/common/function.h"
 #include "app/common/path.h"
 #include "app/common/print.h"
+#include "app/common/remote_icon_files.h"
 #include "app/common/request.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
@@ -269,6 +270,8 @@ void DesktopStart::createContainer(QList<StateOverride> overrides) {
   _clashProviders = std::make_unique<ClashProviders>(database(), *_profiles);
   _customProxies = std::make_unique<CustomProxies>(database(), *_profiles);
   _request = std::make_unique<Request>(globalState().packageInfo().version);
+  // Remote icons are downloaded as everything else is: the general client's proxy choice.
+  remoteIconFiles().setClient(&_request->generalClient());
 
   auto profileCore = controllerProfileCore(coreController(), coreService());
   auto environment = std::make_shared<ProfilesEnvironment>();

@@ -28,7 +28,7 @@ tk::DecodedImageCache& svgImageCache() {
 }
 
 tk::WidgetRef bytesImage(const QByteArray& bytes, bool isSvg, double extent, tk::WidgetRef fallback) {
-  auto view = tk::make<tk::MemoryImage>(bytes, extent, std::move(fallback));
+  auto view = tk::make<tk::MemoryImage>(bytes, extent, std::move(fallback), kIconDecodeLimit);
   if (isSvg) view->cache = &svgImageCache();
   return view;
 }

@@ -10,6 +10,9 @@
 
 namespace ov {
 
+// Raster icons are decoded to fit within this many pixels a side, whatever their source size.
+inline constexpr int kIconDecodeLimit = 48;
+
 // The picture fitted within `limit` x `limit` pixels keeping its aspect (its default size when
 // smaller); a null image for bytes that are no SVG.
 QImage renderSvgWithin(const QByteArray& bytes, int limit);

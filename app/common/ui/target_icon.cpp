@@ -47,7 +47,11 @@ void precacheTargetIcons(const QList<QString>& texts) {
       continue;
     seen.insert(text);
     remoteIconFiles().read(text, [text](QByteArray bytes) {
-      if (!bytes.isEmpty()) remoteIconBytes().put(text, std::move(bytes));
+      if (bytes.isEmpty()) return;
+      remoteIconBytes().put(text, bytes);
+      // Decoded ahead into the cache the image views read, under the same bytes and limit, so
+      // the first frame that shows the icon finds its picture.
+      if (!isSvg(text)) (void)tk::DecodedImageCache::shared().get(bytes, kIconDecodeLimit);
     });
   }
 }

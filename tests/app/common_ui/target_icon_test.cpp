@@ -6,6 +6,8 @@
 
 #include "app/common/icon_bytes_cache.h"
 #include "app/common/remote_icon_files.h"
+#include "app/common/request.h"
+#include "app/common/ui/svg_image.h"
 #include "tests/app/request/loopback_server.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -17,6 +19,11 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
 #include <QTemporaryDir>
 #include <QImage>
 
@@ -201,6 +208,97 @@ TEST_F(TargetIconTest, PrecachingReadsEachRemoteIconOnceIntoMemory) {
   precacheTargetIcons({address});
   EXPECT_EQ(files->downloads(), 1) << "already in memory";
   replaceRemoteIconFiles(previous);
+}
+
+QByteArray pngOf(int width, int height) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  image.fill(QColor(200, 80, 20));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return png;
+}
+
+TEST_F(TargetIconTest, PrecachedRasterIconsAreDecodedAheadForTheirFirstFrame) {
+  QTemporaryDir folder;
+  auto files = std::make_shared<RemoteIconFiles>(folder.path());
+  const auto previous = replaceRemoteIconFiles(files);
+  ov::test::LoopbackServer server;
+  const QByteArray png = pngOf(500, 300);
+  server.routes.insert("/ahead.png", {ov::test::httpResponse(200, "OK", {"Content-Type: image/png"}, png)});
+  const QString address = QString::fromLatin1(server.url("/ahead.png"));
+  remoteIconBytes().remove(address);
+  tk::DecodedImageCache& decoded = tk::DecodedImageCache::shared();
+  const int before = decoded.decodes();
+  precacheTargetIcons({address});
+  QDeadlineTimer deadline(5000);
+  while (!remoteIconBytes().contains(address) && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(remoteIconBytes().contains(address));
+  EXPECT_EQ(decoded.decodes(), before + 1) << "decoded once, ahead of any view";
+
+  auto icon = [&] { return tk::make<CommonTargetIcon>(address, tk::make<GroupMonogram>(QStringLiteral("Group"))); };
+  show(tk::make<tk::Row>(std::vector<tk::WidgetRef>{icon(), icon()}));
+  EXPECT_EQ(count<tk::RawImage>(), 2u) << "both views show the picture in their first frame";
+  EXPECT_EQ(decoded.decodes(), before + 1) << "the views found the decode made ahead";
+  EXPECT_EQ(decoded.get(png, kIconDecodeLimit).size(), QSize(48, 29));
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  replaceRemoteIconFiles(previous);
+}
+
+TEST(RemoteIconFilesTest, DownloadsGoThroughTheGivenClientAndTheFolderIsListedOnce) {
+  QTemporaryDir folder;
+  // A full store of old files: each download makes room by dropping the oldest.
+  const QDateTime old = QDateTime::currentDateTime().addDays(-10);
+  for (int i = 0; i < RemoteIconFiles::kMaxFiles; ++i) {
+    QFile f(folder.filePath(QStringLiteral("old-%1").arg(i, 3, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.flush();  // a later write would move the time again
+    f.setFileTime(old.addSecs(i), QFileDevice::FileModificationTime);
+  }
+  ov::test::LoopbackServer proxy;  // answers requests in proxy form
+  const QByteArray png = pngOf(8, 8);
+  for (const char* path : {"/a.png", "/b.png", "/c.png"})
+    proxy.routes.insert(path, {ov::test::httpResponse(200, "OK", {"Content-Type: image/png"}, png)});
+  QNetworkAccessManager client;
+  client.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.port()));
+
+  RemoteIconFiles files(folder.path());
+  files.setClient(&client);
+  int answers = 0;
+  // A name that resolves nowhere: only the client's proxy can fetch it.
+  for (const char* name : {"a", "b", "c"})
+    files.read(QStringLiteral("http://icons.invalid/%1.png").arg(QLatin1String(name)), [&](QByteArray b) {
+      EXPECT_EQ(b, png);
+      ++answers;
+    });
+  QDeadlineTimer deadline(10000);
+  while (answers < 3 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  ASSERT_EQ(answers, 3);
+  ASSERT_EQ(proxy.requests.size(), 3);
+  for (const QByteArray& r : proxy.requests) {
+    EXPECT_TRUE(r.startsWith("GET http://icons.invalid/")) << r.constData();
+    EXPECT_TRUE(r.contains(QByteArray("User-Agent: ") + kBrowserUserAgent)) << r.constData();
+  }
+  EXPECT_EQ(files.listings(), 1) << "three stores, one listing";
+  const QStringList left = QDir(folder.path()).entryList(QDir::Files);
+  EXPECT_EQ(left.size(), RemoteIconFiles::kMaxFiles);
+  for (const char* gone : {"old-000", "old-001", "old-002"}) EXPECT_FALSE(left.contains(QLatin1String(gone))) << gone;
+  EXPECT_TRUE(left.contains(QStringLiteral("old-003")));
+
+  // Without a client (or once it is gone) the store's own default client is used.
+  files.setClient(nullptr);
+  bool answered = false;
+  files.read(QString::fromLatin1(proxy.url("/a.png")) + QStringLiteral("?direct"), [&](QByteArray b) {
+    EXPECT_EQ(b, png);
+    answered = true;
+  });
+  deadline = QDeadlineTimer(10000);
+  while (!answered && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_TRUE(answered);
+  EXPECT_TRUE(proxy.requests.last().startsWith("GET /a.png?direct")) << proxy.requests.last().constData();
+  EXPECT_EQ(files.listings(), 1);
 }
 
 }  // namespace

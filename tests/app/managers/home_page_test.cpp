@@ -11,6 +11,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/controls/switch.h"
 #include "app/tavik_ui/dock/navigation_dock.h"
+#include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/motion/animated_visibility.h"
 #include "app/tavik_ui/navigation/navigation_bar.h"
 #include "app/tavik_ui/navigation/sidebar.h"
@@ -19,12 +20,15 @@
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/managers/navigation_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "toolkit/painting/canvas.h"
 #include "toolkit/rendering/box.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/key_tester.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/ticker_mode.h"
+
+#include <QPainter>
 
 namespace ov::testing {
 namespace {
@@ -396,6 +400,39 @@ TEST_F(HomePageTest, Pictures) {
       tavik::expectMatchesReference(tester.render(), name.c_str());
       tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     }
+}
+
+QImage paintedGlyph(const Glyph& glyph, double fill) {
+  QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  tk::PainterCanvas canvas(&painter, QRectF(image.rect()));
+  tavik::GlyphPainter(glyph, fill, Qt::black).paint(canvas, QSizeF(48, 48));
+  painter.end();
+  return image;
+}
+
+// The selected proxies destination fills its globe: the meridians and the equator stay visible,
+// cut out of the disc, instead of vanishing into it in the body's colour.
+TEST(ShellGlyphsTest, TheSelectedGlobeKeepsItsLinesCutOutOfTheDisc) {
+  const Glyph& globe = shellNavigationPages().proxies.glyph;
+  Glyph disc;
+  for (const GlyphShape& s : globe.shapes)
+    if (s.role() == GlyphRole::body) disc.shapes.append(s);
+  ASSERT_EQ(disc.shapes.size(), 1);
+  const QImage selected = paintedGlyph(globe, 1);
+  const QImage filled = paintedGlyph(disc, 1);
+  int cut = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 48; ++x)
+      if (qGray(filled.pixel(x, y)) < 64 && qGray(selected.pixel(x, y)) > 192) ++cut;
+  EXPECT_GT(cut, 48) << "the lines inside the filled disc";
+  EXPECT_LT(qGray(selected.pixel(16, 16)), 64) << "the disc between the lines stays filled";
+  // Not selected: the outline with its lines, the centre where they cross drawn.
+  const QImage idle = paintedGlyph(globe, 0);
+  EXPECT_LT(qGray(idle.pixel(24, 24)), 128);
+  EXPECT_GT(qGray(idle.pixel(16, 16)), 192);
 }
 
 }  // namespace

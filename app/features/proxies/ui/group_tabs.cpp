@@ -38,13 +38,26 @@ constexpr tk::Duration kRevealDuration = 300ms;
 
 std::unique_ptr<tk::StateBase> GroupTabs::createState() const { return std::make_unique<GroupTabsState>(); }
 
-void GroupTabsState::initState() { _follow(widget().controller); }
+void GroupTabsState::initState() {
+  _takeNames();
+  _follow(widget().controller);
+}
 
 void GroupTabsState::didUpdateWidget(const tk::Widget& old) {
-  if (static_cast<const GroupTabs&>(old).controller != widget().controller) {
+  const GroupTabs& before = static_cast<const GroupTabs&>(old);
+  if (!widget().groups.isSharedWith(before.groups)) _takeNames();
+  if (before.controller != widget().controller) {
     _unfollow();
     _follow(widget().controller);
   }
+}
+
+void GroupTabsState::_takeNames() {
+  QList<QString> names;
+  names.reserve(widget().groups.size());
+  for (const Group& g : widget().groups) names.append(g.name);
+  // Equal names keep the held list: the tabs and the extents' key compare it by its data first.
+  if (names != _names) _names = std::move(names);
 }
 
 void GroupTabsState::dispose() {
@@ -110,7 +123,7 @@ bool GroupTabsState::_handleMetrics(const tk::ScrollMetrics& metrics) {
 
 void GroupTabsState::_updateExtents(tk::BuildContext& context) {
   _TabExtentsKey key;
-  for (const Group& g : widget().groups) key.names.append(g.name);
+  key.names = _names;
   key.style = labelStyleOf(context);
   key.boldText = tk::MediaQuery::boldTextOf(context);
   key.textScale = tk::MediaQuery::textScalerOf(context).factor;
@@ -128,10 +141,8 @@ void GroupTabsState::_updateExtents(tk::BuildContext& context) {
 }
 
 tk::WidgetRef GroupTabsState::_buildTabs(tk::BuildContext& context) {
-  const QList<Group>& groups = widget().groups;
   const GroupTabExtents extents = _extents;
-  QList<QString> names;
-  for (const Group& g : groups) names.append(g.name);
+  const QList<QString> names = _names;
   const int count = int(names.size());
   auto selected = _selected;
   auto select = [this, alive = _alive](int index) {
@@ -182,8 +193,7 @@ tk::WidgetRef GroupTabsState::_buildTabs(tk::BuildContext& context) {
 
 tk::WidgetRef GroupTabsState::_buildMoreButton(tk::BuildContext& context) {
   const QString tooltip = AppLocalizations::of(context).proxyGroup();
-  QList<QString> names;
-  for (const Group& g : widget().groups) names.append(g.name);
+  const QList<QString> names = _names;
   tavik::TabController* controller = _following;
   auto select = [this, alive = _alive](int index) {
     if (*alive) _select(index);

@@ -53,6 +53,7 @@ class GroupTabsState final : public tk::State<GroupTabs> {
   bool overflowing() const { return _overflowing->value(); }
   double fade() const { return _fade->value(); }
   int selected() const { return _selected->value(); }
+  const QList<QString>& names() const { return _names; }
 
  private:
   void _follow(tavik::TabController* controller);
@@ -61,6 +62,7 @@ class GroupTabsState final : public tk::State<GroupTabs> {
   void _reveal(bool jump = false);
   void _select(int index);
   bool _handleMetrics(const tk::ScrollMetrics& metrics);
+  void _takeNames();
   void _updateExtents(tk::BuildContext& context);
   tk::WidgetRef _buildTabs(tk::BuildContext& context);
   tk::WidgetRef _buildMoreButton(tk::BuildContext& context);
@@ -69,6 +71,7 @@ class GroupTabsState final : public tk::State<GroupTabs> {
   std::shared_ptr<tk::ValueNotifier<bool>> _overflowing = std::make_shared<tk::ValueNotifier<bool>>(false);
   std::shared_ptr<tk::ValueNotifier<double>> _fade = std::make_shared<tk::ValueNotifier<double>>(0.0);
   std::shared_ptr<tk::ValueNotifier<int>> _selected = std::make_shared<tk::ValueNotifier<int>>(0);
+  QList<QString> _names;  // the groups' names, taken when the groups change
   tavik::TabController* _following = nullptr;
   tk::ListenerId _animationListener = 0;
   std::optional<_TabExtentsKey> _extentsKey;

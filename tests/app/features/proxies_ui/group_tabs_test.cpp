@@ -13,6 +13,7 @@
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
@@ -54,7 +55,12 @@ class GroupTabsTest : public ::testing::Test {
       controller = std::make_unique<tavik::TabController>(index, int(groups.size()), tk::PlainTickerProvider::shared());
     auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
     app->navigatorKey = tavik::rootNavigatorKey();
-    app->home = tk::make<tk::Align>(tk::Alignment::topCenter(), tk::make<GroupTabs>(controller.get(), groups));
+    // The navigator keeps the first home: later groups reach the tabs through the holder.
+    current = groups;
+    revision->setValue(revision->value() + 1);
+    app->home = tk::make<tk::ValueListenableBuilder<int>>(revision, [this](tk::BuildContext&, const int&, const tk::WidgetRef&) -> tk::WidgetRef {
+      return tk::make<tk::Align>(tk::Alignment::topCenter(), tk::make<GroupTabs>(controller.get(), current));
+    });
     if (!shown) tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     shown = true;
     tk::MediaQueryData media = tester.mediaData();
@@ -79,6 +85,8 @@ class GroupTabsTest : public ::testing::Test {
   tk::ViewTester tester{QSizeF(800, 400)};
   tk::PointerTester pointer{tester};
   std::unique_ptr<tavik::TabController> controller;
+  QList<Group> current;
+  std::shared_ptr<tk::ValueNotifier<int>> revision = std::make_shared<tk::ValueNotifier<int>>(0);
   bool shown = false;
 };
 
@@ -149,6 +157,25 @@ TEST_F(GroupTabsTest, MovingTheHighlightRebuildsTwoTabsAndOnlyTextSettingsMeasur
   show(numbered(4), 2, 1.5);
   EXPECT_EQ(tabs().measurements(), measured + 1);
   EXPECT_GT(tabs().extents().widths[0], width);
+}
+
+TEST_F(GroupTabsTest, NamesAreKeptAcrossBuildsUntilTheGroupsChange) {
+  const QList<Group> groups = numbered(3);
+  show(groups);
+  const QList<QString> held = tabs().names();
+  const int measured = tabs().measurements();
+  show(groups);                // the same groups again
+  show(numbered(3));           // equal groups in a new list
+  EXPECT_TRUE(tabs().names().isSharedWith(held)) << "equal groups keep the names taken first";
+  EXPECT_EQ(tabs().measurements(), measured);
+
+  // A renamed group reaches the tab, its width and the names; the tab count stays.
+  show(groupsNamed({u"Group 1"_qs, u"Renamed to something longer"_qs, u"Group 3"_qs}));
+  EXPECT_EQ(tabs().names(), (QList<QString>{u"Group 1"_qs, u"Renamed to something longer"_qs, u"Group 3"_qs}));
+  EXPECT_EQ(tabs().measurements(), measured + 1);
+  const tk::SemanticsNode t = tree();
+  EXPECT_NE(t.find([](const tk::SemanticsNode& n) { return n.isButton && n.label == u"Renamed to something longer"_qs; }), nullptr);
+  EXPECT_EQ(t.find([](const tk::SemanticsNode& n) { return n.isButton && n.label == u"Group 2"_qs; }), nullptr);
 }
 
 }  // namespace
