@@ -305,9 +305,6 @@ def run(session, program, started, upstreams, base, mixed):
     app = eventually(lambda: road.application(started.pid), 120, "the program on the accessibility bus")
     window = eventually(lambda: road.find(app, "frame"), 60, "the program's window")
     eventually(lambda: pressable(window, "Start/Stop"), 120, 'the dashboard\'s "Start/Stop"')
-    # A start asked for while the core is still connecting sets it up before it is initialised
-    # (the setup fails and the mixed port never opens): the road starts once it is connected.
-    eventually(lambda: "IPC Connected" in program.log(), 120, "the core connected")
     press_named(window, "Start/Stop")
 
     go_to(window, "Profiles")

@@ -19,9 +19,16 @@ const ActionProvider<CommonAction> commonActionProvider = actionProvider<CommonA
 
 void CommonAction::toggleRunning() {
   const bool start = !container().read(isStartProvider);
-  if (start && container().read(coreStatusProvider) == CoreStatus::disconnected) {
+  const CoreStatus status = container().read(coreStatusProvider);
+  if (start && status == CoreStatus::disconnected) {
     container().read(setupActionProvider)->resumeOnRestart();
     globalState().safeRun([core = container().read(coreActionProvider)]() { return core->restartCore(); });
+    return;
+  }
+  // The core is being started or restarted: a configuration sent before its "core.init" is
+  // refused, which would switch the proxy off again. The start that brings it up switches on after.
+  if (start && status == CoreStatus::connecting) {
+    container().read(setupActionProvider)->resumeOnRestart();
     return;
   }
   const bool initialize = start && !container().read(initProvider);

@@ -50,15 +50,24 @@ QCoro::Task<void> CoreAction::startCore() {
   } catch (...) {
     failure = std::current_exception();
   }
+  bool applied = false;
   if (!failure) {
     auto applying = _applyLifecycleResult(result);
     try {
-      co_await std::move(applying);
+      applied = co_await std::move(applying);
     } catch (...) {
       failure = std::current_exception();
     }
   }
-  if (!failure) co_return;
+  if (!failure) {
+    // A start asked for while the core came up (the toggle while connecting) runs now.
+    const std::shared_ptr<SetupAction> setup = container().read(setupActionProvider);
+    if (applied && setup->resumesOnRestart()) {
+      auto running = globalState().safeRun([setup]() { return setup->_run(true, true); });
+      co_await std::move(running);
+    }
+    co_return;
+  }
   _markStopped(failure);
   globalState().feedback().showErrorBanner(container().read(coreStopReasonProvider).value_or(QString()));
 }

@@ -244,6 +244,20 @@ TEST_F(CoreRunning, TheToggleRestartsADisconnectedCoreAndSwitchesOnAfterIt) {
   EXPECT_TRUE(pumpUntil([&] { return !listening(); }));
 }
 
+TEST_F(CoreRunning, TheToggleWhileTheCoreComesUpSwitchesOnOnceItIsInitialised) {
+  // Pressed before "core.init" has been answered: the configuration must not reach the core
+  // before it, or the core refuses it and the proxy switches itself off again.
+  testing::Outcome<void> started;
+  auto starting = testing::watch(core().startCore(), &started);
+  ASSERT_EQ(status(), CoreStatus::connecting);
+  container().read(commonActionProvider)->toggleRunning();
+  EXPECT_TRUE(pumpUntil([&] { return started.done; }, 60000));
+  EXPECT_TRUE(pumpUntil([&] { return isStart() && listening(); }, 60000)) << feedback->banners.join(u'\n').toStdString();
+  EXPECT_EQ(status(), CoreStatus::connected);
+  EXPECT_TRUE(feedback->banners.isEmpty()) << feedback->banners.join(u'\n').toStdString();
+  EXPECT_FALSE(action().resumesOnRestart());
+}
+
 TEST_F(CoreRunning, TheTrafficSampleStoresTheRateAndTotalsAndDropsAnOverlappingTick) {
   startCore();
   CommonAction& common = *container().read(commonActionProvider);
