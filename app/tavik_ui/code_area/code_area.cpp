@@ -210,16 +210,22 @@ tk::KeyEventResult CodeAreaState::onKey(const tk::KeyEvent& e) {
   return KeyEventResult::ignored;
 }
 
+bool CodeAreaState::writeClipboard(const QString& text) {
+  if (clipboard().setText(text)) return true;
+  if (widget().onClipboardWriteFailed) widget().onClipboardWriteFailed();
+  return false;
+}
+
 void CodeAreaState::copy() {
   const QString selected = widget().controller->editing().selectedText();
-  if (!selected.isEmpty()) clipboard().setText(selected);
+  if (!selected.isEmpty()) writeClipboard(selected);
 }
 
 void CodeAreaState::cut() {
   CodeAreaController& c = *widget().controller;
   const QString selected = c.editing().selectedText();
   if (c.readOnly() || selected.isEmpty()) return;
-  clipboard().setText(selected);
+  if (!writeClipboard(selected)) return;
   c.editing().insertText(QString());
   reveal();
   c.changed();

@@ -41,6 +41,8 @@ class CodeArea final : public tk::StatefulWidget {
   std::function<void()> onSave;              // Ctrl+S
   std::function<void()> onEscape;            // Escape with no completion shown
   std::function<void(const CodeContextMenuRequest&)> onContextMenu;
+  // A copy or cut the clipboard refused; a refused cut keeps the text.
+  std::function<void()> onClipboardWriteFailed;
 
   std::unique_ptr<tk::StateBase> createState() const override;
 };
@@ -71,6 +73,7 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   void reveal();
   qsizetype positionAt(QPointF local) const;
   tk::Clipboard& clipboard();
+  bool writeClipboard(const QString& text);
 
   std::unique_ptr<tk::FocusNode> _ownNode;
   std::unique_ptr<tk::Clipboard> _systemClipboard;

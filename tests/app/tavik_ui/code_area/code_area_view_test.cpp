@@ -35,6 +35,7 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
     area->onSave = [this] { ++saves; };
     area->onFind = [this](bool replace) { finds << replace; };
     area->onContextMenu = [this](const CodeContextMenuRequest&) { ++menus; };
+    area->onClipboardWriteFailed = [this] { ++clipboardFailures; };
     tester.pumpWidget(tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::SizedBox>(360.0, 200.0, area)));
     node.requestFocus();
     tester.pump(16ms);
@@ -58,12 +59,17 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
   tk::FocusNode node{QStringLiteral("area")};
   struct : tk::Clipboard {
     QString stored;
+    bool refuses = false;  // as a platform clipboard refusing a text too large for it
     QString text() const override { return stored; }
-    void setText(const QString& t) override { stored = t; }
+    bool setText(const QString& t) override {
+      if (refuses) return false;
+      stored = t;
+      return true;
+    }
   } clipboard;
   CodeAreaStyle style;
   std::shared_ptr<CodeAreaController> controller;
-  int saves = 0, menus = 0;
+  int saves = 0, menus = 0, clipboardFailures = 0;
   QList<bool> finds;
   // Last: the view is torn down before the node, clipboard and controller it was lent.
   tk::ViewTester tester{QSizeF(360, 200)};
@@ -137,6 +143,29 @@ TEST_F(CodeAreaViewTest, CompletionShowsAndAccepts) {
   EXPECT_FALSE(controller->completion().has_value());
 }
 
+// A refused copy or cut is reported once each; the refused cut keeps the text.
+TEST_F(CodeAreaViewTest, ARefusedClipboardWriteIsReportedAndTheCutKeepsTheText) {
+  open(QStringLiteral("mode: rule"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard.stored, "mode: rule");
+  EXPECT_EQ(clipboardFailures, 0);
+  clipboard.stored.clear();
+  clipboard.refuses = true;
+  key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboardFailures, 1);
+  key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(clipboardFailures, 2);
+  EXPECT_EQ(text(), "mode: rule");
+  EXPECT_EQ(controller->editing().selectedText(), "mode: rule");
+  EXPECT_FALSE(controller->document().canUndo());
+  clipboard.refuses = false;
+  key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(text(), "");
+  EXPECT_EQ(clipboard.stored, "mode: rule");
+  EXPECT_EQ(clipboardFailures, 2);
+}
+
 TEST_F(CodeAreaViewTest, ReadOnlyRefusesEditsButSelects) {
   open(QStringLiteral("abc"));
   controller->setReadOnly(true);
@@ -156,8 +185,15 @@ TEST_F(CodeAreaViewTest, PaintsOnlyTheVisibleRowsAndReusesThem) {
   const auto visible = std::size_t(200 / controller->layout().metrics().lineHeight) + 1;
   EXPECT_GT(laidOut, 0u);
   EXPECT_LE(laidOut, visible + 1);
+  EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->cachedNumbers(), laidOut);
   type(QStringLiteral("x"));
   EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->rowsLaidOut(), 1);  // the edited row alone
+  // The gutter's numbers are laid out once: an edit or a repaint lays none; a scroll of one line,
+  // the one number that came into view.
+  EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->numbersLaidOut(), 0);
+  controller->scrollBy(controller->layout().metrics().lineHeight, 200);
+  tester.pump(16ms);
+  EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->numbersLaidOut(), 1);
   // Soft wrap breaks a long line into rows of the view's width.
   controller->softWrap = true;
   controller->document().replace(0, 0, QString(200, u'w') + u'\n');
