@@ -9,7 +9,9 @@
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "app/tavik_ui/code_area/code_scroll.h"
 #include "app/tavik_ui/popups/popup.h"
+#include "app/tavik_ui/scroll/floating_scrollbar.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/selection/selection_colour.h"
 #include "app/tavik_ui/status/empty_illustration.h"
@@ -334,6 +336,12 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
   area->autofocus = true;
   area->onFind = [this](bool replace) { search(replace); };
   area->onContextMenu = [this](const tavik::CodeContextMenuRequest& request) { showContextMenu(request); };
+  // The bar's hint names the line at the top of the view; the area's own mouse drags select.
+  area->scrollbarBuilder = [weak = std::weak_ptr(_controller)](tk::BuildContext&, const tk::ScrollControllerRef& vertical,
+                                                                tk::WidgetRef scrollView) -> tk::WidgetRef {
+    return tk::make<tavik::FloatingScrollbar>(
+        vertical, [weak](double) { return weak.lock() ? tavik::codeScrollHint(*weak.lock()) : QString(); }, scrollView);
+  };
   area->onClipboardWriteFailed = [this] {
     if (mounted()) dialogs().showBanner(AppLocalizations::of(this->context()).clipboardWriteFailed(), tavik::BannerLevel::error);
   };

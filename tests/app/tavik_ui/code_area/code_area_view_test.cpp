@@ -8,8 +8,11 @@
 
 #include "app/features/editor/editor_completion_source.h"
 #include "app/tavik_ui/code_area/code_area.h"
+#include "app/tavik_ui/code_area/code_scroll.h"
+#include "app/tavik_ui/scroll/floating_scrollbar.h"
 
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/gestures/gesture_binding.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
@@ -36,6 +39,9 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
     area->onFind = [this](bool replace) { finds << replace; };
     area->onContextMenu = [this](const CodeContextMenuRequest&) { ++menus; };
     area->onClipboardWriteFailed = [this] { ++clipboardFailures; };
+    area->scrollbarBuilder = [this](tk::BuildContext&, const tk::ScrollControllerRef& vertical, tk::WidgetRef view) -> tk::WidgetRef {
+      return tk::make<FloatingScrollbar>(vertical, [this](double) { return codeScrollHint(*controller); }, view);
+    };
     tester.pumpWidget(tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::SizedBox>(360.0, 200.0, area)));
     node.requestFocus();
     tester.pump(16ms);
@@ -164,6 +170,43 @@ TEST_F(CodeAreaViewTest, ARefusedClipboardWriteIsReportedAndTheCutKeepsTheText) 
   EXPECT_EQ(text(), "");
   EXPECT_EQ(clipboard.stored, "mode: rule");
   EXPECT_EQ(clipboardFailures, 2);
+}
+
+// The scroll view spans the text: the wheel moves the text, a revealed caret moves the view, a
+// mouse drag down selects without scrolling, and the bar's hint names the top line.
+TEST_F(CodeAreaViewTest, TheScrollViewFollowsTheTextAndAMouseDragSelects) {
+  QString text;
+  for (int i = 0; i < 5000; ++i) text += QStringLiteral("key-%1: value\n").arg(i);
+  open(text);
+  tk::PointerTester mouse(tester);
+  const tk::ScrollControllerRef& vertical = tester.findState<CodeAreaState>()->verticalController();
+  ASSERT_TRUE(vertical->hasClients());
+  const double lineHeight = controller->layout().metrics().lineHeight;
+  EXPECT_EQ(vertical->position().maxScrollExtent(), controller->layout().contentHeight() - 200);
+  EXPECT_EQ(codeScrollHint(*controller), "1 / 5001");
+
+  tk::PointerEvent wheel;
+  wheel.type = tk::PointerEventType::scroll;
+  wheel.position = QPointF(200, 100);
+  wheel.scrollDelta = QPointF(0, 100 * lineHeight);
+  tk::GestureBinding::instance().handlePointerEvent(wheel);
+  tester.pump(16ms);
+  EXPECT_EQ(controller->scrollTop, 100 * lineHeight);
+  EXPECT_EQ(vertical->offset(), controller->scrollTop);
+  EXPECT_EQ(codeScrollHint(*controller), "101 / 5001");
+
+  key(Qt::Key_End, Qt::ControlModifier);  // the caret to the end: the view follows
+  EXPECT_EQ(controller->scrollTop, vertical->position().maxScrollExtent());
+  EXPECT_EQ(vertical->offset(), controller->scrollTop);
+  EXPECT_EQ(codeScrollHint(*controller), QStringLiteral("%1 / 5001").arg(controller->layout().lineAt(controller->scrollTop) + 1));
+
+  key(Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_EQ(vertical->offset(), 0);
+  mouse.drag(pointOf(0), QPointF(0, 4 * lineHeight));
+  tester.pump(16ms);
+  EXPECT_EQ(vertical->offset(), 0);
+  EXPECT_EQ(controller->editing().primary().anchor, 0);
+  EXPECT_EQ(controller->document().lineOf(controller->editing().primary().caret), 4);
 }
 
 TEST_F(CodeAreaViewTest, ReadOnlyRefusesEditsButSelects) {
