@@ -40,6 +40,7 @@ CodeAreaColors CodeAreaColors::light() {
   c.match = QColor(0xF5, 0xC2, 0x11, 0x50);
   c.currentMatch = QColor(0xF5, 0x9E, 0x0B, 0xA0);
   c.caret = QColor(0x25, 0x63, 0xEB);
+  c.bracket = QColor(0x38, 0x3A, 0x42, 0x30);
   return themed(HighlightTheme::atomOneLight(), c);
 }
 
@@ -52,6 +53,7 @@ CodeAreaColors CodeAreaColors::dark() {
   c.match = QColor(0xBB, 0x80, 0x09, 0x55);
   c.currentMatch = QColor(0xE3, 0xA0, 0x08, 0xA0);
   c.caret = QColor(0x52, 0x8B, 0xFF);
+  c.bracket = QColor(0xAB, 0xB2, 0xBF, 0x40);
   return themed(HighlightTheme::atomOneDark(), c);
 }
 
@@ -188,6 +190,11 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   }
   for (const CodeSelection& s : c.editing().selections())
     if (!s.isEmpty()) boxes(s.start(), s.end(), _style.colors.selection);
+  if (_focused)
+    if (const auto pair = c.bracketPair()) {
+      boxes(pair->first, pair->first + 1, _style.colors.bracket);
+      boxes(pair->second, pair->second + 1, _style.colors.bracket);
+    }
 
   tk::TextStyle numberStyle;
   numberStyle.fontFamily = _style.fontFamily;

@@ -18,7 +18,7 @@
 namespace tavik {
 
 struct CodeAreaColors {
-  QColor background, text, gutter, gutterText, currentLine, selection, match, currentMatch, caret;
+  QColor background, text, gutter, gutterText, currentLine, selection, match, currentMatch, caret, bracket;
   std::array<QColor, 8> tokens;  // by CodeTokenKind
   std::array<bool, 8> italic{};  // by CodeTokenKind
   bool operator==(const CodeAreaColors&) const = default;

@@ -168,7 +168,21 @@ void CodeDocument::replace(qsizetype start, qsizetype end, const QString& text) 
   _mayMerge = _groupDepth == 0;
 }
 
+std::optional<qsizetype> CodeDocument::matchingBracket(qsizetype position) const {
+  if (position < 0 || position >= length()) return std::nullopt;
+  const auto found = _brackets.find(position);
+  if (found != _brackets.end()) return found->second;
+  const QString at = slice(position, position + 1);
+  std::optional<qsizetype> match;
+  if (at.size() == 1 && QStringView(u"()[]{}").contains(at.front())) {
+    if (const auto m = _rope->foldsFindMatchingBracket(quint64(position))) match = qsizetype(*m);
+  }
+  _brackets.emplace(position, match);
+  return match;
+}
+
 void CodeDocument::apply(const CodeEdit& edit) {
+  _brackets.clear();
   if (!edit.removed.isEmpty()) _rope->remove(quint64(edit.start), quint64(edit.start + edit.removed.size()));
   if (!edit.inserted.isEmpty()) _rope->insert(quint64(edit.start), edit.inserted);
   ++_revision;

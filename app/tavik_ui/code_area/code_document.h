@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tavik {
@@ -76,6 +78,10 @@ class CodeDocument final {
   qsizetype undo();
   qsizetype redo();
 
+  // The position of the bracket matching the one at `position`; none where there is no bracket
+  // or no match. Asked of the native buffer once per position until the text changes.
+  std::optional<qsizetype> matchingBracket(qsizetype position) const;
+
   quint64 revision() const { return _revision; }
   bool isModified() const { return _contentRevision != _savedContentRevision; }
   void markSaved() { _savedContentRevision = _contentRevision; }
@@ -104,6 +110,7 @@ class CodeDocument final {
   quint64 _savedContentRevision = 0;
   quint64 _nextContent = 1;
   std::vector<std::pair<const void*, std::function<void(const CodeEdit&)>>> _listeners;
+  mutable std::unordered_map<qsizetype, std::optional<qsizetype>> _brackets;  // of the current text
 };
 
 }  // namespace tavik
