@@ -260,6 +260,10 @@ TEST_F(CodeAreaViewTest, PicturesOfHighlightedYamlAndScript) {
     open(script, CodeLanguage::javaScript, dark ? CodeAreaColors::dark() : CodeAreaColors::light());
     controller->find().visible = true;
     controller->find().setQuery(QStringLiteral("config"));
+    // The caret before "(" of main: it and its match are marked.
+    const qsizetype paren = script.indexOf(u'(');
+    controller->editing().setSelection({paren, paren});
+    controller->changed();
     tester.pump(16ms);
     expectMatchesReference(tester.render(), dark ? "code_area_script_dark" : "code_area_script_light");
   }
