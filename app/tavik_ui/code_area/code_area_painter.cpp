@@ -41,6 +41,7 @@ CodeAreaColors CodeAreaColors::light() {
   c.currentMatch = QColor(0xF5, 0x9E, 0x0B, 0xA0);
   c.caret = QColor(0x25, 0x63, 0xEB);
   c.bracket = QColor(0x38, 0x3A, 0x42, 0x30);
+  c.guide = QColor(0x38, 0x3A, 0x42, 0x24);
   return themed(HighlightTheme::atomOneLight(), c);
 }
 
@@ -54,7 +55,37 @@ CodeAreaColors CodeAreaColors::dark() {
   c.currentMatch = QColor(0xE3, 0xA0, 0x08, 0xA0);
   c.caret = QColor(0x52, 0x8B, 0xFF);
   c.bracket = QColor(0xAB, 0xB2, 0xBF, 0x40);
+  c.guide = QColor(0xAB, 0xB2, 0xBF, 0x30);
   return themed(HighlightTheme::atomOneDark(), c);
+}
+
+QList<qsizetype> guideIndents(const QList<QString>& lines, qsizetype tabSize) {
+  const auto n = lines.size();
+  QList<qsizetype> indents(n, -1);  // -1: blank
+  for (qsizetype i = 0; i < n; ++i) {
+    qsizetype col = 0;
+    for (const QChar ch : lines[i]) {
+      if (ch == u' ') ++col;
+      else if (ch == u'\t') col += tabSize - col % tabSize;
+      else {
+        indents[i] = col;
+        break;
+      }
+    }
+  }
+  // A blank line takes the smaller of its neighbours' indents, so a guide runs through it.
+  QList<qsizetype> out(n, 0);
+  qsizetype before = -1;
+  for (qsizetype i = 0; i < n; ++i) {
+    if (indents[i] >= 0) {
+      out[i] = before = indents[i];
+      continue;
+    }
+    qsizetype after = -1;
+    for (qsizetype k = i + 1; k < n && after < 0; ++k) after = indents[k];
+    out[i] = before < 0 ? std::max<qsizetype>(after, 0) : after < 0 ? before : std::min(before, after);
+  }
+  return out;
 }
 
 CodeMetrics measureCodeFont(const CodeAreaStyle& style) {
@@ -195,6 +226,17 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
       boxes(pair->first, pair->first + 1, _style.colors.bracket);
       boxes(pair->second, pair->second + 1, _style.colors.bracket);
     }
+
+  // Indent guides under the text: one a tab stop (2 columns) apart left of each line's indent.
+  {
+    const QList<qsizetype> indents = guideIndents(lines, 2);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const double y0 = layout.lineTop(first + i) - top;
+      const double h = double(layout.rowsOf(first + i)) * m.lineHeight;
+      for (qsizetype col = 0; col < indents[i]; col += 2)
+        canvas.drawRect(QRectF(textLeft + double(col) * m.charWidth, y0, 1, h), fill(_style.colors.guide));
+    }
+  }
 
   tk::TextStyle numberStyle;
   numberStyle.fontFamily = _style.fontFamily;

@@ -18,7 +18,7 @@
 namespace tavik {
 
 struct CodeAreaColors {
-  QColor background, text, gutter, gutterText, currentLine, selection, match, currentMatch, caret, bracket;
+  QColor background, text, gutter, gutterText, currentLine, selection, match, currentMatch, caret, bracket, guide;
   std::array<QColor, 8> tokens;  // by CodeTokenKind
   std::array<bool, 8> italic{};  // by CodeTokenKind
   bool operator==(const CodeAreaColors&) const = default;
@@ -38,6 +38,10 @@ struct CodeAreaStyle {
   CodeAreaColors colors = CodeAreaColors::light();
   bool operator==(const CodeAreaStyle&) const = default;
 };
+
+// The indent each line's guides reach to, in columns (a tab to the next stop of `tabSize`); a
+// blank line takes the smaller indent of the nearest text lines around it among `lines`.
+QList<qsizetype> guideIndents(const QList<QString>& lines, qsizetype tabSize);
 
 // The monospaced advance and row height of the style's font.
 CodeMetrics measureCodeFont(const CodeAreaStyle& style);

@@ -24,6 +24,23 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Indents in columns, tabs to the next stop; blank lines bridge with the smaller neighbour.
+TEST(GuideIndents, FollowTheTextAndBridgeBlankLines) {
+  struct Case {
+    const char* name;
+    QStringList lines;
+    QList<qsizetype> expected;
+  };
+  const Case cases[] = {
+      {"nesting", {"a:", "  b:", "    c: 1", "  d: 2", "e"}, {0, 2, 4, 2, 0}},
+      {"a blank inside a block", {"  a", "", "    b", "", "  c"}, {2, 2, 4, 2, 2}},
+      {"blanks at the edges", {"", "   ", "  a", ""}, {2, 2, 2, 2}},
+      {"tabs to the stop", {"\tx", " \tx", "   \tx"}, {2, 2, 4}},
+      {"only blanks", {"", " "}, {0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(guideIndents(c.lines, 2), c.expected) << c.name;
+}
+
 class CodeAreaViewTest : public testing::CodeAreaTest {
  protected:
   ~CodeAreaViewTest() override { tk::FocusManager::instance().rootScope().requestFocus(); }
