@@ -1,5 +1,7 @@
 #include "app/tavik_ui/code_area/code_area.h"
 
+#include "app/tavik_ui/code_area/code_scroll.h"
+
 #include "toolkit/gestures/drag.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/gestures/tap.h"
@@ -7,6 +9,7 @@
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
+#include "toolkit/scrolling/scroll_view.h"
 
 #include <QInputMethodEvent>
 
@@ -17,6 +20,15 @@ std::unique_ptr<tk::StateBase> CodeArea::createState() const { return std::make_
 void CodeAreaState::initState() {
   _ownNode = std::make_unique<tk::FocusNode>(QStringLiteral("CodeArea"));
   listen();
+  // The scroll view moved (wheel, touch, the bar): the text follows.
+  _verticalListener = _vertical->addListener([this] {
+    if (!_vertical->hasClients()) return;
+    CodeAreaController& c = *widget().controller;
+    const double offset = _vertical->offset();
+    if (offset == c.scrollTop) return;
+    c.scrollTop = offset;
+    c.changed();
+  });
   if (widget().autofocus) {
     // Once attached, even where the page chose another node first.
     std::weak_ptr<bool> alive = _alive;
@@ -35,6 +47,7 @@ void CodeAreaState::didUpdateWidget(const tk::Widget& old) {
 
 void CodeAreaState::dispose() {
   _alive.reset();
+  _vertical->removeListener(_verticalListener);
   tk::TextInput::instance().detach(this);
   if (_listened) _listened->removeListener(_listener);
   _listened = nullptr;
@@ -57,7 +70,16 @@ void CodeAreaState::changed() {
     _cache->clear();
   }
   if (c.completionIndex >= (c.completion() ? c.completion()->suggestions.size() : 0)) c.completionIndex = 0;
+  syncScroll();
   if (mounted()) setState();
+}
+
+void CodeAreaState::syncScroll() {
+  // The controller scrolled (a caret revealed, a document loaded): the scroll view follows.
+  if (!_vertical->hasClients()) return;
+  const double top = widget().controller->scrollTop;
+  tk::ScrollPosition& position = _vertical->position();
+  if (position.pixels() != top && position.hasContentDimensions()) position.jumpTo(top);
 }
 
 tk::Clipboard& CodeAreaState::clipboard() {
@@ -210,16 +232,22 @@ tk::KeyEventResult CodeAreaState::onKey(const tk::KeyEvent& e) {
   return KeyEventResult::ignored;
 }
 
+bool CodeAreaState::writeClipboard(const QString& text) {
+  if (clipboard().setText(text)) return true;
+  if (widget().onClipboardWriteFailed) widget().onClipboardWriteFailed();
+  return false;
+}
+
 void CodeAreaState::copy() {
   const QString selected = widget().controller->editing().selectedText();
-  if (!selected.isEmpty()) clipboard().setText(selected);
+  if (!selected.isEmpty()) writeClipboard(selected);
 }
 
 void CodeAreaState::cut() {
   CodeAreaController& c = *widget().controller;
   const QString selected = c.editing().selectedText();
   if (c.readOnly() || selected.isEmpty()) return;
-  clipboard().setText(selected);
+  if (!writeClipboard(selected)) return;
   c.editing().insertText(QString());
   reveal();
   c.changed();
@@ -273,10 +301,14 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
     canvas->isComplex = true;
     return make<RepaintBoundary>(canvas);
   });
-  auto wheel = make<Listener>(paint);
-  wheel->onPointerSignal = [this](const PointerEvent& e) {
-    widget().controller->scrollBy(e.scrollDelta.y(), _size.height());
-  };
+  // The scroll view owns the offset for the wheel, touch drags and the bar; a mouse drag selects.
+  WidgetRef scrollView = make<Scrollable>(
+      [this, paint](BuildContext&, ScrollPosition& position) -> WidgetRef {
+        return make<CodeViewport>(&position, widget().controller, paint);
+      },
+      _vertical);
+  if (widget().scrollbarBuilder) scrollView = widget().scrollbarBuilder(context(), _vertical, scrollView);
+  auto wheel = noMouseDragScroll(context(), scrollView);
   std::vector<GestureRecognizerFactory> gestures{
       recognizerFactory<PanGestureRecognizer>([this](PanGestureRecognizer& r) {
         r.onDown = [this](const DragDownDetails& d) {

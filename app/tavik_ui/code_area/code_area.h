@@ -8,6 +8,7 @@
 #include "app/tavik_ui/code_area/code_area_painter.h"
 
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/text/clipboard.h"
 #include "toolkit/text/text_input.h"
 #include "toolkit/widgets/component.h"
@@ -41,6 +42,11 @@ class CodeArea final : public tk::StatefulWidget {
   std::function<void()> onSave;              // Ctrl+S
   std::function<void()> onEscape;            // Escape with no completion shown
   std::function<void(const CodeContextMenuRequest&)> onContextMenu;
+  // A copy or cut the clipboard refused; a refused cut keeps the text.
+  std::function<void()> onClipboardWriteFailed;
+  // Puts a scrollbar around the area's scroll view, which `vertical` drives; none: no bar.
+  std::function<tk::WidgetRef(tk::BuildContext&, const tk::ScrollControllerRef& vertical, tk::WidgetRef scrollView)>
+      scrollbarBuilder;
 
   std::unique_ptr<tk::StateBase> createState() const override;
 };
@@ -64,6 +70,8 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   tk::FocusNode& focusNode() const { return widget().focusNode ? *widget().focusNode : *_ownNode; }
   // The painter of the last build (its row cache is the area's).
   const std::shared_ptr<CodeAreaPainter>& painter() const { return _painter; }
+  // Follows the controller's scroll position and moves it for the wheel, touch drags and the bar.
+  const tk::ScrollControllerRef& verticalController() const { return _vertical; }
 
  private:
   void listen();
@@ -71,6 +79,7 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   void reveal();
   qsizetype positionAt(QPointF local) const;
   tk::Clipboard& clipboard();
+  bool writeClipboard(const QString& text);
 
   std::unique_ptr<tk::FocusNode> _ownNode;
   std::unique_ptr<tk::Clipboard> _systemClipboard;
@@ -80,6 +89,9 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   tk::ListenerId _listener = 0;
   std::shared_ptr<CodeAreaPainter::RowCache> _cache = std::make_shared<CodeAreaPainter::RowCache>();
   std::shared_ptr<CodeAreaPainter> _painter;
+  tk::ScrollControllerRef _vertical = std::make_shared<tk::ScrollController>();
+  tk::ListenerId _verticalListener = 0;
+  void syncScroll();
   QSizeF _size;
   bool _focused = false;
 };

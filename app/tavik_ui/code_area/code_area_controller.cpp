@@ -117,6 +117,14 @@ void CodeAreaController::setReadOnly(bool on) {
   notifyListeners();
 }
 
+std::optional<std::pair<qsizetype, qsizetype>> CodeAreaController::bracketPair() const {
+  const CodeSelection& s = editing().primary();
+  if (!s.isEmpty() || editing().selections().size() != 1) return std::nullopt;
+  for (const qsizetype at : {s.caret, s.caret - 1})
+    if (const auto match = _document->matchingBracket(at)) return std::pair{at, *match};
+  return std::nullopt;
+}
+
 void CodeAreaController::scrollBy(double dy, double viewportHeight) {
   scrollTop = std::clamp(scrollTop + dy, 0.0, std::max(0.0, layout().contentHeight() - viewportHeight));
   notifyListeners();

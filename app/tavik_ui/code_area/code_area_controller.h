@@ -66,6 +66,10 @@ class CodeAreaController final : public tk::ChangeNotifier {
   // is older than the edits kept (or belongs to an earlier document).
   std::optional<ov::LinesEdit> editSince(qint64 version) const;
 
+  // With the caret alone, the bracket beside it (the one after it first) and its match; none
+  // otherwise.
+  std::optional<std::pair<qsizetype, qsizetype>> bracketPair() const;
+
   // Typing through the area: edits, then tells listeners.
   void typed(const QString& text);
   void changed() { notifyListeners(); }

@@ -19,37 +19,73 @@ quint64 rowKey(qsizetype line, qsizetype row) { return (quint64(line) << 20) | q
 
 }  // namespace
 
+CodeAreaColors CodeAreaColors::themed(const HighlightTheme& theme, CodeAreaColors base) {
+  const HighlightStyle root = theme.style(QStringLiteral("root")).value_or(HighlightStyle{});
+  if (root.color) base.text = *root.color;
+  if (root.background) base.background = *root.background;
+  for (std::size_t k = 0; k < base.tokens.size(); ++k) {
+    const HighlightStyle s = theme.style(scopeOf(CodeTokenKind(k))).value_or(HighlightStyle{});
+    base.tokens[k] = s.color.value_or(base.text);
+    base.italic[k] = s.italic;
+  }
+  return base;
+}
+
 CodeAreaColors CodeAreaColors::light() {
   CodeAreaColors c;
-  c.background = QColor(0xFF, 0xFF, 0xFF);
-  c.text = QColor(0x1F, 0x23, 0x28);
-  c.gutter = QColor(0xF6, 0xF8, 0xFA);
-  c.gutterText = QColor(0x8C, 0x95, 0x9F);
-  c.currentLine = QColor(0xF2, 0xF4, 0xF8);
+  c.gutter = QColor(0xF0, 0xF0, 0xF1);
+  c.gutterText = QColor(0x9D, 0x9D, 0x9F);
+  c.currentLine = QColor(0xEE, 0xEE, 0xF0);
   c.selection = QColor(0x3B, 0x82, 0xF6, 0x40);
   c.match = QColor(0xF5, 0xC2, 0x11, 0x50);
   c.currentMatch = QColor(0xF5, 0x9E, 0x0B, 0xA0);
   c.caret = QColor(0x25, 0x63, 0xEB);
-  // key, string, number, keyword, literal, comment, punctuation, anchor
-  c.tokens = {QColor(0x11, 0x5E, 0xA3), QColor(0x0A, 0x7A, 0x3E), QColor(0xB4, 0x53, 0x09), QColor(0x8B, 0x2F, 0xC9),
-              QColor(0xC0, 0x26, 0x6D), QColor(0x6E, 0x77, 0x81), QColor(0x57, 0x60, 0x6A), QColor(0x0E, 0x74, 0x90)};
-  return c;
+  c.bracket = QColor(0x38, 0x3A, 0x42, 0x30);
+  c.guide = QColor(0x38, 0x3A, 0x42, 0x24);
+  return themed(HighlightTheme::atomOneLight(), c);
 }
 
 CodeAreaColors CodeAreaColors::dark() {
   CodeAreaColors c;
-  c.background = QColor(0x16, 0x18, 0x1D);
-  c.text = QColor(0xE6, 0xED, 0xF3);
-  c.gutter = QColor(0x1C, 0x1F, 0x26);
-  c.gutterText = QColor(0x6E, 0x76, 0x81);
-  c.currentLine = QColor(0x22, 0x26, 0x2E);
+  c.gutter = QColor(0x21, 0x25, 0x2B);
+  c.gutterText = QColor(0x63, 0x6D, 0x83);
+  c.currentLine = QColor(0x2C, 0x31, 0x3A);
   c.selection = QColor(0x38, 0x8B, 0xFD, 0x55);
   c.match = QColor(0xBB, 0x80, 0x09, 0x55);
   c.currentMatch = QColor(0xE3, 0xA0, 0x08, 0xA0);
-  c.caret = QColor(0x58, 0xA6, 0xFF);
-  c.tokens = {QColor(0x79, 0xC0, 0xFF), QColor(0x7E, 0xE7, 0x87), QColor(0xFF, 0xA6, 0x57), QColor(0xD2, 0xA8, 0xFF),
-              QColor(0xFF, 0x7B, 0xB0), QColor(0x8B, 0x94, 0x9E), QColor(0xA8, 0xB1, 0xBB), QColor(0x56, 0xD4, 0xDD)};
-  return c;
+  c.caret = QColor(0x52, 0x8B, 0xFF);
+  c.bracket = QColor(0xAB, 0xB2, 0xBF, 0x40);
+  c.guide = QColor(0xAB, 0xB2, 0xBF, 0x30);
+  return themed(HighlightTheme::atomOneDark(), c);
+}
+
+QList<qsizetype> guideIndents(const QList<QString>& lines, qsizetype tabSize) {
+  const auto n = lines.size();
+  QList<qsizetype> indents(n, -1);  // -1: blank
+  for (qsizetype i = 0; i < n; ++i) {
+    qsizetype col = 0;
+    for (const QChar ch : lines[i]) {
+      if (ch == u' ') ++col;
+      else if (ch == u'\t') col += tabSize - col % tabSize;
+      else {
+        indents[i] = col;
+        break;
+      }
+    }
+  }
+  // A blank line takes the smaller of its neighbours' indents, so a guide runs through it.
+  QList<qsizetype> out(n, 0);
+  qsizetype before = -1;
+  for (qsizetype i = 0; i < n; ++i) {
+    if (indents[i] >= 0) {
+      out[i] = before = indents[i];
+      continue;
+    }
+    qsizetype after = -1;
+    for (qsizetype k = i + 1; k < n && after < 0; ++k) after = indents[k];
+    out[i] = before < 0 ? std::max<qsizetype>(after, 0) : after < 0 ? before : std::min(before, after);
+  }
+  return out;
 }
 
 CodeMetrics measureCodeFont(const CodeAreaStyle& style) {
@@ -75,7 +111,7 @@ CodeAreaPainter::CodeAreaPainter(std::shared_ptr<CodeAreaController> controller,
 
 const tk::RichTextPainter& CodeAreaPainter::rowPainter(qsizetype line, qsizetype row, const QString& text,
                                                        const QList<CodeToken>& tokens) {
-  std::shared_ptr<Row>& slot = (*_cache)[rowKey(line, row)];
+  std::shared_ptr<Row>& slot = _cache->rows[rowKey(line, row)];
   if (slot && slot->text == text && slot->tokens == tokens) return slot->painter;
   slot = std::make_shared<Row>();
   slot->text = text;
@@ -90,7 +126,7 @@ const tk::RichTextPainter& CodeAreaPainter::rowPainter(qsizetype line, qsizetype
     if (t.start > at) children.emplace_back(text.mid(at, t.start - at));
     tk::TextStyle ts;
     ts.color = _style.colors.tokens[std::size_t(t.kind)];
-    if (t.kind == CodeTokenKind::comment) ts.italic = true;
+    if (_style.colors.italic[std::size_t(t.kind)]) ts.italic = true;
     children.emplace_back(text.mid(t.start, t.length), ts);
     at = t.start + t.length;
   }
@@ -102,8 +138,24 @@ const tk::RichTextPainter& CodeAreaPainter::rowPainter(qsizetype line, qsizetype
   return slot->painter;
 }
 
+const tk::RichTextPainter& CodeAreaPainter::numberPainter(qsizetype number) {
+  std::shared_ptr<tk::RichTextPainter>& slot = _cache->numbers[number];
+  if (slot) return *slot;
+  tk::TextStyle style;
+  style.fontFamily = _style.fontFamily;
+  style.fontSize = _style.gutterFontSize;
+  style.tabularFigures = true;
+  style.color = _style.colors.gutterText;
+  slot = std::make_shared<tk::RichTextPainter>();
+  slot->setText(tk::TextSpan(QString::number(number), style));
+  slot->layout();
+  ++_numbersLaidOut;
+  return *slot;
+}
+
 void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   _laidOut = 0;
+  _numbersLaidOut = 0;
   CodeAreaController& c = *_controller;
   CodeLayout& layout = c.layout();
   const CodeMetrics& m = layout.metrics();
@@ -169,6 +221,22 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   }
   for (const CodeSelection& s : c.editing().selections())
     if (!s.isEmpty()) boxes(s.start(), s.end(), _style.colors.selection);
+  if (_focused)
+    if (const auto pair = c.bracketPair()) {
+      boxes(pair->first, pair->first + 1, _style.colors.bracket);
+      boxes(pair->second, pair->second + 1, _style.colors.bracket);
+    }
+
+  // Indent guides under the text: one a tab stop (2 columns) apart left of each line's indent.
+  {
+    const QList<qsizetype> indents = guideIndents(lines, 2);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+      const double y0 = layout.lineTop(first + i) - top;
+      const double h = double(layout.rowsOf(first + i)) * m.lineHeight;
+      for (qsizetype col = 0; col < indents[i]; col += 2)
+        canvas.drawRect(QRectF(textLeft + double(col) * m.charWidth, y0, 1, h), fill(_style.colors.guide));
+    }
+  }
 
   tk::TextStyle numberStyle;
   numberStyle.fontFamily = _style.fontFamily;
@@ -178,9 +246,7 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const qsizetype line = first + i;
     const double y0 = layout.lineTop(line) - top;
-    tk::RichTextPainter number;
-    number.setText(tk::TextSpan(QString::number(line + 1), numberStyle));
-    number.layout();
+    const tk::RichTextPainter& number = numberPainter(line + 1);
     const double numberTop = y0 + (m.lineHeight - number.height()) / 2;
     number.paint(canvas, QPointF(gutter - m.gutterPadding - number.width(), numberTop));
     const QString& text = lines[i];
@@ -201,12 +267,15 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   }
 
   // Rows scrolled away go: the cache holds about what a viewport shows.
-  if (_cache->size() > std::size_t(4 * std::max<qsizetype>(end - first, 16))) {
-    std::erase_if(*_cache, [&](const auto& entry) {
+  const auto kept = std::size_t(4 * std::max<qsizetype>(end - first, 16));
+  if (_cache->rows.size() > kept) {
+    std::erase_if(_cache->rows, [&](const auto& entry) {
       const auto line = qsizetype(entry.first >> 20);
       return line < first || line >= end;
     });
   }
+  if (_cache->numbers.size() > kept)
+    std::erase_if(_cache->numbers, [&](const auto& entry) { return entry.first <= first || entry.first > end; });
 
   const QString& composition = c.editing().composition();
   if (_focused && caretLine >= first && caretLine < end) {

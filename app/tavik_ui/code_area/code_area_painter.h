@@ -5,6 +5,7 @@
 // wrap breaks at the layout's column), the input-method composition and the caret.
 
 #include "app/tavik_ui/code_area/code_area_controller.h"
+#include "app/tavik_ui/code_area/highlight_theme.h"
 
 #include "toolkit/painting/rich_text_painter.h"
 #include "toolkit/rendering/proxy_box.h"
@@ -17,10 +18,15 @@
 namespace tavik {
 
 struct CodeAreaColors {
-  QColor background, text, gutter, gutterText, currentLine, selection, match, currentMatch, caret;
+  QColor background, text, gutter, gutterText, currentLine, selection, match, currentMatch, caret, bracket, guide;
   std::array<QColor, 8> tokens;  // by CodeTokenKind
+  std::array<bool, 8> italic{};  // by CodeTokenKind
   bool operator==(const CodeAreaColors&) const = default;
 
+  // The text, background and tokens of `theme` (a kind whose scope it lacks paints as the root
+  // text) over the rest of `base`.
+  static CodeAreaColors themed(const HighlightTheme& theme, CodeAreaColors base);
+  // The published light and dark themes over the area's own light and dark chrome.
   static CodeAreaColors light();
   static CodeAreaColors dark();
 };
@@ -33,14 +39,26 @@ struct CodeAreaStyle {
   bool operator==(const CodeAreaStyle&) const = default;
 };
 
+// The indent each line's guides reach to, in columns (a tab to the next stop of `tabSize`); a
+// blank line takes the smaller indent of the nearest text lines around it among `lines`.
+QList<qsizetype> guideIndents(const QList<QString>& lines, qsizetype tabSize);
+
 // The monospaced advance and row height of the style's font.
 CodeMetrics measureCodeFont(const CodeAreaStyle& style);
 
 class CodeAreaPainter final : public tk::CustomPainter {
  public:
   struct Row;
-  // Laid-out rows kept between the paints of one area, by line and row.
-  using RowCache = std::unordered_map<quint64, std::shared_ptr<Row>>;
+  // Laid-out rows kept between the paints of one area, by line and row, and the gutter's line
+  // numbers by number. Both are laid out with the area's style: clear it when the style changes.
+  struct RowCache {
+    std::unordered_map<quint64, std::shared_ptr<Row>> rows;
+    std::unordered_map<qsizetype, std::shared_ptr<tk::RichTextPainter>> numbers;
+    void clear() {
+      rows.clear();
+      numbers.clear();
+    }
+  };
 
   CodeAreaPainter(std::shared_ptr<CodeAreaController> controller, CodeAreaStyle style, bool focused, bool caretOn,
                   std::shared_ptr<RowCache> cache = nullptr);
@@ -50,15 +68,20 @@ class CodeAreaPainter final : public tk::CustomPainter {
 
   // How many rows the last paint laid out anew (the rest came from the cache).
   int rowsLaidOut() const { return _laidOut; }
-  std::size_t cachedRows() const { return _cache->size(); }
+  // How many line numbers the last paint laid out anew.
+  int numbersLaidOut() const { return _numbersLaidOut; }
+  std::size_t cachedRows() const { return _cache->rows.size(); }
+  std::size_t cachedNumbers() const { return _cache->numbers.size(); }
 
  private:
   const tk::RichTextPainter& rowPainter(qsizetype line, qsizetype row, const QString& text, const QList<CodeToken>& tokens);
+  const tk::RichTextPainter& numberPainter(qsizetype number);
 
   std::shared_ptr<CodeAreaController> _controller;
   CodeAreaStyle _style;
   bool _focused, _caretOn;
   int _laidOut = 0;
+  int _numbersLaidOut = 0;
   std::shared_ptr<RowCache> _cache;
 };
 

@@ -1,5 +1,7 @@
 #include "app/tavik_ui/code_area/code_document.h"
 
+#include "app/common/async.h"
+
 #include <algorithm>
 
 namespace tavik {
@@ -14,9 +16,43 @@ std::shared_ptr<CodeDocument> CodeDocument::fromText(const QString& text) {
   return std::make_shared<CodeDocument>(ov::RopeBridge::create(text));
 }
 
-QCoro::Task<std::shared_ptr<CodeDocument>> CodeDocument::load(QString text) {
-  if (text.size() < ov::kRopeTextLimit) co_return fromText(text);
-  auto rope = co_await ov::RopeBridge::fromUtf8Chunked(text.toUtf8());
+QCoro::Task<std::shared_ptr<CodeDocument>> CodeDocument::load(QString text, std::shared_ptr<LoadProgress> progress) {
+  if (text.size() < ov::kRopeTextLimit) {
+    if (progress && progress->onProgress) progress->onProgress(1);
+    co_return fromText(text);
+  }
+  const QByteArray bytes = co_await ov::compute([](const QString& t) { return t.toUtf8(); }, std::move(text));
+  auto gone = [&] { return progress && progress->cancelled; };
+  auto told = [&](qsizetype done) {
+    if (progress && progress->onProgress) progress->onProgress(double(done) / double(bytes.size()));
+  };
+  if (gone()) co_return std::shared_ptr<CodeDocument>();
+  if (bytes.size() <= ov::kRopeChunkBytes) {
+    auto rope = co_await ov::RopeBridge::fromUtf8(bytes);
+    if (gone()) {
+      rope->release();
+      co_return std::shared_ptr<CodeDocument>();
+    }
+    told(bytes.size());
+    co_return std::make_shared<CodeDocument>(std::move(rope));
+  }
+  // The chunks one by one, as RopeBridge::fromUtf8Chunked sends them, with a look between them.
+  std::shared_ptr<ov::RopeUpload> upload = ov::RopeUpload::create(quint64(bytes.size()));
+  std::shared_ptr<ov::RopeBridge> rope;
+  try {
+    for (qsizetype at = 0; at < bytes.size(); at += ov::kRopeChunkBytes) {
+      co_await upload->push(bytes.mid(at, ov::kRopeChunkBytes));
+      if (gone()) break;
+      told(std::min(bytes.size(), at + ov::kRopeChunkBytes));
+    }
+    if (!gone()) rope = co_await upload->finish();
+  } catch (...) {
+    upload->release();
+    throw;
+  }
+  upload->release();
+  if (rope && gone()) rope->release();
+  if (!rope || gone()) co_return std::shared_ptr<CodeDocument>();
   co_return std::make_shared<CodeDocument>(std::move(rope));
 }
 
@@ -54,6 +90,36 @@ QString CodeDocument::slice(qsizetype start, qsizetype end) const {
 QString CodeDocument::text() const { return _rope->getText(); }
 
 QCoro::Task<QByteArray> CodeDocument::utf8() const { return _rope->utf8Bytes(); }
+
+namespace {
+
+// Only the snapshot is used once suspended: the document may be gone by then.
+QCoro::Task<QByteArray> snapshotBytes(std::shared_ptr<ov::RopeBridge> snapshot) {
+  QByteArray bytes;
+  try {
+    bytes = co_await snapshot->utf8Bytes();
+  } catch (...) {
+    snapshot->release();
+    throw;
+  }
+  snapshot->release();
+  co_return bytes;
+}
+
+}  // namespace
+
+QCoro::Task<QByteArray> CodeDocument::readUtf8() const {
+  if (length() < ov::kRopeTextLimit) return [](QByteArray bytes) -> QCoro::Task<QByteArray> { co_return bytes; }(text().toUtf8());
+  return snapshotBytes(_rope->snapshot());
+}
+
+QCoro::Task<QString> CodeDocument::readText() const {
+  if (length() < ov::kRopeTextLimit) return [](QString text) -> QCoro::Task<QString> { co_return text; }(text());
+  return [](QCoro::Task<QByteArray> reading) -> QCoro::Task<QString> {
+    const QByteArray bytes = co_await std::move(reading);
+    co_return co_await ov::compute([](const QByteArray& b) { return QString::fromUtf8(b); }, bytes);
+  }(snapshotBytes(_rope->snapshot()));
+}
 
 void CodeDocument::beginUndoGroup() {
   if (_groupDepth++ == 0) {
@@ -102,7 +168,21 @@ void CodeDocument::replace(qsizetype start, qsizetype end, const QString& text) 
   _mayMerge = _groupDepth == 0;
 }
 
+std::optional<qsizetype> CodeDocument::matchingBracket(qsizetype position) const {
+  if (position < 0 || position >= length()) return std::nullopt;
+  const auto found = _brackets.find(position);
+  if (found != _brackets.end()) return found->second;
+  const QString at = slice(position, position + 1);
+  std::optional<qsizetype> match;
+  if (at.size() == 1 && QStringView(u"()[]{}").contains(at.front())) {
+    if (const auto m = _rope->foldsFindMatchingBracket(quint64(position))) match = qsizetype(*m);
+  }
+  _brackets.emplace(position, match);
+  return match;
+}
+
 void CodeDocument::apply(const CodeEdit& edit) {
+  _brackets.clear();
   if (!edit.removed.isEmpty()) _rope->remove(quint64(edit.start), quint64(edit.start + edit.removed.size()));
   if (!edit.inserted.isEmpty()) _rope->insert(quint64(edit.start), edit.inserted);
   ++_revision;

@@ -13,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace tavik {
@@ -31,10 +33,18 @@ class CodeDocument final {
   CodeDocument(const CodeDocument&) = delete;
   CodeDocument& operator=(const CodeDocument&) = delete;
 
-  // A short text goes to the rope in one call; a long one crosses as UTF-8 chunks, each awaited,
-  // so the event loop keeps running while it loads.
+  // How a long load is going, and how to give it up: the page cancels an older open when a newer
+  // one starts. Told and read on the event loop.
+  struct LoadProgress {
+    std::function<void(double)> onProgress;  // the share of the bytes in the rope, 0 to 1
+    bool cancelled = false;
+  };
+
+  // A short text goes to the rope in one call. A long one is encoded to UTF-8 in a background
+  // worker and crosses in chunks, each awaited, so the event loop keeps running while it loads;
+  // a cancelled load releases what it built and gives null.
   static std::shared_ptr<CodeDocument> fromText(const QString& text);
-  static QCoro::Task<std::shared_ptr<CodeDocument>> load(QString text);
+  static QCoro::Task<std::shared_ptr<CodeDocument>> load(QString text, std::shared_ptr<LoadProgress> progress = nullptr);
   static QCoro::Task<std::shared_ptr<CodeDocument>> openFile(QString path);
 
   qsizetype length() const;
@@ -47,6 +57,11 @@ class CodeDocument final {
   QString slice(qsizetype start, qsizetype end) const;
   QString text() const;
   QCoro::Task<QByteArray> utf8() const;
+  // The whole text without blocking the event loop: a short one read at once, a long one from a
+  // snapshot taken at the call (edits made meanwhile do not reach it) whose UTF-8 is exported
+  // by the native library and, for text, decoded in a background worker.
+  QCoro::Task<QString> readText() const;
+  QCoro::Task<QByteArray> readUtf8() const;
 
   // Replaces [start, end) with `text`; positions are clamped to the text and ordered. A change
   // that changes nothing is not recorded.
@@ -62,6 +77,10 @@ class CodeDocument final {
   // The caret position after the step, or -1 when there was none.
   qsizetype undo();
   qsizetype redo();
+
+  // The position of the bracket matching the one at `position`; none where there is no bracket
+  // or no match. Asked of the native buffer once per position until the text changes.
+  std::optional<qsizetype> matchingBracket(qsizetype position) const;
 
   quint64 revision() const { return _revision; }
   bool isModified() const { return _contentRevision != _savedContentRevision; }
@@ -91,6 +110,7 @@ class CodeDocument final {
   quint64 _savedContentRevision = 0;
   quint64 _nextContent = 1;
   std::vector<std::pair<const void*, std::function<void(const CodeEdit&)>>> _listeners;
+  mutable std::unordered_map<qsizetype, std::optional<qsizetype>> _brackets;  // of the current text
 };
 
 }  // namespace tavik

@@ -31,7 +31,7 @@ class RecordingLauncher final : public UrlLauncher {
 class RefusingClipboard final : public tk::Clipboard {
  public:
   QString text() const override { return {}; }
-  void setText(const QString&) override {}
+  bool setText(const QString&) override { return false; }
 };
 
 class DialogsFixture : public ManagerFixture {

@@ -9,6 +9,8 @@
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/fields/text_field.h"
+#include "app/tavik_ui/progress/loading.h"
+#include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/routes/pop_scope.h"
 
 #include "toolkit/navigation/navigator.h"
@@ -24,8 +26,8 @@ namespace {
 class EditedContent final : public EditorContent {
  public:
   explicit EditedContent(std::shared_ptr<tavik::CodeAreaController> controller) : _controller(std::move(controller)) {}
-  QCoro::Task<QString> readText() override { co_return _controller->document().text(); }
-  QCoro::Task<QByteArray> readBytes() override { co_return co_await _controller->document().utf8(); }
+  QCoro::Task<QString> readText() override { return _controller->document().readText(); }
+  QCoro::Task<QByteArray> readBytes() override { return _controller->document().readUtf8(); }
 
  private:
   std::shared_ptr<tavik::CodeAreaController> _controller;
@@ -73,15 +75,14 @@ void EditorPageState::initState() {
   _title.setText(widget().title);
   _titleListener = _title.addListener([this] { syncBarState(); });
   if (!editorNativeReady()) return;  // the view says why
-  EditorLoader loader = widget().open;
-  if (!loader && widget().text) loader = [text = *widget().text]() { return tavik::CodeDocument::load(text); };
-  if (loader) open(std::move(loader));
+  if (widget().open) open(widget().open);
+  else if (widget().text) openText(*widget().text);
 }
 
 void EditorPageState::didUpdateWidget(const tk::Widget& old) {
   const auto& was = static_cast<const EditorPage&>(old);
   if (widget().open || !widget().text || widget().text == was.text || !editorNativeReady()) return;
-  open([text = *widget().text]() { return tavik::CodeDocument::load(text); });
+  openText(*widget().text);
 }
 
 void EditorPageState::dispose() {
@@ -100,13 +101,28 @@ std::shared_ptr<tavik::CodeAreaController> EditorPageState::controller() const {
   return v ? v->controller() : nullptr;
 }
 
-QCoro::Task<void> EditorPageState::open(EditorLoader loader) {
+void EditorPageState::openText(QString text) {
+  auto progress = std::make_shared<tavik::CodeDocument::LoadProgress>();
+  progress->onProgress = [this, alive = _alive, weak = std::weak_ptr(progress)](double share) {
+    if (*alive && mounted() && weak.lock() == _loading) setState([&] { _loadedShare = share; });
+  };
+  open([text = std::move(text), progress] { return tavik::CodeDocument::load(text, progress); }, progress);
+}
+
+QCoro::Task<void> EditorPageState::open(EditorLoader loader, std::shared_ptr<tavik::CodeDocument::LoadProgress> progress) {
   const int generation = ++_generation;
   auto alive = _alive;
+  // The older load stops at its next chunk; the shown document stays until the newer is ready.
+  if (_loading) _loading->cancelled = true;
+  _loading = progress ? std::move(progress) : std::make_shared<tavik::CodeDocument::LoadProgress>();
+  _loadedShare = 0;
+  if (mounted()) setState();
   RunOptions options;
   options.silence = false;
   auto document = co_await globalState().safeRun(std::move(loader), options);
   if (!*alive || generation != _generation) co_return;  // the document, if any, goes with it
+  _loading.reset();
+  if (mounted()) setState();
   if (!document || !*document) {
     close();
     co_return;
@@ -256,7 +272,12 @@ tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
   auto view = tk::make<EditorView>(_shown, widget().language, widget().schema, _readOnly, [this] { handleReady(); }, _viewKey);
   view->fontFamily = widget().style.fontFamily;
 
-  auto scaffold = tk::make<Scaffold>(tk::make<tk::IgnorePointer>(_saving, view));
+  // A load over a shown document runs under a bar at the top; the first shows the view's own.
+  auto loadingBar = tk::make<tk::Positioned>(tk::make<tavik::LoadingBar>(_loading && _shown));
+  loadingBar->left = loadingBar->right = 0.0;
+  loadingBar->top = tavik::BuildContextExtension::appBarInset(context);
+  auto body = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{tk::Positioned::fill(view), loadingBar});
+  auto scaffold = tk::make<Scaffold>(tk::make<tk::IgnorePointer>(_saving, body));
   scaffold->titleView = titleField;
   scaffold->actions.push_back(action(searchGlyph(), words.search(), _shown ? std::function<void()>([this] { search(); }) : nullptr));
   const EditorFontSize fontSize = settings.editorFontSize;

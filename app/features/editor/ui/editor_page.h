@@ -80,6 +80,9 @@ class EditorPageState final : public tavik::RouteSettledMixin<tk::State<EditorPa
   std::shared_ptr<tavik::CodeAreaController> controller() const;
   EditorViewState* view() const;
   const std::shared_ptr<tavik::CodeDocument>& shownDocument() const { return _shown; }
+  bool isLoading() const { return bool(_loading); }
+  // The share of the current load's bytes in the buffer, 0 to 1.
+  double loadedShare() const { return _loadedShare; }
   const BarState& barState() const { return _bar; }
   bool isSaving() const { return _saving; }
   tk::TextEditingController& titleController() { return _title; }
@@ -92,7 +95,8 @@ class EditorPageState final : public tavik::RouteSettledMixin<tk::State<EditorPa
   QCoro::Task<bool> handlePop();
 
  private:
-  QCoro::Task<void> open(EditorLoader loader);
+  QCoro::Task<void> open(EditorLoader loader, std::shared_ptr<tavik::CodeDocument::LoadProgress> progress = nullptr);
+  void openText(QString text);
   void show(std::shared_ptr<tavik::CodeDocument> document);
   void handleReady();
   void applyEdit();
@@ -104,6 +108,9 @@ class EditorPageState final : public tavik::RouteSettledMixin<tk::State<EditorPa
   bool _readOnly = true;
   bool _saving = false;
   int _generation = 0;
+  // The load under way (none when done); a newer open cancels it.
+  std::shared_ptr<tavik::CodeDocument::LoadProgress> _loading;
+  double _loadedShare = 0;
   BarState _bar;
   std::shared_ptr<tavik::CodeDocument> _shown, _pending;
   tk::TextEditingController _title;

@@ -1,6 +1,7 @@
 #include "app/features/editor/ui/editor_view.h"
 
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/dialogs.h"
 #include "app/common/ui/provider_watches.h"
 #include "app/features/editor/editor_completion_source.h"
 #include "app/features/editor/ui/completion_popup.h"
@@ -8,7 +9,9 @@
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "app/tavik_ui/code_area/code_scroll.h"
 #include "app/tavik_ui/popups/popup.h"
+#include "app/tavik_ui/scroll/floating_scrollbar.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/selection/selection_colour.h"
 #include "app/tavik_ui/status/empty_illustration.h"
@@ -108,6 +111,23 @@ struct EditorViewState::MenuWatch {
            controller->editing().composition() != composition;
   }
 };
+
+tavik::HighlightTheme editorHighlightTheme(const tavik::ColorScheme& scheme, Language language) {
+  tavik::HighlightTheme theme =
+      scheme.brightness == tk::Brightness::dark ? tavik::HighlightTheme::atomOneDark() : tavik::HighlightTheme::atomOneLight();
+  const std::pair<const char*, const char*> aliases[] = {
+      {"attr", "name"},
+      {"property", "name"},
+      {"title.function", "title"},
+      {"title.class", "title.class_"},
+      {"title.class.inherited", "title.class_"},
+      {"variable.language", "built_in"},
+  };
+  for (const auto& [scope, existing] : aliases) theme.alias(QString::fromLatin1(scope), QString::fromLatin1(existing));
+  if (language == Language::json) theme.alias(QStringLiteral("keyword"), QStringLiteral("literal"));
+  theme.set(QStringLiteral("root"), tavik::HighlightStyle{scheme.onSurface, scheme.surface, false, false});
+  return theme;
+}
 
 std::unique_ptr<tk::StateBase> EditorView::createState() const { return std::make_unique<EditorViewState>(); }
 
@@ -274,9 +294,16 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
   tavik::CodeAreaStyle style;
   style.fontFamily = widget().fontFamily;
   style.fontSize = double(editorFontSize(settings.editorFontSize));
-  style.colors = theme->colorScheme.brightness == tk::Brightness::dark ? tavik::CodeAreaColors::dark() : tavik::CodeAreaColors::light();
-  style.colors.caret = theme->colorScheme.primary;
-  style.colors.selection = tavik::textSelectionColorOf(theme->colorScheme);
+  const tavik::ColorScheme& scheme = theme->colorScheme;
+  if (!_coloursFor || !(_coloursFor->first == scheme) || _coloursFor->second != widget().language) {
+    _coloursFor.emplace(scheme, widget().language);
+    const bool dark = scheme.brightness == tk::Brightness::dark;
+    _colours = tavik::CodeAreaColors::themed(editorHighlightTheme(scheme, widget().language),
+                                             dark ? tavik::CodeAreaColors::dark() : tavik::CodeAreaColors::light());
+    _colours.caret = scheme.primary;
+    _colours.selection = tavik::textSelectionColorOf(scheme);
+  }
+  style.colors = _colours;
   if (style.fontSize != _fontSize) {
     _fontSize = style.fontSize;
     _controller->setMetrics(tavik::measureCodeFont(style));
@@ -309,6 +336,15 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
   area->autofocus = true;
   area->onFind = [this](bool replace) { search(replace); };
   area->onContextMenu = [this](const tavik::CodeContextMenuRequest& request) { showContextMenu(request); };
+  // The bar's hint names the line at the top of the view; the area's own mouse drags select.
+  area->scrollbarBuilder = [weak = std::weak_ptr(_controller)](tk::BuildContext&, const tk::ScrollControllerRef& vertical,
+                                                                tk::WidgetRef scrollView) -> tk::WidgetRef {
+    return tk::make<tavik::FloatingScrollbar>(
+        vertical, [weak](double) { return weak.lock() ? tavik::codeScrollHint(*weak.lock()) : QString(); }, scrollView);
+  };
+  area->onClipboardWriteFailed = [this] {
+    if (mounted()) dialogs().showBanner(AppLocalizations::of(this->context()).clipboardWriteFailed(), tavik::BannerLevel::error);
+  };
   std::vector<tk::WidgetRef> layers{tk::Positioned::fill(area)};
   if (const auto& completion = _controller->completion(); completion && !readOnly) {
     // Below the caret's row, inside the area.

@@ -8,6 +8,8 @@
 #include "app/enum/editor.h"
 #include "app/features/editor/yaml_schema.h"
 #include "app/tavik_ui/code_area/code_area.h"
+#include "app/tavik_ui/code_area/highlight_theme.h"
+#include "app/tavik_ui/hct/color_scheme.h"
 
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/painting/geometry.h"
@@ -28,6 +30,11 @@ namespace ov {
 class ProviderWatches;
 
 tavik::CodeLanguage codeLanguageOf(Language language);
+
+// The editor's highlight theme: the published dark or light one by the scheme's brightness,
+// with the editor's scope aliases, JSON keywords styled as literals, and the root text in the
+// scheme's on-surface over its surface.
+tavik::HighlightTheme editorHighlightTheme(const tavik::ColorScheme& scheme, Language language);
 
 // Whether the native buffer can be used; the page and the view ask it before they touch any
 // document. By default: whether the native library has been initialised.
@@ -90,6 +97,9 @@ class EditorViewState final : public tk::State<EditorView> {
   tk::GlobalKeyRef _areaKey = tk::makeGlobalKey();
   std::unique_ptr<ProviderWatches> _watches;
   double _fontSize = 0;
+  // The area's colours, made again only when the scheme or the language changes.
+  std::optional<std::pair<tavik::ColorScheme, Language>> _coloursFor;
+  tavik::CodeAreaColors _colours;
   tk::EdgeInsets _innerPadding;  // the size the controller's metrics were measured at
 
   // The context menu, its items, and what it was opened over.

@@ -20,6 +20,7 @@
 
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -335,6 +336,48 @@ TEST_F(EditorPageTest, TheDocumentWaitsForTheRouteToSettle) {
   settle();
   EXPECT_TRUE(state()->shownDocument());
   EXPECT_TRUE(enabled(button("Search")));
+}
+
+// Long texts given one after the other: the shown document stays until the latest is in, the
+// page shows its loading bar meanwhile, and only the latest is ever shown.
+TEST_F(EditorPageTest, OfLongTextsGivenInTurnTheLatestReplacesTheShownOne) {
+  auto rebuild = std::make_shared<tk::ChangeNotifier>();
+  QString text = QStringLiteral("a: 1");
+  std::vector<const tavik::CodeDocument*> shown;
+  mountHome();
+  pageRoute = std::make_shared<tk::PageRoute>([&](tk::BuildContext&) -> tk::WidgetRef {
+    return tk::make<tk::AnimatedBuilder>(rebuild, [&](tk::BuildContext&, const tk::WidgetRef&) -> tk::WidgetRef {
+      auto page = tk::make<EditorPage>(QStringLiteral("long"));
+      page->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
+      page->text = text;
+      page->onSave = [](tk::BuildContext&, QString, EditorContentRef) -> QCoro::Task<void> { co_return; };
+      return page;
+    });
+  });
+  nav->push(pageRoute);
+  settle();
+  ASSERT_TRUE(state() && state()->shownDocument());
+  const QString older = QString(300000, u'o'), latest = QStringLiteral("b: 2\n") + QString(300000, u'l');
+  for (const QString* next : {&older, &latest}) {
+    text = *next;
+    rebuild->notifyListeners();
+    tester.pump(16ms);
+  }
+  EXPECT_TRUE(state()->isLoading());
+  EXPECT_EQ(state()->shownDocument()->text(), "a: 1");
+  QDeadlineTimer deadline(10000);
+  while (state()->isLoading() && !deadline.hasExpired()) {
+    if (shown.empty() || shown.back() != state()->shownDocument().get()) shown.push_back(state()->shownDocument().get());
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    tester.pump(16ms);
+  }
+  settle();
+  ASSERT_FALSE(state()->isLoading());
+  EXPECT_EQ(shown.size(), 1u);  // the first document until the latest came
+  EXPECT_EQ(state()->shownDocument()->text(), latest);
+  EXPECT_EQ(state()->loadedShare(), 1.0);
+  ASSERT_TRUE(controller());
+  EXPECT_EQ(controller()->document().line(0), "b: 2");
 }
 
 TEST_F(EditorPageTest, FontSizeAndWordWrapAreAppSettingsTheViewFollows) {

@@ -1,6 +1,7 @@
 // The editor view: its context menu (the items by selection and read-only, Select all keeping
-// the menu open, typing closing it), a later document loaded into the same controller, and the
-// read-only view offering neither completion nor replacing.
+// the menu open, typing closing it), a later document loaded into the same controller, the
+// read-only view offering neither completion nor replacing, the highlight theme by scheme and
+// language, and the banner of a refused copy.
 
 #include "app/common/task_runner.h"
 #include "app/common/ui/app_localizations_scope.h"
@@ -9,7 +10,11 @@
 #include "app/l10n/locale.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/global_state.h"
+#include "app/tavik_ui/app_root/tavik_app.h"
+#include "app/tavik_ui/banners/banner_host.h"
 #include "app/tavik_ui/popups/popup.h"
+#include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
 
@@ -57,6 +62,48 @@ TEST(EditorMenuItems, OfferWhatTheSelectionAndReadOnlyAllow) {
         << c.readOnly << c.hasSelection << c.allSelected;
   }
 }
+
+// The published theme with the editor's aliases; JSON alone styles keywords as literals; the
+// root is the scheme's text over its surface.
+TEST(EditorHighlightTheme, AliasesScopesAndTakesTheSchemesRoot) {
+  const std::pair<const char*, const char*> aliases[] = {
+      {"attr", "name"},           {"property", "name"},
+      {"title.function", "title"}, {"title.class", "title.class_"},
+      {"title.class.inherited", "title.class_"}, {"variable.language", "built_in"},
+  };
+  for (const tk::Brightness brightness : {tk::Brightness::light, tk::Brightness::dark}) {
+    const tavik::ColorScheme scheme = tavik::ThemeData::create({.brightness = brightness})->colorScheme;
+    const tavik::HighlightTheme published =
+        brightness == tk::Brightness::dark ? tavik::HighlightTheme::atomOneDark() : tavik::HighlightTheme::atomOneLight();
+    for (const Language language : {Language::yaml, Language::json}) {
+      const tavik::HighlightTheme theme = editorHighlightTheme(scheme, language);
+      for (const auto& [scope, existing] : aliases) {
+        ASSERT_TRUE(published.style(existing)) << existing;
+        EXPECT_EQ(theme.style(scope), published.style(existing)) << scope;
+      }
+      EXPECT_EQ(theme.style("string"), published.style("string"));
+      const auto keyword = theme.style("keyword");
+      EXPECT_EQ(keyword == published.style("literal"), language == Language::json);
+      const auto root = theme.style("root");
+      ASSERT_TRUE(root);
+      EXPECT_EQ(root->color, scheme.onSurface);
+      EXPECT_EQ(root->background, scheme.surface);
+    }
+    // The area's colours: a YAML key paints as a name, the text over the surface.
+    const tavik::CodeAreaColors colours = tavik::CodeAreaColors::themed(editorHighlightTheme(scheme, Language::yaml), {});
+    EXPECT_EQ(colours.tokens[std::size_t(tavik::CodeTokenKind::key)], published.style("name")->color);
+    EXPECT_EQ(colours.tokens[std::size_t(tavik::CodeTokenKind::punctuation)], scheme.onSurface);
+    EXPECT_TRUE(colours.italic[std::size_t(tavik::CodeTokenKind::comment)]);
+    EXPECT_EQ(colours.background, scheme.surface);
+  }
+}
+
+// Takes nothing, as a platform clipboard refusing a selection too large for it.
+class RefusingClipboard final : public tk::Clipboard {
+ public:
+  QString text() const override { return {}; }
+  bool setText(const QString&) override { return false; }
+};
 
 class EditorViewTest : public ::testing::Test {
  protected:
@@ -193,6 +240,32 @@ TEST_F(EditorViewTest, ALaterDocumentIsLoadedIntoTheSameController) {
   // The area edits the new document.
   key(0, Qt::NoModifier, QStringLiteral("#"));
   EXPECT_EQ(controller().document().text(), "#port: 7890\nallow-lan: true");
+}
+
+// Under the app's root, where banners show: a refused copy shows the error banner and keeps the
+// text.
+TEST_F(EditorViewTest, ARefusedCopyShowsTheClipboardBanner) {
+  RefusingClipboard refusing;
+  document = tavik::CodeDocument::fromText(QStringLiteral("mode: rule"));
+  auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
+  app->navigatorKey = tavik::rootNavigatorKey();
+  auto editor = tk::make<EditorView>(document, Language::yaml, EditorSchema::config, false, [this] { ++ready; });
+  editor->fontFamily = QStringLiteral("DejaVu Sans Mono");
+  editor->clipboard = &refusing;
+  app->home = editor;
+  tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
+  settle();
+  ASSERT_TRUE(view() && view()->controller());
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_X, Qt::ControlModifier);
+  settle();
+  auto* host = tester.findState<tavik::BannerHostState>();
+  ASSERT_TRUE(host);
+  QStringList shown;
+  for (const auto& e : host->entries()) shown << e.message.text;
+  for (const auto& m : host->queue()) shown << m.text;
+  EXPECT_EQ(shown, QStringList{"Couldn't copy to the clipboard. The selection may be too large"});
+  EXPECT_EQ(controller().document().text(), "mode: rule");
 }
 
 }  // namespace

@@ -17,6 +17,40 @@ struct Splice {
 
 class CodeAreaControllerTest : public testing::CodeAreaTest {};
 
+// The bracket after the caret first, then the one before it; none for a selection, a bracket
+// without a match, or none beside the caret. An edit forgets the answers kept.
+TEST_F(CodeAreaControllerTest, BracketPairBesideTheCaret) {
+  using Pair = std::optional<std::pair<qsizetype, qsizetype>>;
+  struct Case {
+    const char* text;
+    CodeSelection selection;
+    Pair expected;
+  };
+  // "a(b[c]{d})e": ( 1, [ 3, ] 5, { 6, } 8, ) 9.
+  const Case cases[] = {
+      {"a(b[c]{d})e", {0, 0}, std::nullopt},
+      {"a(b[c]{d})e", {1, 1}, std::pair<qsizetype, qsizetype>{1, 9}},
+      {"a(b[c]{d})e", {2, 2}, std::pair<qsizetype, qsizetype>{1, 9}},
+      {"a(b[c]{d})e", {4, 4}, std::pair<qsizetype, qsizetype>{3, 5}},
+      {"a(b[c]{d})e", {6, 6}, std::pair<qsizetype, qsizetype>{6, 8}},  // the one after: { before ]
+      {"a(b[c]{d})e", {10, 10}, std::pair<qsizetype, qsizetype>{9, 1}},
+      {"a(b[c]{d})e", {11, 11}, std::nullopt},
+      {"a(b[c]{d})e", {1, 2}, std::nullopt},
+      {"((x)", {0, 0}, std::nullopt},
+      {"((x)", {1, 1}, std::pair<qsizetype, qsizetype>{1, 3}},
+      {"", {0, 0}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    CodeAreaController controller(CodeDocument::fromText(QString::fromLatin1(c.text)), CodeLanguage::javaScript);
+    controller.editing().setSelection(c.selection);
+    EXPECT_EQ(controller.bracketPair(), c.expected) << c.text << " " << c.selection.anchor << "-" << c.selection.caret;
+  }
+  CodeAreaController controller(CodeDocument::fromText(QStringLiteral("(x)")), CodeLanguage::javaScript);
+  EXPECT_EQ(controller.bracketPair(), (Pair{{0, 2}}));
+  controller.document().replace(2, 2, QStringLiteral("[y]"));  // "(x[y])"
+  EXPECT_EQ(controller.bracketPair(), (Pair{{0, 5}}));
+}
+
 TEST_F(CodeAreaControllerTest, EditSinceMergesTheSplicesIntoOneSpan) {
   struct Case {
     const char* name;

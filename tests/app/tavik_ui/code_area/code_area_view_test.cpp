@@ -8,8 +8,11 @@
 
 #include "app/features/editor/editor_completion_source.h"
 #include "app/tavik_ui/code_area/code_area.h"
+#include "app/tavik_ui/code_area/code_scroll.h"
+#include "app/tavik_ui/scroll/floating_scrollbar.h"
 
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/gestures/gesture_binding.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
@@ -20,6 +23,23 @@ namespace tavik {
 namespace {
 
 using namespace std::chrono_literals;
+
+// Indents in columns, tabs to the next stop; blank lines bridge with the smaller neighbour.
+TEST(GuideIndents, FollowTheTextAndBridgeBlankLines) {
+  struct Case {
+    const char* name;
+    QStringList lines;
+    QList<qsizetype> expected;
+  };
+  const Case cases[] = {
+      {"nesting", {"a:", "  b:", "    c: 1", "  d: 2", "e"}, {0, 2, 4, 2, 0}},
+      {"a blank inside a block", {"  a", "", "    b", "", "  c"}, {2, 2, 4, 2, 2}},
+      {"blanks at the edges", {"", "   ", "  a", ""}, {2, 2, 2, 2}},
+      {"tabs to the stop", {"\tx", " \tx", "   \tx"}, {2, 2, 4}},
+      {"only blanks", {"", " "}, {0, 0}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(guideIndents(c.lines, 2), c.expected) << c.name;
+}
 
 class CodeAreaViewTest : public testing::CodeAreaTest {
  protected:
@@ -35,6 +55,10 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
     area->onSave = [this] { ++saves; };
     area->onFind = [this](bool replace) { finds << replace; };
     area->onContextMenu = [this](const CodeContextMenuRequest&) { ++menus; };
+    area->onClipboardWriteFailed = [this] { ++clipboardFailures; };
+    area->scrollbarBuilder = [this](tk::BuildContext&, const tk::ScrollControllerRef& vertical, tk::WidgetRef view) -> tk::WidgetRef {
+      return tk::make<FloatingScrollbar>(vertical, [this](double) { return codeScrollHint(*controller); }, view);
+    };
     tester.pumpWidget(tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::SizedBox>(360.0, 200.0, area)));
     node.requestFocus();
     tester.pump(16ms);
@@ -58,12 +82,17 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
   tk::FocusNode node{QStringLiteral("area")};
   struct : tk::Clipboard {
     QString stored;
+    bool refuses = false;  // as a platform clipboard refusing a text too large for it
     QString text() const override { return stored; }
-    void setText(const QString& t) override { stored = t; }
+    bool setText(const QString& t) override {
+      if (refuses) return false;
+      stored = t;
+      return true;
+    }
   } clipboard;
   CodeAreaStyle style;
   std::shared_ptr<CodeAreaController> controller;
-  int saves = 0, menus = 0;
+  int saves = 0, menus = 0, clipboardFailures = 0;
   QList<bool> finds;
   // Last: the view is torn down before the node, clipboard and controller it was lent.
   tk::ViewTester tester{QSizeF(360, 200)};
@@ -137,6 +166,66 @@ TEST_F(CodeAreaViewTest, CompletionShowsAndAccepts) {
   EXPECT_FALSE(controller->completion().has_value());
 }
 
+// A refused copy or cut is reported once each; the refused cut keeps the text.
+TEST_F(CodeAreaViewTest, ARefusedClipboardWriteIsReportedAndTheCutKeepsTheText) {
+  open(QStringLiteral("mode: rule"));
+  key(Qt::Key_A, Qt::ControlModifier);
+  key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboard.stored, "mode: rule");
+  EXPECT_EQ(clipboardFailures, 0);
+  clipboard.stored.clear();
+  clipboard.refuses = true;
+  key(Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(clipboardFailures, 1);
+  key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(clipboardFailures, 2);
+  EXPECT_EQ(text(), "mode: rule");
+  EXPECT_EQ(controller->editing().selectedText(), "mode: rule");
+  EXPECT_FALSE(controller->document().canUndo());
+  clipboard.refuses = false;
+  key(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(text(), "");
+  EXPECT_EQ(clipboard.stored, "mode: rule");
+  EXPECT_EQ(clipboardFailures, 2);
+}
+
+// The scroll view spans the text: the wheel moves the text, a revealed caret moves the view, a
+// mouse drag down selects without scrolling, and the bar's hint names the top line.
+TEST_F(CodeAreaViewTest, TheScrollViewFollowsTheTextAndAMouseDragSelects) {
+  QString text;
+  for (int i = 0; i < 5000; ++i) text += QStringLiteral("key-%1: value\n").arg(i);
+  open(text);
+  tk::PointerTester mouse(tester);
+  const tk::ScrollControllerRef& vertical = tester.findState<CodeAreaState>()->verticalController();
+  ASSERT_TRUE(vertical->hasClients());
+  const double lineHeight = controller->layout().metrics().lineHeight;
+  EXPECT_EQ(vertical->position().maxScrollExtent(), controller->layout().contentHeight() - 200);
+  EXPECT_EQ(codeScrollHint(*controller), "1 / 5001");
+
+  tk::PointerEvent wheel;
+  wheel.type = tk::PointerEventType::scroll;
+  wheel.position = QPointF(200, 100);
+  wheel.scrollDelta = QPointF(0, 100 * lineHeight);
+  tk::GestureBinding::instance().handlePointerEvent(wheel);
+  tester.pump(16ms);
+  EXPECT_EQ(controller->scrollTop, 100 * lineHeight);
+  EXPECT_EQ(vertical->offset(), controller->scrollTop);
+  EXPECT_EQ(codeScrollHint(*controller), "101 / 5001");
+
+  key(Qt::Key_End, Qt::ControlModifier);  // the caret to the end: the view follows
+  EXPECT_EQ(controller->scrollTop, vertical->position().maxScrollExtent());
+  EXPECT_EQ(vertical->offset(), controller->scrollTop);
+  EXPECT_EQ(codeScrollHint(*controller), QStringLiteral("%1 / 5001").arg(controller->layout().lineAt(controller->scrollTop) + 1));
+
+  key(Qt::Key_Home, Qt::ControlModifier);
+  ASSERT_EQ(vertical->offset(), 0);
+  mouse.drag(pointOf(0), QPointF(0, 4 * lineHeight));
+  tester.pump(16ms);
+  EXPECT_EQ(vertical->offset(), 0);
+  EXPECT_EQ(controller->editing().primary().anchor, 0);
+  EXPECT_EQ(controller->document().lineOf(controller->editing().primary().caret), 4);
+}
+
 TEST_F(CodeAreaViewTest, ReadOnlyRefusesEditsButSelects) {
   open(QStringLiteral("abc"));
   controller->setReadOnly(true);
@@ -156,8 +245,15 @@ TEST_F(CodeAreaViewTest, PaintsOnlyTheVisibleRowsAndReusesThem) {
   const auto visible = std::size_t(200 / controller->layout().metrics().lineHeight) + 1;
   EXPECT_GT(laidOut, 0u);
   EXPECT_LE(laidOut, visible + 1);
+  EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->cachedNumbers(), laidOut);
   type(QStringLiteral("x"));
   EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->rowsLaidOut(), 1);  // the edited row alone
+  // The gutter's numbers are laid out once: an edit or a repaint lays none; a scroll of one line,
+  // the one number that came into view.
+  EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->numbersLaidOut(), 0);
+  controller->scrollBy(controller->layout().metrics().lineHeight, 200);
+  tester.pump(16ms);
+  EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->numbersLaidOut(), 1);
   // Soft wrap breaks a long line into rows of the view's width.
   controller->softWrap = true;
   controller->document().replace(0, 0, QString(200, u'w') + u'\n');
@@ -181,6 +277,10 @@ TEST_F(CodeAreaViewTest, PicturesOfHighlightedYamlAndScript) {
     open(script, CodeLanguage::javaScript, dark ? CodeAreaColors::dark() : CodeAreaColors::light());
     controller->find().visible = true;
     controller->find().setQuery(QStringLiteral("config"));
+    // The caret before "(" of main: it and its match are marked.
+    const qsizetype paren = script.indexOf(u'(');
+    controller->editing().setSelection({paren, paren});
+    controller->changed();
     tester.pump(16ms);
     expectMatchesReference(tester.render(), dark ? "code_area_script_dark" : "code_area_script_light");
   }

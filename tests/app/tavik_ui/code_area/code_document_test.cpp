@@ -42,6 +42,54 @@ TEST_F(CodeAreaTest, ALongTextLoadsWhileTheLoopRunsAndReadsBackEqual) {
   EXPECT_FALSE(document->isModified());
 }
 
+// Reads at and around the limit come back equal as text and bytes; a long read is of the text
+// at the call, whatever is typed while it runs, and leaves the loop turning.
+TEST_F(CodeAreaTest, ReadsBackTheTextAtTheCallOnBothSidesOfTheLimit) {
+  for (const qsizetype size : {qsizetype(10), qsizetype(131071), qsizetype(131072), qsizetype(300000)}) {
+    const QString text = longText(size);
+    auto document = run(CodeDocument::load(text));
+    int ticks = 0;
+    QTimer clock;
+    QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
+    clock.start(0);
+    auto readingText = document->readText();
+    auto readingBytes = document->readUtf8();
+    document->replace(0, 0, QStringLiteral("typed "));
+    EXPECT_EQ(run(std::move(readingText)), text) << size;
+    EXPECT_EQ(run(std::move(readingBytes)), text.toUtf8()) << size;
+    clock.stop();
+    if (size >= 131072) {
+      EXPECT_GT(ticks, 0) << size;
+    }
+    EXPECT_EQ(run(document->readText()), QStringLiteral("typed ") + text) << size;
+  }
+}
+
+// A load of several chunks tells its share after each; cancelled midway it gives nothing.
+TEST_F(CodeAreaTest, ALongLoadTellsItsProgressAndStopsWhenCancelled) {
+  const QString text = longText(500000);
+  const qsizetype chunks = (text.toUtf8().size() + ov::kRopeChunkBytes - 1) / ov::kRopeChunkBytes;
+  ASSERT_GE(chunks, 3);
+  auto progress = std::make_shared<CodeDocument::LoadProgress>();
+  QList<double> shares;
+  progress->onProgress = [&](double share) { shares << share; };
+  auto document = run(CodeDocument::load(text, progress));
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->text(), text);
+  ASSERT_EQ(shares.size(), chunks);
+  EXPECT_LT(shares[0], shares[1]);
+  EXPECT_EQ(shares.back(), 1.0);
+
+  auto cancelled = std::make_shared<CodeDocument::LoadProgress>();
+  int told = 0;
+  cancelled->onProgress = [&](double) {
+    ++told;
+    cancelled->cancelled = true;  // as a newer open does
+  };
+  EXPECT_FALSE(run(CodeDocument::load(text, cancelled)));
+  EXPECT_EQ(told, 1);
+}
+
 TEST_F(CodeAreaTest, TypingIsOneUndoStepAndRedoBringsItBack) {
   auto document = CodeDocument::fromText(QString());
   CodeEditing editing(document);
