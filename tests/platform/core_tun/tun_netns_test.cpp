@@ -351,34 +351,50 @@ TEST_F(TunNetns, DnsFromTheClientIsAnsweredByTheCore) {
   }
 }
 
+// An echo request from the client to an address nothing holds: the device answers it, over
+// IPv4 and over IPv6 (raw ICMPv6 sockets see no IP header; the kernel sums their checksum).
 TEST_F(TunNetns, IcmpEchoIsAnsweredUnlessTurnedOff) {
-  const auto ping = [&] {
-    return lab->in(lab->client, [] {
-      const int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  const auto ping = [&](bool v6) {
+    return lab->in(lab->client, [v6] {
+      const int fd = v6 ? socket(AF_INET6, SOCK_RAW, IPPROTO_ICMPV6) : socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
       timeval tv{1, 0};
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      uint8_t echo[12] = {8, 0, 0, 0, 0x12, 0x34, 0, 1, 'p', 'i', 'n', 'g'};
-      uint32_t sum = 0;
-      for (size_t i = 0; i < sizeof echo; i += 2) sum += uint32_t(echo[i] << 8 | echo[i + 1]);
-      while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
-      echo[2] = uint8_t(~sum >> 8), echo[3] = uint8_t(~sum);
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      inet_pton(AF_INET, "203.0.113.9", &to.sin_addr);
-      sendto(fd, echo, sizeof echo, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      uint8_t echo[12] = {uint8_t(v6 ? 128 : 8), 0, 0, 0, 0x12, 0x34, 0, 1, 'p', 'i', 'n', 'g'};
+      sockaddr_storage to{};
+      socklen_t length = 0;
+      if (v6) {
+        auto& a = reinterpret_cast<sockaddr_in6&>(to);
+        a.sin6_family = AF_INET6;
+        inet_pton(AF_INET6, "2001:db8::9", &a.sin6_addr);
+        length = sizeof a;
+      } else {
+        uint32_t sum = 0;
+        for (size_t i = 0; i < sizeof echo; i += 2) sum += uint32_t(echo[i] << 8 | echo[i + 1]);
+        while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+        echo[2] = uint8_t(~sum >> 8), echo[3] = uint8_t(~sum);
+        auto& a = reinterpret_cast<sockaddr_in&>(to);
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, "203.0.113.9", &a.sin_addr);
+        length = sizeof a;
+      }
+      sendto(fd, echo, sizeof echo, 0, reinterpret_cast<sockaddr*>(&to), length);
       uint8_t reply[128];
+      const size_t at = v6 ? 0 : 20;  // past the IPv4 header a raw IPv4 socket hands over
       for (int i = 0; i < 4; ++i) {
         const ssize_t n = recv(fd, reply, sizeof reply, 0);
         if (n < 0) break;
-        if (n >= 28 && reply[20] == 0 && reply[24] == 0x12 && reply[25] == 0x34) return std::string("reply");
+        if (size_t(n) >= at + 8 && reply[at] == (v6 ? 129 : 0) && reply[at + 4] == 0x12 && reply[at + 5] == 0x34)
+          return std::string("reply");
       }
       return std::string("none");
     });
   };
   setup(profile("normal"));
-  EXPECT_EQ(ping(), "reply");
+  EXPECT_EQ(ping(false), "reply");
+  EXPECT_EQ(ping(true), "reply");
   setup(profile("normal", "  disable-icmp-forwarding: true\n"));
-  EXPECT_EQ(ping(), "none");
+  EXPECT_EQ(ping(false), "none");
+  EXPECT_EQ(ping(true), "none");
 }
 
 TEST_F(TunNetns, EveryRouteAndRuleGoesWhenTunStopsRestartsOrTheCoreEnds) {
