@@ -111,7 +111,7 @@ ProxyDef readProxy(const YAML::Node& node) {
     if (!alpn.IsSequence()) throw ConfigError("proxy \"" + p.name + "\": alpn must be a list" + at(alpn));
     for (const auto& item : alpn) p.alpn.push_back(scalar<std::string>(item, "proxy alpn"));
   }
-  if (p.type == "vmess" || p.type == "vless") readV2Fields(field, p);
+  if (isV2(p)) readV2Fields(field, p);
   if (field["dialer-proxy"]) p.dialerProxy = scalar<std::string>(field["dialer-proxy"], "proxy dialer-proxy");
   const bool carried = p.type == "socks5" || p.type == "http" || p.type == "ss" || p.type == "trojan";
   if (carried && (p.server.empty() || p.port == 0))

@@ -55,6 +55,9 @@ struct ProxyDef {
   std::string dialerProxy;  // "dialer-proxy": the proxy or group its own connection goes through
 };
 
+// VMess and VLESS share their transports, their UDP and their place in chains.
+inline bool isV2(const ProxyDef& p) { return p.type == "vmess" || p.type == "vless"; }
+
 // The largest interval (seconds) and time-out or tolerance (milliseconds) a configuration may
 // set; larger ones are refused when read, so that timers and the arithmetic on them stay in range.
 inline constexpr int64_t kMaxIntervalSeconds = 366LL * 24 * 60 * 60;

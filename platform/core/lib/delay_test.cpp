@@ -90,9 +90,7 @@ asio::awaitable<std::optional<int64_t>> measureDelayThrough(asio::any_io_executo
     if (error) *error = name + " leads to a refusal";
     co_return std::nullopt;
   }
-  std::vector<ProxyDef> hops;  // copies: a new configuration may replace the route's
-  for (const ProxyDef* hop : route.via) hops.push_back(*hop);
-  if (route.proxy) hops.push_back(*route.proxy);
+  std::vector<ProxyDef> hops = hopsOf(route);
   co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, error);
 }
 

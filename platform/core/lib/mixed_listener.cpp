@@ -13,6 +13,8 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/core/lib/auth_guard.h"
 #include "platform/core/lib/http_handshake.h"
 #include "platform/core/lib/mixed_session.h"
@@ -62,8 +64,9 @@ void Session::fillInput(MatchInput& in, const std::string& name, uint16_t port) 
 }
 
 std::string Session::describe(const std::string& host, uint16_t port) const {
-  return "[" + std::string(conn->network == "udp" ? "UDP" : "TCP") + "] " + conn->sourceIP + ":" + conn->sourcePort +
-         " --> " + authorityText(host, port);
+  const uint16_t sourcePort = uint16_t(std::strtoul(conn->sourcePort.c_str(), nullptr, 10));
+  return "[" + std::string(conn->network == "udp" ? "UDP" : "TCP") + "] " + authorityText(conn->sourceIP, sourcePort) + " --> " +
+         authorityText(host, port);
 }
 
 asio::awaitable<bool> Session::authorized(const std::string& user, const std::string& password) {
@@ -96,8 +99,7 @@ std::optional<std::string> carryRefusal(const Route& route, bool udp) {
     if (!chainable(*hops[i], &reason)) return reason;
   if (!udp) return std::nullopt;
   if (!carriesUdp(*route.proxy, &reason)) return reason;
-  const bool v2 = route.proxy->type == "vmess" || route.proxy->type == "vless";
-  if (!route.via.empty() && !v2) return "UDP through a chain ending in " + route.proxy->type + " proxy " + route.proxy->name + " is not spoken";
+  if (std::string refusal = udpChainRefusal(*route.proxy, !route.via.empty()); !refusal.empty()) return refusal;
   return std::nullopt;
 }
 
@@ -194,17 +196,13 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
     log.warning(describe(host, port) + " via " + conn->chains.front() + " failed: " + conn->failure->message);
     co_return false;
   }
-  // A copy: a new configuration may replace the one the route points into while dialling.
-  std::optional<ProxyDef> upstream;
-  if (route.proxy) upstream = *route.proxy;
-  // A chain's hops, the first first and `upstream` last; only the first server is resolved here
-  // (the later ones are named to the hop before them).
-  std::vector<ProxyDef> hops;
-  for (const ProxyDef* hop : route.via) hops.push_back(*hop);
+  // A chain's hops, the first first and the upstream last; only the first server is resolved
+  // here (the later ones are named to the hop before them).
+  std::vector<ProxyDef> hops = hopsOf(route);
+  const bool upstream = !hops.empty();
   if (upstream) {
-    const bool found = co_await resolveServer(hops.empty() ? *upstream : hops.front(), *conn, host, port);
+    const bool found = co_await resolveServer(hops.front(), *conn, host, port);
     if (!found) co_return false;
-    hops.push_back(*upstream);
   }
   std::vector<std::string> targets = {host};
   if (!upstream) {
@@ -226,7 +224,7 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
       failure = e.what();
     }
     if (failure.empty()) {
-      dialled = Dialled{upstream, target, port};
+      dialled = Dialled{upstream ? std::optional(hops.back()) : std::nullopt, target, port};
       break;
     }
     boost::system::error_code ignored;
@@ -237,6 +235,23 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
     co_return false;
   }
   co_return true;
+}
+
+asio::awaitable<std::shared_ptr<UdpOutbound>> Session::openUdpUpstream(const Route& route, Connection& record, const std::string& host,
+                                                                         uint16_t port) {
+  std::vector<ProxyDef> before = hopsOf(route);
+  if (!co_await resolveServer(before.front(), record, host, port)) co_return nullptr;
+  ProxyDef upstream = std::move(before.back());
+  before.pop_back();
+  std::shared_ptr<UdpOutbound> out;
+  std::string reason;
+  try {
+    out = co_await openUdp(conn->client.get_executor(), std::move(upstream), std::move(before));
+  } catch (const DialError& e) {
+    reason = e.what();
+  }
+  if (!out) log.warning(describe(host, port) + " via " + record.chains.front() + " failed: " + reason);
+  co_return out;
 }
 
 asio::awaitable<bool> Session::resolveDirect(const std::string& host, uint16_t port, std::optional<Resolution>& resolved,

@@ -129,6 +129,11 @@ struct Session : std::enable_shared_from_this<Session> {
   // (its queries recorded on `record`). False, with a warning, when there are none.
   asio::awaitable<bool> resolveDirect(const std::string& host, uint16_t port, std::optional<Resolution>& resolved, Connection& record);
 
+  // The association `route`'s proxy carries datagrams through (reached through the route's
+  // chain; only its first server resolved here); none, with a warning, when it cannot be opened.
+  asio::awaitable<std::shared_ptr<UdpOutbound>> openUdpUpstream(const Route& route, Connection& record, const std::string& host,
+                                                                uint16_t port);
+
   std::string ruleText(const Connection& c) const;
 
   // Routes and dials; records the route on the connection. False when refused or failed.

@@ -175,7 +175,7 @@ bool dialable(const ProxyDef& p, std::string* reason) {
     return false;
   };
   if (p.type == "socks5" || p.type == "trojan" || p.type == "http") return true;
-  if (p.type == "vmess" || p.type == "vless") return v2Dialable(p, reason);
+  if (isV2(p)) return v2Dialable(p, reason);
   if (p.type == "ss") {
     if (!p.plugin.empty()) return no("shadowsocks plugin \"" + p.plugin + "\" of " + p.name + " is not supported");
     if (!aeadKind(p.cipher) && !ss2022Kind(p.cipher)) return no("shadowsocks cipher \"" + p.cipher + "\" of " + p.name + " is not supported");
@@ -205,7 +205,7 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
         stream = std::move(tls);
       }
       co_await httpConnect(socket, stream.get(), *proxy, host, port);
-    } else if (proxy->type == "vmess" || proxy->type == "vless") {
+    } else if (isV2(*proxy)) {
       auto stack = std::make_unique<StreamStack>();
       stack->push(std::make_unique<SocketStream>(socket));
       co_await openV2(*stack, &socket, *proxy, 0x01, host, port);

@@ -236,6 +236,14 @@ Route Router::route(const MatchInput& input, bool* wantsIp) const {
   return walked;
 }
 
+std::vector<ProxyDef> hopsOf(const Route& route) {
+  std::vector<ProxyDef> hops;
+  if (route.reject || !route.proxy) return hops;
+  for (const ProxyDef* hop : route.via) hops.push_back(*hop);
+  hops.push_back(*route.proxy);
+  return hops;
+}
+
 Route Router::routeTo(const std::string& start, const MatchInput* input) const {
   std::string name = start;
   Route r;

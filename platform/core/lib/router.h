@@ -25,6 +25,10 @@ struct Route {
   std::optional<size_t> ruleIndex;
 };
 
+// Copies of a route's hops, the first first and its proxy last; none for DIRECT or a refusal.
+// Copies, so a new configuration may replace the one the route points into while they dial.
+std::vector<ProxyDef> hopsOf(const Route& route);
+
 class Router {
 public:
   Router();

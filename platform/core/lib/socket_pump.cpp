@@ -26,7 +26,13 @@ boost::system::error_code lastError() { return {errno, boost::system::system_cat
 SocketPump::~SocketPump() { closePipe(); }
 
 void SocketPump::start(tcp::socket& from, tcp::socket& to, Carried carried, Ended ended) {
-  std::make_shared<SocketPump>(from, to, std::move(carried), std::move(ended))->wait();
+  auto pump = std::make_shared<SocketPump>(from, to, std::move(carried), std::move(ended));
+  // Splicing needs both sockets non-blocking: set once, the mode stays for the pump's life.
+  boost::system::error_code ec;
+  from.native_non_blocking(true, ec);
+  if (!ec) to.native_non_blocking(true, ec);
+  if (ec) pump->_splice = false;
+  pump->wait();
 }
 
 void SocketPump::wait() {
@@ -46,10 +52,7 @@ void SocketPump::closePipe() {
 
 void SocketPump::splice() {
   if (_pipe[0] < 0) {
-    boost::system::error_code ec;
-    _from.native_non_blocking(true, ec);
-    if (!ec) _to.native_non_blocking(true, ec);
-    if (ec || ::pipe2(_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    if (::pipe2(_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
       _splice = false;
       read();
       return;

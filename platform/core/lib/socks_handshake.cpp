@@ -424,30 +424,16 @@ asio::awaitable<void> Session::openFlow(std::shared_ptr<UdpAssociation> a, const
   std::optional<Resolution> resolved;
   const std::optional<Route> route = co_await routeUdp(host, port, resolved, *record);
   UdpFlow flow;
-  std::string reason;
-  std::optional<ProxyDef> upstream;
   if (!route) {
     // Dropped, said so.
   } else if (route->proxy) {
-    // A copy: a new configuration may replace the one the route points into while opening.
-    upstream = *route->proxy;
-    if (const auto it = a->upstreams.find(upstream->name); it != a->upstreams.end()) flow.upstream = it->second;
-    // A chain's hops before it: only the first server is resolved here.
-    std::vector<ProxyDef> before;
-    for (const ProxyDef* hop : route->via) before.push_back(*hop);
-    bool found = true;
-    if (!flow.upstream) found = co_await resolveServer(before.empty() ? *upstream : before.front(), *record, host, port);
-    if (found && !flow.upstream) {
-      try {
-        flow.upstream = co_await openUdp(executor, *upstream, std::move(before));
-      } catch (const DialError& e) {
-        reason = e.what();
-      }
+    const std::string name = route->proxy->name;
+    if (const auto it = a->upstreams.find(name); it != a->upstreams.end()) flow.upstream = it->second;
+    if (!flow.upstream) {
+      flow.upstream = co_await openUdpUpstream(*route, *record, host, port);
       if (flow.upstream) {
-        a->upstreams[upstream->name] = flow.upstream;
-        answerThrough(a, upstream->name, flow.upstream);
-      } else {
-        log.warning(describe(host, port) + " via " + record->chains.front() + " failed: " + reason);
+        a->upstreams[name] = flow.upstream;
+        answerThrough(a, name, flow.upstream);
       }
     }
   } else {

@@ -223,22 +223,27 @@ bool carriesUdp(const ProxyDef& p, std::string* reason) {
     if (reason) *reason = std::move(why);
     return false;
   };
-  const bool v2 = p.type == "vmess" || p.type == "vless";
+  const bool v2 = isV2(p);
   if (p.type != "socks5" && p.type != "ss" && p.type != "trojan" && !v2) return no("UDP through " + p.type + " proxy " + p.name + " is not supported");
   if (!p.udp) return no("proxy " + p.name + " does not carry UDP (its \"udp\" is off)");
   if (const std::string refusal = v2 ? v2UdpRefusal(p) : std::string(); !refusal.empty()) return no(refusal);
   return true;
 }
 
+std::string udpChainRefusal(const ProxyDef& last, bool chained) {
+  if (!chained || isV2(last)) return {};
+  return "UDP through a chain ending in " + last.type + " proxy " + last.name + " is not spoken";
+}
+
 asio::awaitable<std::shared_ptr<UdpOutbound>> openUdp(asio::any_io_executor executor, ProxyDef proxy, std::vector<ProxyDef> before) {
   std::string reason;
   if (!carriesUdp(proxy, &reason)) throw DialError(reason);
-  if (proxy.type == "vmess" || proxy.type == "vless") {
+  if (isV2(proxy)) {
     // Each destination's connection is opened with its first datagram.
     before.push_back(std::move(proxy));
     co_return makeV2Udp(executor, std::move(before));
   }
-  if (!before.empty()) throw DialError("UDP through a chain ending in " + proxy.type + " proxy " + proxy.name + " is not spoken");
+  if (const std::string refusal = udpChainRefusal(proxy, !before.empty()); !refusal.empty()) throw DialError(refusal);
   // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
   std::shared_ptr<Socks5Udp> socks;
   std::shared_ptr<ShadowsocksUdp> ss;

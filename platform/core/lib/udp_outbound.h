@@ -34,6 +34,9 @@ public:
 // Whether datagrams can go through `proxy`: its kind speaks UDP and its "udp" is on. The reason
 // when not.
 bool carriesUdp(const ProxyDef& proxy, std::string* reason = nullptr);
+// Why datagrams cannot go through a chain (`chained`) whose last hop is `last`: only VMess and
+// VLESS carry them there. Empty when they can.
+std::string udpChainRefusal(const ProxyDef& last, bool chained);
 
 // Opens an association through `proxy` (whose server is an address or a name for the system
 // resolver), reached through the chain's hops `before` it (the first first; vmess and vless

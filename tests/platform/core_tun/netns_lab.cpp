@@ -28,12 +28,31 @@ void setTimeouts(int fd, int seconds) {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-sockaddr_in endpoint(const std::string& ip, uint16_t port) {
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  inet_pton(AF_INET, ip.c_str(), &a.sin_addr);
-  return a;
+// An IPv4 or IPv6 address (by its text) and port.
+struct Endpoint {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  int family = AF_INET;
+  const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+
+Endpoint endpoint(const std::string& ip, uint16_t port) {
+  Endpoint e;
+  if (ip.find(':') != std::string::npos) {
+    auto* a = reinterpret_cast<sockaddr_in6*>(&e.storage);
+    a->sin6_family = AF_INET6;
+    a->sin6_port = htons(port);
+    inet_pton(AF_INET6, ip.c_str(), &a->sin6_addr);
+    e.length = sizeof *a;
+    e.family = AF_INET6;
+  } else {
+    auto* a = reinterpret_cast<sockaddr_in*>(&e.storage);
+    a->sin_family = AF_INET;
+    a->sin_port = htons(port);
+    inet_pton(AF_INET, ip.c_str(), &a->sin_addr);
+    e.length = sizeof *a;
+  }
+  return e;
 }
 
 }  // namespace
@@ -90,18 +109,25 @@ NetnsLab::NetnsLab() {
       {"ip", "-n", client, "link", "set", cv + "a", "up"},
       {"ip", "-n", client, "link", "set", "lo", "up"},
       {"ip", "-n", client, "route", "add", "default", "via", "10.201.1.1"},
+      {"ip", "-n", client, "addr", "add", std::string(kClientIp6) + "/64", "dev", cv + "a", "nodad"},
+      {"ip", "-n", client, "-6", "route", "add", "default", "via", "fd01::1"},
       {"ip", "-n", core, "addr", "add", "10.201.1.1/24", "dev", cv + "b"},
       {"ip", "-n", core, "addr", "add", std::string(kCoreToSinkIp) + "/24", "dev", sv + "a"},
+      {"ip", "-n", core, "addr", "add", "fd01::1/64", "dev", cv + "b", "nodad"},
+      {"ip", "-n", core, "addr", "add", std::string(kCoreToSinkIp6) + "/64", "dev", sv + "a", "nodad"},
       {"ip", "-n", core, "link", "set", cv + "b", "up"},
       {"ip", "-n", core, "link", "set", sv + "a", "up"},
       {"ip", "-n", core, "link", "set", "lo", "up"},
       {"ip", "netns", "exec", core, "sysctl", "-qw", "net.ipv4.ip_forward=1"},
+      {"ip", "netns", "exec", core, "sysctl", "-qw", "net.ipv6.conf.all.forwarding=1"},
       {"ip", "netns", "exec", core, "sysctl", "-qw", "net.ipv4.conf.all.rp_filter=0"},
       {"ip", "netns", "exec", core, "sysctl", "-qw", "net.ipv4.conf.default.rp_filter=0"},
       {"ip", "-n", sink, "addr", "add", std::string(kSinkIp) + "/24", "dev", sv + "b"},
       {"ip", "-n", sink, "link", "set", sv + "b", "up"},
       {"ip", "-n", sink, "link", "set", "lo", "up"},
       {"ip", "-n", sink, "route", "add", "default", "via", kCoreToSinkIp},
+      {"ip", "-n", sink, "addr", "add", std::string(kSinkIp6) + "/64", "dev", sv + "b", "nodad"},
+      {"ip", "-n", sink, "-6", "route", "add", "default", "via", kCoreToSinkIp6},
   };
   for (const auto& step : steps) {
     std::string output;
@@ -217,9 +243,9 @@ pid_t NetnsLab::serve(const std::string& ns, const std::function<void()>& server
 void NetnsLab::waitFor(const std::string& ns, const std::string& address, uint16_t port) {
   for (int i = 0; i < 250; ++i) {
     const std::string answer = in(ns, [&] {
-      const int fd = socket(AF_INET, SOCK_STREAM, 0);
-      const sockaddr_in a = endpoint(address, port);
-      const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+      const Endpoint a = endpoint(address, port);
+      const int fd = socket(a.family, SOCK_STREAM, 0);
+      const bool ok = connect(fd, a.address(), a.length) == 0;
       close(fd);
       return std::string(ok ? "up" : "down");
     });
@@ -230,10 +256,10 @@ void NetnsLab::waitFor(const std::string& ns, const std::string& address, uint16
 }
 
 std::string tcpDownload(const std::string& ip, uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  const Endpoint a = endpoint(ip, port);
+  const int fd = socket(a.family, SOCK_STREAM, 0);
   setTimeouts(fd, 5);
-  const sockaddr_in a = endpoint(ip, port);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+  if (connect(fd, a.address(), a.length) != 0) {
     const std::string why = std::strerror(errno);
     close(fd);
     return "error: connect: " + why;
@@ -255,11 +281,11 @@ std::string tcpDownload(const std::string& ip, uint16_t port) {
 }
 
 std::vector<std::string> udpRoundTrips(const std::string& ip, uint16_t port, const std::vector<std::string>& payloads) {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+  const Endpoint a = endpoint(ip, port);
+  const int fd = socket(a.family, SOCK_DGRAM, 0);
   timeval tv{0, 500000};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  const sockaddr_in a = endpoint(ip, port);
-  connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  connect(fd, a.address(), a.length);
   char buffer[65536];
   std::vector<std::string> answers;
   for (const std::string& payload : payloads) {
@@ -297,10 +323,10 @@ std::string dnsLookup(const std::string& server, const std::string& name, bool o
   q += std::string("\x00\x00\x01\x00\x01", 5);
   std::string answer;
   if (overTcp) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const Endpoint a = endpoint(server, 53);
+    const int fd = socket(a.family, SOCK_STREAM, 0);
     setTimeouts(fd, 5);
-    const sockaddr_in a = endpoint(server, 53);
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+    if (connect(fd, a.address(), a.length) != 0) {
       close(fd);
       return "no answer";
     }

@@ -18,6 +18,10 @@ namespace ovtuntest {
 inline constexpr const char* kClientIp = "10.201.1.2";
 inline constexpr const char* kCoreToSinkIp = "10.201.2.1";
 inline constexpr const char* kSinkIp = "10.201.2.2";
+// And IPv6: client fd01::2 (gateway fd01::1), sink fd02::2 (the core's side fd02::1).
+inline constexpr const char* kClientIp6 = "fd01::2";
+inline constexpr const char* kCoreToSinkIp6 = "fd02::1";
+inline constexpr const char* kSinkIp6 = "fd02::2";
 
 // Why these tests cannot run here; empty when they can (root, ip netns, /dev/net/tun).
 std::string whyNoNamespaces();

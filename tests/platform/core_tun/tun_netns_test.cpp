@@ -37,39 +37,55 @@ constexpr size_t kDownloadBytes = 4 << 20;
 constexpr uint16_t kViaSocks = 8080, kDirect = 8081, kRejected = 8082;
 constexpr uint16_t kUdpViaSs = 9000, kUdpDirect = 9001;
 
-std::string peerText(const sockaddr_in& a) {
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+std::string peerText(const sockaddr_storage& a) {
+  char text[INET6_ADDRSTRLEN] = {};
+  if (a.ss_family == AF_INET6) inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(a).sin6_addr, text, sizeof text);
+  else inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(a).sin_addr, text, sizeof text);
   return text;
 }
 
-int bound(int type, uint16_t port) {
-  const int fd = socket(AF_INET, type, 0);
+int bound(const char* ip, int type, uint16_t port) {
+  const bool v6 = std::string(ip).find(':') != std::string::npos;
+  const int fd = socket(v6 ? AF_INET6 : AF_INET, type, 0);
   const int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  inet_pton(AF_INET, kSinkIp, &a.sin_addr);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) _exit(3);
+  sockaddr_storage a{};
+  socklen_t length = 0;
+  if (v6) {
+    auto& a6 = reinterpret_cast<sockaddr_in6&>(a);
+    a6.sin6_family = AF_INET6;
+    a6.sin6_port = htons(port);
+    inet_pton(AF_INET6, ip, &a6.sin6_addr);
+    length = sizeof a6;
+  } else {
+    auto& a4 = reinterpret_cast<sockaddr_in&>(a);
+    a4.sin_family = AF_INET;
+    a4.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &a4.sin_addr);
+    length = sizeof a4;
+  }
+  if (bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0) _exit(3);
   if (type == SOCK_STREAM) listen(fd, 64);
   return fd;
 }
 
-// The sinks: each TCP port sends "from <peer>\n" and then kDownloadBytes; each UDP port sends
-// back "from <peer>|" and the datagram.
+// The sinks, on the sink's IPv4 and IPv6 addresses: each TCP port sends "from <peer>\n" and
+// then kDownloadBytes; each UDP port sends back "from <peer>|" and the datagram.
 void sinks() {
   std::vector<pollfd> fds;
-  for (const uint16_t port : {kViaSocks, kDirect, kRejected}) fds.push_back({bound(SOCK_STREAM, port), POLLIN, 0});
-  for (const uint16_t port : {kUdpViaSs, kUdpDirect}) fds.push_back({bound(SOCK_DGRAM, port), POLLIN, 0});
+  std::vector<bool> stream;
+  for (const char* ip : {kSinkIp, kSinkIp6}) {
+    for (const uint16_t port : {kViaSocks, kDirect, kRejected}) fds.push_back({bound(ip, SOCK_STREAM, port), POLLIN, 0}), stream.push_back(true);
+    for (const uint16_t port : {kUdpViaSs, kUdpDirect}) fds.push_back({bound(ip, SOCK_DGRAM, port), POLLIN, 0}), stream.push_back(false);
+  }
   const std::string body(kDownloadBytes, 'x');
   char buffer[65536];
   while (poll(fds.data(), fds.size(), -1) > 0) {
     for (size_t i = 0; i < fds.size(); ++i) {
       if (!(fds[i].revents & POLLIN)) continue;
-      sockaddr_in peer{};
+      sockaddr_storage peer{};
       socklen_t length = sizeof peer;
-      if (i < 3) {
+      if (stream[i]) {
         const int client = accept(fds[i].fd, reinterpret_cast<sockaddr*>(&peer), &length);
         if (client < 0) continue;
         const std::string all = "from " + peerText(peer) + "\n" + body;
@@ -211,6 +227,46 @@ TEST_F(TunNetns, UdpEchoComesBackThroughTheRulesChosenWay) {
   }
 }
 
+// IPv6 through the device: the client's TCP and UDP to the sink's IPv6 address take the rule's
+// way like IPv4 (through the SOCKS5 and Shadowsocks upstreams, or directly from the core's IPv6
+// side), and a DNS query sent over IPv6 is answered by the core.
+TEST_F(TunNetns, Ipv6GoesThroughTheDeviceLikeIpv4) {
+  setup(profile("normal"));
+  pipe->result("log.start");
+  EXPECT_NE(tableRoutes().find("default dev " + lab->device), std::string::npos) << tableRoutes();
+  struct Case {
+    bool udp;
+    uint16_t port;
+    std::string from;
+  };
+  for (const auto& c : std::vector<Case>{{false, kViaSocks, kSinkIp6},
+                                         {false, kDirect, kCoreToSinkIp6},
+                                         {true, kUdpViaSs, kSinkIp6},
+                                         {true, kUdpDirect, kCoreToSinkIp6}}) {
+    SCOPED_TRACE(std::string(c.udp ? "UDP" : "TCP") + " port " + std::to_string(c.port));
+    if (c.udp) {
+      const std::string got = lab->in(lab->client, [&] { return udpRoundTrip(kSinkIp6, c.port, "ping6"); });
+      EXPECT_EQ(got, "from " + c.from + "|ping6");
+      continue;
+    }
+    const std::string got = lab->in(lab->client, [&] { return tcpDownload(kSinkIp6, c.port); });
+    const std::string head = "from " + c.from + "\n";
+    ASSERT_EQ(got.substr(0, head.size()), head) << got.substr(0, 200);
+    EXPECT_EQ(got.size(), head.size() + kDownloadBytes);
+  }
+  const std::string refused = lab->in(lab->client, [] { return tcpDownload(kSinkIp6, kRejected); });
+  EXPECT_TRUE(resetBeforeAnyByte(refused)) << refused.substr(0, 100);
+  for (const bool overTcp : {false, true})
+    EXPECT_EQ(lab->in(lab->client, [&] { return dnsLookup("fd02::53", "normal.test", overTcp); }), "10.201.2.7") << overTcp;
+  // The records name the client by its IPv6 address.
+  // Routed as the client's own connections, named by its IPv6 address.
+  pipe->result("core.initialized");  // reads the events that came meanwhile
+  std::string lines;
+  for (const auto& e : pipe->takeEvents("log")) lines += e.value("Payload", "") + "\n";
+  EXPECT_NE(lines.find("[TCP] [" + std::string(kClientIp6) + "]:"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("[UDP] [" + std::string(kClientIp6) + "]:"), std::string::npos) << lines;
+}
+
 // UDP to an address the core's fake-ip DNS handed out, through a VMess upstream (v2ray in the
 // sink's namespace, which knows the name from its own hosts) and through a relay whose first hop
 // is the SOCKS5 proxy: every datagram of a flow, the first ones and those after them, goes to
@@ -295,34 +351,50 @@ TEST_F(TunNetns, DnsFromTheClientIsAnsweredByTheCore) {
   }
 }
 
+// An echo request from the client to an address nothing holds: the device answers it, over
+// IPv4 and over IPv6 (raw ICMPv6 sockets see no IP header; the kernel sums their checksum).
 TEST_F(TunNetns, IcmpEchoIsAnsweredUnlessTurnedOff) {
-  const auto ping = [&] {
-    return lab->in(lab->client, [] {
-      const int fd = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
+  const auto ping = [&](bool v6) {
+    return lab->in(lab->client, [v6] {
+      const int fd = v6 ? socket(AF_INET6, SOCK_RAW, IPPROTO_ICMPV6) : socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
       timeval tv{1, 0};
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-      uint8_t echo[12] = {8, 0, 0, 0, 0x12, 0x34, 0, 1, 'p', 'i', 'n', 'g'};
-      uint32_t sum = 0;
-      for (size_t i = 0; i < sizeof echo; i += 2) sum += uint32_t(echo[i] << 8 | echo[i + 1]);
-      while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
-      echo[2] = uint8_t(~sum >> 8), echo[3] = uint8_t(~sum);
-      sockaddr_in to{};
-      to.sin_family = AF_INET;
-      inet_pton(AF_INET, "203.0.113.9", &to.sin_addr);
-      sendto(fd, echo, sizeof echo, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      uint8_t echo[12] = {uint8_t(v6 ? 128 : 8), 0, 0, 0, 0x12, 0x34, 0, 1, 'p', 'i', 'n', 'g'};
+      sockaddr_storage to{};
+      socklen_t length = 0;
+      if (v6) {
+        auto& a = reinterpret_cast<sockaddr_in6&>(to);
+        a.sin6_family = AF_INET6;
+        inet_pton(AF_INET6, "2001:db8::9", &a.sin6_addr);
+        length = sizeof a;
+      } else {
+        uint32_t sum = 0;
+        for (size_t i = 0; i < sizeof echo; i += 2) sum += uint32_t(echo[i] << 8 | echo[i + 1]);
+        while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+        echo[2] = uint8_t(~sum >> 8), echo[3] = uint8_t(~sum);
+        auto& a = reinterpret_cast<sockaddr_in&>(to);
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, "203.0.113.9", &a.sin_addr);
+        length = sizeof a;
+      }
+      sendto(fd, echo, sizeof echo, 0, reinterpret_cast<sockaddr*>(&to), length);
       uint8_t reply[128];
+      const size_t at = v6 ? 0 : 20;  // past the IPv4 header a raw IPv4 socket hands over
       for (int i = 0; i < 4; ++i) {
         const ssize_t n = recv(fd, reply, sizeof reply, 0);
         if (n < 0) break;
-        if (n >= 28 && reply[20] == 0 && reply[24] == 0x12 && reply[25] == 0x34) return std::string("reply");
+        if (size_t(n) >= at + 8 && reply[at] == (v6 ? 129 : 0) && reply[at + 4] == 0x12 && reply[at + 5] == 0x34)
+          return std::string("reply");
       }
       return std::string("none");
     });
   };
   setup(profile("normal"));
-  EXPECT_EQ(ping(), "reply");
+  EXPECT_EQ(ping(false), "reply");
+  EXPECT_EQ(ping(true), "reply");
   setup(profile("normal", "  disable-icmp-forwarding: true\n"));
-  EXPECT_EQ(ping(), "none");
+  EXPECT_EQ(ping(false), "none");
+  EXPECT_EQ(ping(true), "none");
 }
 
 TEST_F(TunNetns, EveryRouteAndRuleGoesWhenTunStopsRestartsOrTheCoreEnds) {

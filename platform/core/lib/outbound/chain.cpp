@@ -17,7 +17,7 @@ namespace asio = boost::asio;
 
 bool chainable(const ProxyDef& p, std::string* reason) {
   if (!dialable(p, reason)) return false;
-  if (p.type == "vmess" || p.type == "vless" || p.type == "trojan") return true;
+  if (isV2(p) || p.type == "trojan") return true;
   if (reason) *reason = "proxy " + p.name + " (" + p.type + ") is not spoken as a later hop of a chain";
   return false;
 }

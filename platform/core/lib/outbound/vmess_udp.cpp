@@ -126,18 +126,15 @@ private:
   };
 
   asio::awaitable<void> open(Session& s) {
+    // The hops before the last reach its server (none: it is dialled directly); the socket is
+    // handed on only when nothing lies over it.
     const ProxyDef& last = _hops.back();
-    if (_hops.size() == 1) {
-      co_await connectTo(s.socket, last.server, last.port);
-      s.stack.push(std::make_unique<SocketStream>(s.socket));
-      co_await openV2(s.stack, &s.socket, last, 0x02, s.host, s.port);
-      co_return;
-    }
     const std::vector<ProxyDef> before(_hops.begin(), _hops.end() - 1);
     auto way = co_await dialChain(s.socket, before, last.server, last.port);
+    const bool bare = !way;
     if (way) s.stack.push(std::move(way));
     else s.stack.push(std::make_unique<SocketStream>(s.socket));
-    co_await openV2(s.stack, nullptr, last, 0x02, s.host, s.port);
+    co_await openV2(s.stack, bare ? &s.socket : nullptr, last, 0x02, s.host, s.port);
   }
 
   static asio::awaitable<void> read(std::shared_ptr<V2Udp> self, std::shared_ptr<Session> session, std::string key) {

@@ -38,24 +38,30 @@ Cidr cidrOf(const std::string& text) {
 RoutePlan planRoutes(const TunConfig& c, int deviceIndex) {
   RoutePlan plan;
   const uint32_t t = c.table, p = c.rulePriority;
+  // IPv6 goes into the device when it has an IPv6 address; without one, strict routing refuses
+  // IPv6 rather than let it go around the device.
+  const bool six = !c.inet6Address.empty(), sixRules = six || c.strictRoute;
+  const auto carried = [&](int family) { return family == 4 || (family == 6 && six); };
   // The device's table: what route-address names (everything when empty) minus the exclusions.
   for (const auto& text : c.routeAddress) {
     const Cidr r = cidrOf(text);
-    if (r.family == 4) plan.routes.push_back({4, t, r.address, r.prefix, RouteSpec::unicast, deviceIndex});
+    if (carried(r.family)) plan.routes.push_back({r.family, t, r.address, r.prefix, RouteSpec::unicast, deviceIndex});
   }
-  if (c.routeAddress.empty()) plan.routes.push_back({4, t, "0.0.0.0", 0, RouteSpec::unicast, deviceIndex});
+  if (c.routeAddress.empty()) {
+    plan.routes.push_back({4, t, "0.0.0.0", 0, RouteSpec::unicast, deviceIndex});
+    if (six) plan.routes.push_back({6, t, "::", 0, RouteSpec::unicast, deviceIndex});
+  }
   for (const auto& text : c.routeExcludeAddress) {
     const Cidr r = cidrOf(text);
-    if (r.family == 4) plan.routes.push_back({4, t, r.address, r.prefix, RouteSpec::throwAway, 0});
+    if (carried(r.family)) plan.routes.push_back({r.family, t, r.address, r.prefix, RouteSpec::throwAway, 0});
   }
-  // The device carries IPv4: with strict routing IPv6 is refused rather than sent around it.
-  if (c.strictRoute) plan.routes.push_back({6, t, "::", 0, RouteSpec::unreachable, 0});
+  if (!six && c.strictRoute) plan.routes.push_back({6, t, "::", 0, RouteSpec::unreachable, 0});
 
   auto bypass = [&](RuleSpec r) {
     r.priority = p;
     r.table = kMainTable;
     plan.rules.push_back(r);
-    if (c.strictRoute) {
+    if (sixRules) {
       r.family = 6;
       plan.rules.push_back(r);
     }
@@ -90,16 +96,14 @@ RoutePlan planRoutes(const TunConfig& c, int deviceIndex) {
   // only what would take its default route goes on to the device.
   if (!c.strictRoute) {
     RuleSpec r;
-    r.priority = p;
-    r.table = kMainTable;
     r.suppressPrefixLength = 0;
-    plan.rules.push_back(r);
+    bypass(r);
   }
   auto into = [&](RuleSpec r) {
     r.priority = p + 1;
     r.table = t;
     plan.rules.push_back(r);
-    if (c.strictRoute) {
+    if (sixRules) {
       r.family = 6;
       plan.rules.push_back(r);
     }

@@ -125,6 +125,19 @@ void Netlink::addAddress4(int index, uint32_t address, unsigned prefix) {
     throw NetlinkError("cannot address link " + std::to_string(index) + ": " + std::strerror(e), e);
 }
 
+void Netlink::addAddress6(int index, const std::array<uint8_t, 16>& address, unsigned prefix) {
+  ifaddrmsg a{};
+  a.ifa_family = AF_INET6;
+  a.ifa_prefixlen = uint8_t(prefix);
+  a.ifa_flags = IFA_F_NODAD;
+  a.ifa_index = uint32_t(index);
+  Message m(RTM_NEWADDR, NLM_F_CREATE | NLM_F_REPLACE, &a, sizeof a);
+  m.add(IFA_LOCAL, address.data(), 16);
+  m.add(IFA_ADDRESS, address.data(), 16);
+  if (const int e = request(m.header(), m.size()))
+    throw NetlinkError("cannot give link " + std::to_string(index) + " its IPv6 address: " + std::strerror(e), e);
+}
+
 bool Netlink::route_(const RouteSpec& r, bool add) {
   rtmsg rt{};
   rt.rtm_family = uint8_t(r.family == 4 ? AF_INET : AF_INET6);

@@ -3,6 +3,7 @@
 // Routes, policy rules, addresses and link state through rtnetlink, each request acknowledged
 // (an error names what the kernel refused).
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -49,6 +50,8 @@ public:
   int linkIndex(const std::string& name);  // 0 when there is none
   void setLink(int index, bool up, std::optional<unsigned> mtu = std::nullopt);
   void addAddress4(int index, uint32_t address, unsigned prefix);
+  // Usable at once: no duplicate address detection on a device only this core answers.
+  void addAddress6(int index, const std::array<uint8_t, 16>& address, unsigned prefix);
   void addRoute(const RouteSpec& route) { route_(route, true); }
   // False when it was gone already.
   bool deleteRoute(const RouteSpec& route) { return route_(route, false); }

@@ -17,7 +17,13 @@ void put32(uint8_t* p, uint32_t v) {
   put16(p + 2, uint16_t(v));
 }
 
-uint32_t wordsOf(uint32_t address, uint16_t port) { return (address >> 16) + (address & 0xffff) + port; }
+// The 16-bit words of an address as its pseudo-header sums them (IPv4: its 4 bytes).
+uint32_t wordsOf(const Address& a) {
+  const size_t from = isV4(a) ? 12 : 0;
+  uint32_t sum = 0;
+  for (size_t i = from; i < 16; i += 2) sum += get16(a.data() + i);
+  return sum;
+}
 
 // RFC 1624 (eqn. 3): the checksum at `field` after words summing to `removed` became words
 // summing to `added`: HC' = ~(~HC + ~m + m').
@@ -42,18 +48,31 @@ uint16_t foldSum(uint32_t sum) {
   return uint16_t(sum);
 }
 
-std::optional<Ipv4View> parseIpv4(uint8_t* data, size_t size) {
-  if (size < 20 || (data[0] >> 4) != 4) return std::nullopt;
-  Ipv4View v;
-  v.data = data;
-  v.headerLength = size_t(data[0] & 0x0f) * 4;
-  v.size = get16(data + 2);
-  if (v.headerLength < 20 || v.size < v.headerLength || v.size > size) return std::nullopt;
-  v.protocol = data[9];
-  const uint16_t fragmentField = get16(data + 6);
-  v.fragment = (fragmentField & 0x2000) || (fragmentField & 0x1fff);
-  v.tuple.src = get32(data + 12);
-  v.tuple.dst = get32(data + 16);
+Address v4Address(uint32_t hostOrder) {
+  Address a{};
+  a[10] = a[11] = 0xff;
+  put32(a.data() + 12, hostOrder);
+  return a;
+}
+
+Address addressOf(const boost::asio::ip::address& address) {
+  if (address.is_v4()) return v4Address(address.to_v4().to_uint());
+  const auto v6 = address.to_v6();
+  if (v6.is_v4_mapped()) return v4Address(boost::asio::ip::make_address_v4(boost::asio::ip::v4_mapped, v6).to_uint());
+  return v6.to_bytes();
+}
+
+boost::asio::ip::address toAsio(const Address& a) {
+  if (isV4(a)) return boost::asio::ip::address_v4(get32(a.data() + 12));
+  return boost::asio::ip::address_v6(a);
+}
+
+std::string addressText(const Address& a) { return toAsio(a).to_string(); }
+
+namespace {
+
+// The transport header's ports and flags.
+std::optional<IpView> readTransport(IpView v) {
   if (v.fragment) return v;
   const uint8_t* l4 = v.l4();
   if (v.protocol == kTcp) {
@@ -69,14 +88,67 @@ std::optional<Ipv4View> parseIpv4(uint8_t* data, size_t size) {
   return v;
 }
 
-void rewrite(Ipv4View& packet, const FourTuple& to, bool partialChecksum) {
+std::optional<IpView> parseIpv6(uint8_t* data, size_t size) {
+  if (size < 40) return std::nullopt;
+  IpView v;
+  v.data = data;
+  v.v6 = true;
+  v.size = 40 + size_t(get16(data + 4));
+  if (v.size > size) return std::nullopt;
+  std::memcpy(v.tuple.src.data(), data + 8, 16);
+  std::memcpy(v.tuple.dst.data(), data + 24, 16);
+  uint8_t next = data[6];
+  size_t at = 40;
+  // Hop-by-hop, routing and destination options are stepped over; a fragment header ends it.
+  for (int i = 0; i < 8 && (next == 0 || next == 43 || next == 60 || next == 44); ++i) {
+    if (at + 8 > v.size) return std::nullopt;
+    const uint8_t* h = data + at;
+    if (next == 44) {
+      v.fragment = true;
+      next = h[0];
+      at += 8;
+      break;
+    }
+    next = h[0];
+    at += (size_t(h[1]) + 1) * 8;
+  }
+  if (at > v.size || next == 0 || next == 43 || next == 60) return std::nullopt;
+  v.headerLength = at;
+  v.protocol = next;
+  return readTransport(v);
+}
+
+}  // namespace
+
+std::optional<IpView> parsePacket(uint8_t* data, size_t size) {
+  if (size >= 1 && (data[0] >> 4) == 6) return parseIpv6(data, size);
+  if (size < 20 || (data[0] >> 4) != 4) return std::nullopt;
+  IpView v;
+  v.data = data;
+  v.headerLength = size_t(data[0] & 0x0f) * 4;
+  v.size = get16(data + 2);
+  if (v.headerLength < 20 || v.size < v.headerLength || v.size > size) return std::nullopt;
+  v.protocol = data[9];
+  const uint16_t fragmentField = get16(data + 6);
+  v.fragment = (fragmentField & 0x2000) || (fragmentField & 0x1fff);
+  v.tuple.src = v4Address(get32(data + 12));
+  v.tuple.dst = v4Address(get32(data + 16));
+  return readTransport(v);
+}
+
+void rewrite(IpView& packet, const FourTuple& to, bool partialChecksum) {
   const FourTuple& from = packet.tuple;
   uint8_t* ip = packet.data;
-  const uint32_t oldAddresses = wordsOf(from.src, 0) + wordsOf(from.dst, 0);
-  const uint32_t newAddresses = wordsOf(to.src, 0) + wordsOf(to.dst, 0);
-  adjust(ip + 10, oldAddresses, newAddresses);
-  put32(ip + 12, to.src);
-  put32(ip + 16, to.dst);
+  const uint32_t oldAddresses = wordsOf(from.src) + wordsOf(from.dst);
+  const uint32_t newAddresses = wordsOf(to.src) + wordsOf(to.dst);
+  if (packet.v6) {
+    std::memcpy(ip + 8, to.src.data(), 16);
+    std::memcpy(ip + 24, to.dst.data(), 16);
+  } else {
+    adjust(ip + 10, oldAddresses, newAddresses);
+    std::memcpy(ip + 12, to.src.data() + 12, 4);
+    std::memcpy(ip + 16, to.dst.data() + 12, 4);
+  }
   uint8_t* l4 = packet.l4();
   if (partialChecksum) {
     // Only the pseudo-header's sum, as it stands (the ports are summed with the data later).
@@ -91,7 +163,7 @@ void rewrite(Ipv4View& packet, const FourTuple& to, bool partialChecksum) {
   const uint32_t removed = oldAddresses + from.sport + from.dport, added = newAddresses + to.sport + to.dport;
   if (packet.protocol == kTcp) {
     adjust(l4 + 16, removed, added);
-  } else if (packet.protocol == kUdp && get16(l4 + 6) != 0) {
+  } else if (packet.protocol == kUdp && (packet.v6 || get16(l4 + 6) != 0)) {
     adjust(l4 + 6, removed, added);
     if (get16(l4 + 6) == 0) put16(l4 + 6, 0xffff);  // 0 means none: the all-ones form stands for it
   }
@@ -100,43 +172,59 @@ void rewrite(Ipv4View& packet, const FourTuple& to, bool partialChecksum) {
   packet.tuple = to;
 }
 
-std::string udpPacket(const FourTuple& t, std::string_view payload) {
-  const size_t total = 20 + 8 + payload.size();
-  std::string out(total, '\0');
+std::string udpHeaders(const FourTuple& t, std::string_view payload) {
+  const bool v6 = !isV4(t.src);
+  const size_t header = v6 ? 40 : 20, length = 8 + payload.size();
+  std::string out(header + 8, '\0');
   auto* p = reinterpret_cast<uint8_t*>(out.data());
-  p[0] = 0x45;
-  put16(p + 2, uint16_t(total));
-  p[8] = 64;  // TTL
-  p[9] = kUdp;
-  put32(p + 12, t.src);
-  put32(p + 16, t.dst);
-  put16(p + 10, uint16_t(~foldSum(sumBytes(p, 20))));
-  uint8_t* u = p + 20;
+  if (v6) {
+    p[0] = 0x60;
+    put16(p + 4, uint16_t(length));
+    p[6] = kUdp;
+    p[7] = 64;  // hop limit
+    std::memcpy(p + 8, t.src.data(), 16);
+    std::memcpy(p + 24, t.dst.data(), 16);
+  } else {
+    p[0] = 0x45;
+    put16(p + 2, uint16_t(header + length));
+    p[8] = 64;  // TTL
+    p[9] = kUdp;
+    std::memcpy(p + 12, t.src.data() + 12, 4);
+    std::memcpy(p + 16, t.dst.data() + 12, 4);
+    put16(p + 10, uint16_t(~foldSum(sumBytes(p, 20))));
+  }
+  uint8_t* u = p + header;
   put16(u, t.sport);
   put16(u + 2, t.dport);
-  put16(u + 4, uint16_t(8 + payload.size()));
-  std::memcpy(u + 8, payload.data(), payload.size());
-  uint32_t sum = wordsOf(t.src, 0) + wordsOf(t.dst, 0) + kUdp + uint32_t(8 + payload.size());
-  uint16_t checksum = uint16_t(~foldSum(sumBytes(u, 8 + payload.size(), sum)));
+  put16(u + 4, uint16_t(length));
+  uint32_t sum = wordsOf(t.src) + wordsOf(t.dst) + kUdp + uint32_t(length);
+  sum = sumBytes(u, 8, sum);
+  sum = sumBytes(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), sum);  // the header's 8 bytes keep the words aligned
+  const uint16_t checksum = uint16_t(~foldSum(sum));
   put16(u + 6, checksum == 0 ? 0xffff : checksum);
   return out;
 }
 
-bool turnIntoEchoReply(Ipv4View& packet) {
-  if (packet.protocol != kIcmp || packet.fragment || packet.l4Size() < 8 || packet.l4()[0] != 8) return false;
+std::string udpPacket(const FourTuple& t, std::string_view payload) { return udpHeaders(t, payload).append(payload); }
+
+bool turnIntoEchoReply(IpView& packet) {
+  const uint8_t request = packet.v6 ? 128 : 8, reply = packet.v6 ? 129 : 0;
+  if (packet.protocol != (packet.v6 ? kIcmp6 : kIcmp) || packet.fragment || packet.l4Size() < 8 || packet.l4()[0] != request)
+    return false;
   uint8_t* ip = packet.data;
   std::swap(packet.tuple.src, packet.tuple.dst);
-  put32(ip + 12, packet.tuple.src);
-  put32(ip + 16, packet.tuple.dst);  // the header's sum does not change when its words swap
+  // Neither the IPv4 header's sum nor ICMPv6's pseudo-header sum changes when addresses swap.
+  if (packet.v6) {
+    std::memcpy(ip + 8, packet.tuple.src.data(), 16);
+    std::memcpy(ip + 24, packet.tuple.dst.data(), 16);
+  } else {
+    std::memcpy(ip + 12, packet.tuple.src.data() + 12, 4);
+    std::memcpy(ip + 16, packet.tuple.dst.data() + 12, 4);
+  }
   uint8_t* icmp = packet.l4();
-  icmp[0] = 0;  // echo reply
-  adjust(icmp + 2, 0x0800, 0x0000);
+  icmp[0] = reply;
+  adjust(icmp + 2, uint32_t(request) << 8, uint32_t(reply) << 8);
   return true;
-}
-
-std::string ipv4Text(uint32_t a) {
-  return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xff) + "." + std::to_string((a >> 8) & 0xff) + "." +
-         std::to_string(a & 0xff);
 }
 
 }  // namespace ovplat::core::tun

@@ -132,6 +132,19 @@ TunConfig readTunConfig(const Json& s) {
   boost::system::error_code ec;
   const auto net = boost::asio::ip::make_network_v4(c.inet4Address, ec);
   if (ec || net.prefix_length() > 30) throw wrong("inet4-address", "\"" + c.inet4Address + "\" is no IPv4 range of at least 4 addresses");
+  // A text or, as profiles also write it, a list whose first entry is the device's address.
+  if (const auto six = s.find("inet6-address"); six != s.end() && six->is_array()) {
+    if (!six->empty() && !(*six)[0].is_string()) throw wrong("inet6-address", "must list texts");
+    c.inet6Address = six->empty() ? std::string() : (*six)[0].get<std::string>();
+  } else {
+    c.inet6Address = text(s, "inet6-address", c.inet6Address);
+  }
+  if (!c.inet6Address.empty()) {
+    const auto net6 = boost::asio::ip::make_network_v6(c.inet6Address, ec);
+    if (ec || net6.prefix_length() > 126 || net6.address().is_v4_mapped())
+      throw wrong("inet6-address", "\"" + c.inet6Address + "\" is no IPv6 range of at least 4 addresses");
+    if (c.mtu < 1280) throw wrong("mtu", "must be at least 1280 to carry IPv6 (or inet6-address empty)");
+  }
   c.autoRoute = flag(s, "auto-route", c.autoRoute);
   c.autoDetectInterface = flag(s, "auto-detect-interface", c.autoDetectInterface);
   c.strictRoute = flag(s, "strict-route", c.strictRoute);

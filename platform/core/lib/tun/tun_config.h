@@ -32,6 +32,7 @@ struct TunConfig {
   std::string stack = "mips";  // "gvisor", "system", "mixed", "mips": one stack here carries them all
   int mtu = 9000;
   std::string inet4Address = "172.19.0.1/30";  // the device's address; the next one stands for its peers
+  std::string inet6Address = "fdfe:dcba:9876::1/126";  // the same for IPv6; empty: the device carries no IPv6
   bool autoRoute = false;
   bool autoDetectInterface = false;
   bool strictRoute = false;

@@ -3,6 +3,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/network_v4.hpp>
+#include <boost/asio/ip/network_v6.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -10,6 +11,7 @@
 #include <boost/asio/write.hpp>
 
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -34,7 +36,23 @@ constexpr auto kSweepEvery = std::chrono::seconds(10);
 constexpr auto kEndedKept = std::chrono::seconds(30);     // a closed connection's late packets still translate
 constexpr auto kUnacceptedKept = std::chrono::seconds(60);  // a handshake the listener never completed
 
-asio::ip::address_v4 v4(uint32_t a) { return asio::ip::address_v4(a); }
+// The address after `a` in its network of `prefix` bits; none when the network has no room.
+std::optional<tun::Address> peerOf(const asio::ip::address& a, unsigned prefix) {
+  if (a.is_v4()) {
+    const auto net = asio::ip::make_network_v4(a.to_v4(), prefix);
+    const uint32_t peer = a.to_v4().to_uint() + 1;
+    if (((peer ^ a.to_v4().to_uint()) >> (32 - prefix)) != 0 || peer == net.broadcast().to_uint()) return std::nullopt;
+    return tun::v4Address(peer);
+  }
+  auto bytes = a.to_v6().to_bytes();
+  for (int i = 15; i >= 0 && ++bytes[size_t(i)] == 0; --i) {
+  }
+  const asio::ip::address_v6 peer(bytes);
+  if (asio::ip::make_network_v6(peer, prefix).network() != asio::ip::make_network_v6(a.to_v6(), prefix).network()) return std::nullopt;
+  return bytes;
+}
+
+tcp::endpoint endpointOf(const tun::Address& a, uint16_t port) { return {tun::toAsio(a), port}; }
 
 }  // namespace
 
@@ -77,26 +95,39 @@ void TunStack::apply(const TunConfig& config, const std::string& stateDir) {
 void TunStack::start(const TunConfig& config, const std::string& stateDir) {
   _config = config;
   const auto net = asio::ip::make_network_v4(config.inet4Address);
-  _address = net.address().to_uint();
-  _peer = _address + 1;
-  if (((_peer ^ _address) >> (32 - net.prefix_length())) != 0 || _peer == net.broadcast().to_uint())
-    throw tun::TunError("tun inet4-address " + config.inet4Address + " leaves no address for the device's peers");
+  const auto peer = peerOf(net.address(), net.prefix_length());
+  if (!peer) throw tun::TunError("tun inet4-address " + config.inet4Address + " leaves no address for the device's peers");
+  _v4.address = tun::v4Address(net.address().to_uint());
+  _v4.peer = *peer;
+  std::optional<asio::ip::network_v6> net6;
+  if (!config.inet6Address.empty()) {
+    net6 = asio::ip::make_network_v6(config.inet6Address);
+    const auto peer6 = peerOf(net6->address(), net6->prefix_length());
+    if (!peer6) throw tun::TunError("tun inet6-address " + config.inet6Address + " leaves no address for the device's peers");
+    _v6.address = net6->address().to_bytes();
+    _v6.peer = *peer6;
+  }
   _hijack.clear();
   for (const DnsHijack& h : config.dnsHijack) {
-    // The device carries IPv4: an IPv6 entry has nothing to answer.
-    if (h.address && !h.address->is_v4()) continue;
-    _hijack.push_back(Hijack{h.address ? h.address->to_v4().to_uint() : 0, h.port, h.udp, h.tcp});
+    // Without an IPv6 address the device carries no IPv6: such an entry has nothing to answer.
+    if (h.address && !h.address->is_v4() && !net6) continue;
+    _hijack.push_back(Hijack{h.address ? std::optional(tun::addressOf(*h.address)) : std::nullopt, h.port, h.udp, h.tcp});
   }
 
   _fd = tun::openTunDevice(config.device, config.gso);
   tun::Netlink nl;
   const int index = nl.linkIndex(config.device);
   if (index == 0) throw tun::TunError("the TUN device " + config.device + " has no interface");
-  nl.addAddress4(index, _address, net.prefix_length());
+  nl.addAddress4(index, net.address().to_uint(), net.prefix_length());
   nl.setLink(index, true, unsigned(config.mtu));
+  // An IPv6 address goes on once the link is up with its MTU (below 1280 IPv6 leaves a link).
+  if (net6) nl.addAddress6(index, _v6.address, net6->prefix_length());
 
-  _acceptor = std::make_unique<tcp::acceptor>(_executor, tcp::endpoint(v4(_address), 0));
-  _listenPort = _acceptor->local_endpoint().port();
+  for (Listener* l : {&_v4, &_v6}) {
+    if (l == &_v6 && !net6) continue;
+    l->acceptor = std::make_unique<tcp::acceptor>(_executor, endpointOf(l->address, 0));
+    l->port = l->acceptor->local_endpoint().port();
+  }
   _byPort.assign(65536, nullptr);
   _header = config.gso ? tun::kVnetHeader : 0;
   // Offloaded, a packet may be a whole 64 KiB segment train.
@@ -120,10 +151,12 @@ void TunStack::start(const TunConfig& config, const std::string& stateDir) {
   }
   _alive = std::make_shared<bool>(true);
   readPackets();
-  accept();
+  for (Listener* l : {&_v4, &_v6})
+    if (l->acceptor) accept(*l->acceptor, l->peer);
   _sweeper = std::make_unique<asio::steady_timer>(_executor);
   sweep();
-  _log.info("TUN mode on: device " + config.device + " (" + config.inet4Address + ", MTU " + std::to_string(config.mtu) + ")" +
+  _log.info("TUN mode on: device " + config.device + " (" + config.inet4Address +
+            (net6 ? ", " + config.inet6Address : std::string()) + ", MTU " + std::to_string(config.mtu) + ")" +
             (config.autoRoute ? ", routes installed" : ""));
 }
 
@@ -141,8 +174,10 @@ void TunStack::stop() {
   boost::system::error_code ignored;
   if (_sweeper) _sweeper->cancel();
   _sweeper.reset();
-  if (_acceptor) _acceptor->close(ignored);
-  _acceptor.reset();
+  for (Listener* l : {&_v4, &_v6}) {
+    if (l->acceptor) l->acceptor->close(ignored);
+    *l = Listener{};
+  }
   if (_device) {
     _device->close(ignored);  // closes the descriptor: the device goes with it
     _device.reset();
@@ -152,16 +187,18 @@ void TunStack::stop() {
   _fd = -1;
 }
 
-void TunStack::forward(const tun::Ipv4View& packet) { write(packet.data - _header, packet.size + _header); }
+void TunStack::forward(const tun::IpView& packet) { write(packet.data - _header, packet.size + _header); }
 
-void TunStack::writeBuilt(const std::string& packet) {
-  if (_header == 0) {
-    write(packet.data(), packet.size());
-    return;
+void TunStack::writeUdp(const FourTuple& tuple, std::string_view payload) {
+  // The offload header (none asked for this packet), the headers and the payload, in one write.
+  static const std::array<char, tun::kVnetHeader> none{};
+  const std::string headers = tun::udpHeaders(tuple, payload);
+  const iovec parts[3] = {{const_cast<char*>(none.data()), _header},
+                          {const_cast<char*>(headers.data()), headers.size()},
+                          {const_cast<char*>(payload.data()), payload.size()}};
+  // A full device queue drops the packet, as a link would.
+  while (::writev(_fd, parts, 3) < 0 && errno == EINTR) {
   }
-  std::string framed(_header, '\0');  // no offload asked for this one
-  framed += packet;
-  write(framed.data(), framed.size());
 }
 
 void TunStack::write(const void* data, size_t size) {
@@ -186,9 +223,11 @@ void TunStack::readPackets() {
 }
 
 void TunStack::handle(uint8_t* data, size_t size) {
-  auto packet = tun::parseIpv4(data, size);
-  if (!packet) return;  // IPv6 and unreadable packets are not carried
+  auto packet = tun::parsePacket(data, size);
+  if (!packet) return;  // unreadable packets are not carried
   if (packet->fragment) return;
+  // IPv6 only when the device has an IPv6 address.
+  if (packet->v6 && !_v6.acceptor) return;
   switch (packet->protocol) {
     case tun::kTcp:
       handleTcp(*packet);
@@ -197,6 +236,7 @@ void TunStack::handle(uint8_t* data, size_t size) {
       handleUdp(*packet);
       break;
     case tun::kIcmp:
+    case tun::kIcmp6:
       if (!_config.disableIcmpForwarding && tun::turnIntoEchoReply(*packet)) forward(*packet);
       break;
     default:
@@ -204,11 +244,16 @@ void TunStack::handle(uint8_t* data, size_t size) {
   }
 }
 
-void TunStack::handleTcp(tun::Ipv4View& p) {
+const TunStack::Listener* TunStack::listenerOf(const tun::Address& address) const {
+  return tun::isV4(address) ? &_v4 : &_v6;
+}
+
+void TunStack::handleTcp(tun::IpView& p) {
   const FourTuple& t = p.tuple;
-  if (t.src == _address && t.sport == _listenPort) {
+  const Listener& listener = *listenerOf(t.src);
+  if (t.src == listener.address && t.sport == listener.port) {
     // The listener's side of a translated connection: back as the destination's.
-    if (t.dst != _peer) return;
+    if (t.dst != listener.peer) return;
     const FourTuple* original = _byPort[t.dport];
     if (!original) return;
     const FourTuple back{original->dst, original->src, original->dport, original->sport};
@@ -234,7 +279,7 @@ void TunStack::handleTcp(tun::Ipv4View& p) {
     _byPort[port] = &it->first;
   }
   it->second.touched = std::chrono::steady_clock::now();
-  const FourTuple to{_peer, _address, it->second.port, _listenPort};
+  const FourTuple to{listener.peer, listener.address, it->second.port, listener.port};
   tun::rewrite(p, to, _partial);
   forward(p);
 }
@@ -258,17 +303,17 @@ void TunStack::sweep() {
   });
 }
 
-bool TunStack::hijacked(uint32_t address, uint16_t port, bool udp) const {
+bool TunStack::hijacked(const tun::Address& address, uint16_t port, bool udp) const {
   for (const auto& h : _hijack)
-    if (h.port == port && (h.address == 0 || h.address == address) && (udp ? h.udp : h.tcp)) return true;
+    if (h.port == port && (!h.address || *h.address == address) && (udp ? h.udp : h.tcp)) return true;
   return false;
 }
 
-void TunStack::accept() {
-  auto acceptor = _acceptor.get();
+void TunStack::accept(tcp::acceptor& listening, tun::Address peerAddress) {
+  auto acceptor = &listening;
   asio::co_spawn(
       _executor,
-      [this, acceptor, alive = _alive]() -> asio::awaitable<void> {
+      [this, acceptor, peerAddress, alive = _alive]() -> asio::awaitable<void> {
         while (*alive) {
           tcp::socket socket(_executor);
           boost::system::error_code ec;
@@ -276,7 +321,7 @@ void TunStack::accept() {
           if (!*alive) co_return;
           if (ec) continue;
           const auto peer = socket.remote_endpoint(ec);
-          if (ec || peer.address() != v4(_peer) || !_byPort[peer.port()]) continue;  // no translated connection
+          if (ec || tun::addressOf(peer.address()) != peerAddress || !_byPort[peer.port()]) continue;  // no translated connection
           const FourTuple original = *_byPort[peer.port()];
           _byTuple[original].accepted = true;
           socket.set_option(tcp::no_delay(true), ec);
@@ -291,11 +336,11 @@ asio::awaitable<void> TunStack::carryTcp(tcp::socket socket, FourTuple o) {
   auto alive = _alive;
   auto conn = _tracker.open(std::move(socket));
   conn->type = "Tun";
-  conn->sourceIP = tun::ipv4Text(o.src);
+  conn->sourceIP = tun::addressText(o.src);
   conn->sourcePort = std::to_string(o.sport);
   auto session = std::make_shared<mixed::Session>(_router, _tracker, _resolver, _log, conn);
   session->pool = _pool;
-  session->origin = mixed::Session::Origin{tcp::endpoint(v4(o.src), o.sport), tcp::endpoint(v4(o.dst), o.dport), "tun"};
+  session->origin = mixed::Session::Origin{endpointOf(o.src, o.sport), endpointOf(o.dst, o.dport), "tun"};
   // The translation entry is let go a while after the connection ends, whichever side ends it.
   conn->onClose = [this, alive, o, executor = _executor] {
     asio::post(executor, [this, alive, o] {
@@ -308,7 +353,7 @@ asio::awaitable<void> TunStack::carryTcp(tcp::socket socket, FourTuple o) {
   };
   bool opened = false;
   try {
-    opened = co_await session->open(tun::ipv4Text(o.dst), o.dport);
+    opened = co_await session->open(tun::addressText(o.dst), o.dport);
     if (opened) co_await session->relay("");
   } catch (const boost::system::system_error&) {
   }
@@ -346,10 +391,10 @@ asio::awaitable<void> TunStack::answerDnsUdp(FourTuple t, std::string query) {
   auto alive = _alive;
   const std::string answer = co_await _dns.answer(std::move(query));
   if (!*alive || answer.empty()) co_return;
-  writeBuilt(tun::udpPacket({t.dst, t.src, t.dport, t.sport}, answer));
+  writeUdp({t.dst, t.src, t.dport, t.sport}, answer);
 }
 
-void TunStack::handleUdp(tun::Ipv4View& p) {
+void TunStack::handleUdp(tun::IpView& p) {
   const uint8_t* udpHeader = p.l4();
   const size_t length = std::min<size_t>(size_t(udpHeader[4]) << 8 | udpHeader[5], p.l4Size());
   if (length < 8) return;
@@ -394,10 +439,10 @@ std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t) {
   auto conn = _tracker.open(tcp::socket(_executor));
   conn->type = "Tun";
   conn->network = "udp";
-  conn->sourceIP = tun::ipv4Text(t.src);
+  conn->sourceIP = tun::addressText(t.src);
   conn->sourcePort = std::to_string(t.sport);
   flow->session = std::make_shared<mixed::Session>(_router, _tracker, _resolver, _log, conn);
-  flow->session->origin = mixed::Session::Origin{tcp::endpoint(v4(t.src), t.sport), tcp::endpoint(v4(t.dst), t.dport), "tun"};
+  flow->session->origin = mixed::Session::Origin{endpointOf(t.src, t.sport), endpointOf(t.dst, t.dport), "tun"};
   flow->session->mitm = _mitm;
   _flows[t] = flow;
   std::weak_ptr<UdpFlow> weak = flow;
@@ -438,29 +483,17 @@ asio::awaitable<void> TunStack::routeFlow(std::shared_ptr<UdpFlow> flow) {
   auto& session = *flow->session;
   Connection& record = *session.conn;
   const FourTuple t = flow->tuple;
-  const std::string host = session.unfake(tun::ipv4Text(t.dst));
+  const std::string host = session.unfake(tun::addressText(t.dst));
   flow->host = host;
   std::optional<Resolution> resolved;
-  std::optional<ProxyDef> upstream;
   bool ok = false;
   try {
     const std::optional<Route> route = co_await session.routeUdp(host, t.dport, resolved, record);
     if (!route) {
       // Dropped, said so.
     } else if (route->proxy) {
-      upstream = *route->proxy;
-      // A chain's hops before it, as the mixed port's flows take them: only the first server is
-      // resolved here, and the last is reached through the others, never directly.
-      std::vector<ProxyDef> before;
-      for (const ProxyDef* hop : route->via) before.push_back(*hop);
-      if (co_await session.resolveServer(before.empty() ? *upstream : before.front(), record, host, t.dport)) {
-        try {
-          flow->upstream = co_await openUdp(_executor, *upstream, std::move(before));
-          ok = true;
-        } catch (const DialError& e) {
-          _log.warning(session.describe(host, t.dport) + " via " + record.chains.front() + " failed: " + e.what());
-        }
-      }
+      flow->upstream = co_await session.openUdpUpstream(*route, record, host, t.dport);
+      ok = flow->upstream != nullptr;
     } else if (co_await session.resolveDirect(host, t.dport, resolved, record)) {
       const udp::endpoint to(resolved->addresses.front(), t.dport);
       record.destinationIP = to.address().to_string();
@@ -505,7 +538,7 @@ asio::awaitable<void> TunStack::answersOf(std::shared_ptr<UdpFlow> flow) {
       flow->last = std::chrono::steady_clock::now();
       _tracker.countDown(*flow->session->conn, n);
       // Answers come back as from the destination the client sent to.
-      writeBuilt(tun::udpPacket(back, std::string_view(buffer.data(), n)));
+      writeUdp(back, std::string_view(buffer.data(), n));
     }
   } catch (const boost::system::system_error&) {
   }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -71,7 +72,7 @@ private:
     bool accepted = false, ended = false;
   };
   struct Hijack {
-    uint32_t address = 0;  // 0: any
+    std::optional<tun::Address> address;  // none: any
     uint16_t port = 53;
     bool udp = true, tcp = true;
   };
@@ -79,15 +80,16 @@ private:
   void start(const TunConfig& config, const std::string& stateDir);
   void readPackets();
   void handle(uint8_t* data, size_t size);
-  void handleTcp(tun::Ipv4View& packet);
-  void handleUdp(tun::Ipv4View& packet);
-  void accept();
+  void handleTcp(tun::IpView& packet);
+  void handleUdp(tun::IpView& packet);
+  void accept(boost::asio::ip::tcp::acceptor& acceptor, tun::Address peer);
   void sweep();
   void write(const void* data, size_t size);
   // A packet read from the device, changed in place, back into it (with its offload header).
-  void forward(const tun::Ipv4View& packet);
-  void writeBuilt(const std::string& packet);
-  bool hijacked(uint32_t address, uint16_t port, bool udp) const;
+  void forward(const tun::IpView& packet);
+  // A UDP packet the core answers with, written from its parts.
+  void writeUdp(const tun::FourTuple& tuple, std::string_view payload);
+  bool hijacked(const tun::Address& address, uint16_t port, bool udp) const;
   boost::asio::awaitable<void> carryTcp(boost::asio::ip::tcp::socket socket, tun::FourTuple original);
   boost::asio::awaitable<void> answerDnsTcp(boost::asio::ip::tcp::socket socket);
   boost::asio::awaitable<void> answerDnsUdp(tun::FourTuple tuple, std::string query);
@@ -111,11 +113,16 @@ private:
   std::vector<Hijack> _hijack;
   int _fd = -1;
   std::unique_ptr<boost::asio::posix::stream_descriptor> _device;
-  std::unique_ptr<boost::asio::ip::tcp::acceptor> _acceptor;
+  // Where the translated connections arrive, one per family (IPv6: only with an address).
+  struct Listener {
+    tun::Address address{}, peer{};  // the device's address and the one its translated peers take
+    uint16_t port = 0;
+    std::unique_ptr<boost::asio::ip::tcp::acceptor> acceptor;
+  };
+  const Listener* listenerOf(const tun::Address& address) const;
+  Listener _v4, _v6;
   std::unique_ptr<boost::asio::steady_timer> _sweeper;
   std::unique_ptr<tun::AutoRoute> _routes;
-  uint32_t _address = 0, _peer = 0;  // the device's address and the one its translated peers take
-  uint16_t _listenPort = 0;
   std::unordered_map<tun::FourTuple, TcpEntry, tun::FourTupleHash> _byTuple;
   std::vector<const tun::FourTuple*> _byPort;  // the entry each peer port stands for, by port
   uint16_t _nextPort = 1024;
