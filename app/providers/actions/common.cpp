@@ -20,13 +20,16 @@ const ActionProvider<CommonAction> commonActionProvider = actionProvider<CommonA
 void CommonAction::toggleRunning() {
   const bool start = !container().read(isStartProvider);
   const CoreStatus status = container().read(coreStatusProvider);
-  if (start && status == CoreStatus::disconnected) {
+  const std::shared_ptr<CoreAction> core = container().read(coreActionProvider);
+  // A restart reports the core connected before it is initialised, and a configuration sent
+  // before "core.init" is refused, which would switch the proxy off again: a start asked for
+  // then joins the restart (one more pass of its setup, no second process restart).
+  if (start && (status == CoreStatus::disconnected || core->isRestarting())) {
     container().read(setupActionProvider)->resumeOnRestart();
-    globalState().safeRun([core = container().read(coreActionProvider)]() { return core->restartCore(); });
+    globalState().safeRun([core]() { return core->restartCore(); });
     return;
   }
-  // The core is being started or restarted: a configuration sent before its "core.init" is
-  // refused, which would switch the proxy off again. The start that brings it up switches on after.
+  // The first start of the core is still under way: it switches on once the core is initialised.
   if (start && status == CoreStatus::connecting) {
     container().read(setupActionProvider)->resumeOnRestart();
     return;

@@ -47,6 +47,8 @@ class CoreAction final : public Action {
   QCoro::Task<void> crash();
 
   qint64 restartRequests() const { return _restartRequests; }
+  // A restart is running; it reports the core connected before the core is initialised.
+  bool isRestarting() const { return _restartWorker.has_value(); }
 
  private:
   QCoro::Task<bool> _runRestartWorker();
