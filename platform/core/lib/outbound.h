@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/lib/base64.h"
 #include "platform/core/lib/config.h"
 #include "platform/core/lib/stream.h"
 
@@ -66,12 +67,5 @@ boost::asio::awaitable<void> openTrojan(StreamStack& stack, boost::asio::ip::tcp
 
 // Whether the core can carry traffic through this kind of proxy; the reason when not.
 bool dialable(const ProxyDef& proxy, std::string* reason = nullptr);
-
-std::string base64Encode(std::string_view bytes);
-// Empty on malformed input.
-std::string base64Decode(std::string_view text);
-// Each byte's Base64 value: 0 to 63 for both alphabets ("+/" and the URL form's "-_"), 64 for
-// white space, -1 for anything else.
-extern const std::array<int8_t, 256> kBase64Values;
 
 }  // namespace ovplat::core

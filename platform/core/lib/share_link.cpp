@@ -5,8 +5,8 @@
 #include <optional>
 #include <stdexcept>
 
+#include "platform/core/lib/base64.h"
 #include "platform/core/lib/config.h"
-#include "platform/core/lib/outbound.h"
 
 namespace ovplat::core {
 

@@ -15,13 +15,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <regex>
 
 #include "platform/core/lib/http_get.h"
 #include "platform/core/lib/mitm/h2_client.h"
 #include "platform/core/lib/mitm/h2_server.h"
 #include "platform/core/lib/mitm/json_program.h"
 #include "platform/core/lib/mitm/off_loop.h"
+#include "platform/core/lib/mitm/regex_calls.h"
 #include "platform/core/lib/mitm/script_engine.h"
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/tls_stream.h"
@@ -282,8 +282,8 @@ HeaderList withFraming(HeaderList headers, const HeaderList& carried) {
 }
 
 bool headsMatch(const HeadConditions& c, const std::string& requestHead, const std::string* responseHead) {
-  if (c.request && !std::regex_search(requestHead, *c.request)) return false;
-  if (c.response && (!responseHead || !std::regex_search(*responseHead, *c.response))) return false;
+  if (c.request && !regexFinds(requestHead, *c.request)) return false;
+  if (c.response && (!responseHead || !regexFinds(*responseHead, *c.response))) return false;
   return true;
 }
 
@@ -683,7 +683,7 @@ public:
   void applyHeaderRewrites(bool response, const std::string& url, const std::string& requestHead, const std::string* responseHead,
                            HeaderList& headers, CapturedExchange* ex) {
     for (const auto& r : config->headerRewrites) {
-      if (r.response != response || !std::regex_search(url, r.url) || !headsMatch(r.heads, requestHead, responseHead)) continue;
+      if (r.response != response || !regexFinds(url, r.url) || !headsMatch(r.heads, requestHead, responseHead)) continue;
       const HeaderList before = headers;
       if (r.action == "header-add") {
         headers.emplace_back(r.args[0], r.args[1]);
@@ -693,13 +693,13 @@ public:
         for (auto& [n, v] : headers)
           if (sameName(n, r.args[0])) v = r.args[1];
       } else if (r.action == "header-replace-regex") {
-        const std::regex re(r.args[1]);
+        const std::regex re = regexOf(r.args[1]);
         for (auto& [n, v] : headers)
-          if (sameName(n, r.args[0])) v = std::regex_replace(v, re, r.args[2]);
+          if (sameName(n, r.args[0])) v = regexReplaced(v, re, r.args[2]);
       } else if (r.action == "header-text-replace") {
-        const std::regex re(r.args[0]);
+        const std::regex re = regexOf(r.args[0]);
         for (auto& [n, v] : headers) {
-          const std::string joined = std::regex_replace(n + ": " + v, re, r.args[1]);
+          const std::string joined = regexReplaced(n + ": " + v, re, r.args[1]);
           const size_t colon = joined.find(':');
           if (colon == std::string::npos) continue;
           n = joined.substr(0, colon);
@@ -749,7 +749,7 @@ public:
                                             const std::string* responseHead) const {
     std::vector<const ScriptRule*> out;
     for (const auto& s : config->scripts)
-      if (s.onExchanges() && s.response == response && std::regex_search(url, s.url) && headsMatch(s.heads, requestHead, responseHead)) out.push_back(&s);
+      if (s.onExchanges() && s.response == response && regexFinds(url, s.url) && headsMatch(s.heads, requestHead, responseHead)) out.push_back(&s);
     return out;
   }
 
@@ -757,7 +757,7 @@ public:
                                                   const std::string* responseHead) const {
     std::vector<const BodyRewrite*> out;
     for (const auto& r : config->bodyRewrites)
-      if (r.response == response && std::regex_search(url, r.url) && headsMatch(r.heads, requestHead, responseHead)) out.push_back(&r);
+      if (r.response == response && regexFinds(url, r.url) && headsMatch(r.heads, requestHead, responseHead)) out.push_back(&r);
     return out;
   }
 
@@ -788,7 +788,7 @@ public:
         continue;
       }
       const std::string before = body;
-      for (const auto& [re, replacement] : r->replacements) body = std::regex_replace(body, re, replacement);
+      for (const auto& [re, replacement] : r->replacements) body = regexReplaced(body, re, replacement);
       if (body == before) continue;
       std::string detail;
       const auto fields = rewriteFields(r->line);
@@ -860,9 +860,9 @@ public:
     // The first URL rewrite whose patterns match decides; then the first map-local line.
     std::optional<LocalAnswer> local;
     for (const auto& r : config->urlRewrites) {
-      if (!std::regex_search(url, r.url) || (r.head && !std::regex_search(rq.head, *r.head))) continue;
+      if (!regexFinds(url, r.url) || (r.head && !regexFinds(rq.head, *r.head))) continue;
       if (r.action == "302" || r.action == "307") {
-        const std::string to = std::regex_replace(url, r.url, r.replacement, std::regex_constants::format_first_only);
+        const std::string to = regexReplaced(url, r.url, r.replacement, true);
         local = LocalAnswer{r.action == "302" ? 302 : 307, r.action == "302" ? "Found" : "Temporary Redirect", "", "", to, {}};
         if (ex) {
           ex->answer = "redirect";
@@ -879,7 +879,7 @@ public:
     }
     if (!local)
       for (const auto& m : config->mapLocals) {
-        if (!std::regex_search(url, m.url) || (m.head && !std::regex_search(rq.head, *m.head))) continue;
+        if (!regexFinds(url, m.url) || (m.head && !regexFinds(rq.head, *m.head))) continue;
         local = LocalAnswer{m.status, "", "", dataOf(m), "", m.headers};
         if (ex) {
           ex->answer = "map-local";
@@ -916,7 +916,7 @@ public:
     // What needs the whole request body: a body mock, body rewrites, scripts asking for it.
     const LocalData* mock = nullptr;
     for (const auto& m : config->requestBodyMocks)
-      if (std::regex_search(url, m.url) && (!m.head || std::regex_search(rq.head, *m.head))) {
+      if (regexFinds(url, m.url) && (!m.head || regexFinds(rq.head, *m.head))) {
         mock = &m;
         break;
       }

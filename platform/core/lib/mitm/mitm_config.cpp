@@ -7,6 +7,7 @@
 
 #include "platform/core/lib/config.h"
 #include "platform/core/lib/mitm/json_program.h"
+#include "platform/core/lib/mitm/regex_calls.h"
 
 namespace ovplat::core {
 
@@ -66,7 +67,7 @@ std::vector<std::string> lines(const YAML::Node& node, const char* key) {
 
 std::regex pattern(const std::string& text, const std::string& line, const YAML::Node& node) {
   try {
-    return std::regex(text, std::regex::ECMAScript);
+    return regexOf(text);
   } catch (const std::regex_error&) {
     throw ConfigError("mitm rewrite \"" + line + "\" has a bad pattern" + at(node));
   }
