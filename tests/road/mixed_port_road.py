@@ -29,10 +29,7 @@ def stored_port(program):
 def main(program_dir, out_dir):
     with road.Session(out_dir) as session:
         program = road.Program(session, program_dir)
-        os.makedirs(program.data_folder)
-        with open(os.path.join(program.data_folder, "shared_preferences.json"), "w") as f:
-            json.dump({"ovprefs.config": json.dumps({"patchClashConfig": {"mixed-port": "abc"}}),
-                       "ovprefs.version": 1, "ovprefs.upgradeVersion": 5}, f)
+        program.store_patch({"mixed-port": "abc"})
         started = program.start()
         try:
             app = eventually(lambda: road.application(started.pid), 60, "the program on the accessibility bus")

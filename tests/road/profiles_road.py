@@ -11,7 +11,6 @@ Usage: profiles_road.py PROGRAM_DIR OUTPUT_DIR
 
 import ctypes
 import http.server
-import json
 import os
 import socket
 import sys
@@ -189,20 +188,13 @@ def main(program_dir, out_dir):
     try:
         with road.Session(out_dir) as session:
             program = road.Program(session, program_dir)
-            os.makedirs(program.data_folder)
             # A mixed port of this road's own, so that it never meets another program's.
-            with open(os.path.join(program.data_folder, "shared_preferences.json"), "w") as f:
-                json.dump({"ovprefs.config": json.dumps({"patchClashConfig": {"mixed-port": mixed}}),
-                           "ovprefs.version": 1, "ovprefs.upgradeVersion": 5}, f)
+            program.store_patch({"mixed-port": mixed})
             started = program.start()
             try:
                 run(session, program, started, base, mixed)
             except Exception:
-                print(program.log()[-8000:], file=sys.stderr)
-                try:
-                    print(road.describe(road.application(started.pid)), file=sys.stderr)
-                except Exception as e:
-                    print(f"road: no listing: {e}", file=sys.stderr)
+                program.report(started.pid)
                 raise
     finally:
         server.shutdown()

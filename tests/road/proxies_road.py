@@ -10,7 +10,6 @@ Usage: proxies_road.py PROGRAM_DIR OUTPUT_DIR
 """
 
 import http.server
-import json
 import os
 import re
 import shutil
@@ -129,7 +128,7 @@ class CountingRelay:
             source.close()
 
 
-class Upstreams:
+class Upstreams(road.Managed):
     """The three upstream servers (Debian's microsocks, tinyproxy and ss-server on loopback),
     each ended by its pid, and a counting relay in front of each."""
 
@@ -139,18 +138,6 @@ class Upstreams:
         self.folder = tempfile.mkdtemp(prefix="road-upstreams-")
         self.processes = []
         self.relays = {}
-
-    def __enter__(self):
-        try:
-            self._start()
-        except BaseException:
-            self.close()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.close()
-        return False
 
     def _spawn(self, argv, port):
         log = open(os.path.join(self.folder, argv[0] + ".log"), "ab")
@@ -276,24 +263,15 @@ def main(program_dir, out_dir):
         try:
             with road.Session(out_dir) as session:
                 program = road.Program(session, program_dir)
-                os.makedirs(program.data_folder)
                 # A mixed port of this road's own; delay tests of groups without an address of
                 # their own would reach this one, on loopback too.
-                with open(os.path.join(program.data_folder, "shared_preferences.json"), "w") as f:
-                    patch = {"mixed-port": mixed, "test-url": base + "/delay"}
-                    json.dump({"ovprefs.config": json.dumps({"patchClashConfig": patch}),
-                               "ovprefs.version": 1, "ovprefs.upgradeVersion": 5}, f)
+                program.store_patch({"mixed-port": mixed, "test-url": base + "/delay"})
                 started = program.start()
                 try:
                     run(session, program, started, upstreams, base, mixed)
                 except Exception:
-                    print(program.log()[-8000:], file=sys.stderr)
-                    print(f"road: upstream counts {upstreams.counts()}; the site saw {Sites.hits}; "
-                          f"the mixed port's last answer {getattr(carried_by, 'last', None)!r}", file=sys.stderr)
-                    try:
-                        print(road.describe(road.application(started.pid)), file=sys.stderr)
-                    except Exception as e:
-                        print(f"road: no listing: {e}", file=sys.stderr)
+                    program.report(started.pid, f"road: upstream counts {upstreams.counts()}; the site saw {Sites.hits}; "
+                                   f"the mixed port's last answer {getattr(carried_by, 'last', None)!r}")
                     raise
         finally:
             server.shutdown()

@@ -7,6 +7,7 @@ Run with Debian's /usr/bin/python3, which sees python3-pyatspi.
 """
 
 import ctypes
+import json
 import os
 import shutil
 import signal
@@ -134,17 +135,8 @@ def screenshot(display, path):
         x11.XCloseDisplay(d)
 
 
-class Session:
-    """An X server, a D-Bus session and its accessibility bus, for one road."""
-
-    def __init__(self, out_dir):
-        self.out_dir = out_dir
-        os.makedirs(out_dir, exist_ok=True)
-        self.home = tempfile.mkdtemp(prefix="road-home-")
-        self.processes = []
-        self.display = None
-        self.env = None
-        self.steps = 0
+class Managed:
+    """A `with` block around `_start()` and `close()`; a failed start closes what it began."""
 
     def __enter__(self):
         try:
@@ -157,6 +149,19 @@ class Session:
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+class Session(Managed):
+    """An X server, a D-Bus session and its accessibility bus, for one road."""
+
+    def __init__(self, out_dir):
+        self.out_dir = out_dir
+        os.makedirs(out_dir, exist_ok=True)
+        self.home = tempfile.mkdtemp(prefix="road-home-")
+        self.processes = []
+        self.display = None
+        self.env = None
+        self.steps = 0
 
     def _spawn(self, argv, env=None, **kwargs):
         p = subprocess.Popen(argv, env=env, start_new_session=True, **kwargs)
@@ -264,6 +269,23 @@ class Program:
     @property
     def data_folder(self):
         return os.path.join(self.session.home, "app", "data")
+
+    def store_patch(self, patch):
+        """A fresh data folder whose stored preferences carry `patch` as the core's patch."""
+        os.makedirs(self.data_folder)
+        with open(os.path.join(self.data_folder, "shared_preferences.json"), "w") as f:
+            json.dump({"ovprefs.config": json.dumps({"patchClashConfig": patch}),
+                       "ovprefs.version": 1, "ovprefs.upgradeVersion": 5}, f)
+
+    def report(self, pid, *notes):
+        """After a failure: the log's end, `notes`, and what the accessibility bus lists."""
+        print(self.log()[-8000:], file=sys.stderr)
+        for note in notes:
+            print(note, file=sys.stderr)
+        try:
+            print(describe(application(pid)), file=sys.stderr)
+        except Exception as e:
+            print(f"road: no listing: {e}", file=sys.stderr)
 
     def preferences(self):
         """The stored preferences' bytes, or None while there are none."""
