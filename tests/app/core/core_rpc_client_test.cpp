@@ -18,6 +18,7 @@
 #include "platform/native/pipe_path.h"
 #include "tests/app/common/task_runner.h"
 #include "tests/app/models/test_support.h"
+#include "tests/support/pump.h"
 
 namespace ov {
 namespace {
@@ -116,12 +117,7 @@ class RpcClientTest : public ::testing::Test {
 
   // Turns the real loop and fires what is due on the fake clock, until `done` or 10 real seconds.
   bool pumpUntil(const std::function<bool()>& done, int limitMs = 60000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!done() && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      clock.flush();
-    }
-    return done();
+    return ov::testing::pumpWithClock(clock, done, limitMs);
   }
 
   Outcome<std::any> call(CoreMethod method, Json arguments = nullptr, std::optional<std::chrono::milliseconds> timeout = {}) {

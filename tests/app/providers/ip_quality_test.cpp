@@ -14,6 +14,7 @@
 #include "app/providers/probes/ip_quality_lookup.h"
 #include "log_capture.h"
 #include "tests/app/request/loopback_server.h"
+#include "tests/support/pump.h"
 
 namespace ov {
 namespace {
@@ -150,12 +151,7 @@ class IpQualityTest : public ::testing::Test {
   }
   void stall(S source) { server.routes.insert(pathOf(source), {QByteArray(), false}); }
   bool pumpUntil(const std::function<bool()>& done, int limitMs = 20000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!done() && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      clock.flush();
-    }
-    return done();
+    return ov::testing::pumpWithClock(clock, done, limitMs);
   }
   // Runs one lookup to its end, moving the fake clock a second at a time (up to `maxSeconds`)
   // after waiting `stepMs` of real time for the loopback answers.

@@ -3,6 +3,7 @@
 // the stop kills is not said to have exited on its own.
 
 #include "lifecycle_fixture.h"
+#include "tests/support/pump.h"
 
 namespace ov::testing {
 namespace {
@@ -17,12 +18,7 @@ struct ExitCase {
 class DirectLeaseExit : public ::testing::TestWithParam<ExitCase> {
  protected:
   bool pumpUntil(const std::function<bool()>& done, int limitMs = 20000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!done() && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      clock.flush();
-    }
-    return done();
+    return ov::testing::pumpWithClock(clock, done, limitMs);
   }
   FakeClock clock;
 };

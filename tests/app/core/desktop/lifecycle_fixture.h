@@ -17,6 +17,7 @@
 #include "app/core/desktop/core_service.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "tests/app/common/task_runner.h"
+#include "tests/support/pump.h"
 
 namespace ov::testing {
 
@@ -128,12 +129,7 @@ class LifecycleFixture : public ::testing::Test {
 
   // Turns the real loop and fires what is due on the fake clock.
   bool pumpUntil(const std::function<bool()>& done, int limitMs = 60000) {
-    QDeadlineTimer deadline(limitMs);
-    while (!done() && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      clock.flush();
-    }
-    return done();
+    return ov::testing::pumpWithClock(clock, done, limitMs);
   }
 
   template <class T>
