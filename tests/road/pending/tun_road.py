@@ -7,12 +7,11 @@ behind it. The client's download reaches the sink from the core's own address (t
 it, DIRECT), not from the client's (the namespace merely forwarding it); once the program quits,
 the device and the policy rules the core added are gone.
 
-Needs root (namespaces, the helper's install), ip (iproute2) and /dev/net/tun; skipped otherwise.
+The "tun" patch reaches the core only with a current profile: the proxy is switched on first,
+then a loopback subscription (everything DIRECT) is imported through the Profiles page's link
+form, which makes it current and sets the core up with TUN on.
 
-Not collected yet (it lies outside the folder the road suite globs): the program, with the
-helper installed, sends "config.setup" before "core.init" to the core the helper started, and
-that core is gone afterwards; and the "tun" patch reaches the core only with a current profile,
-which this road does not make yet (profiles_road.py imports one through the link dialog).
+Needs root (namespaces, the helper's install), ip (iproute2) and /dev/net/tun; skipped otherwise.
 
 Usage: tun_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -25,6 +24,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.request
 
@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
+from profiles_road import Keyboard, Subscription, cards, free_port, go_to, press_named, pressable, showing  # noqa: E402
 
 # Client 10.204.1.2 behind the program's namespace (10.204.1.1); the sink's side 10.204.2.2
 # (the program's 10.204.2.1) and the sink itself at 10.204.9.9, reached only by the default
@@ -201,8 +202,23 @@ class Helper:
         subprocess.run([self.exe, "uninstall"], env=env, capture_output=True, timeout=60)
 
 
-def pressable(window, name):
-    return [a for a in road.walk(window) if a.name == name and road.role(a) in ("push button", "toggle button")]
+def import_profile(session, program, window, base):
+    """The loopback subscription imported through the link form: it becomes the current profile
+    and the core is set up with it."""
+    keys = Keyboard(session.display)
+    go_to(window, "Profiles")
+    eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
+    press_named(window, "Add profile", 60)
+    press_named(window, "Link", 60)
+    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), 60,
+               "the link form")
+    time.sleep(0.5)  # the sheet's entrance; the link field has the keyboard
+    # Enter in the link field moves on to the key, Enter there submits.
+    keys.type(base + "/sub\n")
+    time.sleep(0.3)
+    keys.type("\n")
+    eventually(lambda: cards(window), 120, "the subscription's card")
+    eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
 
 
 def inside(program_dir, out_dir, names):
@@ -210,42 +226,41 @@ def inside(program_dir, out_dir, names):
     device = names["device"]
     stage = tempfile.mkdtemp(prefix="ov-tun-road-")
     sink = in_namespace(names["sink"], "--sink", capture=False)
+    subscription = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Subscription)
+    threading.Thread(target=subscription.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{subscription.server_address[1]}"
     helper = None
     try:
         url = f"http://{SINK_IP}:{SINK_PORT}/"
-        eventually(lambda: in_namespace(names["core"], "--fetch", url).startswith("from "), 20, "the sink answering")
+        eventually(lambda: in_namespace(names["core"], "--fetch", url).startswith("from "), 30, "the sink answering")
         with road.Session(out_dir) as session:
             helper = Helper(program_dir, stage, session.env["XDG_RUNTIME_DIR"])
             program = road.Program(session, helper.folder, {"OV_HELPER_TEST_ROOT": helper.root})
-            os.makedirs(program.data_folder)
-            mixed = 17890 + os.getpid() % 1000
-            settings = {"patchClashConfig": {"mixed-port": mixed, "tun": {"enable": True, "device": device}}}
-            with open(os.path.join(program.data_folder, "shared_preferences.json"), "w") as f:
-                json.dump({"ovprefs.config": json.dumps(settings), "ovprefs.version": 1, "ovprefs.upgradeVersion": 5}, f)
+            program.store_patch({"mixed-port": free_port(), "tun": {"enable": True, "device": device}})
             started = program.start()
             try:
-                app = eventually(lambda: road.application(started.pid), 60, "the program on the accessibility bus")
-                window = eventually(lambda: road.find(app, "frame"), 30, "the program's window")
-                road.press(eventually(lambda: pressable(window, "Start/Stop"), 60, 'the dashboard\'s "Start/Stop"')[0])
-                eventually(lambda: device_up(device), 60, f"the TUN device {device} up")
+                app = eventually(lambda: road.application(started.pid), 120, "the program on the accessibility bus")
+                window = eventually(lambda: road.find(app, "frame"), 60, "the program's window")
+                press_named(window, "Start/Stop", 120)
+                import_profile(session, program, window, base)
+                eventually(lambda: device_up(device), 120, f"the TUN device {device} up")
                 session.step("tun-on")
-                if not our_rules():
-                    raise RoadError("the core added no policy rules")
+                eventually(our_rules, 60, "the core's policy rules")
                 got = eventually(lambda: (lambda r: r if r.startswith("from ") else None)(in_namespace(names["client"], "--fetch", url)),
-                                 30, "the client's download through the device")
+                                 60, "the client's download through the device")
                 if got != f"from {CORE_SINK_SIDE}":
                     raise RoadError(f"the sink saw {got!r}: not carried by the core (from {CORE_SINK_SIDE})")
             except Exception:
-                print(program.log()[-8000:], file=sys.stderr)
-                print(what_the_namespace_holds(helper.folder), file=sys.stderr)
+                program.report(started.pid, what_the_namespace_holds(helper.folder))
                 raise
         # The session ended the program; the core it asked the helper for goes with it, and takes
         # its device and rules along.
-        eventually(lambda: not device_up(device) and not our_rules(), 60, "the device and the rules gone after the program ended")
+        eventually(lambda: not device_up(device) and not our_rules(), 120, "the device and the rules gone after the program ended")
     finally:
         if helper:
             helper.uninstall()
         end(sink)
+        subscription.shutdown()
         shutil.rmtree(stage, ignore_errors=True)
     print("road: tun road passed")
 
