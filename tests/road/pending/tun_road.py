@@ -35,10 +35,12 @@ from road import RoadError, eventually  # noqa: E402
 from profiles_road import Keyboard, Subscription, cards, free_port, go_to, press_named, pressable, showing  # noqa: E402
 
 # Client 10.204.1.2 behind the program's namespace (10.204.1.1); the sink's side 10.204.2.2
-# (the program's 10.204.2.1) and the sink itself at 10.204.9.9, reached only by the default
-# route, which is what the device takes over.
+# (the program's 10.204.2.1) and the sink itself at 203.0.113.9, reached only by the default
+# route, which is what the device takes over. The sink's address is a documentation range, not
+# a private one: the private ranges keep their way around the device (the settings' bypass of
+# private routes is on by default). It exists only inside the road's namespaces.
 CLIENT_IP, CORE_CLIENT_SIDE = "10.204.1.2", "10.204.1.1"
-CORE_SINK_SIDE, SINK_SIDE, SINK_IP = "10.204.2.1", "10.204.2.2", "10.204.9.9"
+CORE_SINK_SIDE, SINK_SIDE, SINK_IP = "10.204.2.1", "10.204.2.2", "203.0.113.9"
 SINK_PORT = 8090
 LAB_ENV = "OV_TUN_ROAD_LAB"  # set inside: the namespaces' names, as JSON
 
@@ -148,11 +150,14 @@ def device_up(device):
     return out.returncode == 0 and ",UP" in out.stdout
 
 
-def what_the_namespace_holds(folder):
+def what_the_namespace_holds(folder, client_side):
     """For a failure's report: the links and rules here, and the cores started from `folder`
     with their capabilities."""
     out = subprocess.run(["ip", "-br", "link"], capture_output=True, text=True).stdout
     out += subprocess.run(["ip", "rule", "show"], capture_output=True, text=True).stdout
+    out += subprocess.run(["ip", "route", "show", "table", "all"], capture_output=True, text=True).stdout
+    out += subprocess.run(["ip", "route", "get", SINK_IP, "from", CLIENT_IP, "iif", client_side],
+                          capture_output=True, text=True).stdout
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             exe = os.readlink(f"/proc/{pid}/exe")
@@ -251,7 +256,7 @@ def inside(program_dir, out_dir, names):
                 if got != f"from {CORE_SINK_SIDE}":
                     raise RoadError(f"the sink saw {got!r}: not carried by the core (from {CORE_SINK_SIDE})")
             except Exception:
-                program.report(started.pid, what_the_namespace_holds(helper.folder))
+                program.report(started.pid, what_the_namespace_holds(helper.folder, names["veth"] + "cb"))
                 raise
         # The session ended the program; the core it asked the helper for goes with it, and takes
         # its device and rules along.
