@@ -207,6 +207,15 @@ class Helper:
         subprocess.run([self.exe, "uninstall"], env=env, capture_output=True, timeout=60)
 
 
+def focused_field(window):
+    """The text field that has the keyboard, or None."""
+    focused = road.atspi().STATE_FOCUSED
+    for a in road.walk(window):
+        if road.role(a) in ("text", "entry", "password text") and road.has_state(a, focused):
+            return a
+    return None
+
+
 def import_profile(session, program, window, base):
     """The loopback subscription imported through the link form: it becomes the current profile
     and the core is set up with it."""
@@ -217,7 +226,7 @@ def import_profile(session, program, window, base):
     press_named(window, "Link", 60)
     eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), 60,
                "the link form")
-    time.sleep(0.5)  # the sheet's entrance; the link field has the keyboard
+    eventually(lambda: focused_field(window), 60, "the link field with the keyboard")
     # Enter in the link field moves on to the key, Enter there submits.
     keys.type(base + "/sub\n")
     time.sleep(0.3)
