@@ -160,7 +160,13 @@ def what_the_namespace_holds(folder, client_side):
                           capture_output=True, text=True).stdout
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
-            exe = os.readlink(f"/proc/{pid}/exe")
+            try:
+                exe = os.readlink(f"/proc/{pid}/exe")
+            except PermissionError:
+                # A core that changed its rights is not dumpable: its exe link may be closed to
+                # us, its command line is not.
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    exe = f.read().split(b"\0")[0].decode(errors="replace")
             if not exe.startswith(os.path.dirname(folder) + "/"):
                 continue
             with open(f"/proc/{pid}/status") as f:
