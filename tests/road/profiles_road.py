@@ -155,6 +155,25 @@ def cards(window):
     return [a for a in find_all(window, "push button") if "512MB / 1GB" in road.lines_of(a)]
 
 
+def focused_field(window):
+    """The text field that has the keyboard, or None."""
+    focused = road.atspi().STATE_FOCUSED
+    for a in road.walk(window):
+        if road.role(a) in ("text", "entry", "password text") and road.has_state(a, focused):
+            return a
+    return None
+
+
+def submit_link_form(window, keys, url, seconds=60):
+    """Types `url` into the open link form once its link field has the keyboard and submits it:
+    Enter in the link field moves on to the age key's, Enter there submits."""
+    eventually(lambda: focused_field(window), seconds, "the link field with the keyboard")
+    keys.type(url + "\n")
+    eventually(lambda: road.role(focused_field(window) or window) == "password text", seconds,
+               "the age key's field with the keyboard")
+    keys.type("\n")
+
+
 def open_card_menu(window, keys, entry):
     """Right-clicks the card until its menu shows `entry`: a click while the last menu or dialog
     is still leaving meets that one's barrier, not the card."""
@@ -221,11 +240,7 @@ def run(session, program, started, base, mixed):
     for field in ["Name", "Link", "Age secret key"]:
         eventually(lambda: showing(window, field), 20, f'the link form\'s "{field}"')
     session.step("link-form")
-    time.sleep(0.5)  # the sheet's entrance; the link field has the keyboard
-    # Enter in the link field moves on to the key, Enter there submits.
-    keys.type(base + "/sub\n")
-    time.sleep(0.3)
-    keys.type("\n")
+    submit_link_form(window, keys, base + "/sub")
     # The form leaves at once and the download runs; until the sheet's exit has run its barrier
     # takes the pointer, so the card's menu waits for it.
     eventually(lambda: not showing(window, "Import from link"), 20, "the link form closed")

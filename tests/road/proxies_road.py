@@ -18,13 +18,12 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
-from profiles_road import USERINFO, Keyboard, cards, free_port, go_to, press_named, pressable, proxied_get, showing  # noqa: E402
+from profiles_road import USERINFO, Keyboard, cards, free_port, go_to, press_named, pressable, proxied_get, showing, submit_link_form  # noqa: E402
 
 GROUP = "Out"
 SS_CIPHER = "aes-128-gcm"
@@ -289,9 +288,8 @@ def run(session, program, started, upstreams, base, mixed):
     eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
     press_named(window, "Add profile", 60)
     press_named(window, "Link", 60)
-    eventually(lambda: showing(window, "Import from link") or pressable(window, "Confirm"), 60, "the link dialog")
-    time.sleep(0.5)  # the dialog's entrance; its field has the keyboard
-    keys.type(base + "/sub\n")
+    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), 60, "the link form")
+    submit_link_form(window, keys, base + "/sub")
     eventually(lambda: cards(window), 120, "the subscription's card")
     eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
     # The group starts on its first member: the mixed port answers through the SOCKS5 upstream.

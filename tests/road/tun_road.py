@@ -25,14 +25,13 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import Keyboard, Subscription, cards, free_port, go_to, press_named, pressable, showing  # noqa: E402
+from profiles_road import Keyboard, Subscription, cards, free_port, go_to, press_named, pressable, showing, submit_link_form  # noqa: E402
 
 # Client 10.204.1.2 behind the program's namespace (10.204.1.1); the sink's side 10.204.2.2
 # (the program's 10.204.2.1) and the sink itself at 203.0.113.9, reached only by the default
@@ -213,15 +212,6 @@ class Helper:
         subprocess.run([self.exe, "uninstall"], env=env, capture_output=True, timeout=60)
 
 
-def focused_field(window):
-    """The text field that has the keyboard, or None."""
-    focused = road.atspi().STATE_FOCUSED
-    for a in road.walk(window):
-        if road.role(a) in ("text", "entry", "password text") and road.has_state(a, focused):
-            return a
-    return None
-
-
 def import_profile(session, program, window, base):
     """The loopback subscription imported through the link form: it becomes the current profile
     and the core is set up with it."""
@@ -232,11 +222,7 @@ def import_profile(session, program, window, base):
     press_named(window, "Link", 60)
     eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), 60,
                "the link form")
-    eventually(lambda: focused_field(window), 60, "the link field with the keyboard")
-    # Enter in the link field moves on to the key, Enter there submits.
-    keys.type(base + "/sub\n")
-    time.sleep(0.3)
-    keys.type("\n")
+    submit_link_form(window, keys, base + "/sub")
     eventually(lambda: cards(window), 120, "the subscription's card")
     eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
 
