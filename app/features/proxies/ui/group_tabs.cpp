@@ -8,6 +8,7 @@
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/press/card.h"
+#include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/tooltips/emoji_text.h"
@@ -16,6 +17,7 @@
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/directionality.h"
+#include "toolkit/widgets/implicit_animations.h"
 #include "toolkit/widgets/media_query.h"
 
 #include <algorithm>
@@ -33,6 +35,7 @@ tk::TextStyle labelStyleOf(tk::BuildContext& context) {
 }
 
 constexpr tk::Duration kRevealDuration = 300ms;
+constexpr tk::Duration kLabelColorDuration = 200ms;
 
 }  // namespace
 
@@ -262,12 +265,23 @@ void _GroupTabState::_handleSelected() {
 tk::WidgetRef _GroupTabState::build(tk::BuildContext& context) {
   ++_builds;
   const tavik::ThemeDataRef theme = tavik::Theme::of(context);
-  tk::TextStyle style = labelStyleOf(context);
-  const QColor color = _isSelected ? theme->colorScheme.onPrimary : theme->colorScheme.onSurfaceVariant;
-  style.color = color;
-  auto label = tk::make<tavik::EmojiText>(widget().name, style);
-  label->maxLines = 1;
-  label->overflow = tk::TextOverflow::ellipsis;
+  const tk::TextStyle style = labelStyleOf(context);
+  const QColor from = theme->colorScheme.onSurfaceVariant;
+  const QColor to = theme->colorScheme.onPrimary;
+  // The label's colour runs linearly from the unselected to the selected one (or back) on a
+  // controller of the view's clock; only the label rebuilds on its ticks, never the tab.
+  const double selected = _isSelected ? 1 : 0;
+  auto label = tk::make<tk::TweenAnimationBuilder>(
+      selected, selected, tavik::BuildContextExtension::motionDuration(context, kLabelColorDuration),
+      [name = widget().name, style, from, to](tk::BuildContext&, double t, const tk::WidgetRef&) -> tk::WidgetRef {
+        tk::TextStyle s = style;
+        s.color = tk::lerpValue(from, to, t);
+        auto text = tk::make<tavik::EmojiText>(name, s);
+        text->maxLines = 1;
+        text->overflow = tk::TextOverflow::ellipsis;
+        return text;
+      },
+      tk::Curves::linear);
   auto card = tk::make<tavik::Card>(tk::make<tk::Center>(label));
   card->radius = 1000;
   card->padding = tk::EdgeInsets{16, 0, 16, 0};
