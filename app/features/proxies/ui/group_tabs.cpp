@@ -16,6 +16,7 @@
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/implicit_animations.h"
 #include "toolkit/widgets/media_query.h"
@@ -176,22 +177,28 @@ tk::WidgetRef GroupTabsState::_buildTabs(tk::BuildContext& context) {
   auto listener = tk::make<tk::NotificationListener<tk::ScrollNotification>>(
       [this](tk::ScrollNotification& n) { return n.depth == 0 && _handleMetrics(n.metrics); }, scrollable);
 
-  // The last 24 pixels at the end fade out as far as content lies beyond them.
-  auto fade = _fade;
+  // The last 24 pixels at the end fade out as far as content lies beyond them. The fade is known
+  // only once the strip has laid out, after this frame's paint: its change rebuilds the mask so
+  // that the next frame paints it (the strip itself is the same child and is not rebuilt).
   const bool rtl = tk::Directionality::of(context) == tk::TextDirection::rtl;
-  return tk::make<tk::ShaderMask>(
-      [fade, rtl](const QRectF& rect) {
-        tk::Gradient g;
-        g.begin = rtl ? tk::Alignment::centerRight() : tk::Alignment::centerLeft();
-        g.end = rtl ? tk::Alignment::centerLeft() : tk::Alignment::centerRight();
-        QColor end(0, 0, 0);
-        end.setAlphaF(float(1 - fade->value()));
-        g.colors = {QColor(0, 0, 0), QColor(0, 0, 0), end};
-        const double start = rect.width() > 0 ? std::max(0.0, 1 - kGroupTabFadeExtent / rect.width()) : 0;
-        g.stops = {0, start, 1};
-        return g.createShader(rect);
+  return tk::make<tk::ValueListenableBuilder<double>>(
+      _fade,
+      [rtl](tk::BuildContext&, const double& fade, const tk::WidgetRef& strip) -> tk::WidgetRef {
+        return tk::make<tk::ShaderMask>(
+            [fade, rtl](const QRectF& rect) {
+              tk::Gradient g;
+              g.begin = rtl ? tk::Alignment::centerRight() : tk::Alignment::centerLeft();
+              g.end = rtl ? tk::Alignment::centerLeft() : tk::Alignment::centerRight();
+              QColor end(0, 0, 0);
+              end.setAlphaF(float(1 - fade));
+              g.colors = {QColor(0, 0, 0), QColor(0, 0, 0), end};
+              const double start = rect.width() > 0 ? std::max(0.0, 1 - kGroupTabFadeExtent / rect.width()) : 0;
+              g.stops = {0, start, 1};
+              return g.createShader(rect);
+            },
+            strip, tk::BlendMode::dstIn);
       },
-      listener, tk::BlendMode::dstIn);
+      listener);
 }
 
 tk::WidgetRef GroupTabsState::_buildMoreButton(tk::BuildContext& context) {

@@ -103,9 +103,10 @@ class GroupTabsTest : public ::testing::Test {
     auto& box = static_cast<tk::RenderBox&>(*mask->findRenderObject());
     return QRectF(box.localToGlobal(QPointF()), box.size());
   }
+  // Jumps the strip and lets the frames it asks for run.
   void scrollStripTo(double offset) {
     tabs().strip()->jumpTo(offset);
-    tester.pump();
+    tester.pumpAndSettle();
   }
 
   tavik::ThemeDataRef theme;
@@ -219,22 +220,24 @@ TEST_F(GroupTabsTest, TheEndFadesOnlyWhileTabsLieBeyondIt) {
     EXPECT_DOUBLE_EQ(tabs().fade(), c.fade) << "at " << c.offset << " of " << max;
   }
 
-  // What is painted: with the fade full, the strip's last pixel column shows only the page; at
-  // the end, the last tab reaches it unfaded.
+  // What is painted: with the fade full, a tab lying under the last 24 pixels shows its fill where
+  // the fade starts and only the page at the strip's end; scrolled to the end, the last tab
+  // reaches the end unfaded. (Sampled above the labels, where a tab shows only its fill.)
   const QRectF strip = stripRect();
-  const QPoint edge(int(strip.right()) - 2, int(strip.center().y()));
-  const QPoint page(edge.x(), int(strip.bottom()) + 40);
-  auto differs = [](QRgb a, QRgb b) {
+  const int end = int(strip.right()) - 2, top = int(strip.top()) + 4, middle = int(strip.center().y());
+  const QPoint page(end, int(strip.bottom()) + 40);
+  auto fromPage = [&](const QImage& shot, QPoint p) {
+    const QRgb a = shot.pixel(p), b = shot.pixel(page);
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
   };
   scrollStripTo(0);
   QImage shot = tester.render();
-  const double dpr = shot.devicePixelRatio();
-  const QPoint edgePx(int(edge.x() * dpr), int(edge.y() * dpr)), pagePx(int(page.x() * dpr), int(page.y() * dpr));
-  EXPECT_LE(differs(shot.pixel(edgePx), shot.pixel(pagePx)), 16) << "faded out at the end edge";
+  ASSERT_EQ(shot.devicePixelRatio(), 1);
+  ASSERT_GE(fromPage(shot, QPoint(end - 22, top)), 8) << "a tab's fill lies where the fade begins";
+  EXPECT_LE(fromPage(shot, QPoint(end, top)), 4) << "faded out at the end edge";
   scrollStripTo(max);
   shot = tester.render();
-  EXPECT_GT(differs(shot.pixel(edgePx), shot.pixel(pagePx)), 16) << "the last tab shows at the end";
+  EXPECT_GE(fromPage(shot, QPoint(end, middle)), 8) << "the last tab shows at the end, unfaded";
 }
 
 TEST_F(GroupTabsTest, TheLabelColourRunsLinearlyOver200Milliseconds) {

@@ -243,7 +243,9 @@ TEST_F(ProxyCardTest, TheRightArrowReachesTheDelayAreaWhichRingsItselfAndTestsOn
   EXPECT_EQ(ring->decoration.border, tavik::focusRingSide(tavik::Theme::of(area->context())->colorScheme));
   EXPECT_EQ(ring->ring, ring->content.adjusted(-3, -2, 3, 2)) << "3 pixels beyond the sides, 2 above and below";
   for (DelayTextState* a : areas)
-    if (a != area) EXPECT_FALSE(ringOf(*a).has_value()) << "only the focused area rings";
+    if (a != area) {
+      EXPECT_FALSE(ringOf(*a).has_value()) << "only the focused area rings";
+    }
 
   press(Qt::Key_Return);
   tester.pump(400ms);
