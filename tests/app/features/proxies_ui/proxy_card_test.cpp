@@ -73,7 +73,7 @@ class ProxyCardTest : public ProxiesViewFixture {
     return out;
   }
   void press(int key) {
-    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, key});
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, key, Qt::NoModifier, {}});
     tester.pump(16ms);
   }
   std::vector<DelayTextState*> delayAreas() {
@@ -260,8 +260,8 @@ TEST_F(ProxyCardTest, TheRightArrowReachesTheDelayAreaWhichRingsItselfAndTestsOn
   settle();
   EXPECT_TRUE(ringOf(*area).has_value());
 
-  tk::FocusManager::instance().rootScope().requestFocus();
-  tester.pump();
+  press(Qt::Key_Tab);  // on to the next card
+  EXPECT_FALSE(area->focusNode().hasPrimaryFocus());
   EXPECT_FALSE(ringOf(*area).has_value()) << "the ring goes with the focus";
 }
 
