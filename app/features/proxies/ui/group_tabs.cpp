@@ -8,6 +8,7 @@
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/press/card.h"
+#include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/tooltips/emoji_text.h"
@@ -15,7 +16,9 @@
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
+#include "toolkit/widgets/implicit_animations.h"
 #include "toolkit/widgets/media_query.h"
 
 #include <algorithm>
@@ -33,6 +36,7 @@ tk::TextStyle labelStyleOf(tk::BuildContext& context) {
 }
 
 constexpr tk::Duration kRevealDuration = 300ms;
+constexpr tk::Duration kLabelColorDuration = 200ms;
 
 }  // namespace
 
@@ -173,22 +177,28 @@ tk::WidgetRef GroupTabsState::_buildTabs(tk::BuildContext& context) {
   auto listener = tk::make<tk::NotificationListener<tk::ScrollNotification>>(
       [this](tk::ScrollNotification& n) { return n.depth == 0 && _handleMetrics(n.metrics); }, scrollable);
 
-  // The last 24 pixels at the end fade out as far as content lies beyond them.
-  auto fade = _fade;
+  // The last 24 pixels at the end fade out as far as content lies beyond them. The fade is known
+  // only once the strip has laid out, after this frame's paint: its change rebuilds the mask so
+  // that the next frame paints it (the strip itself is the same child and is not rebuilt).
   const bool rtl = tk::Directionality::of(context) == tk::TextDirection::rtl;
-  return tk::make<tk::ShaderMask>(
-      [fade, rtl](const QRectF& rect) {
-        tk::Gradient g;
-        g.begin = rtl ? tk::Alignment::centerRight() : tk::Alignment::centerLeft();
-        g.end = rtl ? tk::Alignment::centerLeft() : tk::Alignment::centerRight();
-        QColor end(0, 0, 0);
-        end.setAlphaF(float(1 - fade->value()));
-        g.colors = {QColor(0, 0, 0), QColor(0, 0, 0), end};
-        const double start = rect.width() > 0 ? std::max(0.0, 1 - kGroupTabFadeExtent / rect.width()) : 0;
-        g.stops = {0, start, 1};
-        return g.createShader(rect);
+  return tk::make<tk::ValueListenableBuilder<double>>(
+      _fade,
+      [rtl](tk::BuildContext&, const double& fade, const tk::WidgetRef& strip) -> tk::WidgetRef {
+        return tk::make<tk::ShaderMask>(
+            [fade, rtl](const QRectF& rect) {
+              tk::Gradient g;
+              g.begin = rtl ? tk::Alignment::centerRight() : tk::Alignment::centerLeft();
+              g.end = rtl ? tk::Alignment::centerLeft() : tk::Alignment::centerRight();
+              QColor end(0, 0, 0);
+              end.setAlphaF(float(1 - fade));
+              g.colors = {QColor(0, 0, 0), QColor(0, 0, 0), end};
+              const double start = rect.width() > 0 ? std::max(0.0, 1 - kGroupTabFadeExtent / rect.width()) : 0;
+              g.stops = {0, start, 1};
+              return g.createShader(rect);
+            },
+            strip, tk::BlendMode::dstIn);
       },
-      listener, tk::BlendMode::dstIn);
+      listener);
 }
 
 tk::WidgetRef GroupTabsState::_buildMoreButton(tk::BuildContext& context) {
@@ -262,12 +272,23 @@ void _GroupTabState::_handleSelected() {
 tk::WidgetRef _GroupTabState::build(tk::BuildContext& context) {
   ++_builds;
   const tavik::ThemeDataRef theme = tavik::Theme::of(context);
-  tk::TextStyle style = labelStyleOf(context);
-  const QColor color = _isSelected ? theme->colorScheme.onPrimary : theme->colorScheme.onSurfaceVariant;
-  style.color = color;
-  auto label = tk::make<tavik::EmojiText>(widget().name, style);
-  label->maxLines = 1;
-  label->overflow = tk::TextOverflow::ellipsis;
+  const tk::TextStyle style = labelStyleOf(context);
+  const QColor from = theme->colorScheme.onSurfaceVariant;
+  const QColor to = theme->colorScheme.onPrimary;
+  // The label's colour runs linearly from the unselected to the selected one (or back) on a
+  // controller of the view's clock; only the label rebuilds on its ticks, never the tab.
+  const double selected = _isSelected ? 1 : 0;
+  auto label = tk::make<tk::TweenAnimationBuilder>(
+      selected, selected, tavik::BuildContextExtension::motionDuration(context, kLabelColorDuration),
+      [name = widget().name, style, from, to](tk::BuildContext&, double t, const tk::WidgetRef&) -> tk::WidgetRef {
+        tk::TextStyle s = style;
+        s.color = tk::lerpValue(from, to, t);
+        auto text = tk::make<tavik::EmojiText>(name, s);
+        text->maxLines = 1;
+        text->overflow = tk::TextOverflow::ellipsis;
+        return text;
+      },
+      tk::Curves::linear);
   auto card = tk::make<tavik::Card>(tk::make<tk::Center>(label));
   card->radius = 1000;
   card->padding = tk::EdgeInsets{16, 0, 16, 0};

@@ -1,6 +1,7 @@
 // The group tabs strip: the "Proxy group" menu of every group once the tabs overflow, a long
 // name cut to the label limit, the highlight following the controller with only two tabs
-// rebuilt, and widths measured again only when the text settings change.
+// rebuilt, widths measured again only when the text settings change, the end edge fading only
+// while tabs lie beyond it, and the label's colour running over 200 ms.
 
 #include "app/features/proxies/ui/group_tabs.h"
 
@@ -10,14 +11,18 @@
 #include "app/tavik_ui/press/card.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "app/tavik_ui/tooltips/emoji_text.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace ov::testing {
@@ -50,10 +55,11 @@ class GroupTabsTest : public ::testing::Test {
     tk::FocusManager::instance().rootScope().requestFocus();
     globalState().setContainer(nullptr);
   }
-  void show(const QList<Group>& groups, int index = 0, double textScale = 1) {
+  void show(const QList<Group>& groups, int index = 0, double textScale = 1, tk::Brightness brightness = tk::Brightness::light) {
     if (!controller || controller->length() != groups.size())
       controller = std::make_unique<tavik::TabController>(index, int(groups.size()), tk::PlainTickerProvider::shared());
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
+    theme = tavik::ThemeData::create({.brightness = brightness});
+    auto app = tk::make<tavik::TavikApp>(theme);
     app->navigatorKey = tavik::rootNavigatorKey();
     // The navigator keeps the first home: later groups reach the tabs through the holder.
     current = groups;
@@ -82,6 +88,28 @@ class GroupTabsTest : public ::testing::Test {
     return out;
   }
 
+  // The colour the label of the tab named `name` is drawn in now.
+  QColor labelColor(const QString& name) {
+    tk::Element* e = tester.find([&](tk::Element& x) {
+      const auto* text = dynamic_cast<const tavik::EmojiText*>(&x.widget());
+      return text && text->text == name;
+    });
+    if (!e) return {};
+    return static_cast<const tavik::EmojiText&>(e->widget()).style->color.value_or(QColor());
+  }
+  // The strip's rectangle in the view.
+  QRectF stripRect() {
+    tk::Element* mask = tester.findWidget<tk::ShaderMask>();
+    auto& box = static_cast<tk::RenderBox&>(*mask->findRenderObject());
+    return QRectF(box.localToGlobal(QPointF()), box.size());
+  }
+  // Jumps the strip and lets the frames it asks for run.
+  void scrollStripTo(double offset) {
+    tabs().strip()->jumpTo(offset);
+    tester.pumpAndSettle();
+  }
+
+  tavik::ThemeDataRef theme;
   tk::ViewTester tester{QSizeF(800, 400)};
   tk::PointerTester pointer{tester};
   std::unique_ptr<tavik::TabController> controller;
@@ -176,6 +204,95 @@ TEST_F(GroupTabsTest, NamesAreKeptAcrossBuildsUntilTheGroupsChange) {
   const tk::SemanticsNode t = tree();
   EXPECT_NE(t.find([](const tk::SemanticsNode& n) { return n.isButton && n.label == u"Renamed to something longer"_qs; }), nullptr);
   EXPECT_EQ(t.find([](const tk::SemanticsNode& n) { return n.isButton && n.label == u"Group 2"_qs; }), nullptr);
+}
+
+TEST_F(GroupTabsTest, TheEndFadesOnlyWhileTabsLieBeyondIt) {
+  show(numbered(12));
+  ASSERT_TRUE(tabs().overflowing());
+  const double max = tabs().strip()->position().maxScrollExtent();
+  ASSERT_GT(max, 24);
+  // Scrolling to the end removes the fade; scrolling back brings it in over the last 24 pixels.
+  struct Case {
+    double offset, fade;
+  } cases[] = {{max, 0}, {max - 6, 0.25}, {max - 12, 0.5}, {max - 24, 1}, {0, 1}, {max, 0}};
+  for (const Case& c : cases) {
+    scrollStripTo(c.offset);
+    EXPECT_DOUBLE_EQ(tabs().fade(), c.fade) << "at " << c.offset << " of " << max;
+  }
+
+  // What is painted: with the fade full, a tab lying under the last 24 pixels shows its fill where
+  // the fade starts and only the page at the strip's end; scrolled to the end, the last tab
+  // reaches the end unfaded. (Sampled above the labels, where a tab shows only its fill.)
+  const QRectF strip = stripRect();
+  const int end = int(strip.right()) - 2, top = int(strip.top()) + 4, middle = int(strip.center().y());
+  const QPoint page(end, int(strip.bottom()) + 40);
+  auto fromPage = [&](const QImage& shot, QPoint p) {
+    const QRgb a = shot.pixel(p), b = shot.pixel(page);
+    return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+  };
+  scrollStripTo(0);
+  QImage shot = tester.render();
+  ASSERT_EQ(shot.devicePixelRatio(), 1);
+  ASSERT_GE(fromPage(shot, QPoint(end - 22, top)), 8) << "a tab's fill lies where the fade begins";
+  EXPECT_LE(fromPage(shot, QPoint(end, top)), 4) << "faded out at the end edge";
+  scrollStripTo(max);
+  shot = tester.render();
+  EXPECT_GE(fromPage(shot, QPoint(end, middle)), 8) << "the last tab shows at the end, unfaded";
+}
+
+TEST_F(GroupTabsTest, TheLabelColourRunsLinearlyOver200Milliseconds) {
+  show(numbered(3), 0);
+  const QColor selected = theme->colorScheme.onPrimary, unselected = theme->colorScheme.onSurfaceVariant;
+  ASSERT_NE(selected, unselected);
+  EXPECT_EQ(labelColor(u"Group 1"_qs), selected);
+  EXPECT_EQ(labelColor(u"Group 2"_qs), unselected);
+
+  controller->animateTo(1);
+  // Frames of 10 ms on the view's clock until the new tab's label has its colour.
+  std::vector<QColor> incoming, outgoing;
+  for (int frame = 0; frame < 40 && (incoming.empty() || incoming.back() != selected); ++frame) {
+    tester.pump(10ms);
+    incoming.push_back(labelColor(u"Group 2"_qs));
+    outgoing.push_back(labelColor(u"Group 1"_qs));
+  }
+  ASSERT_EQ(incoming.back(), selected);
+  EXPECT_EQ(outgoing.back(), unselected);
+  // The frames between the two ends, about 20 of them, each moving the colour by the same step
+  // (read on the channel the two colours differ most in); the old tab's label runs back alike.
+  auto channel = [&](const QColor& c) {
+    const double dr = std::abs(selected.redF() - unselected.redF()), dg = std::abs(selected.greenF() - unselected.greenF()),
+                 db = std::abs(selected.blueF() - unselected.blueF());
+    return dr >= dg && dr >= db ? c.redF() : dg >= db ? c.greenF() : c.blueF();
+  };
+  const double span = channel(selected) - channel(unselected);
+  ASSERT_GT(std::abs(span), 0.2);
+  std::vector<double> between;
+  for (size_t i = 0; i < incoming.size(); ++i) {
+    EXPECT_NEAR(channel(incoming[i]) + channel(outgoing[i]), channel(selected) + channel(unselected), 0.006) << "frame " << i;
+    if (incoming[i] != unselected && incoming[i] != selected) between.push_back(channel(incoming[i]));
+  }
+  ASSERT_GE(between.size(), 17u) << "the change takes 200 ms, not a jump";
+  EXPECT_LE(between.size(), 21u);
+  for (size_t i = 1; i < between.size(); ++i) EXPECT_NEAR(between[i] - between[i - 1], span / 20, 0.006) << "linear, frame " << i;
+
+  // Without animations the colour changes at once.
+  tk::MediaQueryData media = tester.mediaData();
+  media.disableAnimations = true;
+  tester.setMediaData(media);
+  tester.pump();
+  controller->animateTo(0);
+  tester.pump();
+  tester.pump(16ms);
+  EXPECT_EQ(labelColor(u"Group 1"_qs), selected);
+  EXPECT_EQ(labelColor(u"Group 3"_qs), unselected);
+}
+
+TEST_F(GroupTabsTest, Pictures) {
+  for (const auto& [brightness, name] :
+       {std::pair{tk::Brightness::light, "group_tabs_light"}, std::pair{tk::Brightness::dark, "group_tabs_dark"}}) {
+    show(numbered(12), 1, 1, brightness);
+    tavik::expectMatchesReference(tester.render().copy(0, 0, 800, 80), name);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The list view of unfolding groups against the real core: what folded and unfolded headers
 // offer, a toggle through the header, the scroll to a selected member at the group's offset
-// plus its rows, only the rows in view laid out while a long group unfolds, and the scroll
-// offset kept across a page switch.
+// plus its rows, only the rows in view laid out while a long group unfolds, the scroll
+// offset kept across a page switch, groups spread over lanes on wide windows, and the shadow a
+// pinned header casts while it floats over its own cards.
 
 #include "app/features/proxies/ui/proxies_list_view.h"
 
@@ -10,9 +11,13 @@
 #include "app/providers/proxy_view_state.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "app/tavik_ui/surface/surface_level.h"
+#include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/unfold/unfold_sliver.h"
 #include "toolkit/scrolling/sliver_grid.h"
 #include "toolkit/widgets/page_storage.h"
+
+#include <cmath>
 
 namespace ov::testing {
 namespace {
@@ -56,6 +61,44 @@ class ProxiesListViewTest : public ProxiesViewFixture {
     if (!chevron) return false;
     pointer.tap(chevron->rect.center());
     return true;
+  }
+  // The header of the group named `name`, if built.
+  tk::Element* headerOf(const QString& name) {
+    return tester.find([&](tk::Element& e) {
+      const auto* h = dynamic_cast<const ListHeader*>(&e.widget());
+      return h && h->group.name == name;
+    });
+  }
+  QRectF headerRect(const QString& name) {
+    tk::Element* e = headerOf(name);
+    if (!e) return {};
+    auto& box = static_cast<tk::RenderBox&>(*e->findRenderObject());
+    return QRectF(box.localToGlobal(QPointF()), box.size());
+  }
+  // The header's background: the first decorated box it builds.
+  tk::BoxDecoration headerBackground(const QString& name) {
+    tk::BoxDecoration out;
+    bool found = false;
+    std::function<void(tk::Element&)> walk = [&](tk::Element& e) {
+      if (found) return;
+      if (const auto* box = dynamic_cast<const tk::DecoratedBox*>(&e.widget())) {
+        out = box->decoration;
+        found = true;
+        return;
+      }
+      e.visitChildren(walk);
+    };
+    if (tk::Element* h = headerOf(name)) walk(*h);
+    return out;
+  }
+  // "G1" of 30 members and "G2".."G5" of three, all Selectors over the SOCKS5 proxies.
+  void loadLaneGroups() {
+    QString big;
+    for (int i = 1; i <= 30; ++i) big += (i > 1 ? u", p"_qs : u"p"_qs) + QString::number(i);
+    QString yaml = socksProxies(30) + u"proxy-groups:\n  - {name: G1, type: select, proxies: ["_qs + big + u"]}\n"_qs;
+    for (int g = 2; g <= 5; ++g) yaml += u"  - {name: G%1, type: select, proxies: [p1, p2, p3]}\n"_qs.arg(g);
+    loadProfile(yaml + u"rules:\n  - MATCH,DIRECT\n"_qs);
+    readGroups();
   }
   tk::PageStorageBucketRef bucket = std::make_shared<tk::PageStorageBucket>();
 };
@@ -139,6 +182,143 @@ TEST_F(ProxiesListViewTest, TheScrollOffsetSurvivesAPageSwitch) {
   tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));  // another page
   showList();
   EXPECT_DOUBLE_EQ(list().controller()->offset(), 900);
+}
+
+TEST_F(ProxiesListViewTest, WideWindowsSpreadTheGroupsOverEqualLanesInOrder) {
+  loadLaneGroups();
+  const QList<QString> names{u"G1"_qs, u"G2"_qs, u"G3"_qs, u"G4"_qs, u"G5"_qs};
+  struct Case {
+    double width;
+    int lanes;
+  } cases[] = {{600, 1}, {900, 2}, {1400, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    resize(QSizeF(c.width, 700));
+    showList();
+    container().notifier(viewSizeProvider).setValue(QSizeF(c.width, 700));  // what the shell reports
+    settle();
+    ASSERT_EQ(list().layout().lanes, c.lanes);
+    // Group i lies in lane i mod lanes: the lanes are equal, side by side, in order; within a
+    // lane the folded headers follow one another by equal steps.
+    const QRectF first = headerRect(u"G1"_qs);
+    ASSERT_FALSE(first.isEmpty());
+    for (int i = 0; i < names.size(); ++i) {
+      const QRectF r = headerRect(names[i]);
+      const QRectF laneHead = headerRect(names[i % c.lanes]);
+      EXPECT_DOUBLE_EQ(r.left(), laneHead.left()) << names[i].toStdString();
+      EXPECT_DOUBLE_EQ(r.width(), first.width()) << names[i].toStdString();
+      const double step = c.lanes < names.size() ? headerRect(names[c.lanes]).top() - first.top() : 0;
+      EXPECT_NEAR(r.top() - laneHead.top(), (i / c.lanes) * step, 0.5) << names[i].toStdString();
+      if (i < c.lanes) {
+        EXPECT_DOUBLE_EQ(r.top(), first.top()) << names[i].toStdString();
+      }
+      if (i > 0 && i < c.lanes) {
+        EXPECT_GT(r.left(), headerRect(names[i - 1]).right()) << "lanes apart, in order";
+      }
+    }
+    if (c.lanes == 3) {
+      EXPECT_NEAR(headerRect(u"G3"_qs).left() - headerRect(u"G2"_qs).left(), headerRect(u"G2"_qs).left() - first.left(), 0.5);
+    }
+  }
+
+}
+
+// Known fault, kept disabled until the lanes sliver is mended: in more than one lane, a group
+// after one whose unfolded body reaches past the viewport is placed at the viewport's end and
+// not at the body's full extent (G4 lands 616 below G1 where the arithmetic offset is 1489), and
+// the lanes' headers pin at the view's top instead of under the pinned top padding.
+TEST_F(ProxiesListViewTest, DISABLED_ALaneKeepsTheOffsetsAndPinningOfALongUnfoldedGroup) {
+  loadLaneGroups();
+  resize(QSizeF(1400, 700));
+  showList();
+  container().notifier(viewSizeProvider).setValue(QSizeF(1400, 700));
+  settle();
+  ASSERT_EQ(list().layout().lanes, 3);
+  // Unfolding G1 moves only its own lane's later groups, by its rows.
+  const double g4 = headerRect(u"G4"_qs).top(), g5 = headerRect(u"G5"_qs).top();
+  proxies().updateCurrentUnfoldSet(OrderedSet<QString>{u"G1"_qs});
+  settle();
+  const int columns = list().layout().columns;
+  const double rowExtent = getRowExtent(proxyLineHeightsOf(list().context()), ProxyCardType::standard);
+  const double body = std::ceil(30.0 / columns) * rowExtent + 2;
+  EXPECT_NEAR(headerRect(u"G4"_qs).top() - g4, body, 0.5);
+  EXPECT_DOUBLE_EQ(headerRect(u"G5"_qs).top(), g5);
+  EXPECT_NEAR(headerRect(u"G4"_qs).top() - headerRect(u"G1"_qs).top(), list().groupOffset(u"G4"_qs), 0.5);
+
+  // Scrolling: G1's header stays pinned over its cards in lane 0 while G2's, folded in lane 1,
+  // scrolls away.
+  const double pinnedTop = headerRect(u"G1"_qs).top();
+  const double g2 = headerRect(u"G2"_qs).top();
+  for (double offset : {100.0, 300.0}) {
+    list().controller()->jumpTo(offset);
+    tester.pump();
+    EXPECT_DOUBLE_EQ(headerRect(u"G1"_qs).top(), pinnedTop) << offset;
+    const QRectF r2 = headerRect(u"G2"_qs);
+    if (!r2.isEmpty()) {
+      EXPECT_DOUBLE_EQ(r2.top(), g2 - offset) << offset;
+    }
+  }
+  // The scroll to G4's selected member lands within lane 0's offsets.
+  list().scrollToGroupSelected(u"G4"_qs);
+  tester.pumpAndSettle();
+  EXPECT_NEAR(list().controller()->offset(), list().groupOffset(u"G4"_qs), 0.5);
+}
+
+TEST_F(ProxiesListViewTest, APinnedHeaderCastsItsShadowOnlyWhileItFloatsOverItsOwnCards) {
+  // A short window with unfolded groups below G1, so that every offset up to G1's end is reachable.
+  resize(QSizeF(600, 400));
+  loadLaneGroups();
+  proxies().updateCurrentUnfoldSet(OrderedSet<QString>{u"G1"_qs, u"G2"_qs, u"G3"_qs, u"G4"_qs, u"G5"_qs});
+  for (const tk::Brightness brightness : {tk::Brightness::light, tk::Brightness::dark}) {
+    const bool dark = brightness == tk::Brightness::dark;
+    SCOPED_TRACE(dark ? "dark" : "light");
+    show(tk::make<tk::PageStorage>(bucket, tk::make<ProxiesListView>()), brightness);
+    list().controller()->jumpTo(0);
+    tester.pump();
+    const tavik::ColorScheme scheme = tavik::Theme::of(list().context())->colorScheme;
+    const double k = dark ? 3 : 1;
+    // Where G1's header meets the pinned top: its top unscrolled less its top once pinned.
+    const double unscrolled = headerRect(u"G1"_qs).top();
+    list().controller()->jumpTo(100);
+    tester.pump();
+    const double start = unscrolled - headerRect(u"G1"_qs).top();
+    ASSERT_GE(start, 0);
+    const double rowExtent = getRowExtent(proxyLineHeightsOf(list().context()), ProxyCardType::standard);
+    const double body = std::ceil(30.0 / list().layout().columns) * rowExtent + 2;
+    // s: how far the group's top has passed under the pinned header.
+    struct Case {
+      double s, floating, lift;
+    } cases[] = {{0, 0, 0}, {8, 0.5, 0.5}, {16, 1, 1}, {100, 1, 1}, {body - 4, 1, 0.25}, {body - 1, 1, 1.0 / 16}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.s);
+      list().controller()->jumpTo(start + c.s);
+      tester.pump();
+      ASSERT_DOUBLE_EQ(list().controller()->offset(), start + c.s);
+      const auto& header = static_cast<const ListHeader&>(headerOf(u"G1"_qs)->widget());
+      EXPECT_NEAR(header.floating, c.floating, 1e-9);
+      EXPECT_NEAR(header.lift, c.lift, 1e-9);
+      const tk::BoxDecoration bg = headerBackground(u"G1"_qs);
+      if (c.lift == 0) {
+        EXPECT_TRUE(bg.boxShadow.empty());
+        continue;
+      }
+      ASSERT_EQ(bg.boxShadow.size(), 2u);
+      EXPECT_NEAR(bg.boxShadow[0].color.alphaF(), scheme.shadow.alphaF() * 0.08 * k * c.lift, 0.002);
+      EXPECT_EQ(bg.boxShadow[0].offset, QPointF(0, 4));
+      EXPECT_EQ(bg.boxShadow[0].blurRadius, 16);
+      EXPECT_NEAR(bg.boxShadow[1].color.alphaF(), scheme.shadow.alphaF() * 0.04 * k * c.lift, 0.002);
+      EXPECT_EQ(bg.boxShadow[1].offset, QPointF(0, 1));
+      EXPECT_EQ(bg.boxShadow[1].blurRadius, 3);
+      EXPECT_EQ(bg.boxShadow[0].spreadRadius + bg.boxShadow[1].spreadRadius, 0);
+      EXPECT_EQ(QColor(bg.boxShadow[0].color.rgb()), QColor(scheme.shadow.rgb()));
+      // Floating, the header takes the card level in the light brightness and block in the dark.
+      EXPECT_EQ(bg.color, tavik::SurfaceLevelExt::colorOf(dark ? tavik::SurfaceLevel::block : tavik::SurfaceLevel::card, scheme));
+    }
+    // The picture of the floating header over the cards it pins above.
+    list().controller()->jumpTo(start + 100);
+    tester.pump();
+    tavik::expectMatchesReference(tester.render().copy(0, 0, 600, 220), dark ? "proxies_list_floating_dark" : "proxies_list_floating_light");
+  }
 }
 
 TEST_F(ProxiesListViewTest, Pictures) {

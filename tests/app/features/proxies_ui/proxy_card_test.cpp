@@ -1,6 +1,7 @@
 // The proxy card against the real core: the delay area's test of one proxy under its group's
 // URL with its phases and result texts, a selection that moves the badge at once and reaches
-// the core after the quiet time, and the warning of a group the user cannot select.
+// the core after the quiet time, the warning of a group the user cannot select, and the delay
+// area reached by the right arrow with its focus ring and its test on Enter.
 
 #include "app/features/proxies/ui/proxy_card.h"
 
@@ -8,6 +9,8 @@
 
 #include "app/providers/proxy_view_state.h"
 #include "app/tavik_ui/selection/selection_mark.h"
+#include "app/tavik_ui/surface/focus_ring.h"
+#include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 
@@ -67,6 +70,55 @@ class ProxyCardTest : public ProxiesViewFixture {
       walk(*e);
       if (has) out.append(static_cast<const ProxyCard&>(e->widget()).proxy.name);
     }
+    return out;
+  }
+  void press(int key) {
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, key, Qt::NoModifier, {}});
+    tester.pump(16ms);
+  }
+  std::vector<DelayTextState*> delayAreas() {
+    std::vector<DelayTextState*> out;
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<DelayTextState*>(x.stateBase()) != nullptr; }))
+      out.push_back(static_cast<DelayTextState*>(e->stateBase()));
+    return out;
+  }
+  // The delay area's ring, as a rectangle in the view, with the rectangle of what it rings;
+  // none without a ring.
+  struct Ring {
+    QRectF ring, content;
+    tk::BoxDecoration decoration;
+    bool ignoresPointer = false;
+  };
+  std::optional<Ring> ringOf(DelayTextState& area) {
+    std::optional<Ring> out;
+    std::function<void(tk::Element&)> walk = [&](tk::Element& e) {
+      if (out) return;
+      if (const auto* stack = dynamic_cast<const tk::Stack*>(&e.widget()); stack && stack->children.size() == 2) {
+        const auto* frame = dynamic_cast<const tk::Positioned*>(stack->children[1].get());
+        const auto* ignore = frame ? dynamic_cast<const tk::IgnorePointer*>(frame->child.get()) : nullptr;
+        const auto* box = ignore ? dynamic_cast<const tk::DecoratedBox*>(ignore->child.get()) : nullptr;
+        if (box) {
+          auto& render = static_cast<tk::RenderBox&>(*e.findRenderObject());
+          Ring r;
+          r.content = QRectF(render.localToGlobal(QPointF()), render.size());
+          r.decoration = box->decoration;
+          r.ignoresPointer = ignore->ignoring;
+          // The ring's box is the stack's last child.
+          std::function<void(tk::Element&)> find = [&](tk::Element& x) {
+            if (typeid(x.widget()) == typeid(tk::DecoratedBox) && &x.widget() == box) {
+              auto& b = static_cast<tk::RenderBox&>(*x.findRenderObject());
+              r.ring = QRectF(b.localToGlobal(QPointF()), b.size());
+            }
+            x.visitChildren(find);
+          };
+          find(e);
+          out = r;
+          return;
+        }
+      }
+      e.visitChildren(walk);
+    };
+    walk(area.context());
     return out;
   }
   void setDelays(const QList<Delay>& delays) {
@@ -158,6 +210,59 @@ TEST_F(ProxyCardTest, ALoadBalanceGroupWarnsAndKeepsItsSelection) {
   advance(600ms);
   readGroups();
   EXPECT_NE(group(u"LB"_qs).now, u"p2"_qs);
+}
+
+TEST_F(ProxyCardTest, TheRightArrowReachesTheDelayAreaWhichRingsItselfAndTestsOnEnter) {
+  loadGroups(u"  - {name: G, type: select, proxies: [p1, p2]}\n"_qs, originUrl("/ok"));
+  const QString url = originUrl("/ok");
+  setDelays({Delay{u"p1"_qs, url, 87}});
+  showCards(u"G"_qs);
+  const std::vector<DelayTextState*> areas = delayAreas();
+  ASSERT_EQ(areas.size(), 2u);
+  auto focusedArea = [&]() -> DelayTextState* {
+    for (DelayTextState* a : delayAreas())
+      if (a->focusNode().hasPrimaryFocus()) return a;
+    return nullptr;
+  };
+
+  press(Qt::Key_Tab);
+  press(Qt::Key_Tab);
+  EXPECT_EQ(focusedArea(), nullptr) << "tab traversal passes from card to card, skipping the delay areas";
+  for (DelayTextState* a : areas) EXPECT_FALSE(ringOf(*a).has_value());
+
+  tk::FocusManager::instance().rootScope().requestFocus();
+  tester.pump();
+  press(Qt::Key_Tab);
+  press(Qt::Key_Right);
+  DelayTextState* area = focusedArea();
+  ASSERT_NE(area, nullptr) << "the right arrow moves from the card into its delay area";
+  const std::optional<Ring> ring = ringOf(*area);
+  ASSERT_TRUE(ring.has_value());
+  EXPECT_TRUE(ring->ignoresPointer);
+  EXPECT_EQ(ring->decoration.borderRadius, tk::BorderRadius::circular(4));
+  EXPECT_EQ(ring->decoration.border, tavik::focusRingSide(tavik::Theme::of(area->context())->colorScheme));
+  EXPECT_EQ(ring->ring, ring->content.adjusted(-3, -2, 3, 2)) << "3 pixels beyond the sides, 2 above and below";
+  for (DelayTextState* a : areas)
+    if (a != area) {
+      EXPECT_FALSE(ringOf(*a).has_value()) << "only the focused area rings";
+    }
+
+  press(Qt::Key_Return);
+  tester.pump(400ms);
+  EXPECT_FALSE(phaseShown().isEmpty()) << "Enter runs the test again";
+  EXPECT_TRUE(area->focusNode().hasPrimaryFocus());
+  EXPECT_TRUE(ringOf(*area).has_value()) << "the pending test's glyph is ringed too";
+  ASSERT_TRUE(pumpUntil([&] {
+    advance(300ms);
+    tester.pump(16ms);
+    return phaseShown().isEmpty();
+  }, 20000));
+  settle();
+  EXPECT_TRUE(ringOf(*area).has_value());
+
+  press(Qt::Key_Tab);  // on to the next card
+  EXPECT_FALSE(area->focusNode().hasPrimaryFocus());
+  EXPECT_FALSE(ringOf(*area).has_value()) << "the ring goes with the focus";
 }
 
 TEST_F(ProxyCardTest, Pictures) {
