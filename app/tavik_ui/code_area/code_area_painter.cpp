@@ -3,6 +3,8 @@
 #include "toolkit/painting/canvas.h"
 #include "toolkit/painting/paint.h"
 
+#include <QPainterPath>
+
 #include <cmath>
 
 namespace tavik {
@@ -153,6 +155,25 @@ const tk::RichTextPainter& CodeAreaPainter::numberPainter(qsizetype number) {
   return *slot;
 }
 
+void CodeAreaPainter::paintFoldMarker(tk::Canvas& canvas, QPointF center, bool folded) const {
+  // A chevron: pointing down over an open region, right over a folded one.
+  constexpr double r = 3.5;
+  QPainterPath path;
+  if (folded) {
+    path.moveTo(center.x() - r / 2, center.y() - r);
+    path.lineTo(center.x() + r / 2, center.y());
+    path.lineTo(center.x() - r / 2, center.y() + r);
+  } else {
+    path.moveTo(center.x() - r, center.y() - r / 2);
+    path.lineTo(center.x(), center.y() + r / 2);
+    path.lineTo(center.x() + r, center.y() - r / 2);
+  }
+  tk::Paint p = fill(_style.colors.gutterText);
+  p.style = tk::PaintingStyle::stroke;
+  p.strokeWidth = 1.3;
+  canvas.drawPath(path, p);
+}
+
 void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   _laidOut = 0;
   _numbersLaidOut = 0;
@@ -185,7 +206,7 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
     qsizetype lineStart = docFirst;
     for (qsizetype i = 0; i < lines.size(); ++i) {
       const qsizetype lineEnd = lineStart + lines[i].size();
-      if (b >= lineStart && a <= lineEnd && !(a == b)) {
+      if (b >= lineStart && a <= lineEnd && !(a == b) && layout.rowsOf(first + i) > 0) {
         const qsizetype from = std::max(a, lineStart) - lineStart;
         const qsizetype to = std::min(b, lineEnd) - lineStart + (b > lineEnd ? 1 : 0);  // the line break shows as one cell
         const double y0 = layout.lineTop(first + i) - top;
@@ -231,6 +252,7 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   {
     const QList<qsizetype> indents = guideIndents(lines, 2);
     for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (layout.rowsOf(first + i) == 0) continue;
       const double y0 = layout.lineTop(first + i) - top;
       const double h = double(layout.rowsOf(first + i)) * m.lineHeight;
       for (qsizetype col = 0; col < indents[i]; col += 2)
@@ -243,14 +265,27 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   numberStyle.fontSize = _style.gutterFontSize;
   numberStyle.tabularFigures = true;
   numberStyle.color = _style.colors.gutterText;
+  CodeFolds& folds = c.folds();
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const qsizetype line = first + i;
+    const qsizetype rows = layout.rowsOf(line);
+    if (rows == 0) continue;  // folded away
     const double y0 = layout.lineTop(line) - top;
+    if (folds.endOf(line)) paintFoldMarker(canvas, QPointF(gutter - m.gutterPadding / 2, y0 + m.lineHeight / 2), folds.isFolded(line));
     const tk::RichTextPainter& number = numberPainter(line + 1);
     const double numberTop = y0 + (m.lineHeight - number.height()) / 2;
     number.paint(canvas, QPointF(gutter - m.gutterPadding - number.width(), numberTop));
     const QString& text = lines[i];
-    const qsizetype rows = layout.rowsOf(line);
+    if (folds.isFolded(line)) {
+      // What the fold hides stands as an ellipsis after the line's last row.
+      const qsizetype lastRow = rows - 1;
+      const qsizetype col = wrap > 0 ? text.size() - lastRow * wrap : text.size();
+      const QRectF box(textLeft + double(col + 1) * m.charWidth, y0 + double(lastRow) * m.lineHeight + 3, 3 * m.charWidth,
+                       m.lineHeight - 6);
+      canvas.drawRRect(tk::RRect(box, tk::BorderRadius::circular(3)), fill(_style.colors.bracket));
+      for (int dot = 0; dot < 3; ++dot)
+        canvas.drawCircle(QPointF(box.left() + (double(dot) + 0.5) * m.charWidth, box.center().y()), 1.2, fill(_style.colors.gutterText));
+    }
     for (qsizetype row = 0; row < rows; ++row) {
       const double y = y0 + double(row) * m.lineHeight;
       if (y + m.lineHeight < 0 || y > size.height()) continue;
