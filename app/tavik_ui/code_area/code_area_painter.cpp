@@ -194,51 +194,78 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   // Plain variables, not a structured binding: the lambdas below capture them.
   const auto visible = layout.visibleLines(top, size.height());
   const qsizetype first = visible.first, end = visible.second;
-  const QList<QString> lines = c.document().lines(first, end);
-  const QList<QList<CodeToken>> tokens = c.highlighter().tokens(first, end, lines);
-  const qsizetype docFirst = c.document().lineStart(first);
+  // Only the runs of shown lines are read and highlighted: a fold in view may hide thousands.
+  // A hidden line stands as an empty text without tokens, its start as -1.
+  QList<QString> lines(end - first);
+  QList<QList<CodeToken>> tokens(end - first);
+  QList<qsizetype> starts(end - first, -1);
+  struct Run {
+    qsizetype from, to;      // lines, as indices into `lines`
+    qsizetype start, stop;   // text positions, the last line's break included
+  };
+  std::vector<Run> runs;
+  for (qsizetype a = first; a < end;) {
+    if (layout.rowsOf(a) == 0) {
+      ++a;
+      continue;
+    }
+    qsizetype b = a + 1;
+    while (b < end && layout.rowsOf(b) > 0) ++b;
+    const QList<QString> run = c.document().lines(a, b);
+    const QList<QList<CodeToken>> runTokens = c.highlighter().tokens(a, b, run);
+    qsizetype at = c.document().lineStart(a);
+    for (qsizetype i = 0; i < run.size(); ++i) {
+      lines[a - first + i] = run[i];
+      tokens[a - first + i] = runTokens.value(i);
+      starts[a - first + i] = at;
+      at += run[i].size() + 1;
+    }
+    runs.push_back({a - first, b - first, starts[a - first], at});
+    a = b;
+  }
   const CodeSelection& primary = c.editing().primary();
   const qsizetype caretLine = c.document().lineOf(primary.caret);
   const qsizetype wrap = layout.wrapColumns();
 
   // Boxes of [a, b) on the visible lines, row by row.
   auto boxes = [&](qsizetype a, qsizetype b, QColor color) {
-    qsizetype lineStart = docFirst;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      const qsizetype lineEnd = lineStart + lines[i].size();
-      if (b >= lineStart && a <= lineEnd && !(a == b) && layout.rowsOf(first + i) > 0) {
-        const qsizetype from = std::max(a, lineStart) - lineStart;
-        const qsizetype to = std::min(b, lineEnd) - lineStart + (b > lineEnd ? 1 : 0);  // the line break shows as one cell
-        const double y0 = layout.lineTop(first + i) - top;
-        for (qsizetype col = from; col < to;) {
-          const qsizetype row = wrap > 0 ? col / wrap : 0;
-          const qsizetype rowEnd = wrap > 0 ? std::min(to, (row + 1) * wrap) : to;
-          const qsizetype rowStartCol = wrap > 0 ? row * wrap : 0;
-          canvas.drawRect(QRectF(textLeft + double(col - rowStartCol) * m.charWidth, y0 + double(row) * m.lineHeight,
-                                 double(rowEnd - col) * m.charWidth, m.lineHeight),
-                          fill(color));
-          col = rowEnd;
+    for (const Run& run : runs) {
+      if (b < run.start || a >= run.stop) continue;
+      for (qsizetype i = run.from; i < run.to; ++i) {
+        const qsizetype lineStart = starts[i];
+        const qsizetype lineEnd = lineStart + lines[i].size();
+        if (b >= lineStart && a <= lineEnd && !(a == b)) {
+          const qsizetype from = std::max(a, lineStart) - lineStart;
+          const qsizetype to = std::min(b, lineEnd) - lineStart + (b > lineEnd ? 1 : 0);  // the line break shows as one cell
+          const double y0 = layout.lineTop(first + i) - top;
+          for (qsizetype col = from; col < to;) {
+            const qsizetype row = wrap > 0 ? col / wrap : 0;
+            const qsizetype rowEnd = wrap > 0 ? std::min(to, (row + 1) * wrap) : to;
+            const qsizetype rowStartCol = wrap > 0 ? row * wrap : 0;
+            canvas.drawRect(QRectF(textLeft + double(col - rowStartCol) * m.charWidth, y0 + double(row) * m.lineHeight,
+                                   double(rowEnd - col) * m.charWidth, m.lineHeight),
+                            fill(color));
+            col = rowEnd;
+          }
         }
       }
-      lineStart = lineEnd + 1;
     }
   };
 
   if (_focused && primary.isEmpty() && caretLine >= first && caretLine < end)
     canvas.drawRect(QRectF(gutter, layout.lineTop(caretLine) - top, size.width() - gutter, m.lineHeight * double(layout.rowsOf(caretLine))),
                     fill(_style.colors.currentLine));
-  const qsizetype docEnd = docFirst + [&] {
-    qsizetype n = 0;
-    for (const QString& l : lines) n += l.size() + 1;
-    return n;
-  }();
   FindController& find = c.find();
   if (find.visible && !find.query().isEmpty()) {
     const QList<CodeMatch>& matches = find.matches();
-    const auto lo = std::lower_bound(matches.begin(), matches.end(), docFirst, [](const CodeMatch& x, qsizetype p) { return x.start + x.length < p; });
     const qsizetype current = find.currentIndex();
-    for (auto it = lo; it != matches.end() && it->start < docEnd; ++it)
-      boxes(it->start, it->start + it->length, (it - matches.begin()) == current ? _style.colors.currentMatch : _style.colors.match);
+    // The matches of each shown run; those a fold hides are not visited.
+    for (const Run& run : runs) {
+      const auto lo = std::lower_bound(matches.begin(), matches.end(), run.start,
+                                       [](const CodeMatch& x, qsizetype p) { return x.start + x.length < p; });
+      for (auto it = lo; it != matches.end() && it->start < run.stop; ++it)
+        boxes(it->start, it->start + it->length, (it - matches.begin()) == current ? _style.colors.currentMatch : _style.colors.match);
+    }
   }
   for (const CodeSelection& s : c.editing().selections())
     if (!s.isEmpty()) boxes(s.start(), s.end(), _style.colors.selection);
