@@ -200,8 +200,8 @@ void CodeFolds::onEdit(const CodeEdit& edit) {
 
 void CodeFolds::schedule() {
   _timer.cancel();
-  if (_document->lineCount() <= kLocalLines) _timer = _clock.startTimer(std::chrono::milliseconds(0), [this] { computeLocal(); });
-  else _timer = _clock.startTimer(kNativeDelay, [this] { askNative(); });
+  if (_document->lineCount() <= kLocalLines) _timer = _clock.startTimer(kDelay, [this] { computeLocal(); });
+  else _timer = _clock.startTimer(kDelay, [this] { askNative(); });
 }
 
 void CodeFolds::computeLocal() {

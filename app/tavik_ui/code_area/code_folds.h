@@ -3,9 +3,9 @@
 // The foldable regions of a CodeDocument and the ones folded: a region opens on a line followed
 // by deeper indented lines (to the last of them that is not blank) or by a bracket pair over
 // several lines (to the closing line); where both start on one line the longer wins. Folding
-// hides the lines after the start, up to the end, from the layout. Small documents are read
-// here on the next turn of the loop after an edit; larger ones ask the native buffer once the
-// edits have paused, and a result for an older text is dropped and asked again.
+// hides the lines after the start, up to the end, from the layout. Once the edits pause, small
+// documents are read here and larger ones ask the native buffer; a native result for an older
+// text is dropped (the edit that made it older asks again).
 
 #include "app/common/clock.h"
 #include "app/tavik_ui/code_area/code_document.h"
@@ -34,7 +34,8 @@ class CodeFolds final {
  public:
   // Above this many lines the native buffer finds the regions.
   static constexpr qsizetype kLocalLines = 10000;
-  static constexpr std::chrono::milliseconds kNativeDelay{300};
+  // After the last edit, before the regions are found again (meanwhile they move with edits).
+  static constexpr std::chrono::milliseconds kDelay{300};
   static constexpr qsizetype kTabSize = 2;
 
   CodeFolds(std::shared_ptr<CodeDocument> document, CodeLanguage language, CodeLayout& layout, ov::Clock& clock);

@@ -90,11 +90,13 @@ TEST_F(CodeFoldsTest, EditsMoveFoldsAndOpenTheOnesTheyTouch) {
   open(QString::fromLatin1(kYaml));
   ASSERT_TRUE(folds().fold(5));
   CodeDocument& doc = controller->document();
-  // Lines added above move the fold with them, and the regions come back on the next turn.
+  // Lines added above move the fold with them, and the regions are found again once edits pause.
   doc.replace(0, 0, QStringLiteral("top: 1\nnext: 2\n"));
   EXPECT_TRUE(folds().isFolded(7));
   EXPECT_EQ(hidden(), (QList<qsizetype>{8}));
-  clock.advance(0ms);
+  clock.advance(299ms);
+  EXPECT_FALSE(folds().endOf(2));
+  clock.advance(1ms);
   EXPECT_EQ(folds().endOf(2), 5);
   EXPECT_TRUE(folds().isFolded(7));
   EXPECT_EQ(hidden(), (QList<qsizetype>{8}));
@@ -108,7 +110,7 @@ TEST_F(CodeFoldsTest, EditsMoveFoldsAndOpenTheOnesTheyTouch) {
   doc.replace(doc.lineStart(3), doc.lineStart(5), QString());
   EXPECT_FALSE(folds().isFolded(2));
   EXPECT_EQ(hidden(), QList<qsizetype>{});
-  clock.advance(0ms);
+  clock.advance(300ms);
   EXPECT_EQ(folds().endOf(2), 3);
 }
 
