@@ -76,6 +76,10 @@ QList<qsizetype> guideIndents(const QList<QString>& lines, qsizetype tabSize) {
     }
   }
   // A blank line takes the smaller of its neighbours' indents, so a guide runs through it.
+  // One pass from the end finds the next text line's indent, so long blank runs (the empty
+  // texts of folded lines) stay linear.
+  QList<qsizetype> next(n, -1);
+  for (qsizetype i = n - 2; i >= 0; --i) next[i] = indents[i + 1] >= 0 ? indents[i + 1] : next[i + 1];
   QList<qsizetype> out(n, 0);
   qsizetype before = -1;
   for (qsizetype i = 0; i < n; ++i) {
@@ -83,8 +87,7 @@ QList<qsizetype> guideIndents(const QList<QString>& lines, qsizetype tabSize) {
       out[i] = before = indents[i];
       continue;
     }
-    qsizetype after = -1;
-    for (qsizetype k = i + 1; k < n && after < 0; ++k) after = indents[k];
+    const qsizetype after = next[i];
     out[i] = before < 0 ? std::max<qsizetype>(after, 0) : after < 0 ? before : std::min(before, after);
   }
   return out;
