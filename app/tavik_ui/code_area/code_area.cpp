@@ -99,6 +99,23 @@ qsizetype CodeAreaState::positionAt(QPointF local) const {
   return c.layout().positionAt(QPointF(local.x() - textLeft, local.y() + c.scrollTop));
 }
 
+bool CodeAreaState::toggleFoldAt(QPointF local) {
+  CodeAreaController& c = *widget().controller;
+  const double gutter = c.layout().gutterWidth();
+  // The markers stand in the padding right of the line numbers.
+  if (local.x() < gutter - c.layout().metrics().gutterPadding || local.x() >= gutter) return false;
+  const qsizetype line = c.layout().lineAt(local.y() + c.scrollTop);
+  if (!c.folds().toggle(line)) return false;
+  // A caret the fold hides goes to the end of the line left showing.
+  if (c.folds().isHidden(c.document().lineOf(c.editing().primary().caret))) {
+    const qsizetype end = c.document().lineStart(line) + c.document().line(line).size();
+    c.editing().setSelection({end, end});
+  }
+  c.dismissCompletion();
+  c.changed();
+  return true;
+}
+
 QRectF CodeAreaState::cursorRect() const {
   CodeAreaController& c = *widget().controller;
   const double textLeft = c.layout().gutterWidth() + c.layout().metrics().charWidth;
@@ -313,6 +330,8 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
       recognizerFactory<PanGestureRecognizer>([this](PanGestureRecognizer& r) {
         r.onDown = [this](const DragDownDetails& d) {
           if (!focusNode().hasFocus()) focusNode().requestFocus();
+          _gutterPress = toggleFoldAt(d.localPosition);
+          if (_gutterPress) return;
           CodeEditing& editing = widget().controller->editing();
           const qsizetype at = positionAt(d.localPosition);
           widget().controller->dismissCompletion();
@@ -320,6 +339,7 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
           widget().controller->changed();
         };
         r.onUpdate = [this](const DragUpdateDetails& u) {
+          if (_gutterPress) return;
           CodeEditing& editing = widget().controller->editing();
           editing.setSelection({editing.primary().anchor, positionAt(u.localPosition)});
           widget().controller->changed();

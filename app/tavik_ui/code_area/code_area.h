@@ -78,6 +78,8 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   void changed();
   void reveal();
   qsizetype positionAt(QPointF local) const;
+  // A press on a fold marker folds or unfolds its region; false off the markers.
+  bool toggleFoldAt(QPointF local);
   tk::Clipboard& clipboard();
   bool writeClipboard(const QString& text);
 
@@ -94,6 +96,7 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   void syncScroll();
   QSizeF _size;
   bool _focused = false;
+  bool _gutterPress = false;  // the press toggled a fold: its drag selects nothing
 };
 
 }  // namespace tavik

@@ -30,6 +30,11 @@ std::pair<QString, qsizetype> expandSnippet(const QString& snippet) {
 
 constexpr std::size_t kEditsKept = 256;
 
+ov::Clock& realClock() {
+  static ov::RealClock clock;
+  return clock;
+}
+
 // `later` applied to the text `earlier` left, as one span of the text before `earlier`.
 ov::LinesEdit mergeEdits(const ov::LinesEdit& earlier, const ov::LinesEdit& later) {
   const int first = std::min(earlier.firstLine, later.firstLine);
@@ -43,8 +48,13 @@ ov::LinesEdit mergeEdits(const ov::LinesEdit& earlier, const ov::LinesEdit& late
 
 }  // namespace
 
-CodeAreaController::CodeAreaController(std::shared_ptr<CodeDocument> document, CodeLanguage language, CodeMetrics metrics)
-    : _document(document), _language(language), _metrics(metrics), _parts(std::make_unique<Parts>(document, language, metrics)) {
+CodeAreaController::CodeAreaController(std::shared_ptr<CodeDocument> document, CodeLanguage language, CodeMetrics metrics,
+                                       ov::Clock* clock)
+    : _document(document),
+      _language(language),
+      _metrics(metrics),
+      _clock(clock ? clock : &realClock()),
+      _parts(std::make_unique<Parts>(document, language, metrics, *_clock)) {
   attach();
 }
 
@@ -52,6 +62,13 @@ CodeAreaController::~CodeAreaController() { detach(); }
 
 void CodeAreaController::attach() {
   _parts->find.onChanged = [this] { notifyListeners(); };
+  // The match found is shown: folds hiding it open.
+  _parts->find.onMoved = [this](const CodeMatch& m) {
+    CodeFolds& folds = _parts->folds;
+    const bool opened = folds.reveal(_document->lineOf(m.start)) | folds.reveal(_document->lineOf(m.start + m.length));
+    if (opened) notifyListeners();
+  };
+  _parts->folds.onChanged = [this] { notifyListeners(); };
   _document->addListener(this, [this](const CodeEdit& edit) {
     // Told after the splice: the start's line is the same in the old text and the new.
     const ov::LinesEdit lines{int(_document->lineOf(edit.start)), int(edit.inserted.count(u'\n')), int(edit.removed.count(u'\n'))};
@@ -62,6 +79,8 @@ void CodeAreaController::attach() {
 
 void CodeAreaController::detach() {
   _parts->find.onChanged = nullptr;
+  _parts->find.onMoved = nullptr;
+  _parts->folds.onChanged = nullptr;
   _document->removeListener(this);
 }
 
@@ -74,7 +93,7 @@ void CodeAreaController::load(std::shared_ptr<CodeDocument> document) {
   detach();
   _completion.reset();
   _document = std::move(document);
-  _parts = std::make_unique<Parts>(_document, _language, _metrics);
+  _parts = std::make_unique<Parts>(_document, _language, _metrics, *_clock);
   FindController& find = _parts->find;
   find.setQuery(query);
   find.replacement = replacement;
@@ -89,6 +108,15 @@ void CodeAreaController::load(std::shared_ptr<CodeDocument> document) {
   _edits.clear();
   _loadedAt = ++_version;
   attach();
+  notifyListeners();
+}
+
+void CodeAreaController::revealCarets() {
+  for (const CodeSelection& s : _parts->editing.selections()) _parts->folds.reveal(_document->lineOf(s.caret));
+}
+
+void CodeAreaController::changed() {
+  revealCarets();
   notifyListeners();
 }
 
@@ -131,6 +159,7 @@ void CodeAreaController::scrollBy(double dy, double viewportHeight) {
 }
 
 void CodeAreaController::revealCaret(double viewportHeight) {
+  revealCarets();
   const QRectF caret = layout().caretRect(editing().primary().caret);
   if (caret.top() < scrollTop) scrollTop = caret.top();
   else if (caret.bottom() > scrollTop + viewportHeight) scrollTop = caret.bottom() - viewportHeight;

@@ -7,6 +7,7 @@
 #include "app/features/editor/completion_request.h"
 #include "app/tavik_ui/code_area/code_document.h"
 #include "app/tavik_ui/code_area/code_editing.h"
+#include "app/tavik_ui/code_area/code_folds.h"
 #include "app/tavik_ui/code_area/code_highlighter.h"
 #include "app/tavik_ui/code_area/code_layout.h"
 #include "app/tavik_ui/code_area/code_words.h"
@@ -22,7 +23,9 @@ namespace tavik {
 
 class CodeAreaController final : public tk::ChangeNotifier {
  public:
-  CodeAreaController(std::shared_ptr<CodeDocument> document, CodeLanguage language, CodeMetrics metrics = {});
+  // The clock times the fold analysis; none: real time.
+  CodeAreaController(std::shared_ptr<CodeDocument> document, CodeLanguage language, CodeMetrics metrics = {},
+                     ov::Clock* clock = nullptr);
   ~CodeAreaController() override;
 
   CodeDocument& document() const { return *_document; }
@@ -32,6 +35,7 @@ class CodeAreaController final : public tk::ChangeNotifier {
   FindController& find() { return _parts->find; }
   CodeHighlighter& highlighter() { return _parts->highlighter; }
   CodeLayout& layout() { return _parts->layout; }
+  CodeFolds& folds() { return _parts->folds; }
 
   // Shows another document: the caret at its start, its own undo history, the find query and
   // options kept; the scroll goes back to the top.
@@ -46,7 +50,7 @@ class CodeAreaController final : public tk::ChangeNotifier {
   // The top of the viewport in the document, clamped by the view to the content.
   double scrollTop = 0;
   void scrollBy(double dy, double viewportHeight);
-  // Scrolls the least that shows the primary caret.
+  // Scrolls the least that shows the primary caret (a fold hiding it opens first).
   void revealCaret(double viewportHeight);
 
   // Asked after typing; the result shown until the next edit, move or dismiss.
@@ -72,24 +76,33 @@ class CodeAreaController final : public tk::ChangeNotifier {
 
   // Typing through the area: edits, then tells listeners.
   void typed(const QString& text);
-  void changed() { notifyListeners(); }
+  // Tells listeners; a fold hiding a caret (moved by keys, find or a click) opens first.
+  void changed();
 
  private:
   struct Parts {
-    Parts(const std::shared_ptr<CodeDocument>& document, CodeLanguage language, CodeMetrics metrics)
-        : editing(document), find(document), highlighter(document, language), layout(document, metrics), words(document) {}
+    Parts(const std::shared_ptr<CodeDocument>& document, CodeLanguage language, CodeMetrics metrics, ov::Clock& clock)
+        : editing(document),
+          find(document),
+          highlighter(document, language),
+          layout(document, metrics),
+          folds(document, language, layout, clock),
+          words(document) {}
     CodeEditing editing;
     FindController find;
     CodeHighlighter highlighter;
     CodeLayout layout;
+    CodeFolds folds;  // after the layout: it hides the layout's lines
     CodeWords words;
   };
   void attach();
   void detach();
+  void revealCarets();
 
   std::shared_ptr<CodeDocument> _document;
   CodeLanguage _language;
   CodeMetrics _metrics;
+  ov::Clock* _clock;
   std::unique_ptr<Parts> _parts;
   std::optional<ov::CompletionResult> _completion;
   qint64 _version = 0;

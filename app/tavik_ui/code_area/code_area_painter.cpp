@@ -3,6 +3,8 @@
 #include "toolkit/painting/canvas.h"
 #include "toolkit/painting/paint.h"
 
+#include <QPainterPath>
+
 #include <cmath>
 
 namespace tavik {
@@ -74,6 +76,10 @@ QList<qsizetype> guideIndents(const QList<QString>& lines, qsizetype tabSize) {
     }
   }
   // A blank line takes the smaller of its neighbours' indents, so a guide runs through it.
+  // One pass from the end finds the next text line's indent, so long blank runs (the empty
+  // texts of folded lines) stay linear.
+  QList<qsizetype> next(n, -1);
+  for (qsizetype i = n - 2; i >= 0; --i) next[i] = indents[i + 1] >= 0 ? indents[i + 1] : next[i + 1];
   QList<qsizetype> out(n, 0);
   qsizetype before = -1;
   for (qsizetype i = 0; i < n; ++i) {
@@ -81,8 +87,7 @@ QList<qsizetype> guideIndents(const QList<QString>& lines, qsizetype tabSize) {
       out[i] = before = indents[i];
       continue;
     }
-    qsizetype after = -1;
-    for (qsizetype k = i + 1; k < n && after < 0; ++k) after = indents[k];
+    const qsizetype after = next[i];
     out[i] = before < 0 ? std::max<qsizetype>(after, 0) : after < 0 ? before : std::min(before, after);
   }
   return out;
@@ -153,6 +158,25 @@ const tk::RichTextPainter& CodeAreaPainter::numberPainter(qsizetype number) {
   return *slot;
 }
 
+void CodeAreaPainter::paintFoldMarker(tk::Canvas& canvas, QPointF center, bool folded) const {
+  // A chevron: pointing down over an open region, right over a folded one.
+  constexpr double r = 3.5;
+  QPainterPath path;
+  if (folded) {
+    path.moveTo(center.x() - r / 2, center.y() - r);
+    path.lineTo(center.x() + r / 2, center.y());
+    path.lineTo(center.x() - r / 2, center.y() + r);
+  } else {
+    path.moveTo(center.x() - r, center.y() - r / 2);
+    path.lineTo(center.x(), center.y() + r / 2);
+    path.lineTo(center.x() + r, center.y() - r / 2);
+  }
+  tk::Paint p = fill(_style.colors.gutterText);
+  p.style = tk::PaintingStyle::stroke;
+  p.strokeWidth = 1.3;
+  canvas.drawPath(path, p);
+}
+
 void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   _laidOut = 0;
   _numbersLaidOut = 0;
@@ -173,51 +197,78 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   // Plain variables, not a structured binding: the lambdas below capture them.
   const auto visible = layout.visibleLines(top, size.height());
   const qsizetype first = visible.first, end = visible.second;
-  const QList<QString> lines = c.document().lines(first, end);
-  const QList<QList<CodeToken>> tokens = c.highlighter().tokens(first, end, lines);
-  const qsizetype docFirst = c.document().lineStart(first);
+  // Only the runs of shown lines are read and highlighted: a fold in view may hide thousands.
+  // A hidden line stands as an empty text without tokens, its start as -1.
+  QList<QString> lines(end - first);
+  QList<QList<CodeToken>> tokens(end - first);
+  QList<qsizetype> starts(end - first, -1);
+  struct Run {
+    qsizetype from, to;      // lines, as indices into `lines`
+    qsizetype start, stop;   // text positions, the last line's break included
+  };
+  std::vector<Run> runs;
+  for (qsizetype a = first; a < end;) {
+    if (layout.rowsOf(a) == 0) {
+      ++a;
+      continue;
+    }
+    qsizetype b = a + 1;
+    while (b < end && layout.rowsOf(b) > 0) ++b;
+    const QList<QString> run = c.document().lines(a, b);
+    const QList<QList<CodeToken>> runTokens = c.highlighter().tokens(a, b, run);
+    qsizetype at = c.document().lineStart(a);
+    for (qsizetype i = 0; i < run.size(); ++i) {
+      lines[a - first + i] = run[i];
+      tokens[a - first + i] = runTokens.value(i);
+      starts[a - first + i] = at;
+      at += run[i].size() + 1;
+    }
+    runs.push_back({a - first, b - first, starts[a - first], at});
+    a = b;
+  }
   const CodeSelection& primary = c.editing().primary();
   const qsizetype caretLine = c.document().lineOf(primary.caret);
   const qsizetype wrap = layout.wrapColumns();
 
   // Boxes of [a, b) on the visible lines, row by row.
   auto boxes = [&](qsizetype a, qsizetype b, QColor color) {
-    qsizetype lineStart = docFirst;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      const qsizetype lineEnd = lineStart + lines[i].size();
-      if (b >= lineStart && a <= lineEnd && !(a == b)) {
-        const qsizetype from = std::max(a, lineStart) - lineStart;
-        const qsizetype to = std::min(b, lineEnd) - lineStart + (b > lineEnd ? 1 : 0);  // the line break shows as one cell
-        const double y0 = layout.lineTop(first + i) - top;
-        for (qsizetype col = from; col < to;) {
-          const qsizetype row = wrap > 0 ? col / wrap : 0;
-          const qsizetype rowEnd = wrap > 0 ? std::min(to, (row + 1) * wrap) : to;
-          const qsizetype rowStartCol = wrap > 0 ? row * wrap : 0;
-          canvas.drawRect(QRectF(textLeft + double(col - rowStartCol) * m.charWidth, y0 + double(row) * m.lineHeight,
-                                 double(rowEnd - col) * m.charWidth, m.lineHeight),
-                          fill(color));
-          col = rowEnd;
+    for (const Run& run : runs) {
+      if (b < run.start || a >= run.stop) continue;
+      for (qsizetype i = run.from; i < run.to; ++i) {
+        const qsizetype lineStart = starts[i];
+        const qsizetype lineEnd = lineStart + lines[i].size();
+        if (b >= lineStart && a <= lineEnd && !(a == b)) {
+          const qsizetype from = std::max(a, lineStart) - lineStart;
+          const qsizetype to = std::min(b, lineEnd) - lineStart + (b > lineEnd ? 1 : 0);  // the line break shows as one cell
+          const double y0 = layout.lineTop(first + i) - top;
+          for (qsizetype col = from; col < to;) {
+            const qsizetype row = wrap > 0 ? col / wrap : 0;
+            const qsizetype rowEnd = wrap > 0 ? std::min(to, (row + 1) * wrap) : to;
+            const qsizetype rowStartCol = wrap > 0 ? row * wrap : 0;
+            canvas.drawRect(QRectF(textLeft + double(col - rowStartCol) * m.charWidth, y0 + double(row) * m.lineHeight,
+                                   double(rowEnd - col) * m.charWidth, m.lineHeight),
+                            fill(color));
+            col = rowEnd;
+          }
         }
       }
-      lineStart = lineEnd + 1;
     }
   };
 
   if (_focused && primary.isEmpty() && caretLine >= first && caretLine < end)
     canvas.drawRect(QRectF(gutter, layout.lineTop(caretLine) - top, size.width() - gutter, m.lineHeight * double(layout.rowsOf(caretLine))),
                     fill(_style.colors.currentLine));
-  const qsizetype docEnd = docFirst + [&] {
-    qsizetype n = 0;
-    for (const QString& l : lines) n += l.size() + 1;
-    return n;
-  }();
   FindController& find = c.find();
   if (find.visible && !find.query().isEmpty()) {
     const QList<CodeMatch>& matches = find.matches();
-    const auto lo = std::lower_bound(matches.begin(), matches.end(), docFirst, [](const CodeMatch& x, qsizetype p) { return x.start + x.length < p; });
     const qsizetype current = find.currentIndex();
-    for (auto it = lo; it != matches.end() && it->start < docEnd; ++it)
-      boxes(it->start, it->start + it->length, (it - matches.begin()) == current ? _style.colors.currentMatch : _style.colors.match);
+    // The matches of each shown run; those a fold hides are not visited.
+    for (const Run& run : runs) {
+      const auto lo = std::lower_bound(matches.begin(), matches.end(), run.start,
+                                       [](const CodeMatch& x, qsizetype p) { return x.start + x.length < p; });
+      for (auto it = lo; it != matches.end() && it->start < run.stop; ++it)
+        boxes(it->start, it->start + it->length, (it - matches.begin()) == current ? _style.colors.currentMatch : _style.colors.match);
+    }
   }
   for (const CodeSelection& s : c.editing().selections())
     if (!s.isEmpty()) boxes(s.start(), s.end(), _style.colors.selection);
@@ -231,6 +282,7 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   {
     const QList<qsizetype> indents = guideIndents(lines, 2);
     for (qsizetype i = 0; i < lines.size(); ++i) {
+      if (layout.rowsOf(first + i) == 0) continue;
       const double y0 = layout.lineTop(first + i) - top;
       const double h = double(layout.rowsOf(first + i)) * m.lineHeight;
       for (qsizetype col = 0; col < indents[i]; col += 2)
@@ -243,14 +295,27 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   numberStyle.fontSize = _style.gutterFontSize;
   numberStyle.tabularFigures = true;
   numberStyle.color = _style.colors.gutterText;
+  CodeFolds& folds = c.folds();
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const qsizetype line = first + i;
+    const qsizetype rows = layout.rowsOf(line);
+    if (rows == 0) continue;  // folded away
     const double y0 = layout.lineTop(line) - top;
+    if (folds.endOf(line)) paintFoldMarker(canvas, QPointF(gutter - m.gutterPadding / 2, y0 + m.lineHeight / 2), folds.isFolded(line));
     const tk::RichTextPainter& number = numberPainter(line + 1);
     const double numberTop = y0 + (m.lineHeight - number.height()) / 2;
     number.paint(canvas, QPointF(gutter - m.gutterPadding - number.width(), numberTop));
     const QString& text = lines[i];
-    const qsizetype rows = layout.rowsOf(line);
+    if (folds.isFolded(line)) {
+      // What the fold hides stands as an ellipsis after the line's last row.
+      const qsizetype lastRow = rows - 1;
+      const qsizetype col = wrap > 0 ? text.size() - lastRow * wrap : text.size();
+      const QRectF box(textLeft + double(col + 1) * m.charWidth, y0 + double(lastRow) * m.lineHeight + 3, 3 * m.charWidth,
+                       m.lineHeight - 6);
+      canvas.drawRRect(tk::RRect(box, tk::BorderRadius::circular(3)), fill(_style.colors.bracket));
+      for (int dot = 0; dot < 3; ++dot)
+        canvas.drawCircle(QPointF(box.left() + (double(dot) + 0.5) * m.charWidth, box.center().y()), 1.2, fill(_style.colors.gutterText));
+    }
     for (qsizetype row = 0; row < rows; ++row) {
       const double y = y0 + double(row) * m.lineHeight;
       if (y + m.lineHeight < 0 || y > size.height()) continue;

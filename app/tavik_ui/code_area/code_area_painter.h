@@ -1,7 +1,7 @@
 #pragma once
 
 // Paints the lines of a code area that the viewport shows, and nothing else: the gutter with
-// the line numbers, the find matches, the selections, the highlighted text row by row (soft
+// the line numbers and fold markers, the find matches, the selections, the highlighted text row by row (soft
 // wrap breaks at the layout's column), the input-method composition and the caret.
 
 #include "app/tavik_ui/code_area/code_area_controller.h"
@@ -76,6 +76,7 @@ class CodeAreaPainter final : public tk::CustomPainter {
  private:
   const tk::RichTextPainter& rowPainter(qsizetype line, qsizetype row, const QString& text, const QList<CodeToken>& tokens);
   const tk::RichTextPainter& numberPainter(qsizetype number);
+  void paintFoldMarker(tk::Canvas& canvas, QPointF center, bool folded) const;
 
   std::shared_ptr<CodeAreaController> _controller;
   CodeAreaStyle _style;

@@ -168,6 +168,11 @@ void CodeDocument::replace(qsizetype start, qsizetype end, const QString& text) 
   _mayMerge = _groupDepth == 0;
 }
 
+QCoro::Task<QList<ov::OrvaneFoldRange>> CodeDocument::foldRanges(qsizetype tabSize) const {
+  const std::shared_ptr<ov::RopeBridge> snapshot = _rope->snapshot();
+  co_return co_await snapshot->foldsComputeAll(quint64(tabSize));
+}
+
 std::optional<qsizetype> CodeDocument::matchingBracket(qsizetype position) const {
   if (position < 0 || position >= length()) return std::nullopt;
   const auto found = _brackets.find(position);

@@ -81,6 +81,8 @@ class CodeDocument final {
   // The position of the bracket matching the one at `position`; none where there is no bracket
   // or no match. Asked of the native buffer once per position until the text changes.
   std::optional<qsizetype> matchingBracket(qsizetype position) const;
+  // Every foldable region as the native buffer finds it, over a snapshot taken at the call.
+  QCoro::Task<QList<ov::OrvaneFoldRange>> foldRanges(qsizetype tabSize) const;
 
   quint64 revision() const { return _revision; }
   bool isModified() const { return _contentRevision != _savedContentRevision; }

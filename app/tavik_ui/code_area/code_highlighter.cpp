@@ -214,8 +214,25 @@ QList<CodeToken> highlightLine(CodeLanguage language, const QString& line, std::
 CodeHighlighter::CodeHighlighter(std::shared_ptr<CodeDocument> document, CodeLanguage language)
     : _document(std::move(document)), _language(language) {
   _document->addListener(this, [this](const CodeEdit& edit) {
-    const auto line = std::size_t(_document->lineOf(edit.start));
-    if (line < _stateAfter.size()) _stateAfter.resize(line);
+    // The states past the splice are kept, moved to their lines: once a line after it ends in
+    // the state it ended in before, every later line does too (see record).
+    const auto first = std::size_t(_document->lineOf(edit.start));
+    const auto removed = std::size_t(edit.removed.count(u'\n'));
+    const auto added = std::size_t(edit.inserted.count(u'\n'));
+    if (first < _stateAfter.size()) {
+      const std::size_t erased = std::min(_stateAfter.size(), first + removed + 1);
+      if (erased == _stateAfter.size()) {
+        _stateAfter.resize(first);
+      } else {
+        _stateAfter.erase(_stateAfter.begin() + qsizetype(first), _stateAfter.begin() + qsizetype(erased));
+        _stateAfter.insert(_stateAfter.begin() + qsizetype(first), added + 1, kNormal);
+      }
+    }
+    std::size_t written = first + added + 1;
+    if (_written > _valid) written = std::max(written, _written > first + removed ? _written + added - removed : written);
+    _written = written;
+    _valid = std::min(_valid, first);
+    _valid = std::min(_valid, _stateAfter.size());
   });
 }
 
@@ -224,17 +241,32 @@ CodeHighlighter::~CodeHighlighter() { _document->removeListener(this); }
 std::uint8_t CodeHighlighter::stateBefore(qsizetype line) {
   if (line <= 0 || _language == CodeLanguage::plain) return kNormal;
   constexpr qsizetype kChunk = 1024;
-  while (qsizetype(_stateAfter.size()) < line) {
-    const qsizetype from = qsizetype(_stateAfter.size());
+  while (qsizetype(_valid) < line) {
+    const qsizetype from = qsizetype(_valid);
     const QList<QString> texts = _document->lines(from, std::min(line, from + kChunk));
     if (texts.isEmpty()) break;
-    std::uint8_t state = from == 0 ? kNormal : _stateAfter.back();
-    for (const QString& text : texts) {
-      highlightLine(_language, text, state);
-      _stateAfter.push_back(state);
+    std::uint8_t state = from == 0 ? kNormal : _stateAfter[_valid - 1];
+    for (qsizetype i = 0; i < texts.size() && qsizetype(_valid) == from + i; ++i) {
+      highlightLine(_language, texts[i], state);
+      record(std::size_t(from + i), state);
     }
   }
-  return _stateAfter.empty() ? kNormal : _stateAfter[std::size_t(std::min<qsizetype>(line, qsizetype(_stateAfter.size()))) - 1];
+  const auto known = std::min<qsizetype>(line, qsizetype(_valid));
+  return known <= 0 ? kNormal : _stateAfter[std::size_t(known) - 1];
+}
+
+void CodeHighlighter::record(std::size_t line, std::uint8_t state) {
+  if (line < _stateAfter.size()) {
+    // A line no edit wrote ends as it did: the states after it hold again.
+    if (line >= _written && _stateAfter[line] == state) {
+      _valid = _stateAfter.size();
+      return;
+    }
+    _stateAfter[line] = state;
+  } else {
+    _stateAfter.push_back(state);
+  }
+  _valid = line + 1;
 }
 
 QList<QList<CodeToken>> CodeHighlighter::tokens(qsizetype first, qsizetype end, const QList<QString>& texts) {
@@ -243,7 +275,7 @@ QList<QList<CodeToken>> CodeHighlighter::tokens(qsizetype first, qsizetype end, 
   for (qsizetype i = 0; i < end - first && i < texts.size(); ++i) {
     out.append(highlightLine(_language, texts[i], state));
     const auto line = std::size_t(first + i);
-    if (line == _stateAfter.size()) _stateAfter.push_back(state);
+    if (line == _valid) record(line, state);
   }
   return out;
 }

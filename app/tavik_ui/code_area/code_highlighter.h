@@ -42,10 +42,16 @@ class CodeHighlighter final {
 
  private:
   std::uint8_t stateBefore(qsizetype line);
+  // The state after `line`, the first not known to be right.
+  void record(std::size_t line, std::uint8_t state);
 
   std::shared_ptr<CodeDocument> _document;
   CodeLanguage _language;
-  std::vector<std::uint8_t> _stateAfter;  // valid for lines [0, size())
+  // The state after each line: right for lines [0, _valid); past that, as before the edits
+  // since, moved to their lines. Lines [_valid, _written) were written by those edits.
+  std::vector<std::uint8_t> _stateAfter;
+  std::size_t _valid = 0;
+  std::size_t _written = 0;
 };
 
 }  // namespace tavik

@@ -39,9 +39,13 @@ class CodeLayout final {
   double gutterWidth() const;
   double contentHeight() const { return double(totalRows()) * _metrics.lineHeight; }
   qsizetype totalRows() const;
+  // No rows for a hidden line.
   qsizetype rowsOf(qsizetype line) const { return _rows[std::size_t(line)]; }
+  // Hides or shows lines [first, end) (a folded region's body); lines an edit writes show.
+  void setHidden(qsizetype first, qsizetype end, bool hidden);
+  bool isHidden(qsizetype line) const { return line >= 0 && std::size_t(line) < _hidden.size() && _hidden[std::size_t(line)]; }
   double lineTop(qsizetype line) const;
-  // The line at height y (clamped to the document).
+  // The shown line at height y (clamped to the document).
   qsizetype lineAt(double y) const;
   // Lines [first, end) that meet the band [top, top + height).
   std::pair<qsizetype, qsizetype> visibleLines(double top, double height) const;
@@ -64,6 +68,7 @@ class CodeLayout final {
   qsizetype _wrapColumns = 0;
   std::vector<qsizetype> _lengths;  // UTF-16 length of each line
   std::vector<qsizetype> _rows;     // rows of each line
+  std::vector<char> _hidden;        // of each line
   // _rowStart[i]: rows above line i; valid up to _prefixValid.
   mutable std::vector<qsizetype> _rowStart;
   mutable std::size_t _prefixValid = 0;

@@ -128,6 +128,7 @@ void FindController::seek(qsizetype position) {
   _stale = true;
   find();
   if (onChanged) onChanged();
+  if (onMoved && _current >= 0) onMoved(_matches[_current]);
 }
 
 void FindController::next() {
@@ -136,6 +137,7 @@ void FindController::next() {
   _current = (_current + 1) % _matches.size();
   _anchor = _matches[_current].start;
   if (onChanged) onChanged();
+  if (onMoved) onMoved(_matches[_current]);
 }
 
 void FindController::previous() {
@@ -144,6 +146,7 @@ void FindController::previous() {
   _current = (_current + _matches.size() - 1) % _matches.size();
   _anchor = _matches[_current].start;
   if (onChanged) onChanged();
+  if (onMoved) onMoved(_matches[_current]);
 }
 
 QString FindController::counterText() const {

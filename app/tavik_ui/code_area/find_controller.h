@@ -62,6 +62,8 @@ class FindController final {
 
   // Told when the matches or the current one changed.
   std::function<void()> onChanged;
+  // Told when seek, next or previous made a match current.
+  std::function<void(const CodeMatch&)> onMoved;
 
  private:
   void invalidate();

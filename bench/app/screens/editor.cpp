@@ -1,6 +1,7 @@
 // The editor on a 20,000-line profile: opening it (the rope, the layout, the first paint of a
 // viewport), one keystroke (the edit, highlighting the visible lines, the paint), and finding
-// every occurrence of a common word.
+// every occurrence of a common word; and finding the fold regions of the largest profile that
+// is analysed outside the native buffer, as the next turn of the loop after an edit does.
 
 #include "app/orvane_api/orvane_lib.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
@@ -93,6 +94,27 @@ void BM_KeystrokeIn20000Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_KeystrokeIn20000Lines)->Unit(benchmark::kMicrosecond);
 
+// The same above the proxies folded away: the viewport spans ten thousand hidden lines.
+void BM_KeystrokeAboveAFold(benchmark::State& state) {
+  QImage image(720, 900, QImage::Format_ARGB32_Premultiplied);
+  auto controller = std::make_shared<CodeAreaController>(CodeDocument::fromText(text()), CodeLanguage::yaml, measureCodeFont(style()));
+  auto cache = std::make_shared<CodeAreaPainter::RowCache>();
+  ov::testing::turnLoopUntil([&] { return !controller->folds().ranges().empty(); }, 600000);
+  if (!controller->folds().fold(3)) state.SkipWithError("no region opens on \"proxies:\"");
+  const qsizetype at = controller->document().lineStart(2) + 4;
+  controller->editing().setSelection({at, at});
+  paintOnce(controller, cache, image);
+  bool insert = true;
+  for (auto _ : state) {
+    if (insert) controller->typed(QStringLiteral("x"));
+    else controller->editing().backspace();
+    insert = !insert;
+    paintOnce(controller, cache, image);
+  }
+  state.counters["hidden"] = double(*controller->folds().endOf(3) - 3);
+}
+BENCHMARK(BM_KeystrokeAboveAFold)->Unit(benchmark::kMicrosecond);
+
 void BM_FindAllCommonWord(benchmark::State& state) {
   auto document = CodeDocument::fromText(text());
   FindController find(document);
@@ -108,6 +130,17 @@ void BM_FindAllCommonWord(benchmark::State& state) {
   state.counters["matches"] = double(count);
 }
 BENCHMARK(BM_FindAllCommonWord)->Unit(benchmark::kMillisecond);
+
+void BM_FoldRanges10000Lines(benchmark::State& state) {
+  auto document = CodeDocument::fromText(profile(int(CodeFolds::kLocalLines)));
+  qsizetype count = 0;
+  for (auto _ : state) {
+    count = foldRanges(document->lines(0, document->lineCount()), CodeLanguage::yaml, CodeFolds::kTabSize).size();
+    benchmark::DoNotOptimize(count);
+  }
+  state.counters["regions"] = double(count);
+}
+BENCHMARK(BM_FoldRanges10000Lines)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

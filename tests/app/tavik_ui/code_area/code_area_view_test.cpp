@@ -1,6 +1,6 @@
 // The code area as a view: typing, keys with Shift, the input-method composition, selection by
 // pointer, completion shown and accepted, read-only refusing edits, only visible rows laid out,
-// and pictures of highlighted YAML and JavaScript in light and dark.
+// fold markers tapped, and pictures of highlighted YAML and JavaScript in light and dark.
 
 #include "code_area_fixture.h"
 
@@ -261,6 +261,50 @@ TEST_F(CodeAreaViewTest, PaintsOnlyTheVisibleRowsAndReusesThem) {
   EXPECT_GT(controller->layout().rowsOf(0), 2);
 }
 
+TEST_F(CodeAreaViewTest, TappingAFoldMarkerFoldsAndUnfolds) {
+  const QString yaml = QStringLiteral("mode: rule\nport: 7890\nproxies:\n  - name: a\n    type: ss\nrules:\n  - MATCH,a");
+  open(yaml);
+  CodeLayout& layout = controller->layout();
+  const double h = layout.metrics().lineHeight;
+  const double markerX = layout.gutterWidth() - layout.metrics().gutterPadding / 2;
+  auto marker = [&](qsizetype line) { return QPointF(markerX, layout.lineTop(line) + h / 2 - controller->scrollTop); };
+  const qsizetype inside = controller->document().lineStart(4) + 4;
+  controller->editing().setSelection({inside, inside});
+  controller->changed();
+  tk::PointerTester mouse(tester);
+
+  // The caret the fold hides goes to the end of the line left showing.
+  mouse.tap(marker(2));
+  tester.pump(400ms);
+  EXPECT_TRUE(controller->folds().isFolded(2));
+  EXPECT_TRUE(layout.isHidden(3) && layout.isHidden(4));
+  EXPECT_EQ(layout.lineTop(5), 3 * h);
+  const qsizetype end2 = controller->document().lineStart(3) - 1;
+  EXPECT_EQ(controller->editing().primary(), (CodeSelection{end2, end2}));
+  // The rows painted skip the folded lines: "rules:" is laid out in the fourth row.
+  EXPECT_EQ(layout.visibleLines(0, 4 * h), (std::pair<qsizetype, qsizetype>{0, 6}));
+
+  // Beside a line that opens nothing the press places the caret as elsewhere in the gutter.
+  mouse.tap(marker(1));
+  tester.pump(400ms);
+  EXPECT_EQ(controller->editing().primary().caret, controller->document().lineStart(1));
+  EXPECT_TRUE(controller->folds().isFolded(2));
+
+  mouse.tap(marker(2));
+  tester.pump(400ms);
+  EXPECT_FALSE(controller->folds().isFolded(2));
+  EXPECT_FALSE(layout.isHidden(3));
+
+  // Down from a folded line's end walks into the region: it opens.
+  mouse.tap(marker(2));
+  tester.pump(400ms);
+  ASSERT_TRUE(controller->folds().isFolded(2));
+  controller->editing().setSelection({end2, end2});
+  key(Qt::Key_Down);
+  EXPECT_FALSE(controller->folds().isFolded(2));
+  EXPECT_EQ(controller->document().lineOf(controller->editing().primary().caret), 3);
+}
+
 TEST_F(CodeAreaViewTest, PicturesOfHighlightedYamlAndScript) {
   const QString yaml = QStringLiteral(
       "# ports\nmixed-port: 7890\nallow-lan: false\nproxies:\n  - name: 'Relay'\n    type: ss\n"
@@ -271,6 +315,8 @@ TEST_F(CodeAreaViewTest, PicturesOfHighlightedYamlAndScript) {
   for (const bool dark : {false, true}) {
     open(yaml, CodeLanguage::yaml, dark ? CodeAreaColors::dark() : CodeAreaColors::light());
     controller->editing().setSelection({2, 7});
+    // The proxies folded: a closed marker and the ellipsis; the rules open.
+    ASSERT_TRUE(controller->folds().fold(3));
     controller->changed();
     tester.pump(16ms);
     expectMatchesReference(tester.render(), dark ? "code_area_yaml_dark" : "code_area_yaml_light");

@@ -68,5 +68,41 @@ TEST_F(CodeAreaTest, StatesCarryOverLinesAndFollowEdits) {
   EXPECT_EQ(named(texts[4], tokens[1]), (QStringList{"key:mode", "p::", "str:rule"}));
 }
 
+// The states past an edit are kept only as far as the edit leaves them as they were: the last
+// line is read each time after edits at the top that change, keep or restore its state.
+TEST_F(CodeAreaTest, StatesPastAnEditHoldOnlyWhereTheyEndAsBefore) {
+  QString text;
+  for (int i = 0; i < 3000; ++i) text += QStringLiteral("f(%1);\n").arg(i);
+  text += QStringLiteral("s = 1");
+  auto document = CodeDocument::fromText(text);
+  CodeHighlighter script(document, CodeLanguage::javaScript);
+  auto last = [&] {
+    const qsizetype n = document->lineCount() - 1;
+    const QList<QString> texts = document->lines(n, n + 1);
+    return named(texts[0], script.tokens(n, n + 1, texts)[0]);
+  };
+  const QStringList code{"p:=", "num:1"};  // "s" is a plain name
+  const QStringList comment{"com:s = 1"};
+  struct Step {
+    const char* name;
+    qsizetype at, removed;
+    const char* inserted;
+    QStringList expected;
+  };
+  const Step steps[] = {
+      {"typing that changes no state", 0, 0, "x", code},
+      {"a comment opened on the first line", 0, 0, "/*", comment},
+      {"lines added inside the comment", 10, 0, "\n\n", comment},
+      {"the comment closed again", 0, 2, "", code},
+      {"a string opened over lines", 20, 0, "`", {"str:s = 1"}},
+      {"and closed on the next line", 30, 0, "`", code},
+  };
+  EXPECT_EQ(last(), code);
+  for (const Step& step : steps) {
+    document->replace(step.at, step.at + step.removed, QString::fromLatin1(step.inserted));
+    EXPECT_EQ(last(), step.expected) << step.name;
+  }
+}
+
 }  // namespace
 }  // namespace tavik
