@@ -75,6 +75,18 @@ void BM_Open20000Lines(benchmark::State& state) {
 }
 BENCHMARK(BM_Open20000Lines)->Unit(benchmark::kMillisecond);
 
+// One keystroke a round, a character typed and taken back in turn, each painted.
+void typeAndPaint(benchmark::State& state, const std::shared_ptr<CodeAreaController>& controller,
+                  const std::shared_ptr<CodeAreaPainter::RowCache>& cache, QImage& image) {
+  bool insert = true;
+  for (auto _ : state) {
+    if (insert) controller->typed(QStringLiteral("x"));
+    else controller->editing().backspace();
+    insert = !insert;
+    paintOnce(controller, cache, image);
+  }
+}
+
 void BM_KeystrokeIn20000Lines(benchmark::State& state) {
   QImage image(720, 900, QImage::Format_ARGB32_Premultiplied);
   auto controller = std::make_shared<CodeAreaController>(CodeDocument::fromText(text()), CodeLanguage::yaml, measureCodeFont(style()));
@@ -84,13 +96,7 @@ void BM_KeystrokeIn20000Lines(benchmark::State& state) {
   controller->editing().setSelection({controller->document().lineStart(line) + 20, controller->document().lineStart(line) + 20});
   controller->revealCaret(image.height());
   paintOnce(controller, cache, image);
-  bool insert = true;
-  for (auto _ : state) {
-    if (insert) controller->typed(QStringLiteral("x"));
-    else controller->editing().backspace();
-    insert = !insert;
-    paintOnce(controller, cache, image);
-  }
+  typeAndPaint(state, controller, cache, image);
 }
 BENCHMARK(BM_KeystrokeIn20000Lines)->Unit(benchmark::kMicrosecond);
 
@@ -104,13 +110,7 @@ void BM_KeystrokeAboveAFold(benchmark::State& state) {
   const qsizetype at = controller->document().lineStart(2) + 4;
   controller->editing().setSelection({at, at});
   paintOnce(controller, cache, image);
-  bool insert = true;
-  for (auto _ : state) {
-    if (insert) controller->typed(QStringLiteral("x"));
-    else controller->editing().backspace();
-    insert = !insert;
-    paintOnce(controller, cache, image);
-  }
+  typeAndPaint(state, controller, cache, image);
   state.counters["hidden"] = double(*controller->folds().endOf(3) - 3);
 }
 BENCHMARK(BM_KeystrokeAboveAFold)->Unit(benchmark::kMicrosecond);
