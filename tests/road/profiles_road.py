@@ -244,16 +244,18 @@ def run(session, program, started, base, mixed):
     # The form leaves at once and the download runs; until the sheet's exit has run its barrier
     # takes the pointer, so the card's menu waits for it.
     eventually(lambda: not showing(window, "Import from link"), 20, "the link form closed")
-    card = eventually(lambda: cards(window), 60,
-                      'the card with "512MB / 1GB"')[0]
+    eventually(lambda: cards(window), 60, 'the card with "512MB / 1GB"')
     session.step("card")
-    time.sleep(0.5)
-    if eventually(lambda: road.lines_of(card)[0], 10, "the card's label") != "Sub":
-        raise RoadError(f"the card is labelled {road.lines_of(card)[0]!r}, not from the server's file name")
+    # The bridge may hand an accessible it gave out to another node while the tree settles: the
+    # card is looked up afresh for every read, never held across a wait.
+    label = eventually(lambda: [road.lines_of(c)[0] for c in cards(window)], 10, "the card's label")[0]
+    if label != "Sub":
+        raise RoadError(f"the card is labelled {label!r}, not from the server's file name")
 
     # The first profile is current already; pressing its card keeps it so, and the core has it.
-    road.press(card)
-    eventually(lambda: road.has_state(card, road.atspi().STATE_SELECTED), 20, "the card marked current")
+    road.press(eventually(lambda: cards(window), 20, "the card")[0])
+    eventually(lambda: [c for c in cards(window) if road.has_state(c, road.atspi().STATE_SELECTED)], 20,
+               "the card marked current")
     eventually(lambda: "setup ===> Sub" in program.log(), 60, "the core set up with the profile")
     status = eventually(lambda: proxied_get(mixed, base + "/ping"), 60, "the mixed port answering")
     if " 200" not in status or "/ping" not in Subscription.hits:
@@ -265,7 +267,7 @@ def run(session, program, started, base, mixed):
     eventually(lambda: showing(window, "Out") or pressable(window, "Out"), 20, 'the group "Out" on the proxies page')
     session.step("proxies")
     go_to(window, "Profiles")
-    card = eventually(lambda: cards(window), 30, "the card again")[0]
+    eventually(lambda: cards(window), 30, "the card again")
 
     before = Subscription.hits.count("/sub")
     open_card_menu(window, keys, "Sync")
