@@ -136,6 +136,7 @@ void paintColorThumb(tk::Canvas& canvas, QPointF centre, const QColor& color, do
   canvas.drawCircle(centre, radius - 3, tk::Paint::ofColor(color));
 }
 
+// No stops: the colours spread evenly.
 tk::Paint gradientPaint(const std::vector<QColor>& colors, std::vector<double> stops, tk::Alignment begin, tk::Alignment end,
                         const QRectF& over) {
   tk::Gradient g;
@@ -146,12 +147,6 @@ tk::Paint gradientPaint(const std::vector<QColor>& colors, std::vector<double> s
   tk::Paint p;
   p.shader = g.createShader(over);
   return p;
-}
-
-std::vector<double> evenStops(size_t count) {
-  std::vector<double> out;
-  for (size_t i = 0; i < count; ++i) out.push_back(count > 1 ? double(i) / double(count - 1) : 0);
-  return out;
 }
 
 // ---- the pick area
@@ -256,7 +251,7 @@ class SpectrumPainter final : public tk::CustomPainter {
   void paint(tk::Canvas& canvas, QSizeF size) override {
     const QRectF area(QPointF(), size);
     const QPainterPath shape = superellipse(area, 8);
-    canvas.drawPath(shape, gradientPaint(spectrumHueStops(), evenStops(spectrumHueStops().size()), tk::Alignment::centerLeft(),
+    canvas.drawPath(shape, gradientPaint(spectrumHueStops(), {}, tk::Alignment::centerLeft(),
                                          tk::Alignment::centerRight(), area));
     const std::vector<QColor> shade{QColor(255, 255, 255, 255), QColor(255, 255, 255, 0), QColor(0, 0, 0, 0), QColor(0, 0, 0, 255)};
     canvas.drawPath(shape, gradientPaint(shade, {0, 0.5, 0.5, 1}, tk::Alignment::topCenter(), tk::Alignment::bottomCenter(), area));
@@ -318,7 +313,7 @@ class GradientSliderShape final : public tavik::SliderShape {
     const QRectF track(0, size.height() / 2 - 10, size.width(), 20);
     const tk::RRect pill(track, tk::BorderRadius::circular(1000));
     const QRectF laid(14, track.top(), std::max(0.0, size.width() - 28), track.height());
-    canvas.drawRRect(pill, gradientPaint(stops, evenStops(stops.size()), tk::Alignment::centerLeft(), tk::Alignment::centerRight(), laid));
+    canvas.drawRRect(pill, gradientPaint(stops, {}, tk::Alignment::centerLeft(), tk::Alignment::centerRight(), laid));
     QColor edge = border;
     edge.setAlphaF(float(border.alphaF() * 0.6));
     tk::Paint outline = tk::Paint::ofColor(edge);
