@@ -9,6 +9,7 @@
 #include "app/common/request.h"
 #include "app/common/ui/svg_image.h"
 #include "tests/app/request/loopback_server.h"
+#include "tests/support/png_bytes.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/tooltips/emoji_text.h"
@@ -16,7 +17,6 @@
 #include "toolkit/widgets/raw_image.h"
 #include "toolkit/widgets/view_tester.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDateTime>
@@ -33,12 +33,7 @@ namespace ov {
 namespace {
 
 QString pngDataUrl(QSize size) {
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(QColor(0, 128, 255));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
+  const QByteArray png = ov::testing::pngBytes(size, QColor(0, 128, 255));
   return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
 }
 
@@ -126,12 +121,7 @@ TEST_F(TargetIconTest, ARemoteIconIsDownloadedOnceForTwoViewsAndAMissingOneFalls
   QTemporaryDir folder;
   RemoteIconFiles files(folder.path());
   ov::test::LoopbackServer server;
-  QImage image(500, 300, QImage::Format_ARGB32);
-  image.fill(QColor(200, 40, 40));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
+  const QByteArray png = ov::testing::pngBytes(QSize(500, 300), QColor(200, 40, 40));
   server.routes.insert("/g.png", {ov::test::httpResponse(200, "OK", {"Content-Type: image/png"}, png)});
   const QString address = QString::fromLatin1(server.url("/g.png"));
   const QString missing = QString::fromLatin1(server.url("/none.png"));
@@ -168,12 +158,7 @@ TEST_F(TargetIconTest, TwoViewsOfARemoteIconShowItAfterOneDownload) {
   auto files = std::make_shared<RemoteIconFiles>(folder.path());
   const auto previous = replaceRemoteIconFiles(files);
   ov::test::LoopbackServer server;
-  QImage image(64, 64, QImage::Format_ARGB32);
-  image.fill(QColor(10, 160, 90));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
+  const QByteArray png = ov::testing::pngBytes(QSize(64, 64), QColor(10, 160, 90));
   server.routes.insert("/views.png", {ov::test::httpResponse(200, "OK", {"Content-Type: image/png"}, png)});
   const QString address = QString::fromLatin1(server.url("/views.png"));
   auto icon = [&] { return tk::make<CommonTargetIcon>(address, tk::make<GroupMonogram>(QStringLiteral("Group"))); };
@@ -210,15 +195,7 @@ TEST_F(TargetIconTest, PrecachingReadsEachRemoteIconOnceIntoMemory) {
   replaceRemoteIconFiles(previous);
 }
 
-QByteArray pngOf(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(QColor(200, 80, 20));
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return png;
-}
+QByteArray pngOf(int width, int height) { return ov::testing::pngBytes(QSize(width, height), QColor(200, 80, 20)); }
 
 TEST_F(TargetIconTest, PrecachedRasterIconsAreDecodedAheadForTheirFirstFrame) {
   QTemporaryDir folder;

@@ -1,10 +1,9 @@
 #include "toolkit/painting/decoded_image_cache.h"
 
+#include "tests/support/png_bytes.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/raw_image.h"
 #include "toolkit/widgets/view_tester.h"
-
-#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -12,15 +11,7 @@ using namespace tk;
 
 namespace {
 
-QByteArray pngOf(int width, int height) {
-  QImage image(width, height, QImage::Format_ARGB32);
-  image.fill(QColor(200, 40, 40));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
+QByteArray pngOf(int width, int height) { return ov::testing::pngBytes(QSize(width, height), QColor(200, 40, 40)); }
 
 TEST(DecodeImageWithin, FitsTheLimitKeepingTheAspectAndNeverEnlarges) {
   const std::pair<QSize, QSize> cases[] = {
