@@ -53,7 +53,6 @@ namespace TS = tavik::AppTextStyleExt;
 
 constexpr double kRadius = 20;  // the kit card's corner radius
 
-
 QString groupTypeName(GroupType type) {
   switch (type) {
     case GroupType::Selector: return QStringLiteral("Selector");

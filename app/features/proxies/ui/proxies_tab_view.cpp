@@ -31,7 +31,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 }  // namespace
 
 void animateScrollTo(const tk::ScrollControllerRef& controller, double offset) {

@@ -35,7 +35,6 @@ namespace {
 using tavik::AppTextStyle;
 namespace TS = tavik::AppTextStyleExt;
 
-
 QColor withAlpha(QColor c, double alpha) {
   c.setAlphaF(float(c.alphaF() * alpha));
   return c;
