@@ -11,7 +11,6 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/controls/switch.h"
 #include "app/tavik_ui/dock/navigation_dock.h"
-#include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/motion/animated_visibility.h"
 #include "app/tavik_ui/navigation/navigation_bar.h"
 #include "app/tavik_ui/navigation/sidebar.h"
@@ -19,16 +18,14 @@
 #include "app/tavik_ui/status/empty_illustration.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/managers/navigation_fixture.h"
+#include "tests/app/tavik_ui/icons/paint_glyph.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
-#include "toolkit/painting/canvas.h"
 #include "toolkit/rendering/box.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/key_tester.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/ticker_mode.h"
-
-#include <QPainter>
 
 namespace ov::testing {
 namespace {
@@ -402,17 +399,6 @@ TEST_F(HomePageTest, Pictures) {
     }
 }
 
-QImage paintedGlyph(const Glyph& glyph, double fill) {
-  QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  tk::PainterCanvas canvas(&painter, QRectF(image.rect()));
-  tavik::GlyphPainter(glyph, fill, Qt::black).paint(canvas, QSizeF(48, 48));
-  painter.end();
-  return image;
-}
-
 // The selected proxies destination fills its globe: the meridians and the equator stay visible,
 // cut out of the disc, instead of vanishing into it in the body's colour.
 TEST(ShellGlyphsTest, TheSelectedGlobeKeepsItsLinesCutOutOfTheDisc) {
@@ -421,8 +407,8 @@ TEST(ShellGlyphsTest, TheSelectedGlobeKeepsItsLinesCutOutOfTheDisc) {
   for (const GlyphShape& s : globe.shapes)
     if (s.role() == GlyphRole::body) disc.shapes.append(s);
   ASSERT_EQ(disc.shapes.size(), 1);
-  const QImage selected = paintedGlyph(globe, 1);
-  const QImage filled = paintedGlyph(disc, 1);
+  const QImage selected = tavik::paintGlyph(globe, 1, Qt::black);
+  const QImage filled = tavik::paintGlyph(disc, 1, Qt::black);
   int cut = 0;
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 48; ++x)
@@ -430,7 +416,7 @@ TEST(ShellGlyphsTest, TheSelectedGlobeKeepsItsLinesCutOutOfTheDisc) {
   EXPECT_GT(cut, 48) << "the lines inside the filled disc";
   EXPECT_LT(qGray(selected.pixel(16, 16)), 64) << "the disc between the lines stays filled";
   // Not selected: the outline with its lines, the centre where they cross drawn.
-  const QImage idle = paintedGlyph(globe, 0);
+  const QImage idle = tavik::paintGlyph(globe, 0, Qt::black);
   EXPECT_LT(qGray(idle.pixel(24, 24)), 128);
   EXPECT_GT(qGray(idle.pixel(16, 16)), 192);
 }

@@ -1,5 +1,6 @@
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "tests/app/tavik_ui/icons/paint_glyph.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/painting/svg_path.h"
 #include "toolkit/widgets/basic.h"
@@ -84,17 +85,6 @@ ov::Glyph testGlyph() {
   g.shapes.append(ov::GlyphShape(check));
   g.shapes.append(ov::GlyphShape(ov::GlyphCircle{GlyphRole::detail, true, 17, 17, 1.5}));
   return g;
-}
-
-QImage paintGlyph(const ov::Glyph& glyph, double fill, QColor color, int side = 48) {
-  QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  tk::PainterCanvas canvas(&painter, QRectF(image.rect()));
-  GlyphPainter(glyph, fill, color).paint(canvas, QSizeF(side, side));
-  painter.end();
-  return image;
 }
 
 TEST(GlyphPainterTest, MatchesReferencesAtThreeFills) {
