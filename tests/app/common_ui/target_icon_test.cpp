@@ -27,6 +27,8 @@
 #include <QTemporaryDir>
 #include <QImage>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace ov {
@@ -35,6 +37,16 @@ namespace {
 QString pngDataUrl(QSize size) {
   const QByteArray png = ov::testing::pngBytes(size, QColor(0, 128, 255));
   return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+// Turns the event loop until `done` holds or `limitMs` of real time have passed; `each` runs
+// after every turn.
+void spinUntil(const std::function<bool()>& done, int limitMs, const std::function<void()>& each = {}) {
+  QDeadlineTimer deadline(limitMs);
+  while (!done() && !deadline.hasExpired()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (each) each();
+  }
 }
 
 const QByteArray kSvg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)";
@@ -76,11 +88,7 @@ TEST_F(TargetIconTest, EachKindOfIconTextShowsWhatItCan) {
     SCOPED_TRACE(c.what);
     show(tk::make<CommonTargetIcon>(c.icon, c.withFallback ? tk::make<GroupMonogram>(QStringLiteral("  -hk")) : nullptr));
     // A payload that does not decode takes the remote road, which ends without bytes.
-    QDeadlineTimer deadline(5000);
-    while (!c.mark.isEmpty() && markShown().isEmpty() && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      tester.pump();
-    }
+    spinUntil([&] { return c.mark.isEmpty() || !markShown().isEmpty(); }, 5000, [&] { tester.pump(); });
     EXPECT_EQ(count<tk::RawImage>() > 0, c.image);
     EXPECT_EQ(markShown(), c.mark);
     EXPECT_EQ(count<ImagePlaceholder>() > 0, c.placeholder);
@@ -133,8 +141,7 @@ TEST_F(TargetIconTest, ARemoteIconIsDownloadedOnceForTwoViewsAndAMissingOneFalls
   files.read(address, [&](QByteArray b) { second = b, ++answers; });
   QByteArray none = "unset";
   files.read(missing, [&](QByteArray b) { none = b, ++answers; });
-  QDeadlineTimer deadline(10000);
-  while (answers < 3 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  spinUntil([&] { return answers >= 3; }, 10000);
   ASSERT_EQ(answers, 3);
   EXPECT_EQ(first, png);
   EXPECT_EQ(second, png);
@@ -144,8 +151,7 @@ TEST_F(TargetIconTest, ARemoteIconIsDownloadedOnceForTwoViewsAndAMissingOneFalls
   // Later readers take the stored file.
   QByteArray third;
   files.read(address, [&](QByteArray b) { third = b; });
-  deadline = QDeadlineTimer(5000);
-  while (third.isEmpty() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  spinUntil([&] { return !third.isEmpty(); }, 5000);
   EXPECT_EQ(third, png);
   EXPECT_EQ(files.downloads(), 2);
   qsizetype asked = 0;
@@ -164,11 +170,7 @@ TEST_F(TargetIconTest, TwoViewsOfARemoteIconShowItAfterOneDownload) {
   auto icon = [&] { return tk::make<CommonTargetIcon>(address, tk::make<GroupMonogram>(QStringLiteral("Group"))); };
   show(tk::make<tk::Row>(std::vector<tk::WidgetRef>{icon(), icon()}));
   EXPECT_EQ(count<tk::RawImage>(), 0u) << "loading: empty squares";
-  QDeadlineTimer deadline(10000);
-  while (count<tk::RawImage>() < 2 && !deadline.hasExpired()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    tester.pump();
-  }
+  spinUntil([&] { return count<tk::RawImage>() >= 2; }, 10000, [&] { tester.pump(); });
   EXPECT_EQ(count<tk::RawImage>(), 2u);
   qsizetype asked = 0;
   for (const QByteArray& r : server.requests) asked += r.contains("/views.png ");
@@ -187,8 +189,7 @@ TEST_F(TargetIconTest, PrecachingReadsEachRemoteIconOnceIntoMemory) {
   remoteIconBytes().remove(address);
   precacheTargetIcons({address, QString(), address, kSvgUrl});
   EXPECT_EQ(files->downloads(), 1) << "one read for the remote text; the empty and inline ones are skipped";
-  QDeadlineTimer deadline(5000);
-  while (!remoteIconBytes().contains(address) && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  spinUntil([&] { return remoteIconBytes().contains(address); }, 5000);
   EXPECT_EQ(remoteIconBytes().get(address), kSvg);
   precacheTargetIcons({address});
   EXPECT_EQ(files->downloads(), 1) << "already in memory";
@@ -209,8 +210,7 @@ TEST_F(TargetIconTest, PrecachedRasterIconsAreDecodedAheadForTheirFirstFrame) {
   tk::DecodedImageCache& decoded = tk::DecodedImageCache::shared();
   const int before = decoded.decodes();
   precacheTargetIcons({address});
-  QDeadlineTimer deadline(5000);
-  while (!remoteIconBytes().contains(address) && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  spinUntil([&] { return remoteIconBytes().contains(address); }, 5000);
   ASSERT_TRUE(remoteIconBytes().contains(address));
   EXPECT_EQ(decoded.decodes(), before + 1) << "decoded once, ahead of any view";
 
@@ -250,8 +250,7 @@ TEST(RemoteIconFilesTest, DownloadsGoThroughTheGivenClientAndTheFolderIsListedOn
       EXPECT_EQ(b, png);
       ++answers;
     });
-  QDeadlineTimer deadline(10000);
-  while (answers < 3 && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  spinUntil([&] { return answers >= 3; }, 10000);
   ASSERT_EQ(answers, 3);
   ASSERT_EQ(proxy.requests.size(), 3);
   for (const QByteArray& r : proxy.requests) {
@@ -271,8 +270,7 @@ TEST(RemoteIconFilesTest, DownloadsGoThroughTheGivenClientAndTheFolderIsListedOn
     EXPECT_EQ(b, png);
     answered = true;
   });
-  deadline = QDeadlineTimer(10000);
-  while (!answered && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  spinUntil([&] { return answered; }, 10000);
   EXPECT_TRUE(answered);
   EXPECT_TRUE(proxy.requests.last().startsWith("GET /a.png?direct")) << proxy.requests.last().constData();
   EXPECT_EQ(files.listings(), 1);
