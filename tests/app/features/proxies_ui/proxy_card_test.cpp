@@ -104,14 +104,10 @@ class ProxyCardTest : public ProxiesViewFixture {
           r.decoration = box->decoration;
           r.ignoresPointer = ignore->ignoring;
           // The ring's box is the stack's last child.
-          std::function<void(tk::Element&)> find = [&](tk::Element& x) {
-            if (typeid(x.widget()) == typeid(tk::DecoratedBox) && &x.widget() == box) {
-              auto& b = static_cast<tk::RenderBox&>(*x.findRenderObject());
-              r.ring = QRectF(b.localToGlobal(QPointF()), b.size());
-            }
-            x.visitChildren(find);
-          };
-          find(e);
+          if (tk::Element* x = tester.find([&](tk::Element& y) { return &y.widget() == box; })) {
+            auto& b = static_cast<tk::RenderBox&>(*x->findRenderObject());
+            r.ring = QRectF(b.localToGlobal(QPointF()), b.size());
+          }
           out = r;
           return;
         }
