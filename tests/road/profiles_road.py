@@ -164,6 +164,12 @@ def focused_field(window):
     return None
 
 
+def open_link_form(window, seconds=20):
+    """Presses "Link" in the open add menu and waits for the link form."""
+    press_named(window, "Link", seconds)
+    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), seconds, "the link form")
+
+
 def submit_link_form(window, keys, url, seconds=60):
     """Types `url` into the open link form once its link field has the keyboard and submits it:
     Enter in the link field moves on to the age key's, Enter there submits."""
@@ -235,8 +241,7 @@ def run(session, program, started, base, mixed):
     for entry in ["Ostrel Veltra", "QR code", "File", "Link", "Custom"]:
         eventually(lambda: pressable(window, entry), 20, f'the add menu\'s "{entry}"')
     session.step("add-menu")
-    press_named(window, "Link")
-    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), 20, "the link form")
+    open_link_form(window)
     for field in ["Name", "Link", "Age secret key"]:
         eventually(lambda: showing(window, field), 20, f'the link form\'s "{field}"')
     session.step("link-form")

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
-from profiles_road import USERINFO, Keyboard, cards, free_port, go_to, press_named, pressable, proxied_get, showing, submit_link_form  # noqa: E402
+from profiles_road import USERINFO, Keyboard, cards, free_port, go_to, open_link_form, press_named, pressable, proxied_get, showing, submit_link_form  # noqa: E402
 
 GROUP = "Out"
 SS_CIPHER = "aes-128-gcm"
@@ -287,8 +287,7 @@ def run(session, program, started, upstreams, base, mixed):
     go_to(window, "Profiles")
     eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
     press_named(window, "Add profile", 60)
-    press_named(window, "Link", 60)
-    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), 60, "the link form")
+    open_link_form(window, 60)
     submit_link_form(window, keys, base + "/sub")
     eventually(lambda: cards(window), 120, "the subscription's card")
     eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
