@@ -180,6 +180,19 @@ def submit_link_form(window, keys, url, seconds=60):
     keys.type("\n")
 
 
+def import_subscription(session, program, window, url):
+    """From the fresh Profiles page: `url` imported through the add menu's link form; it becomes
+    the current profile and the core is set up with it."""
+    keys = Keyboard(session.display)
+    go_to(window, "Profiles")
+    eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
+    press_named(window, "Add profile", 60)
+    open_link_form(window, 60)
+    submit_link_form(window, keys, url)
+    eventually(lambda: cards(window), 120, "the subscription's card")
+    eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
+
+
 def open_card_menu(window, keys, entry):
     """Right-clicks the card until its menu shows `entry`: a click while the last menu or dialog
     is still leaving meets that one's barrier, not the card."""
