@@ -164,6 +164,14 @@ def focused_field(window):
     return None
 
 
+def switched_on(started, seconds=60):
+    """The program's window once the dashboard's "Start/Stop" has been pressed."""
+    app = eventually(lambda: road.application(started.pid), seconds, "the program on the accessibility bus")
+    window = eventually(lambda: road.find(app, "frame"), seconds, "the program's window")
+    road.press(eventually(lambda: pressable(window, "Start/Stop"), seconds, 'the dashboard\'s "Start/Stop"'))
+    return window
+
+
 def open_link_form(window, seconds=20):
     """Presses "Link" in the open add menu and waits for the link form."""
     press_named(window, "Link", seconds)
@@ -241,11 +249,8 @@ def main(program_dir, out_dir):
 
 def run(session, program, started, base, mixed):
     keys = Keyboard(session.display)
-    app = eventually(lambda: road.application(started.pid), 60, "the program on the accessibility bus")
-    window = eventually(lambda: road.find(app, "frame"), 30, "the program's window")
     # The proxy on before any profile exists: the core listens on the mixed port from then on.
-    eventually(lambda: pressable(window, "Start/Stop"), 60, 'the dashboard\'s "Start/Stop"')
-    press_named(window, "Start/Stop")
+    window = switched_on(started)
     go_to(window, "Profiles")
     eventually(lambda: showing(window, "No Profiles yet"), 20, '"No Profiles yet" on a fresh data folder')
     session.step("empty")

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
-from profiles_road import USERINFO, free_port, go_to, import_subscription, press_named, pressable, proxied_get  # noqa: E402
+from profiles_road import USERINFO, free_port, go_to, import_subscription, proxied_get, switched_on  # noqa: E402
 
 GROUP = "Out"
 SS_CIPHER = "aes-128-gcm"
@@ -278,10 +278,7 @@ def main(program_dir, out_dir):
 
 
 def run(session, program, started, upstreams, base, mixed):
-    app = eventually(lambda: road.application(started.pid), 120, "the program on the accessibility bus")
-    window = eventually(lambda: road.find(app, "frame"), 60, "the program's window")
-    eventually(lambda: pressable(window, "Start/Stop"), 120, 'the dashboard\'s "Start/Stop"')
-    press_named(window, "Start/Stop")
+    window = switched_on(started, 120)
 
     import_subscription(session, program, window, base + "/sub")
     # The group starts on its first member: the mixed port answers through the SOCKS5 upstream.
