@@ -164,6 +164,20 @@ def focused_field(window):
     return None
 
 
+def switched_on(started, seconds=60):
+    """The program's window once the dashboard's "Start/Stop" has been pressed."""
+    app = eventually(lambda: road.application(started.pid), seconds, "the program on the accessibility bus")
+    window = eventually(lambda: road.find(app, "frame"), seconds, "the program's window")
+    road.press(eventually(lambda: pressable(window, "Start/Stop"), seconds, 'the dashboard\'s "Start/Stop"'))
+    return window
+
+
+def open_link_form(window, seconds=20):
+    """Presses "Link" in the open add menu and waits for the link form."""
+    press_named(window, "Link", seconds)
+    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), seconds, "the link form")
+
+
 def submit_link_form(window, keys, url, seconds=60):
     """Types `url` into the open link form once its link field has the keyboard and submits it:
     Enter in the link field moves on to the age key's, Enter there submits."""
@@ -172,6 +186,19 @@ def submit_link_form(window, keys, url, seconds=60):
     eventually(lambda: road.role(focused_field(window) or window) == "password text", seconds,
                "the age key's field with the keyboard")
     keys.type("\n")
+
+
+def import_subscription(session, program, window, url):
+    """From the fresh Profiles page: `url` imported through the add menu's link form; it becomes
+    the current profile and the core is set up with it."""
+    keys = Keyboard(session.display)
+    go_to(window, "Profiles")
+    eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
+    press_named(window, "Add profile", 60)
+    open_link_form(window, 60)
+    submit_link_form(window, keys, url)
+    eventually(lambda: cards(window), 120, "the subscription's card")
+    eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
 
 
 def open_card_menu(window, keys, entry):
@@ -222,11 +249,8 @@ def main(program_dir, out_dir):
 
 def run(session, program, started, base, mixed):
     keys = Keyboard(session.display)
-    app = eventually(lambda: road.application(started.pid), 60, "the program on the accessibility bus")
-    window = eventually(lambda: road.find(app, "frame"), 30, "the program's window")
     # The proxy on before any profile exists: the core listens on the mixed port from then on.
-    eventually(lambda: pressable(window, "Start/Stop"), 60, 'the dashboard\'s "Start/Stop"')
-    press_named(window, "Start/Stop")
+    window = switched_on(started)
     go_to(window, "Profiles")
     eventually(lambda: showing(window, "No Profiles yet"), 20, '"No Profiles yet" on a fresh data folder')
     session.step("empty")
@@ -235,8 +259,7 @@ def run(session, program, started, base, mixed):
     for entry in ["Ostrel Veltra", "QR code", "File", "Link", "Custom"]:
         eventually(lambda: pressable(window, entry), 20, f'the add menu\'s "{entry}"')
     session.step("add-menu")
-    press_named(window, "Link")
-    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), 20, "the link form")
+    open_link_form(window)
     for field in ["Name", "Link", "Age secret key"]:
         eventually(lambda: showing(window, field), 20, f'the link form\'s "{field}"')
     session.step("link-form")

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
-from profiles_road import USERINFO, Keyboard, cards, free_port, go_to, press_named, pressable, proxied_get, showing, submit_link_form  # noqa: E402
+from profiles_road import USERINFO, free_port, go_to, import_subscription, proxied_get, switched_on  # noqa: E402
 
 GROUP = "Out"
 SS_CIPHER = "aes-128-gcm"
@@ -278,20 +278,9 @@ def main(program_dir, out_dir):
 
 
 def run(session, program, started, upstreams, base, mixed):
-    keys = Keyboard(session.display)
-    app = eventually(lambda: road.application(started.pid), 120, "the program on the accessibility bus")
-    window = eventually(lambda: road.find(app, "frame"), 60, "the program's window")
-    eventually(lambda: pressable(window, "Start/Stop"), 120, 'the dashboard\'s "Start/Stop"')
-    press_named(window, "Start/Stop")
+    window = switched_on(started, 120)
 
-    go_to(window, "Profiles")
-    eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
-    press_named(window, "Add profile", 60)
-    press_named(window, "Link", 60)
-    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), 60, "the link form")
-    submit_link_form(window, keys, base + "/sub")
-    eventually(lambda: cards(window), 120, "the subscription's card")
-    eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
+    import_subscription(session, program, window, base + "/sub")
     # The group starts on its first member: the mixed port answers through the SOCKS5 upstream.
     eventually(lambda: carried_by(upstreams, mixed, base + "/first") == ["S5"], 120,
                "the mixed port answering through S5")

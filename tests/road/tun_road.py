@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import Keyboard, Subscription, cards, free_port, go_to, press_named, pressable, showing, submit_link_form  # noqa: E402
+from profiles_road import Subscription, free_port, import_subscription, switched_on  # noqa: E402
 
 # Client 10.204.1.2 behind the program's namespace (10.204.1.1); the sink's side 10.204.2.2
 # (the program's 10.204.2.1) and the sink itself at 203.0.113.9, reached only by the default
@@ -212,21 +212,6 @@ class Helper:
         subprocess.run([self.exe, "uninstall"], env=env, capture_output=True, timeout=60)
 
 
-def import_profile(session, program, window, base):
-    """The loopback subscription imported through the link form: it becomes the current profile
-    and the core is set up with it."""
-    keys = Keyboard(session.display)
-    go_to(window, "Profiles")
-    eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
-    press_named(window, "Add profile", 60)
-    press_named(window, "Link", 60)
-    eventually(lambda: showing(window, "Import from link") and pressable(window, "Submit"), 60,
-               "the link form")
-    submit_link_form(window, keys, base + "/sub")
-    eventually(lambda: cards(window), 120, "the subscription's card")
-    eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
-
-
 def inside(program_dir, out_dir, names):
     """The road proper, in the program's namespace."""
     device = names["device"]
@@ -245,10 +230,8 @@ def inside(program_dir, out_dir, names):
             program.store_patch({"mixed-port": free_port(), "tun": {"enable": True, "device": device}})
             started = program.start()
             try:
-                app = eventually(lambda: road.application(started.pid), 120, "the program on the accessibility bus")
-                window = eventually(lambda: road.find(app, "frame"), 60, "the program's window")
-                press_named(window, "Start/Stop", 120)
-                import_profile(session, program, window, base)
+                window = switched_on(started, 120)
+                import_subscription(session, program, window, base + "/sub")
                 eventually(lambda: device_up(device), 120, f"the TUN device {device} up")
                 session.step("tun-on")
                 eventually(our_rules, 60, "the core's policy rules")

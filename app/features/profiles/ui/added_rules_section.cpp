@@ -104,9 +104,9 @@ class ProfileAddedRulesPageState final : public tk::State<ProfileAddedRulesPage>
       });
     });
   }
-  void dispose() override { *_alive = false; }
 
  private:
+  // Gone with the page: a form result that comes later is dropped.
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -41,10 +41,20 @@ class AddedRulesViewTest : public ProfilesViewTest {
     settle();
     for (const QString& line : globalLines) {
       const Rule rule = Rule::parse(line);
-      await(database->run([rule](SqliteConnection& c) { RulesDao::putRule(c, rule); }));
+      storeRule(rule);
       globals.append(rule);
     }
     return p.id;
+  }
+  // Stores `rule` among the own rules of profile `id`, or among the global ones without an id.
+  void storeRule(const Rule& rule, std::optional<qint64> id = std::nullopt) {
+    await(database->run([rule, id](SqliteConnection& c) { RulesDao::putRule(c, rule, id); }));
+  }
+  // A rule of the profile's own whose target is a custom exit.
+  void storeExitRule(qint64 id, const QString& line) {
+    Rule rule = Rule::parse(line);
+    rule.customExit = true;
+    storeRule(rule, id);
   }
   void openExtend(qint64 id, tk::Brightness brightness = tk::Brightness::light) {
     mount(tk::make<ExtendView>(id), brightness);
@@ -62,16 +72,6 @@ class AddedRulesViewTest : public ProfilesViewTest {
     ASSERT_TRUE(shows(u"Quick actions"_s)) << probe.describe();
     ASSERT_TRUE(tap(u"Add"_s)) << probe.describe();
     tester.pumpAndSettle();
-  }
-  // A tap on the named row, and time for the gestures it competes with to give up.
-  bool tapRow(const QString& name) {
-    clock.advance(std::chrono::seconds(1));  // a freshly pushed page's status switcher settles
-    tester.pumpAndSettle();
-    if (!tap(name)) return false;
-    clock.advance(std::chrono::seconds(1));
-    tester.pump(std::chrono::milliseconds(1000));
-    tester.pumpAndSettle();
-    return true;
   }
   void openOwnRules() {
     ASSERT_TRUE(tap(u"Added rules\n"_s + ownRulesSubtitle)) << probe.describe();
@@ -122,7 +122,7 @@ TEST_F(AddedRulesViewTest, ARuleAddedThroughTheFormIsListedStoredAndOffersApply)
   EXPECT_EQ(stored[0].content, std::optional<QString>(u"ads.example"_s));
 
   // Editing it through its row replaces it rather than adding another.
-  ASSERT_TRUE(tapRow(u"DOMAIN\nads.example\nDIRECT"_s)) << probe.describe();
+  ASSERT_TRUE(tapSettled(u"DOMAIN\nads.example\nDIRECT"_s)) << probe.describe();
   tester.pumpAndSettle();
   saveRuleForm(u"tracker.example"_s);
   ASSERT_TRUE(pumpUntil([&] { return showsText(u"tracker.example"_s); })) << probe.describe();
@@ -211,10 +211,7 @@ TEST_F(AddedRulesViewTest, WithoutGlobalRulesTheEntryHasNoCountAndThePageIsEmpty
 
 TEST_F(AddedRulesViewTest, SelectedRulesAreDeletedAfterTheQuestion) {
   const qint64 id = currentProfile();
-  for (const QString& line : {u"DOMAIN,a.example,REJECT"_s, u"DOMAIN,b.example,DIRECT"_s}) {
-    const Rule rule = Rule::parse(line);
-    await(database->run([rule, id](SqliteConnection& c) { RulesDao::putRule(c, rule, id); }));
-  }
+  for (const QString& line : {u"DOMAIN,a.example,REJECT"_s, u"DOMAIN,b.example,DIRECT"_s}) storeRule(Rule::parse(line), id);
   openExtend(id);
   ownRulesSubtitle = u"2"_s;
   openOwnRules();
@@ -234,9 +231,7 @@ TEST_F(AddedRulesViewTest, SelectedRulesAreDeletedAfterTheQuestion) {
 
 TEST_F(AddedRulesViewTest, AnExitOfARuleIsPickedForTheProfileAndTheEmptyChoiceClearsIt) {
   const qint64 id = currentProfile();
-  Rule own = Rule::parse(u"DOMAIN,video.example,Streaming"_s);
-  own.customExit = true;
-  await(database->run([own, id](SqliteConnection& c) { RulesDao::putRule(c, own, id); }));
+  storeExitRule(id, u"DOMAIN,video.example,Streaming"_s);
   openExtend(id);
   ASSERT_TRUE(pumpUntil([&] { return shows(u"Streaming"_s); })) << probe.describe();
   EXPECT_TRUE(showsText(u"Default"_s)) << "no target chosen yet";
@@ -244,23 +239,21 @@ TEST_F(AddedRulesViewTest, AnExitOfARuleIsPickedForTheProfileAndTheEmptyChoiceCl
   ASSERT_TRUE(tap(u"Streaming"_s));
   tester.pumpAndSettle();
   ASSERT_TRUE(showsText(u"Basic strategies"_s)) << probe.describe();
-  ASSERT_TRUE(tapRow(u"REJECT"_s)) << probe.describe();
+  ASSERT_TRUE(tapSettled(u"REJECT"_s)) << probe.describe();
   settleView();
   EXPECT_EQ(stored(id).exitTargets, (OrderedMap<QString, QString>{{u"Streaming"_s, u"REJECT"_s}}));
   EXPECT_TRUE(shows(u"Apply now"_s)) << "the exit targets are part of the inputs";
 
   ASSERT_TRUE(tap(u"Streaming"_s));
   tester.pumpAndSettle();
-  ASSERT_TRUE(tapRow(u"Default"_s)) << probe.describe();
+  ASSERT_TRUE(tapSettled(u"Default"_s)) << probe.describe();
   settleView();
   EXPECT_TRUE(stored(id).exitTargets.isEmpty());
 }
 
 TEST_F(AddedRulesViewTest, PicturesOfTheSection) {
   const qint64 id = currentProfile({u"DOMAIN,ads.example,REJECT"_s});
-  Rule own = Rule::parse(u"DOMAIN-SUFFIX,corp.example,Streaming"_s);
-  own.customExit = true;
-  await(database->run([own, id](SqliteConnection& c) { RulesDao::putRule(c, own, id); }));
+  storeExitRule(id, u"DOMAIN-SUFFIX,corp.example,Streaming"_s);
   for (tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     openExtend(id, b);
     tavik::expectMatchesReference(tester.render(), b == tk::Brightness::dark ? "added_rules_dark" : "added_rules_light");

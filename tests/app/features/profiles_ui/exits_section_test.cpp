@@ -73,14 +73,9 @@ class ExitsSectionTest : public ProfilesViewTest {
     ASSERT_TRUE(tap(exit)) << probe.describe();
     tester.pumpAndSettle();
   }
-  // A tap on a choice of the open picker, and time for the gestures it competes with to give up.
+  // A tap on a choice of the open picker, and what it stores.
   void choose(const QString& name) {
-    clock.advance(std::chrono::seconds(1));
-    tester.pumpAndSettle();
-    ASSERT_TRUE(tap(name)) << probe.describe();
-    clock.advance(std::chrono::seconds(1));
-    tester.pump(std::chrono::milliseconds(1000));
-    tester.pumpAndSettle();
+    ASSERT_TRUE(tapSettled(name)) << probe.describe();
     settleView();
   }
   QList<Rule> rules;

@@ -93,6 +93,17 @@ class ProfilesViewTest : public ProfilesTest {
   bool shows(const QString& name) { return probe.shows(name); }
   bool showsText(const QString& text) { return probe.showsText(text); }
   bool tap(const QString& name) { return probe.tap(name); }
+  // A tap on the named node once a freshly pushed page has settled, and time for the gestures
+  // the tap competes with to give up; false when nothing of that name shows.
+  bool tapSettled(const QString& name) {
+    clock.advance(std::chrono::seconds(1));
+    tester.pumpAndSettle();
+    if (!tap(name)) return false;
+    clock.advance(std::chrono::seconds(1));
+    tester.pump(std::chrono::milliseconds(1000));
+    tester.pumpAndSettle();
+    return true;
+  }
   QList<QString> bannerTexts() {
     QList<QString> out;
     if (auto* host = tester.findState<tavik::BannerHostState>()) {
