@@ -11,6 +11,9 @@
 namespace ovplat::core {
 
 std::string base64Encode(std::string_view bytes);
+// The URL alphabet ("-_") and no padding, as DNS-over-HTTPS queries and WebSocket early data
+// carry bytes.
+std::string base64UrlEncode(std::string_view bytes);
 // Empty on malformed input.
 std::string base64Decode(std::string_view text);
 // Each byte's Base64 value: 0 to 63 for both alphabets ("+/" and the URL form's "-_"), 64 for

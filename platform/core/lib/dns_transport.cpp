@@ -17,13 +17,6 @@ namespace ovplat::core {
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
-std::string base64UrlEncode(std::string_view bytes) {
-  std::string out = base64Encode(bytes);
-  while (!out.empty() && out.back() == '=') out.pop_back();
-  for (auto& c : out) c = c == '+' ? '-' : c == '/' ? '_' : c;
-  return out;
-}
-
 asio::awaitable<std::string> exchangeOverHttps(asio::any_io_executor executor, NameServer server, std::string query,
                                                int64_t timeoutMs, std::string connectHost) {
   const bool v6 = server.host.find(':') != std::string::npos;

@@ -31,7 +31,4 @@ boost::asio::awaitable<std::string> exchangeOverHttps(boost::asio::any_io_execut
 boost::asio::awaitable<std::string> exchangeOverTls(boost::asio::any_io_executor executor, NameServer server,
                                                     std::string query, int64_t timeoutMs, std::string connectHost = "");
 
-// Base64 with the URL alphabet and no padding, as the "dns" parameter carries the query.
-std::string base64UrlEncode(std::string_view bytes);
-
 }  // namespace ovplat::core

@@ -28,13 +28,7 @@ void setTimeouts(int fd, int seconds) {
   setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-// An IPv4 or IPv6 address (by its text) and port.
-struct Endpoint {
-  sockaddr_storage storage{};
-  socklen_t length = 0;
-  int family = AF_INET;
-  const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(&storage); }
-};
+}  // namespace
 
 Endpoint endpoint(const std::string& ip, uint16_t port) {
   Endpoint e;
@@ -54,8 +48,6 @@ Endpoint endpoint(const std::string& ip, uint16_t port) {
   }
   return e;
 }
-
-}  // namespace
 
 int run(const std::vector<std::string>& argv, std::string* output) {
   int out[2];

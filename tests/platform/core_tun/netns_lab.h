@@ -5,6 +5,7 @@
 // behind it where the destinations and upstream proxies listen. Programs run inside with
 // fork and setns, and are ended by pid.
 
+#include <sys/socket.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -22,6 +23,15 @@ inline constexpr const char* kSinkIp = "10.201.2.2";
 inline constexpr const char* kClientIp6 = "fd01::2";
 inline constexpr const char* kCoreToSinkIp6 = "fd02::1";
 inline constexpr const char* kSinkIp6 = "fd02::2";
+
+// An IPv4 or IPv6 address (by its text) and port, for the socket calls.
+struct Endpoint {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  int family = AF_INET;
+  const sockaddr* address() const { return reinterpret_cast<const sockaddr*>(&storage); }
+};
+Endpoint endpoint(const std::string& ip, uint16_t port);
 
 // Why these tests cannot run here; empty when they can (root, ip netns, /dev/net/tun).
 std::string whyNoNamespaces();

@@ -45,26 +45,11 @@ std::string peerText(const sockaddr_storage& a) {
 }
 
 int bound(const char* ip, int type, uint16_t port) {
-  const bool v6 = std::string(ip).find(':') != std::string::npos;
-  const int fd = socket(v6 ? AF_INET6 : AF_INET, type, 0);
+  const Endpoint a = endpoint(ip, port);
+  const int fd = socket(a.family, type, 0);
   const int one = 1;
   setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_storage a{};
-  socklen_t length = 0;
-  if (v6) {
-    auto& a6 = reinterpret_cast<sockaddr_in6&>(a);
-    a6.sin6_family = AF_INET6;
-    a6.sin6_port = htons(port);
-    inet_pton(AF_INET6, ip, &a6.sin6_addr);
-    length = sizeof a6;
-  } else {
-    auto& a4 = reinterpret_cast<sockaddr_in&>(a);
-    a4.sin_family = AF_INET;
-    a4.sin_port = htons(port);
-    inet_pton(AF_INET, ip, &a4.sin_addr);
-    length = sizeof a4;
-  }
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), length) != 0) _exit(3);
+  if (bind(fd, a.address(), a.length) != 0) _exit(3);
   if (type == SOCK_STREAM) listen(fd, 64);
   return fd;
 }
@@ -258,7 +243,6 @@ TEST_F(TunNetns, Ipv6GoesThroughTheDeviceLikeIpv4) {
   EXPECT_TRUE(resetBeforeAnyByte(refused)) << refused.substr(0, 100);
   for (const bool overTcp : {false, true})
     EXPECT_EQ(lab->in(lab->client, [&] { return dnsLookup("fd02::53", "normal.test", overTcp); }), "10.201.2.7") << overTcp;
-  // The records name the client by its IPv6 address.
   // Routed as the client's own connections, named by its IPv6 address.
   pipe->result("core.initialized");  // reads the events that came meanwhile
   std::string lines;
@@ -360,24 +344,14 @@ TEST_F(TunNetns, IcmpEchoIsAnsweredUnlessTurnedOff) {
       timeval tv{1, 0};
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
       uint8_t echo[12] = {uint8_t(v6 ? 128 : 8), 0, 0, 0, 0x12, 0x34, 0, 1, 'p', 'i', 'n', 'g'};
-      sockaddr_storage to{};
-      socklen_t length = 0;
-      if (v6) {
-        auto& a = reinterpret_cast<sockaddr_in6&>(to);
-        a.sin6_family = AF_INET6;
-        inet_pton(AF_INET6, "2001:db8::9", &a.sin6_addr);
-        length = sizeof a;
-      } else {
+      if (!v6) {
         uint32_t sum = 0;
         for (size_t i = 0; i < sizeof echo; i += 2) sum += uint32_t(echo[i] << 8 | echo[i + 1]);
         while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
         echo[2] = uint8_t(~sum >> 8), echo[3] = uint8_t(~sum);
-        auto& a = reinterpret_cast<sockaddr_in&>(to);
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, "203.0.113.9", &a.sin_addr);
-        length = sizeof a;
       }
-      sendto(fd, echo, sizeof echo, 0, reinterpret_cast<sockaddr*>(&to), length);
+      const Endpoint to = endpoint(v6 ? "2001:db8::9" : "203.0.113.9", 0);
+      sendto(fd, echo, sizeof echo, 0, to.address(), to.length);
       uint8_t reply[128];
       const size_t at = v6 ? 0 : 20;  // past the IPv4 header a raw IPv4 socket hands over
       for (int i = 0; i < 4; ++i) {

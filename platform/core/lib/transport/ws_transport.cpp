@@ -7,7 +7,6 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
-#include "platform/core/lib/dns_transport.h"
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/transport/read_ahead.h"
 

@@ -172,11 +172,10 @@ void rewrite(IpView& packet, const FourTuple& to, bool partialChecksum) {
   packet.tuple = to;
 }
 
-std::string udpHeaders(const FourTuple& t, std::string_view payload) {
+size_t udpHeaders(const FourTuple& t, std::string_view payload, uint8_t* p) {
   const bool v6 = !isV4(t.src);
   const size_t header = v6 ? 40 : 20, length = 8 + payload.size();
-  std::string out(header + 8, '\0');
-  auto* p = reinterpret_cast<uint8_t*>(out.data());
+  std::memset(p, 0, header + 8);
   if (v6) {
     p[0] = 0x60;
     put16(p + 4, uint16_t(length));
@@ -202,10 +201,16 @@ std::string udpHeaders(const FourTuple& t, std::string_view payload) {
   sum = sumBytes(reinterpret_cast<const uint8_t*>(payload.data()), payload.size(), sum);  // the header's 8 bytes keep the words aligned
   const uint16_t checksum = uint16_t(~foldSum(sum));
   put16(u + 6, checksum == 0 ? 0xffff : checksum);
-  return out;
+  return header + 8;
 }
 
-std::string udpPacket(const FourTuple& t, std::string_view payload) { return udpHeaders(t, payload).append(payload); }
+std::string udpPacket(const FourTuple& t, std::string_view payload) {
+  std::array<uint8_t, kUdpHeadersMax> headers;
+  const size_t length = udpHeaders(t, payload, headers.data());
+  std::string out;
+  out.reserve(length + payload.size());
+  return out.append(reinterpret_cast<const char*>(headers.data()), length).append(payload);
+}
 
 bool turnIntoEchoReply(IpView& packet) {
   const uint8_t request = packet.v6 ? 128 : 8, reply = packet.v6 ? 129 : 0;

@@ -74,9 +74,11 @@ inline constexpr uint8_t kTcpFin = 0x01, kTcpSyn = 0x02, kTcpRst = 0x04, kTcpAck
 void rewrite(IpView& packet, const FourTuple& to, bool partialChecksum = false);
 
 // A UDP packet from `from` to `to` carrying `payload`, of the tuple's family; or only its IP
-// and UDP headers, the payload to follow them.
+// and UDP headers, written at `out` (room for kUdpHeadersMax bytes), the payload to follow
+// them: their length.
+inline constexpr size_t kUdpHeadersMax = 40 + 8;
 std::string udpPacket(const FourTuple& tuple, std::string_view payload);
-std::string udpHeaders(const FourTuple& tuple, std::string_view payload);
+size_t udpHeaders(const FourTuple& tuple, std::string_view payload, uint8_t* out);
 
 // The echo reply to an ICMP or ICMPv6 echo request, in place; false when the packet is no echo
 // request.

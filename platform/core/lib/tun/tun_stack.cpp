@@ -192,9 +192,10 @@ void TunStack::forward(const tun::IpView& packet) { write(packet.data - _header,
 void TunStack::writeUdp(const FourTuple& tuple, std::string_view payload) {
   // The offload header (none asked for this packet), the headers and the payload, in one write.
   static const std::array<char, tun::kVnetHeader> none{};
-  const std::string headers = tun::udpHeaders(tuple, payload);
+  std::array<uint8_t, tun::kUdpHeadersMax> headers;
+  const size_t length = tun::udpHeaders(tuple, payload, headers.data());
   const iovec parts[3] = {{const_cast<char*>(none.data()), _header},
-                          {const_cast<char*>(headers.data()), headers.size()},
+                          {headers.data(), length},
                           {const_cast<char*>(payload.data()), payload.size()}};
   // A full device queue drops the packet, as a link would.
   while (::writev(_fd, parts, 3) < 0 && errno == EINTR) {
