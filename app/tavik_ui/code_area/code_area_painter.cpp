@@ -185,7 +185,7 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   const CodeMetrics& m = layout.metrics();
   const double gutter = layout.gutterWidth();
   const double textLeft = gutter + m.charWidth;
-  layout.setWrapWidth(c.softWrap ? size.width() - textLeft - m.charWidth : 0);
+  layout.setViewWidth(size.width(), c.softWrap);
   c.scrollTop = std::clamp(c.scrollTop, 0.0, std::max(0.0, layout.contentHeight() - size.height()));
   const double top = c.scrollTop;
 

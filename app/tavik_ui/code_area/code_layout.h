@@ -32,6 +32,11 @@ class CodeLayout final {
   void setMetrics(CodeMetrics metrics);
   // The width the text wraps at; zero or less turns soft wrap off.
   void setWrapWidth(double width);
+  // The wrap width of a view `viewWidth` wide, as the area paints it: the text starts one cell
+  // right of the gutter and keeps one cell free at the right.
+  void setViewWidth(double viewWidth, bool softWrap) {
+    setWrapWidth(softWrap ? viewWidth - gutterWidth() - 2 * _metrics.charWidth : 0);
+  }
   bool softWrap() const { return _wrapColumns > 0; }
   // The characters a row holds with soft wrap on.
   qsizetype wrapColumns() const { return _wrapColumns; }
