@@ -63,18 +63,8 @@ CodeAreaColors CodeAreaColors::dark() {
 
 QList<qsizetype> guideIndents(const QList<QString>& lines, qsizetype tabSize) {
   const auto n = lines.size();
-  QList<qsizetype> indents(n, -1);  // -1: blank
-  for (qsizetype i = 0; i < n; ++i) {
-    qsizetype col = 0;
-    for (const QChar ch : lines[i]) {
-      if (ch == u' ') ++col;
-      else if (ch == u'\t') col += tabSize - col % tabSize;
-      else {
-        indents[i] = col;
-        break;
-      }
-    }
-  }
+  QList<qsizetype> indents(n);  // -1: blank
+  for (qsizetype i = 0; i < n; ++i) indents[i] = indentColumns(lines[i], tabSize);
   // A blank line takes the smaller of its neighbours' indents, so a guide runs through it.
   // One pass from the end finds the next text line's indent, so long blank runs (the empty
   // texts of folded lines) stay linear.
@@ -278,14 +268,15 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
       boxes(pair->second, pair->second + 1, _style.colors.bracket);
     }
 
-  // Indent guides under the text: one a tab stop (2 columns) apart left of each line's indent.
+  // Indent guides under the text: one a tab stop apart left of each line's indent.
   {
-    const QList<qsizetype> indents = guideIndents(lines, 2);
+    constexpr qsizetype tab = CodeFolds::kTabSize;
+    const QList<qsizetype> indents = guideIndents(lines, tab);
     for (qsizetype i = 0; i < lines.size(); ++i) {
       if (layout.rowsOf(first + i) == 0) continue;
       const double y0 = layout.lineTop(first + i) - top;
       const double h = double(layout.rowsOf(first + i)) * m.lineHeight;
-      for (qsizetype col = 0; col < indents[i]; col += 2)
+      for (qsizetype col = 0; col < indents[i]; col += tab)
         canvas.drawRect(QRectF(textLeft + double(col) * m.charWidth, y0, 1, h), fill(_style.colors.guide));
     }
   }

@@ -26,6 +26,9 @@ struct CodeFoldRange {
   bool operator==(const CodeFoldRange&) const = default;
 };
 
+// The indentation of `line` in columns (a tab to the next stop of `tabSize`); -1 for a blank line.
+qsizetype indentColumns(const QString& line, qsizetype tabSize);
+
 // The regions of `lines`, ordered by start line, indentation counted with `tabSize`. Brackets
 // in strings and comments of `language` do not count.
 QList<CodeFoldRange> foldRanges(const QList<QString>& lines, CodeLanguage language, qsizetype tabSize);
