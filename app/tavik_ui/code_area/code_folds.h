@@ -76,7 +76,6 @@ class CodeFolds final {
   std::map<qsizetype, qsizetype> _ranges;
   std::set<qsizetype> _folded;  // start lines
   ov::TimerHandle _timer;
-  bool _asking = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
