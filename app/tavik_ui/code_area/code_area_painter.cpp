@@ -133,16 +133,20 @@ const tk::RichTextPainter& CodeAreaPainter::rowPainter(qsizetype line, qsizetype
   return slot->painter;
 }
 
-const tk::RichTextPainter& CodeAreaPainter::numberPainter(qsizetype number) {
-  std::shared_ptr<tk::RichTextPainter>& slot = _cache->numbers[number];
-  if (slot) return *slot;
+tk::TextStyle CodeAreaPainter::numberStyle() const {
   tk::TextStyle style;
   style.fontFamily = _style.fontFamily;
   style.fontSize = _style.gutterFontSize;
   style.tabularFigures = true;
   style.color = _style.colors.gutterText;
+  return style;
+}
+
+const tk::RichTextPainter& CodeAreaPainter::numberPainter(qsizetype number) {
+  std::shared_ptr<tk::RichTextPainter>& slot = _cache->numbers[number];
+  if (slot) return *slot;
   slot = std::make_shared<tk::RichTextPainter>();
-  slot->setText(tk::TextSpan(QString::number(number), style));
+  slot->setText(tk::TextSpan(QString::number(number), numberStyle()));
   slot->layout();
   ++_numbersLaidOut;
   return *slot;
@@ -281,11 +285,6 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
     }
   }
 
-  tk::TextStyle numberStyle;
-  numberStyle.fontFamily = _style.fontFamily;
-  numberStyle.fontSize = _style.gutterFontSize;
-  numberStyle.tabularFigures = true;
-  numberStyle.color = _style.colors.gutterText;
   CodeFolds& folds = c.folds();
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const qsizetype line = first + i;
@@ -339,7 +338,7 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
     double caretX = caret.left();
     if (!composition.isEmpty()) {
       tk::RichTextPainter pre;
-      tk::TextStyle ps = numberStyle;
+      tk::TextStyle ps = numberStyle();
       ps.color = _style.colors.text;
       pre.setText(tk::TextSpan(composition, ps));
       pre.layout();
