@@ -48,7 +48,7 @@ class CodeLayout final {
   qsizetype rowsOf(qsizetype line) const { return _rows[std::size_t(line)]; }
   // Hides or shows lines [first, end) (a folded region's body); lines an edit writes show.
   void setHidden(qsizetype first, qsizetype end, bool hidden);
-  bool isHidden(qsizetype line) const { return line >= 0 && std::size_t(line) < _hidden.size() && _hidden[std::size_t(line)]; }
+  bool isHidden(qsizetype line) const { return line >= 0 && std::size_t(line) < _rows.size() && _rows[std::size_t(line)] == 0; }
   double lineTop(qsizetype line) const;
   // The shown line at height y (clamped to the document).
   qsizetype lineAt(double y) const;
@@ -72,8 +72,7 @@ class CodeLayout final {
   CodeMetrics _metrics;
   qsizetype _wrapColumns = 0;
   std::vector<qsizetype> _lengths;  // UTF-16 length of each line
-  std::vector<qsizetype> _rows;     // rows of each line
-  std::vector<char> _hidden;        // of each line
+  std::vector<qsizetype> _rows;     // rows of each line; 0 for a hidden one (a shown line has 1 or more)
   // _rowStart[i]: rows above line i; valid up to _prefixValid.
   mutable std::vector<qsizetype> _rowStart;
   mutable std::size_t _prefixValid = 0;
