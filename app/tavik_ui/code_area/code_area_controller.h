@@ -23,7 +23,7 @@ namespace tavik {
 
 class CodeAreaController final : public tk::ChangeNotifier {
  public:
-  // The clock times the fold analysis; none: real time.
+  // The clock times the fold analysis; none: the app's clock.
   CodeAreaController(std::shared_ptr<CodeDocument> document, CodeLanguage language, CodeMetrics metrics = {},
                      ov::Clock* clock = nullptr);
   ~CodeAreaController() override;
