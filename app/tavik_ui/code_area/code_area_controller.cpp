@@ -148,11 +148,6 @@ std::optional<std::pair<qsizetype, qsizetype>> CodeAreaController::bracketPair()
   return std::nullopt;
 }
 
-void CodeAreaController::scrollBy(double dy, double viewportHeight) {
-  scrollTop = std::clamp(scrollTop + dy, 0.0, std::max(0.0, layout().contentHeight() - viewportHeight));
-  notifyListeners();
-}
-
 void CodeAreaController::revealCaret(double viewportHeight) {
   revealCarets();
   const QRectF caret = layout().caretRect(editing().primary().caret);

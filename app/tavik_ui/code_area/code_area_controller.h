@@ -49,7 +49,6 @@ class CodeAreaController final : public tk::ChangeNotifier {
 
   // The top of the viewport in the document, clamped by the view to the content.
   double scrollTop = 0;
-  void scrollBy(double dy, double viewportHeight);
   // Scrolls the least that shows the primary caret (a fold hiding it opens first).
   void revealCaret(double viewportHeight);
 
