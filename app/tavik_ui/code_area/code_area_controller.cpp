@@ -30,11 +30,6 @@ std::pair<QString, qsizetype> expandSnippet(const QString& snippet) {
 
 constexpr std::size_t kEditsKept = 256;
 
-ov::Clock& realClock() {
-  static ov::RealClock clock;
-  return clock;
-}
-
 // `later` applied to the text `earlier` left, as one span of the text before `earlier`.
 ov::LinesEdit mergeEdits(const ov::LinesEdit& earlier, const ov::LinesEdit& later) {
   const int first = std::min(earlier.firstLine, later.firstLine);
@@ -53,7 +48,7 @@ CodeAreaController::CodeAreaController(std::shared_ptr<CodeDocument> document, C
     : _document(document),
       _language(language),
       _metrics(metrics),
-      _clock(clock ? clock : &realClock()),
+      _clock(clock ? clock : &ov::appClock()),
       _parts(std::make_unique<Parts>(document, language, metrics, *_clock)) {
   attach();
 }
@@ -151,11 +146,6 @@ std::optional<std::pair<qsizetype, qsizetype>> CodeAreaController::bracketPair()
   for (const qsizetype at : {s.caret, s.caret - 1})
     if (const auto match = _document->matchingBracket(at)) return std::pair{at, *match};
   return std::nullopt;
-}
-
-void CodeAreaController::scrollBy(double dy, double viewportHeight) {
-  scrollTop = std::clamp(scrollTop + dy, 0.0, std::max(0.0, layout().contentHeight() - viewportHeight));
-  notifyListeners();
 }
 
 void CodeAreaController::revealCaret(double viewportHeight) {

@@ -23,7 +23,7 @@ namespace tavik {
 
 class CodeAreaController final : public tk::ChangeNotifier {
  public:
-  // The clock times the fold analysis; none: real time.
+  // The clock times the fold analysis; none: the app's clock.
   CodeAreaController(std::shared_ptr<CodeDocument> document, CodeLanguage language, CodeMetrics metrics = {},
                      ov::Clock* clock = nullptr);
   ~CodeAreaController() override;
@@ -49,7 +49,6 @@ class CodeAreaController final : public tk::ChangeNotifier {
 
   // The top of the viewport in the document, clamped by the view to the content.
   double scrollTop = 0;
-  void scrollBy(double dy, double viewportHeight);
   // Scrolls the least that shows the primary caret (a fold hiding it opens first).
   void revealCaret(double viewportHeight);
 

@@ -63,18 +63,8 @@ CodeAreaColors CodeAreaColors::dark() {
 
 QList<qsizetype> guideIndents(const QList<QString>& lines, qsizetype tabSize) {
   const auto n = lines.size();
-  QList<qsizetype> indents(n, -1);  // -1: blank
-  for (qsizetype i = 0; i < n; ++i) {
-    qsizetype col = 0;
-    for (const QChar ch : lines[i]) {
-      if (ch == u' ') ++col;
-      else if (ch == u'\t') col += tabSize - col % tabSize;
-      else {
-        indents[i] = col;
-        break;
-      }
-    }
-  }
+  QList<qsizetype> indents(n);  // -1: blank
+  for (qsizetype i = 0; i < n; ++i) indents[i] = indentColumns(lines[i], tabSize);
   // A blank line takes the smaller of its neighbours' indents, so a guide runs through it.
   // One pass from the end finds the next text line's indent, so long blank runs (the empty
   // texts of folded lines) stay linear.
@@ -143,16 +133,20 @@ const tk::RichTextPainter& CodeAreaPainter::rowPainter(qsizetype line, qsizetype
   return slot->painter;
 }
 
-const tk::RichTextPainter& CodeAreaPainter::numberPainter(qsizetype number) {
-  std::shared_ptr<tk::RichTextPainter>& slot = _cache->numbers[number];
-  if (slot) return *slot;
+tk::TextStyle CodeAreaPainter::numberStyle() const {
   tk::TextStyle style;
   style.fontFamily = _style.fontFamily;
   style.fontSize = _style.gutterFontSize;
   style.tabularFigures = true;
   style.color = _style.colors.gutterText;
+  return style;
+}
+
+const tk::RichTextPainter& CodeAreaPainter::numberPainter(qsizetype number) {
+  std::shared_ptr<tk::RichTextPainter>& slot = _cache->numbers[number];
+  if (slot) return *slot;
   slot = std::make_shared<tk::RichTextPainter>();
-  slot->setText(tk::TextSpan(QString::number(number), style));
+  slot->setText(tk::TextSpan(QString::number(number), numberStyle()));
   slot->layout();
   ++_numbersLaidOut;
   return *slot;
@@ -185,7 +179,7 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
   const CodeMetrics& m = layout.metrics();
   const double gutter = layout.gutterWidth();
   const double textLeft = gutter + m.charWidth;
-  layout.setWrapWidth(c.softWrap ? size.width() - textLeft - m.charWidth : 0);
+  layout.setViewWidth(size.width(), c.softWrap);
   c.scrollTop = std::clamp(c.scrollTop, 0.0, std::max(0.0, layout.contentHeight() - size.height()));
   const double top = c.scrollTop;
 
@@ -278,23 +272,19 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
       boxes(pair->second, pair->second + 1, _style.colors.bracket);
     }
 
-  // Indent guides under the text: one a tab stop (2 columns) apart left of each line's indent.
+  // Indent guides under the text: one a tab stop apart left of each line's indent.
   {
-    const QList<qsizetype> indents = guideIndents(lines, 2);
+    constexpr qsizetype tab = CodeFolds::kTabSize;
+    const QList<qsizetype> indents = guideIndents(lines, tab);
     for (qsizetype i = 0; i < lines.size(); ++i) {
       if (layout.rowsOf(first + i) == 0) continue;
       const double y0 = layout.lineTop(first + i) - top;
       const double h = double(layout.rowsOf(first + i)) * m.lineHeight;
-      for (qsizetype col = 0; col < indents[i]; col += 2)
+      for (qsizetype col = 0; col < indents[i]; col += tab)
         canvas.drawRect(QRectF(textLeft + double(col) * m.charWidth, y0, 1, h), fill(_style.colors.guide));
     }
   }
 
-  tk::TextStyle numberStyle;
-  numberStyle.fontFamily = _style.fontFamily;
-  numberStyle.fontSize = _style.gutterFontSize;
-  numberStyle.tabularFigures = true;
-  numberStyle.color = _style.colors.gutterText;
   CodeFolds& folds = c.folds();
   for (qsizetype i = 0; i < lines.size(); ++i) {
     const qsizetype line = first + i;
@@ -348,7 +338,7 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
     double caretX = caret.left();
     if (!composition.isEmpty()) {
       tk::RichTextPainter pre;
-      tk::TextStyle ps = numberStyle;
+      tk::TextStyle ps = numberStyle();
       ps.color = _style.colors.text;
       pre.setText(tk::TextSpan(composition, ps));
       pre.layout();

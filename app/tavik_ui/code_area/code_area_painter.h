@@ -75,6 +75,8 @@ class CodeAreaPainter final : public tk::CustomPainter {
 
  private:
   const tk::RichTextPainter& rowPainter(qsizetype line, qsizetype row, const QString& text, const QList<CodeToken>& tokens);
+  // The gutter's figures in the gutter's colour.
+  tk::TextStyle numberStyle() const;
   const tk::RichTextPainter& numberPainter(qsizetype number);
   void paintFoldMarker(tk::Canvas& canvas, QPointF center, bool folded) const;
 

@@ -7,17 +7,6 @@ namespace tavik {
 
 namespace {
 
-// The indentation in columns, or -1 for a blank line.
-qsizetype indentOf(const QString& line, qsizetype tabSize) {
-  qsizetype col = 0;
-  for (const QChar ch : line) {
-    if (ch == u' ') ++col;
-    else if (ch == u'\t') col += tabSize - col % tabSize;
-    else return col;
-  }
-  return -1;
-}
-
 bool isSequenceItem(const QString& trimmed) { return trimmed == u"-" || trimmed.startsWith(u"- "); }
 
 void addRange(std::map<qsizetype, qsizetype>& out, qsizetype start, qsizetype end) {
@@ -34,7 +23,7 @@ void indentRanges(const QList<QString>& lines, CodeLanguage language, qsizetype 
   std::vector<Open> open;
   qsizetype lastText = -1;
   for (qsizetype i = 0; i < lines.size(); ++i) {
-    const qsizetype indent = indentOf(lines[i], tabSize);
+    const qsizetype indent = indentColumns(lines[i], tabSize);
     if (indent < 0) continue;
     const QString trimmed = lines[i].trimmed();
     const bool item = language == CodeLanguage::yaml && isSequenceItem(trimmed);
@@ -93,6 +82,16 @@ void bracketRanges(const QList<QString>& lines, CodeLanguage language, std::map<
 }
 
 }  // namespace
+
+qsizetype indentColumns(const QString& line, qsizetype tabSize) {
+  qsizetype col = 0;
+  for (const QChar ch : line) {
+    if (ch == u' ') ++col;
+    else if (ch == u'\t') col += tabSize - col % tabSize;
+    else return col;
+  }
+  return -1;
+}
 
 QList<CodeFoldRange> foldRanges(const QList<QString>& lines, CodeLanguage language, qsizetype tabSize) {
   std::map<qsizetype, qsizetype> found;

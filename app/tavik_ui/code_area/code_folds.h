@@ -26,6 +26,9 @@ struct CodeFoldRange {
   bool operator==(const CodeFoldRange&) const = default;
 };
 
+// The indentation of `line` in columns (a tab to the next stop of `tabSize`); -1 for a blank line.
+qsizetype indentColumns(const QString& line, qsizetype tabSize);
+
 // The regions of `lines`, ordered by start line, indentation counted with `tabSize`. Brackets
 // in strings and comments of `language` do not count.
 QList<CodeFoldRange> foldRanges(const QList<QString>& lines, CodeLanguage language, qsizetype tabSize);
@@ -73,7 +76,6 @@ class CodeFolds final {
   std::map<qsizetype, qsizetype> _ranges;
   std::set<qsizetype> _folded;  // start lines
   ov::TimerHandle _timer;
-  bool _asking = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

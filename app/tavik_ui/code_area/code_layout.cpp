@@ -20,12 +20,10 @@ CodeLayout::CodeLayout(std::shared_ptr<CodeDocument> document, CodeMetrics metri
     const auto eraseEnd = std::min(_lengths.size(), first + std::size_t(removedBreaks) + 1);
     _lengths.erase(_lengths.begin() + qsizetype(first), _lengths.begin() + qsizetype(eraseEnd));
     _rows.erase(_rows.begin() + qsizetype(first), _rows.begin() + qsizetype(eraseEnd));
-    _hidden.erase(_hidden.begin() + qsizetype(first), _hidden.begin() + qsizetype(eraseEnd));
     const QList<QString> lines = _document->lines(qsizetype(first), qsizetype(first) + addedBreaks + 1);
     for (qsizetype i = 0; i < lines.size(); ++i) {
       _lengths.insert(_lengths.begin() + qsizetype(first) + i, lines[i].size());
       _rows.insert(_rows.begin() + qsizetype(first) + i, rowsFor(lines[i].size()));
-      _hidden.insert(_hidden.begin() + qsizetype(first) + i, 0);
     }
     _prefixValid = std::min(_prefixValid, first);
   });
@@ -40,7 +38,6 @@ void CodeLayout::rebuild() {
   for (qsizetype first = 0; first < count; first += kLinesPerRead)
     for (const QString& line : _document->lines(first, first + kLinesPerRead)) _lengths.push_back(line.size());
   _rows.resize(_lengths.size());
-  _hidden.assign(_lengths.size(), 0);
   for (std::size_t i = 0; i < _lengths.size(); ++i) _rows[i] = rowsFor(_lengths[i]);
   _prefixValid = 0;
 }
@@ -48,17 +45,14 @@ void CodeLayout::rebuild() {
 void CodeLayout::setHidden(qsizetype first, qsizetype end, bool hidden) {
   first = std::clamp<qsizetype>(first, 0, qsizetype(_rows.size()));
   end = std::clamp<qsizetype>(end, first, qsizetype(_rows.size()));
-  for (auto i = std::size_t(first); i < std::size_t(end); ++i) {
-    _hidden[i] = hidden;
-    _rows[i] = hidden ? 0 : rowsFor(_lengths[i]);
-  }
+  for (auto i = std::size_t(first); i < std::size_t(end); ++i) _rows[i] = hidden ? 0 : rowsFor(_lengths[i]);
   _prefixValid = std::min(_prefixValid, std::size_t(first));
 }
 
 void CodeLayout::setMetrics(CodeMetrics metrics) {
   _metrics = metrics;
   _wrapColumns = -1;  // whatever width comes next counts the rows again
-  for (std::size_t i = 0; i < _lengths.size(); ++i) _rows[i] = _hidden[i] ? 0 : 1;
+  for (qsizetype& rows : _rows) rows = rows == 0 ? 0 : 1;
   _prefixValid = 0;
 }
 
@@ -66,7 +60,8 @@ void CodeLayout::setWrapWidth(double width) {
   const qsizetype columns = width > 0 ? std::max<qsizetype>(1, qsizetype(std::floor(width / _metrics.charWidth))) : 0;
   if (columns == _wrapColumns) return;
   _wrapColumns = columns;
-  for (std::size_t i = 0; i < _lengths.size(); ++i) _rows[i] = _hidden[i] ? 0 : rowsFor(_lengths[i]);
+  for (std::size_t i = 0; i < _lengths.size(); ++i)
+    if (_rows[i] > 0) _rows[i] = rowsFor(_lengths[i]);
   _prefixValid = 0;
 }
 
@@ -108,7 +103,7 @@ qsizetype CodeLayout::lineAt(double y) const {
   const auto it = std::upper_bound(_rowStart.begin(), _rowStart.end(), row);
   // The last of the lines starting at that row is the shown one; past the end, the last shown.
   qsizetype line = std::clamp<qsizetype>(qsizetype(it - _rowStart.begin()) - 1, 0, qsizetype(_rows.size()) - 1);
-  while (line > 0 && _hidden[std::size_t(line)]) --line;
+  while (line > 0 && _rows[std::size_t(line)] == 0) --line;
   return line;
 }
 

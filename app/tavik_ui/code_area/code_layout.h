@@ -32,6 +32,11 @@ class CodeLayout final {
   void setMetrics(CodeMetrics metrics);
   // The width the text wraps at; zero or less turns soft wrap off.
   void setWrapWidth(double width);
+  // The wrap width of a view `viewWidth` wide, as the area paints it: the text starts one cell
+  // right of the gutter and keeps one cell free at the right.
+  void setViewWidth(double viewWidth, bool softWrap) {
+    setWrapWidth(softWrap ? viewWidth - gutterWidth() - 2 * _metrics.charWidth : 0);
+  }
   bool softWrap() const { return _wrapColumns > 0; }
   // The characters a row holds with soft wrap on.
   qsizetype wrapColumns() const { return _wrapColumns; }
@@ -43,7 +48,7 @@ class CodeLayout final {
   qsizetype rowsOf(qsizetype line) const { return _rows[std::size_t(line)]; }
   // Hides or shows lines [first, end) (a folded region's body); lines an edit writes show.
   void setHidden(qsizetype first, qsizetype end, bool hidden);
-  bool isHidden(qsizetype line) const { return line >= 0 && std::size_t(line) < _hidden.size() && _hidden[std::size_t(line)]; }
+  bool isHidden(qsizetype line) const { return line >= 0 && std::size_t(line) < _rows.size() && _rows[std::size_t(line)] == 0; }
   double lineTop(qsizetype line) const;
   // The shown line at height y (clamped to the document).
   qsizetype lineAt(double y) const;
@@ -67,8 +72,7 @@ class CodeLayout final {
   CodeMetrics _metrics;
   qsizetype _wrapColumns = 0;
   std::vector<qsizetype> _lengths;  // UTF-16 length of each line
-  std::vector<qsizetype> _rows;     // rows of each line
-  std::vector<char> _hidden;        // of each line
+  std::vector<qsizetype> _rows;     // rows of each line; 0 for a hidden one (a shown line has 1 or more)
   // _rowStart[i]: rows above line i; valid up to _prefixValid.
   mutable std::vector<qsizetype> _rowStart;
   mutable std::size_t _prefixValid = 0;

@@ -46,9 +46,7 @@ void RenderCodeViewport::performLayout() {
   if (!position || !controller) return;
   const QSizeF s = size();
   CodeLayout& layout = controller->layout();
-  const CodeMetrics& m = layout.metrics();
-  // As the painter wraps: the text starts one cell right of the gutter and keeps one cell free.
-  layout.setWrapWidth(controller->softWrap ? s.width() - layout.gutterWidth() - 2 * m.charWidth : 0);
+  layout.setViewWidth(s.width(), controller->softWrap);
   position->applyViewportDimension(s.height());
   position->applyContentDimensions(0, std::max(0.0, layout.contentHeight() - s.height()));
 }

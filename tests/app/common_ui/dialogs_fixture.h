@@ -8,6 +8,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "tests/app/common_ui/refusing_clipboard.h"
 #include "tests/app/managers/manager_fixture.h"
 #include "tests/support/semantics_probe.h"
 #include "toolkit/rendering/semantics.h"
@@ -25,13 +26,6 @@ class RecordingLauncher final : public UrlLauncher {
     return true;
   }
   QList<QUrl> launched;
-};
-
-// Takes nothing: what it holds afterwards is never the text written.
-class RefusingClipboard final : public tk::Clipboard {
- public:
-  QString text() const override { return {}; }
-  bool setText(const QString&) override { return false; }
 };
 
 class DialogsFixture : public ManagerFixture {

@@ -110,17 +110,17 @@ void EditorPageState::openText(QString text) {
 }
 
 QCoro::Task<void> EditorPageState::open(EditorLoader loader, std::shared_ptr<tavik::CodeDocument::LoadProgress> progress) {
-  const int generation = ++_generation;
   auto alive = _alive;
   // The older load stops at its next chunk; the shown document stays until the newer is ready.
   if (_loading) _loading->cancelled = true;
   _loading = progress ? std::move(progress) : std::make_shared<tavik::CodeDocument::LoadProgress>();
+  const std::shared_ptr<tavik::CodeDocument::LoadProgress> mine = _loading;
   _loadedShare = 0;
   if (mounted()) setState();
   RunOptions options;
   options.silence = false;
   auto document = co_await globalState().safeRun(std::move(loader), options);
-  if (!*alive || generation != _generation) co_return;  // the document, if any, goes with it
+  if (!*alive || mine != _loading) co_return;  // a newer open took over; the document, if any, goes with it
   _loading.reset();
   if (mounted()) setState();
   if (!document || !*document) {

@@ -107,8 +107,7 @@ class EditorPageState final : public tavik::RouteSettledMixin<tk::State<EditorPa
 
   bool _readOnly = true;
   bool _saving = false;
-  int _generation = 0;
-  // The load under way (none when done); a newer open cancels it.
+  // The load under way (none when done); a newer open cancels it and takes its place.
   std::shared_ptr<tavik::CodeDocument::LoadProgress> _loading;
   double _loadedShare = 0;
   BarState _bar;

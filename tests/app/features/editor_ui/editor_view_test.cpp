@@ -18,6 +18,7 @@
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
 
+#include "tests/app/common_ui/refusing_clipboard.h"
 #include "toolkit/gestures/pointer_event.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/text/clipboard.h"
@@ -97,13 +98,6 @@ TEST(EditorHighlightTheme, AliasesScopesAndTakesTheSchemesRoot) {
     EXPECT_EQ(colours.background, scheme.surface);
   }
 }
-
-// Takes nothing, as a platform clipboard refusing a selection too large for it.
-class RefusingClipboard final : public tk::Clipboard {
- public:
-  QString text() const override { return {}; }
-  bool setText(const QString&) override { return false; }
-};
 
 class EditorViewTest : public ::testing::Test {
  protected:
@@ -245,7 +239,7 @@ TEST_F(EditorViewTest, ALaterDocumentIsLoadedIntoTheSameController) {
 // Under the app's root, where banners show: a refused copy shows the error banner and keeps the
 // text.
 TEST_F(EditorViewTest, ARefusedCopyShowsTheClipboardBanner) {
-  RefusingClipboard refusing;
+  ov::testing::RefusingClipboard refusing;
   document = tavik::CodeDocument::fromText(QStringLiteral("mode: rule"));
   auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
   app->navigatorKey = tavik::rootNavigatorKey();

@@ -251,7 +251,7 @@ TEST_F(CodeAreaViewTest, PaintsOnlyTheVisibleRowsAndReusesThem) {
   // The gutter's numbers are laid out once: an edit or a repaint lays none; a scroll of one line,
   // the one number that came into view.
   EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->numbersLaidOut(), 0);
-  controller->scrollBy(controller->layout().metrics().lineHeight, 200);
+  tester.findState<CodeAreaState>()->verticalController()->jumpTo(controller->layout().metrics().lineHeight);
   tester.pump(16ms);
   EXPECT_EQ(tester.findState<CodeAreaState>()->painter()->numbersLaidOut(), 1);
   // Soft wrap breaks a long line into rows of the view's width.
