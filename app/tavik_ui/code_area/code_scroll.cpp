@@ -1,6 +1,7 @@
 #include "app/tavik_ui/code_area/code_scroll.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace tavik {
 
@@ -18,6 +19,15 @@ tk::WidgetRef NoMouseDragScrollBehavior::buildScrollbar(tk::BuildContext& contex
 tk::WidgetRef NoMouseDragScrollBehavior::buildOverscrollIndicator(tk::BuildContext& context, tk::WidgetRef child,
                                                                   const tk::ScrollableDetails& details) const {
   return _ambient->buildOverscrollIndicator(context, std::move(child), details);
+}
+
+bool NoMouseDragScrollBehavior::shouldNotify(const tk::ScrollBehavior& old) const {
+  const auto* o = dynamic_cast<const NoMouseDragScrollBehavior*>(&old);
+  if (!o || !o->_ambient || !_ambient) return true;
+  if (o->_ambient == _ambient) return false;
+  const tk::ScrollBehavior& before = *o->_ambient;
+  const tk::ScrollBehavior& now = *_ambient;
+  return typeid(before) != typeid(now) || now.shouldNotify(before);
 }
 
 tk::WidgetRef noMouseDragScroll(tk::BuildContext& context, tk::WidgetRef child) {

@@ -24,6 +24,8 @@ class NoMouseDragScrollBehavior final : public tk::ScrollBehavior {
   tk::WidgetRef buildScrollbar(tk::BuildContext& context, tk::WidgetRef child, const tk::ScrollableDetails& details) const override;
   tk::WidgetRef buildOverscrollIndicator(tk::BuildContext& context, tk::WidgetRef child,
                                          const tk::ScrollableDetails& details) const override;
+  // As the wrapped behaviour says of the one it replaces; always when that changed type.
+  bool shouldNotify(const tk::ScrollBehavior& old) const override;
 
  private:
   tk::ScrollBehaviorRef _ambient;

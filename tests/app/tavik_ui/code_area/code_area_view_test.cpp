@@ -98,6 +98,18 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
   tk::ViewTester tester{QSizeF(360, 200)};
 };
 
+// The area's configuration follows the one around it: a change there reaches what scrolls inside.
+TEST(NoMouseDragScroll, NotifiesAsTheBehaviourItWrapsSays) {
+  struct Other final : tk::ScrollBehavior {};
+  const auto plain = std::make_shared<tk::ScrollBehavior>();
+  const NoMouseDragScrollBehavior overPlain(plain);
+  EXPECT_FALSE(overPlain.shouldNotify(NoMouseDragScrollBehavior(plain))) << "the same behaviour around it";
+  EXPECT_FALSE(overPlain.shouldNotify(NoMouseDragScrollBehavior(std::make_shared<tk::ScrollBehavior>())))
+      << "an equal one, as it says of itself";
+  EXPECT_TRUE(overPlain.shouldNotify(NoMouseDragScrollBehavior(std::make_shared<Other>()))) << "another kind around it";
+  EXPECT_TRUE(overPlain.shouldNotify(tk::ScrollBehavior())) << "not wrapped before";
+}
+
 TEST_F(CodeAreaViewTest, TypingUndoAndKeys) {
   open(QString());
   type(QStringLiteral("abc"));
