@@ -1,5 +1,7 @@
 #include "app/orvane_api/api/editor.h"
 
+#include <algorithm>
+
 #include "app/orvane_api/orvane_lib.h"
 
 namespace ov {
@@ -226,17 +228,29 @@ QCoro::Task<std::shared_ptr<RopeBridge>> RopeBridge::openFile(QString path) {
     return OrvaneLib::instance().api().ropeOpenFile(std::move(path));
 }
 
-QCoro::Task<std::shared_ptr<RopeBridge>> RopeBridge::fromUtf8Chunked(QByteArray bytes) {
-    return fromUtf8Chunked(OrvaneLib::instance().apiShared(), std::move(bytes));
+QCoro::Task<std::shared_ptr<RopeBridge>> RopeBridge::fromUtf8Chunked(QByteArray bytes, ChunkSent afterChunk) {
+    return fromUtf8Chunked(OrvaneLib::instance().apiShared(), std::move(bytes), std::move(afterChunk));
 }
 
-QCoro::Task<std::shared_ptr<RopeBridge>> RopeBridge::fromUtf8Chunked(std::shared_ptr<OrvaneLibApiImpl> api, QByteArray bytes) {
-    if (bytes.size() <= kRopeChunkBytes) co_return co_await api->ropeFromUtf8(std::move(bytes));
+QCoro::Task<std::shared_ptr<RopeBridge>> RopeBridge::fromUtf8Chunked(std::shared_ptr<OrvaneLibApiImpl> api, QByteArray bytes,
+                                                                     ChunkSent afterChunk) {
+    const auto goOn = [&afterChunk](qsizetype sent) { return !afterChunk || afterChunk(sent); };
+    if (bytes.size() <= kRopeChunkBytes) {
+        const qsizetype size = bytes.size();
+        std::shared_ptr<RopeBridge> whole = co_await api->ropeFromUtf8(std::move(bytes));
+        if (goOn(size)) co_return whole;
+        whole->release();
+        co_return std::shared_ptr<RopeBridge>();
+    }
     std::shared_ptr<RopeUpload> upload = api->ropeUploadNew(quint64(bytes.size()));
     std::shared_ptr<RopeBridge> rope;
     try {
-        for (qsizetype at = 0; at < bytes.size(); at += kRopeChunkBytes) co_await upload->push(bytes.mid(at, kRopeChunkBytes));
-        rope = co_await upload->finish();
+        bool stopped = false;
+        for (qsizetype at = 0; at < bytes.size() && !stopped; at += kRopeChunkBytes) {
+            co_await upload->push(bytes.mid(at, kRopeChunkBytes));
+            stopped = !goOn(std::min(bytes.size(), at + kRopeChunkBytes));
+        }
+        if (!stopped) rope = co_await upload->finish();
     } catch (...) {
         upload->release();
         throw;

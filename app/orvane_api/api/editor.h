@@ -16,6 +16,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,8 +37,12 @@ public:
     static QCoro::Task<std::shared_ptr<RopeBridge>> openFile(QString path);
     // UTF-8 bytes the editor's way: one fromUtf8 call up to kRopeChunkBytes, an upload of
     // consecutive chunks (each push awaited) above; the upload is released in every case.
-    static QCoro::Task<std::shared_ptr<RopeBridge>> fromUtf8Chunked(QByteArray bytes);
-    static QCoro::Task<std::shared_ptr<RopeBridge>> fromUtf8Chunked(std::shared_ptr<OrvaneLibApiImpl> api, QByteArray bytes);
+    // `afterChunk(sent)`, when given, is asked after each chunk (after the whole text when it
+    // fits one): false stops there, keeps nothing and answers null.
+    using ChunkSent = std::function<bool(qsizetype sent)>;
+    static QCoro::Task<std::shared_ptr<RopeBridge>> fromUtf8Chunked(QByteArray bytes, ChunkSent afterChunk = {});
+    static QCoro::Task<std::shared_ptr<RopeBridge>> fromUtf8Chunked(std::shared_ptr<OrvaneLibApiImpl> api, QByteArray bytes,
+                                                                    ChunkSent afterChunk = {});
 
     QList<QString> cachedLinesRange(quint64 startLine, quint64 endLine) const;
     quint64 charToLine(quint64 position) const;

@@ -27,30 +27,11 @@ QCoro::Task<std::shared_ptr<CodeDocument>> CodeDocument::load(QString text, std:
     if (progress && progress->onProgress) progress->onProgress(double(done) / double(bytes.size()));
   };
   if (gone()) co_return std::shared_ptr<CodeDocument>();
-  if (bytes.size() <= ov::kRopeChunkBytes) {
-    auto rope = co_await ov::RopeBridge::fromUtf8(bytes);
-    if (gone()) {
-      rope->release();
-      co_return std::shared_ptr<CodeDocument>();
-    }
-    told(bytes.size());
-    co_return std::make_shared<CodeDocument>(std::move(rope));
-  }
-  // The chunks one by one, as RopeBridge::fromUtf8Chunked sends them, with a look between them.
-  std::shared_ptr<ov::RopeUpload> upload = ov::RopeUpload::create(quint64(bytes.size()));
-  std::shared_ptr<ov::RopeBridge> rope;
-  try {
-    for (qsizetype at = 0; at < bytes.size(); at += ov::kRopeChunkBytes) {
-      co_await upload->push(bytes.mid(at, ov::kRopeChunkBytes));
-      if (gone()) break;
-      told(std::min(bytes.size(), at + ov::kRopeChunkBytes));
-    }
-    if (!gone()) rope = co_await upload->finish();
-  } catch (...) {
-    upload->release();
-    throw;
-  }
-  upload->release();
+  auto rope = co_await ov::RopeBridge::fromUtf8Chunked(bytes, [&](qsizetype sent) {
+    if (gone()) return false;
+    told(sent);
+    return true;
+  });
   if (rope && gone()) rope->release();
   if (!rope || gone()) co_return std::shared_ptr<CodeDocument>();
   co_return std::make_shared<CodeDocument>(std::move(rope));
