@@ -8,6 +8,7 @@
 #include <openssl/ssl.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -278,6 +279,9 @@ TEST_F(MitmTest, RewritesApplyAndAreRecordedAsActions) {
             "/blocked reject-dict'\n    - '" + base + "/old(.*) " + url("/new$1") + " 302'\n  header-rewrite:\n" +
             "    - 'http-request " + base + "/echo header-add X-Injected yes'\n" +
             "    - 'http-request " + base + "/echo header-del Accept'\n" +
+            // The value pattern, then the whole line: User-Agent "curl/V" becomes X-Agent "V".
+            "    - 'http-request " + base + "/echo header-replace-regex User-Agent ^curl/(.*)$ agent-$1'\n" +
+            "    - 'http-request " + base + "/echo header-text-replace ^User-Agent:\\sagent- X-Agent:'\n" +
             "    - 'http-response " + base + "/hello header-replace Content-Type text/x-rewritten'\n");
   const std::string ca = ourCa();
 
@@ -293,6 +297,10 @@ TEST_F(MitmTest, RewritesApplyAndAreRecordedAsActions) {
   const CurlResult echo = curl(url("/echo"), ca);
   EXPECT_NE(echo.body.find("X-Injected: yes\r\n"), std::string::npos) << echo.body;
   EXPECT_EQ(echo.body.find("Accept:"), std::string::npos) << echo.body;
+  EXPECT_EQ(echo.body.find("User-Agent:"), std::string::npos) << echo.body;
+  const size_t agent = echo.body.find("X-Agent: ");
+  ASSERT_NE(agent, std::string::npos) << echo.body;
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(echo.body[agent + 9]))) << echo.body;
 
   const CurlResult hello = curl(url("/hello"), ca);
   EXPECT_NE(hello.headers.find("Content-Type: text/x-rewritten"), std::string::npos) << hello.headers;
@@ -304,7 +312,7 @@ TEST_F(MitmTest, RewritesApplyAndAreRecordedAsActions) {
   EXPECT_EQ(all.exchanges[2].answer, QString("redirect"));
   EXPECT_EQ(all.exchanges[1].actionKinds, QList<QString>{"header-rewrite"});
   const auto echoed = ov::fromJson<ov::MitmExchange>(appJson(pipe.result("mitm.exchange", {{"id", all.exchanges[1].id}})));
-  ASSERT_EQ(echoed.actions.size(), 2);
+  ASSERT_EQ(echoed.actions.size(), 4);
   EXPECT_EQ(echoed.actions[0].detail, QString("header-add X-Injected yes"));
   EXPECT_EQ(echoed.actions[0].phase, QString("request"));
   EXPECT_EQ(echoed.requestHeader.value("X-Injected"), QList<QString>{"yes"});

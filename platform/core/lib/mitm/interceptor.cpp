@@ -693,13 +693,11 @@ public:
         for (auto& [n, v] : headers)
           if (sameName(n, r.args[0])) v = r.args[1];
       } else if (r.action == "header-replace-regex") {
-        const std::regex re = regexOf(r.args[1]);
         for (auto& [n, v] : headers)
-          if (sameName(n, r.args[0])) v = regexReplaced(v, re, r.args[2]);
+          if (sameName(n, r.args[0])) v = regexReplaced(v, *r.valuePattern, r.args[2]);
       } else if (r.action == "header-text-replace") {
-        const std::regex re = regexOf(r.args[0]);
         for (auto& [n, v] : headers) {
-          const std::string joined = regexReplaced(n + ": " + v, re, r.args[1]);
+          const std::string joined = regexReplaced(n + ": " + v, *r.valuePattern, r.args[1]);
           const size_t colon = joined.find(':');
           if (colon == std::string::npos) continue;
           n = joined.substr(0, colon);

@@ -441,8 +441,8 @@ MitmConfig readMitmConfig(const YAML::Node& node) {
       c.ignored.push_back("header-rewrite \"" + line + "\": action \"" + r.action + "\" is not carried out");
       continue;
     }
-    if (r.action == "header-replace-regex") pattern(r.args[1], line, node["header-rewrite"]);
-    if (r.action == "header-text-replace") pattern(r.args[0], line, node["header-rewrite"]);
+    if (r.action == "header-replace-regex") r.valuePattern = pattern(r.args[1], line, node["header-rewrite"]);
+    if (r.action == "header-text-replace") r.valuePattern = pattern(r.args[0], line, node["header-rewrite"]);
     c.headerRewrites.push_back(std::move(r));
   }
   for (const auto& line : lines(node, "body-rewrite")) {

@@ -52,6 +52,8 @@ struct HeaderRewrite {
   HeadConditions heads;
   std::string action;
   std::vector<std::string> args;
+  // The value pattern of "header-replace-regex" and "header-text-replace", compiled once at load.
+  std::optional<std::regex> valuePattern;
 };
 
 // One body rewrite: phase, URL pattern, head conditions and either (pattern, replacement)
