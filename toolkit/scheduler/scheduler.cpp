@@ -4,13 +4,6 @@
 
 namespace tk {
 
-namespace {
-// The transient callbacks of the frame being run that have not run yet; cancelling one reaches
-// it here too. Apart from `_transient`, so the count of callbacks for the next frame stays that.
-// One scheduler per process, and frames do not nest.
-std::map<int, FrameCallback>* runningBatch = nullptr;
-}  // namespace
-
 Scheduler& Scheduler::instance() {
   static Scheduler s;
   return s;
@@ -35,7 +28,7 @@ void Scheduler::setClock(FrameClock* c) {
 
 void Scheduler::resetState() {
   _transient.clear();
-  if (runningBatch) runningBatch->clear();
+  _running.clear();
   _postFrame.clear();
   _microtasks.clear();
   _timers.clear();
@@ -57,7 +50,7 @@ int Scheduler::scheduleFrameCallback(FrameCallback cb, bool rescheduling) {
 
 void Scheduler::cancelFrameCallback(int id) {
   _transient.erase(id);
-  if (runningBatch) runningBatch->erase(id);
+  _running.erase(id);
 }
 
 int Scheduler::addPersistentFrameCallback(FrameCallback cb) {
@@ -148,20 +141,13 @@ void Scheduler::handleFrame() {
   _frameTime = now();
 
   _phase = SchedulerPhase::transientCallbacks;
-  std::map<int, FrameCallback> batch;
-  for (auto& [id, t] : _transient) batch.emplace(id, std::move(t.cb));
-  _transient.clear();
-  {
-    runningBatch = &batch;
-    struct Unset {
-      ~Unset() { runningBatch = nullptr; }
-    } unset;
-    // One at a time off the front: a callback may cancel any later one of the batch.
-    while (!batch.empty()) {
-      FrameCallback cb = std::move(batch.begin()->second);
-      batch.erase(batch.begin());
-      cb(_frameTime);
-    }
+  _running.clear();
+  _running.swap(_transient);
+  // One at a time off the front: a callback may cancel any later one of the frame.
+  while (!_running.empty()) {
+    FrameCallback cb = std::move(_running.begin()->second.cb);
+    _running.erase(_running.begin());
+    cb(_frameTime);
   }
 
   _phase = SchedulerPhase::midFrameMicrotasks;

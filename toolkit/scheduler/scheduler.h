@@ -79,6 +79,10 @@ class Scheduler final {
     FrameCallback cb;
   };
   std::map<int, Transient> _transient;
+  // The transient callbacks of the frame being run that have not run yet (swapped out of
+  // `_transient`, so callbacks scheduled meanwhile wait for the next frame); cancelling one
+  // reaches it here too.
+  std::map<int, Transient> _running;
   int _nextCallbackId = 0;
   std::vector<std::pair<int, FrameCallback>> _persistent;
   std::vector<FrameCallback> _postFrame;
