@@ -333,7 +333,8 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext& context) {
   std::vector<GestureRecognizerFactory> gestures{
       recognizerFactory<PanGestureRecognizer>([this](PanGestureRecognizer& r) {
         // On touch platforms a finger's drag scrolls; it selects through the handles.
-        if (_touch) r.supportedDevices = {PointerDeviceKind::mouse, PointerDeviceKind::trackpad, PointerDeviceKind::unknown};
+        r.supportedDevices = _touch ? std::set<PointerDeviceKind>{PointerDeviceKind::mouse, PointerDeviceKind::trackpad, PointerDeviceKind::unknown}
+                                    : std::set<PointerDeviceKind>{};
         r.onDown = [this](const DragDownDetails& d) {
           if (!focusNode().hasFocus()) focusNode().requestFocus();
           selectionBy(false, false);
