@@ -1,8 +1,12 @@
 #include "app/tavik_ui/code_area/code_area.h"
 
 #include "app/tavik_ui/code_area/code_scroll.h"
+#include "app/tavik_ui/scroll/scroll_behavior.h"
+#include "app/tavik_ui/selection/text_selection_controls.h"
+#include "app/tavik_ui/theme/theme_data.h"
 
 #include "toolkit/gestures/drag.h"
+#include "toolkit/gestures/long_press.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/gestures/tap.h"
 #include "toolkit/widgets/basic.h"
@@ -116,15 +120,12 @@ bool CodeAreaState::toggleFoldAt(QPointF local) {
   return true;
 }
 
-QRectF CodeAreaState::cursorRect() const {
-  CodeAreaController& c = *widget().controller;
-  const double textLeft = c.layout().gutterWidth() + c.layout().metrics().charWidth;
-  return c.layout().caretRect(c.editing().primary().caret).translated(textLeft, -c.scrollTop);
-}
+QRectF CodeAreaState::cursorRect() const { return localCaretRect(widget().controller->editing().primary().caret); }
 
 void CodeAreaState::inputMethodEvent(const QInputMethodEvent& e) {
   CodeAreaController& c = *widget().controller;
   if (c.readOnly()) return;
+  selectionBy(false, false);
   if (!e.commitString().isEmpty()) {
     c.editing().commitComposition(e.commitString());
     c.editing().setComposition(e.preeditString());
@@ -308,8 +309,10 @@ CodeContextMenuRequest CodeAreaState::contextMenuRequest(QPointF globalPosition)
   return request;
 }
 
-tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
+tk::WidgetRef CodeAreaState::build(tk::BuildContext& context) {
   using namespace tk;
+  const TargetPlatform platform = Theme::of(context)->platform;
+  _touch = isTouchPlatform(platform);
   const bool focused = focusNode().hasFocus();
   auto paint = make<LayoutBuilder>([this, focused](BuildContext&, const BoxConstraints& constraints) -> WidgetRef {
     _size = QSizeF(constraints.maxWidth, constraints.maxHeight);
@@ -324,12 +327,17 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
         return make<CodeViewport>(&position, widget().controller, paint);
       },
       _vertical);
-  if (widget().scrollbarBuilder) scrollView = widget().scrollbarBuilder(context(), _vertical, scrollView);
-  auto wheel = noMouseDragScroll(context(), scrollView);
+  if (widget().scrollbarBuilder) scrollView = widget().scrollbarBuilder(context, _vertical, scrollView);
+  auto wheel = noMouseDragScroll(context, scrollView);
+  const std::set<PointerDeviceKind> touchKinds{PointerDeviceKind::touch, PointerDeviceKind::stylus, PointerDeviceKind::invertedStylus};
   std::vector<GestureRecognizerFactory> gestures{
       recognizerFactory<PanGestureRecognizer>([this](PanGestureRecognizer& r) {
+        // On touch platforms a finger's drag scrolls; it selects through the handles.
+        r.supportedDevices = _touch ? std::set<PointerDeviceKind>{PointerDeviceKind::mouse, PointerDeviceKind::trackpad, PointerDeviceKind::unknown}
+                                    : std::set<PointerDeviceKind>{};
         r.onDown = [this](const DragDownDetails& d) {
           if (!focusNode().hasFocus()) focusNode().requestFocus();
+          selectionBy(false, false);
           _gutterPress = toggleFoldAt(d.localPosition);
           if (_gutterPress) return;
           CodeEditing& editing = widget().controller->editing();
@@ -345,8 +353,8 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
           widget().controller->changed();
         };
       }),
-      recognizerFactory<DoubleTapGestureRecognizer>([this](DoubleTapGestureRecognizer& r) {
-        r.onDoubleTapDown = [this](const TapDetails& t) {
+      recognizerFactory<DoubleTapGestureRecognizer>([this, touchKinds](DoubleTapGestureRecognizer& r) {
+        r.onDoubleTapDown = [this, touchKinds](const TapDetails& t) {
           CodeEditing& editing = widget().controller->editing();
           const qsizetype at = positionAt(t.localPosition);
           editing.setSelection({at, at});
@@ -354,21 +362,38 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
           const qsizetype start = editing.primary().caret;
           editing.move(CodeMove::wordRight, false);
           editing.setSelection({start, editing.primary().caret});
+          selectionBy(touchKinds.count(t.kind) > 0, false);
           widget().controller->changed();
         };
       }),
   };
-  if (widget().onContextMenu)
-    gestures.push_back(recognizerFactory<TapGestureRecognizer>([this](TapGestureRecognizer& r) {
-      r.onSecondaryTapUp = [this](const TapDetails& t) {
-        if (widget().onContextMenu) widget().onContextMenu(contextMenuRequest(t.globalPosition));
-      };
+  // One tap recognizer: a finger's tap on touch platforms, the secondary button's for the menu.
+  if (_touch || widget().onContextMenu)
+    gestures.push_back(recognizerFactory<TapGestureRecognizer>([this, touchKinds](TapGestureRecognizer& r) {
+      if (_touch)
+        r.onTapUp = [this, touchKinds](const TapDetails& t) {
+          if (touchKinds.count(t.kind)) touchTapAt(t.globalPosition);
+        };
+      if (widget().onContextMenu)
+        r.onSecondaryTapUp = [this](const TapDetails& t) {
+          if (widget().onContextMenu) widget().onContextMenu(contextMenuRequest(t.globalPosition));
+        };
+    }));
+  if (_touch)
+    gestures.push_back(recognizerFactory<LongPressGestureRecognizer>([this, touchKinds](LongPressGestureRecognizer& r) {
+      r.supportedDevices = touchKinds;
+      r.onLongPressStart = [this](const LongPressDetails& d) { longPressAt(d.globalPosition); };
+      r.onLongPressMoveUpdate = [this](const LongPressDetails& d) { longPressMove(d.globalPosition); };
     }));
   auto raw = make<RawGestureDetector>(std::move(gestures), wheel);
   raw->behavior = HitTestBehavior::opaque;
   auto region = make<MouseRegion>(raw, MouseCursor::text);
   auto focus = make<Focus>(region, &focusNode());
-  focus->onKeyEvent = [this](FocusNode&, const KeyEvent& e) { return onKey(e); };
+  focus->onKeyEvent = [this](FocusNode&, const KeyEvent& e) {
+    const KeyEventResult r = onKey(e);
+    if (r == KeyEventResult::handled) selectionBy(false, false);
+    return r;
+  };
   focus->onFocusChange = [this](bool has) {
     _focused = has;
     if (has) {
@@ -378,10 +403,230 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext&) {
       // A composition left when the focus goes is kept as typed.
       CodeEditing& editing = widget().controller->editing();
       if (!editing.composition().isEmpty()) editing.commitComposition(editing.composition());
+      // Handles come back only with a new touch selection.
+      _showHandles = false;
     }
     if (mounted()) setState();
   };
-  return focus;
+  // A desktop theme builds neither handles nor a loupe.
+  if (!_touch) return focus;
+  _controls = textSelectionControlsFor(platform);
+  if (_showHandles && focused) {
+    _handles->show();
+  } else {
+    _handles->hide();
+    // The handle under a finger goes: its drag ends, told after this build.
+    if (_handleDrag) {
+      _handleDrag.reset();
+      Scheduler::instance().scheduleMicrotask([this, alive = std::weak_ptr<bool>(_alive)] {
+        if (!alive.expired()) _loupe.follow(std::nullopt);
+      });
+    }
+  }
+  // Built as the overlay lays them out, after the text below.
+  WidgetRef handles = make<OverlayPortal>(
+      _handles,
+      [this](BuildContext&) -> WidgetRef {
+        return make<LayoutBuilder>([this](BuildContext& overlay, const BoxConstraints&) { return buildHandles(overlay); });
+      },
+      focus);
+  const std::optional<TextLoupeConfiguration>& magnifier = widget().magnifierConfiguration;
+  return magnifier ? _loupe.wrap(handles, true, magnifier->builder) : handles;
+}
+
+// ---- touch selection
+
+tk::RenderBox* CodeAreaState::box() const {
+  if (!mounted()) return nullptr;
+  return dynamic_cast<tk::RenderBox*>(const_cast<CodeAreaState*>(this)->context().findRenderObject());
+}
+
+CodeSelection CodeAreaState::wordAt(qsizetype position) const {
+  const CodeDocument& d = widget().controller->document();
+  const qsizetype line = d.lineOf(position);
+  const qsizetype lineStart = d.lineStart(line);
+  const QString text = d.line(line);
+  auto isWord = [](QChar c) { return c.isLetterOrNumber() || c == u'_'; };
+  qsizetype from = position - lineStart, to = from;
+  while (from > 0 && isWord(text[from - 1])) --from;
+  while (to < text.size() && isWord(text[to])) ++to;
+  return {lineStart + from, lineStart + to};
+}
+
+// Handles follow touch selections only: a mouse, a key or the input method takes them away.
+void CodeAreaState::selectionBy(bool touch, bool longPress) {
+  const CodeAreaController& c = *widget().controller;
+  const CodeSelection& s = c.editing().primary();
+  bool show = _touch && touch;
+  if (c.readOnly() && s.anchor == s.caret) show = false;
+  if (!longPress && c.document().length() == 0) show = false;
+  if (show == _showHandles) return;
+  _showHandles = show;
+  if (mounted()) setState();
+}
+
+void CodeAreaState::touchTapAt(QPointF global) {
+  tk::RenderBox* b = box();
+  if (!b) return;
+  const QPointF local = b->globalToLocal(global);
+  if (!focusNode().hasFocus()) focusNode().requestFocus();
+  if (toggleFoldAt(local)) return;
+  CodeAreaController& c = *widget().controller;
+  const qsizetype at = positionAt(local);
+  c.dismissCompletion();
+  c.editing().setSelection({at, at});
+  selectionBy(true, false);
+  c.changed();
+}
+
+// A long press picks the word under the finger; moving on extends the selection by whole words
+// from that word.
+void CodeAreaState::longPressAt(QPointF global) {
+  tk::RenderBox* b = box();
+  if (!b) return;
+  if (!focusNode().hasFocus()) focusNode().requestFocus();
+  CodeAreaController& c = *widget().controller;
+  c.dismissCompletion();
+  _longPressWord = wordAt(positionAt(b->globalToLocal(global)));
+  c.editing().setSelection(_longPressWord);
+  selectionBy(true, true);
+  c.changed();
+}
+
+void CodeAreaState::longPressMove(QPointF global) {
+  tk::RenderBox* b = box();
+  if (!b) return;
+  CodeAreaController& c = *widget().controller;
+  const qsizetype at = positionAt(b->globalToLocal(global));
+  const CodeSelection word = wordAt(at);
+  const qsizetype first = _longPressWord.anchor, last = _longPressWord.caret;
+  const CodeSelection next = at >= first ? CodeSelection{first, std::max(last, word.caret)} : CodeSelection{last, std::min(first, word.anchor)};
+  if (next == c.editing().primary()) return;
+  c.editing().setSelection(next);
+  reveal();
+  c.changed();
+}
+
+qsizetype CodeAreaState::offsetOf(SelectionEnd end) const {
+  const CodeSelection& s = widget().controller->editing().primary();
+  switch (end) {
+    case SelectionEnd::start: return std::min(s.anchor, s.caret);
+    case SelectionEnd::end: return std::max(s.anchor, s.caret);
+    case SelectionEnd::caret: break;
+  }
+  return s.caret;
+}
+
+QRectF CodeAreaState::globalCaretRect(qsizetype position) const {
+  tk::RenderBox* b = box();
+  if (!b || !b->attached()) return {};
+  const QRectF local = localCaretRect(position);
+  return QRectF(b->localToGlobal(local.topLeft()), local.size());
+}
+
+QRectF CodeAreaState::localCaretRect(qsizetype position) const {
+  CodeAreaController& c = *widget().controller;
+  const double textLeft = c.layout().gutterWidth() + c.layout().metrics().charWidth;
+  return c.layout().caretRect(position).translated(textLeft, -c.scrollTop);
+}
+
+tk::TextSelectionHandleType CodeAreaState::handleType(SelectionEnd end) {
+  switch (end) {
+    case SelectionEnd::start: return tk::TextSelectionHandleType::left;
+    case SelectionEnd::end: return tk::TextSelectionHandleType::right;
+    case SelectionEnd::caret: break;
+  }
+  return tk::TextSelectionHandleType::collapsed;
+}
+
+std::optional<QPointF> CodeAreaState::handlePlace(SelectionEnd end) const {
+  tk::RenderBox* b = box();
+  if (!_controls || !b || !b->attached() || !b->hasSize()) return std::nullopt;
+  CodeAreaController& c = *widget().controller;
+  const qsizetype at = offsetOf(end);
+  if (c.folds().isHidden(c.document().lineOf(at))) return std::nullopt;
+  const QRectF caret = localCaretRect(at);
+  // Half a pixel of slack: an end on the area's very edge still shows its handle.
+  const QRectF visible = QRectF(QPointF(), b->size()).adjusted(-0.5, -0.5, 0.5, 0.5);
+  if (!visible.contains(QPointF(caret.left(), caret.center().y()))) return std::nullopt;
+  return b->localToGlobal(caret.bottomLeft()) - _controls->handleAnchor(handleType(end), caret.height());
+}
+
+tk::WidgetRef CodeAreaState::buildHandles(tk::BuildContext& overlay) {
+  using namespace tk;
+  const CodeSelection& s = widget().controller->editing().primary();
+  const double line = widget().controller->layout().metrics().lineHeight;
+  std::vector<WidgetRef> handles;
+  auto add = [&](SelectionEnd end) {
+    const TextSelectionHandleType type = handleType(end);
+    const QSizeF size = _controls->handleSize(line);
+    auto drag = make<GestureDetector>(make<SizedBox>(size.width(), size.height(), _controls->buildHandle(overlay, type, line)));
+    drag->behavior = HitTestBehavior::opaque;
+    drag->excludeFromSemantics = true;
+    drag->dragStartBehavior = DragStartBehavior::down;
+    drag->onPanStart = [this, end](const DragStartDetails& d) { handleDragStart(end, d.globalPosition); };
+    drag->onPanUpdate = [this](const DragUpdateDetails& d) { handleDragUpdate(d.globalPosition); };
+    drag->onPanEnd = [this](const DragEndDetails&) { handleDragEnd(); };
+    drag->onPanCancel = [this] { handleDragEnd(); };
+    // Keyed by its end, so a handle keeps its drag while the selection moves under it.
+    handles.push_back(Positioned::fill(make<TextSelectionHandle>(type, [this, end] { return handlePlace(end); }, drag, valueKey(int(end)))));
+  };
+  if (_controls) {
+    if (s.anchor == s.caret) {
+      add(SelectionEnd::caret);
+    } else {
+      add(SelectionEnd::start);
+      add(SelectionEnd::end);
+    }
+  }
+  auto stack = make<Stack>(std::move(handles));
+  stack->fit = StackFit::expand;
+  stack->clipBehavior = Clip::none;
+  return stack;
+}
+
+void CodeAreaState::handleDragStart(SelectionEnd end, QPointF global) {
+  const QRectF caret = globalCaretRect(offsetOf(end));
+  _handleDrag = HandleDrag{end, caret.center() - global};
+  widget().controller->dismissCompletion();
+  _loupe.follow(tk::TextMagnifierInfo{global, caret});
+}
+
+// The dragged end goes to the text under the finger (less where on the handle it was taken) and
+// the caret with it; a selection's ends stay at least a character apart, so the handles never
+// swap. The view scrolls to keep the caret in sight.
+void CodeAreaState::handleDragUpdate(QPointF global) {
+  tk::RenderBox* b = box();
+  if (!_handleDrag || !b) return;
+  CodeAreaController& c = *widget().controller;
+  const CodeSelection s = c.editing().primary();
+  const qsizetype first = std::min(s.anchor, s.caret), last = std::max(s.anchor, s.caret);
+  const qsizetype at = positionAt(b->globalToLocal(global + _handleDrag->grab));
+  CodeSelection next{at, at};
+  qsizetype moved = at;
+  switch (_handleDrag->end) {
+    case SelectionEnd::start:
+      moved = std::min(at, last - 1);
+      next = {last, moved};
+      break;
+    case SelectionEnd::end:
+      moved = std::max(at, first + 1);
+      next = {first, moved};
+      break;
+    case SelectionEnd::caret: break;
+  }
+  if (!(next == s)) {
+    c.editing().setSelection(next);
+    reveal();
+    c.changed();
+  }
+  _loupe.follow(tk::TextMagnifierInfo{global, globalCaretRect(moved)});
+}
+
+void CodeAreaState::handleDragEnd() {
+  if (!_handleDrag) return;
+  _handleDrag.reset();
+  _loupe.follow(std::nullopt);
 }
 
 }  // namespace tavik

@@ -2,10 +2,13 @@
 
 // The code-editing area: a focusable view over a CodeAreaController that paints the visible
 // lines, takes keys, the input method and the pointer, and says when it wants the find panel,
-// a save, a context menu or its completion shown.
+// a save, a context menu or its completion shown. On touch platforms a touch tap places the
+// caret, a long press selects a word, the selection gets the kit's drag handles, and dragging
+// one shows the magnifier it is given.
 
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_area_painter.h"
+#include "app/tavik_ui/text_loupe/text_loupe_host.h"
 
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/scrolling/scroll_position.h"
@@ -15,6 +18,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tavik {
 
@@ -47,6 +51,8 @@ class CodeArea final : public tk::StatefulWidget {
   // Puts a scrollbar around the area's scroll view, which `vertical` drives; none: no bar.
   std::function<tk::WidgetRef(tk::BuildContext&, const tk::ScrollControllerRef& vertical, tk::WidgetRef scrollView)>
       scrollbarBuilder;
+  // What a handle's drag on a touch platform shows above the caret; none: no loupe.
+  std::optional<TextLoupeConfiguration> magnifierConfiguration;
 
   std::unique_ptr<tk::StateBase> createState() const override;
 };
@@ -72,8 +78,16 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   const std::shared_ptr<CodeAreaPainter>& painter() const { return _painter; }
   // Follows the controller's scroll position and moves it for the wheel, touch drags and the bar.
   const tk::ScrollControllerRef& verticalController() const { return _vertical; }
+  // Whether a touch selection shows its handles (while focused, on a touch platform).
+  bool selectionHandlesShown() const { return _showHandles; }
+  const std::shared_ptr<LoupeController>& loupeController() const { return _loupe.controller(); }
 
  private:
+  enum class SelectionEnd { start, end, caret };
+  struct HandleDrag {
+    SelectionEnd end;
+    QPointF grab;  // from the finger to the middle of the dragged end's line
+  };
   void listen();
   void changed();
   void reveal();
@@ -82,6 +96,27 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   bool toggleFoldAt(QPointF local);
   tk::Clipboard& clipboard();
   bool writeClipboard(const QString& text);
+  tk::RenderBox* box() const;
+  // The word around a position (nothing but the position off words).
+  CodeSelection wordAt(qsizetype position) const;
+  // A user's selection action: whether it leaves the touch handles showing.
+  void selectionBy(bool touch, bool longPress);
+  // Touch gestures, at window points.
+  void touchTapAt(QPointF global);
+  void longPressAt(QPointF global);
+  void longPressMove(QPointF global);
+  // ---- touch selection handles
+  qsizetype offsetOf(SelectionEnd end) const;
+  static tk::TextSelectionHandleType handleType(SelectionEnd end);
+  QRectF localCaretRect(qsizetype position) const;
+  QRectF globalCaretRect(qsizetype position) const;
+  // The window point of a handle's box: its end's point (the bottom of its row) less the
+  // handle's anchor; none while that end lies folded away or outside the area.
+  std::optional<QPointF> handlePlace(SelectionEnd end) const;
+  tk::WidgetRef buildHandles(tk::BuildContext& overlay);
+  void handleDragStart(SelectionEnd end, QPointF global);
+  void handleDragUpdate(QPointF global);
+  void handleDragEnd();
 
   std::unique_ptr<tk::FocusNode> _ownNode;
   std::unique_ptr<tk::Clipboard> _systemClipboard;
@@ -97,6 +132,13 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   QSizeF _size;
   bool _focused = false;
   bool _gutterPress = false;  // the press toggled a fold: its drag selects nothing
+  bool _touch = false;  // the theme's platform is a touch one
+  bool _showHandles = false;
+  const tk::TextSelectionControls* _controls = nullptr;  // the theme's platform's
+  CodeSelection _longPressWord;
+  std::optional<HandleDrag> _handleDrag;
+  tk::OverlayPortalControllerRef _handles = std::make_shared<tk::OverlayPortalController>();
+  TextLoupeHost _loupe;
 };
 
 }  // namespace tavik

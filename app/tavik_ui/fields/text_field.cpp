@@ -91,10 +91,6 @@ void TextFieldState::initState() {
   listenTo(widget().controller);
   listenTo(&effectiveFocusNode());
   effectiveFocusNode().setCanRequestFocus(widget().canRequestFocus && isEnabled());
-  // Shown and gone again once its shrinking ends.
-  _loupeListener = _loupe->addListener([this] {
-    if (mounted()) setState();
-  });
 }
 
 void TextFieldState::didChangeDependencies() { effectiveFocusNode().setCanRequestFocus(canRequestFocusNow()); }
@@ -115,7 +111,6 @@ void TextFieldState::didUpdateWidget(const tk::Widget& oldBase) {
 }
 
 void TextFieldState::dispose() {
-  _loupe->removeListener(_loupeListener);
   listenTo(static_cast<tk::TextEditingController*>(nullptr));
   listenTo(static_cast<tk::FocusNode*>(nullptr));
   _ownNode.reset();
@@ -191,15 +186,6 @@ void TextFieldState::handleSelectionHandleTapped() {
   if (!s.isValid() || !s.isCollapsed()) return;
   if (_menu) hideMenu();
   else showTouchMenu();
-}
-
-void TextFieldState::handleMagnifier(const std::optional<tk::TextMagnifierInfo>& info) {
-  if (!info) {
-    _loupe->hide();
-    return;
-  }
-  _loupeInfo->setValue(LoupeInfo{info->globalGesturePosition, info->caretRect});
-  _loupe->show();
 }
 
 // Below the selection's middle, with the second anchor above it: the two span the selection's
@@ -300,7 +286,7 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   };
   core->onSelectionHandleTapped = [this] { handleSelectionHandleTapped(); };
   core->onSelectionToolbarRequested = [this] { showTouchMenu(); };
-  core->onMagnifierChanged = [this](const std::optional<tk::TextMagnifierInfo>& info) { handleMagnifier(info); };
+  core->onMagnifierChanged = [this](const std::optional<tk::TextMagnifierInfo>& info) { _loupe.follow(info); };
   w.controller->obscuringCharacter = w.obscuringCharacter;
   core->semantics = semanticsOf(enabled);
 
@@ -341,20 +327,8 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
       });
     };
   }
-  // The loupe of a handle's drag, over everything the field's page shows; on touch platforms its
-  // entry stays in the overlay, below which the handles come and go.
-  if (touch) _loupePortal->show();
-  else _loupePortal->hide();
-  auto loupe = tk::make<tk::OverlayPortal>(
-      _loupePortal,
-      [this](tk::BuildContext& c) -> tk::WidgetRef {
-        const TextLoupeConfiguration& config = textLoupeConfiguration();
-        tk::WidgetRef built = _loupe->visible() && config.builder ? config.builder(c, _loupe, _loupeInfo) : nullptr;
-        return built ? built : tk::make<tk::SizedBox>(0.0, 0.0);
-      },
-      menu);
-  loupe->targetsRootOverlay = true;
-  return loupe;
+  // The loupe of a handle's drag, over everything the field's page shows.
+  return _loupe.wrap(menu, touch, textLoupeConfiguration().builder);
 }
 
 }  // namespace tavik

@@ -6,7 +6,7 @@
 
 #include "app/tavik_ui/fields/input_decoration.h"
 #include "app/tavik_ui/menus/text_selection_menu.h"
-#include "app/tavik_ui/text_loupe/text_loupe.h"
+#include "app/tavik_ui/text_loupe/text_loupe_host.h"
 #include "toolkit/navigation/overlay_portal.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/rendering/mouse_tracker_annotation.h"
@@ -76,7 +76,7 @@ class TextFieldState final : public tk::State<TextField> {
   // Where the context menu was asked for, while it is.
   const std::optional<TextSelectionAnchors>& menuAnchors() const { return _menu; }
   bool selectionHandlesShown() const { return _showHandles; }
-  const std::shared_ptr<LoupeController>& loupeController() const { return _loupe; }
+  const std::shared_ptr<LoupeController>& loupeController() const { return _loupe.controller(); }
   // Grapheme clusters in the controller's text.
   int currentLength() const;
   bool hasIntrinsicError() const;
@@ -95,7 +95,6 @@ class TextFieldState final : public tk::State<TextField> {
   bool shouldShowSelectionHandles(tk::SelectionChangedCause cause, bool touch) const;
   void handleSelectionChanged(tk::SelectionChangedCause cause, bool touch);
   void handleSelectionHandleTapped();
-  void handleMagnifier(const std::optional<tk::TextMagnifierInfo>& info);
   // The menu of a touch selection, beside the selection while it moves.
   void showTouchMenu();
   void hideMenu();
@@ -115,10 +114,7 @@ class TextFieldState final : public tk::State<TextField> {
   bool _longPressing = false;
   tk::GlobalKeyRef _coreKey = tk::makeGlobalKey(), _editableKey = tk::makeGlobalKey();
   std::optional<TextSelectionAnchors> _menu;
-  std::shared_ptr<LoupeController> _loupe = std::make_shared<LoupeController>();
-  std::shared_ptr<tk::ValueNotifier<LoupeInfo>> _loupeInfo = std::make_shared<tk::ValueNotifier<LoupeInfo>>(LoupeInfo{});
-  tk::OverlayPortalControllerRef _loupePortal = std::make_shared<tk::OverlayPortalController>();
-  tk::ListenerId _loupeListener = 0;
+  TextLoupeHost _loupe;
   std::unique_ptr<tk::Clipboard> _systemClipboard;
 };
 

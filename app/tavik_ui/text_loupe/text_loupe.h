@@ -75,8 +75,10 @@ class _TextLoupeState final : public tk::State<TextLoupe> {
 // How text fields ask for a loupe: none on desktop platforms, else a TextLoupe. Shows the
 // selection handles inside the magnifier.
 struct TextLoupeConfiguration {
+  using Builder = std::function<tk::WidgetRef(tk::BuildContext&, std::shared_ptr<LoupeController>,
+                                              std::shared_ptr<tk::ValueNotifier<LoupeInfo>>)>;
   bool showsHandles = true;
-  std::function<tk::WidgetRef(tk::BuildContext&, std::shared_ptr<LoupeController>, std::shared_ptr<tk::ValueNotifier<LoupeInfo>>)> builder;
+  Builder builder;
 };
 const TextLoupeConfiguration& textLoupeConfiguration();
 

@@ -17,6 +17,7 @@
 #include "app/tavik_ui/status/empty_illustration.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
+#include "app/tavik_ui/text_loupe/text_loupe.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/theme_data.h"
 
@@ -336,6 +337,7 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
   area->autofocus = true;
   area->onFind = [this](bool replace) { search(replace); };
   area->onContextMenu = [this](const tavik::CodeContextMenuRequest& request) { showContextMenu(request); };
+  area->magnifierConfiguration = tavik::textLoupeConfiguration();
   // The bar's hint names the line at the top of the view; the area's own mouse drags select.
   area->scrollbarBuilder = [weak = std::weak_ptr(_controller)](tk::BuildContext&, const tk::ScrollControllerRef& vertical,
                                                                 tk::WidgetRef scrollView) -> tk::WidgetRef {

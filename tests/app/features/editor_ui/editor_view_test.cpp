@@ -11,6 +11,8 @@
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
+#include "app/tavik_ui/code_area/code_area.h"
+#include "app/tavik_ui/text_loupe/text_loupe.h"
 #include "app/tavik_ui/banners/banner_host.h"
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/routes/navigator.h"
@@ -19,12 +21,15 @@
 #include "app/tavik_ui/strings/ui_localizations.h"
 
 #include "tests/app/common_ui/refusing_clipboard.h"
+#include "toolkit/gestures/long_press.h"
 #include "toolkit/gestures/pointer_event.h"
+#include "toolkit/gestures/tap.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/text/clipboard.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/pointer_tester.h"
+#include "toolkit/widgets/text_selection_handles.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <gtest/gtest.h>
@@ -128,9 +133,10 @@ class EditorViewTest : public ::testing::Test {
         return view;
       });
     });
+    tk::WidgetRef navigator = tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home});
+    if (platform) navigator = tk::make<tavik::Theme>(tavik::ThemeData::create({.platform = *platform}), navigator);
     tester.pumpWidget(tk::make<AppLocalizationsScope>(Locale{"en", {}, {}}, appLocalizationsDelegates(),
-        tk::make<tavik::UiLocalizationsScope>(kitWords,
-            tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{home}))));
+        tk::make<tavik::UiLocalizationsScope>(kitWords, navigator)));
     settle();
   }
   void settle() {
@@ -170,7 +176,63 @@ class EditorViewTest : public ::testing::Test {
   std::shared_ptr<tavik::CodeDocument> document;
   bool readOnly = false;
   int ready = 0;
+  std::optional<tk::TargetPlatform> platform;  // none: no theme, the desktop's
 };
+
+// The view hands its area the kit's loupe: on a touch platform a long press selects a word with
+// both handles and a handle's drag shows a TextLoupe until it is released; a desktop theme shows
+// neither.
+TEST_F(EditorViewTest, OnATouchPlatformAHandlesDragShowsTheKitsLoupe) {
+  for (const bool touch : {true, false}) {
+    SCOPED_TRACE(touch ? "android" : "windows");
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    platform = touch ? tk::TargetPlatform::android : tk::TargetPlatform::windows;
+    mount(QStringLiteral("mode: rule\nmixed-port: 7890\n"));
+    auto* area = tester.findState<tavik::CodeAreaState>();
+    ASSERT_TRUE(area);
+    auto* box = dynamic_cast<tk::RenderBox*>(area->context().findRenderObject());
+    tavik::CodeLayout& layout = controller().layout();
+    auto pointOf = [&](qsizetype position) {
+      const QRectF r = layout.caretRect(position).translated(layout.gutterWidth() + layout.metrics().charWidth, -controller().scrollTop);
+      return box->localToGlobal(r.center() + QPointF(0.5, 0));
+    };
+    auto shownHandles = [&] {
+      std::vector<QRectF> out;
+      for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<const tk::TextSelectionHandle*>(&x.widget()); })) {
+        auto* r = static_cast<tk::RenderTextSelectionHandle*>(e->renderObject());
+        if (r->shown() && r->child()) out.push_back(QRectF(r->child()->localToGlobal(QPointF()), r->child()->size()));
+      }
+      return out;
+    };
+    auto loupeShown = [&] { return tester.find([](tk::Element& x) { return dynamic_cast<const tavik::TextLoupe*>(&x.widget()); }); };
+
+    tk::PointerTester finger(tester, tk::PointerDeviceKind::touch);
+    tester.pump(tk::kDoubleTapTimeout + 100ms);
+    finger.down(pointOf(13));  // in "mixed"
+    tester.pump(tk::kLongPressTimeout + 10ms);
+    finger.up();
+    tester.pumpAndSettle();
+    if (!touch) {
+      EXPECT_TRUE(shownHandles().empty());
+      EXPECT_FALSE(loupeShown());
+      continue;
+    }
+    EXPECT_EQ(controller().editing().primary(), (tavik::CodeSelection{11, 16}));
+    const std::vector<QRectF> handles = shownHandles();
+    ASSERT_EQ(handles.size(), 2u);
+    const QRectF end = handles[0].left() > handles[1].left() ? handles[0] : handles[1];
+    finger.down(end.center());
+    for (int i = 1; i <= 4; ++i) {
+      finger.moveTo(end.center() + QPointF(i * layout.metrics().charWidth, 0));
+      tester.pump(16ms);
+    }
+    EXPECT_EQ(controller().editing().primary(), (tavik::CodeSelection{11, 20}));
+    EXPECT_TRUE(loupeShown()) << "the kit's loupe while the drag lasts";
+    finger.up();
+    tester.pumpAndSettle();
+    EXPECT_FALSE(loupeShown());
+  }
+}
 
 TEST_F(EditorViewTest, TheContextMenuFollowsTheSelectionAndClosesOnTyping) {
   mount(QStringLiteral("mode: rule"));
