@@ -40,7 +40,7 @@ bool DragGestureRecognizer::hasSufficientGlobalDistanceToAccept(PointerDeviceKin
 }
 
 void DragGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
-  startTrackingPointer(down.pointer);
+  startTrackingPointer(down);
   _velocity[down.pointer].addPosition(down.timeStamp, down.position);
   if (_state == State::ready) {
     _state = State::possible;

@@ -29,6 +29,7 @@ void GestureBinding::dispatch(const PointerEvent& event, const HitTestResult& pa
   for (const HitTestEntry& e : path.path()) {
     if (!_gone.empty() && _gone.count(e.target)) continue;
     PointerEvent local = event;
+    local.toLocal = e.transform;
     local.localPosition = e.transform.map(event.position);
     e.target->handleEvent(local, e);
   }

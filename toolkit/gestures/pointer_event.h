@@ -2,6 +2,7 @@
 #include "toolkit/foundation/time.h"
 
 #include <QPointF>
+#include <QTransform>
 #include <QtGlobal>
 #include <qnamespace.h>
 
@@ -23,6 +24,7 @@ struct PointerEvent {
   PointerDeviceKind kind = PointerDeviceKind::mouse;
   QPointF position;
   QPointF localPosition;  // filled per target when dispatched
+  QTransform toLocal;     // window to the target's coordinates, set with localPosition
   QPointF delta;          // movement since the previous event of this pointer
   QPointF scrollDelta;
   // Trackpad pan-zoom: the pan of this update, and the scale since panZoomStart.

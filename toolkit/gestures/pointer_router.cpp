@@ -31,6 +31,7 @@ bool PointerRouter::hasRoutes(int pointer) const { return _routes.count(pointer)
 
 void PointerRouter::dispatch(const Entry& e, const PointerEvent& event) {
   PointerEvent local = event;
+  local.toLocal = e.toLocal;
   local.localPosition = e.toLocal.map(event.position);
   e.route(local);
 }

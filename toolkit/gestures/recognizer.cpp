@@ -20,11 +20,12 @@ bool GestureRecognizer::isPointerAllowed(const PointerEvent& down) const {
 
 void GestureRecognizer::dispose() { GestureBinding::instance().arena().forget(this); }
 
-void OneSequenceGestureRecognizer::addAllowedPointer(const PointerEvent& down) { startTrackingPointer(down.pointer); }
+void OneSequenceGestureRecognizer::addAllowedPointer(const PointerEvent& down) { startTrackingPointer(down); }
 
-void OneSequenceGestureRecognizer::startTrackingPointer(int pointer, const QTransform& toLocal) {
+void OneSequenceGestureRecognizer::startTrackingPointer(const PointerEvent& down) {
+  const int pointer = down.pointer;
   auto& b = GestureBinding::instance();
-  _routes[pointer] = b.router().addRoute(pointer, [this](const PointerEvent& e) { handleEvent(e); }, toLocal);
+  _routes[pointer] = b.router().addRoute(pointer, [this](const PointerEvent& e) { handleEvent(e); }, down.toLocal);
   _tracked.insert(pointer);
   _entries[pointer] = b.arena().add(pointer, this);
 }
@@ -64,7 +65,7 @@ void OneSequenceGestureRecognizer::dispose() {
 }
 
 void PrimaryPointerGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
-  startTrackingPointer(down.pointer);
+  startTrackingPointer(down);
   if (_state == GestureRecognizerState::ready) {
     _state = GestureRecognizerState::possible;
     _primaryPointer = down.pointer;

@@ -45,7 +45,8 @@ class OneSequenceGestureRecognizer : public GestureRecognizer {
   virtual void handleEvent(const PointerEvent& event) = 0;
   virtual void didStopTrackingLastPointer(int pointer) = 0;
   void addAllowedPointer(const PointerEvent& down) override;
-  void startTrackingPointer(int pointer, const QTransform& toLocal = {});
+  // Routes the rest of `down`'s pointer here, in the coordinates `down` was hit in.
+  void startTrackingPointer(const PointerEvent& down);
   void stopTrackingPointer(int pointer);
   void stopTrackingIfPointerNoLongerDown(const PointerEvent& event);
   // Accepts or rejects every pointer this recognizer has entered.

@@ -6,7 +6,7 @@
 namespace tk {
 
 void ScaleGestureRecognizer::addAllowedPointer(const PointerEvent& down) {
-  startTrackingPointer(down.pointer);
+  startTrackingPointer(down);
   _positions[down.pointer] = down.position;
   _velocity[down.pointer].addPosition(down.timeStamp, down.position);
   _kind = down.kind;

@@ -160,7 +160,7 @@ class ScrollbarPressRecognizer final : public OneSequenceGestureRecognizer {
     _tracker = VelocityTracker();
     _tracker.addPosition(down.timeStamp, down.position);
     _last = local;
-    startTrackingPointer(down.pointer);
+    startTrackingPointer(down);
     resolve(GestureDisposition::accepted);
   }
   void acceptGesture(int pointer) override {

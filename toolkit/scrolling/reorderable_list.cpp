@@ -36,7 +36,7 @@ class ReorderDragRecognizer final : public OneSequenceGestureRecognizer {
     if (_pointer) return;
     _pointer = down.pointer;
     _start = _last = down.position;
-    startTrackingPointer(down.pointer);
+    startTrackingPointer(down);
     if (_delayed)
       _timer.start(kLongPressTimeout, [this] {
         if (_pointer && !_accepted) resolve(GestureDisposition::accepted);

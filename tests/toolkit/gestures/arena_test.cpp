@@ -251,3 +251,29 @@ TEST(VelocityTrackerTest, LeastSquaresOnConstantAndAcceleratingMotion) {
 }
 
 }  // namespace
+
+// A target hit under a transform hears the whole gesture in its own coordinates, not the
+// window's: the down, and the moves and the up the router sends after it.
+TEST_F(GestureTest, EveryEventOfAGestureReachesTheTargetInItsOwnCoordinates) {
+  GestureBinding::instance().hitTester = [this](HitTestResult& r, QPointF) {
+    r.pushTransform(QTransform(2, 0, 0, 2, -200, -100));
+    r.add(&offer);
+    r.popTransform();
+  };
+  std::vector<QPointF> drags;
+  PanGestureRecognizer pan;
+  pan.onDown = [&](const DragDownDetails& d) { drags.push_back(d.localPosition); };
+  pan.onUpdate = [&](const DragUpdateDetails& d) { drags.push_back(d.localPosition); };
+  offer.recognizers = {&pan};
+  run({{'d', 1, 110, 60, 0}, {'m', 1, 150, 60, 10}, {'m', 1, 170, 80, 20}, {'u', 1, 170, 80, 30}});
+  // Window (x, y) is local ((x - 100) * 2, (y - 50) * 2) under the transform above.
+  EXPECT_EQ(drags, (std::vector<QPointF>{{20, 20}, {100, 20}, {140, 60}}));
+
+  std::optional<QPointF> tapUp;
+  TapGestureRecognizer tap;
+  tap.onTapUp = [&](const TapDetails& t) { tapUp = t.localPosition; };
+  offer.recognizers = {&tap};
+  run({{'d', 1, 120, 70, 100}, {'u', 1, 121, 71, 140}});
+  ASSERT_TRUE(tapUp);
+  EXPECT_EQ(*tapUp, QPointF(42, 42));
+}
