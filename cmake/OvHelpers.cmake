@@ -35,6 +35,18 @@ function(ov_add_glob_library name root)
   endif()
   target_link_libraries(${name} PUBLIC ov_options)
   set_property(TARGET ${name} PROPERTY OV_GLOB_LIBRARY TRUE)
+  if(OV_UNITY_LIBS)
+    # Neighbouring units compile together, so the headers they share are parsed once a batch.
+    # Units whose file-local names clash with a neighbour's are listed in ov_unity_lib_skip.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OV_UNITY_LIBS_BATCH})
+    foreach(src IN LISTS srcs)
+      foreach(skip IN LISTS ov_unity_lib_skip)
+        if(src MATCHES "${skip}$")
+          set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+        endif()
+      endforeach()
+    endforeach()
+  endif()
 endfunction()
 
 # ov_link_self_contained(TARGET LIB): links LIB and every library of the project it needs into

@@ -357,11 +357,17 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext& context) {
         r.onDoubleTapDown = [this, touchKinds](const TapDetails& t) {
           CodeEditing& editing = widget().controller->editing();
           const qsizetype at = positionAt(t.localPosition);
-          editing.setSelection({at, at});
-          editing.move(CodeMove::wordLeft, false);
-          const qsizetype start = editing.primary().caret;
-          editing.move(CodeMove::wordRight, false);
-          editing.setSelection({start, editing.primary().caret});
+          // The word under the pointer, also from its first letter; between words, the word
+          // moves around the point.
+          CodeSelection word = wordAt(at);
+          if (word.anchor == word.caret) {
+            editing.setSelection({at, at});
+            editing.move(CodeMove::wordLeft, false);
+            const qsizetype start = editing.primary().caret;
+            editing.move(CodeMove::wordRight, false);
+            word = {start, editing.primary().caret};
+          }
+          editing.setSelection(word);
           selectionBy(touchKinds.count(t.kind) > 0, false);
           widget().controller->changed();
         };

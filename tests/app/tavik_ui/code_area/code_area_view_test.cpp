@@ -45,7 +45,10 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
  protected:
   ~CodeAreaViewTest() override { tk::FocusManager::instance().rootScope().requestFocus(); }
 
-  void open(const QString& text, CodeLanguage language = CodeLanguage::yaml, CodeAreaColors colors = CodeAreaColors::light()) {
+  // `at`: where the area's top left sits in the view.
+  void open(const QString& text, CodeLanguage language = CodeLanguage::yaml, CodeAreaColors colors = CodeAreaColors::light(),
+            QPointF at = {}) {
+    origin = at;
     style.colors = colors;
     style.fontFamily = QStringLiteral("DejaVu Sans Mono");
     controller = std::make_shared<CodeAreaController>(CodeDocument::fromText(text), language, measureCodeFont(style));
@@ -59,7 +62,9 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
     area->scrollbarBuilder = [this](tk::BuildContext&, const tk::ScrollControllerRef& vertical, tk::WidgetRef view) -> tk::WidgetRef {
       return tk::make<FloatingScrollbar>(vertical, [this](double) { return codeScrollHint(*controller); }, view);
     };
-    tester.pumpWidget(tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::SizedBox>(360.0, 200.0, area)));
+    tester.pumpWidget(tk::make<tk::Align>(
+        tk::Alignment::topLeft(),
+        tk::make<tk::Padding>(tk::EdgeInsets::only(at.x(), at.y(), 0, 0), tk::make<tk::SizedBox>(360.0, 200.0, area))));
     node.requestFocus();
     tester.pump(16ms);
   }
@@ -75,7 +80,7 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
   QPointF pointOf(qsizetype position) {
     const CodeMetrics& m = controller->layout().metrics();
     const QRectF r = controller->layout().caretRect(position);
-    return QPointF(controller->layout().gutterWidth() + m.charWidth + r.left(), r.center().y() - controller->scrollTop);
+    return origin + QPointF(controller->layout().gutterWidth() + m.charWidth + r.left(), r.center().y() - controller->scrollTop);
   }
   QString text() { return controller->document().text(); }
 
@@ -91,6 +96,7 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
     }
   } clipboard;
   CodeAreaStyle style;
+  QPointF origin;
   std::shared_ptr<CodeAreaController> controller;
   int saves = 0, menus = 0, clipboardFailures = 0;
   QList<bool> finds;
@@ -203,6 +209,32 @@ TEST_F(CodeAreaViewTest, ARefusedClipboardWriteIsReportedAndTheCutKeepsTheText) 
 
 // The scroll view spans the text: the wheel moves the text, a revealed caret moves the view, a
 // mouse drag down selects without scrolling, and the bar's hint names the top line.
+// Wherever the area sits (an editor page puts it below its bar), a mouse drag selects what it
+// passes over and a double click the word under it, also from the word's first letter.
+TEST_F(CodeAreaViewTest, TheMouseSelectsTheTextUnderItWhereverTheAreaSits) {
+  for (const QPointF at : {QPointF(0, 0), QPointF(40, 60)}) {
+    SCOPED_TRACE(at.x());
+    open(QStringLiteral("mode: rule\nport: 7890"), CodeLanguage::yaml, CodeAreaColors::light(), at);
+    tk::PointerTester mouse(tester);
+    const double charWidth = controller->layout().metrics().charWidth;
+    mouse.drag(pointOf(controller->document().lineStart(1)), QPointF(4 * charWidth, 0));
+    tester.pump(16ms);
+    EXPECT_EQ(controller->editing().selectedText(), "port");
+    struct Case {
+      QPointF point;
+      const char* word;
+    } cases[] = {{pointOf(6) + QPointF(1, 0), "rule"}, {pointOf(2), "mode"}, {pointOf(9) + QPointF(charWidth / 2 - 1, 0), "rule"}};
+    for (const Case& c : cases) {
+      tester.pump(500ms);
+      mouse.tap(c.point);
+      tester.pump(50ms);
+      mouse.tap(c.point);
+      tester.pump(16ms);
+      EXPECT_EQ(controller->editing().selectedText(), c.word) << c.point.x();
+    }
+  }
+}
+
 TEST_F(CodeAreaViewTest, TheScrollViewFollowsTheTextAndAMouseDragSelects) {
   QString text;
   for (int i = 0; i < 5000; ++i) text += QStringLiteral("key-%1: value\n").arg(i);
