@@ -141,6 +141,11 @@ TEST(SliverLanesTest, AHeaderInALanePinsBelowThePinnedBoxAboveUntilItsSectionEnd
     EXPECT_DOUBLE_EQ(f.topOf(u"b"_qs), c.b);
     EXPECT_EQ(f.header(u"a"_qs).geometry().visible, c.aShown);
   }
+  // A box in a lane is revealed at its own lane's offset: "b" and "c" lie 350 and 1400 into
+  // lane 0, below the box of 40.
+  auto& viewport = static_cast<RenderViewport&>(*f.tester.findWidget<Viewport>()->renderObject());
+  EXPECT_DOUBLE_EQ(viewport.getOffsetToReveal(*f.header(u"b"_qs).child(), 0), 390);
+  EXPECT_DOUBLE_EQ(viewport.getOffsetToReveal(*f.header(u"c"_qs).child(), 0), 1440);
   // The box above overlaps the lanes' start: what the header was built from says so.
   f.scrollTo(100);
   EXPECT_DOUBLE_EQ(f.seen[u"a"_qs].overlap, 40);
