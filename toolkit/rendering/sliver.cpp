@@ -632,11 +632,13 @@ double RenderViewport::layoutSlivers(double pixels, double& totalExtent) {
   _layoutOffsets.assign(_slivers.size(), 0);
   double preceding = 0;     // scroll extent of the slivers laid out so far
   double paintUsed = 0;     // main-axis extent painted so far
+  double paintEnd = 0;      // the furthest any sliver so far paints, pinned ones included
   for (size_t i = 0; i < _slivers.size(); ++i) {
     SliverConstraints c;
     c.axisDirection = _axisDirection;
     c.scrollOffset = std::max(0.0, pixels - preceding);
     c.precedingScrollExtent = preceding;
+    c.overlap = std::max(0.0, paintEnd - paintUsed);
     c.remainingPaintExtent = std::max(0.0, mainExtent - paintUsed);
     c.crossAxisExtent = crossExtent;
     c.viewportMainAxisExtent = mainExtent;
@@ -646,9 +648,10 @@ double RenderViewport::layoutSlivers(double pixels, double& totalExtent) {
     _slivers[i]->layout(c, true);
     const SliverGeometry& g = _slivers[i]->geometry();
     if (g.scrollOffsetCorrection != 0) return g.scrollOffsetCorrection;
-    // Where the sliver starts on screen: its start, or the leading edge when scrolled past it.
-    _layoutOffsets[i] = std::max(preceding - pixels, 0.0) + g.paintOrigin;
-    if (_layoutOffsets[i] < paintUsed) _layoutOffsets[i] = paintUsed;
+    // Where the sliver starts on screen: its start, or the leading edge when scrolled past it,
+    // moved by its paint origin.
+    _layoutOffsets[i] = std::max({preceding - pixels, 0.0, paintUsed}) + g.paintOrigin;
+    paintEnd = std::max(paintEnd, _layoutOffsets[i] + g.paintExtent);
     paintUsed += g.layoutExtent;
     preceding += g.scrollExtent;
   }

@@ -65,7 +65,13 @@ void RenderPinnedHeaderBuilder::performLayout() {
   if (!_child) return setGeometry({});
   _child->layoutBox(c.asBoxConstraints(), true);
   const double extent = mainExtentOf(*_child);
-  setGeometry(pinnedHeaderGeometry(c, extent, calculateCacheOffset(c, 0, extent)));
+  setGeometry(pinnedHeaderGeometry(c, extent, calculateCacheOffset(c, 0, extent), _sectionExtent));
+}
+
+void RenderPinnedHeaderBuilder::setSectionExtent(double extent) {
+  if (extent == _sectionExtent) return;
+  _sectionExtent = extent;
+  markNeedsLayout();
 }
 
 std::unique_ptr<Element> PinnedHeaderBuilder::createElement() const {
@@ -73,7 +79,13 @@ std::unique_ptr<Element> PinnedHeaderBuilder::createElement() const {
 }
 
 std::unique_ptr<RenderObject> PinnedHeaderBuilder::createRenderObject(BuildContext&) const {
-  return std::make_unique<RenderPinnedHeaderBuilder>();
+  auto r = std::make_unique<RenderPinnedHeaderBuilder>();
+  r->setSectionExtent(sectionExtent);
+  return r;
+}
+
+void PinnedHeaderBuilder::updateRenderObject(BuildContext&, RenderObject& renderObject) const {
+  static_cast<RenderPinnedHeaderBuilder&>(renderObject).setSectionExtent(sectionExtent);
 }
 
 }  // namespace tk

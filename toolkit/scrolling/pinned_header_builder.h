@@ -1,9 +1,12 @@
 #pragma once
 // A pinned header whose box is built during layout from the sliver constraints it gets (how far
 // its section has scrolled, what overlaps it), so that it can change with the scroll without a
-// rebuild of the views around it.
+// rebuild of the views around it. With a section extent (the scroll extent from the header's
+// start to its section's end) the header is pushed off as its section ends.
 
 #include "toolkit/scrolling/scroll_view.h"
+
+#include <limits>
 
 namespace tk {
 
@@ -13,8 +16,10 @@ class PinnedHeaderBuilder final : public RenderObjectWidget {
   explicit PinnedHeaderBuilder(Builder builder, KeyRef key = nullptr)
       : RenderObjectWidget(std::move(key)), builder(std::move(builder)) {}
   Builder builder;
+  double sectionExtent = std::numeric_limits<double>::infinity();
   std::unique_ptr<Element> createElement() const override;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& context) const override;
+  void updateRenderObject(BuildContext& context, RenderObject& renderObject) const override;
 };
 
 // Pinned like RenderSliverPinnedHeader; asks its element to build the box whenever the
@@ -27,6 +32,7 @@ class RenderPinnedHeaderBuilder final : public RenderSliverToBoxAdapter {
     markNeedsLayout();
   }
   int builds() const { return _builds; }
+  void setSectionExtent(double extent);
   double childMainAxisPosition(const RenderBox&) const override { return 0; }
   QString debugName() const override { return QStringLiteral("RenderPinnedHeaderBuilder"); }
 
@@ -35,6 +41,7 @@ class RenderPinnedHeaderBuilder final : public RenderSliverToBoxAdapter {
 
  private:
   bool _needsBuild = true;
+  double _sectionExtent = std::numeric_limits<double>::infinity();
   std::optional<SliverConstraints> _lastBuilt;
   int _builds = 0;
 };

@@ -62,12 +62,17 @@ void RenderSliverLanes::detach() {
 void RenderSliverLanes::performLayout() {
   const SliverConstraints& c = sliverConstraints();
   const double laneCross = laneCrossExtent();
+  // Each lane lays its slivers out as a viewport would from this sliver's leading edge; the
+  // pinned content overlapping that edge overlaps the start of every lane.
   struct Lane {
     double scrollExtent = 0;  // of the slivers laid out so far
     double layoutOffset = 0;  // paint space they took from the leading edge
+    double paintEnd = 0;      // the furthest they, or the pinned content above, paint
     double maxPaintExtent = 0;
   };
-  std::vector<Lane> lanes(static_cast<size_t>(_laneCount));
+  std::vector<Lane> lanes(static_cast<size_t>(_laneCount), Lane{0, 0, c.overlap, 0});
+  // The cache area in this sliver's scroll coordinates.
+  const double cacheEnd = c.scrollOffset + c.cacheOrigin + c.remainingCacheExtent;
   double paintEnd = 0;
   bool visible = false;
   for (size_t i = 0; i < _children.size(); ++i) {
@@ -76,13 +81,14 @@ void RenderSliverLanes::performLayout() {
     Lane& l = lanes[size_t(lane)];
     const double childScrollOffset = std::max(0.0, c.scrollOffset - l.scrollExtent);
     const double cacheOrigin = std::max(c.cacheOrigin, -childScrollOffset);
-    const double cacheCorrection = c.cacheOrigin - cacheOrigin;
     SliverConstraints cc = c;
     cc.scrollOffset = childScrollOffset;
     cc.precedingScrollExtent = c.precedingScrollExtent + l.scrollExtent;
-    cc.overlap = std::max(0.0, c.overlap - l.layoutOffset);
+    cc.overlap = std::max(0.0, l.paintEnd - l.layoutOffset);
     cc.remainingPaintExtent = std::max(0.0, c.remainingPaintExtent - l.layoutOffset);
-    cc.remainingCacheExtent = std::max(0.0, c.remainingCacheExtent - l.layoutOffset - cacheCorrection);
+    // From where the child's cache area starts to where this sliver's ends: a child far past
+    // the end gets none, however little paint space the lane took before it.
+    cc.remainingCacheExtent = std::max(0.0, cacheEnd - (l.scrollExtent + childScrollOffset + cacheOrigin));
     cc.cacheOrigin = cacheOrigin;
     cc.crossAxisExtent = laneCross;
     child->layout(cc, true);
@@ -93,6 +99,7 @@ void RenderSliverLanes::performLayout() {
     pd->paintOffset = l.layoutOffset + g.paintOrigin;
     pd->crossOffset = lane * (laneCross + _spacing);
     paintEnd = std::max(paintEnd, pd->paintOffset + g.paintExtent);
+    l.paintEnd = std::max(l.paintEnd, pd->paintOffset + g.paintExtent);
     visible = visible || g.visible;
     l.layoutOffset += g.layoutExtent;
     l.scrollExtent += g.scrollExtent;

@@ -21,7 +21,8 @@ class Card final : public tk::StatelessWidget {
   tk::WidgetRef child;
   std::optional<tk::EdgeInsets> padding;
   std::optional<double> radius;
-  AppShape::Ref shape;
+  // Any outline; without one, a rounded superellipse of `radius`.
+  tk::ShapeBorderRef shape;
   tk::WidgetStatesController* statesController = nullptr;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 

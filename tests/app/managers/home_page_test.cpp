@@ -399,26 +399,44 @@ TEST_F(HomePageTest, Pictures) {
     }
 }
 
-// The selected proxies destination fills its globe: the meridians and the equator stay visible,
-// cut out of the disc, instead of vanishing into it in the body's colour.
-TEST(ShellGlyphsTest, TheSelectedGlobeKeepsItsLinesCutOutOfTheDisc) {
-  const Glyph& globe = shellNavigationPages().proxies.glyph;
-  Glyph disc;
-  for (const GlyphShape& s : globe.shapes)
-    if (s.role() == GlyphRole::body) disc.shapes.append(s);
-  ASSERT_EQ(disc.shapes.size(), 1);
-  const QImage selected = tavik::paintGlyph(globe, 1, Qt::black);
-  const QImage filled = tavik::paintGlyph(disc, 1, Qt::black);
-  int cut = 0;
-  for (int y = 0; y < 48; ++y)
-    for (int x = 0; x < 48; ++x)
-      if (qGray(filled.pixel(x, y)) < 64 && qGray(selected.pixel(x, y)) > 192) ++cut;
-  EXPECT_GT(cut, 48) << "the lines inside the filled disc";
-  EXPECT_LT(qGray(selected.pixel(16, 16)), 64) << "the disc between the lines stays filled";
-  // Not selected: the outline with its lines, the centre where they cross drawn.
-  const QImage idle = tavik::paintGlyph(globe, 0, Qt::black);
-  EXPECT_LT(qGray(idle.pixel(24, 24)), 128);
-  EXPECT_GT(qGray(idle.pixel(16, 16)), 192);
+// A selected destination fills its glyph's body: the lines inside it (the gauge's needle, the
+// globe's meridians and equator, the toolbox's lid seam) stay visible, cut out of the fill,
+// instead of vanishing into it in the body's colour. Points are pixels of the 48-pixel glyph.
+TEST(ShellGlyphsTest, ASelectedGlyphKeepsTheLinesInsideItsBodyCutOutOfTheFill) {
+  const NavigationPages pages = shellNavigationPages();
+  struct Case {
+    const char* name;
+    const Glyph& glyph;
+    QPoint onLine;    // on a line inside the body
+    QPoint inBody;    // inside the body, away from every line
+    int cutAtLeast;   // pixels of the filled body the lines take back
+  } cases[] = {
+      {"gauge", pages.dashboard.glyph, {28, 25}, {14, 32}, 12},
+      {"globe", pages.proxies.glyph, {24, 24}, {16, 16}, 48},
+      {"toolbox", pages.tools.glyph, {24, 28}, {24, 35}, 48},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Glyph body;
+    for (const GlyphShape& s : c.glyph.shapes)
+      if (s.role() == GlyphRole::body) body.shapes.append(s);
+    ASSERT_EQ(body.shapes.size(), 1);
+    const QImage selected = tavik::paintGlyph(c.glyph, 1, Qt::black);
+    const QImage filled = tavik::paintGlyph(body, 1, Qt::black);
+    int cut = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 48; ++x)
+        if (qGray(filled.pixel(x, y)) < 64 && qGray(selected.pixel(x, y)) > 192) ++cut;
+    EXPECT_GT(cut, c.cutAtLeast) << "the lines inside the filled body";
+    EXPECT_GT(qGray(selected.pixel(c.onLine)), 192) << "a line cut out of the fill";
+    EXPECT_LT(qGray(selected.pixel(c.inBody)), 64) << "the body between the lines stays filled";
+    // Not selected: the outline with its lines drawn and the body empty.
+    const QImage idle = tavik::paintGlyph(c.glyph, 0, Qt::black);
+    EXPECT_LT(qGray(idle.pixel(c.onLine)), 128);
+    EXPECT_GT(qGray(idle.pixel(c.inBody)), 192);
+  }
+  // The toolbox's handle lies outside its body: a line in both forms.
+  EXPECT_LT(qGray(tavik::paintGlyph(pages.tools.glyph, 1, Qt::black).pixel(18, 14)), 128);
 }
 
 }  // namespace

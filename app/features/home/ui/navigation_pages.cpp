@@ -95,15 +95,16 @@ std::unique_ptr<tk::StateBase> RunSwitchRow::createState() const { return std::m
 NavigationPages shellNavigationPages() {
   using R = GlyphRole;
   auto pending = [](PageLabel label) { return pageBuilder([label](tk::BuildContext&) { return tk::make<PendingDestinationPage>(label); }); };
-  // On the 24 grid: a gauge, a globe of routes, a stack of cards, a toolbox. The globe's lines
-  // are details: cut out of its disc once the selected destination's body fills.
+  // On the 24 grid: a gauge, a globe of routes, a stack of cards, a toolbox. Lines inside a body
+  // (the gauge's needle, the globe's meridians, the toolbox's lid seam) are details: cut out of
+  // it once the selected destination's body fills; lines outside it (handles) stay lines.
   static const NavigationPages pages{
-      {pathGlyph({{R::body, "M4 15a8 8 0 0 1 16 0v3H4z"}, {R::line, "M12 15l4-5"}}), pending(PageLabel::dashboard)},
+      {pathGlyph({{R::body, "M4 15a8 8 0 0 1 16 0v3H4z"}, {R::detail, "M12 15l4-5"}}), pending(PageLabel::dashboard)},
       {pathGlyph({{R::body, "M12 3a9 9 0 1 1 0 18a9 9 0 1 1 0-18z"}, {R::detail, "M3 12h18M12 3c3 3 3 15 0 18M12 3c-3 3-3 15 0 18"}}),
        pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProxiesView>(); })},
       {pathGlyph({{R::body, "M5 8h14v12H5z"}, {R::line, "M7 5h10M9 2h6"}}),
        pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(); })},
-      {pathGlyph({{R::body, "M3 9h18v11H3z"}, {R::line, "M9 9V5h6v4M3 14h18"}}), pending(PageLabel::tools)},
+      {pathGlyph({{R::body, "M3 9h18v11H3z"}, {R::line, "M9 9V5h6v4"}, {R::detail, "M3 14h18"}}), pending(PageLabel::tools)},
   };
   return pages;
 }

@@ -188,7 +188,7 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
     tk::WidgetRef view;
   };
   auto cache = std::make_shared<HeaderCache>();
-  out.push_back(tk::make<tk::PinnedHeaderBuilder>(
+  auto pinned = tk::make<tk::PinnedHeaderBuilder>(
       [group, unfolded, motion, rows, headerHeight, rowExtent, onChange, onScroll, surface, bodyShown, cache](
           tk::BuildContext&, const tk::SliverConstraints& c) -> tk::WidgetRef {
         const double bodyExtent = unfolded && rows > 0 ? rows * rowExtent + 2 : 0;
@@ -222,7 +222,11 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
         stack->clipBehavior = tk::Clip::none;
         return cache->view = tk::make<tk::RepaintBoundary>(stack);
       },
-      tk::valueKey(QStringLiteral("header:") + group.name)));
+      tk::valueKey(QStringLiteral("header:") + group.name));
+  // Pinned over its own body only: the section's end pushes it off, so a folded header scrolls
+  // away and the next section's header takes the pinned place.
+  pinned->sectionExtent = headerHeight + (bodyShown ? rows * rowExtent + 2 : 0);
+  out.push_back(pinned);
 
   if (bodyShown) {
     const UnfoldPlan plan = unfoldPlanFor(group.all.size(), columns, rowExtent, _screenHeight);

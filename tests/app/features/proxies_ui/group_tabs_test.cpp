@@ -287,6 +287,40 @@ TEST_F(GroupTabsTest, TheLabelColourRunsLinearlyOver200Milliseconds) {
   EXPECT_EQ(labelColor(u"Group 3"_qs), unselected);
 }
 
+// The selected tab's fill is a full pill at its height: its ends are half circles, reaching the
+// tab's end at mid-height and leaving the corner beyond the circle's arc empty.
+TEST_F(GroupTabsTest, ATabIsAFullPillAtItsHeight) {
+  for (const double textScale : {1.0, 1.6}) {
+    SCOPED_TRACE(textScale);
+    show(numbered(3), 0, textScale);
+    const QImage shot = tester.render();
+    const QColor primary = theme->colorScheme.primary;
+    auto filled = [&](double x, double y) {
+      const QColor c = shot.pixelColor(int(std::floor(x)), int(std::floor(y)));
+      return std::abs(c.red() - primary.red()) + std::abs(c.green() - primary.green()) + std::abs(c.blue() - primary.blue()) < 24;
+    };
+    // The fill's box, found from the tab's edges inwards (the label lies in its middle): its
+    // first and last columns on the middle row, its first and last rows on the middle column.
+    const tk::SemanticsNode t = tree();
+    const tk::SemanticsNode* tab = button(t, u"Group 1"_qs);
+    ASSERT_NE(tab, nullptr);
+    const int midY = int(tab->rect.center().y()), midX = int(tab->rect.center().x());
+    int left = int(tab->rect.left()), right = int(tab->rect.right()), top = int(tab->rect.top()), bottom = int(tab->rect.bottom());
+    while (left < midX && !filled(left, midY)) ++left;
+    while (right > midX && !filled(right, midY)) --right;
+    while (top < midY && !filled(midX, top)) ++top;
+    while (bottom > midY && !filled(midX, bottom)) --bottom;
+    const double r = (bottom - top + 1) / 2.0;
+    ASSERT_GT(r, 10);
+    ASSERT_GT(right - left + 1, 2 * r);
+    // On the left end's circle, 45 degrees up: just outside the arc is empty, just inside filled.
+    const double cx = left + r, cy = top + r, k = std::sqrt(0.5);
+    EXPECT_FALSE(filled(cx - (r + 1.5) * k, cy - (r + 1.5) * k)) << "the corner beyond the arc";
+    EXPECT_TRUE(filled(cx - (r - 1.5) * k, cy - (r - 1.5) * k)) << "inside the arc";
+    EXPECT_FALSE(filled(right + 1 - r + (r + 1.5) * k, cy + (r + 1.5) * k)) << "the opposite corner";
+  }
+}
+
 TEST_F(GroupTabsTest, Pictures) {
   for (const auto& [brightness, name] :
        {std::pair{tk::Brightness::light, "group_tabs_light"}, std::pair{tk::Brightness::dark, "group_tabs_dark"}}) {

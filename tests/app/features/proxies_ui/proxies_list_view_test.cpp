@@ -223,45 +223,68 @@ TEST_F(ProxiesListViewTest, WideWindowsSpreadTheGroupsOverEqualLanesInOrder) {
 
 }
 
-// Known fault, kept disabled until the lanes sliver is mended: in more than one lane, a group
-// after one whose unfolded body reaches past the viewport is placed at the viewport's end and
-// not at the body's full extent (G4 lands 616 below G1 where the arithmetic offset is 1489), and
-// the lanes' headers pin at the view's top instead of under the pinned top padding.
-TEST_F(ProxiesListViewTest, DISABLED_ALaneKeepsTheOffsetsAndPinningOfALongUnfoldedGroup) {
+// In three lanes a long unfolded group moves only its own lane's later groups, to their
+// arithmetic offsets; its header pins under the pinned top box while a folded one beside it
+// scrolls away; a group's scroll lands at its offset, or at the end when that lies beyond it.
+TEST_F(ProxiesListViewTest, ALaneKeepsTheOffsetsAndPinningOfALongUnfoldedGroup) {
   loadLaneGroups();
   resize(QSizeF(1400, 700));
   showList();
   container().notifier(viewSizeProvider).setValue(QSizeF(1400, 700));
   settle();
   ASSERT_EQ(list().layout().lanes, 3);
-  // Unfolding G1 moves only its own lane's later groups, by its rows.
-  const double g4 = headerRect(u"G4"_qs).top(), g5 = headerRect(u"G5"_qs).top();
+  // The top of the group area: G1's header, unscrolled, lies just below the pinned top box.
+  const double area = headerRect(u"G1"_qs).top();
+  ASSERT_GT(area, 0);
+  // Every header shown and not pinned lies at the area's top plus its offset, less the scroll.
+  auto expectAtTheirOffsets = [&](const QList<QString>& names) {
+    const double pixels = list().controller()->offset();
+    for (const QString& name : names) {
+      const QRectF r = headerRect(name);
+      ASSERT_FALSE(r.isEmpty()) << name.toStdString();
+      EXPECT_NEAR(r.top(), area + list().groupOffset(name) - pixels, 0.5) << name.toStdString() << " at " << pixels;
+    }
+  };
+  // All folded, nothing scrolls (and offsets read 0): G4's lies where lane 0 puts it.
+  const double g2 = headerRect(u"G2"_qs).top(), g5 = headerRect(u"G5"_qs).top();
+  const double g4 = headerRect(u"G4"_qs).top() - area;
+
   proxies().updateCurrentUnfoldSet(OrderedSet<QString>{u"G1"_qs});
   settle();
   const int columns = list().layout().columns;
   const double rowExtent = getRowExtent(proxyLineHeightsOf(list().context()), ProxyCardType::standard);
   const double body = std::ceil(30.0 / columns) * rowExtent + 2;
-  EXPECT_NEAR(headerRect(u"G4"_qs).top() - g4, body, 0.5);
-  EXPECT_DOUBLE_EQ(headerRect(u"G5"_qs).top(), g5);
-  EXPECT_NEAR(headerRect(u"G4"_qs).top() - headerRect(u"G1"_qs).top(), list().groupOffset(u"G4"_qs), 0.5);
+  EXPECT_NEAR(list().groupOffset(u"G4"_qs), g4 + body, 0.5) << "G4 moves down by G1's rows";
+  EXPECT_DOUBLE_EQ(headerRect(u"G5"_qs).top(), g5) << "another lane does not move";
+  expectAtTheirOffsets({u"G2"_qs, u"G3"_qs, u"G5"_qs});
+  EXPECT_EQ(headerOf(u"G4"_qs), nullptr) << "far past the view's end, G4's header is not built";
+  // Scrolled to the end, G4 shows where its offset puts it, G1's header still pinned above.
+  const tk::ScrollPosition& position = list().controller()->position();
+  list().controller()->jumpTo(position.maxScrollExtent());
+  tester.pump();
+  expectAtTheirOffsets({u"G4"_qs});
+  EXPECT_DOUBLE_EQ(headerRect(u"G1"_qs).top(), area);
 
-  // Scrolling: G1's header stays pinned over its cards in lane 0 while G2's, folded in lane 1,
-  // scrolls away.
-  const double pinnedTop = headerRect(u"G1"_qs).top();
-  const double g2 = headerRect(u"G2"_qs).top();
-  for (double offset : {100.0, 300.0}) {
+  // Scrolling: G1's header stays pinned over its cards in lane 0 under the top box while G2's,
+  // folded in lane 1, scrolls away.
+  for (double offset : {40.0, 100.0, 300.0}) {
+    SCOPED_TRACE(offset);
     list().controller()->jumpTo(offset);
     tester.pump();
-    EXPECT_DOUBLE_EQ(headerRect(u"G1"_qs).top(), pinnedTop) << offset;
+    EXPECT_DOUBLE_EQ(headerRect(u"G1"_qs).top(), area);
     const QRectF r2 = headerRect(u"G2"_qs);
     if (!r2.isEmpty()) {
-      EXPECT_DOUBLE_EQ(r2.top(), g2 - offset) << offset;
+      EXPECT_DOUBLE_EQ(r2.top(), g2 - offset);
     }
   }
-  // The scroll to G4's selected member lands within lane 0's offsets.
+  // G4's offset lies beyond the end: its scroll lands at the end, G4 shown at its offset.
+  list().controller()->jumpTo(0);
+  tester.pump();
   list().scrollToGroupSelected(u"G4"_qs);
   tester.pumpAndSettle();
-  EXPECT_NEAR(list().controller()->offset(), list().groupOffset(u"G4"_qs), 0.5);
+  ASSERT_LT(position.maxScrollExtent(), list().groupOffset(u"G4"_qs));
+  EXPECT_DOUBLE_EQ(list().controller()->offset(), position.maxScrollExtent());
+  expectAtTheirOffsets({u"G4"_qs});
 }
 
 TEST_F(ProxiesListViewTest, APinnedHeaderCastsItsShadowOnlyWhileItFloatsOverItsOwnCards) {
@@ -317,7 +340,8 @@ TEST_F(ProxiesListViewTest, APinnedHeaderCastsItsShadowOnlyWhileItFloatsOverItsO
     // The picture of the floating header over the cards it pins above.
     list().controller()->jumpTo(start + 100);
     tester.pump();
-    tavik::expectMatchesReference(tester.render().copy(0, 0, 600, 220), dark ? "proxies_list_floating_dark" : "proxies_list_floating_light");
+    // The top box is part of the picture: the header pins under it, the filler above it.
+    tavik::expectMatchesReference(tester.render().copy(0, 0, 600, 304), dark ? "proxies_list_floating_dark" : "proxies_list_floating_light");
   }
 }
 
