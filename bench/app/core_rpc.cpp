@@ -6,6 +6,7 @@
 #include "app/core/core_rpc_client.h"
 #include "app/models/common/tracker_info.h"
 #include "app/orvane_api/orvane_lib.h"
+#include "bench/support/orvane_bench.h"
 #include "platform/native/pipe_path.h"
 
 #include <QCoreApplication>
@@ -25,28 +26,7 @@
 namespace {
 
 using namespace ov;
-
-template <typename T>
-T runTask(QCoro::Task<T> task) {
-  bool done = false;
-  std::optional<std::conditional_t<std::is_void_v<T>, int, T>> value;
-  std::exception_ptr error;
-  auto watch = [&](QCoro::Task<T> t) -> QCoro::Task<void> {
-    try {
-      if constexpr (std::is_void_v<T>)
-        co_await t;
-      else
-        value = co_await t;
-    } catch (...) {
-      error = std::current_exception();
-    }
-    done = true;
-  };
-  watch(std::move(task));
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-  if (error) std::rethrow_exception(error);
-  if constexpr (!std::is_void_v<T>) return std::move(*value);
-}
+using benchsupport::runTask;
 
 std::string connectionListText(int count) {
   Json list = Json::array();
@@ -209,15 +189,4 @@ BENCHMARK(BM_ConnectionList5MBDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisec
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  QTemporaryDir runtime;
-  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-  qputenv("OV_HELPER_TEST_ROOT", runtime.path().toLocal8Bit());
-  runTask(OrvaneLib::instance().init());
-  if (!OrvaneLib::instance().isInitialized()) return 1;
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runOrvaneBenchmarks(argc, argv); }

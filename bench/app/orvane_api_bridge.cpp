@@ -4,11 +4,11 @@
 
 #include "app/orvane_api/api/ipc.h"
 #include "app/orvane_api/orvane_lib.h"
+#include "bench/support/orvane_bench.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -22,37 +22,14 @@
 namespace {
 
 using namespace ov;
+using benchsupport::runTask;
 
-template<typename T>
-T runTask(QCoro::Task<T> task) {
-    bool done = false;
-    std::optional<T> value;
-    std::exception_ptr error;
-    auto watch = [&](QCoro::Task<T> t) -> QCoro::Task<void> {
-        try {
-            value = co_await t;
-        } catch (...) {
-            error = std::current_exception();
-        }
-        done = true;
-    };
-    watch(std::move(task));
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
-}
-
+// A close whose failure does not matter to the figure.
 void runVoid(QCoro::Task<void> task) {
-    bool done = false;
-    auto watch = [&](QCoro::Task<void> t) -> QCoro::Task<void> {
-        try {
-            co_await t;
-        } catch (...) {
-        }
-        done = true;
-    };
-    watch(std::move(task));
-    while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    try {
+        runTask(std::move(task));
+    } catch (...) {
+    }
 }
 
 // A call with no arguments and a one-byte result: the bridge's own cost per synchronous call.
@@ -165,15 +142,4 @@ BENCHMARK(BM_StreamFrame1MiBThroughPipe)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("OV_HELPER_TEST_ROOT", runtime.path().toLocal8Bit());
-    runVoid(OrvaneLib::instance().init());
-    if (!OrvaneLib::instance().isInitialized()) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runOrvaneBenchmarks(argc, argv); }

@@ -4,10 +4,8 @@
 
 #include "app/orvane_api/api/editor.h"
 #include "app/orvane_api/orvane_lib.h"
-#include "tests/app/common/task_runner.h"
+#include "bench/support/orvane_bench.h"
 
-#include <QCoreApplication>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -17,15 +15,7 @@
 namespace {
 
 using namespace ov;
-
-template<typename T>
-T runTask(QCoro::Task<T> task) {
-    ov::testing::Outcome<T> outcome;
-    ov::testing::watch(std::move(task), &outcome);
-    ov::testing::turnLoopUntilDone(outcome, 600000);
-    ov::testing::rethrowIfFailed(outcome);
-    if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
-}
+using benchsupport::runTask;
 
 // A configuration-like text of about `bytes` UTF-8 bytes, with some multi-byte characters.
 QByteArray documentBytes(qsizetype bytes) {
@@ -110,15 +100,5 @@ BENCHMARK(BM_ChunkedUpload10MB)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir runtime;
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-    qputenv("OV_HELPER_TEST_ROOT", runtime.path().toLocal8Bit());
-    runTask(OrvaneLib::instance().init());
-    if (!OrvaneLib::instance().isInitialized()) return 1;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    bigRope().reset();
-    return 0;
+    return benchsupport::runOrvaneBenchmarks(argc, argv, [] { bigRope().reset(); });
 }

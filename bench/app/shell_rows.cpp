@@ -3,8 +3,7 @@
 // alone. Headless, on the view tester's manual clock, 1000 × 700.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
+#include "bench/support/gui_bench_main.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
@@ -133,10 +132,4 @@ BENCHMARK(BM_SearchMoveFrameArithmetic)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QGuiApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+OV_GUI_BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 //   painted, text caches emptied first;
 // - form focus frame: Tab moves focus to the next field, one frame into both borders' blend;
 // - form typing frame: one character typed into one of the 50 fields.
+#include "bench/support/field_frames.h"
 #include "bench/support/gui_bench_main.h"
 #include "bench/support/kit_frames.h"
 
@@ -23,6 +24,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+using benchsupport::fieldGrid;
+using benchsupport::pressKey;
+using benchsupport::timedTypingFrames;
 
 QString longText(int length) {
   const QString pieces[] = {QStringLiteral("proxy rule "), QString::fromUtf8("日本語の規則 "), QString::fromUtf8("قاعدة الوكيل "),
@@ -31,24 +35,6 @@ QString longText(int length) {
   for (int i = 0; s.size() < length; ++i) s += pieces[i % 5];
   s.truncate(length);
   return s;
-}
-
-void pressKey(int key, QString text = {}) {
-  tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, key, Qt::NoModifier, std::move(text)});
-}
-
-// Each round: one frame of a character typed into the focused field; the character is taken
-// back outside the timing, so every round types into the same text.
-void timedTypingFrames(benchmark::State& state, tk::ViewTester& tester) {
-  for (auto _ : state) {
-    pressKey(0, QStringLiteral("x"));
-    tester.pump(16ms);
-    benchmark::DoNotOptimize(tester.render().constBits());
-    state.PauseTiming();
-    pressKey(Qt::Key_Backspace);
-    tester.pump(16ms);
-    state.ResumeTiming();
-  }
 }
 
 tk::WidgetRef themed(tk::WidgetRef child) {
@@ -78,7 +64,7 @@ void typeIntoLongField(benchmark::State& state) {
 }
 BENCHMARK(typeIntoLongField)->Arg(0)->Arg(1)->ArgName("wrapped")->Unit(benchmark::kMicrosecond);
 
-constexpr int kFields = 50;
+constexpr int kFields = benchsupport::kGridFields;
 
 // 50 decorated fields in 5 columns of 10, every fifth with a counter, every seventh in error.
 struct Form {
@@ -86,27 +72,16 @@ struct Form {
     for (int i = 0; i < kFields; ++i) controllers.push_back(std::make_unique<tk::TextEditingController>(QStringLiteral("Value %1").arg(i)));
   }
   tk::WidgetRef build() {
-    std::vector<tk::WidgetRef> columns;
-    for (int c = 0; c < 5; ++c) {
-      std::vector<tk::WidgetRef> rows;
-      for (int r = 0; r < 10; ++r) {
-        const int i = c * 10 + r;
-        auto f = tk::make<tavik::TextField>(controllers[size_t(i)].get());
-        tavik::InputDecoration d{.hintText = QStringLiteral("Field %1").arg(i)};
-        if (i % 7 == 3) d.errorText = QString();
-        f->decoration = d;
-        if (i % 5 == 0) f->maxLength = 32;
-        f->focusNode = &nodes[size_t(i)];
-        rows.push_back(tk::make<tk::SizedBox>(240.0, 64.0, f));
-      }
-      auto column = tk::make<tk::Column>(rows);
-      column->mainAxisSize = tk::MainAxisSize::min;
-      columns.push_back(column);
-    }
-    auto row = tk::make<tk::Row>(columns);
-    row->spacing = 12;
-    row->mainAxisSize = tk::MainAxisSize::min;
-    return themed(tk::make<tk::Padding>(tk::EdgeInsets::all(16), row));
+    auto grid = fieldGrid([this](int i) -> tk::WidgetRef {
+      auto f = tk::make<tavik::TextField>(controllers[size_t(i)].get());
+      tavik::InputDecoration d{.hintText = QStringLiteral("Field %1").arg(i)};
+      if (i % 7 == 3) d.errorText = QString();
+      f->decoration = d;
+      if (i % 5 == 0) f->maxLength = 32;
+      f->focusNode = &nodes[size_t(i)];
+      return f;
+    });
+    return themed(tk::make<tk::Padding>(tk::EdgeInsets::all(16), grid));
   }
   std::vector<std::unique_ptr<tk::TextEditingController>> controllers;
   std::array<tk::FocusNode, kFields> nodes;

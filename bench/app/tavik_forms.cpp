@@ -7,6 +7,7 @@
 //   the messages are cleared outside the timing;
 // - context menu frame: a right click in a field and the frame that opens its popup menu; the
 //   menu is popped outside the timing.
+#include "bench/support/field_frames.h"
 #include "bench/support/gui_bench_main.h"
 
 #include "app/l10n/locale.h"
@@ -25,39 +26,27 @@
 namespace {
 
 using namespace std::chrono_literals;
+using benchsupport::fieldGrid;
+using benchsupport::pressKey;
+using benchsupport::timedTypingFrames;
 
-constexpr int kFields = 50;
-
-void pressKey(int key, QString text = {}) {
-  tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, key, Qt::NoModifier, std::move(text)});
-}
+constexpr int kFields = benchsupport::kGridFields;
 
 struct FormPage {
   FormPage() {
     for (int i = 0; i < kFields; ++i) controllers.push_back(std::make_unique<tk::TextEditingController>(QStringLiteral("Value %1").arg(i)));
   }
   tk::WidgetRef build() {
-    std::vector<tk::WidgetRef> columns;
-    for (int c = 0; c < 5; ++c) {
-      std::vector<tk::WidgetRef> rows;
-      for (int r = 0; r < 10; ++r) {
-        const int i = c * 10 + r;
-        auto f = tk::make<tavik::TextFormField>(controllers[size_t(i)].get(), tavik::InputDecoration{.hintText = QStringLiteral("Field %1").arg(i)});
-        f->validator = [i](const QString& v) {
-          return i % 7 == 3 || v.isEmpty() ? std::optional<QString>(QStringLiteral("Needed")) : std::nullopt;
-        };
-        f->focusNode = &nodes[size_t(i)];
-        f->clipboard = &clipboard;
-        rows.push_back(tk::make<tk::SizedBox>(240.0, 64.0, f));
-      }
-      auto column = tk::make<tk::Column>(rows);
-      column->mainAxisSize = tk::MainAxisSize::min;
-      columns.push_back(column);
-    }
-    auto row = tk::make<tk::Row>(columns);
-    row->spacing = 12;
-    row->mainAxisSize = tk::MainAxisSize::min;
-    auto form = tk::make<tk::Form>(tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::Padding>(tk::EdgeInsets::all(16), row)), formKey);
+    auto grid = fieldGrid([this](int i) -> tk::WidgetRef {
+      auto f = tk::make<tavik::TextFormField>(controllers[size_t(i)].get(), tavik::InputDecoration{.hintText = QStringLiteral("Field %1").arg(i)});
+      f->validator = [i](const QString& v) {
+        return i % 7 == 3 || v.isEmpty() ? std::optional<QString>(QStringLiteral("Needed")) : std::nullopt;
+      };
+      f->focusNode = &nodes[size_t(i)];
+      f->clipboard = &clipboard;
+      return f;
+    });
+    auto form = tk::make<tk::Form>(tk::make<tk::Align>(tk::Alignment::topLeft(), tk::make<tk::Padding>(tk::EdgeInsets::all(16), grid)), formKey);
     form->autovalidateMode = tk::AutovalidateMode::onUserInteraction;
     auto page = std::make_shared<tk::PageRoute>([form](tk::BuildContext&) -> tk::WidgetRef { return form; });
     static const tavik::UiLocalizationsRef english =
@@ -92,15 +81,7 @@ void formFieldTypingFrame(benchmark::State& state) {
   onFormPage([&](FormPage&, tk::ViewTester& tester) {
     pressKey(0, QStringLiteral("x"));  // the form now validates on every edit
     tester.pump(16ms);
-    for (auto _ : state) {
-      pressKey(0, QStringLiteral("x"));
-      tester.pump(16ms);
-      benchmark::DoNotOptimize(tester.render().constBits());
-      state.PauseTiming();
-      pressKey(Qt::Key_Backspace);
-      tester.pump(16ms);
-      state.ResumeTiming();
-    }
+    timedTypingFrames(state, tester);
   });
 }
 BENCHMARK(formFieldTypingFrame)->Unit(benchmark::kMillisecond);

@@ -1,12 +1,12 @@
 // Frames of a page of 200 small cells, each a live line chart beside a small activity indicator
 // (the charts and spinners of the kit's 200-card page), on the toolkit's frame pipeline.
+#include "bench/support/gui_bench_main.h"
 #include "app/tavik_ui/charts/line_chart.h"
 #include "bench/support/chart_samples.h"
 #include "app/tavik_ui/progress/activity_indicator.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/view_tester.h"
 
-#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <cmath>
 
@@ -77,11 +77,4 @@ BENCHMARK(BM_MotionPageFirstFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+OV_GUI_BENCHMARK_MAIN();

@@ -5,132 +5,48 @@
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
-
-#include "bench/support/loopback.h"
-#include "platform/core/lib/core.h"
+#include "bench/support/core_transfer.h"
 
 namespace {
 
 constexpr size_t kTransfer = 64u << 20;
 
 using ovbench::connectLoopback;
+using ovbench::freePort;
 using ovbench::listenLoopback;
+using ovbench::LoopbackServer;
+using ovbench::openTunnel;
 using ovbench::portOf;
-
-// Reads each connection to its end and closes it, one thread per connection.
-struct Sink {
-  int fd = listenLoopback();
-  uint16_t port = portOf(fd);
-  std::thread thread{[this] {
-    while (true) {
-      const int c = accept(fd, nullptr, nullptr);
-      if (c < 0) return;
-      std::thread([c] {
-        std::vector<char> buffer(256 * 1024);
-        while (recv(c, buffer.data(), buffer.size(), 0) > 0) {
-        }
-        close(c);
-      }).detach();
-    }
-  }};
-  ~Sink() {
-    shutdown(fd, SHUT_RDWR);
-    thread.join();
-    close(fd);
-  }
-};
-
-// A core on its own thread, its mixed port routing by `profileText` (everything DIRECT by
-// default).
-struct RunningCore {
-  boost::asio::io_context io{1};
-  ovplat::core::Core core{io};
-  std::thread thread;
-  uint16_t port = 0;
-  explicit RunningCore(const std::string& profileText = "rules:\n  - MATCH,DIRECT\n") {
-    char folder[] = "/tmp/core-bench-XXXXXX";
-    const std::string dir = mkdtemp(folder);
-    const std::string profile = dir + "/profile.yaml";
-    FILE* f = fopen(profile.c_str(), "w");
-    fputs(profileText.c_str(), f);
-    fclose(f);
-    const int probe = listenLoopback();
-    port = portOf(probe);
-    close(probe);
-    using ovplat::core::Json;
-    core.handle({{"id", "1"}, {"method", "config.setup"},
-                 {"arguments", {{"base", {{"path", profile}, {"overlay", "mixed-port: " + std::to_string(port)}}}}}});
-    core.handle({{"id", "2"}, {"method", "listener.start"}});
-    unlink(profile.c_str());
-    rmdir(dir.c_str());
-    thread = std::thread([this] { io.run(); });
-  }
-  ~RunningCore() {
-    io.stop();
-    thread.join();
-  }
-};
+using ovbench::RunningCore;
+using ovbench::sendAndFinish;
+using ovbench::Sink;
 
 Sink& sink() {
   static Sink s;
   return s;
 }
 
+// Everything DIRECT.
 RunningCore& runningCore() {
-  static RunningCore c;
+  static RunningCore c("rules:\n  - MATCH,DIRECT\n");
   return c;
 }
 
-// ss-server from its Debian package on a free loopback port, ended by pid.
-struct SsServer {
-  uint16_t port = 0;
-  pid_t pid = -1;
-  SsServer() {
-    const int probe = listenLoopback();
-    port = portOf(probe);
-    close(probe);
-    pid = fork();
-    if (pid == 0) {
-      execlp("ss-server", "ss-server", "-s", "127.0.0.1", "-p", std::to_string(port).c_str(), "-k", "bench", "-m",
-             "aes-128-gcm", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 250; ++i) {
-      const int fd = connectLoopback(port);
-      if (fd >= 0) {
-        close(fd);
-        return;
-      }
-      usleep(20000);
-    }
-  }
-  ~SsServer() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-SsServer& ssServer() {
-  static SsServer s;
+// ss-server from its Debian package on a free loopback port.
+LoopbackServer& ssServer() {
+  static const uint16_t port = freePort();
+  static LoopbackServer s({"ss-server", "-s", "127.0.0.1", "-p", std::to_string(port), "-k", "bench", "-m", "aes-128-gcm"},
+                          port);
   return s;
 }
 
@@ -140,37 +56,15 @@ RunningCore& ssCore() {
   return c;
 }
 
-bool transfer(int fd) {
-  static const std::vector<char> block(256 * 1024, 'x');
-  for (size_t sent = 0; sent < kTransfer;) {
-    const ssize_t n = send(fd, block.data(), std::min(block.size(), kTransfer - sent), MSG_NOSIGNAL);
-    if (n <= 0) return false;
-    sent += size_t(n);
-  }
-  shutdown(fd, SHUT_WR);
-  char byte;
-  while (recv(fd, &byte, 1, 0) > 0) {
-  }
-  close(fd);
-  return true;
-}
-
 void BM_WithoutCore(benchmark::State& state) {
   for (auto _ : state)
-    if (!transfer(connectLoopback(sink().port))) state.SkipWithError("transfer failed");
+    if (!sendAndFinish(connectLoopback(sink().port), kTransfer)) state.SkipWithError("transfer failed");
   state.SetBytesProcessed(int64_t(state.iterations() * kTransfer));
 }
 
 void throughCore(benchmark::State& state, RunningCore& core) {
-  const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(sink().port) + " HTTP/1.1\r\n\r\n";
-  for (auto _ : state) {
-    const int fd = connectLoopback(core.port);
-    send(fd, connect.data(), connect.size(), MSG_NOSIGNAL);
-    std::string head;
-    char c;
-    while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
-    if (head.find(" 200 ") == std::string::npos || !transfer(fd)) state.SkipWithError("tunnel failed");
-  }
+  for (auto _ : state)
+    if (!sendAndFinish(openTunnel(core.port, sink().port), kTransfer)) state.SkipWithError("tunnel failed");
   state.SetBytesProcessed(int64_t(state.iterations() * kTransfer));
 }
 
@@ -203,19 +97,14 @@ void BM_IdleTunnelsMemory(benchmark::State& state) {
       accepted.push_back(c);
     }
   });
-  const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(portOf(destination)) + " HTTP/1.1\r\n\r\n";
   RunningCore& core = runningCore();
   double heldMiB = 0;
   for (auto _ : state) {
     const uint64_t before = residentBytes();
     std::vector<int> tunnels;
     for (int i = 0; i < 1000; ++i) {
-      const int fd = connectLoopback(core.port);
-      send(fd, connect.data(), connect.size(), MSG_NOSIGNAL);
-      std::string head;
-      char c;
-      while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
-      if (head.find(" 200 ") == std::string::npos) state.SkipWithError("tunnel failed");
+      const int fd = openTunnel(core.port, portOf(destination));
+      if (fd < 0) state.SkipWithError("tunnel failed");
       tunnels.push_back(fd);
     }
     heldMiB += double(int64_t(residentBytes()) - int64_t(before)) / (1 << 20);

@@ -11,7 +11,6 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -26,16 +25,16 @@
 #include <thread>
 #include <vector>
 
-#include <boost/asio/io_context.hpp>
-
-#include "bench/support/loopback.h"
-#include "platform/core/lib/core.h"
+#include "bench/support/core_transfer.h"
 
 namespace {
 
-using ovbench::connectLoopback;
-using ovbench::listenLoopback;
-using ovbench::portOf;
+using ovbench::freePort;
+using ovbench::LoopbackServer;
+using ovbench::openTunnel;
+using ovbench::RunningCore;
+using ovbench::sendAndFinish;
+using ovbench::Sink;
 
 const char* const kUuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
 
@@ -83,37 +82,6 @@ double coreSeconds() {
   return ticksToSeconds(ticks);
 }
 
-struct Sink {
-  int fd = listenLoopback();
-  uint16_t port = portOf(fd);
-  std::thread thread{[this] {
-    markBenchThread();
-    while (true) {
-      const int c = accept(fd, nullptr, nullptr);
-      if (c < 0) return;
-      std::thread([c] {
-        markBenchThread();
-        std::vector<char> buffer(256 * 1024);
-        while (recv(c, buffer.data(), buffer.size(), 0) > 0) {
-        }
-        close(c);
-      }).detach();
-    }
-  }};
-  ~Sink() {
-    shutdown(fd, SHUT_RDWR);
-    thread.join();
-    close(fd);
-  }
-};
-
-uint16_t freePort() {
-  const int probe = listenLoopback();
-  const uint16_t port = portOf(probe);
-  close(probe);
-  return port;
-}
-
 std::string writeTemp(const std::string& name, const std::string& text) {
   static const std::string dir = [] {
     char folder[] = "/tmp/core-bench-vmess-XXXXXX";
@@ -124,115 +92,50 @@ std::string writeTemp(const std::string& name, const std::string& text) {
   return path;
 }
 
-// v2ray with a configuration, ended by pid.
-struct V2ray {
-  uint16_t port;
-  pid_t pid = -1;
-  V2ray(const std::string& name, const std::string& config, uint16_t listenPort) : port(listenPort) {
-    const std::string file = writeTemp(name, config);
-    pid = fork();
-    if (pid == 0) {
-      freopen("/dev/null", "w", stdout);
-      execlp("v2ray", "v2ray", "-config", file.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    for (int i = 0; i < 250; ++i) {
-      const int fd = connectLoopback(port);
-      if (fd >= 0) {
-        close(fd);
-        return;
-      }
-      usleep(20000);
-    }
-  }
-  ~V2ray() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-  double cpuSeconds() const { return ticksToSeconds(statTicks("/proc/" + std::to_string(pid) + "/stat")); }
-};
+double cpuSecondsOf(const LoopbackServer& server) {
+  return ticksToSeconds(statTicks("/proc/" + std::to_string(server.pid) + "/stat"));
+}
 
-V2ray& server() {
+// v2ray with a configuration on loopback `port`, its output dropped.
+std::vector<std::string> v2ray(const std::string& name, const std::string& config) {
+  return {"v2ray", "-config", writeTemp(name, config)};
+}
+
+LoopbackServer& server() {
   static const uint16_t port = freePort();
-  static V2ray s("server.json",
+  static LoopbackServer s(v2ray("server.json",
                  "{\"log\":{\"loglevel\":\"error\",\"access\":\"none\"},\"inbounds\":[{\"listen\":\"127.0.0.1\",\"port\":" +
                      std::to_string(port) + ",\"protocol\":\"vmess\",\"settings\":{\"clients\":[{\"id\":\"" + kUuid +
-                     "\",\"alterId\":0}]}}],\"outbounds\":[{\"protocol\":\"freedom\"}]}",
-                 port);
+                     "\",\"alterId\":0}]}}],\"outbounds\":[{\"protocol\":\"freedom\"}]}"),
+                 port, true);
   return s;
 }
 
-V2ray& peerClient() {
+LoopbackServer& peerClient() {
   static const uint16_t port = freePort();
-  static V2ray c("client.json",
+  static LoopbackServer c(v2ray("client.json",
                  "{\"log\":{\"loglevel\":\"error\",\"access\":\"none\"},\"inbounds\":[{\"listen\":\"127.0.0.1\",\"port\":" +
                      std::to_string(port) + ",\"protocol\":\"http\"}],\"outbounds\":[{\"protocol\":\"vmess\",\"settings\":{\"vnext\":[{\"address\":\"127.0.0.1\",\"port\":" +
                      std::to_string(server().port) + ",\"users\":[{\"id\":\"" + kUuid +
-                     "\",\"alterId\":0,\"security\":\"aes-128-gcm\"}]}]}}]}",
-                 port);
+                     "\",\"alterId\":0,\"security\":\"aes-128-gcm\"}]}]}}]}"),
+                 port, true);
   return c;
 }
 
-struct RunningCore {
-  boost::asio::io_context io{1};
-  ovplat::core::Core core{io};
-  std::thread thread;
-  uint16_t port = freePort();
-  RunningCore() {
-    const std::string profile =
-        writeTemp("profile.yaml", "proxies:\n  - {name: vm, type: vmess, server: 127.0.0.1, port: " + std::to_string(server().port) +
-                                      ", uuid: " + kUuid + ", cipher: aes-128-gcm}\nrules:\n  - MATCH,vm\n");
-    using ovplat::core::Json;
-    core.handle({{"id", "1"}, {"method", "config.setup"},
-                 {"arguments", {{"base", {{"path", profile}, {"overlay", "mixed-port: " + std::to_string(port)}}}}}});
-    core.handle({{"id", "2"}, {"method", "listener.start"}});
-    thread = std::thread([this] { io.run(); });
-  }
-  ~RunningCore() {
-    io.stop();
-    thread.join();
-  }
-};
-
 Sink& sink() {
-  static Sink s;
+  static Sink s(markBenchThread);
   return s;
 }
 
 RunningCore& runningCore() {
-  static RunningCore c;
+  static RunningCore c("proxies:\n  - {name: vm, type: vmess, server: 127.0.0.1, port: " + std::to_string(server().port) +
+                       ", uuid: " + kUuid + ", cipher: aes-128-gcm}\nrules:\n  - MATCH,vm\n");
   return c;
 }
 
 bool transfer(uint16_t proxyPort, size_t bytes) {
   markBenchThread();
-  const int fd = connectLoopback(proxyPort);
-  if (fd < 0) return false;
-  const std::string connect = "CONNECT 127.0.0.1:" + std::to_string(sink().port) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  send(fd, connect.data(), connect.size(), MSG_NOSIGNAL);
-  std::string head;
-  char c;
-  while (head.find("\r\n\r\n") == std::string::npos && recv(fd, &c, 1, 0) == 1) head += c;
-  if (head.find(" 200") == std::string::npos) {
-    close(fd);
-    return false;
-  }
-  static const std::vector<char> block(256 * 1024, 'x');
-  for (size_t sent = 0; sent < bytes;) {
-    const ssize_t n = send(fd, block.data(), std::min(block.size(), bytes - sent), MSG_NOSIGNAL);
-    if (n <= 0) {
-      close(fd);
-      return false;
-    }
-    sent += size_t(n);
-  }
-  shutdown(fd, SHUT_WR);
-  while (recv(fd, &c, 1, 0) > 0) {
-  }
-  close(fd);
-  return true;
+  return sendAndFinish(openTunnel(proxyPort, sink().port), bytes);
 }
 
 // `streams` transfers of `bytes` each at once through `proxyPort`; CPU from `cpu`.
@@ -263,7 +166,7 @@ void throughCore(benchmark::State& state, int streams, size_t bytes) {
 
 void throughPeer(benchmark::State& state, int streams, size_t bytes) {
   markBenchThread();
-  run(state, peerClient().port, streams, bytes, [] { return peerClient().cpuSeconds(); });
+  run(state, peerClient().port, streams, bytes, [] { return cpuSecondsOf(peerClient()); });
 }
 
 }  // namespace

@@ -10,6 +10,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+using detail::joined;
 using detail::list;
 using detail::mapOf;
 using detail::node;
@@ -64,31 +65,7 @@ Roots build() {
        {u"nameserver-policy"_s, mapOf(list(leaves.resolver))},
        {u"proxy-server-nameserver-policy"_s, mapOf(list(leaves.resolver))},
        {u"fallback-filter"_s, fallbackFilter}});
-  const auto tun = node(
-      {{u"enable"_s, flag}, {u"stack"_s, oneOf({u"mixed"_s, u"system"_s, u"gvisor"_s, u"mips"_s})},
-       {u"device"_s, text}, {u"dns-hijack"_s, list(oneOf({u"any:53"_s, u"tcp://any:53"_s}))},
-       {u"auto-route"_s, flag}, {u"auto-redirect"_s, flag}, {u"auto-detect-interface"_s, flag},
-       {u"strict-route"_s, flag}, {u"mtu"_s, text}, {u"gso"_s, flag}, {u"gso-max-size"_s, text},
-       {u"udp-timeout"_s, text}, {u"endpoint-independent-nat"_s, flag},
-       {u"disable-icmp-forwarding"_s, flag}, {u"iproute2-table-index"_s, text},
-       {u"iproute2-rule-index"_s, text}, {u"route-address"_s, list(text)},
-       {u"route-exclude-address"_s, list(text)},
-       {u"route-address-set"_s, list(styled(YamlScalar::ruleProvider))},
-       {u"route-exclude-address-set"_s, list(styled(YamlScalar::ruleProvider))},
-       {u"include-interface"_s, list(text)}, {u"exclude-interface"_s, list(text)},
-       {u"include-uid"_s, list(text)}, {u"include-uid-range"_s, list(text)},
-       {u"exclude-uid"_s, list(text)}, {u"exclude-uid-range"_s, list(text)},
-       {u"include-android-user"_s, list(text)}, {u"include-package"_s, list(text)},
-       {u"exclude-package"_s, list(text)}, {u"inet6-address"_s, list(text)},
-       {u"inet4-route-address"_s, list(text)}, {u"inet6-route-address"_s, list(text)},
-       {u"inet4-route-exclude-address"_s, list(text)}, {u"inet6-route-exclude-address"_s, list(text)},
-       {u"loopback-address"_s, list(text)}, {u"auto-redirect-input-mark"_s, text},
-       {u"auto-redirect-output-mark"_s, text}, {u"auto-redirect-iproute2-fallback-rule-index"_s, text},
-       {u"exclude-src-port"_s, list(text)}, {u"exclude-src-port-range"_s, list(text)},
-       {u"exclude-dst-port"_s, list(text)}, {u"exclude-dst-port-range"_s, list(text)},
-       {u"include-mac-address"_s, list(text)}, {u"exclude-mac-address"_s, list(text)},
-       {u"icmp-timeout"_s, text}, {u"congestion-controller"_s, leaves.tunCongestionControllers},
-       {u"file-descriptor"_s, text}, {u"recvmsgx"_s, flag}, {u"sendmsgx"_s, flag}});
+  const auto tun = node(joined({{u"enable"_s, flag}}, detail::tunFields()));
   const auto http = node(
       {{u"ports"_s, list(text)}, {u"override-destination"_s, flag}});
   const auto sniff = node(

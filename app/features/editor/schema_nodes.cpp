@@ -44,7 +44,7 @@ YamlSchemaPtr list(YamlSchemaPtr item) { return YamlSchema::listOf(std::move(ite
 
 YamlSchemaPtr mapOf(YamlSchemaPtr item) { return YamlSchema::mapNode({}, {}, std::move(item)); }
 
-YamlSchemaPtr node(std::initializer_list<SchemaField> fields, std::initializer_list<SchemaVariant> variants) {
+YamlSchemaPtr node(const SchemaFields& fields, std::initializer_list<SchemaVariant> variants) {
   YamlFields own;
   for (const auto& [key, schema] : fields) own.insert(key, schema);
   OrderedMap<QString, YamlFields> byType;
@@ -54,6 +54,49 @@ YamlSchemaPtr node(std::initializer_list<SchemaField> fields, std::initializer_l
     byType.insert(type, std::move(added));
   }
   return YamlSchema::mapNode(std::move(own), std::move(byType));
+}
+
+SchemaFields joined(std::initializer_list<SchemaField> head, const SchemaFields& tail) {
+  SchemaFields out(head);
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+SchemaFields joined(const SchemaFields& head, std::initializer_list<SchemaField> tail) {
+  SchemaFields out(head);
+  out.insert(out.end(), tail.begin(), tail.end());
+  return out;
+}
+
+SchemaFields tunFields() {
+  const auto& leaves = schemaLeaves();
+  const auto& text = leaves.text;
+  const auto& flag = leaves.flag;
+  return {
+      {u"stack"_s, oneOf({u"mixed"_s, u"system"_s, u"gvisor"_s, u"mips"_s})},
+      {u"device"_s, text}, {u"dns-hijack"_s, list(oneOf({u"any:53"_s, u"tcp://any:53"_s}))},
+      {u"auto-route"_s, flag}, {u"auto-redirect"_s, flag}, {u"auto-detect-interface"_s, flag},
+      {u"strict-route"_s, flag}, {u"mtu"_s, text}, {u"gso"_s, flag}, {u"gso-max-size"_s, text},
+      {u"udp-timeout"_s, text}, {u"endpoint-independent-nat"_s, flag},
+      {u"disable-icmp-forwarding"_s, flag}, {u"iproute2-table-index"_s, text},
+      {u"iproute2-rule-index"_s, text}, {u"route-address"_s, list(text)},
+      {u"route-exclude-address"_s, list(text)},
+      {u"route-address-set"_s, list(styled(YamlScalar::ruleProvider))},
+      {u"route-exclude-address-set"_s, list(styled(YamlScalar::ruleProvider))},
+      {u"include-interface"_s, list(text)}, {u"exclude-interface"_s, list(text)},
+      {u"include-uid"_s, list(text)}, {u"include-uid-range"_s, list(text)},
+      {u"exclude-uid"_s, list(text)}, {u"exclude-uid-range"_s, list(text)},
+      {u"include-android-user"_s, list(text)}, {u"include-package"_s, list(text)},
+      {u"exclude-package"_s, list(text)}, {u"inet6-address"_s, list(text)},
+      {u"inet4-route-address"_s, list(text)}, {u"inet6-route-address"_s, list(text)},
+      {u"inet4-route-exclude-address"_s, list(text)}, {u"inet6-route-exclude-address"_s, list(text)},
+      {u"loopback-address"_s, list(text)}, {u"auto-redirect-input-mark"_s, text},
+      {u"auto-redirect-output-mark"_s, text}, {u"auto-redirect-iproute2-fallback-rule-index"_s, text},
+      {u"exclude-src-port"_s, list(text)}, {u"exclude-src-port-range"_s, list(text)},
+      {u"exclude-dst-port"_s, list(text)}, {u"exclude-dst-port-range"_s, list(text)},
+      {u"include-mac-address"_s, list(text)}, {u"exclude-mac-address"_s, list(text)},
+      {u"icmp-timeout"_s, text}, {u"congestion-controller"_s, leaves.tunCongestionControllers},
+      {u"file-descriptor"_s, text}, {u"recvmsgx"_s, flag}, {u"sendmsgx"_s, flag}};
 }
 
 }  // namespace ov::detail

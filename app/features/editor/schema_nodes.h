@@ -8,13 +8,15 @@
 
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include "app/features/editor/yaml_schema.h"
 
 namespace ov::detail {
 
 using SchemaField = std::pair<QString, YamlSchemaPtr>;
-using SchemaVariant = std::pair<QString, std::initializer_list<SchemaField>>;
+using SchemaFields = std::vector<SchemaField>;
+using SchemaVariant = std::pair<QString, SchemaFields>;
 
 struct SchemaLeaves {
   YamlSchemaPtr text;  // free text, no values
@@ -41,7 +43,13 @@ YamlSchemaPtr oneOf(QList<QString> values);
 YamlSchemaPtr styled(YamlScalar style);
 YamlSchemaPtr list(YamlSchemaPtr item);
 YamlSchemaPtr mapOf(YamlSchemaPtr item);
-YamlSchemaPtr node(std::initializer_list<SchemaField> fields, std::initializer_list<SchemaVariant> variants = {});
+YamlSchemaPtr node(const SchemaFields& fields, std::initializer_list<SchemaVariant> variants = {});
+// `head`'s keys, then `tail`'s: a node's own keys in front of a set it shares with another.
+SchemaFields joined(std::initializer_list<SchemaField> head, const SchemaFields& tail);
+SchemaFields joined(const SchemaFields& head, std::initializer_list<SchemaField> tail);
+
+// The options of a TUN device, alike in the `tun` section and in a `tun` listener.
+SchemaFields tunFields();
 
 struct ListenerProxySchema {
   YamlSchemaPtr listener;  // an item of `listeners`

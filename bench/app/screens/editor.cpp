@@ -4,9 +4,9 @@
 // is analysed outside the native buffer, as the next turn of the loop after an edit does.
 
 #include "app/orvane_api/orvane_lib.h"
+#include "bench/support/orvane_bench.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_area_painter.h"
-#include "tests/app/common/task_runner.h"
 #include "toolkit/painting/canvas.h"
 
 #include <QGuiApplication>
@@ -18,15 +18,7 @@
 namespace {
 
 using namespace tavik;
-
-template <typename T>
-T runTask(QCoro::Task<T> task) {
-  ov::testing::Outcome<T> outcome;
-  ov::testing::watch(std::move(task), &outcome);
-  ov::testing::turnLoopUntilDone(outcome, 600000);
-  ov::testing::rethrowIfFailed(outcome);
-  if constexpr (!std::is_void_v<T>) return std::move(*outcome.value);
-}
+using benchsupport::runTask;
 
 // A profile of `lines` lines: proxies, groups and rules as a subscription writes them.
 QString profile(int lines) {

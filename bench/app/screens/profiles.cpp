@@ -1,6 +1,7 @@
 // The profiles page with 200 profiles (subscriptions with quota and expiry, and local files):
 // opening it (build, layout, paint of the first frame) and one frame of scrolling the grid.
 
+#include "bench/support/gui_bench_main.h"
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/profiles/ui/profiles_view.h"
@@ -15,7 +16,6 @@
 #include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/widgets/view_tester.h"
 
-#include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -98,11 +98,4 @@ BENCHMARK(BM_ScrollFrame200Profiles)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+OV_GUI_BENCHMARK_MAIN();

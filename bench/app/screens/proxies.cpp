@@ -4,8 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
-
+#include "bench/support/gui_bench_main.h"
 #include <algorithm>
 #include <chrono>
 
@@ -178,10 +177,4 @@ BENCHMARK(BM_UnfoldThousandSlowestFrame)->UseManualTime()->Unit(benchmark::kMill
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  QGuiApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+OV_GUI_BENCHMARK_MAIN();

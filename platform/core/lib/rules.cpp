@@ -143,6 +143,16 @@ std::vector<std::string> names(std::string_view payload, bool upperCase) {
   return out;
 }
 
+// An "address[/bits]" payload: the address, and the bits (all of the address's without them).
+void readAddressAndBits(Rule& rule) {
+  const size_t slash = rule.payload.find('/');
+  boost::system::error_code ec;
+  rule.network = boost::asio::ip::make_address(rule.payload.substr(0, slash), ec);
+  if (ec) throw std::invalid_argument("bad address in \"" + rule.payload + "\"");
+  const unsigned max = rule.network.is_v4() ? 32 : 128;
+  rule.prefix = slash == std::string::npos ? max : parseNumber(std::string_view(rule.payload).substr(slash + 1), max);
+}
+
 void compile(Rule& rule) {
   const std::string& t = rule.type;
   if (t == "DOMAIN" || t == "DOMAIN-SUFFIX" || t == "DOMAIN-KEYWORD" || t == "DOMAIN-WILDCARD") {
@@ -156,21 +166,11 @@ void compile(Rule& rule) {
     rule.regex = makeRegex(rule.payload);
   } else if (t == "IP-CIDR" || t == "IP-CIDR6" || t == "SRC-IP-CIDR") {
     rule.kind = t == "IP-CIDR" ? RuleKind::ipCidr : t == "IP-CIDR6" ? RuleKind::ipCidr6 : RuleKind::srcIpCidr;
-    const size_t slash = rule.payload.find('/');
-    boost::system::error_code ec;
-    rule.network = boost::asio::ip::make_address(rule.payload.substr(0, slash), ec);
-    if (ec) throw std::invalid_argument("bad address in \"" + rule.payload + "\"");
-    const unsigned max = rule.network.is_v4() ? 32 : 128;
-    rule.prefix = slash == std::string::npos ? max : parseNumber(std::string_view(rule.payload).substr(slash + 1), max);
+    readAddressAndBits(rule);
   } else if (t == "IP-SUFFIX" || t == "SRC-IP-SUFFIX") {
     // The address's last bits: "0.0.0.8/8" matches every address ending in the byte 8.
     rule.kind = t == "IP-SUFFIX" ? RuleKind::ipSuffix : RuleKind::srcIpSuffix;
-    const size_t slash = rule.payload.find('/');
-    boost::system::error_code ec;
-    rule.network = boost::asio::ip::make_address(rule.payload.substr(0, slash), ec);
-    if (ec) throw std::invalid_argument("bad address in \"" + rule.payload + "\"");
-    const unsigned max = rule.network.is_v4() ? 32 : 128;
-    rule.prefix = slash == std::string::npos ? max : parseNumber(std::string_view(rule.payload).substr(slash + 1), max);
+    readAddressAndBits(rule);
   } else if (t == "DSCP") {
     rule.kind = RuleKind::dscp;
     try {

@@ -43,6 +43,24 @@ class ProvidersTest : public ProfilesTest {
     await(database->run([id, rule](SqliteConnection& c) { RulesDao::putRule(c, rule, id); }));
     return id;
   }
+
+  // A refresh of the stored `provider` whose download of `remote` waits for `gate`; under way.
+  struct HeldRefresh {
+    Completer<void> gate;
+    ov::testing::Outcome<ClashProvider> outcome;
+    std::optional<QCoro::Task<void>> running;
+  };
+  std::unique_ptr<HeldRefresh> holdRefresh(const ClashProvider& provider, const QByteArray& remote) {
+    core->remote[provider.url] = remote;
+    providers->put(provider);
+    settle();
+    auto held = std::make_unique<HeldRefresh>();
+    core->gate = held->gate.future();
+    held->running.emplace(
+        ov::testing::watch(providersAction().putProvider(provider, std::nullopt, std::nullopt, true), &held->outcome));
+    QCoreApplication::processEvents();
+    return held;
+  }
 };
 
 TEST_F(ProvidersTest, LocalContentIsCompiledStoredAndTemporariesRemoved) {
@@ -103,18 +121,11 @@ TEST_F(ProvidersTest, APrepareThatFailsKeepsTheRuleSetAsStoredAndWarnsTheUser) {
 
 TEST_F(ProvidersTest, DeletionDuringTheDownloadWins) {
   ClashProvider provider = ClashProvider::create(QStringLiteral("slow"), QStringLiteral("http://example.test/slow"));
-  core->remote[provider.url] = "domain\n+.slow.com\n";
-  providers->put(provider);
-  settle();
-  Completer<void> gate;
-  core->gate = gate.future();
-  ov::testing::Outcome<ClashProvider> outcome;
-  auto running = ov::testing::watch(providersAction().putProvider(provider, std::nullopt, std::nullopt, true), &outcome);
-  QCoreApplication::processEvents();
+  auto refresh = holdRefresh(provider, "domain\n+.slow.com\n");
   providersAction().delProvider(provider);
-  gate.complete();
-  ASSERT_TRUE(ov::testing::turnLoopUntilDone(outcome));
-  ov::testing::rethrowIfFailed(outcome);
+  refresh->gate.complete();
+  ASSERT_TRUE(ov::testing::turnLoopUntilDone(refresh->outcome));
+  ov::testing::rethrowIfFailed(refresh->outcome);
   settle();
   EXPECT_TRUE(providers->value().isEmpty());
   EXPECT_TRUE(rows().isEmpty());
@@ -124,19 +135,12 @@ TEST_F(ProvidersTest, DeletionDuringTheDownloadWins) {
 
 TEST_F(ProvidersTest, RenameDuringARefreshSurvives) {
   ClashProvider provider = ClashProvider::create(QStringLiteral("old"), QStringLiteral("http://example.test/r"));
-  core->remote[provider.url] = "classical\n";
-  providers->put(provider);
-  settle();
-  Completer<void> gate;
-  core->gate = gate.future();
-  ov::testing::Outcome<ClashProvider> outcome;
-  auto running = ov::testing::watch(providersAction().putProvider(provider, std::nullopt, std::nullopt, true), &outcome);
-  QCoreApplication::processEvents();
+  auto refresh = holdRefresh(provider, "classical\n");
   ClashProvider renamed = provider;
   renamed.label = QStringLiteral("new");
   providers->put(renamed);
-  gate.complete();
-  ASSERT_TRUE(ov::testing::turnLoopUntilDone(outcome));
+  refresh->gate.complete();
+  ASSERT_TRUE(ov::testing::turnLoopUntilDone(refresh->outcome));
   settle();
   ASSERT_EQ(rows().size(), 1);
   EXPECT_EQ(rows().first().label, QStringLiteral("new"));

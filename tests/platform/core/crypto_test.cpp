@@ -20,22 +20,13 @@
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/proxy_check.h"
 #include "platform/core/lib/shadowsocks.h"
+#include "hex_text.h"
 #include "ss2022_server.h"
 
 namespace ovcoretest {
 namespace {
 
 using namespace ovplat::core;
-
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
 
 // The input pattern of the published BLAKE3 vectors: byte i is i % 251.
 std::string pattern(size_t n) {

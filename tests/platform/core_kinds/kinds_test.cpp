@@ -14,28 +14,13 @@
 
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/outbound/vmess.h"
+#include "hex_text.h"
 #include "v2ray_fixture.h"
 
 namespace ovcoretest {
 namespace {
 
 namespace vm = ovplat::core::vmess;
-
-std::string hex(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
-std::string unhex(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i + 1 < text.size(); i += 2) out += char(std::stoi(std::string(text.substr(i, 2)), nullptr, 16));
-  return out;
-}
 
 TEST(VmessKeys, MatchTheKnownVectors) {
   const auto id = ovplat::core::parseUuid("b831381d-6324-4d53-ad4f-8cda48b30811");

@@ -1,5 +1,7 @@
 #include "v2ray_fixture.h"
 
+#include "hex_text.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -43,13 +45,7 @@ std::string blob(size_t n) {
 std::string sha256Hex(const std::string& bytes) {
   unsigned char d[SHA256_DIGEST_LENGTH];
   SHA256(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), d);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char b : d) {
-    out += hex[b >> 4];
-    out += hex[b & 15];
-  }
-  return out;
+  return hex(std::string_view(reinterpret_cast<const char*>(d), sizeof d));
 }
 
 namespace {

@@ -39,6 +39,12 @@ public:
     return out;
   }
 
+  // A length-delimited field's bytes, copied.
+  std::string bytes() {
+    size_t ignored = 0;
+    return std::string(lengthDelimited(ignored));
+  }
+
   void skip(uint32_t wireType) {
     size_t ignored = 0;
     switch (wireType) {
@@ -69,20 +75,26 @@ private:
   size_t _pos = 0;
 };
 
+// Reads `r` to its end: `each(field, wireType)` reads the value of a field it knows and returns
+// true; the fields it returns false for are skipped.
+template <typename Each>
+void readFields(WireReader& r, Each&& each) {
+  while (!r.atEnd()) {
+    uint32_t field = 0, wt = 0;
+    r.tag(field, wt);
+    if (!each(field, wt)) r.skip(wt);
+  }
+}
+
 // The code of an entry (field 1 of GeoIP and GeoSite alike).
 std::string entryCode(std::string_view message, size_t base) {
   WireReader r(message, base);
   std::string code;
-  while (!r.atEnd()) {
-    uint32_t field = 0, wt = 0;
-    r.tag(field, wt);
-    if (field == 1 && wt == 2) {
-      size_t at = 0;
-      code = std::string(r.lengthDelimited(at));
-    } else {
-      r.skip(wt);
-    }
-  }
+  readFields(r, [&](uint32_t field, uint32_t wt) {
+    if (field != 1 || wt != 2) return false;
+    code = r.bytes();
+    return true;
+  });
   return code;
 }
 
@@ -90,37 +102,31 @@ std::string entryCode(std::string_view message, size_t base) {
 template <typename Each>
 void forEachEntry(std::string_view bytes, Each&& each) {
   WireReader r(bytes, 0);
-  while (!r.atEnd()) {
-    uint32_t field = 0, wt = 0;
-    r.tag(field, wt);
-    if (field != 1) {
-      r.skip(wt);
-      continue;
-    }
+  readFields(r, [&](uint32_t field, uint32_t wt) {
+    if (field != 1) return false;
     r.expect(wt, 2, "an entry");
     size_t at = 0;
     const std::string_view entry = r.lengthDelimited(at);
     each(entry, at);
-  }
+    return true;
+  });
 }
 
 DatCidr readCidr(std::string_view message, size_t base) {
   WireReader r(message, base);
   DatCidr c;
-  while (!r.atEnd()) {
-    uint32_t field = 0, wt = 0;
-    r.tag(field, wt);
-    size_t at = 0;
+  readFields(r, [&](uint32_t field, uint32_t wt) {
     if (field == 1) {
       r.expect(wt, 2, "a CIDR address");
-      c.ip = std::string(r.lengthDelimited(at));
+      c.ip = r.bytes();
     } else if (field == 2) {
       r.expect(wt, 0, "a CIDR prefix");
       c.prefix = uint32_t(std::min<uint64_t>(r.varint(), UINT32_MAX));
     } else {
-      r.skip(wt);
+      return false;
     }
-  }
+    return true;
+  });
   if (c.ip.size() != 4 && c.ip.size() != 16) r.fail("a CIDR address of " + std::to_string(c.ip.size()) + " bytes");
   if (c.prefix > c.ip.size() * 8) r.fail("a CIDR prefix of " + std::to_string(c.prefix));
   return c;
@@ -129,13 +135,11 @@ DatCidr readCidr(std::string_view message, size_t base) {
 DatGeoIp readGeoIp(std::string_view message, size_t base) {
   WireReader r(message, base);
   DatGeoIp e;
-  while (!r.atEnd()) {
-    uint32_t field = 0, wt = 0;
-    r.tag(field, wt);
+  readFields(r, [&](uint32_t field, uint32_t wt) {
     size_t at = 0;
     if (field == 1) {
       r.expect(wt, 2, "a country code");
-      e.code = std::string(r.lengthDelimited(at));
+      e.code = r.bytes();
     } else if (field == 2) {
       r.expect(wt, 2, "a CIDR");
       const std::string_view cidr = r.lengthDelimited(at);
@@ -143,18 +147,17 @@ DatGeoIp readGeoIp(std::string_view message, size_t base) {
     } else if (field == 3 && wt == 0) {
       e.reverseMatch = r.varint() != 0;
     } else {
-      r.skip(wt);
+      return false;
     }
-  }
+    return true;
+  });
   return e;
 }
 
 DatDomain readDomain(std::string_view message, size_t base) {
   WireReader r(message, base);
   DatDomain d;
-  while (!r.atEnd()) {
-    uint32_t field = 0, wt = 0;
-    r.tag(field, wt);
+  readFields(r, [&](uint32_t field, uint32_t wt) {
     size_t at = 0;
     if (field == 1) {
       r.expect(wt, 0, "a domain type");
@@ -163,36 +166,36 @@ DatDomain readDomain(std::string_view message, size_t base) {
       d.type = DatDomainType(type);
     } else if (field == 2) {
       r.expect(wt, 2, "a domain value");
-      d.value = std::string(r.lengthDelimited(at));
+      d.value = r.bytes();
     } else if (field == 3) {
       r.expect(wt, 2, "an attribute");
       const std::string_view attribute = r.lengthDelimited(at);
       d.attributes.push_back(entryCode(attribute, at));  // the key is field 1 too
     } else {
-      r.skip(wt);
+      return false;
     }
-  }
+    return true;
+  });
   return d;
 }
 
 DatGeoSite readGeoSite(std::string_view message, size_t base) {
   WireReader r(message, base);
   DatGeoSite e;
-  while (!r.atEnd()) {
-    uint32_t field = 0, wt = 0;
-    r.tag(field, wt);
+  readFields(r, [&](uint32_t field, uint32_t wt) {
     size_t at = 0;
     if (field == 1) {
       r.expect(wt, 2, "a category name");
-      e.code = std::string(r.lengthDelimited(at));
+      e.code = r.bytes();
     } else if (field == 2) {
       r.expect(wt, 2, "a domain");
       const std::string_view domain = r.lengthDelimited(at);
       e.domains.push_back(readDomain(domain, at));
     } else {
-      r.skip(wt);
+      return false;
     }
-  }
+    return true;
+  });
   return e;
 }
 

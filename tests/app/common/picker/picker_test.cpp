@@ -8,27 +8,10 @@
 #include "app/common/file_chooser.h"
 #include "app/common/file.h"
 #include "app/common/picker.h"
+#include "tests/app/common/task_runner.h"
 
 namespace ov {
 namespace {
-
-// QCoro's waitFor never returns from a task that throws; this one passes the failure on.
-template <class T>
-T awaitTask(QCoro::Task<T> task) {
-  std::exception_ptr error;
-  auto guarded = [&]() -> QCoro::Task<T> {
-    try {
-      T value = co_await task;
-      co_return value;
-    } catch (...) {
-      error = std::current_exception();
-    }
-    co_return T{};
-  };
-  T result = QCoro::waitFor(guarded());
-  if (error) std::rethrow_exception(error);
-  return result;
-}
 
 class FakeDialog final : public SaveFileDialog {
  public:
@@ -83,7 +66,7 @@ TEST_F(PickerTest, SavesWhereTheUserChoseAndDeletesThePreparedFile) {
   writePrepared("archive bytes");
   const QString target = dir.filePath(QStringLiteral("chosen.zip"));
   dialog.answer = target;
-  const auto url = awaitTask(picker.saveFileWithPath(QStringLiteral("OstrelVeltra_backup.zip"), prepared));
+  const auto url = testing::await(picker.saveFileWithPath(QStringLiteral("OstrelVeltra_backup.zip"), prepared));
   ASSERT_TRUE(url);
   EXPECT_EQ(*url, QUrl::fromLocalFile(target));
   EXPECT_EQ(contents(target), QByteArray("archive bytes"));
@@ -94,13 +77,13 @@ TEST_F(PickerTest, SavesWhereTheUserChoseAndDeletesThePreparedFile) {
 
 TEST_F(PickerTest, CancelledDialogStillDeletesThePreparedFile) {
   writePrepared("x");
-  EXPECT_FALSE(awaitTask(picker.saveFileWithPath(QStringLiteral("a.zip"), prepared)));
+  EXPECT_FALSE(testing::await(picker.saveFileWithPath(QStringLiteral("a.zip"), prepared)));
   EXPECT_FALSE(QFile::exists(prepared));
 }
 
 TEST_F(PickerTest, MissingPreparedFileIsAFailureNotAnEmptySave) {
   dialog.answer = dir.filePath(QStringLiteral("chosen.zip"));
-  EXPECT_THROW(awaitTask(picker.saveFileWithPath(QStringLiteral("a.zip"), prepared)), MessageException);
+  EXPECT_THROW(testing::await(picker.saveFileWithPath(QStringLiteral("a.zip"), prepared)), MessageException);
   EXPECT_EQ(dialog.calls, 0);
   EXPECT_FALSE(QFile::exists(prepared));
   EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("chosen.zip"))));
@@ -109,16 +92,16 @@ TEST_F(PickerTest, MissingPreparedFileIsAFailureNotAnEmptySave) {
 TEST_F(PickerTest, WriteFailureIsPassedOn) {
   writePrepared("x");
   dialog.answer = dir.filePath(QStringLiteral("no/such/folder/chosen.zip"));
-  EXPECT_THROW(awaitTask(picker.saveFileWithPath(QStringLiteral("a.zip"), prepared)), MessageException);
+  EXPECT_THROW(testing::await(picker.saveFileWithPath(QStringLiteral("a.zip"), prepared)), MessageException);
   EXPECT_FALSE(QFile::exists(prepared));
 }
 
 TEST_F(PickerTest, PickerFileGivesTheChosenFileOrNothing) {
-  EXPECT_FALSE(awaitTask(picker.pickerFile()));
+  EXPECT_FALSE(testing::await(picker.pickerFile()));
   EXPECT_EQ(open.initialDirectory, dir.filePath(QStringLiteral("Downloads")));
   writePrepared("proxies: []\n");
   open.answer = prepared;
-  const std::optional<PickedFile> file = awaitTask(picker.pickerFile());
+  const std::optional<PickedFile> file = testing::await(picker.pickerFile());
   ASSERT_TRUE(file);
   EXPECT_EQ(file->name, u"backup.zip");
   EXPECT_EQ(file->path, prepared);
@@ -127,20 +110,20 @@ TEST_F(PickerTest, PickerFileGivesTheChosenFileOrNothing) {
 
 TEST_F(PickerTest, SaveFileWritesTheBytesWhereChosenReplacingWhatWasThere) {
   // Cancelled: nothing written.
-  EXPECT_FALSE(awaitTask(picker.saveFile(QStringLiteral("a.yaml"), "new")));
+  EXPECT_FALSE(testing::await(picker.saveFile(QStringLiteral("a.yaml"), "new")));
   EXPECT_EQ(dialog.suggestedName, u"a.yaml");
 
   // Missing folders are made; an earlier, longer content is replaced whole.
   const QString target = dir.filePath(QStringLiteral("made/on/the/way/a.yaml"));
   dialog.answer = target;
-  EXPECT_EQ(awaitTask(picker.saveFile(QStringLiteral("a.yaml"), "a much longer first content")), QUrl::fromLocalFile(target));
-  EXPECT_EQ(awaitTask(picker.saveFile(QStringLiteral("a.yaml"), "new")), QUrl::fromLocalFile(target));
+  EXPECT_EQ(testing::await(picker.saveFile(QStringLiteral("a.yaml"), "a much longer first content")), QUrl::fromLocalFile(target));
+  EXPECT_EQ(testing::await(picker.saveFile(QStringLiteral("a.yaml"), "new")), QUrl::fromLocalFile(target));
   EXPECT_EQ(contents(target), QByteArray("new"));
 
   // A write that fails (a file where a folder must be) passes its error on.
   writePrepared("x");
   dialog.answer = prepared + QStringLiteral("/inside.yaml");
-  EXPECT_ANY_THROW(awaitTask(picker.saveFile(QStringLiteral("a.yaml"), "x")));
+  EXPECT_ANY_THROW(testing::await(picker.saveFile(QStringLiteral("a.yaml"), "x")));
 }
 
 // A chooser that answers from a list and records what it was asked.
@@ -159,10 +142,10 @@ class ScriptedChooser final : public FileChooser {
 
 TEST(FileChooser, TheDialogsAskTheChooserAndTakeLocalFilesOnly) {
   auto chooser = std::make_shared<ScriptedChooser>(QUrl::fromLocalFile(QStringLiteral("/tmp/x/pic.png")));
-  EXPECT_EQ(awaitTask(ChooserImagePicker(chooser).chooseImage(QStringLiteral("/home/u/Downloads"))), u"/tmp/x/pic.png");
-  EXPECT_EQ(awaitTask(ChooserSaveFileDialog(chooser).chooseSaveLocation(QStringLiteral("b.zip"), QStringLiteral("/d"))),
+  EXPECT_EQ(testing::await(ChooserImagePicker(chooser).chooseImage(QStringLiteral("/home/u/Downloads"))), u"/tmp/x/pic.png");
+  EXPECT_EQ(testing::await(ChooserSaveFileDialog(chooser).chooseSaveLocation(QStringLiteral("b.zip"), QStringLiteral("/d"))),
             u"/tmp/x/pic.png");
-  EXPECT_EQ(awaitTask(ChooserOpenFileDialog(chooser).chooseFile(QStringLiteral("/d"))), u"/tmp/x/pic.png");
+  EXPECT_EQ(testing::await(ChooserOpenFileDialog(chooser).chooseFile(QStringLiteral("/d"))), u"/tmp/x/pic.png");
   ASSERT_EQ(chooser->requests.size(), 3);
   EXPECT_EQ(chooser->requests[0].kind, FileChooserRequest::Kind::openFile);
   EXPECT_EQ(chooser->requests[0].folder, u"/home/u/Downloads");
@@ -172,9 +155,9 @@ TEST(FileChooser, TheDialogsAskTheChooserAndTakeLocalFilesOnly) {
   EXPECT_TRUE(chooser->requests[2].filters.isEmpty());
 
   chooser->answer = std::nullopt;
-  EXPECT_EQ(awaitTask(ChooserOpenFileDialog(chooser).chooseFile({})), std::nullopt);
+  EXPECT_EQ(testing::await(ChooserOpenFileDialog(chooser).chooseFile({})), std::nullopt);
   chooser->answer = QUrl(QStringLiteral("https://example.org/a.png"));
-  EXPECT_THROW(awaitTask(ChooserOpenFileDialog(chooser).chooseFile({})), MessageException);
+  EXPECT_THROW(testing::await(ChooserOpenFileDialog(chooser).chooseFile({})), MessageException);
 }
 
 TEST(FileChooser, TheSecondChooserAnswersOnlyWhenTheFirstIsUnavailable) {
@@ -195,7 +178,7 @@ TEST(FileChooser, TheSecondChooserAnswersOnlyWhenTheFirstIsUnavailable) {
     FallbackFileChooser chooser(first, second);
     FileChooserRequest request;
     request.title = QStringLiteral("t");
-    EXPECT_EQ(awaitTask(chooser.choose(request)), c.expected);
+    EXPECT_EQ(testing::await(chooser.choose(request)), c.expected);
     EXPECT_EQ(second->requests.size(), c.secondAsked);
     if (c.secondAsked) {
       EXPECT_EQ(second->requests.front(), request);

@@ -11,52 +11,44 @@ namespace {
 
 using Lifecycle = LifecycleFixture;
 
-// Reports another pid than the launched process's own.
-class WrongPidLease final : public CoreProcessLease {
+// Forwards everything to the lease the launcher handed out; each case overrides one call.
+class ForwardingLease : public CoreProcessLease {
  public:
-  explicit WrongPidLease(CoreLease inner) : _inner(std::move(inner)) {}
+  explicit ForwardingLease(CoreLease inner) : _inner(std::move(inner)) {}
   const QString& sessionId() const override { return _inner->sessionId(); }
-  qint64 pid() const override { return _inner->pid() + 1000000; }
+  qint64 pid() const override { return _inner->pid(); }
   CoreProcessOwner owner() const override { return _inner->owner(); }
   QCoro::Task<CoreProcessStopResult> stop() override { return _inner->stop(); }
   CoreLease _inner;
 };
 
-class WrongPidLauncher final : public CoreProcessLauncher {
+// Reports another pid than the launched process's own.
+class WrongPidLease final : public ForwardingLease {
  public:
-  explicit WrongPidLauncher(std::shared_ptr<CoreProcessLauncher> inner) : _inner(std::move(inner)) {}
-  QCoro::Task<CoreLease> start(QString address, QString sessionId) override {
-    auto starting = _inner->start(address, sessionId);
-    CoreLease lease = co_await starting;
-    launched = lease;
-    co_return std::make_shared<WrongPidLease>(lease);
-  }
-  std::shared_ptr<CoreProcessLauncher> _inner;
-  CoreLease launched;
+  using ForwardingLease::ForwardingLease;
+  qint64 pid() const override { return _inner->pid() + 1000000; }
 };
 
-// A lease whose stop fails while `refuse` is set; the launched process is still the test's to end.
-class RefusingStopLease final : public CoreProcessLease {
+// A lease whose stop fails; the launched process is still the test's to end.
+class RefusingStopLease final : public ForwardingLease {
  public:
-  explicit RefusingStopLease(CoreLease inner) : _inner(std::move(inner)) {}
-  const QString& sessionId() const override { return _inner->sessionId(); }
-  qint64 pid() const override { return _inner->pid(); }
-  CoreProcessOwner owner() const override { return _inner->owner(); }
+  using ForwardingLease::ForwardingLease;
   QCoro::Task<CoreProcessStopResult> stop() override {
     throw std::runtime_error("the stop was refused");
     co_return CoreProcessStopResult{};
   }
-  CoreLease _inner;
 };
 
-class RefusingStopLauncher final : public CoreProcessLauncher {
+// Launches through `inner` and hands each lease out wrapped in a `Lease`; keeps the real one.
+template <typename Lease>
+class WrappingLauncher final : public CoreProcessLauncher {
  public:
-  explicit RefusingStopLauncher(std::shared_ptr<CoreProcessLauncher> inner) : _inner(std::move(inner)) {}
+  explicit WrappingLauncher(std::shared_ptr<CoreProcessLauncher> inner) : _inner(std::move(inner)) {}
   QCoro::Task<CoreLease> start(QString address, QString sessionId) override {
     auto starting = _inner->start(address, sessionId);
     CoreLease lease = co_await starting;
     launched = lease;
-    co_return std::make_shared<RefusingStopLease>(lease);
+    co_return std::make_shared<Lease>(lease);
   }
   std::shared_ptr<CoreProcessLauncher> _inner;
   CoreLease launched;
@@ -134,7 +126,7 @@ TEST_F(Lifecycle, ACoreKilledFromOutsideIsReportedOnceAndRecoversOnTheNextStart)
 
 TEST_F(Lifecycle, AConnectionFromAnotherProcessIsRefusedAndTheLaunchedCoreStopped) {
   LogLines log;
-  auto wrong = std::make_shared<WrongPidLauncher>(resolver->launcher);
+  auto wrong = std::make_shared<WrappingLauncher<WrongPidLease>>(resolver->launcher);
   resolver->launcher = wrong;
   auto start = service->start();
   ASSERT_TRUE(pumpUntil([&] { return wrong->launched && log.has(u"IPC refused a client"_qs); }));
@@ -178,7 +170,7 @@ TEST_F(Lifecycle, CallsAfterCloseFailAsDisconnected) {
 }
 
 TEST_F(Lifecycle, AStopThatFailsWhileClosingIsLoggedAndTheCloseGoesOn) {
-  auto refusing = std::make_shared<RefusingStopLauncher>(resolver->launcher);
+  auto refusing = std::make_shared<WrappingLauncher<RefusingStopLease>>(resolver->launcher);
   resolver->launcher = refusing;
   auto start = service->start();
   ASSERT_TRUE(settle(start));

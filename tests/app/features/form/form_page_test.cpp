@@ -1,5 +1,6 @@
 #include "app/features/form/ui/form_page.h"
 
+#include "tests/app/features/form/form_view_fixture.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/error_banner.h"
 #include "app/features/form/ui/custom_issue_views.h"
@@ -236,22 +237,12 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class Probe final : public tk::StatelessWidget {
- public:
-  explicit Probe(tk::BuildContext** into) : into(into) {}
-  tk::BuildContext** into;
-  tk::WidgetRef build(tk::BuildContext& context) const override {
-    *into = &context;
-    return tk::make<tk::SizedBox>(std::nullopt, 200.0);
-  }
-};
-
 TEST_F(FormPageTest, InAFormSheetTheSaveActionIsAFootPairWithCancel) {
   tk::MediaQueryData media = tester.mediaData();
   media.size = QSizeF(1000, 700);  // a desktop-sized view, where forms open as form sheets
   tester.setMediaData(media);
   tk::BuildContext* home = nullptr;
-  show(tk::make<Probe>(&home));
+  show(tk::make<ContextProbe>(&home));
   ASSERT_TRUE(home);
   int saves = 0;
   tavik::showFormSheet(*home, [&](tk::BuildContext&) -> tk::WidgetRef {

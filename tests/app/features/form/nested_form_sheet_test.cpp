@@ -1,5 +1,6 @@
 #include "app/features/form/ui/nested_form_sheet.h"
 
+#include "tests/app/features/form/form_view_fixture.h"
 #include "app/common/ui/state_scope.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
@@ -28,17 +29,6 @@ class GroupDraft final : public AutoDisposeNotifierMixin<Group> {
 };
 inline const NotifierProvider<GroupDraft> groupDraftProvider("groupDraftProvider");
 
-// Keeps the context it is built in.
-class Probe final : public tk::StatelessWidget {
- public:
-  explicit Probe(tk::BuildContext** into) : into(into) {}
-  tk::BuildContext** into;
-  tk::WidgetRef build(tk::BuildContext& context) const override {
-    *into = &context;
-    return tk::make<tk::SizedBox>(std::nullopt, 200.0);
-  }
-};
-
 // A question whose answers the test gives, counting how often it was asked.
 struct Question {
   int asked = 0;
@@ -63,7 +53,7 @@ class NestedFormSheetTest : public ::testing::Test {
     globalState().setContainer(std::make_unique<ProviderContainer>());
     auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
     app->navigatorKey = tavik::rootNavigatorKey();
-    app->home = tk::make<Probe>(&home);
+    app->home = tk::make<ContextProbe>(&home);
     tester.pumpWidget(app);
     tester.pumpAndSettle();
   }
@@ -83,7 +73,7 @@ class NestedFormSheetTest : public ::testing::Test {
             c.complete();
             return c.future();
           });
-          return tk::make<Probe>(&page);
+          return tk::make<ContextProbe>(&page);
         },
         {groupDraftProvider.overrideWithValue(group)}, std::nullopt,
         {.confirmExitWindow = exitQuestion.fn(), .saveChanges = saveQuestion.fn()});

@@ -1,5 +1,6 @@
 #include "app/features/form/ui/selection_sheet.h"
 
+#include "tests/app/features/form/form_view_fixture.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
@@ -135,21 +136,10 @@ std::optional<std::pair<double, double>> rowSpan(tk::ViewTester& tester, const Q
   return std::pair{top, top + box->size().height()};
 }
 
-// Keeps the context it is built in.
-class Probe final : public tk::StatelessWidget {
- public:
-  explicit Probe(tk::BuildContext** into) : into(into) {}
-  tk::BuildContext** into;
-  tk::WidgetRef build(tk::BuildContext& context) const override {
-    *into = &context;
-    return tk::make<tk::SizedBox>(std::nullopt, 200.0);
-  }
-};
-
 TEST_F(SelectionSheetTest, PickingTheLastChoiceLeftClosesTheSheetAtOnce) {
   tk::BuildContext* home = nullptr;
   auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
-  app->home = tk::make<Probe>(&home);
+  app->home = tk::make<ContextProbe>(&home);
   tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
   tester.pumpAndSettle();
   ASSERT_TRUE(home);

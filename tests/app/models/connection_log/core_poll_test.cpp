@@ -7,6 +7,7 @@
 #include "app/common/clock.h"
 #include "app/core/core_handler_interface.h"
 #include "app/models/connection_log.h"
+#include "tests/app/common/task_runner.h"
 #include "tests/app/models/qt_printers.h"
 #include "tests/app/models/tracker_fixtures.h"
 
@@ -50,25 +51,6 @@ Json connectionJson(const char* id, qint64 download, const char* start = "2024-0
               {"rule", "MATCH"}, {"rulePayload", ""}};
 }
 
-// QCoro's waitFor never returns from a task that throws; this one passes the failure on.
-template <class T>
-T awaitTask(QCoro::Task<T>& task) {
-  std::exception_ptr error;
-  auto guarded = [&]() -> QCoro::Task<T> {
-    try {
-      T value = co_await task;
-      co_return value;
-    } catch (...) {
-      error = std::current_exception();
-    }
-    co_return T{};
-  };
-  auto run = guarded();
-  T result = QCoro::waitFor(run);
-  if (error) std::rethrow_exception(error);
-  return result;
-}
-
 // The poller: samples against the last accepted batch and keeps a batch only when the log took
 // it over the store the poll began on.
 struct Poller {
@@ -78,7 +60,7 @@ struct Poller {
   bool poll(FakeCoreHandler& core) {
     const ConnectionLog began = log;
     auto call = core.getConnectionsWith(pollAfter(samples, began.slotGenerations()));
-    TrackerPollBatch batch = awaitTask(call);
+    TrackerPollBatch batch = testing::await(std::move(call));
     if (!log.sharesStoreWith(began)) return false;
     log = log.poll(batch, DateTime::fromMicrosecondsSinceEpoch(appClock().nowMicros(), true));
     samples = batch.samples;
@@ -160,12 +142,12 @@ TEST(CorePoll, RulesThroughTheCore) {
   FakeCoreHandler core;
   core.rules = Json{{"rules", {{{"type", "GEOIP"}, {"payload", "CN"}}, {{"type", "MATCH"}, {"payload", ""}}}}};
   auto call = core.getRules();
-  const RuleTable table = awaitTask(call);
+  const RuleTable table = testing::await(std::move(call));
   EXPECT_TRUE(table.holds(1, u"", u"MATCH"));
   EXPECT_FALSE(table.holds(0, u"US", u"GEOIP"));
   core.rules = Json{{"rules", "nope"}};
   auto failing = core.getRules();
-  EXPECT_THROW(awaitTask(failing), JsonReadError);
+  EXPECT_THROW(testing::await(std::move(failing)), JsonReadError);
 }
 
 }  // namespace

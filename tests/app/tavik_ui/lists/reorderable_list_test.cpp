@@ -1,18 +1,16 @@
 #include "app/tavik_ui/lists/tavik_reorderable_list.h"
 
-#include "app/l10n/locale.h"
 #include "app/tavik_ui/drag/proxy_decorator.h"
 #include "app/tavik_ui/lists/list_header.h"
 #include "app/tavik_ui/rows/decoration_list_item.h"
 #include "app/tavik_ui/sort/sortable.h"
-#include "app/tavik_ui/strings/ui_localizations.h"
-#include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/scrolling/scroll_physics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
+#include "tests/app/tavik_ui/sort/sort_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +53,7 @@ struct ReorderFixture {
         },
         [this](int from, int to) {
           reorders.emplace_back(from, to);
-          const int moved = order[size_t(from)];
-          order.erase(order.begin() + from);
-          order.insert(order.begin() + to, moved);
+          moveEntry(order, from, to);
           pump();
         });
     auto& v = static_cast<TavikReorderableListView&>(*view);
@@ -76,10 +72,7 @@ struct ReorderFixture {
       s.autoScrollVelocityFactor = *velocityFactor;
       content = sliver;
     }
-    static const UiLocalizationsRef english = std::make_shared<UiLocalizationsOf<ov::AppUiLocalizations>>(
-        ov::UiLocalizationsLoader::load(ov::Locale{QStringLiteral("en"), {}, {}}));
-    tester.pumpWidget(tk::make<UiLocalizationsScope>(
-        english, tk::make<Theme>(ThemeData::create({}), tk::make<SortModeScope>(sortable, content))));
+    tester.pumpWidget(sortableScope(sortable, content));
   }
   tk::ReorderableListState& list() { return *tester.findState<tk::ReorderableListState>(); }
   tk::RenderBox* box(int item) { return tester.renderBoxOf(tk::valueKey(item)); }

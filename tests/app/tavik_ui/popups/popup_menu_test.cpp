@@ -2,6 +2,7 @@
 // sliding onto rows, the keyboard.
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/popups/popup_menu.h"
+#include "tests/app/tavik_ui/popups/anchor_page_fixture.h"
 #include "app/tavik_ui/press/press_region.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -21,9 +22,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class PopupFixture : public ::testing::Test {
+class PopupFixture : public AnchorPageFixture {
  protected:
-  ~PopupFixture() override { tk::FocusManager::instance().rootScope().requestFocus(); }
+  PopupFixture() : AnchorPageFixture(QSizeF(800, 600)) {}
 
   // A page with an anchor at its top right whose popup is a menu of `items`.
   void show(std::vector<PopupMenuItem> items, bool triggerEnabled = true) {
@@ -34,40 +35,11 @@ class PopupFixture : public ::testing::Test {
     };
     auto anchor = tk::make<PopupAnchor>(trigger, [items, visible = maxVisible](tk::BuildContext&) -> tk::WidgetRef { return tk::make<PopupMenu>(items, visible); },
                                         PopupPlacement::overAnchorEnd, anchorKey);
-    auto page = std::make_shared<tk::PageRoute>([anchor, this](tk::BuildContext&) -> tk::WidgetRef {
-      auto below = tk::make<tk::GestureDetector>(tk::make<tk::SizedBox>(std::nullopt, std::nullopt));
-      below->behavior = tk::HitTestBehavior::opaque;
-      below->onTap = [this] { ++pageTaps; };
-      auto placed = tk::make<tk::Positioned>(anchor);
-      placed->right = 20;
-      placed->top = 20;
-      auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{below, placed});
-      stack->fit = tk::StackFit::expand;
-      return stack;
-    });
-    // A navigator of its own each time: a new page, not the old one kept.
-    tester.pumpWidget(tk::make<Theme>(theme, tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{page},
-                                                                     std::make_shared<tk::UniqueKey>())));
-    nav = tester.findState<tk::NavigatorState>();
+    auto below = tk::make<tk::GestureDetector>(tk::make<tk::SizedBox>(std::nullopt, std::nullopt));
+    below->behavior = tk::HitTestBehavior::opaque;
+    below->onTap = [this] { ++pageTaps; };
+    showPage(below, anchor);
   }
-  QPointF trigger() {
-    tk::RenderBox* b = tester.renderBoxOf(anchorKey);
-    return b->localToGlobal(QPointF(b->size().width() / 2, b->size().height() / 2));
-  }
-  tk::Element* textElement(const QString& label) const {
-    return tester.find([&](tk::Element& e) {
-      auto* t = dynamic_cast<const tk::Text*>(&e.widget());
-      return t && t->data == label;
-    });
-  }
-  // The middle of the row whose label is `label`.
-  QPointF row(const QString& label) {
-    tk::Element* e = textElement(label);
-    EXPECT_TRUE(e) << label.toStdString();
-    auto* b = dynamic_cast<tk::RenderBox*>(e->renderObject());
-    return b->localToGlobal(QPointF(b->size().width() / 2, b->size().height() / 2));
-  }
-  AnchoredPopupRoute* popup() const { return dynamic_cast<AnchoredPopupRoute*>(nav->currentRoute()); }
   PopupMenuState* menu() const { return tester.findState<PopupMenuState>(); }
   tk::KeyEventResult key(int k) {
     const auto r = tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k, Qt::NoModifier, {}});
@@ -88,10 +60,6 @@ class PopupFixture : public ::testing::Test {
     return i;
   }
 
-  tk::ViewTester tester{QSizeF(800, 600)};
-  ThemeDataRef theme = ThemeData::create();
-  tk::KeyRef anchorKey = tk::valueKey("anchor");
-  tk::NavigatorState* nav = nullptr;
   std::vector<std::string> picked;
   int pageTaps = 0, triggerPresses = 0;
   std::optional<int> maxVisible;  // the menu's maxVisibleItems

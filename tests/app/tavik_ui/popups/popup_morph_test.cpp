@@ -2,6 +2,7 @@
 // route's motion on the manual clock, the menu's cards, and a picture strip.
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/popups/popup_morph.h"
+#include "tests/app/tavik_ui/popups/anchor_page_fixture.h"
 #include "app/tavik_ui/press/press_region.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -137,9 +138,9 @@ TEST(PopupMorphMotion, TheReturnCollapsesIntoTheAnchorOnTheDropletsTimeline) {
 
 // ---- the route on the manual clock
 
-class MorphFixture : public ::testing::Test {
+class MorphFixture : public AnchorPageFixture {
  protected:
-  ~MorphFixture() override { tk::FocusManager::instance().rootScope().requestFocus(); }
+  MorphFixture() : AnchorPageFixture(QSizeF(400, 320)) {}
 
   // A page with a blue anchor whose popup is `popup` (a menu of two rows without one).
   void show(tk::RoutePageBuilder popup = nullptr) {
@@ -150,32 +151,8 @@ class MorphFixture : public ::testing::Test {
       return region;
     };
     auto anchor = tk::make<PopupAnchor>(trigger, popup, PopupPlacement::overAnchorEnd, anchorKey);
-    auto page = std::make_shared<tk::PageRoute>([anchor](tk::BuildContext&) -> tk::WidgetRef {
-      auto placed = tk::make<tk::Positioned>(anchor);
-      placed->right = 20;
-      placed->top = 20;
-      auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{tk::ColoredBox(QColor(235, 235, 235)), placed});
-      stack->fit = tk::StackFit::expand;
-      return stack;
-    });
-    tester.pumpWidget(tk::make<Theme>(theme, tk::make<tk::Navigator>(std::vector<tk::PageRef>{}, nullptr, std::vector<tk::RouteRef>{page},
-                                                                     std::make_shared<tk::UniqueKey>())));
-    nav = tester.findState<tk::NavigatorState>();
+    showPage(tk::ColoredBox(QColor(235, 235, 235)), anchor);
   }
-  QPointF trigger() {
-    tk::RenderBox* b = tester.renderBoxOf(anchorKey);
-    return b->localToGlobal(QPointF(b->size().width() / 2, b->size().height() / 2));
-  }
-  QPointF row(const QString& label) {
-    tk::Element* e = tester.find([&](tk::Element& el) {
-      auto* t = dynamic_cast<const tk::Text*>(&el.widget());
-      return t && t->data == label;
-    });
-    EXPECT_TRUE(e) << label.toStdString();
-    auto* b = dynamic_cast<tk::RenderBox*>(e->renderObject());
-    return b->localToGlobal(QPointF(b->size().width() / 2, b->size().height() / 2));
-  }
-  AnchoredPopupRoute* popup() const { return dynamic_cast<AnchoredPopupRoute*>(nav->currentRoute()); }
   PopupAnchorState* anchor() const { return tester.findState<PopupAnchorState>(); }
   RenderPopupMorph* morph() const {
     tk::Element* e = tester.find([](tk::Element& el) { return dynamic_cast<const PopupMorph*>(&el.widget()) != nullptr; });
@@ -204,10 +181,6 @@ class MorphFixture : public ::testing::Test {
     return i;
   }
 
-  tk::ViewTester tester{QSizeF(400, 320)};
-  ThemeDataRef theme = ThemeData::create();
-  tk::KeyRef anchorKey = tk::valueKey("anchor");
-  tk::NavigatorState* nav = nullptr;
   std::vector<PopupMenuItem> items{item("Copy"), item("Rename")};
 };
 

@@ -1,10 +1,7 @@
 #include "app/tavik_ui/sort/sortable.h"
 
-#include "app/l10n/locale.h"
-#include "app/tavik_ui/strings/ui_localizations.h"
-
 #include "app/tavik_ui/rows/decoration_list_item.h"
-#include "app/tavik_ui/theme/theme_data.h"
+#include "tests/app/tavik_ui/sort/sort_fixture.h"
 #include "toolkit/scrolling/reorderable_list.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/media_query.h"
@@ -45,17 +42,12 @@ struct SortFixture {
         int(order.size()),
         [this](int from, int to) {
           reorders.emplace_back(from, to);
-          const int moved = order[from];
-          order.erase(order.begin() + from);
-          order.insert(order.begin() + to, moved);
+          moveEntry(order, from, to);
           dirty = true;
         });
     list->controller = controller;
     list->itemExtent = 50;
-    static const UiLocalizationsRef english = std::make_shared<UiLocalizationsOf<ov::AppUiLocalizations>>(
-        ov::UiLocalizationsLoader::load(ov::Locale{QStringLiteral("en"), {}, {}}));
-    tester.pumpWidget(tk::make<UiLocalizationsScope>(
-        english, tk::make<Theme>(ThemeData::create({}), tk::make<SortModeScope>(sorting, list))));
+    tester.pumpWidget(sortableScope(sorting, list));
   }
   // The owner rebuilds the list after a reorder.
   void frame(tk::Duration d = tk::Duration(0)) {

@@ -49,6 +49,13 @@ class SwitcherFixture : public ::testing::Test {
   void push(std::function<tk::WidgetRef()> page) {
     nav->push(std::make_shared<tk::PageRoute>([page](tk::BuildContext&) { return page(); }));
   }
+  // Pushes a page whose switcher loads until `loaded` holds true.
+  void pushLoadingPage(std::shared_ptr<tk::ValueNotifier<bool>> loaded) {
+    push([this, loaded] {
+      return tk::make<tk::ValueListenableBuilder<bool>>(
+          loaded, [this](tk::BuildContext&, const bool& done, const tk::WidgetRef&) -> tk::WidgetRef { return switcher(!done); });
+    });
+  }
 
   tk::ViewTester tester{QSizeF(400, 300)};
   tk::NavigatorState* nav = nullptr;
@@ -100,11 +107,7 @@ TEST_F(SwitcherFixture, OnTheFirstRouteItRevealsInTheBuildAfterLoading) {
 TEST_F(SwitcherFixture, OnAPushedPageTheRevealWaitsForTheGateAndTheSettledPush) {
   navigate(box("home"));
   auto loaded = std::make_shared<tk::ValueNotifier<bool>>(false);
-  auto page = [&]() -> tk::WidgetRef {
-    return tk::make<tk::ValueListenableBuilder<bool>>(
-        loaded, [this](tk::BuildContext&, const bool& done, const tk::WidgetRef&) -> tk::WidgetRef { return switcher(!done); });
-  };
-  push(page);
+  pushLoadingPage(loaded);
   tester.pump();
   ASSERT_TRUE(state()->gateArmed());
   tester.pump(50ms);
@@ -124,11 +127,7 @@ TEST_F(SwitcherFixture, OnAPushedPageTheRevealWaitsForTheGateAndTheSettledPush) 
 TEST_F(SwitcherFixture, APageLeavingWhileTheRevealWaitsKeepsItsLoadingView) {
   navigate(box("home"));
   auto loaded = std::make_shared<tk::ValueNotifier<bool>>(false);
-  auto page = [&]() -> tk::WidgetRef {
-    return tk::make<tk::ValueListenableBuilder<bool>>(
-        loaded, [this](tk::BuildContext&, const bool& done, const tk::WidgetRef&) -> tk::WidgetRef { return switcher(!done); });
-  };
-  push(page);
+  pushLoadingPage(loaded);
   tester.pump();
   tester.pump(50ms);
   loaded->setValue(true);
