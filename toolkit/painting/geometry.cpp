@@ -1,8 +1,10 @@
 #include "toolkit/painting/geometry.h"
 
 #include <QCache>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace tk {
 
@@ -106,38 +108,96 @@ bool RRect::contains(QPointF pt) const {
 
 namespace {
 
-QPainterPath buildSuperellipsePath(const RRect& shape) {
-  const RRect s = shape.scaledRadii();
-  const QRectF& b = s.rect;
-  const auto& r = s.radii;
-  QPainterPath p;
-  if (r.isZero()) {
-    p.addRect(b);
-    return p;
+// How much of an edge of `length` each of its two corners may take: what each wants when both
+// fit, else half each with what one leaves going to the other, and never less than a corner's
+// radius (the fitted radii of one edge sum to at most its length).
+std::pair<double, double> edgeShares(double length, double wantA, double wantB, double radiusA, double radiusB) {
+  if (wantA + wantB <= length) return {wantA, wantB};
+  double a = std::min(wantA, length / 2), b = std::min(wantB, length / 2);
+  a = std::min(wantA, length - b);
+  b = std::min(wantB, length - a);
+  if (a < radiusA) a = radiusA, b = length - radiusA;
+  if (b < radiusB) b = radiusB, a = length - radiusB;
+  return {a, b};
+}
+
+// Appends the corner at `vertex`, met along `in` and left along `out` (unit axis directions),
+// with radius `scaleIn` along `in` and `scaleOut` along `out`. The corner is built for radius 1
+// and stretched per axis: from the edge point `p` = 1 + s before the vertex, a cubic eases into
+// a circular arc of 90 (1 - s) degrees about the circle centre of a plain rounded corner, and the
+// mirrored cubic eases out to `p` past the vertex along `out`. With s = 0 it is that circle's
+// quarter.
+void appendCorner(QPainterPath& path, QPointF vertex, QPointF in, QPointF out, double scaleIn, double scaleOut, double s) {
+  const double p = 1.0 + s;
+  // (u, v): u along `in` from the start point, v along `out`.
+  auto at = [&](double u, double v) { return vertex + in * ((u - p) * scaleIn) + out * (v * scaleOut); };
+  if (path.elementCount() == 0)
+    path.moveTo(at(0, 0));
+  else
+    path.lineTo(at(0, 0));
+  const double arcMeasure = 90.0 * (1.0 - s) * kPi / 180.0;
+  const double arcSection = std::sin(arcMeasure / 2) * std::sqrt(2.0);
+  const double half = 45.0 * s * kPi / 180.0;  // alpha and beta: the turn each cubic makes
+  const double c = std::tan(half / 2) * std::cos(half);
+  const double d = c * std::tan(half);
+  const double b = (p - arcSection - c - d) / 3;
+  const double a = 2 * b;
+  const bool eased = s > 0;
+  if (eased) path.cubicTo(at(a, 0), at(a + b, 0), at(a + b + c, d));
+  // The arc about (p - 1, 1) from angle `half` to 90 degrees less `half`, a point at angle t
+  // being the centre plus (sin t, -cos t); cubics of at most 45 degrees each.
+  const double cu = p - 1, cv = 1;
+  const int pieces = std::max(1, int(std::ceil(arcMeasure / (kPi / 4) - 1e-9)));
+  const double step = arcMeasure / pieces, k = 4.0 / 3.0 * std::tan(step / 4);
+  for (int i = 0; i < pieces; ++i) {
+    const double t0 = half + step * i, t1 = t0 + step;
+    const double s0 = std::sin(t0), c0 = std::cos(t0), s1 = std::sin(t1), c1 = std::cos(t1);
+    // Without easing the arc ends on the next edge: exactly there, so that edge stays straight.
+    const QPointF end = i + 1 < pieces || eased ? at(cu + s1, cv - c1) : at(p, p);
+    path.cubicTo(at(cu + s0 + k * c0, cv - c0 + k * s0), at(cu + s1 - k * c1, cv - c1 - k * s1), end);
   }
-  // Each corner is a quarter of |x/a|^n + |y/b|^n = 1 with n = 4, sampled; 12 steps keep the
-  // polygon within a hundredth of a pixel of the curve at kit-sized radii.
-  constexpr double n = 4.0;
-  constexpr int steps = 12;
-  auto corner = [&](QPointF centre, Radius rad, double startDeg) {
-    for (int i = 0; i <= steps; ++i) {
-      const double a = (startDeg + 90.0 * i / steps) * kPi / 180.0;
-      const double c = std::cos(a), sn = std::sin(a);
-      const double x = std::copysign(std::pow(std::abs(c), 2.0 / n), c) * rad.x;
-      const double y = std::copysign(std::pow(std::abs(sn), 2.0 / n), sn) * rad.y;
-      const QPointF pt(centre.x() + x, centre.y() + y);
-      if (p.elementCount() == 0)
-        p.moveTo(pt);
-      else
-        p.lineTo(pt);
-    }
+  if (eased) path.cubicTo(at(p, p - a - b), at(p, p - a), at(p, p));
+}
+
+QPainterPath buildSuperellipsePath(const RRect& shape) {
+  const RRect fitted = shape.scaledRadii();
+  const QRectF& box = fitted.rect;
+  auto positive = [](Radius r) { return r.x > 0 && r.y > 0 ? r : Radius{0, 0}; };
+  const Radius tl = positive(fitted.radii.topLeft), tr = positive(fitted.radii.topRight),
+               bl = positive(fitted.radii.bottomLeft), br = positive(fitted.radii.bottomRight);
+  QPainterPath path;
+  if (tl.x == 0 && tr.x == 0 && bl.x == 0 && br.x == 0) {
+    path.addRect(box);
+    return path;
+  }
+  // Each corner's curve wants (1 + smoothing) of its radius along both of its edges; where an
+  // edge has less room the corner's smoothing shrinks to what it gets, down to a circular arc.
+  constexpr double smoothing = 0.6, want = 1.0 + smoothing;
+  const auto [topL, topR] = edgeShares(box.width(), want * tl.x, want * tr.x, tl.x, tr.x);
+  const auto [bottomL, bottomR] = edgeShares(box.width(), want * bl.x, want * br.x, bl.x, br.x);
+  const auto [leftT, leftB] = edgeShares(box.height(), want * tl.y, want * bl.y, tl.y, bl.y);
+  const auto [rightT, rightB] = edgeShares(box.height(), want * tr.y, want * br.y, tr.y, br.y);
+  auto smoothingOf = [&](Radius r, double alongX, double alongY) {
+    return std::clamp(std::min(alongX / r.x, alongY / r.y) - 1.0, 0.0, smoothing);
   };
-  corner({b.right() - r.topRight.x, b.top() + r.topRight.y}, r.topRight, 270);
-  corner({b.right() - r.bottomRight.x, b.bottom() - r.bottomRight.y}, r.bottomRight, 0);
-  corner({b.left() + r.bottomLeft.x, b.bottom() - r.bottomLeft.y}, r.bottomLeft, 90);
-  corner({b.left() + r.topLeft.x, b.top() + r.topLeft.y}, r.topLeft, 180);
-  p.closeSubpath();
-  return p;
+  auto corner = [&](QPointF vertex, QPointF in, QPointF out, Radius r, double alongX, double alongY) {
+    const bool inIsX = in.y() == 0;
+    if (r.x == 0) {
+      if (path.elementCount() == 0)
+        path.moveTo(vertex);
+      else
+        path.lineTo(vertex);
+      return;
+    }
+    appendCorner(path, vertex, in, out, inIsX ? r.x : r.y, inIsX ? r.y : r.x, smoothingOf(r, alongX, alongY));
+  };
+  const QPointF right(1, 0), down(0, 1), left(-1, 0), up(0, -1);
+  corner(box.topRight(), right, down, tr, topR, rightT);
+  corner(box.bottomRight(), down, left, br, bottomR, rightB);
+  corner(box.bottomLeft(), left, up, bl, bottomL, leftB);
+  corner(box.topLeft(), up, right, tl, topL, leftT);
+  path.closeSubpath();
+  return path;
 }
 
 }  // namespace
@@ -160,7 +220,7 @@ static size_t qHash(const RRect& r, size_t seed = 0) {
 
 namespace {
 // Surfaces and clips ask for the same outlines every frame they repaint, and each costs four
-// corners of powers and sines; a kept path is also one the canvas recognises at once.
+// corners of sines and tangents; a kept path is also one the canvas recognises at once.
 QCache<RRect, QPainterPath>& keptSuperellipses() {
   thread_local QCache<RRect, QPainterPath> kept(512);
   return kept;

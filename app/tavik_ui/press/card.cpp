@@ -79,7 +79,7 @@ tk::WidgetRef Card::build(tk::BuildContext& context) const {
 
   auto surface = tk::make<PressSurface>(content);
   surface->color = fill;
-  surface->shape = shape ? shape : tk::ShapeBorderRef(AppShape::all(radius.value_or(16)));
+  surface->shape = shape ? tk::ShapeBorderRef(shape) : tk::ShapeBorderRef(AppShape::all(radius.value_or(16)));
   surface->look = PressLook::ink;
   if (error) surface->focusColor = scheme.error;
   if (selected && accentSelected) surface->inkColor = text;

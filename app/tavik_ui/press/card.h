@@ -21,8 +21,7 @@ class Card final : public tk::StatelessWidget {
   tk::WidgetRef child;
   std::optional<tk::EdgeInsets> padding;
   std::optional<double> radius;
-  // Any outline; without one, a rounded superellipse of `radius`.
-  tk::ShapeBorderRef shape;
+  AppShape::Ref shape;
   tk::WidgetStatesController* statesController = nullptr;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 

@@ -38,21 +38,6 @@ tk::TextStyle labelStyleOf(tk::BuildContext& context) {
 constexpr tk::Duration kRevealDuration = 300ms;
 constexpr tk::Duration kLabelColorDuration = 200ms;
 
-// A tab's outline: a full pill at whatever height it is given, its ends half circles. The
-// kit's superellipse corner, clamped to half the height, leaves flat-looking ends instead.
-class PillBorder final : public tk::ShapeBorder {
- public:
-  tk::EdgeInsets dimensions() const override { return {}; }
-  QPainterPath getOuterPath(const QRectF& rect, tk::TextDirection) const override {
-    const double r = std::min(rect.width(), rect.height()) / 2;
-    return tk::RRect(rect, tk::BorderRadius::circular(r)).toPath();
-  }
-  QPainterPath getInnerPath(const QRectF& rect, tk::TextDirection direction) const override { return getOuterPath(rect, direction); }
-  void paint(tk::Canvas&, const QRectF&, tk::TextDirection) const override {}
-  tk::ShapeBorderRef scale(double) const override { return std::make_shared<PillBorder>(); }
-  bool equals(const tk::ShapeBorder& other) const override { return dynamic_cast<const PillBorder*>(&other) != nullptr; }
-};
-
 }  // namespace
 
 std::unique_ptr<tk::StateBase> GroupTabs::createState() const { return std::make_unique<GroupTabsState>(); }
@@ -305,8 +290,7 @@ tk::WidgetRef _GroupTabState::build(tk::BuildContext& context) {
       },
       tk::Curves::linear);
   auto card = tk::make<tavik::Card>(tk::make<tk::Center>(label));
-  static const tk::ShapeBorderRef pill = std::make_shared<PillBorder>();
-  card->shape = pill;
+  card->radius = 1000;
   card->padding = tk::EdgeInsets{16, 0, 16, 0};
   card->selected = _isSelected;
   card->accentSelected = true;

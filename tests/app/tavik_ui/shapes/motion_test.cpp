@@ -5,6 +5,7 @@
 
 #include <QPainterPath>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace tavik {
@@ -99,8 +100,9 @@ TEST(MotionTest, AppShapesAreSidelessSuperellipses) {
   EXPECT_TRUE(*AppShape::of(AppRadius::all(12)) == *all);
 
   // Only the bottom corners are rounded: the top corner points lie inside the outline, the
-  // bottom ones do not. The corner is a superellipse, squarer than a circular arc of the same
-  // radius: (5, 55) lies inside it but outside the arc about (24, 36).
+  // bottom ones do not. The corner is continuous: it meets the circular arc about (24, 36) on the
+  // diagonal, but eases off the bottom edge from 1.6 radii, so it has already left the edge
+  // where that arc only reaches it, at x = 24.
   const QRectF box(0, 0, 100, 60);
   const QPainterPath outline = AppShape::vertical(0, 24)->getOuterPath(box);
   EXPECT_TRUE(outline.contains(QPointF(0.5, 0.5)));
@@ -109,8 +111,11 @@ TEST(MotionTest, AppShapesAreSidelessSuperellipses) {
   EXPECT_FALSE(outline.contains(QPointF(99.5, 59.5)));
   QPainterPath circular;
   circular.addRoundedRect(box, 24, 24);
-  EXPECT_TRUE(outline.contains(QPointF(5, 55)));
-  EXPECT_FALSE(circular.contains(QPointF(5, 55)));
+  const double k = std::sqrt(0.5);
+  EXPECT_TRUE(outline.contains(QPointF(24 - 23.5 * k, 36 + 23.5 * k)));
+  EXPECT_FALSE(outline.contains(QPointF(24 - 24.5 * k, 36 + 24.5 * k)));
+  EXPECT_FALSE(outline.contains(QPointF(24, 59.8)));
+  EXPECT_TRUE(circular.contains(QPointF(24, 59.8)));
 
   // Blending two kit shapes blends their radii.
   const auto mid = tk::ShapeBorder::lerp(AppShape::all(10), AppShape::all(20), 0.5);
