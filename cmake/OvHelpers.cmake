@@ -36,15 +36,29 @@ function(ov_add_glob_library name root)
   target_link_libraries(${name} PUBLIC ov_options)
   set_property(TARGET ${name} PROPERTY OV_GLOB_LIBRARY TRUE)
   if(OV_UNITY_LIBS)
-    # Neighbouring units compile together, so the headers they share are parsed once a batch.
-    # Units whose file-local names clash with a neighbour's are listed in ov_unity_lib_skip.
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${OV_UNITY_LIBS_BATCH})
+    # Units of one folder compile together, OV_UNITY_LIBS_BATCH at a time, so the headers they
+    # share are parsed once a batch. A unit listed in ov_unity_lib_skip (its file-local names
+    # clash with a neighbour's) compiles alone; it keeps its place in the count, so that listing
+    # one changes no other batch.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    set(dirs)
     foreach(src IN LISTS srcs)
+      get_filename_component(dir "${src}" DIRECTORY)
+      string(MD5 key "${dir}")
+      if(NOT DEFINED count_${key})
+        set(count_${key} 0)
+      endif()
+      math(EXPR batch "${count_${key}} / ${OV_UNITY_LIBS_BATCH}")
+      math(EXPR count_${key} "${count_${key}} + 1")
+      set(alone FALSE)
       foreach(skip IN LISTS ov_unity_lib_skip)
         if(src MATCHES "${skip}$")
-          set_source_files_properties("${src}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+          set(alone TRUE)
         endif()
       endforeach()
+      if(NOT alone)
+        set_source_files_properties("${src}" PROPERTIES UNITY_GROUP "${key}_${batch}")
+      endif()
     endforeach()
   endif()
 endfunction()
