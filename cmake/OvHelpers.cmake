@@ -28,8 +28,10 @@ function(ov_add_glob_library name root)
     # No <name>_EXPORTS define: the units compile exactly as in the static build.
     set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
     # Relative relocations packed (DT_RELR): the loader reads, and keeps resident, a few
-    # kilobytes of them instead of hundreds.
-    target_link_options(${name} PRIVATE -Wl,-z,pack-relative-relocs)
+    # kilobytes of them instead of hundreds. lld 14 does not pack them (and warns).
+    if(NOT CMAKE_SHARED_LINKER_FLAGS MATCHES "-fuse-ld=lld")
+      target_link_options(${name} PRIVATE -Wl,-z,pack-relative-relocs)
+    endif()
   else()
     add_library(${name} STATIC ${srcs})
   endif()
