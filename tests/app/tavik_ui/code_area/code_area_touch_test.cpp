@@ -28,7 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kYaml = QStringLiteral(
+const QString kProfileYaml = QStringLiteral(
     "mode: rule\nmixed-port: 7890\nproxies:\n  - name: relay\n    type: ss\nrules:\n  - MATCH,relay\n");
 
 class CodeAreaTouchTest : public testing::CodeAreaTest {
@@ -109,7 +109,7 @@ class CodeAreaTouchTest : public testing::CodeAreaTest {
 };
 
 TEST_F(CodeAreaTouchTest, ALongPressSelectsAWordAndShowsBothHandles) {
-  open(kYaml);
+  open(kProfileYaml);
   longPress(offset(1, 3));  // in "mixed"
   EXPECT_EQ(selection(), (CodeSelection{offset(1, 0), offset(1, 5)}));
   EXPECT_TRUE(node.hasFocus());
@@ -143,7 +143,7 @@ TEST_F(CodeAreaTouchTest, ATouchTapPlacesTheCaretAndAMouseOrAKeyTakesTheHandlesA
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    open(kYaml);
+    open(kProfileYaml);
     touchTap(offset(1, 5));
     EXPECT_EQ(selection(), (CodeSelection{offset(1, 5), offset(1, 5)})) << "a touch tap places the caret";
     ASSERT_EQ(handles().size(), 1u);
@@ -157,7 +157,7 @@ TEST_F(CodeAreaTouchTest, ATouchTapPlacesTheCaretAndAMouseOrAKeyTakesTheHandlesA
 }
 
 TEST_F(CodeAreaTouchTest, ATouchDragScrollsAndATapOnAFoldMarkerFolds) {
-  QString text = kYaml;
+  QString text = kProfileYaml;
   for (int i = 0; i < 40; ++i) text += QStringLiteral("  - DOMAIN,host-%1.test,relay\n").arg(i);
   open(text);
   const QPointF from = at(offset(8, 4));
@@ -178,7 +178,7 @@ TEST_F(CodeAreaTouchTest, ATouchDragScrollsAndATapOnAFoldMarkerFolds) {
 }
 
 TEST_F(CodeAreaTouchTest, DraggingTheEndHandleAcrossALineBreakExtendsTheSelectionUnderTheLoupe) {
-  open(kYaml);
+  open(kProfileYaml);
   longPress(offset(1, 3));
   const QRectF right = handles()[tk::TextSelectionHandleType::right];
   const QPointF from = right.center();
@@ -237,7 +237,7 @@ TEST_F(CodeAreaTouchTest, DraggingTheStartHandlePastTheViewScrollsToKeepTheCaret
 // Scrolling, folding and soft wrap move only the layout: the handles move with the text.
 TEST_F(CodeAreaTouchTest, HandlesFollowTheTextWhenOnlyTheLayoutMoves) {
   const QString longLine = QStringLiteral("# ") + QString(50, u'x') + u'\n';
-  open(longLine + kYaml + kYaml);
+  open(longLine + kProfileYaml + kProfileYaml);
   longPress(offset(7, 5));  // "MATCH" on the first "rules" list
   ASSERT_EQ(handles().size(), 2u);
   const qsizetype word = offset(7, 4);
@@ -283,7 +283,7 @@ TEST_F(CodeAreaTouchTest, HandlesFollowTheTextWhenOnlyTheLayoutMoves) {
 TEST_F(CodeAreaTouchTest, ADesktopThemeNeverShowsHandlesNorALoupe) {
   for (const tk::TargetPlatform platform : {tk::TargetPlatform::windows, tk::TargetPlatform::linuxOS, tk::TargetPlatform::macOS}) {
     SCOPED_TRACE(int(platform));
-    open(kYaml, platform);
+    open(kProfileYaml, platform);
     longPress(offset(1, 3));
     touchTap(offset(0, 2));
     finger.drag(at(offset(1, 0)), QPointF(4 * controller->layout().metrics().charWidth, line()));
@@ -297,7 +297,7 @@ TEST_F(CodeAreaTouchTest, ADesktopThemeNeverShowsHandlesNorALoupe) {
 
 TEST_F(CodeAreaTouchTest, PicturesOfTheHandlesAndTheLoupeOverHighlightedYaml) {
   for (const bool dark : {false, true}) {
-    open(kYaml, tk::TargetPlatform::android, dark);
+    open(kProfileYaml, tk::TargetPlatform::android, dark);
     longPress(offset(3, 5));  // "name"
     const QPointF from = handles()[tk::TextSelectionHandleType::right].center();
     finger.down(from);
