@@ -318,7 +318,9 @@ TEST_F(ProfilesPageTest, PicturesOfTheGrid) {
   action().addCustomProfile(u"Mine"_s);
   settle();
   // Updated five minutes before the clock's present, so the pictures do not age.
-  for (Profile p : profiles->value()) {
+  // A copy: each put replaces the list being walked.
+  const QList<Profile> added = profiles->value();
+  for (Profile p : added) {
     p.lastUpdateDate = DateTime::fromMicrosecondsSinceEpoch(clock.nowMicros() - 300'000'000LL);
     action().putProfile(p);
   }
