@@ -37,7 +37,7 @@ function(ov_add_glob_library name root)
   endif()
   target_link_libraries(${name} PUBLIC ov_options)
   set_property(TARGET ${name} PROPERTY OV_GLOB_LIBRARY TRUE)
-  if(OV_UNITY_LIBS)
+  if(OV_UNITY_LIBS STREQUAL "all" OR name IN_LIST OV_UNITY_LIBS)
     # Units of one folder compile together, OV_UNITY_LIBS_BATCH at a time, so the headers they
     # share are parsed once a batch. A unit listed in ov_unity_lib_skip (its file-local names
     # clash with a neighbour's) compiles alone; it keeps its place in the count, so that listing
