@@ -301,59 +301,32 @@ int EditableTextState::offsetOf(SelectionEnd end) const {
   return s.extent;
 }
 
-// The start's knob stands on the side the text starts from.
-TextSelectionHandleType EditableTextState::handleType(SelectionEnd end) const {
-  if (end == SelectionEnd::caret) return TextSelectionHandleType::collapsed;
-  const bool leading = (end == SelectionEnd::start) == (_direction == TextDirection::ltr);
-  return leading ? TextSelectionHandleType::left : TextSelectionHandleType::right;
-}
-
 std::optional<QPointF> EditableTextState::handlePlace(SelectionEnd end) const {
   const TextSelectionControls* controls = widget().selectionControls;
   RenderEditable* r = renderEditable();
   if (!controls || !r || !r->attached() || !r->hasSize() || !widget().controller->selection().isValid()) return std::nullopt;
   const QRectF caret = r->caretRectFor(offsetOf(end));
-  // Half a pixel of slack: an end on the field's very edge still shows its handle.
-  const QRectF visible = QRectF(QPointF(), r->size()).adjusted(-0.5, -0.5, 0.5, 0.5);
-  if (!visible.contains(QPointF(caret.left(), caret.center().y()))) return std::nullopt;
-  return r->localToGlobal(caret.bottomLeft()) - controls->handleAnchor(handleType(end), caret.height());
+  return selectionHandlePlace(*r, caret, controls->handleAnchor(selectionHandleType(end, _direction), caret.height()));
 }
 
 WidgetRef EditableTextState::buildHandles(BuildContext& context) {
   const TextSelectionControls* controls = widget().selectionControls;
   RenderEditable* r = renderEditable();
   const TextSelection s = widget().controller->selection();
-  std::vector<WidgetRef> handles;
-  auto add = [&](SelectionEnd end) {
-    const TextSelectionHandleType type = handleType(end);
-    const double line = r ? r->caretRectFor(offsetOf(end)).height() : 0;
-    const QSizeF size = controls->handleSize(line);
-    auto drag = make<GestureDetector>(make<SizedBox>(size.width(), size.height(), controls->buildHandle(context, type, line)));
-    drag->behavior = HitTestBehavior::opaque;
-    drag->excludeFromSemantics = true;
-    drag->dragStartBehavior = DragStartBehavior::down;
-    drag->onPanStart = [this, end](const DragStartDetails& d) { handleDragStart(end, d.globalPosition); };
-    drag->onPanUpdate = [this](const DragUpdateDetails& d) { handleDragUpdate(d.globalPosition); };
-    drag->onPanEnd = [this](const DragEndDetails&) { handleDragEnd(true); };
-    drag->onPanCancel = [this] { handleDragEnd(false); };
-    drag->onTap = [this] { handleTapped(); };
-    auto pressed = make<Listener>(drag);
-    pressed->onPointerDown = [this](const PointerEvent& e) { _handleDown = {e.position, Scheduler::instance().now()}; };
-    // Keyed by its end, so a handle keeps its drag while the selection moves under it.
-    handles.push_back(Positioned::fill(make<TextSelectionHandle>(type, [this, end] { return handlePlace(end); }, pressed, valueKey(int(end)))));
+  const SelectionHandleDrag drag{
+      [this](SelectionEnd end, QPointF global) { handleDragStart(end, global); },
+      [this](QPointF global) { handleDragUpdate(global); },
+      [this](bool completed) { handleDragEnd(completed); },
   };
-  if (controls && s.isValid()) {
-    if (s.isCollapsed()) {
-      add(SelectionEnd::caret);
-    } else {
-      add(SelectionEnd::start);
-      add(SelectionEnd::end);
-    }
-  }
-  auto stack = make<Stack>(std::move(handles));
-  stack->fit = StackFit::expand;
-  stack->clipBehavior = Clip::none;
-  return stack;
+  return selectionHandleStack(s.isValid() ? controls : nullptr, s.isCollapsed(), [&](SelectionEnd end) {
+    const TextSelectionHandleType type = selectionHandleType(end, _direction);
+    const double line = r ? r->caretRectFor(offsetOf(end)).height() : 0;
+    auto detector = selectionHandleDetector(context, *controls, end, line, type, drag);
+    detector->onTap = [this] { handleTapped(); };
+    auto pressed = make<Listener>(detector);
+    pressed->onPointerDown = [this](const PointerEvent& e) { _handleDown = {e.position, Scheduler::instance().now()}; };
+    return placedSelectionHandle(end, type, [this, end] { return handlePlace(end); }, pressed);
+  });
 }
 
 // A tap on a handle right after a touch left the text there is the second tap of a double tap

@@ -92,7 +92,6 @@ class EditableTextState final : public State<EditableText>, public TextInputClie
   QRectF cursorRect() const override;
 
  private:
-  enum class SelectionEnd { start, end, caret };
   struct HandleDrag {
     SelectionEnd end;
     QPointF grab;  // from the finger to the middle of the dragged end's line
@@ -103,10 +102,8 @@ class EditableTextState final : public State<EditableText>, public TextInputClie
   void longPressAt(QPointF global);
   void longPressMove(QPointF global);
   WidgetRef buildHandles(BuildContext& context);
-  TextSelectionHandleType handleType(SelectionEnd end) const;
   int offsetOf(SelectionEnd end) const;
-  // The window point where a handle's box goes: its end's point (the bottom of its line) less
-  // the handle's anchor; none while that end lies outside the field.
+  // The window point where a handle's box goes; none while its end lies outside the field.
   std::optional<QPointF> handlePlace(SelectionEnd end) const;
   void handleDragStart(SelectionEnd end, QPointF global);
   void handleDragUpdate(QPointF global);

@@ -1,6 +1,8 @@
 #include "toolkit/widgets/text_selection_handles.h"
 
 #include "toolkit/scheduler/scheduler.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/gesture_detector.h"
 
 namespace tk {
 
@@ -53,6 +55,53 @@ std::unique_ptr<RenderObject> TextSelectionHandle::createRenderObject(BuildConte
 
 void TextSelectionHandle::updateRenderObject(BuildContext&, RenderObject& r) const {
   static_cast<RenderTextSelectionHandle&>(r).setPlace(place);
+}
+
+TextSelectionHandleType selectionHandleType(SelectionEnd end, TextDirection direction) {
+  if (end == SelectionEnd::caret) return TextSelectionHandleType::collapsed;
+  const bool leading = (end == SelectionEnd::start) == (direction == TextDirection::ltr);
+  return leading ? TextSelectionHandleType::left : TextSelectionHandleType::right;
+}
+
+std::optional<QPointF> selectionHandlePlace(const RenderBox& box, const QRectF& caret, QPointF anchor) {
+  // Half a pixel of slack: an end on the box's very edge still shows its handle.
+  const QRectF visible = QRectF(QPointF(), box.size()).adjusted(-0.5, -0.5, 0.5, 0.5);
+  if (!visible.contains(QPointF(caret.left(), caret.center().y()))) return std::nullopt;
+  return box.localToGlobal(caret.bottomLeft()) - anchor;
+}
+
+std::shared_ptr<GestureDetector> selectionHandleDetector(BuildContext& context, const TextSelectionControls& controls, SelectionEnd end,
+                                                         double lineHeight, TextSelectionHandleType type, const SelectionHandleDrag& drag) {
+  const QSizeF size = controls.handleSize(lineHeight);
+  auto detector = make<GestureDetector>(make<SizedBox>(size.width(), size.height(), controls.buildHandle(context, type, lineHeight)));
+  detector->behavior = HitTestBehavior::opaque;
+  detector->excludeFromSemantics = true;
+  detector->dragStartBehavior = DragStartBehavior::down;
+  detector->onPanStart = [start = drag.onStart, end](const DragStartDetails& d) { start(end, d.globalPosition); };
+  detector->onPanUpdate = [update = drag.onUpdate](const DragUpdateDetails& d) { update(d.globalPosition); };
+  detector->onPanEnd = [done = drag.onEnd](const DragEndDetails&) { done(true); };
+  detector->onPanCancel = [done = drag.onEnd] { done(false); };
+  return detector;
+}
+
+WidgetRef placedSelectionHandle(SelectionEnd end, TextSelectionHandleType type, std::function<std::optional<QPointF>()> place, WidgetRef child) {
+  return Positioned::fill(make<TextSelectionHandle>(type, std::move(place), std::move(child), valueKey(int(end))));
+}
+
+WidgetRef selectionHandleStack(const TextSelectionControls* controls, bool collapsed, const std::function<WidgetRef(SelectionEnd)>& handleOf) {
+  std::vector<WidgetRef> handles;
+  if (controls) {
+    if (collapsed) {
+      handles.push_back(handleOf(SelectionEnd::caret));
+    } else {
+      handles.push_back(handleOf(SelectionEnd::start));
+      handles.push_back(handleOf(SelectionEnd::end));
+    }
+  }
+  auto stack = make<Stack>(std::move(handles));
+  stack->fit = StackFit::expand;
+  stack->clipBehavior = Clip::none;
+  return stack;
 }
 
 }  // namespace tk

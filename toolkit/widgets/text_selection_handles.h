@@ -7,7 +7,12 @@
 
 namespace tk {
 
+class GestureDetector;
+
 enum class TextSelectionHandleType { left, right, collapsed };
+
+// The ends of a selection that carry handles: its start and its end, or the caret alone.
+enum class SelectionEnd { start, end, caret };
 
 // The look of the drag handles at the ends of a touch selection, given to the editable text by
 // the kit: a handle's widget, the size of its box and the point of that box placed on the
@@ -66,5 +71,35 @@ class TextSelectionHandle final : public SingleChildRenderObjectWidget {
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& context) const override;
   void updateRenderObject(BuildContext& context, RenderObject& r) const override;
 };
+
+// The handle an end shows: the start's knob stands on the side the text starts from.
+TextSelectionHandleType selectionHandleType(SelectionEnd end, TextDirection direction = TextDirection::ltr);
+
+// The window point where a handle's box goes, for an end whose caret is `caret` in `box`'s
+// coordinates: the end's point (the bottom of its line) less the handle's `anchor`; none while
+// that end lies outside the box.
+std::optional<QPointF> selectionHandlePlace(const RenderBox& box, const QRectF& caret, QPointF anchor);
+
+// What a handle's drag tells its owner, at window points; `onEnd` learns whether the drag ended
+// (false: it was cancelled).
+struct SelectionHandleDrag {
+  std::function<void(SelectionEnd end, QPointF global)> onStart;
+  std::function<void(QPointF global)> onUpdate;
+  std::function<void(bool completed)> onEnd;
+};
+
+// The gesture detector of one end's handle: the controls' look in a box of their size for a line
+// `lineHeight` high, hit in all that box, outside semantics, taking a drag from the press on. The
+// owner may add to it (a tap) and wrap it before placing it.
+std::shared_ptr<GestureDetector> selectionHandleDetector(BuildContext& context, const TextSelectionControls& controls, SelectionEnd end,
+                                                         double lineHeight, TextSelectionHandleType type, const SelectionHandleDrag& drag);
+
+// A handle (its detector, or what wraps it) placed where `place` says in an overlay that fills its
+// parent, keyed by its end, so it keeps its drag while the selection moves under it.
+WidgetRef placedSelectionHandle(SelectionEnd end, TextSelectionHandleType type, std::function<std::optional<QPointF>()> place, WidgetRef child);
+
+// The handles of a selection in one stack over the overlay: the caret's alone when `collapsed`,
+// else the start's and the end's, each built by `handleOf`; none without controls.
+WidgetRef selectionHandleStack(const TextSelectionControls* controls, bool collapsed, const std::function<WidgetRef(SelectionEnd)>& handleOf);
 
 }  // namespace tk

@@ -536,15 +536,6 @@ QRectF CodeAreaState::localCaretRect(qsizetype position) const {
   return c.layout().caretRect(position).translated(textLeft, -c.scrollTop);
 }
 
-tk::TextSelectionHandleType CodeAreaState::handleType(SelectionEnd end) {
-  switch (end) {
-    case SelectionEnd::start: return tk::TextSelectionHandleType::left;
-    case SelectionEnd::end: return tk::TextSelectionHandleType::right;
-    case SelectionEnd::caret: break;
-  }
-  return tk::TextSelectionHandleType::collapsed;
-}
-
 std::optional<QPointF> CodeAreaState::handlePlace(SelectionEnd end) const {
   tk::RenderBox* b = box();
   if (!_controls || !b || !b->attached() || !b->hasSize()) return std::nullopt;
@@ -552,43 +543,22 @@ std::optional<QPointF> CodeAreaState::handlePlace(SelectionEnd end) const {
   const qsizetype at = offsetOf(end);
   if (c.folds().isHidden(c.document().lineOf(at))) return std::nullopt;
   const QRectF caret = localCaretRect(at);
-  // Half a pixel of slack: an end on the area's very edge still shows its handle.
-  const QRectF visible = QRectF(QPointF(), b->size()).adjusted(-0.5, -0.5, 0.5, 0.5);
-  if (!visible.contains(QPointF(caret.left(), caret.center().y()))) return std::nullopt;
-  return b->localToGlobal(caret.bottomLeft()) - _controls->handleAnchor(handleType(end), caret.height());
+  return tk::selectionHandlePlace(*b, caret, _controls->handleAnchor(tk::selectionHandleType(end), caret.height()));
 }
 
 tk::WidgetRef CodeAreaState::buildHandles(tk::BuildContext& overlay) {
-  using namespace tk;
   const CodeSelection& s = widget().controller->editing().primary();
   const double line = widget().controller->layout().metrics().lineHeight;
-  std::vector<WidgetRef> handles;
-  auto add = [&](SelectionEnd end) {
-    const TextSelectionHandleType type = handleType(end);
-    const QSizeF size = _controls->handleSize(line);
-    auto drag = make<GestureDetector>(make<SizedBox>(size.width(), size.height(), _controls->buildHandle(overlay, type, line)));
-    drag->behavior = HitTestBehavior::opaque;
-    drag->excludeFromSemantics = true;
-    drag->dragStartBehavior = DragStartBehavior::down;
-    drag->onPanStart = [this, end](const DragStartDetails& d) { handleDragStart(end, d.globalPosition); };
-    drag->onPanUpdate = [this](const DragUpdateDetails& d) { handleDragUpdate(d.globalPosition); };
-    drag->onPanEnd = [this](const DragEndDetails&) { handleDragEnd(); };
-    drag->onPanCancel = [this] { handleDragEnd(); };
-    // Keyed by its end, so a handle keeps its drag while the selection moves under it.
-    handles.push_back(Positioned::fill(make<TextSelectionHandle>(type, [this, end] { return handlePlace(end); }, drag, valueKey(int(end)))));
+  const tk::SelectionHandleDrag drag{
+      [this](SelectionEnd end, QPointF global) { handleDragStart(end, global); },
+      [this](QPointF global) { handleDragUpdate(global); },
+      [this](bool) { handleDragEnd(); },
   };
-  if (_controls) {
-    if (s.anchor == s.caret) {
-      add(SelectionEnd::caret);
-    } else {
-      add(SelectionEnd::start);
-      add(SelectionEnd::end);
-    }
-  }
-  auto stack = make<Stack>(std::move(handles));
-  stack->fit = StackFit::expand;
-  stack->clipBehavior = Clip::none;
-  return stack;
+  return tk::selectionHandleStack(_controls, s.anchor == s.caret, [&](SelectionEnd end) {
+    const tk::TextSelectionHandleType type = tk::selectionHandleType(end);
+    return tk::placedSelectionHandle(end, type, [this, end] { return handlePlace(end); },
+                                     tk::selectionHandleDetector(overlay, *_controls, end, line, type, drag));
+  });
 }
 
 void CodeAreaState::handleDragStart(SelectionEnd end, QPointF global) {

@@ -15,6 +15,7 @@
 #include "toolkit/text/clipboard.h"
 #include "toolkit/text/text_input.h"
 #include "toolkit/widgets/component.h"
+#include "toolkit/widgets/text_selection_handles.h"
 
 #include <functional>
 #include <memory>
@@ -83,7 +84,7 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   const std::shared_ptr<LoupeController>& loupeController() const { return _loupe.controller(); }
 
  private:
-  enum class SelectionEnd { start, end, caret };
+  using SelectionEnd = tk::SelectionEnd;
   struct HandleDrag {
     SelectionEnd end;
     QPointF grab;  // from the finger to the middle of the dragged end's line
@@ -107,7 +108,6 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   void longPressMove(QPointF global);
   // ---- touch selection handles
   qsizetype offsetOf(SelectionEnd end) const;
-  static tk::TextSelectionHandleType handleType(SelectionEnd end);
   QRectF localCaretRect(qsizetype position) const;
   QRectF globalCaretRect(qsizetype position) const;
   // The window point of a handle's box: its end's point (the bottom of its row) less the

@@ -1,4 +1,5 @@
 #include "platform/core/lib/config.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include "platform/core/lib/dns_config.h"
 #include "platform/core/lib/outbound/chain.h"
@@ -293,8 +294,7 @@ GeoSettings readGeoSettings(const YAML::Node& root) {
   if (const YAML::Node urls = root["geox-url"]; urls && !urls.IsNull()) {
     if (!urls.IsMap()) throw ConfigError("geox-url must be a mapping" + at(urls));
     for (const auto& entry : urls) {
-      std::string key = scalar<std::string>(entry.first, "geox-url key");
-      for (auto& ch : key) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      std::string key = lowerCopy(scalar<std::string>(entry.first, "geox-url key"));
       if (key == "geo-ip") key = "geoip";
       if (key == "geo-site") key = "geosite";
       if (key != "mmdb" && key != "asn" && key != "geoip" && key != "geosite")
@@ -322,8 +322,7 @@ Config readConfig(const YAML::Node& root) {
   if (const YAML::Node hosts = root["hosts"]) {
     if (!hosts.IsMap()) throw ConfigError("hosts must be a mapping" + at(hosts));
     for (const auto& entry : hosts) {
-      std::string name = scalar<std::string>(entry.first, "hosts name");
-      for (auto& ch : name) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+      const std::string name = lowerCopy(scalar<std::string>(entry.first, "hosts name"));
       // A list of addresses answers with its first.
       const YAML::Node value = entry.second.IsSequence() && entry.second.size() > 0 ? entry.second[0] : entry.second;
       const std::string address = scalar<std::string>(value, "hosts address");
@@ -337,8 +336,7 @@ Config readConfig(const YAML::Node& root) {
   if (root["allow-lan"]) c.allowLan = scalar<bool>(root["allow-lan"], "allow-lan");
   if (root["bind-address"]) c.bindAddress = scalar<std::string>(root["bind-address"], "bind-address");
   if (root["mode"]) {
-    c.mode = scalar<std::string>(root["mode"], "mode");
-    for (auto& ch : c.mode) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    c.mode = lowerCopy(scalar<std::string>(root["mode"], "mode"));
     if (c.mode != "rule" && c.mode != "global" && c.mode != "direct")
       throw ConfigError("mode \"" + c.mode + "\" is not rule, global or direct" + at(root["mode"]));
   }
@@ -401,12 +399,6 @@ Config readConfig(const YAML::Node& root) {
 }
 
 }  // namespace
-
-std::string lowerCopy(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 std::string readTextFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -14,6 +14,8 @@
 
 #include <boost/asio/ip/address.hpp>
 
+#include "platform/core/lib/ascii_text.h"
+
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mitm/mitm_config.h"
@@ -188,8 +190,6 @@ ProfileRead readProfileLayers(const std::string& baseText, const std::string& ov
 Config loadConfigFile(const std::string& path);
 // The whole file; throws ConfigError when it cannot be read or holds more than kMaxYamlBytes.
 std::string readTextFile(const std::string& path);
-// ASCII letters in lower case; other bytes as they are.
-std::string lowerCopy(std::string_view s);
 
 }  // namespace ovplat::core
 

@@ -1,4 +1,5 @@
 #include "platform/core/lib/dns.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -58,11 +59,6 @@ bool skipName(const std::string& m, size_t& at) {
     at += 1 + len;
   }
   return false;
-}
-
-std::string lower(std::string s) {
-  for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
 }
 
 }  // namespace
@@ -269,7 +265,7 @@ asio::awaitable<Resolution> Resolver::resolve(std::string name, std::string init
     out.addresses.push_back(literal);
     co_return out;
   }
-  name = lower(std::move(name));
+  name = lowerCopy(name);
   if (!name.empty() && name.back() == '.') name.pop_back();
   if (const auto it = _hosts.find(name); it != _hosts.end()) {
     out.addresses.push_back(asio::ip::make_address(it->second));

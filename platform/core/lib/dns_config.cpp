@@ -1,4 +1,5 @@
 #include "platform/core/lib/dns_config.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <algorithm>
 
@@ -83,8 +84,7 @@ void readPolicies(const YAML::Node& node, const std::string& name, std::vector<D
     size_t start = 0;
     while (start <= key.size()) {
       const size_t end = std::min(key.find(',', start), key.size());
-      std::string pattern = key.substr(start, end - start);
-      std::transform(pattern.begin(), pattern.end(), pattern.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      std::string pattern = lowerCopy(std::string_view(key).substr(start, end - start));
       if (isGeoIpPattern(pattern)) {
         d.skipped.push_back(name + " \"" + pattern + "\": " + kNoAddressYet);
         refused = true;
@@ -204,7 +204,7 @@ DnsConfig readDnsSection(const YAML::Node& node) {
   d.fakeIpFilter = texts(node["fake-ip-filter"], "fake-ip-filter");
   for (auto& pattern : d.fakeIpFilter)
     if (pattern.find(',') == std::string::npos)
-      std::transform(pattern.begin(), pattern.end(), pattern.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+      pattern = lowerCopy(pattern);
   if (node["fake-ip-filter-mode"]) {
     d.fakeIpFilterMode = scalar<std::string>(node["fake-ip-filter-mode"], "fake-ip-filter-mode");
     if (d.fakeIpFilterMode != "blacklist" && d.fakeIpFilterMode != "whitelist" && d.fakeIpFilterMode != "rule")
@@ -246,15 +246,14 @@ DnsConfig readDnsSection(const YAML::Node& node) {
     if (filter["geoip"]) f.geoip = scalar<bool>(filter["geoip"], "fallback-filter geoip");
     if (filter["geoip-code"] && !filter["geoip-code"].IsNull()) {
       f.geoipCode = scalar<std::string>(filter["geoip-code"], "fallback-filter geoip-code");
-      std::transform(f.geoipCode.begin(), f.geoipCode.end(), f.geoipCode.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+      f.geoipCode = upperCopy(f.geoipCode);
     }
     f.geosite = texts(filter["geosite"], "fallback-filter geosite");
     f.domain = texts(filter["domain"], "fallback-filter domain");
     for (const auto& cidr : texts(filter["ipcidr"], "fallback-filter ipcidr")) {
       if (isGeoIpPattern(cidr)) {
-        std::string code = cidr.substr(6);
+        std::string code = upperCopy(std::string_view(cidr).substr(6));
         if (code.empty()) throw ConfigError("dns fallback-filter ipcidr \"" + cidr + "\" names no country" + at(filter["ipcidr"]));
-        std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return char(std::toupper(c)); });
         f.ipcidrCountries.push_back(std::move(code));
         continue;
       }

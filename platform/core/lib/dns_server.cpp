@@ -1,4 +1,5 @@
 #include "platform/core/lib/dns_server.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -169,8 +170,7 @@ void FakeIpFilter::configure(const DnsConfig& dns) {
       throw ConfigError("dns fake-ip-filter rule \"" + entry + "\": " + e.what());
     }
     if (dns.geo) attachGeodata(rule, *dns.geo);
-    std::string target = rule.target;
-    std::transform(target.begin(), target.end(), target.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    const std::string target = lowerCopy(rule.target);
     if (target != "fake-ip" && target != "real-ip")
       throw ConfigError("dns fake-ip-filter rule \"" + entry + "\" must end in fake-ip or real-ip");
     _rules.emplace_back(std::move(rule), target == "fake-ip");

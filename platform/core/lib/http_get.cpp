@@ -1,4 +1,5 @@
 #include "platform/core/lib/http_get.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
@@ -25,17 +26,6 @@ namespace {
 constexpr int kMaxRedirects = 5;
 constexpr size_t kMaxHead = 64 * 1024;
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
 // The bytes of one exchange, over the plain socket or the stream a proxy or TLS lays over it.
 struct Connection {
   tcp::socket* socket = nullptr;
@@ -59,7 +49,7 @@ std::string dechunk(std::string_view body) {
     if (eol == std::string_view::npos) throw HttpError("a chunked body ends early");
     std::string_view sizeText = body.substr(at, eol - at);
     if (const size_t semi = sizeText.find(';'); semi != std::string_view::npos) sizeText = sizeText.substr(0, semi);
-    sizeText = trim(sizeText);
+    sizeText = trimBytes(sizeText, kBlanks, " \t\r");
     size_t size = 0;
     const auto [end, ec] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size, 16);
     if (sizeText.empty() || ec != std::errc() || end != sizeText.data() + sizeText.size()) throw HttpError("a chunked body is malformed");
@@ -93,10 +83,10 @@ asio::awaitable<HttpResponse> exchange(Connection& connection, const std::string
       headEnd = raw.find("\r\n\r\n");
       if (headEnd == std::string::npos && raw.size() > kMaxHead) throw HttpError("the answer's header is too large");
       if (headEnd != std::string::npos) {
-        const std::string head = lower(raw.substr(0, headEnd));
+        const std::string head = lowerCopy(raw.substr(0, headEnd));
         if (const size_t at = head.find("\r\ncontent-length:"); at != std::string::npos) {
           size_t value = 0;
-          const std::string_view text = trim(std::string_view(head).substr(at + 17, head.find("\r\n", at + 2) - at - 17));
+          const std::string_view text = trimBytes(std::string_view(head).substr(at + 17, head.find("\r\n", at + 2) - at - 17), kBlanks, " \t\r");
           if (std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc()) length = value;
         }
       }
@@ -119,14 +109,14 @@ asio::awaitable<HttpResponse> exchange(Connection& connection, const std::string
     const size_t end = std::min(head.find("\r\n", at), head.size());
     const std::string_view line = head.substr(at, end - at);
     if (const size_t colon = line.find(':'); colon != std::string_view::npos)
-      response.headers[lower(std::string(trim(line.substr(0, colon))))] = std::string(trim(line.substr(colon + 1)));
+      response.headers[lowerCopy(std::string(trimBytes(line.substr(0, colon), kBlanks, " \t\r")))] = std::string(trimBytes(line.substr(colon + 1), kBlanks, " \t\r"));
     at = end + 2;
   }
   std::string_view body = std::string_view(raw).substr(headEnd + 4);
   if (length && body.size() > *length) body = body.substr(0, *length);
-  if (lower(response.headers["transfer-encoding"]).find("chunked") != std::string::npos) response.body = dechunk(body);
+  if (lowerCopy(response.headers["transfer-encoding"]).find("chunked") != std::string::npos) response.body = dechunk(body);
   else response.body = std::string(body);
-  const std::string encoding = lower(response.headers["content-encoding"]);
+  const std::string encoding = lowerCopy(response.headers["content-encoding"]);
   if (encoding == "gzip" || encoding == "x-gzip") response.body = gunzip(response.body, maxBody);
   else if (!encoding.empty() && encoding != "identity") throw HttpError("the answer's encoding \"" + encoding + "\" is not understood");
   co_return response;

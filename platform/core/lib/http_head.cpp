@@ -1,4 +1,5 @@
 #include "platform/core/lib/http_head.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include "platform/core/lib/config.h"
 
@@ -16,12 +17,6 @@ bool token(std::string_view s) {
   for (const char c : s)
     if (!tokenChar(c)) return false;
   return true;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
 }
 
 bool digits(std::string_view s) {
@@ -71,7 +66,7 @@ std::optional<RequestHead> parseRequestHead(std::string_view head, std::string& 
     if (header.front() == ' ' || header.front() == '\t') return refuse("a folded header line");
     const size_t colon = header.find(':');
     if (colon == std::string_view::npos || !token(header.substr(0, colon))) return refuse("a malformed header name");
-    const std::string_view value = trim(header.substr(colon + 1));
+    const std::string_view value = trimBlanks(header.substr(colon + 1));
     for (const char c : value)
       if ((uint8_t(c) < 0x20 && c != '\t') || c == 0x7f) return refuse("control bytes in a header value");
     out.headers.emplace_back(std::string(header.substr(0, colon)), std::string(value));
@@ -86,7 +81,7 @@ std::optional<RequestHead> parseRequestHead(std::string_view head, std::string& 
       // "5, 5" is one length written twice; anything else that differs is two.
       for (size_t at = 0; at <= value.size();) {
         const size_t comma = std::min(value.find(',', at), value.size());
-        const std::string_view one = trim(std::string_view(value).substr(at, comma - at));
+        const std::string_view one = trimBlanks(std::string_view(value).substr(at, comma - at));
         if (!digits(one)) return refuse("a malformed Content-Length");
         if (length && *length != one) return refuse("differing Content-Lengths");
         length = std::string(one);
@@ -102,7 +97,7 @@ std::optional<RequestHead> parseRequestHead(std::string_view head, std::string& 
     // Chunked once, and last: else the body's end is the connection's.
     for (size_t at = 0; at <= codings.size();) {
       const size_t comma = std::min(codings.find(',', at), codings.size());
-      const bool chunked = lowerCopy(trim(std::string_view(codings).substr(at, comma - at))) == "chunked";
+      const bool chunked = lowerCopy(trimBlanks(std::string_view(codings).substr(at, comma - at))) == "chunked";
       if (chunkedLast) return refuse("a coding after chunked");
       chunkedLast = chunked;
       at = comma + 1;

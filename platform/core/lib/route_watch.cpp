@@ -1,4 +1,5 @@
 #include "platform/core/lib/route_watch.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <boost/asio/ip/address.hpp>
 
@@ -27,8 +28,7 @@ Json RouteWatch::snapshot(bool running) const {
 
 Route probeRoute(const Router& router, const std::string& host, const std::string& proxy) {
   if (!proxy.empty()) return router.routeTo(proxy);
-  std::string lowered = host;
-  for (auto& c : lowered) c = char(std::tolower(static_cast<unsigned char>(c)));
+  const std::string lowered = lowerCopy(host);
   MatchInput input;
   boost::system::error_code ec;
   const auto ip = boost::asio::ip::make_address(lowered, ec);

@@ -1,4 +1,5 @@
 #include "platform/core/lib/rule_set.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <boost/asio/ip/address.hpp>
 #include <yaml-cpp/yaml.h>
@@ -16,12 +17,6 @@ namespace {
 constexpr std::string_view kMagic = "OVRS";
 constexpr uint8_t kVersion = 1;
 constexpr std::string_view kBehaviors[] = {"domain", "ipcidr", "classical"};
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 bool isDomain(std::string_view s) {
   if (s.empty() || s.find_first_not_of("0123456789.:/") == std::string_view::npos) return false;
@@ -48,7 +43,7 @@ bool isCidr(std::string_view s) {
 // "TYPE,PAYLOAD[,option]": a rule line without its target.
 bool isClassical(std::string_view s) {
   const size_t comma = s.find(',');
-  if (comma == 0 || comma == std::string_view::npos || trim(s.substr(comma + 1)).empty()) return false;
+  if (comma == 0 || comma == std::string_view::npos || trimWhitespace(s.substr(comma + 1)).empty()) return false;
   for (const char c : s.substr(0, comma))
     if (!(std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '-')) return false;
   return true;
@@ -56,10 +51,9 @@ bool isClassical(std::string_view s) {
 
 // The entry as stored, or empty when it does not fit the behavior.
 std::string normalise(std::string_view entry, std::string_view behavior) {
-  entry = trim(entry);
+  entry = trimWhitespace(entry);
   if (behavior == "domain") {
-    std::string out(entry);
-    for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::string out = lowerCopy(entry);
     return isDomain(out) ? out : std::string();
   }
   if (behavior == "ipcidr") return isCidr(entry) ? std::string(entry) : std::string();
@@ -116,7 +110,7 @@ std::vector<RawEntry> rawEntries(std::string_view bytes, std::string_view format
     if (!payload || !payload.IsSequence()) throw RuleSetError("the rule set has no \"payload\" list");
     for (const auto& item : payload) {
       if (!item.IsScalar()) throw RuleSetError("line " + std::to_string(item.Mark().line + 1) + ": an entry must be a text");
-      out.push_back({std::string(trim(item.Scalar())), size_t(item.Mark().line + 1)});
+      out.push_back({std::string(trimWhitespace(item.Scalar())), size_t(item.Mark().line + 1)});
     }
     return out;
   }
@@ -124,7 +118,7 @@ std::vector<RawEntry> rawEntries(std::string_view bytes, std::string_view format
   size_t line = 0, start = 0;
   while (start <= bytes.size()) {
     const size_t end = std::min(bytes.find('\n', start), bytes.size());
-    const std::string_view text = trim(bytes.substr(start, end - start));
+    const std::string_view text = trimWhitespace(bytes.substr(start, end - start));
     ++line;
     if (!text.empty() && text.front() != '#') out.push_back({std::string(text), line});
     start = end + 1;
@@ -165,7 +159,7 @@ std::string sniffRuleSetFormat(std::string_view bytes) {
   if (bytes.substr(0, kMagic.size()) == kMagic) return "mrs";
   for (size_t at = 0; at < bytes.size();) {
     const size_t end = std::min(bytes.find('\n', at), bytes.size());
-    const std::string_view line = trim(bytes.substr(at, end - at));
+    const std::string_view line = trimWhitespace(bytes.substr(at, end - at));
     if (line.substr(0, 8) == "payload:") return "yaml";
     at = end + 1;
   }

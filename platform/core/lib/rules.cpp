@@ -1,4 +1,5 @@
 #include "platform/core/lib/rules.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -8,37 +9,19 @@ namespace ovplat::core {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return out;
-}
-
-std::string upper(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 std::vector<std::string_view> splitTrimmed(std::string_view text, char by) {
   std::vector<std::string_view> parts;
   size_t start = 0;
   while (true) {
     const size_t at = text.find(by, start);
-    parts.push_back(trim(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)));
+    parts.push_back(trimBlanks(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start)));
     if (at == std::string_view::npos) return parts;
     start = at + 1;
   }
 }
 
 uint32_t parseNumber(std::string_view s, uint32_t max) {
-  s = trim(s);
+  s = trimBlanks(s);
   uint32_t value = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
   if (s.empty() || ec != std::errc() || end != s.data() + s.size() || value > max)
@@ -88,7 +71,7 @@ void compile(Rule& rule);
 Rule parseCondition(std::string_view text) {
   const auto parts = splitTrimmed(text, ',');
   Rule rule;
-  rule.type = upper(parts[0]);
+  rule.type = upperCopy(parts[0]);
   if (parts.size() < 2 || parts[1].empty()) throw std::invalid_argument("condition \"" + std::string(text) + "\" has no payload");
   if (commaPayload(rule.type)) {
     rule.payload = join(parts, 1, parts.size());
@@ -105,7 +88,7 @@ Rule parseCondition(std::string_view text) {
 
 // "((A,x),(B,y))": the conditions in the outer parentheses, each in its own.
 std::vector<Rule> parseConditions(std::string_view payload) {
-  payload = trim(payload);
+  payload = trimBlanks(payload);
   if (payload.size() < 2 || payload.front() != '(' || payload.back() != ')')
     throw std::invalid_argument("a logic payload is a parenthesised list of (TYPE,PAYLOAD)");
   const std::string_view inner = payload.substr(1, payload.size() - 2);
@@ -139,7 +122,7 @@ Pattern makeRegex(const std::string& pattern) {
 std::vector<std::string> names(std::string_view payload, bool upperCase) {
   std::vector<std::string> out;
   for (const std::string_view part : splitTrimmed(payload, '/'))
-    if (!part.empty()) out.push_back(upperCase ? upper(part) : std::string(part));
+    if (!part.empty()) out.push_back(upperCase ? upperCopy(part) : std::string(part));
   return out;
 }
 
@@ -160,7 +143,7 @@ void compile(Rule& rule) {
                 : t == "DOMAIN-SUFFIX" ? RuleKind::domainSuffix
                 : t == "DOMAIN-KEYWORD" ? RuleKind::domainKeyword
                                         : RuleKind::domainWildcard;
-    rule.payload = lower(rule.payload);
+    rule.payload = lowerCopy(rule.payload);
   } else if (t == "DOMAIN-REGEX") {
     rule.kind = RuleKind::domainRegex;
     rule.regex = makeRegex(rule.payload);
@@ -184,7 +167,7 @@ void compile(Rule& rule) {
   } else if (t == "SUB-RULE") {
     // "(TYPE,PAYLOAD)": one condition in one pair of parentheses.
     rule.kind = RuleKind::subRule;
-    const std::string_view p = trim(rule.payload);
+    const std::string_view p = trimBlanks(rule.payload);
     if (p.size() < 2 || p.front() != '(' || p.back() != ')' || p.substr(1, p.size() - 2).find_first_of("()") != std::string_view::npos)
       throw std::invalid_argument("SUB-RULE takes one condition: (TYPE,PAYLOAD)");
     rule.children = {parseCondition(p.substr(1, p.size() - 2))};
@@ -196,7 +179,7 @@ void compile(Rule& rule) {
     rule.ranges = parseRanges(rule.payload, UINT32_MAX);
   } else if (t == "NETWORK") {
     rule.kind = RuleKind::network;
-    rule.payload = lower(rule.payload);
+    rule.payload = lowerCopy(rule.payload);
     if (rule.payload != "tcp" && rule.payload != "udp") throw std::invalid_argument("NETWORK is tcp or udp");
   } else if (t == "IN-TYPE" || t == "IN-USER") {
     rule.kind = t == "IN-TYPE" ? RuleKind::inType : RuleKind::inUser;
@@ -348,7 +331,7 @@ const Rule& ruleTaken(const Rule& rule, const MatchInput& input) {
 Rule parseRule(std::string_view text) {
   const auto parts = splitTrimmed(text, ',');
   Rule rule;
-  rule.type = upper(parts[0]);
+  rule.type = upperCopy(parts[0]);
   if (rule.type == "MATCH") {
     if (parts.size() < 2 || parts[1].empty()) throw std::invalid_argument("MATCH needs a target");
     rule.target = std::string(parts[1]);
@@ -410,7 +393,7 @@ bool matchesRule(const Rule& r, const MatchInput& in, bool* wantsIp) {
     case RuleKind::srcPort: return inRanges(r.ranges, in.srcPort);
     case RuleKind::inPort: return inRanges(r.ranges, in.inPort);
     case RuleKind::network: return in.network == r.payload;
-    case RuleKind::inType: return std::find(r.names.begin(), r.names.end(), upper(in.inType)) != r.names.end();
+    case RuleKind::inType: return std::find(r.names.begin(), r.names.end(), upperCopy(in.inType)) != r.names.end();
     case RuleKind::inUser:
       return !in.inUser.empty() && std::find(r.names.begin(), r.names.end(), in.inUser) != r.names.end();
     case RuleKind::processName: {

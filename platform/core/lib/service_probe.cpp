@@ -1,4 +1,5 @@
 #include "platform/core/lib/service_probe.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -42,9 +43,7 @@ std::string find(const std::string& text, const char* pattern) {
   std::smatch m;
   const std::regex re(pattern);
   if (!std::regex_search(text, m, re) || m.size() < 2) return {};
-  std::string out = m[1].str();
-  for (auto& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+  return upperCopy(m[1].str());
 }
 
 std::string byStatus(int status) {

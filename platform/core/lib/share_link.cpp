@@ -1,4 +1,5 @@
 #include "platform/core/lib/share_link.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -16,18 +17,6 @@ namespace {
 struct LinkError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
-  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
-  return s;
-}
 
 std::vector<std::string> split(std::string_view s, char by) {
   std::vector<std::string> out;
@@ -117,7 +106,7 @@ void splitHostPort(std::string_view hostport, Uri& u) {
 Uri parseUri(std::string_view text) {
   Uri u;
   const size_t sep = text.find("://");
-  u.scheme = lower(text.substr(0, sep));
+  u.scheme = lowerCopy(text.substr(0, sep));
   std::string_view rest = text.substr(sep + 3);
   if (const size_t hash = rest.find('#'); hash != std::string_view::npos) {
     u.fragment = percentDecode(rest.substr(hash + 1));
@@ -154,7 +143,7 @@ Json base(const Uri& u, const char* type) {
   return p;
 }
 
-bool truthy(const std::string& v) { return v == "1" || lower(v) == "true"; }
+bool truthy(const std::string& v) { return v == "1" || lowerCopy(v) == "true"; }
 
 // The transport keys shared by vless, trojan and vmess links.
 void readTransport(const Uri& u, Json& p) {
@@ -514,7 +503,7 @@ Json decodeWireguard(const Uri& u) {
   if (u.has("publickey")) p["public-key"] = u.param("publickey");
   if (u.has("presharedkey")) p["pre-shared-key"] = u.param("presharedkey");
   for (const auto& address : split(u.param("address"), ',')) {
-    const std::string a(trim(address));
+    const std::string a(trimWhitespace(address));
     if (a.empty()) continue;
     const std::string bare = a.substr(0, a.find('/'));
     p[bare.find(':') != std::string::npos ? "ipv6" : "ip"] = bare;
@@ -522,7 +511,7 @@ Json decodeWireguard(const Uri& u) {
   if (u.has("mtu")) p["mtu"] = parseInt(u.param("mtu"), "mtu");
   if (u.has("reserved")) {
     Json list = Json::array();
-    for (const auto& r : split(u.param("reserved"), ',')) list.push_back(parseInt(trim(r), "reserved byte"));
+    for (const auto& r : split(u.param("reserved"), ',')) list.push_back(parseInt(trimWhitespace(r), "reserved byte"));
     p["reserved"] = list;
   }
   p["udp"] = true;
@@ -544,7 +533,7 @@ std::string encodeWireguard(const Json& p) {
 
 Json decodeLink(std::string_view link) {
   const size_t sep = link.find("://");
-  const std::string scheme = lower(link.substr(0, sep));
+  const std::string scheme = lowerCopy(link.substr(0, sep));
   if (scheme == "ss") return decodeSs(link);
   if (scheme == "ssr") return decodeSsr(link);
   if (scheme == "vmess") return decodeVmess(link);
@@ -692,7 +681,7 @@ DecodedLine decodeShareLine(std::string_view line) {
   DecodedLine result;
   result.error = lineRefusal(line);
   if (!result.error.empty()) return result;
-  line = trim(line);
+  line = trimWhitespace(line);
   if (line.empty()) return result;
   try {
     if (isLink(line)) {
@@ -721,7 +710,7 @@ std::vector<Json> decodeSubscription(std::string_view body, std::vector<std::str
     fail(1, "subscription too large");
     return out;
   }
-  const std::string_view trimmed = trim(body);
+  const std::string_view trimmed = trimWhitespace(body);
   if (trimmed.empty()) return out;
   if (!isLink(trimmed) && (trimmed.find("proxies:") != std::string_view::npos)) {
     try {
@@ -746,7 +735,7 @@ std::vector<Json> decodeSubscription(std::string_view body, std::vector<std::str
     size_t end = lines.find('\n', start);
     if (end == std::string_view::npos) end = lines.size();
     ++number;
-    const std::string_view line = trim(lines.substr(start, end - start));
+    const std::string_view line = trimWhitespace(lines.substr(start, end - start));
     start = end + 1;
     if (line.empty()) continue;
     if (!isLink(line)) {

@@ -1,4 +1,5 @@
 #include "platform/core/lib/geodata/domain_list.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,18 +24,6 @@ struct Source {
   std::vector<DatDomain> rules;
   std::vector<Include> includes;
 };
-
-std::string lowerCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string upperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool validName(std::string_view s) {
   if (s.empty() || s.size() > 253) return false;
@@ -70,7 +59,7 @@ public:
       std::vector<DatDomain> rules = resolved(name);
       std::sort(rules.begin(), rules.end(), ruleLess);
       rules.erase(std::unique(rules.begin(), rules.end()), rules.end());
-      out.push_back(DatGeoSite{upperCase(name), std::move(rules)});
+      out.push_back(DatGeoSite{upperCopy(name), std::move(rules)});
     }
     std::sort(out.begin(), out.end(), [](const DatGeoSite& a, const DatGeoSite& b) { return a.code < b.code; });
     return out;
@@ -78,7 +67,7 @@ public:
 
 private:
   void parse(const std::string& list, const std::string& text) {
-    Source& source = _sources[lowerCase(list)];
+    Source& source = _sources[lowerCopy(list)];
     std::istringstream in(text);
     int lineNo = 0;
     for (std::string line; std::getline(in, line);) {
@@ -91,14 +80,14 @@ private:
       if (w.empty()) continue;
       std::string head = w[0], prefix = "domain", value = head;
       if (const size_t colon = head.find(':'); colon != std::string::npos) {
-        prefix = lowerCase(head.substr(0, colon));
+        prefix = lowerCopy(head.substr(0, colon));
         value = head.substr(colon + 1);
       }
       if (prefix == "include") {
-        Include inc{lowerCase(value), {}, {}};
+        Include inc{lowerCopy(value), {}, {}};
         for (size_t i = 1; i < w.size(); ++i) {
-          if (w[i].size() > 2 && w[i].rfind("@-", 0) == 0) inc.lack.push_back(lowerCase(w[i].substr(2)));
-          else if (w[i].size() > 1 && w[i][0] == '@') inc.need.push_back(lowerCase(w[i].substr(1)));
+          if (w[i].size() > 2 && w[i].rfind("@-", 0) == 0) inc.lack.push_back(lowerCopy(w[i].substr(2)));
+          else if (w[i].size() > 1 && w[i][0] == '@') inc.need.push_back(lowerCopy(w[i].substr(1)));
           else fail("unexpected \"" + w[i] + "\" after an include");
         }
         if (inc.list.empty()) fail("an include names no list");
@@ -115,13 +104,13 @@ private:
         if (const std::string why = Pattern::error(value); !why.empty()) fail("the regular expression \"" + value + "\" " + why);
         d.value = value;
       } else {
-        d.value = lowerCase(value);
+        d.value = lowerCopy(value);
         if (!validName(d.value)) fail("\"" + value + "\" is not a domain name");
       }
       std::vector<std::string> affiliations;
       for (size_t i = 1; i < w.size(); ++i) {
-        if (w[i].size() > 1 && w[i][0] == '@') d.attributes.push_back(lowerCase(w[i].substr(1)));
-        else if (w[i].size() > 1 && w[i][0] == '&') affiliations.push_back(lowerCase(w[i].substr(1)));
+        if (w[i].size() > 1 && w[i][0] == '@') d.attributes.push_back(lowerCopy(w[i].substr(1)));
+        else if (w[i].size() > 1 && w[i][0] == '&') affiliations.push_back(lowerCopy(w[i].substr(1)));
         else fail("unexpected \"" + w[i] + "\"");
       }
       std::sort(d.attributes.begin(), d.attributes.end());

@@ -1,4 +1,5 @@
 #include "platform/core/lib/geodata/geodata.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,18 +17,6 @@
 namespace ovplat::core {
 
 namespace {
-
-std::string upperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string lowerCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool builtInCountry(std::string_view code) { return code == "PRIVATE" || code == "LAN"; }
 
@@ -154,8 +143,8 @@ std::pair<std::string, std::vector<std::string>> splitSiteKey(std::string_view k
 
 std::string geoSiteKey(std::string_view text) {
   const size_t at = text.find('@');
-  if (at == std::string_view::npos) return upperCase(text);
-  return upperCase(text.substr(0, at)) + lowerCase(text.substr(at));
+  if (at == std::string_view::npos) return upperCopy(text);
+  return upperCopy(text.substr(0, at)) + lowerCopy(text.substr(at));
 }
 
 GeoIpCategory::GeoIpCategory(std::string code, const IpRanges* builtIn) : _code(std::move(code)), _builtIn(builtIn) {}
@@ -190,11 +179,11 @@ std::shared_ptr<const GeoData> GeoData::load(const GeoSettings& settings, const 
       if (!builtInCountry(code)) data->_countries[code] = std::make_shared<GeoIpCategory>(code, data->_countryDb);
   } else if (fileCountries && settings.datMode && !awaited(kGeoIpDatFile, "geoip")) {
     forFile(kGeoIpDatFile, [&] {
-      const DatWanted wanted = [&](std::string_view code) { return settings.loadAll || needs.countries.count(upperCase(code)) > 0; };
+      const DatWanted wanted = [&](std::string_view code) { return settings.loadAll || needs.countries.count(upperCopy(code)) > 0; };
       const std::string path = dir + "/" + kGeoIpDatFile;
       const auto entries = readGeoIpList(settings.loadAll ? readFile(path) : wantedEntries(path, wanted), wanted);
       for (const auto& e : entries) {
-        const std::string code = upperCase(e.code);
+        const std::string code = upperCopy(e.code);
         if (builtInCountry(code) && data->_countries.count(code)) continue;
         IpRanges ranges;
         for (const auto& c : e.cidrs) ranges.add(c.ip, c.prefix);
@@ -210,12 +199,12 @@ std::shared_ptr<const GeoData> GeoData::load(const GeoSettings& settings, const 
       const std::string path = dir + "/" + kGeoSiteDatFile;
       std::map<std::string, std::vector<std::string>> wantedNames;  // name -> keys asking for it
       for (const auto& key : needs.sites) wantedNames[splitSiteKey(key).first].push_back(key);
-      const DatWanted wanted = [&](std::string_view code) { return settings.loadAll || wantedNames.count(upperCase(code)) > 0; };
+      const DatWanted wanted = [&](std::string_view code) { return settings.loadAll || wantedNames.count(upperCopy(code)) > 0; };
       const auto entries = readGeoSiteList(settings.loadAll ? readFile(path) : wantedEntries(path, wanted), wanted);
       auto index = std::make_shared<SiteIndex>();
       std::vector<std::pair<std::string, uint32_t>> ids;  // key, category
       for (const auto& e : entries) {
-        const std::string code = upperCase(e.code);
+        const std::string code = upperCopy(e.code);
         const auto wanted = wantedNames.find(code);
         if (wanted == wantedNames.end()) {
           ids.emplace_back(code, index->add(e));
@@ -234,7 +223,7 @@ std::shared_ptr<const GeoData> GeoData::load(const GeoSettings& settings, const 
 }
 
 std::shared_ptr<const GeoIpCategory> GeoData::country(std::string_view code) const {
-  const auto it = _countries.find(upperCase(code));
+  const auto it = _countries.find(upperCopy(code));
   return it == _countries.end() ? nullptr : it->second;
 }
 
@@ -248,7 +237,7 @@ void verifyGeoFile(const std::string& name, const std::string& path) {
     const auto db = MmdbFile::open(path);
     const std::string type = db->databaseType();
     // A country database where ASNs are wanted (or the other way round) would match nothing.
-    const bool asnType = lowerCase(type).find("asn") != std::string::npos;
+    const bool asnType = lowerCopy(type).find("asn") != std::string::npos;
     if ((name == kAsnMmdbFile) != asnType) throw GeoDataError("holds a database of type \"" + type + "\"");
     return;
   }

@@ -1,4 +1,5 @@
 #include "platform/core/lib/geodata/mmdb.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <maxminddb.h>
 #include <netinet/in.h>
@@ -19,9 +20,7 @@ std::optional<std::string> textAt(MMDB_entry_s entry, const char* const* path) {
   MMDB_entry_data_s data{};
   if (MMDB_aget_value(&entry, &data, path) != MMDB_SUCCESS || !data.has_data || data.type != MMDB_DATA_TYPE_UTF8_STRING)
     return std::nullopt;
-  std::string out(data.utf8_string, data.data_size);
-  for (char& c : out) c = char(std::toupper(static_cast<unsigned char>(c)));
-  return out;
+  return upperCopy(std::string_view(data.utf8_string, data.data_size));
 }
 
 }  // namespace

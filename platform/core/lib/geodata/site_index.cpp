@@ -1,4 +1,5 @@
 #include "platform/core/lib/geodata/site_index.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,12 +13,6 @@ namespace ovplat::core {
 namespace {
 
 constexpr uint32_t kEnd = UINT32_MAX;
-
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return out;
-}
 
 uint32_t hashOf(std::string_view s) {
   const size_t h = std::hash<std::string_view>{}(s);
@@ -113,14 +108,14 @@ uint32_t SiteIndex::add(const DatGeoSite& site, const std::vector<std::string>& 
   std::vector<std::string> regexes;
   for (const auto& d : site.domains) {
     const bool carries = std::all_of(attributes.begin(), attributes.end(), [&](const std::string& want) {
-      return std::any_of(d.attributes.begin(), d.attributes.end(), [&](const std::string& a) { return lowered(a) == want; });
+      return std::any_of(d.attributes.begin(), d.attributes.end(), [&](const std::string& a) { return lowerCopy(a) == want; });
     });
     if (!carries) continue;
     ++_entries[id];
     switch (d.type) {
-      case DatDomainType::full: link(lowered(d.value), id << 1 | 1); break;
-      case DatDomainType::rootDomain: link(lowered(d.value), id << 1); break;
-      case DatDomainType::plain: _keywords.emplace_back(lowered(d.value), id); break;
+      case DatDomainType::full: link(lowerCopy(d.value), id << 1 | 1); break;
+      case DatDomainType::rootDomain: link(lowerCopy(d.value), id << 1); break;
+      case DatDomainType::plain: _keywords.emplace_back(lowerCopy(d.value), id); break;
       case DatDomainType::regex:
         if (const std::string why = Pattern::error(d.value); !why.empty())
           throw GeoDataError("category " + site.code + ": the regular expression \"" + d.value + "\" " + why);

@@ -1,4 +1,5 @@
 #include "platform/core/lib/mitm/capture.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <algorithm>
 
@@ -10,17 +11,11 @@ namespace ovplat::core {
 
 namespace {
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::string mimeOf(const HeaderList& headers) {
   std::string type = headerValue(headers, "content-type");
   type = type.substr(0, type.find(';'));
   while (!type.empty() && type.back() == ' ') type.pop_back();
-  return lower(type);
+  return lowerCopy(type);
 }
 
 // What kind of content the response carries, for the list's column.
@@ -82,7 +77,7 @@ Json summaryJson(const CapturedExchange& e) {
 
 std::string headerValue(const HeaderList& headers, std::string_view name) {
   for (const auto& [n, v] : headers)
-    if (n.size() == name.size() && lower(n) == lower(name)) return v;
+    if (n.size() == name.size() && lowerCopy(n) == lowerCopy(name)) return v;
   return {};
 }
 
@@ -221,7 +216,7 @@ Json CaptureStore::body(int64_t id, bool response) const {
   const CapturedExchange* e = find(id);
   if (!e) return nullptr;
   const CapturedBody& body = response ? e->responseBody : e->requestBody;
-  std::string coding = lower(headerValue(response ? e->responseHeader : e->requestHeader, "content-encoding"));
+  std::string coding = lowerCopy(headerValue(response ? e->responseHeader : e->requestHeader, "content-encoding"));
   std::string data = body.bytes;
   // gzip and deflate are undone for the reader; a coding left in place (cut short, or one the
   // core does not speak) is named.

@@ -1,4 +1,5 @@
 #include "platform/core/lib/mitm/cron.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <charconv>
 #include <ctime>
@@ -32,8 +33,7 @@ std::optional<int> number(const std::string& text, const char* const* names, int
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec == std::errc() && end == text.data() + text.size()) return value;
   if (!names || text.size() != 3) return std::nullopt;
-  std::string upper = text;
-  for (auto& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = upperCopy(text);
   for (int i = 0; names[i]; ++i)
     if (upper == names[i]) return nameBase + i;
   return std::nullopt;

@@ -1,4 +1,5 @@
 #include "platform/core/lib/mitm/interceptor.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -39,13 +40,7 @@ constexpr size_t kChunk = 64 * 1024;
 // HTTP/1.1 connections to one server that the streams of one HTTP/2 client may hold at once.
 constexpr size_t kServerLinks = 6;
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-bool sameName(std::string_view a, std::string_view b) { return a.size() == b.size() && lower(a) == lower(b); }
+bool sameName(std::string_view a, std::string_view b) { return a.size() == b.size() && lowerCopy(a) == lowerCopy(b); }
 
 // A message that cannot be carried on: the client gets `status` when it is not 0.
 struct HttpFault : std::runtime_error {
@@ -194,7 +189,7 @@ void removeHeader(HeaderList& headers, std::string_view name) {
 
 bool hasToken(const HeaderList& headers, std::string_view name, std::string_view token) {
   for (const auto& [n, v] : headers)
-    if (sameName(n, name) && lower(v).find(token) != std::string::npos) return true;
+    if (sameName(n, name) && lowerCopy(v).find(token) != std::string::npos) return true;
   return false;
 }
 
@@ -263,7 +258,7 @@ const char* reasonOf(int status) {
 
 std::string fingerprintKey(std::string s) {
   std::erase(s, ':');
-  return lower(s);
+  return lowerCopy(s);
 }
 
 void setHeader(HeaderList& headers, const std::string& name, const std::string& value) {
@@ -731,7 +726,7 @@ public:
   // The body as text for rewriting: gzip and deflate undone (the header then goes); none when
   // the coding is one the core cannot undo.
   std::optional<std::string> decoded(HeaderList& headers, std::string body) const {
-    const std::string coding = lower(headerValue(headers, "content-encoding"));
+    const std::string coding = lowerCopy(headerValue(headers, "content-encoding"));
     if (coding.empty() || coding == "identity") return body;
     if (coding != "gzip" && coding != "x-gzip" && coding != "deflate") return std::nullopt;
     try {

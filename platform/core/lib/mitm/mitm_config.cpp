@@ -1,4 +1,5 @@
 #include "platform/core/lib/mitm/mitm_config.h"
+#include "platform/core/lib/ascii_text.h"
 
 #include <yaml-cpp/yaml.h>
 
@@ -18,14 +19,9 @@ std::string at(const YAML::Node& node) {
   return m.is_null() ? std::string() : " (line " + std::to_string(m.line + 1) + ")";
 }
 
-std::string lower(std::string s) {
-  for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 HostPattern hostPattern(const std::string& entry, const YAML::Node& node) {
   HostPattern p;
-  std::string text = lower(entry);
+  std::string text = lowerCopy(entry);
   const size_t colon = text.rfind(':');
   // "host:port"; an IPv6 literal needs brackets to carry a port.
   if (colon != std::string::npos && text.find(':') == colon) {
@@ -143,21 +139,16 @@ std::optional<std::vector<std::pair<std::string, std::string>>> scriptParams(con
     piece += c;
   }
   if (quoted) return std::nullopt;
-  auto trim = [](std::string s) {
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.erase(0, 1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.pop_back();
-    return s;
-  };
   std::vector<std::pair<std::string, std::string>> out;
   for (const auto& piece : pieces) {
     const size_t eq = piece.find('=');
     if (eq == std::string::npos || eq == 0) continue;
-    std::string value = trim(piece.substr(eq + 1));
+    std::string value(trimWhitespace(std::string_view(piece).substr(eq + 1)));
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
       value = value.substr(1, value.size() - 2);
       for (size_t at; (at = value.find("\\\"")) != std::string::npos;) value.erase(at, 1);
     }
-    const std::string key = lower(trim(piece.substr(0, eq)));
+    const std::string key = lowerCopy(trimWhitespace(std::string_view(piece).substr(0, eq)));
     const auto same = std::find_if(out.begin(), out.end(), [&](const auto& kv) { return kv.first == key; });
     if (same != out.end()) same->second = value;
     else out.emplace_back(key, value);
@@ -183,8 +174,8 @@ std::optional<LocalData> localData(const std::string& key, const std::string& li
     const std::string& field = (*f)[i];
     const size_t eq = field.find('=');
     if (eq == std::string::npos || eq == 0) throw ConfigError("mitm " + key + " \"" + line + "\" is malformed" + at(node));
-    const std::string name = lower(field.substr(0, eq)), value = field.substr(eq + 1);
-    if (name == "data-type") d.dataType = lower(value);
+    const std::string name = lowerCopy(field.substr(0, eq)), value = field.substr(eq + 1);
+    if (name == "data-type") d.dataType = lowerCopy(value);
     else if (name == "data") d.data = value;
     else if (name == "status-code") {
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), d.status);
@@ -229,10 +220,8 @@ std::optional<ScriptRule> scriptRule(const std::string& line, const YAML::Node& 
   };
   ScriptRule s;
   s.line = line;
-  s.name = line.substr(0, eq);
-  while (!s.name.empty() && std::isspace(static_cast<unsigned char>(s.name.back()))) s.name.pop_back();
-  while (!s.name.empty() && std::isspace(static_cast<unsigned char>(s.name.front()))) s.name.erase(0, 1);
-  const std::string type = lower(param("type").value_or("generic"));
+  s.name = trimWhitespace(std::string_view(line).substr(0, eq));
+  const std::string type = lowerCopy(param("type").value_or("generic"));
   if (type == "cron") {
     const std::string expression = param("cronexp").value_or("");
     s.cron = CronSchedule::parse(expression);
@@ -263,8 +252,8 @@ std::optional<ScriptRule> scriptRule(const std::string& line, const YAML::Node& 
     why = "script-path \"" + s.path + "\" is not a stored resource's name";
     return std::nullopt;
   }
-  s.requiresBody = lower(param("requires-body").value_or("false")) == "true";
-  s.binaryBody = lower(param("binary-body-mode").value_or("false")) == "true";
+  s.requiresBody = lowerCopy(param("requires-body").value_or("false")) == "true";
+  s.binaryBody = lowerCopy(param("binary-body-mode").value_or("false")) == "true";
   auto integer = [&](const char* k) -> std::optional<int64_t> {
     const auto v = param(k);
     if (!v) return std::nullopt;
@@ -326,7 +315,7 @@ bool HostPattern::matches(const std::string& lowerHost, uint16_t p) const {
 
 bool MitmConfig::intercepts(const std::string& host, uint16_t port) const {
   if (!enable || !decryptTls) return false;
-  const std::string h = lower(host);
+  const std::string h = lowerCopy(host);
   for (const auto& p : exclude)
     if (wildcardMatch(p.glob, h) && (!p.port || *p.port == port)) return false;  // an exclusion covers every port
   for (const auto& p : decrypt)
@@ -336,7 +325,7 @@ bool MitmConfig::intercepts(const std::string& host, uint16_t port) const {
 
 bool MitmConfig::skipsVerify(const std::string& host) const {
   if (skipServerCertVerify) return true;
-  const std::string h = lower(host);
+  const std::string h = lowerCopy(host);
   for (const auto& p : skipVerifyHosts)
     if (wildcardMatch(p.glob, h)) return true;
   return false;

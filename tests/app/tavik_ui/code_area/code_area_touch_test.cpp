@@ -19,6 +19,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/text_selection_handles.h"
+#include "toolkit/widgets/touch_selection_steps.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <map>
@@ -65,14 +66,7 @@ class CodeAreaTouchTest : public testing::CodeAreaTest {
   }
   QPointF at(qsizetype position) { return caretAt(position).center() + QPointF(0.5, 0); }
   qsizetype offset(qsizetype line, qsizetype column) { return controller->document().lineStart(line) + column; }
-  // Held past the long-press time, well after any earlier tap (not the second of a double tap).
-  void longPress(qsizetype position) {
-    tester.pump(tk::kDoubleTapTimeout + 100ms);
-    finger.down(at(position));
-    tester.pump(tk::kLongPressTimeout + 10ms);
-    finger.up();
-    tester.pumpAndSettle();
-  }
+  void longPress(qsizetype position) { tk::touchLongPress(tester, finger, at(position)); }
   // A single tap: it counts once no second tap can come.
   void touchTap(qsizetype position) {
     tester.pump(tk::kDoubleTapTimeout + 100ms);
@@ -81,15 +75,7 @@ class CodeAreaTouchTest : public testing::CodeAreaTest {
     tester.pumpAndSettle();
   }
   // The handles painted now, by type, in window coordinates.
-  std::map<tk::TextSelectionHandleType, QRectF> handles() {
-    std::map<tk::TextSelectionHandleType, QRectF> out;
-    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<const tk::TextSelectionHandle*>(&x.widget()); })) {
-      auto* r = static_cast<tk::RenderTextSelectionHandle*>(e->renderObject());
-      if (r->shown() && r->child())
-        out[static_cast<const tk::TextSelectionHandle&>(e->widget()).type] = QRectF(r->child()->localToGlobal(QPointF()), r->child()->size());
-    }
-    return out;
-  }
+  std::map<tk::TextSelectionHandleType, QRectF> handles() { return tk::shownSelectionHandles(tester); }
   bool anyHandleBuilt() {
     return tester.find([](tk::Element& x) { return dynamic_cast<const tk::TextSelectionHandle*>(&x.widget()); });
   }
@@ -185,11 +171,7 @@ TEST_F(CodeAreaTouchTest, DraggingTheEndHandleAcrossALineBreakExtendsTheSelectio
   // To column 4 of the next line ("prox|ies").
   const QPointF by = caretAt(offset(2, 4)).bottomLeft() - caretAt(offset(1, 5)).bottomLeft();
   const QPointF grab = caretAt(offset(1, 5)).center() - from;  // the handle is held below its end
-  finger.down(from);
-  for (int i = 1; i <= 8; ++i) {
-    finger.moveTo(from + by * i / 8);
-    tester.pump(16ms);
-  }
+  tk::touchDragHeld(tester, finger, from, by, 8);
   EXPECT_EQ(selection(), (CodeSelection{offset(1, 0), offset(2, 4)})) << "the caret follows the dragged end";
   ASSERT_TRUE(loupe()) << "a TextLoupe while the drag lasts";
   EXPECT_TRUE(state().loupeController()->shown());
@@ -221,11 +203,7 @@ TEST_F(CodeAreaTouchTest, DraggingTheStartHandlePastTheViewScrollsToKeepTheCaret
   longPress(offset(22, 9));  // "value"
   ASSERT_EQ(selection(), (CodeSelection{offset(22, 8), offset(22, 13)}));
   const QPointF from = handles()[tk::TextSelectionHandleType::left].center();
-  finger.down(from);
-  for (int i = 1; i <= 4; ++i) {
-    finger.moveTo(from - QPointF(0, 2 * line() * i));  // above the area's top
-    tester.pump(16ms);
-  }
+  tk::touchDragHeld(tester, finger, from, QPointF(0, -8 * line()), 4);  // above the area's top
   EXPECT_EQ(selection().anchor, offset(22, 13)) << "the other end stays";
   EXPECT_LT(controller->document().lineOf(selection().caret), 20) << "the start went above the first line shown";
   EXPECT_LE(controller->scrollTop, controller->layout().lineTop(controller->document().lineOf(selection().caret)))
@@ -300,12 +278,8 @@ TEST_F(CodeAreaTouchTest, PicturesOfTheHandlesAndTheLoupeOverHighlightedYaml) {
     open(kProfileYaml, tk::TargetPlatform::android, dark);
     longPress(offset(3, 5));  // "name"
     const QPointF from = handles()[tk::TextSelectionHandleType::right].center();
-    finger.down(from);
     const QPointF by = caretAt(offset(3, 11)).bottomLeft() - caretAt(offset(3, 8)).bottomLeft();
-    for (int i = 1; i <= 4; ++i) {
-      finger.moveTo(from + by * i / 4);
-      tester.pump(16ms);
-    }
+    tk::touchDragHeld(tester, finger, from, by, 4);
     tester.pump(500ms);
     tester.pump(500ms);
     ASSERT_TRUE(loupe());

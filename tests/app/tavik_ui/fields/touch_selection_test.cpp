@@ -9,6 +9,7 @@
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/text_selection_handles.h"
+#include "toolkit/widgets/touch_selection_steps.h"
 
 namespace tavik {
 namespace {
@@ -31,24 +32,9 @@ class TouchFixture : public FieldFixture {
     const QRectF r = core().caretRectFor(offset);
     return core().localToGlobal(QPointF(r.left() + 0.5, r.center().y()));
   }
-  // Held past the long-press time, well after any earlier tap (not the second of a double tap).
-  void longPress(int offset) {
-    tester.pump(tk::kDoubleTapTimeout + 100ms);
-    finger.down(at(offset));
-    tester.pump(tk::kLongPressTimeout + 10ms);
-    finger.up();
-    tester.pumpAndSettle();
-  }
+  void longPress(int offset) { tk::touchLongPress(tester, finger, at(offset)); }
   // The handles painted now, by type, in window coordinates.
-  std::map<tk::TextSelectionHandleType, QRectF> handles() {
-    std::map<tk::TextSelectionHandleType, QRectF> out;
-    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<const tk::TextSelectionHandle*>(&x.widget()); })) {
-      auto* r = static_cast<tk::RenderTextSelectionHandle*>(e->renderObject());
-      if (r->shown() && r->child())
-        out[static_cast<const tk::TextSelectionHandle&>(e->widget()).type] = QRectF(r->child()->localToGlobal(QPointF()), r->child()->size());
-    }
-    return out;
-  }
+  std::map<tk::TextSelectionHandleType, QRectF> handles() { return tk::shownSelectionHandles(tester); }
   EditMenuRoute* editMenu() const { return dynamic_cast<EditMenuRoute*>(nav->currentRoute()); }
   QStringList editMenuItems() const {
     QStringList out;
@@ -119,11 +105,7 @@ TEST_F(TouchFixture, DraggingAHandleMovesItsEndUnderTheLoupeAndReleasingHidesIt)
 
   const QPointF from = right.center();
   const double by = at(14).x() - at(10).x();
-  finger.down(from);
-  for (int i = 1; i <= 8; ++i) {
-    finger.moveTo(from + QPointF(by * i / 8, 0));
-    tester.pump(16ms);
-  }
+  tk::touchDragHeld(tester, finger, from, QPointF(by, 0), 8);
   EXPECT_EQ(controller.selection(), (tk::TextSelection{6, 14}));
   EXPECT_FALSE(editMenu()) << "the menu makes way for the drag";
   ASSERT_TRUE(loupe());
