@@ -239,11 +239,23 @@ concept Record = requires {
 
 // The same for a record whose name in the text form is not its type's own: a template that
 // stands for several kinds of one shape, each named by its template argument.
+//
+//
+// Equality and hash are templates with nothing to deduce (Self is always Type; the arguments
+// convert as to any `const Type&`): a plain friend's body would instantiate the record's whole
+// comparison and hash, nested records included, in every unit that sees the record, used or
+// not; a template's body only where it is called.
 #define OV_RECORD_NAMED(Type, name, ...)                                                  \
   static constexpr std::string_view recordName() { return name; }                         \
   static constexpr auto recordFields() { return ::ov::fieldList(__VA_ARGS__); }           \
-  friend bool operator==(const Type& a, const Type& b) { return ::ov::recordEquals(a, b); } \
-  friend size_t qHash(const Type& r, size_t seed = 0) { return ::ov::hashValue(r, seed); }
+  template <class Self = Type>                                                            \
+  friend bool operator==(const Type& a, const Type& b) {                                  \
+    return ::ov::recordEquals<Self>(a, b);                                                \
+  }                                                                                       \
+  template <class Self = Type>                                                            \
+  friend size_t qHash(const Type& r, size_t seed = 0) {                                   \
+    return ::ov::hashValue<Self>(r, seed);                                                \
+  }
 
 // Made once: building the list on every call costs more than comparing or hashing a record.
 template <class R>
@@ -705,5 +717,24 @@ QString textOf(const T& v) {
     static_assert(sizeof(T) == 0, "textOf: no text form for this type");
   }
 }
+
+// ---------------------------------------------------------------------------------------------
+// One copy of a heavy record's machinery
+//
+// After a record used in many units (inside namespace ov):   OV_RECORD_EXTERN(Profile)
+// and once in the record's own .cpp (inside namespace ov):    OV_RECORD_INSTANTIATE(Profile)
+// Units that compare, hash, read, write or print the record then call that one copy instead of
+// instantiating it, and the records nested in it, again. Callers spell everything as before.
+#define OV_RECORD_INSTANCES_(prefix, Type)                       \
+  prefix bool recordEquals<Type>(const Type&, const Type&);     \
+  prefix size_t hashValue<Type>(const Type&, size_t);           \
+  prefix Type readRecordFields<Type>(const Json&);              \
+  prefix Json writeRecordFields<Type>(const Type&);             \
+  prefix QString recordText<Type>(const Type&);                 \
+  prefix Type fromJson<Type>(const Json&);                      \
+  prefix Json toJson<Type>(const Type&);                        \
+  prefix QString textOf<Type>(const Type&)
+#define OV_RECORD_EXTERN(Type) OV_RECORD_INSTANCES_(extern template, Type)
+#define OV_RECORD_INSTANTIATE(Type) OV_RECORD_INSTANCES_(template, Type)
 
 }  // namespace ov

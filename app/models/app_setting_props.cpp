@@ -7,6 +7,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(AppSettingProps);
+
 Filter Filter::fromJson(const Json& json) {
   detail::requireObject(json);
   for (const char* key : {"label", "regex"}) {

@@ -116,5 +116,6 @@ struct AppSettingProps {
   // Null gives the defaults; damage falls back to defaults, logged under "app settings".
   static AppSettingProps safeFromJson(const Json& json);
 };
+OV_RECORD_EXTERN(AppSettingProps);
 
 }  // namespace ov

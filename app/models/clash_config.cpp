@@ -2,6 +2,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(ClashConfig);
+
 namespace {
 
 QString requiredText(const Json& json, const char* key) {

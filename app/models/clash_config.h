@@ -66,5 +66,6 @@ struct ClashConfig {
   // The six lists under their keys (not the format fromJson reads).
   Json toJson() const;
 };
+OV_RECORD_EXTERN(ClashConfig);
 
 }  // namespace ov

@@ -8,6 +8,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(Config);
+
 const QList<HotKeyAction>& defaultHotKeyActions() {
   static const QList<HotKeyAction> none;
   return none;

@@ -73,5 +73,6 @@ struct Config {
   // the caller must store the settings again at once, so that it is kept sealed only.
   static bool storesOlderPasswords(const Json& document);
 };
+OV_RECORD_EXTERN(Config);
 
 }  // namespace ov

@@ -6,6 +6,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(Dns);
+
 Dns Dns::safeDnsFromJson(const Json& json) {
   return decodeSalvaging(QStringLiteral("dns config"), json,
                          [](const Json& j) { return ov::fromJson<Dns>(j); });

@@ -92,6 +92,7 @@ struct Dns {
   // Never fails on damage: damaged values take their defaults and are logged under "dns config".
   static Dns safeDnsFromJson(const Json& json);
 };
+OV_RECORD_EXTERN(Dns);
 
 // Each policy value split at runs of ", ;" into a list when it names two or more servers;
 // otherwise the text stays exactly as it was. Gives a JSON object in map order.

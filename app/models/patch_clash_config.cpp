@@ -11,6 +11,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(PatchClashConfig);
+
 const OrderedMap<GeoResource, QString>& defaultGeoXUrl() {
   static const OrderedMap<GeoResource, QString> urls{
       {GeoResource::MMDB,

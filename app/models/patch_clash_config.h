@@ -146,6 +146,7 @@ struct PatchClashConfig {
     return generalOverrideKeys.contains(key) ? std::optional<T>(value) : std::nullopt;
   }
 };
+OV_RECORD_EXTERN(PatchClashConfig);
 
 // The stored "mixed-port" when the raw stored patch holds one that is not usable (it then reads
 // as 7890 and the user should be told); none otherwise, also for a raw value that is no object.

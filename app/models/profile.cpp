@@ -18,6 +18,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(Profile);
+
 namespace detail {
 
 // Profile dates are local times; a stored date with a zone is the same instant shown locally.

@@ -131,6 +131,7 @@ struct Profile {
   // For a subscription whose file is missing: update; for any other profile: nothing.
   QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(FileFetch fetch, ProfileCheck check) const;
 };
+OV_RECORD_EXTERN(Profile);
 
 // A profile switches off one global added rule.
 struct DisabledRule {

@@ -4,6 +4,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(ProfileOverrides);
+
 ProfileOverrides ProfileOverrides::safeFromJson(const Json& json) {
   return decodeSalvaging(
       QStringLiteral("profile overrides"), json,

@@ -54,6 +54,7 @@ struct ProfileOverrides {
   bool customNtpEnabled() const;
   bool customSnifferEnabled() const;
 };
+OV_RECORD_EXTERN(ProfileOverrides);
 
 // A stored settings patch from before DNS key sets existed: when it has "dns" but no
 // "dns-override-keys", a copy with the twenty DNS keys it has always overridden.

@@ -7,6 +7,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(ProxyGroup);
+
 namespace {
 
 bool isAbsent(const Json& j, const char* key) {

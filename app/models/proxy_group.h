@@ -90,6 +90,7 @@ struct ProxyGroup {
   // The positions that matter: providers in `use` placed before the end of `proxies`.
   std::optional<UsePositions> effectiveUsePosition() const;
 };
+OV_RECORD_EXTERN(ProxyGroup);
 
 // A "use-position" value of any shape read as provider name to position, with provider renames;
 // none when the value is no map; entries whose value reads as no integer are dropped.

@@ -15,6 +15,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(Rule);
+
 namespace {
 
 constexpr size_t kActionCount = EnumTraits<RuleAction>::entries.size();

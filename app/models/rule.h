@@ -67,6 +67,7 @@ struct Rule {
   // The type's keyword and the rule line.
   QList<QString> searchFields() const;
 };
+OV_RECORD_EXTERN(Rule);
 
 // The Clash keyword of a rule type ("DOMAIN-SUFFIX"); shared, built once.
 const QString& ruleKeyword(RuleAction action);

@@ -4,6 +4,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(Sniffer);
+
 namespace detail {
 
 QList<QString> formJsonPorts(const Json& j) {

@@ -57,5 +57,6 @@ struct Sniffer {
   // A copy with the key's protocol set: an existing entry keeps its place, a new one goes last.
   Sniffer withSniff(SnifferOverrideKey key, const SnifferConfig& config) const;
 };
+OV_RECORD_EXTERN(Sniffer);
 
 }  // namespace ov

@@ -5,6 +5,9 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(ThemeProps);
+OV_RECORD_INSTANTIATE(ProxiesStyleProps);
+
 const QList<qint64>& defaultPrimaryColors() {
   static const QList<qint64> colors{0xFF5433EB, 0xFFCB30E0, 0xFFFF2D55, 0xFFFF383C,
                                     0xFFFF8D28, 0xFFFFCC00, 0xFF34C759, 0xFF8E8E93};

@@ -56,6 +56,7 @@ struct ThemeProps {
   // Null gives the defaults; damage falls back to defaults, logged under "theme settings".
   static ThemeProps safeFromJson(const Json& json);
 };
+OV_RECORD_EXTERN(ThemeProps);
 
 struct WindowProps {
   double width = 0.0;
@@ -95,5 +96,6 @@ struct ProxiesStyleProps {
                   &proxyCardTypeSafeFromJson),
             field("hideTimeoutProxies", &ProxiesStyleProps::hideTimeoutProxies))
 };
+OV_RECORD_EXTERN(ProxiesStyleProps);
 
 }  // namespace ov

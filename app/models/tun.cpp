@@ -5,6 +5,8 @@
 
 namespace ov {
 
+OV_RECORD_INSTANTIATE(ProfileTun);
+
 namespace detail {
 
 qint64 tunMtuFromJson(const Json& j) {

@@ -86,5 +86,6 @@ struct ProfileTun {
   // Damage is dropped and logged under "tun override".
   static ProfileTun safeFromJson(const Json& json);
 };
+OV_RECORD_EXTERN(ProfileTun);
 
 }  // namespace ov
