@@ -43,6 +43,9 @@ function(ov_add_glob_library name root)
     # clash with a neighbour's) compiles alone; it keeps its place in the count, so that listing
     # one changes no other batch.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # GCC takes a unit included by the batch for a header and warns where a coroutine's frame
+    # holds a file-local type; in its own unit the same code is clean.
+    target_compile_options(${name} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     set(dirs)
     foreach(src IN LISTS srcs)
       get_filename_component(dir "${src}" DIRECTORY)
