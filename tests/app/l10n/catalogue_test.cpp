@@ -227,7 +227,9 @@ TEST(Catalogue, KeysWithTheSameEnglishStaySeparate) {
     const AppLocalizations t = lookupAppLocalizations(Locale{l10n::languageCode(Language(i)), {}, {}});
     EXPECT_EQ(t.ostrelAccount(), AppLocalizationsEn().ostrelAccount());
     EXPECT_EQ(t.ipFlagVpn(), QStringLiteral("VPN"));
-    if (Language(i) != Language::zh) EXPECT_EQ(t.tun(), QStringLiteral("TUN"));
+    if (Language(i) != Language::zh) {
+      EXPECT_EQ(t.tun(), QStringLiteral("TUN"));
+    }
   }
 }
 

@@ -141,7 +141,9 @@ TEST(YamlSchemaField, FindsWhatTheMergedFieldsHold) {
         const YamlSchemaPtr* expected = merged.find(key);
         const YamlSchemaPtr* found = map->field(key, type);
         ASSERT_EQ(bool(found), bool(expected)) << key.toStdString() << " " << type.value_or(u"-"_s).toStdString();
-        if (found) EXPECT_EQ(*found, *expected) << key.toStdString();
+        if (found) {
+          EXPECT_EQ(*found, *expected) << key.toStdString();
+        }
       }
     }
   }
