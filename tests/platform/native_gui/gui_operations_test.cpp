@@ -617,7 +617,9 @@ std::map<std::string, bool> mapped(std::initializer_list<std::string> names) {
 TEST(ScriptTest, QtsScriptEngineIsLoadedOnlyWithTheFirstScript) {
   // Before any script ran in this process nothing has mapped Qt Qml (a start pays for it never).
   const auto before = mapped({"liborvane_script.so", "libQt6Qml"});
-  if (!before.at("liborvane_script.so")) EXPECT_FALSE(before.at("libQt6Qml"));
+  if (!before.at("liborvane_script.so")) {
+    EXPECT_FALSE(before.at("libQt6Qml"));
+  }
   const auto out = gui::evaluateScript("function main(c) { return c; }", "{}");
   EXPECT_TRUE(out.ok) << out.text;
   const auto after = mapped({"liborvane_script.so", "libQt6Qml"});

@@ -50,7 +50,9 @@ TEST(GooOutlineTest, NecksFormOnlyWhereThePillsComeClose) {
     EXPECT_EQ(!n.isEmpty(), c.neck);
     const QPainterPath outline = gooOutline({a, c.b}, {c.k});
     const QPointF gap((a.right() + c.b.left()) / 2, 15);
-    if (c.b.left() > a.right()) EXPECT_EQ(outline.contains(gap), c.neck);
+    if (c.b.left() > a.right()) {
+      EXPECT_EQ(outline.contains(gap), c.neck);
+    }
   }
   // The neck is narrower than the pills and grows with the blend radius.
   const QRectF b(62, 0, 60, 30);

@@ -58,8 +58,12 @@ TEST(SidebarGeometryTest, ThePillLeadsWithItsFrontEdge) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << "->" << c.to << " at " << c.v);
     const auto [top, bottom] = sidebarIndicatorSpan(g, c.from, c.to, c.v);
-    if (c.top >= 0) EXPECT_NEAR(top, c.top, 1e-9);
-    if (c.bottom >= 0) EXPECT_NEAR(bottom, c.bottom, 1e-9);
+    if (c.top >= 0) {
+      EXPECT_NEAR(top, c.top, 1e-9);
+    }
+    if (c.bottom >= 0) {
+      EXPECT_NEAR(bottom, c.bottom, 1e-9);
+    }
     EXPECT_GE(bottom - top, 16 - 1e-9);
   }
 }

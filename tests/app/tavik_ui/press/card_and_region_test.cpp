@@ -120,7 +120,9 @@ TEST(StateOverlayTest, PressWinsOverFocusWhichWinsOverHover) {
   for (const Case& c : cases) {
     const auto got = c.overlay.resolveFor(c.states, c.brightness);
     ASSERT_EQ(got.has_value(), c.colour.has_value());
-    if (got) EXPECT_EQ(got->rgba(), *c.colour);
+    if (got) {
+      EXPECT_EQ(got->rgba(), *c.colour);
+    }
   }
 }
 

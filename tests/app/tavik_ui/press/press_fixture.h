@@ -41,7 +41,7 @@ class PressFixture : public ::testing::Test {
   }
   bool pressed() const { return states.contains(tk::WidgetState::pressed); }
   void press(int k) {
-    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k});
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k, Qt::NoModifier, {}});
     tester.pump(16ms);
   }
 

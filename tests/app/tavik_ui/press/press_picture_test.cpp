@@ -44,8 +44,8 @@ TEST(PressPictureTest, LooksAtRestPressedAndFocused) {
       tester.pump();
       tester.pump(300ms);
     }
-    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, Qt::Key_Tab});
-    for (int i = 0; i < 3; ++i) tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, Qt::Key_Tab});
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, Qt::Key_Tab, Qt::NoModifier, {}});
+    for (int i = 0; i < 3; ++i) tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, Qt::Key_Tab, Qt::NoModifier, {}});
     tester.pump();
     tester.pump(300ms);
     expectMatchesReference(tester.render(), b == tk::Brightness::light ? "press_looks_light" : "press_looks_dark");

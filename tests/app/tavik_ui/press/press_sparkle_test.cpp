@@ -30,7 +30,9 @@ TEST(PressSparkleCurves, SegmentsAtTheirBreakpoints) {
     SCOPED_TRACE(c.t);
     EXPECT_NEAR(PressSparkles::rippleAlpha(c.t), c.ripple, 1e-9);
     EXPECT_NEAR(PressSparkles::sparkleAlpha(c.t), c.sparkle, 1e-9);
-    if (c.radius >= 0) EXPECT_NEAR(PressSparkles::radiusScale(c.t), c.radius, 1e-9);
+    if (c.radius >= 0) {
+      EXPECT_NEAR(PressSparkles::radiusScale(c.t), c.radius, 1e-9);
+    }
   }
   // The radius grows along its easing over the first three quarters.
   EXPECT_GT(PressSparkles::radiusScale(0.375), 0.5);

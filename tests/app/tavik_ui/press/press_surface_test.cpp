@@ -126,7 +126,9 @@ TEST_F(PressSurfaceTest, ReleaseAndCancelByLook) {
     mouse.down(centre());
     tester.pump();
     tester.pump(300ms);
-    if (c.look != PressLook::none) ASSERT_EQ(state()->pressValue(), 1.0);
+    if (c.look != PressLook::none) {
+      ASSERT_EQ(state()->pressValue(), 1.0);
+    }
     if (c.cancel) state()->cancelPress();
     else state()->releasePress();
     tester.pump();

@@ -119,7 +119,9 @@ void expectFrame(const _ZoomFrame& f, QRectF rect, double blur, double drop, dou
   EXPECT_NEAR(f.rect.height(), rect.height(), 1e-9);
   EXPECT_NEAR(f.shadowBlur, blur, 1e-9);
   EXPECT_NEAR(f.shadowDrop, drop, 1e-9);
-  if (radius >= 0) EXPECT_NEAR(f.radius.topLeft.x, radius, 1e-9);
+  if (radius >= 0) {
+    EXPECT_NEAR(f.radius.topLeft.x, radius, 1e-9);
+  }
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(ListRowFixture, LaysItsPartsOutByTheRowRules) {
       {"right to left mirrors the parts", Part{16, 16}, 20, {}, Part{10, 10}, ListRowAlignment::center, tk::TextDirection::rtl, 0, 51,
        {10 + 32, 15.5, 400 - 40 - 32, 20}, QPointF(10 + 400 - 16 - 4, 17.5), QPointF(10, 20.5)},
       {"a side safe-area inset wider than the padding wins", {}, 20, {}, {}, ListRowAlignment::center, tk::TextDirection::ltr, 30, 51,
-       {30, 15.5, 380, 20}},
+       {30, 15.5, 380, 20}, {}, {}, {}},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -94,14 +94,20 @@ TEST_F(ListRowFixture, LaysItsPartsOutByTheRowRules) {
     ASSERT_NE(rowBox(), nullptr);
     EXPECT_DOUBLE_EQ(rowBox()->size().height(), c.height);
     EXPECT_EQ(rectOf("title"), c.titleRect);
-    if (c.leadingAt) EXPECT_EQ(rectOf("leading").topLeft(), *c.leadingAt);
-    if (c.trailingAt) EXPECT_EQ(rectOf("trailing").topLeft(), *c.trailingAt);
-    if (c.subtitleY) EXPECT_DOUBLE_EQ(rectOf("subtitle").top(), *c.subtitleY);
+    if (c.leadingAt) {
+      EXPECT_EQ(rectOf("leading").topLeft(), *c.leadingAt);
+    }
+    if (c.trailingAt) {
+      EXPECT_EQ(rectOf("trailing").topLeft(), *c.trailingAt);
+    }
+    if (c.subtitleY) {
+      EXPECT_DOUBLE_EQ(rectOf("subtitle").top(), *c.subtitleY);
+    }
   }
 }
 
 TEST_F(ListRowFixture, PaddingTakesNoHitsButTheContentDoes) {
-  pump({"trailing", {}, 20, {}, Part{10, 10}, ListRowAlignment::center, tk::TextDirection::ltr, 0, 51, {}});
+  pump({"trailing", {}, 20, {}, Part{10, 10}, ListRowAlignment::center, tk::TextDirection::ltr, 0, 51, {}, {}, {}, {}});
   auto hitsRow = [&](QPointF p) {
     tk::HitTestResult r = tester.hitTest(p);
     for (const auto& e : r.path())

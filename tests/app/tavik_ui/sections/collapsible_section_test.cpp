@@ -100,7 +100,9 @@ TEST_F(SectionsFixture, OpeningAnimatesABlockOfTheRowsTheViewShowsThenKeepsThem)
   ASSERT_GE(plain.size(), 12u);
   // The rows shown in the block keep their states in the list.
   for (RowState* s : plain)
-    if (s->widget().item < 12) EXPECT_NE(std::find(block.begin(), block.end(), s), block.end()) << s->widget().item;
+    if (s->widget().item < 12) {
+      EXPECT_NE(std::find(block.begin(), block.end(), s), block.end()) << s->widget().item;
+    }
 }
 
 TEST_F(SectionsFixture, TheFoldSpringsTiming) {

@@ -83,7 +83,9 @@ TEST_F(TextFieldSemanticsTest, ClipboardActionsFollowTheSelectionAndTheFieldsSet
     EXPECT_EQ(bool(n.onTap), c.tap);
     EXPECT_EQ(bool(n.onFocus), c.focus);
     EXPECT_FALSE(n.maxValueLength.has_value());
-    if (c.obscure) EXPECT_NE(n.value, QStringLiteral("secret")) << "hidden text stays hidden";
+    if (c.obscure) {
+      EXPECT_NE(n.value, QStringLiteral("secret")) << "hidden text stays hidden";
+    }
   }
 }
 

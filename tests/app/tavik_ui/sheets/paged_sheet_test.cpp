@@ -72,7 +72,9 @@ TEST(NavigatorResizable, TheSizeFollowsPushPopAndDragBackOfTheTopPage) {
   for (int i = 0; i < 60 && secondRoute->controller()->isAnimating(); ++i) {
     s.tester.pump(16ms);
     const double v = secondRoute->controller()->value();
-    if (v > 0) EXPECT_NEAR(s.box().height(), 600 - 300 * v, 1e-6);
+    if (v > 0) {
+      EXPECT_NEAR(s.box().height(), 600 - 300 * v, 1e-6);
+    }
     EXPECT_LE(s.box().height(), last + 1e-9);
     last = s.box().height();
   }

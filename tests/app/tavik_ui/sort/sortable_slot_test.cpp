@@ -35,9 +35,15 @@ TEST(SortableSlotProgressTest, EnteringAndLeavingChoreographies) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "t " << c.t << (c.sorting ? " entering" : " leaving"));
-    if (c.width >= 0) EXPECT_NEAR(R::widthProgress(c.t, c.sorting), c.width, 1e-9);
-    if (c.scale >= 0) EXPECT_NEAR(R::trailingScale(c.t, c.sorting), c.scale, 1e-9);
-    if (c.handle >= 0) EXPECT_NEAR(R::handleProgress(c.t, c.sorting), c.handle, 1e-9);
+    if (c.width >= 0) {
+      EXPECT_NEAR(R::widthProgress(c.t, c.sorting), c.width, 1e-9);
+    }
+    if (c.scale >= 0) {
+      EXPECT_NEAR(R::trailingScale(c.t, c.sorting), c.scale, 1e-9);
+    }
+    if (c.handle >= 0) {
+      EXPECT_NEAR(R::handleProgress(c.t, c.sorting), c.handle, 1e-9);
+    }
   }
   // The handle's spring overshoots its place on the way in; the trailing part's return overshoots 1.
   double handlePeak = 0, scalePeak = 0;
