@@ -240,7 +240,6 @@ concept Record = requires {
 // The same for a record whose name in the text form is not its type's own: a template that
 // stands for several kinds of one shape, each named by its template argument.
 //
-//
 // Equality and hash are templates with nothing to deduce (Self is always Type; the arguments
 // convert as to any `const Type&`): a plain friend's body would instantiate the record's whole
 // comparison and hash, nested records included, in every unit that sees the record, used or
