@@ -35,8 +35,9 @@ struct RowCase {
   // Expected, in the row's coordinates.
   double height;
   QRectF titleRect;
-  std::optional<QPointF> leadingAt, trailingAt;
-  std::optional<double> subtitleY;
+  // Checked where given.
+  std::optional<QPointF> leadingAt{}, trailingAt{};
+  std::optional<double> subtitleY{};
 };
 
 class ListRowFixture : public ::testing::Test {
@@ -86,7 +87,7 @@ TEST_F(ListRowFixture, LaysItsPartsOutByTheRowRules) {
       {"right to left mirrors the parts", Part{16, 16}, 20, {}, Part{10, 10}, ListRowAlignment::center, tk::TextDirection::rtl, 0, 51,
        {10 + 32, 15.5, 400 - 40 - 32, 20}, QPointF(10 + 400 - 16 - 4, 17.5), QPointF(10, 20.5)},
       {"a side safe-area inset wider than the padding wins", {}, 20, {}, {}, ListRowAlignment::center, tk::TextDirection::ltr, 30, 51,
-       {30, 15.5, 380, 20}, {}, {}, {}},
+       {30, 15.5, 380, 20}},
   };
   for (const RowCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,7 +108,7 @@ TEST_F(ListRowFixture, LaysItsPartsOutByTheRowRules) {
 }
 
 TEST_F(ListRowFixture, PaddingTakesNoHitsButTheContentDoes) {
-  pump({"trailing", {}, 20, {}, Part{10, 10}, ListRowAlignment::center, tk::TextDirection::ltr, 0, 51, {}, {}, {}, {}});
+  pump({"trailing", {}, 20, {}, Part{10, 10}, ListRowAlignment::center, tk::TextDirection::ltr, 0, 51, {}});
   auto hitsRow = [&](QPointF p) {
     tk::HitTestResult r = tester.hitTest(p);
     for (const auto& e : r.path())
