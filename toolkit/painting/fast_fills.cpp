@@ -504,6 +504,10 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const Shape& shape, co
     cov = cache.object(key);
     if (!cov) return false;  // larger than the whole cache
   }
+  // The same offset within a pixel can still round to a box a pixel larger or smaller elsewhere
+  // on the surface (the mapped edges are floating point): the mask then does not fit, and the
+  // shape is drawn directly.
+  if (cov->size != area.size()) return false;
   // The colour premultiplied as the raster engine does it (at 16 bits a channel, then rounded).
   const QRgb premul = qPremultiply(paint.color.rgba64()).toArgb32();
   const bool opaque = qAlpha(premul) == 255;
