@@ -1,3 +1,10 @@
+# Relative relocations packed (DT_RELR) in the project's shared libraries: the loader reads, and
+# keeps resident, a few kilobytes of them instead of hundreds. lld 14 does not pack them (and warns).
+set(OV_PACK_RELOCS)
+if(NOT CMAKE_SHARED_LINKER_FLAGS MATCHES "-fuse-ld=lld")
+  set(OV_PACK_RELOCS -Wl,-z,pack-relative-relocs)
+endif()
+
 # Sources are gathered by folder so that adding a unit never touches a CMake file.
 # ov_collect_sources(OUT ROOT DIR...) collects *.cpp below ROOT/DIR for each DIR.
 function(ov_collect_sources out root)
@@ -27,11 +34,7 @@ function(ov_add_glob_library name root)
     add_library(${name} SHARED ${srcs})
     # No <name>_EXPORTS define: the units compile exactly as in the static build.
     set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "")
-    # Relative relocations packed (DT_RELR): the loader reads, and keeps resident, a few
-    # kilobytes of them instead of hundreds. lld 14 does not pack them (and warns).
-    if(NOT CMAKE_SHARED_LINKER_FLAGS MATCHES "-fuse-ld=lld")
-      target_link_options(${name} PRIVATE -Wl,-z,pack-relative-relocs)
-    endif()
+    target_link_options(${name} PRIVATE ${OV_PACK_RELOCS})
   else()
     add_library(${name} STATIC ${srcs})
   endif()

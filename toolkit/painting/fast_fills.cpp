@@ -193,9 +193,12 @@ struct PathCoverageKey {
   bool stroke = false;
   double width = 0;
   int cap = 0, join = 0;
+  // The mask's, in device pixels: one offset within a pixel can still round to boxes a pixel
+  // apart elsewhere on the surface (the mapped edges are floating point).
+  QSize size;
   bool operator==(const PathCoverageKey& o) const {
     if (hash != o.hash || sx != o.sx || sy != o.sy || fx != o.fx || fy != o.fy || stroke != o.stroke || width != o.width ||
-        cap != o.cap || join != o.join || oval != o.oval)
+        cap != o.cap || join != o.join || oval != o.oval || size != o.size)
       return false;
     if (sharesElements(path, o.path)) return true;
     if (path.elementCount() != o.path.elementCount() || path.fillRule() != o.path.fillRule()) return false;
@@ -212,10 +215,11 @@ size_t qHash(const PathCoverageKey& k, size_t seed = 0) {
   struct Words {
     quint64 hash;
     double sx, sy, fx, fy, width, ox, oy, ow, oh;
-    quint64 flags;
+    quint64 flags, size;
   } w{k.hash, k.sx, k.sy, k.fx, k.fy, k.width, k.oval.x(), k.oval.y(), k.oval.width(), k.oval.height(),
-      quint64(k.stroke) | quint64(quint32(k.cap)) << 8 | quint64(quint32(k.join)) << 32};
-  static_assert(sizeof(Words) == 11 * sizeof(quint64));
+      quint64(k.stroke) | quint64(quint32(k.cap)) << 8 | quint64(quint32(k.join)) << 32,
+      quint64(quint32(k.size.width())) | quint64(quint32(k.size.height())) << 32};
+  static_assert(sizeof(Words) == 12 * sizeof(quint64));
   return hashWords(w, seed);
 }
 
@@ -473,7 +477,8 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const Shape& shape, co
                       stroke,
                       stroke ? paint.strokeWidth : 0,
                       stroke ? int(paint.strokeCap) : 0,
-                      stroke ? int(paint.strokeJoin) : 0};
+                      stroke ? int(paint.strokeJoin) : 0,
+                      area.size()};
   auto& cache = pathCoverageCache();
   PathCoverage* cov = cache.object(key);
   // Every entry holds its path: it counts with the mask's bytes.
@@ -504,10 +509,6 @@ bool drawPathFromCoverage(QPainter& p, const QRect& clip, const Shape& shape, co
     cov = cache.object(key);
     if (!cov) return false;  // larger than the whole cache
   }
-  // The same offset within a pixel can still round to a box a pixel larger or smaller elsewhere
-  // on the surface (the mapped edges are floating point): the mask then does not fit, and the
-  // shape is drawn directly.
-  if (cov->size != area.size()) return false;
   // The colour premultiplied as the raster engine does it (at 16 bits a channel, then rounded).
   const QRgb premul = qPremultiply(paint.color.rgba64()).toArgb32();
   const bool opaque = qAlpha(premul) == 255;
