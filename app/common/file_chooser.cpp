@@ -2,6 +2,7 @@
 
 #include "app/common/exception.h"
 #include "app/common/print.h"
+#include "app/l10n/locale.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -14,7 +15,7 @@ namespace {
 std::optional<QString> localPath(const std::optional<QUrl>& location) {
   if (!location) return std::nullopt;
   if (!location->isLocalFile())
-    throw MessageException(QStringLiteral("The chosen location is not a local file: %1").arg(location->toDisplayString()));
+    throw MessageException(currentAppLocalizations().notLocalFileTip(location->toDisplayString()));
   return location->toLocalFile();
 }
 

@@ -17,11 +17,11 @@ namespace {
 QByteArray readWholeFile(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw MessageException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    throw MessageException(currentAppLocalizations().cannotReadFileTip(path, file.errorString()));
   }
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
-    throw MessageException(QStringLiteral("Cannot read %1: %2").arg(path, file.errorString()));
+    throw MessageException(currentAppLocalizations().cannotReadFileTip(path, file.errorString()));
   }
   return bytes;
 }
@@ -29,14 +29,14 @@ QByteArray readWholeFile(const QString& path) {
 void writeWholeFile(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-    throw MessageException(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    throw MessageException(currentAppLocalizations().cannotWriteFileTip(path, file.errorString()));
   }
 }
 
 void deleteIfExists(const QString& path) {
   QFile file(path);
   if (file.exists() && !file.remove()) {
-    throw MessageException(QStringLiteral("Cannot delete %1: %2").arg(path, file.errorString()));
+    throw MessageException(currentAppLocalizations().cannotDeleteFileTip(path, file.errorString()));
   }
 }
 
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<QUrl>> Picker::saveFile(QString fileName, QByteArray b
 QCoro::Task<std::optional<QUrl>> Picker::saveFileWithPath(QString fileName, QString path) {
   // A missing prepared file means whatever should have filled it failed; saving an empty file in
   // its place would report that failure as a success.
-  if (!QFileInfo(path).isFile()) throw MessageException(QStringLiteral("The file to save is missing: %1").arg(path));
+  if (!QFileInfo(path).isFile()) throw MessageException(currentAppLocalizations().fileToSaveMissingTip(path));
   const QByteArray bytes = readWholeFile(path);
   std::optional<QString> location;
   try {

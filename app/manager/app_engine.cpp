@@ -139,6 +139,9 @@ void AppEngine::showInitFailure(const StartFailure& failure) {
     co_return;
   };
   _view->setRootWidget(tk::make<AppLocalizationsRoot>(tk::make<InitErrorApp>(failure.error, failure.stackTrace, actions)));
+  // No window manager runs under the init-error app: its title reaches the window here.
+  appWindow().setWindow(_host);
+  appWindow().setTitle(QStringLiteral("OstrelVeltra"));
   if (OrvaneLib::instance().isInitialized()) {
     _failureClose = std::make_unique<ExitOnClose>();
     DesktopWindow::instance().addListener(_failureClose.get());

@@ -5,6 +5,7 @@
 #include "app/common/print.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "toolkit/widgets/build_error.h"
 
 namespace ov {
 
@@ -24,10 +25,17 @@ class Step final {
 
 }  // namespace
 
-void Bootstrap::reportUncaught(std::exception_ptr error) {
-  const QString text = QStringLiteral("exception: ") + compactError(error) + QStringLiteral(" stack: ") + errorTrace(error);
+void Bootstrap::logUncaught(const QString& error, const QString& stack) {
+  const QString text = QStringLiteral("exception: ") + error + QStringLiteral(" stack: ") + stack;
   // As a later turn of the loop: the report never runs inside the code that failed.
   QTimer::singleShot(0, [text] { commonPrint().log(text, LogLevel::warning); });
+}
+
+void Bootstrap::reportUncaught(std::exception_ptr error) { logUncaught(compactError(error), errorTrace(error)); }
+
+void Bootstrap::reportBuildError(const tk::BuildError& error) {
+  // The toolkit keeps no stack of its own: the widget whose step threw stands for it.
+  logUncaught(error.message, QStringLiteral("while building ") + error.widget);
 }
 
 StartFailure Bootstrap::describeFailure(std::exception_ptr error, const QStringList& trace) {
@@ -41,6 +49,9 @@ StartFailure Bootstrap::describeFailure(std::exception_ptr error, const QStringL
 
 QCoro::Task<bool> Bootstrap::main() {
   _start.installPreferencesStore();
+  // The toolkit's own reports (a build, a lifecycle hook or an item builder that threw) join the
+  // same hook instead of the console.
+  tk::setBuildErrorHandler(&Bootstrap::reportBuildError);
   // The uncaught-error hook is `reportUncaught`: the frame's callbacks and the started steps
   // hand their escaped failures to it.
   std::exception_ptr error;

@@ -28,6 +28,10 @@
 
 #include "app/manager/start_services.h"
 
+namespace tk {
+struct BuildError;
+}
+
 namespace ov {
 
 class Bootstrap final {
@@ -51,6 +55,10 @@ class Bootstrap final {
   // The uncaught-error hook: "exception: " + error + " stack: " + trace at warning, logged from
   // the event loop (a later turn), the program going on.
   static void reportUncaught(std::exception_ptr error);
+  // The same hook for what the toolkit reports: the failed step's message, and the widget whose
+  // step threw as its stack. Installed by `main` as the toolkit's build-error handler.
+  static void reportBuildError(const tk::BuildError& error);
+  static void logUncaught(const QString& error, const QString& stack);
   // The failure as the init-error app shows it, logged as "Startup failed: ".
   static StartFailure describeFailure(std::exception_ptr error, const QStringList& trace);
 

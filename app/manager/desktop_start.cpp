@@ -34,6 +34,7 @@
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
 #include "app/database/settings_migration.h"
+#include "app/l10n/locale.h"
 #include "app/manager/app_tray.h"
 #include "app/manager/auto_launch.h"
 #include "app/manager/bootstrap.h"
@@ -94,7 +95,7 @@ class PreferencesSettingsStore final : public SettingsStore {
   QCoro::Task<void> saveConfig(const Config& config) override {
     auto saving = preferences().saveConfig(config);
     const bool saved = co_await std::move(saving);
-    if (!saved) throw MessageException(QStringLiteral("the preferences file could not be written"));
+    if (!saved) throw MessageException(currentAppLocalizations().preferencesNotWrittenTip());
   }
 };
 

@@ -6,6 +6,7 @@
 #include <ZXing/ReadBarcode.h>
 
 #include "app/common/exception.h"
+#include "app/l10n/locale.h"
 
 namespace ov {
 
@@ -14,7 +15,7 @@ QStringList readQrCodes(const QString& imagePath) {
   reader.setAutoTransform(true);
   const QImage image = reader.read();
   if (image.isNull())
-    throw MessageException(QStringLiteral("Cannot read the image %1: %2").arg(imagePath, reader.errorString()));
+    throw MessageException(currentAppLocalizations().cannotReadImageTip(imagePath, reader.errorString()));
   const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
   const ZXing::ImageView view(grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum,
                               int(grey.bytesPerLine()));

@@ -200,7 +200,7 @@ QCoro::Task<void> Dialogs::openUrl(QString url) {
 QCoro::Task<void> Dialogs::copy(QString text) {
   _clipboard->setText(text);
   // The clipboard gives no answer of its own; what it holds afterwards is the answer.
-  if (_clipboard->text() != text) throw MessageException(QStringLiteral("The clipboard did not take the text"));
+  if (_clipboard->text() != text) throw MessageException(currentAppLocalizations().clipboardRefusedTip());
   showBanner(currentAppLocalizations().copySuccess());
   co_return;
 }

@@ -2,6 +2,7 @@
 
 #include "app/models/theme_props.h"
 
+#include <QCoreApplication>
 #include <QNetworkProxyFactory>
 #include <QRegularExpression>
 
@@ -13,6 +14,7 @@
 #include "app/manager/desktop_start.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
+#include "toolkit/widgets/build_error.h"
 
 namespace ov {
 namespace {
@@ -508,6 +510,23 @@ TEST_F(BootstrapTest, TheInAppLogFillsOnlyAfterTheAttach) {
   EXPECT_TRUE(logs[0].payload.endsWith(QStringLiteral("after the attach"))) << logs[0].payload.toStdString();
   commonPrint().detach();
   globalState().setContainer(nullptr);
+}
+
+// What the toolkit reports after the start (a build that threw) reaches the same hook as an
+// escaped failure: a warning line in the log, written on a later turn of the loop.
+TEST_F(BootstrapTest, TheToolkitsBuildErrorsReachTheUncaughtErrorHookAfterTheStart) {
+  QList<CommonPrint::Entry> lines;
+  commonPrint().attach([&](const CommonPrint::Entry& e) { lines.push_back(e); });
+  ASSERT_TRUE(start());
+  tk::reportBuildError({QStringLiteral("ProxyCard"), QStringLiteral("no such group")});
+  EXPECT_TRUE(lines.isEmpty());
+  QCoreApplication::processEvents();
+  commonPrint().detach();
+  tk::setBuildErrorHandler(nullptr);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0].level, LogLevel::warning);
+  EXPECT_TRUE(lines[0].payload.endsWith(QStringLiteral("exception: no such group stack: while building ProxyCard")))
+      << lines[0].payload.toStdString();
 }
 
 }  // namespace

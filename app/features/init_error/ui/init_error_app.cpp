@@ -235,6 +235,7 @@ WidgetRef InitErrorApp::build(BuildContext&) const {
   app->navigatorKey = tavik::rootNavigatorKey();
   app->glassQuality = std::nullopt;
   app->desktopBanners = false;
+  app->title = QStringLiteral("OstrelVeltra");
   app->home = make<InitErrorScreen>(error, stackTrace, actions);
   return app;
 }

@@ -8,6 +8,7 @@
 #include "app/common/future.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
+#include "app/tavik_ui/app_root/tavik_app.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/pointer_tester.h"
@@ -93,6 +94,10 @@ TEST_F(InitErrorAppTest, ItShowsTheFailureWithItsDetailsAndTheThreeActions) {
                            "database is locked", "at Window.init"})
     EXPECT_TRUE(showsText(QString::fromUtf8(text))) << text;
   for (const char* button : {"Clear data", "Copy", "Exit"}) EXPECT_EQ(enabled(QString::fromUtf8(button)), true) << button;
+  // The window takes its title from the application root.
+  const auto* title = static_cast<const tavik::ApplicationTitle*>(
+      &tester.findWidget<tavik::ApplicationTitle>()->widget());
+  EXPECT_EQ(title->title, QStringLiteral("OstrelVeltra"));
 }
 
 TEST_F(InitErrorAppTest, CopyPutsTheErrorAndTheStackOnTheClipboardAndTheNoticeLastsFourSecondsFromTheLastPress) {
