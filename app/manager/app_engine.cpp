@@ -12,6 +12,7 @@
 #include "app/features/init_error/ui/init_error_app.h"
 #include "app/database/clear_app_data.h"
 #include "app/database/database.h"
+#include "app/manager/bundled_fonts.h"
 #include "app/manager/handoff_links.h"
 #include "app/manager/manager_stack.h"
 #include "app/manager/window_manager.h"
@@ -155,6 +156,8 @@ void AppEngine::showInitFailure(const StartFailure& failure) {
 
 QCoro::Task<void> AppEngine::boot() {
   QPointer<AppEngine> self(this);
+  // Before any frame: text set in the code font finds it whatever the desktop has installed.
+  loadBundledFonts(bundledFontsFolder());
   DesktopWindow::instance().setLifecycleSink([](EngineLifecycle state) { tk::setAppLifecycleState(toolkitState(state)); });
   auto starting = _bootstrap->main();
   const bool started = co_await std::move(starting);

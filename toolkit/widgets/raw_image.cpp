@@ -50,7 +50,10 @@ void RawImage::updateRenderObject(BuildContext&, RenderObject& ro) const {
 WidgetRef MemoryImage::build(BuildContext&) const {
   DecodedImageCache& c = cache ? *cache : DecodedImageCache::shared();
   const QImage image = c.get(bytes, decodeLimit);
-  if (image.isNull()) return fallback ? fallback : make<SizedBox>(extent, extent);
+  if (image.isNull()) {
+    if (onError) onError();
+    return fallback ? fallback : make<SizedBox>(extent, extent);
+  }
   return make<RawImage>(image, extent);
 }
 

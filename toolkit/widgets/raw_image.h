@@ -6,6 +6,8 @@
 #include "toolkit/widgets/component.h"
 #include "toolkit/widgets/render_object_widget.h"
 
+#include <functional>
+
 namespace tk {
 
 // A box of `extent` x `extent` (within its constraints) drawing the image scaled to fit it,
@@ -52,6 +54,8 @@ class MemoryImage final : public StatelessWidget {
   WidgetRef fallback;
   int decodeLimit;
   DecodedImageCache* cache = nullptr;  // null: the shared one
+  // Called from the build whose bytes did not decode, before the fallback is shown.
+  std::function<void()> onError;
   WidgetRef build(BuildContext& context) const override;
 };
 

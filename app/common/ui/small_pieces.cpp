@@ -15,6 +15,11 @@ QColor DelayColorScheme::delayColor(const tavik::ColorScheme& scheme, int delayM
   return delayMs < 600 ? tavik::ColorSchemeExtension::success(scheme) : tavik::ColorSchemeExtension::warning(scheme);
 }
 
+tk::TextStyle FontFamilyTextStyle::toJetBrainsMono(tk::TextStyle style) {
+  style.fontFamily = QString::fromLatin1(kJetBrainsMono);
+  return style;
+}
+
 double cardSpacingOf(tk::BuildContext& context, ViewMode mode) {
   const double base = mode == ViewMode::mobile ? 8 : mode == ViewMode::laptop ? 12 : 16;
   return tavik::AdaptiveSizeExt::mAp(base, context);

@@ -1,12 +1,13 @@
 #pragma once
 
-// Small shared values of the screens: the colour of a measured delay, the card spacing of a view
-// mode, the platform's text scale, the scope that tells editor pages which profile they edit,
-// the app's view scope and a pan that wins its pointer at once.
+// Small shared values of the screens: the colour of a measured delay, the code font, the card
+// spacing of a view mode, the platform's text scale, the scope that tells editor pages which
+// profile they edit, the app's view scope and a pan that wins its pointer at once.
 
 #include "app/enum/navigation.h"
 #include "app/tavik_ui/hct/color_scheme.h"
 #include "toolkit/gestures/drag.h"
+#include "toolkit/painting/inline_span.h"
 #include "toolkit/widgets/component.h"
 #include "toolkit/widgets/inherited.h"
 
@@ -20,6 +21,13 @@ namespace DelayColorScheme {
 // Negative (failed or timed out): the error colour; below 600 ms success; else warning.
 QColor delayColor(const tavik::ColorScheme& scheme, int delayMs);
 }  // namespace DelayColorScheme
+
+namespace FontFamilyTextStyle {
+// The code font's family as styles name it; the program ships it (`loadBundledFonts`).
+inline constexpr char kJetBrainsMono[] = "JetBrainsMono";
+// The same style in the code font.
+tk::TextStyle toJetBrainsMono(tk::TextStyle style);
+}  // namespace FontFamilyTextStyle
 
 // 8 in the mobile mode, 12 in the laptop mode, 16 in the desktop mode, scaled for the view.
 double cardSpacingOf(tk::BuildContext& context, ViewMode mode);

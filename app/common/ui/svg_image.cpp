@@ -27,9 +27,11 @@ tk::DecodedImageCache& svgImageCache() {
   return cache;
 }
 
-tk::WidgetRef bytesImage(const QByteArray& bytes, bool isSvg, double extent, tk::WidgetRef fallback) {
+tk::WidgetRef bytesImage(const QByteArray& bytes, bool isSvg, double extent, tk::WidgetRef fallback,
+                         std::function<void()> onError) {
   auto view = tk::make<tk::MemoryImage>(bytes, extent, std::move(fallback), kIconDecodeLimit);
   if (isSvg) view->cache = &svgImageCache();
+  view->onError = std::move(onError);
   return view;
 }
 

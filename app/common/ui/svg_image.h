@@ -8,6 +8,8 @@
 #include "toolkit/painting/decoded_image_cache.h"
 #include "toolkit/widgets/component.h"
 
+#include <functional>
+
 namespace ov {
 
 // Raster icons are decoded to fit within this many pixels a side, whatever their source size.
@@ -21,7 +23,8 @@ QImage renderSvgWithin(const QByteArray& bytes, int limit);
 tk::DecodedImageCache& svgImageCache();
 
 // Icon bytes in a square of `extent`: SVG when `isSvg`, else raster; `fallback` when they draw
-// nothing.
-tk::WidgetRef bytesImage(const QByteArray& bytes, bool isSvg, double extent, tk::WidgetRef fallback);
+// nothing, after `onError` (when given) is called.
+tk::WidgetRef bytesImage(const QByteArray& bytes, bool isSvg, double extent, tk::WidgetRef fallback,
+                         std::function<void()> onError = nullptr);
 
 }  // namespace ov

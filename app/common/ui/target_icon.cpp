@@ -23,9 +23,14 @@ double iconSizeOf(tk::BuildContext& context) { return tavik::IconTheme::of(conte
 
 const Glyph& placeholderGlyph() {
   using R = GlyphRole;
-  static const Glyph g = pathGlyph({{R::body, "M5.6 6.4h9.4a2.6 2.6 0 0 1 2.6 2.6v9.4a2.6 2.6 0 0 1-2.6 2.6H5.6A2.6 2.6 0 0 1 3 18.4V9a2.6 2.6 0 0 1 2.6-2.6z"},
-                                    {R::line, "M6.4 3h12a2.6 2.6 0 0 1 2.6 2.6v12"},
-                                    {R::detail, "M3 17.2l4.8-4.8 4.4 4.4 1.8-1.8 3.6 3.6"}});
+  static const Glyph g = [] {
+    Glyph glyph = pathGlyph({{R::body, "M5.6 6.4h9.4a2.6 2.6 0 0 1 2.6 2.6v9.4a2.6 2.6 0 0 1-2.6 2.6H5.6A2.6 2.6 0 0 1 3 18.4V9a2.6 2.6 0 0 1 2.6-2.6z"},
+                             {R::line, "M6.4 3h12a2.6 2.6 0 0 1 2.6 2.6v12"},
+                             {R::detail, "M3 17.2l4.8-4.8 4.4 4.4 1.8-1.8 3.6 3.6"}});
+    // The sun over the mountain line of the front picture.
+    glyph.shapes.push_back(GlyphCircle{R::detail, true, 13.4, 10.6, 1.4});
+    return glyph;
+  }();
   return g;
 }
 
@@ -81,7 +86,9 @@ class ImageCacheWidgetState final : public tk::State<ImageCacheWidget> {
       if (_failed || widget().address.isEmpty()) return widget().fallback;
       return tk::make<tk::SizedBox>(s, s);
     }
-    return bytesImage(*_bytes, isSvg(widget().address), s, widget().fallback);
+    // Bytes that do not draw leave the memory cache, so the next view reads the file again.
+    return bytesImage(*_bytes, isSvg(widget().address), s, widget().fallback,
+                      [address = widget().address] { remoteIconBytes().remove(address); });
   }
 
  private:

@@ -223,6 +223,25 @@ TEST_F(TargetIconTest, PrecachedRasterIconsAreDecodedAheadForTheirFirstFrame) {
   replaceRemoteIconFiles(previous);
 }
 
+// Bytes that arrive but do not draw show the fallback and leave the memory cache, so a later
+// view reads the file again instead of drawing them once more.
+TEST_F(TargetIconTest, ARemoteIconThatDoesNotDrawShowsTheFallbackAndLeavesTheMemoryCache) {
+  QTemporaryDir folder;
+  auto files = std::make_shared<RemoteIconFiles>(folder.path());
+  const auto previous = replaceRemoteIconFiles(files);
+  ov::test::LoopbackServer server;
+  server.routes.insert("/broken.png", {ov::test::httpResponse(200, "OK", {"Content-Type: image/png"}, "not a picture")});
+  const QString address = QString::fromLatin1(server.url("/broken.png"));
+  remoteIconBytes().remove(address);
+  show(tk::make<CommonTargetIcon>(address, tk::make<GroupMonogram>(QStringLiteral("Group"))));
+  spinUntil([&] { return count<tavik::EmojiText>() == 1; }, 5000, [&] { tester.pump(); });
+  EXPECT_EQ(count<tavik::EmojiText>(), 1u) << "the monogram stands in";
+  EXPECT_EQ(count<tk::RawImage>(), 0u);
+  EXPECT_FALSE(remoteIconBytes().contains(address));
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  replaceRemoteIconFiles(previous);
+}
+
 TEST(RemoteIconFilesTest, DownloadsGoThroughTheGivenClientAndTheFolderIsListedOnce) {
   QTemporaryDir folder;
   // A full store of old files: each download makes room by dropping the oldest.
