@@ -24,7 +24,7 @@ QString trayIconPath(const TrayState& state) {
     number = 1;
   else if (state.tunEnable)
     number = 3;
-  return QStringLiteral("assets/images/tray/windows/status_") + QString::number(number) + QStringLiteral(".ico");
+  return QString::fromLatin1(kTrayIconFolder) + QStringLiteral("/status_") + QString::number(number) + QStringLiteral(".svg");
 }
 
 TraySpec buildTraySpec(const TrayState& state, std::shared_ptr<ManagerPorts> ports, const TrayLabels& labels) {

@@ -33,6 +33,8 @@ struct TrayLabels {
   QString safeModeAppTitle = QStringLiteral("Ostrel Veltra (Safe mode)");
 };
 
+// The tray icons among the UI program's assets (data/ui_assets beside the program), as SVG here.
+inline constexpr char kTrayIconFolder[] = "assets/images/tray/linux";
 // The icon's asset path: status_4 in safe mode, status_1 while not running (or suspended),
 // status_3 running with TUN, status_2 running without.
 QString trayIconPath(const TrayState& state);

@@ -15,6 +15,7 @@
 #include "app/manager/window_manager.h"
 #include "app/orvane_api/api/window.h"
 #include "app/orvane_api/orvane_lib.h"
+#include "app/orvane_api/tray/tray.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/proxies.h"
 #include "app/providers/actions/scripts.h"
@@ -152,6 +153,7 @@ std::shared_ptr<SystemPorts> desktopSystemPorts(std::shared_ptr<SettingsStore> s
   ports->toggleWindow = [] { return appWindow().toggle(); };
   ports->captureNormalGeometry = [](WindowProps props) { return appWindow().captureNormalGeometry(std::move(props)); };
   ports->shutdownTray = [] { return AppTray::instance().shutdown(); };
+  ports->trayShown = [] { return Tray::instance().isShown(); };
   ports->updateTray = [](Traffic, TrayState state) -> QCoro::Task<void> {
     auto updating = AppTray::instance().update(std::move(state), globalState().container().read(managerPortsProvider));
     co_await std::move(updating);

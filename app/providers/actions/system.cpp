@@ -114,9 +114,10 @@ void SystemExitCoordinator::_exitApplicationOnce() {
 SystemPorts& SystemAction::ports() const { return *container().read(systemPortsProvider); }
 
 QCoro::Task<void> SystemAction::handleClose(bool allowExit) {
-  if (container().read(appSettingProvider).minimizeOnExit || !allowExit) {
+  const bool trayShown = !ports().trayShown || ports().trayShown();
+  if ((container().read(appSettingProvider).minimizeOnExit && trayShown) || !allowExit) {
     co_await _savePreferencesSafely();
-    if (ports().hideWindow) co_await ports().hideWindow();
+    if (trayShown && ports().hideWindow) co_await ports().hideWindow();
     co_return;
   }
   auto exiting = handleExit(true);

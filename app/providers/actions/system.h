@@ -39,6 +39,9 @@ struct SystemPorts {
   std::function<QCoro::Task<std::optional<WindowProps>>(WindowProps)> captureNormalGeometry;
   // Marks the tray shut down (later updates are skipped) and removes its icon.
   std::function<QCoro::Task<void>()> shutdownTray;
+  // Whether the tray's icon shows now (a desktop without a status-area host has none); an empty
+  // operation counts as shown.
+  std::function<bool()> trayShown;
   std::function<QCoro::Task<void>(Traffic latest, TrayState state)> updateTray;
   // Closes the system-proxy queue: drops the changes still waiting, clears a proxy the app set.
   std::function<QCoro::Task<void>()> closeSystemProxy;
@@ -92,7 +95,9 @@ class SystemAction final : public Action {
 
   using Action::Action;
 
-  // Hides to the tray when `minimizeOnExit` is on or `allowExit` is false; else exits.
+  // Hides to the tray when `minimizeOnExit` is on or `allowExit` is false; else exits. Without a
+  // tray icon nothing could bring a hidden window back: the close button exits, and a close that
+  // may not exit leaves the window as it is.
   QCoro::Task<void> handleClose(bool allowExit = true);
   QCoro::Task<void> handleExit(bool save = true);
   QCoro::Task<void> cleanupExitResources(bool save);

@@ -86,6 +86,25 @@ TEST_F(DefaultPorts, CloseHidesToTheTrayWhenMinimizeOnExitIsOnAndExitsOtherwise)
   EXPECT_EQ(exitCodes, QList<int>{0});
 }
 
+// Without a tray icon a hidden window could never come back: the close button exits whatever
+// the setting, and the close that may not exit (the shortcut) leaves the window shown.
+TEST_F(DefaultPorts, WithoutATrayIconCloseExitsAndTheShortcutKeepsTheWindow) {
+  system->trayShown = [] { return false; };
+  container().notifier(appSettingProvider).update([](AppSettingProps p) {
+    p.minimizeOnExit = true;
+    return p;
+  });
+  auto keep = container().read(systemActionProvider)->handleClose(false);
+  QCoro::waitFor(keep);
+  clock.flush();
+  EXPECT_TRUE(steps.isEmpty());
+  EXPECT_EQ(store->saves, 1) << "the settings are still saved";
+  ports->handleClose();
+  clock.flush();
+  EXPECT_FALSE(steps.contains(QStringLiteral("hide")));
+  EXPECT_EQ(exitCodes, QList<int>{0});
+}
+
 TEST_F(DefaultPorts, TheTogglesFlipTheirSettingsAndSavesAreDebounced) {
   const bool systemProxy = container().read(networkSettingProvider).systemProxy;
   const bool tun = container().read(patchClashConfigProvider).tun.enable;

@@ -35,7 +35,7 @@ TEST(TrayMenu, TheMenuAndIconFollowTheRunningStateTunAndSafeMode) {
     state.tunEnable = c.tun;
     state.safeMode = c.safeMode;
     const TraySpec spec = buildTraySpec(state, std::make_shared<ManagerPorts>());
-    EXPECT_EQ(spec.icon.path, QStringLiteral("assets/images/tray/windows/") + c.icon + QStringLiteral(".ico"));
+    EXPECT_EQ(spec.icon.path, QStringLiteral("assets/images/tray/linux/") + c.icon + QStringLiteral(".svg"));
     EXPECT_EQ(spec.icon.size, 16u);
     EXPECT_EQ(spec.menu.size(), c.items);
     EXPECT_EQ(spec.title, c.safeMode ? QStringLiteral("Ostrel Veltra (Safe mode)") : QStringLiteral("Ostrel Veltra"));

@@ -16,7 +16,7 @@ namespace {
 using testing::FakeLibrary;
 using testing::run;
 
-const QString kIcon = QStringLiteral("assets/images/tray/windows/status_1.ico");
+const QString kIcon = QStringLiteral("assets/images/tray/linux/status_1.svg");
 
 TraySpec spec(QList<TrayMenuItem> menu, TrayIconPlacement position = TrayIconPlacement::leading) {
     return TraySpec{TrayIcon{kIcon, false, 16, position}, QStringLiteral("Ostrel Veltra"), std::move(menu)};
@@ -30,14 +30,14 @@ TEST(TrayCodecTest, Signatures) {
     } cases[] = {
         {"action and separator",
          spec({TrayMenuAction{"Show", std::nullopt, true, {}}, TrayMenuSeparator{}}),
-         R"(["assets/images/tray/windows/status_1.ico",false,16,"leading","Ostrel Veltra",)"
+         R"(["assets/images/tray/linux/status_1.svg",false,16,"leading","Ostrel Veltra",)"
          R"([[1024,"action","Show",null,true,false,[]],[1025,"separator","",null,true,false,[]]]])"},
         {"checkbox with a shortcut, an empty shortcut sent absent, disabled sent enabled",
          spec({TrayMenuCheckbox{"Tun", true, "Ctrl+T", true, {}}, TrayMenuAction{"Quit", QString(), false, {}}},
               TrayIconPlacement::trailing),
-         R"(["assets/images/tray/windows/status_1.ico",false,16,"trailing","Ostrel Veltra",)"
+         R"(["assets/images/tray/linux/status_1.svg",false,16,"trailing","Ostrel Veltra",)"
          R"([[1024,"checkbox","Tun","Ctrl+T",true,true,[]],[1025,"action","Quit",null,true,false,[]]]])"},
-        {"empty menu", spec({}), R"(["assets/images/tray/windows/status_1.ico",false,16,"leading","Ostrel Veltra",[]])"},
+        {"empty menu", spec({}), R"(["assets/images/tray/linux/status_1.svg",false,16,"leading","Ostrel Veltra",[]])"},
     };
     for (const auto& c : cases) EXPECT_EQ(TrayCodec::encode(c.spec).signature, c.signature) << c.name;
 }
