@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The first road: start the program on a fresh data folder, see "Dashboard" shown, switch to
-each destination, close the window, start again: the second start hands over to the first,
-which shows its window again, and exits 0.
+each destination, start again: the second start hands over to the first and exits 0; then
+Close, with no status-area host in the session, ends the program with 0.
 
 Usage: first_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -89,20 +89,7 @@ def main(program_dir, out_dir):
                                f'the dashboard\'s switch gone from "{name}"')
                 settled_step(session, name.lower())
 
-            close = eventually(lambda: road.find_by_text(window, "push button", "Close"), 20,
-                               'the window\'s "Close" button')
-            road.press(close)
-            showing = road.atspi().STATE_SHOWING
-            # With no tray icon shown (this session runs no status-area host) Close minimizes
-            # instead of hiding; with no window manager a minimized window still counts as showing.
-            iconified = road.atspi().STATE_ICONIFIED
-            eventually(lambda: not road.has_state(window, showing) or road.has_state(window, iconified)
-                       or "minimized instead of hidden" in program.log(), 20,
-                       "the window hidden or minimized after Close")
-            if first.poll() is not None:
-                raise RoadError(f"closing the window ended the program ({first.returncode})")
-            session.step("closed")
-
+            # A second start hands over to the running first instance and exits 0.
             second = program.start()
             try:
                 code = second.wait(60)
@@ -110,11 +97,23 @@ def main(program_dir, out_dir):
                 raise RoadError("the second start did not hand over and exit")
             if code != 0:
                 raise RoadError(f"the second start exited {code}")
-            eventually(lambda: road.has_state(window, showing), 20, "the first instance's window shown again")
-            eventually(lambda: shows_page(window, "Dashboard"), 20, '"Dashboard" shown again')
+            showing = road.atspi().STATE_SHOWING
+            eventually(lambda: road.has_state(window, showing), 20, "the first instance's window still shown")
             if first.poll() is not None:
                 raise RoadError("the first instance ended on the hand-over")
-            session.step("shown-again")
+            session.step("handed-over")
+
+            # This session runs no status-area host, so nothing could bring a hidden window back:
+            # Close ends the program.
+            close = eventually(lambda: road.find_by_text(window, "push button", "Close"), 20,
+                               'the window\'s "Close" button')
+            road.press(close)
+            try:
+                code = first.wait(30)
+            except Exception:
+                raise RoadError("Close without a tray icon did not end the program")
+            if code != 0:
+                raise RoadError(f"the program exited {code} after Close")
         except Exception:
             print(program.log()[-6000:], file=sys.stderr)
             try:
