@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/common/print.h"
@@ -518,15 +519,17 @@ TEST_F(BootstrapTest, TheToolkitsBuildErrorsReachTheUncaughtErrorHookAfterTheSta
   QList<CommonPrint::Entry> lines;
   commonPrint().attach([&](const CommonPrint::Entry& e) { lines.push_back(e); });
   ASSERT_TRUE(start());
+  const qsizetype before = lines.size();
   tk::reportBuildError({QStringLiteral("ProxyCard"), QStringLiteral("no such group")});
-  EXPECT_TRUE(lines.isEmpty());
+  EXPECT_EQ(lines.size(), before) << "not inside the failed step";
   QCoreApplication::processEvents();
   commonPrint().detach();
   tk::setBuildErrorHandler(nullptr);
-  ASSERT_EQ(lines.size(), 1);
-  EXPECT_EQ(lines[0].level, LogLevel::warning);
-  EXPECT_TRUE(lines[0].payload.endsWith(QStringLiteral("exception: no such group stack: while building ProxyCard")))
-      << lines[0].payload.toStdString();
+  // Earlier tests may leave their own reports queued: look for this one.
+  const QString expected = QStringLiteral("exception: no such group stack: while building ProxyCard");
+  const auto it = std::find_if(lines.begin(), lines.end(), [&](const CommonPrint::Entry& e) { return e.payload.endsWith(expected); });
+  ASSERT_NE(it, lines.end());
+  EXPECT_EQ(it->level, LogLevel::warning);
 }
 
 }  // namespace
