@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/features/form/named_url.h"
@@ -30,6 +31,9 @@ class NamedUrlForm final : public tk::StatefulWidget {
   bool allowBatch = false;
   QSet<QString> existingUrls;  // counted as skipped in batch mode
   bool withAgeSecretKey = false;
+  // When given, a valid submit hands the records here, and the form closes (with them as its
+  // result) only once this answers true; until then it stays open with what was typed.
+  std::function<tk::Future<bool>(QList<NamedUrl>)> submit;
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
@@ -41,6 +45,7 @@ class NamedUrlFormState final : public tk::State<NamedUrlForm> {
     QString message;
   };
   void initState() override;
+  void dispose() override { *_alive = false; }
   tk::WidgetRef build(tk::BuildContext& context) override;
 
   bool batch() const { return _batch; }
@@ -57,11 +62,14 @@ class NamedUrlFormState final : public tk::State<NamedUrlForm> {
   std::optional<Problem> problem() const;
   BatchInput<QString> batchInput() const;
   void handleChanged();
+  void finish(QList<NamedUrl> records);
   tk::TextEditingController _label, _url, _secret, _batchText;
   tk::FocusNode _urlFocus{QStringLiteral("NamedUrl")}, _secretFocus{QStringLiteral("NamedUrlSecret")};
   bool _batch = false;
   bool _submitted = false;
+  bool _submitting = false;  // the caller's submit runs
   std::optional<ParsedInput<QString>> _parsed;
+  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // The single mode only, no existing URLs, no secret, no validators: the record, or none.
@@ -73,6 +81,7 @@ tk::Future<std::optional<QList<NamedUrl>>> showNamedUrlsForm(tk::BuildContext& c
                                                              std::optional<QString> batchTip = std::nullopt,
                                                              UrlValidator labelValidator = {},
                                                              std::optional<QString> urlLabel = std::nullopt,
-                                                             bool withAgeSecretKey = false);
+                                                             bool withAgeSecretKey = false,
+                                                             std::function<tk::Future<bool>(QList<NamedUrl>)> submit = {});
 
 }  // namespace ov

@@ -16,7 +16,6 @@
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
 #include "app/providers/actions/profiles.h"
-#include "app/providers/actions/profiles_environment.h"
 #include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/code_area/code_document.h"
@@ -142,11 +141,8 @@ QCoro::Task<void> EditProfileViewState::confirm() {
     if (answer == true) edited.autoUpdate = false;
   }
   const QByteArray bytes = *_pending;
-  auto core = globalState().container().read(profilesEnvironmentProvider)->core;
   // Named operations and tasks: GCC 12 mishandles lambda temporaries inside co_await.
-  auto save = [edited, bytes, core]() {
-    return edited.saveFile(bytes, [core](QString path, QString key) { return core->validateProfile(path, key); });
-  };
+  auto save = [edited, bytes]() { return profilesAction().saveProfileFile(edited, bytes); };
   auto saving = globalState().safeRun(std::move(save));
   const auto saved = co_await std::move(saving);
   if (!*alive) co_return;

@@ -7,13 +7,12 @@
 #include "app/common/ui/provider_watches.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
-#include "app/database/copies/profiles_copy.h"
 #include "app/enum/rule.h"
 #include "app/features/form/ui/rule_item.h"
 #include "app/features/form/ui/selection_sheet.h"
 #include "app/features/profiles/exit_targets.h"
+#include "app/features/profiles/profile_extension_edits.h"
 #include "app/providers/actions/final_config.h"
-#include "app/providers/actions/profiles_environment.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
 #include "app/providers/mitm.h"
@@ -209,14 +208,7 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
   void select(const QString& exit, const ExitOutbounds& outbounds, const std::optional<QString>& fallback,
               const std::optional<QString>& current) {
     const qint64 id = widget().profileId;
-    auto store = [id, exit](const QString& choice) {
-      Profiles* copy = globalState().container().read(profilesEnvironmentProvider)->profiles;
-      copy->updateProfile(id, [exit, choice](const Profile& p) {
-        Profile next = p;
-        next.exitTargets = withExitTarget(p.exitTargets, exit, choice);
-        return next;
-      });
-    };
+    auto store = [id, exit](const QString& choice) { setProfileExitTarget(globalState().container(), id, exit, choice); };
     showNestedSheet<bool>(context(), [=](tk::BuildContext&) -> WidgetRef {
       return tk::make<ExitPicker>(exit, outbounds, fallback, current, store);
     });

@@ -11,11 +11,10 @@
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/small_pieces.h"
-#include "app/database/copies/profiles_copy.h"
+#include "app/features/profiles/profile_extension_edits.h"
 #include "app/features/profiles/ui/added_rules_section.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
-#include "app/providers/actions/profiles_environment.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
@@ -58,14 +57,7 @@ WidgetRef scriptSection(tk::BuildContext& context, qint64 profileId, std::option
   const std::optional<qint64> shown = scriptId && labels.contains(*scriptId) ? scriptId : std::nullopt;
   std::set<std::optional<qint64>> sectionStarts;
   if (choices.size() > 1) sectionStarts.insert(choices[1]);
-  auto choose = [profileId](const std::optional<qint64>& choice) {
-    Profiles* copy = globalState().container().read(profilesEnvironmentProvider)->profiles;
-    copy->updateProfile(profileId, [choice](const Profile& p) {
-      Profile next = p;
-      next.scriptId = choice;
-      return next;
-    });
-  };
+  auto choose = [profileId](const std::optional<qint64>& choice) { setProfileScript(globalState().container(), profileId, choice); };
   auto textOf = [labels, none = t.none()](const std::optional<qint64>& id) { return id ? labels.value(*id) : none; };
   auto options = ListItem::options<std::optional<qint64>>(choose, choices, textOf, tk::make<tk::Text>(t.extendScript()), shown,
                                                           sectionStarts);
@@ -118,12 +110,12 @@ class ExtendViewState final : public tk::State<ExtendView> {
     if (!inputs) {
       body = tk::make<tk::Center>(tk::make<tavik::ActivityIndicator>());
     } else {
-      auto column = tk::make<tk::Column>(std::vector<WidgetRef>{
-          tk::make<tk::SizedBox>(std::nullopt, sectionsTopPadding(context)),
-          scriptSection(context, id, inputs->scriptId, scripts), addedRulesSection(context, id, inputs->addedRules, globalRules, inputs->disabledRuleIds),
-          tk::make<tk::SizedBox>(std::nullopt, tavik::BuildContextExtension::bottomInset(context))});
-      column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-      body = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tavik::ListInsets::of(context).page(), column));
+      auto leading = tk::make<tk::Column>(std::vector<WidgetRef>{tk::make<tk::SizedBox>(std::nullopt, sectionsTopPadding(context)),
+                                                                 scriptSection(context, id, inputs->scriptId, scripts)});
+      leading->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+      // The added rules end the page and own its scrolling, so their rows can be dragged.
+      body = tk::make<AddedRulesContent>(id, inputs->addedRules, globalRules, inputs->disabledRuleIds, leading,
+                                         tk::make<tk::SizedBox>(std::nullopt, tavik::BuildContextExtension::bottomInset(context)));
     }
     auto scaffold = tk::make<Scaffold>(tk::make<ProfileIdProvider>(id, body));
     scaffold->title = t.extend();

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/common/exception.h"
+#include "app/common/print.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/features/profiles/profile_menu.h"
@@ -88,8 +89,12 @@ QCoro::Task<void> exportProfileFile(Profile profile, std::weak_ptr<bool> alive) 
   options.title = currentAppLocalizations().tip();
   auto save = [profile]() -> QCoro::Task<bool> {
     QFile file(profile.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-      throw MessageException(QStringLiteral("Cannot read %1: %2").arg(profile.filePath(), file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+      // The path and the system's reason are for the log; the user reads what it means.
+      commonPrint().log(QStringLiteral("export: cannot read ") + profile.filePath() + QStringLiteral(": ") + file.errorString(),
+                        LogLevel::warning);
+      throw MessageException(currentAppLocalizations().profileFileUnreadable());
+    }
     const QByteArray bytes = file.readAll();
     auto saving = profilesPorts().saveFile(profile.exportFileName(), bytes);
     const auto location = co_await std::move(saving);

@@ -16,6 +16,7 @@
 #include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/providers/progress.h"
+#include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/shapes/motion.h"
@@ -112,6 +113,15 @@ class ProfilesViewState final : public tk::State<ProfilesView> {
     auto scaffold = tk::make<Scaffold>(body);
     scaffold->title = t.profiles();
     scaffold->loading = loading;
+    // Once a profile exists the empty state's menu is gone: the bar offers the same menu.
+    if (!state.profiles.isEmpty())
+      scaffold->actionViews.push_back(tk::make<AddProfileMenu>([label = t.addProfile()](std::function<void()> open) -> WidgetRef {
+        tavik::IconButtonData add;
+        add.glyph = plusGlyph();
+        add.tooltip = label;
+        add.onPressed = tavik::ActionRef(std::move(open));
+        return tk::make<tavik::AppBarActionButton>(add);
+      }));
     return scaffold;
   }
 
