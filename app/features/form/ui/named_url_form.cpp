@@ -100,10 +100,7 @@ void NamedUrlFormState::finish(QList<NamedUrl> records) {
   }
   if (_submitting) return;
   _submitting = true;
-  std::weak_ptr<bool> alive = _alive;
-  submit(records).then([this, alive, records](const bool& done) {
-    const auto a = alive.lock();
-    if (!a || !*a) return;
+  _guard.then(submit(records), [this, records](const bool& done) {
     _submitting = false;
     if (done) tavik::BuildContextExtension::safeNestedPop(context(), tk::RouteResult(records));
   });

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/features/form/named_url.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/text/text_editing.h"
@@ -45,7 +46,6 @@ class NamedUrlFormState final : public tk::State<NamedUrlForm> {
     QString message;
   };
   void initState() override;
-  void dispose() override { *_alive = false; }
   tk::WidgetRef build(tk::BuildContext& context) override;
 
   bool batch() const { return _batch; }
@@ -69,7 +69,7 @@ class NamedUrlFormState final : public tk::State<NamedUrlForm> {
   bool _submitted = false;
   bool _submitting = false;  // the caller's submit runs
   std::optional<ParsedInput<QString>> _parsed;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 // The single mode only, no existing URLs, no secret, no validators: the record, or none.

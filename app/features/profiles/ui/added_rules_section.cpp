@@ -5,7 +5,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
@@ -108,11 +108,9 @@ void AddedRulesContentState::deleteSelected() {
   options.title = t.tip();
   options.destructive = true;
   options.confirmText = t.delete_();
-  std::weak_ptr<bool> alive = _alive;
   const qint64 id = widget().profileId;
-  dialogs().showMessage(t.deleteMultipTip(t.rule()), options).then([this, alive, chosen, id](const std::optional<bool>& ok) {
-    const auto a = alive.lock();
-    if (!a || !*a || ok != true) return;
+  _guard.then(dialogs().showMessage(t.deleteMultipTip(t.rule()), options), [this, chosen, id](const std::optional<bool>& ok) {
+    if (ok != true) return;
     deleteProfileRules(globalState().container(), id, chosen);
     setState([&] { _selection.clear(); });
   });
@@ -123,13 +121,10 @@ void AddedRulesContentState::addOrUpdate(std::optional<Rule> rule) {
   QList<Rule> all = widget().rules;
   all.append(widget().globalRules);
   const QList<QString> exits = customExitsOf(all).items();
-  std::weak_ptr<bool> alive = _alive;
-  tavik::showFormSheet(context(), [rule, exits](tk::BuildContext&) -> WidgetRef { return tk::make<RuleForm>(rule, exits); })
-      .then([id, alive](const tk::RouteResult& r) {
-        const Rule* done = std::any_cast<Rule>(&r);
-        if (!done || alive.expired()) return;
-        putProfileRule(globalState().container(), id, *done);
-      });
+  _guard.then(tavik::showFormSheet(context(), [rule, exits](tk::BuildContext&) -> WidgetRef { return tk::make<RuleForm>(rule, exits); }),
+              [id](const tk::RouteResult& r) {
+                if (const Rule* done = std::any_cast<Rule>(&r)) putProfileRule(globalState().container(), id, *done);
+              });
 }
 
 void AddedRulesContentState::quickActions() {
@@ -197,9 +192,8 @@ WidgetRef AddedRulesContentState::build(tk::BuildContext& context) {
   // the list keeps its state when the selection comes and goes.
   tavik::PopGuard::Handler clear;
   if (selectionMode) {
-    std::weak_ptr<bool> alive = _alive;
-    clear = [this, alive](tk::BuildContext&) {
-      if (const auto a = alive.lock(); a && *a) setState([&] { _selection.clear(); });
+    clear = [this, token = _guard.token()](tk::BuildContext&) {
+      if (token) setState([&] { _selection.clear(); });
       tk::Completer<bool> stay;
       stay.complete(false);
       return stay.future();
@@ -215,8 +209,8 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
   WidgetRef build(tk::BuildContext& context) override {
     const qint64 id = widget().profileId;
     const AppLocalizations t = AppLocalizations::of(context);
-    const std::optional<QList<Rule>> global = _watches.watch(globalRulesProvider);
-    const std::optional<QList<qint64>> disabled = _watches.watch(profileDisabledRuleIdsProvider(id));
+    const std::optional<QList<Rule>> global = _watches.watch(context, globalRulesProvider);
+    const std::optional<QList<qint64>> disabled = _watches.watch(context, profileDisabledRuleIdsProvider(id));
     const QList<qint64> off = disabled.value_or(QList<qint64>{});
     const QList<Rule> all = global.value_or(QList<Rule>{});
     QList<Rule> rules;
@@ -250,21 +244,16 @@ class EditGlobalAddedRulesState final : public tk::State<EditGlobalAddedRules> {
     status->emptyStatus = empty;
     auto scaffold = tk::make<Scaffold>(status);
     scaffold->title = t.editGlobalRules();
-    std::weak_ptr<bool> alive = _alive;
-    scaffold->searchState = std::make_shared<AppBarSearchState>([this, alive](const QString& text) {
-      const auto a = alive.lock();
-      if (!a || !*a) return;
+    scaffold->searchState = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) {
       const SearchQuery q(text);
       if (!(q == _query)) setState([&] { _query = q; });
-    });
+    }));
     return scaffold;
   }
-  void dispose() override { *_alive = false; }
-
  private:
   SearchQuery _query;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include "app/models/rule.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
@@ -33,7 +34,6 @@ class AddedRulesContent final : public tk::StatefulWidget {
 
 class AddedRulesContentState final : public tk::State<AddedRulesContent> {
  public:
-  void dispose() override { *_alive = false; }
   tk::WidgetRef build(tk::BuildContext& context) override;
 
   // The selected ids of rules still listed.
@@ -49,7 +49,7 @@ class AddedRulesContentState final : public tk::State<AddedRulesContent> {
 
  private:
   QSet<qint64> _selection;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 // The page on which each global added rule is switched on or off for the profile.

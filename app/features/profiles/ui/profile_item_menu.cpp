@@ -21,12 +21,7 @@ namespace ov {
 
 namespace {
 
-bool live(const std::weak_ptr<bool>& alive) {
-  const auto flag = alive.lock();
-  return flag && *flag;
-}
-
-void run(tk::BuildContext& context, const Profile& profile, ProfileMenuAction action, const std::weak_ptr<bool>& alive) {
+void run(tk::BuildContext& context, const Profile& profile, ProfileMenuAction action, const tavik::ViewGuard::Token& alive) {
   const AppLocalizations t = currentAppLocalizations();
   switch (action) {
     case ProfileMenuAction::edit:
@@ -51,7 +46,7 @@ void run(tk::BuildContext& context, const Profile& profile, ProfileMenuAction ac
 }
 
 tavik::PopupMenuItem itemOf(tk::BuildContext& context, const Profile& profile, const ProfileMenuEntry& entry,
-                            const std::weak_ptr<bool>& alive) {
+                            const tavik::ViewGuard::Token& alive) {
   tavik::PopupMenuItem item;
   item.label = profileMenuLabel(entry.action, currentAppLocalizations());
   item.glyph = profileMenuGlyph(entry.action);
@@ -61,7 +56,7 @@ tavik::PopupMenuItem itemOf(tk::BuildContext& context, const Profile& profile, c
     tk::BuildContext* at = &context;
     item.onTap = [at, profile, action = entry.action, alive] {
       // The menu runs a picked entry after it has gone; the card may have gone with it.
-      if (live(alive)) run(*at, profile, action, alive);
+      if (alive) run(*at, profile, action, alive);
     };
   }
   return item;
@@ -69,7 +64,7 @@ tavik::PopupMenuItem itemOf(tk::BuildContext& context, const Profile& profile, c
 
 }  // namespace
 
-std::vector<tavik::PopupMenuItem> profileMenuItems(tk::BuildContext& context, const Profile& profile, std::weak_ptr<bool> alive) {
+std::vector<tavik::PopupMenuItem> profileMenuItems(tk::BuildContext& context, const Profile& profile, tavik::ViewGuard::Token alive) {
   std::vector<tavik::PopupMenuItem> items;
   for (const ProfileMenuEntry& entry : profileMenuEntries(profile.type)) items.push_back(itemOf(context, profile, entry, alive));
   return items;
@@ -84,7 +79,7 @@ QCoro::Task<void> syncProfile(Profile profile) {
   co_await std::move(run);
 }
 
-QCoro::Task<void> exportProfileFile(Profile profile, std::weak_ptr<bool> alive) {
+QCoro::Task<void> exportProfileFile(Profile profile, tavik::ViewGuard::Token alive) {
   RunOptions options;
   options.title = currentAppLocalizations().tip();
   auto save = [profile]() -> QCoro::Task<bool> {
@@ -102,7 +97,7 @@ QCoro::Task<void> exportProfileFile(Profile profile, std::weak_ptr<bool> alive) 
   };
   auto saving = globalState().safeRun(std::move(save), options);
   const auto saved = co_await std::move(saving);
-  if (saved == true && live(alive)) dialogs().showBanner(currentAppLocalizations().exportSuccess());
+  if (saved == true && alive) dialogs().showBanner(currentAppLocalizations().exportSuccess());
 }
 
 QCoro::Task<void> deleteProfileAsking(Profile profile) {

@@ -4,7 +4,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/small_pieces.h"
 #include "app/features/profiles/profile_card.h"
@@ -92,11 +92,10 @@ std::unique_ptr<tk::StateBase> ProfilesGrid::createState() const { return std::m
 
 class ProfilesViewState final : public tk::State<ProfilesView> {
  public:
-  void dispose() override { _watches.clear(); }
   WidgetRef build(tk::BuildContext& context) override {
-    const bool loading = _watches.watch(loadingProvider(LoadingTag::profiles));
-    const ProfilesState state = _watches.watch(profilesStateProvider);
-    const ViewMode mode = _watches.watch(viewModeProvider);
+    const bool loading = _watches.watch(context, loadingProvider(LoadingTag::profiles));
+    const ProfilesState state = _watches.watch(context, profilesStateProvider);
+    const ViewMode mode = _watches.watch(context, viewModeProvider);
     const AppLocalizations t = AppLocalizations::of(context);
     WidgetRef body;
     if (state.profiles.isEmpty()) {
@@ -126,7 +125,7 @@ class ProfilesViewState final : public tk::State<ProfilesView> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 }  // namespace

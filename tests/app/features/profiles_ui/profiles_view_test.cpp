@@ -311,8 +311,8 @@ TEST_F(ProfilesPageTest, SyncDownloadsTheSubscriptionAgain) {
 TEST_F(ProfilesPageTest, ExportProposesTheLabelWithYamlAndReportsOnlyASave) {
   mount(tk::make<ProfilesView>());
   const qint64 id = addFileProfile(u"Sub"_s);
-  auto alive = std::make_shared<bool>(true);
-  await(exportProfileFile(stored(id), alive));
+  tavik::ViewGuard guard;  // the card's, still there
+  await(exportProfileFile(stored(id), guard.token()));
   tester.pumpAndSettle();
   ASSERT_EQ(saved.size(), 1);
   EXPECT_EQ(saved[0].name, u"Sub.yaml"_s);
@@ -321,13 +321,13 @@ TEST_F(ProfilesPageTest, ExportProposesTheLabelWithYamlAndReportsOnlyASave) {
 
   mount(tk::make<ProfilesView>());
   saveAnswer.reset();  // the user cancels the save dialog
-  await(exportProfileFile(stored(id), alive));
+  await(exportProfileFile(stored(id), guard.token()));
   tester.pumpAndSettle();
   EXPECT_FALSE(bannerTexts().contains(u"Export successful"_s));
   EXPECT_TRUE(feedback->banners.isEmpty());
 
   QFile::remove(stored(id).filePath());
-  await(exportProfileFile(stored(id), alive));
+  await(exportProfileFile(stored(id), guard.token()));
   EXPECT_EQ(saved.size(), 2) << "nothing offered without a file";
   EXPECT_EQ(feedback->banners.size(), 1) << "the missing file is an error banner";
 }
