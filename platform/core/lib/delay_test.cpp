@@ -56,12 +56,12 @@ asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor execu
                                                      std::string url, int64_t timeoutMs, bool unified) {
   std::vector<ProxyDef> hops;
   if (proxy) hops.push_back(std::move(*proxy));
-  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, nullptr, {std::nullopt, unified});
+  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, nullptr, nullptr, unified);
 }
 
 asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor executor, std::vector<ProxyDef> hops,
                                                           std::string url, int64_t timeoutMs, std::string* error,
-                                                          DelayTestOptions options) {
+                                                          const StatusSet* expected, bool unified) {
   if (error) error->clear();
   constexpr std::string_view scheme = "http://";
   if (url.compare(0, scheme.size(), scheme) != 0) co_return std::nullopt;  // TLS test URLs: not yet
@@ -95,7 +95,7 @@ asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor 
   try {
     const std::unique_ptr<Stream> tunnel = co_await dialChain(*socket, hops, host, port);
     std::string answer;
-    if (options.unified) {
+    if (unified) {
       // The first answer opens the way; the second, on the same connection, is what is timed.
       // A server that does not keep the connection leaves the first timing standing.
       answer = co_await exchange(tunnel.get(), *socket, head + "\r\n", true);
@@ -117,12 +117,12 @@ asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor 
       if (error) *error = "the answer is not HTTP";
       co_return std::nullopt;
     }
-    if (options.expected) {
+    if (expected) {
       const std::string status = answer.size() >= 12 ? answer.substr(9, 3) : std::string();
       const int code = status.size() == 3 && std::all_of(status.begin(), status.end(), [](char c) { return c >= '0' && c <= '9'; })
                            ? std::stoi(status)
                            : 0;
-      if (!options.expected->accepts(code)) {
+      if (!expected->accepts(code)) {
         if (error) *error = "the answer's status " + status + " is not an expected one";
         co_return std::nullopt;
       }
@@ -141,15 +141,15 @@ asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor 
 
 asio::awaitable<std::optional<int64_t>> measureDelayThrough(asio::any_io_executor executor, const Router& router,
                                                             std::string name, std::string url, int64_t timeoutMs, std::string* error,
-                                                            std::optional<StatusSet> expected) {
+                                                            const StatusSet* expected) {
   const Route route = router.routeTo(name);
   if (route.reject) {
     if (error) *error = name + " leads to a refusal";
     co_return std::nullopt;
   }
   std::vector<ProxyDef> hops = hopsOf(route);
-  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, error,
-                                       {std::move(expected), router.config().general.unifiedDelay});
+  const bool unified = router.config().general.unifiedDelay;
+  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, error, expected, unified);
 }
 
 }  // namespace ovplat::core

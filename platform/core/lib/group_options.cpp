@@ -121,7 +121,7 @@ void readGroupOptions(const YAML::Node& node, GroupDef& g, std::vector<std::stri
   flag("include-all-proxies", o.includeAllProxies);
   flag("include-all-providers", o.includeAllProviders);
   if (all) o.includeAllProxies = o.includeAllProviders = true;
-  o.usesProviders = node["use"] && node["use"].IsSequence() && node["use"].size() > 0;
+  o.usesProviders = bool(node["use"]);
   text("default-selected", o.defaultSelected);
   onlyFor("default-selected", g.type == "select", "select");
   if (g.type != "select") o.defaultSelected.clear();

@@ -150,7 +150,7 @@ void HealthChecker::startChecks(const GroupDef& g, size_t place, size_t count) {
 }
 
 asio::awaitable<std::optional<int64_t>> HealthChecker::probe(std::shared_ptr<Round> round, std::string member, std::string url,
-                                                             int64_t timeoutMs, std::optional<StatusSet> expected, std::string key) {
+                                                             int64_t timeoutMs, const StatusSet* expected, std::string key) {
   if (const auto it = round->probes.find(key); it != round->probes.end()) {
     const auto shared = it->second;
     co_await waitOn(shared->done);
@@ -180,8 +180,9 @@ asio::awaitable<void> HealthChecker::check(std::string group, std::string url, i
     co_return;
   }
   const std::vector<std::string> members = g->proxies;
-  std::optional<StatusSet> expected;
-  if (!g->options.expectedStatus.ranges.empty()) expected = g->options.expectedStatus;
+  // Held by every member's test until it ends (passed on as a pointer).
+  std::shared_ptr<const StatusSet> expected;
+  if (!g->options.expectedStatus.ranges.empty()) expected = std::make_shared<const StatusSet>(g->options.expectedStatus);
   const std::string suffix = '\0' + url + '\0' + std::to_string(timeoutMs) + '\0' + g->options.expectedStatusText;
   struct Pending {
     size_t left;
@@ -192,7 +193,7 @@ asio::awaitable<void> HealthChecker::check(std::string group, std::string url, i
     asio::co_spawn(
         _executor,
         [this, round, pending, member, url, timeoutMs, expected, key = member + suffix]() -> asio::awaitable<void> {
-          co_await probe(round, member, url, timeoutMs, expected, key);
+          co_await probe(round, member, url, timeoutMs, expected.get(), key);
           if (--pending->left == 0) pending->done.cancel();
         },
         asio::detached);

@@ -48,7 +48,7 @@ private:
   struct Round;
   void startChecks(const GroupDef& group, size_t place, size_t count);
   boost::asio::awaitable<std::optional<int64_t>> probe(std::shared_ptr<Round> round, std::string member, std::string url,
-                                                       int64_t timeoutMs, std::optional<StatusSet> expected, std::string key);
+                                                       int64_t timeoutMs, const StatusSet* expected, std::string key);
 
   boost::asio::any_io_executor _executor;
   Router& _router;

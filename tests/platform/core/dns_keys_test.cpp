@@ -90,8 +90,9 @@ TEST(DnsCacheChoice, LruAndArcKeepWhatTheirRulesKeep) {
       // A name asked twice survives one pass of new names under arc, not under lru.
       {"lru", 3, {"hot", "hot", "s1", "s2", "s3"}, {"s1", "s2", "s3"}, {"hot"}},
       {"arc", 3, {"hot", "hot", "s1", "s2", "s3"}, {"hot", "s3"}, {"s1"}},
-      // A name pushed out and asked again soon comes back to stay among the frequent ones.
-      {"arc", 2, {"a", "b", "c", "a", "d", "e"}, {"a"}, {"b", "c"}},
+      // However long the pass, it pushes out only names asked once.
+      {"arc", 2, {"hot", "hot", "s1", "s2", "s3", "s4"}, {"hot", "s4"}, {"s1", "s2", "s3"}},
+      {"lru", 2, {"hot", "hot", "s1", "s2", "s3", "s4"}, {"s3", "s4"}, {"hot"}},
   };
   const auto later = DnsCache::Clock::now() + std::chrono::hours(1);
   for (const auto& c : cases) {

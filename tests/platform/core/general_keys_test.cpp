@@ -77,8 +77,9 @@ TEST(GeneralKeys, ReadOrRefusedByName) {
   EXPECT_EQ(c.warnings[1].rfind("tun congestion-controller \"no-such-controller\" is left out", 0), 0u) << c.warnings[1];
   EXPECT_TRUE(c.tun.congestion.empty());
   // The kernel's own controller is taken for captured TCP.
-  if (ovplat::core::congestionError("reno").empty())
+  if (ovplat::core::congestionError("reno").empty()) {
     EXPECT_EQ(ovplat::core::parseConfig("tun: {congestion-controller: new_reno}\n").tun.congestion, "reno");
+  }
   for (const std::string bad : {"keep-alive-idle: -1\n", "keep-alive-interval: 40000\n", "routing-mark: 5000000000\n",
                                 "interface-name-mode: sometimes\n", "global-ua: \"a\\r\\nX-Injected: 1\"\n", "tcp-concurrent: maybe\n"})
     EXPECT_THROW(ovplat::core::parseConfig(bad), ovplat::core::ConfigError) << bad;
@@ -142,6 +143,7 @@ TEST_F(CoreTest, Ipv6OffRefusesIpv6DestinationsWithARecordFailure) {
   setup("ipv6: false\nrules:\n  - MATCH,DIRECT\n");
   const auto [fd, status] = tunnel(port, "[::1]:" + std::to_string(sink.port()));
   EXPECT_LT(fd, 0) << status;
+  pipe.result("connection.count");  // the events sent before it are read with its reply
   bool recorded = false;
   for (const auto& event : pipe.takeEvents("request"))
     if (event.contains("failure")) recorded = event["failure"]["kind"] == "unreachable";

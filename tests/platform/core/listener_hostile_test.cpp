@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core_fixture.h"
 #include "platform/core/lib/outbound.h"
@@ -268,12 +270,53 @@ TEST_F(CoreTest, CredentialsMatchOnlyExactlyAndWrongOnesSlowTheirSource) {
   EXPECT_NE(connectWith(guesser, port, to, "user:secret").find(" 200 "), std::string::npos);
 }
 
+// Echoes every client on a thread of its own, so that several tunnels stay usable at once.
+class ManyEcho {
+public:
+  ManyEcho() : _fd(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(_fd, 64) != 0) throw std::runtime_error("echo");
+    _port = portOf(_fd);
+    _thread = std::thread([this] {
+      while (true) {
+        const int client = accept(_fd, nullptr, nullptr);
+        if (client < 0) return;
+        std::lock_guard lock(_mutex);
+        _clients.emplace_back([client] {
+          char buffer[4096];
+          ssize_t n = 0;
+          while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) sendAll(client, std::string(buffer, size_t(n)));
+          close(client);
+        });
+      }
+    });
+  }
+  ~ManyEcho() {
+    shutdown(_fd, SHUT_RDWR);
+    close(_fd);
+    _thread.join();
+    std::lock_guard lock(_mutex);
+    for (auto& t : _clients) t.join();
+  }
+  uint16_t port() const { return _port; }
+
+private:
+  int _fd;
+  uint16_t _port = 0;
+  std::mutex _mutex;
+  std::vector<std::thread> _clients;
+  std::thread _thread;
+};
+
 // Every local program comes from 127.0.0.1: nothing is refused by source. Past the caps the
 // quietest connection makes room; only a port full of tunnels carrying bytes refuses, and a
 // tunnel that ends gives its place back.
 TEST_F(CoreTest, PastTheCapsTheQuietestConnectionMakesRoomAndBusyOnesStay) {
   setup("rules:\n  - MATCH,DIRECT\n", "", {{"listener-max-connections", 3}, {"listener-max-quiet-connections", 2}});
-  const std::string request = "CONNECT 127.0.0.1:" + std::to_string(sink.port()) + " HTTP/1.1\r\n\r\n";
+  ManyEcho echo;
+  const std::string request = "CONNECT 127.0.0.1:" + std::to_string(echo.port()) + " HTTP/1.1\r\n\r\n";
   auto open = [&](const std::string& from) {
     const int fd = connectFrom(from, port);
     sendAll(fd, request);
@@ -281,8 +324,8 @@ TEST_F(CoreTest, PastTheCapsTheQuietestConnectionMakesRoomAndBusyOnesStay) {
   };
   // Bytes through a tunnel: it carries them, so it is busy for a while.
   auto use = [&](int fd) {
-    sendAll(fd, "GET /busy HTTP/1.1\r\nHost: x\r\n\r\n");
-    return readHead(fd).find(" 200 ") != std::string::npos;
+    sendAll(fd, "ping");
+    return readSome(fd, 4) == "ping";
   };
   std::vector<int> held = {open("127.0.0.1"), open("127.0.0.1")};
   for (const int fd : held) EXPECT_NE(readHead(fd).find(" 200 "), std::string::npos);
