@@ -18,8 +18,11 @@ TEST_F(CoreTest, AnUnknownUserEndsInAHandshakeFailureNamingTheProxy) {
     const uint16_t serverPort = freePort();
     Process server = startV2ray(dir, serverPort, in);
     pipe.result("log.start");
-    setup(profileThrough("{name: v2, type: " + protocol + ", server: 127.0.0.1, port: " + std::to_string(serverPort) +
-                         ", uuid: 5d8e3b9c-6f1a-4c6e-9a7e-1f0e2d3c4b5a" + (protocol == "vmess" ? ", cipher: auto}" : "}")));
+    const std::string profile = profileThrough("{name: v2, type: " + protocol + ", server: 127.0.0.1, port: " + std::to_string(serverPort) +
+                                               ", uuid: 5d8e3b9c-6f1a-4c6e-9a7e-1f0e2d3c4b5a" + (protocol == "vmess" ? ", cipher: auto}" : "}"));
+    if (protocol == "vmess") setup(profile);
+    else
+      pipe.result("config.setup", {{"base", {{"path", dir.write("p2.yaml", profile)}, {"overlay", "mixed-port: " + std::to_string(port) + "\n"}}}});
     EchoServer echo;
     const auto [fd, status] = tunnel(port, "127.0.0.1:" + std::to_string(echo.port()));
     ASSERT_GE(fd, 0) << status;
