@@ -44,10 +44,13 @@ bool kindMatches(const std::string& type, const std::vector<std::string>& exclud
 
 NameFilter NameFilter::compile(std::string_view text) {
   NameFilter f;
-  for (const std::string_view part : splitAt(text, '`')) {
+  const std::vector<std::string_view> parts = splitAt(text, '`');
+  for (const std::string_view part : parts) {
     try {
       f._parts.push_back(Pattern::compile(part));
     } catch (const std::invalid_argument& e) {
+      // Of several parts, the one at fault is named.
+      if (parts.size() == 1) throw;
       throw std::invalid_argument("\"" + std::string(part) + "\": " + e.what());
     }
   }

@@ -28,7 +28,7 @@ struct ProxyDef;
 class NameFilter {
 public:
   NameFilter() = default;
-  // Throws std::invalid_argument naming the part that does not compile.
+  // Throws std::invalid_argument saying why a part does not compile (naming it among several).
   static NameFilter compile(std::string_view text);
   // Why `text` cannot be compiled; empty when it can.
   static std::string error(std::string_view text);

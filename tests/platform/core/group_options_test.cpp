@@ -165,12 +165,18 @@ TEST(GroupChoiceKeys, ADelayReChoosesOnlyTheGroupsHoldingTheProxy) {
 // lists exactly those members, and names the key it leaves out in the log.
 TEST_F(CoreTest, AGroupOfEveryProxyThroughAFilterLoadsAndListsItsMembers) {
   pipe.result("log.start");
+  // A provider's filters split at the backtick the same way.
+  auto proxy = [](const std::string& name) { return "      - {name: '" + name + "', type: socks5, server: 127.0.0.1, port: 1}\n"; };
   setup(std::string(kProxies) +
+        "proxy-providers:\n  sub:\n    type: inline\n    filter: '^hk`^jp'\n    exclude-filter: 'x`old'\n    payload:\n" +
+        proxy("hk a") + proxy("jp b") + proxy("sg c") + proxy("hk old") + proxy("jp x") +
         "proxy-groups:\n"
         "  - {name: Asia, type: select, include-all-proxies: true, filter: '^HK`^JP', hash-key: source}\n"
+        "  - {name: Sub, type: select, use: [sub]}\n"
         "rules:\n  - MATCH,Asia\n");
   const Json list = pipe.result("proxy.list");
   EXPECT_EQ(list["proxies"]["Asia"]["all"], Json::array({"HK 1", "JP 1", "HK 2"}));
+  EXPECT_EQ(list["proxies"]["Sub"]["all"], Json::array({"hk a", "jp b"}));
   // Logged while the setup applied, so before its reply.
   bool named = false;
   for (const auto& event : pipe.takeEvents("log"))
