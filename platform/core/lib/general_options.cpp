@@ -4,15 +4,11 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include "platform/core/lib/ascii_text.h"
 #include "platform/core/lib/config.h"
 #include "platform/core/lib/dns_config.h"
+#include "platform/core/lib/socket_mark.h"
 
 namespace ovplat::core {
 
@@ -29,12 +25,7 @@ std::string kernelCongestionName(const std::string& name) {
 }
 
 std::string congestionError(const std::string& kernelName) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return std::strerror(errno);
-  const int result = ::setsockopt(fd, IPPROTO_TCP, TCP_CONGESTION, kernelName.c_str(), socklen_t(kernelName.size()));
-  const int error = errno;
-  ::close(fd);
-  return result == 0 ? std::string() : std::strerror(error);
+  return socketOptionError(IPPROTO_TCP, TCP_CONGESTION, kernelName.c_str(), unsigned(kernelName.size()));
 }
 
 void readGeneralOptions(const YAML::Node& root, GeneralOptions& g, TunConfig& tunConfig, std::vector<std::string>& warnings) {

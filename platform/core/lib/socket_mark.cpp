@@ -40,15 +40,19 @@ OutboundSocketOptions outboundOptions() {
   return gOptions;
 }
 
-std::string bindToDeviceError(const std::string& name) {
-  if (name.empty()) return {};
-  if (name.size() >= IFNAMSIZ) return "no interface has a name that long";
+std::string socketOptionError(int level, int name, const void* value, unsigned length) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   if (fd < 0) return std::strerror(errno);
-  const int result = ::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, name.c_str(), socklen_t(name.size()));
+  const int result = ::setsockopt(fd, level, name, value, socklen_t(length));
   const int error = errno;
   ::close(fd);
   return result == 0 ? std::string() : std::strerror(error);
+}
+
+std::string bindToDeviceError(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.size() >= IFNAMSIZ) return "no interface has a name that long";
+  return socketOptionError(SOL_SOCKET, SO_BINDTODEVICE, name.c_str(), unsigned(name.size()));
 }
 
 void markSocket(int fd) {

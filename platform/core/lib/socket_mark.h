@@ -34,6 +34,9 @@ void setOutboundOptions(OutboundSocketOptions options);
 OutboundSocketOptions outboundOptions();
 // Why sockets cannot be bound to the interface `name`; empty when they can.
 std::string bindToDeviceError(const std::string& name);
+// Why a fresh TCP socket of this process refuses the option (level, name) with `value`; empty
+// when it takes it.
+std::string socketOptionError(int level, int name, const void* value, unsigned length);
 
 // Gives an open socket's descriptor the mark, keep-alive (TCP) and interface set.
 void markSocket(int fd);

@@ -21,14 +21,7 @@ namespace {
 // Accepts every connection and never answers, until destroyed; counts what it accepted.
 class Holder {
 public:
-  Holder() : _fd(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(_fd, 1024) != 0) throw std::runtime_error("holder");
-    socklen_t len = sizeof addr;
-    getsockname(_fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    _port = ntohs(addr.sin_port);
+  Holder() : _fd(listenLoopback(0)), _port(portOf(_fd)) {
     _thread = std::thread([this] {
       while (true) {
         const int client = accept(_fd, nullptr, nullptr);
@@ -49,7 +42,7 @@ public:
 
 private:
   int _fd;
-  uint16_t _port = 0;
+  uint16_t _port;
   std::atomic<int> _accepted{0};
   std::vector<int> _held;
   std::thread _thread;

@@ -273,12 +273,7 @@ TEST_F(CoreTest, CredentialsMatchOnlyExactlyAndWrongOnesSlowTheirSource) {
 // Echoes every client on a thread of its own, so that several tunnels stay usable at once.
 class ManyEcho {
 public:
-  ManyEcho() : _fd(socket(AF_INET, SOCK_STREAM, 0)) {
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (bind(_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(_fd, 64) != 0) throw std::runtime_error("echo");
-    _port = portOf(_fd);
+  ManyEcho() : _fd(listenLoopback(0)), _port(portOf(_fd)) {
     _thread = std::thread([this] {
       while (true) {
         const int client = accept(_fd, nullptr, nullptr);
@@ -304,7 +299,7 @@ public:
 
 private:
   int _fd;
-  uint16_t _port = 0;
+  uint16_t _port;
   std::mutex _mutex;
   std::vector<std::thread> _clients;
   std::thread _thread;
