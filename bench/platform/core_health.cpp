@@ -101,6 +101,18 @@ void BM_ProxyListWhileChecking(benchmark::State& state) {
 }
 BENCHMARK(BM_ProxyListWhileChecking)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// proxy.list's reply alone, built and written, for 10,000 groups over 100,000 proxies that each
+// carry the ten outcomes the history holds.
+void BM_ProxyListFullHistory(benchmark::State& state) {
+  auto config = std::make_shared<const ovplat::core::Config>(ovplat::core::parseConfig(scaleProfile(100000, 10000, 10)));
+  ovplat::core::Router router;
+  router.apply(config);
+  for (int round = 0; round < 10; ++round)
+    for (const auto& p : config->proxies) router.recordDelay(p.name, round % 3 ? std::optional<int64_t>(40 + round) : std::nullopt);
+  for (auto _ : state) benchmark::DoNotOptimize(router.proxies().dump().size());
+}
+BENCHMARK(BM_ProxyListFullHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // One delay outcome where `range` url-test groups exist and one of them holds the proxy.
 void BM_RecordDelayAmongGroups(benchmark::State& state) {
   const int groups = int(state.range(0));
