@@ -354,10 +354,23 @@ bool Router::expandHops(const std::string& start, std::vector<const ProxyDef*>& 
 Json Router::proxies() const {
   Json map = Json::object();
   Json all = Json::array();
+  // Built member by member: a large profile's histories hold up to ten entries for each of
+  // its proxies, and the initializer-list form copies every one of them again.
   auto history = [&](const std::string& name) {
     Json list = Json::array();
-    if (const auto it = _history.find(name); it != _history.end())
-      for (const auto& r : it->second.history) list.push_back({{"time", r.time}, {"delay", r.delay.value_or(0)}});  // 0: failed
+    const auto it = _history.find(name);
+    if (it == _history.end()) return list;
+    auto& entries = list.get_ref<Json::array_t&>();
+    entries.reserve(it->second.history.size());
+    for (const auto& r : it->second.history) {
+      Json entry = Json::object();
+      auto& members = entry.get_ref<Json::object_t&>();
+      std::vector<Json::object_t::value_type>& pairs = members;
+      pairs.reserve(2);
+      pairs.emplace_back("time", r.time);
+      pairs.emplace_back("delay", r.delay.value_or(0));  // 0: failed
+      entries.push_back(std::move(entry));
+    }
     return list;
   };
   // Names are unique among proxies, groups and the built-in ones: appended without a search.
