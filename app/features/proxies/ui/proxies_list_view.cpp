@@ -21,6 +21,7 @@
 #include "app/tavik_ui/press/card.h"
 #include "app/tavik_ui/progress/activity_indicator.h"
 #include "app/tavik_ui/scroll/scrollbar.h"
+#include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/sections/collapsible_section.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "app/tavik_ui/surface/surface_level.h"
@@ -51,7 +52,8 @@ namespace {
 using tavik::AppTextStyle;
 namespace TS = tavik::AppTextStyleExt;
 
-constexpr double kRadius = 20;  // the kit card's corner radius
+// The corner radius of a section (its header and body): 24 times the adaptive scale.
+double sectionRadiusOf(tk::BuildContext& context) { return 24 * tavik::_adaptiveScaleOf(context); }
 
 QString groupTypeName(GroupType type) {
   switch (type) {
@@ -163,7 +165,8 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
   // Built from the first step of an unfold (status forward) until a fold has fully ended.
   const bool bodyShown = motion->status() != tk::AnimationStatus::dismissed && rows > 0;
   const tavik::ColorScheme& scheme = tavik::Theme::of(context)->colorScheme;
-  const SectionKey key{group, unfolded, bodyShown, columns, rowExtent, headerHeight, _screenHeight, _spacing, _state.proxyCardType,
+  const double radius = sectionRadiusOf(context);
+  const SectionKey key{group, unfolded, bodyShown, columns, rowExtent, headerHeight, _screenHeight, _spacing, radius, _state.proxyCardType,
                        tavik::SurfaceLevelExt::colorOf(tavik::SurfaceScope::of(context), scheme).rgba(),
                        tavik::SurfaceLevelExt::colorOf(tavik::SurfaceContext::raisedSurfaceLevel(context), scheme).rgba()};
   Section& section = _sections[group.name];
@@ -240,18 +243,17 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
     auto grid = tk::make<tk::SliverGrid>(
         [proxies, groupName, groupType, testUrl, cardType, columns, plan, rowExtent, motion](tk::BuildContext&, int i) -> tk::WidgetRef {
           const Proxy proxy = proxies[i];
-          const int column = i % columns;
-          const double left = column == 0 ? 10 : 4, right = column == columns - 1 ? 10 : 4;
           const double threshold = unfoldRowThreshold(i / columns, plan, rowExtent);
           return tk::make<tavik::UnfoldRow>(
               motion, threshold,
-              [proxy, groupName, groupType, testUrl, cardType, left, right](tk::BuildContext&) -> tk::WidgetRef {
+              [proxy, groupName, groupType, testUrl, cardType](tk::BuildContext&) -> tk::WidgetRef {
                 auto card = tk::make<ProxyCard>(groupName, proxy, groupType, cardType, testUrl, tk::valueKey(groupName + u'.' + proxy.name));
-                return tk::make<tk::RepaintBoundary>(tk::make<tk::Padding>(tk::EdgeInsets{left, 0, right, 8}, card));
+                return tk::make<tk::RepaintBoundary>(tk::make<tk::Padding>(tk::EdgeInsets{0, 0, 0, 8}, card));
               },
               tk::valueKey(proxy.name));
         },
-        int(proxies.size()), tk::SliverGridGeometry{columns, rowExtent, 0, 0});
+        // Every cell equally wide: 10 inside the body on either side, 8 between columns.
+        int(proxies.size()), tk::SliverGridGeometry{columns, rowExtent, 0, 8, 10});
     auto finder = std::make_shared<ProxyIndexFinder>(proxies);
     static_cast<tk::SliverGrid&>(*grid).findChildIndex = [finder](const tk::Key& key) -> std::optional<int> {
       const auto* k = dynamic_cast<const tk::ValueKey<QString>*>(&key);
@@ -259,8 +261,8 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
     };
     tk::BoxDecoration decoration;
     decoration.color = raised;
-    decoration.borderRadius = tk::BorderRadius::vertical(tk::Radius::circular(0), tk::Radius::circular(kRadius));
-    out.push_back(tk::make<tavik::UnfoldSliver>(motion, plan.unfoldingExtent, decoration, kRadius, grid, tk::valueKey(QStringLiteral("body:") + group.name)));
+    decoration.borderRadius = tk::BorderRadius::vertical(tk::Radius::circular(0), tk::Radius::circular(radius));
+    out.push_back(tk::make<tavik::UnfoldSliver>(motion, plan.unfoldingExtent, decoration, radius, grid, tk::valueKey(QStringLiteral("body:") + group.name)));
     out.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, 2.0)));
   }
   out.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, _spacing)));
@@ -379,8 +381,9 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
   tk::BoxDecoration background;
   background.color = tavik::SurfaceLevelExt::colorOf(level, scheme);
   const bool fullyUnfolded = w.unfolded && value >= 1;
-  const double bottom = fullyUnfolded ? w.floating * kRadius : kRadius;
-  background.borderRadius = tk::BorderRadius::vertical(tk::Radius::circular(kRadius), tk::Radius::circular(bottom));
+  const double radius = sectionRadiusOf(context);
+  const double bottom = fullyUnfolded ? w.floating * radius : radius;
+  background.borderRadius = tk::BorderRadius::vertical(tk::Radius::circular(radius), tk::Radius::circular(bottom));
   if (w.lift != 0) {
     const double k = dark ? 3 : 1;
     background.boxShadow = {tk::BoxShadow{withAlpha(scheme.shadow, 0.08 * k * w.lift), QPointF(0, 4), 16, 0},
@@ -396,7 +399,7 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
     return tk::make<tavik::IconTheme>(data, tk::make<CommonTargetIcon>(w.group.icon, tk::make<GroupMonogram>(w.group.name)));
   };
   const double rowHeight = listHeaderHeight(proxyLineHeightsOf(context)) - 20;  // the row inside both insets
-  const double adaptive = tk::MediaQuery::textScalerOf(context).factor;
+  const double adaptive = tavik::_adaptiveScaleOf(context);
   switch (iconStyle) {
     case ProxiesIconStyle::hidden: icon = tk::make<tk::SizedBox>(4.0, std::nullopt); break;
     case ProxiesIconStyle::plain:
@@ -405,7 +408,7 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
     case ProxiesIconStyle::filled: {
       tk::BoxDecoration tile;
       tile.color = tavik::SurfaceLevelExt::colorOf(tavik::SurfaceContext::raisedSurfaceLevel(context), scheme);
-      tile.borderRadius = tk::BorderRadius::circular(kRadius - 10);
+      tile.borderRadius = tk::BorderRadius::circular(radius - 10);
       auto box = tk::make<tk::DecoratedBox>(
           tile, tk::make<tk::Center>(target(std::max(0.0, rowHeight - 12 * adaptive), scheme.onSurfaceVariant)));
       icon = tk::make<tk::Padding>(tk::EdgeInsets{0, 0, 12, 0}, tk::make<tk::SizedBox>(rowHeight, rowHeight, box));
@@ -467,7 +470,7 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
   row->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   auto card = tk::make<tavik::Card>(tk::make<tk::Padding>(tk::EdgeInsets::all(6), row));
   card->color = QColor(Qt::transparent);
-  card->radius = kRadius - 4;
+  card->radius = radius - 4;
   card->entersActionOnRight = true;
   card->padding = tk::EdgeInsets{};
   card->onPressed = w.onChange;

@@ -53,7 +53,7 @@ class ProxiesListViewState final : public tk::State<ProxiesListView> {
     bool unfolded = false;
     bool bodyShown = false;
     int columns = 1;
-    double rowExtent = 0, headerHeight = 0, screenHeight = 0, spacing = 0;
+    double rowExtent = 0, headerHeight = 0, screenHeight = 0, spacing = 0, radius = 0;
     ProxyCardType cardType = ProxyCardType::standard;
     QRgb surface = 0, raised = 0;
     bool operator==(const SectionKey&) const = default;

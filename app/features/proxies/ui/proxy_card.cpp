@@ -4,6 +4,7 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/small_pieces.h"
 #include "app/features/proxies/delay_text.h"
+#include "app/features/proxies/proxy_card_state.h"
 #include "app/features/proxies/proxy_geometry.h"
 #include "app/features/proxies/proxy_selection.h"
 #include "app/features/proxies/ui/proxy_glyphs.h"
@@ -99,13 +100,12 @@ class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
   void dispose() override { _watches.clear(); }
   tk::WidgetRef build(tk::BuildContext&) override {
     const _ProxyCardFrame& w = widget();
-    const QString selected = storedPickOf(_watches.watch(selectedProxyNameProvider(w.groupName)));
-    const QString pick = storedPickOf(_watches.watch(proxyNameProvider(w.groupName)));
-    const std::optional<Profile> profile = _watches.watch(currentProfileProvider);
-    const bool custom = profile && profile->type == ProfileType::custom;
+    // Only this card's part of the group's selection: a pick elsewhere rebuilds no other card.
+    const ProxyCardSelection selection = _watches.watch(proxyCardSelectionProvider({w.groupName, w.groupType, w.proxy.name}));
+    const bool custom = _watches.watch(currentProfileIsCustomProvider);
 
     std::vector<tk::WidgetRef> top{tk::make<tk::Expanded>(w.name)};
-    switch (proxyBadge(w.groupType, pick, selected, w.proxy.name)) {
+    switch (selection.badge) {
       case ProxyBadge::pinSolid: top.push_back(tk::make<tavik::SelectionBadge>(22.0, pinGlyph(), false)); break;
       case ProxyBadge::pinSoft: top.push_back(tk::make<tavik::SelectionBadge>(22.0, pinGlyph(), true)); break;
       case ProxyBadge::check: top.push_back(tavik::SelectionBadge::standard()); break;
@@ -124,19 +124,18 @@ class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
     auto card = tk::make<tavik::Card>(content);
     card->radius = 20;
     card->padding = tk::EdgeInsets{12, 0, 12, 0};
-    card->selected = selected == proxyName;
+    card->selected = selection.selected;
     card->entersActionOnRight = true;
     card->onPressed = [groupName, groupType, proxyName] { selectGroupProxy(groupName, groupType, proxyName); };
 
     const AppLocalizations& t = currentAppLocalizations();
     std::vector<tavik::PopupMenuItem> items;
-    const SelectionMenuItem selection = selectionMenuItem(groupType, pick, selected, proxyName);
-    if (selection.kind != SelectionMenuKind::none) {
+    if (selection.menu.kind != SelectionMenuKind::none) {
       tavik::PopupMenuItem item;
-      const bool select = selection.kind == SelectionMenuKind::select;
+      const bool select = selection.menu.kind == SelectionMenuKind::select;
       item.label = select ? t.select() : t.preferred();
       item.glyph = select ? checkCircleGlyph() : pinGlyph();
-      item.checked = selection.checked;
+      item.checked = selection.menu.checked;
       item.onTap = [groupName, groupType, proxyName] { selectGroupProxy(groupName, groupType, proxyName); };
       items.push_back(std::move(item));
     }
