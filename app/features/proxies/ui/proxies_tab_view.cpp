@@ -49,9 +49,18 @@ void ProxiesTabViewState::initState() {
         _handleControllerState(previous, next);
       },
       ListenOptions{.fireImmediately = true});
+  if (widget().jump) widget().jump->attach([this] { scrollToGroupSelected(); });
+}
+
+void ProxiesTabViewState::didUpdateWidget(const tk::Widget& old) {
+  const auto& before = static_cast<const ProxiesTabView&>(old).jump;
+  if (before == widget().jump) return;
+  if (before) before->detach();
+  if (widget().jump) widget().jump->attach([this] { scrollToGroupSelected(); });
 }
 
 void ProxiesTabViewState::dispose() {
+  if (widget().jump) widget().jump->detach();
   *_alive = false;
   _controllerState.close();
   _watches.clear();
@@ -105,13 +114,6 @@ std::optional<Group> ProxiesTabViewState::_getGroup(int index) const {
 
 std::optional<Group> ProxiesTabViewState::currentGroup() const {
   return _tabController ? _getGroup(_tabController->index()) : std::nullopt;
-}
-
-QCoro::Task<void> ProxiesTabViewState::delayTestCurrentGroup() {
-  const std::optional<Group> group = currentGroup();
-  if (!group) co_return;
-  auto action = globalState().container().read(proxiesActionProvider);
-  co_await action->delayTestPageGroup(group->name);
 }
 
 tk::ScrollControllerRef ProxiesTabViewState::scrollControllerOf(const QString& group) const {

@@ -103,7 +103,7 @@ tk::WidgetRef ProxiesViewState::build(tk::BuildContext& context) {
   const bool loading = _watches.watch(loadingProvider(LoadingTag::proxies));
   const bool testing = _watches.watch(currentGroupDelayTestingProvider);
   const AppLocalizations& t = AppLocalizations::of(context);
-  if (!_tabView) _tabView = tk::make<ProxiesTabView>(_tabViewKey);
+  if (!_tabView) _tabView = tk::make<ProxiesTabView>(_jump, _tabViewKey);
 
   const bool list = props.type == ProxiesType::list;
   auto scaffold = tk::make<Scaffold>(list ? tk::make<ProxiesListView>() : _tabView);
@@ -113,27 +113,18 @@ tk::WidgetRef ProxiesViewState::build(tk::BuildContext& context) {
   scaffold->searchState = std::make_shared<const AppBarSearchState>([](const QString& text) {
     globalState().container().notifier(queryProvider(QueryTag::proxies)).setValue(text);
   });
-  const tk::GlobalKeyRef key = _tabViewKey;
-  auto tabState = [key]() -> ProxiesTabViewState* {
-    tk::Element* e = key->currentElement();
-    return e ? dynamic_cast<ProxiesTabViewState*>(e->stateBase()) : nullptr;
-  };
   if (_isTab) {
     tavik::IconButtonData test;
     test.glyph = lightningGlyph();
     test.tooltip = t.delayTest();
     test.isLoading = testing;
-    test.onPressed = tavik::ActionRef([tabState] {
-      if (ProxiesTabViewState* s = tabState()) (void)s->delayTestCurrentGroup();
-    });
+    test.onPressed = tavik::ActionRef([] { (void)delayTestCurrentTabGroup(); });
     scaffold->primaryAction = test;
     if (!widget().inSheet) {
       tavik::IconButtonData jump;
       jump.glyph = crosshairGlyph();
       jump.tooltip = t.scrollToSelected();
-      jump.onPressed = tavik::ActionRef([tabState] {
-        if (ProxiesTabViewState* s = tabState()) s->scrollToGroupSelected();
-      });
+      jump.onPressed = tavik::ActionRef([target = _jump] { target->scrollToGroupSelected(); });
       scaffold->actions = {jump};
     }
   }

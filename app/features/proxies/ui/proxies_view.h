@@ -5,6 +5,7 @@
 // selected proxy and an options menu of how proxies are shown. `inSheet` is the dashboard's
 // sheet form: no options menu and no jump.
 
+#include "app/features/proxies/proxies_page.h"
 #include "app/models/theme_props.h"
 #include "app/common/ui/provider_watches.h"
 #include "app/tavik_ui/popups/popup_menu.h"
@@ -37,7 +38,9 @@ class ProxiesViewState final : public tk::State<ProxiesView> {
  private:
   ProviderWatches _watches{[this] { setState(); }};
   ProviderSubscription _typeListener;
+  // The tab view keeps its state wherever the scaffold places it.
   tk::GlobalKeyRef _tabViewKey = tk::makeGlobalKey();
+  std::shared_ptr<ProxiesTabJump> _jump = std::make_shared<ProxiesTabJump>();
   tk::WidgetRef _tabView;  // made once and reused, so the tabs keep their state
   bool _isTab = false;
 };
