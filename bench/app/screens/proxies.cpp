@@ -232,18 +232,12 @@ void BM_OpenProxies(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenProxies)->Apply(formArgs)->Unit(benchmark::kMillisecond);
 
-void BM_ScrollFrame(benchmark::State& state) {
-  Host host(formOf(state));
-  host.unfoldEveryThird();
-  host.show();
-  const tk::ScrollControllerRef controller = host.controller();  // looked up once
-  double offset = 0;
+// Times `step` and the frame after it, each iteration, counting the cards each frame built.
+void timeFrames(benchmark::State& state, Host& host, const std::function<void()>& step) {
   CardCounters cards;
   host.countCards();
   for (auto _ : state) {
-    const double max = controller->position().maxScrollExtent();
-    offset = offset + 120 > max ? 0 : offset + 120;
-    controller->jumpTo(offset);
+    step();
     host.tester.pump(16ms);
     state.PauseTiming();
     cards.add(host.countCards());
@@ -251,6 +245,19 @@ void BM_ScrollFrame(benchmark::State& state) {
   }
   state.SetLabel(nameOf(host.form));
   cards.report(state);
+}
+
+void BM_ScrollFrame(benchmark::State& state) {
+  Host host(formOf(state));
+  host.unfoldEveryThird();
+  host.show();
+  const tk::ScrollControllerRef controller = host.controller();  // looked up once
+  double offset = 0;
+  timeFrames(state, host, [&] {
+    const double max = controller->position().maxScrollExtent();
+    offset = offset + 120 > max ? 0 : offset + 120;
+    controller->jumpTo(offset);
+  });
 }
 BENCHMARK(BM_ScrollFrame)->Apply(formArgs)->Unit(benchmark::kMillisecond);
 
@@ -260,19 +267,11 @@ void BM_FrameAfterSelection(benchmark::State& state) {
   Host host(formOf(state));
   host.setUnfolded({groupName(0), groupName(1), groupName(2)});
   host.show();
-  CardCounters cards;
-  host.countCards();
   int round = 0;
-  for (auto _ : state) {
+  timeFrames(state, host, [&] {
     const QString pick = QStringLiteral("node %1").arg(++round % 2 ? 3 : 4);
     host.setProfile([&](ov::Profile& p) { p.selectedMap.insert(groupName(0), pick); });
-    host.tester.pump(16ms);
-    state.PauseTiming();
-    cards.add(host.countCards());
-    state.ResumeTiming();
-  }
-  state.SetLabel(nameOf(host.form));
-  cards.report(state);
+  });
 }
 BENCHMARK(BM_FrameAfterSelection)->Apply(formArgs)->Unit(benchmark::kMillisecond);
 
@@ -282,21 +281,13 @@ void BM_FrameAfterGroupDelays(benchmark::State& state) {
   host.show();
   ov::ProviderContainer& c = ov::globalState().container();
   const ov::Group first = c.read(ov::groupsProvider).first();
-  CardCounters cards;
-  host.countCards();
   qint64 round = 0;
-  for (auto _ : state) {
+  timeFrames(state, host, [&] {
     QList<ov::Delay> delays;
     ++round;
     for (const ov::Proxy& p : first.all) delays.append(ov::Delay{p.name, kUrl, 40 + (round + delays.size()) % 500});
     c.notifier(ov::delayDataSourceProvider).setDelays(delays);
-    host.tester.pump(16ms);
-    state.PauseTiming();
-    cards.add(host.countCards());
-    state.ResumeTiming();
-  }
-  state.SetLabel(nameOf(host.form));
-  cards.report(state);
+  });
 }
 BENCHMARK(BM_FrameAfterGroupDelays)->Apply(formArgs)->Unit(benchmark::kMillisecond);
 
