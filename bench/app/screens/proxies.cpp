@@ -18,6 +18,7 @@
 #include "app/features/proxies/ui/proxies_list_view.h"
 #include "app/features/proxies/ui/proxies_tab_view.h"
 #include "app/features/proxies/ui/proxy_card.h"
+#include "app/database/copies/profiles_copy.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
@@ -90,10 +91,12 @@ void emptyCaches() {
 
 struct Host {
   Host(Form form, bool big = false) : form(form), tester(sizeOf(form)) {
-    // The tab view stores its tab through the proxies action, which needs the profiles'
-    // environment; the stored tab is the one it opens at, so nothing is written.
+    // The tab view stores its tab through the proxies action, which reads the profiles'
+    // environment: an empty copy there, so the action finds no profile and writes nothing
+    // (the profile the page reads is the container's).
+    environment->profiles = &emptyProfiles;
     ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>(
-        QList<ov::StateOverride>{ov::profilesEnvironmentProvider.overrideWithValue(std::make_shared<ov::ProfilesEnvironment>())}));
+        QList<ov::StateOverride>{ov::profilesEnvironmentProvider.overrideWithValue(environment)}));
     ov::ProviderContainer& c = ov::globalState().container();
     ov::Profile profile = ov::Profile::normal(QStringLiteral("bench"));
     profile.id = 1;
@@ -189,6 +192,9 @@ struct Host {
   }
 
   Form form;
+  ov::Profiles emptyProfiles{[](std::function<void(ov::SqliteConnection&)>) -> QCoro::Task<void> { co_return; },
+                             []() -> QCoro::Task<QList<ov::Profile>> { co_return QList<ov::Profile>{}; }};
+  std::shared_ptr<ov::ProfilesEnvironment> environment = std::make_shared<ov::ProfilesEnvironment>();
   std::vector<ov::ProviderSubscription> keep;
   tk::ViewTester tester;
 
