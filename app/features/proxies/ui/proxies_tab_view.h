@@ -7,7 +7,8 @@
 #include "app/features/proxies/proxies_page.h"
 #include "app/models/common/group.h"
 #include "app/models/state.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/tabs/tab_controller.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/component.h"
@@ -52,13 +53,13 @@ class ProxiesTabViewState final : public tk::State<ProxiesTabView> {
   void _pruneScrollControllers(const QList<Group>& groups);
   tk::WidgetRef _buildPages(tk::BuildContext& context, double width, const ProxiesTabState& state);
 
-  ProviderWatches _watches{[this] { setState(); }};
-  ProviderSubscription _controllerState;
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
   std::unique_ptr<tavik::TabController> _tabController;
   tk::ListenerId _tabListener = 0;
   std::map<QString, tk::ScrollControllerRef> _scrollControllers;
   int _columns = 1;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ProxiesLayout _layout = ProxiesLayout::standard;
 };
 
 // One tab page: the group's cards in a lazy grid of fixed-height rows.

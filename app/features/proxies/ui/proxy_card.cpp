@@ -10,8 +10,11 @@
 #include "app/features/proxies/ui/proxy_glyphs.h"
 #include "app/features/proxies/ui/proxy_metrics.h"
 #include "app/providers/actions/proxies.h"
+#include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/providers/proxy_view_state.h"
+#include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/motion/fade_through.h"
 #include "app/tavik_ui/popups/context_menu.h"
@@ -97,12 +100,11 @@ namespace {
 
 class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
  public:
-  void dispose() override { _watches.clear(); }
-  tk::WidgetRef build(tk::BuildContext&) override {
+  tk::WidgetRef build(tk::BuildContext& context) override {
     const _ProxyCardFrame& w = widget();
     // Only this card's part of the group's selection: a pick elsewhere rebuilds no other card.
-    const ProxyCardSelection selection = _watches.watch(proxyCardSelectionProvider({w.groupName, w.groupType, w.proxy.name}));
-    const bool custom = _watches.watch(currentProfileIsCustomProvider);
+    const ProxyCardSelection selection = _watches.watch(context, proxyCardSelectionProvider({w.groupName, w.groupType, w.proxy.name}));
+    const bool custom = _watches.watch(context, currentProfileIsCustomProvider);
 
     std::vector<tk::WidgetRef> top{tk::make<tk::Expanded>(w.name)};
     switch (selection.badge) {
@@ -143,10 +145,9 @@ class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
       tavik::PopupMenuItem item;
       item.label = t.addToLocalProxies();
       item.glyph = listPlusGlyph();
-      item.onTap = [proxyName] {
-        ProviderContainer& container = globalState().container();
-        auto action = container.read(proxiesActionProvider);
-        (void)globalState().safeRun([action, proxyName] { return action->addToLocalProxies(proxyName); });
+      item.onTap = [this, proxyName] {
+        auto action = StateScope::containerOf(this->context()).read(proxiesActionProvider);
+        _guard.run(action->addToLocalProxies(proxyName));
       };
       items.push_back(std::move(item));
     }
@@ -154,19 +155,19 @@ class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
 };
 
 bool isGroupTypeName(const QString& type) { return getGroupType(type).has_value(); }
 
 class ProxyDescState final : public tk::State<_ProxyDesc> {
  public:
-  void dispose() override { _watches.clear(); }
-  tk::WidgetRef build(tk::BuildContext&) override {
+  tk::WidgetRef build(tk::BuildContext& context) override {
     const Proxy& proxy = widget().proxy;
     QString text = proxy.type;
     if (isGroupTypeName(proxy.type)) {
-      const SelectedProxyState real = _watches.watch(realSelectedProxyStateProvider(proxy.name));
+      const SelectedProxyState real = _watches.watch(context, realSelectedProxyStateProvider(proxy.name));
       if (!real.proxyName.isEmpty() && real.proxyName != proxy.name) text += u'(' + real.proxyName + u')';
     }
     auto label = tk::make<tk::Text>(text, widget().style);
@@ -176,7 +177,7 @@ class ProxyDescState final : public tk::State<_ProxyDesc> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 }  // namespace
@@ -190,10 +191,7 @@ std::unique_ptr<tk::StateBase> DelayText::createState() const { return std::make
 
 void DelayTextState::initState() { _focusListener = _focus.addListener([this] { _handleFocusChange(); }); }
 
-void DelayTextState::dispose() {
-  _watches.clear();
-  _focus.removeListener(_focusListener);
-}
+void DelayTextState::dispose() { _focus.removeListener(_focusListener); }
 
 void DelayTextState::_handleFocusChange() {
   const bool has = _focus.hasPrimaryFocus();
@@ -202,8 +200,8 @@ void DelayTextState::_handleFocusChange() {
 }
 
 void DelayTextState::_test() {
-  auto action = globalState().container().read(proxiesActionProvider);
-  (void)action->proxyDelayTest(widget().proxy, widget().testUrl);
+  auto action = StateScope::containerOf(context()).read(proxiesActionProvider);
+  _guard.run(action->proxyDelayTest(widget().proxy, widget().testUrl));
 }
 
 tk::WidgetRef DelayTextState::_withFocusRing(tk::BuildContext& context, tk::WidgetRef child) {
@@ -224,8 +222,8 @@ tk::WidgetRef DelayTextState::_withFocusRing(tk::BuildContext& context, tk::Widg
 tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
   const DelayText& w = widget();
   const DelayKey key{w.proxy.name, w.testUrl};
-  const std::optional<qint64> delay = _watches.watch(delayProvider(key));
-  const std::optional<DelayTestPhase> phase = _watches.watch(delayTestPhaseProvider(key));
+  const std::optional<qint64> delay = _watches.watch(context, delayProvider(key));
+  const std::optional<DelayTestPhase> phase = _watches.watch(context, delayTestPhaseProvider(key));
   const double h = proxyLineHeightsOf(context).footnote;
   const tavik::ThemeDataRef theme = tavik::Theme::of(context);
   const AppLocalizations& t = AppLocalizations::of(context);
