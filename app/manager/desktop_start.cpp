@@ -120,7 +120,7 @@ QCoro::Task<void> closeCoreAndDatabase() {
 
 QCoro::Task<std::optional<Profile>> downloadIfMissing(Request* request, std::shared_ptr<ProfileCore> core,
                                                       Profile profile) {
-  FileFetch fetch = [request](QString url) { return request->getFileResponseForUrl(std::move(url)); };
+  FileFetch fetch = [request](QString url) { return request->getFileResponseForUrl(std::move(url), {}, kMaxProfileBytes); };
   ProfileCheck check = [core](QString path, QString key) { return core->validateProfile(std::move(path), std::move(key)); };
   auto checking = profile.checkAndUpdateAndCopy(std::move(fetch), std::move(check));
   std::optional<Profile> updated = co_await std::move(checking);
@@ -173,6 +173,7 @@ void DesktopStart::installPreferencesStore() {
     co_return appPath().sharedPreferencesPath();
   }));
   globalState().setFeedback(_feedback);
+  tavik::setWorkFailures(std::make_shared<FeedbackWorkFailures>());
 }
 
 QCoro::Task<void> DesktopStart::initNativeLibrary() {
