@@ -214,7 +214,7 @@ QCoro::Task<void> CodeFolds::askNative() {
   const std::weak_ptr<bool> alive = _alive;
   const std::shared_ptr<CodeDocument> document = _document;
   const quint64 revision = document->revision();
-  QList<ov::OrvaneFoldRange> found;
+  QList<CodeBufferFold> found;
   try {
     found = co_await document->foldRanges(kTabSize);
   } catch (const std::exception&) {
@@ -223,7 +223,7 @@ QCoro::Task<void> CodeFolds::askNative() {
   // An edit made meanwhile has asked again.
   if (alive.expired() || document->revision() != revision) co_return;
   std::map<qsizetype, qsizetype> ranges;
-  for (const ov::OrvaneFoldRange& r : found) addRange(ranges, r.startLine, r.endLine);
+  for (const CodeBufferFold& r : found) addRange(ranges, r.startLine, r.endLine);
   setRanges(std::move(ranges));
 }
 

@@ -16,6 +16,7 @@
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/focus_widgets.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <QFile>
 
@@ -64,8 +65,17 @@ void updateSettings(const std::function<void(AppSettingProps&)>& change) {
 }  // namespace
 
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openEditorFile(QString path, QString ifMissing) {
-  if (!QFile::exists(path)) co_return tavik::CodeDocument::fromText(ifMissing);
-  co_return co_await tavik::CodeDocument::openFile(std::move(path));
+  if (!QFile::exists(path)) co_return ov::editorDocument(ifMissing);
+  co_return co_await ov::openEditorDocument(std::move(path));
+}
+
+void closeEditorPage(tk::BuildContext& pageContext) {
+  tk::NavigatorState* navigator = tk::Navigator::maybeOf(pageContext);
+  tk::ModalRoute* own = tavik::routeOf(pageContext);
+  if (!navigator || !own) return;
+  // The page's own route, without asking its pop guard: what it guards was just taken.
+  if (navigator->currentRoute() == own) navigator->pop();
+  else navigator->removeRoute(*own);
 }
 
 std::unique_ptr<tk::StateBase> EditorPage::createState() const { return std::make_unique<EditorPageState>(); }
@@ -102,19 +112,19 @@ std::shared_ptr<tavik::CodeAreaController> EditorPageState::controller() const {
 }
 
 void EditorPageState::openText(QString text) {
-  auto progress = std::make_shared<tavik::CodeDocument::LoadProgress>();
+  auto progress = std::make_shared<ov::EditorLoadProgress>();
   progress->onProgress = [this, alive = _alive, weak = std::weak_ptr(progress)](double share) {
     if (*alive && mounted() && weak.lock() == _loading) setState([&] { _loadedShare = share; });
   };
-  open([text = std::move(text), progress] { return tavik::CodeDocument::load(text, progress); }, progress);
+  open([text = std::move(text), progress] { return ov::loadEditorDocument(text, progress); }, progress);
 }
 
-QCoro::Task<void> EditorPageState::open(EditorLoader loader, std::shared_ptr<tavik::CodeDocument::LoadProgress> progress) {
+QCoro::Task<void> EditorPageState::open(EditorLoader loader, std::shared_ptr<ov::EditorLoadProgress> progress) {
   auto alive = _alive;
   // The older load stops at its next chunk; the shown document stays until the newer is ready.
   if (_loading) _loading->cancelled = true;
-  _loading = progress ? std::move(progress) : std::make_shared<tavik::CodeDocument::LoadProgress>();
-  const std::shared_ptr<tavik::CodeDocument::LoadProgress> mine = _loading;
+  _loading = progress ? std::move(progress) : std::make_shared<ov::EditorLoadProgress>();
+  const std::shared_ptr<ov::EditorLoadProgress> mine = _loading;
   _loadedShare = 0;
   if (mounted()) setState();
   RunOptions options;

@@ -15,6 +15,7 @@
 
 #include "toolkit/text/text_editing.h"
 #include "toolkit/widgets/component.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -38,6 +39,10 @@ using EditorLoader = std::function<QCoro::Task<std::shared_ptr<tavik::CodeDocume
 
 // Opens a file as a document; a missing file gives `ifMissing` instead. Other failures propagate.
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openEditorFile(QString path, QString ifMissing = {});
+
+// Closes the editor page that `pageContext` lies in, and only that page: a save callback calls
+// it once the content was taken, so that a sheet holding the page stays open below it.
+void closeEditorPage(tk::BuildContext& pageContext);
 
 class EditorPage final : public tk::StatefulWidget {
  public:
@@ -95,7 +100,7 @@ class EditorPageState final : public tavik::RouteSettledMixin<tk::State<EditorPa
   QCoro::Task<bool> handlePop();
 
  private:
-  QCoro::Task<void> open(EditorLoader loader, std::shared_ptr<tavik::CodeDocument::LoadProgress> progress = nullptr);
+  QCoro::Task<void> open(EditorLoader loader, std::shared_ptr<ov::EditorLoadProgress> progress = nullptr);
   void openText(QString text);
   void show(std::shared_ptr<tavik::CodeDocument> document);
   void handleReady();
@@ -108,7 +113,7 @@ class EditorPageState final : public tavik::RouteSettledMixin<tk::State<EditorPa
   bool _readOnly = true;
   bool _saving = false;
   // The load under way (none when done); a newer open cancels it and takes its place.
-  std::shared_ptr<tavik::CodeDocument::LoadProgress> _loading;
+  std::shared_ptr<ov::EditorLoadProgress> _loading;
   double _loadedShare = 0;
   BarState _bar;
   std::shared_ptr<tavik::CodeDocument> _shown, _pending;

@@ -3,7 +3,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/provider_watches.h"
-#include "app/features/editor/editor_completion_source.h"
+#include "app/features/editor/ui/area_completion.h"
 #include "app/features/editor/ui/completion_popup.h"
 #include "app/features/editor/ui/find_panel.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -11,6 +11,7 @@
 #include "app/providers/config.h"
 #include "app/tavik_ui/code_area/code_scroll.h"
 #include "app/tavik_ui/popups/popup.h"
+#include "app/tavik_ui/popups/popup_layout.h"
 #include "app/tavik_ui/scroll/floating_scrollbar.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/selection/selection_colour.h"
@@ -25,6 +26,7 @@
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/custom_layout.h"
 
 namespace ov {
 
@@ -113,6 +115,79 @@ struct EditorViewState::MenuWatch {
   }
 };
 
+namespace {
+
+// The completion popup over the area at the caret: rebuilt alone when what it shows or where
+// it stands changes, so that the keystrokes and scroll frames of the area leave it be.
+class CompletionLayer final : public tk::StatefulWidget {
+ public:
+  CompletionLayer(std::shared_ptr<tavik::CodeAreaController> controller, tk::TextStyle codeStyle,
+                  std::function<void(qsizetype)> onAccept)
+      : controller(std::move(controller)), codeStyle(std::move(codeStyle)), onAccept(std::move(onAccept)) {}
+  std::shared_ptr<tavik::CodeAreaController> controller;
+  tk::TextStyle codeStyle;
+  std::function<void(qsizetype)> onAccept;
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class CompletionLayerState final : public tk::State<CompletionLayer> {
+ public:
+  // What the popup shows and where: the same twice builds nothing.
+  struct Shown {
+    std::optional<tavik::CodeCompletion> completion;
+    qsizetype selected = 0;
+    QRectF caret;
+    bool operator==(const Shown&) const = default;
+  };
+
+  void initState() override {
+    _shown = current();
+    listen();
+  }
+  void didUpdateWidget(const tk::Widget& old) override {
+    const auto& was = static_cast<const CompletionLayer&>(old);
+    if (was.controller == widget().controller) return;
+    was.controller->removeListener(_listener);
+    listen();
+    _shown = current();
+  }
+  void dispose() override { widget().controller->removeListener(_listener); }
+
+  tk::WidgetRef build(tk::BuildContext&) override {
+    if (!_shown.completion) return tk::SizedBox::shrink();
+    auto popup = tk::make<EditorCompletionPopup>(*_shown.completion, _shown.selected, widget().onAccept, widget().codeStyle);
+    return tk::make<tk::CustomSingleChildLayout>(std::make_shared<tavik::CaretPopupLayout>(_shown.caret, tk::EdgeInsets()), popup);
+  }
+
+ private:
+  void listen() {
+    _listener = widget().controller->addListener([this] {
+      Shown next = current();
+      if (!mounted() || next == _shown) return;
+      setState([&] { _shown = std::move(next); });
+    });
+  }
+  Shown current() const {
+    const tavik::CodeAreaController& c = *widget().controller;
+    Shown out;
+    if (!c.completion()) return out;
+    out.completion = c.completion();
+    out.selected = c.completionIndex;
+    // The caret's box in the area: right of the gutter and one cell, below the scroll top.
+    const tavik::CodeLayout& layout = widget().controller->layout();
+    const QRectF caret = layout.caretRect(c.editing().primary().caret);
+    out.caret = caret.translated(layout.gutterWidth() + layout.metrics().charWidth, -c.scrollTop);
+    return out;
+  }
+
+  Shown _shown;
+  tk::ListenerId _listener = 0;
+};
+
+std::unique_ptr<tk::StateBase> CompletionLayer::createState() const { return std::make_unique<CompletionLayerState>(); }
+
+}  // namespace
+
 tavik::HighlightTheme editorHighlightTheme(const tavik::ColorScheme& scheme, Language language) {
   tavik::HighlightTheme theme =
       scheme.brightness == tk::Brightness::dark ? tavik::HighlightTheme::atomOneDark() : tavik::HighlightTheme::atomOneLight();
@@ -172,9 +247,12 @@ void EditorViewState::show(const std::shared_ptr<tavik::CodeDocument>& document)
     return;
   }
   _controller = std::make_shared<tavik::CodeAreaController>(document, codeLanguageOf(widget().language));
-  // The find panel and the completion popup follow the controller.
+  // Only showing or hiding the find panel changes this view's layout; the area, the panel and
+  // the completion popup follow the controller themselves, so typing rebuilds none of the rest.
+  _findActive = _controller->find().visible;
   _controllerListener = _controller->addListener([this] {
-    if (mounted()) setState();
+    if (!mounted() || _controller->find().visible == _findActive) return;
+    setState([&] { _findActive = _controller->find().visible; });
   });
   std::weak_ptr<bool> alive = _alive;
   tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
@@ -314,14 +392,14 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
   if (readOnly) {
     _controller->completionSource.reset();
   } else {
-    if (!_completionSource) _completionSource = editorCompletionSource(widget().language, widget().schema);
+    if (!_completionSource) _completionSource = areaCompletionSource(widget().language, widget().schema);
     _controller->completionSource = _completionSource;
   }
 
   // The area starts below the floating bar, or 8 below the find panel, which keeps the bar's
   // room above itself; it ends above the bottom inset.
   const double barInset = tavik::BuildContextExtension::appBarInset(context);
-  const bool findShown = _controller->find().visible;
+  const bool findShown = _findActive;
   _innerPadding = tk::EdgeInsets::only(0, findShown ? 8 : barInset, 0, tavik::BuildContextExtension::bottomInset(context));
   std::vector<tk::WidgetRef> column;
   if (findShown) {
@@ -347,19 +425,16 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
   area->onClipboardWriteFailed = [this] {
     if (mounted()) dialogs().showBanner(AppLocalizations::of(this->context()).clipboardWriteFailed(), tavik::BannerLevel::error);
   };
+  tk::TextStyle codeStyle;
+  codeStyle.fontFamily = style.fontFamily;
+  codeStyle.fontSize = style.fontSize;
+  codeStyle.color = scheme.onSurface;
   std::vector<tk::WidgetRef> layers{tk::Positioned::fill(area)};
-  if (const auto& completion = _controller->completion(); completion && !readOnly) {
-    // Below the caret's row, inside the area.
-    tavik::CodeLayout& layout = _controller->layout();
-    const QRectF caret = layout.caretRect(_controller->editing().primary().caret);
-    auto popup = tk::make<tk::Positioned>(tk::make<CompletionPopup>(*completion, _controller->completionIndex, [this](qsizetype i) {
+  if (!readOnly)
+    layers.push_back(tk::Positioned::fill(tk::make<CompletionLayer>(_controller, codeStyle, [this](qsizetype i) {
       _controller->acceptCompletion(i);
       _areaFocus.requestFocus();
-    }));
-    popup->left = layout.gutterWidth() + layout.metrics().charWidth + caret.left();
-    popup->top = caret.bottom() - _controller->scrollTop;
-    layers.push_back(popup);
-  }
+    })));
   auto stack = tk::make<tk::Stack>(layers);
   stack->fit = tk::StackFit::expand;
   column.push_back(tk::make<tk::Expanded>(tk::make<tk::Padding>(_innerPadding, stack)));

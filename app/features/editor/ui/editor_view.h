@@ -92,7 +92,7 @@ class EditorViewState final : public tk::State<EditorView> {
   std::shared_ptr<tavik::CodeAreaController> _controller;
   tk::ListenerId _controllerListener = 0;
   std::optional<QString> _loadFailure;
-  std::optional<ov::CompletionSource> _completionSource;
+  std::optional<tavik::CodeCompletionSource> _completionSource;
   tk::FocusNode _areaFocus{QStringLiteral("editor")};
   tk::GlobalKeyRef _areaKey = tk::makeGlobalKey();
   std::unique_ptr<ProviderWatches> _watches;
@@ -101,6 +101,7 @@ class EditorViewState final : public tk::State<EditorView> {
   std::optional<std::pair<tavik::ColorScheme, Language>> _coloursFor;
   tavik::CodeAreaColors _colours;
   tk::EdgeInsets _innerPadding;  // the size the controller's metrics were measured at
+  bool _findActive = false;      // the find panel shown, as last built
 
   // The context menu, its items, and what it was opened over.
   struct MenuWatch;

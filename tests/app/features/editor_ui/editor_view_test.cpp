@@ -31,6 +31,7 @@
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/text_selection_handles.h"
 #include "toolkit/widgets/view_tester.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ class EditorViewTest : public ::testing::Test {
   }
 
   void mount(const QString& text, bool readOnly = false) {
-    document = tavik::CodeDocument::fromText(text);
+    document = ov::editorDocument(text);
     this->readOnly = readOnly;
     static const tavik::UiLocalizationsRef kitWords =
         std::make_shared<tavik::UiLocalizationsOf<AppUiLocalizations>>(UiLocalizationsLoader::load(Locale{"en", {}, {}}));
@@ -284,7 +285,7 @@ TEST_F(EditorViewTest, ALaterDocumentIsLoadedIntoTheSameController) {
   key(0, Qt::NoModifier, QStringLiteral("s"));
   EXPECT_TRUE(controller().document().canUndo());
 
-  document = tavik::CodeDocument::fromText(QStringLiteral("port: 7890\nallow-lan: true"));
+  document = ov::editorDocument(QStringLiteral("port: 7890\nallow-lan: true"));
   rebuild->notifyListeners();
   tester.pump(16ms);
   settle();
@@ -302,7 +303,7 @@ TEST_F(EditorViewTest, ALaterDocumentIsLoadedIntoTheSameController) {
 // text.
 TEST_F(EditorViewTest, ARefusedCopyShowsTheClipboardBanner) {
   ov::testing::RefusingClipboard refusing;
-  document = tavik::CodeDocument::fromText(QStringLiteral("mode: rule"));
+  document = ov::editorDocument(QStringLiteral("mode: rule"));
   auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
   app->navigatorKey = tavik::rootNavigatorKey();
   auto editor = tk::make<EditorView>(document, Language::yaml, EditorSchema::config, false, [this] { ++ready; });
