@@ -158,7 +158,7 @@ void CodeAreaController::revealCaret(double viewportHeight) {
 CodeCompletionRequest CodeAreaController::completionRequest() const {
   CodeCompletionRequest request;
   request.lineCount = int(_document->lineCount());
-  request.lineAt = [doc = _document](int i) { return doc->line(i); };
+  request.lineAt = [lines = _parts->lines](int i) { return lines->line(i); };
   request.version = _version;
   request.editSince = [this](qint64 since) { return editSince(since); };
   request.words = _parts->words.list();

@@ -10,6 +10,7 @@
 #include "app/tavik_ui/code_area/code_folds.h"
 #include "app/tavik_ui/code_area/code_highlighter.h"
 #include "app/tavik_ui/code_area/code_layout.h"
+#include "app/tavik_ui/code_area/code_line_cache.h"
 #include "app/tavik_ui/code_area/code_words.h"
 #include "app/tavik_ui/code_area/find_controller.h"
 
@@ -86,13 +87,16 @@ class CodeAreaController final : public tk::ChangeNotifier {
           highlighter(document, language),
           layout(document, metrics),
           folds(document, language, layout, clock),
-          words(document) {}
+          words(document),
+          lines(std::make_shared<CodeLineCache>(document)) {}
     CodeEditing editing;
     FindController find;
     CodeHighlighter highlighter;
     CodeLayout layout;
     CodeFolds folds;  // after the layout: it hides the layout's lines
     CodeWords words;
+    // What completion requests read lines through; shared with the requests made.
+    std::shared_ptr<CodeLineCache> lines;
   };
   void attach();
   void detach();

@@ -160,6 +160,12 @@ void BM_KeystrokeWithFindAndCompletion100000Lines(benchmark::State& state) {
   host.state()->view()->areaFocus().requestFocus();
   host.tester->pumpAndSettle();
   if (!controller->completion()) return state.SkipWithError("no completion shown");
+  // The first keys read the lines the completion walks over; the rounds meet them read.
+  for (int i = 0; i < 2; ++i) {
+    host.key(Qt::Key_U, QStringLiteral("U"));
+    host.key(Qt::Key_Backspace);
+    host.tester->pump(std::chrono::milliseconds(16));
+  }
   bool letter = true;
   for (auto _ : state) {
     if (letter) host.key(Qt::Key_U, QStringLiteral("U"));
