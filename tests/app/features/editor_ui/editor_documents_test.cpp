@@ -4,9 +4,8 @@
 
 #include "app/features/editor/ui/editor_documents.h"
 
-#include "app/common/task_runner.h"
-#include "app/orvane_api/orvane_lib.h"
 #include "app/tavik_ui/code_area/code_layout.h"
+#include "tests/app/tavik_ui/code_area/code_area_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,23 +15,9 @@
 namespace ov {
 namespace {
 
-class EditorDocumentsTest : public ::testing::Test {
+// The native library started once for the suite, and tasks run to their end.
+class EditorDocumentsTest : public tavik::testing::CodeAreaTest {
  protected:
-  static void SetUpTestSuite() {
-    if (!OrvaneLib::instance().isInitialized()) {
-      testing::Outcome<void> outcome;
-      testing::watch(OrvaneLib::instance().init(), &outcome);
-      ASSERT_TRUE(testing::turnLoopUntilDone(outcome));
-    }
-  }
-  template <typename T>
-  static T run(QCoro::Task<T> task) {
-    testing::Outcome<T> outcome;
-    testing::watch(std::move(task), &outcome);
-    EXPECT_TRUE(testing::turnLoopUntilDone(outcome));
-    testing::rethrowIfFailed(outcome);
-    return std::move(*outcome.value);
-  }
   // Past the limit under which texts are read directly, with every width of UTF-8 sequence.
   static QString longText() {
     QString out;
