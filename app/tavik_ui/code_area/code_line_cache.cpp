@@ -13,6 +13,7 @@ CodeLineCache::CodeLineCache(std::shared_ptr<CodeDocument> document) : _document
       return;
     }
     _blocks.erase(_blocks.lower_bound(first / kBlockLines), _blocks.end());
+    _last = nullptr;
   });
 }
 
@@ -21,13 +22,18 @@ CodeLineCache::~CodeLineCache() { _document->removeListener(this); }
 QString CodeLineCache::line(qsizetype index) {
   if (index < 0) return {};
   const qsizetype block = index / kBlockLines;
-  auto it = _blocks.find(block);
-  if (it == _blocks.end()) {
-    if (_blocks.size() >= kMaxBlocks) _blocks.clear();
-    it = _blocks.emplace(block, _document->lines(block * kBlockLines, (block + 1) * kBlockLines)).first;
+  // A walk reads neighbouring lines: the block of the last read first.
+  if (!_last || _lastBlock != block) {
+    auto it = _blocks.find(block);
+    if (it == _blocks.end()) {
+      if (_blocks.size() >= kMaxBlocks) _blocks.clear();
+      it = _blocks.emplace(block, _document->lines(block * kBlockLines, (block + 1) * kBlockLines)).first;
+    }
+    _last = &it->second;
+    _lastBlock = block;
   }
   const qsizetype at = index - block * kBlockLines;
-  return at < it->second.size() ? it->second[at] : QString();
+  return at < _last->size() ? _last->at(at) : QString();
 }
 
 }  // namespace tavik

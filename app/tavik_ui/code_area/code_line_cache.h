@@ -30,6 +30,8 @@ class CodeLineCache final {
  private:
   std::shared_ptr<CodeDocument> _document;
   std::map<qsizetype, QList<QString>> _blocks;  // by first line / kBlockLines
+  QList<QString>* _last = nullptr;             // the block read last, while it is kept
+  qsizetype _lastBlock = -1;
 };
 
 }  // namespace tavik
