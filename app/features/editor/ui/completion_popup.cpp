@@ -29,12 +29,8 @@ void EditorCompletionPopupState::didUpdateWidget(const tk::Widget& old) {
   if (static_cast<const EditorCompletionPopup&>(old).selected != widget().selected) scheduleReveal();
 }
 
-void EditorCompletionPopupState::dispose() { *_alive = false; }
-
 void EditorCompletionPopupState::scheduleReveal() {
-  tk::Scheduler::instance().addPostFrameCallback([this, alive = std::weak_ptr(_alive)](tk::Duration) {
-    if (auto a = alive.lock(); a && *a && mounted()) revealSelected();
-  });
+  tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) { revealSelected(); }));
 }
 
 void EditorCompletionPopupState::revealSelected() {

@@ -6,6 +6,7 @@
 // within the space it is given.
 
 #include "app/tavik_ui/code_area/code_completion.h"
+#include "app/tavik_ui/guard/view_guard.h"
 
 #include "toolkit/painting/inline_span.h"
 #include "toolkit/scrolling/scroll_position.h"
@@ -35,7 +36,6 @@ class EditorCompletionPopupState final : public tk::State<EditorCompletionPopup>
  public:
   void initState() override;
   void didUpdateWidget(const tk::Widget& old) override;
-  void dispose() override;
   tk::WidgetRef build(tk::BuildContext& context) override;
 
   const tk::ScrollControllerRef& scrollController() const { return _scroll; }
@@ -45,7 +45,7 @@ class EditorCompletionPopupState final : public tk::State<EditorCompletionPopup>
   void revealSelected();
 
   tk::ScrollControllerRef _scroll = std::make_shared<tk::ScrollController>();
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

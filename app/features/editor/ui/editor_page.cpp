@@ -96,8 +96,7 @@ void EditorPageState::didUpdateWidget(const tk::Widget& old) {
 }
 
 void EditorPageState::dispose() {
-  *_alive = false;
-  _watches.clear();
+  _guard.close();
   _title.removeListener(_titleListener);
   if (auto c = _listened.lock()) c->removeListener(_controllerListener);
   _shown.reset();
@@ -113,14 +112,14 @@ std::shared_ptr<tavik::CodeAreaController> EditorPageState::controller() const {
 
 void EditorPageState::openText(QString text) {
   auto progress = std::make_shared<ov::EditorLoadProgress>();
-  progress->onProgress = [this, alive = _alive, weak = std::weak_ptr(progress)](double share) {
-    if (*alive && mounted() && weak.lock() == _loading) setState([&] { _loadedShare = share; });
-  };
+  progress->onProgress = _guard.bind([this, weak = std::weak_ptr(progress)](double share) {
+    if (weak.lock() == _loading) setState([&] { _loadedShare = share; });
+  });
   open([text = std::move(text), progress] { return ov::loadEditorDocument(text, progress); }, progress);
 }
 
 QCoro::Task<void> EditorPageState::open(EditorLoader loader, std::shared_ptr<ov::EditorLoadProgress> progress) {
-  auto alive = _alive;
+  const auto alive = _guard.token();
   // The older load stops at its next chunk; the shown document stays until the newer is ready.
   if (_loading) _loading->cancelled = true;
   _loading = progress ? std::move(progress) : std::make_shared<ov::EditorLoadProgress>();
@@ -130,7 +129,7 @@ QCoro::Task<void> EditorPageState::open(EditorLoader loader, std::shared_ptr<ov:
   RunOptions options;
   options.silence = false;
   auto document = co_await globalState().safeRun(std::move(loader), options);
-  if (!*alive || mine != _loading) co_return;  // a newer open took over; the document, if any, goes with it
+  if (!alive || mine != _loading) co_return;  // a newer open took over; the document, if any, goes with it
   _loading.reset();
   if (mounted()) setState();
   if (!document || !*document) {
@@ -208,13 +207,14 @@ void EditorPageState::save() {
   }
   auto task = widget().onSave(context(), _title.text(), std::make_shared<EditedContent>(controller()));
   setState([&] { _saving = true; });
-  [](QCoro::Task<void> t, EditorPageState* self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+  // The caller's save reports its own failures; the saving state ends all the same.
+  [](QCoro::Task<void> t, EditorPageState* self, tavik::ViewGuard::Token alive) -> QCoro::Task<void> {
     try {
       co_await t;
     } catch (...) {
     }
-    if (*alive) self->setState([&] { self->_saving = false; });
-  }(std::move(task), this, _alive);
+    if (alive) self->setState([&] { self->_saving = false; });
+  }(std::move(task), this, _guard.token());
 }
 
 void EditorPageState::search(bool replace) {
@@ -239,9 +239,9 @@ void EditorPageState::redo() {
 QCoro::Task<bool> EditorPageState::handlePop() {
   commitComposing();
   if (widget().onPop && isDirty()) {
-    auto alive = _alive;
+    const auto alive = _guard.token();
     const bool leave = co_await widget().onPop(context(), _title.text(), std::make_shared<EditedContent>(controller()));
-    co_return leave && *alive;
+    co_return leave && bool(alive);
   }
   co_return true;
 }
@@ -267,7 +267,8 @@ tk::KeyEventResult EditorPageState::onKey(const tk::KeyEvent& e) {
 
 tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
   const AppLocalizations words = AppLocalizations::of(context);
-  const AppSettingProps settings = _watches.watch(appSettingProvider);
+  const EditorFontSize fontSize = _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.editorFontSize; });
+  const bool lineWrap = _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.editorLineWrap; });
 
   auto titleField = tk::make<tavik::TextField>(&_title);
   titleField->maxLength = 64;
@@ -290,7 +291,6 @@ tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
   auto scaffold = tk::make<Scaffold>(tk::make<tk::IgnorePointer>(_saving, body));
   scaffold->titleView = titleField;
   scaffold->actions.push_back(action(searchGlyph(), words.search(), _shown ? std::function<void()>([this] { search(); }) : nullptr));
-  const EditorFontSize fontSize = settings.editorFontSize;
   auto sizeItem = [&](EditorFontSize size, const QString& label) {
     return menuItem(label, [size] { updateSettings([size](AppSettingProps& p) { p.editorFontSize = size; }); }, fontSize == size);
   };
@@ -302,7 +302,7 @@ tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
       menuItem(words.redo(), _bar.canRedo ? std::function<void()>([this] { redo(); }) : nullptr),
       sizes,
       menuItem(words.lineWrap(), [] { updateSettings([](AppSettingProps& p) { p.editorLineWrap = !p.editorLineWrap; }); },
-               settings.editorLineWrap),
+               lineWrap),
   };
   if (widget().onSave)
     scaffold->primaryAction = action(saveGlyph(), words.save(), _bar.dirty && !_saving && !_readOnly ? std::function<void()>([this] { save(); }) : nullptr);

@@ -6,11 +6,12 @@
 // callback it is read-only unless told otherwise. Documents reach the view only once the
 // page's route has settled, and of overlapping loads the latest wins.
 
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/enum/editor.h"
 #include "app/features/editor/ui/editor_view.h"
 #include "app/features/editor/yaml_schema.h"
 #include "app/tavik_ui/code_area/code_area.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/routes/navigator.h"
 
 #include "toolkit/text/text_editing.h"
@@ -123,10 +124,8 @@ class EditorPageState final : public tavik::RouteSettledMixin<tk::State<EditorPa
   tk::ListenerId _controllerListener = 0;
   tk::GlobalKeyRef _viewKey = tk::makeGlobalKey();
   tk::FocusNode _pageFocus{QStringLiteral("editor page")};
-  ProviderWatches _watches{[this] {
-    if (mounted()) setState();
-  }};
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

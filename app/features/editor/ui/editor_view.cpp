@@ -2,7 +2,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/editor/ui/area_completion.h"
 #include "app/features/editor/ui/completion_popup.h"
 #include "app/features/editor/ui/find_panel.h"
@@ -210,9 +210,6 @@ std::unique_ptr<tk::StateBase> EditorView::createState() const { return std::mak
 EditorViewState::~EditorViewState() = default;
 
 void EditorViewState::initState() {
-  _watches = std::make_unique<ProviderWatches>([this] {
-    if (mounted()) setState();
-  });
   if (!editorNativeReady()) {
     _loadFailure = QStringLiteral("Bad state: OrvaneLib is not initialized");
     return;
@@ -227,23 +224,21 @@ void EditorViewState::didUpdateWidget(const tk::Widget& old) {
 }
 
 void EditorViewState::dispose() {
-  *_alive = false;
+  _guard.close();
   closeMenu();
   if (_controller) _controller->removeListener(_controllerListener);
-  _watches.reset();
 }
 
 void EditorViewState::show(const std::shared_ptr<tavik::CodeDocument>& document) {
   if (!document) return;
   if (_controller) {
     // The document of that moment, not necessarily this one: a later one may have come.
-    std::weak_ptr<bool> alive = _alive;
-    tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (alive.expired() || !*alive.lock() || !mounted() || !widget().document) return;
+    tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) {
+      if (!widget().document) return;
       closeMenu();
       _controller->load(widget().document);
       setState();
-    });
+    }));
     return;
   }
   _controller = std::make_shared<tavik::CodeAreaController>(document, codeLanguageOf(widget().language));
@@ -254,11 +249,9 @@ void EditorViewState::show(const std::shared_ptr<tavik::CodeDocument>& document)
     if (!mounted() || _controller->find().visible == _findActive) return;
     setState([&] { _findActive = _controller->find().visible; });
   });
-  std::weak_ptr<bool> alive = _alive;
-  tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (alive.expired() || !*alive.lock() || !mounted()) return;
+  tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) {
     if (widget().onReady) widget().onReady();
-  });
+  }));
 }
 
 void EditorViewState::search(bool replace) {
@@ -291,11 +284,8 @@ void EditorViewState::showContextMenu(const tavik::CodeContextMenuRequest& reque
   auto watch = std::make_shared<MenuWatch>();
   watch->controller = _controller;
   watch->request = request;
-  std::weak_ptr<bool> alive = _alive;
   std::weak_ptr<MenuWatch> weakWatch = watch;
-  auto close = [this, alive] {
-    if (!alive.expired() && *alive.lock()) closeMenu();
-  };
+  auto close = _guard.bind([this] { closeMenu(); });
   // Select all leaves the menu open; the items are made again for the new selection.
   std::function<void()> recompute;
   auto itemsFor = [words, close](const tavik::CodeContextMenuRequest& r, std::function<void()> after) {
@@ -334,19 +324,18 @@ void EditorViewState::showContextMenu(const tavik::CodeContextMenuRequest& reque
 
   watch->remember();
   watch->hadFocus = _areaFocus.hasFocus();
-  auto check = [this, alive, weakWatch] {
+  auto check = _guard.bind([this, weakWatch] {
     auto w = weakWatch.lock();
-    if (alive.expired() || !*alive.lock() || !w || w != _menuWatch) return;
+    if (!w || w != _menuWatch) return;
     if (w->outdated(_areaFocus)) closeMenu();
-  };
+  });
   watch->controllerListener = _controller->addListener(check);
   watch->focusListener = _areaFocus.addListener(check);
   watch->listening = true;
   _menuWatch = watch;
   _menu = route;
   std::weak_ptr<tk::Route> pushed = route;
-  navigator->push(route).then([this, alive, pushed](const tk::RouteResult&) {
-    if (alive.expired() || !*alive.lock()) return;
+  _guard.then(navigator->push(route), [this, pushed](const tk::RouteResult&) {
     if (_menu && _menu == pushed.lock()) {
       _menu.reset();  // gone by itself: only the listeners are left to remove
       closeMenu();
@@ -366,13 +355,14 @@ tk::WidgetRef EditorViewState::build(tk::BuildContext& context) {
 }
 
 tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
-  const AppSettingProps settings = _watches->watch(appSettingProvider);
+  const EditorFontSize fontSize = _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.editorFontSize; });
+  const bool lineWrap = _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.editorLineWrap; });
   const tavik::ThemeDataRef theme = tavik::Theme::of(context);
   const bool readOnly = widget().readOnly;
 
   tavik::CodeAreaStyle style;
   style.fontFamily = widget().fontFamily;
-  style.fontSize = double(editorFontSize(settings.editorFontSize));
+  style.fontSize = double(editorFontSize(fontSize));
   const tavik::ColorScheme& scheme = theme->colorScheme;
   if (!_coloursFor || !(_coloursFor->first == scheme) || _coloursFor->second != widget().language) {
     _coloursFor.emplace(scheme, widget().language);
@@ -387,7 +377,7 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
     _fontSize = style.fontSize;
     _controller->setMetrics(tavik::measureCodeFont(style));
   }
-  _controller->softWrap = settings.editorLineWrap;
+  _controller->softWrap = lineWrap;
   if (_controller->readOnly() != readOnly) _controller->setReadOnly(readOnly);
   if (readOnly) {
     _controller->completionSource.reset();
