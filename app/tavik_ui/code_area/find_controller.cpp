@@ -135,7 +135,16 @@ void FindController::find() const {
   _matches.clear();
   _current = -1;
   if (_query.isEmpty()) return;
-  if (!scan(0, _document->lineCount(), 0, _matches)) _matches.clear();
+  if (!_regex && !_wholeWord && !_query.contains(u'\n')) {
+    // A new query: one read of the text is cheaper than reading it line by line, and a query
+    // without a line break matches within one line anyway.
+    const Qt::CaseSensitivity cs = _caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const QString text = _document->text();
+    for (qsizetype at = text.indexOf(_query, 0, cs); at >= 0; at = text.indexOf(_query, at + _query.size(), cs))
+      _matches.append({at, _query.size()});
+  } else if (!scan(0, _document->lineCount(), 0, _matches)) {
+    _matches.clear();
+  }
   placeCurrent();
 }
 
