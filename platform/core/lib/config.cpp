@@ -352,6 +352,8 @@ Config readConfig(const YAML::Node& root) {
   if (const YAML::Node mitm = root["mitm"]) c.mitm = readMitmConfig(mitm);
   if (const YAML::Node tun = root["tun"]) c.tun = readTunConfig(yamlToJson(tun));
   c.geo = readGeoSettings(root);
+  c.inbounds = readInbounds(root);
+  c.controller = readControllerConfig(root);
   std::set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
   if (const YAML::Node list = root["proxies"]) {
     if (!list.IsSequence()) throw ConfigError("proxies must be a list" + at(list));

@@ -15,6 +15,8 @@
 #include <boost/asio/ip/address.hpp>
 
 #include "platform/core/lib/ascii_text.h"
+#include "platform/core/lib/controller/controller_config.h"
+#include "platform/core/lib/inbound_config.h"
 
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
@@ -147,6 +149,8 @@ struct Config {
   std::map<std::string, std::vector<Rule>> subRules;  // "sub-rules": the lists SUB-RULE rules name
   MitmConfig mitm;
   TunConfig tun;
+  InboundsConfig inbounds;      // the listeners beside the mixed port
+  ControllerConfig controller;  // "external-controller" and "secret"
   GeoSettings geo;  // "geodata-mode", "geodata-loader", "geo-auto-update", "geo-update-interval", "geox-url"
   // Positions in `proxies` and `groups` by name, as of the last `index()`.
   std::unordered_map<std::string, uint32_t> proxyIndex, groupIndex;

@@ -57,7 +57,7 @@ void Session::fillInput(MatchInput& in, const std::string& name, uint16_t port) 
   in.network = conn->network;
   in.inType = conn->type;
   in.inUser = conn->user;
-  in.inName = origin ? origin->inbound : "DEFAULT-MIXED";
+  in.inName = origin ? origin->inbound : inName;
   const std::string& mode = router.config().findProcessMode;
   if (mode != "off") in.process = [this] { return process(); };
   if (mode == "always") process();
@@ -423,7 +423,10 @@ asio::awaitable<void> Session::run(std::chrono::milliseconds handshakeTimeout) {
   try {
     std::array<uint8_t, 1> first{};
     co_await asio::async_read(conn->client, asio::buffer(first), asio::use_awaitable);
-    if (first[0] == 0x05) co_await socks5();
+    const bool socks = first[0] == 0x05 || first[0] == 0x04;
+    if (!(kinds & (socks ? kSocksInbound : kHttpInbound))) {
+      // Not this port's protocol: closed before a byte is answered.
+    } else if (first[0] == 0x05) co_await socks5();
     else if (first[0] == 0x04) co_await socks4();
     else co_await http(char(first[0]));
     if (plan) {
@@ -538,6 +541,8 @@ void MixedListener::serve(tcp::acceptor acceptor) {
           session->pool = _pool;
           session->throttle = _throttle;
           session->slot = std::move(slot);
+          session->kinds = _kinds;
+          session->inName = _inbound;
           asio::co_spawn(_acceptor.get_executor(), [session, timeout = _limits.handshakeTimeout] { return session->run(timeout); },
                          asio::detached);
         }

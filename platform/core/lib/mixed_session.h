@@ -67,6 +67,8 @@ struct Session : std::enable_shared_from_this<Session> {
   asio::steady_timer handshakeTimer;  // closes a client that has not finished its request in time
   std::optional<asio::steady_timer> authWait;  // an attempt waiting for its turn after wrong credentials
   int halvesOpen = 2;
+  unsigned kinds = kHttpInbound | kSocksInbound;  // the handshakes the port answers
+  std::string inName = "DEFAULT-MIXED";            // the inbound's name for IN-NAME rules
   bool relayed = false;  // both directions handed to their pumps
   // What the request asked to relay, once answered: run() relays it after the request's
   // coroutine has ended, so a tunnel holds none of the request's frames while it lasts.
