@@ -354,6 +354,8 @@ Config readConfig(const YAML::Node& root) {
   c.geo = readGeoSettings(root);
   c.inbounds = readInbounds(root);
   c.controller = readControllerConfig(root);
+  c.sniffer = readSniffer(root);
+  c.ntp = readNtp(root);
   std::set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
   if (const YAML::Node list = root["proxies"]) {
     if (!list.IsSequence()) throw ConfigError("proxies must be a list" + at(list));

@@ -21,7 +21,9 @@
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mitm/mitm_config.h"
+#include "platform/core/lib/ntp.h"
 #include "platform/core/lib/rules.h"
+#include "platform/core/lib/sniffer.h"
 #include "platform/core/lib/tun/tun_config.h"
 
 namespace ovplat::core {
@@ -151,6 +153,8 @@ struct Config {
   TunConfig tun;
   InboundsConfig inbounds;      // the listeners beside the mixed port
   ControllerConfig controller;  // "external-controller" and "secret"
+  SnifferSettings sniffer;
+  NtpSettings ntp;
   GeoSettings geo;  // "geodata-mode", "geodata-loader", "geo-auto-update", "geo-update-interval", "geox-url"
   // Positions in `proxies` and `groups` by name, as of the last `index()`.
   std::unordered_map<std::string, uint32_t> proxyIndex, groupIndex;

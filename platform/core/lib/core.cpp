@@ -134,6 +134,7 @@ Core::Core(asio::io_context& io)
       _controller(io.get_executor(), _router, _log,
                   {[this](const std::string& method, const Json& args) { return handle({{"method", method}, {"arguments", args}}); },
                    [this](const std::string& name) { return _providers.checkHealthNow(name); }}),
+      _ntp(io.get_executor(), _router, _log),
       _providers(io.get_executor(), _router, [this] { reapply(); }),
       _pipe(io) {
   _providers.setWorker(_compiler.get_executor());
@@ -218,6 +219,7 @@ void Core::swapIn(CompiledConfig compiled, const Json* options) {
   _dnsServer.apply(now);
   applyTun(now);
   applyListeners(now);
+  _ntp.apply(now.ntp);
   _mitm.configure(now.mitm);
   _geoUpdater.configure(now.geo);
   _listener.setLimits(listenerLimits(_options));
@@ -256,6 +258,8 @@ void Core::logLoaded() {
   for (const auto& p : c.proxies)
     if (std::string reason; !dialable(p, &reason)) _log.warning("Proxy " + p.name + " carries nothing: " + reason);
   for (const auto& line : c.inbounds.refused) _log.warning(line);
+  for (const auto& line : c.sniffer.refused) _log.warning(line);
+  for (const auto& line : c.ntp.refused) _log.warning(line);
   if (c.dns.geo)
     for (const auto& name : c.dns.geo->awaited())
       _log.warning("Geodata " + name + " is missing: what the configuration names of it matches nothing until the update fetches it");
@@ -583,6 +587,7 @@ void Core::readFrames() {
         _listener.stop();
         _inbounds.stop();
         _controller.stop();
+        _ntp.stop();
         _dnsServer.stop();
         _tracker.closeAll();
         _io.stop();

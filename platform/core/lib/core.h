@@ -142,6 +142,7 @@ private:
   TunStack _tun;
   GeoUpdater _geoUpdater;
   ExternalController _controller;
+  NtpClock _ntp;
   bool _listening = false;  // the app asked for the listener (kept across configurations)
   ProviderSet _providers;
   std::shared_ptr<const Config> _baseConfig = std::make_shared<const Config>();  // as read, before the providers' proxies join it

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/core/lib/http_handshake.h"
@@ -99,6 +100,7 @@ private:
       if (ec) continue;
       const auto to = destination(socket);
       if (!to) {
+        socket.set_option(asio::socket_base::linger(true, 0), ec);  // a reset, as from a closed port
         _log.warning("The " + _def.type + " port " + _def.name + " closed a connection from " + peer.address().to_string() +
                      ": it was not sent there by the firewall, so it has no destination");
         continue;
@@ -126,8 +128,10 @@ private:
     session->origin = mixed::Session::Origin{peer, to, _def.name};
     bool opened = false;
     try {
-      opened = co_await session->open(to.address().to_string(), to.port());
-      if (opened) co_await session->relay("");
+      std::string early;
+      const std::string host = co_await session->sniffed(to.address().to_string(), to.port(), early);
+      opened = co_await session->open(host, to.port());
+      if (opened) co_await session->relay(std::move(early));
     } catch (const boost::system::system_error&) {
     }
     if (!opened) {

@@ -22,6 +22,7 @@
 #include "platform/core/lib/process.h"
 #include "platform/core/lib/relay_buffer.h"
 #include "platform/core/lib/shadowsocks.h"
+#include "platform/core/lib/sniff_parse.h"
 #include "platform/core/lib/socket_pump.h"
 
 namespace ovplat::core::mixed {
@@ -108,7 +109,9 @@ std::optional<std::string> carryRefusal(const Route& route, bool udp) {
 asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port, std::optional<Resolution>& resolved, Connection& record) {
   boost::system::error_code ec;
   const auto literal = asio::ip::make_address(host, ec);
-  const std::string name = ec ? lowerCopy(host) : std::string();
+  std::string name = ec ? lowerCopy(host) : std::string();
+  const bool sniffedOnly = !ec && !record.sniffedHost.empty();
+  if (sniffedOnly) name = record.sniffedHost;
   MatchInput in;
   fillInput(in, name, port);
   if (&record != conn.get() && !record.sourcePort.empty()) in.srcPort = uint16_t(std::stoul(record.sourcePort));
@@ -124,7 +127,7 @@ asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port,
     }
     resolved = std::move(r);
   }
-  record.host = ec ? host : "";
+  record.host = ec ? host : sniffedOnly ? name : "";
   record.destinationIP = ec ? (in.ip ? in.ip->to_string() : "") : literal.to_string();
   record.destinationPort = std::to_string(port);
   record.chains = route.chains;
@@ -235,6 +238,87 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
     co_return false;
   }
   co_return true;
+}
+
+bool Session::sniffing(const std::string& host, uint16_t port) {
+  const SnifferSettings& s = router.config().sniffer;
+  if (!s.enable) return false;
+  const std::string named = unfake(host);
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address(host, ec);
+  const std::optional<asio::ip::address> destination = ec ? std::nullopt : std::optional(address);
+  const auto peer = origin ? std::optional(origin->source) : std::nullopt;
+  std::optional<asio::ip::address> source;
+  if (peer) source = peer->address();
+  else if (const auto p = conn->client.remote_endpoint(ec); !ec) source = p.address();
+  const bool mapped = named != host;
+  return s.wants(SnifferSettings::http, named, mapped, destination, source, port) ||
+         s.wants(SnifferSettings::tls, named, mapped, destination, source, port);
+}
+
+asio::awaitable<std::string> Session::sniffed(const std::string& host, uint16_t port, std::string& early) {
+  if (!sniffing(host, port)) co_return host;
+  const SnifferSettings& s = router.config().sniffer;
+  const std::string named = unfake(host);
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address(host, ec);
+  const std::optional<asio::ip::address> destination = ec ? std::nullopt : std::optional(address);
+  const bool mapped = named != host;
+  std::optional<asio::ip::address> source;
+  if (origin) source = origin->source.address();
+  else if (const auto p = conn->client.remote_endpoint(ec); !ec) source = p.address();
+  const bool http = s.wants(SnifferSettings::http, named, mapped, destination, source, port);
+  const bool tls = s.wants(SnifferSettings::tls, named, mapped, destination, source, port);
+  // The client speaks first in these protocols; one that does not is carried unsniffed after
+  // a short wait.
+  asio::steady_timer wait(conn->client.get_executor(), std::chrono::milliseconds(300));
+  // 0 reading, 1 the wait is over (the read was cancelled), 2 done reading.
+  auto stage = std::make_shared<int>(0);
+  wait.async_wait([stage, self = shared_from_this()](const boost::system::error_code& e) {
+    if (e || *stage != 0) return;
+    *stage = 1;
+    boost::system::error_code ignored;
+    self->conn->client.cancel(ignored);
+  });
+  Sniffed found;
+  SnifferSettings::Protocol protocol = SnifferSettings::tls;
+  char piece[4096];
+  while (*stage == 0 && early.size() < 16 * 1024) {
+    const size_t n = co_await conn->client.async_read_some(asio::buffer(piece), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+    early.append(piece, n);
+    const Sniffed byTls = tls ? sniffTls(early) : Sniffed{};
+    const Sniffed byHttp = http ? sniffHttp(early) : Sniffed{};
+    found = byTls.state == Sniffed::found ? byTls : byHttp;
+    protocol = byTls.state == Sniffed::found ? SnifferSettings::tls : SnifferSettings::http;
+    if (found.state == Sniffed::found || (byTls.state == Sniffed::none && byHttp.state == Sniffed::none)) break;
+  }
+  *stage = 2;
+  wait.cancel();
+  if (found.state != Sniffed::found || !s.takes(found.name)) co_return host;
+  if (log.enabled(LogLevel::debug)) log.debug(describe(host, port) + " sniffed " + found.name);
+  if (s.overrides(protocol)) co_return found.name;
+  conn->sniffedHost = found.name;
+  co_return host;
+}
+
+std::string Session::sniffedDatagram(const std::string& host, uint16_t port, std::string_view first, Connection& record) {
+  const SnifferSettings& s = router.config().sniffer;
+  if (!s.enable) return host;
+  const std::string named = unfake(host);
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address(host, ec);
+  const std::optional<asio::ip::address> destination = ec ? std::nullopt : std::optional(address);
+  std::optional<asio::ip::address> source;
+  if (origin) source = origin->source.address();
+  else if (!record.sourceIP.empty()) source = asio::ip::make_address(record.sourceIP, ec);
+  if (!s.wants(SnifferSettings::quic, named, named != host, destination, source, port)) return host;
+  const Sniffed found = sniffQuic(first);
+  if (found.state != Sniffed::found || !s.takes(found.name)) return host;
+  if (log.enabled(LogLevel::debug)) log.debug(describe(host, port) + " sniffed " + found.name);
+  if (s.overrides(SnifferSettings::quic)) return found.name;
+  record.sniffedHost = found.name;
+  return host;
 }
 
 asio::awaitable<std::shared_ptr<UdpOutbound>> Session::openUdpUpstream(const Route& route, Connection& record, const std::string& host,

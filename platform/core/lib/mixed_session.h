@@ -144,6 +144,15 @@ struct Session : std::enable_shared_from_this<Session> {
 
   asio::awaitable<bool> open(const std::string& asked, uint16_t port);
 
+  // Whether the sniffer reads the first bytes of a TCP connection to host:port.
+  bool sniffing(const std::string& host, uint16_t port);
+  // The destination to open for host:port once the sniffer has read the client's first bytes
+  // (kept in `early`, sent on first): the sniffed name when it overrides the destination, host
+  // otherwise (a name it read then only routes, as the connection's `sniffedHost`).
+  asio::awaitable<std::string> sniffed(const std::string& host, uint16_t port, std::string& early);
+  // The same for a UDP flow whose first datagram is `first` (a QUIC Initial), recorded on `record`.
+  std::string sniffedDatagram(const std::string& host, uint16_t port, std::string_view first, Connection& record);
+
   // Upstream bytes as the client sees them: through the tunnel when there is one.
   asio::awaitable<size_t> readRemote(asio::mutable_buffer into);
 
@@ -211,7 +220,9 @@ struct Session : std::enable_shared_from_this<Session> {
 
   // Routes the datagrams for host:port and records where they go under `key` (dropped when
   // refused or when no way there opens); a flow that carries them is listed as a connection.
-  asio::awaitable<void> openFlow(std::shared_ptr<UdpAssociation> a, const std::string& asked, uint16_t port, std::string key);
+  // `first` is its first datagram's payload, which the sniffer may read.
+  asio::awaitable<void> openFlow(std::shared_ptr<UdpAssociation> a, const std::string& asked, uint16_t port, std::string key,
+                                 std::string first);
 
   // Answers through `upstream`, back to the client, until that association ends; then the
   // flows through it end too.

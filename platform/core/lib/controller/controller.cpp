@@ -169,7 +169,7 @@ uint16_t ExternalController::port() const {
 size_t ExternalController::clients() const {
   size_t pending = 0;
   for (const auto& w : _pending) pending += !w.expired();
-  return pending + _busy;
+  return pending + *_busy;
 }
 
 void ExternalController::accept() {
@@ -235,11 +235,11 @@ asio::awaitable<void> ExternalController::serve(std::shared_ptr<Client> client) 
     if (!secretMatches(_config.secret, bearer ? std::string_view(given).substr(7) : std::string_view()))
       co_return co_await respond(client, refusal(401, "Unauthorized"), "WWW-Authenticate: Bearer\r\n");
   }
-  if (_busy >= kMaxBusy) co_return co_await respond(client, refusal(503, "too many requests at once"));
-  ++_busy;
+  if (*_busy >= kMaxBusy) co_return co_await respond(client, refusal(503, "too many requests at once"));
+  ++*_busy;
   struct Busy {
-    size_t& n;
-    ~Busy() { --n; }
+    std::shared_ptr<size_t> n;
+    ~Busy() { --*n; }
   } busy{_busy};
   size_t length = 0;
   if (const auto text = head->header("content-length")) {

@@ -61,7 +61,7 @@ private:
   ControllerConfig _config;
   boost::asio::ip::tcp::acceptor _acceptor;
   std::list<std::weak_ptr<Client>> _pending;  // oldest first
-  size_t _busy = 0;
+  std::shared_ptr<size_t> _busy = std::make_shared<size_t>(0);  // shared: a coroutine frame may end after the controller
   std::list<std::weak_ptr<LogTap>> _logTaps;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
