@@ -8,6 +8,7 @@
 
 #include <linux/netfilter_ipv4.h>
 #include <linux/netfilter_ipv6/ip6_tables.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -77,7 +78,17 @@ private:
       const bool v6 = local.protocol() == tcp::v6();
       if (::getsockopt(socket.native_handle(), v6 ? SOL_IPV6 : SOL_IP, v6 ? IP6T_SO_ORIGINAL_DST : SO_ORIGINAL_DST, &address, &length) != 0)
         return std::nullopt;
-      std::memcpy(original.data(), &address, std::min<size_t>(length, sizeof address));
+      if (address.ss_family == AF_INET) {
+        const auto& a = reinterpret_cast<const sockaddr_in&>(address);
+        original = tcp::endpoint(asio::ip::address_v4(ntohl(a.sin_addr.s_addr)), ntohs(a.sin_port));
+      } else if (address.ss_family == AF_INET6) {
+        const auto& a = reinterpret_cast<const sockaddr_in6&>(address);
+        asio::ip::address_v6::bytes_type bytes;
+        std::memcpy(bytes.data(), &a.sin6_addr, bytes.size());
+        original = tcp::endpoint(asio::ip::address_v6(bytes), ntohs(a.sin6_port));
+      } else {
+        return std::nullopt;
+      }
     }
     if (original.port() == port() && (original.address() == local.address() || original.address().is_unspecified()))
       return std::nullopt;
@@ -126,22 +137,7 @@ private:
     session->pool = _pool;
     session->slot = std::move(slot);
     session->origin = mixed::Session::Origin{peer, to, _def.name};
-    bool opened = false;
-    try {
-      std::string early;
-      const std::string host = co_await session->sniffed(to.address().to_string(), to.port(), early);
-      opened = co_await session->open(host, to.port());
-      if (opened) co_await session->relay(std::move(early));
-    } catch (const boost::system::system_error&) {
-    }
-    if (!opened) {
-      boost::system::error_code ignored;
-      conn->client.set_option(asio::socket_base::linger(true, 0), ignored);
-    }
-    if (!session->relayed) {
-      conn->close();
-      _tracker.closed(conn->id);
-    }
+    co_await session->carryCaptured(to.address().to_string(), to.port());
   }
 
   tcp::acceptor _acceptor;

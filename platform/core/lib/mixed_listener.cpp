@@ -110,7 +110,8 @@ asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port,
   boost::system::error_code ec;
   const auto literal = asio::ip::make_address(host, ec);
   std::string name = ec ? lowerCopy(host) : std::string();
-  const bool sniffedOnly = !ec && !record.sniffedHost.empty();
+  // A name the sniffer read routes in place of what the client named (which is still dialled).
+  const bool sniffedOnly = !record.sniffedHost.empty();
   if (sniffedOnly) name = record.sniffedHost;
   MatchInput in;
   fillInput(in, name, port);
@@ -127,7 +128,7 @@ asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port,
     }
     resolved = std::move(r);
   }
-  record.host = ec ? host : sniffedOnly ? name : "";
+  record.host = sniffedOnly ? name : ec ? host : "";
   record.destinationIP = ec ? (in.ip ? in.ip->to_string() : "") : literal.to_string();
   record.destinationPort = std::to_string(port);
   record.chains = route.chains;
@@ -238,6 +239,26 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
     co_return false;
   }
   co_return true;
+}
+
+asio::awaitable<void> Session::carryCaptured(std::string host, uint16_t port) {
+  auto self = shared_from_this();
+  bool opened = false;
+  try {
+    std::string early;
+    const std::string to = co_await sniffed(host, port, early);
+    opened = co_await open(to, port);
+    if (opened) co_await relay(std::move(early));
+  } catch (const boost::system::system_error&) {
+  }
+  if (!opened) {
+    boost::system::error_code ignored;
+    conn->client.set_option(asio::socket_base::linger(true, 0), ignored);
+  }
+  if (!relayed) {
+    conn->close();
+    tracker.closed(conn->id);
+  }
 }
 
 bool Session::sniffing(const std::string& host, uint16_t port) {

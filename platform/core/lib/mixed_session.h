@@ -144,6 +144,10 @@ struct Session : std::enable_shared_from_this<Session> {
 
   asio::awaitable<bool> open(const std::string& asked, uint16_t port);
 
+  // A connection captured on its way to host:port (TUN, redir, tproxy): sniffed, routed, dialled
+  // and relayed; one refused or not reached is reset, as by a closed port.
+  asio::awaitable<void> carryCaptured(std::string host, uint16_t port);
+
   // Whether the sniffer reads the first bytes of a TCP connection to host:port.
   bool sniffing(const std::string& host, uint16_t port);
   // The destination to open for host:port once the sniffer has read the client's first bytes

@@ -5,42 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
 
 #include "core_fixture.h"
 
-extern char** environ;
-
 namespace ovcoretest {
 namespace {
-
-// Runs argv to its end: its standard output.
-std::string output(const std::vector<std::string>& argv) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char piece[4096];
-  for (ssize_t n; spawned == 0 && (n = read(fds[0], piece, sizeof piece)) > 0;) out.append(piece, size_t(n));
-  close(fds[0]);
-  if (spawned == 0) waitpid(pid, nullptr, 0);
-  return out;
-}
 
 class ControllerTest : public CoreTest {
 public:
@@ -62,7 +35,7 @@ public:
     for (const auto& h : headers) argv.insert(argv.end(), {"-H", h});
     if (!body.empty()) argv.insert(argv.end(), {"--data-binary", body});
     argv.push_back(url(path));
-    return output(argv);
+    return programOutput(argv);
   }
   static int status(const std::string& answer) {
     const size_t cut = answer.rfind('\n');
@@ -175,7 +148,7 @@ TEST_F(ControllerTest, ConfigsRulesDelaysAndConnections) {
 TEST_F(ControllerTest, StreamsComeAsChunkedLinesAndOverWebSocket) {
   start("s3cret");
   // Two seconds of /traffic: a line a second.
-  const std::string traffic = output({"curl", "-s", "-N", "--max-time", "2.5", "-H", kBearer, url("/traffic")});
+  const std::string traffic = programOutput({"curl", "-s", "-N", "--max-time", "2.5", "-H", kBearer, url("/traffic")});
   const size_t lines = std::count(traffic.begin(), traffic.end(), '\n');
   EXPECT_GE(lines, 2u) << traffic;
   EXPECT_NE(traffic.find("\"up\""), std::string::npos);
@@ -208,7 +181,7 @@ try:
 except websocket.WebSocketBadStatusException as e:
     print("origin", e.status_code)
 )";
-  const std::string got = output({"/usr/bin/python3", "-c", script, "ws://127.0.0.1:" + std::to_string(controllerPort), "s3cret",
+  const std::string got = programOutput({"/usr/bin/python3", "-c", script, "ws://127.0.0.1:" + std::to_string(controllerPort), "s3cret",
                                   "http://127.0.0.1:" + std::to_string(port), sinkUrl("127.0.0.1", "/ws")});
   EXPECT_EQ(got,
             "/traffic down up\n"
@@ -242,11 +215,9 @@ TEST_F(ControllerTest, AFloodOfSlowHeadsIsBoundedAndTheUserIsStillAnswered) {
 }
 
 TEST_F(ControllerTest, AnAddressThatIsNoneIsRefusedByName) {
-  const std::string path = dir.write("bad.yaml", "external-controller: nowhere\n");
-  pipe.result("core.init", {{"home-dir", dir.path}, {"version", 1}});
-  const Json reply = pipe.call("config.setup", {{"base", {{"path", path}, {"overlay", ""}}}, {"selected-map", Json::object()}});
-  ASSERT_TRUE(reply.contains("error"));
-  EXPECT_NE(reply["error"]["message"].get<std::string>().find("external-controller"), std::string::npos);
+  EXPECT_NE(setupRefusal("external-controller: nowhere\n").find("external-controller \"nowhere\""), std::string::npos);
+  EXPECT_NE(setupRefusal("external-controller: \"127.0.0.1:99999\"\n").find("external-controller"), std::string::npos);
+  EXPECT_EQ(setupRefusal("external-controller: \"\"\nsecret: x\n"), "");
 }
 
 }  // namespace

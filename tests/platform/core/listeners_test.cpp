@@ -98,15 +98,12 @@ TEST_F(ListenersTest, ADamagedPortKeyRefusesTheSetupByName) {
   struct Case {
     std::string text, named;
   };
-  pipe.result("core.init", {{"home-dir", dir.path}, {"version", 1}});
   for (const auto& c : std::vector<Case>{{"socks-port: lots\n", "socks-port"},
                                          {"port: 70000\n", "port is out of range"},
                                          {"redir-port: [1]\n", "redir-port"},
                                          {"listeners: {a: 1}\n", "listeners must be a list"}}) {
-    const std::string path = dir.write("bad.yaml", c.text);
-    const Json reply = pipe.call("config.setup", {{"base", {{"path", path}, {"overlay", ""}}}, {"selected-map", Json::object()}});
-    ASSERT_TRUE(reply.contains("error")) << c.text;
-    EXPECT_NE(reply["error"]["message"].get<std::string>().find(c.named), std::string::npos) << reply.dump();
+    const std::string why = setupRefusal(c.text);
+    EXPECT_NE(why.find(c.named), std::string::npos) << c.text << ": " << why;
   }
 }
 

@@ -3,15 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <thread>
 
 #include "core_fixture.h"
 #include "platform/core/lib/ntp.h"
@@ -21,62 +15,8 @@ namespace {
 
 using namespace std::chrono;
 
-// Answers every request as a server whose clock is `skew` ahead; counts the requests.
-class SkewedNtp {
-public:
-  explicit SkewedNtp(seconds skew) : _skew(skew) {
-    _fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t n = sizeof a;
-    getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &n);
-    _port = ntohs(a.sin_port);
-    _thread = std::thread([this] { serve(); });
-  }
-  ~SkewedNtp() {
-    _stop = true;
-    _thread.join();
-    close(_fd);
-  }
-  uint16_t port() const { return _port; }
-  int requests() const { return _requests; }
-
-private:
-  static void put(char* at, system_clock::time_point t) {
-    const uint64_t ms = uint64_t(duration_cast<milliseconds>(t.time_since_epoch()).count());
-    const uint64_t s = ms / 1000 + 2208988800ULL, f = ((ms % 1000) << 32) / 1000;
-    for (int i = 0; i < 4; ++i) at[i] = char(s >> (24 - 8 * i)), at[4 + i] = char(f >> (24 - 8 * i));
-  }
-  void serve() {
-    while (!_stop) {
-      pollfd p{_fd, POLLIN, 0};
-      if (poll(&p, 1, 100) != 1) continue;
-      char in[48];
-      sockaddr_in from{};
-      socklen_t n = sizeof from;
-      if (recvfrom(_fd, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &n) != 48) continue;
-      ++_requests;
-      char out[48] = {};
-      out[0] = 0x24;  // version 4, server
-      out[1] = 2;     // stratum
-      std::memcpy(out + 24, in + 40, 8);
-      put(out + 32, system_clock::now() + _skew);
-      put(out + 40, system_clock::now() + _skew);
-      sendto(_fd, out, sizeof out, 0, reinterpret_cast<sockaddr*>(&from), n);
-    }
-  }
-  seconds _skew;
-  int _fd = -1;
-  uint16_t _port = 0;
-  std::atomic<int> _requests{0};
-  std::atomic<bool> _stop{false};
-  std::thread _thread;
-};
-
 TEST_F(CoreTest, TheClockOffsetComesFromTheNtpServer) {
-  SkewedNtp server(hours(1));
+  SkewedNtp server(3600);
   pipe.result("log.start");
   setup("log-level: info\nntp:\n  enable: true\n  server: 127.0.0.1\n  port: " + std::to_string(server.port()) +
         "\n  interval: 1\n  write-to-system: true\n");
@@ -127,7 +67,6 @@ TEST(NtpExchange, AnAnswerCountsOnlyForItsOwnRequest) {
 }
 
 TEST_F(CoreTest, DamagedNtpValuesAreRefusedByName) {
-  pipe.result("core.init", {{"home-dir", dir.path}, {"version", 1}});
   struct Case {
     std::string text, named;
   };
@@ -136,10 +75,8 @@ TEST_F(CoreTest, DamagedNtpValuesAreRefusedByName) {
                                          {"ntp: {interval: 0}\n", "ntp interval"},
                                          {"ntp: {enable: yes please}\n", "ntp enable"},
                                          {"ntp: [1]\n", "ntp must be a mapping"}}) {
-    const std::string path = dir.write("bad.yaml", c.text);
-    const Json reply = pipe.call("config.setup", {{"base", {{"path", path}, {"overlay", ""}}}, {"selected-map", Json::object()}});
-    ASSERT_TRUE(reply.contains("error")) << c.text;
-    EXPECT_NE(reply["error"]["message"].get<std::string>().find(c.named), std::string::npos) << reply.dump();
+    const std::string why = setupRefusal(c.text);
+    EXPECT_NE(why.find(c.named), std::string::npos) << c.text << ": " << why;
   }
 }
 

@@ -4,14 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "core_fixture.h"
 #include "platform/core/lib/sniff_parse.h"
-
-extern char** environ;
 
 namespace ovcoretest {
 namespace {
@@ -19,27 +15,9 @@ namespace {
 using ovplat::core::Sniffed;
 
 std::string pythonOutput(const std::string& script, const std::vector<std::string>& args) {
-  int fds[2];
-  if (pipe(fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
   std::vector<std::string> argv = {"/usr/bin/python3", "-c", script};
   argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> raw;
-  for (auto& a : argv) raw.push_back(a.data());
-  raw.push_back(nullptr);
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string out;
-  char piece[4096];
-  for (ssize_t n; spawned == 0 && (n = read(fds[0], piece, sizeof piece)) > 0;) out.append(piece, size_t(n));
-  close(fds[0]);
-  if (spawned == 0) waitpid(pid, nullptr, 0);
-  return out;
+  return programOutput(argv);
 }
 
 // The first flight of a TLS client for `name`: its ClientHello record(s).
@@ -241,7 +219,6 @@ TEST_F(SnifferTest, AQuicInitialRoutesItsFlowByTheNameInside) {
 }
 
 TEST_F(SnifferTest, DamagedKeysAreRefusedByName) {
-  pipe.result("core.init", {{"home-dir", dir.path}, {"version", 1}});
   struct Case {
     std::string text, named;
   };
@@ -250,10 +227,8 @@ TEST_F(SnifferTest, DamagedKeysAreRefusedByName) {
                                          {"sniffer: {sniff: {TLS: {ports: [\"9-1\"]}}}\n", "runs backwards"},
                                          {"sniffer: {skip-dst-address: [nowhere]}\n", "sniffer skip-dst-address"},
                                          {"sniffer: {force-domain: x}\n", "sniffer force-domain must be a list"}}) {
-    const std::string path = dir.write("bad.yaml", c.text);
-    const Json reply = pipe.call("config.setup", {{"base", {{"path", path}, {"overlay", ""}}}, {"selected-map", Json::object()}});
-    ASSERT_TRUE(reply.contains("error")) << c.text;
-    EXPECT_NE(reply["error"]["message"].get<std::string>().find(c.named), std::string::npos) << reply.dump();
+    const std::string why = setupRefusal(c.text);
+    EXPECT_NE(why.find(c.named), std::string::npos) << c.text << ": " << why;
   }
   // A protocol or key the core does not sniff is named, and the rest applies.
   pipe.result("log.start");

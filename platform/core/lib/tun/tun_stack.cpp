@@ -365,23 +365,7 @@ asio::awaitable<void> TunStack::carryTcp(tcp::socket socket, FourTuple o) {
       it->second.touched = std::chrono::steady_clock::now();
     });
   };
-  bool opened = false;
-  try {
-    std::string early;
-    const std::string to = co_await session->sniffed(tun::addressText(o.dst), o.dport, early);
-    opened = co_await session->open(to, o.dport);
-    if (opened) co_await session->relay(std::move(early));
-  } catch (const boost::system::system_error&) {
-  }
-  if (!opened) {
-    // Refused or not reached: the client hears a reset, as from a closed port.
-    boost::system::error_code ignored;
-    conn->client.set_option(asio::socket_base::linger(true, 0), ignored);
-  }
-  if (!session->relayed) {
-    conn->close();
-    _tracker.closed(conn->id);
-  }
+  co_await session->carryCaptured(tun::addressText(o.dst), o.dport);
 }
 
 asio::awaitable<void> TunStack::answerDnsTcp(tcp::socket socket) {
