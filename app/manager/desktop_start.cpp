@@ -172,6 +172,7 @@ void DesktopStart::installPreferencesStore() {
     co_return appPath().sharedPreferencesPath();
   }));
   globalState().setFeedback(_feedback);
+  tavik::setWorkFailures(std::make_shared<FeedbackWorkFailures>());
 }
 
 QCoro::Task<void> DesktopStart::initNativeLibrary() {

@@ -34,6 +34,14 @@ void DialogsRunFeedback::showFailures(const QList<UpdatingMessage>& failures) {
   dialogs().showFailures(failures);
 }
 
+void FeedbackWorkFailures::show(std::exception_ptr error, const tavik::GuardOptions& options) {
+  RunOptions run;
+  run.silence = !options.alert;
+  run.title = options.title;
+  // The wrappers' own path, so the log line and the message are theirs; it ends at once.
+  globalState().safeRun([error] { std::rethrow_exception(error); }, std::move(run));
+}
+
 Dialogs& DialogsProfilePrompts::dialogs() const { return _dialogs ? *_dialogs : ov::dialogs(); }
 
 QCoro::Task<std::optional<QString>> DialogsProfilePrompts::askAgeSecretKey() {

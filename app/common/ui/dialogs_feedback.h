@@ -5,6 +5,7 @@
 
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/global_state.h"
+#include "app/tavik_ui/guard/view_guard.h"
 
 namespace ov {
 
@@ -26,6 +27,13 @@ class DialogsRunFeedback final : public RunFeedback {
  private:
   Dialogs& dialogs() const;
   Dialogs* _dialogs;
+};
+
+// The failures of work a view starts under its guard, shown as the wrappers show theirs:
+// logged, then through the run feedback (the dialogs service in the program).
+class FeedbackWorkFailures final : public tavik::WorkFailures {
+ public:
+  void show(std::exception_ptr error, const tavik::GuardOptions& options) override;
 };
 
 class DialogsProfilePrompts final : public ProfilePrompts {

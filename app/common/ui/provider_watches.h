@@ -1,5 +1,6 @@
 #pragma once
 
+// Replaced by `StateWatches` (state_scope.h), the one way a view reads state; no new user.
 // Lets a view state rebuild when app state it read changes: `watch` reads a provider of the
 // app's container and, the first time, subscribes to it; the subscriptions close with the
 // object. The container must outlive it.

@@ -3,8 +3,10 @@
 
 namespace tavik {
 
-// Whether the page around its subtree is the one shown; pages that are not shown stop polling
-// and hold their keyboard inset.
+// Whether the page around its subtree is the one shown. The one scope of page activity: the
+// home page places one around each kept page; pollers, the scaffold's search key and the
+// keyboard inset hold read it, so a page kept built out of sight polls nothing, takes no
+// search key and holds its inset.
 class PageActivityScope final : public tk::InheritedWidget {
  public:
   PageActivityScope(bool active, tk::WidgetRef child) : tk::InheritedWidget(std::move(child)), active(active) {}

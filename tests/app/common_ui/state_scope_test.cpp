@@ -51,6 +51,31 @@ class NameLabelState final : public tk::State<NameLabel> {
 
 std::unique_ptr<tk::StateBase> NameLabel::createState() const { return std::make_unique<NameLabelState>(); }
 
+// Shows one field of the draft, the one its widget names; counts its builds.
+class FieldLabel final : public tk::StatefulWidget {
+ public:
+  FieldLabel(bool port, int* builds) : port(port), builds(builds) {}
+  bool port;
+  int* builds;
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class FieldLabelState final : public tk::State<FieldLabel> {
+ public:
+  tk::WidgetRef build(tk::BuildContext& context) override {
+    ++*widget().builds;
+    const bool port = widget().port;
+    shown = _watches.select(context, draftProvider, [port](const Draft& d) { return port ? QString::number(d.port) : d.name; });
+    return tk::make<tk::SizedBox>(10.0, 10.0);
+  }
+  QString shown;
+
+ private:
+  StateWatches _watches{this};
+};
+
+std::unique_ptr<tk::StateBase> FieldLabel::createState() const { return std::make_unique<FieldLabelState>(); }
+
 class StateScopeTest : public ::testing::Test {
  protected:
   void SetUp() override { globalState().setContainer(std::make_unique<ProviderContainer>()); }
@@ -122,6 +147,39 @@ TEST_F(StateScopeTest, ClosingTheScopeEndsItsWatches) {
   globalState().container().notifier(appCountProvider).setValue(9);
   tester.pump();
   EXPECT_EQ(builds, 1);
+}
+
+// A selector that captures what the view shows follows the view when it is given another field:
+// the change of the new field rebuilds it, the old field's no longer does.
+TEST_F(StateScopeTest, ASelectionFollowsTheFieldItsViewNowShows) {
+  auto scoped = [&](bool port) {
+    return tk::make<StateScope>(QList<StateOverride>{draftProvider.overrideWithValue(Draft{u"Auto"_s, 7890})},
+                                tk::make<FieldLabel>(port, &builds), tk::valueKey(1));
+  };
+  show(scoped(false));
+  auto& state = *tester.findState<FieldLabelState>();
+  EXPECT_EQ(state.shown, u"Auto"_s);
+  show(scoped(true));
+  ASSERT_EQ(builds, 2);
+  EXPECT_EQ(state.shown, u"7890"_s);
+  ProviderContainer& container = StateScope::containerOf(*tester.find([](tk::Element& e) {
+    return dynamic_cast<FieldLabelState*>(e.stateBase()) != nullptr; }));
+  struct Step {
+    const char* name;
+    std::function<Draft(Draft)> change;
+    int builds;
+    QString shown;
+  } steps[] = {
+      {"the old field", [](Draft d) { d.name = u"Fallback"_s; return d; }, 2, u"7890"_s},
+      {"the new field", [](Draft d) { d.port = 7891; return d; }, 3, u"7891"_s},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    container.notifier(draftProvider).update(step.change);
+    tester.pump();
+    EXPECT_EQ(builds, step.builds);
+    EXPECT_EQ(state.shown, step.shown);
+  }
 }
 
 }  // namespace

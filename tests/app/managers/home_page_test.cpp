@@ -11,6 +11,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/controls/switch.h"
 #include "app/tavik_ui/dock/navigation_dock.h"
+#include "app/tavik_ui/goo/page_activity.h"
 #include "app/tavik_ui/motion/animated_visibility.h"
 #include "app/tavik_ui/navigation/navigation_bar.h"
 #include "app/tavik_ui/navigation/sidebar.h"
@@ -24,6 +25,7 @@
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/key_tester.h"
+#include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/ticker_mode.h"
 
@@ -97,7 +99,7 @@ class HomePageTest : public NavigationFixture {
   }
   bool activeIn(PageLabel label) {
     tk::Element* page = pageKeyOf(label)->currentElement();
-    return page && PageActivityScope::isActiveOf(*page);
+    return page && tavik::PageActivityScope::isActiveOf(*page);
   }
 };
 
@@ -170,6 +172,53 @@ TEST_F(HomePageTest, EachDestinationShowsItsOwnPageAndOnlyThatPageIsActive) {
     }
     for (size_t i = 0; i < all.size(); ++i)
       EXPECT_EQ(pageState(all[i]), states[i]) << enumName(all[i]).toStdString();
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  }
+}
+
+// The search key and the keyboard inset read the scope the home page places: a page kept built
+// out of sight neither takes Ctrl+F nor lays out again for a keyboard opened on the page shown.
+TEST_F(HomePageTest, AKeptPageOutOfSightTakesNoSearchKeyAndHoldsItsInset) {
+  addProfile();
+  auto scaffoldIn = [&](PageLabel label) -> ScaffoldState* {
+    tk::Element* page = pageKeyOf(label)->currentElement();
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<const Scaffold*>(&x.widget()) != nullptr; }))
+      for (tk::Element* up = e; up; up = up->parent())
+        if (up == page) return static_cast<ScaffoldState*>(e->stateBase());
+    return nullptr;
+  };
+  auto bottomInsetIn = [&](PageLabel label) { return tk::MediaQuery::of(*pageKeyOf(label)->currentElement()).viewInsets.bottom; };
+  constexpr quint32 keyF = tk::PhysicalKey::keyA + 5;
+  for (const double width : {400.0, 1000.0}) {
+    SCOPED_TRACE(width);
+    mount(width);
+    show(PageLabel::proxies);
+    tester.pumpAndSettle();
+    show(PageLabel::profiles);
+    tester.pumpAndSettle();
+    ScaffoldState* proxies = scaffoldIn(PageLabel::proxies);
+    ASSERT_NE(proxies, nullptr);
+    tk::KeyTester keys(tester);
+    keys.chord({tk::PhysicalKey::controlLeft, keyF});
+    tester.pumpAndSettle();
+    EXPECT_FALSE(proxies->isSearching());
+
+    tk::MediaQueryData media = tester.mediaData();
+    media.viewInsets.bottom = 300;
+    tester.setMediaData(media);
+    tester.pumpAndSettle();
+    EXPECT_EQ(bottomInsetIn(PageLabel::profiles), 300);
+    EXPECT_EQ(bottomInsetIn(PageLabel::proxies), 0);
+    media.viewInsets.bottom = 0;
+    tester.setMediaData(media);
+    tester.pumpAndSettle();
+
+    // Shown again, the page takes the key.
+    show(PageLabel::proxies);
+    tester.pumpAndSettle();
+    keys.chord({tk::PhysicalKey::controlLeft, keyF});
+    tester.pumpAndSettle();
+    EXPECT_TRUE(proxies->isSearching());
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
   }
 }

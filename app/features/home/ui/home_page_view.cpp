@@ -1,5 +1,7 @@
 #include "app/features/home/ui/home_page_view.h"
 
+#include "app/providers/global_state.h"
+
 #include <cmath>
 #include <map>
 
@@ -10,6 +12,7 @@
 #include "app/tavik_ui/focus/page_traversal.h"
 #include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/glass/glass_scope.h"
+#include "app/tavik_ui/goo/page_activity.h"
 #include "app/tavik_ui/inset_hold/keyboard_inset_hold.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "toolkit/animation/curves.h"
@@ -49,10 +52,9 @@ class _PageContent final : public tk::InheritedWidget {
 
 class _NavigationPageState final : public tk::State<_NavigationPage> {
  public:
-  void dispose() override { _watches.clear(); }
-  tk::WidgetRef build(tk::BuildContext&) override {
+  tk::WidgetRef build(tk::BuildContext& context) override {
     const PageLabel label = widget().item.label;
-    const bool active = _watches.watch(shownPageLabelProvider) == label;
+    const bool active = _watches.select(context, shownPageLabelProvider, [label](PageLabel shown) { return shown == label; });
     tk::WidgetRef content = tk::make<tk::KeyedSubtree>(tk::make<tavik::PageFocusScope>(widget().page), pageKeyOf(label));
     if (!widget().mobile) {
       // Pages opened from this page on the desktop stack inside its area.
@@ -72,13 +74,13 @@ class _NavigationPageState final : public tk::State<_NavigationPage> {
     tk::WidgetRef kept = tk::make<tavik::KeepScope>(content, tk::valueKey(enumName(label)));
     // A kept page out of sight is also out of the accessibility tree: a screen reader reads
     // only the page shown.
-    return tk::make<PageActivityScope>(
+    return tk::make<tavik::PageActivityScope>(
         active, tk::make<tk::TickerMode>(
                     active, tk::make<tk::ExcludeFocus>(tk::make<tk::ExcludeSemantics>(tk::make<tavik::KeyboardInsetHold>(kept), !active), !active)));
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 class _FadeTabPageState final : public tk::State<_FadeTabPage> {
@@ -91,7 +93,7 @@ class _FadeTabPageState final : public tk::State<_FadeTabPage> {
     if (old.controller != widget().controller || old.animating != widget().animating)
       _merged = tk::Listenable::merge({widget().controller.get(), widget().animating.get()});
   }
-  tk::WidgetRef build(tk::BuildContext&) override {
+  tk::WidgetRef build(tk::BuildContext& context) override {
     return tk::make<tk::AnimatedBuilder>(_merged, [this](tk::BuildContext& c, const tk::WidgetRef&) -> tk::WidgetRef {
       const _FadeTabPage& w = widget();
       double delta = _FadeTabPage::deltaOf(*w.controller, w.slot);
@@ -122,11 +124,6 @@ tk::WidgetRef navigationPageFor(const NavigationItem& item, bool mobile, tk::Wid
   return tk::make<_NavigationPage>(item, mobile, std::move(page), navigationPageKeyOf(item.label));
 }
 
-bool PageActivityScope::isActiveOf(tk::BuildContext& context) {
-  auto* scope = context.dependOnInheritedWidgetOfExactType<PageActivityScope>();
-  return !scope || scope->active;
-}
-
 double _FadeTabPage::deltaOf(const tk::PageController& controller, int slot) {
   if (controller.positions().size() != 1) return 0;
   const tk::ScrollPosition& p = controller.position();
@@ -142,7 +139,7 @@ std::unique_ptr<tk::StateBase> _HomePageView::createState() const { return std::
 
 void _HomePageViewState::initState() {
   _controller = std::make_shared<tk::PageController>(std::max(0, _pageIndex()));
-  _label = container().listen(currentPageLabelProvider, [this](const std::optional<PageLabel>& previous, PageLabel next) {
+  _watches.listen(context(), currentPageLabelProvider, [this](const std::optional<PageLabel>& previous, PageLabel next) {
     if (previous && *previous == next) return;
     _toPage(next);
   });
@@ -160,12 +157,6 @@ void _HomePageViewState::didUpdateWidget(const tk::Widget& oldWidget) {
   _updatePageController();
 }
 
-void _HomePageViewState::dispose() {
-  *_alive = false;
-  _label.close();
-  _watches.clear();
-}
-
 int _HomePageViewState::_indexOf(PageLabel label) const {
   const QList<NavigationItem>& items = widget().items;
   const PageLabel shown = shownPageLabelOf(label, items);
@@ -178,11 +169,8 @@ int _HomePageViewState::_pageIndex() const { return _indexOf(container().read(cu
 
 void _HomePageViewState::_updatePageController() {
   // After this build: the controller's view gets the new item count first.
-  std::weak_ptr<bool> alive = _alive;
-  tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (const auto flag = alive.lock(); !flag || !*flag) return;
-    _toPage(container().read(currentPageLabelProvider), true);
-  });
+  tk::Scheduler::instance().addPostFrameCallback(
+      _guard.bind([this](tk::Duration) { _toPage(container().read(currentPageLabelProvider), true); }));
   tk::Scheduler::instance().scheduleFrame();
 }
 
@@ -220,18 +208,16 @@ void _HomePageViewState::_toPage(PageLabel label, bool jump) {
   _animating->setValue(true);
   const tk::TickerFuture moving = fade ? _controller->animateToPage(target, _HomePageView::kFadeDuration, tk::Curves::easeInOut)
                                        : _controller->animateToPage(target, _HomePageView::kSlideDuration, tk::Curves::easeOut);
-  std::weak_ptr<bool> alive = _alive;
-  moving.whenCompleteOrCancel([this, alive, serial](bool) {
-    if (const auto flag = alive.lock(); !flag || !*flag) return;
+  moving.whenCompleteOrCancel(_guard.bind([this, serial](bool) {
     // A later move finishes the switch itself.
     if (_serial != serial + 1) return;
     _animating->setValue(false);
     setOrder(std::nullopt);
-  });
+  }));
 }
 
-tk::WidgetRef _HomePageViewState::build(tk::BuildContext&) {
-  const bool fade = _watches.watch(appSettingProvider).tabAnimation == TabAnimation::fade;
+tk::WidgetRef _HomePageViewState::build(tk::BuildContext& context) {
+  const bool fade = _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.tabAnimation; }) == TabAnimation::fade;
   const int count = int(widget().items.size());
   std::vector<tk::WidgetRef> slots;
   for (int slot = 0; slot < count; ++slot) {

@@ -11,9 +11,10 @@
 #include <vector>
 
 #include "app/common/record.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/home/page_moves.h"
 #include "app/models/navigation_item.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/rendering/snapshot_box.h"
 #include "toolkit/scrolling/page_view.h"
@@ -28,18 +29,6 @@ const tk::GlobalKeyRef& pageKeyOf(PageLabel label);
 
 // The _NavigationPage of `item` around its built page, under the label's key.
 tk::WidgetRef navigationPageFor(const NavigationItem& item, bool mobile, tk::WidgetRef page);
-
-// Whether the page around the caller is the page shown; true outside any page.
-class PageActivityScope final : public tk::InheritedWidget {
- public:
-  PageActivityScope(bool active, tk::WidgetRef child) : tk::InheritedWidget(std::move(child)), active(active) {}
-  bool active;
-  bool updateShouldNotify(const tk::InheritedWidget& old) const override {
-    return static_cast<const PageActivityScope&>(old).active != active;
-  }
-  // Subscribes the caller.
-  static bool isActiveOf(tk::BuildContext& context);
-};
 
 // One page: the item's page view, kept alive, in a page focus scope, in a navigator of its own
 // outside the mobile layout, active only while its label is shown.
@@ -90,7 +79,6 @@ class _HomePageViewState final : public tk::State<_HomePageView> {
  public:
   void initState() override;
   void didUpdateWidget(const tk::Widget& old) override;
-  void dispose() override;
   tk::WidgetRef build(tk::BuildContext& context) override;
 
   // Moves the view to the page of `label`; `jump` skips the animation.
@@ -111,9 +99,8 @@ class _HomePageViewState final : public tk::State<_HomePageView> {
   std::shared_ptr<tk::ValueNotifier<bool>> _animating = std::make_shared<tk::ValueNotifier<bool>>(false);
   SlotOrder _order;
   int _serial = 0;
-  ProviderSubscription _label;
-  ProviderWatches _watches{[this] { setState(); }};
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov
