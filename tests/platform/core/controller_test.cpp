@@ -88,6 +88,13 @@ TEST_F(ControllerTest, WithoutASecretOnlyLoopbackUnderAnAddressHostIsAnswered) {
   // A page whose name was rebound to 127.0.0.1 sends its own name as the Host.
   EXPECT_EQ(status(curl("GET", "/version", {"Host: rebound.example.test"})), 403);
   EXPECT_EQ(status(curl("GET", "/version", {"Origin: http://127.0.0.1:1"})), 403);
+  // The program's live update closes the controller, and opens it again with a secret.
+  pipe.result("config.update", {{"external-controller", ""}});
+  EXPECT_EQ(status(curl("GET", "/version", {})), 0);
+  pipe.result("config.update", {{"external-controller", "127.0.0.1:" + std::to_string(controllerPort)}, {"secret", "later"}});
+  EXPECT_EQ(status(curl("GET", "/version", {})), 401);
+  EXPECT_EQ(status(curl("GET", "/version", {"Authorization: Bearer later"})), 200);
+  EXPECT_EQ(pipe.call("config.update", {{"external-controller", "somewhere"}})["error"]["code"], "invalid_arguments");
 }
 
 TEST_F(ControllerTest, ASelectionMadeHereIsWhatTheProgramSees) {

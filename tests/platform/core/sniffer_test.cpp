@@ -200,7 +200,12 @@ TEST_F(SnifferTest, SkippedSourcesAndDestinationsAreNotSniffed) {
   // A destination given by name is sniffed only when force-domain names it.
   start(sniffSection(false, "  force-domain: [+.other.test]\n"));
   EXPECT_EQ(through("web.test", sink.port(), {"GET /s HTTP/1.1\r\nHost: blocked.test\r\n\r\n"}).substr(0, 12), "HTTP/1.1 200");
+  pipe.result("log.start");
   EXPECT_EQ(through("other.test", sink.port(), {"GET /s HTTP/1.1\r\nHost: blocked.test\r\n\r\n"}), "");
+  pipe.result("core.initialized");
+  std::string lines;
+  for (const auto& e : pipe.takeEvents("log")) lines += e["Payload"].get<std::string>() + "\n";
+  EXPECT_NE(lines.find("rejected by REJECT (DOMAIN(blocked.test))"), std::string::npos) << lines;
 }
 
 TEST_F(SnifferTest, AQuicInitialRoutesItsFlowByTheNameInside) {
