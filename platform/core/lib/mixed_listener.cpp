@@ -261,35 +261,29 @@ asio::awaitable<void> Session::carryCaptured(std::string host, uint16_t port) {
   }
 }
 
-bool Session::sniffing(const std::string& host, uint16_t port) {
+bool Session::sniffWants(SnifferSettings::Protocol protocol, const std::string& host, uint16_t port, const Connection& record) {
   const SnifferSettings& s = router.config().sniffer;
   if (!s.enable) return false;
   const std::string named = unfake(host);
   boost::system::error_code ec;
   const auto address = asio::ip::make_address(host, ec);
   const std::optional<asio::ip::address> destination = ec ? std::nullopt : std::optional(address);
-  const auto peer = origin ? std::optional(origin->source) : std::nullopt;
   std::optional<asio::ip::address> source;
-  if (peer) source = peer->address();
-  else if (const auto p = conn->client.remote_endpoint(ec); !ec) source = p.address();
-  const bool mapped = named != host;
-  return s.wants(SnifferSettings::http, named, mapped, destination, source, port) ||
-         s.wants(SnifferSettings::tls, named, mapped, destination, source, port);
+  if (origin) source = origin->source.address();
+  else if (const auto from = asio::ip::make_address(record.sourceIP, ec); !ec) source = from;
+  return s.wants(protocol, named, named != host, destination, source, port);
+}
+
+bool Session::sniffing(const std::string& host, uint16_t port) {
+  return sniffWants(SnifferSettings::http, host, port, *conn) || sniffWants(SnifferSettings::tls, host, port, *conn);
 }
 
 asio::awaitable<std::string> Session::sniffed(const std::string& host, uint16_t port, std::string& early) {
-  if (!sniffing(host, port)) co_return host;
+  const bool http = sniffWants(SnifferSettings::http, host, port, *conn);
+  const bool tls = sniffWants(SnifferSettings::tls, host, port, *conn);
+  if (!http && !tls) co_return host;
   const SnifferSettings& s = router.config().sniffer;
-  const std::string named = unfake(host);
   boost::system::error_code ec;
-  const auto address = asio::ip::make_address(host, ec);
-  const std::optional<asio::ip::address> destination = ec ? std::nullopt : std::optional(address);
-  const bool mapped = named != host;
-  std::optional<asio::ip::address> source;
-  if (origin) source = origin->source.address();
-  else if (const auto p = conn->client.remote_endpoint(ec); !ec) source = p.address();
-  const bool http = s.wants(SnifferSettings::http, named, mapped, destination, source, port);
-  const bool tls = s.wants(SnifferSettings::tls, named, mapped, destination, source, port);
   // The client speaks first in these protocols; one that does not is carried unsniffed after
   // a short wait.
   asio::steady_timer wait(conn->client.get_executor(), std::chrono::milliseconds(300));
@@ -324,16 +318,8 @@ asio::awaitable<std::string> Session::sniffed(const std::string& host, uint16_t 
 }
 
 std::string Session::sniffedDatagram(const std::string& host, uint16_t port, std::string_view first, Connection& record) {
+  if (!sniffWants(SnifferSettings::quic, host, port, record)) return host;
   const SnifferSettings& s = router.config().sniffer;
-  if (!s.enable) return host;
-  const std::string named = unfake(host);
-  boost::system::error_code ec;
-  const auto address = asio::ip::make_address(host, ec);
-  const std::optional<asio::ip::address> destination = ec ? std::nullopt : std::optional(address);
-  std::optional<asio::ip::address> source;
-  if (origin) source = origin->source.address();
-  else if (!record.sourceIP.empty()) source = asio::ip::make_address(record.sourceIP, ec);
-  if (!s.wants(SnifferSettings::quic, named, named != host, destination, source, port)) return host;
   const Sniffed found = sniffQuic(first);
   if (found.state != Sniffed::found || !s.takes(found.name)) return host;
   if (log.enabled(LogLevel::debug)) log.debug(describe(host, port) + " sniffed " + found.name);

@@ -148,6 +148,8 @@ struct Session : std::enable_shared_from_this<Session> {
   // and relayed; one refused or not reached is reset, as by a closed port.
   asio::awaitable<void> carryCaptured(std::string host, uint16_t port);
 
+  // Whether the sniffer reads `protocol` from the first bytes of `record`'s connection to host:port.
+  bool sniffWants(SnifferSettings::Protocol protocol, const std::string& host, uint16_t port, const Connection& record);
   // Whether the sniffer reads the first bytes of a TCP connection to host:port.
   bool sniffing(const std::string& host, uint16_t port);
   // The destination to open for host:port once the sniffer has read the client's first bytes
