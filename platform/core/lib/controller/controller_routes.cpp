@@ -235,7 +235,7 @@ asio::awaitable<Reply> Routes::answer(Request request) {
   const auto& p = request.path;
   const std::string& m = request.method;
   try {
-    if (m == "GET" && p.size() == 1 && p[0] == "version") co_return Reply{200, Json{{"version", "HarbexCore"}, {"meta", true}}};
+    if (m == "GET" && p.size() == 1 && p[0] == "version") co_return Reply{200, Json{{"version", "HarbexCore"}}};
     if (p.size() == 1 && p[0] == "configs") {
       if (m == "GET") co_return configs();
       if (m == "PATCH") co_return patchConfigs(request.body);
