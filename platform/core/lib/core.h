@@ -126,6 +126,8 @@ private:
   // The listeners beside the mixed port and the external controller; failures are logged.
   void applyListeners(const Config& now);
   void logLoaded();
+  // The general keys that shape the core's own connections (socket options, downloads' agent).
+  void applyGeneral(const Config& now);
   void flush();
 
   boost::asio::io_context& _io;

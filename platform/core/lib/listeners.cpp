@@ -116,20 +116,23 @@ private:
                      ": it was not sent there by the firewall, so it has no destination");
         continue;
       }
-      auto slot = ConnectionCounter::take(_counter, peer.address().to_string(), _limits);
+      socket.set_option(tcp::no_delay(true), ec);
+      auto conn = _tracker.open(std::move(socket));
+      auto slot = ConnectionCounter::take(_counter, conn, [&tracker = _tracker, id = conn->id] { tracker.close(id); }, _limits);
       if (!slot) {
-        if (!toldFull) _log.warning("The " + _def.type + " port " + _def.name + " refuses connections: it holds as many as it may");
+        if (!toldFull) _log.warning("The " + _def.type + " port " + _def.name + " refuses connections: all it holds are carrying bytes");
         toldFull = true;
+        conn->close();
+        _tracker.closed(conn->id);
         continue;
       }
       toldFull = false;
-      socket.set_option(tcp::no_delay(true), ec);
-      asio::co_spawn(_acceptor.get_executor(), carry(std::move(socket), peer, *to, std::move(slot)), asio::detached);
+      asio::co_spawn(_acceptor.get_executor(), carry(std::move(conn), peer, *to, std::move(slot)), asio::detached);
     }
   }
 
-  asio::awaitable<void> carry(tcp::socket socket, tcp::endpoint peer, tcp::endpoint to, std::unique_ptr<ConnectionCounter::Slot> slot) {
-    auto conn = _tracker.open(std::move(socket));
+  asio::awaitable<void> carry(std::shared_ptr<Connection> conn, tcp::endpoint peer, tcp::endpoint to,
+                              std::unique_ptr<ConnectionCounter::Slot> slot) {
     conn->type = _def.type == "redir" ? "Redir" : "TProxy";
     conn->sourceIP = peer.address().to_string();
     conn->sourcePort = std::to_string(peer.port());
