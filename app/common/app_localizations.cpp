@@ -5,6 +5,7 @@
 #include "app/core/desktop/core_service.h"
 #include "app/core/desktop/launchers.h"
 #include "app/l10n/locale.h"
+#include "app/models/profile.h"
 
 namespace ov {
 
@@ -55,6 +56,8 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
     std::rethrow_exception(error);
   } catch (const AgeSecretKeyRequiredException&) {
     return messages.ageSecretKeyRequiredTip();
+  } catch (const ProfileContentException& e) {
+    return e.reason() == ProfileContentException::Reason::webPage ? messages.profileIsWebPage() : messages.profileTooLarge();
   } catch (const ReleaseNotVerifiedException&) {
     return messages.updateNotVerified();
   } catch (const CoreMethodException& e) {

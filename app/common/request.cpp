@@ -163,7 +163,7 @@ void Request::setReader(HttpSettingsReader read) { _read = std::move(read); }
 
 HttpSettings Request::_settings() const { return _read ? _read() : HttpSettings{}; }
 
-QCoro::Task<HttpFileResponse> Request::_get(QString url, DownloadProgress progress) {
+QCoro::Task<HttpFileResponse> Request::_get(QString url, DownloadProgress progress, qint64 maxBytes) {
   auto [headers, uri] = downloadTarget(url);
   QNetworkRequest request(uri);
   for (const auto& [name, value] : headers) request.setRawHeader(name, value);
@@ -178,9 +178,9 @@ QCoro::Task<HttpFileResponse> Request::_get(QString url, DownloadProgress progre
   auto timedOut = std::make_shared<bool>(false);
   auto tooLarge = std::make_shared<bool>(false);
   QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                   [guard, tooLarge, progress](qint64 received, qint64 total) {
-                     if (!guard) return;
-                     if (received > kMaxDecompressedBodyBytes || total > kMaxDecompressedBodyBytes) {
+                   [guard, tooLarge, progress, maxBytes](qint64 received, qint64 total) {
+                     if (!guard || *tooLarge) return;
+                     if (received > maxBytes || total > maxBytes) {
                        *tooLarge = true;
                        guard->abort();
                        return;
@@ -188,12 +188,19 @@ QCoro::Task<HttpFileResponse> Request::_get(QString url, DownloadProgress progre
                      if (progress && (received >= kProgressReportBytes || total >= kProgressReportBytes))
                        progress(received, total);
                    });
+  // The progress signal is choked (at most one in a while), so a body that arrives quickly and
+  // then stalls could pass the cap unseen: every arrival is counted too.
+  QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [guard, tooLarge, maxBytes] {
+    if (!guard || *tooLarge || guard->bytesAvailable() <= maxBytes) return;
+    *tooLarge = true;
+    guard->abort();
+  });
   // A length announced above the cap fails before the body arrives.
-  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [guard, tooLarge] {
-    if (!guard) return;
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [guard, tooLarge, maxBytes] {
+    if (!guard || *tooLarge) return;
     bool known = false;
     const qint64 length = guard->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    if (known && length > kMaxDecompressedBodyBytes) {
+    if (known && length > maxBytes) {
       *tooLarge = true;
       guard->abort();
     }
@@ -214,7 +221,7 @@ QCoro::Task<HttpFileResponse> Request::_get(QString url, DownloadProgress progre
   if (*tooLarge)
     throw BodyDecompressionException(
         BodyDecompressionException::Reason::tooLarge,
-        QStringLiteral("The download is larger than %1 MiB and was refused").arg(kMaxDecompressedBodyBytes >> 20));
+        QStringLiteral("The download is larger than %1 MiB and was refused").arg(maxBytes >> 20));
   const QVariant statusValue = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   std::optional<int> status;
   if (statusValue.isValid() && statusValue.toInt() > 0) status = statusValue.toInt();
@@ -232,9 +239,9 @@ QCoro::Task<HttpFileResponse> Request::_get(QString url, DownloadProgress progre
   co_return response;
 }
 
-QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString url, DownloadProgress progress) {
+QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString url, DownloadProgress progress, qint64 maxBytes) {
   try {
-    HttpFileResponse response = co_await _get(std::move(url), std::move(progress));
+    HttpFileResponse response = co_await _get(std::move(url), std::move(progress), maxBytes);
     co_return response;
   } catch (const std::exception& error) {
     commonPrint().log(QStringLiteral("getFileResponseForUrl error ") + compactError(error), LogLevel::warning);
@@ -244,7 +251,7 @@ QCoro::Task<HttpFileResponse> Request::getFileResponseForUrl(QString url, Downlo
 
 QCoro::Task<HttpTextResponse> Request::getTextResponseForUrl(QString url, DownloadProgress progress) {
   try {
-    HttpFileResponse file = co_await _get(std::move(url), std::move(progress));
+    HttpFileResponse file = co_await _get(std::move(url), std::move(progress), kMaxDecompressedBodyBytes);
     co_return HttpTextResponse{file.statusCode, std::move(file.headers), QString::fromUtf8(file.body)};
   } catch (const std::exception& error) {
     commonPrint().log(QStringLiteral("getTextResponseForUrl error ") + compactError(error), LogLevel::warning);

@@ -19,6 +19,7 @@
 #include <optional>
 #include <utility>
 
+#include "app/common/http_body.h"
 #include "app/common/http_headers.h"
 
 namespace ov {
@@ -107,7 +108,10 @@ class Request final {
   // The settings reader; until it is set every connection goes straight out.
   void setReader(HttpSettingsReader read);
 
-  QCoro::Task<HttpFileResponse> getFileResponseForUrl(QString url, DownloadProgress progress = {});
+  // A body (as sent) over `maxBytes` is refused as soon as that much has arrived, as
+  // BodyDecompressionException tooLarge.
+  QCoro::Task<HttpFileResponse> getFileResponseForUrl(QString url, DownloadProgress progress = {},
+                                                      qint64 maxBytes = kMaxDecompressedBodyBytes);
   QCoro::Task<HttpTextResponse> getTextResponseForUrl(QString url, DownloadProgress progress = {});
 
   // The three clients share the proxy choice; the general and subscription clients take the
@@ -119,7 +123,7 @@ class Request final {
   static QNetworkRequest browserRequest(const QUrl& url);
 
  private:
-  QCoro::Task<HttpFileResponse> _get(QString url, DownloadProgress progress);
+  QCoro::Task<HttpFileResponse> _get(QString url, DownloadProgress progress, qint64 maxBytes);
   HttpSettings _settings() const;
 
   QString _appVersion;

@@ -119,7 +119,7 @@ QCoro::Task<void> closeCoreAndDatabase() {
 
 QCoro::Task<std::optional<Profile>> downloadIfMissing(Request* request, std::shared_ptr<ProfileCore> core,
                                                       Profile profile) {
-  FileFetch fetch = [request](QString url) { return request->getFileResponseForUrl(std::move(url)); };
+  FileFetch fetch = [request](QString url) { return request->getFileResponseForUrl(std::move(url), {}, kMaxProfileBytes); };
   ProfileCheck check = [core](QString path, QString key) { return core->validateProfile(std::move(path), std::move(key)); };
   auto checking = profile.checkAndUpdateAndCopy(std::move(fetch), std::move(check));
   std::optional<Profile> updated = co_await std::move(checking);

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
+#include <cctype>
+
 namespace ov {
 
 OV_RECORD_INSTANTIATE(Profile);
@@ -145,8 +148,26 @@ QString Profile::file() const {
   return path;
 }
 
+ProfileContentException::ProfileContentException(Reason reason)
+    : MessageException(reason == Reason::webPage ? QStringLiteral("The server sent a web page, not a profile")
+                                                 : QStringLiteral("The profile is larger than 32 MB")),
+      _reason(reason) {}
+
+bool isWebPage(const std::optional<QString>& contentType, const QByteArray& body) {
+  QByteArrayView text(body);
+  if (text.startsWith("\xEF\xBB\xBF")) text = text.sliced(3);
+  qsizetype at = 0;
+  while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+  text = text.sliced(at);
+  if (!text.startsWith('<')) return false;
+  const QByteArray head = text.first(std::min<qsizetype>(text.size(), 64)).toByteArray().toLower();
+  if (head.startsWith("<!doctype html") || head.startsWith("<html")) return true;
+  return contentType && contentType->toLower().contains(QLatin1String("html"));
+}
+
 QCoro::Task<Profile> Profile::saveFile(QByteArray bytes, ProfileCheck check) const {
   const Profile self = *this;  // the caller's record may be gone when the check answers
+  if (bytes.size() > kMaxProfileBytes) throw ProfileContentException(ProfileContentException::Reason::tooLarge);
   const QString temp = appPath().tempFilePath();
   std::exception_ptr failure;
   try {
@@ -170,7 +191,14 @@ QCoro::Task<Profile> Profile::saveFile(QByteArray bytes, ProfileCheck check) con
 
 QCoro::Task<Profile> Profile::update(FileFetch fetch, ProfileCheck check) const {
   const Profile self = *this;
-  const HttpFileResponse response = co_await fetch(self.url);
+  std::optional<HttpFileResponse> fetched;
+  try {
+    fetched = co_await fetch(self.url);
+  } catch (const BodyDecompressionException& e) {
+    if (e.reason() != BodyDecompressionException::Reason::tooLarge) throw;
+    throw ProfileContentException(ProfileContentException::Reason::tooLarge);
+  }
+  const HttpFileResponse response = std::move(*fetched);
   const std::optional<QString> disposition = response.headers.singleValue("content-disposition");
   const std::optional<QString> userInfo = response.headers.singleValue("subscription-userinfo");
 
@@ -179,9 +207,18 @@ QCoro::Task<Profile> Profile::update(FileFetch fetch, ProfileCheck check) const 
   next.label = takeFirstValid(self.label, {proposed, self.defaultLabel()});
   next.subscriptionInfo = SubscriptionInfo::formHString(userInfo);
 
-  // Up to 64 MiB of expansion is no work for the UI loop.
-  QByteArray body = co_await compute(
-      [](QByteArray raw) { return decompressUnlabeled(raw); }, response.body);
+  // Expansion runs off the UI loop, and stops where a profile could not be read any more.
+  std::optional<QByteArray> expanded;
+  try {
+    expanded = co_await compute([](QByteArray raw) { return decompressUnlabeled(raw, kMaxProfileBytes); }, response.body);
+  } catch (const BodyDecompressionException& e) {
+    if (e.reason() != BodyDecompressionException::Reason::tooLarge) throw;
+    throw ProfileContentException(ProfileContentException::Reason::tooLarge);
+  }
+  QByteArray body = std::move(*expanded);
+  const QList<QString> types = response.headers.values("content-type");
+  if (isWebPage(types.isEmpty() ? std::nullopt : std::optional(types.join(u',')), body))
+    throw ProfileContentException(ProfileContentException::Reason::webPage);
   Profile saved = co_await next.saveFile(std::move(body), std::move(check));
   co_return saved;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/common/exception.h"
 #include "app/common/http_headers.h"
 #include "app/common/ordered_map.h"
 #include "app/common/record.h"
@@ -31,6 +32,27 @@ using FileFetch = std::function<QCoro::Task<HttpFileResponse>(QString url)>;
 using ProfileCheck = std::function<QCoro::Task<std::optional<QString>>(QString path, QString ageSecretKey)>;
 
 inline constexpr Duration kDefaultAutoUpdateDuration{std::chrono::hours(24)};
+
+// The largest profile file: the core reads none larger (32 MiB).
+inline constexpr qint64 kMaxProfileBytes = 32LL * 1024 * 1024;
+
+// Content that cannot be a profile, refused before the core sees it: a web page (a login or
+// error page served in place of the subscription), or more than kMaxProfileBytes.
+// The message is the English text; the user reads it in the table's language.
+class ProfileContentException : public MessageException {
+ public:
+  enum class Reason { webPage, tooLarge };
+  explicit ProfileContentException(Reason reason);
+  Reason reason() const noexcept { return _reason; }
+
+ private:
+  Reason _reason;
+};
+
+// Whether a download is a web page rather than a profile: its first text (after a byte-order
+// mark and blanks) opens an HTML document, or it opens with "<" and is labelled as HTML. A
+// profile (YAML, or share links) never starts with "<".
+bool isWebPage(const std::optional<QString>& contentType, const QByteArray& body);
 
 namespace detail {
 std::optional<DateTime> readLocalDate(const Json& j);
@@ -122,11 +144,12 @@ struct Profile {
   // Stores new content as the file: written to a fresh temporary file, checked there, and only
   // then put in place of the stored file (atomically); returns the profile with a new
   // `lastUpdateDate`. A check's message fails as MessageException and leaves the stored file as
-  // it was.
+  // it was; content over kMaxProfileBytes fails as ProfileContentException before any write.
   QCoro::Task<Profile> saveFile(QByteArray bytes, ProfileCheck check) const;
   // Downloads the subscription, relabels it from "content-disposition" when it has no label of
-  // its own, takes "subscription-userinfo", expands an unlabelled gzip or zlib body (at most
-  // 64 MiB) and stores it with saveFile. Any failure leaves the stored file as it was.
+  // its own, takes "subscription-userinfo", expands an unlabelled gzip or zlib body and stores
+  // it with saveFile. A web page, or a body (as sent or expanded) over kMaxProfileBytes, fails as
+  // ProfileContentException. Any failure leaves the stored file as it was.
   QCoro::Task<Profile> update(FileFetch fetch, ProfileCheck check) const;
   // For a subscription whose file is missing: update; for any other profile: nothing.
   QCoro::Task<std::optional<Profile>> checkAndUpdateAndCopy(FileFetch fetch, ProfileCheck check) const;

@@ -105,7 +105,7 @@ QCoro::Task<Profile> ProfilesAction::download(Profile profile) {
   ProfilesEnvironment& e = env();
   Request* request = e.request;
   std::shared_ptr<ProfileCore> core = e.core;
-  FileFetch fetch = [request](QString url) { return request->getFileResponseForUrl(std::move(url)); };
+  FileFetch fetch = [request](QString url) { return request->getFileResponseForUrl(std::move(url), {}, kMaxProfileBytes); };
   ProfileCheck check = [core](QString path, QString key) { return core->validateProfile(std::move(path), std::move(key)); };
   Profile updated = co_await profile.update(std::move(fetch), std::move(check));
   co_return updated;
@@ -163,7 +163,22 @@ QCoro::Task<Profile> ProfilesAction::withAgeSecretKey(Profile profile,
 }
 
 QCoro::Task<void> ProfilesAction::addProfileFromLink(QString url, QString label, QString ageSecretKey) {
-  showProfiles();
+  co_await addLink(std::move(url), std::move(label), std::move(ageSecretKey), true);
+}
+
+QCoro::Task<void> ProfilesAction::addProfilesFromLinks(QList<QString> links) { co_await addLinks(std::move(links), true); }
+
+QCoro::Task<bool> ProfilesAction::addProfilesFromForm(QList<QString> links, QString label, QString ageSecretKey) {
+  if (links.size() == 1) {
+    const bool stored = co_await addLink(links.first(), std::move(label), std::move(ageSecretKey), false);
+    co_return stored;
+  }
+  const bool stored = co_await addLinks(std::move(links), false);
+  co_return stored;
+}
+
+QCoro::Task<bool> ProfilesAction::addLink(QString url, QString label, QString ageSecretKey, bool showPage) {
+  if (showPage) showProfiles();
   auto task = [this, url, label, ageSecretKey]() -> QCoro::Task<void> {
     return [](ProfilesAction* self, QString url, QString label, QString key) -> QCoro::Task<void> {
       std::optional<Profile> profile;
@@ -179,11 +194,12 @@ QCoro::Task<void> ProfilesAction::addProfileFromLink(QString url, QString label,
       self->putProfile(*profile);
     }(this, url, label, ageSecretKey);
   };
-  co_await globalState().loadingRun(task, LoadingTag::profiles, false, QString::fromLatin1(kAddProfileTitle));
+  const auto done = co_await globalState().loadingRun(task, LoadingTag::profiles, false, QString::fromLatin1(kAddProfileTitle));
+  co_return done.has_value();
 }
 
-QCoro::Task<void> ProfilesAction::addProfilesFromLinks(QList<QString> links) {
-  showProfiles();
+QCoro::Task<bool> ProfilesAction::addLinks(QList<QString> links, bool showPage) {
+  if (showPage) showProfiles();
   struct Item {
     Profile profile;
     QList<QString> shareLinks;
@@ -201,8 +217,9 @@ QCoro::Task<void> ProfilesAction::addProfilesFromLinks(QList<QString> links) {
       items.append({Profile::normal(QString(), link), {}});
     }
   }
-  auto run = [this](Item item) -> QCoro::Task<void> {
-    return [](ProfilesAction* self, Item item) -> QCoro::Task<void> {
+  auto stored = std::make_shared<qsizetype>(0);
+  auto run = [this, stored](Item item) -> QCoro::Task<void> {
+    return [](ProfilesAction* self, std::shared_ptr<qsizetype> stored, Item item) -> QCoro::Task<void> {
       std::optional<Profile> profile;
       if (!item.shareLinks.isEmpty()) {
         profile = co_await self->fromShareLinks(item.profile, item.shareLinks);
@@ -210,12 +227,14 @@ QCoro::Task<void> ProfilesAction::addProfilesFromLinks(QList<QString> links) {
         profile = co_await self->download(item.profile);
       }
       self->putProfile(*profile);
-    }(this, std::move(item));
+      ++*stored;
+    }(this, stored, std::move(item));
   };
   auto labelOf = [](const Item& item) {
     return item.shareLinks.isEmpty() ? redactedUrl(item.profile.url) : item.shareLinks.first();
   };
   co_await globalState().batchRun(items, run, labelOf, LoadingTag::profiles);
+  co_return *stored == items.size();
 }
 
 QCoro::Task<void> ProfilesAction::addProfileFromFile(QString fileName, QByteArray bytes) {
@@ -235,17 +254,34 @@ QCoro::Task<void> ProfilesAction::addProfileFromFile(QString fileName, QByteArra
   co_await globalState().loadingRun(task, LoadingTag::profiles, false, QString::fromLatin1(kAddProfileTitle));
 }
 
+Profile withUpdateEdits(const Profile& before, const Profile& given, const Profile& now) {
+  Profile next = now;
+  if (given.label != before.label) next.label = given.label;
+  if (given.url != before.url) next.url = given.url;
+  if (given.ageSecretKey != before.ageSecretKey || given.lockedAgeSecretKey != before.lockedAgeSecretKey) {
+    next.ageSecretKey = given.ageSecretKey;
+    next.lockedAgeSecretKey = given.lockedAgeSecretKey;
+  }
+  if (given.autoUpdate != before.autoUpdate) next.autoUpdate = given.autoUpdate;
+  if (given.autoUpdateDuration != before.autoUpdateDuration) next.autoUpdateDuration = given.autoUpdateDuration;
+  return next;
+}
+
 QCoro::Task<void> ProfilesAction::updateSteps(Profile profile) {
   ProfilesEnvironment& e = env();
-  e.profiles->put(profile);
+  // The record as it stood: what `profile` changes of it (an address or key from the editor) is
+  // stored only once the new content has been fetched and read, so a failure keeps it all.
+  const std::optional<Profile> before = getProfile(e.profiles->value(), profile.id);
+  // Compared as it would be stored: an empty label is stored as the default one.
+  const Profile wanted = e.profiles->labeled(profile);
   const Profile downloaded = co_await download(profile);
   const std::optional<Profile> now = getProfile(e.profiles->value(), profile.id);
-  if (!now) {
+  if (before && !now) {
     // Deleted while downloading: the file just written must not stay behind.
     co_await clearEffect(profile.id);
     co_return;
   }
-  Profile next = *now;
+  Profile next = before && now ? withUpdateEdits(*before, wanted, *now) : now.value_or(profile);
   if (isBlank(next.label)) next.label = downloaded.label;
   next.lastUpdateDate = downloaded.lastUpdateDate;
   next.subscriptionInfo = downloaded.subscriptionInfo;
@@ -359,6 +395,13 @@ void ProfilesAction::updateCurrentSelectedMap(const QString& groupName, const QS
   Profile next = *profile;
   next.selectedMap.insert(groupName, proxyName);
   env().profiles->put(next);
+}
+
+QCoro::Task<Profile> ProfilesAction::saveProfileFile(Profile profile, QByteArray bytes) {
+  std::shared_ptr<ProfileCore> core = env().core;
+  ProfileCheck check = [core](QString path, QString key) { return core->validateProfile(std::move(path), std::move(key)); };
+  Profile saved = co_await profile.saveFile(std::move(bytes), std::move(check));
+  co_return saved;
 }
 
 QCoro::Task<std::optional<QString>> ProfilesAction::validateConfigWithData(QByteArray bytes) {

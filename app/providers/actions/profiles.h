@@ -34,6 +34,10 @@ inline constexpr char kAddProfileTitle[] = "Add profile";
 // The label of a profile made of several proxies: "HK and others (3 proxies)".
 QString proxiesProfileLabel(const QString& firstName, qsizetype count);
 
+// The record `now` with the fields an update's profile `given` changed of `before` (label,
+// address, age secret key, auto-update and its interval); other edits made meanwhile stay.
+Profile withUpdateEdits(const Profile& before, const Profile& given, const Profile& now);
+
 class ProfilesAction final : public Action {
  public:
   using Action::Action;
@@ -48,10 +52,16 @@ class ProfilesAction final : public Action {
   // The addresses become one subscription each, all share links together one file profile;
   // failures are listed at the end, the others stored.
   QCoro::Task<void> addProfilesFromLinks(QList<QString> links);
+  // For the link form, which stays open over the profiles page until this answers true: one
+  // link as addProfileFromLink (with its label and key), several as addProfilesFromLinks; the
+  // page is left as it is. True when every link was stored.
+  QCoro::Task<bool> addProfilesFromForm(QList<QString> links, QString label = {}, QString ageSecretKey = {});
   // A picked file, stored as it is under its file name.
   QCoro::Task<void> addProfileFromFile(QString fileName, QByteArray bytes);
-  // Downloads a subscription again. Edits made meanwhile survive; a profile deleted meanwhile
-  // leaves no file. Failures reach the caller.
+  // Downloads a subscription again (from `profile`'s address and key, which may be new). Nothing
+  // is stored unless the new content was fetched and read: then the record takes `profile`'s
+  // changes, and edits made meanwhile survive; a profile deleted meanwhile leaves no file.
+  // Failures reach the caller.
   QCoro::Task<void> updateProfile(Profile profile, bool showLoading = false);
   // Every subscription, one after another; stops at the first failure.
   QCoro::Task<void> updateProfiles();
@@ -63,6 +73,10 @@ class ProfilesAction final : public Action {
   void touchProfile(qint64 id);
   void updateCurrentSelectedMap(const QString& groupName, const QString& proxyName);
   QCoro::Task<std::optional<QString>> validateConfigWithData(QByteArray bytes);
+  // New content for the profile's file, checked by the core first (an encrypted one opened
+  // with the profile's key); answers the profile with its new update time, not stored. The
+  // core's complaint fails as MessageException and leaves the file as it was.
+  QCoro::Task<Profile> saveProfileFile(Profile profile, QByteArray bytes);
 
   // The steps, for the import and the tests.
   QCoro::Task<Profile> download(Profile profile);
@@ -73,6 +87,8 @@ class ProfilesAction final : public Action {
  private:
   ProfilesEnvironment& env() const;
   void showProfiles() const;
+  QCoro::Task<bool> addLink(QString url, QString label, QString ageSecretKey, bool showPage);
+  QCoro::Task<bool> addLinks(QList<QString> links, bool showPage);
   QCoro::Task<void> updateSteps(Profile profile);
 };
 

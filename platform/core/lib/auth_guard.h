@@ -1,7 +1,7 @@
 #pragma once
 
 // The mixed port's credentials: compared in constant time, and a growing wait per source
-// address after wrong ones, so guessing them is slow.
+// address before wrong ones are answered, so guessing them is slow (right ones never wait).
 
 #include <chrono>
 #include <map>
@@ -26,9 +26,9 @@ public:
   // Failures older than this are forgotten.
   static constexpr std::chrono::minutes kForget{10};
 
-  // How long an attempt from `source` starting now waits before its credentials are checked.
-  // After failures each attempt takes its own turn, so parallel guesses wait one after another;
-  // none when the next free turn is more than kMaxDelay away: refused unchecked.
+  // How long a wrong attempt from `source` made now waits for its answer. After failures each
+  // takes its own turn, so parallel guesses are answered one after another; none when the next
+  // free turn is more than kMaxDelay away.
   std::optional<Clock::duration> admit(const std::string& source, Clock::time_point now);
   void failed(const std::string& source, Clock::time_point now);
   void succeeded(const std::string& source);

@@ -131,7 +131,7 @@ ProxyDef readProxy(const YAML::Node& node) {
   return p;
 }
 
-GroupDef readGroup(const YAML::Node& node) {
+GroupDef readGroup(const YAML::Node& node, std::vector<std::string>& warnings) {
   if (!node.IsMap()) throw ConfigError("a proxy group must be a mapping" + at(node));
   GroupDef g;
   if (!node["name"]) throw ConfigError("a proxy group has no name" + at(node));
@@ -142,8 +142,6 @@ GroupDef readGroup(const YAML::Node& node) {
     if (!list.IsSequence()) throw ConfigError("group \"" + g.name + "\": proxies must be a list" + at(list));
     for (const auto& item : list) g.proxies.push_back(scalar<std::string>(item, "group member"));
   }
-  // Members may come from providers alone ("use"); they are added when the providers load.
-  if (g.proxies.empty() && !node["use"]) throw ConfigError("group \"" + g.name + "\" has no proxies" + at(node));
   static const std::set<std::string> kinds = {"select", "url-test", "fallback", "load-balance", "relay"};
   if (!kinds.count(g.type)) throw ConfigError("group \"" + g.name + "\" has unknown type \"" + g.type + "\"" + at(node));
   if (node["url"]) g.url = scalar<std::string>(node["url"], "group url");
@@ -164,6 +162,10 @@ GroupDef readGroup(const YAML::Node& node) {
     if (g.strategy != "consistent-hashing" && g.strategy != "round-robin" && g.strategy != "sticky-sessions")
       throw ConfigError("group \"" + g.name + "\" has unknown strategy \"" + g.strategy + "\"" + at(node["strategy"]));
   }
+  readGroupOptions(node, g, warnings);
+  // Members may come from providers, every proxy or a filter alone; they are added when the
+  // providers load.
+  if (g.proxies.empty() && !gathersMembers(g)) throw ConfigError("group \"" + g.name + "\" has no proxies" + at(node));
   return g;
 }
 
@@ -352,6 +354,7 @@ Config readConfig(const YAML::Node& root) {
   if (const YAML::Node mitm = root["mitm"]) c.mitm = readMitmConfig(mitm);
   if (const YAML::Node tun = root["tun"]) c.tun = readTunConfig(yamlToJson(tun));
   c.geo = readGeoSettings(root);
+  readGeneralOptions(root, c.general, c.tun, c.warnings);
   std::set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
   if (const YAML::Node list = root["proxies"]) {
     if (!list.IsSequence()) throw ConfigError("proxies must be a list" + at(list));
@@ -363,13 +366,14 @@ Config readConfig(const YAML::Node& root) {
   if (const YAML::Node list = root["proxy-groups"]) {
     if (!list.IsSequence()) throw ConfigError("proxy-groups must be a list" + at(list));
     for (const auto& item : list) {
-      c.groups.push_back(readGroup(item));
+      c.groups.push_back(readGroup(item, c.warnings));
       if (!names.insert(c.groups.back().name).second) throw ConfigError("duplicate proxy name \"" + c.groups.back().name + "\"" + at(item));
     }
   }
   for (const auto& g : c.groups)
     for (const auto& member : g.proxies)
       if (!names.count(member) || member == "GLOBAL") throw ConfigError("group \"" + g.name + "\" names unknown proxy \"" + member + "\"");
+  checkGroupOptions(c);
   checkChains(c);
   auto readRules = [&](const YAML::Node& list, std::vector<Rule>& into) {
     if (!list.IsSequence()) throw ConfigError("rules must be a list" + at(list));

@@ -15,6 +15,8 @@
 #include <boost/asio/ip/address.hpp>
 
 #include "platform/core/lib/ascii_text.h"
+#include "platform/core/lib/general_options.h"
+#include "platform/core/lib/group_options.h"
 
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
@@ -76,6 +78,7 @@ struct GroupDef {
   std::string strategy;     // load-balance: "consistent-hashing" (the default), "round-robin", "sticky-sessions"
   bool hidden = false;      // left out of the client's rule-mode lists
   std::string icon;         // the client's picture of the group: a data URL or an image address
+  GroupOptions options;     // further members and behaviour (group_options.h)
 };
 
 // A DNS server the core asks: plain DNS over "udp" or "tcp", DNS over HTTPS ("https") or over
@@ -125,7 +128,15 @@ struct DnsConfig {
   std::vector<DnsPolicy> policy;        // in configuration order; the first that matches wins
   std::vector<DnsPolicy> proxyServerPolicy;  // upstream server names they match, ahead of proxyServerNameservers
   FallbackFilter fallbackFilter;
-  std::vector<std::string> skipped;     // why each server left out was not taken
+  uint32_t listenRoutingMark = 0;       // "listen-routing-mark": the mark of the DNS server's answers
+  bool useSystemHosts = true;           // the names of /etc/hosts answer after "hosts"
+  std::map<std::string, std::string> systemHosts;  // read with the section: lower-case name to address
+  int64_t ipv6TimeoutMs = 100;          // how long AAAA is waited for once A has answered
+  std::string cacheAlgorithm = "lru";   // "lru" or "arc"
+  size_t cacheMaxSize = 4096;           // answers kept
+  std::string fakeIpRange6;             // fake-ip: the IPv6 range; none when empty
+  bool fallbackLazyQuery = true;        // false: the fallback servers are asked beside the nameservers
+  std::vector<std::string> skipped;     // why each server or key left out was not taken
   // The geodata the configuration names, loaded when it is compiled ("geosite:" patterns, the
   // fallback filter's country and categories); none before that.
   std::shared_ptr<const GeoData> geo;
@@ -147,6 +158,10 @@ struct Config {
   std::map<std::string, std::vector<Rule>> subRules;  // "sub-rules": the lists SUB-RULE rules name
   MitmConfig mitm;
   TunConfig tun;
+  // Keys read and not carried out (or not as written), each naming the key and why; logged as
+  // warnings when the configuration loads.
+  std::vector<std::string> warnings;
+  GeneralOptions general;  // "ipv6", "unified-delay", "tcp-concurrent", keep-alive, interface, mark, "global-ua"
   GeoSettings geo;  // "geodata-mode", "geodata-loader", "geo-auto-update", "geo-update-interval", "geox-url"
   // Positions in `proxies` and `groups` by name, as of the last `index()`.
   std::unordered_map<std::string, uint32_t> proxyIndex, groupIndex;

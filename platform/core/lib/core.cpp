@@ -15,6 +15,7 @@
 
 #include "platform/core/lib/config_decrypt.h"
 #include "platform/core/lib/delay_test.h"
+#include "platform/core/lib/http_get.h"
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/profile_build.h"
 #include "platform/core/lib/probe.h"
@@ -22,6 +23,7 @@
 #include "platform/core/lib/rule_set.h"
 #include "platform/core/lib/service_probe.h"
 #include "platform/core/lib/share_link.h"
+#include "platform/core/lib/socket_mark.h"
 #include "platform/core/lib/timeout_arg.h"
 #include "platform/native/pipe_path.h"
 #include "platform/os/peer_account.h"
@@ -211,6 +213,7 @@ void Core::swapIn(CompiledConfig compiled, const Json* options) {
   _resolver.configure(now);
   _dnsServer.apply(now);
   applyTun(now);
+  applyGeneral(now);
   _mitm.configure(now.mitm);
   _geoUpdater.configure(now.geo);
   _listener.setLimits(listenerLimits(_options));
@@ -231,10 +234,28 @@ void Core::applyTun(const Config& now) {
   }
 }
 
+void Core::applyGeneral(const Config& now) {
+  const GeneralOptions& g = now.general;
+  OutboundSocketOptions o;
+  o.mark = g.routingMark;
+  o.keepAliveIdle = g.keepAliveIdle;
+  o.keepAliveInterval = g.keepAliveInterval;
+  o.keepAliveOff = g.disableKeepAlive;
+  o.concurrent = g.tcpConcurrent;
+  o.ipv6 = g.ipv6;
+  if (const std::string why = bindToDeviceError(g.interfaceName); !why.empty())
+    _log.warning("interface-name \"" + g.interfaceName + "\" is left out: its sockets cannot be bound to it (" + why + ")");
+  else
+    o.interfaceName = g.interfaceName;
+  setOutboundOptions(std::move(o));
+  setDownloadAgent(g.globalUa);
+}
+
 void Core::logLoaded() {
   const Config& c = _router.config();
   _log.info("Configuration loaded: " + std::to_string(c.proxies.size()) + " proxies, " + std::to_string(c.groups.size()) +
             " groups, " + std::to_string(c.rules.size()) + " rules, mode " + c.mode);
+  for (const auto& why : c.warnings) _log.warning(why);
   // Kept, as a subscription mixes kinds, but named once per reading with the reason.
   for (const auto& p : c.proxies)
     if (std::string reason; !dialable(p, &reason)) _log.warning("Proxy " + p.name + " carries nothing: " + reason);

@@ -121,6 +121,8 @@ private:
   // Starts, changes or stops TUN mode; a failure is logged and leaves it off.
   void applyTun(const Config& now);
   void logLoaded();
+  // The general keys that shape the core's own connections (socket options, downloads' agent).
+  void applyGeneral(const Config& now);
   void flush();
 
   boost::asio::io_context& _io;

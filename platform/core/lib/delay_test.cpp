@@ -2,6 +2,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -17,15 +18,50 @@ namespace ovplat::core {
 
 namespace asio = boost::asio;
 
+namespace {
+
+// Sends `request` and reads the answer's head: with `whole` to its blank line (a HEAD answer has
+// no body, so the connection can carry another), else its first 12 bytes ("HTTP/1.1 204").
+asio::awaitable<std::string> exchange(Stream* tunnel, asio::ip::tcp::socket& socket, std::string request, bool whole) {
+  if (tunnel) co_await tunnel->writeAll(asio::buffer(request));
+  else co_await asio::async_write(socket, asio::buffer(request), asio::use_awaitable);
+  std::string got;
+  char piece[512];
+  // An answer shorter than 12 bytes ends with its connection: what came is what is judged.
+  while (whole ? got.find("\r\n\r\n") == std::string::npos : got.size() < 12) {
+    if (got.size() > 64 * 1024) break;
+    const size_t want = whole ? sizeof piece : 12 - got.size();
+    boost::system::error_code ec;
+    size_t n = 0;
+    if (tunnel) {
+      try {
+        n = co_await tunnel->readSome(asio::buffer(piece, want));
+      } catch (const std::exception&) {
+        if (got.empty() || whole) throw;
+        break;
+      }
+    } else {
+      n = co_await socket.async_read_some(asio::buffer(piece, want), asio::redirect_error(asio::use_awaitable, ec));
+      if (ec && (got.empty() || whole)) throw boost::system::system_error(ec);
+      if (ec) break;
+    }
+    got.append(piece, n);
+  }
+  co_return got;
+}
+
+}  // namespace
+
 asio::awaitable<std::optional<int64_t>> measureDelay(asio::any_io_executor executor, std::optional<ProxyDef> proxy,
-                                                     std::string url, int64_t timeoutMs) {
+                                                     std::string url, int64_t timeoutMs, bool unified) {
   std::vector<ProxyDef> hops;
   if (proxy) hops.push_back(std::move(*proxy));
-  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, nullptr);
+  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, nullptr, nullptr, unified);
 }
 
 asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor executor, std::vector<ProxyDef> hops,
-                                                          std::string url, int64_t timeoutMs, std::string* error) {
+                                                          std::string url, int64_t timeoutMs, std::string* error,
+                                                          const StatusSet* expected, bool unified) {
   if (error) error->clear();
   constexpr std::string_view scheme = "http://";
   if (url.compare(0, scheme.size(), scheme) != 0) co_return std::nullopt;  // TLS test URLs: not yet
@@ -54,22 +90,42 @@ asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor 
       socket->close(ignored);
     }
   });
-  const auto start = std::chrono::steady_clock::now();
+  auto start = std::chrono::steady_clock::now();
+  const std::string head = "HEAD " + path + " HTTP/1.1\r\nHost: " + authority + "\r\n";
   try {
     const std::unique_ptr<Stream> tunnel = co_await dialChain(*socket, hops, host, port);
-    const std::string request = "HEAD " + path + " HTTP/1.1\r\nHost: " + authority + "\r\nConnection: close\r\n\r\n";
-    char first[5];
-    size_t got = 0;
-    if (tunnel) {
-      co_await tunnel->writeAll(asio::buffer(request));
-      while (got < sizeof first) got += co_await tunnel->readSome(asio::buffer(first + got, sizeof first - got));
+    std::string answer;
+    if (unified) {
+      // The first answer opens the way; the second, on the same connection, is what is timed.
+      // A server that does not keep the connection leaves the first timing standing.
+      answer = co_await exchange(tunnel.get(), *socket, head + "\r\n", true);
+      if (answer.compare(0, 5, "HTTP/") == 0) {
+        const auto second = std::chrono::steady_clock::now();
+        try {
+          std::string again = co_await exchange(tunnel.get(), *socket, head + "Connection: close\r\n\r\n", false);
+          if (again.compare(0, 5, "HTTP/") == 0) {
+            answer = std::move(again);
+            start = second;
+          }
+        } catch (const std::exception&) {
+        }
+      }
     } else {
-      co_await asio::async_write(*socket, asio::buffer(request), asio::use_awaitable);
-      co_await asio::async_read(*socket, asio::buffer(first), asio::use_awaitable);
+      answer = co_await exchange(tunnel.get(), *socket, head + "Connection: close\r\n\r\n", false);
     }
-    if (std::string_view(first, 5) != "HTTP/") {
+    if (answer.compare(0, 5, "HTTP/") != 0) {
       if (error) *error = "the answer is not HTTP";
       co_return std::nullopt;
+    }
+    if (expected) {
+      const std::string status = answer.size() >= 12 ? answer.substr(9, 3) : std::string();
+      const int code = status.size() == 3 && std::all_of(status.begin(), status.end(), [](char c) { return c >= '0' && c <= '9'; })
+                           ? std::stoi(status)
+                           : 0;
+      if (!expected->accepts(code)) {
+        if (error) *error = "the answer's status " + status + " is not an expected one";
+        co_return std::nullopt;
+      }
     }
   } catch (const std::exception& e) {
     if (error) *error = e.what();
@@ -84,14 +140,16 @@ asio::awaitable<std::optional<int64_t>> measureDelayChain(asio::any_io_executor 
 }
 
 asio::awaitable<std::optional<int64_t>> measureDelayThrough(asio::any_io_executor executor, const Router& router,
-                                                            std::string name, std::string url, int64_t timeoutMs, std::string* error) {
+                                                            std::string name, std::string url, int64_t timeoutMs, std::string* error,
+                                                            const StatusSet* expected) {
   const Route route = router.routeTo(name);
   if (route.reject) {
     if (error) *error = name + " leads to a refusal";
     co_return std::nullopt;
   }
   std::vector<ProxyDef> hops = hopsOf(route);
-  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, error);
+  const bool unified = router.config().general.unifiedDelay;
+  co_return co_await measureDelayChain(executor, std::move(hops), std::move(url), timeoutMs, error, expected, unified);
 }
 
 }  // namespace ovplat::core

@@ -1,7 +1,10 @@
 #include "platform/core/lib/dns.h"
 #include "platform/core/lib/ascii_text.h"
 
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/read.hpp>
@@ -122,12 +125,17 @@ Resolver::Resolver(asio::any_io_executor executor, const CoreLog& log) : _execut
 void Resolver::configure(const Config& config) {
   _dns = config.dns;
   _hosts = config.hosts;
-  _cache.clear();  // answers of other servers do not carry over
+  _ipv6 = config.general.ipv6;
+  // Answers of other servers do not carry over.
+  _cache.configure(_dns.cacheAlgorithm, _dns.cacheMaxSize);
   if (fakeIpMode()) {
     _fakeIps.configure(_dns.fakeIpRange);  // checked when the configuration was read
+    if (!_dns.fakeIpRange6.empty()) _fakeIps6.configure(_dns.fakeIpRange6, "fake-ip-range6");
+    else _fakeIps6 = FakeIpPool();
     _fakeFilter.configure(_dns);
   } else {
     _fakeIps.clear();
+    _fakeIps6 = FakeIpPool();
   }
   for (const auto& why : _dns.skipped) _log.warning("[DNS] " + why + "; left out");
   if (_dns.enable && _dns.nameservers.empty()) _log.warning("[DNS] no nameserver that can be spoken: the system resolver answers");
@@ -273,49 +281,123 @@ asio::awaitable<Resolution> Resolver::resolve(std::string name, std::string init
                                   out.addresses, "NOERROR", "", 0));
     co_return out;
   }
+  if (_dns.enable && _dns.useSystemHosts)
+    if (const auto it = _dns.systemHosts.find(name); it != _dns.systemHosts.end()) {
+      out.addresses.push_back(asio::ip::make_address(it->second));
+      out.queryIds.push_back(report(name, out.addresses[0].is_v6() ? kTypeAAAA : kTypeA, initiator, "system hosts", false,
+                                    out.addresses, "NOERROR", "", 0));
+      co_return out;
+    }
   if (!_dns.enable || _dns.nameservers.empty()) {
     Resolution viaSystem = co_await system(name, initiator);
+    if (!_ipv6) std::erase_if(viaSystem.addresses, [](const address& a) { return a.is_v6() && !a.to_v6().is_v4_mapped(); });
     co_return viaSystem;
   }
-  std::vector<uint16_t> types = {kTypeA};
-  if (_dns.ipv6) types.push_back(kTypeAAAA);
   bool checkFallback = false;
   std::string cacheName;
   const std::vector<NameServer> servers = serversFor(name, initiator, checkFallback, cacheName);
-  for (const uint16_t type : types) {
-    const auto key = std::make_pair(cacheName, type);
-    if (const auto it = _cache.find(key); it != _cache.end()) {
-      if (it->second.expires > std::chrono::steady_clock::now()) {
-        const std::vector<address> addresses = it->second.addresses;
-        const auto left = uint32_t(std::max<int64_t>(1, std::chrono::duration_cast<std::chrono::seconds>(
-                                                             it->second.expires - std::chrono::steady_clock::now()).count()));
-        out.ttl = out.ttl == 0 ? left : std::min(out.ttl, left);
-        out.addresses.insert(out.addresses.end(), addresses.begin(), addresses.end());
-        out.queryIds.push_back(report(name, type, initiator, "cache", true, addresses, "NOERROR", "", 0));
-        continue;
-      }
-      _cache.erase(it);
-    }
-    std::optional<DnsAnswer> answer = co_await askInOrder(servers, name, type, initiator, out);
-    if (answer && checkFallback && polluted(answer->addresses)) {
-      // The fallback servers' answer stands in for a polluted one, when they give one.
-      Resolution again;
-      const std::optional<DnsAnswer> fallback = co_await askInOrder(_dns.fallback, name, type, initiator, again);
-      out.queryIds.insert(out.queryIds.end(), again.queryIds.begin(), again.queryIds.end());
-      if (fallback) {
-        answer = fallback;
-        out.error = again.error;
-      }
-    }
-    if (!answer) continue;
-    if (answer->rcode != 0) out.error = name + ": " + rcodeName(answer->rcode);
-    out.addresses.insert(out.addresses.end(), answer->addresses.begin(), answer->addresses.end());
-    if (!answer->addresses.empty()) out.ttl = out.ttl == 0 ? answer->ttl : std::min(out.ttl, answer->ttl);
-    if (answer->rcode == 0 && !answer->addresses.empty() && answer->ttl > 0)
-      _cache[key] = {answer->addresses, std::chrono::steady_clock::now() + std::chrono::seconds(answer->ttl)};
+  if (!ipv6()) {
+    Resolution four = co_await lookup(name, kTypeA, initiator, servers, checkFallback, cacheName);
+    co_return finished(std::move(four), name);
   }
+  // AAAA beside A; once A has addresses, AAAA is given "ipv6-timeout" more and then left to
+  // finish (and be cached) on its own.
+  struct Six {
+    explicit Six(const asio::any_io_executor& e) : done(e, asio::steady_timer::time_point::max()) {}
+    std::optional<Resolution> result;
+    asio::steady_timer done;
+  };
+  auto six = std::make_shared<Six>(_executor);
+  asio::co_spawn(
+      _executor,
+      [this, six, name, initiator, servers, checkFallback, cacheName]() -> asio::awaitable<void> {
+        six->result = co_await lookup(name, kTypeAAAA, initiator, servers, checkFallback, cacheName);
+        six->done.cancel();
+      },
+      asio::detached);
+  Resolution four = co_await lookup(name, kTypeA, initiator, servers, checkFallback, cacheName);
+  if (!six->result) {
+    if (!four.addresses.empty()) six->done.expires_after(std::chrono::milliseconds(_dns.ipv6TimeoutMs));
+    boost::system::error_code ec;
+    co_await six->done.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+  }
+  if (six->result) {
+    out = std::move(four);
+    Resolution& v6 = *six->result;
+    out.queryIds.insert(out.queryIds.end(), v6.queryIds.begin(), v6.queryIds.end());
+    out.addresses.insert(out.addresses.end(), v6.addresses.begin(), v6.addresses.end());
+    if (v6.ttl > 0) out.ttl = out.ttl == 0 ? v6.ttl : std::min(out.ttl, v6.ttl);
+    if (out.error.empty()) out.error = v6.error;
+    co_return finished(std::move(out), name);
+  }
+  co_return finished(std::move(four), name);
+}
+
+Resolution Resolver::finished(Resolution out, const std::string& name) {
   if (!out.addresses.empty()) out.error.clear();
   else if (out.error.empty()) out.error = name + ": no address";
+  return out;
+}
+
+asio::awaitable<Resolution> Resolver::lookup(std::string name, uint16_t type, std::string initiator, std::vector<NameServer> servers,
+                                             bool checkFallback, std::string cacheName) {
+  Resolution out;
+  if (auto cached = _cache.get(cacheName, type)) {
+    const auto left = uint32_t(std::max<int64_t>(
+        1, std::chrono::duration_cast<std::chrono::seconds>(cached->expires - std::chrono::steady_clock::now()).count()));
+    out.ttl = left;
+    out.addresses = cached->addresses;
+    out.queryIds.push_back(report(name, type, initiator, "cache", true, cached->addresses, "NOERROR", "", 0));
+    co_return out;
+  }
+  // With "fallback-lazy-query: false" the fallback servers are asked beside the nameservers, so a
+  // polluted answer costs no second round trip.
+  struct Early {
+    explicit Early(const asio::any_io_executor& e) : done(e, asio::steady_timer::time_point::max()) {}
+    bool finished = false;
+    std::optional<DnsAnswer> answer;
+    Resolution record;
+    asio::steady_timer done;
+  };
+  std::shared_ptr<Early> early;
+  if (checkFallback && !_dns.fallbackLazyQuery && !_dns.fallback.empty()) {
+    early = std::make_shared<Early>(_executor);
+    asio::co_spawn(
+        _executor,
+        [this, early, name, type, initiator]() -> asio::awaitable<void> {
+          early->answer = co_await askInOrder(_dns.fallback, name, type, initiator, early->record);
+          early->finished = true;
+          early->done.cancel();
+        },
+        asio::detached);
+  }
+  std::optional<DnsAnswer> answer = co_await askInOrder(servers, name, type, initiator, out);
+  if (answer && checkFallback && polluted(answer->addresses)) {
+    // The fallback servers' answer stands in for a polluted one, when they give one.
+    Resolution again;
+    std::optional<DnsAnswer> fallback;
+    if (early) {
+      if (!early->finished) {
+        boost::system::error_code ec;
+        co_await early->done.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      }
+      again = std::move(early->record);
+      fallback = early->answer;
+    } else {
+      fallback = co_await askInOrder(_dns.fallback, name, type, initiator, again);
+    }
+    out.queryIds.insert(out.queryIds.end(), again.queryIds.begin(), again.queryIds.end());
+    if (fallback) {
+      answer = fallback;
+      out.error = again.error;
+    }
+  }
+  if (!answer) co_return out;
+  if (answer->rcode != 0) out.error = name + ": " + rcodeName(answer->rcode);
+  out.addresses.insert(out.addresses.end(), answer->addresses.begin(), answer->addresses.end());
+  if (!answer->addresses.empty()) out.ttl = answer->ttl;
+  if (answer->rcode == 0 && !answer->addresses.empty() && answer->ttl > 0)
+    _cache.put(cacheName, type, {answer->addresses, std::chrono::steady_clock::now() + std::chrono::seconds(answer->ttl)});
   co_return out;
 }
 
@@ -342,16 +424,15 @@ asio::awaitable<std::vector<address>> Resolver::serverAddresses(const NameServer
   boost::system::error_code ec;
   asio::ip::make_address(server.host, ec);
   if (!ec || _dns.defaultNameservers.empty()) co_return std::vector<address>{};
-  const auto key = std::make_pair("server:" + server.host, kTypeA);
+  const std::string key = "server:" + server.host;
   std::vector<address> known;
-  if (const auto it = _cache.find(key); it != _cache.end() && it->second.expires > std::chrono::steady_clock::now())
-    known = it->second.addresses;
+  if (const auto cached = _cache.get(key, kTypeA)) known = cached->addresses;
   if (!known.empty()) co_return known;
   Resolution found;
   const std::optional<DnsAnswer> answer = co_await askInOrder(_dns.defaultNameservers, server.host, kTypeA, "other", found);
   if (!answer || answer->addresses.empty()) co_return std::vector<address>{};
   known = answer->addresses;
-  if (answer->ttl > 0) _cache[key] = {known, std::chrono::steady_clock::now() + std::chrono::seconds(answer->ttl)};
+  if (answer->ttl > 0) _cache.put(key, kTypeA, {known, std::chrono::steady_clock::now() + std::chrono::seconds(answer->ttl)});
   co_return known;
 }
 
@@ -429,7 +510,8 @@ bool Resolver::wantsFake(const std::string& name) const {
 
 std::optional<std::string> Resolver::fakeName(const address& a) const {
   if (!fakeIpMode()) return std::nullopt;
-  return _fakeIps.nameOf(a);
+  if (auto name = _fakeIps.nameOf(a)) return name;
+  return _fakeIps6.nameOf(a);
 }
 
 }  // namespace ovplat::core

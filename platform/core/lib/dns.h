@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/core/lib/config.h"
+#include "platform/core/lib/dns_cache.h"
 #include "platform/core/lib/dns_server.h"
 #include "platform/core/lib/log.h"
 
@@ -54,6 +55,9 @@ public:
   // `initiator` is how the query is reported: "rule", "direct" or "proxy".
   boost::asio::awaitable<Resolution> resolve(std::string name, std::string initiator);
   void clearCache() { _cache.clear(); }
+  // AAAA asked and answered: the dns section's "ipv6", unless the top-level "ipv6" is off.
+  bool ipv6() const { return _ipv6 && _dns.ipv6; }
+  bool ipv6Allowed() const { return _ipv6; }
   // Whether the core resolves this upstream server name itself ("proxy-server-nameserver", or
   // a "proxy-server-nameserver-policy" entry that matches it); else the system resolver does.
   bool resolvesProxyServer(const std::string& name) const;
@@ -63,6 +67,9 @@ public:
   bool fakeIpMode() const { return _dns.enable && _dns.enhancedMode == "fake-ip"; }
   bool wantsFake(const std::string& name) const;
   boost::asio::ip::address fakeAddressFor(const std::string& name) { return _fakeIps.addressFor(name); }
+  // "fake-ip-range6" given and IPv6 on: AAAA queries get fake IPv6 addresses.
+  bool fakeIp6() const { return _fakeIps6.enabled() && _ipv6; }
+  boost::asio::ip::address fakeAddress6For(const std::string& name) { return _fakeIps6.addressFor(name); }
   uint32_t fakeIpTtl() const { return _dns.fakeIpTtl; }
   std::optional<std::string> fakeName(const boost::asio::ip::address& address) const;
 
@@ -70,13 +77,14 @@ public:
   static constexpr int kQueryTimeoutMs = 4000;
 
 private:
-  struct Cached {
-    std::vector<boost::asio::ip::address> addresses;
-    std::chrono::steady_clock::time_point expires;
-  };
   boost::asio::awaitable<std::optional<DnsAnswer>> ask(NameServer server, std::string name, uint16_t type,
                                                       std::string& error);
   boost::asio::awaitable<Resolution> system(std::string name, std::string initiator);
+  // One record type of a name: the cache, else `servers` (and the fallback when the answer is
+  // polluted and `checkFallback`).
+  boost::asio::awaitable<Resolution> lookup(std::string name, uint16_t type, std::string initiator, std::vector<NameServer> servers,
+                                            bool checkFallback, std::string cacheName);
+  static Resolution finished(Resolution out, const std::string& name);
   // Asks `servers` in order for `type` until one answers; adds to `out`. None when none did.
   boost::asio::awaitable<std::optional<DnsAnswer>> askInOrder(std::vector<NameServer> servers, std::string name,
                                                              uint16_t type, std::string initiator, Resolution& out);
@@ -99,9 +107,10 @@ private:
   EventSink _events;
   DnsConfig _dns;
   std::map<std::string, std::string> _hosts;
-  std::map<std::pair<std::string, uint16_t>, Cached> _cache;
+  bool _ipv6 = true;  // the top-level "ipv6"
+  DnsCache _cache;
   int64_t _nextQueryId = 1;
-  FakeIpPool _fakeIps;
+  FakeIpPool _fakeIps, _fakeIps6;
   FakeIpFilter _fakeFilter;
 };
 

@@ -2,6 +2,9 @@
 #include "platform/core/lib/ascii_text.h"
 
 #include <algorithm>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 #include "platform/core/lib/dns_server.h"
 #include "platform/core/lib/rules.h"
@@ -104,7 +107,55 @@ void readPolicies(const YAML::Node& node, const std::string& name, std::vector<D
   }
 }
 
+// The keys beside the servers: the listener's mark, the system's hosts, AAAA's wait, the
+// cache, the IPv6 fake range, the fallback's timing; and the two read and not carried out.
+void readCacheAndTimings(const YAML::Node& node, DnsConfig& d) {
+  auto number = [&](const char* key, int64_t low, int64_t high) -> std::optional<int64_t> {
+    const YAML::Node v = node[key];
+    if (!v || v.IsNull()) return std::nullopt;
+    const int64_t n = scalar<int64_t>(v, key);
+    if (n < low || n > high)
+      throw ConfigError("dns " + std::string(key) + " must be " + std::to_string(low) + " to " + std::to_string(high) + at(v));
+    return n;
+  };
+  if (const auto mark = number("listen-routing-mark", 0, 0xffffffffLL)) d.listenRoutingMark = uint32_t(*mark);
+  if (node["use-system-hosts"] && !node["use-system-hosts"].IsNull()) d.useSystemHosts = scalar<bool>(node["use-system-hosts"], "use-system-hosts");
+  if (d.useSystemHosts) d.systemHosts = readSystemHosts(kSystemHostsPath);
+  if (const auto ms = number("ipv6-timeout", 0, 60000)) d.ipv6TimeoutMs = *ms;
+  if (const YAML::Node v = node["cache-algorithm"]; v && !v.IsNull()) {
+    d.cacheAlgorithm = scalar<std::string>(v, "cache-algorithm");
+    if (d.cacheAlgorithm != "lru" && d.cacheAlgorithm != "arc")
+      throw ConfigError("dns cache-algorithm \"" + d.cacheAlgorithm + "\" is not lru or arc" + at(v));
+  }
+  if (const auto n = number("cache-max-size", 0, 1 << 24)) d.cacheMaxSize = size_t(*n);
+  if (const YAML::Node v = node["fake-ip-range6"]; v && !v.IsNull()) d.fakeIpRange6 = scalar<std::string>(v, "fake-ip-range6");
+  if (node["fallback-lazy-query"] && !node["fallback-lazy-query"].IsNull())
+    d.fallbackLazyQuery = scalar<bool>(node["fallback-lazy-query"], "fallback-lazy-query");
+  if (const YAML::Node v = node["respect-rules"]; v && !v.IsNull() && scalar<bool>(v, "respect-rules"))
+    d.skipped.push_back("respect-rules is not carried out: the nameservers are always asked directly, never through the rules' proxies");
+  if (const YAML::Node v = node["prefer-h3"]; v && !v.IsNull() && scalar<bool>(v, "prefer-h3"))
+    d.skipped.push_back("prefer-h3 is not carried out: DNS over HTTPS is asked over HTTP/1.1, the core has no HTTP/3 client");
+}
+
 }  // namespace
+
+std::map<std::string, std::string> readSystemHosts(const std::string& path) {
+  std::map<std::string, std::string> names;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string address, name;
+    if (!(words >> address)) continue;
+    boost::system::error_code ec;
+    boost::asio::ip::make_address(address, ec);
+    if (ec) continue;
+    // The first line naming a name answers it, as the system's own lookup takes it.
+    while (words >> name) names.emplace(lowerCopy(name), address);
+  }
+  return names;
+}
 
 NameServer parseNameServer(const std::string& text) {
   NameServer n;
@@ -275,8 +326,10 @@ DnsConfig readDnsSection(const YAML::Node& node) {
       f.ipcidr.emplace_back(network, prefix);
     }
   }
+  readCacheAndTimings(node, d);
   if (d.enhancedMode == "fake-ip") {  // refused now rather than when applied
     FakeIpPool().configure(d.fakeIpRange);
+    if (!d.fakeIpRange6.empty()) FakeIpPool().configure(d.fakeIpRange6, "fake-ip-range6");
     FakeIpFilter().configure(d);
   }
   return d;

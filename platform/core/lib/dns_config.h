@@ -30,6 +30,12 @@ T scalar(const YAML::Node& node, const std::string& what) {
 
 }  // namespace yaml_read
 
+// The system's hosts file, read when "use-system-hosts" is on.
+inline constexpr const char* kSystemHostsPath = "/etc/hosts";
+// A hosts file's names (lower case) to the address of the first line naming each; nothing when
+// the file cannot be read.
+std::map<std::string, std::string> readSystemHosts(const std::string& path);
+
 // Throws ConfigError on a malformed section; a server of a kind not spoken is left out with
 // the reason in `skipped`.
 DnsConfig readDnsSection(const YAML::Node& node);

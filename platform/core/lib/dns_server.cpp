@@ -1,4 +1,9 @@
 #include "platform/core/lib/dns_server.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
 #include "platform/core/lib/ascii_text.h"
 
 #include <boost/asio/co_spawn.hpp>
@@ -96,27 +101,43 @@ bool isLoopback(const address& a) { return a.is_loopback() || (a.is_v6() && a.to
 
 }  // namespace
 
-void FakeIpPool::configure(const std::string& range) {
+void FakeIpPool::configure(const std::string& range, const std::string& key) {
   if (range == _range && _size > 0) return;
   const size_t slash = range.find('/');
   boost::system::error_code ec;
   const address base = asio::ip::make_address(range.substr(0, slash), ec);
-  if (ec || !base.is_v4() || slash == std::string::npos) throw ConfigError("dns fake-ip-range \"" + range + "\" is not an IPv4 range");
+  const bool v6 = !ec && base.is_v6();
+  if (ec || slash == std::string::npos || (key == "fake-ip-range") == v6)
+    throw ConfigError("dns " + key + " \"" + range + "\" is not an " + (key == "fake-ip-range" ? "IPv4" : "IPv6") + " range");
   int prefix = -1;
   try {
     prefix = std::stoi(range.substr(slash + 1));
   } catch (const std::exception&) {
   }
-  if (prefix < 8 || prefix > 30 || std::to_string(prefix) != range.substr(slash + 1))
-    throw ConfigError("dns fake-ip-range \"" + range + "\" needs a prefix from 8 to 30");
+  const int low = 8, high = v6 ? 120 : 30;
+  if (prefix < low || prefix > high || std::to_string(prefix) != range.substr(slash + 1))
+    throw ConfigError("dns " + key + " \"" + range + "\" needs a prefix from " + std::to_string(low) + " to " + std::to_string(high));
+  if (v6) {
+    clear();
+    _range = range;
+    _v6 = true;
+    _network6 = base.to_v6().to_bytes();
+    for (int bit = prefix; bit < 128; ++bit) _network6[size_t(bit / 8)] &= uint8_t(~(0x80u >> (bit % 8)));
+    const int hostBits = 128 - prefix;
+    const uint64_t room = hostBits >= 32 ? (uint64_t(1) << 32) : (uint64_t(1) << hostBits);
+    _first = 2;
+    _size = uint32_t(std::min<uint64_t>(room - 2, uint64_t(1) << 20));
+    return;
+  }
   const uint32_t mask = ~uint32_t(0) << (32 - prefix);
   const uint32_t network = base.to_v4().to_uint() & mask;
   const uint32_t broadcast = network | ~mask;
   // The range's own address (the one written, at least the network's first) is never handed out.
   const uint32_t own = std::max(base.to_v4().to_uint(), network + 1);
-  if (own + 1 >= broadcast) throw ConfigError("dns fake-ip-range \"" + range + "\" leaves no address to hand out");
+  if (own + 1 >= broadcast) throw ConfigError("dns " + key + " \"" + range + "\" leaves no address to hand out");
   clear();
   _range = range;
+  _v6 = false;
   _first = own + 1;
   _size = broadcast - _first;
 }
@@ -127,8 +148,16 @@ void FakeIpPool::clear() {
   _next = 0;
 }
 
+address FakeIpPool::at(uint32_t offset) const {
+  if (!_v6) return asio::ip::address_v4(_first + offset);
+  auto bytes = _network6;
+  const uint32_t low = _first + offset;  // below 2^(host bits): never reaches the network's bits
+  for (int i = 0; i < 4; ++i) bytes[size_t(15 - i)] |= uint8_t(low >> (8 * i));
+  return asio::ip::address_v6(bytes);
+}
+
 address FakeIpPool::addressFor(const std::string& name) {
-  if (const auto it = _byName.find(name); it != _byName.end()) return asio::ip::address_v4(_first + it->second);
+  if (const auto it = _byName.find(name); it != _byName.end()) return at(it->second);
   const uint32_t offset = _next;
   _next = (_next + 1) % _size;
   if (const auto old = _byOffset.find(offset); old != _byOffset.end()) {
@@ -137,15 +166,28 @@ address FakeIpPool::addressFor(const std::string& name) {
   }
   _byName[name] = offset;
   _byOffset[offset] = name;
-  return asio::ip::address_v4(_first + offset);
+  return at(offset);
 }
 
 std::optional<std::string> FakeIpPool::nameOf(const address& a) const {
   if (_size == 0) return std::nullopt;
   address plain = a;
   if (plain.is_v6() && plain.to_v6().is_v4_mapped()) plain = asio::ip::make_address_v4(asio::ip::v4_mapped, plain.to_v6());
-  if (!plain.is_v4()) return std::nullopt;
-  const uint32_t value = plain.to_v4().to_uint();
+  uint32_t value = 0;
+  if (_v6) {
+    if (!plain.is_v6()) return std::nullopt;
+    const auto bytes = plain.to_v6().to_bytes();
+    if (!std::equal(bytes.begin(), bytes.begin() + 12, _network6.begin())) return std::nullopt;
+    uint32_t networkLow = 0;
+    for (size_t i = 12; i < 16; ++i) {
+      value = value << 8 | bytes[i];
+      networkLow = networkLow << 8 | _network6[i];
+    }
+    value -= networkLow;
+  } else {
+    if (!plain.is_v4()) return std::nullopt;
+    value = plain.to_v4().to_uint();
+  }
   if (value < _first || value - _first >= _size) return std::nullopt;
   const auto it = _byOffset.find(value - _first);
   if (it == _byOffset.end()) return std::nullopt;
@@ -244,7 +286,8 @@ void DnsServer::apply(const Config& config) {
     _log.warning("[DNS] listening on 127.0.0.1 instead of " + listen + ": LAN access is off");
     bindTo = asio::ip::address_v4::loopback();
   }
-  const std::string where = (bindTo.is_v6() ? "[" + bindTo.to_string() + "]" : bindTo.to_string()) + ":" + std::to_string(port);
+  const std::string where = (bindTo.is_v6() ? "[" + bindTo.to_string() + "]" : bindTo.to_string()) + ":" + std::to_string(port) +
+                            (dns.listenRoutingMark ? " mark " + std::to_string(dns.listenRoutingMark) : "");
   if (where == _where && _udp) return;
   stop();
   auto udpSocket = std::make_shared<udp::socket>(_executor);
@@ -262,6 +305,14 @@ void DnsServer::apply(const Config& config) {
   } catch (const boost::system::system_error& e) {
     _log.error("[DNS] cannot listen on " + where + ": " + e.code().message());
     return;
+  }
+  // The answers carry "listen-routing-mark" (TCP's accepted sockets take the listener's).
+  if (const uint32_t mark = dns.listenRoutingMark) {
+    const bool marked = ::setsockopt(udpSocket->native_handle(), SOL_SOCKET, SO_MARK, &mark, sizeof mark) == 0 &&
+                        ::setsockopt(acceptor->native_handle(), SOL_SOCKET, SO_MARK, &mark, sizeof mark) == 0;
+    if (!marked)
+      _log.warning("[DNS] listen-routing-mark " + std::to_string(mark) + " is left out: " + std::strerror(errno) +
+                   " (marking needs CAP_NET_ADMIN)");
   }
   _udp = udpSocket;
   _tcp = acceptor;
@@ -337,10 +388,12 @@ asio::awaitable<std::string> DnsServer::answer(std::string query) {
   if (q.type != kTypeA && q.type != kTypeAAAA) co_return reply(query, q, 0, {}, 0);  // nothing of other types
   if (q.name.empty()) co_return reply(query, q, 3, {}, 0);
   if (_resolver.fakeIpMode() && _resolver.wantsFake(q.name)) {
-    // Only IPv4 fake addresses: an AAAA query gets none, so the client uses the fake one.
-    if (q.type == kTypeAAAA) co_return reply(query, q, 0, {}, 0);
-    co_return reply(query, q, 0, {_resolver.fakeAddressFor(q.name)}, _resolver.fakeIpTtl());
+    // Without an IPv6 range (or with IPv6 off) an AAAA query gets none, so the client takes the IPv4 one.
+    if (q.type == kTypeAAAA && !_resolver.fakeIp6()) co_return reply(query, q, 0, {}, 0);
+    const address fake = q.type == kTypeAAAA ? _resolver.fakeAddress6For(q.name) : _resolver.fakeAddressFor(q.name);
+    co_return reply(query, q, 0, {fake}, _resolver.fakeIpTtl());
   }
+  if (q.type == kTypeAAAA && !_resolver.ipv6Allowed()) co_return reply(query, q, 0, {}, 0);  // "ipv6: false"
   const Resolution r = co_await _resolver.resolve(q.name, "app");
   if (r.addresses.empty()) {
     const bool missing = r.error.find("NXDOMAIN") != std::string::npos;

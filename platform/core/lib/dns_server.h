@@ -28,13 +28,15 @@ namespace ovplat::core {
 
 class Resolver;
 
-// Fake addresses of an IPv4 range handed out to names, one per name; when the range is used
-// up the address handed out longest ago is taken back.
+// Fake addresses of a range handed out to names, one per name; when the range is used up the
+// address handed out longest ago is taken back. An IPv4 range ("fake-ip-range") or an IPv6 one
+// ("fake-ip-range6", of which at most 2^20 addresses are handed out).
 class FakeIpPool {
 public:
-  // "198.18.0.1/16": the first address is the range's own, the others are handed out. Keeps
-  // what was handed out when the range stays the same. Throws ConfigError.
-  void configure(const std::string& range);
+  // "198.18.0.1/16": the first address is the range's own, the others are handed out;
+  // "fdfe:dcba:9876::1/64": the network's first two are kept back. Keeps what was handed out
+  // when the range stays the same. Throws ConfigError naming `key`.
+  void configure(const std::string& range, const std::string& key = "fake-ip-range");
   void clear();
   bool enabled() const { return _size > 0; }
   boost::asio::ip::address addressFor(const std::string& name);
@@ -42,8 +44,11 @@ public:
   std::optional<std::string> nameOf(const boost::asio::ip::address& address) const;
 
 private:
+  boost::asio::ip::address at(uint32_t offset) const;
   std::string _range;
-  uint32_t _first = 0;  // the first address handed out
+  bool _v6 = false;
+  boost::asio::ip::address_v6::bytes_type _network6{};  // IPv6: the network, host bits zero
+  uint32_t _first = 0;  // the first address handed out (IPv6: its low 32 bits)
   uint32_t _size = 0;   // how many can be
   uint32_t _next = 0;   // offset of the next one
   std::unordered_map<std::string, uint32_t> _byName;

@@ -131,6 +131,7 @@ asio::awaitable<void> GeoUpdater::update(std::string key) {
     HttpOptions options;
     options.timeoutMs = kDownloadTimeoutMs;
     options.maxBody = kMaxGeoFileBytes;
+    options.headers["User-Agent"] = downloadAgent();
     const HttpResponse response = co_await httpGet(_executor, url->second, std::nullopt, options);
     if (response.status != 200) throw GeoDataError("the server answered " + std::to_string(response.status));
     bool exists = false;

@@ -12,6 +12,7 @@
 #include <charconv>
 #include <chrono>
 #include <memory>
+#include <mutex>
 
 #include "platform/core/lib/outbound.h"
 #include "platform/core/lib/tls_stream.h"
@@ -172,6 +173,21 @@ asio::awaitable<HttpResponse> fetch(asio::any_io_executor executor, const HttpUr
 }
 
 }  // namespace
+
+namespace {
+std::mutex gAgentMutex;
+std::string gAgent;
+}  // namespace
+
+void setDownloadAgent(std::string agent) {
+  std::lock_guard lock(gAgentMutex);
+  gAgent = std::move(agent);
+}
+
+std::string downloadAgent() {
+  std::lock_guard lock(gAgentMutex);
+  return gAgent.empty() ? std::string("HarbexCore") : gAgent;
+}
 
 HttpUrl parseHttpUrl(const std::string& text) {
   HttpUrl url;

@@ -56,6 +56,11 @@ struct HttpOptions {
 boost::asio::awaitable<HttpResponse> httpGet(boost::asio::any_io_executor executor, std::string url,
                                              std::optional<ProxyDef> proxy, HttpOptions options);
 
+// The User-Agent of the core's own downloads (providers, rule sets, geodata): the
+// configuration's "global-ua", or the core's name when that is empty.
+void setDownloadAgent(std::string agent);
+std::string downloadAgent();
+
 // gunzip; throws HttpError on a damaged stream or one that inflates past `limit`.
 std::string gunzip(std::string_view bytes, size_t limit);
 

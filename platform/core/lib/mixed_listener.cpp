@@ -70,19 +70,21 @@ std::string Session::describe(const std::string& host, uint16_t port) const {
 }
 
 asio::awaitable<bool> Session::authorized(const std::string& user, const std::string& password) {
+  // The right credentials are never held: the wait is for wrong ones only, so guessers sharing
+  // the user's address (every local program's) slow themselves and not the user. For the same
+  // reason a success forgets nobody's failures.
+  if (credentialsMatch(router.config().authentication, user, password)) co_return true;
   const auto wait = throttle->admit(conn->sourceIP, AuthThrottle::Clock::now());
-  if (!wait) co_return false;
-  if (*wait > AuthThrottle::Clock::duration::zero()) {
-    authWait.emplace(conn->client.get_executor(), *wait);
+  // A turn too far off is answered at the longest wait, never sooner.
+  const auto held = wait.value_or(AuthThrottle::kMaxDelay);
+  if (held > AuthThrottle::Clock::duration::zero()) {
+    authWait.emplace(conn->client.get_executor(), held);
     boost::system::error_code cancelled;
     co_await authWait->async_wait(asio::redirect_error(asio::use_awaitable, cancelled));
     authWait.reset();
-    if (cancelled) co_return false;
   }
-  const bool ok = credentialsMatch(router.config().authentication, user, password);
-  if (ok) throttle->succeeded(conn->sourceIP);
-  else throttle->failed(conn->sourceIP, AuthThrottle::Clock::now());
-  co_return ok;
+  if (wait) throttle->failed(conn->sourceIP, AuthThrottle::Clock::now());
+  co_return false;
 }
 
 namespace {
@@ -90,6 +92,7 @@ namespace {
 // Why the core cannot carry `route` (a hop's kind, a hop it cannot lay over another, UDP over
 // them); none when it can.
 std::optional<std::string> carryRefusal(const Route& route, bool udp) {
+  if (udp && !route.reject && !route.udpDisabledBy.empty()) return "group " + route.udpDisabledBy + " carries no UDP (disable-udp)";
   if (route.reject || !route.proxy) return std::nullopt;
   std::vector<const ProxyDef*> hops = route.via;
   hops.push_back(route.proxy);
@@ -134,6 +137,8 @@ asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port,
   record.proxied = route.proxy != nullptr;
   record.failure.reset();
   if (auto why = carryRefusal(route, record.network == "udp")) record.failure = ConnectionFailure{"other", std::move(*why)};
+  else if (!route.reject && !ec && literal.is_v6() && !literal.to_v6().is_v4_mapped() && !router.config().general.ipv6)
+    record.failure = ConnectionFailure{"unreachable", "an IPv6 destination, and ipv6 is off"};
   tracker.announce(record);
   co_return route;
 }
@@ -284,6 +289,7 @@ asio::awaitable<void> Session::pump(bool up, bool answerHead) {
   // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
   asio::mutable_buffer into;
   size_t n = 0;
+  bool atRemote = false;  // the step under way reads or writes the upstream
   boost::system::error_code ec;
   try {
     if (answerHead) co_await forwardAnswerHead();
@@ -293,9 +299,13 @@ asio::awaitable<void> Session::pump(bool up, bool answerHead) {
       if (up) {
         n = co_await conn->client.async_read_some(into, asio::use_awaitable);
         tracker.countUp(*conn, n);  // counted as read, as SocketPump does
+        atRemote = true;
         co_await writeRemote(asio::buffer(into.data(), n));
+        atRemote = false;
       } else {
+        atRemote = true;
         n = co_await readRemote(into);
+        atRemote = false;
         tracker.countDown(*conn, n);
         co_await asio::async_write(conn->client, asio::buffer(into.data(), n), asio::use_awaitable);
       }
@@ -305,8 +315,24 @@ asio::awaitable<void> Session::pump(bool up, bool answerHead) {
     }
   } catch (const boost::system::system_error& e) {
     ec = e.code();
+    // A VMess or VLESS server that does not know the user answers nothing and closes (or
+    // resets): an end on the upstream's side before it answered the stream's opening.
+    const bool ours = ec == asio::error::operation_aborted || ec == asio::error::bad_descriptor;
+    if (atRemote && !ours && conn->tunnel && conn->tunnel->awaitingAnswer() && !refusalTold.exchange(true)) handshakeRefused(e.what());
   }
   halfEnded(up, ec);
+}
+
+void Session::handshakeRefused(const std::string& why) {
+  // The record and the log belong to the tracker's loop; this may be a relaying one.
+  asio::post(tracker.executor(), [self = shared_from_this(), why] {
+    Connection& c = *self->conn;
+    const std::string proxy = c.chains.empty() ? std::string() : c.chains.front();
+    c.failure = ConnectionFailure{"handshake", proxy + " refused the handshake: " + why};
+    const std::string host = c.host.empty() ? c.destinationIP : c.host;
+    self->log.warning(self->describe(host, uint16_t(std::strtoul(c.destinationPort.c_str(), nullptr, 10))) + " via " + proxy +
+                      " failed: " + c.failure->message);
+  });
 }
 
 void Session::halfEnded(bool up, const boost::system::error_code& code) {
@@ -520,20 +546,20 @@ void MixedListener::serve(tcp::acceptor acceptor) {
           }
           if (ec) continue;  // that client gave up before it was taken
           toldOutOfDescriptors = false;
-          const auto peer = client.remote_endpoint(ec);
-          const std::string source = ec ? std::string() : peer.address().to_string();
-          auto slot = ConnectionCounter::take(_counter, source, _limits);
+          client.set_option(tcp::no_delay(true), ec);
+          auto conn = _tracker.open(std::move(client));
+          auto slot = ConnectionCounter::take(_counter, conn, [&tracker = _tracker, id = conn->id] { tracker.close(id); }, _limits);
           if (!slot) {
             if (!toldFull)
-              _log.warning("The mixed port refuses connections from " + source + ": at most " + std::to_string(_limits.maxPerSource) +
-                           " per source and " + std::to_string(_limits.maxConnections) + " in all are held");
+              _log.warning("The mixed port refuses a connection from " + conn->sourceIP + ": all " + std::to_string(_limits.maxConnections) +
+                           " connections it holds are carrying bytes");
             toldFull = true;
-            client.close(ec);
+            conn->close();
+            _tracker.closed(conn->id);
             continue;
           }
           toldFull = false;
-          client.set_option(tcp::no_delay(true), ec);
-          auto session = std::make_shared<Session>(_router, _tracker, _resolver, _log, _tracker.open(std::move(client)));
+          auto session = std::make_shared<Session>(_router, _tracker, _resolver, _log, std::move(conn));
           session->mitm = _mitm;
           session->pool = _pool;
           session->throttle = _throttle;

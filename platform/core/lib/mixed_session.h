@@ -13,6 +13,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -65,9 +66,10 @@ struct Session : std::enable_shared_from_this<Session> {
   std::shared_ptr<AuthThrottle> throttle;
   std::unique_ptr<ConnectionCounter::Slot> slot;  // its place among the listener's connections
   asio::steady_timer handshakeTimer;  // closes a client that has not finished its request in time
-  std::optional<asio::steady_timer> authWait;  // an attempt waiting for its turn after wrong credentials
+  std::optional<asio::steady_timer> authWait;  // wrong credentials waiting for their answer's turn
   int halvesOpen = 2;
   bool relayed = false;  // both directions handed to their pumps
+  std::atomic<bool> refusalTold{false};  // the handshake refusal is recorded once, by either pump
   // What the request asked to relay, once answered: run() relays it after the request's
   // coroutine has ended, so a tunnel holds none of the request's frames while it lasts.
   struct Plan {
@@ -106,8 +108,8 @@ struct Session : std::enable_shared_from_this<Session> {
 
   std::string describe(const std::string& host, uint16_t port) const;
 
-  // Checks credentials in the source's turn: after wrong ones from the same address each
-  // attempt waits longer, and one whose turn is too far off is refused unchecked.
+  // Checks credentials: right ones pass at once; wrong ones are answered at the source's turn
+  // (after wrong ones from the same address each waits longer, at most AuthThrottle::kMaxDelay).
   asio::awaitable<bool> authorized(const std::string& user, const std::string& password);
 
   // Routes host:port, resolving a name when an IP rule asks; records the route on `record` (the
@@ -156,6 +158,9 @@ struct Session : std::enable_shared_from_this<Session> {
   // One direction ended: at its source's end the other side hears it, on a failure the whole
   // connection ends; with both, the connection is over.
   void halfEnded(bool up, const boost::system::error_code& code);
+  // The upstream refused the tunnel's handshake: the record's failure and a log line, both
+  // naming the proxy.
+  void handshakeRefused(const std::string& why);
 
   // Relays both ways, each on its own coroutine; returns once they run. `early` holds client
   // bytes that arrived with the request. `answerHead`: a plain HTTP request's, whose answer

@@ -108,12 +108,10 @@ Provider readOne(const std::string& name, const Json& def, bool rules, const std
     if (p.format.empty()) p.format = "yaml";
     if (!knownFormat(p.format)) throw ConfigError(who + " has unknown format \"" + p.format + "\"");
   } else {
-    Pattern ignored;
-    std::string error;
     p.filter = textOf(def, "filter", who);
     p.excludeFilter = textOf(def, "exclude-filter", who);
-    if (!compileFilter(p.filter, ignored, error)) throw ConfigError(who + ": filter: " + error);
-    if (!compileFilter(p.excludeFilter, ignored, error)) throw ConfigError(who + ": exclude-filter: " + error);
+    if (std::string error = filterError(p.filter); !error.empty()) throw ConfigError(who + ": filter: " + error);
+    if (std::string error = filterError(p.excludeFilter); !error.empty()) throw ConfigError(who + ": exclude-filter: " + error);
     if (const auto it = def.find("override"); it != def.end() && !it->is_null()) {
       if (!it->is_object()) throw ConfigError(who + ": \"override\" must be a mapping");
       p.override = *it;
@@ -134,16 +132,14 @@ Provider readOne(const std::string& name, const Json& def, bool rules, const std
 // Takes decoded proxy maps through the provider's filters and override; throws
 // std::runtime_error when none is left.
 void takeProxies(Provider& p, std::vector<Json> decoded, const std::vector<std::string>& errors) {
-  Pattern filter, exclude;
-  std::string ignored;
-  compileFilter(p.filter, filter, ignored);
-  compileFilter(p.excludeFilter, exclude, ignored);
+  // Checked when read.
+  const NameFilter filter = NameFilter::compile(p.filter), exclude = NameFilter::compile(p.excludeFilter);
   std::vector<Json> kept;
   for (auto& proxy : decoded) {
     if (!proxy.is_object()) continue;
     const std::string name = proxy.value("name", "");
-    if (!p.filter.empty() && !filter.search(name)) continue;
-    if (!p.excludeFilter.empty() && exclude.search(name)) continue;
+    if (!filter.matchesAny(name)) continue;
+    if (!exclude.empty() && exclude.matchesAny(name)) continue;
     const std::string prefix = p.override.value("additional-prefix", ""), suffix = p.override.value("additional-suffix", "");
     proxy["name"] = prefix + name + suffix;
     for (const char* key : {"udp", "skip-cert-verify", "ip-version"})
@@ -400,12 +396,17 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel) const {
 Config ProviderSet::withProviders(Config config, const Json& topLevel, const std::vector<Provider>& providers) {
   std::unordered_set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
   names.reserve(config.proxies.size() + config.groups.size() + 4);
-  for (const auto& p : config.proxies) names.insert(p.name);
+  MemberSources sources;
+  sources.ownProxies.reserve(config.proxies.size());
+  for (const auto& p : config.proxies) {
+    names.insert(p.name);
+    sources.ownProxies.push_back(p.name);
+  }
   for (const auto& g : config.groups) names.insert(g.name);
-  std::map<std::string, std::vector<std::string>> members;  // provider to the proxy names it adds
+  const bool kindsAsked = std::any_of(config.groups.begin(), config.groups.end(), [](const GroupDef& g) { return !g.options.excludeTypes.empty(); });
   for (const auto& p : providers) {
     if (p.rules) continue;
-    auto& list = members[p.name];
+    auto& list = sources.providers.emplace_back(ProviderMembers{p.name, {}}).names;
     for (const auto& proxy : p.proxies) {
       // A definition the core cannot read stays out; the rest still serve.
       std::optional<ProxyDef> def = proxyDefOf(proxy);
@@ -414,25 +415,24 @@ Config ProviderSet::withProviders(Config config, const Json& topLevel, const std
       config.proxies.push_back(std::move(*def));
     }
   }
+  if (kindsAsked)
+    for (const auto& p : config.proxies) sources.typeOf.emplace(p.name, p.type);
   // Each group's "use" lists, by the group's name (a name that is no text names no group).
-  std::unordered_map<std::string, std::vector<const Json*>> uses;
+  std::unordered_map<std::string, std::vector<std::string>> uses;
   if (const auto it = topLevel.is_object() ? topLevel.find("proxy-groups") : topLevel.end();
       topLevel.is_object() && it != topLevel.end() && it->is_array())
     for (const auto& def : *it) {
       if (!def.is_object()) continue;
       const auto name = def.find("name"), use = def.find("use");
       if (name == def.end() || !name->is_string() || use == def.end() || !use->is_array()) continue;
-      uses[name->get<std::string>()].push_back(&*use);
+      auto& list = uses[name->get<std::string>()];
+      for (const auto& provider : *use)
+        if (provider.is_string()) list.push_back(provider.get<std::string>());
     }
+  static const std::vector<std::string> none;
   for (auto& g : config.groups) {
-    if (const auto found = uses.find(g.name); found != uses.end())
-      for (const Json* use : found->second)
-        for (const auto& provider : *use)
-          if (provider.is_string())
-            if (const auto it = members.find(provider.get<std::string>()); it != members.end())
-              g.proxies.insert(g.proxies.end(), it->second.begin(), it->second.end());
-    // A group whose providers gave nothing refuses its connections rather than failing open.
-    if (g.proxies.empty()) g.proxies.push_back("REJECT");
+    const auto found = uses.find(g.name);
+    gatherMembers(g, found != uses.end() ? found->second : none, sources, config.warnings);
   }
   // A RULE-SET rule stands where it is written for its provider's entries, in their order; an
   // unknown or empty set matches nothing.
@@ -541,7 +541,7 @@ asio::awaitable<void> ProviderSet::update(std::string name) {
   } else {
     HttpOptions options;
     options.timeoutMs = kDownloadTimeoutMs;
-    options.headers["User-Agent"] = "HarbexCore";
+    options.headers["User-Agent"] = downloadAgent();
     HttpResponse response;
     try {
       response = co_await httpGet(_executor, next.url, std::nullopt, options);
@@ -647,7 +647,7 @@ asio::awaitable<void> ProviderSet::checkHealth(std::string name) {
     asio::co_spawn(
         _executor,
         [this, def, url, timeout, alive]() -> asio::awaitable<void> {
-          const std::optional<int64_t> delay = co_await measureDelay(_executor, def, url, timeout);
+          const std::optional<int64_t> delay = co_await measureDelay(_executor, def, url, timeout, _router.config().general.unifiedDelay);
           if (*alive && _router.config().proxy(def.name)) _router.recordDelay(def.name, delay, url);
         },
         asio::detached);
@@ -664,7 +664,7 @@ asio::awaitable<Json> compileRuleSetFile(asio::any_io_executor executor, std::st
   if (!url.empty()) {
     HttpOptions options;
     options.timeoutMs = kDownloadTimeoutMs;
-    options.headers["User-Agent"] = "HarbexCore";
+    options.headers["User-Agent"] = downloadAgent();
     HttpResponse response;
     try {
       response = co_await httpGet(executor, url, std::nullopt, options);

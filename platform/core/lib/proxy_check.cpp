@@ -1,5 +1,7 @@
 #include "platform/core/lib/proxy_check.h"
 
+#include "platform/core/lib/group_options.h"
+
 #include <regex>
 #include <set>
 
@@ -101,25 +103,10 @@ Json convertProxies(const std::string& path) {
   return out;
 }
 
-bool compileFilter(const std::string& pattern, Pattern& into, std::string& error) {
-  if (pattern.size() > kMaxFilter) {
-    error = "the pattern is longer than " + std::to_string(kMaxFilter) + " characters";
-    return false;
-  }
-  try {
-    into = Pattern::compile(pattern);
-  } catch (const std::invalid_argument& e) {
-    error = std::string("invalid pattern: ") + e.what();
-    return false;
-  }
-  return true;
-}
-
 std::string filterError(const std::string& pattern) {
-  Pattern compiled;
-  std::string error;
-  compileFilter(pattern, compiled, error);
-  return error;
+  if (pattern.size() > kMaxFilter) return "the pattern is longer than " + std::to_string(kMaxFilter) + " characters";
+  if (std::string why = NameFilter::error(pattern); !why.empty()) return "invalid pattern: " + why;
+  return {};
 }
 
 Json validateFilters(const Json& filters) {

@@ -19,10 +19,8 @@ Json validateProxies(const Json& proxies);
 // cannot be read.
 Json convertProxies(const std::string& path);
 
-// A name filter as a pattern (see pattern.h; a leading "(?i)" ignores case): false with `error`
-// set when it is none.
-bool compileFilter(const std::string& pattern, Pattern& into, std::string& error);
-// Why a name filter is not a usable pattern; empty when it is.
+// Why a name filter (patterns apart at backticks, see pattern.h; a leading "(?i)" ignores case)
+// is not usable; empty when it is.
 std::string filterError(const std::string& pattern);
 // [{"index", "message"}] for each filter that is no usable pattern.
 Json validateFilters(const Json& filters);

@@ -45,84 +45,118 @@ void Router::apply(std::shared_ptr<const Config> config, RuleMatcher matcher) {
   auto told = std::exchange(_onChoiceChanged, nullptr);
   _config = std::move(config);
   _matcher = std::move(matcher);
+  _used.clear();
   for (auto it = _selections.begin(); it != _selections.end();) {
     const auto* list = members(it->first);
     if (!list || std::find(list->begin(), list->end(), it->second) == list->end()) it = _selections.erase(it);
     else ++it;
+  }
+  _holders.clear();
+  for (uint32_t i = 0; i < _config->groups.size(); ++i) {
+    const GroupDef& g = _config->groups[i];
+    if (g.type != "url-test" && g.type != "fallback") continue;
+    for (const auto& m : g.proxies) {
+      auto& list = _holders[m];
+      if (list.empty() || list.back() != i) list.push_back(i);
+    }
   }
   chooseAutomatic();
   _onChoiceChanged = std::move(told);
 }
 
 void Router::recordDelay(const std::string& name, std::optional<int64_t> delay, const std::string& url) {
-  auto& list = _history[name];
-  list.push_back({nowIso8601(), delay});
-  if (list.size() > 10) list.erase(list.begin());
+  Health& h = _history[name];
+  h.history.push_back({nowIso8601(), delay});
+  if (h.history.size() > 10) h.history.erase(h.history.begin());
+  h.failedInRow = delay ? 0 : h.failedInRow + 1;
+  if (delay) h.lastGood = delay;
   if (_onDelay) _onDelay(name, url, delay);
-  chooseAutomatic();
+  bool changed = false;
+  if (const auto it = _holders.find(name); it != _holders.end())
+    for (const uint32_t i : it->second) changed |= chooseFor(_config->groups[i]);
+  if (changed && _onChoiceChanged) _onChoiceChanged();
 }
 
 std::optional<std::optional<int64_t>> Router::lastDelay(const std::string& name) const {
   const auto it = _history.find(name);
-  if (it == _history.end() || it->second.empty()) return std::nullopt;
-  return it->second.back().delay;
+  if (it == _history.end() || it->second.history.empty()) return std::nullopt;
+  return it->second.history.back().delay;
 }
 
-bool Router::alive(const std::string& name) const {
-  const auto last = lastDelay(name);
-  return !last || last->has_value();
+std::optional<int64_t> Router::lastGood(const std::string& name) const {
+  const auto it = _history.find(name);
+  return it == _history.end() ? std::nullopt : it->second.lastGood;
+}
+
+bool Router::alive(const std::string& name, int64_t maxFailed) const {
+  const auto it = _history.find(name);
+  return it == _history.end() || it->second.failedInRow < maxFailed;
+}
+
+bool Router::chooseFor(const GroupDef& g) {
+  const int64_t maxFailed = g.options.maxFailedTimes;
+  std::string pick;
+  if (g.type == "fallback") {
+    // The first member that is not down; the first of all when every one is.
+    pick = g.proxies.front();
+    for (const auto& m : g.proxies)
+      if (alive(m, maxFailed)) {
+        pick = m;
+        break;
+      }
+  } else {
+    std::optional<std::string> best;
+    int64_t bestDelay = 0;
+    for (const auto& m : g.proxies) {
+      const auto good = lastGood(m);
+      if (good && alive(m, maxFailed) && (!best || *good < bestDelay)) {
+        best = m;
+        bestDelay = *good;
+      }
+    }
+    const auto previous = _automatic.find(g.name);
+    pick = previous != _automatic.end() ? previous->second : g.proxies.front();
+    if (std::find(g.proxies.begin(), g.proxies.end(), pick) == g.proxies.end()) pick = g.proxies.front();
+    if (best) {
+      // The current member stays while it is within the tolerance of the fastest.
+      const auto current = lastGood(pick);
+      const bool keep = current && alive(pick, maxFailed) && *current <= bestDelay + g.tolerance;
+      if (!keep) pick = *best;
+    }
+  }
+  auto [it, added] = _automatic.try_emplace(g.name, pick);
+  if (added) return true;
+  if (it->second == pick) return false;
+  it->second = std::move(pick);
+  return true;
 }
 
 void Router::chooseAutomatic() {
-  std::map<std::string, std::string> chosen;
+  std::unordered_map<std::string, std::string> before = std::move(_automatic);
+  _automatic.clear();
   for (const auto& g : _config->groups) {
-    if (g.type == "fallback") {
-      // The first member whose last test did not fail; the first of all when every one failed.
-      std::string pick = g.proxies.front();
-      for (const auto& m : g.proxies)
-        if (alive(m)) {
-          pick = m;
-          break;
-        }
-      chosen[g.name] = pick;
-    } else if (g.type == "url-test") {
-      std::optional<std::string> best;
-      int64_t bestDelay = 0;
-      for (const auto& m : g.proxies) {
-        const auto last = lastDelay(m);
-        if (last && *last && (!best || **last < bestDelay)) {
-          best = m;
-          bestDelay = **last;
-        }
-      }
-      const auto previous = _automatic.find(g.name);
-      std::string pick = previous != _automatic.end() ? previous->second : g.proxies.front();
-      if (std::find(g.proxies.begin(), g.proxies.end(), pick) == g.proxies.end()) pick = g.proxies.front();
-      if (best) {
-        // The current member stays while it is within the tolerance of the fastest.
-        const auto current = lastDelay(pick);
-        const bool keep = current && *current && **current <= bestDelay + g.tolerance;
-        if (!keep) pick = *best;
-      }
-      chosen[g.name] = pick;
-    }
+    if (g.type != "fallback" && g.type != "url-test") continue;
+    // The previous choice is where url-test's tolerance starts from.
+    if (const auto it = before.find(g.name); it != before.end()) _automatic.emplace(g.name, it->second);
+    chooseFor(g);
   }
-  const bool changed = chosen != _automatic;
-  _automatic = std::move(chosen);
-  if (changed && _onChoiceChanged) _onChoiceChanged();
+  if (before != _automatic && _onChoiceChanged) _onChoiceChanged();
 }
 
 std::string Router::spread(const GroupDef& g, const MatchInput& input) const {
   std::vector<const std::string*> live;
   for (const auto& m : g.proxies)
-    if (alive(m)) live.push_back(&m);
+    if (alive(m, g.options.maxFailedTimes)) live.push_back(&m);
   if (live.empty()) return g.proxies.front();
   if (g.strategy == "round-robin") {
     size_t& next = _roundRobin[g.name];
     return *live[next++ % live.size()];
   }
-  // Rendezvous hashing on the destination: a member that dies moves only its own share.
-  const std::string key = !input.host.empty() ? std::string(input.host) : input.ip ? input.ip->to_string() : std::string();
+  // Rendezvous hashing on the key: a member that dies moves only its own share.
+  const std::string destination = !input.host.empty() ? std::string(input.host) : input.ip ? input.ip->to_string() : std::string();
+  const std::string source = input.srcIp ? input.srcIp->to_string() : std::string();
+  const std::string& hashKey = g.options.hashKey;
+  const std::string key = hashKey == "source" ? source : hashKey == "source-destination" ? source + '\0' + destination : destination;
   const std::string* pick = nullptr;
   size_t best = 0;
   for (const auto* m : live) {
@@ -159,7 +193,9 @@ std::string Router::selected(const std::string& group) const {
   const GroupDef* g = _config->group(group);
   if (g && g->type == "load-balance")
     for (const auto& m : g->proxies)
-      if (alive(m)) return m;
+      if (alive(m, g->options.maxFailedTimes)) return m;
+  // Checked to be a member when the members were gathered.
+  if (g && !g->options.defaultSelected.empty()) return g->options.defaultSelected;
   return g && !g->proxies.empty() ? g->proxies.front() : "DIRECT";
 }
 
@@ -257,6 +293,9 @@ Route Router::routeTo(const std::string& start, const MatchInput* input) const {
     outward.push_back(name);
     name = g && g->type == "load-balance" && input ? spread(*g, *input) : selected(name);
   }
+  for (const auto& walked : outward)
+    if (const GroupDef* g = _config->group(walked)) noteUse(*g, r);
+  if (const GroupDef* g = _config->group(name)) noteUse(*g, r);
   std::vector<const ProxyDef*> hops;
   const GroupDef* relay = _config->group(name);
   const bool expanded = relay || (_config->proxy(name) && !_config->proxy(name)->dialerProxy.empty())
@@ -285,6 +324,11 @@ Route Router::routeTo(const std::string& start, const MatchInput* input) const {
   return r;
 }
 
+void Router::noteUse(const GroupDef& g, Route& r) const {
+  if (g.options.disableUdp && r.udpDisabledBy.empty()) r.udpDisabledBy = g.name;
+  if (g.options.lazy && _used.insert(g.name).second && _onFirstUse) _onFirstUse(g.name);
+}
+
 bool Router::expandHops(const std::string& start, std::vector<const ProxyDef*>& hops, int depth) const {
   if (depth > 16) return false;
   std::string name = start;
@@ -310,10 +354,23 @@ bool Router::expandHops(const std::string& start, std::vector<const ProxyDef*>& 
 Json Router::proxies() const {
   Json map = Json::object();
   Json all = Json::array();
+  // Built member by member: a large profile's histories hold up to ten entries for each of
+  // its proxies, and the initializer-list form copies every one of them again.
   auto history = [&](const std::string& name) {
     Json list = Json::array();
-    if (const auto it = _history.find(name); it != _history.end())
-      for (const auto& r : it->second) list.push_back({{"time", r.time}, {"delay", r.delay.value_or(0)}});  // 0: failed
+    const auto it = _history.find(name);
+    if (it == _history.end()) return list;
+    auto& entries = list.get_ref<Json::array_t&>();
+    entries.reserve(it->second.history.size());
+    for (const auto& r : it->second.history) {
+      Json entry = Json::object();
+      auto& members = entry.get_ref<Json::object_t&>();
+      std::vector<Json::object_t::value_type>& pairs = members;
+      pairs.reserve(2);
+      pairs.emplace_back("time", r.time);
+      pairs.emplace_back("delay", r.delay.value_or(0));  // 0: failed
+      entries.push_back(std::move(entry));
+    }
     return list;
   };
   // Names are unique among proxies, groups and the built-in ones: appended without a search.

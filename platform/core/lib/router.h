@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/core/lib/config.h"
@@ -23,6 +25,7 @@ struct Route {
   std::vector<std::string> chains;  // the outbound first (each hop of a chain, the last first), then the groups that chose it
   std::string rule, rulePayload;    // empty when no rule matched
   std::optional<size_t> ruleIndex;
+  std::string udpDisabledBy;  // the first group on the way with "disable-udp"
 };
 
 // Copies of a route's hops, the first first and its proxy last; none for DIRECT or a refusal.
@@ -49,8 +52,8 @@ public:
   // The member a group uses now (for a load-balance group: the first live one).
   std::string selected(const std::string& group) const;
 
-  // A delay test's outcome on `url` for a proxy or group (none: it failed); url-test and
-  // fallback groups choose again from it.
+  // A delay test's outcome on `url` for a proxy or group (none: it failed); the url-test and
+  // fallback groups that hold it choose again from it (no other group is looked at).
   void recordDelay(const std::string& name, std::optional<int64_t> delay, const std::string& url = "");
   // Untested: none; a failed last test: a none inside.
   std::optional<std::optional<int64_t>> lastDelay(const std::string& name) const;
@@ -63,6 +66,8 @@ public:
   // Runs for every delay test's outcome recorded, whoever ran the test.
   using DelaySink = std::function<void(const std::string& name, const std::string& url, std::optional<int64_t> delay)>;
   void onDelay(DelaySink callback) { _onDelay = std::move(callback); }
+  // Runs once for each "lazy" group, when a connection or test is first routed through it.
+  void onFirstUse(std::function<void(const std::string& group)> callback) { _onFirstUse = std::move(callback); }
 
   Json proxies() const;  // {"proxies": {name: …}, "all": [names]}
   Json rules() const;    // {"rules": [{"type", "payload", "proxy"}]}
@@ -73,25 +78,41 @@ public:
 private:
   std::vector<std::string> globalMembers() const;
   const std::vector<std::string>* members(const std::string& group) const;
-  bool alive(const std::string& name) const;  // untested counts as alive
+  // Untested counts as alive; down after `maxFailed` failed tests in a row.
+  bool alive(const std::string& name, int64_t maxFailed = 1) const;
+  // The delay of the last test that answered; none before one has.
+  std::optional<int64_t> lastGood(const std::string& name) const;
   // Appends the hops that `name` stands for (a proxy after its dialer-proxy's hops, a relay
   // group's members in order); false for a refusal or a chain too deep.
   bool expandHops(const std::string& name, std::vector<const ProxyDef*>& hops, int depth) const;
   void chooseAutomatic();
+  // What walking through `g` means: its "disable-udp" on `r`, and a lazy group's first use.
+  void noteUse(const GroupDef& g, Route& r) const;
+  // The choice of one url-test or fallback group; true when it changed.
+  bool chooseFor(const GroupDef& group);
   std::string spread(const GroupDef& group, const MatchInput& input) const;
 
   std::shared_ptr<const Config> _config;
   RuleMatcher _matcher;
   std::map<std::string, std::string> _selections;
-  std::map<std::string, std::string> _automatic;  // url-test and fallback groups' choices
+  std::unordered_map<std::string, std::string> _automatic;  // url-test and fallback groups' choices
+  // The url-test and fallback groups (indexes in the configuration's list) holding each member.
+  std::unordered_map<std::string, std::vector<uint32_t>> _holders;
   struct DelayRecord {
     std::string time;
     std::optional<int64_t> delay;
   };
-  std::map<std::string, std::vector<DelayRecord>> _history;  // oldest first, at most 10
+  struct Health {
+    std::vector<DelayRecord> history;  // oldest first, at most 10
+    int64_t failedInRow = 0;
+    std::optional<int64_t> lastGood;
+  };
+  std::unordered_map<std::string, Health> _history;
   mutable std::map<std::string, size_t> _roundRobin;
+  mutable std::unordered_set<std::string> _used;  // lazy groups a route went through
   std::function<void()> _onChoiceChanged;
   DelaySink _onDelay;
+  std::function<void(const std::string&)> _onFirstUse;
 };
 
 }  // namespace ovplat::core

@@ -24,6 +24,9 @@ public:
   // Whether its socket may move to another event loop between its operations: true when it
   // keeps no I/O objects of its own (timers of a TLS stream stay on the loop it was made on).
   virtual bool portable() const { return false; }
+  // Whether the upstream has yet to answer the stream's opening (a VMess response header, a
+  // VLESS answer): an end meanwhile is the server refusing the handshake.
+  virtual bool awaitingAnswer() const { return false; }
 };
 
 }  // namespace ovplat::core

@@ -98,8 +98,12 @@ void Tracker::closed(const std::string& id) {
   const auto it = _open.find(id);
   if (it == _open.end()) return;
   const Connection& c = *it->second;
-  if (c.announced && _sink)
-    _closedSinceReport.push_back({{"id", c.id}, {"upload", c.upload.load()}, {"download", c.download.load()}, {"closed", true}});
+  if (c.announced && _sink) {
+    Json ended = {{"id", c.id}, {"upload", c.upload.load()}, {"download", c.download.load()}, {"closed", true}};
+    // A failure found after the route was told (an upstream refusing the handshake).
+    if (c.failure) ended["failure"] = {{"kind", c.failure->kind}, {"message", c.failure->message}};
+    _closedSinceReport.push_back(std::move(ended));
+  }
   _open.erase(it);
 }
 

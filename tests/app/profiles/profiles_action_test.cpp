@@ -6,6 +6,9 @@
 
 #include <zlib.h>
 
+#include <QElapsedTimer>
+#include <QTcpServer>
+
 #include "app/database/profiles_dao.h"
 
 namespace ov::test {
@@ -94,7 +97,14 @@ TEST_F(ProfilesActionTest, FailedAddsStoreNothingAndAreWorded) {
        QStringLiteral("Too many requests (HTTP 429). Wait a moment and try again")},
       {"/down", Route{httpResponse(503, "Service Unavailable", {}, "")},
        QStringLiteral("The server ran into a problem (HTTP 503). Try again later")},
-      {"/html", ok("<html>login</html>"), QStringLiteral("not a configuration")},
+      // What the user can act on, never the core's reading of it nor a path or a byte count.
+      {"/html", ok("<html>login</html>"), QStringLiteral("The server sent a web page, not a profile")},
+      {"/login", ok("\xEF\xBB\xBF\n  <!DOCTYPE html>\n<title>Sign in</title>"), QStringLiteral("The server sent a web page, not a profile")},
+      {"/labelled", ok("<div>sign in</div>", {"Content-Type: text/html; charset=utf-8"}),
+       QStringLiteral("The server sent a web page, not a profile")},
+      {"/announced", Route{httpResponse(200, "OK", {}, "proxies: []\n", 50LL * 1024 * 1024)},
+       QStringLiteral("The profile is larger than 32 MB")},
+      {"/expands", ok(gzip(QByteArray(qsizetype(kMaxProfileBytes) + 1, 'p'))), QStringLiteral("The profile is larger than 32 MB")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path.toStdString());
@@ -121,6 +131,30 @@ TEST_F(ProfilesActionTest, FailedAddsStoreNothingAndAreWorded) {
     EXPECT_FALSE(line.contains(QStringLiteral("t0ken"))) << line.toStdString();
   }
   EXPECT_FALSE(currentId());
+}
+
+TEST_F(ProfilesActionTest, AProfileMislabelledAsAWebPageIsStillTaken) {
+  // Some servers label every answer as HTML: only what the body holds decides.
+  server.routes["/sub"] = ok("proxies: []\n", {"Content-Type: text/html"});
+  await(action().addProfileFromLink(url("/sub")));
+  settle();
+  EXPECT_TRUE(feedback->alerts.isEmpty()) << feedback->alerts.join(QStringLiteral("; ")).toStdString();
+  EXPECT_EQ(profiles->value().size(), 1);
+}
+
+TEST_F(ProfilesActionTest, ABodyPastTheLimitIsRefusedOnceTheLimitIsPassed) {
+  // No length announced, and the server never ends the body: read whole first, this would wait
+  // for the 20-second limit and fail as a time-out.
+  server.routes["/endless"] = Route{QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n") +
+                                        QByteArray(qsizetype(kMaxProfileBytes) + 1024 * 1024, 'x'),
+                                    false};
+  QElapsedTimer clock;
+  clock.start();
+  await(action().addProfileFromLink(url("/endless")));
+  EXPECT_LT(clock.elapsed(), qint64(Request::kTimeout.count()));
+  ASSERT_EQ(feedback->alerts.size(), 1);
+  EXPECT_EQ(feedback->alerts.first(), QStringLiteral("Add profile: The profile is larger than 32 MB"));
+  EXPECT_TRUE(profiles->value().isEmpty());
 }
 
 TEST_F(ProfilesActionTest, EncryptedSubscriptionAsksForTheKeyOnce) {
@@ -226,6 +260,92 @@ TEST_F(ProfilesActionTest, UpdateFailureLeavesFileAndRecord) {
   EXPECT_FALSE(container().read(isUpdatingProvider(before.updatingKey())));
 }
 
+TEST_F(ProfilesActionTest, AFailedUpdateFromANewAddressKeepsTheStoredAddressAndFile) {
+  server.routes["/sub"] = ok("proxies: [old]\n");
+  await(action().addProfileFromLink(url("/sub"), QStringLiteral("Sub")));
+  settle();
+  const Profile before = profiles->value().first();
+  quint16 closedPort = 0;
+  {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    closedPort = probe.serverPort();
+  }  // closed: nothing listens there now
+  server.routes["/page"] = ok("<!doctype html><p>Error</p>");
+  struct Case {
+    const char* name;
+    QString address;
+  };
+  const QList<Case> cases = {
+      {"not found", url("/missing")},
+      {"a web page", url("/page")},
+      {"a closed port", QStringLiteral("http://127.0.0.1:%1/sub").arg(closedPort)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // As the editor hands it over: a new address and name.
+    Profile edited = before;
+    edited.url = c.address;
+    edited.label = QStringLiteral("Renamed");
+    EXPECT_ANY_THROW(await(action().updateProfile(edited)));
+    settle();
+    EXPECT_EQ(profiles->value().first(), before) << "nothing the user had is replaced";
+    const QList<Profile> rows = await(database->run([](SqliteConnection& conn) { return ProfilesDao::query(conn); }));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().url, before.url) << "nor in the database";
+    EXPECT_EQ(readFile(before.filePath()), QByteArray("proxies: [old]\n"));
+  }
+
+  // Fetched and read: the new address, name and content are stored together.
+  server.routes["/new"] = ok("proxies: [new]\n");
+  Profile edited = before;
+  edited.url = url("/new");
+  edited.label = QStringLiteral("Renamed");
+  await(action().updateProfile(edited));
+  settle();
+  const Profile after = profiles->value().first();
+  EXPECT_EQ(after.url, url("/new"));
+  EXPECT_EQ(after.label, QStringLiteral("Renamed"));
+  EXPECT_GT(*after.lastUpdateDate, *before.lastUpdateDate);
+  EXPECT_EQ(readFile(before.filePath()), QByteArray("proxies: [new]\n"));
+}
+
+TEST_F(ProfilesActionTest, NewContentForAProfileFileIsCheckedBeforeItReplacesTheFile) {
+  Profile p = Profile::normal(QStringLiteral("Home"));
+  await(action().saveProfileFile(p, "proxies: [first]\n"));
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    std::optional<QString> failure;  // none: stored
+  };
+  const QList<Case> cases = {
+      {"refused by the core", "rules: []\n", QStringLiteral("not a configuration")},
+      {"over the limit", QByteArray(qsizetype(kMaxProfileBytes) + 1, 'p'), QStringLiteral("The profile is larger than 32 MB")},
+      {"taken", "proxies: [second]\n", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QByteArray before = readFile(p.filePath());
+    std::optional<Profile> saved;
+    std::exception_ptr failure;
+    try {
+      saved = await(action().saveProfileFile(p, c.bytes));
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (c.failure) {
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(feedback->userFacingErrorMessage(failure), *c.failure);
+      EXPECT_EQ(readFile(p.filePath()), before) << "the file stays as it was";
+    } else {
+      ASSERT_FALSE(failure);
+      ASSERT_TRUE(saved && saved->lastUpdateDate);
+      EXPECT_EQ(readFile(p.filePath()), c.bytes);
+    }
+  }
+  EXPECT_TRUE(profiles->value().isEmpty()) << "the caller stores the profile";
+}
+
 TEST_F(ProfilesActionTest, AutoUpdateTakesOnlyDueSubscriptions) {
   server.routes["/due"] = ok("proxies: [due]\n");
   server.routes["/fresh"] = ok("proxies: [fresh]\n");
@@ -265,6 +385,35 @@ TEST_F(ProfilesActionTest, DeletingTheCurrentProfileMovesToTheFirst) {
   await(action().deleteProfile(first));
   EXPECT_EQ(currentId(), std::optional<qint64>(second));
   EXPECT_TRUE(setup->runs.isEmpty());
+}
+
+TEST_F(ProfilesActionTest, TheProxyAfterTheCurrentProfileGoes) {
+  // Deleting another profile changes nothing; deleting the current one moves to the first left
+  // and leaves the proxy as it is; deleting the last one clears the current profile and stops
+  // the proxy; a profile added then becomes current, and the proxy stays off until switched on.
+  const qint64 a = action().addCustomProfile(QStringLiteral("A"));
+  const qint64 b = action().addCustomProfile(QStringLiteral("B"));
+  const qint64 c = action().addCustomProfile(QStringLiteral("C"));
+  struct Step {
+    const char* name;
+    qint64 deleted;
+    std::optional<qint64> current;
+    QList<bool> runs;
+  };
+  const QList<Step> steps = {
+      {"another", b, a, {}},
+      {"the current", a, c, {}},
+      {"the last", c, std::nullopt, {false}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    await(action().deleteProfile(step.deleted));
+    EXPECT_EQ(currentId(), step.current);
+    EXPECT_EQ(setup->runs, step.runs);
+  }
+  const qint64 next = action().addCustomProfile(QStringLiteral("D"));
+  EXPECT_EQ(currentId(), std::optional<qint64>(next));
+  EXPECT_EQ(setup->runs, QList<bool>{false}) << "adding switches nothing on";
 }
 
 TEST_F(ProfilesActionTest, PicksAndTouchesAreStoredOnlyWhenTheyChange) {

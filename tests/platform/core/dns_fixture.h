@@ -26,7 +26,9 @@
 namespace ovcoretest {
 
 // Answers A queries for the names it holds (TTL 300), NXDOMAIN for others, on one loopback
-// port over UDP and TCP; counts the queries per name.
+// port over UDP and TCP; counts the queries per name. A name's value may list an IPv4 and an
+// IPv6 address apart by a comma ("127.0.0.5,fd00::5"): AAAA queries get the IPv6 one (a name
+// without one answers AAAA with no record).
 class TinyDns {
 public:
   TinyDns(std::initializer_list<std::pair<const std::string, std::string>> names)
@@ -68,15 +70,28 @@ public:
       std::lock_guard lock(_mutex);
       ++_queries[name];
     }
+    const bool six = uint8_t(query[at + 1]) == 0 && uint8_t(query[at + 2]) == 28;
     std::string out = query.substr(0, questionEnd);
     out[2] = char(0x81);  // an answer, recursion desired
     out[3] = char(it == _names.end() ? 0x83 : 0x80);
-    out[7] = it == _names.end() ? 0 : 1;
+    out[7] = 0;
     if (it != _names.end()) {
-      in_addr ip{};
-      inet_pton(AF_INET, it->second.c_str(), &ip);
-      out += std::string("\xc0\x0c\x00\x01\x00\x01\x00\x00\x01\x2c\x00\x04", 12);
-      out.append(reinterpret_cast<const char*>(&ip), 4);
+      const std::string& value = it->second;
+      const size_t comma = value.find(',');
+      const std::string four = value.substr(0, comma), sixText = comma == std::string::npos ? "" : value.substr(comma + 1);
+      if (!six) {
+        in_addr ip{};
+        inet_pton(AF_INET, four.c_str(), &ip);
+        out += std::string("\xc0\x0c\x00\x01\x00\x01\x00\x00\x01\x2c\x00\x04", 12);
+        out.append(reinterpret_cast<const char*>(&ip), 4);
+        out[7] = 1;
+      } else if (!sixText.empty()) {
+        in6_addr ip{};
+        inet_pton(AF_INET6, sixText.c_str(), &ip);
+        out += std::string("\xc0\x0c\x00\x1c\x00\x01\x00\x00\x01\x2c\x00\x10", 12);
+        out.append(reinterpret_cast<const char*>(&ip), 16);
+        out[7] = 1;
+      }
     }
     return out;
   }
@@ -181,9 +196,9 @@ private:
   LoopbackServer _server;
 };
 
-// The answer of a DNS server at 127.0.0.1:port over UDP to an A query for `name`: the addresses,
-// or none when it did not answer within two seconds.
-inline std::optional<std::vector<std::string>> askUdp(uint16_t port, const std::string& name) {
+// The answer of a DNS server at 127.0.0.1:port over UDP to an A query (or `type`) for `name`:
+// the addresses, or none when it did not answer within two seconds.
+inline std::optional<std::vector<std::string>> askUdp(uint16_t port, const std::string& name, uint16_t type = 1) {
   const int fd = socket(AF_INET, SOCK_DGRAM, 0);
   timeval wait{2, 0};
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
@@ -191,13 +206,13 @@ inline std::optional<std::vector<std::string>> askUdp(uint16_t port, const std::
   to.sin_family = AF_INET;
   to.sin_port = htons(port);
   to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const std::string query = ovplat::core::dnsQueryMessage(0x1234, name, 1);
+  const std::string query = ovplat::core::dnsQueryMessage(0x1234, name, type);
   sendto(fd, query.data(), query.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   char buffer[1500];
   const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
   close(fd);
   ovplat::core::DnsAnswer answer;
-  if (n <= 0 || !ovplat::core::parseDnsAnswer(std::string(buffer, size_t(n)), 0x1234, 1, answer)) return std::nullopt;
+  if (n <= 0 || !ovplat::core::parseDnsAnswer(std::string(buffer, size_t(n)), 0x1234, type, answer)) return std::nullopt;
   std::vector<std::string> out;
   for (const auto& a : answer.addresses) out.push_back(a.to_string());
   return out;

@@ -167,6 +167,7 @@ std::string exchange(int fd, const std::string& bytes);
 
 int connectTo(const std::string& ip, uint16_t port);  // -1 when refused
 uint16_t portOf(int fd);  // the local port of a socket
+int listenLoopback(uint16_t port);  // a listening socket on 127.0.0.1 (0: a free port); throws when it cannot
 void sendAll(int fd, const std::string& bytes);
 std::string readAll(int fd);              // until the peer closes
 std::string readHead(int fd);             // up to and including the blank line

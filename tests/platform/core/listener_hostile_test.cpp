@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "core_fixture.h"
 #include "platform/core/lib/outbound.h"
@@ -268,28 +270,82 @@ TEST_F(CoreTest, CredentialsMatchOnlyExactlyAndWrongOnesSlowTheirSource) {
   EXPECT_NE(connectWith(guesser, port, to, "user:secret").find(" 200 "), std::string::npos);
 }
 
-TEST_F(CoreTest, ConnectionsPastTheCapsAreRefusedAndTheirPlacesComeBack) {
-  setup("rules:\n  - MATCH,DIRECT\n", "", {{"listener-max-connections", 3}, {"listener-max-connections-per-source", 2}});
-  const std::string request = "CONNECT 127.0.0.1:" + std::to_string(sink.port()) + " HTTP/1.1\r\n\r\n";
+// Echoes every client on a thread of its own, so that several tunnels stay usable at once.
+class ManyEcho {
+public:
+  ManyEcho() : _fd(listenLoopback(0)), _port(portOf(_fd)) {
+    _thread = std::thread([this] {
+      while (true) {
+        const int client = accept(_fd, nullptr, nullptr);
+        if (client < 0) return;
+        std::lock_guard lock(_mutex);
+        _clients.emplace_back([client] {
+          char buffer[4096];
+          ssize_t n = 0;
+          while ((n = recv(client, buffer, sizeof buffer, 0)) > 0) sendAll(client, std::string(buffer, size_t(n)));
+          close(client);
+        });
+      }
+    });
+  }
+  ~ManyEcho() {
+    shutdown(_fd, SHUT_RDWR);
+    close(_fd);
+    _thread.join();
+    std::lock_guard lock(_mutex);
+    for (auto& t : _clients) t.join();
+  }
+  uint16_t port() const { return _port; }
+
+private:
+  int _fd;
+  uint16_t _port;
+  std::mutex _mutex;
+  std::vector<std::thread> _clients;
+  std::thread _thread;
+};
+
+// Every local program comes from 127.0.0.1: nothing is refused by source. Past the caps the
+// quietest connection makes room; only a port full of tunnels carrying bytes refuses, and a
+// tunnel that ends gives its place back.
+TEST_F(CoreTest, PastTheCapsTheQuietestConnectionMakesRoomAndBusyOnesStay) {
+  setup("rules:\n  - MATCH,DIRECT\n", "", {{"listener-max-connections", 3}, {"listener-max-quiet-connections", 2}});
+  ManyEcho echo;
+  const std::string request = "CONNECT 127.0.0.1:" + std::to_string(echo.port()) + " HTTP/1.1\r\n\r\n";
   auto open = [&](const std::string& from) {
     const int fd = connectFrom(from, port);
     sendAll(fd, request);
     return fd;
   };
+  // Bytes through a tunnel: it carries them, so it is busy for a while.
+  auto use = [&](int fd) {
+    sendAll(fd, "ping");
+    return readSome(fd, 4) == "ping";
+  };
   std::vector<int> held = {open("127.0.0.1"), open("127.0.0.1")};
   for (const int fd : held) EXPECT_NE(readHead(fd).find(" 200 "), std::string::npos);
-  const int overSource = open("127.0.0.1");
-  EXPECT_TRUE(endedByCore(overSource));
-  close(overSource);
-  held.push_back(open("127.0.0.2"));  // another source: within the total
+  // A third idle one from the same address: the oldest quiet one is closed for it.
+  held.push_back(open("127.0.0.1"));
   EXPECT_NE(readHead(held.back()).find(" 200 "), std::string::npos);
-  const int overTotal = open("127.0.0.3");
-  EXPECT_TRUE(endedByCore(overTotal));
-  close(overTotal);
+  EXPECT_TRUE(endedByCore(held.front()));
+  close(held.front());
+  held.erase(held.begin());
+  // With those two busy, a new one takes the last place without closing any.
+  for (const int fd : held) ASSERT_TRUE(use(fd));
+  held.push_back(open("127.0.0.1"));
+  EXPECT_NE(readHead(held.back()).find(" 200 "), std::string::npos);
+  ASSERT_EQ(held.size(), 3u);
+  // All three carrying bytes: a fourth client is refused and none of them is closed.
+  for (const int fd : held) ASSERT_TRUE(use(fd));
+  const int refused = open("127.0.0.2");
+  EXPECT_TRUE(endedByCore(refused));
+  close(refused);
+  for (const int fd : held) EXPECT_TRUE(use(fd)) << "a busy tunnel was closed";
   // A tunnel that ends gives its place back (once the core has seen the end).
   close(held.front());
   bool again = false;
   for (int i = 0; i < 200 && !again; ++i) {
+    for (size_t k = 1; k < held.size(); ++k) use(held[k]);
     const int fd = open("127.0.0.3");
     again = readHead(fd).find(" 200 ") != std::string::npos;
     close(fd);
@@ -297,6 +353,29 @@ TEST_F(CoreTest, ConnectionsPastTheCapsAreRefusedAndTheirPlacesComeBack) {
   }
   EXPECT_TRUE(again);
   for (size_t i = 1; i < held.size(); ++i) close(held[i]);
+}
+
+// Guessers sharing the user's address hold only their own attempts: the right credentials pass
+// at once, while a wrong attempt made before them still waits for its answer.
+TEST_F(CoreTest, RightCredentialsAreNeverHeldBehindGuessersOfTheSameAddress) {
+  setup("authentication: [\"user:secret\"]\nrules:\n  - MATCH,DIRECT\n");
+  const uint16_t to = sink.port();
+  const std::string local = "127.0.0.1";
+  for (int i = 0; i < 5; ++i) EXPECT_NE(connectWith(local, port, to, "user:guess" + std::to_string(i)).find(" 407 "), std::string::npos);
+  std::vector<int> guessers;
+  for (int i = 0; i < 4; ++i) {
+    guessers.push_back(connectFrom(local, port));
+    sendAll(guessers.back(), "CONNECT 127.0.0.1:" + std::to_string(to) + " HTTP/1.1\r\nProxy-Authorization: Basic " +
+                                 ovplat::core::base64Encode("user:again" + std::to_string(i)) + "\r\n\r\n");
+  }
+  EXPECT_TRUE(silentFor(guessers.front(), 100));  // the first is held 3.2 s after the failures
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_NE(connectWith(local, port, to, "user:secret").find(" 200 "), std::string::npos) << i;
+    EXPECT_EQ(socks5LoginFrom(local, port, "user", "secret"), 0) << i;
+  }
+  EXPECT_TRUE(silentFor(guessers.front(), 0)) << "the guess is still waiting for its answer";
+  EXPECT_NE(readHead(guessers.front()).find(" 407 "), std::string::npos);
+  for (const int fd : guessers) close(fd);
 }
 
 }  // namespace

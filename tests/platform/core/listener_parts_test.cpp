@@ -1,5 +1,6 @@
 // The mixed port's parts that decide on hostile input without the network: the strict reading
-// of an HTTP head, the credentials' compare and throttle, and the relay's buffer.
+// of an HTTP head, the credentials' compare and throttle, the connection caps, and the relay's
+// buffer.
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,46 @@ TEST(AuthThrottleTurns, OldFailuresAreForgotten) {
   const auto now = AuthThrottle::Clock::time_point{} + 1h;
   for (int i = 0; i < 5; ++i) throttle.failed("a", now);
   EXPECT_EQ(throttle.admit("a", now + AuthThrottle::kForget + 1h), AuthThrottle::Clock::duration::zero());
+}
+
+// The caps by time: what is quiet (no bytes yet, or none within the busy window) makes room, the
+// quietest first; busy tunnels never do.
+TEST(ConnectionCaps, TheQuietestMakesRoomAndBusyOnesStay) {
+  using ovplat::core::Connection;
+  using ovplat::core::ConnectionCounter;
+  boost::asio::io_context io;
+  const ovplat::core::ListenerLimits limits{std::chrono::milliseconds(1000), 3, 2};
+  auto counter = std::make_shared<ConnectionCounter>();
+  std::vector<std::shared_ptr<Connection>> conns;
+  std::vector<std::unique_ptr<ConnectionCounter::Slot>> slots;
+  std::vector<int> closed;
+  const auto t0 = ConnectionCounter::Clock::time_point{} + 1h;
+  auto take = [&](ConnectionCounter::Clock::duration at) {
+    conns.push_back(std::make_shared<Connection>(boost::asio::ip::tcp::socket(io)));
+    const int index = int(conns.size()) - 1;
+    slots.push_back(ConnectionCounter::take(counter, conns.back(), [&closed, index] { closed.push_back(index); }, limits, t0 + at));
+    return slots.back() != nullptr;
+  };
+  EXPECT_TRUE(take(0ms));
+  EXPECT_TRUE(take(10ms));
+  EXPECT_TRUE(take(20ms));  // a third quiet one: the first makes room
+  EXPECT_EQ(closed, std::vector<int>{0});
+  conns[1]->upload += 10;   // busy from the next look on
+  EXPECT_TRUE(take(500ms)); // one quiet (2) beside a busy one: within both caps
+  EXPECT_EQ(closed, std::vector<int>{0});
+  EXPECT_EQ(counter->total(), 3u);
+  EXPECT_TRUE(take(600ms)); // full: the quietest (2, the older of 2 and 3) goes, the busy one stays
+  EXPECT_EQ(closed, (std::vector<int>{0, 2}));
+  for (const int i : {3, 4}) conns[size_t(i)]->download += 5;
+  conns[1]->upload += 10;
+  EXPECT_FALSE(take(700ms)) << "every held connection carries bytes";
+  EXPECT_EQ(closed, (std::vector<int>{0, 2}));
+  // A place given back counts at once; past the busy window the two left are quiet again, so
+  // the quiet cap takes the older.
+  slots[3].reset();
+  EXPECT_EQ(counter->total(), 2u);
+  EXPECT_TRUE(take(3000ms));
+  EXPECT_EQ(closed, (std::vector<int>{0, 2, 1}));
 }
 
 TEST(RelayBufferSizes, GrowsWhileReadsFillItAndShrinksWhenTheyDoNot) {

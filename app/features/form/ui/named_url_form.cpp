@@ -80,17 +80,30 @@ void NamedUrlFormState::handleSubmit() {
       setState([&] { _submitted = true; });
       return;
     }
-    const QList<NamedUrl> one{{_secret.text().trimmed(), _label.text().trimmed(), _url.text().trimmed()}};
-    tavik::BuildContextExtension::safeNestedPop(context(), tk::RouteResult(one));
+    finish({{_secret.text().trimmed(), _label.text().trimmed(), _url.text().trimmed()}});
     return;
   }
   if (_parsed && _parsed->issues.isEmpty() && !_parsed->values.isEmpty()) {
     QList<NamedUrl> records;
     for (const QString& url : _parsed->values) records.append({QString(), QString(), url});
-    tavik::BuildContextExtension::safeNestedPop(context(), tk::RouteResult(records));
+    finish(std::move(records));
     return;
   }
   setState([&] { _submitted = true; });
+}
+
+void NamedUrlFormState::finish(QList<NamedUrl> records) {
+  const auto& submit = widget().submit;
+  if (!submit) {
+    tavik::BuildContextExtension::safeNestedPop(context(), tk::RouteResult(records));
+    return;
+  }
+  if (_submitting) return;
+  _submitting = true;
+  _guard.then(submit(records), [this, records](const bool& done) {
+    _submitting = false;
+    if (done) tavik::BuildContextExtension::safeNestedPop(context(), tk::RouteResult(records));
+  });
 }
 
 WidgetRef NamedUrlFormState::build(tk::BuildContext& context) {
@@ -185,7 +198,8 @@ tk::Future<std::optional<NamedUrl>> showNamedUrlForm(tk::BuildContext& context, 
 tk::Future<std::optional<QList<NamedUrl>>> showNamedUrlsForm(tk::BuildContext& context, QSet<QString> existingUrls, QString title,
                                                              UrlValidator urlValidator, std::optional<QString> batchTip,
                                                              UrlValidator labelValidator, std::optional<QString> urlLabel,
-                                                             bool withAgeSecretKey) {
+                                                             bool withAgeSecretKey,
+                                                             std::function<tk::Future<bool>(QList<NamedUrl>)> submit) {
   auto form = tk::make<NamedUrlForm>(std::move(title));
   form->allowBatch = true;
   form->existingUrls = std::move(existingUrls);
@@ -194,6 +208,7 @@ tk::Future<std::optional<QList<NamedUrl>>> showNamedUrlsForm(tk::BuildContext& c
   form->labelValidator = std::move(labelValidator);
   form->urlLabel = std::move(urlLabel);
   form->withAgeSecretKey = withAgeSecretKey;
+  form->submit = std::move(submit);
   return showForm(context, form);
 }
 

@@ -8,9 +8,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "app/features/form/named_url.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/text/text_editing.h"
@@ -30,6 +32,9 @@ class NamedUrlForm final : public tk::StatefulWidget {
   bool allowBatch = false;
   QSet<QString> existingUrls;  // counted as skipped in batch mode
   bool withAgeSecretKey = false;
+  // When given, a valid submit hands the records here, and the form closes (with them as its
+  // result) only once this answers true; until then it stays open with what was typed.
+  std::function<tk::Future<bool>(QList<NamedUrl>)> submit;
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
@@ -57,11 +62,14 @@ class NamedUrlFormState final : public tk::State<NamedUrlForm> {
   std::optional<Problem> problem() const;
   BatchInput<QString> batchInput() const;
   void handleChanged();
+  void finish(QList<NamedUrl> records);
   tk::TextEditingController _label, _url, _secret, _batchText;
   tk::FocusNode _urlFocus{QStringLiteral("NamedUrl")}, _secretFocus{QStringLiteral("NamedUrlSecret")};
   bool _batch = false;
   bool _submitted = false;
+  bool _submitting = false;  // the caller's submit runs
   std::optional<ParsedInput<QString>> _parsed;
+  tavik::ViewGuard _guard{this};
 };
 
 // The single mode only, no existing URLs, no secret, no validators: the record, or none.
@@ -73,6 +81,7 @@ tk::Future<std::optional<QList<NamedUrl>>> showNamedUrlsForm(tk::BuildContext& c
                                                              std::optional<QString> batchTip = std::nullopt,
                                                              UrlValidator labelValidator = {},
                                                              std::optional<QString> urlLabel = std::nullopt,
-                                                             bool withAgeSecretKey = false);
+                                                             bool withAgeSecretKey = false,
+                                                             std::function<tk::Future<bool>(QList<NamedUrl>)> submit = {});
 
 }  // namespace ov

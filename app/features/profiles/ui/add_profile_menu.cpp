@@ -81,18 +81,24 @@ QCoro::Task<void> addProfilesFromLinkForm() {
     if (!p.url.isEmpty()) existing.insert(p.url);
   const AppLocalizations t = currentAppLocalizations();
   UrlValidator validator = [t](const QString& value) { return validateProfileLink(t, value); };
+  // The form stays open with what was typed until the add has stored every link.
+  auto submit = [](QList<NamedUrl> entries) {
+    tk::Completer<bool> done;
+    [](QList<NamedUrl> entries, tk::Completer<bool> done) -> QCoro::Task<void> {
+      QList<QString> urls;
+      for (const NamedUrl& e : entries) urls.append(e.url);
+      // One entry keeps its name and key; many are added by address alone.
+      const NamedUrl first = entries.value(0);
+      auto adding = entries.size() == 1 ? profilesAction().addProfilesFromForm(urls, first.label, first.ageSecretKey)
+                                        : profilesAction().addProfilesFromForm(urls);
+      const bool stored = co_await std::move(adding);
+      done.complete(stored);
+    }(std::move(entries), done);
+    return done.future();
+  };
   auto asking = awaitable(showNamedUrlsForm(*root, std::move(existing), t.importFromLink(), std::move(validator),
-                                            t.batchLinkInputTip(), {}, t.link(), true));
-  const std::optional<QList<NamedUrl>> entries = co_await asking;
-  if (!entries || entries->isEmpty()) co_return;
-  if (entries->size() == 1) {
-    const NamedUrl& one = entries->first();
-    profilesAction().addProfileFromLink(one.url, one.label, one.ageSecretKey);
-    co_return;
-  }
-  QList<QString> urls;
-  for (const NamedUrl& e : *entries) urls.append(e.url);
-  profilesAction().addProfilesFromLinks(std::move(urls));
+                                            t.batchLinkInputTip(), {}, t.link(), true, std::move(submit)));
+  co_await asking;
 }
 
 std::vector<tavik::PopupMenuItem> AddProfileMenu::items() {

@@ -28,7 +28,8 @@ class AddProfileMenu final : public tk::StatelessWidget {
 QCoro::Task<void> addProfileFromPickedFile();
 QCoro::Task<void> addProfileFromQrCode();
 // Asks for links (web addresses or proxy share links; one with its name and age key, or many at
-// once, those already stored skipped) and hands them to the profiles action, not awaited.
+// once, those already stored skipped) and adds them through the profiles action; the form stays
+// open with what was typed until every link is stored. Ends when the form closes.
 QCoro::Task<void> addProfilesFromLinkForm();
 
 }  // namespace ov

@@ -16,7 +16,6 @@
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
 #include "app/providers/actions/profiles.h"
-#include "app/providers/actions/profiles_environment.h"
 #include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/code_area/code_document.h"
@@ -86,7 +85,6 @@ void EditProfileViewState::initState() {
 }
 
 void EditProfileViewState::dispose() {
-  *_alive = false;
   if (const auto& apply = profilesPorts().autoApplyProfile) apply();
 }
 
@@ -108,7 +106,7 @@ void EditProfileViewState::setPendingBytes(QByteArray bytes) {
 }
 
 void EditProfileViewState::close() {
-  if (*_alive) tavik::BuildContextExtension::safeNestedPop(context());
+  if (_guard.alive()) tavik::BuildContextExtension::safeNestedPop(context());
 }
 
 QCoro::Task<void> EditProfileViewState::confirm() {
@@ -120,7 +118,7 @@ QCoro::Task<void> EditProfileViewState::confirm() {
   const AppLocalizations t = currentAppLocalizations();
   const Profile base = storedOr(widget().profile);
   Profile edited = editedProfile(base, input());
-  auto alive = _alive;
+  const auto alive = _guard.token();
   if (!_pending) {
     if (profileSourceChanged(base, edited)) {
       // Not tied to the editor: it has closed by the time the download starts.
@@ -142,14 +140,11 @@ QCoro::Task<void> EditProfileViewState::confirm() {
     if (answer == true) edited.autoUpdate = false;
   }
   const QByteArray bytes = *_pending;
-  auto core = globalState().container().read(profilesEnvironmentProvider)->core;
   // Named operations and tasks: GCC 12 mishandles lambda temporaries inside co_await.
-  auto save = [edited, bytes, core]() {
-    return edited.saveFile(bytes, [core](QString path, QString key) { return core->validateProfile(path, key); });
-  };
+  auto save = [edited, bytes]() { return profilesAction().saveProfileFile(edited, bytes); };
   auto saving = globalState().safeRun(std::move(save));
   const auto saved = co_await std::move(saving);
-  if (!*alive) co_return;
+  if (!alive) co_return;
   _confirming = false;
   if (!saved) co_return;
   profilesAction().putProfile(*saved);
@@ -162,9 +157,8 @@ tk::Future<bool> EditProfileViewState::handleBack() {
   const AppLocalizations t = currentAppLocalizations();
   MessageOptions options;
   options.title = t.tip();
-  auto alive = _alive;
-  dialogs().showMessage(t.fileIsUpdate(), options).then([this, alive, done](const std::optional<bool>& answer) mutable {
-    if (!*alive) return done.complete(false);
+  dialogs().showMessage(t.fileIsUpdate(), options).then([this, alive = _guard.token(), done](const std::optional<bool>& answer) mutable {
+    if (!alive) return done.complete(false);
     if (answer == true) {
       [](EditProfileViewState* self) -> QCoro::Task<void> { co_await self->confirm(); }(this);
       return done.complete(false);
@@ -183,7 +177,7 @@ void EditProfileViewState::editFile(tk::BuildContext& context) {
     if (edited) co_return tavik::CodeDocument::fromText(QString::fromUtf8(*edited));
     co_return co_await openEditorFile(path);
   };
-  auto alive = _alive;
+  const auto alive = _guard.token();
   // Hands the bytes back when the core takes them (or could not be asked); true: the editor closes.
   auto take = [this, alive](QByteArray bytes) -> QCoro::Task<bool> {
     RunOptions options;
@@ -195,7 +189,7 @@ void EditProfileViewState::editFile(tk::BuildContext& context) {
       dialogs().showAlert(tk::TextSpan(**message), currentAppLocalizations().tip());
       co_return false;
     }
-    if (*alive) {
+    if (alive) {
       _lastEdited = bytes;
       setPendingBytes(bytes);
     }
@@ -217,15 +211,15 @@ void EditProfileViewState::editFile(tk::BuildContext& context) {
 }
 
 QCoro::Task<void> EditProfileViewState::uploadFile() {
-  auto alive = _alive;
+  const auto alive = _guard.token();
   auto pick = []() { return profilesPorts().pickFile(); };
   auto picking = globalState().safeRun(std::move(pick));
   const auto picked = co_await std::move(picking);
-  if (!picked || !*picked || !*alive) co_return;
+  if (!picked || !*picked || !alive) co_return;
   auto read = [file = **picked]() { return readBytes(file)(); };
   auto reading = globalState().safeRun(std::move(read));
   const auto bytes = co_await std::move(reading);
-  if (bytes && *alive) setPendingBytes(*bytes);
+  if (bytes && alive) setPendingBytes(*bytes);
 }
 
 WidgetRef EditProfileViewState::buildFileRow(tk::BuildContext& context) {

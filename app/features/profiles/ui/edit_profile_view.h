@@ -14,6 +14,7 @@
 #include "app/features/profiles/profile_validation.h"
 #include "app/models/file_info.h"
 #include "app/models/profile.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/text/text_editing.h"
 #include "toolkit/widgets/component.h"
 
@@ -63,7 +64,7 @@ class EditProfileViewState final : public tk::State<EditProfileView> {
   bool _confirming = false;
   std::optional<FileInfo> _fileInfo;
   std::optional<QByteArray> _pending, _lastEdited;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

@@ -4,16 +4,15 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
-#include "app/database/copies/profiles_copy.h"
 #include "app/enum/rule.h"
 #include "app/features/form/ui/rule_item.h"
 #include "app/features/form/ui/selection_sheet.h"
 #include "app/features/profiles/exit_targets.h"
+#include "app/features/profiles/profile_extension_edits.h"
 #include "app/providers/actions/final_config.h"
-#include "app/providers/actions/profiles_environment.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
 #include "app/providers/mitm.h"
@@ -124,20 +123,20 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
   WidgetRef build(tk::BuildContext& context) override {
     const qint64 id = widget().profileId;
     const AppLocalizations t = AppLocalizations::of(context);
-    const auto moduleExitsValue = _watches.watch(mitmModuleExitsProvider);
+    const auto moduleExitsValue = _watches.watch(context, mitmModuleExitsProvider);
     const OrderedMap<QString, QList<QString>> moduleExits =
         moduleExitsValue.hasValue() ? moduleExitsValue.value() : OrderedMap<QString, QList<QString>>{};
     QList<QString> exits;
     if (widget().modulesOnly) {
       exits = exitNamesOf(true, {}, {}, moduleExits);
     } else {
-      const QList<Rule> applying = applyingGlobalRules(_watches.watch(globalRulesProvider).value_or(QList<Rule>{}),
-                                                       _watches.watch(profileDisabledRuleIdsProvider(id)).value_or(QList<qint64>{}));
-      exits = exitNamesOf(false, _watches.watch(profileRulesProvider(id)).value_or(QList<Rule>{}), applying, moduleExits);
+      const QList<Rule> applying = applyingGlobalRules(_watches.watch(context, globalRulesProvider).value_or(QList<Rule>{}),
+                                                       _watches.watch(context, profileDisabledRuleIdsProvider(id)).value_or(QList<qint64>{}));
+      exits = exitNamesOf(false, _watches.watch(context, profileRulesProvider(id)).value_or(QList<Rule>{}), applying, moduleExits);
     }
     if (exits.isEmpty()) return tk::make<tk::SizedBox>(0.0, 0.0);
 
-    const std::optional<Profile> profile = _watches.watch(profileProvider(id));
+    const std::optional<Profile> profile = _watches.watch(context, profileProvider(id));
     const ExitOutbounds outbounds = watchOutbounds(id, profile);
     std::optional<QSet<QString>> names;
     if (outbounds.outbounds) names = outboundNamesOf(*outbounds.outbounds);
@@ -145,7 +144,7 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
     if (profile && profile->type == ProfileType::custom) {
       if (outbounds.outbounds) fallback = matchTargetOf(outbounds.outbounds->rules);
     } else {
-      const auto match = _watches.watch(profileMatchTargetProvider(id));
+      const auto match = _watches.watch(context, profileMatchTargetProvider(id));
       if (match.hasValue()) fallback = match.value();
     }
     const OrderedMap<QString, QString> targets = profile ? profile->exitTargets : OrderedMap<QString, QString>{};
@@ -180,14 +179,14 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
     ExitOutbounds out;
     if (profile && profile->type == ProfileType::custom) {
       // Absent until the groups, the custom proxies and the rules have all loaded.
-      const auto groups = _watches.watch(profileProxyGroupsProvider(id));
-      const auto proxies = _watches.watch(customProxiesProvider);
-      const auto rules = _watches.watch(profileRulesProvider(id));
+      const auto groups = _watches.watch(context(), profileProxyGroupsProvider(id));
+      const auto proxies = _watches.watch(context(), customProxiesProvider);
+      const auto rules = _watches.watch(context(), profileRulesProvider(id));
       if (groups && proxies && rules) out.outbounds = customProfileOutbounds(*groups, *proxies, *rules);
       return out;
     }
     if (runsScript(profile)) {
-      const auto script = _watches.watch(scriptOutboundsProvider(id));
+      const auto script = _watches.watch(context(), scriptOutboundsProvider(id));
       if (script.isLoading()) {
         out.scriptLoading = true;
         return out;
@@ -201,7 +200,7 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
         return out;
       }
     }
-    const auto config = _watches.watch(clashConfigProvider(id));
+    const auto config = _watches.watch(context(), clashConfigProvider(id));
     if (config.hasValue()) out.outbounds = config.value();
     return out;
   }
@@ -209,20 +208,13 @@ class ExitsSectionState final : public tk::State<ExitsSection> {
   void select(const QString& exit, const ExitOutbounds& outbounds, const std::optional<QString>& fallback,
               const std::optional<QString>& current) {
     const qint64 id = widget().profileId;
-    auto store = [id, exit](const QString& choice) {
-      Profiles* copy = globalState().container().read(profilesEnvironmentProvider)->profiles;
-      copy->updateProfile(id, [exit, choice](const Profile& p) {
-        Profile next = p;
-        next.exitTargets = withExitTarget(p.exitTargets, exit, choice);
-        return next;
-      });
-    };
+    auto store = [id, exit](const QString& choice) { setProfileExitTarget(globalState().container(), id, exit, choice); };
     showNestedSheet<bool>(context(), [=](tk::BuildContext&) -> WidgetRef {
       return tk::make<ExitPicker>(exit, outbounds, fallback, current, store);
     });
   }
 
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 }  // namespace

@@ -7,20 +7,20 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/small_pieces.h"
-#include "app/database/copies/profiles_copy.h"
+#include "app/features/profiles/profile_extension_edits.h"
 #include "app/features/profiles/ui/added_rules_section.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/l10n/locale.h"
-#include "app/providers/actions/profiles_environment.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/progress/activity_indicator.h"
@@ -58,14 +58,7 @@ WidgetRef scriptSection(tk::BuildContext& context, qint64 profileId, std::option
   const std::optional<qint64> shown = scriptId && labels.contains(*scriptId) ? scriptId : std::nullopt;
   std::set<std::optional<qint64>> sectionStarts;
   if (choices.size() > 1) sectionStarts.insert(choices[1]);
-  auto choose = [profileId](const std::optional<qint64>& choice) {
-    Profiles* copy = globalState().container().read(profilesEnvironmentProvider)->profiles;
-    copy->updateProfile(profileId, [choice](const Profile& p) {
-      Profile next = p;
-      next.scriptId = choice;
-      return next;
-    });
-  };
+  auto choose = [profileId](const std::optional<qint64>& choice) { setProfileScript(globalState().container(), profileId, choice); };
   auto textOf = [labels, none = t.none()](const std::optional<qint64>& id) { return id ? labels.value(*id) : none; };
   auto options = ListItem::options<std::optional<qint64>>(choose, choices, textOf, tk::make<tk::Text>(t.extendScript()), shown,
                                                           sectionStarts);
@@ -75,42 +68,59 @@ WidgetRef scriptSection(tk::BuildContext& context, qint64 profileId, std::option
   return tavik::generateSection({options, open}, section);
 }
 
+// Whether the current inputs are applied; a check that fails counts as not applied.
+QCoro::Task<bool> inputsAppliedOrFalse() {
+  // Named tasks: GCC 12 mishandles temporaries inside co_await.
+  auto asking = profilesPorts().inputsApplied();
+  try {
+    const bool applied = co_await std::move(asking);
+    co_return applied;
+  } catch (...) {
+    co_return false;
+  }
+}
+
+// The setup action's apply under safeRun (none when it failed there), lasting at least `least`
+// so that a quick apply is seen as busy.
+QCoro::Task<std::optional<bool>> applyForAtLeast(std::chrono::milliseconds least) {
+  Completer<void> waited;
+  TimerHandle timer = appClock().startTimer(least, [waited]() mutable { waited.complete(); });
+  auto apply = []() { return profilesPorts().applyProfile(); };
+  auto applying = globalState().safeRun(std::move(apply));
+  const std::optional<bool> ok = co_await std::move(applying);
+  co_await waited.future();
+  co_return ok;
+}
+
 class ExtendViewState final : public tk::State<ExtendView> {
  public:
   void initState() override {
     const std::optional<qint64> current = globalState().container().read(currentProfileIdProvider);
     if (current != widget().profileId || !profilesPorts().inputsApplied) return;
-    [](std::shared_ptr<bool> alive, ExtendViewState* self) -> QCoro::Task<void> {
-      auto asking = profilesPorts().inputsApplied();
-      bool applied = false;
-      try {
-        applied = co_await std::move(asking);
-      } catch (...) {
-        applied = false;  // cannot tell: not applied
-      }
-      if (*alive && !applied) self->setState([self] { self->_notAppliedOnOpen = true; });
-    }(_alive, this);
+    _guard.run(inputsAppliedOrFalse(), [this](bool applied) {
+      if (!applied) setState([this] { _notAppliedOnOpen = true; });
+    });
   }
   void dispose() override {
-    *_alive = false;
-    _watches.clear();
     if (const auto& apply = profilesPorts().autoApplyProfile) apply();
   }
 
   WidgetRef build(tk::BuildContext& context) override {
     const qint64 id = widget().profileId;
-    const std::optional<Profile> profile = _watches.watch(profileProvider(id));
-    const std::optional<QList<Rule>> rules = _watches.watch(profileRulesProvider(id));
-    const std::optional<QList<qint64>> disabled = _watches.watch(profileDisabledRuleIdsProvider(id));
-    const QList<Rule> globalRules = _watches.watch(globalRulesProvider).value_or(QList<Rule>{});
-    const std::optional<qint64> current = _watches.watch(currentProfileIdProvider);
-    const QList<Script> scripts = _watches.watch(scriptsProvider).value_or(QList<Script>{});
+    // Of the profile only what an apply depends on that this page edits.
+    const auto [scriptId, exitTargets] = _watches.select(context, profileProvider(id), [](const std::optional<Profile>& p) {
+      return p ? std::pair(p->scriptId, p->exitTargets) : std::pair(std::optional<qint64>(), OrderedMap<QString, QString>{});
+    });
+    const std::optional<QList<Rule>> rules = _watches.watch(context, profileRulesProvider(id));
+    const std::optional<QList<qint64>> disabled = _watches.watch(context, profileDisabledRuleIdsProvider(id));
+    const QList<Rule> globalRules = _watches.watch(context, globalRulesProvider).value_or(QList<Rule>{});
+    const std::optional<qint64> current = _watches.watch(context, currentProfileIdProvider);
+    const QList<Script> scripts = _watches.watch(context, scriptsProvider).value_or(QList<Script>{});
     const AppLocalizations t = AppLocalizations::of(context);
 
     std::optional<ExtendInputs> inputs;
     if (rules && disabled)
-      inputs = ExtendInputs{profile ? profile->scriptId : std::nullopt,
-                            profile ? profile->exitTargets : OrderedMap<QString, QString>{}, *rules, *disabled};
+      inputs = ExtendInputs{scriptId, exitTargets, *rules, *disabled};
     if (inputs && !_baseline) _baseline = inputs;
     const bool wanted = current == id && inputs && (_notAppliedOnOpen || inputs != _baseline);
 
@@ -118,12 +128,12 @@ class ExtendViewState final : public tk::State<ExtendView> {
     if (!inputs) {
       body = tk::make<tk::Center>(tk::make<tavik::ActivityIndicator>());
     } else {
-      auto column = tk::make<tk::Column>(std::vector<WidgetRef>{
-          tk::make<tk::SizedBox>(std::nullopt, sectionsTopPadding(context)),
-          scriptSection(context, id, inputs->scriptId, scripts), addedRulesSection(context, id, inputs->addedRules, globalRules, inputs->disabledRuleIds),
-          tk::make<tk::SizedBox>(std::nullopt, tavik::BuildContextExtension::bottomInset(context))});
-      column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-      body = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tavik::ListInsets::of(context).page(), column));
+      auto leading = tk::make<tk::Column>(std::vector<WidgetRef>{tk::make<tk::SizedBox>(std::nullopt, sectionsTopPadding(context)),
+                                                                 scriptSection(context, id, inputs->scriptId, scripts)});
+      leading->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+      // The added rules end the page and own its scrolling, so their rows can be dragged.
+      body = tk::make<AddedRulesContent>(id, inputs->addedRules, globalRules, inputs->disabledRuleIds, leading,
+                                         tk::make<tk::SizedBox>(std::nullopt, tavik::BuildContextExtension::bottomInset(context)));
     }
     auto scaffold = tk::make<Scaffold>(tk::make<ProfileIdProvider>(id, body));
     scaffold->title = t.extend();
@@ -138,29 +148,21 @@ class ExtendViewState final : public tk::State<ExtendView> {
 
   void applyNow(ExtendInputs pressed) {
     setState([&] { _applying = true; });
-    [](std::shared_ptr<bool> alive, ExtendViewState* self, ExtendInputs pressed) -> QCoro::Task<void> {
-      // The busy state lasts at least this long, so that a quick apply is seen.
-      Completer<void> waited;
-      TimerHandle timer = appClock().startTimer(ExtendView::kMinimumApply, [waited]() mutable { waited.complete(); });
-      auto apply = []() { return profilesPorts().applyProfile(); };
-      auto applying = globalState().safeRun(std::move(apply));
-      const std::optional<bool> ok = co_await std::move(applying);
-      co_await waited.future();
-      if (!*alive) co_return;
-      self->setState([&] {
-        self->_applying = false;
+    _guard.run(applyForAtLeast(ExtendView::kMinimumApply), [this, pressed](std::optional<bool> ok) {
+      setState([&] {
+        _applying = false;
         if (ok == true) {
-          self->_baseline = pressed;
-          self->_notAppliedOnOpen = false;
+          _baseline = pressed;
+          _notAppliedOnOpen = false;
         }
       });
       if (ok == true) dialogs().showBanner(currentAppLocalizations().applied(), tavik::BannerLevel::success);
-    }(_alive, this, std::move(pressed));
+    });
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
   std::optional<ExtendInputs> _baseline;
   bool _notAppliedOnOpen = false;
   bool _applying = false;

@@ -4,7 +4,8 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/details/chip_title.h"
 #include "app/common/ui/details/detail_rows.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/features/profiles/profile_card.h"
 #include "app/features/profiles/ui/profile_item_menu.h"
 #include "app/models/path_glyph.h"
@@ -51,9 +52,8 @@ class GroupsCountChip final : public tk::StatefulWidget {
 
 class GroupsCountChipState final : public tk::State<GroupsCountChip> {
  public:
-  void dispose() override { _watches.clear(); }
   WidgetRef build(tk::BuildContext& context) override {
-    const AsyncValue<qint64> count = _watches.watch(profileGroupsCountProvider(widget().profileId));
+    const AsyncValue<qint64> count = _watches.watch(context, profileGroupsCountProvider(widget().profileId));
     if (!count.hasValue()) return tk::make<tk::SizedBox>(0.0, 0.0);
     const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
     QColor background = scheme.primary;
@@ -64,24 +64,16 @@ class GroupsCountChipState final : public tk::State<GroupsCountChip> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 std::unique_ptr<tk::StateBase> GroupsCountChip::createState() const { return std::make_unique<GroupsCountChipState>(); }
 
 class ProfileItemState final : public tk::State<ProfileItem> {
- private:
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-
  public:
- public:
-  void dispose() override {
-    *_alive = false;
-    _watches.clear();
-  }
   WidgetRef build(tk::BuildContext& context) override {
     const Profile& profile = widget().profile;
-    const bool updating = _watches.watch(isUpdatingProvider(profile.updatingKey()));
+    const bool updating = _watches.watch(context, isUpdatingProvider(profile.updatingKey()));
     const bool selected = widget().currentProfileId == profile.id;
     const AppLocalizations t = AppLocalizations::of(context);
     const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
@@ -123,12 +115,13 @@ class ProfileItemState final : public tk::State<ProfileItem> {
     };
     if (updating) return card;
     auto region = tk::make<tavik::ContextMenuRegion>(std::nullopt, card);
-    region->itemsBuilder = [profile, alive = std::weak_ptr<bool>(_alive)](tk::BuildContext& c) { return profileMenuItems(c, profile, alive); };
+    region->itemsBuilder = [profile, alive = _guard.token()](tk::BuildContext& c) { return profileMenuItems(c, profile, alive); };
     return region;
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "app/common/exception.h"
+#include "app/common/print.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/features/profiles/profile_menu.h"
@@ -20,12 +21,7 @@ namespace ov {
 
 namespace {
 
-bool live(const std::weak_ptr<bool>& alive) {
-  const auto flag = alive.lock();
-  return flag && *flag;
-}
-
-void run(tk::BuildContext& context, const Profile& profile, ProfileMenuAction action, const std::weak_ptr<bool>& alive) {
+void run(tk::BuildContext& context, const Profile& profile, ProfileMenuAction action, const tavik::ViewGuard::Token& alive) {
   const AppLocalizations t = currentAppLocalizations();
   switch (action) {
     case ProfileMenuAction::edit:
@@ -50,7 +46,7 @@ void run(tk::BuildContext& context, const Profile& profile, ProfileMenuAction ac
 }
 
 tavik::PopupMenuItem itemOf(tk::BuildContext& context, const Profile& profile, const ProfileMenuEntry& entry,
-                            const std::weak_ptr<bool>& alive) {
+                            const tavik::ViewGuard::Token& alive) {
   tavik::PopupMenuItem item;
   item.label = profileMenuLabel(entry.action, currentAppLocalizations());
   item.glyph = profileMenuGlyph(entry.action);
@@ -60,7 +56,7 @@ tavik::PopupMenuItem itemOf(tk::BuildContext& context, const Profile& profile, c
     tk::BuildContext* at = &context;
     item.onTap = [at, profile, action = entry.action, alive] {
       // The menu runs a picked entry after it has gone; the card may have gone with it.
-      if (live(alive)) run(*at, profile, action, alive);
+      if (alive) run(*at, profile, action, alive);
     };
   }
   return item;
@@ -68,7 +64,7 @@ tavik::PopupMenuItem itemOf(tk::BuildContext& context, const Profile& profile, c
 
 }  // namespace
 
-std::vector<tavik::PopupMenuItem> profileMenuItems(tk::BuildContext& context, const Profile& profile, std::weak_ptr<bool> alive) {
+std::vector<tavik::PopupMenuItem> profileMenuItems(tk::BuildContext& context, const Profile& profile, tavik::ViewGuard::Token alive) {
   std::vector<tavik::PopupMenuItem> items;
   for (const ProfileMenuEntry& entry : profileMenuEntries(profile.type)) items.push_back(itemOf(context, profile, entry, alive));
   return items;
@@ -83,13 +79,17 @@ QCoro::Task<void> syncProfile(Profile profile) {
   co_await std::move(run);
 }
 
-QCoro::Task<void> exportProfileFile(Profile profile, std::weak_ptr<bool> alive) {
+QCoro::Task<void> exportProfileFile(Profile profile, tavik::ViewGuard::Token alive) {
   RunOptions options;
   options.title = currentAppLocalizations().tip();
   auto save = [profile]() -> QCoro::Task<bool> {
     QFile file(profile.filePath());
-    if (!file.open(QIODevice::ReadOnly))
-      throw MessageException(QStringLiteral("Cannot read %1: %2").arg(profile.filePath(), file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+      // The path and the system's reason are for the log; the user reads what it means.
+      commonPrint().log(QStringLiteral("export: cannot read ") + profile.filePath() + QStringLiteral(": ") + file.errorString(),
+                        LogLevel::warning);
+      throw MessageException(currentAppLocalizations().profileFileUnreadable());
+    }
     const QByteArray bytes = file.readAll();
     auto saving = profilesPorts().saveFile(profile.exportFileName(), bytes);
     const auto location = co_await std::move(saving);
@@ -97,7 +97,7 @@ QCoro::Task<void> exportProfileFile(Profile profile, std::weak_ptr<bool> alive) 
   };
   auto saving = globalState().safeRun(std::move(save), options);
   const auto saved = co_await std::move(saving);
-  if (saved == true && live(alive)) dialogs().showBanner(currentAppLocalizations().exportSuccess());
+  if (saved == true && alive) dialogs().showBanner(currentAppLocalizations().exportSuccess());
 }
 
 QCoro::Task<void> deleteProfileAsking(Profile profile) {

@@ -9,19 +9,20 @@
 #include <vector>
 
 #include "app/models/profile.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
 
-// The entries for `profile` at `context` (the card's). `alive` goes false when the card goes:
-// banners after asynchronous work show only while it is true.
+// The entries for `profile` at `context` (the card's). `alive` is the card's guard: entries
+// run, and banners after asynchronous work show, only while the card is there.
 std::vector<tavik::PopupMenuItem> profileMenuItems(tk::BuildContext& context, const Profile& profile,
-                                                   std::weak_ptr<bool> alive);
+                                                   tavik::ViewGuard::Token alive);
 
 // Each entry's work, for the menu and the tests.
 QCoro::Task<void> syncProfile(Profile profile);
-QCoro::Task<void> exportProfileFile(Profile profile, std::weak_ptr<bool> alive);
+QCoro::Task<void> exportProfileFile(Profile profile, tavik::ViewGuard::Token alive);
 QCoro::Task<void> deleteProfileAsking(Profile profile);
 
 }  // namespace ov

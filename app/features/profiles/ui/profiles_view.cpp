@@ -4,7 +4,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/small_pieces.h"
 #include "app/features/profiles/profile_card.h"
@@ -16,6 +16,7 @@
 #include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/providers/progress.h"
+#include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/shapes/motion.h"
@@ -91,11 +92,10 @@ std::unique_ptr<tk::StateBase> ProfilesGrid::createState() const { return std::m
 
 class ProfilesViewState final : public tk::State<ProfilesView> {
  public:
-  void dispose() override { _watches.clear(); }
   WidgetRef build(tk::BuildContext& context) override {
-    const bool loading = _watches.watch(loadingProvider(LoadingTag::profiles));
-    const ProfilesState state = _watches.watch(profilesStateProvider);
-    const ViewMode mode = _watches.watch(viewModeProvider);
+    const bool loading = _watches.watch(context, loadingProvider(LoadingTag::profiles));
+    const ProfilesState state = _watches.watch(context, profilesStateProvider);
+    const ViewMode mode = _watches.watch(context, viewModeProvider);
     const AppLocalizations t = AppLocalizations::of(context);
     WidgetRef body;
     if (state.profiles.isEmpty()) {
@@ -112,11 +112,20 @@ class ProfilesViewState final : public tk::State<ProfilesView> {
     auto scaffold = tk::make<Scaffold>(body);
     scaffold->title = t.profiles();
     scaffold->loading = loading;
+    // Once a profile exists the empty state's menu is gone: the bar offers the same menu.
+    if (!state.profiles.isEmpty())
+      scaffold->actionViews.push_back(tk::make<AddProfileMenu>([label = t.addProfile()](std::function<void()> open) -> WidgetRef {
+        tavik::IconButtonData add;
+        add.glyph = plusGlyph();
+        add.tooltip = label;
+        add.onPressed = tavik::ActionRef(std::move(open));
+        return tk::make<tavik::AppBarActionButton>(add);
+      }));
     return scaffold;
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ public:
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override { return _inner.writeAll(bytes); }
   void shutdownSend() override { _inner.shutdownSend(); }
   bool portable() const override { return _inner.portable(); }
+  bool awaitingAnswer() const override { return !_answered; }
 
   // The largest datagram v2ray relays back whole.
   static constexpr size_t kMaxDatagram = 2046;

@@ -65,6 +65,7 @@ public:
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override;
   void shutdownSend() override { _inner.shutdownSend(); }
   bool portable() const override { return _inner.portable(); }
+  bool awaitingAnswer() const override { return !_headerRead; }
 
   // UDP (command 2): a datagram is one chunk each way. The largest v2ray relays back whole.
   static constexpr size_t kMaxDatagram = 1967;

@@ -48,6 +48,7 @@ public:
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override { return top().writeAll(bytes); }
   void shutdownSend() override { top().shutdownSend(); }
   bool portable() const override;
+  bool awaitingAnswer() const override { return !_layers.empty() && _layers.back()->awaitingAnswer(); }
 
 private:
   std::vector<std::unique_ptr<Stream>> _layers;

@@ -39,6 +39,7 @@ struct TunConfig {
   std::vector<std::string> routeAddress, routeExcludeAddress;  // CIDR texts
   std::vector<DnsHijack> dnsHijack = {DnsHijack{}};             // "any:53" unless the section lists others
   int udpTimeout = 300;                                          // seconds a UDP flow stays without a datagram
+  std::string congestion;  // the kernel's name of "congestion-controller" for the captured TCP; empty: the system's
   bool disableIcmpForwarding = false;
   bool gso = false;  // checksum and segmentation offload through the device: 64 KiB at a time
   std::vector<std::string> includeInterface, excludeInterface;

@@ -1,5 +1,9 @@
 #include "platform/core/lib/tun/tun_stack.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/ip/network_v4.hpp>
@@ -127,6 +131,10 @@ void TunStack::start(const TunConfig& config, const std::string& stateDir) {
     if (l == &_v6 && !net6) continue;
     l->acceptor = std::make_unique<tcp::acceptor>(_executor, endpointOf(l->address, 0));
     l->port = l->acceptor->local_endpoint().port();
+    // Captured connections are accepted here and take the listener's controller; checked when read.
+    if (!config.congestion.empty())
+      (void)::setsockopt(l->acceptor->native_handle(), IPPROTO_TCP, TCP_CONGESTION, config.congestion.c_str(),
+                         socklen_t(config.congestion.size()));
   }
   _byPort.assign(65536, nullptr);
   _header = config.gso ? tun::kVnetHeader : 0;

@@ -1,7 +1,8 @@
 #include "app/features/profiles/ui/added_rules_section.h"
 
+#include "app/features/profiles/profile_extension_edits.h"
+
 #include "app/database/rules_dao.h"
-#include "app/features/form/ui/list_editor_page.h"
 #include "app/features/form/ui/rule_form.h"
 #include "app/features/profiles/ui/extend_view.h"
 #include "app/common/ui/scaffold/scaffold.h"
@@ -65,16 +66,20 @@ class AddedRulesViewTest : public ProfilesViewTest {
     tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
     tester.pumpAndSettle();
   }
-  // The bar's add menu, then its "Add" entry.
+  // The section header's add button: the rule form opens.
   void tapAdd() {
     ASSERT_TRUE(tap(u"Add"_s)) << probe.describe();
     tester.pumpAndSettle();
-    ASSERT_TRUE(shows(u"Quick actions"_s)) << probe.describe();
-    ASSERT_TRUE(tap(u"Add"_s)) << probe.describe();
-    tester.pumpAndSettle();
   }
-  void openOwnRules() {
-    ASSERT_TRUE(tap(u"Added rules\n"_s + ownRulesSubtitle)) << probe.describe();
+  AddedRulesContentState* section() { return tester.findState<AddedRulesContentState>(); }
+  qint64 idOfRule(qint64 profileId, const QString& content) {
+    for (const Rule& r : storedRules(profileId))
+      if (r.content == content) return r.id;
+    return 0;
+  }
+  // The back action, as the system's back asks the page's route.
+  void systemBack() {
+    tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->maybePop();
     tester.pumpAndSettle();
   }
   // The switch at the end of a global rule's row.
@@ -87,7 +92,6 @@ class AddedRulesViewTest : public ProfilesViewTest {
     tester.pumpAndSettle();
     return true;
   }
-  QString ownRulesSubtitle = u"No Rule yet"_s;
   QList<Rule> storedRules(qint64 id) {
     return await(database->readApart([id](SqliteConnection& c) { return RulesDao::queryProfileRules(c, id); }));
   }
@@ -109,13 +113,12 @@ class AddedRulesViewTest : public ProfilesViewTest {
 TEST_F(AddedRulesViewTest, ARuleAddedThroughTheFormIsListedStoredAndOffersApply) {
   const qint64 id = currentProfile();
   openExtend(id);
-  EXPECT_TRUE(showsText(u"No Rule yet"_s)) << probe.describe();
+  EXPECT_TRUE(showsText(u"Inserted after the script runs"_s) && shows(u"Quick actions"_s) && shows(u"Add"_s)) << probe.describe();
   EXPECT_FALSE(shows(u"Apply now"_s));
 
-  openOwnRules();
   tapAdd();
   saveRuleForm(u"ads.example"_s);
-  ASSERT_TRUE(pumpUntil([&] { return showsText(u"ads.example"_s); })) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"ads.example"_s); })) << "listed inline, under the header" << probe.describe();
 
   const QList<Rule> stored = storedRules(id);
   ASSERT_EQ(stored.size(), 1);
@@ -128,16 +131,12 @@ TEST_F(AddedRulesViewTest, ARuleAddedThroughTheFormIsListedStoredAndOffersApply)
   ASSERT_TRUE(pumpUntil([&] { return showsText(u"tracker.example"_s); })) << probe.describe();
   ASSERT_EQ(storedRules(id).size(), 1);
   EXPECT_EQ(storedRules(id)[0].id, stored[0].id);
-
-  back();
-  EXPECT_TRUE(shows(u"Added rules\n1"_s)) << probe.describe();
   EXPECT_TRUE(shows(u"Apply now"_s)) << "the added rule is part of what the profile applies";
 }
 
 TEST_F(AddedRulesViewTest, DismissingTheFormStoresNothing) {
   const qint64 id = currentProfile();
   openExtend(id);
-  openOwnRules();
   tapAdd();
   ASSERT_TRUE(tester.findState<RuleFormState>()) << probe.describe();
   back();
@@ -209,24 +208,74 @@ TEST_F(AddedRulesViewTest, WithoutGlobalRulesTheEntryHasNoCountAndThePageIsEmpty
   ASSERT_TRUE(pumpUntil([&] { return shows(u"Go to added rules configuration"_s); })) << probe.describe();
 }
 
-TEST_F(AddedRulesViewTest, SelectedRulesAreDeletedAfterTheQuestion) {
+TEST_F(AddedRulesViewTest, TheGlobalRulesRowCountsWhatAppliesAndOpensItsPage) {
+  const qint64 id = currentProfile({u"DOMAIN,a.example,REJECT"_s, u"DOMAIN,b.example,REJECT"_s, u"DOMAIN,c.example,DIRECT"_s});
+  await(database->run([id, rule = globals[1].id](SqliteConnection& c) { RulesDao::putDisabled(c, id, rule); }));
+  openExtend(id);
+  EXPECT_TRUE(pumpUntil([&] { return showsText(u"2/3"_s); })) << "one of three is off for the profile" << probe.describe();
+  ASSERT_TRUE(tap(u"Control global added rules"_s));
+  ASSERT_TRUE(pumpUntil([&] { return shows(u"DOMAIN,c.example,DIRECT"_s); })) << "the row opens the page" << probe.describe();
+  EXPECT_TRUE(showsText(u"Edit global rules"_s));
+  back();
+  EXPECT_TRUE(showsText(u"2/3"_s));
+}
+
+TEST_F(AddedRulesViewTest, SelectedRulesShowDeleteAndSelectAllAndAreDeletedAfterTheQuestion) {
   const qint64 id = currentProfile();
   for (const QString& line : {u"DOMAIN,a.example,REJECT"_s, u"DOMAIN,b.example,DIRECT"_s}) storeRule(Rule::parse(line), id);
   openExtend(id);
-  ownRulesSubtitle = u"2"_s;
-  openOwnRules();
   ASSERT_TRUE(pumpUntil([&] { return showsText(u"a.example"_s); })) << probe.describe();
-  auto* page = tester.findState<ListEditorPageState<Rule, qint64>>();
-  ASSERT_TRUE(page);
-  for (const Rule& r : storedRules(id))
-    if (r.content == u"a.example"_s) page->handleToggleSelected(r);
+  ASSERT_TRUE(section());
+  section()->toggleSelected(idOfRule(id, u"a.example"_s));
   tester.pumpAndSettle();
-  page->handleDelete();
+  EXPECT_TRUE(shows(u"Delete"_s) && shows(u"Select all"_s)) << probe.describe();
+  EXPECT_FALSE(shows(u"Quick actions"_s)) << "the header's buttons change with a selection";
+
+  // Select all twice: all, then none.
+  ASSERT_TRUE(tap(u"Select all"_s));
+  EXPECT_EQ(section()->selection().size(), 2);
+  ASSERT_TRUE(tap(u"Select all"_s));
+  EXPECT_TRUE(section()->selection().isEmpty());
+  EXPECT_TRUE(shows(u"Quick actions"_s) && shows(u"Add"_s)) << probe.describe();
+
+  section()->toggleSelected(idOfRule(id, u"a.example"_s));
   tester.pumpAndSettle();
-  ASSERT_TRUE(tap(u"Delete"_s)) << probe.describe();
+  ASSERT_TRUE(tap(u"Delete"_s));
+  ASSERT_TRUE(showsText(u"Are you sure you want to delete the selected Rule?"_s)) << probe.describe();
+  ASSERT_TRUE(tap(u"Cancel"_s));
+  settleView();
+  EXPECT_EQ(storedRules(id).size(), 2) << "cancelled: kept";
+  EXPECT_EQ(section()->selection().size(), 1) << "and still selected";
+
+  ASSERT_TRUE(tap(u"Delete"_s));
+  ASSERT_TRUE(tap(u"Delete"_s)) << "the question's confirm" << probe.describe();
   ASSERT_TRUE(pumpUntil([&] { return storedRules(id).size() == 1; }));
   EXPECT_EQ(storedRules(id)[0].content, std::optional<QString>(u"b.example"_s));
+  tester.pumpAndSettle();
   EXPECT_FALSE(showsText(u"a.example"_s));
+  EXPECT_TRUE(section()->selection().isEmpty());
+}
+
+TEST_F(AddedRulesViewTest, BackWithASelectionClearsItAndStaysThenLeaves) {
+  const qint64 id = currentProfile();
+  storeRule(Rule::parse(u"DOMAIN,a.example,REJECT"_s), id);
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  mount(pendingProfilePage(u"Profiles page"_s));
+  tk::BuildContext* root = tavik::rootNavigatorKey()->currentContext();
+  ASSERT_TRUE(root);
+  tavik::BaseNavigator::push<bool>(*root, tk::make<ExtendView>(id));
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"a.example"_s); })) << probe.describe();
+  section()->toggleSelected(idOfRule(id, u"a.example"_s));
+  tester.pumpAndSettle();
+
+  systemBack();
+  ASSERT_TRUE(section()) << "the page stays" << probe.describe();
+  EXPECT_TRUE(section()->selection().isEmpty());
+  EXPECT_TRUE(shows(u"Quick actions"_s)) << probe.describe();
+
+  systemBack();
+  EXPECT_FALSE(section()) << "without a selection back leaves" << probe.describe();
+  EXPECT_EQ(storedRules(id).size(), 1);
 }
 
 TEST_F(AddedRulesViewTest, AnExitOfARuleIsPickedForTheProfileAndTheEmptyChoiceClearsIt) {
@@ -249,6 +298,53 @@ TEST_F(AddedRulesViewTest, AnExitOfARuleIsPickedForTheProfileAndTheEmptyChoiceCl
   ASSERT_TRUE(tapSettled(u"Default"_s)) << probe.describe();
   settleView();
   EXPECT_TRUE(stored(id).exitTargets.isEmpty());
+}
+
+TEST_F(AddedRulesViewTest, TheExtensionWritesReachTheDatabase) {
+  const qint64 id = currentProfile({u"DOMAIN,global.example,REJECT"_s});
+  // The rule lists have copies while something watches them, as the open page does.
+  ProviderSubscription rulesWatch = container().listen(profileRulesProvider(id), [](const auto&, const auto&) {});
+  ProviderSubscription disabledWatch = container().listen(profileDisabledRuleIdsProvider(id), [](const auto&, const auto&) {});
+  ASSERT_TRUE(pumpUntil([&] { return container().read(profileRulesProvider(id)).has_value(); }));
+  ProviderContainer& c = container();
+  auto contents = [&] {
+    QList<QString> out;
+    for (const Rule& r : storedRules(id)) out.append(r.content.value_or(QString()));
+    return out;
+  };
+  const Rule a = Rule::parse(u"DOMAIN,a.example,REJECT"_s);
+  Rule b = Rule::parse(u"DOMAIN,b.example,DIRECT"_s);
+  const Rule d = Rule::parse(u"DOMAIN,d.example,DIRECT"_s);
+  putProfileRule(c, id, a);
+  putProfileRules(c, id, {b, d});
+  // Presets go ahead of what is there.
+  EXPECT_TRUE(pumpUntil([&] { return contents() == QList<QString>{u"b.example"_s, u"d.example"_s, u"a.example"_s}; }))
+      << contents().join(u", "_s).toStdString();
+  b.content = u"b2.example"_s;
+  putProfileRule(c, id, b);
+  EXPECT_TRUE(pumpUntil([&] { return contents() == QList<QString>{u"b2.example"_s, u"d.example"_s, u"a.example"_s}; }))
+      << "the same id is replaced in place: " << contents().join(u", "_s).toStdString();
+  moveProfileRule(c, id, 0, 2);
+  EXPECT_TRUE(pumpUntil([&] { return contents() == QList<QString>{u"d.example"_s, u"a.example"_s, u"b2.example"_s}; }))
+      << contents().join(u", "_s).toStdString();
+  deleteProfileRules(c, id, {b.id, a.id});
+  EXPECT_TRUE(pumpUntil([&] { return contents() == QList<QString>{u"d.example"_s}; })) << contents().join(u", "_s).toStdString();
+
+  setGlobalRuleApplies(c, id, globals[0].id, false);
+  EXPECT_TRUE(pumpUntil([&] { return storedDisabled(id) == QList<qint64>{globals[0].id}; }));
+  setGlobalRuleApplies(c, id, globals[0].id, true);
+  EXPECT_TRUE(pumpUntil([&] { return storedDisabled(id).isEmpty(); }));
+
+  setProfileScript(c, id, 7);
+  setProfileExitTarget(c, id, u"Streaming"_s, u"REJECT"_s);
+  settle();
+  EXPECT_EQ(stored(id).scriptId, std::optional<qint64>(7));
+  EXPECT_EQ(stored(id).exitTargets, (OrderedMap<QString, QString>{{u"Streaming"_s, u"REJECT"_s}}));
+  setProfileScript(c, id, std::nullopt);
+  setProfileExitTarget(c, id, u"Streaming"_s, QString());
+  settle();
+  EXPECT_FALSE(stored(id).scriptId);
+  EXPECT_TRUE(stored(id).exitTargets.isEmpty()) << "the empty target removes the exit's own";
 }
 
 TEST_F(AddedRulesViewTest, PicturesOfTheSection) {

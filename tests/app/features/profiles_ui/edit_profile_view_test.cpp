@@ -3,6 +3,7 @@
 #include "app/features/editor/ui/editor_page.h"
 #include "app/features/profiles/ui/preview_profile_view.h"
 #include "app/orvane_api/orvane_lib.h"
+#include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_document.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
@@ -96,6 +97,20 @@ TEST_F(EditProfileTest, AnotherAddressDownloadsFromIt) {
   settle();
 }
 
+TEST_F(EditProfileTest, AnAddressThatFailsIsShownAndTheSheetReopensOnTheWorkingOne) {
+  const Profile p = openSubscription();
+  editor().url().setText(url("/missing"));
+  editor().label().setText(u"Renamed"_s);
+  confirm();
+  clock.advance(300ms);
+  ASSERT_TRUE(pumpUntil([&] { return !feedback->banners.isEmpty(); })) << "the failure is told";
+  EXPECT_TRUE(feedback->banners.first().contains(u"404"_s)) << feedback->banners.first().toStdString();
+  settle();
+  EXPECT_EQ(profiles->value().first(), p) << "nothing stored: the address, the name and the file stay";
+  mount(tk::make<EditProfileView>(profiles->value().first()));
+  EXPECT_EQ(editor().url().text(), url("/sub")) << "the next edit starts from the working address";
+}
+
 TEST_F(EditProfileTest, AFileProfileHasNoAddressOrUpdateRows) {
   Profile p = Profile::normal(u"Local file"_s);
   action().putProfile(p);
@@ -123,6 +138,50 @@ TEST_F(EditProfileTest, AnUploadedFileIsCheckedOnConfirmAndARefusalKeepsTheEdito
   EXPECT_TRUE(tester.findState<EditProfileViewState>()) << "the core refused: still open";
   settle();
   EXPECT_EQ(profiles->value().first().lastUpdateDate, p.lastUpdateDate);
+}
+
+TEST_F(EditProfileTest, RenameStoresOnlyAChangedNameAndRefusesAnEmptyOne) {
+  const qint64 id = action().addCustomProfile(u"Mine"_s);
+  settle();
+  mount(pendingProfilePage(u"Profiles page"_s));
+  struct Case {
+    const char* name;
+    QString typed;
+    bool closes;         // the dialog takes it
+    QString label;       // stored afterwards; empty: the default label (the id)
+    bool writes;         // a write reached the list
+  };
+  const QList<Case> cases = {
+      {"unchanged", u"Mine"_s, true, u"Mine"_s, false},
+      {"empty", QString(), false, u"Mine"_s, false},
+      {"new", u"Work"_s, true, u"Work"_s, true},
+      // The dialog takes a name of spaces; the list stores the default label for it.
+      {"spaces pass the dialog", u"  "_s, true, QString(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const qint64 writes = profiles->writes().generation();
+    renameProfile(stored(id), true);
+    tester.pumpAndSettle();
+    auto* dialog = tester.findState<tavik::InputDialogState>();
+    ASSERT_TRUE(dialog) << probe.describe();
+    EXPECT_TRUE(showsText(u"Rename"_s));
+    dialog->controller().setText(c.typed);
+    tester.pumpAndSettle();
+    dialog->submit();
+    tester.pumpAndSettle();
+    settle();
+    if (!c.closes) {
+      EXPECT_TRUE(showsText(u"Please enter the profile name"_s)) << probe.describe();
+      ASSERT_TRUE(tester.findState<tavik::InputDialogState>()) << "refused in the dialog";
+      tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();  // dismissed
+      tester.pumpAndSettle();
+      settle();
+    }
+    EXPECT_FALSE(tester.findState<tavik::InputDialogState>());
+    EXPECT_EQ(stored(id).label, c.label.isEmpty() ? QString::number(id) : c.label);
+    EXPECT_EQ(profiles->writes().generation() != writes, c.writes);
+  }
 }
 
 TEST_F(EditProfileTest, RuntimeConfigShowsTheFinalConfigurationReadOnly) {

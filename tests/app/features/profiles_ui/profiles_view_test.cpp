@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/common/snowflake.h"
+#include "app/common/ui/nested_sheet.h"
 #include "app/database/proxy_groups_dao.h"
 #include "app/features/profiles/ui/add_profile_menu.h"
 #include "app/features/profiles/ui/profile_item_menu.h"
@@ -94,7 +95,7 @@ TEST_F(ProfilesPageTest, ALinkFromTheMenuIsCheckedThenDownloadedAndShowsItsQuota
 
   linkForm()->urlController().setText(url("/sub"));
   submitLinkForm();
-  EXPECT_FALSE(linkForm());
+  ASSERT_TRUE(pumpUntil([&] { return !linkForm(); })) << "closed once the add has stored it" << probe.describe();
   ASSERT_TRUE(pumpUntil([&] { return profiles->value().size() == 1; }));
   settleView();
   EXPECT_TRUE(showsText(u"512MB / 1GB"_s)) << probe.describe();
@@ -143,9 +144,11 @@ TEST_F(ProfilesPageTest, ManyLinksSkipStoredOnesAndAddTheRestWithoutTheName) {
   tester.pumpAndSettle();
   EXPECT_TRUE(showsText(u"2 to add, 1 skipped as existing"_s)) << probe.describe();
   submitLinkForm();
-  EXPECT_FALSE(linkForm());
   ASSERT_TRUE(pumpUntil([&] { return !feedback->failureLists.isEmpty(); })) << probe.describe();
   settle();
+  tester.pumpAndSettle();
+  ASSERT_TRUE(linkForm()) << "one link failed: the form stays open with the lines typed";
+  EXPECT_EQ(linkForm()->batchController().text(), lines);
   ASSERT_EQ(profiles->value().size(), 2) << "the stored one and the one served";
   const Profile added = profiles->value().last();
   EXPECT_EQ(added.url, url("/b"));
@@ -166,9 +169,61 @@ TEST_F(ProfilesPageTest, ShareLinksPassTheFormAndOtherTextIsRefusedByLine) {
   ASSERT_TRUE(linkForm());
 
   linkForm()->toggleBatch();
+  core->decoded[u"vmess://abc"_s] = {CoreJsonMap{{u"name"_s, Json("HK")}, {u"type"_s, Json("vmess")}}};
   linkForm()->urlController().setText(u"vmess://abc"_s);
   submitLinkForm();
-  EXPECT_FALSE(linkForm()) << "accepted and handed to the action" << probe.describe();
+  EXPECT_TRUE(pumpUntil([&] { return !linkForm(); })) << "accepted, handed to the action and stored" << probe.describe();
+  EXPECT_TRUE(pumpUntil([&] { return profiles->value().size() == 1; }));
+}
+
+TEST_F(ProfilesPageTest, TheLinkFormStaysOpenWithWhatWasTypedUntilTheAddSucceeds) {
+  // A login page where the subscription should be, then the subscription itself.
+  server.routes["/sub"] = Route{httpResponse(200, "OK", {"Content-Type: text/html"}, "<!DOCTYPE html><html>Sign in</html>")};
+  mount(tk::make<ProfilesView>());
+  openLinkForm();
+  linkForm()->labelController().setText(u"Work"_s);
+  linkForm()->urlController().setText(url("/sub"));
+  submitLinkForm();
+  ASSERT_TRUE(pumpUntil([&] { return !feedback->alerts.isEmpty(); })) << probe.describe();
+  EXPECT_EQ(feedback->alerts.first(), u"Add profile: The server sent a web page, not a profile"_s);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(linkForm()) << "the form stays open" << probe.describe();
+  EXPECT_EQ(linkForm()->labelController().text(), u"Work"_s);
+  EXPECT_EQ(linkForm()->urlController().text(), url("/sub"));
+  EXPECT_TRUE(profiles->value().isEmpty());
+
+  serveSubscription();
+  submitLinkForm();
+  ASSERT_TRUE(pumpUntil([&] { return !linkForm(); })) << probe.describe();
+  settle();
+  ASSERT_EQ(profiles->value().size(), 1);
+  EXPECT_EQ(profiles->value().first().label, u"Work"_s);
+}
+
+TEST_F(ProfilesPageTest, WithAProfileTheBarOffersTheSameAddMenuInThePageAndInItsSheet) {
+  addFileProfile(u"Home"_s);
+  const QList<QString> order{u"Ostrel Veltra"_s, u"QR code"_s, u"File"_s, u"Link"_s, u"Custom"_s};
+  for (const bool inSheet : {false, true}) {
+    SCOPED_TRACE(inSheet ? "sheet" : "page");
+    if (!inSheet) {
+      mount(tk::make<ProfilesView>());
+    } else {
+      mount(pendingProfilePage(u"Dashboard"_s));
+      tk::BuildContext* root = tavik::rootNavigatorKey()->currentContext();
+      ASSERT_TRUE(root);
+      showNestedSheet<bool>(*root, [](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(); });
+      tester.pumpAndSettle();
+    }
+    ASSERT_TRUE(shows(u"Home"_s)) << probe.describe();
+    EXPECT_FALSE(showsText(u"Add a profile to get started"_s)) << "not the empty state";
+    ASSERT_TRUE(tapSettled(u"Add profile"_s)) << probe.describe();
+    const QList<double> ys = rowsOf(order);
+    for (qsizetype i = 0; i < ys.size(); ++i) EXPECT_GE(ys[i], 0) << order[i].toStdString() << "\n" << probe.describe();
+    for (qsizetype i = 1; i < ys.size(); ++i) EXPECT_GT(ys[i], ys[i - 1]) << order[i].toStdString();
+    ASSERT_TRUE(tap(u"Link"_s)) << probe.describe();
+    tester.pumpAndSettle();
+    ASSERT_TRUE(linkForm()) << "a second subscription has its way in" << probe.describe();
+  }
 }
 
 TEST_F(ProfilesPageTest, FileAndQrCodeEntriesAddWhatTheChoosersGive) {
@@ -256,8 +311,8 @@ TEST_F(ProfilesPageTest, SyncDownloadsTheSubscriptionAgain) {
 TEST_F(ProfilesPageTest, ExportProposesTheLabelWithYamlAndReportsOnlyASave) {
   mount(tk::make<ProfilesView>());
   const qint64 id = addFileProfile(u"Sub"_s);
-  auto alive = std::make_shared<bool>(true);
-  await(exportProfileFile(stored(id), alive));
+  tavik::ViewGuard guard;  // the card's, still there
+  await(exportProfileFile(stored(id), guard.token()));
   tester.pumpAndSettle();
   ASSERT_EQ(saved.size(), 1);
   EXPECT_EQ(saved[0].name, u"Sub.yaml"_s);
@@ -266,13 +321,13 @@ TEST_F(ProfilesPageTest, ExportProposesTheLabelWithYamlAndReportsOnlyASave) {
 
   mount(tk::make<ProfilesView>());
   saveAnswer.reset();  // the user cancels the save dialog
-  await(exportProfileFile(stored(id), alive));
+  await(exportProfileFile(stored(id), guard.token()));
   tester.pumpAndSettle();
   EXPECT_FALSE(bannerTexts().contains(u"Export successful"_s));
   EXPECT_TRUE(feedback->banners.isEmpty());
 
   QFile::remove(stored(id).filePath());
-  await(exportProfileFile(stored(id), alive));
+  await(exportProfileFile(stored(id), guard.token()));
   EXPECT_EQ(saved.size(), 2) << "nothing offered without a file";
   EXPECT_EQ(feedback->banners.size(), 1) << "the missing file is an error banner";
 }

@@ -402,6 +402,8 @@ TEST_F(ProfileFile, RefusedDownloadsLeaveTheStoredFile) {
       {"repeated disposition", QByteArrayLiteral("proxies: []\n"),
        {{"content-disposition", "attachment; filename=a"}, {"content-disposition", "attachment; filename=b"}}},
       {"gzip bomb", gzip(QByteArray(qsizetype(kMaxDecompressedBodyBytes) + 1, 'p')), {}},
+      {"past the profile limit", gzip(QByteArray(qsizetype(kMaxProfileBytes) + 1, 'p')), {}},
+      {"a web page", QByteArrayLiteral("<!DOCTYPE html><p>Sign in</p>"), {}},
       {"truncated gzip", full.left(full.size() - 20), {}},
       {"no configuration", std::nullopt, {}},
   };
