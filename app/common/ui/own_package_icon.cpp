@@ -1,10 +1,10 @@
 #include "app/common/ui/own_package_icon.h"
 
 #include "app/providers/global_state.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/raw_image.h"
 
-#include <QPointer>
 
 namespace ov {
 
@@ -20,7 +20,6 @@ class OwnPackageIconState final : public tk::State<OwnPackageIcon> {
   void didUpdateWidget(const tk::Widget& old) override {
     if (static_cast<const OwnPackageIcon&>(old).iconKey != widget().iconKey) _resolve();
   }
-  void dispose() override { _generation = std::make_shared<int>(0); }
   tk::WidgetRef build(tk::BuildContext& context) override {
     const OwnPackageIcon& w = widget();
     tk::WidgetRef icon;
@@ -31,8 +30,8 @@ class OwnPackageIconState final : public tk::State<OwnPackageIcon> {
 
  private:
   void _resolve() {
-    // Each resolution is a generation: an answer for an older key, or after dispose, is dropped.
-    const int generation = ++*_generation;
+    // An answer for an older key, or after the view is gone, is dropped.
+    _guard.renew();
     _image = nullptr;
     _pending = false;
     const QString key = widget().iconKey;
@@ -44,7 +43,7 @@ class OwnPackageIconState final : public tk::State<OwnPackageIcon> {
       return;
     }
     _pending = true;
-    [](OwnPackageIconState* self, std::weak_ptr<int> current, int generation, std::shared_ptr<AppIconSource> source,
+    [](OwnPackageIconState* self, tavik::ViewGuard::Token token, std::shared_ptr<AppIconSource> source,
        QString key) -> QCoro::Task<void> {
       AppIcon icon;
       try {
@@ -52,10 +51,9 @@ class OwnPackageIconState final : public tk::State<OwnPackageIcon> {
       } catch (...) {
         // The source logs its own failures; the view shows none.
       }
-      const std::shared_ptr<int> alive = current.lock();
-      if (!alive || *alive != generation) co_return;
+      if (!token) co_return;
       self->_arrived(icon);
-    }(this, _generation, generation, source, key);
+    }(this, _guard.token(), source, key);
   }
   void _arrived(const AppIcon& icon) {
     if (!icon) {
@@ -70,7 +68,7 @@ class OwnPackageIconState final : public tk::State<OwnPackageIcon> {
 
   AppIcon _image;
   bool _pending = false;
-  std::shared_ptr<int> _generation = std::make_shared<int>(0);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace
