@@ -82,9 +82,10 @@ def main(program_dir, out_dir):
                               "the program's tray icon registered with the host")
             _, service, path = line.split()
             bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-            title = item_property(bus, service, path, "Title")
-            if title != "Ostrel Veltra":
-                raise RoadError(f"the tray icon's title is {title!r}")
+            # The item's Title is the program's name; the tray's own title is its tooltip's.
+            tooltip = item_property(bus, service, path, "ToolTip")
+            if tooltip[2] != "Ostrel Veltra":
+                raise RoadError(f"the tray icon's tooltip title is {tooltip[2]!r}")
             pixmaps = item_property(bus, service, path, "IconPixmap")
             icon_name = item_property(bus, service, path, "IconName")
             if not any(width > 0 and height > 0 and data for width, height, data in pixmaps) and not icon_name:

@@ -19,7 +19,9 @@ TEST(BundledFontsTest, TheShippedCodeFontLoadsWithItsLicenceAndStylesFindIt) {
   EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/LICENSE-JetBrainsMono")));
   const QStringList families = loadBundledFonts(folder);
   ASSERT_TRUE(families.contains(QStringLiteral("JetBrains Mono"))) << families.join(", ").toStdString();
-  const tk::TextStyle style = FontFamilyTextStyle::toJetBrainsMono(tk::TextStyle{.fontSize = 13});
+  tk::TextStyle base;
+  base.fontSize = 13;
+  const tk::TextStyle style = FontFamilyTextStyle::toJetBrainsMono(base);
   EXPECT_EQ(style.fontFamily, QStringLiteral("JetBrainsMono"));
   EXPECT_EQ(style.fontSize, 13);
   const QFontInfo shown(style.toFont());

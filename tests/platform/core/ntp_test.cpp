@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 
 #include "core_fixture.h"
 #include "platform/core/lib/ntp.h"
@@ -26,7 +27,11 @@ TEST_F(CoreTest, TheClockOffsetComesFromTheNtpServer) {
     pipe.result("core.initialized");
     for (const auto& e : pipe.takeEvents("log")) lines += e["Payload"].get<std::string>() + "\n";
   }
-  EXPECT_NE(lines.find("NTP: 127.0.0.1:" + std::to_string(server.port()) + ": its time is 36"), std::string::npos) << lines;
+  // The logged offset is whole milliseconds: an hour, give or take the exchange's rounding.
+  const std::string said = "NTP: 127.0.0.1:" + std::to_string(server.port()) + ": its time is ";
+  const size_t at = lines.find(said);
+  ASSERT_NE(at, std::string::npos) << lines;
+  EXPECT_NEAR(std::stod(lines.substr(at + said.size())), 3600000.0, 2000.0) << lines;
   EXPECT_NE(lines.find("ntp write-to-system is refused"), std::string::npos) << lines;
   const auto offset = ovplat::core::clockOffset();
   EXPECT_NEAR(double(offset.count()), 3600000.0, 2000.0);

@@ -95,7 +95,10 @@ void ApplicationState::initState() {
   tk::Scheduler::instance().scheduleFrame();
 }
 
-void ApplicationState::dispose() { _autoUpdate.cancel(); }
+void ApplicationState::dispose() {
+  _guard.close();
+  _autoUpdate.cancel();
+}
 
 QCoro::Task<void> ApplicationState::firstFrame() {
   const ApplicationServices services = widget().services;

@@ -77,7 +77,9 @@ class ApplicationState final : public tk::State<Application> {
   std::shared_ptr<tk::ValueNotifier<bool>> _shown = std::make_shared<tk::ValueNotifier<bool>>(true);
   TimerHandle _autoUpdate;
   NetworkChangeReporter _networkChanges;
-  tavik::ViewGuard _guard{this};
+  // Bound to this state's life rather than its mounting: the first frame's attach and the
+  // periodic update run from the frame's first post-frame callback on, closed in dispose.
+  tavik::ViewGuard _guard;
 };
 
 // The root view the start-up shows.
