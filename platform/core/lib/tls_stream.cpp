@@ -90,7 +90,7 @@ void TlsStream::shutdownSend() {
 }
 
 LayeredTlsStream::LayeredTlsStream(Stream& inner, const TlsOptions& options)
-    : _inner(inner), _context(ssl::context::tls_client), _options(options), _buffer(16 * 1024) {
+    : _inner(inner), _context(ssl::context::tls_client), _options(options) {
   _ssl = SSL_new(_context.native_handle());
   BIO* internal = nullptr;
   if (!_ssl || BIO_new_bio_pair(&internal, 0, &_network, 0) != 1) {
@@ -99,6 +99,8 @@ LayeredTlsStream::LayeredTlsStream(Stream& inner, const TlsOptions& options)
   }
   SSL_set_bio(_ssl, internal, internal);
   SSL_set_connect_state(_ssl);
+  // The record buffers go back whenever they are empty: an idle stream holds none.
+  SSL_set_mode(_ssl, SSL_MODE_RELEASE_BUFFERS);
   prepare(_context, _ssl, options);
 }
 
@@ -129,9 +131,22 @@ asio::awaitable<void> LayeredTlsStream::flush() {
 }
 
 asio::awaitable<void> LayeredTlsStream::fill() {
+  constexpr size_t kFill = 16 * 1024;
   const size_t room = BIO_ctrl_get_write_guarantee(_network);
-  const size_t n = co_await _inner.readSome(asio::buffer(_buffer.data(), std::min(room, _buffer.size())));
-  BIO_write(_network, _buffer.data(), int(n));
+  if (!_buffer) _buffer.reset(new char[kFill]);
+  const size_t n = co_await _inner.readSome(asio::buffer(_buffer.get(), std::min(room, kFill)));
+  BIO_write(_network, _buffer.get(), int(n));
+}
+
+bool LayeredTlsStream::readable() const {
+  // Bytes opened or received but not yet read: the next read has them.
+  return SSL_pending(_ssl) > 0 || BIO_ctrl_wpending(_network) > 0 || _inner.readable();
+}
+
+asio::awaitable<void> LayeredTlsStream::waitReadable() {
+  if (SSL_pending(_ssl) > 0 || BIO_ctrl_wpending(_network) > 0) co_return;
+  _buffer.reset();
+  co_await _inner.waitReadable();
 }
 
 asio::awaitable<void> LayeredTlsStream::handshake() {
