@@ -68,9 +68,11 @@ private:
   boost::asio::awaitable<void> fill();
 
   Stream& _inner;
-  boost::asio::ssl::context _context;
+  std::shared_ptr<boost::asio::ssl::context> _context;
   SSL* _ssl = nullptr;
-  BIO* _network = nullptr;  // our end of the pair; TLS holds the other
+  // Memory BIOs, TLS's: the records received, not yet opened, and those to send.
+  BIO* _incoming = nullptr;
+  BIO* _outgoing = nullptr;
   TlsOptions _options;
   std::unique_ptr<char[]> _buffer;  // what fill reads into; none while idle
   bool _flushing = false;
