@@ -63,7 +63,7 @@ void ConnectivityManagerState::updateSsid() {
 
 QCoro::Task<void> ConnectivityManagerState::readAndPublish(std::function<QCoro::Task<std::optional<QString>>()> read,
                                                            std::shared_ptr<quint64> counter, quint64 number,
-                                                           std::weak_ptr<bool> token, ProviderContainer* container) {
+                                                           tavik::ViewGuard::Token token, ProviderContainer* container) {
   std::optional<QString> ssid;
   bool failed = false;
   try {

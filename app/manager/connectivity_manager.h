@@ -28,7 +28,7 @@ class ConnectivityManagerState final : public ManagerState {
 
  private:
   static QCoro::Task<void> readAndPublish(std::function<QCoro::Task<std::optional<QString>>()> read,
-                                          std::shared_ptr<quint64> counter, quint64 number, std::weak_ptr<bool> alive,
+                                          std::shared_ptr<quint64> counter, quint64 number, tavik::ViewGuard::Token alive,
                                           ProviderContainer* container);
 
   std::function<void()> _cancelNetwork;

@@ -13,7 +13,7 @@ namespace ov {
 
 namespace {
 
-QCoro::Task<void> loadProvider(std::shared_ptr<CoreHandlerInterface> core, QString name, std::weak_ptr<bool> alive,
+QCoro::Task<void> loadProvider(std::shared_ptr<CoreHandlerInterface> core, QString name, tavik::ViewGuard::Token alive,
                                ProviderContainer* container, std::shared_ptr<ManagerPorts> ports) {
   std::optional<ExternalProvider> provider;
   try {
@@ -22,14 +22,12 @@ QCoro::Task<void> loadProvider(std::shared_ptr<CoreHandlerInterface> core, QStri
     // The core handler logs its own failures; nothing changes.
     co_return;
   }
-  const auto flag = alive.lock();
-  if (!flag || !*flag) co_return;
+  if (!alive) co_return;
   container->notifier(providersProvider).setProvider(provider);
   debouncer().call(
       FunctionTag::loadedProvider,
       [alive, ports] {
-        const auto stillMounted = alive.lock();
-        if (stillMounted && *stillMounted) callPort(ports->updateGroupsDebounce);
+        if (alive) callPort(ports->updateGroupsDebounce);
       },
       std::chrono::duration_cast<std::chrono::milliseconds>(CoreManagerState::kGroupsRefreshDelay));
 }

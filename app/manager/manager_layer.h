@@ -12,6 +12,7 @@
 #include "app/manager/manager_ports.h"
 #include "app/providers/global_state.h"
 #include "app/providers/state/container.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
@@ -26,7 +27,7 @@ class ManagerState : public tk::StateBase {
  public:
   tk::WidgetRef build(tk::BuildContext&) override { return static_cast<const ManagerWidget&>(widgetBase()).child; }
   void dispose() override {
-    *_alive = false;
+    _guard.close();
     _subscriptions.clear();
   }
 
@@ -34,11 +35,8 @@ class ManagerState : public tk::StateBase {
   ProviderContainer& container() const { return globalState().container(); }
   ManagerPorts& ports() const { return *container().read(managerPortsProvider); }
   // False once the layer is disposed.
-  std::weak_ptr<bool> aliveToken() const { return _alive; }
-  static bool alive(const std::weak_ptr<bool>& token) {
-    const auto flag = token.lock();
-    return flag && *flag;
-  }
+  tavik::ViewGuard::Token aliveToken() const { return _guard.token(); }
+  static bool alive(const tavik::ViewGuard::Token& token) { return token.alive(); }
 
   template <class P, class F>
   void listen(const P& provider, F onChange, ListenOptions options = {}) {
@@ -46,7 +44,7 @@ class ManagerState : public tk::StateBase {
   }
 
  private:
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
   std::vector<ProviderSubscription> _subscriptions;
 };
 

@@ -58,7 +58,7 @@ void TrayManagerState::requestUpdate() {
 }
 
 QCoro::Task<void> TrayManagerState::drain(std::shared_ptr<Drain> state, std::shared_ptr<ManagerPorts> ports,
-                                          std::weak_ptr<bool> token, TrayManagerState* self) {
+                                          tavik::ViewGuard::Token token, TrayManagerState* self) {
   std::exception_ptr failure;
   try {
     do {

@@ -29,7 +29,7 @@ class TrayManagerState final : public ManagerState {
     bool pending = false;
   };
   static QCoro::Task<void> drain(std::shared_ptr<Drain> drain, std::shared_ptr<ManagerPorts> ports,
-                                 std::weak_ptr<bool> alive, TrayManagerState* self);
+                                 tavik::ViewGuard::Token alive, TrayManagerState* self);
 
   std::shared_ptr<Drain> _drain = std::make_shared<Drain>();
   std::function<void()> _cancelEvents;

@@ -330,7 +330,7 @@ void WindowManagerState::cancelCapture() {
 QCoro::Task<void> WindowManagerState::capture(qint64 generation) {
   auto port = ports().captureNormalGeometry;
   if (!port) co_return;
-  const std::weak_ptr<bool> token = aliveToken();
+  const tavik::ViewGuard::Token token = aliveToken();
   const WindowProps stored = container().read(windowSettingProvider);
   std::optional<WindowProps> captured;
   std::exception_ptr failure;

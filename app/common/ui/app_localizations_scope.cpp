@@ -61,21 +61,13 @@ std::unique_ptr<tk::StateBase> AppLocalizationsRoot::createState() const {
   return std::make_unique<AppLocalizationsRootState>();
 }
 
-void AppLocalizationsRootState::initState() {
+tk::WidgetRef AppLocalizationsRootState::build(tk::BuildContext& context) {
   // Without a container (the init-error app of a start that failed early) the platform's
   // locale applies.
-  if (!globalState().hasContainer()) return;
-  auto& container = globalState().container();
-  _stored = container.read(appSettingProvider).locale;
-  _setting = container.listen(appSettingProvider, [this](const auto&, const AppSettingProps& props) {
-    if (props.locale != _stored) setState([&] { _stored = props.locale; });
-  });
-}
-
-void AppLocalizationsRootState::dispose() { _setting.close(); }
-
-tk::WidgetRef AppLocalizationsRootState::build(tk::BuildContext&) {
-  const Locale locale = resolveAppLocale(getLocaleForString(_stored), widget().platformPreferred());
+  const std::optional<QString> stored =
+      globalState().hasContainer() ? _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.locale; })
+                                   : std::nullopt;
+  const Locale locale = resolveAppLocale(getLocaleForString(stored), widget().platformPreferred());
   return tk::make<AppLocalizationsScope>(locale, appLocalizationsDelegates(), tk::make<KitWords>(widget().child));
 }
 

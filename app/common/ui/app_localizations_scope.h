@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/l10n/locale.h"
+#include "app/common/ui/state_scope.h"
 #include "app/providers/state/container.h"
 #include "toolkit/widgets/localizations.h"
 
@@ -47,13 +48,10 @@ class AppLocalizationsRoot final : public tk::StatefulWidget {
 
 class AppLocalizationsRootState final : public tk::State<AppLocalizationsRoot> {
  public:
-  void initState() override;
-  void dispose() override;
   tk::WidgetRef build(tk::BuildContext& context) override;
 
  private:
-  std::optional<QString> _stored;
-  ProviderSubscription _setting;
+  StateWatches _watches{this};
 };
 
 }  // namespace ov

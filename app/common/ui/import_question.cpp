@@ -8,8 +8,6 @@ namespace ov {
 ImportQuestion::ImportQuestion(Dialogs* dialogs, std::function<void(const QUrl&)> import)
     : _dialogs(dialogs), _import(std::move(import)) {}
 
-ImportQuestion::~ImportQuestion() { *_alive = false; }
-
 Dialogs& ImportQuestion::dialogs() const { return _dialogs ? *_dialogs : ov::dialogs(); }
 
 QString ImportQuestion::questionFor(const QUrl& url) {
@@ -34,8 +32,7 @@ void ImportQuestion::askNext() {
   _asking = true;
   MessageOptions options;
   options.confirmText = currentAppLocalizations().import();
-  dialogs().showMessage(questionFor(url), options).then([this, alive = _alive, url](const std::optional<bool>& answer) {
-    if (!*alive) return;
+  _guard.then(dialogs().showMessage(questionFor(url), options), [this, url](const std::optional<bool>& answer) {
     _asking = false;
     if (answer == true) _import(url);
     askNext();

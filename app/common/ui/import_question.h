@@ -7,6 +7,8 @@
 
 #include <QUrl>
 
+#include "app/tavik_ui/guard/view_guard.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,7 +21,7 @@ class ImportQuestion final {
  public:
   // `dialogs` null: the shared instance at each question. `import` takes each confirmed link.
   ImportQuestion(Dialogs* dialogs, std::function<void(const QUrl&)> import);
-  ~ImportQuestion();
+  ~ImportQuestion() = default;
   ImportQuestion(const ImportQuestion&) = delete;
   ImportQuestion& operator=(const ImportQuestion&) = delete;
 
@@ -41,7 +43,7 @@ class ImportQuestion final {
   std::optional<QUrl> _waiting;
   bool _ready = false;
   bool _asking = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard;
 };
 
 }  // namespace ov

@@ -1,6 +1,6 @@
 #include "app/common/ui/small_pieces.h"
 
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/providers/app_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/app_root/view_scope.h"
@@ -34,15 +34,15 @@ namespace {
 
 class AppViewScopeState final : public tk::State<AppViewScope> {
  public:
-  tk::WidgetRef build(tk::BuildContext&) override {
-    const bool mobile = _watches.watch(isMobileViewProvider);
-    const QSizeF size = _watches.watch(viewSizeProvider);
-    _watches.watch(versionProvider);
+  tk::WidgetRef build(tk::BuildContext& context) override {
+    const bool mobile = _watches.watch(context, isMobileViewProvider);
+    const QSizeF size = _watches.watch(context, viewSizeProvider);
+    _watches.watch(context, versionProvider);
     return tk::make<tavik::ViewScope>(size, mobile, QSizeF(0, 0), tk::make<_AppMediaQuery>(widget().child));
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 }  // namespace

@@ -14,8 +14,6 @@ StaggeredNotifier::StaggeredNotifier(ErrorReporter report) : _report(std::move(r
     };
 }
 
-StaggeredNotifier::~StaggeredNotifier() { *_alive = false; }
-
 StaggeredNotifier::Id StaggeredNotifier::addListener(Callback callback) {
   const Id id = _next++;
   _listeners.emplace_back(id, std::move(callback));
@@ -52,12 +50,10 @@ void StaggeredNotifier::dispose() {
 void StaggeredNotifier::scheduleFlush() {
   if (_scheduled || _pending.empty() || _disposed) return;
   _scheduled = true;
-  std::weak_ptr<bool> alive = _alive;
-  tk::Scheduler::instance().scheduleFrameCallback([this, alive](tk::Duration) {
-    if (alive.expired()) return;
+  tk::Scheduler::instance().scheduleFrameCallback(_guard.bind([this](tk::Duration) {
     _scheduled = false;
     flush();
-  });
+  }));
   tk::Scheduler::instance().scheduleFrame();
 }
 

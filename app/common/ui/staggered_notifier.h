@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "app/tavik_ui/guard/view_guard.h"
+
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -26,7 +28,7 @@ class StaggeredNotifier {
 
   // `report` none: the error goes to the log.
   explicit StaggeredNotifier(ErrorReporter report = {});
-  virtual ~StaggeredNotifier();
+  virtual ~StaggeredNotifier() = default;
   StaggeredNotifier(const StaggeredNotifier&) = delete;
   StaggeredNotifier& operator=(const StaggeredNotifier&) = delete;
 
@@ -56,7 +58,7 @@ class StaggeredNotifier {
   Id _next = 1;
   bool _scheduled = false;
   bool _disposed = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard;
 };
 
 }  // namespace ov

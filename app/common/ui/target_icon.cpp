@@ -6,6 +6,7 @@
 #include "app/common/string.h"
 #include "app/common/ui/svg_image.h"
 #include "app/models/path_glyph.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -74,7 +75,6 @@ class ImageCacheWidgetState final : public tk::State<ImageCacheWidget> {
     _failed = false;
     _load();
   }
-  void dispose() override { *_alive = false; }
   tk::WidgetRef build(tk::BuildContext& context) override {
     const double s = iconSizeOf(context);
     if (!_bytes || _bytes->isEmpty()) {
@@ -90,10 +90,8 @@ class ImageCacheWidgetState final : public tk::State<ImageCacheWidget> {
     _bytes = remoteIconBytes().get(address);
     if (address.isEmpty() || (_bytes && !_bytes->isEmpty())) return;
     // A new generation: an answer for an address this view no longer shows is dropped.
-    *_alive = false;
-    _alive = std::make_shared<bool>(true);
-    remoteIconFiles().read(address, [this, alive = _alive, address](QByteArray bytes) {
-      if (!*alive) return;
+    _guard.renew();
+    remoteIconFiles().read(address, _guard.bind([this, address](QByteArray bytes) {
       // Equal bytes keep the earlier object, so the decoded picture is found again.
       const std::optional<QByteArray> known = remoteIconBytes().get(address);
       if (known && *known == bytes) bytes = *known;
@@ -102,11 +100,11 @@ class ImageCacheWidgetState final : public tk::State<ImageCacheWidget> {
         _bytes = bytes;
         _failed = bytes.isEmpty();
       });
-    });
+    }));
   }
   std::optional<QByteArray> _bytes;
   bool _failed = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace

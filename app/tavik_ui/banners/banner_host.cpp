@@ -325,9 +325,9 @@ void _BannerState::initState() {
     return;
   }
   // Built already leaving: gone after the first frame.
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (!alive.expired() && mounted() && !widget().visible && widget().onRemoved) widget().onRemoved();
+    if (alive && !widget().visible && widget().onRemoved) widget().onRemoved();
   });
 }
 
@@ -337,7 +337,7 @@ void _BannerState::didUpdateWidget(const tk::Widget& oldBase) {
 }
 
 void _BannerState::dispose() {
-  _alive.reset();
+  _guard.close();
   _drop->stop();
   _drag->stop();
   _fade->stop();
@@ -345,19 +345,19 @@ void _BannerState::dispose() {
 
 void _BannerState::settle(tk::AnimationController& c, double from, double to, double velocity) {
   auto sim = std::make_shared<tk::SpringSimulation>(tk::SpringDescription{1, 256, 27.2}, from, to, velocity);
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::AnimationController* controller = &c;
   c.animateWith(sim).then([alive, controller, to] {
-    if (!alive.expired()) controller->setValue(to);
+    if (alive) controller->setValue(to);
   });
 }
 
 void _BannerState::exit() {
   _drag->stop();
   if (widget().isDesktop) _fade->reverse();
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   _drop->animateTo(0, _Banner::kLeave, tk::Curves::easeIn).whenCompleteOrCancel([this, alive](bool) {
-    if (!alive.expired() && mounted() && widget().onRemoved) widget().onRemoved();
+    if (alive && widget().onRemoved) widget().onRemoved();
   });
 }
 

@@ -2,6 +2,7 @@
 // The app's short notices: a message with a level shown at the top of the window for a few
 // seconds. One host around every route queues them, decides which one shows next and when one
 // goes, and merges repeats.
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/hct/color_scheme.h"
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/scheduler/scheduler.h"
@@ -129,7 +130,7 @@ class _BannerState final : public tk::State<_Banner> {
   double _raw = 0;
   bool _dragging = false;
   tk::GlobalKeyRef _surfaceKey = tk::makeGlobalKey();
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

@@ -91,7 +91,7 @@ void _BarItemPresenceState::initState() {
 }
 
 void _BarItemPresenceState::dispose() {
-  *_alive = false;
+  _guard.close();
   std::erase(_live(), this);
   _unsubscribe();
   if (_presence) _presence->dispose();
@@ -332,9 +332,9 @@ void _BarItemPresenceState::didUpdateWidget(const tk::Widget& old) {
 // ---- lifting
 
 void _BarItemPresenceState::_afterFrame(std::function<void()> fn) {
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Scheduler::instance().addPostFrameCallback([alive, fn = std::move(fn)](tk::Duration) {
-    if (auto a = alive.lock(); a && *a) fn();
+    if (alive) fn();
   });
   tk::Scheduler::instance().scheduleFrame();
 }

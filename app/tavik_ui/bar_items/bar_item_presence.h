@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/spring/spring.h"
 #include "toolkit/animation/animation.h"
 #include "toolkit/animation/animation_controller.h"
@@ -147,7 +148,7 @@ class _BarItemPresenceState final : public tk::State<BarItemPresence> {
   std::optional<QSizeF> _restSize;
   std::optional<tk::BoxConstraints> _slotConstraints;
   bool _inRootOverlay = false, _liftScheduled = false, _remeasureScheduled = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 class _PresenceScope final : public tk::InheritedWidget {

@@ -94,7 +94,7 @@ void _SwitchState::initState() { ensureControllers(); }
 void _SwitchState::didChangeDependencies() { setDurations(); }
 
 void _SwitchState::dispose() {
-  *_alive = false;
+  _guard.close();
   _liftTimer.cancel();
 }
 
@@ -135,9 +135,9 @@ void _SwitchState::handleRelease() {
   }
   flip();
   // The owner may keep the value: the thumb then returns to its side after the frame.
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (auto a = alive.lock(); a && *a && mounted()) settle();
+    if (alive) settle();
   });
 }
 

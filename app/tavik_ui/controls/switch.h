@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/hct/color_scheme.h"
 #include "toolkit/animation/animation.h"
 #include "toolkit/animation/animation_controller.h"
@@ -74,7 +75,7 @@ class _SwitchState final : public tk::State<Switch> {
   std::shared_ptr<tk::Listenable> _motion;
   tk::Timer _liftTimer;
   bool _dragging = false, _showFocus = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

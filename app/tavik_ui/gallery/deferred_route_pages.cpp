@@ -1,4 +1,5 @@
 #include "pages.h"
+#include "app/tavik_ui/guard/view_guard.h"
 
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/routes/navigator.h"
@@ -40,9 +41,9 @@ class HeavyRows final : public tk::StatefulWidget {
 class HeavyRowsState final : public tk::State<HeavyRows> {
  public:
   void initState() override {
-    std::weak_ptr<bool> alive = _alive;
+    const ViewGuard::Token alive = _guard.token();
     tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (!alive.expired() && mounted()) setState([this] { _ready = true; });
+      if (alive) setState([this] { _ready = true; });
     });
   }
   WidgetRef build(tk::BuildContext&) override {
@@ -65,7 +66,7 @@ class HeavyRowsState final : public tk::State<HeavyRows> {
 
  private:
   bool _ready = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 std::unique_ptr<tk::StateBase> HeavyRows::createState() const { return std::make_unique<HeavyRowsState>(); }

@@ -1,4 +1,5 @@
 #include "pages.h"
+#include "app/tavik_ui/guard/view_guard.h"
 
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/forms/input_dialog.h"
@@ -80,15 +81,15 @@ class FormsPageState final : public tk::State<FormsPage> {
 
  private:
   void open(std::shared_ptr<InputDialog> d) {
-    showInputDialog(tk::Navigator::of(context()), std::move(d)).then([this, alive = std::weak_ptr<bool>(_alive)](const std::optional<QString>& r) {
-      if (alive.expired() || !mounted()) return;
+    showInputDialog(tk::Navigator::of(context()), std::move(d)).then([this, alive = _guard.token()](const std::optional<QString>& r) {
+      if (!alive) return;
       setState([&] { _answer = r ? QStringLiteral("Answer: %1").arg(*r) : QStringLiteral("Cancelled"); });
     });
   }
   tk::GlobalKeyRef _formKey = tk::makeGlobalKey();
   tk::TextEditingController _secret;
   QString _answer;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 std::unique_ptr<tk::StateBase> FormsPage::createState() const { return std::make_unique<FormsPageState>(); }
@@ -105,15 +106,15 @@ class OpenDialogPageState final : public tk::State<OpenDialogPage> {
     if (_opened) return;
     _opened = true;
     // After the frame that builds the page: a push reshapes the navigator being built.
-    tk::Scheduler::instance().addPostFrameCallback([this, alive = std::weak_ptr<bool>(_alive)](tk::Duration) {
-      if (!alive.expired() && mounted()) showInputDialog(tk::Navigator::of(context()), nameDialog());
+    tk::Scheduler::instance().addPostFrameCallback([this, alive = _guard.token()](tk::Duration) {
+      if (alive) showInputDialog(tk::Navigator::of(context()), nameDialog());
     });
   }
   WidgetRef build(tk::BuildContext&) override { return tk::make<tk::Center>(tk::make<tk::Text>(QStringLiteral("The page under the dialog"))); }
 
  private:
   bool _opened = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 std::unique_ptr<tk::StateBase> OpenDialogPage::createState() const { return std::make_unique<OpenDialogPageState>(); }

@@ -1,4 +1,5 @@
 #include "pages.h"
+#include "app/tavik_ui/guard/view_guard.h"
 
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/press/press_region.h"
@@ -111,14 +112,14 @@ class OpenAtStartState final : public tk::State<OpenAtStart> {
  public:
   void initState() override {
     if (!widget().open) return;
-    tk::Scheduler::instance().addPostFrameCallback([this, alive = std::weak_ptr<bool>(_alive)](tk::Duration) {
-      if (!alive.expired() && mounted()) widget().open(context());
+    tk::Scheduler::instance().addPostFrameCallback([this, alive = _guard.token()](tk::Duration) {
+      if (alive) widget().open(context());
     });
   }
   WidgetRef build(tk::BuildContext&) override { return widget().child; }
 
  private:
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 std::unique_ptr<tk::StateBase> OpenAtStart::createState() const { return std::make_unique<OpenAtStartState>(); }

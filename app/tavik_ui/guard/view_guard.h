@@ -4,15 +4,16 @@
 // callback after the frame or at the end of an animation. A view state owns one, made with
 // itself (`tavik::ViewGuard _guard{this};`), and starts its work through it:
 //
-//   _guard.run(profilesAction().update(id), [this](Profile p) { setState(...); });  // a task
-//   _guard.then(dialogs().showMessage(text), [this](std::optional<bool> ok) { ... });  // a future
-//   scheduler.addPostFrameCallback(_guard.bind([this](tk::Duration) { ... }));          // a callback
-//   auto token = _guard.token(); co_await work; if (!token) co_return;                  // a coroutine
+//   _guard.run(download(url), [this](QByteArray bytes) { setState(...); });        // a task
+//   _guard.then(askName(), [this](const std::optional<QString>& name) { ... });     // a future
+//   scheduler.addPostFrameCallback(_guard.bind([this](tk::Duration) { ... }));      // a callback
+//   auto token = _guard.token(); co_await work; if (!token) co_return;              // a coroutine
 //
 // What follows the work runs only while the view is mounted; once it is disposed (or the guard
 // is closed or gone) it does nothing and touches nothing. A task's failure is shown through the
-// app's failure reporter, the dialogs service, whether or not the view is still there: the user
-// asked for the work and learns that it failed. A task ended by `ov::ContextGone` shows nothing.
+// failure reporter the app installs (its dialogs service), whether or not the view is still
+// there: the user asked for the work and learns that it failed. A task ended by
+// `ov::ContextGone` shows nothing.
 
 #include <QCoro/QCoroTask>
 #include <QString>

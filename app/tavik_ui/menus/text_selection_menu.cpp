@@ -139,18 +139,18 @@ void TextSelectionMenuState::didUpdateWidget(const tk::Widget& oldBase) {
     scheduleOpen();
     return;
   }
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   // The popup reads the anchors whenever it places itself; the edit menu is told after the frame.
   if (editMenuRoute()) {
     tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (!alive.expired() && mounted()) updateSelection();
+      if (alive) updateSelection();
     });
     tk::Scheduler::instance().scheduleFrame();
   }
   if (!_route || sameMenu(old.buttonItems, widget().buttonItems)) return;
   if (editMenuRoute()) {
     tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (!alive.expired() && mounted()) updateItems();
+      if (alive) updateItems();
     });
     return;
   }
@@ -160,17 +160,16 @@ void TextSelectionMenuState::didUpdateWidget(const tk::Widget& oldBase) {
 }
 
 void TextSelectionMenuState::dispose() {
-  *_alive = false;
-  _alive.reset();
+  _guard.close();
   close();
 }
 
 void TextSelectionMenuState::scheduleOpen() {
   if (_openScheduled) return;
   _openScheduled = true;
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (alive.expired()) return;
+    if (!alive) return;
     _openScheduled = false;
     if (mounted() && !_route) open();
   });
@@ -198,10 +197,10 @@ void TextSelectionMenuState::open() {
     openEditMenu(std::move(items));
     return;
   }
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   // The anchor follows the current request each time the popup places itself.
   auto anchor = [this, alive]() -> std::optional<QRectF> {
-    if (alive.expired() || !widget().anchors) return std::nullopt;
+    if (!alive || !widget().anchors) return std::nullopt;
     const auto at = inNavigator(widget().anchors->primary);
     return at ? std::optional<QRectF>(QRectF(*at, QSizeF())) : std::nullopt;
   };
@@ -215,7 +214,7 @@ void TextSelectionMenuState::open() {
   }
   _route = route;
   _navigator->push(route).then([this, alive, route](const tk::RouteResult&) {
-    if (!alive.expired()) handlePopped(route);
+    if (alive) handlePopped(route);
   });
 }
 
@@ -224,9 +223,9 @@ void TextSelectionMenuState::openEditMenu(std::vector<PopupMenuItem> items) {
   _items->setValue(std::move(items));
   auto route = std::make_shared<EditMenuRoute>(_items, _anchorRect, ElevatedSurfaceTheme::isIn(context()));
   _route = route;
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   _navigator->push(route).then([this, alive, route](const tk::RouteResult&) {
-    if (!alive.expired()) handlePopped(route);
+    if (alive) handlePopped(route);
   });
 }
 

@@ -3,6 +3,7 @@
 // paste, select all), shown while the text asks for it as the kit's popup menu below the pointer,
 // or on touch platforms as the edit menu beside the selection.
 
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/models/glyph.h"
 #include "app/tavik_ui/edit_menu/edit_menu.h"
 #include "app/tavik_ui/popups/popup.h"
@@ -93,7 +94,7 @@ class TextSelectionMenuState final : public tk::State<TextSelectionMenu> {
   std::shared_ptr<EditMenuItems> _items = std::make_shared<EditMenuItems>();
   tk::NavigatorState* _navigator = nullptr;
   bool _openScheduled = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

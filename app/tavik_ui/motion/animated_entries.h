@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/motion/item_position.h"
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/foundation/key.h"
@@ -119,23 +120,23 @@ class EntryTransitions {
     for (auto& [k, c] : _controllers) c->stop();
     _controllers.clear();
     _leaving.clear();
-    _alive.reset();
+    _guard.close();
   }
 
  private:
   tk::AnimationControllerRef create(const K& key, double value) {
     auto c = std::make_shared<tk::AnimationController>(_vsync, tk::Duration(0), std::nullopt, value);
-    std::weak_ptr<int> alive = _alive;
+    const ViewGuard::Token alive = _guard.token();
     std::weak_ptr<tk::AnimationController> weak = c;
     c->addStatusListener([this, key, alive, weak](tk::AnimationStatus s) {
-      if (s != tk::AnimationStatus::dismissed || alive.expired()) return;
+      if (s != tk::AnimationStatus::dismissed || !alive) return;
       if (_leaving.erase(key) == 0) return;  // turned around before reaching 0
       tk::AnimationControllerRef held = weak.lock();
       _controllers.erase(key);
       tk::Scheduler::instance().scheduleMicrotask([this, key, alive, held]() mutable {
         if (held) held->stop();
         held.reset();
-        if (alive.expired()) return;
+        if (!alive) return;
         _positions.erase(key);
         _onLeft(key);
       });
@@ -149,7 +150,7 @@ class EntryTransitions {
   std::unordered_map<K, tk::AnimationControllerRef, Hash, Eq> _controllers;
   std::unordered_set<K, Hash, Eq> _leaving;
   std::unordered_map<K, ItemPosition, Hash, Eq> _positions;
-  std::shared_ptr<int> _alive = std::make_shared<int>(0);
+  ViewGuard _guard;
 };
 
 // One entry of an animated list: as high as its child times ease-in-out-cubic(t), anchored at

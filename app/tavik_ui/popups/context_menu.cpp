@@ -28,7 +28,7 @@ void _ContextMenuRegionState::didChangeDependencies() {
 
 void _ContextMenuRegionState::dispose() {
   _closeMenu();
-  _alive.reset();
+  _guard.close();
 }
 
 void _ContextMenuRegionState::_open(QPointF position, bool avoid) {
@@ -54,10 +54,10 @@ void _ContextMenuRegionState::_open(QPointF position, bool avoid) {
     route->avoid = QRectF(topLeft, box->size());
   }
   _route = route;
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   std::weak_ptr<tk::Route> pushed = route;
   navigator->push(route).then([this, alive, pushed](const tk::RouteResult&) {
-    if (alive.expired()) return;
+    if (!alive) return;
     if (_route && _route == pushed.lock()) _route.reset();
   });
 }

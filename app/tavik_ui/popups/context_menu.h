@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "toolkit/widgets/component.h"
@@ -38,7 +39,7 @@ class _ContextMenuRegionState final : public tk::State<ContextMenuRegion> {
   bool _enabled() const;
   tk::KeyEventResult onKey(const tk::KeyEvent& e);
   std::shared_ptr<AnchoredPopupRoute> _route;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

@@ -52,9 +52,9 @@ class AnchorTrackerState final : public tk::State<AnchorTracker> {
   void didChangeDependencies() override {
     if (!_last || _scheduled) return;
     _scheduled = true;
-    std::weak_ptr<bool> alive = _alive;
+    const ViewGuard::Token alive = _guard.token();
     tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (alive.expired() || !mounted()) return;
+      if (!alive) return;
       _scheduled = false;
       if (auto r = widget().anchorRect ? widget().anchorRect() : std::nullopt; r && r != _last) setState([&] { _last = r; });
     });
@@ -70,7 +70,7 @@ class AnchorTrackerState final : public tk::State<AnchorTracker> {
  private:
   std::optional<QRectF> _last;
   bool _scheduled = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 std::unique_ptr<tk::StateBase> AnchorTracker::createState() const { return std::make_unique<AnchorTrackerState>(); }
@@ -369,9 +369,9 @@ void PopupAnchorState::open() {
   _navigator = &tk::Navigator::of(context());
   _navigatorBox = dynamic_cast<tk::RenderBox*>(_navigator->context().findRenderObject());
   const auto* words = UiLocalizations::maybeOf(context());
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   auto route = std::make_shared<AnchoredPopupRoute>(
-      [this, alive]() -> std::optional<QRectF> { return alive.expired() ? std::nullopt : measure(); },
+      [this, alive]() -> std::optional<QRectF> { return !alive ? std::nullopt : measure(); },
       words ? words->close() : QString(), widget().popupBuilder, widget().placement);
   route->elevated = ElevatedSurfaceTheme::isIn(context());
   route->sourceColor = sourceColor();
@@ -389,13 +389,13 @@ void PopupAnchorState::open() {
   auto image = route->sourceImage;
   route->exited().then([this, alive, weakRoute, image](const tk::Unit&) {
     image->setValue(QImage());
-    if (alive.expired()) return;
+    if (!alive) return;
     _hidden->setValue(false);
     if (_route && _route == weakRoute.lock()) _route.reset();
     else if (weakRoute.expired()) _route.reset();
   });
   tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (!alive.expired()) capture();
+    if (alive) capture();
   });
   tk::Scheduler::instance().scheduleFrame();
 }
@@ -428,7 +428,7 @@ void PopupAnchorState::cancelled() {
   if (_route && _route->carriedPress()->cancel) _route->carriedPress()->cancel();
 }
 
-void PopupAnchorState::dispose() { _alive.reset(); }
+void PopupAnchorState::dispose() { _guard.close(); }
 
 tk::WidgetRef PopupAnchorState::build(tk::BuildContext& context) {
   const bool inScrollable = tk::Scrollable::maybeOf(context) != nullptr;

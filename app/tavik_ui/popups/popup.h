@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/popups/popup_layout.h"
 #include "app/tavik_ui/popups/popup_morph.h"
 #include "toolkit/foundation/listenable.h"
@@ -165,7 +166,7 @@ class PopupAnchorState final : public tk::State<PopupAnchor> {
   tk::PointerDeviceKind _kind = tk::PointerDeviceKind::mouse;
   QPointF _pressAt;
   bool _dragging = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

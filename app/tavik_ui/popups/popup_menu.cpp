@@ -78,9 +78,9 @@ void PopupMenuState::didChangeDependencies() {
   if (_revealScheduled) return;
   _revealScheduled = true;
   // The first checked row shows a little above the middle of a scrolling menu.
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (alive.expired() || !mounted()) return;
+    if (!alive || !mounted()) return;
     if (auto* row = _revealKey->currentContext(); row && tk::Scrollable::maybeOf(*row)) tk::Scrollable::ensureVisible(*row, 6.0 / 13);
   });
 }
@@ -106,20 +106,20 @@ void PopupMenuState::attachToScope() {
   if (_press) *_press = CarriedPress{};
   _press = press;
   if (!_press) return;
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   _press->slide = [this, alive](QPointF at) {
-    if (!alive.expired()) slidePress(at);
+    if (alive) slidePress(at);
   };
   _press->release = [this, alive](QPointF at) {
-    if (!alive.expired()) endPress(at);
+    if (alive) endPress(at);
   };
   _press->cancel = [this, alive] {
-    if (!alive.expired()) cancelPress();
+    if (alive) cancelPress();
   };
 }
 
 void PopupMenuState::dispose() {
-  _alive.reset();
+  _guard.close();
   if (_press) *_press = CarriedPress{};
   if (_surface) _surface->topCardIn = nullptr;
   if (_platter) _platter->removeListener(_platterId);
@@ -515,9 +515,9 @@ void PopupMenuState::open(int index) {
     _unfold->setValue(0);
   });
   auto sim = std::make_shared<tk::SpringSimulation>(durationSpring(PopupMenu::kUnfold, 0.15), 0.0, 1.0, 0.0);
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   _unfold->animateWith(sim).then([this, alive] {
-    if (!alive.expired() && !_folding) _unfold->setValue(1);
+    if (alive && !_folding) _unfold->setValue(1);
   });
 }
 
@@ -525,9 +525,9 @@ bool PopupMenuState::fold() {
   if (_steps.empty() || _folding) return false;
   _folding = true;
   auto sim = std::make_shared<tk::SpringSimulation>(durationSpring(PopupMenu::kFold), _unfold->value(), 0.0, _unfold->velocity());
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   _unfold->animateWith(sim).then([this, alive] {
-    if (alive.expired() || !_folding) return;
+    if (!alive || !_folding) return;
     setState([&] {
       _folding = false;
       const int index = _steps.back().index;
@@ -547,9 +547,9 @@ void PopupMenuState::toggleTop() {
   _folding = false;
   auto sim = std::make_shared<tk::SpringSimulation>(durationSpring(PopupMenu::kUnfold, 0.15), _unfold->value(), 1.0,
                                                     _unfold->velocity());
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   _unfold->animateWith(sim).then([this, alive] {
-    if (!alive.expired() && !_folding) _unfold->setValue(1);
+    if (alive && !_folding) _unfold->setValue(1);
   });
 }
 
@@ -590,9 +590,9 @@ void PopupMenuState::hold(int index, std::function<void()> action, bool holdable
   _holdFired = false;
   setState([&] { _pressed = action ? std::optional<int>(index) : std::nullopt; });
   if (!action || !holdable) return;
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   _hold.start(PopupMenu::kHold, [this, alive, index, action] {
-    if (alive.expired() || _pressed != index) return;
+    if (!alive || _pressed != index) return;
     action();
     setState([&] {
       _pressed = -1;  // now on the header of the card just opened, or of the level just folded to

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/models/glyph.h"
 #include "app/tavik_ui/popups/popup.h"
 #include "toolkit/animation/animation_controller.h"
@@ -153,7 +154,7 @@ class PopupMenuState final : public tk::State<PopupMenu> {
   std::shared_ptr<PopupSurface> _surface;
   std::shared_ptr<tk::ValueNotifier<bool>> _platter;
   tk::ListenerId _platterId = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

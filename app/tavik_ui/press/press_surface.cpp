@@ -63,7 +63,7 @@ void PressSurfaceState::didUpdateWidget(const tk::Widget& oldBase) {
 }
 
 void PressSurfaceState::dispose() {
-  *_alive = false;
+  _guard.close();
   _pressTimer.cancel();
   stopWatchingKeys();
   if (_tickerMode) _tickerMode->removeListener(_tickerModeListener);
@@ -130,10 +130,10 @@ void PressSurfaceState::releasePress() {
     }
     const bool ink = look == PressLook::ink;
     auto future = _press->animateTo(0.0, motion(ink ? 200ms : 250ms), ink ? tk::Curves::linear : tk::Curves::easeInOut);
-    std::weak_ptr<bool> alive = _alive;
+    const ViewGuard::Token alive = _guard.token();
     future.whenCompleteOrCancel([this, alive](bool) {
       // A release cut short by a new press leaves the pressed state set.
-      if (alive.lock() && *alive.lock() && mounted() && _press && _press->value() == 0.0) setStatesPressed(false);
+      if (alive && _press && _press->value() == 0.0) setStatesPressed(false);
     });
     return;
   }
@@ -284,7 +284,6 @@ void PressSurfaceState::moveLook(const PressSurfaceLook& look) {
 tk::WidgetRef PressSurfaceState::themedContent() {
   const auto& w = widget();
   if (!_current.foreground && !w.iconSize && !w.textStyle) return w.child;
-  std::weak_ptr<bool> alive = _alive;
   auto builder = [this](tk::BuildContext& context, tk::WidgetRef child) -> tk::WidgetRef {
     const auto& w = widget();
     const double t = lookProgress();

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/press/card_surface.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/painting/inline_span.h"
@@ -129,7 +130,7 @@ class PressSurfaceState final : public tk::State<PressSurface> {
   tk::ListenerId _keysListener = 0;
   tk::ValueListenable<bool>* _tickerMode = nullptr;
   tk::ListenerId _tickerModeListener = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

@@ -343,9 +343,9 @@ void DragBackRoute::endDragBack(QPointF velocity) {
   const bool pops = r.isCurrent() ? dragBackPops(_offset, velocity) : !r.isActive();
   std::optional<tk::Future<tk::Unit>> settled = settleDragBack(pops, velocity);
   if (!settled) return finishDragBack();
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   settled->then([this, alive](const tk::Unit&) {
-    if (!alive.expired()) finishDragBack();
+    if (alive) finishDragBack();
   });
 }
 
@@ -364,11 +364,11 @@ std::optional<tk::Future<tk::Unit>> DragBackRoute::settleDragBack(bool pops, QPo
   }
   c->stop();
   if (!_follower) return std::nullopt;
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Completer<tk::Unit> done;
   _follower->moveTo(QPointF((1 - end) * w, 0), releaseSpring(), QPointF(s * w, 0), pops)
       .then([this, alive, done, end](const tk::Unit&) mutable {
-        if (!alive.expired() && _follower) dragBackController()->setValue(end);
+        if (alive && _follower) dragBackController()->setValue(end);
         done.complete();
       });
   return done.future();
@@ -388,9 +388,9 @@ void DragBackRoute::finishDragBack() {
 void DragBackRoute::refocusAfterDragBack() {
   tk::FocusNode* node = std::exchange(_focusNode, nullptr);
   if (!node) return;
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Scheduler::instance().addPostFrameCallback([this, alive, node](tk::Duration) {
-    if (alive.expired()) return;
+    if (!alive) return;
     tk::ModalRoute& r = dragBackRoute();
     if (!r.isCurrent() || r.focusScopeNode().hasFocus()) return;
     // Compared, never followed, until found still inside the route.
@@ -408,7 +408,6 @@ void DragBackRoute::abortDragBack() {
   _overdrag->setValue(0);
   _focusNode = nullptr;
   didEndDragBack();
-  std::weak_ptr<bool> alive = _alive;
   tk::NavigatorState* nav = r.navigator();
   std::weak_ptr<tk::Route> route = r.weak_from_this();
   tk::Scheduler::instance().addPostFrameCallback([route](tk::Duration) {
@@ -450,7 +449,7 @@ void DragBackRoute::disposeDragBack() {
     didEndDragBack();
     if (tk::NavigatorState* nav = dragBackRoute().navigator()) nav->didStopUserGesture();
   }
-  _alive.reset();
+  _guard.close();
   _follower.reset();
 }
 

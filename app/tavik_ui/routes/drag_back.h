@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/routes/page_transition.h"
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/animation/simulation.h"
@@ -135,7 +136,7 @@ class DragBackRoute {
   tk::FocusNode* _focusNode = nullptr;  // had the focus inside the route when the drag began
   bool _hadFocus = false;
   ObservableDouble _overdrag = std::make_shared<tk::ValueNotifier<double>>(0);
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard;
 };
 
 // Adds the drag back to a page, modal or popup route.

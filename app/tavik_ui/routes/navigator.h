@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/routes/card_route.h"
 #include "app/tavik_ui/routes/deferred_push.h"
 #include "app/tavik_ui/routes/drag_back.h"
@@ -95,9 +96,9 @@ class RouteSettledMixin : public Base {
     Base::didChangeDependencies();
     if (_started) return;
     _started = true;
-    std::weak_ptr<bool> alive = _alive;
+    const ViewGuard::Token alive = _guard.token();
     whenRouteSettled(this->context()).then([this, alive](const tk::Unit&) {
-      if (alive.expired() || !this->mounted()) return;
+      if (!alive) return;
       _settled = true;
       didSettleRoute();
     });
@@ -105,7 +106,7 @@ class RouteSettledMixin : public Base {
 
  private:
   bool _started = false, _settled = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 // The one entry through which the app opens a screen.

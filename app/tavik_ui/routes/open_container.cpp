@@ -252,9 +252,9 @@ tk::TickerFuture _OpenContainerRoute::didPush() {
 
 void _OpenContainerRoute::takeMeasurements(tk::BuildContext*, bool delayForSourceRoute) {
   if (!delayForSourceRoute) return measure();
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (alive.expired() || animation()->status() == tk::AnimationStatus::dismissed) return;
+    if (!alive || animation()->status() == tk::AnimationStatus::dismissed) return;
     measure();
   });
   tk::Scheduler::instance().scheduleFrame();
@@ -323,7 +323,7 @@ void _OpenContainerRoute::dispose() {
     });
     tk::Scheduler::instance().scheduleFrame();
   }
-  _alive.reset();
+  _guard.close();
   if (_snapshotOffsetId) _dragOffset->removeListener(_snapshotOffsetId);
   _snapshotOffsetId = 0;
   Base::dispose();
@@ -444,9 +444,9 @@ void _OpenContainerRoute::dismissFromDrag() {
   const QPointF centerVelocity = onScreen - (dragBackOrigin() - mid) * k;
   auto morph = std::make_shared<tk::SpringSimulation>(morphSpring(), controller()->value(), 0, 0,
                                                       tk::Tolerance{0.001, 0.001, 0.001}, true);
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   auto chase = [this, alive, size](double x) -> _DragDismiss::Target {
-    if (alive.expired()) return {1, QPointF(size.width() / 2, size.height() / 2)};
+    if (!alive) return {1, QPointF(size.width() / 2, size.height() / 2)};
     // Measured afresh each step: the measurement taken after the pop is followed at once.
     const QRectF r = closedRectAt(size, x);
     return {size.width() > 0 ? r.width() / size.width() : 1, r.center()};
@@ -481,9 +481,9 @@ tk::Future<tk::Unit> _OpenContainerState::openContainer() {
     done.complete();
     return done.future();
   }
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   widget()._pusher(tk::Navigator::of(context()), makeRoute()).then([this, alive, done](const tk::RouteResult& r) mutable {
-    if (!alive.expired() && mounted() && widget().onClosed) widget().onClosed(r);
+    if (alive && mounted() && widget().onClosed) widget().onClosed(r);
     done.complete();
   });
   return done.future();

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/routes/card_route.h"
 #include "app/tavik_ui/routes/deferred_push.h"
 #include "app/tavik_ui/routes/drag_back.h"
@@ -222,7 +223,7 @@ class _OpenContainerRoute final : public CardRouteMixin<DeferredPushRouteMixin<D
   tk::WidgetRef _closedChild, _openPage;
   tk::ListenerId _snapshotOffsetId = 0;
   bool _pushed = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard;
 };
 
 // The page of the container route: a frame travelling between the closed element's rectangle
@@ -352,7 +353,7 @@ class _OpenContainerState final : public tk::State<_OpenContainerBase> {
  private:
   tk::RouteRef makeRoute();
   tk::GlobalKeyRef _hideableKey = tk::makeGlobalKey(), _closedKey = tk::makeGlobalKey();
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 // A closed element that opens a page giving a T when it closes (see the top of this file).

@@ -1,4 +1,5 @@
 #include "app/tavik_ui/routes/pop_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 
 #include "app/tavik_ui/routes/navigator.h"
 #include "toolkit/scheduler/scheduler.h"
@@ -29,9 +30,9 @@ class _PopGuardState final : public tk::State<PopGuard> {
       tk::Navigator::of(c).maybePop();
       return;
     }
-    std::weak_ptr<bool> alive = _alive;
+    const ViewGuard::Token alive = _guard.token();
     widget().handler(c).then([this, alive](const bool& leave) {
-      if (alive.expired() || !mounted() || !leave) return;
+      if (!alive || !leave) return;
       tk::NavigatorState* nav = tk::Navigator::maybeOf(context());
       if (!nav) return;
       PopGuard::AfterPop after = widget().afterPop;
@@ -39,7 +40,7 @@ class _PopGuardState final : public tk::State<PopGuard> {
       if (after) after();
     });
   }
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace

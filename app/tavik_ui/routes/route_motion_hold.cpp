@@ -15,9 +15,9 @@ bool running(const tk::AnimationRef<double>& a) {
 }
 
 // A frame wait that a state's end voids.
-void afterFrame(std::weak_ptr<bool> alive, std::function<void()> fn) {
+void afterFrame(ViewGuard::Token alive, std::function<void()> fn) {
   tk::Scheduler::instance().endOfFrame().then([alive, fn = std::move(fn)](const tk::Unit&) {
-    if (!alive.expired()) fn();
+    if (alive) fn();
   });
 }
 
@@ -131,10 +131,10 @@ void _RouteMotionHold::releaseHeld() {
 void _RouteMotionHold::settle() {
   const int generation = ++_generation;
   _settling = true;
-  std::weak_ptr<bool> alive = aliveToken();
+  const ViewGuard::Token alive = aliveToken();
   afterFrame(alive, [this, generation, alive] {
     whenNothingAnimates().then([this, generation, alive](const tk::Unit&) {
-      if (alive.expired() || generation != _generation || !_state->mounted()) return;
+      if (!alive || generation != _generation || !_state->mounted()) return;
       _settling = false;
       if (!(_motion && _motion->isMoving())) applyHeld();
     });
@@ -158,9 +158,9 @@ std::optional<double> _ArrivalCacheExtent::cacheExtent() const {
 
 void _ArrivalCacheExtent::startWidening(tk::StateBase& state) {
   if (std::exchange(_started, true)) return;
-  std::weak_ptr<bool> alive = aliveToken();
+  const ViewGuard::Token alive = aliveToken();
   tk::StateBase* s = &state;
-  auto live = [alive, s] { return !alive.expired() && s->mounted(); };
+  auto live = [alive, s] { return alive && s->mounted(); };
   whenRouteSettled(state.context()).then([this, s, live, alive](const tk::Unit&) {
     if (!live()) return;
     whenNothingAnimates().then([this, s, live, alive](const tk::Unit&) {
@@ -183,9 +183,9 @@ class ArrivalCacheExtentBuilderState final : public ArrivalCacheExtentMixin<tk::
 class NextFrameState final : public tk::State<NextFrame> {
  public:
   void initState() override {
-    std::weak_ptr<bool> alive = _alive;
+    const ViewGuard::Token alive = _guard.token();
     tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (alive.expired() || !mounted()) return;
+      if (!alive || !mounted()) return;
       setState([this] { _shown = true; });
     });
     tk::Scheduler::instance().scheduleFrame();
@@ -194,7 +194,7 @@ class NextFrameState final : public tk::State<NextFrame> {
 
  private:
   bool _shown = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/animation/animation.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/navigation/navigator.h"
@@ -49,11 +50,11 @@ tk::Future<tk::Unit> whenNothingAnimates(int besides = 0);
 // Shared by the state mixins below: a flag cleared when the state goes, for their waits.
 class _StateWaits {
  protected:
-  std::weak_ptr<bool> aliveToken() const { return _alive; }
-  void endWaits() { _alive.reset(); }
+  ViewGuard::Token aliveToken() const { return _guard.token(); }
+  void endWaits() { _guard.close(); }
 
  private:
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard;
 };
 
 // The hold behind RouteMotionHoldMixin, kept apart from the state's type.

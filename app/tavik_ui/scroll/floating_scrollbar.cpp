@@ -41,7 +41,7 @@ void _FloatingScrollbarState::didUpdateWidget(const tk::Widget& old) {
 }
 
 void _FloatingScrollbarState::dispose() {
-  *_alive = false;
+  _guard.close();
   _hideTimer.cancel();
   unlisten();
 }
@@ -64,8 +64,8 @@ void _FloatingScrollbarState::handleScrub(std::optional<double> rate) {
   _hideTimer.cancel();
   if (!rate) {
     setState([&] { _rate.reset(); });
-    _hideTimer.start(FloatingScrollbar::kHideDelay, [this, alive = std::weak_ptr<bool>(_alive)] {
-      if (alive.expired() || !mounted()) return;
+    _hideTimer.start(FloatingScrollbar::kHideDelay, [this, alive = _guard.token()] {
+      if (!alive || !mounted()) return;
       setState([&] { _shown = false; });
     });
     return;
@@ -78,8 +78,8 @@ void _FloatingScrollbarState::handleScrub(std::optional<double> rate) {
   });
   if (first) {
     // Laid out transparent at its place first, then faded in.
-    tk::Scheduler::instance().addPostFrameCallback([this, alive = std::weak_ptr<bool>(_alive)](tk::Duration) {
-      if (alive.expired() || !mounted() || !_scrubbing) return;
+    tk::Scheduler::instance().addPostFrameCallback([this, alive = _guard.token()](tk::Duration) {
+      if (!alive || !mounted() || !_scrubbing) return;
       setState([&] { _shown = true; });
     });
   }
@@ -124,8 +124,8 @@ tk::WidgetRef _FloatingScrollbarState::build(tk::BuildContext& context) {
     std::vector<tk::WidgetRef> children{bar};
     if (_scrubbing) {
       tk::WidgetRef content = text ? tk::WidgetRef(tk::make<_MeasureSize>(
-                                         [this, alive = std::weak_ptr<bool>(_alive)](QSizeF s) {
-                                           if (alive.expired() || !mounted() || s.height() == _pillHeight) return;
+                                         [this, alive = _guard.token()](QSizeF s) {
+                                           if (!alive || !mounted() || s.height() == _pillHeight) return;
                                            setState([&] { _pillHeight = s.height(); });
                                          },
                                          tk::make<_ScrollbarHintPill>(*text, _rate)))
@@ -191,8 +191,8 @@ void _MeasureSizeRenderObject::performLayout() {
   const QSizeF s = size();
   if (_reported && *_reported == s) return;
   _reported = s;
-  tk::Scheduler::instance().addPostFrameCallback([this, s, alive = std::weak_ptr<bool>(_alive)](tk::Duration) {
-    if (!alive.expired() && onChange) onChange(s);
+  tk::Scheduler::instance().addPostFrameCallback([this, s, alive = _guard.token()](tk::Duration) {
+    if (alive && onChange) onChange(s);
   });
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/scroll/scrollbar.h"
 #include "toolkit/rendering/box.h"
 #include "toolkit/scheduler/scheduler.h"
@@ -59,7 +60,7 @@ class _FloatingScrollbarState final : public tk::State<FloatingScrollbar> {
   tk::Timer _hideTimer;
   tk::ScrollController* _listened = nullptr;
   tk::ListenerId _listener = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 // The pill: the text in onSurface and, for a fine scrub, the rate as "0.25×".
@@ -93,7 +94,7 @@ class _MeasureSizeRenderObject final : public tk::RenderProxyBox {
 
  private:
   std::optional<QSizeF> _reported;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard;
 };
 
 }  // namespace tavik

@@ -26,9 +26,9 @@ std::unique_ptr<tk::StateBase> ScrollToEndBox::createState() const { return std:
 
 void ScrollToEndBoxState::didUpdateWidget(const tk::Widget& old) {
   if (!static_cast<const ScrollToEndBox&>(old).following && widget().following) {
-    std::weak_ptr<bool> alive = _alive;
+    const ViewGuard::Token alive = _guard.token();
     tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (alive.lock()) jumpToEnd();
+      if (alive) jumpToEnd();
     });
   }
 }

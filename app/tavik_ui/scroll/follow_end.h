@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/scrolling/scroll_physics.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/component.h"
@@ -55,7 +56,7 @@ class ScrollToEndBoxState final : public tk::State<ScrollToEndBox> {
   bool handle(const tk::ScrollNotification& n);
   void jumpToEnd();
   // Expires with the state: a jump scheduled after the frame finds it gone.
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

@@ -292,9 +292,9 @@ void _RenderResizableBox::changed() {
   // A change reported while this frame lays out and paints waits for the next frame rather than
   // laying out twice in one.
   if (tk::Scheduler::instance().phase() != tk::SchedulerPhase::persistentCallbacks) return markNeedsLayout();
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (!alive.expired() && attached()) markNeedsLayout();
+    if (alive && attached()) markNeedsLayout();
   });
   tk::Scheduler::instance().scheduleFrame();
 }

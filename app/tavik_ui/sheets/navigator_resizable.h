@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/animation/animation.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/navigation/navigator.h"
@@ -113,7 +114,7 @@ class _RenderResizableBox final : public tk::RenderShiftedBox {
   void changed();
   std::shared_ptr<_RouteSizes> _sizes;
   tk::ListenerId _id = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard;
 };
 
 // Measures a route's content: lays it out loosely at the top left and reports its size.

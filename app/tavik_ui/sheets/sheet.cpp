@@ -1,4 +1,5 @@
 #include "app/tavik_ui/sheets/sheet.h"
+#include "app/tavik_ui/guard/view_guard.h"
 
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/app_root/view_scope.h"
@@ -123,9 +124,9 @@ class _SnapSheetHomeState final : public tk::State<_SnapSheetHome> {
  public:
   tk::WidgetRef build(tk::BuildContext& context) override {
     if (ViewScope::isMobileOf(context) != widget().isMobile) {
-      std::weak_ptr<bool> alive = _alive;
+      const ViewGuard::Token alive = _guard.token();
       tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-        if (alive.expired() || !mounted()) return;
+        if (!alive) return;
         widget().onModeChange(this->context());
       });
       tk::Scheduler::instance().scheduleFrame();
@@ -133,12 +134,12 @@ class _SnapSheetHomeState final : public tk::State<_SnapSheetHome> {
     return widget().child;
   }
   void dispose() override {
-    _alive.reset();
+    _guard.close();
     if (widget().onDispose) widget().onDispose();
   }
 
  private:
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace

@@ -99,7 +99,7 @@ _SheetModel::_SheetModel(SheetPresentation& route, std::vector<double> detents, 
 
 _SheetModel::~_SheetModel() {
   _disposed = true;
-  *_alive = false;
+  _guard.close();
   if (_presentation) _presentation->removeListener(_presentationListener);
   if (_ticker) _ticker->stop(true);
 }
@@ -352,9 +352,9 @@ void _SheetModel::_syncOpen() {
   if (s.phase() != tk::SchedulerPhase::persistentCallbacks) return open->setValue(isOpen());
   if (_openSyncPending || open->value() == isOpen()) return;
   _openSyncPending = true;
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   s.addPostFrameCallback([this, alive](tk::Duration) {
-    if (alive.expired() || _disposed) return;
+    if (!alive || _disposed) return;
     _openSyncPending = false;
     open->setValue(isOpen());
   });
@@ -369,9 +369,9 @@ void _SheetModel::_syncCorners(const tk::BorderRadius& display) {
   if (_cornersSyncPending) return;
   if (floatingSheetRadius(display, floatFactor()) == corners->value()) return;
   _cornersSyncPending = true;
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Scheduler::instance().addPostFrameCallback([this, alive, display](tk::Duration) {
-    if (alive.expired() || _disposed) return;
+    if (!alive || _disposed) return;
     _cornersSyncPending = false;
     corners->setValue(floatingSheetRadius(display, floatFactor()));
   });

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/animation/animation.h"
 #include "toolkit/animation/simulation.h"
 #include "toolkit/animation/ticker.h"
@@ -174,7 +175,7 @@ class _SheetModel final : public tk::ChangeNotifier {
   tk::ListenerId _presentationListener = 0;
   tk::AnimationRef<double> _presentation;
   // Voids the after-frame updates once the model is gone.
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard;
 };
 
 }  // namespace tavik

@@ -93,7 +93,7 @@ void _SortHandleState::didUpdateWidget(const tk::Widget& old) {
   if (before != widget().index && _focused) revealAfterMove(widget().index > before);
 }
 
-void _SortHandleState::dispose() { *_alive = false; }
+void _SortHandleState::dispose() { _guard.close(); }
 
 void _SortHandleState::_handleFocusChange(bool focused) {
   if (focused == _focused && (focused || !_pickedUp)) return;
@@ -149,8 +149,8 @@ tk::KeyEventResult _SortHandleState::_handleKey(const tk::KeyEvent& e) {
 }
 
 void _SortHandleState::revealAfterMove(bool grew) {
-  tk::Scheduler::instance().addPostFrameCallback([this, grew, alive = std::weak_ptr<bool>(_alive)](tk::Duration) {
-    if (alive.expired() || !mounted()) return;
+  tk::Scheduler::instance().addPostFrameCallback([this, grew, alive = _guard.token()](tk::Duration) {
+    if (!alive) return;
     tk::Scrollable::ensureVisible(context(), 0, BuildContextExtension::motionDuration(context(), SortHandle::kRevealDuration),
                                   nullptr,
                                   grew ? tk::ScrollPositionAlignmentPolicy::keepVisibleAtEnd

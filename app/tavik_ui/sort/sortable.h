@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/widgets/component.h"
@@ -102,7 +103,7 @@ class _SortHandleState final : public tk::State<SortHandle> {
   void _handleFocusChange(bool focused);
   bool _focused = false, _pickedUp = false;
   tk::FocusNode _node;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

@@ -162,9 +162,9 @@ void NullStatusSwitcherState::reveal() {
 void NullStatusSwitcherState::waitForRouteThenQuiet() {
   if (!mounted()) return;
   if (isRouteArriving(context())) {
-    std::weak_ptr<bool> alive = _alive;
+    const ViewGuard::Token alive = _guard.token();
     tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (auto a = alive.lock(); a && *a) waitForRouteThenQuiet();
+      if (alive) waitForRouteThenQuiet();
     });
     tk::Scheduler::instance().scheduleFrame();
     return;
@@ -178,9 +178,9 @@ void NullStatusSwitcherState::waitForQuiet(tk::Duration since) {
   const int tolerated = _loadingStatus ? 0 : 1;
   auto& scheduler = tk::Scheduler::instance();
   if (scheduler.transientCallbackCount() > tolerated && scheduler.now() - since < NullStatusSwitcher::kQuietWait) {
-    std::weak_ptr<bool> alive = _alive;
+    const ViewGuard::Token alive = _guard.token();
     scheduler.addPostFrameCallback([this, alive, since](tk::Duration) {
-      if (auto a = alive.lock(); a && *a) waitForQuiet(since);
+      if (alive) waitForQuiet(since);
     });
     scheduler.scheduleFrame();
     return;
@@ -200,7 +200,7 @@ bool NullStatusSwitcherState::carryingRouteLeaving() {
 }
 
 void NullStatusSwitcherState::dispose() {
-  *_alive = false;
+  _guard.close();
   _gateTimer.cancel();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/status/empty_illustration.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/component.h"
@@ -101,7 +102,7 @@ class NullStatusSwitcherState final : public tk::State<NullStatusSwitcher> {
   tk::WidgetRef _loadingStatus;
   bool _gateArmed = false, _gateOpen = false, _revealStarted = false;
   tk::Timer _gateTimer;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

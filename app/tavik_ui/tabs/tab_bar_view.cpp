@@ -74,7 +74,7 @@ void _TabBarViewState::didUpdateWidget(const tk::Widget& oldWidget) {
 
 void _TabBarViewState::dispose() {
   _detach();
-  *_alive = false;
+  _guard.close();
   _pageController = nullptr;
 }
 
@@ -89,9 +89,9 @@ void _TabBarViewState::_handleTick() {
 void _TabBarViewState::_warpToCurrentIndex() {
   if (!mounted() || _pageController->page() == _currentIndex) return;
   const int previous = _controller->previousIndex(), current = _currentIndex;
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   const auto settled = [this, alive] {
-    if (alive.expired() || !*alive.lock()) return;
+    if (!alive) return;
     --_warpUnderwayCount;
     if (!mounted()) return;
     _childrenPending = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/tabs/tab_controller.h"
 #include "toolkit/scrolling/page_view.h"
 #include "toolkit/widgets/component.h"
@@ -51,7 +52,7 @@ class _TabBarViewState final : public tk::State<TabBarView> {
   bool _childrenPending = false;
   std::vector<tk::WidgetRef> _childrenWithKey;
   std::vector<tk::GlobalKeyRef> _pageKeys;  // one per place in the list
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 }  // namespace tavik

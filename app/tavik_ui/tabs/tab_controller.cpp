@@ -8,7 +8,7 @@ TabController::TabController(int initialIndex, int length, tk::TickerProvider& v
     : _animation(tk::AnimationController::unbounded(vsync, initialIndex)), _length(length), _index(initialIndex),
       _previousIndex(initialIndex) {}
 
-TabController::~TabController() { *_alive = false; }
+TabController::~TabController() { _guard.close(); }
 
 double TabController::offset() const { return _animation ? _animation->value() - _index : 0.0; }
 
@@ -34,9 +34,9 @@ void TabController::_changeIndex(int value, std::optional<tk::Duration> duration
   }
   ++_changing;
   notifyListeners();
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   _animation->animateTo(value, duration, std::move(curve)).whenCompleteOrCancel([this, alive](bool) {
-    if (alive.expired() || !*alive.lock() || !_animation) return;
+    if (!alive || !_animation) return;
     --_changing;
     notifyListeners();
   });

@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/foundation/listenable.h"
 
@@ -40,7 +41,7 @@ class TabController final : public tk::ChangeNotifier {
   int _previousIndex;
   int _changing = 0;
   // Lets a run that settles after disposal see that the controller is gone.
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard;
 };
 
 }  // namespace tavik

@@ -34,10 +34,10 @@ void LoupeController::hide() {
     return;
   }
   std::weak_ptr<tk::AnimationController> weak = animationController;
-  animationController->reverse().then([this, weak, alive = std::weak_ptr<bool>(_alive)] {
+  animationController->reverse().then([this, weak, alive = _guard.token()] {
     // Shown again meanwhile: the loupe grows from where the shrinking left it.
     auto c = weak.lock();
-    if (alive.expired() || !c || c->status() != tk::AnimationStatus::dismissed) return;
+    if (!alive || !c || c->status() != tk::AnimationStatus::dismissed) return;
     _visible = false;
     notifyListeners();
   });

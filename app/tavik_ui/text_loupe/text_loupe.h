@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/widgets/component.h"
@@ -27,7 +28,7 @@ class LoupeController final : public tk::ChangeNotifier {
 
  private:
   bool _visible = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard;
 };
 
 // The touch loupe over the caret: grows out of it with a spring, follows the finger sideways with

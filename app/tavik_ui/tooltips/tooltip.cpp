@@ -69,16 +69,16 @@ void _CutReporter::updateRenderObject(tk::BuildContext&, tk::RenderObject& r) co
 
 std::unique_ptr<tk::StateBase> TooltipText::createState() const { return std::make_unique<_TooltipTextState>(); }
 
-void _TooltipTextState::dispose() { _alive.reset(); }
+void _TooltipTextState::dispose() { _guard.close(); }
 
 void _TooltipTextState::_handleCut(bool value) {
   const bool waiting = _pending.has_value();
   _pending = value;
   if (waiting) return;
   // Reports come while painting: the rebuild waits for the end of the frame, merging them.
-  std::weak_ptr<bool> alive = _alive;
+  const ViewGuard::Token alive = _guard.token();
   tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (alive.expired()) return;
+    if (!alive) return;
     const bool v = _pending.value_or(_cut);
     _pending.reset();
     if (mounted() && v != _cut) setState([&] { _cut = v; });

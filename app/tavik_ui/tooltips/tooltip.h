@@ -1,4 +1,5 @@
 #pragma once
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/navigation/raw_tooltip.h"
 #include "toolkit/rendering/box.h"
 #include "toolkit/widgets/component.h"
@@ -83,7 +84,7 @@ class _TooltipTextState final : public tk::State<TooltipText> {
   void _handleCut(bool value);
   bool _cut = false;
   std::optional<bool> _pending;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
 };
 
 // A label in the ambient text style merged with `style`, ending in an ellipsis after `maxLines`

@@ -354,6 +354,10 @@ Config readConfig(const YAML::Node& root) {
   if (const YAML::Node mitm = root["mitm"]) c.mitm = readMitmConfig(mitm);
   if (const YAML::Node tun = root["tun"]) c.tun = readTunConfig(yamlToJson(tun));
   c.geo = readGeoSettings(root);
+  c.inbounds = readInbounds(root);
+  c.controller = readControllerConfig(root);
+  c.sniffer = readSniffer(root);
+  c.ntp = readNtp(root);
   readGeneralOptions(root, c.general, c.tun, c.warnings);
   std::set<std::string> names = {"DIRECT", "REJECT", "REJECT-DROP", "GLOBAL"};
   if (const YAML::Node list = root["proxies"]) {

@@ -15,13 +15,17 @@
 #include <boost/asio/ip/address.hpp>
 
 #include "platform/core/lib/ascii_text.h"
+#include "platform/core/lib/controller/controller_config.h"
+#include "platform/core/lib/inbound_config.h"
 #include "platform/core/lib/general_options.h"
 #include "platform/core/lib/group_options.h"
 
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mitm/mitm_config.h"
+#include "platform/core/lib/ntp.h"
 #include "platform/core/lib/rules.h"
+#include "platform/core/lib/sniffer.h"
 #include "platform/core/lib/tun/tun_config.h"
 
 namespace ovplat::core {
@@ -158,6 +162,10 @@ struct Config {
   std::map<std::string, std::vector<Rule>> subRules;  // "sub-rules": the lists SUB-RULE rules name
   MitmConfig mitm;
   TunConfig tun;
+  InboundsConfig inbounds;      // the listeners beside the mixed port
+  ControllerConfig controller;  // "external-controller" and "secret"
+  SnifferSettings sniffer;
+  NtpSettings ntp;
   // Keys read and not carried out (or not as written), each naming the key and why; logged as
   // warnings when the configuration loads.
   std::vector<std::string> warnings;

@@ -131,7 +131,12 @@ Core::Core(asio::io_context& io)
       _dnsServer(io.get_executor(), _resolver, _log),
       _listener(io.get_executor(), _router, _tracker, _resolver, _log),
       _tun(io.get_executor(), _router, _tracker, _resolver, _dnsServer, _log),
+      _inbounds(io.get_executor(), _router, _tracker, _resolver, _log),
       _geoUpdater(io.get_executor(), _log),
+      _controller(io.get_executor(), _router, _log,
+                  {[this](const std::string& method, const Json& args) { return handle({{"method", method}, {"arguments", args}}); },
+                   [this](const std::string& name) { return _providers.checkHealthNow(name); }}),
+      _ntp(io.get_executor(), _router, _log),
       _providers(io.get_executor(), _router, [this] { reapply(); }),
       _pipe(io) {
   _providers.setWorker(_compiler.get_executor());
@@ -141,6 +146,8 @@ Core::Core(asio::io_context& io)
   _listener.setMitm(&_mitm);
   _providers.onWarning([this](const std::string& line) { _log.warning(line); });
   _listener.setRelayPool(&_relays);
+  _inbounds.setRelayPool(&_relays);
+  _inbounds.setMitm(&_mitm);
   _tun.setRelayPool(&_relays);
   _tun.setMitm(&_mitm);
   _resolver.setEventSink([this](Json event) { sendEvent(std::move(event)); });
@@ -229,9 +236,12 @@ void Core::swapIn(CompiledConfig compiled, const Json* options) {
   _dnsServer.apply(now);
   applyTun(now);
   applyGeneral(now);
+  applyListeners(now);
+  _ntp.apply(now.ntp);
   _mitm.configure(now.mitm);
   _geoUpdater.configure(now.geo);
   _listener.setLimits(listenerLimits(_options));
+  _inbounds.setLimits(listenerLimits(_options));
   logLoaded();
   _health.restart(optionText("test-url"), delayTimeout());
   routesChanged();
@@ -246,6 +256,15 @@ void Core::applyTun(const Config& now) {
     _tun.apply(now.tun, stateDir.empty() ? tun::stateDirFor(::geteuid()) : stateDir);
   } catch (const std::exception& e) {
     _log.error(std::string("TUN mode is off: ") + e.what());
+  }
+}
+
+void Core::applyListeners(const Config& now) {
+  if (_listening) _inbounds.apply(now.inbounds, now.listenAddress());
+  try {
+    _controller.apply(now.controller);
+  } catch (const boost::system::system_error& e) {
+    _log.error("external-controller " + now.controller.address + ": cannot listen: " + e.code().message());
   }
 }
 
@@ -274,6 +293,9 @@ void Core::logLoaded() {
   // Kept, as a subscription mixes kinds, but named once per reading with the reason.
   for (const auto& p : c.proxies)
     if (std::string reason; !dialable(p, &reason)) _log.warning("Proxy " + p.name + " carries nothing: " + reason);
+  for (const auto& line : c.inbounds.refused) _log.warning(line);
+  for (const auto& line : c.sniffer.refused) _log.warning(line);
+  for (const auto& line : c.ntp.refused) _log.warning(line);
   if (c.dns.geo)
     for (const auto& name : c.dns.geo->awaited())
       _log.warning("Geodata " + name + " is missing: what the configuration names of it matches nothing until the update fetches it");
@@ -366,6 +388,10 @@ Core::UpdateCall Core::updateCall(const Json& args) {
   }
   if (const auto options = args.find("options"); options != args.end() && options->is_object())
     call.options = checkedOptions(*options);
+  for (auto [key, into] : {std::pair{"external-controller", &call.externalController}, std::pair{"secret", &call.secret}})
+    if (const auto it = args.find(key); it != args.end() && !it->is_null()) *into = text(args, key);
+  if (call.externalController && !call.externalController->empty() && !parseControllerAddress(*call.externalController))
+    throw invalid("\"external-controller\" must be an address and port");
   if (const auto tun = args.find("tun"); tun != args.end() && !tun->is_null()) {
     TunConfig checked;
     applyTunUpdate(checked, *tun);  // refused here, before anything is compiled
@@ -385,6 +411,12 @@ void Core::UpdateCall::applyTo(Config& config) const {
   if (geoUpdateInterval) config.geo.updateIntervalHours = *geoUpdateInterval;
   if (geoXUrl) config.geo.urls = *geoXUrl;
   if (tun) applyTunUpdate(config.tun, *tun);
+  if (externalController) {
+    const std::string secret = config.controller.secret;
+    config.controller = externalController->empty() ? ControllerConfig{} : *parseControllerAddress(*externalController);
+    config.controller.secret = secret;
+  }
+  if (secret) config.controller.secret = *secret;
 }
 
 CompiledConfig Core::compileUpdate(const UpdateCall& call) const {
@@ -421,6 +453,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   if (method == "listener.start") {
     const Config& c = _router.config();
     _listening = true;
+    _inbounds.apply(c.inbounds, c.listenAddress());
     if (c.mixedPort == 0) return nullptr;
     try {
       _listener.start(c.listenAddress(), c.mixedPort);
@@ -435,6 +468,7 @@ Json Core::dispatch(const std::string& method, const Json& args) {
   if (method == "listener.stop") {
     _listening = false;
     _listener.stop();
+    _inbounds.stop();
     routesChanged();
     return nullptr;
   }
@@ -587,6 +621,9 @@ void Core::readFrames() {
         // The program closed the pipe: the core's run is over.
         _health.stop();
         _listener.stop();
+        _inbounds.stop();
+        _controller.stop();
+        _ntp.stop();
         _dnsServer.stop();
         _tracker.closeAll();
         _io.stop();

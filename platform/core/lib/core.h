@@ -23,10 +23,12 @@
 #include <string>
 
 #include "platform/core/lib/config_compile.h"
+#include "platform/core/lib/controller/controller.h"
 #include "platform/core/lib/dns.h"
 #include "platform/core/lib/dns_server.h"
 #include "platform/core/lib/geo_update.h"
 #include "platform/core/lib/health.h"
+#include "platform/core/lib/listeners.h"
 #include "platform/core/lib/log.h"
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/mixed_listener.h"
@@ -85,6 +87,7 @@ private:
     std::optional<std::map<std::string, std::string>> geoXUrl;
     std::optional<Json> options;
     std::optional<Json> tun;  // "enable", "device", "stack", "auto-route"
+    std::optional<std::string> externalController, secret;
     void applyTo(Config& config) const;
   };
   SetupCall setupCall(const Json& args) const;
@@ -124,6 +127,8 @@ private:
   void sendEvent(Json event);
   // Starts, changes or stops TUN mode; a failure is logged and leaves it off.
   void applyTun(const Config& now);
+  // The listeners beside the mixed port and the external controller; failures are logged.
+  void applyListeners(const Config& now);
   void logLoaded();
   // The general keys that shape the core's own connections (socket options, downloads' agent).
   void applyGeneral(const Config& now);
@@ -139,8 +144,11 @@ private:
   Resolver _resolver;
   DnsServer _dnsServer;
   MixedListener _listener;
+  InboundSet _inbounds;  // the other ports, listening while the mixed port is asked to
   TunStack _tun;
   GeoUpdater _geoUpdater;
+  ExternalController _controller;
+  NtpClock _ntp;
   bool _listening = false;  // the app asked for the listener (kept across configurations)
   ProviderSet _providers;
   std::shared_ptr<const Config> _baseConfig = std::make_shared<const Config>();  // as read, before the providers' proxies join it

@@ -193,6 +193,14 @@ asio::awaitable<void> Session::http(char first) {
   const uint16_t port = ask.port;
   if (ask.method == "CONNECT") {
     conn->type = "HTTPS";
+    if (early.empty() && sniffing(host, port)) {
+      const std::string granted = "HTTP/1.1 200 Connection established\r\n\r\n";
+      co_await asio::async_write(conn->client, asio::buffer(granted), asio::use_awaitable);
+      const std::string to = co_await sniffed(host, port, early);
+      const bool reached = co_await open(to, port);
+      if (reached) plan = Plan{to, port, std::move(early), false, true};
+      co_return;
+    }
     const bool opened = co_await openForHttp(host, port);
     if (!opened) co_return;
     const std::string ok = "HTTP/1.1 200 Connection established\r\n\r\n";

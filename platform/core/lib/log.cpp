@@ -20,6 +20,8 @@ const char* logLevelName(LogLevel level) { return kNames[size_t(level)]; }
 
 void CoreLog::write(LogLevel level, std::string_view text) const {
   if (!enabled(level)) return;
+  if (_tap) _tap(level, text);
+  if (!_streaming || !_sink) return;
   _sink(Json{{"type", "log"}, {"data", {{"LogLevel", logLevelName(level)}, {"Payload", text}}}});
 }
 

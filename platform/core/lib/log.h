@@ -24,13 +24,19 @@ public:
   using Sink = std::function<void(Json event)>;
 
   void setSink(Sink sink) { _sink = std::move(sink); }
+  // Also receives every line at or above the level while set, streamed or not (the external
+  // controller's log stream); called where the line is written.
+  using Tap = std::function<void(LogLevel level, std::string_view text)>;
+  void setTap(Tap tap) { _tap = std::move(tap); }
   void setLevel(LogLevel level) { _level = level; }
   LogLevel level() const { return _level; }
   void start() { _streaming = true; }
   void stop() { _streaming = false; }
 
   // Whether a line of this level would be sent now: callers skip building costly texts.
-  bool enabled(LogLevel level) const { return _streaming && _sink && level != LogLevel::silent && level >= _level; }
+  bool enabled(LogLevel level) const {
+    return ((_streaming && _sink) || _tap) && level != LogLevel::silent && level >= _level;
+  }
   void write(LogLevel level, std::string_view text) const;
   void debug(std::string_view text) const { write(LogLevel::debug, text); }
   void info(std::string_view text) const { write(LogLevel::info, text); }
@@ -39,6 +45,7 @@ public:
 
 private:
   Sink _sink;
+  Tap _tap;
   LogLevel _level = LogLevel::info;
   bool _streaming = false;
 };

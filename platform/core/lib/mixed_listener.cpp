@@ -22,6 +22,7 @@
 #include "platform/core/lib/process.h"
 #include "platform/core/lib/relay_buffer.h"
 #include "platform/core/lib/shadowsocks.h"
+#include "platform/core/lib/sniff_parse.h"
 #include "platform/core/lib/socket_pump.h"
 
 namespace ovplat::core::mixed {
@@ -57,7 +58,7 @@ void Session::fillInput(MatchInput& in, const std::string& name, uint16_t port) 
   in.network = conn->network;
   in.inType = conn->type;
   in.inUser = conn->user;
-  in.inName = origin ? origin->inbound : "DEFAULT-MIXED";
+  in.inName = origin ? origin->inbound : inName;
   const std::string& mode = router.config().findProcessMode;
   if (mode != "off") in.process = [this] { return process(); };
   if (mode == "always") process();
@@ -111,7 +112,10 @@ std::optional<std::string> carryRefusal(const Route& route, bool udp) {
 asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port, std::optional<Resolution>& resolved, Connection& record) {
   boost::system::error_code ec;
   const auto literal = asio::ip::make_address(host, ec);
-  const std::string name = ec ? lowerCopy(host) : std::string();
+  std::string name = ec ? lowerCopy(host) : std::string();
+  // A name the sniffer read routes in place of what the client named (which is still dialled).
+  const bool sniffedOnly = !record.sniffedHost.empty();
+  if (sniffedOnly) name = record.sniffedHost;
   MatchInput in;
   fillInput(in, name, port);
   if (&record != conn.get() && !record.sourcePort.empty()) in.srcPort = uint16_t(std::stoul(record.sourcePort));
@@ -127,7 +131,7 @@ asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port,
     }
     resolved = std::move(r);
   }
-  record.host = ec ? host : "";
+  record.host = sniffedOnly ? name : ec ? host : "";
   record.destinationIP = ec ? (in.ip ? in.ip->to_string() : "") : literal.to_string();
   record.destinationPort = std::to_string(port);
   record.chains = route.chains;
@@ -240,6 +244,93 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
     co_return false;
   }
   co_return true;
+}
+
+asio::awaitable<void> Session::carryCaptured(std::string host, uint16_t port) {
+  auto self = shared_from_this();
+  bool opened = false;
+  try {
+    std::string early;
+    const std::string to = co_await sniffed(host, port, early);
+    opened = co_await open(to, port);
+    if (opened) co_await relay(std::move(early));
+  } catch (const boost::system::system_error&) {
+  }
+  if (!opened) {
+    boost::system::error_code ignored;
+    conn->client.set_option(asio::socket_base::linger(true, 0), ignored);
+  }
+  if (!relayed) {
+    conn->close();
+    tracker.closed(conn->id);
+  }
+}
+
+bool Session::sniffWants(SnifferSettings::Protocol protocol, const std::string& host, uint16_t port, const Connection& record) {
+  const SnifferSettings& s = router.config().sniffer;
+  if (!s.enable) return false;
+  const std::string named = unfake(host);
+  boost::system::error_code ec;
+  const auto address = asio::ip::make_address(host, ec);
+  const std::optional<asio::ip::address> destination = ec ? std::nullopt : std::optional(address);
+  std::optional<asio::ip::address> source;
+  if (origin) source = origin->source.address();
+  else if (const auto from = asio::ip::make_address(record.sourceIP, ec); !ec) source = from;
+  return s.wants(protocol, named, named != host, destination, source, port);
+}
+
+bool Session::sniffing(const std::string& host, uint16_t port) {
+  return sniffWants(SnifferSettings::http, host, port, *conn) || sniffWants(SnifferSettings::tls, host, port, *conn);
+}
+
+asio::awaitable<std::string> Session::sniffed(const std::string& host, uint16_t port, std::string& early) {
+  const bool http = sniffWants(SnifferSettings::http, host, port, *conn);
+  const bool tls = sniffWants(SnifferSettings::tls, host, port, *conn);
+  if (!http && !tls) co_return host;
+  const SnifferSettings& s = router.config().sniffer;
+  boost::system::error_code ec;
+  // The client speaks first in these protocols; one that does not is carried unsniffed after
+  // a short wait.
+  asio::steady_timer wait(conn->client.get_executor(), std::chrono::milliseconds(300));
+  // 0 reading, 1 the wait is over (the read was cancelled), 2 done reading.
+  auto stage = std::make_shared<int>(0);
+  wait.async_wait([stage, self = shared_from_this()](const boost::system::error_code& e) {
+    if (e || *stage != 0) return;
+    *stage = 1;
+    boost::system::error_code ignored;
+    self->conn->client.cancel(ignored);
+  });
+  Sniffed found;
+  SnifferSettings::Protocol protocol = SnifferSettings::tls;
+  char piece[4096];
+  while (*stage == 0 && early.size() < 16 * 1024) {
+    const size_t n = co_await conn->client.async_read_some(asio::buffer(piece), asio::redirect_error(asio::use_awaitable, ec));
+    if (ec) break;
+    early.append(piece, n);
+    const Sniffed byTls = tls ? sniffTls(early) : Sniffed{};
+    const Sniffed byHttp = http ? sniffHttp(early) : Sniffed{};
+    found = byTls.state == Sniffed::found ? byTls : byHttp;
+    protocol = byTls.state == Sniffed::found ? SnifferSettings::tls : SnifferSettings::http;
+    if (found.state == Sniffed::found || (byTls.state == Sniffed::none && byHttp.state == Sniffed::none)) break;
+  }
+  *stage = 2;
+  wait.cancel();
+  if (found.state != Sniffed::found || !s.takes(found.name)) co_return host;
+  if (log.enabled(LogLevel::debug)) log.debug(describe(host, port) + " sniffed " + found.name);
+  if (s.overrides(protocol)) co_return found.name;
+  conn->sniffedHost = found.name;
+  co_return host;
+}
+
+std::string Session::sniffedDatagram(const std::string& host, uint16_t port, std::string_view first, Connection& record) {
+  if (!sniffWants(SnifferSettings::quic, host, port, record)) return host;
+  const SnifferSettings& s = router.config().sniffer;
+  const Sniffed found = sniffQuic(first);
+  if (found.state != Sniffed::found || !s.takes(found.name)) return host;
+  if (log.enabled(LogLevel::debug)) log.debug(describe(host, port) + " sniffed " + found.name);
+  if (s.overrides(SnifferSettings::quic)) return found.name;
+  record.sniffedHost = found.name;
+  return host;
 }
 
 asio::awaitable<std::shared_ptr<UdpOutbound>> Session::openUdpUpstream(const Route& route, Connection& record, const std::string& host,
@@ -455,7 +546,10 @@ asio::awaitable<void> Session::run(std::chrono::milliseconds handshakeTimeout) {
   try {
     std::array<uint8_t, 1> first{};
     co_await asio::async_read(conn->client, asio::buffer(first), asio::use_awaitable);
-    if (first[0] == 0x05) co_await socks5();
+    const bool socks = first[0] == 0x05 || first[0] == 0x04;
+    if (!(kinds & (socks ? kSocksInbound : kHttpInbound))) {
+      // Not this port's protocol: closed before a byte is answered.
+    } else if (first[0] == 0x05) co_await socks5();
     else if (first[0] == 0x04) co_await socks4();
     else co_await http(char(first[0]));
     if (plan) {
@@ -570,6 +664,8 @@ void MixedListener::serve(tcp::acceptor acceptor) {
           session->pool = _pool;
           session->throttle = _throttle;
           session->slot = std::move(slot);
+          session->kinds = _kinds;
+          session->inName = _inbound;
           asio::co_spawn(_acceptor.get_executor(), [session, timeout = _limits.handshakeTimeout] { return session->run(timeout); },
                          asio::detached);
         }

@@ -24,6 +24,9 @@
 
 namespace ovplat::core {
 
+// The handshakes a port answers: a mixed port both, an HTTP or a SOCKS port one.
+inline constexpr unsigned kHttpInbound = 1, kSocksInbound = 2;
+
 class MixedListener {
 public:
   MixedListener(boost::asio::any_io_executor executor, Router& router, Tracker& tracker, Resolver& resolver,
@@ -43,6 +46,12 @@ public:
   void setLimits(const ListenerLimits& limits) { _limits = limits; }
   // The loops established tunnels relay on; none: on this listener's own loop.
   void setRelayPool(RelayPool* pool) { _pool = pool; }
+  // For connections accepted from now on: the handshakes answered (others are closed) and
+  // the inbound's name the rules see.
+  void setKinds(unsigned kinds, std::string inbound) {
+    _kinds = kinds;
+    _inbound = std::move(inbound);
+  }
   // The connections held now (each counts from its accept until it ends).
   size_t connections() const { return _counter->total(); }
 
@@ -57,6 +66,8 @@ private:
   MitmEngine* _mitm = nullptr;
   RelayPool* _pool = nullptr;
   ListenerLimits _limits;
+  unsigned _kinds = kHttpInbound | kSocksInbound;
+  std::string _inbound = "DEFAULT-MIXED";
   std::shared_ptr<ConnectionCounter> _counter = std::make_shared<ConnectionCounter>();
   std::shared_ptr<AuthThrottle> _throttle = std::make_shared<AuthThrottle>();
   std::shared_ptr<bool> _alive;  // false once stopped; sessions outlive the listener safely

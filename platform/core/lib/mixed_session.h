@@ -68,6 +68,8 @@ struct Session : std::enable_shared_from_this<Session> {
   asio::steady_timer handshakeTimer;  // closes a client that has not finished its request in time
   std::optional<asio::steady_timer> authWait;  // wrong credentials waiting for their answer's turn
   int halvesOpen = 2;
+  unsigned kinds = kHttpInbound | kSocksInbound;  // the handshakes the port answers
+  std::string inName = "DEFAULT-MIXED";            // the inbound's name for IN-NAME rules
   bool relayed = false;  // both directions handed to their pumps
   std::atomic<bool> refusalTold{false};  // the handshake refusal is recorded once, by either pump
   // What the request asked to relay, once answered: run() relays it after the request's
@@ -144,6 +146,21 @@ struct Session : std::enable_shared_from_this<Session> {
 
   asio::awaitable<bool> open(const std::string& asked, uint16_t port);
 
+  // A connection captured on its way to host:port (TUN, redir, tproxy): sniffed, routed, dialled
+  // and relayed; one refused or not reached is reset, as by a closed port.
+  asio::awaitable<void> carryCaptured(std::string host, uint16_t port);
+
+  // Whether the sniffer reads `protocol` from the first bytes of `record`'s connection to host:port.
+  bool sniffWants(SnifferSettings::Protocol protocol, const std::string& host, uint16_t port, const Connection& record);
+  // Whether the sniffer reads the first bytes of a TCP connection to host:port.
+  bool sniffing(const std::string& host, uint16_t port);
+  // The destination to open for host:port once the sniffer has read the client's first bytes
+  // (kept in `early`, sent on first): the sniffed name when it overrides the destination, host
+  // otherwise (a name it read then only routes, as the connection's `sniffedHost`).
+  asio::awaitable<std::string> sniffed(const std::string& host, uint16_t port, std::string& early);
+  // The same for a UDP flow whose first datagram is `first` (a QUIC Initial), recorded on `record`.
+  std::string sniffedDatagram(const std::string& host, uint16_t port, std::string_view first, Connection& record);
+
   // Upstream bytes as the client sees them: through the tunnel when there is one.
   asio::awaitable<size_t> readRemote(asio::mutable_buffer into);
 
@@ -214,7 +231,9 @@ struct Session : std::enable_shared_from_this<Session> {
 
   // Routes the datagrams for host:port and records where they go under `key` (dropped when
   // refused or when no way there opens); a flow that carries them is listed as a connection.
-  asio::awaitable<void> openFlow(std::shared_ptr<UdpAssociation> a, const std::string& asked, uint16_t port, std::string key);
+  // `first` is its first datagram's payload, which the sniffer may read.
+  asio::awaitable<void> openFlow(std::shared_ptr<UdpAssociation> a, const std::string& asked, uint16_t port, std::string key,
+                                 std::string first);
 
   // Answers through `upstream`, back to the client, until that association ends; then the
   // flows through it end too.

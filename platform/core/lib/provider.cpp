@@ -633,6 +633,13 @@ void ProviderSet::scheduleHealth(const std::string& name) {
   });
 }
 
+bool ProviderSet::checkHealthNow(const std::string& name) {
+  const Provider* p = find(name);
+  if (!p || p->rules) return false;
+  asio::co_spawn(_executor, checkHealth(name), asio::detached);
+  return true;
+}
+
 asio::awaitable<void> ProviderSet::checkHealth(std::string name) {
   const Provider* p = find(name);
   if (!p || p->healthUrl.empty()) co_return;

@@ -79,6 +79,8 @@ public:
   void onWarning(std::function<void(const std::string&)> sink) { _warn = std::move(sink); }
 
   Json list() const;
+  // Starts the health check of the proxy provider `name` now; false when there is none.
+  bool checkHealthNow(const std::string& name);
   Json get(const std::string& name) const;  // null when there is none of that name
   // Downloads (HTTP) or reads again (file); throws MethodError.
   boost::asio::awaitable<void> update(std::string name);

@@ -159,6 +159,16 @@ asio::awaitable<void> Session::socks5() {
   }
   // Awaited into a variable, never inside a condition: GCC 12 miscompiles some co_await
   // expressions in conditions (the HTTP path crashed that way).
+  if (sniffing(host, port)) {
+    // The client's first bytes come only after the reply: it is granted first, and a refusal
+    // or a failed dial then closes the connection.
+    co_await reply(0x00);
+    std::string early;
+    const std::string to = co_await sniffed(host, port, early);
+    const bool reached = co_await open(to, port);
+    if (reached) plan = Plan{to, port, std::move(early), false, true};
+    co_return;
+  }
   const bool opened = co_await open(host, port);
   if (!opened) {
     co_await reply(conn->chains.front() == "REJECT" || conn->chains.front() == "REJECT-DROP" ? 0x02 : 0x05);
@@ -378,7 +388,8 @@ asio::awaitable<void> Session::udpAssociate() {
       if (!parseSocksAddress(std::string_view(buffer.data() + 3, n - 3), host, port, headerSize)) continue;
       if (!validHostName(host)) continue;
       key = authorityText(host, port);
-      if (!a->flows.count(key)) co_await openFlow(a, host, port, key);
+      if (!a->flows.count(key))
+        co_await openFlow(a, host, port, key, std::string(buffer.data() + 3 + headerSize, n - 3 - headerSize));
       flow = a->flows.count(key) ? a->flows[key] : UdpFlow{};
       if (!flow.record) continue;
       payload = n - 3 - headerSize;
@@ -412,8 +423,8 @@ asio::awaitable<void> Session::udpAssociate() {
   a->flows.clear();
 }
 
-asio::awaitable<void> Session::openFlow(std::shared_ptr<UdpAssociation> a, const std::string& asked, uint16_t port, std::string key) {
-  const std::string host = unfake(asked);
+asio::awaitable<void> Session::openFlow(std::shared_ptr<UdpAssociation> a, const std::string& asked, uint16_t port, std::string key,
+                                        std::string first) {
   const auto executor = conn->client.get_executor();
   std::shared_ptr<Connection> record = tracker.open(tcp::socket(executor));
   record->type = conn->type;
@@ -421,6 +432,7 @@ asio::awaitable<void> Session::openFlow(std::shared_ptr<UdpAssociation> a, const
   record->user = conn->user;
   record->sourceIP = a->client->address().to_string();
   record->sourcePort = std::to_string(a->client->port());
+  const std::string host = unfake(sniffedDatagram(asked, port, first, *record));
   std::optional<Resolution> resolved;
   const std::optional<Route> route = co_await routeUdp(host, port, resolved, *record);
   UdpFlow flow;

@@ -42,6 +42,7 @@ struct Connection {
   std::vector<int64_t> dnsQueries;  // the "dns" events that resolved the host
   std::string sourceIP, sourcePort;
   std::string host;  // empty when the client asked for an address
+  std::string sniffedHost;  // a name the sniffer read that routes it while its address is dialled
   std::string destinationIP, destinationPort;
   std::vector<std::string> chains;  // the proxy first, then the groups that chose it, outward
   std::string rule, rulePayload;

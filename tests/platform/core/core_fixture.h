@@ -24,6 +24,14 @@ public:
     pipe.result("listener.start");
   }
 
+  // Why a setup of `profile` alone is refused: the error's message; empty when it is taken.
+  std::string setupRefusal(const std::string& profile) {
+    pipe.result("core.init", {{"home-dir", dir.path}, {"version", 1}});
+    const std::string path = dir.write("refused.yaml", profile);
+    const Json reply = pipe.call("config.setup", {{"base", {{"path", path}, {"overlay", ""}}}, {"selected-map", Json::object()}});
+    return reply.contains("error") ? reply["error"]["message"].get<std::string>() : std::string();
+  }
+
   std::string sinkUrl(const std::string& host, const std::string& path = "/x") const {
     return "http://" + host + ":" + std::to_string(sink.port()) + path;
   }

@@ -1,5 +1,9 @@
 #include "harness.h"
 
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -16,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace ovcoretest {
 
@@ -527,6 +533,72 @@ std::pair<int, int> socks5(uint16_t proxyPort, const std::string& host, uint16_t
     return {-1, code};
   }
   return {fd, 0};
+}
+
+SkewedNtp::SkewedNtp(int64_t skewSeconds) : _skewSeconds(skewSeconds) {
+  _fd = socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  getsockname(_fd, reinterpret_cast<sockaddr*>(&a), &n);
+  _port = ntohs(a.sin_port);
+  _thread = std::thread([this] { serve(); });
+}
+
+SkewedNtp::~SkewedNtp() {
+  _stop = true;
+  _thread.join();
+  close(_fd);
+}
+
+void SkewedNtp::serve() {
+  // A timestamp of this server's clock: seconds since 1900 and a binary fraction.
+  const auto put = [this](char* at) {
+    const auto now = std::chrono::system_clock::now() + std::chrono::seconds(_skewSeconds);
+    const uint64_t ms = uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+    const uint64_t s = ms / 1000 + 2208988800ULL, f = ((ms % 1000) << 32) / 1000;
+    for (int i = 0; i < 4; ++i) at[i] = char(s >> (24 - 8 * i)), at[4 + i] = char(f >> (24 - 8 * i));
+  };
+  while (!_stop) {
+    pollfd p{_fd, POLLIN, 0};
+    if (poll(&p, 1, 100) != 1) continue;
+    char in[48];
+    sockaddr_in from{};
+    socklen_t n = sizeof from;
+    if (recvfrom(_fd, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &n) != 48) continue;
+    ++_requests;
+    char out[48] = {};
+    out[0] = 0x24;  // version 4, server
+    out[1] = 2;     // stratum
+    std::memcpy(out + 24, in + 40, 8);
+    put(out + 32);
+    put(out + 40);
+    sendto(_fd, out, sizeof out, 0, reinterpret_cast<sockaddr*>(&from), n);
+  }
+}
+
+std::string programOutput(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = -1;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string out;
+  char piece[4096];
+  for (ssize_t n; spawned == 0 && (n = read(fds[0], piece, sizeof piece)) > 0;) out.append(piece, size_t(n));
+  close(fds[0]);
+  if (spawned == 0) waitpid(pid, nullptr, 0);
+  return out;
 }
 
 }  // namespace ovcoretest

@@ -85,6 +85,8 @@ Process startTrojan(uint16_t port, const TempDir& dir, const std::string& passwo
                     const std::pair<std::string, std::string>& certificate, uint16_t fallbackPort);
 // Runs a program to its end: its exit status.
 int runProgram(std::vector<std::string> argv);
+// Runs a program (found on the PATH) to its end: what it wrote to its standard output.
+std::string programOutput(const std::vector<std::string>& argv);
 
 // A loopback listener on a free port and its own thread, serving one client at a time with
 // `serve` (which gets the client's socket; the server closes it after).
@@ -121,6 +123,24 @@ public:
 
 private:
   LoopbackServer _server;
+};
+
+// An NTP server on 127.0.0.1 whose clock runs `skewSeconds` ahead; counts the requests.
+class SkewedNtp {
+public:
+  explicit SkewedNtp(int64_t skewSeconds);
+  ~SkewedNtp();
+  uint16_t port() const { return _port; }
+  int requests() const { return _requests; }
+
+private:
+  void serve();
+  int64_t _skewSeconds;
+  int _fd = -1;
+  uint16_t _port = 0;
+  std::atomic<int> _requests{0};
+  std::atomic<bool> _stop{false};
+  std::thread _thread;
 };
 
 // Sends every datagram back to its sender, from 127.0.0.1; counts them.

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "platform/core/lib/outbound.h"
+#include "platform/core/lib/ntp.h"
 #include "platform/core/lib/outbound/vmess.h"
 #include "hex_text.h"
 #include "v2ray_fixture.h"
@@ -169,6 +170,26 @@ TEST_F(CoreTest, V2rayRefusalsReachNothing) {
   EXPECT_EQ(ovcoretest::exchange(fd, std::string(16384, 'x')), "");
   close(fd);
   EXPECT_EQ(sink.requests(), 1);
+}
+
+// The VMess header's timestamp is the NTP clock's: an hour ahead of the server's own clock,
+// v2ray (whose window is two minutes) refuses it; on time, it takes it.
+TEST_F(CoreTest, TheVmessTimestampFollowsTheNtpClock) {
+  const V2Inbound in = inbound("vmess");
+  const uint16_t serverPort = freePort();
+  Process server = startV2ray(dir, serverPort, in);
+  for (const int64_t skew : {int64_t(3600), int64_t(0)}) {
+    SkewedNtp ntp(skew);
+    setup(profileThrough("{name: v2, type: vmess, server: 127.0.0.1, port: " + std::to_string(serverPort) + ", uuid: " + in.uuid +
+                         ", cipher: auto}"),
+          "ntp: {enable: true, server: 127.0.0.1, port: " + std::to_string(ntp.port()) + "}\n");
+    for (int i = 0; i < 200 && ntp.requests() == 0; ++i) usleep(10000);
+    for (int i = 0; i < 200 && std::abs(ovplat::core::clockOffset().count() - skew * 1000) > 2000; ++i) usleep(10000);
+    const std::string answer = proxiedGet(port, sinkUrl("127.0.0.1", "/t"));
+    EXPECT_EQ(answer.find("sink:/t") != std::string::npos, skew == 0) << skew << ": " << answer.substr(0, 60);
+  }
+  setup(profileThrough("{name: v2, type: vmess, server: 127.0.0.1, port: " + std::to_string(serverPort) + ", uuid: " + in.uuid + "}"));
+  EXPECT_EQ(ovplat::core::clockOffset().count(), 0);
 }
 
 // Kinds and options the core cannot carry: the profile loads, each such proxy is named once in

@@ -335,11 +335,16 @@ TEST_F(TunNetns, DnsFromTheClientIsAnsweredByTheCore) {
   }
 }
 
-// An echo request from the client to an address nothing holds: the device answers it, over
-// IPv4 and over IPv6 (raw ICMPv6 sockets see no IP header; the kernel sums their checksum).
-TEST_F(TunNetns, IcmpEchoIsAnsweredUnlessTurnedOff) {
-  const auto ping = [&](bool v6) {
-    return lab->in(lab->client, [v6] {
+// Echo requests from the client: forwarded for real where the route is DIRECT (the sink's
+// kernel answers; an address nothing holds does not), answered by the core where it goes
+// through a proxy, over IPv4 and over IPv6 (raw ICMPv6 sockets see no IP header; the kernel
+// sums their checksum); none at all with forwarding turned off.
+TEST_F(TunNetns, IcmpEchoIsForwardedDirectAnsweredForProxiesUnlessTurnedOff) {
+  // The core's ICMP sockets are unprivileged ones: its namespace lets every group open them.
+  ASSERT_EQ(run({"ip", "netns", "exec", lab->core, "sysctl", "-qw", "net.ipv4.ping_group_range=0 2147483647"}), 0);
+  const auto ping = [&](const std::string& target) {
+    const bool v6 = target.find(':') != std::string::npos;
+    return lab->in(lab->client, [v6, target] {
       const int fd = v6 ? socket(AF_INET6, SOCK_RAW, IPPROTO_ICMPV6) : socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
       timeval tv{1, 0};
       setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
@@ -350,7 +355,7 @@ TEST_F(TunNetns, IcmpEchoIsAnsweredUnlessTurnedOff) {
         while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
         echo[2] = uint8_t(~sum >> 8), echo[3] = uint8_t(~sum);
       }
-      const Endpoint to = endpoint(v6 ? "2001:db8::9" : "203.0.113.9", 0);
+      const Endpoint to = endpoint(target, 0);
       sendto(fd, echo, sizeof echo, 0, to.address(), to.length);
       uint8_t reply[128];
       const size_t at = v6 ? 0 : 20;  // past the IPv4 header a raw IPv4 socket hands over
@@ -363,12 +368,93 @@ TEST_F(TunNetns, IcmpEchoIsAnsweredUnlessTurnedOff) {
       return std::string("none");
     });
   };
-  setup(profile("normal"));
-  EXPECT_EQ(ping(false), "reply");
-  EXPECT_EQ(ping(true), "reply");
-  setup(profile("normal", "  disable-icmp-forwarding: true\n"));
-  EXPECT_EQ(ping(false), "none");
-  EXPECT_EQ(ping(true), "none");
+  const auto viaProxy = [](std::string text) {
+    const std::string match = "  - MATCH,DIRECT\n";
+    return text.replace(text.find(match), match.size(), "  - IP-CIDR,203.0.113.0/24,socks\n  - IP-CIDR6,2001:db8::/32,socks\n" + match);
+  };
+  struct Case {
+    std::string target, expected;
+  };
+  const std::vector<Case> cases = {{kSinkIp, "reply"}, {kSinkIp6, "reply"}, {"10.201.2.99", "none"}, {"fd02::99", "none"},
+                                   {"203.0.113.9", "reply"}, {"2001:db8::9", "reply"}};
+  setup(viaProxy(profile("normal")));
+  // A first echo to a new neighbour may be lost while its address is being resolved: a reply
+  // is waited for over a few echoes.
+  const auto settled = [&](const std::string& target, const std::string& expected) {
+    std::string got = ping(target);
+    for (int i = 0; i < 2 && got != expected && expected == "reply"; ++i) got = ping(target);
+    return got;
+  };
+  for (const auto& c : cases) EXPECT_EQ(settled(c.target, c.expected), c.expected) << c.target;
+  setup(viaProxy(profile("normal", "  disable-icmp-forwarding: true\n")));
+  for (const auto& c : cases) EXPECT_EQ(ping(c.target), "none") << c.target;
+}
+
+// A connection the device captured is routed by the Host its first bytes name.
+TEST_F(TunNetns, TheSnifferRoutesACapturedConnectionByTheNameItCarries) {
+  // The name only routes: the connection still goes to the address the client asked for.
+  setup(profile("normal") + "sniffer:\n  enable: true\n  override-destination: false\n  sniff:\n    HTTP: {ports: [" +
+        std::to_string(kDirect) + "]}\n");
+  const auto request = [&](const std::string& host) {
+    return lab->in(lab->client, [host] {
+      const Endpoint to = endpoint(kSinkIp, kDirect);
+      const int fd = socket(to.family, SOCK_STREAM, 0);
+      if (connect(fd, to.address(), to.length) != 0) return std::string("error: connect");
+      const std::string ask = "GET / HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+      send(fd, ask.data(), ask.size(), MSG_NOSIGNAL);
+      char head[64];
+      const ssize_t n = recv(fd, head, sizeof head, MSG_WAITALL);
+      close(fd);
+      return n <= 0 ? std::string("nothing") : std::string(head, size_t(n)).substr(0, std::string(head, size_t(n)).find('\n'));
+    });
+  };
+  EXPECT_EQ(request("fake.test"), "nothing");  // DOMAIN,fake.test,REJECT
+  EXPECT_EQ(request("open.test"), "from " + std::string(kCoreToSinkIp));
+}
+
+// Without TUN: the core's namespace's firewall sends the client's connections to the redir
+// port (NAT; the destination from SO_ORIGINAL_DST) and to the tproxy port (delivered as they
+// are); each is routed by its real destination.
+TEST_F(TunNetns, RedirAndTproxyPortsCarryWhatTheFirewallSendsThem) {
+  const uint16_t redir = 7892, tproxy = 7893;
+  const std::string rules = "table ip ovtest {\n"
+                            "  chain nat { type nat hook prerouting priority dstnat; ip saddr " + std::string(kClientIp) +
+                            " tcp dport " + std::to_string(kDirect) + " redirect to :" + std::to_string(redir) + "; }\n"
+                            "  chain mangle { type filter hook prerouting priority mangle; ip saddr " + std::string(kClientIp) +
+                            " tcp dport " + std::to_string(kViaSocks) + " tproxy to :" + std::to_string(tproxy) + " meta mark set 1 accept; }\n"
+                            "}\n";
+  const std::string file = dir.write("rules.nft", rules);
+  std::string said;
+  ASSERT_EQ(run({"ip", "netns", "exec", lab->core, "nft", "-f", file}, &said), 0) << said;
+  ASSERT_EQ(run({"ip", "netns", "exec", lab->core, "ip", "rule", "add", "fwmark", "1", "lookup", "100"}), 0);
+  ASSERT_EQ(run({"ip", "netns", "exec", lab->core, "ip", "route", "add", "local", "0.0.0.0/0", "dev", "lo", "table", "100"}), 0);
+  pipe->result("log.start");
+  setup("mode: rule\nlog-level: info\nallow-lan: true\nredir-port: " + std::to_string(redir) + "\ntproxy-port: " + std::to_string(tproxy) +
+        "\nproxies:\n  - {name: socks, type: socks5, server: " + kSinkIp + ", port: 1080}\n"
+        "rules:\n  - DST-PORT," + std::to_string(kViaSocks) + ",socks\n  - MATCH,DIRECT\n");
+  pipe->result("listener.start");
+  struct Case {
+    uint16_t port;
+    std::string from, inbound;
+  };
+  for (const auto& c : std::vector<Case>{{kDirect, kCoreToSinkIp, "Redir"}, {kViaSocks, kSinkIp, "TProxy"}}) {
+    const std::string got = lab->in(lab->client, [&] { return tcpDownload(kSinkIp, c.port); });
+    const std::string head = "from " + c.from + "\n";
+    ASSERT_EQ(got.substr(0, head.size()), head) << c.inbound << ": " << got.substr(0, 200);
+    EXPECT_EQ(got.size(), head.size() + kDownloadBytes) << c.inbound;
+  }
+  pipe->result("core.initialized");
+  std::string lines;
+  for (const auto& e : pipe->takeEvents("log")) lines += e.value("Payload", "") + "\n";
+  EXPECT_NE(lines.find(" --> " + std::string(kSinkIp) + ":" + std::to_string(kViaSocks) + " via socks"), std::string::npos) << lines;
+  EXPECT_NE(lines.find(" --> " + std::string(kSinkIp) + ":" + std::to_string(kDirect) + " via DIRECT"), std::string::npos) << lines;
+  // A client that reaches the redir port itself has no other destination: closed, and said why.
+  const std::string own = lab->in(lab->client, [&] { return tcpDownload("10.201.1.1", redir); });
+  EXPECT_EQ(own.find("from"), std::string::npos) << own;
+  pipe->result("core.initialized");
+  lines.clear();
+  for (const auto& e : pipe->takeEvents("log")) lines += e.value("Payload", "") + "\n";
+  EXPECT_NE(lines.find("it was not sent there by the firewall"), std::string::npos) << lines;
 }
 
 TEST_F(TunNetns, EveryRouteAndRuleGoesWhenTunStopsRestartsOrTheCoreEnds) {

@@ -2,7 +2,7 @@
 
 namespace ov {
 
-tk::WidgetRef ConfigToggleItem::buildItem(ProviderWatches&, const AppLocalizations& messages, const bool& value) const {
+tk::WidgetRef ConfigToggleItem::buildItem(StateWatches&, const tk::BuildContext&, const AppLocalizations& messages, const bool& value) const {
   auto self = std::static_pointer_cast<const ConfigToggleItem>(shared_from_this());
   auto row = ListItem::toggle(titleOf(messages), value, [self](bool next) { self->write(next); });
   row->leading = leading;
@@ -29,7 +29,7 @@ std::optional<QString> ConfigTextItem::changeFor(const std::optional<QString>& r
   return normalized;
 }
 
-tk::WidgetRef ConfigTextItem::buildItem(ProviderWatches&, const AppLocalizations& messages, const QString& value) const {
+tk::WidgetRef ConfigTextItem::buildItem(StateWatches&, const tk::BuildContext&, const AppLocalizations& messages, const QString& value) const {
   auto self = std::static_pointer_cast<const ConfigTextItem>(shared_from_this());
   const QString title = label(messages);
   _InputAction input;

@@ -4,8 +4,9 @@
 // titled from the message table, writing a new value through the item's writer.
 
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/common/ui/rows/list_item.h"
+#include "app/providers/global_state.h"
 #include "toolkit/widgets/text.h"
 
 #include <functional>
@@ -17,7 +18,7 @@ template <class T>
 class _ConfigItem : public tk::StatefulWidget {
  public:
   // Reads the value, subscribing the row to it.
-  using Selector = std::function<T(ProviderWatches&)>;
+  using Selector = std::function<T(StateWatches&, const tk::BuildContext&)>;
   using Writer = std::function<void(ProviderContainer&, const T&)>;
   _ConfigItem(Selector selector, std::function<QString(const AppLocalizations&)> label, Writer writer)
       : selector(std::move(selector)), label(std::move(label)), writer(std::move(writer)) {}
@@ -27,7 +28,8 @@ class _ConfigItem : public tk::StatefulWidget {
   tk::WidgetRef leading;
   std::optional<double> minTileHeight;
 
-  virtual tk::WidgetRef buildItem(ProviderWatches& watches, const AppLocalizations& messages, const T& value) const = 0;
+  virtual tk::WidgetRef buildItem(StateWatches& watches, const tk::BuildContext& context, const AppLocalizations& messages,
+                                  const T& value) const = 0;
   std::unique_ptr<tk::StateBase> createState() const override;
 
  protected:
@@ -38,15 +40,14 @@ class _ConfigItem : public tk::StatefulWidget {
 template <class T>
 class _ConfigItemState final : public tk::State<_ConfigItem<T>> {
  public:
-  void dispose() override { _watches.clear(); }
   tk::WidgetRef build(tk::BuildContext& context) override {
     const _ConfigItem<T>& item = this->widget();
-    const T value = item.selector(_watches);
-    return item.buildItem(_watches, AppLocalizations::of(context), value);
+    const T value = item.selector(_watches, context);
+    return item.buildItem(_watches, context, AppLocalizations::of(context), value);
   }
 
  private:
-  ProviderWatches _watches{[this] { this->setState(); }};
+  StateWatches _watches{this};
 };
 
 template <class T>
@@ -57,7 +58,7 @@ std::unique_ptr<tk::StateBase> _ConfigItem<T>::createState() const {
 class ConfigToggleItem final : public _ConfigItem<bool> {
  public:
   using _ConfigItem<bool>::_ConfigItem;
-  tk::WidgetRef buildItem(ProviderWatches&, const AppLocalizations& messages, const bool& value) const override;
+  tk::WidgetRef buildItem(StateWatches&, const tk::BuildContext&, const AppLocalizations& messages, const bool& value) const override;
 };
 
 template <class T>
@@ -70,7 +71,7 @@ class ConfigOptionsItem final : public _ConfigItem<T> {
   std::vector<T> options;
   std::function<QString(const T&)> textOf;
   // While set, only options that pass the predicate are offered, and the current value always is.
-  std::function<std::function<bool(const T&)>(ProviderWatches&)> optionFilter;
+  std::function<std::function<bool(const T&)>(StateWatches&, const tk::BuildContext&)> optionFilter;
 
   // The options offered for `value` under `filter` (none: all of them), in order.
   std::vector<T> offered(const T& value, const std::function<bool(const T&)>& filter) const {
@@ -81,8 +82,9 @@ class ConfigOptionsItem final : public _ConfigItem<T> {
     return out;
   }
 
-  tk::WidgetRef buildItem(ProviderWatches& watches, const AppLocalizations& messages, const T& value) const override {
-    const std::function<bool(const T&)> filter = optionFilter ? optionFilter(watches) : nullptr;
+  tk::WidgetRef buildItem(StateWatches& watches, const tk::BuildContext& context, const AppLocalizations& messages,
+                          const T& value) const override {
+    const std::function<bool(const T&)> filter = optionFilter ? optionFilter(watches, context) : nullptr;
     auto self = std::static_pointer_cast<const ConfigOptionsItem<T>>(this->shared_from_this());
     auto row = ListItem::options<T>([self](const T& chosen) { self->write(chosen); }, offered(value, filter), textOf,
                                     this->titleOf(messages), value);
@@ -108,7 +110,7 @@ class ConfigTextItem final : public _ConfigItem<QString> {
   // The value to write for the dialog's result, none when nothing is written.
   std::optional<QString> changeFor(const std::optional<QString>& result, const QString& current) const;
 
-  tk::WidgetRef buildItem(ProviderWatches&, const AppLocalizations& messages, const QString& value) const override;
+  tk::WidgetRef buildItem(StateWatches&, const tk::BuildContext&, const AppLocalizations& messages, const QString& value) const override;
 };
 
 // Trims blanks at both ends: the normaliser of address and port fields.

@@ -173,10 +173,9 @@ void ScaffoldState::initState() {
   _appBarState->addListener([this] { _barChange->notifyListeners(); });
   _settled->addListener([this] { _barChange->notifyListeners(); });
   _motion = std::make_unique<_SearchMotion>(*this);
-  _motion->addStatusListener([this, alive = std::weak_ptr<bool>(_alive)](tk::AnimationStatus status) {
-    if (alive.expired()) return;
+  _motion->addStatusListener(_guard.bind([this](tk::AnimationStatus status) {
     if (status != tk::AnimationStatus::forward && status != tk::AnimationStatus::reverse) _settled->setValue(isSearching());
-  });
+  }));
   _focusListener = _focus.addListener([this] { handleSearchFocusChange(); });
   _keyHandler = tk::HardwareKeyboard::instance().addHandler(
       [this](const tk::KeyEvent& e, quint32) { return handleSearchShortcut(e); });
@@ -198,8 +197,7 @@ void ScaffoldState::didUpdateWidget(const tk::Widget& oldWidget) {
 }
 
 void ScaffoldState::dispose() {
-  *_alive = false;
-  _alive.reset();
+  _guard.close();
   tk::HardwareKeyboard::instance().removeHandler(_keyHandler);
   _focus.removeListener(_focusListener);
   _channels.clear();
@@ -568,10 +566,9 @@ void ScaffoldState::handleToSearch() {
   if (auto measured = measureSearchOrigin()) _origin->setValue(measured);
   updateSearchState(QString());
   moveSearch(true);
-  tk::Scheduler::instance().addPostFrameCallback([this, alive = std::weak_ptr<bool>(_alive)](tk::Duration) {
-    if (alive.expired() || !mounted() || !isSearching()) return;
-    _focus.requestFocus();
-  });
+  tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) {
+    if (isSearching()) _focus.requestFocus();
+  }));
 }
 
 void ScaffoldState::handleClearInput() {
@@ -594,13 +591,12 @@ void ScaffoldState::handleExitSearching() {
   updateSearchState(std::nullopt);
   _exiting = false;
   moveSearch(false);
-  tk::Scheduler::instance().addPostFrameCallback([this, pill, alive = std::weak_ptr<bool>(_alive)](tk::Duration) {
-    if (alive.expired() || !mounted()) return;
+  tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this, pill](tk::Duration) {
     if (std::optional<_SearchOrigin> again = measureSearchOrigin()) {
       if (pill) again = again->withField(*pill);
       _origin->setValue(again);
     }
-  });
+  }));
 }
 
 void ScaffoldState::handleExitAppBarLayer() {

@@ -8,6 +8,7 @@
 #include "app/common/ui/scaffold/scaffold_actions.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/common/ui/scaffold/search_motion.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/icons/icon_button_data.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "toolkit/focus/focus_node.h"
@@ -125,7 +126,7 @@ class ScaffoldState final : public tk::State<Scaffold> {
   bool _searchFocused = false;  // as last seen by the focus listener
   int _keyHandler = 0;
   tk::ListenerId _focusListener = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

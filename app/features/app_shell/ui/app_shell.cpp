@@ -1,5 +1,7 @@
 #include "app/features/app_shell/ui/app_shell.h"
 
+#include "app/providers/global_state.h"
+
 #include <QCoreApplication>
 
 #include "app/common/emoji_pattern.h"
@@ -75,10 +77,9 @@ ApplicationState::ApplicationState()
 
 void ApplicationState::initState() {
   _shown->setValue(container().read(appVisibleProvider));
-  _visible = container().listen(appVisibleProvider, [this](const auto&, bool shown) { _shown->setValue(shown); });
-  std::weak_ptr<bool> alive = _alive;
+  _watches.listen(context(), appVisibleProvider, [this](const auto&, bool shown) { _shown->setValue(shown); });
   // The exit is kept here: the callback runs even when this state is gone by then.
-  tk::Scheduler::instance().addPostFrameCallback([this, alive, exit = widget().services.exitWithoutFrame](tk::Duration) {
+  tk::Scheduler::instance().addPostFrameCallback([this, token = _guard.token(), exit = widget().services.exitWithoutFrame](tk::Duration) {
     // No app frame at the end of the first frame (the root view was replaced before it was
     // drawn, or never put up a navigator): the process ends with 0.
     if (!tavik::rootNavigatorKey()->currentContext()) {
@@ -88,42 +89,34 @@ void ApplicationState::initState() {
         QCoreApplication::exit(0);
       return;
     }
-    if (const auto flag = alive.lock(); !flag || !*flag) return;
+    if (!token) return;
     runLogged(QStringLiteral("Uncaught error: "), firstFrame());
   });
   tk::Scheduler::instance().scheduleFrame();
 }
 
-void ApplicationState::dispose() {
-  *_alive = false;
-  _autoUpdate.cancel();
-  _watches.clear();
-  _visible.close();
-}
+void ApplicationState::dispose() { _autoUpdate.cancel(); }
 
 QCoro::Task<void> ApplicationState::firstFrame() {
   const ApplicationServices services = widget().services;
-  std::weak_ptr<bool> alive = _alive;
+  const tavik::ViewGuard::Token token = _guard.token();
   if (services.attach) co_await services.attach();
-  if (const auto flag = alive.lock(); !flag || !*flag) co_return;
+  if (!token) co_return;
   _autoUpdateProfilesTask();
 }
 
 void ApplicationState::_autoUpdateProfilesTask() {
-  std::weak_ptr<bool> alive = _alive;
-  _autoUpdate = appClock().startTimer(Application::kAutoUpdateInterval, [this, alive] {
-    if (const auto flag = alive.lock(); !flag || !*flag) return;
-    runLogged(QStringLiteral("Uncaught error: "), autoUpdateRun());
-  });
+  _autoUpdate = appClock().startTimer(Application::kAutoUpdateInterval,
+                                      _guard.bind([this] { runLogged(QStringLiteral("Uncaught error: "), autoUpdateRun()); }));
 }
 
 QCoro::Task<void> ApplicationState::autoUpdateRun() {
-  std::weak_ptr<bool> alive = _alive;
+  const tavik::ViewGuard::Token token = _guard.token();
   auto run = widget().services.autoUpdate;
   // A failure escaping the run ends it here: the timer is not armed again.
   QCoro::Task<void> running = run ? run() : appAutoUpdate();
   co_await std::move(running);
-  if (const auto flag = alive.lock(); !flag || !*flag) co_return;
+  if (!token) co_return;
   _autoUpdateProfilesTask();
 }
 
@@ -134,13 +127,13 @@ void ApplicationState::_handleConnectivityChanged(const NetworkState& state) {
   _networkChanges.onNetworkChange(state.vpn);
 }
 
-tk::WidgetRef ApplicationState::build(tk::BuildContext&) {
-  const ThemeProps props = _watches.watch(themeSettingProvider);
-  const Brightness current = _watches.watch(currentBrightnessProvider);
-  const bool mobile = _watches.watch(isMobileViewProvider);
-  const double bannerTop = _watches.watch(overlayTopOffsetProvider);
-  const tavik::ColorScheme light = _watches.watch(genColorScheme(Brightness::light));
-  const tavik::ColorScheme dark = _watches.watch(genColorScheme(Brightness::dark));
+tk::WidgetRef ApplicationState::build(tk::BuildContext& context) {
+  const ThemeProps props = _watches.watch(context, themeSettingProvider);
+  const Brightness current = _watches.watch(context, currentBrightnessProvider);
+  const bool mobile = _watches.watch(context, isMobileViewProvider);
+  const double bannerTop = _watches.watch(context, overlayTopOffsetProvider);
+  const tavik::ColorScheme light = _watches.watch(context, genColorScheme(Brightness::light));
+  const tavik::ColorScheme dark = _watches.watch(context, genColorScheme(Brightness::dark));
   // One theme object per scheme: a new object is what starts the root's cross-fade.
   if (!_light || _light->colorScheme != light) _light = tavik::ThemeData::create({.colorScheme = light, .fontFamily = props.fontFamily});
   if (!_dark || _dark->colorScheme != dark) _dark = tavik::ThemeData::create({.colorScheme = dark, .fontFamily = props.fontFamily});
@@ -162,10 +155,8 @@ tk::WidgetRef ApplicationState::build(tk::BuildContext&) {
   app->onGenerateRoute = [](const QString&) -> tk::RouteRef {
     return std::make_shared<HomeRoute>([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<HomePage>(); });
   };
-  std::weak_ptr<bool> alive = _alive;
-  auto onConnectivity = [this, alive](const NetworkState& state) {
-    if (const auto flag = alive.lock(); flag && *flag) _handleConnectivityChanged(state);
-  };
+  std::function<void(const NetworkState&)> onConnectivity =
+      _guard.bind([this](const NetworkState& state) { _handleConnectivityChanged(state); });
   app->builder = [onConnectivity](tk::BuildContext&, tk::WidgetRef child) {
     return buildManagerStack(tk::make<AppViewScope>(tk::make<WindowHeaderContainer>(std::move(child))), onConnectivity);
   };

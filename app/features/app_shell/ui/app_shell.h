@@ -16,7 +16,8 @@
 #include <QCoro/QCoroTask>
 
 #include "app/common/clock.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/features/home/ui/navigation_pages.h"
 #include "app/manager/connectivity_manager.h"
 #include "app/manager/network_change_reporter.h"
@@ -70,14 +71,13 @@ class ApplicationState final : public tk::State<Application> {
   QCoro::Task<void> firstFrame();
   QCoro::Task<void> autoUpdateRun();
 
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
   tavik::ThemeDataRef _light, _dark;
   // Whether the window is on screen, for the focus guard.
   std::shared_ptr<tk::ValueNotifier<bool>> _shown = std::make_shared<tk::ValueNotifier<bool>>(true);
-  ProviderSubscription _visible;
   TimerHandle _autoUpdate;
   NetworkChangeReporter _networkChanges;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 // The root view the start-up shows.

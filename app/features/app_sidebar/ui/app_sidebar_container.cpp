@@ -1,7 +1,9 @@
 #include "app/features/app_sidebar/ui/app_sidebar_container.h"
 
 #include "app/common/l10n_labels.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/shell_state.h"
@@ -37,10 +39,9 @@ tk::MediaQueryData withoutSidePadding(tk::MediaQueryData data, bool startSide, t
 
 class SidebarState final : public tk::State<_Sidebar> {
  public:
-  void dispose() override { _watches.clear(); }
-  tk::WidgetRef build(tk::BuildContext&) override {
-    _watches.watch(versionProvider);
-    const bool expandedSetting = _watches.watch(appSettingProvider).sidebarExpanded;
+  tk::WidgetRef build(tk::BuildContext& context) override {
+    _watches.watch(context, versionProvider);
+    const bool expandedSetting = _watches.select(context, appSettingProvider, [](const auto& v) { return v.sidebarExpanded; });
     const bool desktop = widget().viewMode == ViewMode::desktop;
     std::vector<tavik::SidebarDestination> destinations;
     for (const NavigationItem& item : widget().items) destinations.push_back({item.glyph, label(item.label)});
@@ -57,20 +58,16 @@ class SidebarState final : public tk::State<_Sidebar> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 class AppSidebarContainerState final : public tk::State<AppSidebarContainer> {
  public:
   void initState() override { _sidebarNode.setCanRequestFocus(false); }
-  void dispose() override {
-    _watches.clear();
-    *_alive = false;
-  }
 
   tk::WidgetRef build(tk::BuildContext& context) override {
-    const NavigationState navigation = _watches.watch(navigationStateProvider);
-    const std::optional<double> opacity = _watches.watch(windowBlurProvider);
+    const NavigationState navigation = _watches.watch(context, navigationStateProvider);
+    const std::optional<double> opacity = _watches.watch(context, windowBlurProvider);
     const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
     const tk::TextDirection direction = tk::Directionality::maybeOf(context).value_or(tk::TextDirection::ltr);
     const tk::MediaQueryData media = tk::MediaQuery::maybeOf(context) ? *tk::MediaQuery::maybeOf(context) : tk::MediaQueryData{};
@@ -105,11 +102,8 @@ class AppSidebarContainerState final : public tk::State<AppSidebarContainer> {
   // Written after the frame: a state change during layout would rebuild mid-frame.
   void reportSideWidth(double width) {
     width = std::max(0.0, width);
-    std::weak_ptr<bool> alive = _alive;
-    tk::Scheduler::instance().addPostFrameCallback([alive, width](tk::Duration) {
-      if (const auto flag = alive.lock(); !flag || !*flag) return;
-      globalState().container().notifier(sideWidthProvider).setValue(width);
-    });
+    tk::Scheduler::instance().addPostFrameCallback(
+        _guard.bind([width](tk::Duration) { globalState().container().notifier(sideWidthProvider).setValue(width); }));
   }
 
   void select(int index) {
@@ -120,20 +114,18 @@ class AppSidebarContainerState final : public tk::State<AppSidebarContainer> {
     globalState().container().notifier(currentPageLabelProvider).setValue(navigation.navigationItems[index].label);
     if (!inSidebar) return;
     // Keyboard navigation in the sidebar goes on after the page change, on the same row.
-    std::weak_ptr<bool> alive = _alive;
-    tk::Scheduler::instance().addPostFrameCallback([this, alive, focused](tk::Duration) {
-      if (const auto flag = alive.lock(); !flag || !*flag) return;
+    tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this, focused](tk::Duration) {
       // Only a node still under the sidebar is touched: a row that left the tree is gone.
       const auto nodes = _sidebarNode.descendants();
       if (std::find(nodes.begin(), nodes.end(), focused) == nodes.end()) return;
       if (focused->canRequestFocus()) focused->requestFocus();
-    });
+    }));
     tk::Scheduler::instance().scheduleFrame();
   }
 
   tk::FocusNode _sidebarNode{QStringLiteral("AppSidebar")};
-  ProviderWatches _watches{[this] { setState(); }};
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace

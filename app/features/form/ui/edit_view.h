@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/component.h"
@@ -53,7 +54,6 @@ template <class E>
 class EditViewState final : public tk::State<EditView<E>> {
  public:
   void initState() override;
-  void dispose() override { *_alive = false; }
   tk::WidgetRef build(tk::BuildContext& context) override;
 
   const QList<E>& entries() const { return _entries; }
@@ -72,12 +72,11 @@ class EditViewState final : public tk::State<EditView<E>> {
   tk::Future<bool> handleBack();
 
  private:
-  bool alive() const { return *_alive && this->mounted(); }
   tk::WidgetRef buildEntry(tk::BuildContext& context, const E& entry, int index, int count);
   QList<E> _initialEntries;
   QList<E> _entries;
   QSet<QString> _selection;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

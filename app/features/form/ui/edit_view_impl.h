@@ -51,10 +51,8 @@ void EditViewState<E>::handleDelete() {
   MessageOptions options;
   options.destructive = true;
   options.confirmText = t.delete_();
-  std::weak_ptr<bool> alive = _alive;
-  dialogs().showMessage(t.deleteMultipTip(this->widget().title), options).then([this, alive](const std::optional<bool>& ok) {
-    const auto a = alive.lock();
-    if (!a || !*a || !this->mounted() || ok != true) return;
+  _guard.then(dialogs().showMessage(t.deleteMultipTip(this->widget().title), options), [this](const std::optional<bool>& ok) {
+    if (ok != true) return;
     const std::function<QString(const E&)> idOf = this->widget().flavour.idOf;
     this->setState([&] {
       QList<E> kept;
@@ -73,10 +71,8 @@ void EditViewState<E>::handleReorder(int from, int to) {
 
 template <class E>
 void EditViewState<E>::handleAdd() {
-  std::weak_ptr<bool> alive = _alive;
-  this->widget().flavour.ask(this->context(), _entries, std::nullopt).then([this, alive](const std::optional<E>& value) {
-    const auto a = alive.lock();
-    if (!a || !*a || !this->mounted() || !value) return;
+  _guard.then(this->widget().flavour.ask(this->context(), _entries, std::nullopt), [this](const std::optional<E>& value) {
+    if (!value) return;
     this->setState([&] {
       QList<E> next = _entries;
       next.append(*value);
@@ -87,10 +83,8 @@ void EditViewState<E>::handleAdd() {
 
 template <class E>
 void EditViewState<E>::handleEdit(const E& entry) {
-  std::weak_ptr<bool> alive = _alive;
-  this->widget().flavour.ask(this->context(), _entries, entry).then([this, alive, entry](const std::optional<E>& value) {
-    const auto a = alive.lock();
-    if (!a || !*a || !this->mounted() || !value) return;
+  _guard.then(this->widget().flavour.ask(this->context(), _entries, entry), [this, entry](const std::optional<E>& value) {
+    if (!value) return;
     this->setState([&] { _entries = this->widget().flavour.replace(_entries, entry, *value); });
   });
 }
@@ -98,12 +92,8 @@ void EditViewState<E>::handleEdit(const E& entry) {
 template <class E>
 void EditViewState<E>::handleQuickEdit() {
   if (!this->widget().flavour.quickEdit) return;
-  std::weak_ptr<bool> alive = _alive;
-  this->widget().flavour.quickEdit(this->context(), _entries, [this, alive](QList<E> next) {
-    const auto a = alive.lock();
-    if (!a || !*a || !this->mounted()) return;
-    this->setState([&] { _entries = std::move(next); });
-  });
+  this->widget().flavour.quickEdit(this->context(), _entries,
+                                   _guard.bind([this](QList<E> next) { this->setState([&] { _entries = std::move(next); }); }));
 }
 
 template <class E>
@@ -112,11 +102,8 @@ void EditViewState<E>::handleReset() {
   MessageOptions options;
   options.destructive = true;
   options.confirmText = t.reset();
-  std::weak_ptr<bool> alive = _alive;
-  dialogs().showMessage(t.resetPageChangesTip(), options).then([this, alive](const std::optional<bool>& ok) {
-    const auto a = alive.lock();
-    if (!a || !*a || !this->mounted() || ok != true) return;
-    this->setState([&] { _entries = _initialEntries; });
+  _guard.then(dialogs().showMessage(t.resetPageChangesTip(), options), [this](const std::optional<bool>& ok) {
+    if (ok == true) this->setState([&] { _entries = _initialEntries; });
   });
 }
 
@@ -137,10 +124,8 @@ tk::Future<bool> EditViewState<E>::handleBack() {
     done.complete(true);
     return done.future();
   }
-  std::weak_ptr<bool> alive = _alive;
-  dialogs().showSaveChanges().then([this, alive, done](const std::optional<bool>& answer) mutable {
-    const auto a = alive.lock();
-    if (!a || !*a || !this->mounted()) {
+  dialogs().showSaveChanges().then([this, token = _guard.token(), done](const std::optional<bool>& answer) mutable {
+    if (!token) {
       done.complete(false);
       return;
     }
@@ -160,16 +145,11 @@ tk::WidgetRef EditViewState<E>::buildEntry(tk::BuildContext& context, const E& e
   const auto& f = this->widget().flavour;
   const QString id = f.idOf(entry);
   const bool selecting = !_selection.isEmpty();
-  std::weak_ptr<bool> alive = _alive;
-  auto select = [this, alive, entry] {
-    if (auto a = alive.lock(); a && *a) handleSelected(entry);
-  };
-  auto tap = [this, alive, entry, selecting] {
-    const auto a = alive.lock();
-    if (!a || !*a) return;
+  auto select = _guard.bind([this, entry] { handleSelected(entry); });
+  auto tap = _guard.bind([this, entry, selecting] {
     if (selecting) handleSelected(entry);
     else handleEdit(entry);
-  };
+  });
   auto row = tk::make<SelectedDecorationListItem>(_selection.contains(id), selecting, f.titleOf(context, entry), select, tap);
   if (f.subtitleOf) row->subtitle = f.subtitleOf(context, entry);
   auto placed = tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(index, count), row);
@@ -218,9 +198,8 @@ tk::WidgetRef EditViewState<E>::build(tk::BuildContext& context) {
     if (w.flavour.quickEdit) quick = [this] { handleQuickEdit(); };
     scaffold->actions.push_back(ListEditorAddAction{[this] { handleAdd(); }, quick, {}}.button(context));
   }
-  std::weak_ptr<bool> alive = _alive;
-  return tk::make<tavik::PopGuard>(scaffold, [this, alive](tk::BuildContext&) {
-    if (auto a = alive.lock(); a && *a) return handleBack();
+  return tk::make<tavik::PopGuard>(scaffold, [this, token = _guard.token()](tk::BuildContext&) {
+    if (token) return handleBack();
     tk::Completer<bool> done;
     done.complete(true);
     return done.future();

@@ -92,14 +92,13 @@ WidgetRef ConfigListEditItemState::build(tk::BuildContext& context) {
   row->subtitle = tk::make<tk::Text>(w.summary.value_or(listSummaryOf(current, t)));
   row->leading = w.leading;
   row->trailing = tk::make<tavik::GlyphIcon>(forwardChevronGlyph());
-  std::weak_ptr<void> alive = _alive;
-  row->onTap = [this, view, current, alive] {
-    showNestedExtend<QList<QString>>(this->context(), [view](tk::BuildContext&) -> WidgetRef { return view; })
-        .then([this, current, alive](const std::optional<QList<QString>>& list) {
-          // Only a saved list that differs is written.
-          if (alive.expired() || !mounted() || !list || *list == current) return;
-          if (widget().onChanged) widget().onChanged(*list);
-        });
+  row->onTap = [this, view, current] {
+    _guard.then(showNestedExtend<QList<QString>>(this->context(), [view](tk::BuildContext&) -> WidgetRef { return view; }),
+                [this, current](const std::optional<QList<QString>>& list) {
+                  // Only a saved list that differs is written.
+                  if (!list || *list == current) return;
+                  if (widget().onChanged) widget().onChanged(*list);
+                });
   };
   return row;
 }

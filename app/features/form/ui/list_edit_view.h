@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/widgets/component.h"
 
@@ -64,10 +65,8 @@ class ConfigListEditItemState final : public tk::State<ConfigListEditItem> {
   tk::WidgetRef build(tk::BuildContext& context) override;
 
  private:
-  StateWatches _watches{[this] {
-    if (mounted()) setState();
-  }};
-  std::shared_ptr<void> _alive = std::make_shared<int>(0);
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

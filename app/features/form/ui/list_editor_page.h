@@ -17,6 +17,7 @@
 
 #include "app/common/search.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
@@ -75,7 +76,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   // A new configuration builds every row anew.
   void didUpdateWidget(const tk::Widget&) override { _memo.clear(); }
   void dispose() override {
-    *_alive = false;
+    _guard.close();
     _scrollController.reset();
   }
 
@@ -105,10 +106,8 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     MessageOptions options;
     options.destructive = true;
     options.confirmText = t.delete_();
-    std::weak_ptr<bool> alive = _alive;
-    dialogs().showMessage(t.deleteMultipTip(this->widget().title), options).then([this, alive, visible](const std::optional<bool>& ok) {
-      const auto a = alive.lock();
-      if (!a || !*a || !this->mounted() || ok != true) return;
+    _guard.then(dialogs().showMessage(t.deleteMultipTip(this->widget().title), options), [this, visible](const std::optional<bool>& ok) {
+      if (ok != true) return;
       if (this->widget().onDelete) this->widget().onDelete(visible);
       // What the search hid stays selected for later.
       this->setState([&] { _selection.subtract(visible); });
@@ -168,10 +167,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
       scaffold->actions.push_back(ListEditorAddAction{w.onAdd, w.onQuickEdit, w.addMenuItems}.button(context));
     }
     if (w.searchTextsOf) {
-      std::weak_ptr<bool> alive = _alive;
-      scaffold->searchState = std::make_shared<AppBarSearchState>([this, alive](const QString& text) {
-        if (auto a = alive.lock(); a && *a) handleSearch(text);
-      });
+      scaffold->searchState = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
     }
     scaffold->sortable = w.menuItemsOf && !selectionMode && items.size() > 1;
     return scaffold;
@@ -216,10 +212,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
         return m.row;
       }
     }
-    std::weak_ptr<bool> alive = _alive;
-    auto toggle = [this, alive, item] {
-      if (auto a = alive.lock(); a && *a) handleToggleSelected(item);
-    };
+    auto toggle = _guard.bind([this, item] { handleToggleSelected(item); });
     tk::WidgetRef row = w.itemBuilder(context, _watches, item, index, selectionMode, selected, toggle);
     row = tk::make<tavik::ItemPositionProvider>(position, row, tk::valueKey(k));
     if (!w.menuItemsOf) {
@@ -242,16 +235,14 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     tk::WidgetRef row;
   };
 
-  StateWatches _watches{[this] {
-    if (this->mounted()) this->setState();
-  }};
+  StateWatches _watches{this};
   QList<T> _visible;  // the items the last build showed: all, or the search's matches
   tk::ScrollControllerRef _scrollController;
   SearchQuery _query;
   QSet<K> _selection;
   std::map<int, tk::WidgetRef> _rows;  // built this build, by index
   std::map<int, Memo> _memo;           // the last row built at each index, with what it showed
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

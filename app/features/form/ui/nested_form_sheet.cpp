@@ -32,8 +32,6 @@ void NestedFormSheetState::initState() {
   _changed = widget().snapshot(StateScope::containerOf(context()));
 }
 
-void NestedFormSheetState::dispose() { *_alive = false; }
-
 tk::WidgetRef NestedFormSheetState::build(tk::BuildContext&) {
   return tk::make<tavik::NestedPagedSheet>(
       widget().builder, [this] { handleDismiss(false); },
@@ -51,14 +49,14 @@ tk::Future<tk::Unit> NestedFormSheetState::handleDismiss(bool pagesPushed) {
   if (_busy) return done();
   _busy = true;
   tk::Completer<tk::Unit> finished;
-  std::weak_ptr<bool> alive = _alive;
+  const tavik::ViewGuard::Token alive = _guard.token();
   auto exit = [this, alive, finished]() mutable {
-    if (alive.expired() || !*alive.lock() || !mounted()) {
+    if (!alive) {
       finished.complete();
       return;
     }
     handleExit().then([this, alive, finished](const tk::Unit&) mutable {
-      if (auto a = alive.lock(); a && *a) _busy = false;
+      if (alive) _busy = false;
       finished.complete();
     });
   };
@@ -69,7 +67,7 @@ tk::Future<tk::Unit> NestedFormSheetState::handleDismiss(bool pagesPushed) {
         exit();
         return;
       }
-      if (auto a = alive.lock(); a && *a) _busy = false;
+      if (alive) _busy = false;
       finished.complete();
     });
   } else {
@@ -84,10 +82,8 @@ tk::Future<tk::Unit> NestedFormSheetState::handleExit() {
     return done();
   }
   tk::Completer<tk::Unit> finished;
-  std::weak_ptr<bool> alive = _alive;
-  ask(widget().questions.saveChanges, true).then([this, alive, finished](const std::optional<bool>& answer) mutable {
-    const auto a = alive.lock();
-    if (!a || !*a || !mounted() || !answer) {
+  ask(widget().questions.saveChanges, true).then([this, alive = _guard.token(), finished](const std::optional<bool>& answer) mutable {
+    if (!alive || !answer) {
       finished.complete();  // dismissed, or the sheet went meanwhile: it stays as it is
       return;
     }

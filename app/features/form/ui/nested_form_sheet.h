@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "app/providers/state/container.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/foundation/future.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/component.h"
@@ -57,7 +58,6 @@ class NestedFormSheet final : public tk::StatefulWidget {
 class NestedFormSheetState final : public tk::State<NestedFormSheet> {
  public:
   void initState() override;
-  void dispose() override;
   tk::WidgetRef build(tk::BuildContext& context) override;
 
   // Leaving by dismissal (a tap on the barrier, the close button), with whether pages are pushed
@@ -76,7 +76,7 @@ class NestedFormSheetState final : public tk::State<NestedFormSheet> {
   std::function<bool()> _changed;
   NestedFormSave _save;
   bool _busy = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 // Opens the sheet: a form sheet with a transparent background resting at 0.5625 and 0.9 of

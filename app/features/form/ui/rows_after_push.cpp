@@ -17,11 +17,7 @@ void _RowsAfterPushState::didChangeDependencies() {
   if (!entrance || entrance->status() != tk::AnimationStatus::forward || entrance->value() > 0) return;
   _shown = false;
   _heldBack = true;
-  tk::Scheduler::instance().addPostFrameCallback([this, alive = std::weak_ptr<bool>(_alive)](tk::Duration) {
-    const auto a = alive.lock();
-    if (!a || !*a || !mounted()) return;
-    setState([&] { _shown = true; });
-  });
+  tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) { setState([&] { _shown = true; }); }));
 }
 
 tk::WidgetRef _RowsAfterPushState::build(tk::BuildContext&) {

@@ -4,6 +4,7 @@
 // an empty box and the rows follow in the next one. Tells the route's arrival hold whether the
 // rows are shown.
 
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/widgets/component.h"
 
 #include <memory>
@@ -20,7 +21,6 @@ class _RowsAfterPush final : public tk::StatefulWidget {
 class _RowsAfterPushState final : public tk::State<_RowsAfterPush> {
  public:
   void didChangeDependencies() override;
-  void dispose() override { *_alive = false; }
   tk::WidgetRef build(tk::BuildContext& context) override;
   bool shown() const { return _shown; }
   // Whether the rows waited for the frame after the slide-in started.
@@ -30,7 +30,7 @@ class _RowsAfterPushState final : public tk::State<_RowsAfterPush> {
   bool _looked = false;
   bool _shown = true;
   bool _heldBack = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

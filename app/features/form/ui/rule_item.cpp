@@ -74,14 +74,7 @@ WidgetRef RuleItem::build(tk::BuildContext& context) const {
   const auto title = tk::make<tk::LayoutBuilder>([r, status, color, labelStyle](tk::BuildContext& c, const tk::BoxConstraints& box) -> WidgetRef {
     const double width = box.maxWidth;
     // The type text's width in the label's style: the target area never squeezes it away.
-    tavik::Measure* measure = globalState().measure.get();
-    // Without the app's measurer (a row shown outside the app's theme) a measurer of this theme.
-    std::shared_ptr<tavik::Measure> local;
-    if (!measure) {
-      local = tavik::Measure::of(c, 1);
-      measure = local.get();
-    }
-    const double typeWidth = measure->computeTextSize(ruleKeyword(r.ruleAction), labelStyle, 1).width();
+    const double typeWidth = tavik::MeasureScope::of(c).computeTextSize(ruleKeyword(r.ruleAction), labelStyle, 1).width();
     std::vector<WidgetRef> right;
     if (status.invalid) {
       const QString text = ruleRowInvalidText(r, status, AppLocalizations::of(c));
@@ -132,12 +125,6 @@ WidgetRef RuleStatusItem::build(tk::BuildContext& context) const {
 
 double ruleItemHeight(tavik::Measure& measure) {
   return measure.listTitleHeight(tavik::ListTextScale::regular) + measure.listSubtitleHeight(tavik::ListTextScale::regular) + 14;
-}
-
-double ruleItemHeight() {
-  tavik::Measure* measure = globalState().measure.get();
-  Q_ASSERT(measure);  // set by the theme manager before any list builds
-  return measure ? ruleItemHeight(*measure) : 0;
 }
 
 }  // namespace ov

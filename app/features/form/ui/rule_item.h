@@ -56,8 +56,6 @@ class RuleStatusItem final : public tk::StatelessWidget {
 
 // A title line and a subtitle line of the regular list text scale plus 14, with no minimum.
 double ruleItemHeight(tavik::Measure& measure);
-// The same with the app's measurer.
-double ruleItemHeight();
 
 // The monospace family of rule texts.
 inline constexpr const char* kRuleMonospaceFamily = "JetBrains Mono";

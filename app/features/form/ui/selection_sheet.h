@@ -15,6 +15,7 @@
 #include "app/common/search.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
@@ -112,7 +113,7 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
     _listController = std::make_shared<tk::SliverListController>();
   }
   void dispose() override {
-    *_alive = false;
+    _guard.close();
     _transitions.reset();  // every running exit, before the ticker provider goes
   }
 
@@ -135,10 +136,7 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
     if (!_revealed && located && !w.status) {
       _revealed = true;
       _pendingReveal = located->second;
-      std::weak_ptr<bool> alive = _alive;
-      tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-        if (auto a = alive.lock(); a && *a) revealPending();
-      });
+      tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) { revealPending(); }));
     }
 
     std::vector<tk::WidgetRef> slivers;
@@ -187,11 +185,8 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
     auto scaffold = tk::make<Scaffold>(switcher);
     scaffold->title = w.title;
     if (offersSearch()) {
-      std::weak_ptr<bool> alive = _alive;
       scaffold->searchState = std::make_shared<AppBarSearchState>(
-          [this, alive](const QString& text) {
-            if (auto a = alive.lock(); a && *a) search(text);
-          },
+          _guard.bind([this](const QString& text) { search(text); }),
           _queryText.isEmpty() ? std::nullopt : std::optional<QString>(_queryText));
     }
     return scaffold;
@@ -228,10 +223,7 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
     const bool isSelected = selected && *selected == value;
     row->selected = isSelected;
     if (isSelected) row->trailing = tk::make<tavik::SelectionCheck>();
-    std::weak_ptr<bool> alive = _alive;
-    row->onTap = [this, alive, value] {
-      if (auto a = alive.lock(); a && *a) handleSelected(value);
-    };
+    row->onTap = _guard.bind([this, value] { handleSelected(value); });
     const int count = static_cast<int>(section.items.size());
     tk::KeyRef key = (isSelected && holdsSelection) ? tk::KeyRef(_selectedKey) : tk::KeyRef(nullptr);
     if (!w.removeOnSelect) return tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(index, count), row, key);
@@ -243,12 +235,7 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
 
   tavik::EntryTransitions<T>& transitions() {
     if (!_transitions) {
-      std::weak_ptr<bool> alive = _alive;
-      _transitions = std::make_unique<tavik::EntryTransitions<T>>(
-          [this, alive](const T& value) {
-            if (auto a = alive.lock(); a && *a) handleLeft(value);
-          },
-          *this);
+      _transitions = std::make_unique<tavik::EntryTransitions<T>>(_guard.bind([this](const T& value) { handleLeft(value); }), *this);
     }
     return *_transitions;
   }
@@ -308,7 +295,7 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
 
   static constexpr tk::Duration kLeave = std::chrono::milliseconds(300);
 
-  StateWatches _watches{[this] { this->setState(); }};
+  StateWatches _watches{this};
   std::unique_ptr<tavik::EntryTransitions<T>> _transitions;  // made on first use
   std::vector<T> _leavingOrder;                               // in the order the exits started
   tk::ScrollControllerRef _controller;
@@ -319,7 +306,7 @@ class SelectionSheetState final : public tk::State<SelectionSheet<T>> {
   SearchQuery _query;
   bool _revealed = false;
   std::optional<int> _pendingReveal;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

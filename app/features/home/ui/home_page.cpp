@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "app/common/l10n_labels.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/providers/global_state.h"
 #include "app/common/ui/route_back.h"
 #include "app/features/app_sidebar/ui/app_sidebar_container.h"
 #include "app/features/home/ui/home_page_view.h"
@@ -59,10 +60,9 @@ class _PagesConsumer final : public tk::StatefulWidget {
 
 class _PagesConsumerState final : public tk::State<_PagesConsumer> {
  public:
-  void dispose() override { _watches.clear(); }
   tk::WidgetRef build(tk::BuildContext& context) override {
-    const QList<NavigationItem> items = _watches.watch(currentNavigationItemsStateProvider).value;
-    const bool mobile = _watches.watch(isMobileViewProvider);
+    const QList<NavigationItem> items = _watches.select(context, currentNavigationItemsStateProvider, [](const auto& v) { return v.value; });
+    const bool mobile = _watches.watch(context, isMobileViewProvider);
     tk::BuildContext* home = &context;
     // Above the pages, so that a page's scroll offset survives a switch to another page.
     return tk::make<tk::PageStorage>(_bucket, tk::make<_HomePageView>(
@@ -74,30 +74,30 @@ class _PagesConsumerState final : public tk::State<_PagesConsumer> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
   tk::PageStorageBucketRef _bucket = std::make_shared<tk::PageStorageBucket>();
 };
 
 class HomePageState final : public tk::State<HomePage> {
  public:
-  void dispose() override { _watches.clear(); }
   tk::WidgetRef build(tk::BuildContext& context) override {
-    const QSizeF size = _watches.watch(viewSizeProvider);
-    auto positive = [](double v) { return std::isnan(v) || v > 0; };
-    if (!positive(size.width()) || !positive(size.height())) return tk::ColoredBox(pageColour(context));
+    const bool sized = _watches.select(context, viewSizeProvider, [](const QSizeF& size) {
+      auto positive = [](double v) { return std::isnan(v) || v > 0; };
+      return positive(size.width()) && positive(size.height());
+    });
+    if (!sized) return tk::ColoredBox(pageColour(context));
     return tk::make<HomeBackScopeContainer>(tk::make<AppSidebarContainer>(tk::make<_HomeShell>(tk::make<_PagesConsumer>())));
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 class HomeShellState final : public tk::State<_HomeShell> {
  public:
-  void dispose() override { _watches.clear(); }
   tk::WidgetRef build(tk::BuildContext& context) override {
-    const NavigationState navigation = _watches.watch(navigationStateProvider);
-    const bool floating = _watches.watch(appSettingProvider).floatingNavigationBar;
+    const NavigationState navigation = _watches.watch(context, navigationStateProvider);
+    const bool floating = _watches.select(context, appSettingProvider, [](const auto& v) { return v.floatingNavigationBar; });
     const bool mobile = navigation.viewMode == ViewMode::mobile;
     const bool dockShown = mobile && floating, barShown = mobile && !floating;
     const QList<NavigationItem> items = navigation.navigationItems;
@@ -135,7 +135,7 @@ class HomeShellState final : public tk::State<_HomeShell> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 // The shown page's own navigator while it has something to go back to and nothing covers the

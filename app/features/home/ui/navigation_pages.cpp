@@ -4,7 +4,8 @@
 #include "app/common/null_status_illustration.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/null_status_illustrations.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/providers/global_state.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/profiles/ui/profiles_view.h"
@@ -45,9 +46,8 @@ NullStatusIllustration illustrationFor(PageLabel label) {
 
 class RunSwitchRowState final : public tk::State<RunSwitchRow> {
  public:
-  void dispose() override { _watches.clear(); }
   tk::WidgetRef build(tk::BuildContext& context) override {
-    const bool running = _watches.watch(isStartProvider);
+    const bool running = _watches.watch(context, isStartProvider);
     const AppLocalizations& t = AppLocalizations::of(context);
     auto onChanged = [running](bool on) {
       if (on == running) return;
@@ -62,7 +62,7 @@ class RunSwitchRowState final : public tk::State<RunSwitchRow> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 }  // namespace

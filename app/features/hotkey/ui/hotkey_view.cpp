@@ -1,7 +1,8 @@
 #include "app/features/hotkey/ui/hotkey_view.h"
 
 #include "app/common/l10n_labels.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/providers/global_state.h"
 #include "app/common/ui/route_back.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/hotkey/hotkey_bindings.h"
@@ -141,10 +142,9 @@ class HotKeyItem final : public tk::StatelessWidget {
 
 class HotKeyViewState final : public tk::State<HotKeyView> {
  public:
-  void dispose() override { _watches.clear(); }
   WidgetRef build(tk::BuildContext& context) override {
-    const QList<HotKeyAction> bindings = _watches.watch(hotKeyActionsProvider);
-    const OrderedMap<HotAction, QString> failures = _watches.watch(hotKeyFailuresProvider);
+    const QList<HotKeyAction> bindings = _watches.watch(context, hotKeyActionsProvider);
+    const OrderedMap<HotAction, QString> failures = _watches.watch(context, hotKeyFailuresProvider);
     const AppLocalizations words = AppLocalizations::of(context);
     auto page = tk::make<Scaffold>(tk::make<tk::Builder>([bindings, failures, words](tk::BuildContext& c) -> WidgetRef {
       const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(c);
@@ -178,7 +178,7 @@ class HotKeyViewState final : public tk::State<HotKeyView> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 }  // namespace
@@ -224,14 +224,11 @@ void HotKeyRecorderState::initState() {
   _handler = tk::HardwareKeyboard::instance().addHandler([this](const tk::KeyEvent& e, quint32 key) { return onKey(e, key); });
   // Every key event is the recorder's while it is open: none reaches another shortcut.
   _focus.onKeyEvent = [](tk::FocusNode&, const tk::KeyEvent&) { return tk::KeyEventResult::handled; };
-  std::weak_ptr<bool> alive = _alive;
-  tk::Scheduler::instance().addPostFrameCallback([alive](tk::Duration) {
-    if (const auto flag = alive.lock(); flag && *flag) setRecording(true);
-  });
+  tk::Scheduler::instance().addPostFrameCallback(_guard.bind([](tk::Duration) { setRecording(true); }));
 }
 
 void HotKeyRecorderState::dispose() {
-  *_alive = false;
+  _guard.close();
   tk::HardwareKeyboard::instance().removeHandler(_handler);
   tk::Scheduler::instance().addPostFrameCallback([](tk::Duration) { setRecording(false); });
   tk::Scheduler::instance().scheduleFrame();

@@ -10,6 +10,7 @@
 #include "app/l10n/l10n.h"
 #include "app/models/glyph.h"
 #include "app/models/hot_key_action.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/widgets/component.h"
 
@@ -69,8 +70,8 @@ class HotKeyRecorderState final : public tk::State<HotKeyRecorder> {
   OrderedSet<KeyboardModifier> _modifiers;
   int _handler = 0;
   bool _closed = false;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
   tk::FocusNode _focus{QStringLiteral("HotKeyRecorder")};
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

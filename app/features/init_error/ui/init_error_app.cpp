@@ -9,6 +9,7 @@
 #include "app/models/path_glyph.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/hct/seeded_color_scheme.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/routes/navigator.h"
@@ -181,9 +182,9 @@ class InitErrorScreenState final : public State<InitErrorScreen> {
   }
 
   QCoro::Task<void> _clearData() {
-    auto alive = _alive;
+    const tavik::ViewGuard::Token token = _guard.token();
     if (!co_await _confirmClearData()) co_return;
-    if (!*alive || !mounted()) co_return;
+    if (!token) co_return;
     setState([&] { _busy = true; });
     // Copied: the widget may go while the action runs.
     const InitErrorActions actions = widget().actions;
@@ -194,7 +195,7 @@ class InitErrorScreenState final : public State<InitErrorScreen> {
       failure = std::current_exception();
     }
     if (failure) {
-      if (!*alive || !mounted()) co_return;
+      if (!token) co_return;
       setState([&] { _busy = false; });
       _showNotice(currentAppLocalizations().clearDataFailed(compactError(failure)));
       co_return;
@@ -212,10 +213,7 @@ class InitErrorScreenState final : public State<InitErrorScreen> {
   std::optional<QString> _notice;
   bool _noticeVisible = false;
   TimerHandle _noticeTimer;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
-
- public:
-  ~InitErrorScreenState() override { *_alive = false; }
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace

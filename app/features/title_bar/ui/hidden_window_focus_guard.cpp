@@ -16,7 +16,7 @@ void HiddenWindowFocusGuardState::didUpdateWidget(const tk::Widget& old) {
 }
 
 void HiddenWindowFocusGuardState::dispose() {
-  *_alive = false;
+  _guard.close();
   _listener = {};
   _remembered = nullptr;
 }
@@ -30,15 +30,13 @@ void HiddenWindowFocusGuardState::changed() {
     tk::FocusNode* focused = tk::FocusManager::instance().primaryFocus();
     _remembered = focused && focused->isDescendantOf(&_node) ? focused : nullptr;
   } else {
-    std::weak_ptr<bool> alive = _alive;
-    tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (const auto flag = alive.lock(); !flag || !*flag) return;
+    tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) {
       tk::FocusNode* node = std::exchange(_remembered, nullptr);
       if (!node || !widget().isShown->value()) return;
       // A node removed meanwhile is no longer under the guard: nothing gets the focus then.
       const auto nodes = _node.descendants();
       if (std::find(nodes.begin(), nodes.end(), node) != nodes.end()) node->requestFocus();
-    });
+    }));
   }
   setState();
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/widgets/component.h"
@@ -35,7 +36,7 @@ class HiddenWindowFocusGuardState final : public tk::State<HiddenWindowFocusGuar
   tk::FocusNode _node{QStringLiteral("HiddenWindowFocusGuard")};
   tk::FocusNode* _remembered = nullptr;  // only ever used while still under `_node`
   tk::ListenerHandle _listener;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

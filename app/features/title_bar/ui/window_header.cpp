@@ -1,6 +1,7 @@
 #include "app/features/title_bar/ui/window_header.h"
 
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/providers/global_state.h"
 #include "app/l10n/l10n.h"
 #include "app/manager/manager_ports.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -225,9 +226,9 @@ class WindowHeaderState final : public tk::State<WindowHeader> {
     _controller->dispose();
   }
 
-  tk::WidgetRef build(tk::BuildContext&) override {
-    const bool mobile = _watches.watch(isMobileViewProvider);
-    const std::optional<double> blur = _watches.watch(windowBlurProvider);
+  tk::WidgetRef build(tk::BuildContext& context) override {
+    const bool mobile = _watches.watch(context, isMobileViewProvider);
+    const std::optional<double> blur = _watches.watch(context, windowBlurProvider);
     const std::optional<double> opacity = mobile ? std::nullopt : blur;
     std::weak_ptr<WindowCaptionController> weak = _controller;
     auto window = _window;
@@ -250,7 +251,7 @@ class WindowHeaderState final : public tk::State<WindowHeader> {
  private:
   std::shared_ptr<CaptionWindow> _window;
   std::shared_ptr<WindowCaptionController> _controller;
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 class WindowHeaderLayoutState final : public tk::State<WindowHeaderLayout> {
@@ -265,7 +266,7 @@ class WindowHeaderLayoutState final : public tk::State<WindowHeaderLayout> {
     });
   }
   void didUpdateWidget(const tk::Widget&) override { _entry->markNeedsBuild(); }
-  tk::WidgetRef build(tk::BuildContext&) override { return tk::make<tk::Overlay>(std::vector<tk::OverlayEntryRef>{_entry}); }
+  tk::WidgetRef build(tk::BuildContext& context) override { return tk::make<tk::Overlay>(std::vector<tk::OverlayEntryRef>{_entry}); }
 
  private:
   tk::OverlayEntryRef _entry;
@@ -273,16 +274,15 @@ class WindowHeaderLayoutState final : public tk::State<WindowHeaderLayout> {
 
 class WindowHeaderContainerState final : public tk::State<WindowHeaderContainer> {
  public:
-  void dispose() override { _watches.clear(); }
-  tk::WidgetRef build(tk::BuildContext&) override {
+  tk::WidgetRef build(tk::BuildContext& context) override {
     // The header follows the layout and the app's version.
-    _watches.watch(isMobileViewProvider);
-    _watches.watch(versionProvider);
+    _watches.watch(context, isMobileViewProvider);
+    _watches.watch(context, versionProvider);
     return tk::make<WindowHeaderLayout>(kHeaderHeight, tk::make<WindowHeader>(), widget().child);
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 }  // namespace

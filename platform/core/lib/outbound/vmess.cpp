@@ -1,5 +1,7 @@
 #include "platform/core/lib/outbound/vmess.h"
 
+#include "platform/core/lib/ntp.h"
+
 #include <boost/asio/ip/address.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -303,7 +305,7 @@ asio::awaitable<void> VmessStream::start() {
   _bodyIv = randomBytes(16);
   const std::string random = randomBytes(14);
   _responseAuth = uint8_t(random[12]);
-  const auto now = uint64_t(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+  const auto now = uint64_t(std::chrono::duration_cast<std::chrono::seconds>(correctedNow().time_since_epoch()).count());
   const std::string header = sealHeader(_request, _bodyKey, _bodyIv, _responseAuth, now, std::string_view(random).substr(0, 12),
                                         uint8_t(random[13]));
   setUp(_up, _bodyKey, _bodyIv, true);

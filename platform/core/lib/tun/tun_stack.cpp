@@ -75,7 +75,20 @@ struct TunStack::UdpFlow {
 
 TunStack::TunStack(asio::any_io_executor executor, Router& router, Tracker& tracker, Resolver& resolver, DnsServer& dns,
                    const CoreLog& log)
-    : _executor(std::move(executor)), _router(router), _tracker(tracker), _resolver(resolver), _dns(dns), _log(log) {}
+    : _executor(std::move(executor)),
+      _router(router),
+      _tracker(tracker),
+      _resolver(resolver),
+      _dns(dns),
+      _log(log),
+      _icmp(_executor, router, log, [this](const std::string& packet) {
+        if (!running()) return;
+        // The offload header (none asked for this packet), then the packet.
+        static const std::array<char, tun::kVnetHeader> none{};
+        const iovec parts[2] = {{const_cast<char*>(none.data()), _header}, {const_cast<char*>(packet.data()), packet.size()}};
+        while (::writev(_fd, parts, 2) < 0 && errno == EINTR) {
+        }
+      }) {}
 
 TunStack::~TunStack() { stop(); }
 
@@ -246,7 +259,7 @@ void TunStack::handle(uint8_t* data, size_t size) {
       break;
     case tun::kIcmp:
     case tun::kIcmp6:
-      if (!_config.disableIcmpForwarding && tun::turnIntoEchoReply(*packet)) forward(*packet);
+      if (!_config.disableIcmpForwarding) _icmp.handle(*packet);
       break;
     default:
       break;
@@ -360,21 +373,7 @@ asio::awaitable<void> TunStack::carryTcp(tcp::socket socket, FourTuple o) {
       it->second.touched = std::chrono::steady_clock::now();
     });
   };
-  bool opened = false;
-  try {
-    opened = co_await session->open(tun::addressText(o.dst), o.dport);
-    if (opened) co_await session->relay("");
-  } catch (const boost::system::system_error&) {
-  }
-  if (!opened) {
-    // Refused or not reached: the client hears a reset, as from a closed port.
-    boost::system::error_code ignored;
-    conn->client.set_option(asio::socket_base::linger(true, 0), ignored);
-  }
-  if (!session->relayed) {
-    conn->close();
-    _tracker.closed(conn->id);
-  }
+  co_await session->carryCaptured(tun::addressText(o.dst), o.dport);
 }
 
 asio::awaitable<void> TunStack::answerDnsTcp(tcp::socket socket) {
@@ -414,7 +413,7 @@ void TunStack::handleUdp(tun::IpView& p) {
     return;
   }
   auto it = _flows.find(t);
-  std::shared_ptr<UdpFlow> flow = it != _flows.end() ? it->second : openFlow(t);
+  std::shared_ptr<UdpFlow> flow = it != _flows.end() ? it->second : openFlow(t, payload);
   flow->last = std::chrono::steady_clock::now();
   if (!flow->ready) {
     if (flow->pending.size() < kMaxPending) flow->pending.push_back(std::move(payload));
@@ -442,7 +441,7 @@ void TunStack::send(UdpFlow& flow, std::string payload) {
       asio::detached);
 }
 
-std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t) {
+std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t, const std::string& first) {
   auto flow = std::make_shared<UdpFlow>(_executor);
   flow->tuple = t;
   auto conn = _tracker.open(tcp::socket(_executor));
@@ -460,7 +459,7 @@ std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t) {
       if (const auto f = weak.lock(); f && *alive) endFlow(f);
     });
   };
-  asio::co_spawn(_executor, routeFlow(flow), asio::detached);
+  asio::co_spawn(_executor, routeFlow(flow, first), asio::detached);
   // Ended once no datagram went either way for the UDP time-out.
   const auto timeout = std::chrono::seconds(_config.udpTimeout);
   // The pending wait owns the check; the check names itself weakly, so a wait dropped unrun
@@ -487,12 +486,12 @@ std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t) {
   return flow;
 }
 
-asio::awaitable<void> TunStack::routeFlow(std::shared_ptr<UdpFlow> flow) {
+asio::awaitable<void> TunStack::routeFlow(std::shared_ptr<UdpFlow> flow, std::string first) {
   auto alive = _alive;
   auto& session = *flow->session;
   Connection& record = *session.conn;
   const FourTuple t = flow->tuple;
-  const std::string host = session.unfake(tun::addressText(t.dst));
+  const std::string host = session.unfake(session.sniffedDatagram(tun::addressText(t.dst), t.dport, first, record));
   flow->host = host;
   std::optional<Resolution> resolved;
   bool ok = false;

@@ -6,7 +6,7 @@
 // rewritten back, so each captured connection arrives as an ordinary socket whose real
 // endpoints the translation table keeps. UDP datagrams are relayed per flow (source and
 // destination), DNS queries the hijack list names are answered by the core's DNS, and ICMP
-// echo is answered here. With "auto-route" the routes and rules go in (auto_route.h) and the
+// echo is forwarded where its route goes DIRECT and answered here otherwise (icmp_forward.h). With "auto-route" the routes and rules go in (auto_route.h) and the
 // core's own sockets carry the routing mark.
 
 // Boost 1.74's coroutine support uses std::exchange without including it.
@@ -35,6 +35,7 @@
 #include "platform/core/lib/router.h"
 #include "platform/core/lib/tracker.h"
 #include "platform/core/lib/tun/auto_route.h"
+#include "platform/core/lib/tun/icmp_forward.h"
 #include "platform/core/lib/tun/packet.h"
 #include "platform/core/lib/tun/tun_config.h"
 
@@ -93,8 +94,9 @@ private:
   boost::asio::awaitable<void> carryTcp(boost::asio::ip::tcp::socket socket, tun::FourTuple original);
   boost::asio::awaitable<void> answerDnsTcp(boost::asio::ip::tcp::socket socket);
   boost::asio::awaitable<void> answerDnsUdp(tun::FourTuple tuple, std::string query);
-  std::shared_ptr<UdpFlow> openFlow(const tun::FourTuple& tuple);
-  boost::asio::awaitable<void> routeFlow(std::shared_ptr<UdpFlow> flow);
+  // `first`: the flow's first datagram, which the sniffer may read.
+  std::shared_ptr<UdpFlow> openFlow(const tun::FourTuple& tuple, const std::string& first);
+  boost::asio::awaitable<void> routeFlow(std::shared_ptr<UdpFlow> flow, std::string first);
   // One datagram of a routed flow on its way, counted.
   void send(UdpFlow& flow, std::string payload);
   boost::asio::awaitable<void> answersOf(std::shared_ptr<UdpFlow> flow);
@@ -131,6 +133,7 @@ private:
   size_t _header = 0;     // the offload header before each packet ("gso"), else none
   bool _partial = false;  // the packet being handled leaves its transport checksum to the device
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // replaced on each start; false once stopped
+  tun::IcmpForwarder _icmp;  // last: its answers write into the device through this stack
 };
 
 }  // namespace ovplat::core

@@ -21,7 +21,7 @@ class TestText final : public ValueNotifier<QString> {};
 const NotifierProvider<TestText> testTextProvider("testTextProvider", Lifetime::keepAlive);
 
 std::shared_ptr<ConfigTextItem> portItem(int* writes) {
-  auto item = std::make_shared<ConfigTextItem>([](ProviderWatches& w) { return w.watch(testTextProvider); },
+  auto item = std::make_shared<ConfigTextItem>([](StateWatches& w, const tk::BuildContext& c) { return w.watch(c, testTextProvider); },
                                                [](const AppLocalizations&) { return QStringLiteral("Port"); },
                                                [writes](ProviderContainer& c, const QString& v) {
                                                  ++*writes;
@@ -60,7 +60,7 @@ TEST(ConfigTextItem, NormalisesValidatesAndWritesOnlyChanges) {
 }
 
 TEST(ConfigOptionsItem, AFilterNeverHidesTheCurrentValue) {
-  ConfigOptionsItem<int> item([](ProviderWatches&) { return 2; }, [](const AppLocalizations&) { return QStringLiteral("N"); },
+  ConfigOptionsItem<int> item([](StateWatches&, const tk::BuildContext&) { return 2; }, [](const AppLocalizations&) { return QStringLiteral("N"); },
                               [](ProviderContainer&, const int&) {}, {1, 2, 3, 4}, [](const int& v) { return QString::number(v); });
   const auto even = [](const int& v) { return v % 2 == 0; };
   EXPECT_EQ(item.offered(3, nullptr), (std::vector<int>{1, 2, 3, 4}));

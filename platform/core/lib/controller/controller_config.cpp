@@ -1,0 +1,64 @@
+#include "platform/core/lib/controller/controller_config.h"
+
+#include <openssl/crypto.h>
+#include <openssl/sha.h>
+#include <yaml-cpp/yaml.h>
+
+#include <boost/asio/ip/address.hpp>
+
+#include <array>
+#include <charconv>
+
+#include "platform/core/lib/config.h"
+#include "platform/core/lib/dns_config.h"
+
+namespace ovplat::core {
+
+std::optional<ControllerConfig> parseControllerAddress(std::string_view text) {
+  const size_t colon = text.rfind(':');
+  if (colon == std::string_view::npos) return std::nullopt;
+  std::string_view host = text.substr(0, colon);
+  const std::string_view portText = text.substr(colon + 1);
+  unsigned port = 0;
+  const auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+  if (portText.empty() || ec != std::errc() || end != portText.data() + portText.size() || port > 65535) return std::nullopt;
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  ControllerConfig c;
+  c.address = std::string(text);
+  c.port = uint16_t(port);
+  if (host.empty()) c.host = "0.0.0.0";
+  else if (host == "localhost") c.host = "127.0.0.1";
+  else {
+    boost::system::error_code bad;
+    boost::asio::ip::make_address(std::string(host), bad);
+    if (bad) return std::nullopt;
+    c.host = std::string(host);
+  }
+  return c;
+}
+
+ControllerConfig readControllerConfig(const YAML::Node& root) {
+  using yaml_read::at;
+  using yaml_read::scalar;
+  ControllerConfig c;
+  if (const YAML::Node node = root["external-controller"]; node && !node.IsNull()) {
+    const std::string text = scalar<std::string>(node, "external-controller");
+    if (!text.empty()) {
+      const auto parsed = parseControllerAddress(text);
+      if (!parsed) throw ConfigError("external-controller \"" + text + "\" is not an address and port" + at(node));
+      c = *parsed;
+    }
+  }
+  if (const YAML::Node node = root["secret"]; node && !node.IsNull()) c.secret = scalar<std::string>(node, "secret");
+  return c;
+}
+
+bool secretMatches(std::string_view secret, std::string_view given) {
+  // Digests first: equal lengths, so the comparison's time says nothing of the secret's length.
+  std::array<unsigned char, SHA256_DIGEST_LENGTH> a{}, b{};
+  SHA256(reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), a.data());
+  SHA256(reinterpret_cast<const unsigned char*>(given.data()), given.size(), b.data());
+  return CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
+}  // namespace ovplat::core
