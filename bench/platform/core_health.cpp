@@ -62,7 +62,7 @@ public:
   // Handled on the loop, as a call read from the pipe is; the reply as sent (its size).
   size_t callOnLoop(const Json& frame) {
     std::promise<size_t> done;
-    boost::asio::post(_io, [&] { done.set_value(_core.handle(frame).dump().size()); });
+    boost::asio::post(_io, [&] { done.set_value(_core.handleText(frame).size()); });
     return done.get_future().get();
   }
   const Json& setupReply() const { return _setup; }
@@ -109,7 +109,11 @@ void BM_ProxyListFullHistory(benchmark::State& state) {
   router.apply(config);
   for (int round = 0; round < 10; ++round)
     for (const auto& p : config->proxies) router.recordDelay(p.name, round % 3 ? std::optional<int64_t>(40 + round) : std::nullopt);
-  for (auto _ : state) benchmark::DoNotOptimize(router.proxies().dump().size());
+  for (auto _ : state) {
+    std::string text;
+    router.writeProxies(text);
+    benchmark::DoNotOptimize(text.size());
+  }
 }
 BENCHMARK(BM_ProxyListFullHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -2,6 +2,8 @@
 // ss-server with aes-128-gcm) into a loopback sink, beside the same transfer straight to the
 // sink, in one run. Each iteration opens the connection, sends 64 MiB, half-closes and waits
 // until the sink has read all and closed. The parallel runs do that on 16 connections at once.
+// The memory runs hold 1000 idle tunnels: DIRECT, through ss-server and through a loopback
+// Trojan server (Debian's trojan with a self-signed certificate made by the openssl tool).
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <string>
@@ -56,6 +60,40 @@ RunningCore& ssCore() {
   return c;
 }
 
+// A self-signed certificate and a trojan server on a free loopback port; what is not Trojan
+// goes to the sink.
+struct TrojanServer {
+  std::string dir = [] {
+    char folder[] = "/tmp/core-bench-trojan-XXXXXX";
+    return std::string(mkdtemp(folder));
+  }();
+  uint16_t port = freePort();
+  bool certified = std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + dir +
+                                "/k.pem -out " + dir + "/c.pem -days 2 -subj /CN=localhost 2>/dev/null")
+                                   .c_str()) == 0;
+  std::string config = [this] {
+    const std::string file = dir + "/trojan.json";
+    std::ofstream(file) << "{\"run_type\":\"server\",\"local_addr\":\"127.0.0.1\",\"local_port\":" << port
+                        << ",\"remote_addr\":\"127.0.0.1\",\"remote_port\":" << sink().port
+                        << ",\"password\":[\"bench\"],\"log_level\":3,\"ssl\":{\"cert\":\"" << dir
+                        << "/c.pem\",\"key\":\"" << dir << "/k.pem\"}}";
+    return file;
+  }();
+  LoopbackServer server{{"trojan", "-c", config}, port, true};
+  ~TrojanServer() { std::filesystem::remove_all(dir); }
+};
+
+TrojanServer& trojanServer() {
+  static TrojanServer s;
+  return s;
+}
+
+RunningCore& trojanCore() {
+  static RunningCore c("proxies:\n  - {name: tj, type: trojan, server: 127.0.0.1, port: " + std::to_string(trojanServer().port) +
+                       ", password: bench, sni: localhost, skip-cert-verify: true}\nrules:\n  - MATCH,tj\n");
+  return c;
+}
+
 void BM_WithoutCore(benchmark::State& state) {
   for (auto _ : state)
     if (!sendAndFinish(connectLoopback(sink().port), kTransfer)) state.SkipWithError("transfer failed");
@@ -80,8 +118,8 @@ uint64_t residentBytes() {
 
 // The resident memory 1000 idle CONNECT tunnels add to this process, the core's (the
 // destination only accepts and holds its ends, on one thread); each iteration opens them,
-// measures and closes both ends.
-void BM_IdleTunnelsMemory(benchmark::State& state) {
+// measures and closes both ends. The upstream's own memory is not counted: it is another process.
+void idleTunnelsMemory(benchmark::State& state, RunningCore& core) {
   rlimit files{};
   getrlimit(RLIMIT_NOFILE, &files);
   files.rlim_cur = files.rlim_max;
@@ -97,7 +135,6 @@ void BM_IdleTunnelsMemory(benchmark::State& state) {
       accepted.push_back(c);
     }
   });
-  RunningCore& core = runningCore();
   double heldMiB = 0;
   for (auto _ : state) {
     const uint64_t before = residentBytes();
@@ -114,10 +151,19 @@ void BM_IdleTunnelsMemory(benchmark::State& state) {
     accepted.clear();
   }
   state.counters["held_MiB"] = heldMiB / double(state.iterations());
+  state.counters["kB_per_tunnel"] = heldMiB / double(state.iterations()) * (1 << 20) / 1000 / 1000;
   shutdown(destination, SHUT_RDWR);
   acceptor.join();
   close(destination);
 }
+
+void BM_IdleTunnelsMemory(benchmark::State& state) { idleTunnelsMemory(state, runningCore()); }
+void BM_IdleShadowsocksTunnelsMemory(benchmark::State& state) { idleTunnelsMemory(state, ssCore()); }
+void BM_IdleTrojanTunnelsMemory(benchmark::State& state) {
+  if (!trojanServer().certified) state.SkipWithError("no certificate");
+  else idleTunnelsMemory(state, trojanCore());
+}
+
 void BM_ThroughShadowsocksAes128Gcm(benchmark::State& state) { throughCore(state, ssCore()); }
 
 BENCHMARK(BM_WithoutCore)->UseRealTime()->MinTime(2);
@@ -127,6 +173,8 @@ BENCHMARK(BM_ThroughShadowsocksAes128Gcm)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_WithoutCore)->Name("BM_WithoutCore/parallel")->Threads(16)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_ThroughMixedPortDirect)->Name("BM_ThroughMixedPortDirect/parallel")->Threads(16)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_IdleTunnelsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleShadowsocksTunnelsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleTrojanTunnelsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

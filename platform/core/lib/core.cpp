@@ -188,6 +188,21 @@ Json Core::handle(const Json& call) {
   }
 }
 
+std::string Core::handleText(const Json& call) {
+  const auto m = call.is_object() ? call.find("method") : call.end();
+  const auto id = call.is_object() ? call.find("id") : call.end();
+  const bool goodId = !call.is_object() || id == call.end() || id->is_string();
+  if (call.is_object() && goodId && m != call.end() && m->is_string() && m->get_ref<const std::string&>() == "proxy.list") {
+    std::string body = "{";
+    if (id != call.end()) body += "\"id\":" + id->dump(-1, ' ', false, Json::error_handler_t::replace) + ",";
+    body += "\"result\":";
+    _router.writeProxies(body);
+    body += "}";
+    return body;
+  }
+  return handle(call).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 void Core::moveListener(const Config& next) {
   const Config& now = _router.config();
   // Listening asked for before a configuration with a port arrived starts with that configuration.
@@ -593,10 +608,10 @@ void Core::readFrames() {
             // Awaited here: the calls after a setup are read once it is in (or refused).
             else if (method == "config.setup" || method == "config.update") co_await answerCompiled(std::move(call));
             else {
-              Json reply = handle(call);
+              std::string reply = handleText(call);
               // A call that changed a provider's content is answered once that content routes.
               if (_compiling > 0 || _reapplyWanted) co_await settled();
-              send(std::move(reply));
+              sendText(std::move(reply));
               // A large reply's tree (proxy.list of a big subscription) is gone: its pages go back.
               if (!_outbox.empty() && _outbox.back().size() > kLargeReply) malloc_trim(0);
             }
@@ -822,10 +837,13 @@ asio::awaitable<Json> Core::probeServicesCall(Json args) {
                                    timeout->get<int64_t>(), std::move(urls));
 }
 
-void Core::send(Json frame) {
-  const std::string body = frame.dump(-1, ' ', false, Json::error_handler_t::replace);
+void Core::send(Json frame) { sendText(frame.dump(-1, ' ', false, Json::error_handler_t::replace)); }
+
+void Core::sendText(std::string body) {
   const uint32_t n = uint32_t(body.size());
-  std::string framed = {char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)};
+  std::string framed;
+  framed.reserve(4 + body.size());
+  framed = {char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)};
   framed += body;
   _outbox.push_back(std::move(framed));
   flush();

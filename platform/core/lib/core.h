@@ -55,6 +55,9 @@ public:
   // Answers one call frame's JSON; every call gets a reply frame. Here a setup is compiled on
   // the calling thread; calls that come through the pipe compile on the worker.
   Json handle(const Json& call);
+  // The reply frame's JSON text, the same bytes as dumping handle's reply; a large record
+  // (proxy.list) is written straight out, never built as a tree.
+  std::string handleText(const Json& call);
 
   // Connects to the pipe and serves it until the program closes it. Throws
   // boost::system::system_error when the pipe cannot be reached, std::runtime_error when a
@@ -119,6 +122,7 @@ private:
   std::string optionText(const char* key) const;
   int64_t delayTimeout() const;
   void send(Json frame);
+  void sendText(std::string body);
   // An event for the program: a "message" call, which is never answered.
   void sendEvent(Json event);
   // Starts, changes or stops TUN mode; a failure is logged and leaves it off.

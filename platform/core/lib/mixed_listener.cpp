@@ -385,7 +385,13 @@ asio::awaitable<void> Session::pump(bool up, bool answerHead) {
   try {
     if (answerHead) co_await forwardAnswerHead();
     while (true) {
+      // The buffer is taken only once bytes are there to read.
       if (bare && !buffer.holding()) co_await source.async_wait(tcp::socket::wait_read, asio::use_awaitable);
+      if (!bare && !buffer.holding()) {
+        atRemote = true;
+        co_await conn->tunnel->waitReadable();
+        atRemote = false;
+      }
       into = buffer.get();
       if (up) {
         n = co_await conn->client.async_read_some(into, asio::use_awaitable);
@@ -402,7 +408,7 @@ asio::awaitable<void> Session::pump(bool up, bool answerHead) {
       }
       buffer.used(n);
       // Drained: nothing is held while waiting for more.
-      if (bare && n < into.size() && source.available(ec) == 0) buffer.release();
+      if (n < into.size() && (bare ? source.available(ec) == 0 : !conn->tunnel->readable())) buffer.release();
     }
   } catch (const boost::system::system_error& e) {
     ec = e.code();

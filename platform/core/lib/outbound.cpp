@@ -152,21 +152,14 @@ std::string trojanRequest(const ProxyDef& p, uint8_t command, const std::string&
   return out;
 }
 
-asio::awaitable<void> openTrojan(StreamStack& stack, tcp::socket* socket, const ProxyDef& p, uint8_t command, const std::string& host,
-                                 uint16_t port) {
+asio::awaitable<void> openTrojan(StreamStack& stack, const ProxyDef& p, uint8_t command, const std::string& host, uint16_t port) {
   const TlsOptions options{p.sni.empty() ? p.server : p.sni, p.skipCertVerify, p.alpn};
-  Stream* tls = nullptr;
-  if (socket && stack.portable()) {
-    auto& straight = stack.push(std::make_unique<TlsStream>(*socket, options));
-    co_await straight.handshake();
-    tls = &straight;
-  } else {
-    auto& layered = stack.push(std::make_unique<LayeredTlsStream>(stack.top(), options));
-    co_await layered.handshake();
-    tls = &layered;
-  }
+  // On memory BIOs even over the bare socket: an idle tunnel then holds no record buffers, and
+  // it may relay on any loop.
+  auto& tls = stack.push(std::make_unique<LayeredTlsStream>(stack.top(), options));
+  co_await tls.handshake();
   const std::string request = trojanRequest(p, command, host, port);
-  co_await tls->writeAll(asio::buffer(request));
+  co_await tls.writeAll(asio::buffer(request));
 }
 
 bool dialable(const ProxyDef& p, std::string* reason) {
@@ -225,7 +218,7 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
     } else {
       auto stack = std::make_unique<StreamStack>();
       stack->push(std::make_unique<SocketStream>(socket));
-      co_await openTrojan(*stack, &socket, *proxy, 0x01, host, port);
+      co_await openTrojan(*stack, *proxy, 0x01, host, port);
       stream = std::move(stack);
     }
   } catch (const boost::system::system_error& e) {

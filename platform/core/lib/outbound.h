@@ -59,11 +59,10 @@ std::string trojanRequest(const ProxyDef& proxy, uint8_t command, const std::str
 
 class StreamStack;
 // Over `stack`, the way to trojan server `proxy`: TLS, then the request for host:port
-// (`command` 1 CONNECT, 3 UDP); the TLS stream ends up on top. `socket` is the stack's socket
-// when nothing else lies over it (TLS then runs on it directly). Throws DialError for a failed
+// (`command` 1 CONNECT, 3 UDP); the TLS stream ends up on top. Throws DialError for a failed
 // handshake, the socket's errors as they come.
-boost::asio::awaitable<void> openTrojan(StreamStack& stack, boost::asio::ip::tcp::socket* socket, const ProxyDef& proxy,
-                                        uint8_t command, const std::string& host, uint16_t port);
+boost::asio::awaitable<void> openTrojan(StreamStack& stack, const ProxyDef& proxy, uint8_t command, const std::string& host,
+                                        uint16_t port);
 
 // Whether the core can carry traffic through this kind of proxy; the reason when not.
 bool dialable(const ProxyDef& proxy, std::string* reason = nullptr);

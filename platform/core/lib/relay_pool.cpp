@@ -26,7 +26,7 @@ boost::asio::any_io_executor RelayPool::next() {
 
 size_t RelayPool::defaultSize() {
   const size_t processors = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<size_t>(processors / 2, 1, 4);
+  return std::clamp<size_t>(processors, 1, 16);
 }
 
 }  // namespace ovplat::core

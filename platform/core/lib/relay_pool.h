@@ -29,7 +29,7 @@ public:
   bool empty() const { return _loops.empty(); }
   // The loop for the next tunnel, in turn.
   boost::asio::any_io_executor next();
-  // A few loops: as many as half the processors, at least 1 and at most 4.
+  // One loop for each processor, at least 1 and at most 16: parallel transfers each get a core.
   static size_t defaultSize();
 
 private:

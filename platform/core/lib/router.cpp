@@ -397,6 +397,57 @@ Json Router::proxies() const {
   return {{"proxies", std::move(map)}, {"all", std::move(all)}};
 }
 
+void Router::writeProxies(std::string& out) const {
+  JsonText json(out);
+  auto history = [&](const std::string& name) {
+    json.raw("[");
+    if (const auto it = _history.find(name); it != _history.end()) {
+      bool first = true;
+      for (const auto& r : it->second.history) {
+        json.raw(first ? "{" : ",{").key("time").string(r.time).raw(",").key("delay").number(r.delay.value_or(0)).raw("}");
+        first = false;
+      }
+    }
+    json.raw("]");
+  };
+  bool firstEntry = true;
+  auto begin = [&](const std::string& name, const std::string& type) {
+    json.raw(firstEntry ? "" : ",").key(name).raw("{").key("name").string(name).raw(",").key("type").string(type);
+    firstEntry = false;
+  };
+  auto plain = [&](const std::string& name, const std::string& type, bool udp) {
+    begin(name, type);
+    json.raw(",").key("udp").boolean(udp).raw(",").key("history");
+    history(name);
+    json.raw("}");
+  };
+  auto group = [&](const std::string& name, const std::string& type, const std::vector<std::string>& list, bool hidden,
+                   const std::string& url, const std::string& icon) {
+    begin(name, type);
+    json.raw(",").key("now").string(selected(name)).raw(",").key("all").raw("[");
+    for (size_t i = 0; i < list.size(); ++i) json.raw(i ? "," : "").string(list[i]);
+    json.raw("],").key("udp").boolean(false).raw(",").key("history");
+    history(name);
+    json.raw(",").key("hidden").boolean(hidden);
+    if (!url.empty()) json.raw(",").key("testUrl").string(url);
+    if (!icon.empty()) json.raw(",").key("icon").string(icon);
+    json.raw("}");
+  };
+  // In the order of proxies(): the built-in ones, the proxies, the groups, then GLOBAL.
+  json.raw("{").key("proxies").raw("{");
+  plain("DIRECT", "Direct", true);
+  plain("REJECT", "Reject", false);
+  plain("REJECT-DROP", "RejectDrop", false);
+  for (const auto& p : _config->proxies) plain(p.name, proxyTypeName(p.type), carriesUdp(p));
+  for (const auto& g : _config->groups) group(g.name, groupTypeName(g.type), g.proxies, g.hidden, g.url, g.icon);
+  const std::vector<std::string> global = globalMembers();
+  group(kGlobal, "Selector", global, true, {}, {});
+  json.raw("},").key("all").raw("[").string("DIRECT").raw(",").string("REJECT").raw(",").string("REJECT-DROP");
+  for (const auto& p : _config->proxies) json.raw(",").string(p.name);
+  for (const auto& g : _config->groups) json.raw(",").string(g.name);
+  json.raw(",").string(kGlobal).raw("]}");
+}
+
 Json Router::definition(const std::string& name) const {
   if (const ProxyDef* p = _config->proxy(name)) {
     Json j = {{"name", p->name}, {"type", p->type}, {"server", p->server}, {"port", p->port}};

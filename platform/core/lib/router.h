@@ -70,6 +70,8 @@ public:
   void onFirstUse(std::function<void(const std::string& group)> callback) { _onFirstUse = std::move(callback); }
 
   Json proxies() const;  // {"proxies": {name: …}, "all": [names]}
+  // The same record's JSON text, written straight out: no tree of a large profile's objects.
+  void writeProxies(std::string& out) const;
   Json rules() const;    // {"rules": [{"type", "payload", "proxy"}]}
   static Json rulesRecord(const std::vector<Rule>& rules);  // the same record of any rule list
   // A proxy's or group's settings as configured; null when there is none of that name.

@@ -34,6 +34,7 @@ const EVP_CIPHER* cipherOf(AeadKind kind) {
   return nullptr;
 }
 
+// The input's largest size: a read of a busy stream takes several chunks at once.
 constexpr size_t kInCapacity = 128 * 1024;
 constexpr size_t kLengthChunk = 2 + AeadCipher::kTag;
 
@@ -182,7 +183,7 @@ bool AeadCipher::open(const uint8_t* in, size_t n, uint8_t* out) {
 }
 
 ShadowsocksStream::ShadowsocksStream(asio::ip::tcp::socket& socket, AeadKind kind, std::string key, SsEdition edition)
-    : _socket(socket), _kind(kind), _key(std::move(key)), _edition(edition), _in(kInCapacity) {}
+    : _socket(socket), _kind(kind), _key(std::move(key)), _edition(edition) {}
 
 std::string ShadowsocksStream::sessionKey(std::string_view salt) const {
   const size_t size = aeadKeySize(_kind);
@@ -217,13 +218,14 @@ asio::awaitable<void> ShadowsocksStream::request(const std::string& target) {
   _seal->seal(reinterpret_cast<const uint8_t*>(fixed.data()), fixed.size(), _out.data() + at);
   _seal->seal(reinterpret_cast<const uint8_t*>(variable.data()), variable.size(), _out.data() + at + fixed.size() + AeadCipher::kTag);
   co_await asio::async_write(_socket, asio::buffer(_out), asio::use_awaitable);
+  std::vector<uint8_t>().swap(_out);
 }
 
 void ShadowsocksStream::openChunks() {
   const size_t saltSize = aeadKeySize(_kind);
   if (!_open) {
     if (_inEnd - _inStart < saltSize) return;
-    const std::string salt(reinterpret_cast<const char*>(_in.data() + _inStart), saltSize);
+    const std::string salt(reinterpret_cast<const char*>(_in.get() + _inStart), saltSize);
     _open = std::make_unique<AeadCipher>(_kind, sessionKey(salt), false);
     _inStart += saltSize;
   }
@@ -232,7 +234,7 @@ void ShadowsocksStream::openChunks() {
     const size_t size = 1 + 8 + saltSize + 2;
     if (_inEnd - _inStart < size + AeadCipher::kTag) return;
     uint8_t header[1 + 8 + 32 + 2];
-    if (!_open->open(_in.data() + _inStart, size, header)) throw corrupt();
+    if (!_open->open(_in.get() + _inStart, size, header)) throw corrupt();
     if (header[0] != kServerType || !inTime(bigEndian(header + 1, 8), unixSeconds()) || _requestSalt.size() != saltSize ||
         CRYPTO_memcmp(header + 9, _requestSalt.data(), saltSize) != 0)
       throw corrupt();
@@ -244,7 +246,7 @@ void ShadowsocksStream::openChunks() {
     if (!_payloadLength) {
       if (_inEnd - _inStart < kLengthChunk) return;
       uint8_t length[2];
-      if (!_open->open(_in.data() + _inStart, 2, length)) throw corrupt();
+      if (!_open->open(_in.get() + _inStart, 2, length)) throw corrupt();
       _inStart += kLengthChunk;
       _payloadLength = size_t(length[0]) << 8 | length[1];
       if (*_payloadLength > maxPayload()) throw corrupt();
@@ -253,10 +255,50 @@ void ShadowsocksStream::openChunks() {
     if (_inEnd - _inStart < whole) return;
     const size_t at = _plain.size();
     _plain.resize(at + *_payloadLength);
-    if (!_open->open(_in.data() + _inStart, *_payloadLength, _plain.data() + at)) throw corrupt();
+    if (!_open->open(_in.get() + _inStart, *_payloadLength, _plain.data() + at)) throw corrupt();
     _inStart += whole;
     _payloadLength.reset();
   }
+}
+
+void ShadowsocksStream::reserveInput() {
+  if (_inStart == _inEnd) _inStart = _inEnd = 0;
+  if (_inSize - _inEnd >= chunkRoom() && _inWanted <= _inSize) return;
+  const size_t held = _inEnd - _inStart;
+  const size_t size = std::max({_inWanted, chunkRoom() + held, _inSize});
+  if (size == _inSize) {
+    std::memmove(_in.get(), _in.get() + _inStart, held);
+  } else {
+    // Left unfilled: only what reads touch becomes resident.
+    std::unique_ptr<uint8_t[]> grown(new uint8_t[size]);
+    if (held > 0) std::memcpy(grown.get(), _in.get() + _inStart, held);
+    _in = std::move(grown);
+    _inSize = size;
+  }
+  _inEnd = held;
+  _inStart = 0;
+}
+
+void ShadowsocksStream::releaseReadBuffers() {
+  _in.reset();
+  _inSize = _inWanted = 0;
+  _inStart = _inEnd = 0;
+  std::vector<uint8_t>().swap(_plain);
+  _plainStart = 0;
+}
+
+bool ShadowsocksStream::readable() const {
+  boost::system::error_code ec;
+  return _plainStart < _plain.size() || _inStart < _inEnd || _socket.available(ec) > 0 || ec;
+}
+
+asio::awaitable<void> ShadowsocksStream::waitReadable() {
+  if (_plainStart < _plain.size() || _inStart < _inEnd) co_return;
+  boost::system::error_code ec;
+  if (_socket.available(ec) > 0 || ec) co_return;
+  releaseReadBuffers();
+  // An error here is the next read's to tell.
+  co_await _socket.async_wait(asio::ip::tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
 }
 
 asio::awaitable<size_t> ShadowsocksStream::readSome(asio::mutable_buffer into) {
@@ -265,19 +307,19 @@ asio::awaitable<size_t> ShadowsocksStream::readSome(asio::mutable_buffer into) {
     _plainStart = 0;
     openChunks();
     if (!_plain.empty()) break;
-    if (_inStart == _inEnd) _inStart = _inEnd = 0;
-    // Room for at least one whole chunk after what is buffered.
-    if (_in.size() - _inEnd < maxPayload() + AeadCipher::kTag + kLengthChunk) {
-      std::memmove(_in.data(), _in.data() + _inStart, _inEnd - _inStart);
-      _inEnd -= _inStart;
-      _inStart = 0;
-    }
     boost::system::error_code ec;
-    const size_t n = co_await _socket.async_read_some(asio::buffer(_in.data() + _inEnd, _in.size() - _inEnd),
-                                                      asio::redirect_error(asio::use_awaitable, ec));
+    if (_inStart == _inEnd && _socket.available(ec) == 0 && !ec) {
+      releaseReadBuffers();
+      co_await _socket.async_wait(asio::ip::tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) throw boost::system::system_error(ec);
+    }
+    reserveInput();
+    const size_t room = _inSize - _inEnd;
+    const size_t n = co_await _socket.async_read_some(asio::buffer(_in.get() + _inEnd, room), asio::redirect_error(asio::use_awaitable, ec));
     if (ec == asio::error::eof && (_inEnd != _inStart || _payloadLength)) throw corrupt();  // cut inside a chunk
     if (ec) throw boost::system::system_error(ec);
     _inEnd += n;
+    if (n == room) _inWanted = std::min(kInCapacity, std::max(_inSize, chunkRoom()) * 2);
   }
   const size_t n = std::min(into.size(), _plain.size() - _plainStart);
   std::memcpy(into.data(), _plain.data() + _plainStart, n);
@@ -301,6 +343,7 @@ asio::awaitable<void> ShadowsocksStream::writeAll(asio::const_buffer bytes) {
     left -= n;
   }
   co_await asio::async_write(_socket, asio::buffer(_out), asio::use_awaitable);
+  std::vector<uint8_t>().swap(_out);  // nothing is held between writes
 }
 
 void ShadowsocksStream::shutdownSend() {

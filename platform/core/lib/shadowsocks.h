@@ -81,6 +81,8 @@ public:
   boost::asio::awaitable<void> request(const std::string& target);
   boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) override;
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override;
+  boost::asio::awaitable<void> waitReadable() override;
+  bool readable() const override;
   void shutdownSend() override;
   bool portable() const override { return true; }
 
@@ -95,6 +97,11 @@ private:
   size_t maxPayload() const { return _edition == SsEdition::aead2022 ? kMaxPayload2022 : kMaxPayload; }
   std::string sessionKey(std::string_view salt) const;
   void startSealing();
+  // Room for one whole chunk after what is buffered; the input grows while reads fill it.
+  void reserveInput();
+  // Everything read was given out: the input and opened buffers go back until bytes arrive.
+  void releaseReadBuffers();
+  size_t chunkRoom() const { return 2 + AeadCipher::kTag + maxPayload() + AeadCipher::kTag; }
 
   boost::asio::ip::tcp::socket& _socket;
   AeadKind _kind;
@@ -103,7 +110,9 @@ private:
   std::string _requestSalt;
   bool _responseHeaderOpened = false;
   std::unique_ptr<AeadCipher> _seal, _open;
-  std::vector<uint8_t> _in;  // ciphertext read, [_inStart, _inEnd)
+  std::unique_ptr<uint8_t[]> _in;  // ciphertext read, [_inStart, _inEnd); none while idle
+  size_t _inSize = 0;                // of _in
+  size_t _inWanted = 0;              // the size the next allocation takes; 0: one chunk's room
   size_t _inStart = 0, _inEnd = 0;
   std::vector<uint8_t> _plain;  // opened, [_plainStart, end)
   size_t _plainStart = 0;

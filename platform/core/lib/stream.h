@@ -19,6 +19,13 @@ public:
   // At least one byte, or throws boost::system::system_error (asio::error::eof at the end).
   virtual boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) = 0;
   virtual boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) = 0;
+  // Returns once a readSome has bytes to give or an end to tell, so a reader takes its buffer
+  // only then. While waiting the stream holds none of its own read buffers either. Throws as
+  // readSome does.
+  virtual boost::asio::awaitable<void> waitReadable() { co_return; }
+  // Whether bytes are there for the next readSome (held, or arrived on its socket); true when
+  // the stream cannot tell, so a reader keeps its buffer.
+  virtual bool readable() const { return true; }
   // The client finished sending: end the upstream's sending half.
   virtual void shutdownSend() = 0;
   // Whether its socket may move to another event loop between its operations: true when it

@@ -12,6 +12,10 @@
 #include "platform/core/lib/outbound.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <new>
 
 namespace ovplat::core {
 
@@ -22,14 +26,17 @@ namespace {
 
 // The server name (SNI, unless an address), the certificate check against the system's trust
 // store and that name (unless skipped) and the ALPN offer.
-void prepare(ssl::context& context, SSL* handle, const TlsOptions& options) {
+void prepareContext(ssl::context& context, bool skipVerify) {
   context.set_options(ssl::context::no_sslv2 | ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
+  if (!skipVerify) context.set_default_verify_paths();
+}
+
+void prepareHandle(SSL* handle, const TlsOptions& options) {
   boost::system::error_code ec;
   asio::ip::make_address(options.serverName, ec);
   const bool isIp = !ec;
   if (!isIp && !options.serverName.empty()) SSL_set_tlsext_host_name(handle, options.serverName.c_str());
   if (!options.skipVerify) {
-    context.set_default_verify_paths();
     SSL_set_verify(handle, SSL_VERIFY_PEER, nullptr);
     X509_VERIFY_PARAM* param = SSL_get0_param(handle);
     if (isIp) X509_VERIFY_PARAM_set1_ip_asc(param, options.serverName.c_str());
@@ -43,6 +50,39 @@ void prepare(ssl::context& context, SSL* handle, const TlsOptions& options) {
       if (!p.empty() && p.size() < 256) wire += char(p.size()) + p;
     SSL_set_alpn_protos(handle, reinterpret_cast<const unsigned char*>(wire.data()), unsigned(wire.size()));
   }
+}
+
+void prepare(ssl::context& context, SSL* handle, const TlsOptions& options) {
+  prepareContext(context, options.skipVerify);
+  prepareHandle(handle, options);
+}
+
+// A context shared by the streams that trust the same store (the one SSL_CERT_FILE and
+// SSL_CERT_DIR name at the time) or skip the check: one of its own costs a stream more than
+// the rest of it. It goes when its last stream ends, so a later one reads the store again.
+std::shared_ptr<ssl::context> sharedContext(bool skipVerify) {
+  static std::mutex mutex;
+  static std::map<std::string, std::weak_ptr<ssl::context>> contexts;
+  std::string key = "-";
+  if (!skipVerify) {
+    const char* file = std::getenv("SSL_CERT_FILE");
+    const char* dir = std::getenv("SSL_CERT_DIR");
+    key = std::string("+") + (file ? file : "") + '\n' + (dir ? dir : "");
+  }
+  const std::lock_guard lock(mutex);
+  std::weak_ptr<ssl::context>& kept = contexts[key];
+  if (auto context = kept.lock()) return context;
+  auto context = std::make_shared<ssl::context>(ssl::context::tls_client);
+  prepareContext(*context, skipVerify);
+  kept = context;
+  return context;
+}
+
+// A memory BIO whose empty reads ask to be retried (more is to come), not an end.
+BIO* emptyBio() {
+  BIO* bio = BIO_new(BIO_s_mem());
+  if (bio) BIO_set_mem_eof_return(bio, -1);
+  return bio;
 }
 
 std::string handshakeFailure(SSL* handle, const std::string& reason) {
@@ -90,34 +130,35 @@ void TlsStream::shutdownSend() {
 }
 
 LayeredTlsStream::LayeredTlsStream(Stream& inner, const TlsOptions& options)
-    : _inner(inner), _context(ssl::context::tls_client), _options(options), _buffer(16 * 1024) {
-  _ssl = SSL_new(_context.native_handle());
-  BIO* internal = nullptr;
-  if (!_ssl || BIO_new_bio_pair(&internal, 0, &_network, 0) != 1) {
+    : _inner(inner), _context(sharedContext(options.skipVerify)), _options(options) {
+  _ssl = SSL_new(_context->native_handle());
+  if (!_ssl || !(_incoming = emptyBio()) || !(_outgoing = emptyBio())) {
+    BIO_free(_incoming);
     SSL_free(_ssl);
     throw DialError("cannot set up TLS");
   }
-  SSL_set_bio(_ssl, internal, internal);
+  SSL_set_bio(_ssl, _incoming, _outgoing);
   SSL_set_connect_state(_ssl);
-  prepare(_context, _ssl, options);
+  // The record buffers go back whenever they are empty: an idle stream holds none.
+  SSL_set_mode(_ssl, SSL_MODE_RELEASE_BUFFERS);
+  prepareHandle(_ssl, options);
 }
 
 LayeredTlsStream::~LayeredTlsStream() {
-  SSL_free(_ssl);  // frees its end of the pair
-  BIO_free(_network);
+  SSL_free(_ssl);  // with its BIOs
 }
 
 asio::awaitable<void> LayeredTlsStream::flush() {
   if (_flushing) co_return;
   _flushing = true;
-  std::vector<char> out(16 * 1024);
+  std::unique_ptr<char[]> out(new char[16 * 1024]);
   int n = 0;
   // Declared out here: GCC 12 mishandles locals of a try block that spans co_await.
   bool failed = false;
   boost::system::error_code error;
-  while ((n = BIO_read(_network, out.data(), int(out.size()))) > 0) {
+  while ((n = BIO_read(_outgoing, out.get(), 16 * 1024)) > 0) {
     try {
-      co_await _inner.writeAll(asio::buffer(out.data(), size_t(n)));
+      co_await _inner.writeAll(asio::buffer(out.get(), size_t(n)));
     } catch (const boost::system::system_error& e) {
       failed = true;
       error = e.code();
@@ -126,12 +167,44 @@ asio::awaitable<void> LayeredTlsStream::flush() {
   }
   _flushing = false;
   if (failed) throw boost::system::system_error(error);
+  // Drained: a fresh BIO, so the memory of a burst goes back.
+  if (BIO_ctrl_pending(_outgoing) == 0)
+    if (BIO* fresh = emptyBio()) {
+      SSL_set0_wbio(_ssl, fresh);
+      _outgoing = fresh;
+    }
 }
 
 asio::awaitable<void> LayeredTlsStream::fill() {
-  const size_t room = BIO_ctrl_get_write_guarantee(_network);
-  const size_t n = co_await _inner.readSome(asio::buffer(_buffer.data(), std::min(room, _buffer.size())));
-  BIO_write(_network, _buffer.data(), int(n));
+  constexpr size_t kFill = 16 * 1024;
+  if (!_buffer) _buffer.reset(new char[kFill]);
+  const size_t n = co_await _inner.readSome(asio::buffer(_buffer.get(), kFill));
+  if (BIO_write(_incoming, _buffer.get(), int(n)) != int(n)) throw std::bad_alloc();
+}
+
+bool LayeredTlsStream::readable() const {
+  // Bytes opened or received but not yet read: the next read has them.
+  return SSL_pending(_ssl) > 0 || BIO_ctrl_pending(_incoming) > 0 || _inner.readable();
+}
+
+asio::awaitable<void> LayeredTlsStream::waitReadable() {
+  if (SSL_pending(_ssl) > 0) co_return;
+  if (BIO_ctrl_pending(_incoming) > 0) {
+    // Records received: opened here, so records without data (session tickets) are not
+    // mistaken for data, and a part of a record waits for the rest like nothing at all.
+    char byte = 0;
+    const int result = SSL_peek(_ssl, &byte, 1);
+    const int error = SSL_get_error(_ssl, result);
+    co_await flush();  // TLS may answer as it reads (key updates)
+    if (result > 0 || error != SSL_ERROR_WANT_READ) co_return;  // data, or an end the read tells
+  }
+  if (BIO_ctrl_pending(_incoming) == 0)
+    if (BIO* fresh = emptyBio()) {
+      SSL_set0_rbio(_ssl, fresh);
+      _incoming = fresh;
+    }
+  _buffer.reset();
+  co_await _inner.waitReadable();
 }
 
 asio::awaitable<void> LayeredTlsStream::handshake() {
@@ -161,6 +234,10 @@ asio::awaitable<size_t> LayeredTlsStream::readSome(asio::mutable_buffer into) {
     co_await flush();  // TLS may answer as it reads (key updates)
     if (error == SSL_ERROR_ZERO_RETURN) throw boost::system::system_error(asio::error::eof);
     if (error != SSL_ERROR_WANT_READ) throw boost::system::system_error(make_error_code(boost::system::errc::protocol_error));
+    if (!_inner.readable()) {
+      _buffer.reset();  // not held while the upstream is quiet
+      co_await _inner.waitReadable();
+    }
     co_await fill();
   }
 }

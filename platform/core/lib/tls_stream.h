@@ -8,6 +8,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,9 @@ private:
   TlsOptions _options;
 };
 
-// TLS inside another stream (an HTTPS request through a Shadowsocks or Trojan upstream), on
-// OpenSSL's memory BIOs with the same checks. One reader at a time; writes may overlap reads.
+// TLS inside another stream (Trojan over its socket or another layer, an HTTPS request through
+// a Shadowsocks or Trojan upstream), on OpenSSL's memory BIOs with the same checks. One reader
+// at a time; writes may overlap reads. While idle it holds no record buffers.
 class LayeredTlsStream : public Stream {
 public:
   LayeredTlsStream(Stream& inner, const TlsOptions& options);
@@ -53,7 +55,11 @@ public:
   boost::asio::awaitable<void> handshake();
   boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) override;
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override;
+  boost::asio::awaitable<void> waitReadable() override;
+  bool readable() const override;
   void shutdownSend() override { _inner.shutdownSend(); }
+  // It keeps no I/O objects: all its waiting is the inner stream's.
+  bool portable() const override { return _inner.portable(); }
 
 private:
   // Sends what TLS has written; one sender at a time, which sends until nothing is left.
@@ -62,11 +68,13 @@ private:
   boost::asio::awaitable<void> fill();
 
   Stream& _inner;
-  boost::asio::ssl::context _context;
+  std::shared_ptr<boost::asio::ssl::context> _context;
   SSL* _ssl = nullptr;
-  BIO* _network = nullptr;  // our end of the pair; TLS holds the other
+  // Memory BIOs, TLS's: the records received, not yet opened, and those to send.
+  BIO* _incoming = nullptr;
+  BIO* _outgoing = nullptr;
   TlsOptions _options;
-  std::vector<char> _buffer;
+  std::unique_ptr<char[]> _buffer;  // what fill reads into; none while idle
   bool _flushing = false;
 };
 

@@ -40,6 +40,30 @@ TEST(GroupList, GroupsReportTheirVisibilityTestUrlAndIcon) {
   EXPECT_EQ(list["proxies"]["GLOBAL"]["hidden"], true) << "the whole list belongs to global mode";
 }
 
+// proxy.list's text is written straight out; its bytes are the tree's own dump, names that need
+// escaping, histories, a chosen member, test URLs and icons included.
+TEST(GroupList, WrittenListIsTheRecordsDump) {
+  Router router;
+  std::string text = "proxies:\n";
+  for (const char* name : {"a", "q\\\"uote", "tab\\t/slash\\\\", "\\u00e9t\\u00e9 \\U0001F1ED\\U0001F1F0", "ctl\\x01"})
+    text += std::string("  - {name: \"") + name + "\", type: ss, server: 127.0.0.1, port: 1, cipher: aes-128-gcm, password: x}\n";
+  text += "proxy-groups:\n"
+          "  - {name: \"Auto \\\"1\\\"\", type: url-test, proxies: [a, \"q\\\"uote\"], url: 'http://127.0.0.1:9/t', icon: 'x.png'}\n"
+          "  - {name: Pick, type: select, proxies: [\"Auto \\\"1\\\"\", a], hidden: true}\n"
+          "  - {name: Empty, type: select, include-all: true}\n";
+  router.apply(std::make_shared<const ovplat::core::Config>(ovplat::core::parseConfig(text)));
+  router.recordDelay("a", 120);
+  router.recordDelay("q\"uote", 40);
+  router.recordDelay("q\"uote", std::nullopt);
+  router.recordDelay("Auto \"1\"", 40);
+  const Json tree = router.proxies();
+  ASSERT_TRUE(tree["proxies"].contains("ctl\x01"));
+  ASSERT_EQ(tree["proxies"]["q\"uote"]["history"].size(), 2u);
+  std::string written;
+  router.writeProxies(written);
+  EXPECT_EQ(written, tree.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 TEST(GroupChoice, UrlTestTakesTheFastestBeyondTheTolerance) {
   Router router;
   int rechosen = 0;  // each new choice is told, so the route version can rise

@@ -105,7 +105,8 @@ TEST_F(CoreTest, ExpectedStatusDecidesWhetherAMemberAnswered) {
   for (int i = 0; i < 300 && delays.size() < 2; ++i) {
     usleep(10000);
     delays.clear();
-    for (const auto& h : pipe.result("proxy.list")["proxies"]["DIRECT"]["history"]) delays.push_back(h["delay"].get<int64_t>());
+    list = pipe.result("proxy.list");  // held: the loop walks into it
+    for (const auto& h : list["proxies"]["DIRECT"]["history"]) delays.push_back(h["delay"].get<int64_t>());
   }
   ASSERT_EQ(delays.size(), 2u);
   EXPECT_EQ(std::count(delays.begin(), delays.end(), 0), 1) << "one set takes 418, the other does not";

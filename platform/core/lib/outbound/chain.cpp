@@ -29,7 +29,7 @@ asio::awaitable<void> openHop(StreamStack& stack, const ProxyDef& p, const std::
   std::string reason;
   if (!chainable(p, &reason)) throw DialError(reason);
   try {
-    if (p.type == "trojan") co_await openTrojan(stack, nullptr, p, 0x01, host, port);
+    if (p.type == "trojan") co_await openTrojan(stack, p, 0x01, host, port);
     else co_await openV2(stack, nullptr, p, 0x01, host, port);
   } catch (const boost::system::system_error& e) {
     throw DialError(p.type + " upstream " + p.name + ": " + e.code().message());

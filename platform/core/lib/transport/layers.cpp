@@ -1,5 +1,6 @@
 #include "platform/core/lib/transport/layers.h"
 
+#include <boost/asio/redirect_error.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 
@@ -13,6 +14,18 @@ asio::awaitable<size_t> SocketStream::readSome(asio::mutable_buffer into) {
 
 asio::awaitable<void> SocketStream::writeAll(asio::const_buffer bytes) {
   co_await asio::async_write(_socket, bytes, asio::use_awaitable);
+}
+
+asio::awaitable<void> SocketStream::waitReadable() {
+  boost::system::error_code ec;
+  if (_socket.available(ec) > 0 || ec) co_return;
+  // An error here is the next read's to tell.
+  co_await _socket.async_wait(asio::ip::tcp::socket::wait_read, asio::redirect_error(asio::use_awaitable, ec));
+}
+
+bool SocketStream::readable() const {
+  boost::system::error_code ec;
+  return _socket.available(ec) > 0 || ec;
 }
 
 void SocketStream::shutdownSend() {

@@ -21,6 +21,8 @@ public:
   explicit SocketStream(boost::asio::ip::tcp::socket& socket) : _socket(socket) {}
   boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) override;
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override;
+  boost::asio::awaitable<void> waitReadable() override;
+  bool readable() const override;
   void shutdownSend() override;
   bool portable() const override { return true; }
 
@@ -46,6 +48,8 @@ public:
   Stream& top() { return *_layers.back(); }
   boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) override { return top().readSome(into); }
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override { return top().writeAll(bytes); }
+  boost::asio::awaitable<void> waitReadable() override { return top().waitReadable(); }
+  bool readable() const override { return _layers.empty() || _layers.back()->readable(); }
   void shutdownSend() override { top().shutdownSend(); }
   bool portable() const override;
   bool awaitingAnswer() const override { return !_layers.empty() && _layers.back()->awaitingAnswer(); }
