@@ -633,6 +633,9 @@ double RenderViewport::layoutSlivers(double pixels, double& totalExtent) {
   double preceding = 0;     // scroll extent of the slivers laid out so far
   double paintUsed = 0;     // main-axis extent painted so far
   double paintEnd = 0;      // the furthest any sliver so far paints, pinned ones included
+  // How far past the leading edge the cache area is taken by the slivers so far: a sliver gets
+  // only what is left of it, so the slivers below the view share one cache extent.
+  double cacheTaken = 0;
   for (size_t i = 0; i < _slivers.size(); ++i) {
     SliverConstraints c;
     c.axisDirection = _axisDirection;
@@ -643,11 +646,15 @@ double RenderViewport::layoutSlivers(double pixels, double& totalExtent) {
     c.crossAxisExtent = crossExtent;
     c.viewportMainAxisExtent = mainExtent;
     c.cacheOrigin = std::max(-_cacheExtent, -c.scrollOffset);
+    // Where this sliver starts, from the leading edge: below the view, its start in the scroll.
+    const double start = std::max({paintUsed, preceding - pixels, cacheTaken});
     // The cache area runs from cacheOrigin before the leading edge to cacheExtent past the end.
-    c.remainingCacheExtent = std::max(0.0, mainExtent + _cacheExtent - paintUsed - c.cacheOrigin);
+    c.remainingCacheExtent = std::max(0.0, mainExtent + _cacheExtent - start - c.cacheOrigin);
     _slivers[i]->layout(c, true);
     const SliverGeometry& g = _slivers[i]->geometry();
     if (g.scrollOffsetCorrection != 0) return g.scrollOffsetCorrection;
+    // A sliver scrolled into caches from its cache origin; one below the view from its start.
+    cacheTaken = std::max(cacheTaken, (c.scrollOffset > 0 ? c.cacheOrigin : start) + g.cacheExtent);
     // Where the sliver starts on screen: its start, or the leading edge when scrolled past it,
     // moved by its paint origin.
     _layoutOffsets[i] = std::max({preceding - pixels, 0.0, paintUsed}) + g.paintOrigin;

@@ -16,7 +16,7 @@ double SliverGridGeometry::extentOf(int items) const {
 
 double SliverGridGeometry::cellCrossExtent(double crossAxisExtent) const {
   const int c = std::max(crossAxisCount, 1);
-  return std::max(0.0, (crossAxisExtent - (c - 1) * crossAxisSpacing) / c);
+  return std::max(0.0, (crossAxisExtent - 2 * crossAxisInset - (c - 1) * crossAxisSpacing) / c);
 }
 
 void RenderSliverGrid::setGridGeometry(const SliverGridGeometry& g) {
@@ -42,10 +42,12 @@ void RenderSliverGrid::performLayout() {
   const double cacheStart = std::max(0.0, c.scrollOffset + c.cacheOrigin);
   const double cacheEnd = c.scrollOffset + c.cacheOrigin + c.remainingCacheExtent;
   const int firstRow = std::clamp(static_cast<int>(std::floor(cacheStart / stride)), 0, rows - 1);
-  // A row whose start lies before the cache end is in the area.
-  const int lastRow = std::clamp(static_cast<int>(std::ceil(cacheEnd / stride)) - 1, firstRow, rows - 1);
-  const int first = firstRow * columns;
-  const int last = std::min(count - 1, (lastRow + 1) * columns - 1);
+  // A row whose start lies before the cache end is in the area; when the area ends before the
+  // first such row (or the grid lies wholly past it), no row is built.
+  const int lastRow = std::min(static_cast<int>(std::ceil(cacheEnd / stride)) - 1, rows - 1);
+  const bool none = c.remainingCacheExtent <= 0 || cacheStart >= total || lastRow < firstRow;
+  const int first = none ? 0 : firstRow * columns;
+  const int last = none ? -1 : std::min(count - 1, (lastRow + 1) * columns - 1);
 
   dropChildrenOutside(first, last);
   const double cross = _grid.cellCrossExtent(c.crossAxisExtent);
@@ -62,13 +64,13 @@ void RenderSliverGrid::performLayout() {
     child->layoutBox(cell, true);
     child->parentDataAs<SliverMultiBoxAdaptorParentData>()->layoutOffset = _grid.rowOffset(i / columns);
   }
-  const double endOfLaidOut =
-      built >= first ? _grid.rowOffset(built / columns) + _grid.mainAxisExtent : _grid.rowOffset(firstRow);
+  const double startOfLaidOut = none ? 0 : _grid.rowOffset(firstRow);
+  const double endOfLaidOut = built >= first ? _grid.rowOffset(built / columns) + _grid.mainAxisExtent : startOfLaidOut;
 
   SliverGeometry g;
   g.scrollExtent = total;
-  g.paintExtent = calculatePaintOffset(c, _grid.rowOffset(firstRow), endOfLaidOut);
-  g.cacheExtent = calculateCacheOffset(c, _grid.rowOffset(firstRow), endOfLaidOut);
+  g.paintExtent = calculatePaintOffset(c, startOfLaidOut, endOfLaidOut);
+  g.cacheExtent = calculateCacheOffset(c, startOfLaidOut, endOfLaidOut);
   g.layoutExtent = g.paintExtent;
   g.maxPaintExtent = total;
   g.hitTestExtent = g.paintExtent;
@@ -82,7 +84,7 @@ void RenderSliverGrid::performLayout() {
 double RenderSliverGrid::childCrossAxisPosition(const RenderBox& child) const {
   const int index = child.parentDataAs<SliverMultiBoxAdaptorParentData>()->index;
   const int column = index % std::max(_grid.crossAxisCount, 1);
-  return column * (_grid.cellCrossExtent(sliverConstraints().crossAxisExtent) + _grid.crossAxisSpacing);
+  return _grid.crossAxisInset + column * (_grid.cellCrossExtent(sliverConstraints().crossAxisExtent) + _grid.crossAxisSpacing);
 }
 
 QPointF RenderSliverGrid::cellPaintOffset(const RenderBox& child) const {

@@ -11,6 +11,7 @@ struct SliverGridGeometry {
   double mainAxisExtent = 0;   // of every cell
   double mainAxisSpacing = 0;  // between rows
   double crossAxisSpacing = 0;  // between columns
+  double crossAxisInset = 0;    // before the first column and after the last
   bool operator==(const SliverGridGeometry&) const = default;
   // From the start of the grid to the start of row `row`.
   double rowOffset(int row) const { return row * (mainAxisExtent + mainAxisSpacing); }

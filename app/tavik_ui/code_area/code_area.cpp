@@ -36,10 +36,7 @@ void CodeAreaState::initState() {
   });
   if (widget().autofocus) {
     // Once attached, even where the page chose another node first.
-    std::weak_ptr<bool> alive = _alive;
-    tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (!alive.expired() && mounted()) focusNode().requestFocus();
-    });
+    tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) { focusNode().requestFocus(); }));
   }
 }
 
@@ -51,7 +48,7 @@ void CodeAreaState::didUpdateWidget(const tk::Widget& old) {
 }
 
 void CodeAreaState::dispose() {
-  _alive.reset();
+  _guard.close();
   _vertical->removeListener(_verticalListener);
   tk::TextInput::instance().detach(this);
   if (_listened) _listened->removeListener(_listener);
@@ -290,17 +287,10 @@ CodeContextMenuRequest CodeAreaState::contextMenuRequest(QPointF globalPosition)
   request.hasSelection = s.anchor != s.caret;
   request.allSelected = std::min(s.anchor, s.caret) == 0 && std::max(s.anchor, s.caret) == c.document().length();
   // The menu may outlive the area: the operations check that it is still there.
-  std::weak_ptr<bool> alive = _alive;
   std::weak_ptr<CodeAreaController> weak = widget().controller;
-  request.cut = [this, alive] {
-    if (!alive.expired()) cut();
-  };
-  request.copy = [this, alive] {
-    if (!alive.expired()) copy();
-  };
-  request.paste = [this, alive] {
-    if (!alive.expired()) paste();
-  };
+  request.cut = _guard.bind([this] { cut(); });
+  request.copy = _guard.bind([this] { copy(); });
+  request.paste = _guard.bind([this] { paste(); });
   request.selectAll = [weak] {
     if (auto c = weak.lock()) {
       c->editing().selectAll();
@@ -444,9 +434,7 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext& context) {
     // The handle under a finger goes: its drag ends, told after this build.
     if (_handleDrag) {
       _handleDrag.reset();
-      Scheduler::instance().scheduleMicrotask([this, alive = std::weak_ptr<bool>(_alive)] {
-        if (!alive.expired()) _loupe.follow(std::nullopt);
-      });
+      Scheduler::instance().scheduleMicrotask(_guard.bind([this] { _loupe.follow(std::nullopt); }));
     }
   }
   // Built as the overlay lays them out, after the text below.

@@ -8,6 +8,7 @@
 
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_area_painter.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/text_loupe/text_loupe_host.h"
 
 #include "toolkit/focus/focus_node.h"
@@ -122,7 +123,7 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   std::unique_ptr<tk::Clipboard> _systemClipboard;
   CodeAreaController* _listened = nullptr;
   const CodeDocument* _shownDocument = nullptr;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard{this};
   tk::ListenerId _listener = 0;
   std::shared_ptr<CodeAreaPainter::RowCache> _cache = std::make_shared<CodeAreaPainter::RowCache>();
   std::shared_ptr<CodeAreaPainter> _painter;

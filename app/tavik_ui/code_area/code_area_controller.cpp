@@ -31,7 +31,7 @@ std::pair<QString, qsizetype> expandSnippet(const QString& snippet) {
 constexpr std::size_t kEditsKept = 256;
 
 // `later` applied to the text `earlier` left, as one span of the text before `earlier`.
-ov::LinesEdit mergeEdits(const ov::LinesEdit& earlier, const ov::LinesEdit& later) {
+CodeLinesEdit mergeEdits(const CodeLinesEdit& earlier, const CodeLinesEdit& later) {
   const int first = std::min(earlier.firstLine, later.firstLine);
   // The last touched line in the text between the two edits; it lies at or after the end of
   // what `earlier` wrote, so it maps back by that edit's shift.
@@ -66,7 +66,7 @@ void CodeAreaController::attach() {
   _parts->folds.onChanged = [this] { notifyListeners(); };
   _document->addListener(this, [this](const CodeEdit& edit) {
     // Told after the splice: the start's line is the same in the old text and the new.
-    const ov::LinesEdit lines{int(_document->lineOf(edit.start)), int(edit.inserted.count(u'\n')), int(edit.removed.count(u'\n'))};
+    const CodeLinesEdit lines{int(_document->lineOf(edit.start)), int(edit.inserted.count(u'\n')), int(edit.removed.count(u'\n'))};
     _edits.emplace_back(++_version, lines);
     if (_edits.size() > kEditsKept) _edits.pop_front();
   });
@@ -124,14 +124,14 @@ void CodeAreaController::setMetrics(CodeMetrics metrics) {
   notifyListeners();
 }
 
-std::optional<ov::LinesEdit> CodeAreaController::editSince(qint64 version) const {
+std::optional<CodeLinesEdit> CodeAreaController::editSince(qint64 version) const {
   if (version < _loadedAt || version > _version) return std::nullopt;
   // Every version after the load is one splice; the ones kept run from the front to now.
   if (!_edits.empty() && _edits.front().first > version + 1) return std::nullopt;
-  std::optional<ov::LinesEdit> merged;
+  std::optional<CodeLinesEdit> merged;
   for (const auto& [made, lines] : _edits)
     if (made > version) merged = merged ? mergeEdits(*merged, lines) : lines;
-  return merged.value_or(ov::LinesEdit{});
+  return merged.value_or(CodeLinesEdit{});
 }
 
 void CodeAreaController::setReadOnly(bool on) {
@@ -155,10 +155,10 @@ void CodeAreaController::revealCaret(double viewportHeight) {
   else if (caret.bottom() > scrollTop + viewportHeight) scrollTop = caret.bottom() - viewportHeight;
 }
 
-ov::CompletionRequest CodeAreaController::completionRequest() const {
-  ov::CompletionRequest request;
+CodeCompletionRequest CodeAreaController::completionRequest() const {
+  CodeCompletionRequest request;
   request.lineCount = int(_document->lineCount());
-  request.lineAt = [doc = _document](int i) { return doc->line(i); };
+  request.lineAt = [lines = _parts->lines](int i) { return lines->line(i); };
   request.version = _version;
   request.editSince = [this](qint64 since) { return editSince(since); };
   request.words = _parts->words.list();
@@ -187,7 +187,7 @@ void CodeAreaController::dismissCompletion() {
 
 void CodeAreaController::acceptCompletion(qsizetype index) {
   if (!_completion || index < 0 || index >= _completion->suggestions.size()) return;
-  const ov::CompletionSuggestion suggestion = _completion->suggestions[index];
+  const CodeSuggestion suggestion = _completion->suggestions[index];
   const qsizetype caret = editing().primary().caret;
   const qsizetype start = std::max<qsizetype>(0, caret - _completion->prefix.size());
   auto [text, at] = suggestion.snippet ? expandSnippet(*suggestion.snippet) : std::pair{suggestion.label, qsizetype(-1)};

@@ -4,12 +4,13 @@
 // the document, its carets and selections, the find controller, the highlighter, the layout,
 // the scroll position, and the completion the area shows.
 
-#include "app/features/editor/completion_request.h"
+#include "app/tavik_ui/code_area/code_completion.h"
 #include "app/tavik_ui/code_area/code_document.h"
 #include "app/tavik_ui/code_area/code_editing.h"
 #include "app/tavik_ui/code_area/code_folds.h"
 #include "app/tavik_ui/code_area/code_highlighter.h"
 #include "app/tavik_ui/code_area/code_layout.h"
+#include "app/tavik_ui/code_area/code_line_cache.h"
 #include "app/tavik_ui/code_area/code_words.h"
 #include "app/tavik_ui/code_area/find_controller.h"
 
@@ -53,8 +54,8 @@ class CodeAreaController final : public tk::ChangeNotifier {
   void revealCaret(double viewportHeight);
 
   // Asked after typing; the result shown until the next edit, move or dismiss.
-  std::optional<ov::CompletionSource> completionSource;
-  const std::optional<ov::CompletionResult>& completion() const { return _completion; }
+  std::optional<CodeCompletionSource> completionSource;
+  const std::optional<CodeCompletion>& completion() const { return _completion; }
   // The highlighted suggestion, moved by Up and Down.
   qsizetype completionIndex = 0;
   void requestCompletion();
@@ -62,12 +63,12 @@ class CodeAreaController final : public tk::ChangeNotifier {
   // Replaces the typed prefix with the suggestion (its snippet when it has one; "$0" marks the
   // caret, "\" escapes, "\t" becomes two spaces).
   void acceptCompletion(qsizetype index);
-  ov::CompletionRequest completionRequest() const;
+  CodeCompletionRequest completionRequest() const;
   // Grows with every splice and with every loaded document, so that a version names one text.
   qint64 version() const { return _version; }
   // The lines the edits after `version` touched, merged into one span; none when that version
   // is older than the edits kept (or belongs to an earlier document).
-  std::optional<ov::LinesEdit> editSince(qint64 version) const;
+  std::optional<CodeLinesEdit> editSince(qint64 version) const;
 
   // With the caret alone, the bracket beside it (the one after it first) and its match; none
   // otherwise.
@@ -86,13 +87,16 @@ class CodeAreaController final : public tk::ChangeNotifier {
           highlighter(document, language),
           layout(document, metrics),
           folds(document, language, layout, clock),
-          words(document) {}
+          words(document),
+          lines(std::make_shared<CodeLineCache>(document)) {}
     CodeEditing editing;
     FindController find;
     CodeHighlighter highlighter;
     CodeLayout layout;
     CodeFolds folds;  // after the layout: it hides the layout's lines
     CodeWords words;
+    // What completion requests read lines through; shared with the requests made.
+    std::shared_ptr<CodeLineCache> lines;
   };
   void attach();
   void detach();
@@ -103,11 +107,11 @@ class CodeAreaController final : public tk::ChangeNotifier {
   CodeMetrics _metrics;
   ov::Clock* _clock;
   std::unique_ptr<Parts> _parts;
-  std::optional<ov::CompletionResult> _completion;
+  std::optional<CodeCompletion> _completion;
   qint64 _version = 0;
   qint64 _loadedAt = 0;  // the version the current document started at
   // The latest splices as line spans, each with the version it made; bounded.
-  std::deque<std::pair<qint64, ov::LinesEdit>> _edits;
+  std::deque<std::pair<qint64, CodeLinesEdit>> _edits;
 };
 
 }  // namespace tavik

@@ -6,79 +6,57 @@
 
 namespace tavik {
 
-CodeDocument::CodeDocument(std::shared_ptr<ov::RopeBridge> rope) : _rope(std::move(rope)) {}
+CodeDocument::CodeDocument(std::shared_ptr<CodeBuffer> buffer, std::vector<qsizetype> lineLengths)
+    : _rope(std::move(buffer)), _lineLengths(std::move(lineLengths)) {}
 
 CodeDocument::~CodeDocument() {
   if (_rope) _rope->release();
 }
 
-std::shared_ptr<CodeDocument> CodeDocument::fromText(const QString& text) {
-  return std::make_shared<CodeDocument>(ov::RopeBridge::create(text));
+std::vector<qsizetype> CodeDocument::takeLineLengths() {
+  std::vector<qsizetype> out = std::move(_lineLengths);
+  _lineLengths.clear();
+  if (qsizetype(out.size()) != lineCount()) out.clear();
+  return out;
 }
 
-QCoro::Task<std::shared_ptr<CodeDocument>> CodeDocument::load(QString text, std::shared_ptr<LoadProgress> progress) {
-  if (text.size() < ov::kRopeTextLimit) {
-    if (progress && progress->onProgress) progress->onProgress(1);
-    co_return fromText(text);
-  }
-  const QByteArray bytes = co_await ov::compute([](const QString& t) { return t.toUtf8(); }, std::move(text));
-  auto gone = [&] { return progress && progress->cancelled; };
-  auto told = [&](qsizetype done) {
-    if (progress && progress->onProgress) progress->onProgress(double(done) / double(bytes.size()));
-  };
-  if (gone()) co_return std::shared_ptr<CodeDocument>();
-  auto rope = co_await ov::RopeBridge::fromUtf8Chunked(bytes, [&](qsizetype sent) {
-    if (gone()) return false;
-    told(sent);
-    return true;
-  });
-  if (rope && gone()) rope->release();
-  if (!rope || gone()) co_return std::shared_ptr<CodeDocument>();
-  co_return std::make_shared<CodeDocument>(std::move(rope));
-}
-
-QCoro::Task<std::shared_ptr<CodeDocument>> CodeDocument::openFile(QString path) {
-  auto rope = co_await ov::RopeBridge::openFile(std::move(path));
-  co_return std::make_shared<CodeDocument>(std::move(rope));
-}
-
-qsizetype CodeDocument::length() const { return qsizetype(_rope->lenChars()); }
-qsizetype CodeDocument::lineCount() const { return qsizetype(_rope->lenLines()); }
-QString CodeDocument::line(qsizetype index) const { return _rope->line(quint64(index)); }
+qsizetype CodeDocument::length() const { return _rope->length(); }
+qsizetype CodeDocument::lineCount() const { return _rope->lineCount(); }
+QString CodeDocument::line(qsizetype index) const { return _rope->line(index); }
 
 QList<QString> CodeDocument::lines(qsizetype first, qsizetype end) const {
   first = std::max<qsizetype>(first, 0);
   end = std::min(end, lineCount());
   if (end <= first) return {};
-  return _rope->cachedLinesRange(quint64(first), quint64(end));
+  return _rope->lines(first, end);
 }
 
 qsizetype CodeDocument::lineStart(qsizetype index) const {
-  return qsizetype(_rope->lineToChar(quint64(std::clamp<qsizetype>(index, 0, lineCount() - 1))));
+  return _rope->lineStart(std::clamp<qsizetype>(index, 0, lineCount() - 1));
 }
 
 qsizetype CodeDocument::lineOf(qsizetype position) const {
-  return qsizetype(_rope->charToLine(quint64(std::clamp<qsizetype>(position, 0, length()))));
+  return _rope->lineOf(std::clamp<qsizetype>(position, 0, length()));
 }
 
 QString CodeDocument::slice(qsizetype start, qsizetype end) const {
   const qsizetype n = length();
   start = std::clamp<qsizetype>(start, 0, n);
   end = std::clamp<qsizetype>(end, start, n);
-  return _rope->slice(quint64(start), quint64(end));
+  return _rope->slice(start, end);
 }
 
-QString CodeDocument::text() const { return _rope->getText(); }
+QString CodeDocument::text() const { return _rope->text(); }
 
-QCoro::Task<QByteArray> CodeDocument::utf8() const { return _rope->utf8Bytes(); }
+QCoro::Task<QByteArray> CodeDocument::utf8() const { return _rope->utf8(); }
 
 namespace {
 
 // Only the snapshot is used once suspended: the document may be gone by then.
-QCoro::Task<QByteArray> snapshotBytes(std::shared_ptr<ov::RopeBridge> snapshot) {
+QCoro::Task<QByteArray> snapshotBytes(std::shared_ptr<CodeBuffer> snapshot) {
   QByteArray bytes;
   try {
-    bytes = co_await snapshot->utf8Bytes();
+    bytes = co_await snapshot->utf8();
   } catch (...) {
     snapshot->release();
     throw;
@@ -90,12 +68,12 @@ QCoro::Task<QByteArray> snapshotBytes(std::shared_ptr<ov::RopeBridge> snapshot) 
 }  // namespace
 
 QCoro::Task<QByteArray> CodeDocument::readUtf8() const {
-  if (length() < ov::kRopeTextLimit) return [](QByteArray bytes) -> QCoro::Task<QByteArray> { co_return bytes; }(text().toUtf8());
+  if (length() < kDirectReadLimit) return [](QByteArray bytes) -> QCoro::Task<QByteArray> { co_return bytes; }(text().toUtf8());
   return snapshotBytes(_rope->snapshot());
 }
 
 QCoro::Task<QString> CodeDocument::readText() const {
-  if (length() < ov::kRopeTextLimit) return [](QString text) -> QCoro::Task<QString> { co_return text; }(text());
+  if (length() < kDirectReadLimit) return [](QString text) -> QCoro::Task<QString> { co_return text; }(text());
   return [](QCoro::Task<QByteArray> reading) -> QCoro::Task<QString> {
     const QByteArray bytes = co_await std::move(reading);
     co_return co_await ov::compute([](const QByteArray& b) { return QString::fromUtf8(b); }, bytes);
@@ -149,9 +127,17 @@ void CodeDocument::replace(qsizetype start, qsizetype end, const QString& text) 
   _mayMerge = _groupDepth == 0;
 }
 
-QCoro::Task<QList<ov::OrvaneFoldRange>> CodeDocument::foldRanges(qsizetype tabSize) const {
-  const std::shared_ptr<ov::RopeBridge> snapshot = _rope->snapshot();
-  co_return co_await snapshot->foldsComputeAll(quint64(tabSize));
+QCoro::Task<QList<CodeBufferFold>> CodeDocument::foldRanges(qsizetype tabSize) const {
+  const std::shared_ptr<CodeBuffer> snapshot = _rope->snapshot();
+  QList<CodeBufferFold> found;
+  try {
+    found = co_await snapshot->foldRanges(tabSize);
+  } catch (...) {
+    snapshot->release();
+    throw;
+  }
+  snapshot->release();
+  co_return found;
 }
 
 std::optional<qsizetype> CodeDocument::matchingBracket(qsizetype position) const {
@@ -161,7 +147,7 @@ std::optional<qsizetype> CodeDocument::matchingBracket(qsizetype position) const
   const QString at = slice(position, position + 1);
   std::optional<qsizetype> match;
   if (at.size() == 1 && QStringView(u"()[]{}").contains(at.front())) {
-    if (const auto m = _rope->foldsFindMatchingBracket(quint64(position))) match = qsizetype(*m);
+    match = _rope->matchingBracket(position);
   }
   _brackets.emplace(position, match);
   return match;
@@ -169,8 +155,8 @@ std::optional<qsizetype> CodeDocument::matchingBracket(qsizetype position) const
 
 void CodeDocument::apply(const CodeEdit& edit) {
   _brackets.clear();
-  if (!edit.removed.isEmpty()) _rope->remove(quint64(edit.start), quint64(edit.start + edit.removed.size()));
-  if (!edit.inserted.isEmpty()) _rope->insert(quint64(edit.start), edit.inserted);
+  if (!edit.removed.isEmpty()) _rope->remove(edit.start, edit.start + edit.removed.size());
+  if (!edit.inserted.isEmpty()) _rope->insert(edit.start, edit.inserted);
   ++_revision;
   // A listener may remove itself while being told.
   const auto listeners = _listeners;

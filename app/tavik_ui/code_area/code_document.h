@@ -2,9 +2,10 @@
 
 // One text being edited, kept in the native rope: reads by line or range (never the whole text
 // on an edit), splices recorded for undo and redo, a revision that grows with every change and
-// a modified flag against the last saved revision.
+// a modified flag against the last saved revision. The text lives in a CodeBuffer that the
+// program showing the area provides.
 
-#include "app/orvane_api/api/editor.h"
+#include "app/tavik_ui/code_area/code_buffer.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -28,24 +29,18 @@ struct CodeEdit {
 
 class CodeDocument final {
  public:
-  explicit CodeDocument(std::shared_ptr<ov::RopeBridge> rope);
+  // `lineLengths`, when the loader counted them (off the event loop), spares the layout a
+  // read of every line; ignored unless it holds one length per line.
+  explicit CodeDocument(std::shared_ptr<CodeBuffer> buffer, std::vector<qsizetype> lineLengths = {});
   ~CodeDocument();
   CodeDocument(const CodeDocument&) = delete;
   CodeDocument& operator=(const CodeDocument&) = delete;
 
-  // How a long load is going, and how to give it up: the page cancels an older open when a newer
-  // one starts. Told and read on the event loop.
-  struct LoadProgress {
-    std::function<void(double)> onProgress;  // the share of the bytes in the rope, 0 to 1
-    bool cancelled = false;
-  };
+  // Texts of at least this many characters are read through a snapshot, off the event loop.
+  static constexpr qsizetype kDirectReadLimit = 131072;
 
-  // A short text goes to the rope in one call. A long one is encoded to UTF-8 in a background
-  // worker and crosses in chunks, each awaited, so the event loop keeps running while it loads;
-  // a cancelled load releases what it built and gives null.
-  static std::shared_ptr<CodeDocument> fromText(const QString& text);
-  static QCoro::Task<std::shared_ptr<CodeDocument>> load(QString text, std::shared_ptr<LoadProgress> progress = nullptr);
-  static QCoro::Task<std::shared_ptr<CodeDocument>> openFile(QString path);
+  // The line lengths the loader counted, handed over once; empty when there are none.
+  std::vector<qsizetype> takeLineLengths();
 
   qsizetype length() const;
   qsizetype lineCount() const;
@@ -82,7 +77,7 @@ class CodeDocument final {
   // or no match. Asked of the native buffer once per position until the text changes.
   std::optional<qsizetype> matchingBracket(qsizetype position) const;
   // Every foldable region as the native buffer finds it, over a snapshot taken at the call.
-  QCoro::Task<QList<ov::OrvaneFoldRange>> foldRanges(qsizetype tabSize) const;
+  QCoro::Task<QList<CodeBufferFold>> foldRanges(qsizetype tabSize) const;
 
   quint64 revision() const { return _revision; }
   bool isModified() const { return _contentRevision != _savedContentRevision; }
@@ -101,7 +96,8 @@ class CodeDocument final {
   void apply(const CodeEdit& edit);
   bool mergeTyping(const CodeEdit& edit);
 
-  std::shared_ptr<ov::RopeBridge> _rope;
+  std::shared_ptr<CodeBuffer> _rope;
+  std::vector<qsizetype> _lineLengths;
   std::vector<Step> _undo;
   std::vector<Step> _redo;
   int _groupDepth = 0;

@@ -111,7 +111,7 @@ CodeFolds::CodeFolds(std::shared_ptr<CodeDocument> document, CodeLanguage langua
 }
 
 CodeFolds::~CodeFolds() {
-  _alive.reset();
+  _guard.close();
   _timer.cancel();
   _document->removeListener(this);
 }
@@ -211,19 +211,19 @@ void CodeFolds::computeLocal() {
 }
 
 QCoro::Task<void> CodeFolds::askNative() {
-  const std::weak_ptr<bool> alive = _alive;
+  const auto alive = _guard.token();
   const std::shared_ptr<CodeDocument> document = _document;
   const quint64 revision = document->revision();
-  QList<ov::OrvaneFoldRange> found;
+  QList<CodeBufferFold> found;
   try {
     found = co_await document->foldRanges(kTabSize);
   } catch (const std::exception&) {
     co_return;  // the regions found before stay
   }
   // An edit made meanwhile has asked again.
-  if (alive.expired() || document->revision() != revision) co_return;
+  if (!alive || document->revision() != revision) co_return;
   std::map<qsizetype, qsizetype> ranges;
-  for (const ov::OrvaneFoldRange& r : found) addRange(ranges, r.startLine, r.endLine);
+  for (const CodeBufferFold& r : found) addRange(ranges, r.startLine, r.endLine);
   setRanges(std::move(ranges));
 }
 

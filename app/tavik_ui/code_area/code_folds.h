@@ -11,6 +11,7 @@
 #include "app/tavik_ui/code_area/code_document.h"
 #include "app/tavik_ui/code_area/code_highlighter.h"
 #include "app/tavik_ui/code_area/code_layout.h"
+#include "app/tavik_ui/guard/view_guard.h"
 
 #include <functional>
 #include <map>
@@ -76,7 +77,7 @@ class CodeFolds final {
   std::map<qsizetype, qsizetype> _ranges;
   std::set<qsizetype> _folded;  // start lines
   ov::TimerHandle _timer;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ViewGuard _guard;  // what the native analysis finds is dropped once the folds are gone
 };
 
 }  // namespace tavik

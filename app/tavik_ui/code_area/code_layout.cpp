@@ -14,55 +14,52 @@ CodeLayout::CodeLayout(std::shared_ptr<CodeDocument> document, CodeMetrics metri
   rebuild();
   _document->addListener(this, [this](const CodeEdit& edit) {
     // Only the lines the splice touched: the first one, and as many as it removed or added.
-    const auto first = std::size_t(_document->lineOf(edit.start));
+    const qsizetype first = _document->lineOf(edit.start);
     const qsizetype removedBreaks = edit.removed.count(u'\n');
     const qsizetype addedBreaks = edit.inserted.count(u'\n');
-    const auto eraseEnd = std::min(_lengths.size(), first + std::size_t(removedBreaks) + 1);
-    _lengths.erase(_lengths.begin() + qsizetype(first), _lengths.begin() + qsizetype(eraseEnd));
-    _rows.erase(_rows.begin() + qsizetype(first), _rows.begin() + qsizetype(eraseEnd));
-    const QList<QString> lines = _document->lines(qsizetype(first), qsizetype(first) + addedBreaks + 1);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-      _lengths.insert(_lengths.begin() + qsizetype(first) + i, lines[i].size());
-      _rows.insert(_rows.begin() + qsizetype(first) + i, rowsFor(lines[i].size()));
-    }
-    _prefixValid = std::min(_prefixValid, first);
+    std::vector<CodeLineRows::Line> written;
+    for (const QString& line : _document->lines(first, first + addedBreaks + 1)) written.push_back({line.size(), rowsFor(line.size())});
+    _lines.splice(first, std::min(_lines.size(), first + removedBreaks + 1), written);
   });
 }
 
 CodeLayout::~CodeLayout() { _document->removeListener(this); }
 
 void CodeLayout::rebuild() {
-  _lengths.clear();
-  const qsizetype count = _document->lineCount();
-  _lengths.reserve(std::size_t(count));
-  for (qsizetype first = 0; first < count; first += kLinesPerRead)
-    for (const QString& line : _document->lines(first, first + kLinesPerRead)) _lengths.push_back(line.size());
-  _rows.resize(_lengths.size());
-  for (std::size_t i = 0; i < _lengths.size(); ++i) _rows[i] = rowsFor(_lengths[i]);
-  _prefixValid = 0;
+  std::vector<CodeLineRows::Line> lines;
+  // Counted by the loader off the event loop, when it did; else read here.
+  const std::vector<qsizetype> counted = _document->takeLineLengths();
+  if (!counted.empty()) {
+    lines.reserve(counted.size());
+    for (const qsizetype length : counted) lines.push_back({length, rowsFor(length)});
+  } else {
+    const qsizetype count = _document->lineCount();
+    lines.reserve(std::size_t(count));
+    for (qsizetype first = 0; first < count; first += kLinesPerRead)
+      for (const QString& line : _document->lines(first, first + kLinesPerRead)) lines.push_back({line.size(), rowsFor(line.size())});
+  }
+  _lines.assign(lines);
 }
 
 void CodeLayout::setHidden(qsizetype first, qsizetype end, bool hidden) {
-  first = std::clamp<qsizetype>(first, 0, qsizetype(_rows.size()));
-  end = std::clamp<qsizetype>(end, first, qsizetype(_rows.size()));
-  for (auto i = std::size_t(first); i < std::size_t(end); ++i) _rows[i] = hidden ? 0 : rowsFor(_lengths[i]);
-  _prefixValid = std::min(_prefixValid, std::size_t(first));
+  first = std::clamp<qsizetype>(first, 0, _lines.size());
+  end = std::clamp<qsizetype>(end, first, _lines.size());
+  for (qsizetype i = first; i < end; ++i) _lines.setRows(i, hidden ? 0 : rowsFor(_lines.at(i).length));
 }
 
 void CodeLayout::setMetrics(CodeMetrics metrics) {
   _metrics = metrics;
   _wrapColumns = -1;  // whatever width comes next counts the rows again
-  for (qsizetype& rows : _rows) rows = rows == 0 ? 0 : 1;
-  _prefixValid = 0;
+  _lines.forEach([](qsizetype, CodeLineRows::Line& l) { l.rows = l.rows == 0 ? 0 : 1; });
 }
 
 void CodeLayout::setWrapWidth(double width) {
   const qsizetype columns = width > 0 ? std::max<qsizetype>(1, qsizetype(std::floor(width / _metrics.charWidth))) : 0;
   if (columns == _wrapColumns) return;
   _wrapColumns = columns;
-  for (std::size_t i = 0; i < _lengths.size(); ++i)
-    if (_rows[i] > 0) _rows[i] = rowsFor(_lengths[i]);
-  _prefixValid = 0;
+  _lines.forEach([this](qsizetype, CodeLineRows::Line& l) {
+    if (l.rows > 0) l.rows = rowsFor(l.length);
+  });
 }
 
 qsizetype CodeLayout::rowsFor(qsizetype length) const {
@@ -70,47 +67,24 @@ qsizetype CodeLayout::rowsFor(qsizetype length) const {
   return (length + _wrapColumns - 1) / _wrapColumns;
 }
 
-void CodeLayout::rebuildPrefix(std::size_t upTo) const {
-  if (_rowStart.size() != _rows.size() + 1) {
-    _rowStart.resize(_rows.size() + 1);
-    _prefixValid = 0;
-  }
-  if (_prefixValid == 0) _rowStart[0] = 0;
-  for (std::size_t i = std::max<std::size_t>(_prefixValid, 1); i <= upTo && i <= _rows.size(); ++i)
-    _rowStart[i] = _rowStart[i - 1] + _rows[i - 1];
-  _prefixValid = std::max(_prefixValid, std::min(upTo, _rows.size()));
-}
-
-qsizetype CodeLayout::totalRows() const {
-  rebuildPrefix(_rows.size());
-  return _rowStart[_rows.size()];
-}
+qsizetype CodeLayout::totalRows() const { return _lines.totalRows(); }
 
 double CodeLayout::gutterWidth() const {
-  const int digits = std::max(2, int(std::log10(double(std::max<std::size_t>(_rows.size(), 1)))) + 1);
+  const int digits = std::max(2, int(std::log10(double(std::max<qsizetype>(_lines.size(), 1)))) + 1);
   return digits * _metrics.charWidth + 2 * _metrics.gutterPadding;
 }
 
-double CodeLayout::lineTop(qsizetype line) const {
-  line = std::clamp<qsizetype>(line, 0, qsizetype(_rows.size()));
-  rebuildPrefix(std::size_t(line));
-  return double(_rowStart[std::size_t(line)]) * _metrics.lineHeight;
-}
+double CodeLayout::lineTop(qsizetype line) const { return double(_lines.rowsAbove(line)) * _metrics.lineHeight; }
 
 qsizetype CodeLayout::lineAt(double y) const {
-  rebuildPrefix(_rows.size());
-  const auto row = qsizetype(std::floor(std::max(0.0, y) / _metrics.lineHeight));
-  const auto it = std::upper_bound(_rowStart.begin(), _rowStart.end(), row);
   // The last of the lines starting at that row is the shown one; past the end, the last shown.
-  qsizetype line = std::clamp<qsizetype>(qsizetype(it - _rowStart.begin()) - 1, 0, qsizetype(_rows.size()) - 1);
-  while (line > 0 && _rows[std::size_t(line)] == 0) --line;
-  return line;
+  return _lines.lineAtRow(qsizetype(std::floor(std::max(0.0, y) / _metrics.lineHeight)));
 }
 
 std::pair<qsizetype, qsizetype> CodeLayout::visibleLines(double top, double height) const {
   const qsizetype first = lineAt(top);
   const qsizetype last = lineAt(top + std::max(0.0, height) - 0.001);
-  return {first, std::min(qsizetype(_rows.size()), last + 1)};
+  return {first, std::min(_lines.size(), last + 1)};
 }
 
 std::pair<qsizetype, qsizetype> CodeLayout::rowAndColumn(qsizetype column) const {
@@ -121,10 +95,11 @@ std::pair<qsizetype, qsizetype> CodeLayout::rowAndColumn(qsizetype column) const
 qsizetype CodeLayout::positionAt(QPointF point) const {
   const qsizetype line = lineAt(point.y());
   const double rowInLine = std::floor((point.y() - lineTop(line)) / _metrics.lineHeight);
-  const qsizetype row = std::clamp<qsizetype>(qsizetype(rowInLine), 0, std::max<qsizetype>(_rows[std::size_t(line)], 1) - 1);
+  const CodeLineRows::Line shown = _lines.at(line);
+  const qsizetype row = std::clamp<qsizetype>(qsizetype(rowInLine), 0, std::max<qsizetype>(shown.rows, 1) - 1);
   const auto column = qsizetype(std::lround(std::max(0.0, point.x()) / _metrics.charWidth));
   qsizetype within = row * std::max<qsizetype>(_wrapColumns, 0) + (softWrap() ? std::min(column, _wrapColumns) : column);
-  within = std::min(within, _lengths[std::size_t(line)]);
+  within = std::min(within, shown.length);
   qsizetype position = _document->lineStart(line) + within;
   // Never between the halves of a pair.
   const QString text = _document->line(line);
@@ -137,7 +112,7 @@ QRectF CodeLayout::caretRect(qsizetype position) const {
   const qsizetype column = position - _document->lineStart(line);
   auto [row, col] = rowAndColumn(column);
   // The end of a full row stands at the row's end, not at the next row's start.
-  if (softWrap() && row > 0 && col == 0 && column == _lengths[std::size_t(line)]) {
+  if (softWrap() && row > 0 && col == 0 && column == _lines.at(line).length) {
     --row;
     col = _wrapColumns;
   }

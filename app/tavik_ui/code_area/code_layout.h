@@ -5,6 +5,7 @@
 // under a point. Rows follow edits line by line; nothing reads the whole text after opening.
 
 #include "app/tavik_ui/code_area/code_document.h"
+#include "app/tavik_ui/code_area/code_line_rows.h"
 
 #include <QPointF>
 #include <QRectF>
@@ -45,10 +46,10 @@ class CodeLayout final {
   double contentHeight() const { return double(totalRows()) * _metrics.lineHeight; }
   qsizetype totalRows() const;
   // No rows for a hidden line.
-  qsizetype rowsOf(qsizetype line) const { return _rows[std::size_t(line)]; }
+  qsizetype rowsOf(qsizetype line) const { return _lines.at(line).rows; }
   // Hides or shows lines [first, end) (a folded region's body); lines an edit writes show.
   void setHidden(qsizetype first, qsizetype end, bool hidden);
-  bool isHidden(qsizetype line) const { return line >= 0 && std::size_t(line) < _rows.size() && _rows[std::size_t(line)] == 0; }
+  bool isHidden(qsizetype line) const { return line >= 0 && line < _lines.size() && _lines.at(line).rows == 0; }
   double lineTop(qsizetype line) const;
   // The shown line at height y (clamped to the document).
   qsizetype lineAt(double y) const;
@@ -66,16 +67,12 @@ class CodeLayout final {
  private:
   qsizetype rowsFor(qsizetype length) const;
   void rebuild();
-  void rebuildPrefix(std::size_t from) const;
 
   std::shared_ptr<CodeDocument> _document;
   CodeMetrics _metrics;
   qsizetype _wrapColumns = 0;
-  std::vector<qsizetype> _lengths;  // UTF-16 length of each line
-  std::vector<qsizetype> _rows;     // rows of each line; 0 for a hidden one (a shown line has 1 or more)
-  // _rowStart[i]: rows above line i; valid up to _prefixValid.
-  mutable std::vector<qsizetype> _rowStart;
-  mutable std::size_t _prefixValid = 0;
+  // Each line's length and rows; 0 rows for a hidden one (a shown line has 1 or more).
+  CodeLineRows _lines;
 };
 
 }  // namespace tavik

@@ -1,5 +1,7 @@
 #include "app/tavik_ui/code_area/code_words.h"
 
+#include <algorithm>
+
 namespace tavik {
 
 namespace {
@@ -45,13 +47,17 @@ QList<QString> CodeWords::wordsOf(const QString& line) {
 }
 
 void CodeWords::count(const QList<QString>& words, int by) {
+  // The list, once made, follows word by word: typing a new word costs one insertion, not a
+  // list of every word again.
+  auto placeOf = [this](const QString& w) { return std::lower_bound(_list->cbegin(), _list->cend(), w) - _list->cbegin(); };
   for (const QString& w : words) {
     auto [it, added] = _counts.try_emplace(w, 0);
     it->second += by;
-    if (added) _list.reset();
     if (it->second <= 0) {
       _counts.erase(it);
-      _list.reset();
+      if (_list && !added) _list->removeAt(placeOf(w));
+    } else if (added && _list) {
+      _list->insert(placeOf(w), w);
     }
   }
 }

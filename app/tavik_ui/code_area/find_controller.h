@@ -2,7 +2,8 @@
 
 // Finding in a CodeDocument: the query with its case, whole-word and regular-expression options,
 // every match in document order (a match stays within one line), the current one, and
-// replacing. The matches are found again lazily after the document or the query changes.
+// replacing. The matches are found lazily after the query changes; while the panel shows, an
+// edit finds them again only in the lines it wrote.
 
 #include "app/tavik_ui/code_area/code_document.h"
 
@@ -68,6 +69,11 @@ class FindController final {
  private:
   void invalidate();
   void find() const;
+  // Appends the matches of lines [firstLine, endLine), the first starting at `position`; false
+  // for an expression that is not valid.
+  bool scan(qsizetype firstLine, qsizetype endLine, qsizetype position, QList<CodeMatch>& out) const;
+  void follow(const CodeEdit& edit);
+  void placeCurrent() const;
   QString replacementFor(const CodeMatch& match) const;
   QRegularExpression expression() const;
 

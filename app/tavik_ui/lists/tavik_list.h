@@ -51,7 +51,8 @@ class TavikListView final : public tk::StatelessWidget {
   tk::SliverListControllerRef listController;
   tk::EdgeInsets padding;
   double cacheExtent = tk::RenderViewport::kDefaultCacheExtent;
-  bool addAutomaticKeepAlives = false;
+  // A KeepScope inside an item keeps it built while scrolled out.
+  bool addAutomaticKeepAlives = true;
   bool anchorAtEnd = false;
   tk::WidgetRef build(tk::BuildContext& context) const override;
   // The physics a list view uses: always scrollable without its own controller.

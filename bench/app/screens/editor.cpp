@@ -1,17 +1,34 @@
-// The editor on a 20,000-line profile: opening it (the rope, the layout, the first paint of a
-// viewport), one keystroke (the edit, highlighting the visible lines, the paint), and finding
-// every occurrence of a common word; and finding the fold regions of the largest profile that
-// is analysed outside the native buffer, as the next turn of the loop after an edit does.
+// The editor page on a 5 MB, 100,000-line profile file as a user meets it: opening the file
+// (the native read, the line count in the background, the page's build, layout and first
+// paint), and one keystroke to its frame with the find panel open and completion showing. And
+// the code area alone on a 20,000-line profile: opening it, one keystroke (the edit,
+// highlighting the visible lines, the paint), finding every occurrence of a common word, and
+// the fold regions of the largest profile analysed outside the native buffer.
 
+#include "app/common/clock.h"
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/features/editor/ui/editor_documents.h"
+#include "app/features/editor/ui/editor_page.h"
+#include "app/features/editor/ui/find_panel.h"
 #include "app/orvane_api/orvane_lib.h"
-#include "bench/support/orvane_bench.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_area_painter.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "bench/support/orvane_bench.h"
+#include "toolkit/focus/focus_node.h"
 #include "toolkit/painting/canvas.h"
+#include "toolkit/painting/text_layout_cache.h"
+#include "toolkit/widgets/view_tester.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -33,6 +50,134 @@ QString profile(int lines) {
   out += QStringLiteral("  - MATCH,DIRECT");
   return out;
 }
+
+// About 5 MB in 100,000 lines: the proxies of a large subscription, then its rules.
+QString largeProfile() {
+  QString out = QStringLiteral("mixed-port: 7890\nallow-lan: false\nmode: rule\nproxies:\n");
+  int n = 4;
+  for (int i = 0; n < 40000; ++i, n += 8)
+    out += QStringLiteral("  - name: \"node %1 | relay group %2\"\n    type: ss\n    server: s%1.relay-%2.example.com\n"
+                          "    port: 443\n    cipher: aes-128-gcm\n    password: \"secret-%1-0123456789abcdef\"\n"
+                          "    udp: true\n    plugin-opts: {mode: websocket, host: cdn-%1.example.com}\n").arg(i).arg(i % 40);
+  out += QStringLiteral("rules:\n");
+  for (int r = 0; ++n < 100000; ++r)
+    out += QStringLiteral("  - DOMAIN-SUFFIX,site%1.long-name.example.com,node %2 # rule %1\n")
+               .arg(r).arg(r % 97);
+  out += QStringLiteral("  - MATCH,DIRECT");
+  return out;
+}
+
+// The profile file, written once.
+const QString& largeProfilePath() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const QString p = dir.filePath(QStringLiteral("large.yaml"));
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly)) f.write(largeProfile().toUtf8());
+    return p;
+  }();
+  return path;
+}
+
+// The editor page over the profile file as the profile editor opens it: in the app's root, in
+// English, with the app's state container.
+struct EditorHost {
+  EditorHost() { ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>()); }
+  ~EditorHost() {
+    tester.reset();
+    ov::globalState().setContainer(nullptr);
+  }
+  static tk::WidgetRef page() {
+    auto editor = tk::make<ov::EditorPage>(QStringLiteral("large"));
+    editor->open = [] { return ov::openEditorFile(largeProfilePath()); };
+    editor->onSave = [](tk::BuildContext&, QString, ov::EditorContentRef) -> QCoro::Task<void> { co_return; };
+    editor->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
+    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
+    app->home = editor;
+    return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
+  }
+  ov::EditorPageState* state() { return tester->findState<ov::EditorPageState>(); }
+  // Frames and turns of the loop until the document is in the area, then its frame.
+  bool open() {
+    tester->pumpWidget(page());
+    QDeadlineTimer deadline(60000);
+    while (!(state() && state()->controller()) && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+      tester->pump(std::chrono::milliseconds(16));
+    }
+    tester->pump(std::chrono::milliseconds(16));
+    benchmark::DoNotOptimize(tester->render().constBits());
+    return state() && state()->controller();
+  }
+  void key(int k, QString text = {}) {
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k, Qt::NoModifier, std::move(text)});
+  }
+  ov::FakeClock clock;
+  ov::ScopedAppClock scoped{clock};
+  std::unique_ptr<tk::ViewTester> tester = std::make_unique<tk::ViewTester>(QSizeF(1280, 800));
+};
+
+// A fresh page each round over the file, text and fill caches emptied: wall time, since the
+// file is read and its lines counted off the event loop.
+void BM_OpenProfileFile100000Lines(benchmark::State& state) {
+  largeProfilePath();
+  for (auto _ : state) {
+    state.PauseTiming();
+    tk::TextLayoutCache::instance().clear();
+    tk::PainterCanvas::clearCaches();
+    auto host = std::make_unique<EditorHost>();
+    state.ResumeTiming();
+    if (!host->open()) state.SkipWithError("the document never reached the area");
+    state.PauseTiming();
+    state.counters["lines"] = double(host->state()->controller()->document().lineCount());
+    host.reset();
+    state.ResumeTiming();
+  }
+  state.counters["MB"] = double(QFileInfo(largeProfilePath()).size()) / 1e6;
+}
+BENCHMARK(BM_OpenProfileFile100000Lines)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One key a round (a letter, then Backspace), each to its frame, with "node" in the find panel
+// (tens of thousands of matches) and completion showing for a rule being typed mid-file.
+void BM_KeystrokeWithFindAndCompletion100000Lines(benchmark::State& state) {
+  EditorHost host;
+  if (!host.open()) return state.SkipWithError("the document never reached the area");
+  auto controller = host.state()->controller();
+  host.state()->search();
+  host.tester->pump(std::chrono::milliseconds(16));
+  auto* panel = host.tester->findState<ov::FindPanelState>();
+  if (!panel) return state.SkipWithError("no find panel");
+  panel->searchText().setText(QStringLiteral("node"));
+  host.tester->pump(std::chrono::milliseconds(16));
+  const qsizetype matches = controller->find().matches().size();
+  // A new rule line in the middle of the rules, its type begun.
+  const qsizetype line = 70000;
+  const qsizetype at = controller->document().lineStart(line);
+  controller->editing().setSelection({at, at});
+  controller->typed(QStringLiteral("  - DOMAIN-S\n"));
+  controller->editing().setSelection({at + 12, at + 12});
+  controller->requestCompletion();
+  host.state()->view()->areaFocus().requestFocus();
+  host.tester->pumpAndSettle();
+  if (!controller->completion()) return state.SkipWithError("no completion shown");
+  // The first keys read the lines the completion walks over; the rounds meet them read.
+  for (int i = 0; i < 2; ++i) {
+    host.key(Qt::Key_U, QStringLiteral("U"));
+    host.key(Qt::Key_Backspace);
+    host.tester->pump(std::chrono::milliseconds(16));
+  }
+  bool letter = true;
+  for (auto _ : state) {
+    if (letter) host.key(Qt::Key_U, QStringLiteral("U"));
+    else host.key(Qt::Key_Backspace);
+    letter = !letter;
+    host.tester->pump(std::chrono::milliseconds(16));
+    benchmark::DoNotOptimize(host.tester->render().constBits());
+  }
+  if (!controller->completion()) state.SkipWithError("completion went away");
+  state.counters["matches"] = double(matches);
+}
+BENCHMARK(BM_KeystrokeWithFindAndCompletion100000Lines)->Unit(benchmark::kMicrosecond);
 
 const QString& text() {
   static const QString t = profile(20000);
@@ -58,7 +203,7 @@ void BM_Open20000Lines(benchmark::State& state) {
   const CodeMetrics metrics = measureCodeFont(style());
   const QString& profileText = text();  // made before the clock runs
   for (auto _ : state) {
-    auto document = runTask(CodeDocument::load(profileText));
+    auto document = runTask(ov::loadEditorDocument(profileText));
     auto controller = std::make_shared<CodeAreaController>(document, CodeLanguage::yaml, metrics);
     paintOnce(controller, std::make_shared<CodeAreaPainter::RowCache>(), image);
     benchmark::DoNotOptimize(controller->layout().totalRows());
@@ -81,7 +226,7 @@ void typeAndPaint(benchmark::State& state, const std::shared_ptr<CodeAreaControl
 
 void BM_KeystrokeIn20000Lines(benchmark::State& state) {
   QImage image(720, 900, QImage::Format_ARGB32_Premultiplied);
-  auto controller = std::make_shared<CodeAreaController>(CodeDocument::fromText(text()), CodeLanguage::yaml, measureCodeFont(style()));
+  auto controller = std::make_shared<CodeAreaController>(ov::editorDocument(text()), CodeLanguage::yaml, measureCodeFont(style()));
   auto cache = std::make_shared<CodeAreaPainter::RowCache>();
   // In the middle of the rules, the viewport around the caret.
   const qsizetype line = 15000;
@@ -95,7 +240,7 @@ BENCHMARK(BM_KeystrokeIn20000Lines)->Unit(benchmark::kMicrosecond);
 // The same above the proxies folded away: the viewport spans ten thousand hidden lines.
 void BM_KeystrokeAboveAFold(benchmark::State& state) {
   QImage image(720, 900, QImage::Format_ARGB32_Premultiplied);
-  auto controller = std::make_shared<CodeAreaController>(CodeDocument::fromText(text()), CodeLanguage::yaml, measureCodeFont(style()));
+  auto controller = std::make_shared<CodeAreaController>(ov::editorDocument(text()), CodeLanguage::yaml, measureCodeFont(style()));
   auto cache = std::make_shared<CodeAreaPainter::RowCache>();
   ov::testing::turnLoopUntil([&] { return !controller->folds().ranges().empty(); }, 600000);
   if (!controller->folds().fold(3)) state.SkipWithError("no region opens on \"proxies:\"");
@@ -108,7 +253,7 @@ void BM_KeystrokeAboveAFold(benchmark::State& state) {
 BENCHMARK(BM_KeystrokeAboveAFold)->Unit(benchmark::kMicrosecond);
 
 void BM_FindAllCommonWord(benchmark::State& state) {
-  auto document = CodeDocument::fromText(text());
+  auto document = ov::editorDocument(text());
   FindController find(document);
   qsizetype count = 0;
   bool flip = false;
@@ -124,7 +269,7 @@ void BM_FindAllCommonWord(benchmark::State& state) {
 BENCHMARK(BM_FindAllCommonWord)->Unit(benchmark::kMillisecond);
 
 void BM_FoldRanges10000Lines(benchmark::State& state) {
-  auto document = CodeDocument::fromText(profile(int(CodeFolds::kLocalLines)));
+  auto document = ov::editorDocument(profile(int(CodeFolds::kLocalLines)));
   qsizetype count = 0;
   for (auto _ : state) {
     count = foldRanges(document->lines(0, document->lineCount()), CodeLanguage::yaml, CodeFolds::kTabSize).size();

@@ -137,4 +137,50 @@ TEST(SliverGridTest, TheChildIndexFinderKeepsCellsWithTheirItemsWhenTheListChang
   }
 }
 
+// Fifty grids of two rows (6 cells, 208 pixels each) one under another in a 600-pixel view with a
+// 250-pixel cache: the grids below the view share that one cache extent, and a grid the cache
+// area does not reach builds no row at all.
+TEST(SliverGridTest, GridsBelowTheViewShareOneCacheExtentAndUnreachedOnesBuildNothing) {
+  ViewTester tester{QSizeF(400, 600)};
+  auto controller = std::make_shared<ScrollController>();
+  std::set<std::pair<int, int>> built;  // (grid, cell)
+  std::vector<WidgetRef> slivers;
+  for (int g = 0; g < 50; ++g)
+    slivers.push_back(make<SliverGrid>(
+        [&built, g](BuildContext&, int i) -> WidgetRef {
+          built.insert({g, i});
+          return make<SizedBox>(std::nullopt, std::nullopt);
+        },
+        6, SliverGridGeometry{3, 100, 8, 0}));
+  auto live = [&] {
+    std::set<std::pair<int, int>> out;
+    int g = 0;
+    for (Element* e : tester.findAll([](Element& e) { return typeid(e.widget()) == typeid(SliverGrid); })) {
+      for (const auto& [i, child] : static_cast<RenderSliverGrid&>(*e->findRenderObject()).children()) out.insert({g, i});
+      ++g;
+    }
+    return out;
+  };
+  auto cells = [](std::initializer_list<std::pair<int, std::pair<int, int>>> ranges) {
+    std::set<std::pair<int, int>> out;
+    for (const auto& [g, r] : ranges)
+      for (int i = r.first; i <= r.second; ++i) out.insert({g, i});
+    return out;
+  };
+  tester.pumpWidget(make<Scrollable>(
+      [slivers](BuildContext&, ScrollPosition& p) -> WidgetRef {
+        return make<Viewport>(&p, slivers, AxisDirection::down, 250.0);
+      },
+      controller));
+  // Cache area [0, 850): grids 0..3 whole, grid 4 (from 832) its first row.
+  EXPECT_EQ(live(), cells({{0, {0, 5}}, {1, {0, 5}}, {2, {0, 5}}, {3, {0, 5}}, {4, {0, 2}}}));
+  EXPECT_EQ(built, live()) << "nothing beyond the cache area was built on the way";
+
+  // At 2080 (grid 10's start) the area is [1830, 2930): grid 8's second row, grids 9..13,
+  // grid 14's (from 2912) first row.
+  controller->jumpTo(2080);
+  tester.pump();
+  EXPECT_EQ(live(), cells({{8, {3, 5}}, {9, {0, 5}}, {10, {0, 5}}, {11, {0, 5}}, {12, {0, 5}}, {13, {0, 5}}, {14, {0, 2}}}));
+}
+
 }  // namespace

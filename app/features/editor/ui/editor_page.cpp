@@ -16,6 +16,7 @@
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/focus_widgets.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <QFile>
 
@@ -64,8 +65,17 @@ void updateSettings(const std::function<void(AppSettingProps&)>& change) {
 }  // namespace
 
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openEditorFile(QString path, QString ifMissing) {
-  if (!QFile::exists(path)) co_return tavik::CodeDocument::fromText(ifMissing);
-  co_return co_await tavik::CodeDocument::openFile(std::move(path));
+  if (!QFile::exists(path)) co_return ov::editorDocument(ifMissing);
+  co_return co_await ov::openEditorDocument(std::move(path));
+}
+
+void closeEditorPage(tk::BuildContext& pageContext) {
+  tk::NavigatorState* navigator = tk::Navigator::maybeOf(pageContext);
+  tk::ModalRoute* own = tavik::routeOf(pageContext);
+  if (!navigator || !own) return;
+  // The page's own route, without asking its pop guard: what it guards was just taken.
+  if (navigator->currentRoute() == own) navigator->pop();
+  else navigator->removeRoute(*own);
 }
 
 std::unique_ptr<tk::StateBase> EditorPage::createState() const { return std::make_unique<EditorPageState>(); }
@@ -86,8 +96,7 @@ void EditorPageState::didUpdateWidget(const tk::Widget& old) {
 }
 
 void EditorPageState::dispose() {
-  *_alive = false;
-  _watches.clear();
+  _guard.close();
   _title.removeListener(_titleListener);
   if (auto c = _listened.lock()) c->removeListener(_controllerListener);
   _shown.reset();
@@ -102,25 +111,25 @@ std::shared_ptr<tavik::CodeAreaController> EditorPageState::controller() const {
 }
 
 void EditorPageState::openText(QString text) {
-  auto progress = std::make_shared<tavik::CodeDocument::LoadProgress>();
-  progress->onProgress = [this, alive = _alive, weak = std::weak_ptr(progress)](double share) {
-    if (*alive && mounted() && weak.lock() == _loading) setState([&] { _loadedShare = share; });
-  };
-  open([text = std::move(text), progress] { return tavik::CodeDocument::load(text, progress); }, progress);
+  auto progress = std::make_shared<ov::EditorLoadProgress>();
+  progress->onProgress = _guard.bind([this, weak = std::weak_ptr(progress)](double share) {
+    if (weak.lock() == _loading) setState([&] { _loadedShare = share; });
+  });
+  open([text = std::move(text), progress] { return ov::loadEditorDocument(text, progress); }, progress);
 }
 
-QCoro::Task<void> EditorPageState::open(EditorLoader loader, std::shared_ptr<tavik::CodeDocument::LoadProgress> progress) {
-  auto alive = _alive;
+QCoro::Task<void> EditorPageState::open(EditorLoader loader, std::shared_ptr<ov::EditorLoadProgress> progress) {
+  const auto alive = _guard.token();
   // The older load stops at its next chunk; the shown document stays until the newer is ready.
   if (_loading) _loading->cancelled = true;
-  _loading = progress ? std::move(progress) : std::make_shared<tavik::CodeDocument::LoadProgress>();
-  const std::shared_ptr<tavik::CodeDocument::LoadProgress> mine = _loading;
+  _loading = progress ? std::move(progress) : std::make_shared<ov::EditorLoadProgress>();
+  const std::shared_ptr<ov::EditorLoadProgress> mine = _loading;
   _loadedShare = 0;
   if (mounted()) setState();
   RunOptions options;
   options.silence = false;
   auto document = co_await globalState().safeRun(std::move(loader), options);
-  if (!*alive || mine != _loading) co_return;  // a newer open took over; the document, if any, goes with it
+  if (!alive || mine != _loading) co_return;  // a newer open took over; the document, if any, goes with it
   _loading.reset();
   if (mounted()) setState();
   if (!document || !*document) {
@@ -198,13 +207,14 @@ void EditorPageState::save() {
   }
   auto task = widget().onSave(context(), _title.text(), std::make_shared<EditedContent>(controller()));
   setState([&] { _saving = true; });
-  [](QCoro::Task<void> t, EditorPageState* self, std::shared_ptr<bool> alive) -> QCoro::Task<void> {
+  // The caller's save reports its own failures; the saving state ends all the same.
+  [](QCoro::Task<void> t, EditorPageState* self, tavik::ViewGuard::Token alive) -> QCoro::Task<void> {
     try {
       co_await t;
     } catch (...) {
     }
-    if (*alive) self->setState([&] { self->_saving = false; });
-  }(std::move(task), this, _alive);
+    if (alive) self->setState([&] { self->_saving = false; });
+  }(std::move(task), this, _guard.token());
 }
 
 void EditorPageState::search(bool replace) {
@@ -229,9 +239,9 @@ void EditorPageState::redo() {
 QCoro::Task<bool> EditorPageState::handlePop() {
   commitComposing();
   if (widget().onPop && isDirty()) {
-    auto alive = _alive;
+    const auto alive = _guard.token();
     const bool leave = co_await widget().onPop(context(), _title.text(), std::make_shared<EditedContent>(controller()));
-    co_return leave && *alive;
+    co_return leave && bool(alive);
   }
   co_return true;
 }
@@ -257,7 +267,8 @@ tk::KeyEventResult EditorPageState::onKey(const tk::KeyEvent& e) {
 
 tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
   const AppLocalizations words = AppLocalizations::of(context);
-  const AppSettingProps settings = _watches.watch(appSettingProvider);
+  const EditorFontSize fontSize = _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.editorFontSize; });
+  const bool lineWrap = _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.editorLineWrap; });
 
   auto titleField = tk::make<tavik::TextField>(&_title);
   titleField->maxLength = 64;
@@ -280,7 +291,6 @@ tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
   auto scaffold = tk::make<Scaffold>(tk::make<tk::IgnorePointer>(_saving, body));
   scaffold->titleView = titleField;
   scaffold->actions.push_back(action(searchGlyph(), words.search(), _shown ? std::function<void()>([this] { search(); }) : nullptr));
-  const EditorFontSize fontSize = settings.editorFontSize;
   auto sizeItem = [&](EditorFontSize size, const QString& label) {
     return menuItem(label, [size] { updateSettings([size](AppSettingProps& p) { p.editorFontSize = size; }); }, fontSize == size);
   };
@@ -292,7 +302,7 @@ tk::WidgetRef EditorPageState::build(tk::BuildContext& context) {
       menuItem(words.redo(), _bar.canRedo ? std::function<void()>([this] { redo(); }) : nullptr),
       sizes,
       menuItem(words.lineWrap(), [] { updateSettings([](AppSettingProps& p) { p.editorLineWrap = !p.editorLineWrap; }); },
-               settings.editorLineWrap),
+               lineWrap),
   };
   if (widget().onSave)
     scaffold->primaryAction = action(saveGlyph(), words.save(), _bar.dirty && !_saving && !_readOnly ? std::function<void()>([this] { save(); }) : nullptr);

@@ -6,15 +6,17 @@
 // callback it is read-only unless told otherwise. Documents reach the view only once the
 // page's route has settled, and of overlapping loads the latest wins.
 
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
 #include "app/enum/editor.h"
 #include "app/features/editor/ui/editor_view.h"
 #include "app/features/editor/yaml_schema.h"
 #include "app/tavik_ui/code_area/code_area.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/routes/navigator.h"
 
 #include "toolkit/text/text_editing.h"
 #include "toolkit/widgets/component.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -38,6 +40,10 @@ using EditorLoader = std::function<QCoro::Task<std::shared_ptr<tavik::CodeDocume
 
 // Opens a file as a document; a missing file gives `ifMissing` instead. Other failures propagate.
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openEditorFile(QString path, QString ifMissing = {});
+
+// Closes the editor page that `pageContext` lies in, and only that page: a save callback calls
+// it once the content was taken, so that a sheet holding the page stays open below it.
+void closeEditorPage(tk::BuildContext& pageContext);
 
 class EditorPage final : public tk::StatefulWidget {
  public:
@@ -95,7 +101,7 @@ class EditorPageState final : public tavik::RouteSettledMixin<tk::State<EditorPa
   QCoro::Task<bool> handlePop();
 
  private:
-  QCoro::Task<void> open(EditorLoader loader, std::shared_ptr<tavik::CodeDocument::LoadProgress> progress = nullptr);
+  QCoro::Task<void> open(EditorLoader loader, std::shared_ptr<ov::EditorLoadProgress> progress = nullptr);
   void openText(QString text);
   void show(std::shared_ptr<tavik::CodeDocument> document);
   void handleReady();
@@ -108,7 +114,7 @@ class EditorPageState final : public tavik::RouteSettledMixin<tk::State<EditorPa
   bool _readOnly = true;
   bool _saving = false;
   // The load under way (none when done); a newer open cancels it and takes its place.
-  std::shared_ptr<tavik::CodeDocument::LoadProgress> _loading;
+  std::shared_ptr<ov::EditorLoadProgress> _loading;
   double _loadedShare = 0;
   BarState _bar;
   std::shared_ptr<tavik::CodeDocument> _shown, _pending;
@@ -118,10 +124,8 @@ class EditorPageState final : public tavik::RouteSettledMixin<tk::State<EditorPa
   tk::ListenerId _controllerListener = 0;
   tk::GlobalKeyRef _viewKey = tk::makeGlobalKey();
   tk::FocusNode _pageFocus{QStringLiteral("editor page")};
-  ProviderWatches _watches{[this] {
-    if (mounted()) setState();
-  }};
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

@@ -2,8 +2,8 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
-#include "app/common/ui/provider_watches.h"
-#include "app/features/editor/editor_completion_source.h"
+#include "app/common/ui/state_scope.h"
+#include "app/features/editor/ui/area_completion.h"
 #include "app/features/editor/ui/completion_popup.h"
 #include "app/features/editor/ui/find_panel.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -11,6 +11,7 @@
 #include "app/providers/config.h"
 #include "app/tavik_ui/code_area/code_scroll.h"
 #include "app/tavik_ui/popups/popup.h"
+#include "app/tavik_ui/popups/popup_layout.h"
 #include "app/tavik_ui/scroll/floating_scrollbar.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/selection/selection_colour.h"
@@ -25,6 +26,7 @@
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/custom_layout.h"
 
 namespace ov {
 
@@ -113,6 +115,79 @@ struct EditorViewState::MenuWatch {
   }
 };
 
+namespace {
+
+// The completion popup over the area at the caret: rebuilt alone when what it shows or where
+// it stands changes, so that the keystrokes and scroll frames of the area leave it be.
+class CompletionLayer final : public tk::StatefulWidget {
+ public:
+  CompletionLayer(std::shared_ptr<tavik::CodeAreaController> controller, tk::TextStyle codeStyle,
+                  std::function<void(qsizetype)> onAccept)
+      : controller(std::move(controller)), codeStyle(std::move(codeStyle)), onAccept(std::move(onAccept)) {}
+  std::shared_ptr<tavik::CodeAreaController> controller;
+  tk::TextStyle codeStyle;
+  std::function<void(qsizetype)> onAccept;
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class CompletionLayerState final : public tk::State<CompletionLayer> {
+ public:
+  // What the popup shows and where: the same twice builds nothing.
+  struct Shown {
+    std::optional<tavik::CodeCompletion> completion;
+    qsizetype selected = 0;
+    QRectF caret;
+    bool operator==(const Shown&) const = default;
+  };
+
+  void initState() override {
+    _shown = current();
+    listen();
+  }
+  void didUpdateWidget(const tk::Widget& old) override {
+    const auto& was = static_cast<const CompletionLayer&>(old);
+    if (was.controller == widget().controller) return;
+    was.controller->removeListener(_listener);
+    listen();
+    _shown = current();
+  }
+  void dispose() override { widget().controller->removeListener(_listener); }
+
+  tk::WidgetRef build(tk::BuildContext&) override {
+    if (!_shown.completion) return tk::SizedBox::shrink();
+    auto popup = tk::make<EditorCompletionPopup>(*_shown.completion, _shown.selected, widget().onAccept, widget().codeStyle);
+    return tk::make<tk::CustomSingleChildLayout>(std::make_shared<tavik::CaretPopupLayout>(_shown.caret, tk::EdgeInsets()), popup);
+  }
+
+ private:
+  void listen() {
+    _listener = widget().controller->addListener([this] {
+      Shown next = current();
+      if (!mounted() || next == _shown) return;
+      setState([&] { _shown = std::move(next); });
+    });
+  }
+  Shown current() const {
+    const tavik::CodeAreaController& c = *widget().controller;
+    Shown out;
+    if (!c.completion()) return out;
+    out.completion = c.completion();
+    out.selected = c.completionIndex;
+    // The caret's box in the area: right of the gutter and one cell, below the scroll top.
+    const tavik::CodeLayout& layout = widget().controller->layout();
+    const QRectF caret = layout.caretRect(c.editing().primary().caret);
+    out.caret = caret.translated(layout.gutterWidth() + layout.metrics().charWidth, -c.scrollTop);
+    return out;
+  }
+
+  Shown _shown;
+  tk::ListenerId _listener = 0;
+};
+
+std::unique_ptr<tk::StateBase> CompletionLayer::createState() const { return std::make_unique<CompletionLayerState>(); }
+
+}  // namespace
+
 tavik::HighlightTheme editorHighlightTheme(const tavik::ColorScheme& scheme, Language language) {
   tavik::HighlightTheme theme =
       scheme.brightness == tk::Brightness::dark ? tavik::HighlightTheme::atomOneDark() : tavik::HighlightTheme::atomOneLight();
@@ -135,9 +210,6 @@ std::unique_ptr<tk::StateBase> EditorView::createState() const { return std::mak
 EditorViewState::~EditorViewState() = default;
 
 void EditorViewState::initState() {
-  _watches = std::make_unique<ProviderWatches>([this] {
-    if (mounted()) setState();
-  });
   if (!editorNativeReady()) {
     _loadFailure = QStringLiteral("Bad state: OrvaneLib is not initialized");
     return;
@@ -152,35 +224,34 @@ void EditorViewState::didUpdateWidget(const tk::Widget& old) {
 }
 
 void EditorViewState::dispose() {
-  *_alive = false;
+  _guard.close();
   closeMenu();
   if (_controller) _controller->removeListener(_controllerListener);
-  _watches.reset();
 }
 
 void EditorViewState::show(const std::shared_ptr<tavik::CodeDocument>& document) {
   if (!document) return;
   if (_controller) {
     // The document of that moment, not necessarily this one: a later one may have come.
-    std::weak_ptr<bool> alive = _alive;
-    tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-      if (alive.expired() || !*alive.lock() || !mounted() || !widget().document) return;
+    tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) {
+      if (!widget().document) return;
       closeMenu();
       _controller->load(widget().document);
       setState();
-    });
+    }));
     return;
   }
   _controller = std::make_shared<tavik::CodeAreaController>(document, codeLanguageOf(widget().language));
-  // The find panel and the completion popup follow the controller.
+  // Only showing or hiding the find panel changes this view's layout; the area, the panel and
+  // the completion popup follow the controller themselves, so typing rebuilds none of the rest.
+  _findActive = _controller->find().visible;
   _controllerListener = _controller->addListener([this] {
-    if (mounted()) setState();
+    if (!mounted() || _controller->find().visible == _findActive) return;
+    setState([&] { _findActive = _controller->find().visible; });
   });
-  std::weak_ptr<bool> alive = _alive;
-  tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
-    if (alive.expired() || !*alive.lock() || !mounted()) return;
+  tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) {
     if (widget().onReady) widget().onReady();
-  });
+  }));
 }
 
 void EditorViewState::search(bool replace) {
@@ -213,11 +284,8 @@ void EditorViewState::showContextMenu(const tavik::CodeContextMenuRequest& reque
   auto watch = std::make_shared<MenuWatch>();
   watch->controller = _controller;
   watch->request = request;
-  std::weak_ptr<bool> alive = _alive;
   std::weak_ptr<MenuWatch> weakWatch = watch;
-  auto close = [this, alive] {
-    if (!alive.expired() && *alive.lock()) closeMenu();
-  };
+  auto close = _guard.bind([this] { closeMenu(); });
   // Select all leaves the menu open; the items are made again for the new selection.
   std::function<void()> recompute;
   auto itemsFor = [words, close](const tavik::CodeContextMenuRequest& r, std::function<void()> after) {
@@ -256,19 +324,18 @@ void EditorViewState::showContextMenu(const tavik::CodeContextMenuRequest& reque
 
   watch->remember();
   watch->hadFocus = _areaFocus.hasFocus();
-  auto check = [this, alive, weakWatch] {
+  auto check = _guard.bind([this, weakWatch] {
     auto w = weakWatch.lock();
-    if (alive.expired() || !*alive.lock() || !w || w != _menuWatch) return;
+    if (!w || w != _menuWatch) return;
     if (w->outdated(_areaFocus)) closeMenu();
-  };
+  });
   watch->controllerListener = _controller->addListener(check);
   watch->focusListener = _areaFocus.addListener(check);
   watch->listening = true;
   _menuWatch = watch;
   _menu = route;
   std::weak_ptr<tk::Route> pushed = route;
-  navigator->push(route).then([this, alive, pushed](const tk::RouteResult&) {
-    if (alive.expired() || !*alive.lock()) return;
+  _guard.then(navigator->push(route), [this, pushed](const tk::RouteResult&) {
     if (_menu && _menu == pushed.lock()) {
       _menu.reset();  // gone by itself: only the listeners are left to remove
       closeMenu();
@@ -288,13 +355,14 @@ tk::WidgetRef EditorViewState::build(tk::BuildContext& context) {
 }
 
 tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
-  const AppSettingProps settings = _watches->watch(appSettingProvider);
+  const EditorFontSize fontSize = _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.editorFontSize; });
+  const bool lineWrap = _watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.editorLineWrap; });
   const tavik::ThemeDataRef theme = tavik::Theme::of(context);
   const bool readOnly = widget().readOnly;
 
   tavik::CodeAreaStyle style;
   style.fontFamily = widget().fontFamily;
-  style.fontSize = double(editorFontSize(settings.editorFontSize));
+  style.fontSize = double(editorFontSize(fontSize));
   const tavik::ColorScheme& scheme = theme->colorScheme;
   if (!_coloursFor || !(_coloursFor->first == scheme) || _coloursFor->second != widget().language) {
     _coloursFor.emplace(scheme, widget().language);
@@ -309,19 +377,19 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
     _fontSize = style.fontSize;
     _controller->setMetrics(tavik::measureCodeFont(style));
   }
-  _controller->softWrap = settings.editorLineWrap;
+  _controller->softWrap = lineWrap;
   if (_controller->readOnly() != readOnly) _controller->setReadOnly(readOnly);
   if (readOnly) {
     _controller->completionSource.reset();
   } else {
-    if (!_completionSource) _completionSource = editorCompletionSource(widget().language, widget().schema);
+    if (!_completionSource) _completionSource = areaCompletionSource(widget().language, widget().schema);
     _controller->completionSource = _completionSource;
   }
 
   // The area starts below the floating bar, or 8 below the find panel, which keeps the bar's
   // room above itself; it ends above the bottom inset.
   const double barInset = tavik::BuildContextExtension::appBarInset(context);
-  const bool findShown = _controller->find().visible;
+  const bool findShown = _findActive;
   _innerPadding = tk::EdgeInsets::only(0, findShown ? 8 : barInset, 0, tavik::BuildContextExtension::bottomInset(context));
   std::vector<tk::WidgetRef> column;
   if (findShown) {
@@ -347,19 +415,16 @@ tk::WidgetRef EditorViewState::buildEditor(tk::BuildContext& context) {
   area->onClipboardWriteFailed = [this] {
     if (mounted()) dialogs().showBanner(AppLocalizations::of(this->context()).clipboardWriteFailed(), tavik::BannerLevel::error);
   };
+  tk::TextStyle codeStyle;
+  codeStyle.fontFamily = style.fontFamily;
+  codeStyle.fontSize = style.fontSize;
+  codeStyle.color = scheme.onSurface;
   std::vector<tk::WidgetRef> layers{tk::Positioned::fill(area)};
-  if (const auto& completion = _controller->completion(); completion && !readOnly) {
-    // Below the caret's row, inside the area.
-    tavik::CodeLayout& layout = _controller->layout();
-    const QRectF caret = layout.caretRect(_controller->editing().primary().caret);
-    auto popup = tk::make<tk::Positioned>(tk::make<CompletionPopup>(*completion, _controller->completionIndex, [this](qsizetype i) {
+  if (!readOnly)
+    layers.push_back(tk::Positioned::fill(tk::make<CompletionLayer>(_controller, codeStyle, [this](qsizetype i) {
       _controller->acceptCompletion(i);
       _areaFocus.requestFocus();
-    }));
-    popup->left = layout.gutterWidth() + layout.metrics().charWidth + caret.left();
-    popup->top = caret.bottom() - _controller->scrollTop;
-    layers.push_back(popup);
-  }
+    })));
   auto stack = tk::make<tk::Stack>(layers);
   stack->fit = tk::StackFit::expand;
   column.push_back(tk::make<tk::Expanded>(tk::make<tk::Padding>(_innerPadding, stack)));

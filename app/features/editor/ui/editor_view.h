@@ -6,9 +6,11 @@
 // a frame. Without the native library it shows "Editor unavailable" and never makes one.
 
 #include "app/enum/editor.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/editor/yaml_schema.h"
 #include "app/tavik_ui/code_area/code_area.h"
 #include "app/tavik_ui/code_area/highlight_theme.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/hct/color_scheme.h"
 
 #include "toolkit/focus/focus_node.h"
@@ -26,8 +28,6 @@ struct PopupMenuItem;
 }  // namespace tavik
 
 namespace ov {
-
-class ProviderWatches;
 
 tavik::CodeLanguage codeLanguageOf(Language language);
 
@@ -92,21 +92,22 @@ class EditorViewState final : public tk::State<EditorView> {
   std::shared_ptr<tavik::CodeAreaController> _controller;
   tk::ListenerId _controllerListener = 0;
   std::optional<QString> _loadFailure;
-  std::optional<ov::CompletionSource> _completionSource;
+  std::optional<tavik::CodeCompletionSource> _completionSource;
   tk::FocusNode _areaFocus{QStringLiteral("editor")};
   tk::GlobalKeyRef _areaKey = tk::makeGlobalKey();
-  std::unique_ptr<ProviderWatches> _watches;
+  StateWatches _watches{this};
   double _fontSize = 0;
   // The area's colours, made again only when the scheme or the language changes.
   std::optional<std::pair<tavik::ColorScheme, Language>> _coloursFor;
   tavik::CodeAreaColors _colours;
   tk::EdgeInsets _innerPadding;  // the size the controller's metrics were measured at
+  bool _findActive = false;      // the find panel shown, as last built
 
   // The context menu, its items, and what it was opened over.
   struct MenuWatch;
   std::shared_ptr<tavik::AnchoredPopupRoute> _menu;
   std::shared_ptr<MenuWatch> _menuWatch;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 }  // namespace ov

@@ -109,8 +109,22 @@ void FindPanelState::initState() {
     if (mounted()) setState();
   });
   _replacementListener = _replacement.addListener([this] { find().replacement = _replacement.text(); });
+  listen();
+}
+
+FindPanelState::Shown FindPanelState::shown() const {
+  const tavik::FindController& f = find();
+  return {f.counterText(), !f.matches().isEmpty(), f.caseSensitive(), f.regex(), f.replaceMode, widget().controller->readOnly()};
+}
+
+void FindPanelState::listen() {
+  _shown = shown();
+  // Typing in the document rebuilds the panel only when what it shows changes.
   _controllerListener = widget().controller->addListener([this] {
-    if (mounted()) setState();
+    if (!mounted()) return;
+    Shown next = shown();
+    if (next == _shown) return;
+    setState([&] { _shown = std::move(next); });
   });
 }
 
@@ -119,9 +133,7 @@ void FindPanelState::didUpdateWidget(const tk::Widget& old) {
   if (was.controller == widget().controller) return;
   // Another controller: listen to it, and show its query.
   was.controller->removeListener(_controllerListener);
-  _controllerListener = widget().controller->addListener([this] {
-    if (mounted()) setState();
-  });
+  listen();
   _search.setText(find().query());
   _replacement.setText(find().replacement);
 }

@@ -48,6 +48,15 @@ class FindPanelState final : public tk::State<FindPanel> {
 
  private:
   tavik::FindController& find() const { return widget().controller->find(); }
+  // What the panel shows of the find state, as last built.
+  struct Shown {
+    QString counter;
+    bool hasMatches = false, caseSensitive = false, regex = false, replaceMode = false, readOnly = false;
+    bool operator==(const Shown&) const = default;
+  };
+  Shown shown() const;
+  void listen();
+  Shown _shown;
 
   tk::TextEditingController _search, _replacement;
   tk::FocusNode _searchFocus{QStringLiteral("find")}, _replacementFocus{QStringLiteral("replace")};

@@ -174,7 +174,7 @@ void EditProfileViewState::editFile(tk::BuildContext& context) {
   auto page = tk::make<EditorPage>(p.label.isEmpty() ? QString::number(p.id) : p.label);
   page->language = Language::yaml;
   page->open = [path = p.filePath(), edited = _lastEdited]() -> QCoro::Task<std::shared_ptr<tavik::CodeDocument>> {
-    if (edited) co_return tavik::CodeDocument::fromText(QString::fromUtf8(*edited));
+    if (edited) co_return ov::editorDocument(QString::fromUtf8(*edited));
     co_return co_await openEditorFile(path);
   };
   const auto alive = _guard.token();
@@ -197,7 +197,8 @@ void EditProfileViewState::editFile(tk::BuildContext& context) {
   };
   page->onSave = [take](tk::BuildContext& c, QString, EditorContentRef content) -> QCoro::Task<void> {
     const QByteArray bytes = co_await content->readBytes();
-    if (co_await take(bytes)) tavik::BuildContextExtension::safeNestedPop(c);
+    // Only the editor closes: the edit stays pending in this sheet until its own confirm.
+    if (co_await take(bytes)) closeEditorPage(c);
   };
   page->onPop = [take](tk::BuildContext&, QString title, EditorContentRef content) -> QCoro::Task<bool> {
     MessageOptions options;

@@ -4,6 +4,7 @@
 #include "app/providers/actions/preview.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/code_area/code_document.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 namespace ov {
 
@@ -14,7 +15,7 @@ tk::WidgetRef previewProfilePage(const Profile& profile) {
   page->language = Language::yaml;
   page->open = [preview]() -> QCoro::Task<std::shared_ptr<tavik::CodeDocument>> {
     const QString text = co_await preview.load(globalState().container());
-    co_return tavik::CodeDocument::fromText(text);
+    co_return ov::editorDocument(text);
   };
   return page;
 }

@@ -65,7 +65,7 @@ void GroupTabsState::_takeNames() {
 }
 
 void GroupTabsState::dispose() {
-  *_alive = false;
+  _guard.close();
   _unfollow();
 }
 
@@ -75,9 +75,7 @@ void GroupTabsState::_follow(tavik::TabController* controller) {
   _selected->setValue(controller->index());
   if (const auto& animation = controller->animation())
     _animationListener = animation->addListener([this] { _handleAnimation(); });
-  tk::Scheduler::instance().addPostFrameCallback([this, alive = _alive](tk::Duration) {
-    if (*alive) _reveal(true);
-  });
+  tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) { _reveal(true); }));
 }
 
 void GroupTabsState::_unfollow() {
@@ -118,9 +116,7 @@ bool GroupTabsState::_handleMetrics(const tk::ScrollMetrics& metrics) {
   const bool overflowing = metrics.maxScrollExtent > 0;
   if (overflowing != _overflowing->value()) {
     setState([&] { _overflowing->setValue(overflowing); });
-    tk::Scheduler::instance().addPostFrameCallback([this, alive = _alive](tk::Duration) {
-      if (*alive) _reveal(true);
-    });
+    tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) { _reveal(true); }));
   }
   return false;
 }
@@ -149,9 +145,7 @@ tk::WidgetRef GroupTabsState::_buildTabs(tk::BuildContext& context) {
   const QList<QString> names = _names;
   const int count = int(names.size());
   auto selected = _selected;
-  auto select = [this, alive = _alive](int index) {
-    if (*alive) _select(index);
-  };
+  const std::function<void(int)> select = _guard.bind([this](int index) { _select(index); });
   auto sliver = tk::make<tk::SliverList>(
       [names, extents, selected, select, count](tk::BuildContext&, int i) -> tk::WidgetRef {
         auto tab = tk::make<_GroupTab>(names[i], i, selected, [select, i] { select(i); });
@@ -205,9 +199,7 @@ tk::WidgetRef GroupTabsState::_buildMoreButton(tk::BuildContext& context) {
   const QString tooltip = AppLocalizations::of(context).proxyGroup();
   const QList<QString> names = _names;
   tavik::TabController* controller = _following;
-  auto select = [this, alive = _alive](int index) {
-    if (*alive) _select(index);
-  };
+  const std::function<void(int)> select = _guard.bind([this](int index) { _select(index); });
   auto anchor = tk::make<tavik::PopupAnchor>(
       [tooltip](std::function<void()> open) -> tk::WidgetRef {
         auto button = tk::make<tavik::IconButton>(std::move(open), tk::make<tavik::GlyphIcon>(downChevronGlyph()));

@@ -5,6 +5,7 @@
 // tabs overflow, a "Proxy group" button opens a menu of every group and the strip's end fades
 // while more tabs lie beyond it.
 
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/features/proxies/group_tab_extents.h"
 #include "app/models/common/group.h"
 #include "app/tavik_ui/tabs/tab_controller.h"
@@ -77,7 +78,7 @@ class GroupTabsState final : public tk::State<GroupTabs> {
   std::optional<_TabExtentsKey> _extentsKey;
   GroupTabExtents _extents;
   int _measurements = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  tavik::ViewGuard _guard{this};
 };
 
 // One tab: a pill card, filled with the primary colour while it is the selected one. It

@@ -5,6 +5,7 @@
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold_actions.h"
 #include "app/common/ui/small_pieces.h"
+#include "app/common/ui/state_scope.h"
 #include "app/common/ui/target_icon.h"
 #include "app/features/proxies/ui/proxies_tab_view.h"
 #include "app/features/proxies/ui/proxy_card.h"
@@ -16,11 +17,13 @@
 #include "app/providers/delay.h"
 #include "app/providers/proxy_view_state.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/press/card.h"
 #include "app/tavik_ui/progress/activity_indicator.h"
 #include "app/tavik_ui/scroll/scrollbar.h"
+#include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/sections/collapsible_section.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "app/tavik_ui/surface/surface_level.h"
@@ -51,7 +54,8 @@ namespace {
 using tavik::AppTextStyle;
 namespace TS = tavik::AppTextStyleExt;
 
-constexpr double kRadius = 20;  // the kit card's corner radius
+// The corner radius of a section (its header and body): 24 times the adaptive scale.
+double sectionRadiusOf(tk::BuildContext& context) { return 24 * tavik::_adaptiveScaleOf(context); }
 
 QString groupTypeName(GroupType type) {
   switch (type) {
@@ -74,16 +78,14 @@ QColor withAlpha(QColor c, double a) {
 std::unique_ptr<tk::StateBase> ProxiesListView::createState() const { return std::make_unique<ProxiesListViewState>(); }
 
 void ProxiesListViewState::initState() {
-  _unfoldListener = globalState().container().listen(
-      unfoldSetProvider, [this](const std::optional<OrderedSet<QString>>& previous, const OrderedSet<QString>& next) {
-        _handleUnfoldSet(previous.value_or(OrderedSet<QString>()), next);
-      });
+  _watches.listen(context(), unfoldSetProvider,
+                  [this](const std::optional<OrderedSet<QString>>& previous, const OrderedSet<QString>& next) {
+                    _handleUnfoldSet(previous.value_or(OrderedSet<QString>()), next);
+                  });
 }
 
 void ProxiesListViewState::dispose() {
-  *_alive = false;
-  _unfoldListener.close();
-  _watches.clear();
+  _guard.close();
   for (auto& [name, motion] : _motions) {
     if (const auto it = _statusListeners.find(name); it != _statusListeners.end()) motion->removeStatusListener(it->second);
     motion->stop();
@@ -120,7 +122,7 @@ void ProxiesListViewState::_handleUnfoldSet(const OrderedSet<QString>& previous,
 
 double ProxiesListViewState::groupOffset(const QString& groupName) const {
   if (!_scroll->hasClients() || _scroll->position().maxScrollExtent() == 0) return 0;
-  const ProxiesListState state = globalState().container().read(proxiesListStateProvider);
+  const ProxiesListState state = StateScope::containerOf(context()).read(proxiesListStateProvider);
   QSet<QString> unfolded;
   for (const QString& n : state.currentUnfoldSet) unfolded.insert(n);
   return GroupOffsets(state.groups, unfolded, _layout.lanes, _layout.columns, _spacing, _headerHeight, _rowExtent).offsetOf(groupName);
@@ -136,19 +138,21 @@ void ProxiesListViewState::_autoScrollToGroup(const QString& groupName) {
 
 void ProxiesListViewState::handleChange(const QString& groupName) {
   _autoScrollToGroup(groupName);
-  OrderedSet<QString> set = globalState().container().read(unfoldSetProvider);
+  ProviderContainer& container = StateScope::containerOf(context());
+  OrderedSet<QString> set = container.read(unfoldSetProvider);
   if (set.contains(groupName))
     set.remove(groupName);
   else
     set.insert(groupName);
-  globalState().container().read(proxiesActionProvider)->updateCurrentUnfoldSet(set);
+  container.read(proxiesActionProvider)->updateCurrentUnfoldSet(set);
 }
 
 void ProxiesListViewState::scrollToGroupSelected(const QString& groupName) {
-  const ProxiesListState state = globalState().container().read(proxiesListStateProvider);
+  ProviderContainer& container = StateScope::containerOf(context());
+  const ProxiesListState state = container.read(proxiesListStateProvider);
   const std::optional<Group> group = getGroup(state.groups, groupName);
   if (!group) return;
-  const std::optional<QString> selected = globalState().container().read(selectedProxyNameProvider(groupName));
+  const std::optional<QString> selected = container.read(selectedProxyNameProvider(groupName));
   const std::optional<double> row = selectedRowOffset(_layout.columns, group->all, selected, _rowExtent);
   if (!row) return;
   animateScrollTo(_scroll, groupOffset(groupName) + *row);
@@ -163,7 +167,8 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
   // Built from the first step of an unfold (status forward) until a fold has fully ended.
   const bool bodyShown = motion->status() != tk::AnimationStatus::dismissed && rows > 0;
   const tavik::ColorScheme& scheme = tavik::Theme::of(context)->colorScheme;
-  const SectionKey key{group, unfolded, bodyShown, columns, rowExtent, headerHeight, _screenHeight, _spacing, _state.proxyCardType,
+  const double radius = sectionRadiusOf(context);
+  const SectionKey key{group, unfolded, bodyShown, columns, rowExtent, headerHeight, _screenHeight, _spacing, radius, _state.proxyCardType,
                        tavik::SurfaceLevelExt::colorOf(tavik::SurfaceScope::of(context), scheme).rgba(),
                        tavik::SurfaceLevelExt::colorOf(tavik::SurfaceContext::raisedSurfaceLevel(context), scheme).rgba()};
   Section& section = _sections[group.name];
@@ -172,13 +177,8 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
   std::vector<tk::WidgetRef>& out = section.slivers;
   out.clear();
   const QString name = group.name;
-  auto alive = _alive;
-  auto onChange = [this, alive, name] {
-    if (*alive) handleChange(name);
-  };
-  auto onScroll = [this, alive, name] {
-    if (*alive) scrollToGroupSelected(name);
-  };
+  const std::function<void()> onChange = _guard.bind([this, name] { handleChange(name); });
+  const std::function<void()> onScroll = _guard.bind([this, name] { scrollToGroupSelected(name); });
   const QColor surface = tavik::SurfaceLevelExt::colorOf(tavik::SurfaceScope::of(context), tavik::Theme::of(context)->colorScheme);
 
   // The header, recomputed from the scroll's constraints at every layout; the same view comes
@@ -240,18 +240,17 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
     auto grid = tk::make<tk::SliverGrid>(
         [proxies, groupName, groupType, testUrl, cardType, columns, plan, rowExtent, motion](tk::BuildContext&, int i) -> tk::WidgetRef {
           const Proxy proxy = proxies[i];
-          const int column = i % columns;
-          const double left = column == 0 ? 10 : 4, right = column == columns - 1 ? 10 : 4;
           const double threshold = unfoldRowThreshold(i / columns, plan, rowExtent);
           return tk::make<tavik::UnfoldRow>(
               motion, threshold,
-              [proxy, groupName, groupType, testUrl, cardType, left, right](tk::BuildContext&) -> tk::WidgetRef {
+              [proxy, groupName, groupType, testUrl, cardType](tk::BuildContext&) -> tk::WidgetRef {
                 auto card = tk::make<ProxyCard>(groupName, proxy, groupType, cardType, testUrl, tk::valueKey(groupName + u'.' + proxy.name));
-                return tk::make<tk::RepaintBoundary>(tk::make<tk::Padding>(tk::EdgeInsets{left, 0, right, 8}, card));
+                return tk::make<tk::RepaintBoundary>(tk::make<tk::Padding>(tk::EdgeInsets{0, 0, 0, 8}, card));
               },
               tk::valueKey(proxy.name));
         },
-        int(proxies.size()), tk::SliverGridGeometry{columns, rowExtent, 0, 0});
+        // Every cell equally wide: 10 inside the body on either side, 8 between columns.
+        int(proxies.size()), tk::SliverGridGeometry{columns, rowExtent, 0, 8, 10});
     auto finder = std::make_shared<ProxyIndexFinder>(proxies);
     static_cast<tk::SliverGrid&>(*grid).findChildIndex = [finder](const tk::Key& key) -> std::optional<int> {
       const auto* k = dynamic_cast<const tk::ValueKey<QString>*>(&key);
@@ -259,8 +258,8 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
     };
     tk::BoxDecoration decoration;
     decoration.color = raised;
-    decoration.borderRadius = tk::BorderRadius::vertical(tk::Radius::circular(0), tk::Radius::circular(kRadius));
-    out.push_back(tk::make<tavik::UnfoldSliver>(motion, plan.unfoldingExtent, decoration, kRadius, grid, tk::valueKey(QStringLiteral("body:") + group.name)));
+    decoration.borderRadius = tk::BorderRadius::vertical(tk::Radius::circular(0), tk::Radius::circular(radius));
+    out.push_back(tk::make<tavik::UnfoldSliver>(motion, plan.unfoldingExtent, decoration, radius, grid, tk::valueKey(QStringLiteral("body:") + group.name)));
     out.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, 2.0)));
   }
   out.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, _spacing)));
@@ -269,9 +268,10 @@ std::vector<tk::WidgetRef> ProxiesListViewState::_groupSlivers(tk::BuildContext&
 
 tk::WidgetRef ProxiesListViewState::_buildScroll(tk::BuildContext& context, double width) {
   const double inset = tavik::ListInsets::of(context).outer;
-  const bool mobile = _watches.watch(viewModeProvider) == ViewMode::mobile;
-  _spacing = cardSpacingOf(context, _watches.watch(viewModeProvider));
-  const ProxiesLayout layoutSetting = globalState().container().read(proxiesStyleSettingProvider).layout;
+  const ViewMode viewMode = _watches.watch(context, viewModeProvider);
+  const bool mobile = viewMode == ViewMode::mobile;
+  _spacing = cardSpacingOf(context, viewMode);
+  const ProxiesLayout layoutSetting = _watches.select(context, proxiesStyleSettingProvider, [](const ProxiesStyleProps& p) { return p.layout; });
   _layout = listLayoutFor(width, inset, _spacing, mobile, layoutSetting);
 
   QSet<QString> unfolded;
@@ -297,10 +297,9 @@ tk::WidgetRef ProxiesListViewState::_buildScroll(tk::BuildContext& context, doub
 }
 
 tk::WidgetRef ProxiesListViewState::build(tk::BuildContext& context) {
-  _state = _watches.watch(proxiesListStateProvider);
-  _watches.watch(proxiesStyleSettingProvider);
-  _watches.watch(themeSettingProvider);  // line heights follow the text scale
-  const bool searching = !queryTerms(_watches.watch(queryProvider(QueryTag::proxies))).isEmpty();
+  _state = _watches.watch(context, proxiesListStateProvider);
+  _watches.watch(context, themeSettingProvider);  // line heights follow the text scale
+  const bool searching = !queryTerms(_watches.watch(context, queryProvider(QueryTag::proxies))).isEmpty();
   const ProxyLineHeights lines = proxyLineHeightsOf(context);
   _headerHeight = listHeaderHeight(lines);
   _rowExtent = getRowExtent(lines, _state.proxyCardType);
@@ -345,10 +344,7 @@ class ListHeaderState final : public tk::State<ListHeader> {
       _listen();
     }
   }
-  void dispose() override {
-    _unlisten(widget().motion);
-    _watches.clear();
-  }
+  void dispose() override { _unlisten(widget().motion); }
   tk::WidgetRef build(tk::BuildContext& context) override;
 
  private:
@@ -359,7 +355,8 @@ class ListHeaderState final : public tk::State<ListHeader> {
     if (motion && _tick) motion->removeListener(_tick);
     _tick = 0;
   }
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
   tk::ListenerId _tick = 0;
 };
 
@@ -368,9 +365,11 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
   const tavik::ThemeDataRef theme = tavik::Theme::of(context);
   const tavik::ColorScheme& scheme = theme->colorScheme;
   const AppLocalizations& t = AppLocalizations::of(context);
-  const bool testing = _watches.watch(delayTestingGroupsProvider).contains(w.group.name);
-  const QString selected = _watches.watch(selectedProxyNameProvider(w.group.name)).value_or(QString()).trimmed();
-  const ProxiesIconStyle iconStyle = _watches.watch(proxiesStyleSettingProvider).iconStyle;
+  const QString name = w.group.name;
+  const bool testing = _watches.select(context, delayTestingGroupsProvider, [name](const auto& groups) { return groups.contains(name); });
+  const QString selected = _watches.watch(context, selectedProxyNameProvider(w.group.name)).value_or(QString()).trimmed();
+  const ProxiesIconStyle iconStyle =
+      _watches.select(context, proxiesStyleSettingProvider, [](const ProxiesStyleProps& p) { return p.iconStyle; });
   const double value = w.motion ? w.motion->value() : (w.unfolded ? 1 : 0);
   const bool dark = theme->colorScheme.brightness == tk::Brightness::dark;
 
@@ -379,8 +378,9 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
   tk::BoxDecoration background;
   background.color = tavik::SurfaceLevelExt::colorOf(level, scheme);
   const bool fullyUnfolded = w.unfolded && value >= 1;
-  const double bottom = fullyUnfolded ? w.floating * kRadius : kRadius;
-  background.borderRadius = tk::BorderRadius::vertical(tk::Radius::circular(kRadius), tk::Radius::circular(bottom));
+  const double radius = sectionRadiusOf(context);
+  const double bottom = fullyUnfolded ? w.floating * radius : radius;
+  background.borderRadius = tk::BorderRadius::vertical(tk::Radius::circular(radius), tk::Radius::circular(bottom));
   if (w.lift != 0) {
     const double k = dark ? 3 : 1;
     background.boxShadow = {tk::BoxShadow{withAlpha(scheme.shadow, 0.08 * k * w.lift), QPointF(0, 4), 16, 0},
@@ -396,7 +396,7 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
     return tk::make<tavik::IconTheme>(data, tk::make<CommonTargetIcon>(w.group.icon, tk::make<GroupMonogram>(w.group.name)));
   };
   const double rowHeight = listHeaderHeight(proxyLineHeightsOf(context)) - 20;  // the row inside both insets
-  const double adaptive = tk::MediaQuery::textScalerOf(context).factor;
+  const double adaptive = tavik::_adaptiveScaleOf(context);
   switch (iconStyle) {
     case ProxiesIconStyle::hidden: icon = tk::make<tk::SizedBox>(4.0, std::nullopt); break;
     case ProxiesIconStyle::plain:
@@ -405,7 +405,7 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
     case ProxiesIconStyle::filled: {
       tk::BoxDecoration tile;
       tile.color = tavik::SurfaceLevelExt::colorOf(tavik::SurfaceContext::raisedSurfaceLevel(context), scheme);
-      tile.borderRadius = tk::BorderRadius::circular(kRadius - 10);
+      tile.borderRadius = tk::BorderRadius::circular(radius - 10);
       auto box = tk::make<tk::DecoratedBox>(
           tile, tk::make<tk::Center>(target(std::max(0.0, rowHeight - 12 * adaptive), scheme.onSurfaceVariant)));
       icon = tk::make<tk::Padding>(tk::EdgeInsets{0, 0, 12, 0}, tk::make<tk::SizedBox>(rowHeight, rowHeight, box));
@@ -439,11 +439,10 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
     if (testing) {
       actions.push_back(tk::make<tk::SizedBox>(40.0, 40.0, tk::make<tk::Center>(tk::make<tavik::ActivityIndicator>(24.0))));
     } else {
-      const QString name = w.group.name;
       auto test = tk::make<tavik::IconButton>(
-          [name] {
-            auto action = globalState().container().read(proxiesActionProvider);
-            (void)action->delayTestPageGroup(name);
+          [this, name] {
+            auto action = StateScope::containerOf(this->context()).read(proxiesActionProvider);
+            _guard.run(action->delayTestPageGroup(name));
           },
           tk::make<tavik::GlyphIcon>(lightningGlyph()));
       test->tooltip = t.delayTest();
@@ -467,7 +466,7 @@ tk::WidgetRef ListHeaderState::build(tk::BuildContext& context) {
   row->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   auto card = tk::make<tavik::Card>(tk::make<tk::Padding>(tk::EdgeInsets::all(6), row));
   card->color = QColor(Qt::transparent);
-  card->radius = kRadius - 4;
+  card->radius = radius - 4;
   card->entersActionOnRight = true;
   card->padding = tk::EdgeInsets{};
   card->onPressed = w.onChange;

@@ -7,7 +7,8 @@
 #include "app/features/proxies/list_geometry.h"
 #include "app/features/proxies/proxy_geometry.h"
 #include "app/models/state.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/animation/animation_controller.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/component.h"
@@ -53,7 +54,7 @@ class ProxiesListViewState final : public tk::State<ProxiesListView> {
     bool unfolded = false;
     bool bodyShown = false;
     int columns = 1;
-    double rowExtent = 0, headerHeight = 0, screenHeight = 0, spacing = 0;
+    double rowExtent = 0, headerHeight = 0, screenHeight = 0, spacing = 0, radius = 0;
     ProxyCardType cardType = ProxyCardType::standard;
     QRgb surface = 0, raised = 0;
     bool operator==(const SectionKey&) const = default;
@@ -64,8 +65,8 @@ class ProxiesListViewState final : public tk::State<ProxiesListView> {
   };
   std::map<QString, Section> _sections;
 
-  ProviderWatches _watches{[this] { setState(); }};
-  ProviderSubscription _unfoldListener;
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
   tk::ScrollControllerRef _scroll = std::make_shared<tk::ScrollController>();
   std::map<QString, tk::AnimationControllerRef> _motions;
   std::map<QString, tk::ListenerId> _statusListeners;
@@ -75,7 +76,6 @@ class ProxiesListViewState final : public tk::State<ProxiesListView> {
   double _headerHeight = 0;
   double _rowExtent = 0;
   double _screenHeight = 0;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // A group's header: its icon, name and selected proxy; unfolded, "Scroll to selected" and

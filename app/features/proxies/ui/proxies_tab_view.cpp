@@ -3,6 +3,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/proxies/proxy_geometry.h"
 #include "app/features/proxies/ui/group_tabs.h"
 #include "app/features/proxies/ui/proxy_card.h"
@@ -43,18 +44,24 @@ void animateScrollTo(const tk::ScrollControllerRef& controller, double offset) {
 std::unique_ptr<tk::StateBase> ProxiesTabView::createState() const { return std::make_unique<ProxiesTabViewState>(); }
 
 void ProxiesTabViewState::initState() {
-  _controllerState = globalState().container().listen(
-      proxiesTabControllerStateProvider,
-      [this](const std::optional<ProxiesTabControllerState>& previous, const ProxiesTabControllerState& next) {
-        _handleControllerState(previous, next);
-      },
-      ListenOptions{.fireImmediately = true});
+  _handleControllerState(std::nullopt, StateScope::containerOf(context()).read(proxiesTabControllerStateProvider));
+  _watches.listen(context(), proxiesTabControllerStateProvider,
+                  [this](const std::optional<ProxiesTabControllerState>& previous, const ProxiesTabControllerState& next) {
+                    _handleControllerState(previous, next);
+                  });
+  if (widget().jump) widget().jump->attach([this] { scrollToGroupSelected(); });
+}
+
+void ProxiesTabViewState::didUpdateWidget(const tk::Widget& old) {
+  const auto& before = static_cast<const ProxiesTabView&>(old).jump;
+  if (before == widget().jump) return;
+  if (before) before->detach();
+  if (widget().jump) widget().jump->attach([this] { scrollToGroupSelected(); });
 }
 
 void ProxiesTabViewState::dispose() {
-  *_alive = false;
-  _controllerState.close();
-  _watches.clear();
+  if (widget().jump) widget().jump->detach();
+  _guard.close();
   _destroyTabController();
   _scrollControllers.clear();
 }
@@ -90,28 +97,20 @@ void ProxiesTabViewState::_tabControllerListener(std::optional<int> index) {
   if (!group) return;
   const QString name = group->name;
   // After the frame: the frame being built never sees the profile change under it.
-  tk::Scheduler::instance().addPostFrameCallback([this, alive = _alive, name](tk::Duration) {
-    if (!*alive || !mounted()) return;
-    globalState().container().read(proxiesActionProvider)->updateCurrentGroupName(name);
-  });
+  tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this, name](tk::Duration) {
+    StateScope::containerOf(context()).read(proxiesActionProvider)->updateCurrentGroupName(name);
+  }));
   tk::Scheduler::instance().scheduleFrame();
 }
 
 std::optional<Group> ProxiesTabViewState::_getGroup(int index) const {
-  const QList<Group> groups = globalState().container().read(proxiesTabStateProvider).groups;
+  const QList<Group> groups = StateScope::containerOf(context()).read(proxiesTabStateProvider).groups;
   if (index < 0 || index >= groups.size()) return std::nullopt;
   return groups[index];
 }
 
 std::optional<Group> ProxiesTabViewState::currentGroup() const {
   return _tabController ? _getGroup(_tabController->index()) : std::nullopt;
-}
-
-QCoro::Task<void> ProxiesTabViewState::delayTestCurrentGroup() {
-  const std::optional<Group> group = currentGroup();
-  if (!group) co_return;
-  auto action = globalState().container().read(proxiesActionProvider);
-  co_await action->delayTestPageGroup(group->name);
 }
 
 tk::ScrollControllerRef ProxiesTabViewState::scrollControllerOf(const QString& group) const {
@@ -124,7 +123,7 @@ void ProxiesTabViewState::scrollToGroupSelected() {
   if (!group) return;
   const tk::ScrollControllerRef controller = scrollControllerOf(group->name);
   if (!controller) return;
-  ProviderContainer& container = globalState().container();
+  ProviderContainer& container = StateScope::containerOf(context());
   const std::optional<QString> selected = container.read(selectedProxyNameProvider(group->name));
   const ProxyCardType cardType = container.read(proxiesTabStateProvider).proxyCardType;
   const ProxyLineHeights lines = proxyLineHeightsOf(context());
@@ -147,7 +146,7 @@ void ProxiesTabViewState::_pruneScrollControllers(const QList<Group>& groups) {
 }
 
 tk::WidgetRef ProxiesTabViewState::_buildPages(tk::BuildContext&, double width, const ProxiesTabState& state) {
-  const ProxiesLayout layout = globalState().container().read(proxiesStyleSettingProvider).layout;
+  const ProxiesLayout layout = _layout;
   _columns = tabPageColumns(layout, width);
   std::vector<tk::WidgetRef> pages;
   for (const Group& g : state.groups) {
@@ -159,10 +158,10 @@ tk::WidgetRef ProxiesTabViewState::_buildPages(tk::BuildContext&, double width, 
 }
 
 tk::WidgetRef ProxiesTabViewState::build(tk::BuildContext& context) {
-  _watches.watch(themeSettingProvider);  // card heights follow the text scale
-  const ProxiesTabState state = _watches.watch(proxiesTabStateProvider);
-  _watches.watch(proxiesStyleSettingProvider);
-  const bool searching = !queryTerms(_watches.watch(queryProvider(QueryTag::proxies))).isEmpty();
+  _watches.watch(context, themeSettingProvider);  // card heights follow the text scale
+  const ProxiesTabState state = _watches.watch(context, proxiesTabStateProvider);
+  _layout = _watches.select(context, proxiesStyleSettingProvider, [](const ProxiesStyleProps& p) { return p.layout; });
+  const bool searching = !queryTerms(_watches.watch(context, queryProvider(QueryTag::proxies))).isEmpty();
   _pruneScrollControllers(state.groups);
   const bool empty = state.groups.isEmpty() || !_tabController;
 
@@ -192,7 +191,7 @@ tk::WidgetRef ProxyGroupView::build(tk::BuildContext& context) const {
   const ProxyLineHeights lines = proxyLineHeightsOf(context);
   const tavik::ListInsets insets = tavik::ListInsets::of(context);
   const tk::EdgeInsets padding = insets.page(0, tavik::BuildContextExtension::bottomInset(context) + 16);
-  const std::optional<qint64> profileId = globalState().container().read(currentProfileIdProvider);
+  const std::optional<qint64> profileId = StateScope::containerOf(context).read(currentProfileIdProvider);
 
   const QList<Proxy> proxies = group.all;
   const QString groupName = group.name;

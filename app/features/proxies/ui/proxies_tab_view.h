@@ -4,36 +4,39 @@
 // cards per group. The chosen tab is written back as the profile's current group; each group
 // keeps its own scroll controller, and its scroll offset per profile in the page storage.
 
+#include "app/features/proxies/proxies_page.h"
 #include "app/models/common/group.h"
 #include "app/models/state.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/tabs/tab_controller.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/component.h"
-
-#include <QCoro/QCoroTask>
 
 #include <map>
 #include <memory>
 
 namespace ov {
 
+// `jump` (optional) is the page's way to the jump to the selected proxy: the view answers it
+// while it is mounted.
 class ProxiesTabView final : public tk::StatefulWidget {
  public:
-  explicit ProxiesTabView(tk::KeyRef key = nullptr) : tk::StatefulWidget(std::move(key)) {}
+  explicit ProxiesTabView(std::shared_ptr<ProxiesTabJump> jump = nullptr, tk::KeyRef key = nullptr)
+      : tk::StatefulWidget(std::move(key)), jump(std::move(jump)) {}
+  std::shared_ptr<ProxiesTabJump> jump;
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
 class ProxiesTabViewState final : public tk::State<ProxiesTabView> {
  public:
   void initState() override;
+  void didUpdateWidget(const tk::Widget& old) override;
   void dispose() override;
   tk::WidgetRef build(tk::BuildContext& context) override;
 
   // The group of the current tab, or none.
   std::optional<Group> currentGroup() const;
-  // A page-group delay test of the current tab's group.
-  QCoro::Task<void> delayTestCurrentGroup();
   // Scrolls the current group's page so that its selected proxy's row is at the top.
   void scrollToGroupSelected();
 
@@ -50,13 +53,13 @@ class ProxiesTabViewState final : public tk::State<ProxiesTabView> {
   void _pruneScrollControllers(const QList<Group>& groups);
   tk::WidgetRef _buildPages(tk::BuildContext& context, double width, const ProxiesTabState& state);
 
-  ProviderWatches _watches{[this] { setState(); }};
-  ProviderSubscription _controllerState;
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
   std::unique_ptr<tavik::TabController> _tabController;
   tk::ListenerId _tabListener = 0;
   std::map<QString, tk::ScrollControllerRef> _scrollControllers;
   int _columns = 1;
-  std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
+  ProxiesLayout _layout = ProxiesLayout::standard;
 };
 
 // One tab page: the group's cards in a lazy grid of fixed-height rows.

@@ -2,6 +2,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/state_scope.h"
 #include "app/features/proxies/ui/proxies_list_view.h"
 #include "app/features/proxies/ui/proxies_tab_view.h"
 #include "app/features/proxies/ui/proxy_glyphs.h"
@@ -79,67 +80,41 @@ std::vector<tavik::PopupMenuItem> proxiesMenuItems(const ProxiesStyleProps& prop
 
 std::unique_ptr<tk::StateBase> ProxiesView::createState() const { return std::make_unique<ProxiesViewState>(); }
 
-void ProxiesViewState::initState() {
-  _typeListener = globalState().container().listen(
-      proxiesStyleSettingProvider,
-      [this](const std::optional<ProxiesStyleProps>&, const ProxiesStyleProps& next) {
-        const bool tab = next.type == ProxiesType::tab;
-        if (tab == _isTab) return;
-        if (mounted())
-          setState([&] { _isTab = tab; });
-        else
-          _isTab = tab;
-      },
-      ListenOptions{.fireImmediately = true});
-}
-
-void ProxiesViewState::dispose() {
-  _typeListener.close();
-  _watches.clear();
-}
-
 tk::WidgetRef ProxiesViewState::build(tk::BuildContext& context) {
-  const ProxiesStyleProps props = _watches.watch(proxiesStyleSettingProvider);
-  const bool loading = _watches.watch(loadingProvider(LoadingTag::proxies));
-  const bool testing = _watches.watch(currentGroupDelayTestingProvider);
+  const ProxiesStyleProps props = _watches.watch(context, proxiesStyleSettingProvider);
+  const bool loading = _watches.watch(context, loadingProvider(LoadingTag::proxies));
+  const bool testing = _watches.watch(context, currentGroupDelayTestingProvider);
+  _isTab = props.type == ProxiesType::tab;
+  ProviderContainer& container = StateScope::containerOf(context);
   const AppLocalizations& t = AppLocalizations::of(context);
-  if (!_tabView) _tabView = tk::make<ProxiesTabView>(_tabViewKey);
+  if (!_tabView) _tabView = tk::make<ProxiesTabView>(_jump, _tabViewKey);
 
   const bool list = props.type == ProxiesType::list;
   auto scaffold = tk::make<Scaffold>(list ? tk::make<ProxiesListView>() : _tabView);
   scaffold->title = t.proxies();
   scaffold->loading = loading;
   scaffold->avoidBottomInset = false;
-  scaffold->searchState = std::make_shared<const AppBarSearchState>([](const QString& text) {
-    globalState().container().notifier(queryProvider(QueryTag::proxies)).setValue(text);
+  scaffold->searchState = std::make_shared<const AppBarSearchState>([&container](const QString& text) {
+    container.notifier(queryProvider(QueryTag::proxies)).setValue(text);
   });
-  const tk::GlobalKeyRef key = _tabViewKey;
-  auto tabState = [key]() -> ProxiesTabViewState* {
-    tk::Element* e = key->currentElement();
-    return e ? dynamic_cast<ProxiesTabViewState*>(e->stateBase()) : nullptr;
-  };
   if (_isTab) {
     tavik::IconButtonData test;
     test.glyph = lightningGlyph();
     test.tooltip = t.delayTest();
     test.isLoading = testing;
-    test.onPressed = tavik::ActionRef([tabState] {
-      if (ProxiesTabViewState* s = tabState()) (void)s->delayTestCurrentGroup();
-    });
+    test.onPressed = tavik::ActionRef([this] { _guard.run(delayTestCurrentTabGroup()); });
     scaffold->primaryAction = test;
     if (!widget().inSheet) {
       tavik::IconButtonData jump;
       jump.glyph = crosshairGlyph();
       jump.tooltip = t.scrollToSelected();
-      jump.onPressed = tavik::ActionRef([tabState] {
-        if (ProxiesTabViewState* s = tabState()) s->scrollToGroupSelected();
-      });
+      jump.onPressed = tavik::ActionRef([target = _jump] { target->scrollToGroupSelected(); });
       scaffold->actions = {jump};
     }
   }
   if (!widget().inSheet)
-    scaffold->menuItems = proxiesMenuItems(props, [](const ProxiesStyleProps& next) {
-      globalState().container().notifier(proxiesStyleSettingProvider).setValue(next);
+    scaffold->menuItems = proxiesMenuItems(props, [&container](const ProxiesStyleProps& next) {
+      container.notifier(proxiesStyleSettingProvider).setValue(next);
     });
   return scaffold;
 }

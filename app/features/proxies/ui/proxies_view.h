@@ -5,8 +5,10 @@
 // selected proxy and an options menu of how proxies are shown. `inSheet` is the dashboard's
 // sheet form: no options menu and no jump.
 
+#include "app/features/proxies/proxies_page.h"
 #include "app/models/theme_props.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "toolkit/foundation/key.h"
 #include "toolkit/widgets/component.h"
@@ -29,15 +31,15 @@ std::vector<tavik::PopupMenuItem> proxiesMenuItems(const ProxiesStyleProps& prop
 
 class ProxiesViewState final : public tk::State<ProxiesView> {
  public:
-  void initState() override;
-  void dispose() override;
   tk::WidgetRef build(tk::BuildContext& context) override;
   bool isTab() const { return _isTab; }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
-  ProviderSubscription _typeListener;
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
+  // The tab view keeps its state wherever the scaffold places it.
   tk::GlobalKeyRef _tabViewKey = tk::makeGlobalKey();
+  std::shared_ptr<ProxiesTabJump> _jump = std::make_shared<ProxiesTabJump>();
   tk::WidgetRef _tabView;  // made once and reused, so the tabs keep their state
   bool _isTab = false;
 };

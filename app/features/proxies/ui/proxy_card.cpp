@@ -4,13 +4,17 @@
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/small_pieces.h"
 #include "app/features/proxies/delay_text.h"
+#include "app/features/proxies/proxy_card_state.h"
 #include "app/features/proxies/proxy_geometry.h"
 #include "app/features/proxies/proxy_selection.h"
 #include "app/features/proxies/ui/proxy_glyphs.h"
 #include "app/features/proxies/ui/proxy_metrics.h"
 #include "app/providers/actions/proxies.h"
+#include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
 #include "app/providers/proxy_view_state.h"
+#include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/motion/fade_through.h"
 #include "app/tavik_ui/popups/context_menu.h"
@@ -96,16 +100,14 @@ namespace {
 
 class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
  public:
-  void dispose() override { _watches.clear(); }
-  tk::WidgetRef build(tk::BuildContext&) override {
+  tk::WidgetRef build(tk::BuildContext& context) override {
     const _ProxyCardFrame& w = widget();
-    const QString selected = storedPickOf(_watches.watch(selectedProxyNameProvider(w.groupName)));
-    const QString pick = storedPickOf(_watches.watch(proxyNameProvider(w.groupName)));
-    const std::optional<Profile> profile = _watches.watch(currentProfileProvider);
-    const bool custom = profile && profile->type == ProfileType::custom;
+    // Only this card's part of the group's selection: a pick elsewhere rebuilds no other card.
+    const ProxyCardSelection selection = _watches.watch(context, proxyCardSelectionProvider({w.groupName, w.groupType, w.proxy.name}));
+    const bool custom = _watches.watch(context, currentProfileIsCustomProvider);
 
     std::vector<tk::WidgetRef> top{tk::make<tk::Expanded>(w.name)};
-    switch (proxyBadge(w.groupType, pick, selected, w.proxy.name)) {
+    switch (selection.badge) {
       case ProxyBadge::pinSolid: top.push_back(tk::make<tavik::SelectionBadge>(22.0, pinGlyph(), false)); break;
       case ProxyBadge::pinSoft: top.push_back(tk::make<tavik::SelectionBadge>(22.0, pinGlyph(), true)); break;
       case ProxyBadge::check: top.push_back(tavik::SelectionBadge::standard()); break;
@@ -124,19 +126,18 @@ class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
     auto card = tk::make<tavik::Card>(content);
     card->radius = 20;
     card->padding = tk::EdgeInsets{12, 0, 12, 0};
-    card->selected = selected == proxyName;
+    card->selected = selection.selected;
     card->entersActionOnRight = true;
     card->onPressed = [groupName, groupType, proxyName] { selectGroupProxy(groupName, groupType, proxyName); };
 
     const AppLocalizations& t = currentAppLocalizations();
     std::vector<tavik::PopupMenuItem> items;
-    const SelectionMenuItem selection = selectionMenuItem(groupType, pick, selected, proxyName);
-    if (selection.kind != SelectionMenuKind::none) {
+    if (selection.menu.kind != SelectionMenuKind::none) {
       tavik::PopupMenuItem item;
-      const bool select = selection.kind == SelectionMenuKind::select;
+      const bool select = selection.menu.kind == SelectionMenuKind::select;
       item.label = select ? t.select() : t.preferred();
       item.glyph = select ? checkCircleGlyph() : pinGlyph();
-      item.checked = selection.checked;
+      item.checked = selection.menu.checked;
       item.onTap = [groupName, groupType, proxyName] { selectGroupProxy(groupName, groupType, proxyName); };
       items.push_back(std::move(item));
     }
@@ -144,10 +145,9 @@ class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
       tavik::PopupMenuItem item;
       item.label = t.addToLocalProxies();
       item.glyph = listPlusGlyph();
-      item.onTap = [proxyName] {
-        ProviderContainer& container = globalState().container();
-        auto action = container.read(proxiesActionProvider);
-        (void)globalState().safeRun([action, proxyName] { return action->addToLocalProxies(proxyName); });
+      item.onTap = [this, proxyName] {
+        auto action = StateScope::containerOf(this->context()).read(proxiesActionProvider);
+        _guard.run(action->addToLocalProxies(proxyName));
       };
       items.push_back(std::move(item));
     }
@@ -155,19 +155,19 @@ class ProxyCardFrameState final : public tk::State<_ProxyCardFrame> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
 };
 
 bool isGroupTypeName(const QString& type) { return getGroupType(type).has_value(); }
 
 class ProxyDescState final : public tk::State<_ProxyDesc> {
  public:
-  void dispose() override { _watches.clear(); }
-  tk::WidgetRef build(tk::BuildContext&) override {
+  tk::WidgetRef build(tk::BuildContext& context) override {
     const Proxy& proxy = widget().proxy;
     QString text = proxy.type;
     if (isGroupTypeName(proxy.type)) {
-      const SelectedProxyState real = _watches.watch(realSelectedProxyStateProvider(proxy.name));
+      const SelectedProxyState real = _watches.watch(context, realSelectedProxyStateProvider(proxy.name));
       if (!real.proxyName.isEmpty() && real.proxyName != proxy.name) text += u'(' + real.proxyName + u')';
     }
     auto label = tk::make<tk::Text>(text, widget().style);
@@ -177,7 +177,7 @@ class ProxyDescState final : public tk::State<_ProxyDesc> {
   }
 
  private:
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
 };
 
 }  // namespace
@@ -191,10 +191,7 @@ std::unique_ptr<tk::StateBase> DelayText::createState() const { return std::make
 
 void DelayTextState::initState() { _focusListener = _focus.addListener([this] { _handleFocusChange(); }); }
 
-void DelayTextState::dispose() {
-  _watches.clear();
-  _focus.removeListener(_focusListener);
-}
+void DelayTextState::dispose() { _focus.removeListener(_focusListener); }
 
 void DelayTextState::_handleFocusChange() {
   const bool has = _focus.hasPrimaryFocus();
@@ -203,8 +200,8 @@ void DelayTextState::_handleFocusChange() {
 }
 
 void DelayTextState::_test() {
-  auto action = globalState().container().read(proxiesActionProvider);
-  (void)action->proxyDelayTest(widget().proxy, widget().testUrl);
+  auto action = StateScope::containerOf(context()).read(proxiesActionProvider);
+  _guard.run(action->proxyDelayTest(widget().proxy, widget().testUrl));
 }
 
 tk::WidgetRef DelayTextState::_withFocusRing(tk::BuildContext& context, tk::WidgetRef child) {
@@ -225,8 +222,8 @@ tk::WidgetRef DelayTextState::_withFocusRing(tk::BuildContext& context, tk::Widg
 tk::WidgetRef DelayTextState::build(tk::BuildContext& context) {
   const DelayText& w = widget();
   const DelayKey key{w.proxy.name, w.testUrl};
-  const std::optional<qint64> delay = _watches.watch(delayProvider(key));
-  const std::optional<DelayTestPhase> phase = _watches.watch(delayTestPhaseProvider(key));
+  const std::optional<qint64> delay = _watches.watch(context, delayProvider(key));
+  const std::optional<DelayTestPhase> phase = _watches.watch(context, delayTestPhaseProvider(key));
   const double h = proxyLineHeightsOf(context).footnote;
   const tavik::ThemeDataRef theme = tavik::Theme::of(context);
   const AppLocalizations& t = AppLocalizations::of(context);

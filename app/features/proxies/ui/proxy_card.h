@@ -7,7 +7,8 @@
 #include "app/enum/proxies_view.h"
 #include "app/enum/proxy_group.h"
 #include "app/models/clash_config.h"
-#include "app/common/ui/provider_watches.h"
+#include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/focus/page_traversal.h"
 #include "toolkit/painting/inline_span.h"
 #include "toolkit/widgets/component.h"
@@ -82,7 +83,8 @@ class DelayTextState final : public tk::State<DelayText> {
   void _test();
   void _handleFocusChange();
   tk::WidgetRef _withFocusRing(tk::BuildContext& context, tk::WidgetRef child);
-  ProviderWatches _watches{[this] { setState(); }};
+  StateWatches _watches{this};
+  tavik::ViewGuard _guard{this};
   tavik::SkipTraversalFocusNode _focus{QStringLiteral("DelayText")};
   tk::ListenerId _focusListener = 0;
   bool _hasPrimaryFocus = false;

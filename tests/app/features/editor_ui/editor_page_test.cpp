@@ -23,6 +23,7 @@
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -256,18 +257,18 @@ TEST_F(EditorPageTest, TheCompletionPopupListsAndAccepts) {
   push(page);
   ASSERT_TRUE(state() && state()->controller());
   key(0, Qt::NoModifier, QStringLiteral("m"));
-  auto popup = [this]() -> const CompletionPopup* {
-    tk::Element* e = tester.find([](tk::Element& x) { return dynamic_cast<const CompletionPopup*>(&x.widget()); });
-    return e ? static_cast<const CompletionPopup*>(&e->widget()) : nullptr;
+  auto popup = [this]() -> const EditorCompletionPopup* {
+    tk::Element* e = tester.find([](tk::Element& x) { return dynamic_cast<const EditorCompletionPopup*>(&x.widget()); });
+    return e ? static_cast<const EditorCompletionPopup*>(&e->widget()) : nullptr;
   };
   ASSERT_TRUE(popup());
-  ASSERT_GE(popup()->result.suggestions.size(), 2);
-  EXPECT_TRUE(popup()->result.suggestions.front().label.startsWith(u'm'));
-  EXPECT_EQ(popup()->highlighted, 0);
+  ASSERT_GE(popup()->completion.suggestions.size(), 2);
+  EXPECT_TRUE(popup()->completion.suggestions.front().label.startsWith(u'm'));
+  EXPECT_EQ(popup()->selected, 0);
   key(Qt::Key_Down);
   ASSERT_TRUE(popup());
-  EXPECT_EQ(popup()->highlighted, 1);
-  const QString second = popup()->result.suggestions[1].label;
+  EXPECT_EQ(popup()->selected, 1);
+  const QString second = popup()->completion.suggestions[1].label;
   popup()->onAccept(1);
   tester.pump(16ms);
   EXPECT_FALSE(popup());
@@ -314,7 +315,7 @@ TEST_F(EditorPageTest, TheDocumentWaitsForTheRouteToSettle) {
   auto page = tk::make<EditorPage>(QStringLiteral("big"));
   page->open = [&loaded]() -> QCoro::Task<std::shared_ptr<tavik::CodeDocument>> {
     loaded = true;
-    co_return tavik::CodeDocument::fromText(QStringLiteral("x: 1"));
+    co_return ov::editorDocument(QStringLiteral("x: 1"));
   };
   expectDocument = false;
   push(page);  // settles

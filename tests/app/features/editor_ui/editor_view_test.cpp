@@ -6,6 +6,7 @@
 #include "app/common/task_runner.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/editor/ui/editor_view.h"
+#include "app/features/editor/ui/completion_popup.h"
 #include "app/features/editor/ui/find_panel.h"
 #include "app/l10n/locale.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -16,6 +17,7 @@
 #include "app/tavik_ui/banners/banner_host.h"
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
@@ -31,6 +33,7 @@
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/text_selection_handles.h"
 #include "toolkit/widgets/view_tester.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +124,7 @@ class EditorViewTest : public ::testing::Test {
   }
 
   void mount(const QString& text, bool readOnly = false) {
-    document = tavik::CodeDocument::fromText(text);
+    document = ov::editorDocument(text);
     this->readOnly = readOnly;
     static const tavik::UiLocalizationsRef kitWords =
         std::make_shared<tavik::UiLocalizationsOf<AppUiLocalizations>>(UiLocalizationsLoader::load(Locale{"en", {}, {}}));
@@ -284,7 +287,7 @@ TEST_F(EditorViewTest, ALaterDocumentIsLoadedIntoTheSameController) {
   key(0, Qt::NoModifier, QStringLiteral("s"));
   EXPECT_TRUE(controller().document().canUndo());
 
-  document = tavik::CodeDocument::fromText(QStringLiteral("port: 7890\nallow-lan: true"));
+  document = ov::editorDocument(QStringLiteral("port: 7890\nallow-lan: true"));
   rebuild->notifyListeners();
   tester.pump(16ms);
   settle();
@@ -302,7 +305,7 @@ TEST_F(EditorViewTest, ALaterDocumentIsLoadedIntoTheSameController) {
 // text.
 TEST_F(EditorViewTest, ARefusedCopyShowsTheClipboardBanner) {
   ov::testing::RefusingClipboard refusing;
-  document = tavik::CodeDocument::fromText(QStringLiteral("mode: rule"));
+  document = ov::editorDocument(QStringLiteral("mode: rule"));
   auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
   app->navigatorKey = tavik::rootNavigatorKey();
   auto editor = tk::make<EditorView>(document, Language::yaml, EditorSchema::config, false, [this] { ++ready; });
@@ -322,6 +325,34 @@ TEST_F(EditorViewTest, ARefusedCopyShowsTheClipboardBanner) {
   for (const auto& m : host->queue()) shown << m.text;
   EXPECT_EQ(shown, QStringList{"Couldn't copy to the clipboard. The selection may be too large"});
   EXPECT_EQ(controller().document().text(), "mode: rule");
+}
+
+// Typing, with the find panel open and completion showing, rebuilds only the parts that show
+// what changed: the view itself (its code area's widget, its panel's) stays as built; showing
+// or hiding the panel rebuilds it.
+TEST_F(EditorViewTest, TypingRebuildsTheAreaNotTheView) {
+  mount(QStringLiteral("mode: rule\n"));
+  view()->search();
+  settle();
+  auto widgetOf = [this](auto* sample) -> const tk::Widget* {
+    using W = std::remove_pointer_t<decltype(sample)>;
+    tk::Element* e = tester.find([](tk::Element& x) { return dynamic_cast<const W*>(&x.widget()); });
+    return e ? &e->widget() : nullptr;
+  };
+  const tk::Widget* area = widgetOf(static_cast<tavik::CodeArea*>(nullptr));
+  const tk::Widget* panel = widgetOf(static_cast<FindPanel*>(nullptr));
+  ASSERT_TRUE(area && panel);
+  controller().editing().setSelection({0, 0});
+  for (const char* letter : {"m", "i", "x"}) key(0, Qt::NoModifier, QString::fromLatin1(letter));
+  ASSERT_TRUE(controller().completion()) << "completion shows while typing";
+  EXPECT_TRUE(tester.find([](tk::Element& x) { return dynamic_cast<const EditorCompletionPopup*>(&x.widget()); }));
+  EXPECT_EQ(widgetOf(static_cast<tavik::CodeArea*>(nullptr)), area) << "the view was not built again";
+  EXPECT_EQ(widgetOf(static_cast<FindPanel*>(nullptr)), panel);
+  controller().find().visible = false;
+  controller().changed();
+  settle();
+  EXPECT_FALSE(widgetOf(static_cast<FindPanel*>(nullptr))) << "hiding the panel rebuilds the view";
+  EXPECT_EQ(view()->innerPadding().top, tavik::BuildContextExtension::appBarInset(view()->context()));
 }
 
 }  // namespace

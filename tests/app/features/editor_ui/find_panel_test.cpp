@@ -13,6 +13,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 #include "toolkit/widgets/view_tester.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ class FindPanelTest : public ::testing::Test {
   ~FindPanelTest() override { tk::FocusManager::instance().rootScope().requestFocus(); }
 
   void show(const QString& text, bool readOnly, double width = 600) {
-    controller = std::make_shared<tavik::CodeAreaController>(tavik::CodeDocument::fromText(text), tavik::CodeLanguage::plain);
+    controller = std::make_shared<tavik::CodeAreaController>(ov::editorDocument(text), tavik::CodeLanguage::plain);
     controller->find().visible = true;
     auto panel = tk::make<FindPanel>(controller, readOnly);
     panel->onHide = [this] { ++hidden; };

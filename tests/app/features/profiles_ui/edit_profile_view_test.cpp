@@ -2,11 +2,15 @@
 
 #include "app/features/editor/ui/editor_page.h"
 #include "app/features/profiles/ui/preview_profile_view.h"
+#include "app/features/profiles/ui/profiles_view.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_document.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace ov::test {
 namespace {
@@ -34,6 +38,62 @@ class EditProfileTest : public ProfilesViewTest {
   }
   qsizetype requestsBefore = 0;
 };
+
+void initNative() {
+  if (OrvaneLib::instance().isInitialized()) return;
+  ov::testing::Outcome<void> outcome;
+  ov::testing::watch(OrvaneLib::instance().init(), &outcome);
+  ASSERT_TRUE(ov::testing::turnLoopUntilDone(outcome));
+}
+
+// As a user does it: the card's menu, Edit, the profile's file, a changed line, the editor's
+// check-mark (only the editor closes; the edit waits in the sheet), then the sheet's.
+TEST_F(EditProfileTest, TheEditorsCheckMarkHandsTheEditToTheSheetWhichStoresIt) {
+  initNative();
+  Profile p = Profile::normal(u"Home"_s);
+  QDir().mkpath(QFileInfo(p.filePath()).absolutePath());
+  {
+    QFile f(p.filePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("proxies: []\nmode: rule\n");
+  }
+  action().putProfile(p);
+  settle();
+  mount(tk::make<ProfilesView>());
+  const auto card = probe.named(u"Home"_s);
+  ASSERT_TRUE(card) << probe.describe();
+  pointer.tap(card->rect.center(), tk::kSecondaryButton);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tap(u"Edit"_s)) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] { return tester.findState<EditProfileViewState>(); }));
+  ASSERT_TRUE(tapSettled(u"Profile"_s)) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] {
+    auto* page = tester.findState<EditorPageState>();
+    return page && page->controller();
+  })) << probe.describe();
+  auto controller = tester.findState<EditorPageState>()->controller();
+  const qsizetype at = controller->document().lineStart(1) + QStringLiteral("mode: ").size();
+  controller->editing().setSelection({at, at + 4});
+  controller->typed(u"global"_s);
+  tester.pumpAndSettle();
+
+  ASSERT_TRUE(tap(u"Save"_s)) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] { return !tester.findState<EditorPageState>(); })) << "the editor closes";
+  clock.advance(1s);
+  tester.pumpAndSettle();
+  ASSERT_TRUE(tester.findState<EditProfileViewState>()) << "the Edit sheet stays open";
+  ASSERT_TRUE(editor().pendingBytes());
+  EXPECT_EQ(readFile(p.filePath()), "proxies: []\nmode: rule\n") << "nothing written before the sheet's confirm";
+  EXPECT_TRUE(feedback->alerts.isEmpty()) << feedback->alerts.join(u"; "_s).toStdString();
+
+  ASSERT_TRUE(tapSettled(u"Save"_s)) << probe.describe();
+  ASSERT_TRUE(pumpUntil([&] { return !tester.findState<EditProfileViewState>(); })) << probe.describe();
+  settle();
+  EXPECT_EQ(readFile(p.filePath()), "proxies: []\nmode: global\n");
+  EXPECT_NE(profiles->value().first().lastUpdateDate, p.lastUpdateDate) << "stored";
+  EXPECT_EQ(autoApplies, 1) << "closing the sheet applies the edit";
+  EXPECT_TRUE(feedback->banners.isEmpty()) << feedback->banners.join(u"; "_s).toStdString();
+}
 
 TEST_F(EditProfileTest, ProblemsBlockTheConfirmAndShowInTheBanner) {
   const Profile p = openSubscription();
@@ -185,11 +245,7 @@ TEST_F(EditProfileTest, RenameStoresOnlyAChangedNameAndRefusesAnEmptyOne) {
 }
 
 TEST_F(EditProfileTest, RuntimeConfigShowsTheFinalConfigurationReadOnly) {
-  if (!OrvaneLib::instance().isInitialized()) {
-    ov::testing::Outcome<void> outcome;
-    ov::testing::watch(OrvaneLib::instance().init(), &outcome);
-    ASSERT_TRUE(ov::testing::turnLoopUntilDone(outcome));
-  }
+  initNative();
   Profile p = Profile::normal(u"Sub"_s);
   action().putProfile(p);
   settle();

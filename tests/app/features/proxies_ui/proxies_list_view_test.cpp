@@ -11,6 +11,7 @@
 #include "app/providers/proxy_view_state.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "app/tavik_ui/popups/context_menu.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/unfold/unfold_sliver.h"
@@ -100,8 +101,92 @@ class ProxiesListViewTest : public ProxiesViewFixture {
     loadProfile(yaml + u"rules:\n  - MATCH,DIRECT\n"_qs);
     readGroups();
   }
+  // For each built card (group "." proxy), the menu region its frame last built: a new one
+  // after each rebuild of the card.
+  std::map<QString, const tk::Widget*> cardFrames() {
+    std::map<QString, const tk::Widget*> out;
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(ProxyCard); })) {
+      const auto& card = static_cast<const ProxyCard&>(e->widget());
+      const tk::Widget* frame = nullptr;
+      std::function<void(tk::Element&)> walk = [&](tk::Element& x) {
+        if (frame) return;
+        if (typeid(x.widget()) == typeid(tavik::ContextMenuRegion)) frame = &x.widget();
+        else x.visitChildren(walk);
+      };
+      walk(*e);
+      out[card.groupName + u'.' + card.proxy.name] = frame;
+    }
+    return out;
+  }
+  static QList<QString> rebuilt(const std::map<QString, const tk::Widget*>& before, const std::map<QString, const tk::Widget*>& after) {
+    QList<QString> out;
+    for (const auto& [name, frame] : after)
+      if (const auto it = before.find(name); it != before.end() && it->second != frame) out.append(name);
+    return out;
+  }
+  QRectF cardRect(const QString& group, const QString& proxy) {
+    tk::Element* e = tester.find([&](tk::Element& x) {
+      const auto* c = dynamic_cast<const ProxyCard*>(&x.widget());
+      return c && c->groupName == group && c->proxy.name == proxy;
+    });
+    if (!e) return {};
+    auto& box = static_cast<tk::RenderBox&>(*e->findRenderObject());
+    return QRectF(box.localToGlobal(QPointF()), box.size());
+  }
   tk::PageStorageBucketRef bucket = std::make_shared<tk::PageStorageBucket>();
 };
+
+TEST_F(ProxiesListViewTest, ASelectionRebuildsTheTwoCardsWhoseBadgeMovedAndAFoldElsewhereNone) {
+  resize(QSizeF(600, 700));
+  loadGroups();
+  proxies().updateCurrentUnfoldSet(OrderedSet<QString>{u"Small"_qs, u"Big"_qs});
+  showList();
+  const auto before = cardFrames();
+  ASSERT_TRUE(before.contains(u"Big.p5"_qs));
+  ASSERT_TRUE(before.contains(u"Small.p1"_qs));
+
+  // Big uses its first member until the user picks p5.
+  ASSERT_TRUE(tapWhere([](const tk::SemanticsNode& n) { return n.isButton && n.label.startsWith(u"p5\n"_qs); }));
+  settle();
+  const auto picked = cardFrames();
+  EXPECT_EQ(rebuilt(before, picked), (QList<QString>{u"Big.p1"_qs, u"Big.p5"_qs}));
+
+  ASSERT_TRUE(toggle(u"Small"_qs, u"Collapse"_qs));
+  settle();
+  const auto folded = cardFrames();
+  EXPECT_FALSE(folded.contains(u"Small.p1"_qs));
+  EXPECT_EQ(rebuilt(picked, folded), QList<QString>{}) << "Big's cards stay as they were";
+}
+
+// The cells of a body are equally wide: 10 inside the body on either side and 8 between
+// columns; the section's corners follow the text scale at half strength (24 at scale 1).
+TEST_F(ProxiesListViewTest, CellsAreEquallyWideAndSectionCornersFollowTheAdaptiveScale) {
+  loadGroups();
+  proxies().updateCurrentUnfoldSet(OrderedSet<QString>{u"Small"_qs});
+  struct Case {
+    double textScale, radius;
+  } cases[] = {{1.0, 24}, {1.5, 30}, {2.0, 36}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.textScale);
+    resize(QSizeF(600, 900));
+    tk::MediaQueryData media = tester.mediaData();
+    media.textScaler = tk::TextScaler::linear(c.textScale);
+    tester.setMediaData(media);
+    showList();
+    ASSERT_EQ(list().layout().columns, 3);
+    const QRectF header = headerRect(u"Small"_qs);
+    const QRectF a = cardRect(u"Small"_qs, u"p1"_qs), b = cardRect(u"Small"_qs, u"p2"_qs), d = cardRect(u"Small"_qs, u"p3"_qs);
+    ASSERT_FALSE(a.isEmpty() || b.isEmpty() || d.isEmpty());
+    EXPECT_NEAR(a.left() - header.left(), 10, 0.01);
+    EXPECT_NEAR(b.left() - a.right(), 8, 0.01);
+    EXPECT_NEAR(d.left() - b.right(), 8, 0.01);
+    EXPECT_NEAR(header.right() - d.right(), 10, 0.01);
+    EXPECT_NEAR(a.width(), b.width(), 0.01);
+    EXPECT_NEAR(b.width(), d.width(), 0.01);
+    const tk::BoxDecoration bg = headerBackground(u"Small"_qs);
+    EXPECT_NEAR(bg.borderRadius.topLeft.x, c.radius, 1e-9);
+  }
+}
 
 TEST_F(ProxiesListViewTest, FoldedHeadersReadTheirTypeAndUnfoldedOnesOfferTheirActions) {
   resize(QSizeF(600, 700));

@@ -4,10 +4,14 @@
 
 #include "app/features/proxies/ui/proxies_view.h"
 
+#include <algorithm>
+
+#include "app/features/proxies/proxies_page.h"
 #include "app/features/proxies/proxy_geometry.h"
 #include "app/features/proxies/ui/proxies_tab_view.h"
 #include "app/features/proxies/ui/proxy_metrics.h"
 #include "app/providers/config.h"
+#include "app/providers/proxy_view_state.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 
@@ -149,6 +153,41 @@ TEST_F(ProxiesViewTest, NoGroupsShowTheEmptyState) {
     show(tk::make<ProxiesView>());
     EXPECT_TRUE(shows(u"No Proxies yet"_qs)) << int(type);
   }
+}
+
+TEST(ProxiesPage, TheCurrentTabsGroupIsTheProfilesWhileListedElseTheFirst) {
+  struct Case {
+    const char* what;
+    ProxiesTabControllerState state;
+    std::optional<QString> group;
+  } cases[] = {
+      {"listed", {{u"A"_qs, u"B"_qs}, u"B"_qs}, u"B"_qs},
+      {"not listed", {{u"A"_qs, u"B"_qs}, u"Gone"_qs}, u"A"_qs},
+      {"none stored", {{u"A"_qs, u"B"_qs}, std::nullopt}, u"A"_qs},
+      {"no groups", {{}, u"A"_qs}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(currentTabGroupName(c.state), c.group) << c.what;
+}
+
+TEST_F(ProxiesViewTest, TheBarsDelayTestCoversTheCurrentTabsGroup) {
+  loadGroups();
+  setType(ProxiesType::tab);
+  show(tk::make<ProxiesView>());
+  ASSERT_TRUE(tapWhere([](const tk::SemanticsNode& n) { return n.isButton && n.label == u"G3"_qs; }));
+  settle();
+  // The bar's button (its tooltip is its hint), not a card's lightning.
+  ASSERT_TRUE(tapWhere([](const tk::SemanticsNode& n) { return n.isButton && n.hint == u"Delay test"_qs; }));
+  EXPECT_TRUE(container().read(currentGroupDelayTestingProvider));
+  ASSERT_TRUE(pumpUntil([&] {
+    advance(300ms);
+    tester.pump(16ms);
+    return !container().read(currentGroupDelayTestingProvider);
+  }, 20000));
+  settle();
+  QList<QString> tested;
+  for (const auto& [url, byName] : container().read(delayDataSourceProvider)) tested += byName.keys();
+  std::sort(tested.begin(), tested.end());
+  EXPECT_EQ(tested, (QList<QString>{u"p4"_qs, u"p5"_qs, u"p6"_qs}));
 }
 
 }  // namespace

@@ -271,5 +271,44 @@ TEST_F(ProxyCardTest, Pictures) {
   }
 }
 
+// Proxies at a closed loopback port: a test of one card, then of the whole group, ends in the
+// failed state on each tested card instead of the lightning.
+TEST_F(ProxyCardTest, ProxiesThatDoNotAnswerShowFailedForOneCardAndForTheirGroup) {
+  const quint16 closed = freePort();
+  QString yaml = u"proxies:\n"_qs;
+  for (int i = 1; i <= 4; ++i) yaml += u"  - {name: c%1, type: socks5, server: 127.0.0.1, port: %2}\n"_qs.arg(i).arg(closed);
+  loadProfile(yaml + u"proxy-groups:\n  - {name: G, type: select, proxies: [c1, c2, c3, c4]}\nrules:\n  - MATCH,DIRECT\n"_qs);
+  readGroups();
+  showCards(u"G"_qs);
+  auto failedShown = [&] {
+    const tk::SemanticsNode t = tree();
+    return int(all([](const tk::SemanticsNode& n) { return n.isButton && n.label == u"Failed"_qs; }, t).size());
+  };
+  auto waitForTheTests = [&] {
+    return pumpUntil([&] {
+      advance(300ms);
+      tester.pump(16ms);
+      return phaseShown().isEmpty();
+    }, 20000);
+  };
+  ASSERT_EQ(delayButtons(), 4);
+
+  ASSERT_TRUE(tapButton(u"Delay test"_qs));
+  tester.pump(400ms);
+  ASSERT_TRUE(waitForTheTests());
+  settle();
+  EXPECT_EQ(failedShown(), 1);
+  EXPECT_EQ(delayButtons(), 3) << "the others still offer their test";
+
+  Outcome<void> group;
+  auto watching = watch(proxies().delayTestPageGroup(u"G"_qs), &group);
+  ASSERT_TRUE(pumpUntil([&] { return group.done; }, 20000));
+  ASSERT_TRUE(waitForTheTests());
+  settle();
+  EXPECT_FALSE(group.error);
+  EXPECT_EQ(failedShown(), 4);
+  EXPECT_EQ(delayButtons(), 0);
+}
+
 }  // namespace
 }  // namespace ov::testing

@@ -27,7 +27,10 @@ CounterState* stateOf(tk::ViewTester& t, int row) {
   return e ? static_cast<CounterState*>(e->stateBase()) : nullptr;
 }
 
+// Keep-alives are on in a list view unless it turns them off.
 TEST(KeepScopeTest, KeptRowsSurviveBeingScrolledOutAndOthersGo) {
+  for (const bool byDefault : {true, false}) {
+  SCOPED_TRACE(byDefault ? "the list view's default" : "asked for");
   tk::ViewTester tester(QSizeF(400, 600));
   auto controller = std::make_shared<tk::ScrollController>();
   std::set<int> kept{0, 3};
@@ -40,7 +43,7 @@ TEST(KeepScopeTest, KeptRowsSurviveBeingScrolledOutAndOthersGo) {
   });
   view->controller = controller;
   view->itemExtent = 50;
-  view->addAutomaticKeepAlives = true;
+  if (!byDefault) view->addAutomaticKeepAlives = true;
   return view;
   };
   tester.pumpWidget(make());
@@ -73,6 +76,7 @@ TEST(KeepScopeTest, KeptRowsSurviveBeingScrolledOutAndOthersGo) {
   EXPECT_FALSE(stateOf(tester, 3));
   ASSERT_TRUE(stateOf(tester, 0));
   EXPECT_EQ(stateOf(tester, 0)->value, 10);
+  }
 }
 
 }  // namespace

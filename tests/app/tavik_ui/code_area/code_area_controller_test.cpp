@@ -4,11 +4,12 @@
 #include "app/tavik_ui/code_area/code_area_controller.h"
 
 #include "tests/app/tavik_ui/code_area/code_area_fixture.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 namespace tavik {
 namespace {
 
-using ov::LinesEdit;
+using LinesEdit = CodeLinesEdit;
 
 struct Splice {
   qsizetype start, end;
@@ -41,11 +42,11 @@ TEST_F(CodeAreaControllerTest, BracketPairBesideTheCaret) {
       {"", {0, 0}, std::nullopt},
   };
   for (const Case& c : cases) {
-    CodeAreaController controller(CodeDocument::fromText(QString::fromLatin1(c.text)), CodeLanguage::javaScript);
+    CodeAreaController controller(ov::editorDocument(QString::fromLatin1(c.text)), CodeLanguage::javaScript);
     controller.editing().setSelection(c.selection);
     EXPECT_EQ(controller.bracketPair(), c.expected) << c.text << " " << c.selection.anchor << "-" << c.selection.caret;
   }
-  CodeAreaController controller(CodeDocument::fromText(QStringLiteral("(x)")), CodeLanguage::javaScript);
+  CodeAreaController controller(ov::editorDocument(QStringLiteral("(x)")), CodeLanguage::javaScript);
   EXPECT_EQ(controller.bracketPair(), (Pair{{0, 2}}));
   controller.document().replace(2, 2, QStringLiteral("[y]"));  // "(x[y])"
   EXPECT_EQ(controller.bracketPair(), (Pair{{0, 5}}));
@@ -67,7 +68,7 @@ TEST_F(CodeAreaControllerTest, EditSinceMergesTheSplicesIntoOneSpan) {
       {"an edit inside what was inserted", {{3, 3, "a\nb\nc\n"}, {5, 5, "x"}}, {1, 3, 0}},
   };
   for (const Case& c : cases) {
-    auto doc = CodeDocument::fromText(QStringLiteral("l0\nl1\nl2\nl3\nl4\nl5"));
+    auto doc = ov::editorDocument(QStringLiteral("l0\nl1\nl2\nl3\nl4\nl5"));
     CodeAreaController controller(doc, CodeLanguage::yaml);
     const qint64 before = controller.version();
     for (const Splice& s : c.splices) doc->replace(s.start, s.end, s.text);
@@ -80,7 +81,7 @@ TEST_F(CodeAreaControllerTest, EditSinceMergesTheSplicesIntoOneSpan) {
 }
 
 TEST_F(CodeAreaControllerTest, EditSinceIsNoneForAVersionNoLongerKept) {
-  auto doc = CodeDocument::fromText(QStringLiteral("a\nb"));
+  auto doc = ov::editorDocument(QStringLiteral("a\nb"));
   CodeAreaController controller(doc, CodeLanguage::yaml);
   const qint64 start = controller.version();
   for (int i = 0; i < 300; ++i) doc->replace(0, 0, QStringLiteral("x"));
@@ -89,7 +90,7 @@ TEST_F(CodeAreaControllerTest, EditSinceIsNoneForAVersionNoLongerKept) {
 
   // Another document: no version of the first one names its text.
   const qint64 last = controller.version();
-  controller.load(CodeDocument::fromText(QStringLiteral("c")));
+  controller.load(ov::editorDocument(QStringLiteral("c")));
   EXPECT_GT(controller.version(), last);
   EXPECT_FALSE(controller.editSince(last));
   EXPECT_EQ(controller.editSince(controller.version()), LinesEdit{});
@@ -105,7 +106,7 @@ namespace tavik {
 namespace {
 
 TEST_F(CodeAreaControllerTest, TheRequestCarriesTheDocumentsWordsAsTheyChange) {
-  auto doc = CodeDocument::fromText(QStringLiteral("mixed-port: 7890\nproxy_name: a b"));
+  auto doc = ov::editorDocument(QStringLiteral("mixed-port: 7890\nproxy_name: a b"));
   CodeAreaController controller(doc, CodeLanguage::yaml);
   EXPECT_EQ(controller.completionRequest().words, (QList<QString>{"7890", "mixed-port", "proxy_name"}));
   doc->replace(0, 0, QStringLiteral("allow-lan: true\n"));  // a new line above

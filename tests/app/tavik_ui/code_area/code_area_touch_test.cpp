@@ -21,6 +21,7 @@
 #include "toolkit/widgets/text_selection_handles.h"
 #include "toolkit/widgets/touch_selection_steps.h"
 #include "toolkit/widgets/view_tester.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <map>
 
@@ -41,7 +42,7 @@ class CodeAreaTouchTest : public testing::CodeAreaTest {
     theme = ThemeData::create({.brightness = dark ? tk::Brightness::dark : tk::Brightness::light, .platform = platform});
     style.colors = dark ? CodeAreaColors::dark() : CodeAreaColors::light();
     style.fontFamily = QStringLiteral("DejaVu Sans Mono");
-    controller = std::make_shared<CodeAreaController>(CodeDocument::fromText(text), CodeLanguage::yaml, measureCodeFont(style));
+    controller = std::make_shared<CodeAreaController>(ov::editorDocument(text), CodeLanguage::yaml, measureCodeFont(style));
     auto area = tk::make<CodeArea>(controller, style);
     area->focusNode = &node;
     area->clipboard = &clipboard;

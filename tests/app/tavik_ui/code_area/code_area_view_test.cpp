@@ -6,7 +6,7 @@
 
 #include "../shapes/reference_image.h"
 
-#include "app/features/editor/editor_completion_source.h"
+#include "app/features/editor/ui/area_completion.h"
 #include "app/tavik_ui/code_area/code_area.h"
 #include "app/tavik_ui/code_area/code_scroll.h"
 #include "app/tavik_ui/scroll/floating_scrollbar.h"
@@ -17,6 +17,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <QInputMethodEvent>
 
@@ -52,7 +53,7 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
     origin = at;
     style.colors = colors;
     style.fontFamily = QStringLiteral("DejaVu Sans Mono");
-    controller = std::make_shared<CodeAreaController>(CodeDocument::fromText(text), language, measureCodeFont(style));
+    controller = std::make_shared<CodeAreaController>(ov::editorDocument(text), language, measureCodeFont(style));
     auto area = tk::make<CodeArea>(controller, style);
     area->focusNode = &node;
     area->clipboard = &clipboard;
@@ -194,7 +195,7 @@ TEST_F(CodeAreaViewTest, CompositionAndPointerSelection) {
 
 TEST_F(CodeAreaViewTest, CompletionShowsAndAccepts) {
   open(QString());
-  controller->completionSource = ov::editorCompletionSource(ov::Language::yaml, ov::EditorSchema::config);
+  controller->completionSource = ov::areaCompletionSource(ov::Language::yaml, ov::EditorSchema::config);
   type(QStringLiteral("mi"));
   ASSERT_TRUE(controller->completion().has_value());
   EXPECT_EQ(controller->completion()->suggestions.front().label, "mixed-port");

@@ -5,6 +5,7 @@
 
 #include "app/tavik_ui/code_area/code_document.h"
 #include "app/tavik_ui/code_area/code_editing.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -31,7 +32,7 @@ TEST_F(CodeAreaTest, ALongTextLoadsWhileTheLoopRunsAndReadsBackEqual) {
   QTimer clock;
   QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
   clock.start(0);
-  auto document = run(CodeDocument::load(text));
+  auto document = run(ov::loadEditorDocument(text));
   clock.stop();
   EXPECT_GT(ticks, 0);
   EXPECT_EQ(document->length(), text.size());
@@ -47,7 +48,7 @@ TEST_F(CodeAreaTest, ALongTextLoadsWhileTheLoopRunsAndReadsBackEqual) {
 TEST_F(CodeAreaTest, ReadsBackTheTextAtTheCallOnBothSidesOfTheLimit) {
   for (const qsizetype size : {qsizetype(10), qsizetype(131071), qsizetype(131072), qsizetype(300000)}) {
     const QString text = longText(size);
-    auto document = run(CodeDocument::load(text));
+    auto document = run(ov::loadEditorDocument(text));
     int ticks = 0;
     QTimer clock;
     QObject::connect(&clock, &QTimer::timeout, [&] { ++ticks; });
@@ -70,28 +71,28 @@ TEST_F(CodeAreaTest, ALongLoadTellsItsProgressAndStopsWhenCancelled) {
   const QString text = longText(500000);
   const qsizetype chunks = (text.toUtf8().size() + ov::kRopeChunkBytes - 1) / ov::kRopeChunkBytes;
   ASSERT_GE(chunks, 3);
-  auto progress = std::make_shared<CodeDocument::LoadProgress>();
+  auto progress = std::make_shared<ov::EditorLoadProgress>();
   QList<double> shares;
   progress->onProgress = [&](double share) { shares << share; };
-  auto document = run(CodeDocument::load(text, progress));
+  auto document = run(ov::loadEditorDocument(text, progress));
   ASSERT_TRUE(document);
   EXPECT_EQ(document->text(), text);
   ASSERT_EQ(shares.size(), chunks);
   EXPECT_LT(shares[0], shares[1]);
   EXPECT_EQ(shares.back(), 1.0);
 
-  auto cancelled = std::make_shared<CodeDocument::LoadProgress>();
+  auto cancelled = std::make_shared<ov::EditorLoadProgress>();
   int told = 0;
   cancelled->onProgress = [&](double) {
     ++told;
     cancelled->cancelled = true;  // as a newer open does
   };
-  EXPECT_FALSE(run(CodeDocument::load(text, cancelled)));
+  EXPECT_FALSE(run(ov::loadEditorDocument(text, cancelled)));
   EXPECT_EQ(told, 1);
 }
 
 TEST_F(CodeAreaTest, TypingIsOneUndoStepAndRedoBringsItBack) {
-  auto document = CodeDocument::fromText(QString());
+  auto document = ov::editorDocument(QString());
   CodeEditing editing(document);
   for (const QChar c : QStringLiteral("abc")) editing.insertText(QString(c));
   EXPECT_EQ(document->text(), "abc");
@@ -106,7 +107,7 @@ TEST_F(CodeAreaTest, TypingIsOneUndoStepAndRedoBringsItBack) {
 }
 
 TEST_F(CodeAreaTest, UndoStepsBreakAtWordsMovesAndGroups) {
-  auto document = CodeDocument::fromText(QStringLiteral("x"));
+  auto document = ov::editorDocument(QStringLiteral("x"));
   CodeEditing editing(document);
   editing.move(CodeMove::documentEnd, false);
   for (const QChar c : QStringLiteral("ab cd")) editing.insertText(QString(c));
@@ -131,7 +132,7 @@ TEST_F(CodeAreaTest, UndoStepsBreakAtWordsMovesAndGroups) {
 }
 
 TEST_F(CodeAreaTest, ModifiedFollowsTheSavedRevision) {
-  auto document = CodeDocument::fromText(QStringLiteral("a"));
+  auto document = ov::editorDocument(QStringLiteral("a"));
   const quint64 r0 = document->revision();
   document->replace(1, 1, QStringLiteral("b"));
   EXPECT_GT(document->revision(), r0);
@@ -157,7 +158,7 @@ TEST_F(CodeAreaTest, OpensEditsAndSavesAProfileFile) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write("mixed-port: 7890\nmode: rule\nrules:\n  - MATCH,DIRECT\n");
   file.close();
-  auto document = run(CodeDocument::openFile(path));
+  auto document = run(ov::openEditorDocument(path));
   CodeEditing editing(document);
   editing.setSelection({document->lineStart(1) + 6, document->lineStart(1) + 10});
   editing.insertText(QStringLiteral("global"));

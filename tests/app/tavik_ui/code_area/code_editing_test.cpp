@@ -5,6 +5,7 @@
 
 #include "app/tavik_ui/code_area/code_document.h"
 #include "app/tavik_ui/code_area/code_editing.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 namespace tavik {
 namespace {
@@ -36,7 +37,7 @@ TEST_F(CodeAreaTest, KeysMoveAndExtendTheSelection) {
       {"word left", {5, 5}, CodeMove::wordLeft, true, {5, 3}},
       {"document end", {0, 0}, CodeMove::documentEnd, true, {0, 14}},
   };
-  auto document = CodeDocument::fromText(QString::fromUtf8("ab cd\n  ef\n\xF0\x9F\x98\x80x"));
+  auto document = ov::editorDocument(QString::fromUtf8("ab cd\n  ef\n\xF0\x9F\x98\x80x"));
   CodeEditing editing(document);
   for (const Case& c : cases) {
     editing.setSelection(c.from);
@@ -46,7 +47,7 @@ TEST_F(CodeAreaTest, KeysMoveAndExtendTheSelection) {
 }
 
 TEST_F(CodeAreaTest, TypingReplacesEverySelection) {
-  auto document = CodeDocument::fromText(QStringLiteral("one two one"));
+  auto document = ov::editorDocument(QStringLiteral("one two one"));
   CodeEditing editing(document);
   editing.setSelection({0, 3});
   editing.addSelection({8, 11});
@@ -62,7 +63,7 @@ TEST_F(CodeAreaTest, TypingReplacesEverySelection) {
 }
 
 TEST_F(CodeAreaTest, BackspaceDeleteAndNewlineAtTheEdges) {
-  auto document = CodeDocument::fromText(QString::fromUtf8("  a\xF0\x9F\x98\x80"));
+  auto document = ov::editorDocument(QString::fromUtf8("  a\xF0\x9F\x98\x80"));
   CodeEditing editing(document);
   editing.setSelection({0, 0});
   editing.backspace();  // nothing before the text
@@ -80,7 +81,7 @@ TEST_F(CodeAreaTest, BackspaceDeleteAndNewlineAtTheEdges) {
 }
 
 TEST_F(CodeAreaTest, CompositionEntersTheTextOnlyWhenCommitted) {
-  auto document = CodeDocument::fromText(QStringLiteral("ab"));
+  auto document = ov::editorDocument(QStringLiteral("ab"));
   CodeEditing editing(document);
   editing.setSelection({1, 1});
   editing.setComposition(QStringLiteral("ni"));
@@ -97,7 +98,7 @@ TEST_F(CodeAreaTest, CompositionEntersTheTextOnlyWhenCommitted) {
 }
 
 TEST_F(CodeAreaTest, SelectionsFollowEditsMadeElsewhereAndReadOnlyRefuses) {
-  auto document = CodeDocument::fromText(QStringLiteral("hello world"));
+  auto document = ov::editorDocument(QStringLiteral("hello world"));
   CodeEditing editing(document);
   editing.setSelection({6, 11});
   document->replace(0, 5, QStringLiteral("hi"));

@@ -7,6 +7,7 @@
 #include "app/common/clock.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_folds.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 namespace tavik {
 namespace {
@@ -45,7 +46,7 @@ TEST(FoldRanges, ByIndentationAndBrackets) {
 class CodeFoldsTest : public testing::CodeAreaTest {
  protected:
   void open(const QString& text, L language = L::yaml) {
-    controller = std::make_shared<CodeAreaController>(CodeDocument::fromText(text), language, CodeMetrics{}, &clock);
+    controller = std::make_shared<CodeAreaController>(ov::editorDocument(text), language, CodeMetrics{}, &clock);
   }
   CodeFolds& folds() { return controller->folds(); }
   CodeLayout& layout() { return controller->layout(); }

@@ -5,6 +5,7 @@
 
 #include "app/tavik_ui/code_area/code_document.h"
 #include "app/tavik_ui/code_area/code_highlighter.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 namespace tavik {
 namespace {
@@ -48,7 +49,7 @@ TEST_F(CodeAreaTest, EachModeNamesItsTokens) {
 }
 
 TEST_F(CodeAreaTest, StatesCarryOverLinesAndFollowEdits) {
-  auto document = CodeDocument::fromText(QStringLiteral("a /* one\ntwo */ b\nlet s = `x\ny` + 1"));
+  auto document = ov::editorDocument(QStringLiteral("a /* one\ntwo */ b\nlet s = `x\ny` + 1"));
   CodeHighlighter script(document, CodeLanguage::javaScript);
   auto texts = document->lines(1, 4);
   auto tokens = script.tokens(1, 4, texts);
@@ -60,7 +61,7 @@ TEST_F(CodeAreaTest, StatesCarryOverLinesAndFollowEdits) {
   texts = document->lines(1, 2);
   EXPECT_EQ(named(texts[0], script.tokens(1, 2, texts)[0]), (QStringList{"p:*", "p:/"}));
 
-  auto yaml = CodeDocument::fromText(QStringLiteral("script: |\n  code: 1\n\n  # not a comment\nmode: rule"));
+  auto yaml = ov::editorDocument(QStringLiteral("script: |\n  code: 1\n\n  # not a comment\nmode: rule"));
   CodeHighlighter block(yaml, CodeLanguage::yaml);
   texts = yaml->lines(0, 5);
   tokens = block.tokens(3, 5, texts.mid(3));
@@ -74,7 +75,7 @@ TEST_F(CodeAreaTest, StatesPastAnEditHoldOnlyWhereTheyEndAsBefore) {
   QString text;
   for (int i = 0; i < 3000; ++i) text += QStringLiteral("f(%1);\n").arg(i);
   text += QStringLiteral("s = 1");
-  auto document = CodeDocument::fromText(text);
+  auto document = ov::editorDocument(text);
   CodeHighlighter script(document, CodeLanguage::javaScript);
   auto last = [&] {
     const qsizetype n = document->lineCount() - 1;

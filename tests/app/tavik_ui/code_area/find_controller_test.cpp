@@ -5,6 +5,7 @@
 
 #include "app/tavik_ui/code_area/code_document.h"
 #include "app/tavik_ui/code_area/find_controller.h"
+#include "app/features/editor/ui/editor_documents.h"
 
 namespace tavik {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 using testing::CodeAreaTest;
 
 TEST_F(CodeAreaTest, TheCounterReadsTheCurrentMatchOrNone) {
-  auto document = CodeDocument::fromText(QStringLiteral("a a a"));
+  auto document = ov::editorDocument(QStringLiteral("a a a"));
   FindController find(document);
   EXPECT_EQ(find.counterText(), "");
   find.setQuery(QStringLiteral("a"));
@@ -52,7 +53,7 @@ TEST_F(CodeAreaTest, OptionsChooseTheMatches) {
       {"broken regex finds nothing", "(", false, false, true, {}},
       {"special characters as typed", "t-2", false, false, false, {{23, 3}}},
   };
-  auto document = CodeDocument::fromText(QStringLiteral("Port port\nexport: 1\nport-2"));
+  auto document = ov::editorDocument(QStringLiteral("Port port\nexport: 1\nport-2"));
   FindController find(document);
   for (const Case& c : cases) {
     find.setQuery(QString::fromUtf8(c.query));
@@ -68,7 +69,7 @@ TEST_F(CodeAreaTest, OptionsChooseTheMatches) {
 }
 
 TEST_F(CodeAreaTest, ReplacingTheCurrentAndAll) {
-  auto document = CodeDocument::fromText(QStringLiteral("k1: v1\nk2: v2\nk3: v3"));
+  auto document = ov::editorDocument(QStringLiteral("k1: v1\nk2: v2\nk3: v3"));
   FindController find(document);
   find.setRegex(true);
   find.setQuery(QStringLiteral("k(\\d)"));
@@ -84,7 +85,7 @@ TEST_F(CodeAreaTest, ReplacingTheCurrentAndAll) {
 }
 
 TEST_F(CodeAreaTest, MatchesFollowEdits) {
-  auto document = CodeDocument::fromText(QStringLiteral("ab ab"));
+  auto document = ov::editorDocument(QStringLiteral("ab ab"));
   FindController find(document);
   int told = 0;
   find.onChanged = [&] { ++told; };
@@ -95,6 +96,45 @@ TEST_F(CodeAreaTest, MatchesFollowEdits) {
   document->replace(0, 2, QString());
   EXPECT_EQ(find.matches(), (QList<CodeMatch>{{1, 2}, {4, 2}}));
   EXPECT_GE(told, 3);
+}
+
+// While the panel shows, an edit finds again only in the lines it wrote and moves the matches
+// after them: after each splice the matches equal those a fresh search finds.
+TEST_F(CodeAreaTest, ShownMatchesFollowEditsAsAFreshSearchFindsThem) {
+  struct Splice {
+    const char* name;
+    qsizetype start, end;
+    const char* text;
+  };
+  const Splice splices[] = {
+      {"a letter typed inside a match", 1, 1, "x"},
+      {"the letter taken back", 1, 2, ""},
+      {"a match made across the splice", 8, 8, "no"},
+      {"a line break inside a match", 13, 13, "\n"},
+      {"lines joined", 13, 14, ""},
+      {"several lines written", 0, 0, "node\nnode node\n\n"},
+      {"a span over lines removed", 3, 20, ""},
+      {"the end of the text", 1000, 1000, "\nnode"},
+      {"everything removed", 0, 1000, ""},
+      {"text again", 0, 0, "a node\nnode"},
+  };
+  for (const bool regex : {false, true}) {
+    auto document = ov::editorDocument(QStringLiteral("node a node\nb de nodenode\n\nnode"));
+    FindController find(document);
+    find.visible = true;
+    find.setRegex(regex);
+    find.setQuery(regex ? QStringLiteral("no?de") : QStringLiteral("node"));
+    ASSERT_FALSE(find.matches().isEmpty());
+    for (const Splice& s : splices) {
+      document->replace(s.start, s.end, QString::fromUtf8(s.text));
+      const QList<CodeMatch> followed = find.matches();
+      FindController fresh(document);
+      fresh.setRegex(regex);
+      fresh.setQuery(find.query());
+      EXPECT_EQ(followed, fresh.matches()) << s.name << (regex ? " (regex)" : "") << "\n" << document->text().toStdString();
+      EXPECT_EQ(find.currentIndex() >= 0, !followed.isEmpty()) << s.name;
+    }
+  }
 }
 
 }  // namespace
