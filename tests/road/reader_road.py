@@ -53,8 +53,10 @@ def action_index(accessible, name):
         action = accessible.queryAction()
     except NotImplementedError:
         return None
+    # Qt's bridge may spell a standard action its own way ("showMenu", "ShowMenu", "Show menu").
+    wanted = name.lower().replace(" ", "")
     for i in range(action.nActions):
-        if action.getName(i) == name:
+        if action.getName(i).lower().replace(" ", "") == wanted:
             return i
     return None
 

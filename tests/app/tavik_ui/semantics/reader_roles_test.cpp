@@ -25,7 +25,8 @@ TEST_F(ReaderRolesTest, AFieldInAFormRowIsNamedByTheRow) {
   EXPECT_EQ(f->label, QStringLiteral("URL"));
   // A field outside any row has no name but its own.
   pump(field());
-  const tk::SemanticsNode* alone = tree().find([](const tk::SemanticsNode& x) { return x.isTextField; });
+  const tk::SemanticsNode again = tree();
+  const tk::SemanticsNode* alone = again.find([](const tk::SemanticsNode& x) { return x.isTextField; });
   ASSERT_NE(alone, nullptr);
   EXPECT_TRUE(alone->label.isEmpty());
 }
@@ -53,7 +54,8 @@ TEST_F(ReaderRolesTest, ADialogIsNamedByItsTitle) {
   const tk::SemanticsNode t = tree();
   const tk::SemanticsNode* d = t.find([](const tk::SemanticsNode& x) { return x.isDialog; });
   ASSERT_NE(d, nullptr);
-  EXPECT_EQ(d->label, QStringLiteral("Delete the profile?"));
+  // The content merges in after the title, which a reader hears first.
+  EXPECT_TRUE(d->label.startsWith(QStringLiteral("Delete the profile?\n"))) << d->label.toStdString();
   EXPECT_NE(d->find([](const tk::SemanticsNode& x) { return x.isHeader; }), nullptr);
 }
 
