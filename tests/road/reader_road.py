@@ -124,7 +124,8 @@ def run(session, program, started, base):
 
     # Pick a proxy of the group.
     pr.go_to(window, "Proxies")
-    eventually(lambda: pr.pressable(window, "DIRECT"), 30, 'the proxy "DIRECT"')
+    pr.press_named(window, "Expand", 30)
+    eventually(lambda: pr.pressable(window, "DIRECT"), 30, 'the proxy "DIRECT" in the opened group')
     road.press(pr.pressable(window, "DIRECT"))
     eventually(lambda: [a for a in road.walk(window) if "DIRECT" in road.lines_of(a)
                         and road.has_state(a, road.atspi().STATE_SELECTED)], 20, '"DIRECT" picked')
