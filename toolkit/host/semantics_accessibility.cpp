@@ -141,6 +141,7 @@ class NodeAccessible final : public QAccessibleInterface,
     if (n->onCopy) names << QStringLiteral("copy");
     if (n->onCut) names << QStringLiteral("cut");
     if (n->onPaste) names << QStringLiteral("paste");
+    if (n->onShowMenu) names << showMenuAction();
     return names;
   }
   void doAction(const QString& name) override {
@@ -151,11 +152,14 @@ class NodeAccessible final : public QAccessibleInterface,
         {increaseAction(), &n->onIncrease}, {decreaseAction(), &n->onDecrease},
         {setFocusAction(), &n->onFocus},    {QStringLiteral("dismiss"), &n->onDismiss},
         {QStringLiteral("copy"), &n->onCopy}, {QStringLiteral("cut"), &n->onCut},
-        {QStringLiteral("paste"), &n->onPaste}};
+        {QStringLiteral("paste"), &n->onPaste}, {showMenuAction(), &n->onShowMenu}};
     for (const auto& [actionName, action] : actions)
       if (actionName == name && *action) return _bridge.perform(*action);
   }
-  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  QStringList keyBindingsForAction(const QString& name) const override {
+    if (name == showMenuAction()) return {QStringLiteral("Shift+F10"), QStringLiteral("Menu")};
+    return {};
+  }
 
   // The text of an editable field; there is no selection to report.
   QString fieldText() const {
@@ -250,6 +254,10 @@ QAccessibleInterface* windowFactory(const QString& className, QObject* object) {
 
 QAccessible::Role accessibleRole(const SemanticsNode& n) {
   if (n.isTextField) return QAccessible::EditableText;
+  if (n.isDialog) return QAccessible::Dialog;
+  if (n.isAlert) return QAccessible::AlertMessage;
+  if (n.isList) return QAccessible::List;
+  if (n.isListItem) return QAccessible::ListItem;
   if (n.isSlider) return QAccessible::Slider;
   if (n.isButton) return n.checked ? QAccessible::CheckBox : QAccessible::Button;
   if (n.isHeader) return QAccessible::Heading;
@@ -262,7 +270,7 @@ QAccessible::Role accessibleRole(const SemanticsNode& n) {
 QAccessible::State accessibleState(const SemanticsNode& n) {
   QAccessible::State s;
   s.disabled = !n.isEnabled;
-  s.focusable = n.isFocusable || n.isTextField;
+  s.focusable = n.isFocusable || n.isTextField || n.isFocused;
   s.focused = n.isFocused;
   s.selected = n.isSelected;
   s.selectable = n.isSelected;
@@ -275,6 +283,8 @@ QAccessible::State accessibleState(const SemanticsNode& n) {
   s.readOnly = n.isTextField && n.isReadOnly;
   s.passwordEdit = n.isObscured;
   s.multiLine = n.isTextField && n.isMultiline;
+  s.modal = n.isDialog;
+  s.hasPopup = bool(n.onShowMenu);
   return s;
 }
 
@@ -359,21 +369,25 @@ void SemanticsAccessibility::perform(const std::function<void()>& action) {
 }
 
 SemanticsAccessibility::Path SemanticsAccessibility::focusedPath() {
-  Path path;
+  // The deepest focused node: a region that holds focus (a row around its field) gives way to
+  // the focused node inside it.
+  Path path, found;
   const SemanticsNode* n = &tree();
+  const auto focused = [](const SemanticsNode& x) { return x.isFocused; };
   for (bool descended = true; descended;) {
     descended = false;
     for (size_t i = 0; i < n->children.size(); ++i) {
       const SemanticsNode& c = n->children[i];
-      if (c.isFocused || c.find([](const SemanticsNode& x) { return x.isFocused; })) {
+      if (c.find(focused)) {
         path.push_back(int(i));
+        if (c.isFocused) found = path;
         n = &c;
-        descended = !c.isFocused;
+        descended = true;
         break;
       }
     }
   }
-  return n->isFocused ? path : Path();
+  return found;
 }
 
 void SemanticsAccessibility::dropFrom(const Path& path) {
@@ -486,6 +500,12 @@ void SemanticsAccessibility::announce(const SemanticsNode& before, const Semanti
     else if (known) {
       QAccessibleEvent e(interfaceAt(path), QAccessible::ObjectCreated);
       sendEvent(e);
+      // A toast or banner is read out as it appears; a dialog tells that it opened.
+      const SemanticsNode& c = after.children[i];
+      if (c.isAlert || c.isDialog) {
+        QAccessibleEvent told(interfaceAt(path), c.isAlert ? QAccessible::Alert : QAccessible::DialogStart);
+        sendEvent(told);
+      }
     }
     path.pop_back();
   }

@@ -73,6 +73,9 @@ struct SemanticsProperties {
   bool isSlider = false, isTextField = false, isHeader = false, isTabPanel = false;
   // Text field states: holds keyboard focus, refuses edits, hides its characters, spans lines.
   bool isFocused = false, isReadOnly = false, isObscured = false, isMultiline = false;
+  // Containers a reader announces: a list and its items (in reading order), a dialog, an alert
+  // (a toast or banner, told as it appears).
+  bool isList = false, isListItem = false, isDialog = false, isAlert = false;
   // States a node may lack altogether (none): checked for checkable rows and boxes, expanded for
   // disclosure headers.
   std::optional<bool> checked, expanded;
@@ -81,6 +84,8 @@ struct SemanticsProperties {
   std::function<void()> onTap, onDismiss, onIncrease, onDecrease;
   std::function<void()> onFocus, onDidGainAccessibilityFocus, onDidLoseAccessibilityFocus;
   std::function<void()> onCopy, onCut, onPaste;
+  // Opens the node's context menu (what a right click or Shift+F10 opens).
+  std::function<void()> onShowMenu;
 
   // Equal texts, flags and states, and the same actions present (actions compare by presence):
   // what decides whether a change must be announced.

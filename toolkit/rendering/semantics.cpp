@@ -8,13 +8,14 @@ bool SemanticsProperties::sameAs(const SemanticsProperties& o) const {
   auto sameActions = [](const SemanticsProperties& p) {
     return std::array{bool(p.onTap), bool(p.onDismiss), bool(p.onIncrease), bool(p.onDecrease), bool(p.onFocus),
                       bool(p.onDidGainAccessibilityFocus), bool(p.onDidLoseAccessibilityFocus), bool(p.onCopy),
-                      bool(p.onCut), bool(p.onPaste)};
+                      bool(p.onCut), bool(p.onPaste), bool(p.onShowMenu)};
   };
   return label == o.label && value == o.value && hint == o.hint && increasedValue == o.increasedValue &&
          decreasedValue == o.decreasedValue && isButton == o.isButton && isEnabled == o.isEnabled &&
          isSelected == o.isSelected && isFocusable == o.isFocusable && isSlider == o.isSlider &&
          isTextField == o.isTextField && isHeader == o.isHeader && isTabPanel == o.isTabPanel && isFocused == o.isFocused &&
          isReadOnly == o.isReadOnly && isObscured == o.isObscured && isMultiline == o.isMultiline &&
+         isList == o.isList && isListItem == o.isListItem && isDialog == o.isDialog && isAlert == o.isAlert &&
          checked == o.checked && expanded == o.expanded && maxValueLength == o.maxValueLength &&
          currentValueLength == o.currentValueLength && sameActions(*this) == sameActions(o);
 }
@@ -48,7 +49,8 @@ void merge(SemanticsNode& into, const SemanticsConfiguration& c) {
   for (auto flag : {&SemanticsProperties::isButton, &SemanticsProperties::isSelected, &SemanticsProperties::isFocusable,
                     &SemanticsProperties::isSlider, &SemanticsProperties::isTextField, &SemanticsProperties::isHeader,
                     &SemanticsProperties::isTabPanel, &SemanticsProperties::isFocused, &SemanticsProperties::isReadOnly, &SemanticsProperties::isObscured,
-                    &SemanticsProperties::isMultiline})
+                    &SemanticsProperties::isMultiline, &SemanticsProperties::isList, &SemanticsProperties::isListItem,
+                    &SemanticsProperties::isDialog, &SemanticsProperties::isAlert})
     into.*flag |= c.*flag;
   into.isEnabled &= c.isEnabled;
   first(into.checked, c.checked);
@@ -59,7 +61,7 @@ void merge(SemanticsNode& into, const SemanticsConfiguration& c) {
                       &SemanticsProperties::onDecrease, &SemanticsProperties::onFocus,
                       &SemanticsProperties::onDidGainAccessibilityFocus,
                       &SemanticsProperties::onDidLoseAccessibilityFocus, &SemanticsProperties::onCopy,
-                      &SemanticsProperties::onCut, &SemanticsProperties::onPaste})
+                      &SemanticsProperties::onCut, &SemanticsProperties::onPaste, &SemanticsProperties::onShowMenu})
     first(into.*action, c.*action);
 }
 

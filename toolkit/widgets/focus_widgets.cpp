@@ -2,6 +2,7 @@
 
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/semantics.h"
 
 namespace tk {
 
@@ -79,7 +80,14 @@ class FocusState : public StateBase {
     detachNode();
   }
   WidgetRef build(BuildContext&) override {
-    return make<FocusMarker>(_node, _node->hasFocus(), structural(), w().child);
+    WidgetRef child = w().child;
+    // The region the node stands for tells readers it holds focus (a scope only passes it on).
+    if (!structural()) {
+      SemanticsProperties focus;
+      focus.isFocused = _hadPrimary;
+      child = make<Semantics>(std::move(focus), std::move(child));
+    }
+    return make<FocusMarker>(_node, _node->hasFocus(), structural(), std::move(child));
   }
 
  protected:
@@ -125,6 +133,7 @@ class FocusState : public StateBase {
     _node->context = &context();
     _node->rect = [e = &context()] { return globalBoundsOf(e); };
     _hadFocus = _node->hasFocus();
+    _hadPrimary = primary();
     _listener = _node->addListener([this] { focusChanged(); });
     configure();
   }
@@ -149,11 +158,15 @@ class FocusState : public StateBase {
     FocusNode& parent = Focus::parentNodeFor(context());
     if (&parent != _node && _node->parent() != &parent) _node->setParent(&parent);
   }
+  bool primary() const { return _node->hasPrimaryFocus() && !_node->isScope(); }
   void focusChanged() {
-    const bool has = _node->hasFocus();
-    if (has == _hadFocus) return;
-    _hadFocus = has;
-    if (w().onFocusChange) w().onFocusChange(has);
+    const bool has = _node->hasFocus(), isPrimary = primary();
+    if (has == _hadFocus && isPrimary == _hadPrimary) return;
+    _hadPrimary = isPrimary;
+    if (has != _hadFocus) {
+      _hadFocus = has;
+      if (w().onFocusChange) w().onFocusChange(has);
+    }
     if (mounted()) setState();
   }
   void scheduleAutofocus() {
@@ -170,7 +183,7 @@ class FocusState : public StateBase {
   FocusNode* _node = nullptr;
   std::unique_ptr<FocusNode> _own;
   ListenerId _listener = 0;
-  bool _hadFocus = false;
+  bool _hadFocus = false, _hadPrimary = false;
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 

@@ -8,6 +8,7 @@
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "toolkit/animation/curves.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/animation/simulation.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
@@ -391,8 +392,12 @@ void _BannerState::dragEnd(double v) {
 
 tk::WidgetRef _BannerState::build(tk::BuildContext& context) {
   const _Banner& w = widget();
-  auto gestures = tk::make<tk::GestureDetector>(
-      tk::make<tk::KeyedSubtree>(bannerSurface(context, w.level, w.child), _surfaceKey));
+  // A banner is read out as it appears.
+  tk::SemanticsProperties alert;
+  alert.isAlert = true;
+  auto told = tk::make<tk::Semantics>(alert, bannerSurface(context, w.level, w.child));
+  told->container = true;
+  auto gestures = tk::make<tk::GestureDetector>(tk::make<tk::KeyedSubtree>(told, _surfaceKey));
   gestures->behavior = tk::HitTestBehavior::opaque;  // taps never pass through a banner
   if (w.onTap) gestures->onTap = w.onTap;
   gestures->onVerticalDragStart = [this](const tk::DragStartDetails&) {

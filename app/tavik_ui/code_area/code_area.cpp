@@ -13,6 +13,7 @@
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/scrolling/scroll_view.h"
 
 #include <QInputMethodEvent>
@@ -404,8 +405,27 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext& context) {
     }
     if (mounted()) setState();
   };
+  // Readers meet the area as one multi-line text field; its text is read once per version.
+  WidgetRef told = make<AnimatedBuilder>(widget().controller, [this](BuildContext&, const WidgetRef& child) -> WidgetRef {
+    const CodeAreaController& c = *widget().controller;
+    if (c.version() != _readerVersion) {
+      _readerVersion = c.version();
+      _readerText = c.document().text();
+    }
+    SemanticsProperties field;
+    field.isTextField = true;
+    field.isMultiline = true;
+    field.isReadOnly = c.readOnly();
+    field.value = _readerText;
+    field.onFocus = [this] {
+      if (!focusNode().hasFocus()) focusNode().requestFocus();
+    };
+    auto node = make<Semantics>(std::move(field), child);
+    node->container = true;
+    return node;
+  }, focus);
   // A desktop theme builds neither handles nor a loupe.
-  if (!_touch) return focus;
+  if (!_touch) return told;
   _controls = textSelectionControlsFor(platform);
   if (_showHandles && focused) {
     _handles->show();
@@ -423,7 +443,7 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext& context) {
       [this](BuildContext&) -> WidgetRef {
         return make<LayoutBuilder>([this](BuildContext& overlay, const BoxConstraints&) { return buildHandles(overlay); });
       },
-      focus);
+      told);
   const std::optional<TextLoupeConfiguration>& magnifier = widget().magnifierConfiguration;
   return magnifier ? _loupe.wrap(handles, true, magnifier->builder) : handles;
 }

@@ -135,6 +135,9 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   bool _gutterPress = false;  // the press toggled a fold: its drag selects nothing
   bool _touch = false;  // the theme's platform is a touch one
   bool _showHandles = false;
+  // The text readers were last given, and the controller's version it is of.
+  QString _readerText;
+  qint64 _readerVersion = -1;
   const tk::TextSelectionControls* _controls = nullptr;  // the theme's platform's
   CodeSelection _longPressWord;
   std::optional<HandleDrag> _handleDrag;

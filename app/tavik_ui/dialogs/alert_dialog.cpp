@@ -94,7 +94,13 @@ tk::WidgetRef AlertDialog::build(tk::BuildContext& context) const {
   auto col = tk::make<tk::Column>(std::move(column));
   col->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   col->mainAxisSize = tk::MainAxisSize::min;
-  return frame(context, frameFill, glass, tk::make<tk::IntrinsicWidth>(col));
+  // Readers are told a dialog opened, named by its title.
+  tk::SemanticsProperties dialog;
+  dialog.isDialog = true;
+  dialog.label = title;
+  auto node = tk::make<tk::Semantics>(dialog, frame(context, frameFill, glass, tk::make<tk::IntrinsicWidth>(col)));
+  node->container = true;
+  return node;
 }
 
 const tk::RenderBox* _surfaceIn(const tk::RenderObject& o) {

@@ -1,5 +1,6 @@
 #include "app/tavik_ui/fields/text_field.h"
 
+#include "app/tavik_ui/fields/field_label.h"
 #include "app/tavik_ui/scroll/scroll_behavior.h"
 #include "app/tavik_ui/selection/selection_colour.h"
 #include "app/tavik_ui/selection/text_selection_controls.h"
@@ -289,6 +290,8 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   core->onMagnifierChanged = [this](const std::optional<tk::TextMagnifierInfo>& info) { _loupe.follow(info); };
   w.controller->obscuringCharacter = w.obscuringCharacter;
   core->semantics = semanticsOf(enabled);
+  // Named by the row it stands in: the visible label is the row's text, not the field's.
+  core->semantics.label = FieldLabel::of(context);
 
   // Keyed so that the core keeps its state and focus when the decorator rebuilds around it in
   // another shape (an error line or a counter that comes or goes).

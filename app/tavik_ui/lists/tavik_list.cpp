@@ -2,6 +2,7 @@
 
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/keep_alive.h"
+#include "toolkit/widgets/semantics.h"
 
 namespace tavik {
 
@@ -26,6 +27,12 @@ tk::WidgetRef SliverTavikList::build(tk::BuildContext&) const {
   tk::IndexedWidgetBuilder children = [builder, gap, boundaries, keepAlives](tk::BuildContext& context, int i) -> tk::WidgetRef {
     if (gap != 0 && i % 2 == 1) return tk::make<tk::SizedBox>(gap, gap);
     tk::WidgetRef item = builder(context, gap != 0 ? i / 2 : i);
+    // Readers take each built item as one entry of the list, whatever it holds.
+    tk::SemanticsProperties entry;
+    entry.isListItem = true;
+    auto itemNode = tk::make<tk::Semantics>(entry, item);
+    static_cast<tk::Semantics&>(*itemNode).container = true;
+    item = itemNode;
     if (boundaries) item = tk::make<tk::RepaintBoundary>(item);
     // A keep-alive scope inside the item keeps it built while scrolled out.
     return keepAlives ? tk::make<tk::AutomaticKeepAlive>(item) : item;
@@ -69,7 +76,9 @@ tk::WidgetRef TavikListView::build(tk::BuildContext&) const {
   l.addAutomaticKeepAlives = addAutomaticKeepAlives;
   l.anchorAtEnd = anchorAtEnd;
   const double cache = cacheExtent;
-  return tk::make<tk::Scrollable>(
+  tk::SemanticsProperties whole;
+  whole.isList = true;
+  auto scrollable = tk::make<tk::Scrollable>(
       [list, pad, cache](tk::BuildContext&, tk::ScrollPosition& p) -> tk::WidgetRef {
         std::vector<tk::WidgetRef> slivers;
         if (pad.top > 0) slivers.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, pad.top)));
@@ -78,6 +87,9 @@ tk::WidgetRef TavikListView::build(tk::BuildContext&) const {
         return tk::make<tk::Viewport>(&p, slivers, tk::AxisDirection::down, cache);
       },
       controller, effectivePhysics(), tk::AxisDirection::down, controller == nullptr);
+  auto node = tk::make<tk::Semantics>(whole, scrollable);
+  static_cast<tk::Semantics&>(*node).container = true;
+  return node;
 }
 
 }  // namespace tavik

@@ -6,6 +6,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/gesture_detector.h"
+#include "toolkit/widgets/semantics.h"
 
 #include "app/tavik_ui/sort/sortable.h"
 
@@ -100,7 +101,12 @@ tk::WidgetRef _ContextMenuRegionState::build(tk::BuildContext&) {
   }));
   auto detector = tk::make<tk::RawGestureDetector>(std::move(gestures), widget().child);
   detector->excludeFromSemantics = true;
-  auto focus = tk::make<tk::Focus>(detector);
+  // Readers open the menu as an action of the region, which holds what it is the menu of.
+  tk::SemanticsProperties menu;
+  menu.onShowMenu = [this] { _openAtRow(); };
+  auto told = tk::make<tk::Semantics>(menu, detector);
+  told->container = true;
+  auto focus = tk::make<tk::Focus>(told);
   focus->canRequestFocus = false;
   focus->skipTraversal = true;
   focus->onKeyEvent = [this](tk::FocusNode&, const tk::KeyEvent& e) { return onKey(e); };

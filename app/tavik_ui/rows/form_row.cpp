@@ -1,5 +1,6 @@
 #include "app/tavik_ui/rows/form_row.h"
 
+#include "app/tavik_ui/fields/field_label.h"
 #include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/rows/decoration_list_item.h"
 #include "app/tavik_ui/shapes/motion.h"
@@ -31,7 +32,8 @@ tk::WidgetRef FormRow::build(tk::BuildContext& context) const {
       const double half = std::max(0.0, (c.maxWidth - kGap) * 0.5);
       children.push_back(tk::make<tk::ConstrainedBox>(tk::BoxConstraints(0, half, 0, tk::kInfinity), text));
       const tk::DefaultTextStyle* ambient = tk::DefaultTextStyle::of(at);
-      auto oneLine = tk::make<tk::DefaultTextStyle>(ambient ? ambient->style : tk::TextStyle{}, value);
+      auto oneLine = tk::make<tk::DefaultTextStyle>(ambient ? ambient->style : tk::TextStyle{},
+                                                    tk::make<FieldLabel>(label, value));
       oneLine->maxLines = 1;
       oneLine->overflow = tk::TextOverflow::ellipsis;
       IconThemeData icons;

@@ -3,6 +3,7 @@
 #include "toolkit/host/host_window.h"
 #include "toolkit/navigation/raw_tooltip.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/focus_widgets.h"
 #include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -282,6 +283,81 @@ TEST_F(SemanticsAccessibilityTest, ATooltipNamesAButtonWithoutALabel) {
   EXPECT_EQ(seen.size(), 1u) << "nothing else changed";
 }
 
+// A row with a context menu offers it as an action (with the keys that open it), and what a
+// dialog and an alert are is told as they appear.
+TEST_F(SemanticsAccessibilityTest, AMenuIsAnActionAndAlertsAndDialogsAreToldAsTheyAppear) {
+  int menus = 0;
+  auto page = [&](bool withToast) {
+    SemanticsProperties card = button("Home", false, [] {});
+    card.onShowMenu = [&menus] { ++menus; };
+    std::vector<WidgetRef> rows{node(card)};
+    if (withToast) {
+      SemanticsProperties toast;
+      toast.label = QStringLiteral("Profile added");
+      toast.isAlert = true;
+      rows.push_back(node(toast));
+      SemanticsProperties dialog;
+      dialog.label = QStringLiteral("Delete?");
+      dialog.isDialog = true;
+      rows.push_back(node(dialog));
+    }
+    return make<Column>(std::move(rows));
+  };
+  show(page(false));
+  QAccessibleActionInterface* actions = top()->child(0)->actionInterface();
+  ASSERT_NE(actions, nullptr);
+  const QString menu = QAccessibleActionInterface::showMenuAction();
+  EXPECT_TRUE(actions->actionNames().contains(menu));
+  EXPECT_TRUE(top()->child(0)->state().hasPopup);
+  EXPECT_EQ(actions->keyBindingsForAction(menu), (QStringList{QStringLiteral("Shift+F10"), QStringLiteral("Menu")}));
+  actions->doAction(menu);
+  EXPECT_EQ(menus, 1);
+
+  seen.clear();
+  show(page(true));
+  EXPECT_EQ(top()->child(2)->role(), QAccessible::Dialog);
+  EXPECT_TRUE(top()->child(2)->state().modal);
+  EXPECT_TRUE(sawEvent(QAccessible::Alert, QStringLiteral("Profile added")));
+  EXPECT_TRUE(sawEvent(QAccessible::DialogStart, QStringLiteral("Delete?")));
+  EXPECT_FALSE(sawEvent(QAccessible::Alert, QStringLiteral("Delete?")));
+}
+
+// Keyboard focus moving between two Focus regions is told to clients as a focus event on the
+// region that took it, and the window's focus child follows; a field inside a focused region
+// is the one reported.
+TEST_F(SemanticsAccessibilityTest, FocusMovesAreToldOnTheNodeThatTookFocus) {
+  FocusNode first, second;
+  auto region = [](const char* label, FocusNode& n, WidgetRef inside) {
+    SemanticsProperties p;
+    p.label = QString::fromUtf8(label);
+    auto s = std::make_shared<Semantics>(p, make<Focus>(std::move(inside), &n));
+    s->container = true;
+    return s;
+  };
+  SemanticsProperties field;
+  field.label = QStringLiteral("Name");
+  field.isTextField = true;
+  field.isFocused = true;
+  show(make<Column>(std::vector<WidgetRef>{region("First", first, make<SizedBox>(100.0, 20.0)),
+                                           region("Second", second, node(field))}));
+  first.requestFocus();
+  tester.pump();
+  bridge->frameDone();
+  EXPECT_EQ(top()->focusChild(), top()->child(0));
+  EXPECT_TRUE(sawEvent(QAccessible::Focus, QStringLiteral("First")));
+  EXPECT_TRUE(top()->child(0)->state().focused);
+
+  seen.clear();
+  second.requestFocus();
+  tester.pump();
+  bridge->frameDone();
+  EXPECT_FALSE(top()->child(0)->state().focused);
+  EXPECT_EQ(top()->focusChild(), top()->child(1)->child(0));
+  // The field holds focus inside the second region: the deepest focused node is the one told.
+  EXPECT_TRUE(sawEvent(QAccessible::Focus, QStringLiteral("Name")));
+  show(make<SizedBox>(1.0, 1.0));  // the lent nodes outlive the places that hold them
+}
+
 TEST(AccessibleRole, FollowsTheNodesFlags) {
   auto with = [](auto set) {
     SemanticsNode n;
@@ -297,6 +373,13 @@ TEST(AccessibleRole, FollowsTheNodesFlags) {
       {with([](SemanticsNode& n) { n.onTap = [] {}; }), QAccessible::Button},
       {with([](SemanticsNode& n) { n.label = QStringLiteral("a"); }), QAccessible::StaticText},
       {with([](SemanticsNode& n) { n.children.emplace_back(); }), QAccessible::Grouping},
+      {with([](SemanticsNode& n) { n.isList = true, n.children.emplace_back(); }), QAccessible::List},
+      // A tappable row of a list is read as an item of it, not as one more button.
+      {with([](SemanticsNode& n) { n.isListItem = true, n.isButton = true, n.onTap = [] {}; }), QAccessible::ListItem},
+      {with([](SemanticsNode& n) { n.isDialog = true, n.children.emplace_back(); }), QAccessible::Dialog},
+      {with([](SemanticsNode& n) { n.isAlert = true, n.label = QStringLiteral("a"); }), QAccessible::AlertMessage},
+      // A field inside a list item stays a field.
+      {with([](SemanticsNode& n) { n.isListItem = true, n.isTextField = true; }), QAccessible::EditableText},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);

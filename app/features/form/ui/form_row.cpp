@@ -7,6 +7,7 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/models/path_glyph.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/fields/field_label.h"
 #include "app/tavik_ui/fields/input_decoration.h"
 #include "app/tavik_ui/forms/text_form_field.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
@@ -68,7 +69,7 @@ WidgetRef FormRow::build(tk::BuildContext& context) const {
     auto value = tk::make<tavik::IconTheme>(
         icons,
         tk::make<tk::SizedBox>(std::nullopt, rowHeight,
-                               tk::make<tk::Align>(tk::AlignmentDirectional::centerEnd(), trailing)));
+                               tk::make<tk::Align>(tk::AlignmentDirectional::centerEnd(), tk::make<tavik::FieldLabel>(title, trailing))));
     auto row = tk::make<tk::Row>(std::vector<WidgetRef>{
         WidgetRef(tk::make<tk::ConstrainedBox>(tk::BoxConstraints(0, titleMax, 0, tk::kInfinity), label)),
         WidgetRef(tk::make<tk::Expanded>(value))});

@@ -27,6 +27,7 @@
 #include "toolkit/scrolling/sliver_grid.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
+#include "toolkit/widgets/semantics.h"
 
 namespace ov {
 
@@ -65,9 +66,14 @@ class ProfilesGridState final : public tk::State<ProfilesGrid> {
       auto sliver = tk::make<tk::SliverGrid>(
           [profiles, current](tk::BuildContext&, int i) -> WidgetRef {
             const Profile& p = profiles[i];
-            return tk::make<ProfileItem>(p, current, [](qint64 id) {
+            auto item = tk::make<ProfileItem>(p, current, [](qint64 id) {
               globalState().container().notifier(currentProfileIdProvider).setValue(id);
             }, tk::valueKey(p.id));
+            tk::SemanticsProperties entry;
+            entry.isListItem = true;
+            auto node = tk::make<tk::Semantics>(entry, item);
+            node->container = true;
+            return node;
           },
           int(profiles.size()), grid);
       const double top = contentTopPadding(c);
@@ -80,7 +86,12 @@ class ProfilesGridState final : public tk::State<ProfilesGrid> {
           },
           _controller);
       static_cast<tk::Scrollable&>(*scrollable).storageKey = tk::valueKey(QStringLiteral("profiles"));
-      return tk::make<tk::Padding>(tk::EdgeInsets{inset, 0, inset, 0}, scrollable);
+      // Readers meet the cards as one list, in reading order.
+      tk::SemanticsProperties list;
+      list.isList = true;
+      auto node = tk::make<tk::Semantics>(list, scrollable);
+      node->container = true;
+      return tk::make<tk::Padding>(tk::EdgeInsets{inset, 0, inset, 0}, node);
     });
   }
 

@@ -13,6 +13,7 @@
 
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/gestures/gesture_binding.h"
+#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
@@ -145,6 +146,26 @@ TEST_F(CodeAreaViewTest, TypingUndoAndKeys) {
   EXPECT_EQ(saves, 1);
   EXPECT_EQ(finds, (QList<bool>{false, true}));
   EXPECT_EQ(menus, 1);
+}
+
+// Readers meet the area as one focused multi-line text field holding the whole text, kept up
+// with the edits.
+TEST_F(CodeAreaViewTest, ReadersGetTheTextAsAFocusedMultiLineField) {
+  open(QStringLiteral("a: 1\nb: 2"));
+  const auto fieldNode = [this] {
+    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+    const tk::SemanticsNode* n = tree.find([](const tk::SemanticsNode& x) { return x.isTextField; });
+    EXPECT_NE(n, nullptr);
+    return n ? *n : tk::SemanticsNode{};
+  };
+  tk::SemanticsNode n = fieldNode();
+  EXPECT_EQ(n.value, QStringLiteral("a: 1\nb: 2"));
+  EXPECT_TRUE(n.isMultiline);
+  EXPECT_TRUE(n.isFocused);
+  EXPECT_FALSE(n.isReadOnly);
+  key(Qt::Key_End, Qt::ControlModifier);
+  type(QStringLiteral("3"));
+  EXPECT_EQ(fieldNode().value, QStringLiteral("a: 1\nb: 23"));
 }
 
 TEST_F(CodeAreaViewTest, CompositionAndPointerSelection) {

@@ -3,6 +3,7 @@
 #include "app/tavik_ui/sort/sortable.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/focus_widgets.h"
@@ -181,6 +182,28 @@ TEST_F(ContextMenuFixture, ShiftF10AndTheMenuKeyOpenTheMenuUnderAFocusedRow) {
     key(Qt::Key_Escape);
     EXPECT_FALSE(menu());
   }
+}
+
+// A reader opens the menu through the region's node, without a pointer or focus; the menu
+// opens under the row as the keys open it. A region without items offers no such action.
+TEST_F(ContextMenuFixture, AReaderOpensTheMenuThroughTheRegionsAction) {
+  const auto menuAction = [this]() -> std::function<void()> {
+    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+    const tk::SemanticsNode* n = tree.find([](const tk::SemanticsNode& x) { return bool(x.onShowMenu); });
+    return n ? n->onShowMenu : nullptr;
+  };
+  show(std::nullopt);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(menuAction());
+  show(items());
+  tester.pumpAndSettle();
+  std::function<void()> open = menuAction();
+  ASSERT_TRUE(open);
+  open();
+  tester.pumpAndSettle();
+  ASSERT_TRUE(menu());
+  EXPECT_NEAR(menu()->left(), 50, 0.5);
+  EXPECT_TRUE(menu()->bottom() <= 400 || menu()->top() >= 440);
 }
 
 TEST_F(ContextMenuFixture, ItemsFromTheBuilderAreTakenWhenTheMenuOpens) {
