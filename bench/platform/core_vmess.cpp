@@ -4,7 +4,8 @@
 // each through an HTTP CONNECT tunnel into a loopback sink that reads to the end. Besides the
 // throughput, each run reports the CPU seconds per GB of the client side: the core's threads
 // (every thread of this process but the benchmark's own clients and sinks), or the v2ray client
-// process. The server's CPU is the same for both and not counted.
+// process. The server's CPU is the same for both and not counted. Last, the memory 1000 idle
+// tunnels hold in the core through VMess and through VLESS (a v2ray VLESS server beside).
 
 #include <benchmark/benchmark.h>
 
@@ -122,6 +123,17 @@ LoopbackServer& peerClient() {
   return c;
 }
 
+// A VLESS server beside it, for the idle tunnels' memory.
+LoopbackServer& vlessServer() {
+  static const uint16_t port = freePort();
+  static LoopbackServer s(v2ray("vless.json",
+                 "{\"log\":{\"loglevel\":\"error\",\"access\":\"none\"},\"inbounds\":[{\"listen\":\"127.0.0.1\",\"port\":" +
+                     std::to_string(port) + ",\"protocol\":\"vless\",\"settings\":{\"decryption\":\"none\",\"clients\":[{\"id\":\"" +
+                     kUuid + "\"}]}}],\"outbounds\":[{\"protocol\":\"freedom\"}]}"),
+                 port, true);
+  return s;
+}
+
 Sink& sink() {
   static Sink s(markBenchThread);
   return s;
@@ -130,6 +142,12 @@ Sink& sink() {
 RunningCore& runningCore() {
   static RunningCore c("proxies:\n  - {name: vm, type: vmess, server: 127.0.0.1, port: " + std::to_string(server().port) +
                        ", uuid: " + kUuid + ", cipher: aes-128-gcm}\nrules:\n  - MATCH,vm\n");
+  return c;
+}
+
+RunningCore& vlessCore() {
+  static RunningCore c("proxies:\n  - {name: vl, type: vless, server: 127.0.0.1, port: " + std::to_string(vlessServer().port) +
+                       ", uuid: " + kUuid + "}\nrules:\n  - MATCH,vl\n");
   return c;
 }
 
@@ -188,6 +206,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("VmessAes128Gcm_16x64MiB/v2ray" + r).c_str(), [=](benchmark::State& s) { throughPeer(s, 16, kEach); })
         ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
+  // The memory 1000 idle tunnels hold in the core, through each upstream.
+  benchmark::RegisterBenchmark("IdleVmessTunnelsMemory", [](benchmark::State& s) { ovbench::idleTunnelsMemory(s, runningCore()); })
+      ->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("IdleVlessTunnelsMemory", [](benchmark::State& s) { ovbench::idleTunnelsMemory(s, vlessCore()); })
+      ->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
