@@ -26,11 +26,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/core_cpu.h"
 #include "bench/support/core_transfer.h"
 
 namespace {
 
+using ovbench::coreSeconds;
+using ovbench::cpuSecondsOf;
 using ovbench::freePort;
+using ovbench::markBenchThread;
 using ovbench::LoopbackServer;
 using ovbench::openTunnel;
 using ovbench::RunningCore;
@@ -38,50 +42,6 @@ using ovbench::sendAndFinish;
 using ovbench::Sink;
 
 const char* const kUuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
-
-// The benchmark's own threads, left out of the core's CPU.
-std::mutex benchMutex;
-std::set<long> benchThreads;
-void markBenchThread() {
-  std::lock_guard lock(benchMutex);
-  benchThreads.insert(syscall(SYS_gettid));
-}
-
-double ticksToSeconds(unsigned long long ticks) { return double(ticks) / double(sysconf(_SC_CLK_TCK)); }
-
-// utime + stime of a /proc stat file, in clock ticks.
-unsigned long long statTicks(const std::string& path) {
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return utime + stime;
-}
-
-// CPU seconds of this process's threads that are not the benchmark's.
-double coreSeconds() {
-  unsigned long long ticks = 0;
-  DIR* dir = opendir("/proc/self/task");
-  std::set<long> bench;
-  {
-    std::lock_guard lock(benchMutex);
-    bench = benchThreads;
-  }
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    const long tid = std::stol(e->d_name);
-    if (!bench.count(tid)) ticks += statTicks(std::string("/proc/self/task/") + e->d_name + "/stat");
-  }
-  closedir(dir);
-  return ticksToSeconds(ticks);
-}
 
 std::string writeTemp(const std::string& name, const std::string& text) {
   static const std::string dir = [] {
@@ -91,10 +51,6 @@ std::string writeTemp(const std::string& name, const std::string& text) {
   const std::string path = dir + "/" + name;
   std::ofstream(path) << text;
   return path;
-}
-
-double cpuSecondsOf(const LoopbackServer& server) {
-  return ticksToSeconds(statTicks("/proc/" + std::to_string(server.pid) + "/stat"));
 }
 
 // v2ray with a configuration on loopback `port`, its output dropped.
