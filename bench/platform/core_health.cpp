@@ -86,15 +86,21 @@ private:
   std::thread _thread;
 };
 
-void replyWhileChecking(benchmark::State& state, const Json& frame, int proxies, int groups, int perGroup) {
-  RunningCore core(scaleProfile(proxies, groups, perGroup));
+// Starts the core's loop and waits past the first round of checks, so the loop is in its steady
+// state; false (the run skipped) when the profile was refused.
+bool startChecking(benchmark::State& state, RunningCore& core) {
   if (core.setupReply().contains("error")) {
     state.SkipWithError(core.setupReply()["error"].dump().c_str());
-    return;
+    return false;
   }
   core.start();
-  // Past the first round, so the loop is in its steady state.
   std::this_thread::sleep_for(std::chrono::seconds(2));
+  return true;
+}
+
+void replyWhileChecking(benchmark::State& state, const Json& frame, int proxies, int groups, int perGroup) {
+  RunningCore core(scaleProfile(proxies, groups, perGroup));
+  if (!startChecking(state, core)) return;
   for (auto _ : state) benchmark::DoNotOptimize(core.callOnLoop(frame));
 }
 
@@ -107,12 +113,7 @@ BENCHMARK(BM_CountWhileChecking)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchma
 // proxy.list of 10,000 groups over 100,000 proxies, as the pipe answers it, while they check.
 void BM_ProxyListWhileChecking(benchmark::State& state) {
   RunningCore core(scaleProfile(100000, 10000, 10));
-  if (core.setupReply().contains("error")) {
-    state.SkipWithError(core.setupReply()["error"].dump().c_str());
-    return;
-  }
-  core.start();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (!startChecking(state, core)) return;
   for (auto _ : state) benchmark::DoNotOptimize(core.listOnLoop({{"id", "3"}, {"method", "proxy.list"}}));
 }
 BENCHMARK(BM_ProxyListWhileChecking)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -122,12 +123,7 @@ BENCHMARK(BM_ProxyListWhileChecking)->Unit(benchmark::kMillisecond)->UseRealTime
 // written beside the loop, as the pipe's reader does; 0: written on the loop, for comparison.
 void BM_CountWhileListing(benchmark::State& state) {
   RunningCore core(scaleProfile(100000, 10000, 10));
-  if (core.setupReply().contains("error")) {
-    state.SkipWithError(core.setupReply()["error"].dump().c_str());
-    return;
-  }
-  core.start();
-  std::this_thread::sleep_for(std::chrono::seconds(2));
+  if (!startChecking(state, core)) return;
   std::atomic<bool> listing{true};
   std::thread lister([&] {
     const Json frame = {{"id", "3"}, {"method", "proxy.list"}};

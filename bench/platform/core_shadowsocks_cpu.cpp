@@ -29,15 +29,10 @@ using ovbench::LoopbackServer;
 using ovbench::markBenchThread;
 using ovbench::portOf;
 using ovbench::RunningCore;
+using ovbench::ssCore;
+using ovbench::ssServer;
 
 constexpr int kRequests = 2000;
-
-LoopbackServer& ssServer() {
-  static const uint16_t port = freePort();
-  static LoopbackServer s({"ss-server", "-s", "127.0.0.1", "-p", std::to_string(port), "-k", "bench", "-m", "aes-128-gcm"},
-                          port, true);
-  return s;
-}
 
 LoopbackServer& ssLocal() {
   static const uint16_t port = freePort();
@@ -45,12 +40,6 @@ LoopbackServer& ssLocal() {
                            std::to_string(port), "-k", "bench", "-m", "aes-128-gcm"},
                           port, true);
   return s;
-}
-
-RunningCore& ssCore() {
-  static RunningCore c("proxies:\n  - {name: ss, type: ss, server: 127.0.0.1, port: " + std::to_string(ssServer().port) +
-                       ", cipher: aes-128-gcm, password: bench}\nrules:\n  - MATCH,ss\n");
-  return c;
 }
 
 // Answers each connection's first read with 1 KiB and closes, one connection at a time.

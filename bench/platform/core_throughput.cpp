@@ -33,6 +33,7 @@ using ovbench::openTunnel;
 using ovbench::portOf;
 using ovbench::RunningCore;
 using ovbench::sendAndFinish;
+using ovbench::ssCore;
 using ovbench::Sink;
 
 Sink& sink() {
@@ -46,19 +47,6 @@ RunningCore& runningCore() {
   return c;
 }
 
-// ss-server from its Debian package on a free loopback port.
-LoopbackServer& ssServer() {
-  static const uint16_t port = freePort();
-  static LoopbackServer s({"ss-server", "-s", "127.0.0.1", "-p", std::to_string(port), "-k", "bench", "-m", "aes-128-gcm"},
-                          port);
-  return s;
-}
-
-RunningCore& ssCore() {
-  static RunningCore c("proxies:\n  - {name: ss, type: ss, server: 127.0.0.1, port: " + std::to_string(ssServer().port) +
-                       ", cipher: aes-128-gcm, password: bench}\nrules:\n  - MATCH,ss\n");
-  return c;
-}
 
 // A self-signed certificate and a trojan server on a free loopback port; what is not Trojan
 // goes to the sink.

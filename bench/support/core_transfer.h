@@ -128,6 +128,22 @@ struct LoopbackServer {
   }
 };
 
+// ss-server (Debian's shadowsocks-libev) on a free loopback port, aes-128-gcm with the password
+// "bench".
+inline LoopbackServer& ssServer() {
+  static const uint16_t port = freePort();
+  static LoopbackServer s({"ss-server", "-s", "127.0.0.1", "-p", std::to_string(port), "-k", "bench", "-m", "aes-128-gcm"},
+                          port, true);
+  return s;
+}
+
+// A core routing everything through that ss-server.
+inline RunningCore& ssCore() {
+  static RunningCore c("proxies:\n  - {name: ss, type: ss, server: 127.0.0.1, port: " + std::to_string(ssServer().port) +
+                       ", cipher: aes-128-gcm, password: bench}\nrules:\n  - MATCH,ss\n");
+  return c;
+}
+
 // A CONNECT tunnel through the mixed port `proxyPort` to loopback `targetPort`: the socket once
 // the proxy answers 200, else -1.
 inline int openTunnel(uint16_t proxyPort, uint16_t targetPort) {
