@@ -160,6 +160,17 @@ void BM_ProxyListFullHistory(benchmark::State& state) {
 }
 BENCHMARK(BM_ProxyListFullHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The loop's share of that reply: the snapshot the list is written from.
+void BM_ProxyListSnapshot(benchmark::State& state) {
+  auto config = std::make_shared<const ovplat::core::Config>(ovplat::core::parseConfig(scaleProfile(100000, 10000, 10)));
+  ovplat::core::Router router;
+  router.apply(config);
+  for (int round = 0; round < 10; ++round)
+    for (const auto& p : config->proxies) router.recordDelay(p.name, round % 3 ? std::optional<int64_t>(40 + round) : std::nullopt);
+  for (auto _ : state) benchmark::DoNotOptimize(router.proxiesSnapshot().histories.size());
+}
+BENCHMARK(BM_ProxyListSnapshot)->Unit(benchmark::kMillisecond)->Iterations(10);
+
 // One delay outcome where `range` url-test groups exist and one of them holds the proxy.
 void BM_RecordDelayAmongGroups(benchmark::State& state) {
   const int groups = int(state.range(0));

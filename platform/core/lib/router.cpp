@@ -41,7 +41,16 @@ std::vector<std::string> globalMembersOf(const Config& config) {
 
 }  // namespace
 
-Router::Router() : _config(std::make_shared<Config>()) {}
+Router::Router() : _config(std::make_shared<Config>()) { listNames(); }
+
+void Router::listNames() {
+  _listed.clear();
+  _listed.reserve(_config->proxies.size() + _config->groups.size() + 4);
+  for (const char* name : {"DIRECT", "REJECT", "REJECT-DROP"}) _listed.push_back(&_history[name]);
+  for (const auto& p : _config->proxies) _listed.push_back(&_history[p.name]);
+  for (const auto& g : _config->groups) _listed.push_back(&_history[g.name]);
+  _listed.push_back(&_history[kGlobal]);
+}
 
 void Router::apply(std::shared_ptr<const Config> config) {
   RuleMatcher matcher(config->rules);
@@ -68,6 +77,7 @@ void Router::apply(std::shared_ptr<const Config> config, RuleMatcher matcher) {
       if (list.empty() || list.back() != i) list.push_back(i);
     }
   }
+  listNames();
   chooseAutomatic();
   _onChoiceChanged = std::move(told);
 }
@@ -418,11 +428,8 @@ Router::ProxiesSnapshot Router::proxiesSnapshot() const {
   s.now.reserve(_config->groups.size() + 1);
   for (const auto& g : _config->groups) s.now.push_back(selected(g.name));
   s.now.push_back(selected(kGlobal));
-  s.histories.reserve(_config->proxies.size() + _config->groups.size() + 4);
-  for (const char* name : {"DIRECT", "REJECT", "REJECT-DROP"}) s.histories.push_back(historyOf(name));
-  for (const auto& p : _config->proxies) s.histories.push_back(historyOf(p.name));
-  for (const auto& g : _config->groups) s.histories.push_back(historyOf(g.name));
-  s.histories.push_back(historyOf(kGlobal));
+  s.histories.reserve(_listed.size());
+  for (const Health* h : _listed) s.histories.push_back(h->history);
   return s;
 }
 

@@ -99,6 +99,8 @@ public:
 private:
   std::vector<std::string> globalMembers() const;
   History historyOf(const std::string& name) const;
+  // Fills _listed for the configuration in force.
+  void listNames();
   const std::vector<std::string>* members(const std::string& group) const;
   // Untested counts as alive; down after `maxFailed` failed tests in a row.
   bool alive(const std::string& name, int64_t maxFailed = 1) const;
@@ -126,7 +128,9 @@ private:
     int64_t failedInRow = 0;
     std::optional<int64_t> lastGood;
   };
-  std::unordered_map<std::string, Health> _history;
+  std::unordered_map<std::string, Health> _history;  // never erased: its entries stay where they are
+  // The entries of the snapshot's names in its order, so a snapshot looks none up.
+  std::vector<const Health*> _listed;
   mutable std::map<std::string, size_t> _roundRobin;
   mutable std::unordered_set<std::string> _used;  // lazy groups a route went through
   std::function<void()> _onChoiceChanged;
