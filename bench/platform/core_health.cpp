@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -144,17 +145,23 @@ void BM_CountWhileListing(benchmark::State& state) {
 }
 BENCHMARK(BM_CountWhileListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
 
+// A router of 10,000 groups over 100,000 proxies that each carry the ten outcomes the history holds.
+std::unique_ptr<ovplat::core::Router> fullHistoryRouter() {
+  auto config = std::make_shared<const ovplat::core::Config>(ovplat::core::parseConfig(scaleProfile(100000, 10000, 10)));
+  auto router = std::make_unique<ovplat::core::Router>();
+  router->apply(config);
+  for (int round = 0; round < 10; ++round)
+    for (const auto& p : config->proxies) router->recordDelay(p.name, round % 3 ? std::optional<int64_t>(40 + round) : std::nullopt);
+  return router;
+}
+
 // proxy.list's reply alone, built and written, for 10,000 groups over 100,000 proxies that each
 // carry the ten outcomes the history holds.
 void BM_ProxyListFullHistory(benchmark::State& state) {
-  auto config = std::make_shared<const ovplat::core::Config>(ovplat::core::parseConfig(scaleProfile(100000, 10000, 10)));
-  ovplat::core::Router router;
-  router.apply(config);
-  for (int round = 0; round < 10; ++round)
-    for (const auto& p : config->proxies) router.recordDelay(p.name, round % 3 ? std::optional<int64_t>(40 + round) : std::nullopt);
+  const auto router = fullHistoryRouter();
   for (auto _ : state) {
     std::string text;
-    router.writeProxies(text);
+    router->writeProxies(text);
     benchmark::DoNotOptimize(text.size());
   }
 }
@@ -162,12 +169,8 @@ BENCHMARK(BM_ProxyListFullHistory)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 // The loop's share of that reply: the snapshot the list is written from.
 void BM_ProxyListSnapshot(benchmark::State& state) {
-  auto config = std::make_shared<const ovplat::core::Config>(ovplat::core::parseConfig(scaleProfile(100000, 10000, 10)));
-  ovplat::core::Router router;
-  router.apply(config);
-  for (int round = 0; round < 10; ++round)
-    for (const auto& p : config->proxies) router.recordDelay(p.name, round % 3 ? std::optional<int64_t>(40 + round) : std::nullopt);
-  for (auto _ : state) benchmark::DoNotOptimize(router.proxiesSnapshot().histories.size());
+  const auto router = fullHistoryRouter();
+  for (auto _ : state) benchmark::DoNotOptimize(router->proxiesSnapshot().histories.size());
 }
 BENCHMARK(BM_ProxyListSnapshot)->Unit(benchmark::kMillisecond)->Iterations(10);
 
