@@ -54,6 +54,7 @@ Group withoutSelection(Group group, StrippedLists& stripped) {
 // Each text also knows where it stands in the distinct lists, so a narrow search visits only the
 // places of the texts it matches instead of every member of every list.
 struct SearchIndex {
+  QHash<QString, QList<std::pair<QString, int>>> byName;  // member name -> (type, index into texts)
   QList<QString> texts;
   QList<QList<int>> lists;   // distinct member lists, as indices into `texts`
   QList<qsizetype> firstOf;  // per list: the first group that has it
@@ -66,9 +67,21 @@ struct SearchIndexRef {
   friend bool operator==(const SearchIndexRef& a, const SearchIndexRef& b) { return a.index == b.index; }
 };
 
-SearchIndex buildSearchIndex(const QList<Group>& groups) {
+// The index of a member in `index`, or -1.
+int textIndexOf(const SearchIndex& index, const QString& name, const QString& type) {
+  const auto it = index.byName.constFind(name);
+  if (it == index.byName.constEnd()) return -1;
+  for (const auto& [t, i] : *it)
+    if (t == type) return i;
+  return -1;
+}
+
+// `previous`, when given, is the index of the groups before: the texts of members it has are
+// taken from it instead of being made again (new groups from the core list mostly the same
+// proxies).
+SearchIndex buildSearchIndex(const QList<Group>& groups, const SearchIndex* previous = nullptr) {
   SearchIndex index;
-  QHash<QString, QList<std::pair<QString, int>>> byName;  // name -> (type, index)
+  auto& byName = index.byName;
   QHash<size_t, QList<int>> listsByHash;
   QHash<ListKey, int> listsByData;  // groups sharing one member list share its entry at once
   index.listOfGroup.reserve(groups.size());
@@ -88,10 +101,14 @@ SearchIndex buildSearchIndex(const QList<Group>& groups) {
         if (type == p.type) found = i;
       if (found < 0) {
         found = int(index.texts.size());
-        QList<QString> fields;
-        for (const QString& f : p.searchFields())
-          if (!f.isNull()) fields.append(f);
-        index.texts.append(fields.join(u'\n').toLower());
+        if (const int before = previous ? textIndexOf(*previous, p.name, p.type) : -1; before >= 0) {
+          index.texts.append(previous->texts[before]);
+        } else {
+          QList<QString> fields;
+          for (const QString& f : p.searchFields())
+            if (!f.isNull()) fields.append(f);
+          index.texts.append(fields.join(u'\n').toLower());
+        }
         candidates.append({p.type, found});
       }
       members.append(found);
@@ -136,8 +153,21 @@ const Provider<SystemProxySelectorState> systemProxySelectorProvider("systemProx
   const NetworkProps& n = ref.watch(networkSettingProvider);
   return SystemProxySelectorState::make(n.systemProxy, n.bypassDomain, n.pacMode, n.pacScript);
 });
+// The last index built, for the next build to take its texts from. Its value is one holder for
+// as long as the index is watched (a search is open); the index's build writes into it, so a
+// change of the holder's content recomputes nothing.
+struct LastSearchIndex {
+  std::shared_ptr<const SearchIndex> index;
+};
+const Provider<std::shared_ptr<LastSearchIndex>> lastSearchIndexProvider(
+    "lastSearchIndexProvider", [](Ref&) { return std::make_shared<LastSearchIndex>(); });
+
 const Provider<SearchIndexRef> searchIndexProvider("searchIndexProvider", [](Ref& ref) {
-  return SearchIndexRef{std::make_shared<const SearchIndex>(buildSearchIndex(ref.watch(currentGroupsStateProvider).value))};
+  const std::shared_ptr<LastSearchIndex> last = ref.watch(lastSearchIndexProvider);
+  auto index = std::make_shared<const SearchIndex>(
+      buildSearchIndex(ref.watch(currentGroupsStateProvider).value, last->index.get()));
+  last->index = index;
+  return SearchIndexRef{std::move(index)};
 });
 
 QList<Group> hideTimeouts(Ref& ref, const QList<Group>& shown) {
