@@ -54,7 +54,9 @@ Group withoutSelection(Group group, StrippedLists& stripped) {
 // Each text also knows where it stands in the distinct lists, so a narrow search visits only the
 // places of the texts it matches instead of every member of every list.
 struct SearchIndex {
-  QHash<QString, QList<std::pair<QString, int>>> byName;  // member name -> (type, index into texts)
+  QHash<QString, int> lastOfName;  // member name -> the last of its texts (distinct types)
+  QList<int> previousOfName;        // per text: the one before it of the same name, or -1
+  QList<QString> types;             // per text: its member's type
   QList<QString> texts;
   QList<QList<int>> lists;   // distinct member lists, as indices into `texts`
   QList<qsizetype> firstOf;  // per list: the first group that has it
@@ -69,10 +71,8 @@ struct SearchIndexRef {
 
 // The index of a member in `index`, or -1.
 int textIndexOf(const SearchIndex& index, const QString& name, const QString& type) {
-  const auto it = index.byName.constFind(name);
-  if (it == index.byName.constEnd()) return -1;
-  for (const auto& [t, i] : *it)
-    if (t == type) return i;
+  for (int i = index.lastOfName.value(name, -1); i >= 0; i = index.previousOfName[i])
+    if (index.types[i] == type) return i;
   return -1;
 }
 
@@ -81,7 +81,7 @@ int textIndexOf(const SearchIndex& index, const QString& name, const QString& ty
 // proxies).
 SearchIndex buildSearchIndex(const QList<Group>& groups, const SearchIndex* previous = nullptr) {
   SearchIndex index;
-  auto& byName = index.byName;
+  if (previous) index.lastOfName.reserve(previous->lastOfName.size());
   QHash<size_t, QList<int>> listsByHash;
   QHash<ListKey, int> listsByData;  // groups sharing one member list share its entry at once
   index.listOfGroup.reserve(groups.size());
@@ -95,10 +95,11 @@ SearchIndex buildSearchIndex(const QList<Group>& groups, const SearchIndex* prev
     QList<int> members;
     members.reserve(g.all.size());
     for (const Proxy& p : g.all) {
-      auto& candidates = byName[p.name];
+      const auto last = index.lastOfName.find(p.name);
       int found = -1;
-      for (const auto& [type, i] : candidates)
-        if (type == p.type) found = i;
+      if (last != index.lastOfName.end())
+        for (int i = *last; i >= 0 && found < 0; i = index.previousOfName[i])
+          if (index.types[i] == p.type) found = i;
       if (found < 0) {
         found = int(index.texts.size());
         if (const int before = previous ? textIndexOf(*previous, p.name, p.type) : -1; before >= 0) {
@@ -109,7 +110,14 @@ SearchIndex buildSearchIndex(const QList<Group>& groups, const SearchIndex* prev
             if (!f.isNull()) fields.append(f);
           index.texts.append(fields.join(u'\n').toLower());
         }
-        candidates.append({p.type, found});
+        index.types.append(p.type);
+        if (last == index.lastOfName.end()) {
+          index.previousOfName.append(-1);
+          index.lastOfName.insert(p.name, found);
+        } else {
+          index.previousOfName.append(*last);
+          *last = found;
+        }
       }
       members.append(found);
     }
