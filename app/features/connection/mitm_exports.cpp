@@ -6,6 +6,7 @@
 #include "app/common/async.h"
 #include "app/common/json.h"
 #include "app/common/mitm_body.h"
+#include "app/features/connection/mitm_texts.h"
 #include "app/providers/global_state.h"
 
 namespace ov {
@@ -17,19 +18,6 @@ std::optional<QUrl> parsedUrl(const QString& text) {
   QUrl url(text, QUrl::StrictMode);
   if (!url.isValid()) return std::nullopt;
   return url;
-}
-
-// The authority as the URL writes it (user information, host and port), when the URL parses and
-// has one.
-std::optional<QString> writtenAuthority(const QString& text) {
-  const auto url = parsedUrl(text);
-  if (!url) return std::nullopt;
-  const qsizetype schemeEnd = url->scheme().isEmpty() ? 0 : url->scheme().size() + 1;
-  if (text.mid(schemeEnd, 2) != u"//") return std::nullopt;
-  const qsizetype start = schemeEnd + 2;
-  qsizetype end = start;
-  while (end < text.size() && text.at(end) != u'/' && text.at(end) != u'?' && text.at(end) != u'#') ++end;
-  return text.mid(start, end - start);
 }
 
 QString queryDecoded(QString part) {
@@ -152,14 +140,8 @@ QString mitmHarFileName(const MitmExchange& exchange) {
 }
 
 QString mitmRawRequest(const MitmExchange& exchange, const std::optional<MitmBody>& body) {
-  QString target = exchange.url;
-  if (writtenAuthority(exchange.url)) {
-    const QUrl url(exchange.url, QUrl::StrictMode);
-    const QString path = url.path(QUrl::FullyEncoded);
-    target = path.isEmpty() ? QStringLiteral("/") : path;
-    if (url.hasQuery()) target += u'?' + url.query(QUrl::FullyEncoded);
-  }
-  return rawMessage(exchange.method + u' ' + target + u' ' + exchange.proto, exchange.requestHeader, body);
+  return rawMessage(exchange.method + u' ' + exchangePathOf(exchange.url) + u' ' + exchange.proto,
+                    exchange.requestHeader, body);
 }
 
 QString mitmRawResponse(const MitmExchange& exchange, const std::optional<MitmBody>& body) {
@@ -181,7 +163,7 @@ QString mitmCurl(const MitmExchange& exchange, const std::optional<MitmBody>& bo
   } else if (exchange.method != (hasBytes ? u"POST" : u"GET")) {
     arguments.append(QStringLiteral("-X ") + shellQuoted(exchange.method));
   }
-  const std::optional<QString> authority = writtenAuthority(exchange.url);
+  const std::optional<QString> authority = urlAuthorityOf(exchange.url);
   bool compressed = false;
   for (const auto& [name, values] : exchange.requestHeader) {
     const QString lower = name.toLower();
