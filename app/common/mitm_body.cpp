@@ -5,12 +5,13 @@
 
 #include <zlib.h>
 
+#include <cctype>
 #include <memory>
 #include <variant>
 #include <vector>
 
 #include "app/common/async.h"
-#include "app/common/json_text.h"
+#include "app/common/json_text.h"  // kMaxJsonDepth
 #include "app/common/print.h"
 #include "app/orvane_api/api/system.h"
 
@@ -76,16 +77,195 @@ Language languageOf(const QString& mime, const QString& text) {
   return i < text.size() && (text.at(i) == u'{' || text.at(i) == u'[') ? Language::json : Language::text;
 }
 
-// JSON written again with two spaces per level, members in their order; the text itself when it
-// does not parse.
-QString indentedJson(const QString& text) {
-  try {
-    const Json document = parseJsonText(text);
-    return QString::fromStdString(document.dump(2, ' ', false, Json::error_handler_t::replace));
-  } catch (const JsonTextError&) {
-    return text;
+// ---- JSON indentation -----------------------------------------------------------------------
+
+// Re-indents a JSON text in one pass over its characters, without building a document (a body of
+// megabytes is shown at once): members keep their order, strings are written again with only the
+// escapes they need, numbers stay as written (a large integer keeps its digits).
+class JsonIndenter final {
+ public:
+  explicit JsonIndenter(QStringView text) : _p(text.data()), _n(text.size()) {
+    _out.reserve(_n + _n / 2);
+    // Deep nesting or many short values indent a few bytes into much more text: give up beyond.
+    _budget = 8 * _n + (1 << 20);
   }
-}
+
+  std::optional<QString> run() {
+    skipSpace();
+    for (;;) {
+      if (!value()) return std::nullopt;
+      for (;;) {  // after a value
+        skipSpace();
+        if (_stack.empty()) {
+          if (_i != _n) return std::nullopt;
+          return std::move(_out);
+        }
+        if (_i >= _n) return std::nullopt;
+        const QChar c = _p[_i];
+        const bool inObject = _stack.back();
+        if (c == u',') {
+          ++_i;
+          _out += c;
+          skipSpace();
+          if (!lineBreak() || (inObject && !member())) return std::nullopt;
+          break;
+        }
+        if (c != (inObject ? u'}' : u']')) return std::nullopt;
+        ++_i;
+        _stack.pop_back();
+        if (!lineBreak()) return std::nullopt;
+        _out += c;
+      }
+    }
+  }
+
+ private:
+  void skipSpace() {
+    while (_i < _n && (_p[_i] == u' ' || _p[_i] == u'\t' || _p[_i] == u'\n' || _p[_i] == u'\r')) ++_i;
+  }
+
+  bool lineBreak() {
+    const qsizetype width = 2 * qsizetype(_stack.size());
+    if (_out.size() + width + 1 > _budget) return false;
+    _out += u'\n';
+    _out.append(QString(width, u' '));
+    return true;
+  }
+
+  // One value; a container is opened and its first member or element begun.
+  bool value() {
+    if (_i >= _n) return false;
+    const QChar c = _p[_i];
+    if (c == u'{' || c == u'[') {
+      const bool object = c == u'{';
+      ++_i;
+      _out += c;
+      skipSpace();
+      if (_i < _n && _p[_i] == (object ? u'}' : u']')) {
+        _out += _p[_i++];
+        return true;
+      }
+      if (_stack.size() >= kMaxJsonDepth) return false;
+      _stack.push_back(object);
+      if (!lineBreak()) return false;
+      if (object && !member()) return false;
+      return value();
+    }
+    if (c == u'"') return string();
+    if (c == u'-' || (c >= u'0' && c <= u'9')) return number();
+    for (const char* literal : {"true", "false", "null"}) {
+      const QLatin1StringView word(literal);
+      if (QStringView(_p + _i, std::min(_n - _i, word.size())) == word) {
+        _out += word;
+        _i += word.size();
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // A member's name and ": ", with the space before its value skipped.
+  bool member() {
+    if (_i >= _n || _p[_i] != u'"' || !string()) return false;
+    skipSpace();
+    if (_i >= _n || _p[_i] != u':') return false;
+    ++_i;
+    _out += QLatin1String(": ");
+    skipSpace();
+    return true;
+  }
+
+  bool string() {
+    ++_i;  // the opening quote
+    _out += u'"';
+    while (_i < _n) {
+      const QChar c = _p[_i++];
+      if (c == u'"') {
+        _out += c;
+        return true;
+      }
+      if (c.unicode() < 0x20) return false;
+      if (c != u'\\') {
+        _out += c;
+        continue;
+      }
+      if (_i >= _n) return false;
+      const QChar e = _p[_i++];
+      switch (e.unicode()) {
+        case u'"': case u'\\': case u'b': case u'f': case u'n': case u'r': case u't':
+          _out += u'\\';
+          _out += e;
+          break;
+        case u'/': _out += e; break;
+        case u'u': {
+          if (_n - _i < 4) return false;
+          for (int k = 0; k < 4; ++k)
+            if (!std::isxdigit(static_cast<unsigned char>(_p[_i + k].toLatin1()))) return false;
+          const uint code = QStringView(_p + _i, 4).toUInt(nullptr, 16);
+          _i += 4;
+          writeEscaped(char16_t(code));
+          break;
+        }
+        default: return false;
+      }
+    }
+    return false;
+  }
+
+  void writeEscaped(char16_t code) {
+    switch (code) {
+      case u'"': _out += QLatin1String("\\\""); return;
+      case u'\\': _out += QLatin1String("\\\\"); return;
+      case u'\b': _out += QLatin1String("\\b"); return;
+      case u'\f': _out += QLatin1String("\\f"); return;
+      case u'\n': _out += QLatin1String("\\n"); return;
+      case u'\r': _out += QLatin1String("\\r"); return;
+      case u'\t': _out += QLatin1String("\\t"); return;
+      default:
+        if (code < 0x20)
+          _out += QStringLiteral("\\u%1").arg(uint(code), 4, 16, QChar(u'0'));
+        else
+          _out += QChar(code);
+    }
+  }
+
+  bool digits() {
+    const qsizetype start = _i;
+    while (_i < _n && _p[_i] >= u'0' && _p[_i] <= u'9') ++_i;
+    return _i > start;
+  }
+
+  bool number() {
+    const qsizetype start = _i;
+    if (_p[_i] == u'-') ++_i;
+    if (_i < _n && _p[_i] == u'0') {
+      ++_i;
+    } else if (!digits()) {
+      return false;
+    }
+    if (_i < _n && _p[_i] == u'.') {
+      ++_i;
+      if (!digits()) return false;
+    }
+    if (_i < _n && (_p[_i] == u'e' || _p[_i] == u'E')) {
+      ++_i;
+      if (_i < _n && (_p[_i] == u'+' || _p[_i] == u'-')) ++_i;
+      if (!digits()) return false;
+    }
+    _out.append(_p + start, _i - start);
+    return true;
+  }
+
+  const QChar* _p;
+  qsizetype _n;
+  qsizetype _i = 0;
+  qsizetype _budget;
+  std::vector<bool> _stack;  // true: an object
+  QString _out;
+};
+
+// JSON written again with two spaces per level; the text itself when it does not parse.
+QString indentedJson(const QString& text) { return JsonIndenter(text).run().value_or(text); }
 
 QString previewOf(const QString& text) {
   const qsizetype limit = std::min(text.size(), kPreviewUnits);

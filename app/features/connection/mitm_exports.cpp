@@ -52,8 +52,7 @@ Json harHeaders(const OrderedMap<QString, QList<QString>>& headers) {
 }
 
 // "text", then "encoding" when the Base64 form stands in, then "comment" for a truncated body.
-Json harText(const MitmBody& body) {
-  const QByteArray bytes = mitmBodyBytes(body);
+Json harText(const MitmBody& body, const QByteArray& bytes) {
   const std::optional<QString> text = body.encoding.isEmpty() ? mitmBodyText(bytes) : std::nullopt;
   Json out = Json::object();
   out["text"] = (text ? *text : body.data).toStdString();
@@ -85,19 +84,21 @@ QString mitmHar(const MitmExchange& exchange, const std::optional<MitmBody>& req
   request["headersSize"] = -1;
   request["bodySize"] = exchange.requestSize;
   if (requestBody && !requestBody->data.isEmpty()) {
-    const Json text = harText(*requestBody);
+    Json text = harText(*requestBody, mitmBodyBytes(*requestBody));
     Json postData = Json::object();
     postData["mimeType"] = mitmHeaderValue(exchange.requestHeader, QStringLiteral("content-type")).toStdString();
-    postData["text"] = text["text"];
+    postData["text"] = std::move(text["text"]);
     if (text.contains("encoding")) postData["_encoding"] = "base64";
     request["postData"] = std::move(postData);
   }
 
   const QString responseType = mitmHeaderValue(exchange.responseHeader, QStringLiteral("content-type"));
+  const std::optional<QByteArray> responseBytes =
+      responseBody ? std::optional(mitmBodyBytes(*responseBody)) : std::nullopt;
   Json content = Json::object();
-  content["size"] = responseBody ? qint64(mitmBodyBytes(*responseBody).size()) : exchange.responseSize;
+  content["size"] = responseBytes ? qint64(responseBytes->size()) : exchange.responseSize;
   content["mimeType"] = (responseType.isEmpty() ? QStringLiteral("x-unknown") : responseType).toStdString();
-  if (responseBody) content.update(harText(*responseBody));
+  if (responseBody) content.update(harText(*responseBody, *responseBytes));
   Json response = Json::object();
   response["status"] = exchange.status;
   response["statusText"] = "";

@@ -116,6 +116,32 @@ TEST(MitmBodyRead, JsonIsIndentedInItsOrderAndBadJsonKeepsItsText) {
   const MitmBodyContent bad = read("{\"a\":", "application/json; charset=utf-8");
   EXPECT_EQ(bad.language, Language::json);
   EXPECT_EQ(bad.text, QStringLiteral("{\"a\":"));
+
+  // Strings are written again with only the escapes they need; numbers keep their digits.
+  EXPECT_EQ(read(R"({"s":"a\/b\u0041\u001F\"\u00e9","n":-1.50E+2,"big":123456789012345678901234567890})", "").text,
+            QStringLiteral("{\n  \"s\": \"a/bA\\u001f\\\"\u00e9\",\n  \"n\": -1.50E+2,\n"
+                           "  \"big\": 123456789012345678901234567890\n}"));
+  struct Invalid {
+    const char* name;
+    QByteArray text;
+  };
+  const Invalid invalid[] = {
+      {"trailing comma", "[1,]"},
+      {"raw control in a string", "[\"a\tb\"]"},
+      {"bad escape", "[\"\\x\"]"},
+      {"short unicode escape", "[\"\\u00\"]"},
+      {"leading zero", "[01]"},
+      {"two values", "[1] [2]"},
+      {"unclosed", "[{\"a\": 1}"},
+      {"deeper than 512 levels", QByteArray(600, '[') + QByteArray(600, ']')},
+      {"indents past the budget", QByteArray(500, '[') + "1" + QByteArray(200000, ',').replace(",", ",1") +
+                                      QByteArray(500, ']')},
+  };
+  for (const Invalid& c : invalid) {
+    const MitmBodyContent content = read(c.text, "application/json");
+    EXPECT_EQ(content.text, QString::fromLatin1(c.text)) << c.name;
+    EXPECT_EQ(content.language, Language::json) << c.name;
+  }
 }
 
 TEST(MitmBodyRead, PreviewEndsBeforeThe30thLineFeedAndAt3000Units) {
