@@ -1,11 +1,12 @@
 #include "app/common/mitm_body.h"
 
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <zlib.h>
 
+#include <array>
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <variant>
 #include <vector>
@@ -28,12 +29,53 @@ constexpr quint64 kMaxGuessedFieldNumber = 65536;
 
 // ---- text -----------------------------------------------------------------------------------
 
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF, no cut sequence.
+bool isValidUtf8(const QByteArray& bytes) {
+  const auto* p = reinterpret_cast<const uchar*>(bytes.constData());
+  const qsizetype n = bytes.size();
+  qsizetype i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {  // eight ASCII bytes at a time
+      quint64 word;
+      std::memcpy(&word, p + i, 8);
+      if (!(word & 0x8080808080808080ULL)) {
+        i += 8;
+        continue;
+      }
+    }
+    const uchar b = p[i];
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    int length;
+    uchar low = 0x80, high = 0xbf;  // the range of the second byte
+    if (b >= 0xc2 && b <= 0xdf) {
+      length = 2;
+    } else if (b >= 0xe0 && b <= 0xef) {
+      length = 3;
+      if (b == 0xe0) low = 0xa0;
+      if (b == 0xed) high = 0x9f;
+    } else if (b >= 0xf0 && b <= 0xf4) {
+      length = 4;
+      if (b == 0xf0) low = 0x90;
+      if (b == 0xf4) high = 0x8f;
+    } else {
+      return false;
+    }
+    if (n - i < length || p[i + 1] < low || p[i + 1] > high) return false;
+    for (int k = 2; k < length; ++k)
+      if ((p[i + k] & 0xc0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
 std::optional<QString> utf8Text(const QByteArray& bytes, bool allowMalformed) {
-  // An initial byte order mark stays in the text, as any other character.
-  QStringDecoder decoder(QStringConverter::Utf8,
-                         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-  QString text = decoder.decode(bytes);
-  if (decoder.hasError() && !allowMalformed) return std::nullopt;
+  // Malformed sequences become U+FFFD; an initial byte order mark stays in the text.
+  if (!allowMalformed && !isValidUtf8(bytes)) return std::nullopt;
+  QString text = QString::fromUtf8(bytes);
+  if (bytes.startsWith("\xef\xbb\xbf") && !text.startsWith(QChar(0xFEFF))) text.prepend(QChar(0xFEFF));
   return text;
 }
 
@@ -42,11 +84,16 @@ bool isControl(char16_t c) { return c < 32 && c != 9 && c != 10 && c != 13; }
 // The text with its few stray control characters shown as U+FFFD; none when a NUL occurs or
 // more than 1 % of the code units are controls.
 std::optional<QString> readableText(const QString& s) {
+  // One branch-free pass (the compiler vectorises it) over texts of megabytes.
+  const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
   qsizetype controls = 0;
-  for (QChar c : s) {
-    if (c.unicode() == 0) return std::nullopt;
-    if (isControl(c.unicode())) ++controls;
+  bool nul = false;
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const char16_t c = p[i];
+    nul |= c == 0;
+    controls += (c < 32) & (c != 9) & (c != 10) & (c != 13);
   }
+  if (nul) return std::nullopt;
   if (controls == 0) return s;
   if (double(controls) > double(s.size()) * 0.01) return std::nullopt;
   QString out = s;
@@ -85,7 +132,8 @@ Language languageOf(const QString& mime, const QString& text) {
 class JsonIndenter final {
  public:
   explicit JsonIndenter(QStringView text) : _p(text.data()), _n(text.size()) {
-    _out.reserve(_n + _n / 2);
+    _out.resize(_n + _n / 2 + 16);
+    _o = reinterpret_cast<char16_t*>(_out.data());
     // Deep nesting or many short values indent a few bytes into much more text: give up beyond.
     _budget = 8 * _n + (1 << 20);
   }
@@ -98,6 +146,7 @@ class JsonIndenter final {
         skipSpace();
         if (_stack.empty()) {
           if (_i != _n) return std::nullopt;
+          _out.truncate(_len);
           return std::move(_out);
         }
         if (_i >= _n) return std::nullopt;
@@ -105,7 +154,7 @@ class JsonIndenter final {
         const bool inObject = _stack.back();
         if (c == u',') {
           ++_i;
-          _out += c;
+          put(c);
           skipSpace();
           if (!lineBreak() || (inObject && !member())) return std::nullopt;
           break;
@@ -114,7 +163,7 @@ class JsonIndenter final {
         ++_i;
         _stack.pop_back();
         if (!lineBreak()) return std::nullopt;
-        _out += c;
+        put(c);
       }
     }
   }
@@ -124,11 +173,38 @@ class JsonIndenter final {
     while (_i < _n && (_p[_i] == u' ' || _p[_i] == u'\t' || _p[_i] == u'\n' || _p[_i] == u'\r')) ++_i;
   }
 
+  // Room for `count` more code units; false past the budget.
+  bool reserve(qsizetype count) {
+    if (_len + count > _budget) return false;
+    if (_len + count > _out.size()) {
+      _out.resize(std::max(_out.size() * 2, _len + count));
+      _o = reinterpret_cast<char16_t*>(_out.data());
+    }
+    return true;
+  }
+  bool put(QChar c) {
+    if (!reserve(1)) return false;
+    _o[_len++] = c.unicode();
+    return true;
+  }
+  bool put(const QChar* from, qsizetype count) {
+    if (!reserve(count)) return false;
+    std::memcpy(_o + _len, from, size_t(count) * sizeof(char16_t));
+    _len += count;
+    return true;
+  }
+  bool put(QLatin1StringView text) {
+    if (!reserve(text.size())) return false;
+    for (char c : text) _o[_len++] = char16_t(uchar(c));
+    return true;
+  }
+
   bool lineBreak() {
     const qsizetype width = 2 * qsizetype(_stack.size());
-    if (_out.size() + width + 1 > _budget) return false;
-    _out += u'\n';
-    _out.append(QString(width, u' '));
+    if (!reserve(width + 1)) return false;
+    _o[_len++] = u'\n';
+    std::fill_n(_o + _len, width, u' ');
+    _len += width;
     return true;
   }
 
@@ -139,11 +215,10 @@ class JsonIndenter final {
     if (c == u'{' || c == u'[') {
       const bool object = c == u'{';
       ++_i;
-      _out += c;
+      put(c);
       skipSpace();
       if (_i < _n && _p[_i] == (object ? u'}' : u']')) {
-        _out += _p[_i++];
-        return true;
+        return put(_p[_i++]);
       }
       if (_stack.size() >= kMaxJsonDepth) return false;
       _stack.push_back(object);
@@ -154,11 +229,13 @@ class JsonIndenter final {
     if (c == u'"') return string();
     if (c == u'-' || (c >= u'0' && c <= u'9')) return number();
     for (const char* literal : {"true", "false", "null"}) {
-      const QLatin1StringView word(literal);
-      if (QStringView(_p + _i, std::min(_n - _i, word.size())) == word) {
-        _out += word;
-        _i += word.size();
-        return true;
+      const qsizetype length = qsizetype(std::strlen(literal));
+      if (_n - _i < length) continue;
+      qsizetype k = 0;
+      while (k < length && _p[_i + k] == QLatin1Char(literal[k])) ++k;
+      if (k == length) {
+        _i += length;
+        return put(QLatin1StringView(literal, length));
       }
     }
     return false;
@@ -170,40 +247,41 @@ class JsonIndenter final {
     skipSpace();
     if (_i >= _n || _p[_i] != u':') return false;
     ++_i;
-    _out += QLatin1String(": ");
     skipSpace();
-    return true;
+    return put(QLatin1String(": "));
   }
 
   bool string() {
     ++_i;  // the opening quote
-    _out += u'"';
+    if (!put(u'"')) return false;
     while (_i < _n) {
+      const qsizetype run = _i;
+      while (_i < _n && _p[_i] != u'"' && _p[_i] != u'\\' && _p[_i].unicode() >= 0x20) ++_i;
+      if (!put(_p + run, _i - run)) return false;
+      if (_i >= _n) return false;
       const QChar c = _p[_i++];
-      if (c == u'"') {
-        _out += c;
-        return true;
-      }
+      if (c == u'"') return put(c);
       if (c.unicode() < 0x20) return false;
       if (c != u'\\') {
-        _out += c;
+        if (!put(c)) return false;
         continue;
       }
       if (_i >= _n) return false;
       const QChar e = _p[_i++];
       switch (e.unicode()) {
         case u'"': case u'\\': case u'b': case u'f': case u'n': case u'r': case u't':
-          _out += u'\\';
-          _out += e;
+          if (!put(u'\\') || !put(e)) return false;
           break;
-        case u'/': _out += e; break;
+        case u'/':
+          if (!put(e)) return false;
+          break;
         case u'u': {
           if (_n - _i < 4) return false;
           for (int k = 0; k < 4; ++k)
             if (!std::isxdigit(static_cast<unsigned char>(_p[_i + k].toLatin1()))) return false;
           const uint code = QStringView(_p + _i, 4).toUInt(nullptr, 16);
           _i += 4;
-          writeEscaped(char16_t(code));
+          if (!writeEscaped(char16_t(code))) return false;
           break;
         }
         default: return false;
@@ -212,20 +290,19 @@ class JsonIndenter final {
     return false;
   }
 
-  void writeEscaped(char16_t code) {
+  bool writeEscaped(char16_t code) {
     switch (code) {
-      case u'"': _out += QLatin1String("\\\""); return;
-      case u'\\': _out += QLatin1String("\\\\"); return;
-      case u'\b': _out += QLatin1String("\\b"); return;
-      case u'\f': _out += QLatin1String("\\f"); return;
-      case u'\n': _out += QLatin1String("\\n"); return;
-      case u'\r': _out += QLatin1String("\\r"); return;
-      case u'\t': _out += QLatin1String("\\t"); return;
+      case u'"': return put(QLatin1String("\\\""));
+      case u'\\': return put(QLatin1String("\\\\"));
+      case u'\b': return put(QLatin1String("\\b"));
+      case u'\f': return put(QLatin1String("\\f"));
+      case u'\n': return put(QLatin1String("\\n"));
+      case u'\r': return put(QLatin1String("\\r"));
+      case u'\t': return put(QLatin1String("\\t"));
       default:
-        if (code < 0x20)
-          _out += QStringLiteral("\\u%1").arg(uint(code), 4, 16, QChar(u'0'));
-        else
-          _out += QChar(code);
+        if (code >= 0x20) return put(QChar(code));
+        const QString escape = QStringLiteral("\\u%1").arg(uint(code), 4, 16, QChar(u'0'));
+        return put(escape.constData(), escape.size());
     }
   }
 
@@ -252,16 +329,17 @@ class JsonIndenter final {
       if (_i < _n && (_p[_i] == u'+' || _p[_i] == u'-')) ++_i;
       if (!digits()) return false;
     }
-    _out.append(_p + start, _i - start);
-    return true;
+    return put(_p + start, _i - start);
   }
 
   const QChar* _p;
   qsizetype _n;
   qsizetype _i = 0;
   qsizetype _budget;
-  std::vector<bool> _stack;  // true: an object
-  QString _out;
+  std::vector<char> _stack;  // 1: an object
+  QString _out;         // written up to _len
+  char16_t* _o = nullptr;
+  qsizetype _len = 0;
 };
 
 // JSON written again with two spaces per level; the text itself when it does not parse.
@@ -506,9 +584,48 @@ QString messageOrHex(const QByteArray& bytes) {
 // ---- public ---------------------------------------------------------------------------------
 
 QByteArray mitmBodyBytes(const MitmBody& body) {
-  auto decoded = QByteArray::fromBase64Encoding(body.data.toUtf8(), QByteArray::AbortOnBase64DecodingErrors);
-  if (!decoded) throw MitmBodyFormatError();
-  return std::move(*decoded);
+  // Bodies reach megabytes: a table-driven decoder of the standard alphabet, padding optional.
+  static const auto kValues = [] {
+    std::array<qint8, 128> values;
+    values.fill(-1);
+    const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (int i = 0; i < 64; ++i) values[uchar(alphabet[i])] = qint8(i);
+    return values;
+  }();
+  const QChar* p = body.data.constData();
+  qsizetype n = body.data.size();
+  if (n % 4 == 0 && n > 0 && p[n - 1] == u'=') n -= p[n - 2] == u'=' ? 2 : 1;
+  if (n % 4 == 1) throw MitmBodyFormatError();
+  QByteArray out(n / 4 * 3 + (n % 4 ? n % 4 - 1 : 0), Qt::Uninitialized);
+  char* o = out.data();
+  const auto value = [&](qsizetype i) {
+    const char16_t c = p[i].unicode();
+    return c < 128 ? int(kValues[c]) : -1;
+  };
+  const qsizetype whole = n - n % 4;
+  for (qsizetype i = 0; i < whole; i += 4) {
+    const int a = value(i), b = value(i + 1), c = value(i + 2), d = value(i + 3);
+    if ((a | b | c | d) < 0) throw MitmBodyFormatError();
+    const quint32 group = (quint32(a) << 18) | (quint32(b) << 12) | (quint32(c) << 6) | quint32(d);
+    *o++ = char(group >> 16);
+    *o++ = char(group >> 8);
+    *o++ = char(group);
+  }
+  if (n % 4) {
+    quint32 group = 0;
+    for (qsizetype i = whole; i < n; ++i) {
+      const int v = value(i);
+      if (v < 0) throw MitmBodyFormatError();
+      group = (group << 6) | quint32(v);
+    }
+    if (n % 4 == 3) {
+      *o++ = char(group >> 10);
+      *o++ = char(group >> 2);
+    } else {
+      *o++ = char(group >> 4);
+    }
+  }
+  return out;
 }
 
 MitmBodyContent readMitmBody(const MitmBody& body, const QString& contentType, const QString& grpcOverLimitNote) {

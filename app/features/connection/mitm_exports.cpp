@@ -4,7 +4,6 @@
 #include <QUrl>
 
 #include "app/common/async.h"
-#include "app/common/json.h"
 #include "app/common/mitm_body.h"
 #include "app/features/connection/mitm_texts.h"
 #include "app/providers/global_state.h"
@@ -25,9 +24,107 @@ QString queryDecoded(QString part) {
   return QString::fromUtf8(QByteArray::fromPercentEncoding(part.toUtf8()));
 }
 
+// JSON text written as it goes, indented by two spaces with every member and item on its own
+// line ("[]" and "{}" when empty): the document holds bodies of megabytes, which go straight from
+// their text into the output.
+class HarWriter final {
+ public:
+  void open(char16_t bracket) {
+    _out += QChar(bracket);
+    _empty.push_back(true);
+  }
+  void close(char16_t bracket) {
+    const bool empty = _empty.back();
+    _empty.pop_back();
+    if (!empty) lineBreak();
+    _out += QChar(bracket);
+  }
+  HarWriter& key(QStringView name) {
+    item();
+    string(name);
+    _out += QLatin1String(": ");
+    return *this;
+  }
+  void item() {
+    if (!_empty.back()) _out += u',';
+    _empty.back() = false;
+    lineBreak();
+  }
+  void string(QStringView text) {
+    // Measured first, then written through a pointer: a body of megabytes may hold many quotes.
+    qsizetype extra = 0;
+    for (const QChar ch : text) {
+      const char16_t c = ch.unicode();
+      extra += c == u'"' || c == u'\\' || c == u'\b' || c == u'\f' || c == u'\n' || c == u'\r' || c == u'\t'
+                   ? 1
+                   : (c < 0x20 ? 5 : 0);
+    }
+    const qsizetype start = _out.size();
+    _out.resize(start + text.size() + extra + 2);
+    char16_t* o = reinterpret_cast<char16_t*>(_out.data()) + start;
+    *o++ = u'"';
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (const QChar ch : text) {
+      const char16_t c = ch.unicode();
+      if (c >= 0x20 && c != u'"' && c != u'\\') {
+        *o++ = c;
+        continue;
+      }
+      *o++ = u'\\';
+      switch (c) {
+        case u'"': *o++ = u'"'; break;
+        case u'\\': *o++ = u'\\'; break;
+        case u'\b': *o++ = u'b'; break;
+        case u'\f': *o++ = u'f'; break;
+        case u'\n': *o++ = u'n'; break;
+        case u'\r': *o++ = u'r'; break;
+        case u'\t': *o++ = u't'; break;
+        default:
+          *o++ = u'u';
+          *o++ = u'0';
+          *o++ = u'0';
+          *o++ = char16_t(kHex[c >> 4]);
+          *o++ = char16_t(kHex[c & 15]);
+      }
+    }
+    *o++ = u'"';
+  }
+  void number(qint64 value) { _out += QString::number(value); }
+  // A member whose value is a text or a number.
+  void member(QStringView name, QStringView text) { key(name).string(text); }
+  void member(QStringView name, qint64 value) { key(name).number(value); }
+  void emptyMember(QStringView name, char16_t open, char16_t close) {
+    key(name);
+    this->open(open);
+    this->close(close);
+  }
+  QString take() { return std::move(_out); }
+
+ private:
+  void lineBreak() {
+    _out += u'\n';
+    _out += QString(2 * qsizetype(_empty.size()), u' ');
+  }
+  QString _out;
+  std::vector<bool> _empty;  // per open container: nothing written in it yet
+};
+
+// {"name", "value"} objects, one per value.
+void writePairs(HarWriter& w, const QList<std::pair<QString, QString>>& pairs) {
+  w.open(u'[');
+  for (const auto& [name, value] : pairs) {
+    w.item();
+    w.open(u'{');
+    w.member(u"name", name);
+    w.member(u"value", value);
+    w.close(u'}');
+  }
+  w.close(u']');
+}
+
 // The query's parameters, each name in the order of its first appearance with all its values.
-Json harQuery(const QString& urlText) {
-  Json list = Json::array();
+QList<std::pair<QString, QString>> harQuery(const QString& urlText) {
+  QList<std::pair<QString, QString>> list;
   const auto url = parsedUrl(urlText);
   if (!url || !url->hasQuery()) return list;
   OrderedMap<QString, QList<QString>> parameters;
@@ -40,25 +137,26 @@ Json harQuery(const QString& urlText) {
     parameters.insert(name, std::move(values));
   }
   for (const auto& [name, values] : parameters)
-    for (const QString& value : values) list.push_back(Json{{"name", name.toStdString()}, {"value", value.toStdString()}});
+    for (const QString& value : values) list.append({name, value});
   return list;
 }
 
-Json harHeaders(const OrderedMap<QString, QList<QString>>& headers) {
-  Json list = Json::array();
+QList<std::pair<QString, QString>> harHeaders(const OrderedMap<QString, QList<QString>>& headers) {
+  QList<std::pair<QString, QString>> list;
   for (const auto& [name, values] : headers)
-    for (const QString& value : values) list.push_back(Json{{"name", name.toStdString()}, {"value", value.toStdString()}});
+    for (const QString& value : values) list.append({name, value});
   return list;
 }
 
-// "text", then "encoding" when the Base64 form stands in, then "comment" for a truncated body.
-Json harText(const MitmBody& body, const QByteArray& bytes) {
+// A body as HAR carries it: its strict text, else its Base64 data (also for a body still coded).
+struct HarText {
+  QString text;
+  bool base64 = false;
+  bool truncated = false;
+};
+HarText harText(const MitmBody& body, const QByteArray& bytes) {
   const std::optional<QString> text = body.encoding.isEmpty() ? mitmBodyText(bytes) : std::nullopt;
-  Json out = Json::object();
-  out["text"] = (text ? *text : body.data).toStdString();
-  if (!text) out["encoding"] = "base64";
-  if (body.truncated) out["comment"] = "truncated";
-  return out;
+  return HarText{text ? *text : body.data, !text, body.truncated};
 }
 
 QString rawMessage(const QString& startLine, const OrderedMap<QString, QList<QString>>& headers,
@@ -74,64 +172,79 @@ QString rawMessage(const QString& startLine, const OrderedMap<QString, QList<QSt
 
 QString mitmHar(const MitmExchange& exchange, const std::optional<MitmBody>& requestBody,
                 const std::optional<MitmBody>& responseBody, const QString& version) {
-  Json request = Json::object();
-  request["method"] = exchange.method.toStdString();
-  request["url"] = exchange.url.toStdString();
-  request["httpVersion"] = exchange.proto.toStdString();
-  request["cookies"] = Json::array();
-  request["headers"] = harHeaders(exchange.requestHeader);
-  request["queryString"] = harQuery(exchange.url);
-  request["headersSize"] = -1;
-  request["bodySize"] = exchange.requestSize;
+  HarWriter w;
+  w.open(u'{');
+  w.key(u"log").open(u'{');
+  w.member(u"version", u"1.2");
+  w.key(u"creator").open(u'{');
+  w.member(u"name", kProgramName);
+  w.member(u"version", version);
+  w.close(u'}');
+  w.key(u"entries").open(u'[');
+  w.item();
+  w.open(u'{');
+  w.member(u"startedDateTime", exchange.start.toUtc().toIso8601String());
+  w.member(u"time", exchange.duration);
+
+  w.key(u"request").open(u'{');
+  w.member(u"method", exchange.method);
+  w.member(u"url", exchange.url);
+  w.member(u"httpVersion", exchange.proto);
+  w.emptyMember(u"cookies", u'[', u']');
+  w.key(u"headers");
+  writePairs(w, harHeaders(exchange.requestHeader));
+  w.key(u"queryString");
+  writePairs(w, harQuery(exchange.url));
+  w.member(u"headersSize", -1);
+  w.member(u"bodySize", exchange.requestSize);
   if (requestBody && !requestBody->data.isEmpty()) {
-    Json text = harText(*requestBody, mitmBodyBytes(*requestBody));
-    Json postData = Json::object();
-    postData["mimeType"] = mitmHeaderValue(exchange.requestHeader, QStringLiteral("content-type")).toStdString();
-    postData["text"] = std::move(text["text"]);
-    if (text.contains("encoding")) postData["_encoding"] = "base64";
-    request["postData"] = std::move(postData);
+    const HarText text = harText(*requestBody, mitmBodyBytes(*requestBody));
+    w.key(u"postData").open(u'{');
+    w.member(u"mimeType", mitmHeaderValue(exchange.requestHeader, QStringLiteral("content-type")));
+    w.member(u"text", text.text);
+    if (text.base64) w.member(u"_encoding", u"base64");
+    w.close(u'}');
   }
+  w.close(u'}');
 
   const QString responseType = mitmHeaderValue(exchange.responseHeader, QStringLiteral("content-type"));
   const std::optional<QByteArray> responseBytes =
       responseBody ? std::optional(mitmBodyBytes(*responseBody)) : std::nullopt;
-  Json content = Json::object();
-  content["size"] = responseBytes ? qint64(responseBytes->size()) : exchange.responseSize;
-  content["mimeType"] = (responseType.isEmpty() ? QStringLiteral("x-unknown") : responseType).toStdString();
-  if (responseBody) content.update(harText(*responseBody, *responseBytes));
-  Json response = Json::object();
-  response["status"] = exchange.status;
-  response["statusText"] = "";
-  response["httpVersion"] = exchange.proto.toStdString();
-  response["cookies"] = Json::array();
-  response["headers"] = harHeaders(exchange.responseHeader);
-  response["content"] = std::move(content);
-  response["redirectURL"] = mitmHeaderValue(exchange.responseHeader, QStringLiteral("location")).toStdString();
-  response["headersSize"] = -1;
-  response["bodySize"] = exchange.responseSize;
+  w.key(u"response").open(u'{');
+  w.member(u"status", exchange.status);
+  w.member(u"statusText", u"");
+  w.member(u"httpVersion", exchange.proto);
+  w.emptyMember(u"cookies", u'[', u']');
+  w.key(u"headers");
+  writePairs(w, harHeaders(exchange.responseHeader));
+  w.key(u"content").open(u'{');
+  w.member(u"size", responseBytes ? qint64(responseBytes->size()) : exchange.responseSize);
+  w.member(u"mimeType", responseType.isEmpty() ? QStringLiteral("x-unknown") : responseType);
+  if (responseBody) {
+    const HarText text = harText(*responseBody, *responseBytes);
+    w.member(u"text", text.text);
+    if (text.base64) w.member(u"encoding", u"base64");
+    if (text.truncated) w.member(u"comment", u"truncated");
+  }
+  w.close(u'}');
+  w.member(u"redirectURL", mitmHeaderValue(exchange.responseHeader, QStringLiteral("location")));
+  w.member(u"headersSize", -1);
+  w.member(u"bodySize", exchange.responseSize);
+  w.close(u'}');
 
   const qint64 wait = exchange.ttfb > 0 ? exchange.ttfb : exchange.duration;
-  Json timings = Json::object();
-  timings["send"] = 0;
-  timings["wait"] = wait;
-  timings["receive"] = exchange.duration > wait ? exchange.duration - wait : 0;
-
-  Json entry = Json::object();
-  entry["startedDateTime"] = exchange.start.toUtc().toIso8601String().toStdString();
-  entry["time"] = exchange.duration;
-  entry["request"] = std::move(request);
-  entry["response"] = std::move(response);
-  entry["cache"] = Json::object();
-  entry["timings"] = std::move(timings);
-  if (!exchange.connection.isEmpty()) entry["connection"] = exchange.connection.toStdString();
-
-  Json log = Json::object();
-  log["version"] = "1.2";
-  log["creator"] = Json{{"name", kProgramName.toStdString()}, {"version", version.toStdString()}};
-  log["entries"] = Json::array({std::move(entry)});
-  Json document = Json::object();
-  document["log"] = std::move(log);
-  return QString::fromStdString(document.dump(2, ' ', false, Json::error_handler_t::replace));
+  w.emptyMember(u"cache", u'{', u'}');
+  w.key(u"timings").open(u'{');
+  w.member(u"send", 0);
+  w.member(u"wait", wait);
+  w.member(u"receive", exchange.duration > wait ? exchange.duration - wait : 0);
+  w.close(u'}');
+  if (!exchange.connection.isEmpty()) w.member(u"connection", exchange.connection);
+  w.close(u'}');
+  w.close(u']');
+  w.close(u'}');
+  w.close(u'}');
+  return w.take();
 }
 
 QString mitmHarFileName(const MitmExchange& exchange) {
@@ -178,17 +291,33 @@ QString mitmCurl(const MitmExchange& exchange, const std::optional<MitmBody>& bo
     }
   }
   if (compressed) arguments.append(QStringLiteral("--compressed"));
-  QString prefix;
+  const QString separator = QStringLiteral(" \\\n  ");
+  // The body is the largest part by far: it is written once, straight into the result.
+  QString bodyArgument;
+  QByteArray base64;
   if (hasBytes) {
     if (const auto text = mitmBodyText(*bytes)) {
-      arguments.append(QStringLiteral("--data-raw ") + shellQuoted(*text));
+      bodyArgument = QStringLiteral("--data-raw ") + shellQuoted(*text);
     } else {
-      arguments.append(QStringLiteral("--data-binary @-"));
-      prefix = QStringLiteral("printf '%s' '") + QString::fromLatin1(bytes->toBase64()) +
-               QStringLiteral("' | base64 --decode | ");
+      bodyArgument = QStringLiteral("--data-binary @-");
+      base64 = bytes->toBase64();
     }
   }
-  return prefix + QStringLiteral("curl ") + arguments.join(QStringLiteral(" \\\n  "));
+  const QString head = arguments.join(separator);
+  QString command;
+  command.reserve(base64.size() + bodyArgument.size() + head.size() + 64);
+  if (!base64.isEmpty()) {
+    command += QLatin1String("printf '%s' '");
+    command += QLatin1StringView(base64);
+    command += QLatin1String("' | base64 --decode | ");
+  }
+  command += QLatin1String("curl ");
+  command += head;
+  if (hasBytes) {
+    command += separator;
+    command += bodyArgument;
+  }
+  return command;
 }
 
 QCoro::Task<std::optional<QString>> runMitmWriter(QString title, std::function<QString()> writer) {

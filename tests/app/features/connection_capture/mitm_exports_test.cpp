@@ -59,7 +59,8 @@ int pythonJsonTool(const QString& text) {
 TEST(MitmHar, DocumentOfOneExchange) {
   Headers requestHeaders{{QStringLiteral("Host"), {QStringLiteral("example.com")}},
                          {QStringLiteral("Content-Type"), {QStringLiteral("text/plain")}},
-                         {QStringLiteral("Cookie"), {QStringLiteral("a=1"), QStringLiteral("b=2")}}};
+                         {QStringLiteral("Cookie"), {QStringLiteral("a=1"), QStringLiteral("b=2")}},
+                         {QStringLiteral("X-Odd"), {QStringLiteral("\x01\t\\\"\u00e9/\x1f")}}};
   MitmExchange e = exchangeOf(QStringLiteral("POST"), QStringLiteral("https://example.com/p?a=1&b=x+y%21&a=3"),
                               requestHeaders);
   e.start = *DateTime::utc(2024, 5, 6, 7, 8, 9, 120, 456);
@@ -79,8 +80,10 @@ TEST(MitmHar, DocumentOfOneExchange) {
   EXPECT_EQ(entry["startedDateTime"], "2024-05-06T07:08:09.120456Z");
   EXPECT_EQ(entry["request"]["queryString"],
             Json::parse(R"([{"name":"a","value":"1"},{"name":"a","value":"3"},{"name":"b","value":"x y!"}])"));
-  EXPECT_EQ(entry["request"]["headers"].size(), 4u);
+  EXPECT_EQ(entry["request"]["headers"].size(), 5u);
   EXPECT_EQ(entry["request"]["headers"][3], (Json{{"name", "Cookie"}, {"value", "b=2"}}));
+  EXPECT_EQ(entry["request"]["headers"][4]["value"], "\x01\t\\\"\u00e9/\x1f");
+  EXPECT_TRUE(har.contains(QStringLiteral("\"value\": \"\\u0001\\t\\\\\\\"\u00e9/\\u001f\"")));
   EXPECT_EQ(entry["request"]["postData"], (Json{{"mimeType", "text/plain"}, {"text", "hello \"you\""}}));
   EXPECT_EQ(entry["response"]["content"],
             (Json{{"size", 7}, {"mimeType", "x-unknown"}, {"text", "{\"a\":1}"}}));
