@@ -84,18 +84,28 @@ bool isControl(char16_t c) { return c < 32 && c != 9 && c != 10 && c != 13; }
 // The text with its few stray control characters shown as U+FFFD; none when a NUL occurs or
 // more than 1 % of the code units are controls.
 std::optional<QString> readableText(const QString& s) {
-  // One branch-free pass (the compiler vectorises it) over texts of megabytes.
+  // Texts of megabytes: four code units at a time, looked at one by one only when one of them is
+  // below 32 (x - 0x20 borrows into the lane's top bit).
   const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+  const qsizetype n = s.size();
   qsizetype controls = 0;
-  bool nul = false;
-  for (qsizetype i = 0; i < s.size(); ++i) {
-    const char16_t c = p[i];
-    nul |= c == 0;
-    controls += (c < 32) & (c != 9) & (c != 10) & (c != 13);
+  qsizetype i = 0;
+  const auto look = [&](char16_t c) {
+    if (c == 0) return false;
+    controls += isControl(c);
+    return true;
+  };
+  for (; i + 4 <= n; i += 4) {
+    quint64 word;
+    std::memcpy(&word, p + i, 8);
+    if (!((word - 0x0020002000200020ULL) & ~word & 0x8000800080008000ULL)) continue;
+    for (int k = 0; k < 4; ++k)
+      if (!look(p[i + k])) return std::nullopt;
   }
-  if (nul) return std::nullopt;
+  for (; i < n; ++i)
+    if (!look(p[i])) return std::nullopt;
   if (controls == 0) return s;
-  if (double(controls) > double(s.size()) * 0.01) return std::nullopt;
+  if (double(controls) > double(n) * 0.01) return std::nullopt;
   QString out = s;
   for (QChar& c : out)
     if (isControl(c.unicode())) c = QChar(0xFFFD);
