@@ -416,30 +416,6 @@ QString declaredCharset(const QByteArray& bytes, const QString& contentType, con
 
 // ---- Protobuf -------------------------------------------------------------------------------
 
-QString jsonQuoted(const QString& text) {
-  QString out;
-  out.reserve(text.size() + 2);
-  out += u'"';
-  for (QChar c : text) {
-    switch (c.unicode()) {
-      case u'"': out += QLatin1String("\\\""); break;
-      case u'\\': out += QLatin1String("\\\\"); break;
-      case u'\b': out += QLatin1String("\\b"); break;
-      case u'\f': out += QLatin1String("\\f"); break;
-      case u'\n': out += QLatin1String("\\n"); break;
-      case u'\r': out += QLatin1String("\\r"); break;
-      case u'\t': out += QLatin1String("\\t"); break;
-      default:
-        if (c.unicode() < 0x20)
-          out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QChar(u'0'));
-        else
-          out += c;
-    }
-  }
-  out += u'"';
-  return out;
-}
-
 QString hexOf(const char* data, qsizetype length) {
   const qsizetype shown = std::min(length, kHexShownBytes);
   QString out = u'<' + QString::fromLatin1(QByteArray(data, shown).toHex());
@@ -479,7 +455,7 @@ std::optional<QString> printable(const uchar* bytes, qsizetype start, qsizetype 
 }
 
 std::variant<QString, Fields> lengthDelimited(const uchar* bytes, qsizetype start, qsizetype end, int depth) {
-  if (auto text = printable(bytes, start, end)) return jsonQuoted(*text);
+  if (auto text = printable(bytes, start, end)) return mitmJsonQuoted(*text);
   if (depth <= kMaxNestedDepth) {
     if (auto nested = parseFields(bytes, start, end, depth + 1, false); nested && !nested->empty())
       return std::move(*nested);
@@ -592,6 +568,46 @@ QString messageOrHex(const QByteArray& bytes) {
 }  // namespace
 
 // ---- public ---------------------------------------------------------------------------------
+
+QString mitmJsonQuoted(QStringView text) {
+  // Measured first, then written through a pointer: a body of megabytes may hold many quotes.
+  qsizetype extra = 0;
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    extra += c == u'"' || c == u'\\' || c == u'\b' || c == u'\f' || c == u'\n' || c == u'\r' || c == u'\t'
+                 ? 1
+                 : (c < 0x20 ? 5 : 0);
+  }
+  QString out(text.size() + extra + 2, Qt::Uninitialized);
+  char16_t* o = reinterpret_cast<char16_t*>(out.data());
+  *o++ = u'"';
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c >= 0x20 && c != u'"' && c != u'\\') {
+      *o++ = c;
+      continue;
+    }
+    *o++ = u'\\';
+    switch (c) {
+      case u'"': *o++ = u'"'; break;
+      case u'\\': *o++ = u'\\'; break;
+      case u'\b': *o++ = u'b'; break;
+      case u'\f': *o++ = u'f'; break;
+      case u'\n': *o++ = u'n'; break;
+      case u'\r': *o++ = u'r'; break;
+      case u'\t': *o++ = u't'; break;
+      default:
+        *o++ = u'u';
+        *o++ = u'0';
+        *o++ = u'0';
+        *o++ = char16_t(kHex[c >> 4]);
+        *o++ = char16_t(kHex[c & 15]);
+    }
+  }
+  *o = u'"';
+  return out;
+}
 
 QByteArray mitmBodyBytes(const MitmBody& body) {
   // Bodies reach megabytes: a table-driven decoder of the standard alphabet, padding optional.

@@ -50,45 +50,7 @@ class HarWriter final {
     _empty.back() = false;
     lineBreak();
   }
-  void string(QStringView text) {
-    // Measured first, then written through a pointer: a body of megabytes may hold many quotes.
-    qsizetype extra = 0;
-    for (const QChar ch : text) {
-      const char16_t c = ch.unicode();
-      extra += c == u'"' || c == u'\\' || c == u'\b' || c == u'\f' || c == u'\n' || c == u'\r' || c == u'\t'
-                   ? 1
-                   : (c < 0x20 ? 5 : 0);
-    }
-    const qsizetype start = _out.size();
-    _out.resize(start + text.size() + extra + 2);
-    char16_t* o = reinterpret_cast<char16_t*>(_out.data()) + start;
-    *o++ = u'"';
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (const QChar ch : text) {
-      const char16_t c = ch.unicode();
-      if (c >= 0x20 && c != u'"' && c != u'\\') {
-        *o++ = c;
-        continue;
-      }
-      *o++ = u'\\';
-      switch (c) {
-        case u'"': *o++ = u'"'; break;
-        case u'\\': *o++ = u'\\'; break;
-        case u'\b': *o++ = u'b'; break;
-        case u'\f': *o++ = u'f'; break;
-        case u'\n': *o++ = u'n'; break;
-        case u'\r': *o++ = u'r'; break;
-        case u'\t': *o++ = u't'; break;
-        default:
-          *o++ = u'u';
-          *o++ = u'0';
-          *o++ = u'0';
-          *o++ = char16_t(kHex[c >> 4]);
-          *o++ = char16_t(kHex[c & 15]);
-      }
-    }
-    *o++ = u'"';
-  }
+  void string(QStringView text) { _out += mitmJsonQuoted(text); }
   void number(qint64 value) { _out += QString::number(value); }
   // A member whose value is a text or a number.
   void member(QStringView name, QStringView text) { key(name).string(text); }
