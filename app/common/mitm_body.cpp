@@ -455,7 +455,11 @@ std::optional<QString> printable(const uchar* bytes, qsizetype start, qsizetype 
 }
 
 std::variant<QString, Fields> lengthDelimited(const uchar* bytes, qsizetype start, qsizetype end, int depth) {
-  if (auto text = printable(bytes, start, end)) return mitmJsonQuoted(*text);
+  if (auto text = printable(bytes, start, end)) {
+    QString quoted;
+    appendJsonQuoted(quoted, *text);
+    return quoted;
+  }
   if (depth <= kMaxNestedDepth) {
     if (auto nested = parseFields(bytes, start, end, depth + 1, false); nested && !nested->empty())
       return std::move(*nested);
@@ -569,7 +573,7 @@ QString messageOrHex(const QByteArray& bytes) {
 
 // ---- public ---------------------------------------------------------------------------------
 
-QString mitmJsonQuoted(QStringView text) {
+void appendJsonQuoted(QString& out, QStringView text) {
   // Measured first, then written through a pointer: a body of megabytes may hold many quotes.
   qsizetype extra = 0;
   for (const QChar ch : text) {
@@ -578,8 +582,9 @@ QString mitmJsonQuoted(QStringView text) {
                  ? 1
                  : (c < 0x20 ? 5 : 0);
   }
-  QString out(text.size() + extra + 2, Qt::Uninitialized);
-  char16_t* o = reinterpret_cast<char16_t*>(out.data());
+  const qsizetype start = out.size();
+  out.resize(start + text.size() + extra + 2);
+  char16_t* o = reinterpret_cast<char16_t*>(out.data()) + start;
   *o++ = u'"';
   static constexpr char kHex[] = "0123456789abcdef";
   for (const QChar ch : text) {
@@ -606,7 +611,6 @@ QString mitmJsonQuoted(QStringView text) {
     }
   }
   *o = u'"';
-  return out;
 }
 
 QByteArray mitmBodyBytes(const MitmBody& body) {

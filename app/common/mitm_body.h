@@ -91,9 +91,9 @@ std::optional<QString> mitmBodyText(const QByteArray& bytes, bool truncated = fa
 // stands for a body that still carries a content coding). Throws MitmBodyFormatError.
 QString mitmBodyCopyText(const MitmBody& body);
 
-// A text as a JSON string literal: quotes, backslashes and control characters escaped, every
-// other character as it is.
-QString mitmJsonQuoted(QStringView text);
+// Appends a text as a JSON string literal: quotes, backslashes and control characters escaped,
+// every other character as it is.
+void appendJsonQuoted(QString& out, QStringView text);
 
 // The first value of a header, the name compared without case; empty when absent.
 QString mitmHeaderValue(const OrderedMap<QString, QList<QString>>& headers, const QString& name);

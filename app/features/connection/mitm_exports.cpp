@@ -50,7 +50,7 @@ class HarWriter final {
     _empty.back() = false;
     lineBreak();
   }
-  void string(QStringView text) { _out += mitmJsonQuoted(text); }
+  void string(QStringView text) { appendJsonQuoted(_out, text); }
   void number(qint64 value) { _out += QString::number(value); }
   // A member whose value is a text or a number.
   void member(QStringView name, QStringView text) { key(name).string(text); }
