@@ -119,6 +119,10 @@ WidgetRef FormRowTextField::build(tk::BuildContext& context) const {
   field->focusNode = focusNode;
   field->inputFormatters = inputFormatters;
   field->obscureText = obscureText;
+  field->keyboardType = keyboardType;
+  field->textInputAction = textInputAction;
+  field->autocorrect = autocorrect;
+  field->enableSuggestions = enableSuggestions;
   field->autofocus = autofocus;
   field->onChanged = onChanged;
   field->onFieldSubmitted = onSubmitted;
@@ -143,6 +147,7 @@ WidgetRef FormRowSecretTextFieldState::build(tk::BuildContext& context) {
   field->controller = w.controller;
   field->focusNode = w.focusNode;
   field->hintText = w.hintText;
+  field->textInputAction = w.textInputAction;
   field->inputFormatters = w.inputFormatters;
   field->onChanged = w.onChanged;
   field->onSubmitted = w.onSubmitted;

@@ -22,6 +22,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
+#include "toolkit/widgets/editable_text.h"
 #include "toolkit/widgets/text.h"
 
 #include <cmath>
@@ -181,6 +182,32 @@ TEST_F(FormPageTest, AFieldInAFormRowIsNamedByTheRow) {
   const tk::SemanticsNode* f = tree.find([](const tk::SemanticsNode& x) { return x.isTextField; });
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->label, u"URL"_s);
+}
+
+// What the value fields tell the input method: a plain field its kind, enter key and
+// correction as given; the secret field neither corrects nor suggests.
+TEST_F(FormPageTest, TheValueFieldsPassTheirKindOfTextToTheEditor) {
+  auto port = tk::make<FormRowTextField>();
+  port->controller = &name;
+  port->keyboardType = tk::TextInputType::number;
+  port->textInputAction = tk::TextInputAction::next;
+  port->autocorrect = false;
+  auto portRow = tk::make<FormRow>(u"Port"_s);
+  portRow->trailing = port;
+  auto secret = tk::make<FormRowSecretTextField>();
+  secret->controller = &password;
+  secret->textInputAction = tk::TextInputAction::done;
+  auto secretRow = tk::make<FormRow>(u"Password"_s);
+  secretRow->trailing = secret;
+  show(tavik::generateGroup({portRow, secretRow}));
+  const auto cores = tester.findAll([](tk::Element& e) { return dynamic_cast<const tk::EditableTextState*>(e.stateBase()) != nullptr; });
+  ASSERT_EQ(cores.size(), 2u);
+  const tk::TextInputConfiguration expected[] = {
+      {tk::TextInputType::number, tk::TextInputAction::next, false, false, true},
+      {tk::TextInputType::text, tk::TextInputAction::done, true, false, false},
+  };
+  for (size_t i = 0; i < cores.size(); ++i)
+    EXPECT_EQ(static_cast<tk::EditableTextState*>(cores[i]->stateBase())->inputConfiguration(), expected[i]) << i;
 }
 
 TEST_F(FormPageTest, TheRowNamedByAProblemIsDrawnInTheErrorColours) {
