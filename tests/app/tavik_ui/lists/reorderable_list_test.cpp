@@ -86,6 +86,15 @@ struct ReorderFixture {
   tk::RenderBox* box(int item) { return tester.renderBoxOf(tk::valueKey(item)); }
   QPointF centreOf(int item) { return box(item)->localToGlobal(QPointF(box(item)->size().width() / 3, 25)); }
   QPointF topLeftOf(int item) { return box(item)->localToGlobal(QPointF()); }
+  // Lifts `item` with the mouse (at its first movement) and moves it by `by`.
+  QPointF liftWithMouse(tk::PointerTester& mouse, int item, QPointF by) {
+    const QPointF start = centreOf(item);
+    mouse.down(start);
+    mouse.moveTo(start + QPointF(0, 10));
+    tester.pump(16ms);
+    mouse.moveTo(start + by);
+    return start;
+  }
   const ProxyDecoratorProvider* proxy() {
     tk::Element* e = tester.find([](tk::Element& x) { return typeid(x.widget()) == typeid(ProxyDecoratorProvider); });
     return e ? &static_cast<const ProxyDecoratorProvider&>(e->widget()) : nullptr;
@@ -210,13 +219,9 @@ TEST(SliverTavikReorderableListTest, ADragInsideAScrollViewWithAHeaderLiftsACopy
   f.tester.pump();
   EXPECT_EQ(f.topLeftOf(2), QPointF(16, 40 + 2 * 50 - 70));
   tk::PointerTester mouse(f.tester);
-  const QPointF start = f.centreOf(2);
-  mouse.down(start);
-  mouse.moveTo(start + QPointF(0, 10));
-  f.tester.pump(16ms);
-  ASSERT_TRUE(f.list().isDragging());
-  mouse.moveTo(start + QPointF(0, 60));
+  f.liftWithMouse(mouse, 2, QPointF(0, 60));
   f.tester.pump(300ms);
+  ASSERT_TRUE(f.list().isDragging());
   EXPECT_EQ(f.list().targetIndex(), 3);
   tk::Element* e = f.tester.find([](tk::Element& x) { return typeid(x.widget()) == typeid(ProxyDecoratorProvider); });
   ASSERT_TRUE(e);
@@ -247,10 +252,7 @@ TEST(SliverTavikReorderableListTest, EscapePutsTheLiftedRowBack) {
   f.pump();
   f.tester.pumpAndSettle();
   tk::PointerTester mouse(f.tester);
-  const QPointF start = f.centreOf(1);
-  mouse.down(start);
-  mouse.moveTo(start + QPointF(0, 80));
-  f.tester.pump(16ms);
+  f.liftWithMouse(mouse, 1, QPointF(0, 80));
   f.tester.pump(16ms);
   ASSERT_TRUE(f.list().isDragging());
   ASSERT_TRUE(f.proxy());
