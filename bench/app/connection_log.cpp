@@ -482,22 +482,33 @@ void BM_RequestsViewPollCycle(benchmark::State& state) {
   const QList<RecordColumn<TrackerInfo>> columns = {
       {QStringLiteral("download"), [](const TrackerInfo& t) { return RecordSortKey(t.download); }, true}};
   RecordSorter<TrackerInfo> sorter;
+  double phases[4] = {0, 0, 0, 0};  // decode, sample and merge, rows with the filter, sort (s)
   auto pollOnce = [&](const std::string& text, const DateTime& now) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
     const QList<TrackerInfo> list = trackerInfosOfText(text);
+    const auto t1 = Clock::now();
     TrackerPollBatch batch = pollTrackerInfos(list, samples, now, log.slotGenerations());
     log = log.poll(batch, now);
     samples = batch.samples;
+    const auto t2 = Clock::now();
     rows.update(log);
     QList<TrackerInfo> shown;
     shown.reserve(rows.shownCount());
     for (const QString& id : rows.shownIds()) shown.append(rows.detailsOf(id));
-    return sorter.sort(shown, columns, RecordSortState{QStringLiteral("download"), true}).size();
+    const auto t3 = Clock::now();
+    const qsizetype n = sorter.sort(shown, columns, RecordSortState{QStringLiteral("download"), true}).size();
+    const auto t4 = Clock::now();
+    const std::chrono::steady_clock::time_point marks[] = {t0, t1, t2, t3, t4};
+    for (int i = 0; i < 4; ++i) phases[i] += std::chrono::duration<double>(marks[i + 1] - marks[i]).count();
+    return n;
   };
   while (log.activeCount() + ConnectionLog::kMaxClosed > log.list().size()) {  // fill the closed store
     core.tick();
     pollOnce(core.answerText(), core.now());
   }
   qsizetype shown = 0;
+  std::fill(std::begin(phases), std::end(phases), 0.0);
   for (auto _ : state) {
     core.tick();
     const std::string& text = core.answerText();  // untimed: the core's side
@@ -509,6 +520,8 @@ void BM_RequestsViewPollCycle(benchmark::State& state) {
   state.counters["live"] = double(log.activeCount());
   state.counters["in_log"] = double(log.list().size());
   state.counters["shown"] = double(shown);
+  const char* const names[] = {"decode_ms", "merge_ms", "rows_ms", "sort_ms"};
+  for (int i = 0; i < 4; ++i) state.counters[names[i]] = phases[i] * 1000 / double(state.iterations());
 }
 BENCHMARK(BM_RequestsViewPollCycle)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 

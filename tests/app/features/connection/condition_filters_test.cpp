@@ -195,6 +195,28 @@ TEST(ConditionFilters, ValuesWithSpacesQuotesAndDashesRoundTripThroughTheSearchT
   }
 }
 
+TEST(ConditionFilters, OptionMenuAndKeywordsFollowTheFacetFilters) {
+  auto filters = connectionFilters();
+  filters->options()[RecordFacetKind::network] = {"tcp", "udp"};
+  filters->options()[RecordFacetKind::app] = {"curl"};
+  int keywordChanges = 0;
+  filters->keywordListeners().add([&] { ++keywordChanges; });
+  QList<FilterOptionItem> items = filters->optionMenuItems();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_EQ(items[0].sectionTitle, u"Protocol"_qs);
+  EXPECT_TRUE(items[1].sectionTitle.isEmpty());
+  EXPECT_EQ(items[2].label, u"curl"_qs);
+  EXPECT_TRUE(items[2].sectionTitle.isEmpty()) << "the app kind has no title";
+  items[1].toggle();
+  items = filters->optionMenuItems();
+  EXPECT_TRUE(items[1].checked);
+  ASSERT_EQ(filters->keywords().size(), 1);
+  EXPECT_EQ(filters->keywords()[0].filter, (RecordFilter{RecordFacetKind::network, "udp"}));
+  filters->keywords()[0].remove();
+  EXPECT_TRUE(filters->filters().isEmpty());
+  EXPECT_EQ(keywordChanges, 2);
+}
+
 TEST(ConditionFilters, FailedExchangesAndEmptyLabels) {
   EXPECT_TRUE(mitmExchangeFailed("", 0, false));
   EXPECT_FALSE(mitmExchangeFailed("", 0, true));
