@@ -40,6 +40,7 @@ class FakeCore final : public CoreHandlerInterface {
   Json count = 0;
   std::deque<std::chrono::milliseconds> waits;  // one per call; none: at once
   int listCalls = 0, countCalls = 0;
+  std::optional<QString> failCode;  // answer every call with this core error
 
  protected:
   QCoro::Task<std::any> _call(CoreMethod method, Json, std::optional<CoreResultModel> model,
@@ -52,6 +53,7 @@ class FakeCore final : public CoreHandlerInterface {
       waits.pop_front();
     }
     if (wait.count() > 0) co_await delay(wait, _clock);
+    if (failCode) throw CoreMethodException(*failCode, coreMethodWireName(method));
     if (model) co_return model->fromJson(answer);
     co_return std::any(answer);
   }
@@ -170,6 +172,20 @@ TEST_F(PollerFixture, ADamagedElementFailsThePollAndLeavesTheLog) {
   EXPECT_EQ(poller.samples().values, samples.values);
   ASSERT_TRUE(logs.levelOf(QStringLiteral("updateConnections error: ")).has_value());
   EXPECT_EQ(*logs.levelOf(QStringLiteral("updateConnections error: ")), LogLevel::warning);
+}
+
+TEST_F(PollerFixture, AnUnavailableCoreIsLoggedAtDebugAndKeepsTheSamples) {
+  connect(true);
+  ConnectionPoller poller;
+  core->connections["connections"] = {connectionJson("a")};
+  run(poller.read(container, [] { return true; }));
+  const ConnectionLog before = log();
+  core->failCode = QStringLiteral("core_unavailable");
+  LogLines logs;
+  run(poller.read(container, [] { return true; }));
+  EXPECT_EQ(log(), before);
+  EXPECT_EQ(logs.levelOf(QStringLiteral("updateConnections error: ")), LogLevel::debug);
+  EXPECT_EQ(poller.applied(), 1);
 }
 
 TEST_F(PollerFixture, RequestsViewPollWaitsForBothReads) {
