@@ -9,6 +9,7 @@
 #include "app/common/l10n_labels.h"
 #include "app/common/num.h"
 #include "app/common/record.h"
+#include "app/features/connection/connection_texts.h"
 #include "app/models/common/traffic.h"
 
 namespace ov {
@@ -33,14 +34,6 @@ QList<TonedText> notesOf(std::initializer_list<std::optional<QString>> texts) {
   for (const auto& text : texts)
     if (text && !text->isEmpty()) notes.append(TonedText{*text});
   return notes;
-}
-
-// An address and a port as one text, an IPv6 address in brackets.
-QString endpointText(const QString& host, const QString& port) {
-  if (host.isEmpty()) return {};
-  if (port.isEmpty()) return host;
-  if (host.contains(u':')) return u'[' + host + QStringLiteral("]:") + port;
-  return host + u':' + port;
 }
 
 QString trafficText(qint64 bytes) { return show(traffic(double(bytes))); }
@@ -91,7 +84,7 @@ QList<TimelineEvent> trackerTimelineEvents(const AppLocalizations& l10n, const T
   const std::optional<QString> dial = millisecondsBetween(info, &ConnectionTiming::dialStart, &ConnectionTiming::dialEnd);
   const std::optional<QString> handshake = dial ? std::optional(l10n.handshake() + u' ' + *dial) : std::nullopt;
   const QString target =
-      endpointText(meta.destinationIP.isEmpty() ? meta.host : meta.destinationIP, meta.destinationPort);
+      trackerEndpointText(meta.destinationIP.isEmpty() ? meta.host : meta.destinationIP, meta.destinationPort);
   const QList<TonedText> traffic = notesOf({l10n.download() + u' ' + trafficText(info.download),
                                                l10n.upload() + u' ' + trafficText(info.upload)});
   const bool failed = info.failure || (info.end && (info.end->reason == ConnectionEndReason::error ||
