@@ -172,6 +172,7 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     status["appliedConfigMd5"] = globalState().appliedConfigMd5 ? Json(toUtf8(*globalState().appliedConfigMd5)) : Json();
     status["pid"] = qint64(::getpid());
     status["heapTrims"] = _bootstrap.heapTrims();
+    status["heapReleases"] = _bootstrap.heapReleases();
     co_return status;
   }
   if (name == "addProfile") {
@@ -182,11 +183,11 @@ QCoro::Task<Json> TestControl::perform(Json command) {
   if (name == "profiles") co_return profilesJson(_bootstrap);
   if (name == "currentProfile") {
     // As a tap on the card picks it: the change of the current profile applies it.
-    container().notifier(currentProfileIdProvider).setValue(command.at("id").get<qint64>());
+    container().notifier(currentProfileIdProvider).setValue(command.at("profile").get<qint64>());
     co_return Json(true);
   }
   if (name == "deleteProfile") {
-    auto deleting = container().read(profilesActionProvider)->deleteProfile(command.at("id").get<qint64>());
+    auto deleting = container().read(profilesActionProvider)->deleteProfile(command.at("profile").get<qint64>());
     co_await std::move(deleting);
     co_return profilesJson(_bootstrap);
   }

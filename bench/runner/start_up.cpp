@@ -330,12 +330,12 @@ void BM_MemoryThroughA20000ProxyProfile(benchmark::State& state) {
       const ove2e::Json added = program.call({{"command", "addProfile"}, {"url", largeSubscription->url()}});
       qint64 large = -1;
       for (const ove2e::Json& p : added) large = std::max(large, p["id"].get<qint64>());
-      program.call({{"command", "currentProfile"}, {"id", large}});
+      program.call({{"command", "currentProfile"}, {"profile", large}});
       program.call({{"command", "page"}, {"page", "proxies"}});
       if (!settledWith(program, kLargeProxies)) throw std::runtime_error("the large profile was never applied");
       read(readings[1]);
 
-      program.call({{"command", "deleteProfile"}, {"id", large}});
+      program.call({{"command", "deleteProfile"}, {"profile", large}});
       if (!settledWith(program, kSmallProxies)) throw std::runtime_error("the small profile did not come back");
       read(readings[2]);
       program.call({{"command", "quit"}});

@@ -38,6 +38,29 @@ TEST(HeapTrim, TrimsOnceAfterTheStartSettled) {
   EXPECT_EQ(trim.trims(), 1);
 }
 
+// A large free trims once after its delay, a run of them once; before the start has settled the
+// start's own trim covers it.
+TEST(HeapTrim, ALargeFreeAfterTheStartTrimsOnceItSettled) {
+  int calls = 0;
+  HeapTrim trim(std::chrono::milliseconds(50), [&] {
+    ++calls;
+    return std::size_t(0);
+  });
+  trim.largeFree();
+  trim.startSettled();
+  runEventsUntil([&] { return calls > 0; });
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(calls, 1) << "a free before the start settled asks nothing of its own";
+  EXPECT_EQ(trim.releases(), 0);
+  trim.largeFree();
+  trim.largeFree();
+  runEventsUntil([&] { return trim.releases() > 0; });
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(trim.releases(), 1);
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(trim.trims(), 1);
+}
+
 TEST(HeapTrim, NothingRunsOnceGoneBeforeItsTime) {
   int calls = 0;
   {
