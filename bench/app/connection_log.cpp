@@ -374,11 +374,14 @@ BENCHMARK(BM_MatchConditions)->Unit(benchmark::kMillisecond);
 
 // ---- queries over records as a user meets them ----
 
-// Terms that match a realistic share of the connections (see the "matched_share" counter).
+// Six terms each, matching a realistic share of the connections (see the "matched_share" counter).
 const QString kRealisticQueries[] = {
-    QStringLiteral("jp tcp"),                                   // free text: a country and a protocol
-    QStringLiteral("exit:streaming -net:udp"),                  // a group's connections over TCP
-    QStringLiteral("host:example3 host:example5 host:example7 443"),  // conditions and free text
+    // free text: a country, a protocol, a port and words every connection has
+    QStringLiteral("jp tcp example cdn node 443"),
+    // conditions: a group's connections over TCP to the CDN hosts, but one program's and one rule's
+    QStringLiteral("exit:streaming -net:udp host:example host:cdn -app:=curl -rule:match"),
+    // conditions and free text
+    QStringLiteral("host:example3 host:example5 host:example7 443 tcp node"),
 };
 
 // The matches among the list, timed alone.
