@@ -20,12 +20,20 @@ void runEventsUntil(Done done) {
   while (!done() && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-TEST(HeapTrim, TrimsOnceAfterTheStartSettled) {
-  int calls = 0;
-  HeapTrim trim(std::chrono::milliseconds(0), [&] {
+// A trim that only counts its calls.
+struct CountedTrim {
+  explicit CountedTrim(std::chrono::milliseconds delay) : trim(delay, [this] {
     ++calls;
     return std::size_t(0);
-  });
+  }) {}
+  int calls = 0;
+  HeapTrim trim;
+};
+
+TEST(HeapTrim, TrimsOnceAfterTheStartSettled) {
+  CountedTrim counted(std::chrono::milliseconds(0));
+  int& calls = counted.calls;
+  HeapTrim& trim = counted.trim;
   QCoreApplication::processEvents();
   EXPECT_EQ(calls, 0) << "no trim before the start settled";
   trim.startSettled();
@@ -41,11 +49,9 @@ TEST(HeapTrim, TrimsOnceAfterTheStartSettled) {
 // A large free trims once after its delay, a run of them once; before the start has settled the
 // start's own trim covers it.
 TEST(HeapTrim, ALargeFreeAfterTheStartTrimsOnceItSettled) {
-  int calls = 0;
-  HeapTrim trim(std::chrono::milliseconds(50), [&] {
-    ++calls;
-    return std::size_t(0);
-  });
+  CountedTrim counted(std::chrono::milliseconds(50));
+  int& calls = counted.calls;
+  HeapTrim& trim = counted.trim;
   trim.largeFree();
   trim.startSettled();
   runEventsUntil([&] { return calls > 0; });
