@@ -54,6 +54,9 @@ Group withoutSelection(Group group, StrippedLists& stripped) {
 // Each text also knows where it stands in the distinct lists, so a narrow search visits only the
 // places of the texts it matches instead of every member of every list.
 struct SearchIndex {
+  QHash<QString, int> lastOfName;  // member name -> the last of its texts (distinct types)
+  QList<int> previousOfName;        // per text: the one before it of the same name, or -1
+  QList<QString> types;             // per text: its member's type
   QList<QString> texts;
   QList<QList<int>> lists;   // distinct member lists, as indices into `texts`
   QList<qsizetype> firstOf;  // per list: the first group that has it
@@ -66,9 +69,19 @@ struct SearchIndexRef {
   friend bool operator==(const SearchIndexRef& a, const SearchIndexRef& b) { return a.index == b.index; }
 };
 
-SearchIndex buildSearchIndex(const QList<Group>& groups) {
+// The index of a member in `index`, or -1.
+int textIndexOf(const SearchIndex& index, const QString& name, const QString& type) {
+  for (int i = index.lastOfName.value(name, -1); i >= 0; i = index.previousOfName[i])
+    if (index.types[i] == type) return i;
+  return -1;
+}
+
+// `previous`, when given, is the index of the groups before: the texts of members it has are
+// taken from it instead of being made again (new groups from the core list mostly the same
+// proxies).
+SearchIndex buildSearchIndex(const QList<Group>& groups, const SearchIndex* previous = nullptr) {
   SearchIndex index;
-  QHash<QString, QList<std::pair<QString, int>>> byName;  // name -> (type, index)
+  if (previous) index.lastOfName.reserve(previous->lastOfName.size());
   QHash<size_t, QList<int>> listsByHash;
   QHash<ListKey, int> listsByData;  // groups sharing one member list share its entry at once
   index.listOfGroup.reserve(groups.size());
@@ -82,17 +95,29 @@ SearchIndex buildSearchIndex(const QList<Group>& groups) {
     QList<int> members;
     members.reserve(g.all.size());
     for (const Proxy& p : g.all) {
-      auto& candidates = byName[p.name];
+      const auto last = index.lastOfName.find(p.name);
       int found = -1;
-      for (const auto& [type, i] : candidates)
-        if (type == p.type) found = i;
+      if (last != index.lastOfName.end())
+        for (int i = *last; i >= 0 && found < 0; i = index.previousOfName[i])
+          if (index.types[i] == p.type) found = i;
       if (found < 0) {
         found = int(index.texts.size());
-        QList<QString> fields;
-        for (const QString& f : p.searchFields())
-          if (!f.isNull()) fields.append(f);
-        index.texts.append(fields.join(u'\n').toLower());
-        candidates.append({p.type, found});
+        if (const int before = previous ? textIndexOf(*previous, p.name, p.type) : -1; before >= 0) {
+          index.texts.append(previous->texts[before]);
+        } else {
+          QList<QString> fields;
+          for (const QString& f : p.searchFields())
+            if (!f.isNull()) fields.append(f);
+          index.texts.append(fields.join(u'\n').toLower());
+        }
+        index.types.append(p.type);
+        if (last == index.lastOfName.end()) {
+          index.previousOfName.append(-1);
+          index.lastOfName.insert(p.name, found);
+        } else {
+          index.previousOfName.append(*last);
+          *last = found;
+        }
       }
       members.append(found);
     }
@@ -136,8 +161,21 @@ const Provider<SystemProxySelectorState> systemProxySelectorProvider("systemProx
   const NetworkProps& n = ref.watch(networkSettingProvider);
   return SystemProxySelectorState::make(n.systemProxy, n.bypassDomain, n.pacMode, n.pacScript);
 });
+// The last index built, for the next build to take its texts from. Its value is one holder for
+// as long as the index is watched (a search is open); the index's build writes into it, so a
+// change of the holder's content recomputes nothing.
+struct LastSearchIndex {
+  std::shared_ptr<const SearchIndex> index;
+};
+const Provider<std::shared_ptr<LastSearchIndex>> lastSearchIndexProvider(
+    "lastSearchIndexProvider", [](Ref&) { return std::make_shared<LastSearchIndex>(); });
+
 const Provider<SearchIndexRef> searchIndexProvider("searchIndexProvider", [](Ref& ref) {
-  return SearchIndexRef{std::make_shared<const SearchIndex>(buildSearchIndex(ref.watch(currentGroupsStateProvider).value))};
+  const std::shared_ptr<LastSearchIndex> last = ref.watch(lastSearchIndexProvider);
+  auto index = std::make_shared<const SearchIndex>(
+      buildSearchIndex(ref.watch(currentGroupsStateProvider).value, last->index.get()));
+  last->index = index;
+  return SearchIndexRef{std::move(index)};
 });
 
 QList<Group> hideTimeouts(Ref& ref, const QList<Group>& shown) {

@@ -4,8 +4,10 @@
 // the search index of the groups is warm as a user meets it, while every query is new (its
 // filtered value is computed from scratch). Two shapes: every group listing all 10,000 proxies
 // (the lists of include-all groups coincide, and the group builder shares them), and every group
-// listing its own rotation of them (no two lists alike, 3 million members in all). A third case
-// times the arrival of new groups under a search, which rebuilds the index.
+// listing its own rotation of them (no two lists alike, 3 million members in all). Two more cases
+// time the arrival of new groups under a search, which rebuilds the index: the core's next list
+// of the same proxies with a group of 100 new ones in or out (a provider updated), and a list of
+// proxies never seen before (another profile).
 #include <benchmark/benchmark.h>
 
 #include "app/providers/app_state.h"
@@ -34,7 +36,7 @@ QList<Group> makeGroups(bool rotated, int salt = 0) {
     group.name = QStringLiteral("Group %1").arg(g);
     group.type = g % 3 == 0 ? GroupType::URLTest : GroupType::Selector;
     group.hidden = false;
-    group.now = proxies[g % kProxies].name;
+    group.now = proxies.at(g % kProxies).name;  // read without detaching the shared list
     if (rotated) {
       group.all.reserve(kProxies);
       for (int i = 0; i < kProxies; ++i) group.all.append(proxies[(i + g * 31) % kProxies]);
@@ -75,20 +77,38 @@ void BM_ProxyGroupSearch_DistinctLists(benchmark::State& state) { searchRecomput
 BENCHMARK(BM_ProxyGroupSearch_SharedLists)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProxyGroupSearch_DistinctLists)->Unit(benchmark::kMillisecond);
 
-void BM_ProxyGroupNewGroupsUnderSearch(benchmark::State& state) {
+// The groups alternate between `a` and `b` each iteration, under an open search.
+void groupsArriving(benchmark::State& state, const QList<Group>& a, const QList<Group>& b) {
   FakeClock clock;
   ProviderContainer container({}, nullptr, &clock);
-  const QList<Group> a = makeGroups(false, 1);
-  const QList<Group> b = makeGroups(false, 2);
   container.notifier(queryProvider(QueryTag::proxies)).setValue(QStringLiteral("hk 12"));
   auto sub = container.listen(proxiesListStateProvider, [](const auto&, const auto&) {});
+  container.notifier(groupsProvider).setValue(b);  // the search was open over the groups before
   bool flip = false;
   for (auto _ : state) {
     container.notifier(groupsProvider).setValue((flip = !flip) ? a : b);
     benchmark::DoNotOptimize(container.read(proxiesListStateProvider).groups.size());
   }
 }
+
+void BM_ProxyGroupNewGroupsUnderSearch(benchmark::State& state) {
+  groupsArriving(state, makeGroups(false, 1), makeGroups(false, 2));
+}
 BENCHMARK(BM_ProxyGroupNewGroupsUnderSearch)->Unit(benchmark::kMillisecond);
+
+void BM_ProxyGroupGroupsUpdateUnderSearch(benchmark::State& state) {
+  const QList<Group> a = makeGroups(false, 1);
+  QList<Group> b = a;
+  Group added;
+  added.name = QStringLiteral("Provider new");
+  added.type = GroupType::Selector;
+  added.hidden = false;
+  for (int i = 0; i < 100; ++i)
+    added.all.append(Proxy{QStringLiteral("HK %1 New").arg(i), QStringLiteral("Trojan"), std::nullopt, std::nullopt});
+  b.append(added);
+  groupsArriving(state, a, b);
+}
+BENCHMARK(BM_ProxyGroupGroupsUpdateUnderSearch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

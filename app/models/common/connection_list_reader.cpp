@@ -138,12 +138,12 @@ class SharedTexts {
 thread_local SharedTexts* SharedTexts::_current = nullptr;
 
 // The keys of the texts that many connections share.
-bool isSharedTextKey(std::string_view key) {
-  static constexpr std::string_view kKeys[] = {
-      "network",      "destinationPort", "process",     "processPath",      "rule",
-      "rulePayload",  "chains",          "sourceGeoIP", "destinationGeoIP", "destinationIPASN",
-      "sourceIPASN",  "specialRules",    "specialProxy"};
-  return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
+constexpr std::string_view kSharedTextKeys[] = {
+    "network",      "destinationPort", "process",     "processPath",      "rule",
+    "rulePayload",  "chains",          "sourceGeoIP", "destinationGeoIP", "destinationIPASN",
+    "sourceIPASN",  "specialRules",    "specialProxy"};
+constexpr bool isSharedTextKey(std::string_view key) {
+  return std::find(std::begin(kSharedTextKeys), std::end(kSharedTextKeys), key) != std::end(kSharedTextKeys);
 }
 
 template <class T>
@@ -269,6 +269,15 @@ constexpr auto keysOf() {
   return keys;
 }
 
+// Per field: whether its texts are shared with equal ones of the same answer.
+template <Record R>
+constexpr auto sharedTextsOf() {
+  std::array<bool, kFieldCount<R>> shared{};
+  size_t i = 0;
+  forEachField<R>([&](const auto& f) { shared[i++] = isSharedTextKey(f.key); });
+  return shared;
+}
+
 template <Record R, class Fn>
 void visitField(size_t index, Fn&& fn) {
   size_t i = 0;
@@ -282,6 +291,7 @@ template <Record R>
 struct Fast<R> {
   static_assert(kFieldCount<R> <= 32);
   static constexpr auto kKeys = keysOf<R>();
+  static constexpr auto kShared = sharedTextsOf<R>();
 
   // The field of a key, kFieldCount when none; the key after the last one is tried first, as
   // the core writes the keys in declaration order.
@@ -316,7 +326,7 @@ struct Fast<R> {
             throw NeedsGeneralReader{};
           }
         } else if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, QList<QString>>) {
-          r.*(f.member) = isSharedTextKey(f.key) ? Fast<Shared<T>>::read(member.value) : readFast<T>(member.value);
+          r.*(f.member) = kShared[index] ? Fast<Shared<T>>::read(member.value) : readFast<T>(member.value);
         } else {
           r.*(f.member) = readFast<T>(member.value);
         }

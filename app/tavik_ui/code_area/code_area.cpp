@@ -409,8 +409,18 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext& context) {
   WidgetRef told = make<AnimatedBuilder>(widget().controller, [this](BuildContext&, const WidgetRef& child) -> WidgetRef {
     const CodeAreaController& c = *widget().controller;
     if (c.version() != _readerVersion) {
-      _readerVersion = c.version();
-      _readerText = c.document().text();
+      if (_readerVersion < 0 || c.document().length() < CodeDocument::kDirectReadLimit) {
+        _readerVersion = c.version();
+        _readerText = c.document().text();
+      } else if (c.version() != _readerPending) {
+        _readerPending = c.version();
+        _readerTimer.start(kReaderPause, [this] {
+          if (!mounted()) return;
+          _readerVersion = widget().controller->version();
+          _readerText = widget().controller->document().text();
+          setState();
+        });
+      }
     }
     SemanticsProperties field;
     field.isTextField = true;

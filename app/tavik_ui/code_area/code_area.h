@@ -12,6 +12,7 @@
 #include "app/tavik_ui/text_loupe/text_loupe_host.h"
 
 #include "toolkit/focus/focus_node.h"
+#include "toolkit/scheduler/scheduler.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/text/clipboard.h"
 #include "toolkit/text/text_input.h"
@@ -135,9 +136,14 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   bool _gutterPress = false;  // the press toggled a fold: its drag selects nothing
   bool _touch = false;  // the theme's platform is a touch one
   bool _showHandles = false;
-  // The text readers were last given, and the controller's version it is of.
+  // The text readers were last given, and the controller's version it is of. A long text is
+  // read again once typing has paused for `kReaderPause`: read whole, it costs more than a
+  // keystroke's frame.
   QString _readerText;
   qint64 _readerVersion = -1;
+  qint64 _readerPending = -1;  // the version the pause is timed from
+  tk::Timer _readerTimer;
+  static constexpr std::chrono::milliseconds kReaderPause{500};
   const tk::TextSelectionControls* _controls = nullptr;  // the theme's platform's
   CodeSelection _longPressWord;
   std::optional<HandleDrag> _handleDrag;

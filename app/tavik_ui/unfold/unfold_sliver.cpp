@@ -94,13 +94,16 @@ void RenderUnfoldSliver::performLayout() {
     _child->layout(c, true);
     return setGeometry(_child->geometry());
   }
-  // The child is laid out for exactly the part of the unfolding extent below the leading edge:
-  // nothing beyond the unfolding extent is built, and what the upward shift brings into view
-  // exists even where it lies past the viewport's own remaining extent.
-  const double below = std::max(0.0, _unfoldingExtent - c.scrollOffset);
+  // The child's content is pulled up by the part still folded away, so the section's leading
+  // edge shows the child at scrollOffset + hidden: the child is laid out from there, and for the
+  // viewport's own paint and cache reach cut at the unfolded part. What it builds is what the
+  // cache reaches of the part shown; nothing folded away above or beyond the unfolding extent.
+  const double h = hidden();
+  const double end = shown();  // the unfolded part ends there, in the section's own offsets
   tk::SliverConstraints cc = c;
-  cc.remainingPaintExtent = below;
-  cc.remainingCacheExtent = below - c.cacheOrigin;
+  cc.scrollOffset = c.scrollOffset + h;
+  cc.remainingPaintExtent = std::clamp(end - c.scrollOffset, 0.0, c.remainingPaintExtent);
+  cc.remainingCacheExtent = std::clamp(end - (c.scrollOffset + c.cacheOrigin), 0.0, c.remainingCacheExtent);
   _child->layout(cc, true);
   const double extent = _unfoldingExtent * std::max(value(), 0.0);
   tk::SliverGeometry g;
@@ -118,22 +121,11 @@ void RenderUnfoldSliver::performLayout() {
 
 // ---- hit testing and painting
 
-QPointF RenderUnfoldSliver::childPaintShift() const {
-  return sliverConstraints().axis() == tk::Axis::vertical ? QPointF(0, _childOffset) : QPointF(_childOffset, 0);
-}
-
 bool RenderUnfoldSliver::hitTestChildren(tk::BoxHitTestResult& result, double main, double cross) {
   const tk::SliverConstraints& c = sliverConstraints();
   if (!completed() && c.scrollOffset + main >= shown()) return false;  // still folded away
   if (!_child || _child->geometry().hitTestExtent <= 0) return false;
-  const double h = hidden();
-  return result.addWithPaintOffset(childPaintShift(), paintPoint(main, cross),
-                                   [&](tk::BoxHitTestResult& r, QPointF) { return _child->hitTest(r, main + h, cross); });
-}
-
-void RenderUnfoldSliver::applyPaintTransform(const tk::RenderObject&, QTransform& t) const {
-  const QPointF p = childPaintShift();
-  t = QTransform::fromTranslate(p.x(), p.y()) * t;
+  return _child->hitTest(result, main, cross);  // laid out at the shifted scroll offset: no paint shift
 }
 
 void RenderUnfoldSliver::paintDecoration(tk::Canvas& canvas, QPointF offset) {
@@ -150,10 +142,9 @@ void RenderUnfoldSliver::paint(tk::PaintingContext& context, QPointF offset) {
   if (!geometry().visible) return;
   paintDecoration(context.canvas(), offset);
   if (!_child || !_child->geometry().visible) return;
-  const QPointF shift = childPaintShift();
   if (completed()) {
     _clipLayer.reset();
-    context.paintChild(*_child, offset + shift);
+    context.paintChild(*_child, offset);
     return;
   }
   const tk::SliverConstraints& c = sliverConstraints();
@@ -162,7 +153,7 @@ void RenderUnfoldSliver::paint(tk::PaintingContext& context, QPointF offset) {
                                                      : QRectF(0, 0, extent, c.crossAxisExtent);
   _clipLayer = context.pushClipRect(
       needsCompositing(), offset, clip,
-      [this, shift](tk::PaintingContext& inner, QPointF o) { inner.paintChild(*_child, o + shift); },
+      [this](tk::PaintingContext& inner, QPointF o) { inner.paintChild(*_child, o); },
       tk::Clip::hardEdge, _clipLayer);
 }
 

@@ -12,8 +12,9 @@ namespace tavik {
 
 // A scroll section that unfolds its child section downward as `motion` runs (0 folded, 1
 // unfolded): its scroll extent grows from 0 to `unfoldingExtent` (the child's full extent)
-// while the child is drawn pulled up by the part not yet unfolded, so the content slides out
-// from under what lies above. Once `motion` has completed it reports the child's own geometry.
+// while the child is drawn pulled up by the part not yet unfolded (laid out that much further
+// along its own scroll offset), so the content slides out from under what lies above; the child
+// builds only what the viewport's cache reaches of the unfolded part. Once `motion` has completed it reports the child's own geometry.
 // It paints `decoration` behind the content, reaching `reach` above the section while it
 // unfolds, and clips the content to the unfolded part.
 class RenderUnfoldSliver final : public tk::RenderSliver, public tk::SingleChildRenderHost {
@@ -34,7 +35,7 @@ class RenderUnfoldSliver final : public tk::RenderSliver, public tk::SingleChild
   // The part of the child still folded away above (0 once unfolded), and the part shown.
   double hidden() const;
   double shown() const;
-  // The child's paint offset along the scroll axis (−hidden at the last layout).
+  // Where the child's content starts along the scroll axis (−hidden at the last layout).
   double childOffset() const { return _childOffset; }
   tk::RenderSliver* child() const { return _child; }
 
@@ -46,7 +47,6 @@ class RenderUnfoldSliver final : public tk::RenderSliver, public tk::SingleChild
     if (_child) visit(*_child);
   }
   void paint(tk::PaintingContext& context, QPointF offset) override;
-  void applyPaintTransform(const tk::RenderObject& child, QTransform& t) const override;
   QString debugName() const override { return QStringLiteral("RenderUnfoldSliver"); }
 
  protected:
@@ -56,7 +56,6 @@ class RenderUnfoldSliver final : public tk::RenderSliver, public tk::SingleChild
  private:
   bool completed() const { return _motion && _motion->status() == tk::AnimationStatus::completed; }
   double value() const { return _motion ? _motion->value() : 0; }
-  QPointF childPaintShift() const;
   void listen();
   void unlisten();
   void paintDecoration(tk::Canvas& canvas, QPointF offset);

@@ -170,6 +170,48 @@ TEST(ProxyGroupSearch, NarrowAndBroadSearchesKeepEveryMatchInItsPlace) {
   }
 }
 
+// New groups from the core while a search is open: the search index takes the texts of members
+// it had from the index before, and each arrival is still searched as it stands, a member's text
+// following its name and type.
+TEST_F(ProxyViewStateTest, GroupsArrivingUnderAnOpenSearchAreSearchedAsTheyStand) {
+  auto group = [](const char* name, QList<Proxy> members) {
+    Group g;
+    g.name = QString::fromLatin1(name);
+    g.type = GroupType::Selector;
+    g.hidden = false;
+    g.all = std::move(members);
+    return g;
+  };
+  auto proxy = [](const char* name, const char* type) {
+    return Proxy{QString::fromLatin1(name), QString::fromLatin1(type), std::nullopt, std::nullopt};
+  };
+  struct Step {
+    const char* name;
+    QList<Group> groups;
+    QList<QString> shown;  // group/member
+  };
+  const Step steps[] = {
+      {"first", {group("A", {proxy("HK 1", "Trojan"), proxy("JP 2", "Trojan")})}, {"A/HK 1"}},
+      {"a type changed, a group added",
+       {group("A", {proxy("HK 1", "Vmess"), proxy("JP 2", "Trojan")}), group("B", {proxy("HK 3", "Trojan")})},
+       {"B/HK 3"}},
+      {"the type back, a member renamed in",
+       {group("A", {proxy("HK 1", "Trojan"), proxy("HK 2", "Trojan")}), group("B", {proxy("HK 3", "Trojan")})},
+       {"A/HK 1", "A/HK 2", "B/HK 3"}},
+      {"renamed away", {group("B", {proxy("JP 3", "Trojan")})}, {}},
+  };
+  container.notifier(queryProvider(QueryTag::proxies)).setValue(QStringLiteral("hk trojan"));
+  auto sub = container.listen(proxiesListStateProvider, [](const auto&, const auto&) {});
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    container.notifier(groupsProvider).setValue(step.groups);
+    QList<QString> shown;
+    for (const Group& g : container.read(proxiesListStateProvider).groups)
+      for (const Proxy& p : g.all) shown.append(g.name + u'/' + p.name);
+    EXPECT_EQ(shown, step.shown);
+  }
+}
+
 TEST_F(ProxyViewStateTest, ThePageStateFollowsTheQueryAndTheProfile) {
   container.notifier(queryProvider(QueryTag::proxies)).setValue(QStringLiteral("jp"));
   const ProxiesListState list = container.read(proxiesListStateProvider);

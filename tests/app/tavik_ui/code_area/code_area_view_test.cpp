@@ -75,6 +75,13 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
     tester.pump(16ms);
     return r;
   }
+  // The semantics node of the area's text field.
+  tk::SemanticsNode readerField() {
+    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+    const tk::SemanticsNode* n = tree.find([](const tk::SemanticsNode& x) { return x.isTextField; });
+    EXPECT_NE(n, nullptr);
+    return n ? *n : tk::SemanticsNode{};
+  }
   void type(const QString& s) {
     for (const QChar c : s) key(0, Qt::NoModifier, QString(c));
   }
@@ -152,12 +159,7 @@ TEST_F(CodeAreaViewTest, TypingUndoAndKeys) {
 // with the edits.
 TEST_F(CodeAreaViewTest, ReadersGetTheTextAsAFocusedMultiLineField) {
   open(QStringLiteral("a: 1\nb: 2"));
-  const auto fieldNode = [this] {
-    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
-    const tk::SemanticsNode* n = tree.find([](const tk::SemanticsNode& x) { return x.isTextField; });
-    EXPECT_NE(n, nullptr);
-    return n ? *n : tk::SemanticsNode{};
-  };
+  const auto fieldNode = [this] { return readerField(); };
   tk::SemanticsNode n = fieldNode();
   EXPECT_EQ(n.value, QStringLiteral("a: 1\nb: 2"));
   EXPECT_TRUE(n.isMultiline);
@@ -166,6 +168,22 @@ TEST_F(CodeAreaViewTest, ReadersGetTheTextAsAFocusedMultiLineField) {
   key(Qt::Key_End, Qt::ControlModifier);
   type(QStringLiteral("3"));
   EXPECT_EQ(fieldNode().value, QStringLiteral("a: 1\nb: 23"));
+}
+
+// A text too long to read whole on every keystroke reaches readers once typing pauses.
+TEST_F(CodeAreaViewTest, ReadersGetALongTextOnceTypingPauses) {
+  const QString line = QStringLiteral("key: value\n");
+  const QString text = line.repeated(int(CodeDocument::kDirectReadLimit / line.size()) + 1);
+  open(text);
+  EXPECT_EQ(readerField().value, text);
+  key(Qt::Key_End, Qt::ControlModifier);
+  type(QStringLiteral("a"));
+  tester.pump(100ms);
+  type(QStringLiteral("b"));
+  tester.pump(300ms);  // 400 ms after the first key, 300 after the last
+  EXPECT_EQ(readerField().value, text);
+  tester.pump(300ms);
+  EXPECT_EQ(readerField().value, text + QStringLiteral("ab"));
 }
 
 TEST_F(CodeAreaViewTest, CompositionAndPointerSelection) {

@@ -65,8 +65,8 @@ TEST(UnfoldRowTest, ACellGivenAnotherMotionFollowsThatOne) {
 }
 
 // 100 members in 3 columns of 100-pixel rows under a 300-pixel unfolding extent in a 400-pixel
-// view: half-way, only the three rows within the unfolding extent are laid out, and of those
-// only the ones the edge has reached (the lower rows show first) are built.
+// view: half-way, only the rows shown of the unfolding extent are laid out, and of those only
+// the ones the edge has reached (the lower rows show first) are built.
 TEST(UnfoldRowTest, HalfWayThroughUnfoldingAHundredMembersOnlyTheReachedVisibleRowsAreBuilt) {
   ViewTester tester(QSizeF(300, 400));
   auto motion = newMotion();
@@ -94,8 +94,8 @@ TEST(UnfoldRowTest, HalfWayThroughUnfoldingAHundredMembersOnlyTheReachedVisibleR
 
   motion->setValue(0.5);
   tester.pump();
-  EXPECT_EQ(render.firstIndex(), 0);
-  EXPECT_EQ(render.lastIndex(), 8);  // rows 0 to 2 laid out
+  EXPECT_EQ(render.firstIndex(), 3);
+  EXPECT_EQ(render.lastIndex(), 8);  // rows 1 and 2 laid out: row 0 is still folded away above
   EXPECT_EQ(built, (std::set<int>{3, 4, 5, 6, 7, 8}));  // rows 1 (threshold 1/3) and 2 (0)
 
   motion->setValue(0.9);

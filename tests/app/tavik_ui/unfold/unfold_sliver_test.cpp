@@ -80,12 +80,12 @@ TEST(UnfoldSliverTest, GeometryAndHitsWhileFoldedUnfoldingAndUnfolded) {
     std::vector<std::pair<double, std::optional<double>>> taps;  // viewport y → child y
   };
   const Case cases[] = {
-      // Laid out for the 300 of the unfolding extent, not the 400 of the view.
-      {"half unfolded", half, 400, 0, 150, 150, -150, 300, true, {{100, 250}, {149, 299}, {160, std::nullopt}}},
-      {"running at zero", runningAtZero, 400, 0, 0, 0, -300, 300, false, {{10, std::nullopt}}},
+      // Laid out for the 150 unfolded, not the 300 of the unfolding extent nor the 400 of the view.
+      {"half unfolded", half, 400, 0, 150, 150, -150, 150, true, {{100, 250}, {149, 299}, {160, std::nullopt}}},
+      {"running at zero", runningAtZero, 400, 0, 0, 0, -300, 0, false, {{10, std::nullopt}}},
       {"unfolded", unfolded, 400, 0, 300, 300, 0, 400, true, {{100, 100}, {290, 290}, {350, std::nullopt}}},
-      // 100 scrolled past in a 50-high view: laid out for the 200 still below the leading edge.
-      {"scrolled, little room", half, 50, 100, 150, 50, -150, 200, true, {{20, 270}}},
+      // 100 scrolled past in a 50-high view: laid out for the view's 50, of the 50 unfolded below.
+      {"scrolled, little room", half, 50, 100, 150, 50, -150, 50, true, {{20, 270}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,20 +112,28 @@ TEST(UnfoldSliverTest, GeometryAndHitsWhileFoldedUnfoldingAndUnfolded) {
   }
 }
 
-// A lazy list of 50-high rows under the section: which rows exist while it unfolds.
-TEST(UnfoldSliverTest, WhileRunningOnlyRowsWithinTheUnfoldingExtentAreBuilt) {
+// A lazy list of 50-high rows under the section: which rows exist while it unfolds. The list
+// is laid out from the part the leading edge shows (the rows folded away above are never built)
+// to where the viewport's cache ends or the unfolded part does, whichever comes first.
+TEST(UnfoldSliverTest, WhileRunningOnlyRowsTheCacheReachesOfTheUnfoldedPartAreBuilt) {
   struct Case {
     const char* name;
     double height, scrolled, value;
-    int firstBuilt, lastBuilt;  // of the rows within the unfolding extent
+    int firstBuilt, lastBuilt;
     std::optional<int> tappedRow;  // at viewport y 20
+    double unfolding = kUnfolding;
+    double before = 0;  // height of a box above the section
   };
   const Case cases[] = {
-      // 300 of unfolding extent in a 400-high view with a cache area: rows 0 to 5 only.
-      {"half, at the top", 400, 0, 0.5, 0, 5, 3},
-      // 100 scrolled past in a 50-high view, shifted up by 150: rows up to the extent's end
-      // exist although they lie past the view's own remaining 50.
-      {"half, scrolled, little room", 50, 100, 0.5, 0, 5, 5},
+      // 300 of unfolding extent half unfolded in a 400-high view: rows 3 to 5, those shown.
+      {"half, at the top", 400, 0, 0.5, 3, 5, 3},
+      // 100 scrolled past in a 50-high view, shifted up by 150: the shown rows and the cache's
+      // 100 above the leading edge, up to the extent's end past the view's own remaining 50.
+      {"half, scrolled, little room", 50, 100, 0.5, 3, 5, 5},
+      // 5,000 of unfolding extent, 2,500 shown: the view's 400 and the cache's 250 below it.
+      {"long, half", 400, 0, 0.5, 50, 62, 50, 5000},
+      // Below a 500-high box the cache reaches 150 into the section: rows 0 to 3 of the 270 shown.
+      {"below the view", 400, 0, 0.9, 0, 3, std::nullopt, kUnfolding, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,13 +150,14 @@ TEST(UnfoldSliverTest, WhileRunningOnlyRowsWithinTheUnfoldingExtentAreBuilt) {
           row->onPointerDown = [&tapped, index](const PointerEvent&) { tapped.push_back(index); };
           return row;
         },
-        40, 50.0);
+        200, 50.0);
     BoxDecoration decoration;
-    auto section = make<UnfoldSliver>(motion, kUnfolding, decoration, 12.0, list);
+    auto section = make<UnfoldSliver>(motion, c.unfolding, decoration, 12.0, list);
+    auto above = make<SliverToBoxAdapter>(make<SizedBox>(200.0, c.before));
     // A tall box after the section lets the view scroll past it.
     auto after = make<SliverToBoxAdapter>(make<SizedBox>(200.0, 1000.0));
-    auto view = make<Scrollable>([section, after](BuildContext&, ScrollPosition& p) -> WidgetRef {
-      return make<Viewport>(&p, std::vector<WidgetRef>{section, after});
+    auto view = make<Scrollable>([above, section, after](BuildContext&, ScrollPosition& p) -> WidgetRef {
+      return make<Viewport>(&p, std::vector<WidgetRef>{above, section, after});
     }, controller);
     tester.pumpWidget(make<Align>(Alignment::topLeft(), make<SizedBox>(200.0, c.height, view)));
     controller->jumpTo(c.scrolled);
@@ -159,8 +168,8 @@ TEST(UnfoldSliverTest, WhileRunningOnlyRowsWithinTheUnfoldingExtentAreBuilt) {
     PointerTester mouse{tester};
     mouse.tap(QPointF(100, 20));
     tester.pump();
-    ASSERT_EQ(tapped.size(), 1u);
-    EXPECT_EQ(std::optional<int>(tapped.front()), c.tappedRow);
+    EXPECT_EQ(tapped.empty() ? std::nullopt : std::optional<int>(tapped.front()), c.tappedRow);
+    EXPECT_LE(tapped.size(), 1u);
   }
 }
 
