@@ -1,6 +1,7 @@
 #include "app/common/app_localizations.h"
 
 #include "app/common/exception.h"
+#include "app/common/mitm_body.h"
 #include "app/core/core_method.h"
 #include "app/core/desktop/core_service.h"
 #include "app/core/desktop/launchers.h"
@@ -60,6 +61,8 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
     return e.reason() == ProfileContentException::Reason::webPage ? messages.profileIsWebPage() : messages.profileTooLarge();
   } catch (const ReleaseNotVerifiedException&) {
     return messages.updateNotVerified();
+  } catch (const MitmBodyFormatError&) {
+    return messages.httpBodyNotBase64();
   } catch (const CoreMethodException& e) {
     if (e.code() == u"rule_set_empty") return messages.ruleSetEmptyTip();
     if (e.code() == u"rule_set_mixed") return messages.ruleSetMixedTip();

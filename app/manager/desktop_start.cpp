@@ -68,6 +68,12 @@ namespace {
 
 ProviderContainer& container() { return globalState().container(); }
 
+qsizetype proxyCount(const QList<Group>& groups) {
+  qsizetype count = 0;
+  for (const Group& g : groups) count += g.all.size();
+  return count;
+}
+
 // What the profile actions ask of configuration assembly, answered by the setup action.
 class SetupActionProfileSetup final : public ProfileSetup {
  public:
@@ -359,6 +365,16 @@ QCoro::Task<void> DesktopStart::loadProfiles() {
   _bindings.push_back(container().listen(initProvider, [](const auto&, const auto&) {}));
   _bindings.push_back(container().listen(coreStatusProvider, [](const auto&, const auto&) {}));
   _bindings.push_back(container().listen(coreStopReasonProvider, [](const auto&, const auto&) {}));
+  // Fewer proxies than before (a large profile left for a smaller one, or deleted): what the
+  // old ones held, here and in every view that showed them, is freed once the change settles.
+  // The core, which has swapped the old configuration out by the time its groups are read,
+  // gives its freed pages back too.
+  _bindings.push_back(container().listen(groupsProvider, [this](const std::optional<QList<Group>>& before, const QList<Group>& now) {
+    if (!before || proxyCount(now) >= proxyCount(*before)) return;
+    _heapTrim.largeFree();
+    if (auto handler = container().read(coreHandlerProvider))
+      runLogged(QStringLiteral("The core's memory was not trimmed: "), handler->forceGc());
+  }));
 }
 
 void DesktopStart::loadLocale(const std::optional<QString>& stored) {

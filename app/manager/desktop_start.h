@@ -68,6 +68,8 @@ class DesktopStart final : public StartServices, public AttachServices {
   Profiles* profiles() const { return _profiles.get(); }
   // The heap trims after the attach (0 until it has settled, then 1).
   int heapTrims() const { return _heapTrim.trims(); }
+  // The trims after large frees since.
+  int heapReleases() const { return _heapTrim.releases(); }
   // Called once the attach has ended.
   void attached() { _heapTrim.startSettled(); }
 

@@ -44,4 +44,15 @@ void HeapTrim::startSettled() {
   });
 }
 
+void HeapTrim::largeFree() {
+  // Before the start has settled its own trim covers it.
+  if (!_asked || _trims == 0) return;
+  _releaseTimer.cancel();
+  _releaseTimer = appClock().startTimer(_delay, [this] {
+    ++_releases;
+    const std::size_t returned = _trim();
+    commonPrint().log(QStringLiteral("%1 KiB of freed memory returned").arg(returned), LogLevel::debug);
+  });
+}
+
 }  // namespace ov

@@ -4,7 +4,8 @@
 // start fills the heap (the profile parsed and applied, the first frame built, the workers'
 // arenas), and frees most of it again; the allocator keeps what it freed below its top for
 // reuse, so an idle program would hold it for good. One trim after the start returns those
-// pages (of every arena); later work takes pages again as it needs them.
+// pages (of every arena); later work takes pages again as it needs them. A large free later
+// (a profile of many proxies left for another) is trimmed the same way once it has settled.
 
 #include "app/common/clock.h"
 
@@ -24,22 +25,31 @@ class HeapTrim final {
   using Trim = std::function<std::size_t()>;
 
   explicit HeapTrim(std::chrono::milliseconds delay = kSettleDelay, Trim trim = trimHeap);
-  ~HeapTrim() { _timer.cancel(); }
+  ~HeapTrim() {
+    _timer.cancel();
+    _releaseTimer.cancel();
+  }
   HeapTrim(const HeapTrim&) = delete;
   HeapTrim& operator=(const HeapTrim&) = delete;
 
   // The start's work is done: the heap is trimmed `delay` later on this thread's event loop,
   // once for the program's life; later calls change nothing.
   void startSettled();
-  // How many trims ran (0 or 1).
+  // How many trims ran after the start (0 or 1).
   int trims() const { return _trims; }
+  // Much memory was freed (or is being freed: the work it belongs to may still run): a trim
+  // follows `delay` after the last such call, once the start has settled. Later calls within
+  // the delay push it back, so a run of changes costs one trim.
+  void largeFree();
+  // How many trims ran after large frees.
+  int releases() const { return _releases; }
 
  private:
   std::chrono::milliseconds _delay;
-  TimerHandle _timer;
+  TimerHandle _timer, _releaseTimer;
   Trim _trim;
   bool _asked = false;
-  int _trims = 0;
+  int _trims = 0, _releases = 0;
 };
 
 }  // namespace ov

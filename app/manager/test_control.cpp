@@ -10,6 +10,8 @@
 
 #include "app/common/path.h"
 #include "app/common/print.h"
+#include "app/common/record.h"
+#include "app/enum/navigation.h"
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/profiles_copy.h"
 #include "app/manager/desktop_start.h"
@@ -170,6 +172,7 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     status["appliedConfigMd5"] = globalState().appliedConfigMd5 ? Json(toUtf8(*globalState().appliedConfigMd5)) : Json();
     status["pid"] = qint64(::getpid());
     status["heapTrims"] = _bootstrap.heapTrims();
+    status["heapReleases"] = _bootstrap.heapReleases();
     co_return status;
   }
   if (name == "addProfile") {
@@ -178,6 +181,22 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     co_return profilesJson(_bootstrap);
   }
   if (name == "profiles") co_return profilesJson(_bootstrap);
+  if (name == "currentProfile") {
+    // As a tap on the card picks it: the change of the current profile applies it.
+    container().notifier(currentProfileIdProvider).setValue(command.at("profile").get<qint64>());
+    co_return Json(true);
+  }
+  if (name == "deleteProfile") {
+    auto deleting = container().read(profilesActionProvider)->deleteProfile(command.at("profile").get<qint64>());
+    co_await std::move(deleting);
+    co_return profilesJson(_bootstrap);
+  }
+  if (name == "page") {
+    const auto page = enumFromName<PageLabel>(command.value("page", ""));
+    if (!page) throw std::runtime_error("no page \"" + command.value("page", "") + "\"");
+    container().notifier(currentPageLabelProvider).setValue(*page);
+    co_return Json(true);
+  }
   if (name == "apply") {
     auto applying = container().read(setupActionProvider)->applyProfile(command.value("force", false));
     const bool applied = co_await std::move(applying);

@@ -3,7 +3,6 @@
 #include "app/common/function.h"
 #include "app/providers/app_state.h"
 #include "app/providers/global_state.h"
-#include "app/tavik_ui/measure/measure.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 
@@ -26,7 +25,6 @@ tk::MediaQueryData cappedMediaData(tk::MediaQueryData data) {
 std::unique_ptr<tk::StateBase> ThemeManager::createState() const { return std::make_unique<ThemeManagerState>(); }
 
 tk::WidgetRef ThemeManagerState::build(tk::BuildContext& context) {
-  globalState().measure = tavik::MeasureScope::refOf(context);
   tk::WidgetRef child = ManagerState::build(context);
   const tk::MediaQueryData* media = tk::MediaQuery::maybeOf(context);
   tk::WidgetRef laidOut = tk::make<tk::LayoutBuilder>(

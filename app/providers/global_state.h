@@ -25,10 +25,6 @@
 #include "app/models/common_records.h"
 #include "app/providers/state/container.h"
 
-namespace tavik {
-class Measure;
-}
-
 namespace ov {
 
 // The running program's package: name, version text ("X.Y.Z") and build number.
@@ -136,9 +132,6 @@ class GlobalState final {
   std::optional<QString> appliedConfigMd5;
   std::optional<AppliedConfigCounts> appliedConfigCounts;
   bool isAttached = false;
-  // The kit's text measurer of the current theme, set by the theme manager on every build of
-  // the app; none before the first. Lets code outside the widget tree compute row heights.
-  std::shared_ptr<tavik::Measure> measure;
 
   void setFeedback(std::shared_ptr<RunFeedback> feedback) { _feedback = std::move(feedback); }
   RunFeedback& feedback() const { return *_feedback; }

@@ -8,6 +8,11 @@
 #include <chrono>
 #include <random>
 
+#include "app/features/connection/condition_filters.h"
+#include "app/features/connection/connection_rows.h"
+#include "app/features/connection/dns_query_feed.h"
+#include "app/features/connection/minute_rows.h"
+#include "app/features/connection/record_sort.h"
 #include "app/models/common/connection_list_reader.h"
 #include "app/models/common/date_time_field.h"
 #include "app/models/connection_log.h"
@@ -450,6 +455,136 @@ void BM_MatchRealisticWarm(benchmark::State& state) {
   state.SetLabel(kRealisticQueries[state.range(0)].toStdString());
 }
 BENCHMARK(BM_MatchRealisticWarm)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// ---- the requests view's whole poll cycle ----
+
+// Six conditions over five fields, as a user narrows a busy list: two hosts, an app, an
+// excluded app, a rule and a network.
+std::unique_ptr<ConnectionFilters> sixConditionFilter() {
+  auto filters = connectionFilters();
+  filters->addCondition({ConnectionField::host, QStringLiteral("cdn1")});
+  filters->addCondition({ConnectionField::host, QStringLiteral("example3")});
+  filters->addCondition({ConnectionField::app, QStringLiteral("chrome")});
+  filters->addCondition({ConnectionField::app, QStringLiteral("steam"), true});
+  filters->addCondition({ConnectionField::rule, QStringLiteral("domain")});
+  filters->addCondition({ConnectionField::net, QStringLiteral("tcp"), false, ConditionMatch::equals});
+  return filters;
+}
+
+// One poll of 10,000 live connections with 2,000 closed ones in the log, as the requests view
+// runs it: decode the answer, sample and merge into the log, bring the rows up to date (with
+// the six-condition filter), and sort the shown rows by download. The log's closed store is
+// filled before timing.
+void BM_RequestsViewPollCycle(benchmark::State& state) {
+  CoreSimulation core(int(state.range(0)));
+  ConnectionLog log;
+  TrackerSamples samples;
+  auto filters = sixConditionFilter();
+  ConnectionRows rows;
+  rows.showWhere(filters->shows(), nullptr);
+  const QList<RecordColumn<TrackerInfo>> columns = {
+      {QStringLiteral("download"), [](const TrackerInfo& t) { return RecordSortKey(t.download); }, true}};
+  RecordSorter<TrackerInfo> sorter;
+  double phases[4] = {0, 0, 0, 0};  // decode, sample and merge, rows with the filter, sort (s)
+  auto pollOnce = [&](const std::string& text, const DateTime& now) {
+    using Clock = std::chrono::steady_clock;
+    const auto t0 = Clock::now();
+    const QList<TrackerInfo> list = trackerInfosOfText(text);
+    const auto t1 = Clock::now();
+    TrackerPollBatch batch = pollTrackerInfos(list, samples, now, log.slotGenerations());
+    log = log.poll(batch, now);
+    samples = batch.samples;
+    const auto t2 = Clock::now();
+    rows.update(log);
+    QList<TrackerInfo> shown;
+    shown.reserve(rows.shownCount());
+    for (const QString& id : rows.shownIds()) shown.append(rows.detailsOf(id));
+    const auto t3 = Clock::now();
+    const qsizetype n = sorter.sort(shown, columns, RecordSortState{QStringLiteral("download"), true}).size();
+    const auto t4 = Clock::now();
+    const std::chrono::steady_clock::time_point marks[] = {t0, t1, t2, t3, t4};
+    for (int i = 0; i < 4; ++i) phases[i] += std::chrono::duration<double>(marks[i + 1] - marks[i]).count();
+    return n;
+  };
+  while (log.activeCount() + ConnectionLog::kMaxClosed > log.list().size()) {  // fill the closed store
+    core.tick();
+    pollOnce(core.answerText(), core.now());
+  }
+  qsizetype shown = 0;
+  std::fill(std::begin(phases), std::end(phases), 0.0);
+  for (auto _ : state) {
+    core.tick();
+    const std::string& text = core.answerText();  // untimed: the core's side
+    const DateTime now = core.now();
+    const auto begin = std::chrono::steady_clock::now();
+    shown = pollOnce(text, now);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
+  state.counters["live"] = double(log.activeCount());
+  state.counters["in_log"] = double(log.list().size());
+  state.counters["shown"] = double(shown);
+  const char* const names[] = {"decode_ms", "merge_ms", "rows_ms", "sort_ms"};
+  for (int i = 0; i < 4; ++i) state.counters[names[i]] = phases[i] * 1000 / double(state.iterations());
+}
+BENCHMARK(BM_RequestsViewPollCycle)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- the DNS feed while paused ----
+
+DnsQuery makeQuery(int i, qint64 t0) {
+  static const char* const types[] = {"A", "AAAA", "HTTPS", "CNAME"};
+  static const char* const rcodes[] = {"NOERROR", "NOERROR", "NOERROR", "NXDOMAIN", "SERVFAIL"};
+  DnsQuery q;
+  q.id = i;
+  q.domain = QStringLiteral("s%1.cdn%2.example%3.com").arg(i).arg(i % 37).arg(i % 11);
+  q.type = QString::fromLatin1(types[i % 4]);
+  q.initiator = DnsQueryInitiator(i % 5);
+  q.upstream = (i % 7) ? QStringLiteral("udp://1.1.1.1:53") : QStringLiteral("https://dns.example/dns-query");
+  q.cached = i % 3 == 0;
+  q.rcode = QString::fromLatin1(rcodes[i % 5]);
+  if (q.rcode == u"NOERROR") q.answers = {QStringLiteral("203.0.%1.%2").arg(i % 200).arg(i % 250)};
+  q.delay = i % 120;
+  q.time = DateTime::fromMicrosecondsSinceEpoch(t0 + qint64(i) * 50'000, true);  // 20 a second
+  return q;
+}
+
+// 3,000 queries offered to a paused feed each time the provider's list moves on by 20 (one
+// second of queries), then the six-condition filter and the minute grouping the list builds.
+void BM_DnsFeedOfferPaused(benchmark::State& state) {
+  const int size = int(state.range(0));
+  QList<DnsQuery> provider;
+  int next = 0;
+  for (; next < size; ++next) provider.append(makeQuery(next, kT0));
+  DnsQueryFeed feed;
+  feed.offer(provider);
+  feed.setFollowing(false);
+  auto filters = dnsFilters();
+  filters->addCondition({DnsField::domain, QStringLiteral("cdn1")});
+  filters->addCondition({DnsField::domain, QStringLiteral("example3")});
+  filters->addCondition({DnsField::type, QStringLiteral("A"), false, ConditionMatch::equals});
+  filters->addCondition({DnsField::type, QStringLiteral("AAAA"), false, ConditionMatch::equals});
+  filters->addCondition({DnsField::upstream, QStringLiteral("https"), true});
+  filters->addCondition({DnsField::initiator, QStringLiteral("a")});
+  const DateTime now = DateTime::fromMicrosecondsSinceEpoch(kT0 + qint64(size) * 50'000, false);
+  qsizetype rowCount = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 20; ++k) {  // untimed: the app state's side
+      provider.removeFirst();
+      provider.append(makeQuery(next++, kT0));
+    }
+    const QList<DnsQuery> offered = provider;
+    const auto begin = std::chrono::steady_clock::now();
+    feed.offer(offered);
+    const QList<DnsQuery> records = filters->apply(feed.shown());
+    const GroupedMinuteRows<DnsQuery> rows(
+        recordMinuteGroups<DnsQuery>(records, [](const DnsQuery& q) { return q.time.microsecondsSinceEpoch(); }, now),
+        [](const DnsQuery& q) { return QString::number(*q.id); });
+    rowCount = rows.length();
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+  }
+  state.counters["items"] = double(feed.items().size());
+  state.counters["rows"] = double(rowCount);
+}
+BENCHMARK(BM_DnsFeedOfferPaused)->Arg(3000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

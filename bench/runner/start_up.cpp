@@ -3,6 +3,10 @@
 // Each repetition makes a fresh home and first sets it up as a user has: one untimed start adds
 // the profile from a loopback subscription and quits. The timed start is then a returning
 // user's: its database, preferences and profile exist, and the profile is loaded from them.
+//
+// Then the memory a large profile leaves behind: a returning user's start with a small profile,
+// a 20,000-proxy profile added, picked and shown on the Proxies page, then deleted; the
+// program's and the core's memory idle in each of the three states.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,12 +21,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
 #include <chrono>
 #include <string>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "e2e/program.h"
 #include "platform/native_gui/x_server.h"
@@ -85,12 +92,28 @@ double cpuMs(const QString& statFile) {
   return double(fields[11].toLongLong() + fields[12].toLongLong()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-qint64 residentKiB(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) return -1;
-  for (const QByteArray& line : status.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+// One field of a /proc file of lines "Name:   value kB"; -1 when absent.
+qint64 procKiB(const QString& file, const QByteArray& field) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(field + ':')) return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong();
   return -1;
+}
+
+qint64 residentKiB(qint64 pid) { return procKiB(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS"); }
+
+// What a process holds, in MiB: all its resident pages; its proportional share (pages shared
+// with other processes, the libraries' code above all, split among them); its private pages
+// (what only it holds, which it could give back); of those, the anonymous ones (heaps, stacks).
+struct Memory {
+  double rss = 0, pss = 0, priv = 0, anon = 0;
+};
+
+Memory memoryOf(qint64 pid) {
+  const QString rollup = QStringLiteral("/proc/%1/smaps_rollup").arg(pid);
+  const auto mib = [&](const char* field) { return double(procKiB(rollup, field)) / 1024.0; };
+  return {mib("Rss"), mib("Pss"), mib("Private_Clean") + mib("Private_Dirty"), mib("Anonymous")};
 }
 
 // Serves one body over HTTP on loopback, one request at a time, until destroyed.
@@ -138,6 +161,10 @@ class SubscriptionServer {
 };
 
 SubscriptionServer* subscription = nullptr;
+// The small profile a user starts with and the large one added later.
+SubscriptionServer* smallSubscription = nullptr;
+SubscriptionServer* largeSubscription = nullptr;
+constexpr int kSmallProxies = 20, kLargeProxies = 20000;
 
 // The program's folder: this build's, or OV_BENCH_RUNNER_DIR's to measure two builds in turn.
 std::string programFolder() {
@@ -148,7 +175,7 @@ std::string programFolder() {
 // A home as a user's is after adding the profile: one start that adds it through the program's
 // own action and quits; then everything written is flushed, as a user's files have long been on
 // the disk. The failure's text, or "" once set up.
-std::string setUpHome(const QString& home) {
+std::string setUpHome(const QString& home, const std::string& url) {
   // The core's mixed port on a free loopback port, never a fixed one another program may hold.
   const int probe = ovbench::listenLoopback();
   const uint16_t mixedPort = ovbench::portOf(probe);
@@ -163,7 +190,7 @@ std::string setUpHome(const QString& home) {
     ove2e::Program first(home.toStdString(), programFolder(),
                          {"DBUS_SESSION_BUS_ADDRESS=" + sessionBus.toStdString()});
     first.start();
-    const ove2e::Json profiles = first.call({{"command", "addProfile"}, {"url", subscription->url()}});
+    const ove2e::Json profiles = first.call({{"command", "addProfile"}, {"url", url}});
     if (profiles.size() != 1) return "the set-up start added no profile:\n" + first.log();
     first.call({{"command", "quit"}});
     if (first.waitForExit(120) != 0) return "the set-up start did not quit:\n" + first.log();
@@ -186,7 +213,7 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
   double rssMiB = 0, cpuAtFrame = 0, mainCpuAtFrame = 0;
   for (auto _ : state) {
     QTemporaryDir home;
-    if (const std::string failed = setUpHome(home.path()); !failed.empty()) {
+    if (const std::string failed = setUpHome(home.path(), subscription->url()); !failed.empty()) {
       state.SkipWithError(failed.c_str());
       return;
     }
@@ -247,6 +274,90 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstFrameWith1000Proxies)->UseManualTime()->Iterations(1)->Repetitions(7)->Unit(benchmark::kMillisecond);
 
+// The number of proxies in the core's group "Proxy"; -1 when it has none.
+int proxiesInGroup(ove2e::Program& program) {
+  for (const ove2e::Json& g : program.call({{"command", "groups"}}))
+    if (g.value("name", "") == "Proxy") return int(g["all"].size());
+  return -1;
+}
+
+// Waits until the core's group holds `count` proxies, then lets the program settle (the page
+// rebuilt, the heap trimmed) before its memory is read. False when the count never came.
+bool settledWith(ove2e::Program& program, int count) {
+  const auto begin = std::chrono::steady_clock::now();
+  while (proxiesInGroup(program) != count) {
+    if (std::chrono::steady_clock::now() - begin > std::chrono::seconds(120)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  return true;
+}
+
+void BM_MemoryThroughA20000ProxyProfile(benchmark::State& state) {
+  if (!server || server->display().empty()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  struct Reading {
+    const char* name;
+    Memory program;
+    double coreRss = 0;
+  };
+  std::vector<Reading> readings = {{"small"}, {"large"}, {"deleted"}};
+  for (auto _ : state) {
+    QTemporaryDir home;
+    if (const std::string failed = setUpHome(home.path(), smallSubscription->url()); !failed.empty()) {
+      state.SkipWithError(failed.c_str());
+      return;
+    }
+    ove2e::Program program(home.path().toStdString(), programFolder(),
+                           {"DBUS_SESSION_BUS_ADDRESS=" + sessionBus.toStdString()});
+    // Read once settled in each state; OV_BENCH_SMAPS names a prefix for each state's mappings.
+    const auto read = [&](Reading& r) {
+      const qint64 pid = program.pid();
+      r.program = memoryOf(pid);
+      r.coreRss = double(residentKiB(program.call({{"command", "status"}})["corePid"].get<qint64>())) / 1024.0;
+      if (const QString smaps = qEnvironmentVariable("OV_BENCH_SMAPS"); !smaps.isEmpty()) {
+        QFile from(QStringLiteral("/proc/%1/smaps").arg(pid)), to(smaps + '.' + QLatin1String(r.name));
+        if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate)) to.write(from.readAll());
+      }
+    };
+    try {
+      program.start();
+      if (!settledWith(program, kSmallProxies)) throw std::runtime_error("the small profile was never applied");
+      read(readings[0]);
+
+      const ove2e::Json added = program.call({{"command", "addProfile"}, {"url", largeSubscription->url()}});
+      qint64 large = -1;
+      for (const ove2e::Json& p : added) large = std::max(large, p["id"].get<qint64>());
+      program.call({{"command", "currentProfile"}, {"profile", large}});
+      program.call({{"command", "page"}, {"page", "proxies"}});
+      if (!settledWith(program, kLargeProxies)) throw std::runtime_error("the large profile was never applied");
+      read(readings[1]);
+
+      program.call({{"command", "deleteProfile"}, {"profile", large}});
+      if (!settledWith(program, kSmallProxies)) throw std::runtime_error("the small profile did not come back");
+      read(readings[2]);
+      program.call({{"command", "quit"}});
+      program.waitForExit(60);
+    } catch (const std::exception& e) {
+      state.SkipWithError((std::string(e.what()) + "\n" + program.log()).c_str());
+      return;
+    }
+  }
+  for (const Reading& r : readings) {
+    const std::string n = r.name;
+    state.counters[n + "_rss_MiB"] = r.program.rss;
+    state.counters[n + "_pss_MiB"] = r.program.pss;
+    state.counters[n + "_private_MiB"] = r.program.priv;
+    state.counters[n + "_anon_MiB"] = r.program.anon;
+    state.counters[n + "_core_rss_MiB"] = r.coreRss;
+  }
+  QFile loadavg(QStringLiteral("/proc/loadavg"));
+  if (loadavg.open(QIODevice::ReadOnly)) state.counters["load1"] = loadavg.readAll().split(' ').value(0).toDouble();
+}
+BENCHMARK(BM_MemoryThroughA20000ProxyProfile)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,8 +368,10 @@ int main(int argc, char** argv) {
   QProcess bus;
   sessionBus = startSessionBus(bus);
   if (sessionBus.isEmpty()) fprintf(stderr, "no session bus (dbus-daemon): the program starts without one\n");
-  SubscriptionServer served(profileYaml(1000));
+  SubscriptionServer served(profileYaml(1000)), small(profileYaml(kSmallProxies)), large(profileYaml(kLargeProxies));
   subscription = &served;
+  smallSubscription = &small;
+  largeSubscription = &large;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

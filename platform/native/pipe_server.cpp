@@ -149,6 +149,9 @@ bool PipeServer::readClient() {
         emit({PipeEvent::Kind::message, std::nullopt, _inbox.substr(4, length), std::nullopt});
         _inbox.erase(0, 4 + size_t(length));
       }
+      // A large frame (a profile of many proxies) grew the buffer: once drained it goes, so the
+      // largest frame ever read is not held for the program's life.
+      if (_inbox.empty() && _inbox.capacity() > kKeptInbox) std::string().swap(_inbox);
       continue;
     }
     if (n == 0) {

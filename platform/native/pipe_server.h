@@ -23,6 +23,8 @@ namespace ovplat::native {
 
 // Frames above this are refused: the connection drops with an error.
 inline constexpr uint32_t kMaxPipeFrame = 256u * 1024 * 1024;
+// The read buffer's capacity kept once drained, in bytes: room for the usual small frames.
+inline constexpr size_t kKeptInbox = 256u * 1024;
 
 struct PipeEvent {
   enum class Kind : uint32_t { connected = 0, message = 1, disconnected = 2, failed = 3 };

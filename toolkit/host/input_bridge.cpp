@@ -77,6 +77,9 @@ bool InputBridge::onEvent(QEvent* e) {
       TextInputClient* c = target();
       if (q->queries() & Qt::ImEnabled) q->setValue(Qt::ImEnabled, c != nullptr);
       if (c && (q->queries() & Qt::ImCursorRectangle)) q->setValue(Qt::ImCursorRectangle, c->cursorRect());
+      if (c && (q->queries() & Qt::ImHints)) q->setValue(Qt::ImHints, int(inputMethodHintsOf(c->inputConfiguration())));
+      if (c && (q->queries() & Qt::ImEnterKeyType))
+        q->setValue(Qt::ImEnterKeyType, int(enterKeyTypeOf(c->inputConfiguration().inputAction)));
       q->accept();
       return true;
     }

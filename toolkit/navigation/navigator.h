@@ -8,6 +8,8 @@
 
 #include <QColor>
 #include <any>
+#include <optional>
+#include <type_traits>
 #include <map>
 #include <typeindex>
 
@@ -19,6 +21,18 @@ using RouteRef = std::shared_ptr<Route>;
 // What a route completes with, whatever its type; empty when it ends without a result. Typed
 // pushes (push<T>) read it back as std::optional<T>.
 using RouteResult = std::any;
+
+// `r` read as a T: none when empty or of another type. As a RouteResult it is taken as it
+// stands, so a push of RouteResult takes a result of any type.
+template <class T>
+std::optional<T> routeResultAs(const RouteResult& r) {
+  if constexpr (std::is_same_v<T, RouteResult>) {
+    return r.has_value() ? std::optional<T>(r) : std::nullopt;
+  } else {
+    const T* v = std::any_cast<T>(&r);
+    return v ? std::optional<T>(*v) : std::nullopt;
+  }
+}
 
 enum class RoutePopDisposition { pop, doNotPop, bubble };
 
@@ -324,14 +338,14 @@ class NavigatorState final : public State<Navigator> {
   // (removed, replaced, popped empty). Popping it with a value of another type throws.
   template <class T>
   Future<std::optional<T>> push(RouteRef route) {
-    route->_resultType = std::type_index(typeid(T));
+    if constexpr (!std::is_same_v<T, RouteResult>) route->_resultType = std::type_index(typeid(T));
     return typed<T>(push(std::move(route)));
   }
   // Pushes `route` and, once it has arrived, removes the current route with `result`.
   Future<RouteResult> pushReplacement(RouteRef route, const RouteResult& result = {});
   template <class T>
   Future<std::optional<T>> pushReplacement(RouteRef route, const RouteResult& result = {}) {
-    route->_resultType = std::type_index(typeid(T));
+    if constexpr (!std::is_same_v<T, RouteResult>) route->_resultType = std::type_index(typeid(T));
     return typed<T>(pushReplacement(std::move(route), result));
   }
   // Replaces `oldRoute` by `newRoute` in place, without transitions.
@@ -371,10 +385,7 @@ class NavigatorState final : public State<Navigator> {
   template <class T>
   static Future<std::optional<T>> typed(Future<RouteResult> f) {
     Completer<std::optional<T>> c;
-    f.then([c](const RouteResult& r) mutable {
-      const T* v = std::any_cast<T>(&r);
-      c.complete(v ? std::optional<T>(*v) : std::nullopt);
-    });
+    f.then([c](const RouteResult& r) mutable { c.complete(routeResultAs<T>(r)); });
     return c.future();
   }
   // Refuses a result that the route's typed push cannot read.

@@ -1,5 +1,6 @@
 #include "toolkit/navigation/overlay_portal.h"
 
+#include "toolkit/rendering/sliver_proxy.h"
 #include "toolkit/widgets/basic.h"
 
 namespace tk {
@@ -65,7 +66,10 @@ void OverlayPortalController::_set(bool showing) {
 
 std::unique_ptr<Element> OverlayPortal::createElement() const { return std::make_unique<OverlayPortalElement>(self()); }
 
-std::unique_ptr<RenderObject> OverlayPortal::createRenderObject(BuildContext&) const { return std::make_unique<RenderProxyBox>(); }
+std::unique_ptr<RenderObject> OverlayPortal::createRenderObject(BuildContext&) const {
+  if (sliverChild) return std::make_unique<RenderSliverProxy>();
+  return std::make_unique<RenderProxyBox>();
+}
 
 OverlayState* rootOverlayOf(BuildContext& context) {
   OverlayState* o = Overlay::maybeOf(context);
@@ -180,7 +184,7 @@ void OverlayPortalElement::insertRenderObjectChild(RenderObject& child, const Sl
     if (_link) _link->setChild(static_cast<RenderBox*>(&child));
     return;
   }
-  static_cast<RenderProxyBox*>(_renderObject)->setChild(static_cast<RenderBox*>(&child));
+  _renderObject->singleChildHost()->setChildRenderObject(&child);
 }
 
 void OverlayPortalElement::removeRenderObjectChild(RenderObject& child, const Slot& slot) {
@@ -188,7 +192,7 @@ void OverlayPortalElement::removeRenderObjectChild(RenderObject& child, const Sl
     if (_link && _link->child == &child) _link->setChild(nullptr);
     return;
   }
-  if (child.parent() == _renderObject) static_cast<RenderProxyBox*>(_renderObject)->setChild(nullptr);
+  if (child.parent() == _renderObject) _renderObject->singleChildHost()->setChildRenderObject(nullptr);
 }
 
 }  // namespace tk

@@ -43,6 +43,8 @@ class OverlayPortal final : public RenderObjectWidget {
   std::function<WidgetRef(BuildContext&)> overlayChildBuilder;
   WidgetRef child;
   bool targetsRootOverlay = false;
+  // `child` is a sliver: the portal then stands in a viewport as that sliver.
+  bool sliverChild = false;
 
   std::unique_ptr<Element> createElement() const override;
   std::unique_ptr<RenderObject> createRenderObject(BuildContext& context) const override;

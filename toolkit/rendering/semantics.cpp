@@ -65,10 +65,27 @@ void merge(SemanticsNode& into, const SemanticsConfiguration& c) {
     first(into.*action, c.*action);
 }
 
+// Whether an object of the subtree below `object` says it holds keyboard focus.
+bool focusBelow(RenderObject& object) {
+  bool found = false;
+  object.visitChildren([&](RenderObject& child) {
+    if (found) return;
+    SemanticsConfiguration c;
+    child.describeSemanticsConfiguration(c);
+    found = c.isFocused || focusBelow(child);
+  });
+  return found;
+}
+
 void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent) {
   SemanticsConfiguration c;
   object.describeSemanticsConfiguration(c);
-  if (c.isHidden) return;
+  // A part left out (a control's own press region, a card that speaks for its contents) may
+  // still hold the keyboard focus: the node that stands for it holds it then.
+  if (c.isHidden) {
+    if (c.isFocused || focusBelow(object)) parent.isFocused = true;
+    return;
+  }
   SemanticsNode* target = &parent;
   if (c.isSemanticBoundary) {
     SemanticsNode n;
@@ -77,7 +94,10 @@ void collect(RenderObject& object, RenderObject& root, SemanticsNode& parent) {
     target = &parent.children.back();
   }
   merge(*target, c);
-  if (c.excludeChildren) return;
+  if (c.excludeChildren) {
+    if (focusBelow(object)) target->isFocused = true;
+    return;
+  }
   // Children are collected into a local list first: push_back may move `target`'s storage.
   SemanticsNode holder = std::move(*target);
   object.visitChildren([&](RenderObject& child) { collect(child, root, holder); });

@@ -1,23 +1,18 @@
 #pragma once
-#include "toolkit/animation/animation_controller.h"
-#include "toolkit/focus/focus_node.h"
-#include "toolkit/gestures/recognizer.h"
-#include "toolkit/scrolling/scroll_view.h"
-#include "toolkit/widgets/component.h"
-
-#include <functional>
-#include <memory>
-#include <optional>
+#include "toolkit/scrolling/sliver_reorderable_list.h"
 
 namespace tk {
 
 class ReorderableListState;
 
-// A lazy vertical list whose items the user reorders by dragging: a ReorderDragStartListener
-// around an item lifts it (at once for a mouse or trackpad, after a long press on touch), the
-// lifted item follows the pointer above the list while the items it passes make room, the list
-// scrolls while the pointer is near one of its ends, and releasing drops it: `onReorder(from,
-// to)` with `to` the item's final index. Escape, or a cancelled pointer, puts it back.
+// The slivers of a reorderable list view: `padding`'s top, the header, the items, the footer and
+// `padding`'s bottom; the header and footer inset by `padding`'s sides (the items sliver insets
+// its own items).
+std::vector<WidgetRef> reorderableListSlivers(const EdgeInsets& padding, WidgetRef header, WidgetRef items, WidgetRef footer);
+
+// A lazy vertical list whose items the user reorders by dragging: a scroll view holding a
+// SliverReorderableList (see there for the drag), with a header above and a footer below the
+// items. The lifted copy is drawn in the nearest Overlay.
 class ReorderableList final : public StatefulWidget {
  public:
   ReorderableList(IndexedWidgetBuilder itemBuilder, int itemCount, std::function<void(int from, int to)> onReorder,
@@ -31,8 +26,6 @@ class ReorderableList final : public StatefulWidget {
   ScrollPhysicsRef physics;
   std::optional<double> itemExtent;
   double estimatedExtent = 64;
-  // Wraps the lifted item's copy that follows the pointer (a shadow, a scale); `lift` runs from
-  // 0 to 1 over kLiftDuration from the moment the item is lifted.
   std::function<WidgetRef(WidgetRef child, int index, AnimationRef<double> lift)> proxyDecorator;
   // Boxes above the first and below the last item, scrolled with them and never dragged.
   WidgetRef header;
@@ -41,72 +34,28 @@ class ReorderableList final : public StatefulWidget {
   // the lifted copy.
   EdgeInsets padding;
   double cacheExtent = RenderViewport::kDefaultCacheExtent;
-  // Within kAutoScrollEdge of an end the list scrolls, faster the closer the dragged item gets:
-  // at the edge itself at autoScrollVelocityFactor × kAutoScrollSpeedUnit pixels per second.
-  double autoScrollVelocityFactor = 50;
-  static constexpr double kAutoScrollEdge = 48;
-  static constexpr double kAutoScrollSpeedUnit = 24;
-  static constexpr Duration kLiftDuration = std::chrono::milliseconds(250);
+  double autoScrollVelocityFactor = 50;  // see SliverReorderableList
   std::unique_ptr<StateBase> createState() const override;
-  static ReorderableListState* maybeOf(BuildContext& context);
 };
 
 class ReorderableListState final : public State<ReorderableList> {
  public:
   void initState() override;
   void didUpdateWidget(const Widget& old) override;
-  void dispose() override;
   WidgetRef build(BuildContext& context) override;
-
-  int itemCount() const { return widget().itemCount; }
-  // Moves item `from` to final index `to` through the list's callback.
-  void reorder(int from, int to);
-  // Offers the pointer of `down` to a drag of item `index`: `delayed` waits for a long press.
-  void startItemDragReorder(int index, const PointerEvent& down, bool delayed);
-  bool isDragging() const { return _drag.has_value(); }
-  std::optional<int> dragIndex() const { return _drag ? std::optional(_drag->index) : std::nullopt; }
-  // Where the lifted item would land now.
-  std::optional<int> targetIndex() const { return _drag ? std::optional(_drag->target) : std::nullopt; }
-  void cancelDrag();
   ScrollController& scrollController() const { return *_controller; }
+  // The items' sliver (null before the first build).
+  SliverReorderableListState* items() const;
+  bool isDragging() const { return items() && items()->isDragging(); }
+  std::optional<int> dragIndex() const { return items() ? items()->dragIndex() : std::nullopt; }
+  std::optional<int> targetIndex() const { return items() ? items()->targetIndex() : std::nullopt; }
+  void reorder(int from, int to) {
+    if (items()) items()->reorder(from, to);
+  }
 
  private:
-  friend class ReorderDragRecognizer;
-  struct Drag {
-    int index = 0, target = 0;
-    double extent = 0;  // the lifted item's height
-    double grab = 0;    // pointer's distance below the item's top when lifted
-    double pointerY = 0;  // in the list's box
-    QSizeF size;
-  };
-  void begin(int index, QPointF global);
-  void update(QPointF global);
-  void drop();
-  void autoScroll(Duration elapsed);
-  void retarget();
-  RenderSliverList* sliver() const;
-  WidgetRef buildItem(BuildContext& context, int index);
-  std::optional<Drag> _drag;
   ScrollControllerRef _controller;
-  std::unique_ptr<GestureRecognizer> _recognizer;
-  std::unique_ptr<Ticker> _ticker;
-  std::shared_ptr<AnimationController> _lift;
-  Duration _lastTick{0};
-  FocusNode _focus;
-};
-
-// Lifts item `index` of the nearest ReorderableList when a drag starts on `child`; does nothing
-// while not `enabled`. `delayed`: only after a long press (touch manners).
-class ReorderDragStartListener final : public StatelessWidget {
- public:
-  ReorderDragStartListener(int index, WidgetRef child, bool enabled = true, KeyRef key = nullptr)
-      : StatelessWidget(std::move(key)), index(index), child(std::move(child)), enabled(enabled) {}
-  int index;
-  WidgetRef child;
-  bool enabled;
-  // None: delayed for touch pointers, immediate for the others.
-  std::optional<bool> delayed;
-  WidgetRef build(BuildContext& context) const override;
+  GlobalKeyRef _items = makeGlobalKey();
 };
 
 }  // namespace tk

@@ -1,5 +1,6 @@
 #pragma once
 #include <QRectF>
+#include "toolkit/text/text_input_type.h"
 #include <functional>
 
 class QInputMethodEvent;
@@ -13,6 +14,8 @@ class TextInputClient {
   virtual void inputMethodEvent(const QInputMethodEvent& e) = 0;
   // Where the caret is, in window coordinates (the input method places its popup there).
   virtual QRectF cursorRect() const { return {}; }
+  // What the text is, for the input method's hints and enter key.
+  virtual TextInputConfiguration inputConfiguration() const { return {}; }
 };
 
 // Which editable text the host's input method talks to: the focused one attaches itself and

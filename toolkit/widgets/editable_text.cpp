@@ -384,6 +384,11 @@ void EditableTextState::handleDragEnd(bool askForMenu) {
   if (askForMenu && s.isValid() && !s.isCollapsed() && widget().onSelectionToolbarRequested) widget().onSelectionToolbarRequested();
 }
 
+TextInputConfiguration EditableTextState::inputConfiguration() const {
+  const EditableText& w = widget();
+  return {w.keyboardType, w.textInputAction, w.obscureText, w.autocorrect, w.enableSuggestions};
+}
+
 QRectF EditableTextState::cursorRect() const {
   RenderEditable* r = renderEditable();
   if (!r || !r->attached()) return {};

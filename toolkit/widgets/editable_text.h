@@ -28,6 +28,11 @@ class EditableText final : public StatefulWidget {
   int minLines = 1;
   bool obscureText = false;
   bool readOnly = false;
+  // Told to the input method (see TextInputConfiguration).
+  TextInputType keyboardType = TextInputType::text;
+  TextInputAction textInputAction = TextInputAction::unspecified;
+  bool autocorrect = true;
+  bool enableSuggestions = true;
   bool autofocus = false;
   bool showCursor = true;
   // Whether Enter submits (else it breaks the line); none: only one-line fields submit.
@@ -90,6 +95,7 @@ class EditableTextState final : public State<EditableText>, public TextInputClie
   // TextInputClient
   void inputMethodEvent(const QInputMethodEvent& e) override;
   QRectF cursorRect() const override;
+  TextInputConfiguration inputConfiguration() const override;
 
  private:
   struct HandleDrag {

@@ -24,10 +24,7 @@ namespace detail {
 template <class T>
 tk::Future<std::optional<T>> typedResult(tk::Future<tk::RouteResult> result) {
   tk::Completer<std::optional<T>> done;
-  result.then([done](const tk::RouteResult& r) mutable {
-    const T* v = std::any_cast<T>(&r);
-    done.complete(v ? std::optional<T>(*v) : std::nullopt);
-  });
+  result.then([done](const tk::RouteResult& r) mutable { done.complete(tk::routeResultAs<T>(r)); });
   return done.future();
 }
 

@@ -1,5 +1,6 @@
 #include "app/tavik_ui/dialogs/alert_dialog.h"
 
+#include "app/tavik_ui/fields/input_decoration.h"
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/spring/elastic_press.h"
@@ -81,11 +82,20 @@ tk::WidgetRef AlertDialog::build(tk::BuildContext& context) const {
   const double bodyWidth = contentPadding ? 300 : 348 - 2 * h;
   tk::TextStyle bodyStyle = AppTextStyleExt::of(AppTextStyle::subheadline, context);
   bodyStyle.color = withAlpha(scheme.onSurfaceVariant, dark ? 1.0 : 0.85);
-  auto scroll = tk::make<tk::SingleChildScrollView>(content);
+  tk::WidgetRef body = content;
+  if (isForm) {
+    // The fields of a form alert: filled, fully rounded, on the actions' fill.
+    auto filled = tk::make<FilledInputTheme>(content);
+    filled->borderRadius = tk::BorderRadius::circular(kFormFieldRadius);
+    filled->contentPadding = tk::EdgeInsets::symmetric(10, 12);
+    filled->fillColor = actionFill;
+    body = filled;
+  }
+  auto scroll = tk::make<tk::SingleChildScrollView>(body);
   // As tall as the content, scrolling only past the room the window leaves.
   scroll->shrinkWrap = true;
-  auto body = tk::make<tk::SizedBox>(bodyWidth, std::nullopt, scroll);
-  column.push_back(tk::make<tk::Flexible>(tk::make<tk::Padding>(padding, tk::make<tk::DefaultTextStyle>(bodyStyle, body))));
+  auto box = tk::make<tk::SizedBox>(bodyWidth, std::nullopt, scroll);
+  column.push_back(tk::make<tk::Flexible>(tk::make<tk::Padding>(padding, tk::make<tk::DefaultTextStyle>(bodyStyle, box))));
 
   if (!actions.empty()) {
     auto bar = tk::make<tk::Align>(tk::AlignmentDirectional::centerEnd(), tk::make<AlertActions>(actions, actionFill, destructive));

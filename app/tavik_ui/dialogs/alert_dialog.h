@@ -19,7 +19,7 @@ class AlertDialog final : public tk::StatelessWidget {
   tk::WidgetRef content;
   std::vector<tk::WidgetRef> actions;  // empty: no action area
   std::optional<tk::EdgeInsets> contentPadding;
-  // The body holds input fields: a smaller centred title and narrower padding.
+  // The body holds input fields: a smaller centred title, narrower padding, filled fields.
   bool isForm = false;
   // The last action is the destructive one (red text) instead of the primary one (filled).
   bool destructive = false;
@@ -27,6 +27,7 @@ class AlertDialog final : public tk::StatelessWidget {
 
   static constexpr double kRadius = 34;
   static constexpr double kMinWidth = 280;
+  static constexpr double kFormFieldRadius = 24;  // the fields of a form alert
 };
 
 // The first shaped, coloured surface box in the subtree of `o` (what a coloured `Surface` with a

@@ -262,6 +262,10 @@ tk::WidgetRef TextFieldState::build(tk::BuildContext& context) {
   core->minLines = w.minLines.value_or(1);
   core->submitOnEnter = w.submitOnEnter;
   core->obscureText = w.obscureText;
+  core->keyboardType = w.keyboardType;
+  core->textInputAction = w.textInputAction;
+  core->autocorrect = w.autocorrect;
+  core->enableSuggestions = w.enableSuggestions;
   core->readOnly = w.readOnly || !enabled;
   core->autofocus = w.autofocus;
   core->showCursor = w.showCursor.value_or(true);

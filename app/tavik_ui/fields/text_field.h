@@ -11,6 +11,7 @@
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/rendering/mouse_tracker_annotation.h"
 #include "toolkit/text/text_editing.h"
+#include "toolkit/text/text_input_type.h"
 #include "toolkit/widgets/component.h"
 #include "toolkit/widgets/text_selection_handles.h"
 
@@ -40,6 +41,10 @@ class TextField : public tk::StatefulWidget {
   bool autofocus = false;
   QChar obscuringCharacter = QChar(0x2022);
   bool obscureText = false;
+  tk::TextInputType keyboardType = tk::TextInputType::text;
+  tk::TextInputAction textInputAction = tk::TextInputAction::unspecified;
+  bool autocorrect = true;
+  bool enableSuggestions = true;
   std::optional<int> maxLines = 1;  // none: grows with its text
   std::optional<int> minLines;
   // Whether Enter submits (else it breaks the line); none: only one-line fields submit.

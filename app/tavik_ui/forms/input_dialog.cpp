@@ -63,6 +63,7 @@ tk::WidgetRef InputDialogState::build(tk::BuildContext& context) {
     field = f;
   } else {
     auto f = tk::make<TextFormField>(_controller.get(), decoration);
+    f->keyboardType = w.keyboardType.value_or(tk::TextInputType::url);
     f->inputFormatters = limitedFormatters(w.inputFormatters, w.maxLength);
     f->onFieldSubmitted = submitted;
     f->autofocus = w.selectAll;

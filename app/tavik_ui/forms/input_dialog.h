@@ -26,6 +26,8 @@ class InputDialog final : public tk::StatefulWidget {
   bool obscureText = false;  // the secret field with its show/hide button
   std::optional<int> maxLength;  // a silent limit: no counter
   std::vector<tk::TextInputFormatter> inputFormatters;
+  // The plain field's kind of text; none: a URL (the secret field ignores it).
+  std::optional<tk::TextInputType> keyboardType;
   // Selects the whole initial text and focuses the field when shown.
   bool selectAll = false;
   tk::Clipboard* clipboard = nullptr;  // null: the system's

@@ -86,6 +86,10 @@ tk::WidgetRef TextFormFieldState::buildField(tk::BuildContext&) {
   f->textAlign = w.textAlign;
   f->autofocus = w.autofocus;
   f->obscureText = w.obscureText;
+  f->keyboardType = w.keyboardType;
+  f->textInputAction = w.textInputAction;
+  f->autocorrect = w.autocorrect;
+  f->enableSuggestions = w.enableSuggestions;
   f->maxLines = w.maxLines;
   f->minLines = w.minLines;
   f->submitOnEnter = w.submitOnEnter;
@@ -150,6 +154,8 @@ tk::WidgetRef SecretTextFormFieldState::build(tk::BuildContext& context) {
   f->onFieldSubmitted = w.onFieldSubmitted;
   f->autofocus = w.autofocus;
   f->obscureText = _obscured;
+  // A shown secret is still no text to predict or correct.
+  f->keyboardType = tk::TextInputType::visiblePassword;
   f->maxLines = _obscured ? std::optional<int>(1) : std::nullopt;
   f->minLines = 1;
   f->submitOnEnter = true;  // also while the shown secret wraps

@@ -5,6 +5,7 @@
 #include "app/models/glyph.h"
 #include "app/tavik_ui/fields/input_decoration.h"
 #include "toolkit/text/text_editing.h"
+#include "toolkit/text/text_input_type.h"
 #include "toolkit/widgets/form.h"
 
 #include <memory>
@@ -37,6 +38,10 @@ class TextFormField : public tk::FormField<QString> {
   std::optional<int> minLines;
   std::optional<bool> submitOnEnter;  // none: only a one-line field submits on Enter
   bool obscureText = false;
+  tk::TextInputType keyboardType = tk::TextInputType::text;
+  tk::TextInputAction textInputAction = tk::TextInputAction::unspecified;
+  bool autocorrect = true;
+  bool enableSuggestions = true;
   tk::TextAlign textAlign = tk::TextAlign::start;
   tk::Clipboard* clipboard = nullptr;  // null: the system's
   std::unique_ptr<tk::StateBase> createState() const override;

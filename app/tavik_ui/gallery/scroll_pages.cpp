@@ -6,6 +6,7 @@
 #include "app/tavik_ui/scroll/floating_scrollbar.h"
 #include "app/tavik_ui/scroll/scroll_behavior.h"
 #include "app/tavik_ui/sort/sortable.h"
+#include "toolkit/navigation/overlay.h"
 #include "toolkit/scrolling/reorderable_list.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
@@ -61,6 +62,12 @@ class SortablePageState final : public tk::State<SortablePage> {
     for (int i = 0; i < 20; ++i) _rows.push_back(QStringLiteral("Provider %1").arg(i + 1));
   }
   WidgetRef build(tk::BuildContext&) override {
+    // An overlay of its own, as the app's root places one: the lifted row's copy is drawn there.
+    return tk::make<tk::Overlay>(std::vector<tk::OverlayEntryRef>{_entry});
+  }
+
+ private:
+  WidgetRef list() {
     auto list = tk::make<tk::ReorderableList>(
         [this](tk::BuildContext&, int i) -> WidgetRef {
           auto row = tk::make<DecorationListItem>(tk::make<tk::Text>(_rows[size_t(i)]));
@@ -78,8 +85,7 @@ class SortablePageState final : public tk::State<SortablePage> {
         });
     return tk::make<SortModeScope>(true, list);
   }
-
- private:
+  tk::OverlayEntryRef _entry = std::make_shared<tk::OverlayEntry>([this](tk::BuildContext&) { return list(); });
   std::vector<QString> _rows;
 };
 

@@ -7,18 +7,13 @@
 namespace tavik {
 
 tk::WidgetRef SliverTavikReorderableList::build(tk::BuildContext&) const {
-  auto list = tk::make<tk::ReorderableList>(itemBuilder, itemCount, onReorder);
-  auto& l = static_cast<tk::ReorderableList&>(*list);
-  l.controller = controller;
-  l.physics = physics;
+  auto list = tk::make<tk::SliverReorderableList>(itemBuilder, itemCount, onReorder);
+  auto& l = static_cast<tk::SliverReorderableList&>(*list);
   l.itemExtent = itemExtent;
   l.estimatedExtent = estimatedExtent;
   l.proxyDecorator = proxyDecorator;
   l.autoScrollVelocityFactor = autoScrollVelocityFactor;
-  l.header = header;
-  l.footer = footer;
-  l.padding = padding;
-  l.cacheExtent = cacheExtent;
+  l.itemPadding = tk::EdgeInsets{itemPadding.left, 0, itemPadding.right, 0};
   return list;
 }
 
@@ -28,8 +23,8 @@ tk::ScrollPhysicsRef TavikReorderableListView::effectivePhysics() const {
 }
 
 tk::WidgetRef TavikReorderableListView::build(tk::BuildContext&) const {
-  auto list = tk::make<SliverTavikReorderableList>(itemCount, itemBuilder, onReorder);
-  auto& l = static_cast<SliverTavikReorderableList&>(*list);
+  auto items = tk::make<SliverTavikReorderableList>(itemCount, itemBuilder, onReorder);
+  auto& l = static_cast<SliverTavikReorderableList&>(*items);
   l.estimatedExtent = 64;
   l.itemExtent = itemExtent;
   l.autoScrollVelocityFactor = kAutoScrollVelocityFactor;
@@ -39,13 +34,14 @@ tk::WidgetRef TavikReorderableListView::build(tk::BuildContext&) const {
       return commonProxyDecorator(std::move(child), std::move(lift));
     };
   }
-  l.header = header;
-  if (footer) l.footer = tk::make<ListFooter>(*footer, true);
-  l.padding = padding;
-  l.controller = controller;
-  l.physics = effectivePhysics();
-  l.cacheExtent = scrollCacheExtent;
-  return list;
+  l.itemPadding = padding;
+  auto slivers = tk::reorderableListSlivers(padding, header, items, footer ? tk::make<ListFooter>(*footer, true) : nullptr);
+  const double cache = scrollCacheExtent;
+  return tk::make<tk::Scrollable>(
+      [slivers = std::move(slivers), cache](tk::BuildContext&, tk::ScrollPosition& p) -> tk::WidgetRef {
+        return tk::make<tk::Viewport>(&p, slivers, tk::AxisDirection::down, cache);
+      },
+      controller, effectivePhysics());
 }
 
 }  // namespace tavik

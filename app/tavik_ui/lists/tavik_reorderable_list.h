@@ -12,10 +12,9 @@ namespace tavik {
 // Decorates the lifted copy of item `index` while `lift` runs from 0 to 1.
 using ReorderProxyDecorator = std::function<tk::WidgetRef(tk::WidgetRef child, int index, tk::AnimationRef<double> lift)>;
 
-// The kit's reorderable list: the toolkit's reorderable list with unbuilt items estimated at
-// `estimatedExtent` (a fixed `itemExtent` skips the estimate) and a header and footer box that
-// scroll with the items. It owns the scroll view the items sit in, since the lifted copy is
-// drawn above that view.
+// The kit's reorderable items as one sliver, to stand in a scroll view beside other slivers:
+// the toolkit's reorderable sliver with unbuilt items estimated at `estimatedExtent` (a fixed
+// `itemExtent` skips the estimate). The lifted copy is drawn in the nearest overlay.
 class SliverTavikReorderableList final : public tk::StatelessWidget {
  public:
   SliverTavikReorderableList(int itemCount, tk::IndexedWidgetBuilder itemBuilder, std::function<void(int, int)> onReorder,
@@ -29,14 +28,10 @@ class SliverTavikReorderableList final : public tk::StatelessWidget {
   std::optional<double> itemExtent;
   double estimatedExtent = 64;
   ReorderProxyDecorator proxyDecorator;
-  // Scroll speed while a dragged item is held at an end (see tk::ReorderableList).
+  // Scroll speed while a dragged item is held at an end (see tk::SliverReorderableList).
   double autoScrollVelocityFactor = 50;
-  tk::WidgetRef header;
-  tk::WidgetRef footer;
-  tk::EdgeInsets padding;
-  tk::ScrollControllerRef controller;
-  tk::ScrollPhysicsRef physics;
-  double cacheExtent = tk::RenderViewport::kDefaultCacheExtent;
+  // Around each item, left and right only (the toolkit has no padding sliver).
+  tk::EdgeInsets itemPadding;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };
 

@@ -120,10 +120,7 @@ class BaseNavigator {
     tk::Completer<std::optional<T>> done;
     pushAny(context, std::move(page), [](tk::NavigatorState& nav, tk::RouteRef route, AnyDone d) {
       nav.push<T>(std::move(route)).then([d](const std::optional<T>& v) { d(v ? tk::RouteResult(*v) : tk::RouteResult()); });
-    }).then([done](const tk::RouteResult& r) mutable {
-      const T* v = std::any_cast<T>(&r);
-      done.complete(v ? std::optional<T>(*v) : std::nullopt);
-    });
+    }).then([done](const tk::RouteResult& r) mutable { done.complete(tk::routeResultAs<T>(r)); });
     return done.future();
   }
   // The route `push` would use for `page` in the layout of `context`, without the reopening.

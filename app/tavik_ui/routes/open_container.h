@@ -378,10 +378,7 @@ class OpenContainer final : public _OpenContainerBase {
             std::move(key)) {}
   // Typed access to the result.
   void setOnClosed(std::function<void(std::optional<T>)> f) {
-    onClosed = [f = std::move(f)](const tk::RouteResult& r) {
-      const T* v = std::any_cast<T>(&r);
-      f(v ? std::optional<T>(*v) : std::nullopt);
-    };
+    onClosed = [f = std::move(f)](const tk::RouteResult& r) { f(tk::routeResultAs<T>(r)); };
   }
 };
 

@@ -40,10 +40,7 @@ tk::Future<std::optional<T>> showExtend(tk::BuildContext& context, tk::RoutePage
   if (props.fullPage || BaseNavigator::isMobileView(context))
     return BaseNavigator::push<T>(context, tk::make<SheetProvider>(SheetType::page, builder(context)));
   tk::Completer<std::optional<T>> done;
-  _showSideSheet(context, std::move(builder)).then([done](const tk::RouteResult& r) mutable {
-    const T* v = std::any_cast<T>(&r);
-    done.complete(v ? std::optional<T>(*v) : std::nullopt);
-  });
+  _showSideSheet(context, std::move(builder)).then([done](const tk::RouteResult& r) mutable { done.complete(tk::routeResultAs<T>(r)); });
   return done.future();
 }
 // Opens a snap sheet on a mobile-sized view and a side sheet on a desktop-sized one, and

@@ -121,7 +121,7 @@ tk::KeyEventResult _SortHandleState::_handleKey(const tk::KeyEvent& e) {
     case Qt::Key_Right: delta = 0; break;
     default: return tk::KeyEventResult::ignored;
   }
-  tk::ReorderableListState* list = tk::ReorderableList::maybeOf(context());
+  tk::SliverReorderableListState* list = tk::SliverReorderableList::maybeOf(context());
   if (!list || delta == 0) return tk::KeyEventResult::handled;
   const int target = widget().index + delta;
   if (target < 0 || target >= list->itemCount()) return tk::KeyEventResult::handled;

@@ -9,6 +9,7 @@
 #include "app/tavik_ui/strings/ui_localizations.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "bench/support/gui_bench_main.h"
+#include "toolkit/navigation/overlay.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/text.h"
@@ -29,7 +30,7 @@ struct Page {
     tester.render();
   }
   bool lifted() const {
-    auto* list = tester.findState<tk::ReorderableListState>();
+    auto* list = tester.findState<tk::SliverReorderableListState>();
     return list && list->isDragging();
   }
   void pump() {
@@ -54,9 +55,14 @@ struct Page {
     v.footer = QStringLiteral("Drag a row to change the order.");
     static const UiLocalizationsRef english = std::make_shared<UiLocalizationsOf<ov::AppUiLocalizations>>(
         ov::UiLocalizationsLoader::load(ov::Locale{QStringLiteral("en"), {}, {}}));
+    // Under an overlay, as the app's root places it: the lifted copy is drawn there.
+    current = view;
     tester.pumpWidget(tk::make<UiLocalizationsScope>(
-        english, tk::make<Theme>(ThemeData::create({}), tk::make<SortModeScope>(true, view))));
+        english, tk::make<Theme>(ThemeData::create({}),
+                                 tk::make<SortModeScope>(true, tk::make<tk::Overlay>(std::vector<tk::OverlayEntryRef>{entry})))));
   }
+  tk::WidgetRef current;
+  tk::OverlayEntryRef entry = std::make_shared<tk::OverlayEntry>([this](tk::BuildContext&) { return current; });
 };
 
 void dragFrame(benchmark::State& state) {

@@ -20,12 +20,20 @@ void runEventsUntil(Done done) {
   while (!done() && !bound.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-TEST(HeapTrim, TrimsOnceAfterTheStartSettled) {
-  int calls = 0;
-  HeapTrim trim(std::chrono::milliseconds(0), [&] {
+// A trim that only counts its calls.
+struct CountedTrim {
+  explicit CountedTrim(std::chrono::milliseconds delay) : trim(delay, [this] {
     ++calls;
     return std::size_t(0);
-  });
+  }) {}
+  int calls = 0;
+  HeapTrim trim;
+};
+
+TEST(HeapTrim, TrimsOnceAfterTheStartSettled) {
+  CountedTrim counted(std::chrono::milliseconds(0));
+  int& calls = counted.calls;
+  HeapTrim& trim = counted.trim;
   QCoreApplication::processEvents();
   EXPECT_EQ(calls, 0) << "no trim before the start settled";
   trim.startSettled();
@@ -35,6 +43,27 @@ TEST(HeapTrim, TrimsOnceAfterTheStartSettled) {
   trim.startSettled();
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
   EXPECT_EQ(calls, 1);
+  EXPECT_EQ(trim.trims(), 1);
+}
+
+// A large free trims once after its delay, a run of them once; before the start has settled the
+// start's own trim covers it.
+TEST(HeapTrim, ALargeFreeAfterTheStartTrimsOnceItSettled) {
+  CountedTrim counted(std::chrono::milliseconds(50));
+  int& calls = counted.calls;
+  HeapTrim& trim = counted.trim;
+  trim.largeFree();
+  trim.startSettled();
+  runEventsUntil([&] { return calls > 0; });
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(calls, 1) << "a free before the start settled asks nothing of its own";
+  EXPECT_EQ(trim.releases(), 0);
+  trim.largeFree();
+  trim.largeFree();
+  runEventsUntil([&] { return trim.releases() > 0; });
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(trim.releases(), 1);
+  EXPECT_EQ(calls, 2);
   EXPECT_EQ(trim.trims(), 1);
 }
 

@@ -43,17 +43,5 @@ TEST_F(ThemeManagerTest, TheViewSizeIsRecordedAfterTheFrameAndFollowsTheLayout) 
   held.close();
 }
 
-TEST_F(ThemeManagerTest, EveryBuildHandsTheNearestMeasurerToTheGlobalState) {
-  globalState().measure.reset();
-  auto first = std::make_shared<tavik::Measure>(tavik::ThemeData::create(), 1.0);
-  tester.pumpWidget(tk::make<tavik::MeasureScope>(first, tk::make<ThemeManager>(tk::make<tk::SizedBox>(0.0, 0.0))));
-  EXPECT_EQ(globalState().measure, first);
-  auto second = std::make_shared<tavik::Measure>(tavik::ThemeData::create(), 1.5);
-  tester.pumpWidget(tk::make<tavik::MeasureScope>(second, tk::make<ThemeManager>(tk::make<tk::SizedBox>(0.0, 0.0))));
-  EXPECT_EQ(globalState().measure, second);
-  EXPECT_EQ(globalState().measure->textScaleFactor(), 1.5);
-  globalState().measure.reset();
-}
-
 }  // namespace
 }  // namespace ov::testing

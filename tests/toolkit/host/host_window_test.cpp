@@ -1,6 +1,8 @@
 #include "toolkit/host/host_window.h"
+#include "toolkit/host/input_bridge.h"
 
 #include <QCoreApplication>
+#include <QInputMethodQueryEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -40,4 +42,45 @@ TEST(HostWindowTest, PointerEventsCarryTheModifiersOfQtInput) {
   EXPECT_EQ(seen[0].buttons, int(Qt::LeftButton));
   EXPECT_EQ(seen[2].buttons, int(Qt::LeftButton));
   EXPECT_EQ(seen[3].scrollDelta, QPointF(0, 40));
+}
+
+namespace {
+class ConfiguredClient final : public TextInputClient {
+ public:
+  void inputMethodEvent(const QInputMethodEvent&) override {}
+  TextInputConfiguration inputConfiguration() const override { return config; }
+  TextInputConfiguration config;
+};
+}  // namespace
+
+// The input method asks the window what the focused text is: its hints follow the field's kind,
+// a hidden text is always sensitive and never predicted, and the enter key follows its action.
+TEST(HostWindowTest, TheInputMethodLearnsTheFieldsKindAndEnterKey) {
+  HostWindow window;
+  InputBridge bridge(window, FocusManager::instance());
+  ConfiguredClient client;
+  bridge.client = &client;
+  struct Case {
+    const char* name;
+    TextInputConfiguration config;
+    Qt::InputMethodHints hints;
+    Qt::EnterKeyType enter;
+  };
+  const Case cases[] = {
+      {"plain", {}, Qt::ImhNone, Qt::EnterKeyDefault},
+      {"number, next", {TextInputType::number, TextInputAction::next}, Qt::ImhFormattedNumbersOnly, Qt::EnterKeyNext},
+      {"url, done", {TextInputType::url, TextInputAction::done}, Qt::ImhUrlCharactersOnly, Qt::EnterKeyDone},
+      {"no suggestions", {.enableSuggestions = false}, Qt::ImhNoPredictiveText, Qt::EnterKeyDefault},
+      {"hidden url", {.inputType = TextInputType::url, .obscureText = true},
+       Qt::ImhUrlCharactersOnly | Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText,
+       Qt::EnterKeyDefault},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.config = c.config;
+    QInputMethodQueryEvent query(Qt::ImHints | Qt::ImEnterKeyType);
+    QCoreApplication::sendEvent(&window, &query);
+    EXPECT_EQ(Qt::InputMethodHints::fromInt(query.value(Qt::ImHints).toInt()), c.hints);
+    EXPECT_EQ(Qt::EnterKeyType(query.value(Qt::ImEnterKeyType).toInt()), c.enter);
+  }
 }

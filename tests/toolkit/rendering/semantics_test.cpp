@@ -110,6 +110,44 @@ TEST(Semantics, MergedObjectsAddRolesAndKeepTheOutermostStateAndAction) {
 
 // sameAs decides whether a change is announced: any text, flag or state counts, and actions count
 // by presence only (a fresh closure each build is no change).
+// A control that speaks for its press region (left out of the tree) or a node that excludes its
+// children holds the focus held inside them; without focus there, neither is marked.
+TEST(Semantics, FocusInsideALeftOutPartIsHeldByTheNodeStandingForIt) {
+  struct Case {
+    const char* what;
+    bool hidden, excludes, focused;
+  };
+  for (const Case& k : {Case{"a hidden region with focus", true, false, true}, Case{"excluded children with focus", false, true, true},
+                        Case{"a hidden region without focus", true, false, false},
+                        Case{"excluded children without focus", false, true, false}}) {
+    SCOPED_TRACE(k.what);
+    Labelled control, region, inner, focus;
+    control.config.isSemanticBoundary = true;
+    control.config.isButton = true;
+    control.config.label = "Proxies";
+    region.config.isHidden = k.hidden;
+    control.config.excludeChildren = k.excludes;
+    inner.config.isSemanticBoundary = true;
+    inner.config.label = "inner";
+    focus.config.isFocused = k.focused;
+    control.setChild(&region);
+    region.setChild(&inner);
+    inner.setChild(&focus);
+    RenderProxyBox root;
+    root.setChild(&control);
+    const SemanticsNode tree = buildSemanticsTree(root);
+    const SemanticsNode* node = tree.findByLabel("Proxies");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->isFocused, k.focused);
+    EXPECT_TRUE(node->children.empty());
+    EXPECT_FALSE(tree.isFocused);
+    inner.setChild(nullptr);
+    region.setChild(nullptr);
+    control.setChild(nullptr);
+    root.setChild(nullptr);
+  }
+}
+
 TEST(Semantics, SameAsComparesValuesAndWhichActionsArePresent) {
   SemanticsProperties a;
   a.onTap = [] {};

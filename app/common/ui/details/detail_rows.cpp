@@ -1,5 +1,7 @@
 #include "app/common/ui/details/detail_rows.h"
 
+#include "app/features/connection/ui/active_polling.h"
+
 #include "app/common/future.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/scaffold/scaffold.h"
@@ -164,34 +166,13 @@ WidgetRef SettingTextCard::build(tk::BuildContext& context) const {
   return card;
 }
 
-namespace {
-
-class _LastUpdateTimeTextState final : public tk::State<LastUpdateTimeText> {
- public:
-  void initState() override { arm(); }
-  void didUpdateWidget(const tk::Widget&) override { arm(); }
-  void dispose() override { _timer.cancel(); }
-  WidgetRef build(tk::BuildContext& context) override {
-    const LastUpdateTimeText& w = widget();
-    if (!w.time) return tk::make<tk::Text>(QString(), w.style);
-    return tk::make<tk::Text>(getLastUpdateTimeDesc(*w.time, AppLocalizations::of(context), w.compact), w.style);
-  }
-
- private:
-  void arm() {
-    _timer.cancel();
-    if (!widget().time) return;
-    Clock& clock = widget().clock ? *widget().clock : appClock();
-    _timer = clock.startTimer(LastUpdateTimeText::kInterval, [this] {
-      setState();
-      arm();
-    });
-  }
-  TimerHandle _timer;
-};
-
-}  // namespace
-
-std::unique_ptr<tk::StateBase> LastUpdateTimeText::createState() const { return std::make_unique<_LastUpdateTimeTextState>(); }
+WidgetRef LastUpdateTimeText::build(tk::BuildContext&) const {
+  if (!time) return tk::make<tk::Text>(QString(), style);
+  auto ticks = tk::make<TickBuilder>(kInterval, [time = *time, style = style, compact = compact](tk::BuildContext& context, int) {
+    return WidgetRef(tk::make<tk::Text>(getLastUpdateTimeDesc(time, AppLocalizations::of(context), compact), style));
+  });
+  ticks->clock = clock;
+  return ticks;
+}
 
 }  // namespace ov

@@ -85,8 +85,9 @@ class SettingTextCard final : public tk::StatelessWidget {
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };
 
-// "5 minutes ago", refreshed every 60 seconds on the app clock; empty without a time.
-class LastUpdateTimeText final : public tk::StatefulWidget {
+// "5 minutes ago", refreshed every 60 seconds while its page is shown and the app is in the
+// foreground (a TickBuilder); empty without a time.
+class LastUpdateTimeText final : public tk::StatelessWidget {
  public:
   LastUpdateTimeText(std::optional<DateTime> time, tk::TextStyle style, bool compact = false)
       : time(time), style(std::move(style)), compact(compact) {}
@@ -94,7 +95,7 @@ class LastUpdateTimeText final : public tk::StatefulWidget {
   tk::TextStyle style;
   bool compact;
   Clock* clock = nullptr;  // none: the app clock
-  std::unique_ptr<tk::StateBase> createState() const override;
+  tk::WidgetRef build(tk::BuildContext& context) const override;
   static constexpr std::chrono::milliseconds kInterval{60000};
 };
 

@@ -36,6 +36,7 @@ tk::WidgetRef ConfigTextItem::buildItem(StateWatches&, const tk::BuildContext&, 
   input.title = title;
   input.value = value;
   input.maxLength = maxLength;
+  input.keyboardType = keyboardType;
   input.validator = [self, messages](const QString& text) { return self->validate(text, messages); };
   input.onChanged = [self, value](const std::optional<QString>& result) {
     if (const std::optional<QString> next = self->changeFor(result, value)) self->write(*next);

@@ -99,6 +99,7 @@ class ConfigTextItem final : public _ConfigItem<QString> {
   using Validator = std::function<std::optional<QString>(const std::optional<QString>&, const AppLocalizations&)>;
   using _ConfigItem<QString>::_ConfigItem;
   int maxLength = 0;  // characters; 0: no limit
+  std::optional<tk::TextInputType> keyboardType;  // of the dialog's field; none: a URL
   Validator validator;
   // Returns none to keep the input as it is.
   std::function<std::optional<QString>(const QString&)> normalizer;

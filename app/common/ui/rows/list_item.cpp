@@ -13,7 +13,10 @@
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "app/tavik_ui/popups/popup_value_text.h"
 #include "app/tavik_ui/press/press_surface.h"
+#include "app/tavik_ui/routes/open_container.h"
 #include "app/tavik_ui/rows/decoration_list_item.h"
+#include "app/tavik_ui/shapes/motion.h"
+#include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/basic.h"
@@ -78,12 +81,11 @@ tk::EdgeInsetsDirectional ListItem::chevronPaddingOf(tk::BuildContext& context) 
   return {insets.inner, 0, insets.outer - 6, 0};
 }
 
-tk::WidgetRef ListItem::buildRow(tk::BuildContext& context, std::function<void()> tap, tk::WidgetRef trailingPart,
-                                 double trailingInset) const {
+tk::WidgetRef ListItem::buildRow(tk::BuildContext& context, std::function<void()> tap, std::optional<tavik::ItemPosition> group,
+                                 tk::WidgetRef trailingPart, double trailingInset) const {
   const tk::WidgetRef end = trailingPart ? trailingPart : trailing;
   const tavik::ListInsets insets = tavik::ListInsets::of(context);
   const tk::EdgeInsetsDirectional padding{insets.inner, 0, end ? insets.outer - trailingInset : insets.inner, 0};
-  const std::optional<tavik::ItemPosition> group = tavik::ItemPositionProvider::maybeOf(context);
   if (!group) {
     auto row = tk::make<tavik::ListRow>(title);
     row->leading = leading;
@@ -111,24 +113,49 @@ tk::WidgetRef ListItem::buildRow(tk::BuildContext& context, std::function<void()
   return tk::make<tavik::ItemPositionProvider>(*group, row);
 }
 
+tk::WidgetRef ListItem::buildOpen(tk::BuildContext& context, std::optional<tavik::ItemPosition> group) const {
+  auto self = std::static_pointer_cast<const ListItem>(shared_from_this());
+  const auto& open = std::get<_OpenAction>(action);
+  WidgetRef end = trailing ? trailing : WidgetRef(tk::make<tavik::GlyphIcon>(forwardChevronGlyph()));
+  if (tavik::BuildContextExtension::isMobileView(context)) {
+    // The row grows into its page, whose result of whatever type reaches the row's handler.
+    // The row is built again inside the route, where the group's position is no longer above
+    // it: the position is carried in.
+    auto container = tk::make<tavik::OpenContainer<tk::RouteResult>>(
+        [self, group, end](tk::BuildContext& at, const tavik::OpenContainerAction& openIt) {
+          return self->buildRow(at, [openIt] { openIt(); }, group, end, 6);
+        },
+        [page = open.page](tk::BuildContext&, const tavik::OpenContainer<tk::RouteResult>::Close&) { return page; });
+    if (group) container->closedShape = tavik::AppShape::of(tavik::listItemRadiusOf(*group));
+    container->clipBehavior = tk::Clip::none;
+    container->transition = tavik::OpenContainerTransition::push;
+    container->setOnClosed([onChanged = open.onChanged](const std::optional<tk::RouteResult>& r) {
+      if (onChanged) onChanged(r);
+    });
+    return container;
+  }
+  auto tap = [self, &context] {
+    const auto& open = std::get<_OpenAction>(self->action);
+    tavik::ExtendProps props;
+    props.fullPage = open.forceFull;
+    showNestedExtend<tk::RouteResult>(context, [page = open.page](tk::BuildContext&) { return page; }, props)
+        .then([onChanged = open.onChanged](const std::optional<tk::RouteResult>& result) {
+          if (onChanged) onChanged(result);
+        });
+  };
+  return buildRow(context, tap, group, end, 6);
+}
+
 tk::WidgetRef ListItem::build(tk::BuildContext& context) const {
   auto self = std::static_pointer_cast<const ListItem>(shared_from_this());
+  const std::optional<tavik::ItemPosition> group = tavik::ItemPositionProvider::maybeOf(context);
   return std::visit(
       [&](const auto& a) -> WidgetRef {
         using A = std::decay_t<decltype(a)>;
         if constexpr (std::is_same_v<A, _DefaultAction>) {
-          return buildRow(context, onTap, nullptr, 0);
+          return buildRow(context, onTap, group, nullptr, 0);
         } else if constexpr (std::is_same_v<A, _OpenAction>) {
-          WidgetRef end = trailing ? trailing : WidgetRef(tk::make<tavik::GlyphIcon>(forwardChevronGlyph()));
-          auto tap = [self, &context] {
-            const auto& open = std::get<_OpenAction>(self->action);
-            tavik::ExtendProps props;
-            showNestedExtend<tk::RouteResult>(context, [page = open.page](tk::BuildContext&) { return page; }, props)
-                .then([onChanged = open.onChanged](const std::optional<tk::RouteResult>& result) {
-                  if (onChanged) onChanged(result);
-                });
-          };
-          return buildRow(context, tap, end, 6);
+          return buildOpen(context, group);
         } else if constexpr (std::is_same_v<A, _OptionsAction>) {
           auto opener = std::make_shared<std::function<void()>>();
           const _OptionsAction options = a;
@@ -152,13 +179,14 @@ tk::WidgetRef ListItem::build(tk::BuildContext& context) const {
                 return tk::make<tavik::PopupMenu>(std::move(items));
               },
               tavik::PopupPlacement::overAnchorEnd);
-          return buildRow(context, [opener] { if (*opener) (*opener)(); }, anchor, 13.7);
+          return buildRow(context, [opener] { if (*opener) (*opener)(); }, group, anchor, 13.7);
         } else if constexpr (std::is_same_v<A, _InputAction>) {
           auto tap = [self, &context] {
             const auto& input = std::get<_InputAction>(self->action);
             auto dialog = std::make_shared<tavik::InputDialog>(input.title, input.value);
             dialog->suffixText = input.suffixText;
             dialog->resetValue = input.resetValue;
+            dialog->keyboardType = input.keyboardType;
             if (input.validator) dialog->validator = input.validator;
             if (input.maxLength > 0) dialog->inputFormatters.push_back(tk::lengthLimitingFormatter(input.maxLength));
             tavik::showInputDialog(tk::Navigator::of(context, true), dialog)
@@ -166,10 +194,10 @@ tk::WidgetRef ListItem::build(tk::BuildContext& context) const {
                   if (onChanged) onChanged(result);
                 });
           };
-          return buildRow(context, tap, nullptr, 0);
+          return buildRow(context, tap, group, nullptr, 0);
         } else {
           auto toggle = tk::make<tavik::Switch>(a.value, a.onChanged);
-          return buildRow(context, [value = a.value, run = a.onChanged] { if (run) run(!value); }, toggle, 4);
+          return buildRow(context, [value = a.value, run = a.onChanged] { if (run) run(!value); }, group, toggle, 4);
         }
       },
       action);

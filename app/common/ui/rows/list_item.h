@@ -5,9 +5,11 @@
 // pick an option from a popup menu, edit a text in an input dialog, or flip a switch.
 
 #include "app/models/glyph.h"
+#include "app/tavik_ui/motion/item_position.h"
 #include "app/tavik_ui/rows/list_row.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/painting/geometry.h"
+#include "toolkit/text/text_input_type.h"
 #include "toolkit/widgets/component.h"
 
 #include <QString>
@@ -25,7 +27,7 @@ struct _DefaultAction {};
 struct _OpenAction {
   tk::WidgetRef page;
   std::function<void(const std::optional<tk::RouteResult>&)> onChanged;  // the page's result
-  bool forceFull = true;
+  bool forceFull = true;  // the page opens full size, also outside the mobile layout
 };
 
 // The options are held by index so that the row is not a template; ListItem::options makes one
@@ -46,6 +48,7 @@ struct _InputAction {
   std::function<std::optional<QString>(const QString&)> validator;
   int maxLength = 0;  // 0: no limit
   std::optional<QString> resetValue;
+  std::optional<tk::TextInputType> keyboardType;  // of the dialog's field; none: a URL
 };
 
 struct _ToggleAction {
@@ -93,7 +96,11 @@ class ListItem final : public tk::StatelessWidget {
   static tk::EdgeInsetsDirectional chevronPaddingOf(tk::BuildContext& context);
 
  private:
-  tk::WidgetRef buildRow(tk::BuildContext& context, std::function<void()> tap, tk::WidgetRef trailing, double trailingInset) const;
+  tk::WidgetRef buildRow(tk::BuildContext& context, std::function<void()> tap, std::optional<tavik::ItemPosition> group,
+                         tk::WidgetRef trailing, double trailingInset) const;
+  // The open action's row: in the mobile layout it grows into its page (a container transform);
+  // elsewhere a tap opens the page in a nested extend sheet, a full page unless `forceFull` is off.
+  tk::WidgetRef buildOpen(tk::BuildContext& context, std::optional<tavik::ItemPosition> group) const;
 };
 
 // A row of a list whose entries can be selected: a check box at its end; a tap selects while the

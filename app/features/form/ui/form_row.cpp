@@ -56,7 +56,7 @@ WidgetRef FormRow::build(tk::BuildContext& context) const {
   const auto title = this->title;
   const auto titleStyle = this->titleStyle;
   const auto trailing = this->trailing;
-  auto content = tk::make<tk::LayoutBuilder>([=](tk::BuildContext&, const tk::BoxConstraints& c) -> WidgetRef {
+  auto content = tk::make<tk::LayoutBuilder>([=](tk::BuildContext& at, const tk::BoxConstraints& c) -> WidgetRef {
     auto label = tk::make<tavik::TooltipLabel>(title, titleStyle, 2);
     if (!hasValue) return label;
     // The title never takes more than half of what the gap leaves.
@@ -66,14 +66,19 @@ WidgetRef FormRow::build(tk::BuildContext& context) const {
     tavik::IconThemeData icons;
     icons.color = iconColor;
     icons.size = iconSize;
+    // A value text keeps to one line, cut with an ellipsis.
+    const tk::DefaultTextStyle* ambient = tk::DefaultTextStyle::of(at);
+    auto oneLine = tk::make<tk::DefaultTextStyle>(ambient ? ambient->style : tk::TextStyle{},
+                                                  tk::make<tavik::FieldLabel>(title, trailing));
+    oneLine->maxLines = 1;
+    oneLine->overflow = tk::TextOverflow::ellipsis;
     auto value = tk::make<tavik::IconTheme>(
-        icons,
-        tk::make<tk::SizedBox>(std::nullopt, rowHeight,
-                               tk::make<tk::Align>(tk::AlignmentDirectional::centerEnd(), tk::make<tavik::FieldLabel>(title, trailing))));
+        icons, tk::make<tk::SizedBox>(std::nullopt, rowHeight, tk::make<tk::Align>(tk::AlignmentDirectional::centerEnd(), oneLine)));
     auto row = tk::make<tk::Row>(std::vector<WidgetRef>{
         WidgetRef(tk::make<tk::ConstrainedBox>(tk::BoxConstraints(0, titleMax, 0, tk::kInfinity), label)),
-        WidgetRef(tk::make<tk::Expanded>(value))});
+        WidgetRef(tk::make<tk::Flexible>(value))});
     row->mainAxisAlignment = tk::MainAxisAlignment::spaceBetween;
+    row->crossAxisAlignment = tk::CrossAxisAlignment::center;
     row->spacing = kGap;
     return row;
   });
@@ -81,7 +86,9 @@ WidgetRef FormRow::build(tk::BuildContext& context) const {
   item->leading = leading;
   item->onTap = onTap;
   item->emphasized = hasError;
-  if (hasValue) item->padding = tk::EdgeInsetsGeometry(tk::EdgeInsetsDirectional::symmetric(16, 0));
+  item->separated = true;
+  // The value area's row height sets the row's height.
+  if (hasValue) item->minVerticalPadding = 0;
   return item;
 }
 
@@ -112,6 +119,10 @@ WidgetRef FormRowTextField::build(tk::BuildContext& context) const {
   field->focusNode = focusNode;
   field->inputFormatters = inputFormatters;
   field->obscureText = obscureText;
+  field->keyboardType = keyboardType;
+  field->textInputAction = textInputAction;
+  field->autocorrect = autocorrect;
+  field->enableSuggestions = enableSuggestions;
   field->autofocus = autofocus;
   field->onChanged = onChanged;
   field->onFieldSubmitted = onSubmitted;
@@ -136,6 +147,7 @@ WidgetRef FormRowSecretTextFieldState::build(tk::BuildContext& context) {
   field->controller = w.controller;
   field->focusNode = w.focusNode;
   field->hintText = w.hintText;
+  field->textInputAction = w.textInputAction;
   field->inputFormatters = w.inputFormatters;
   field->onChanged = w.onChanged;
   field->onSubmitted = w.onSubmitted;

@@ -14,6 +14,7 @@
 #include "app/models/glyph.h"
 #include "toolkit/painting/inline_span.h"
 #include "toolkit/text/text_editing.h"
+#include "toolkit/text/text_input_type.h"
 #include "toolkit/widgets/component.h"
 
 namespace tk {
@@ -43,6 +44,8 @@ class FormRowTextField final : public tk::StatelessWidget {
   std::optional<QString> initialValue;              // without a controller
   tk::FocusNode* focusNode = nullptr;
   std::optional<QString> hintText;  // "Required" or "Optional", as a rule
+  tk::TextInputType keyboardType = tk::TextInputType::text;
+  tk::TextInputAction textInputAction = tk::TextInputAction::unspecified;  // next field, or done
   std::vector<tk::TextInputFormatter> inputFormatters;
   bool obscureText = false;
   bool autofocus = false;
@@ -63,6 +66,7 @@ class FormRowSecretTextField final : public tk::StatefulWidget {
   tk::TextEditingController* controller = nullptr;
   tk::FocusNode* focusNode = nullptr;
   std::optional<QString> hintText;
+  tk::TextInputAction textInputAction = tk::TextInputAction::unspecified;
   std::vector<tk::TextInputFormatter> inputFormatters;
   std::function<void(const QString&)> onChanged;
   std::function<void(const QString&)> onSubmitted;

@@ -183,11 +183,15 @@ WidgetRef AddedRulesContentState::build(tk::BuildContext& context) {
     return tavik::commonProxyDecorator(std::move(child), std::move(lift));
   };
   list->autoScrollVelocityFactor = 50;
-  list->header = top;
-  list->footer = bottom;
   const tk::EdgeInsets page = tavik::ListInsets::of(context).page();
-  list->padding = tk::EdgeInsets{page.left, 0, page.right, 0};
-  list->physics = std::make_shared<tk::AlwaysScrollableScrollPhysics>(nullptr);
+  list->itemPadding = tk::EdgeInsets{page.left, 0, page.right, 0};
+  // The section's header, the rules and what follows them, as slivers of one scroll view.
+  auto slivers = tk::reorderableListSlivers(tk::EdgeInsets{page.left, 0, page.right, 0}, top, list, bottom);
+  auto view = tk::make<tk::Scrollable>(
+      [slivers = std::move(slivers)](tk::BuildContext&, tk::ScrollPosition& p) -> WidgetRef {
+        return tk::make<tk::Viewport>(&p, slivers);
+      },
+      nullptr, std::make_shared<tk::AlwaysScrollableScrollPhysics>(nullptr));
   // While rules are selected, back clears the selection and the page stays. Always placed, so
   // the list keeps its state when the selection comes and goes.
   tavik::PopGuard::Handler clear;
@@ -199,7 +203,7 @@ WidgetRef AddedRulesContentState::build(tk::BuildContext& context) {
       return stay.future();
     };
   }
-  return tk::make<tavik::PopGuard>(list, std::move(clear));
+  return tk::make<tavik::PopGuard>(view, std::move(clear));
 }
 
 namespace {

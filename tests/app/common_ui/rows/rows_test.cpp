@@ -5,11 +5,15 @@
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/validators/validators.h"
 #include "app/tavik_ui/forms/input_dialog.h"
+#include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/lists/sections.h"
+#include "app/tavik_ui/routes/open_container.h"
+#include "app/tavik_ui/sheets/sheet_scopes.h"
 #include "tests/app/common_ui/dialogs_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/rendering/rich_paragraph.h"
 #include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/editable_text.h"
 #include "toolkit/widgets/media_query.h"
 
 namespace ov::testing {
@@ -179,6 +183,83 @@ TEST_F(RowsTest, RowActions) {
   EXPECT_EQ(a.current, std::nullopt);
   a.onChanged(1);
   EXPECT_EQ(chosen, std::vector<QString>{QStringLiteral("Global")});
+}
+
+// Where an open row puts its page: wide, a nested extend sheet that is a full page unless the
+// row asks otherwise; narrow, the row itself grows into the page (the container route, closed
+// on the grouped row's shape) and the page's result comes back to the row.
+TEST_F(RowsTest, AnOpenRowOpensItsPageAsTheLayoutAndForceFullSay) {
+  struct Case {
+    const char* name;
+    double width;
+    bool forceFull;
+    std::optional<tavik::SheetType> sheet;  // the page's sheet; none: the container route
+  };
+  const Case cases[] = {
+      {"wide, full", 1000, true, tavik::SheetType::page},
+      {"wide, side sheet", 1000, false, tavik::SheetType::sideSheet},
+      {"narrow", 360, true, std::nullopt},
+  };
+  // Outlive the loop: a sheet left open tells its row when the next case's root replaces it.
+  std::vector<std::optional<tk::RouteResult>> resultsOf[std::size(cases)];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& results = resultsOf[&c - cases];
+    std::optional<tavik::SheetType> seen;
+    tk::BuildContext* pageContext = nullptr;
+    auto page = tk::make<tk::Builder>([&](tk::BuildContext& at) -> WidgetRef {
+      pageContext = &at;
+      const tavik::SheetProvider* sheet = tavik::SheetProvider::of(at);
+      seen = sheet ? std::optional(sheet->type) : std::nullopt;
+      return tk::make<tk::Text>(QStringLiteral("The opened page"));
+    });
+    auto row = ListItem::open(tk::make<tk::Text>(QStringLiteral("Scripts")), page, c.forceFull);
+    std::get<_OpenAction>(row->action).onChanged = [&](const std::optional<tk::RouteResult>& r) { results.push_back(r); };
+    auto other = tk::make<ListItem>(tk::make<tk::Text>(QStringLiteral("About")));
+    show(tk::make<tk::Align>(tk::Alignment::topLeft(), tavik::generateSection({other, row})), c.width);
+    ASSERT_TRUE(tap(QStringLiteral("Scripts")));
+    tester.pumpAndSettle();
+    ASSERT_TRUE(showsText(QStringLiteral("The opened page"))) << probe.describe();
+    tk::Element* container = tester.find([](tk::Element& e) { return dynamic_cast<const tavik::_OpenContainerBase*>(&e.widget()); });
+    if (c.sheet) {
+      EXPECT_EQ(seen, c.sheet);
+      EXPECT_FALSE(container);
+    } else {
+      EXPECT_FALSE(seen);
+      ASSERT_TRUE(container);
+      // The last row of its group: square above, rounded below.
+      const auto& w = static_cast<const tavik::_OpenContainerBase&>(container->widget());
+      ASSERT_TRUE(w.closedShape);
+      EXPECT_EQ(w.closedShape->borderRadius, tavik::listItemRadiusOf(tavik::ItemPosition::end));
+      EXPECT_EQ(w.clipBehavior, tk::Clip::none);
+    }
+    if (c.sheet == tavik::SheetType::sideSheet) continue;
+    // A pushed page or the container: the page's own result, of its own type, reaches the row.
+    ASSERT_TRUE(pageContext);
+    tk::Navigator::of(*pageContext).pop(tk::RouteResult(7));
+    tester.pumpAndSettle();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(results[0]);
+    EXPECT_EQ(std::any_cast<int>(*results[0]), 7);
+  }
+}
+
+// An input row hands its keyboard type to the dialog's field; without one the field takes a URL.
+TEST_F(RowsTest, AnInputRowsDialogFieldTakesTheRowsKeyboardType) {
+  for (const auto& [given, expected] : {std::pair{std::optional(tk::TextInputType::number), tk::TextInputType::number},
+                                        std::pair{std::optional<tk::TextInputType>(), tk::TextInputType::url}}) {
+    _InputAction action;
+    action.title = QStringLiteral("Port");
+    action.value = QStringLiteral("7890");
+    action.keyboardType = given;
+    show(tk::make<tk::Align>(tk::Alignment::topLeft(),
+                             ListItem::input(tk::make<tk::Text>(QStringLiteral("Mixed port")), nullptr, action)));
+    ASSERT_TRUE(tap(QStringLiteral("Mixed port")));
+    tester.pumpAndSettle();
+    tk::Element* core = tester.find([](tk::Element& e) { return dynamic_cast<const tk::EditableText*>(&e.widget()); });
+    ASSERT_TRUE(core);
+    EXPECT_EQ(static_cast<const tk::EditableText&>(core->widget()).keyboardType, expected);
+  }
 }
 
 TEST_F(RowsTest, CopyableDetailRowsCopyTheirValue) {

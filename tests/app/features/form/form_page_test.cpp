@@ -9,7 +9,9 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/lists/sections.h"
+#include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/rows/decoration_list_item.h"
+#include "app/tavik_ui/rows/separators.h"
 #include "app/tavik_ui/sheets/sheet.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "app/tavik_ui/tooltips/tooltip.h"
@@ -18,7 +20,9 @@
 #include "toolkit/rendering/box.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
+#include "toolkit/widgets/editable_text.h"
 #include "toolkit/widgets/text.h"
 
 #include <cmath>
@@ -129,6 +133,81 @@ TEST_F(FormPageTest, ARowWithAValueKeepsItsTitleToHalfOfTheWidthLeft) {
   EXPECT_LT(withValue, alone);
   // The row's content is narrower than 360 by the row's own padding.
   EXPECT_LE(withValue, (360 - FormRow::kGap) / 2);
+}
+
+// A value row is one list row tall (no vertical padding around the value area) and its value
+// text keeps to one line; every row but the group's last draws its separator.
+TEST_F(FormPageTest, AValueRowIsOneRowTallWithItsTextOnOneLine) {
+  const QString longValue = u"a value long enough to need several lines of the row if it were let wrap at all"_s;
+  auto valueRow = tk::make<FormRow>(u"Type"_s);
+  valueRow->trailing = tk::make<tk::Text>(longValue);
+  auto shortRow = tk::make<FormRow>(u"Mode"_s);
+  shortRow->trailing = tk::make<tk::Text>(u"rule"_s);
+  auto bare = tk::make<FormRow>(u"Delete"_s);
+  double rowHeight = 0;
+  auto probe = tk::make<tk::Builder>([&](tk::BuildContext& c) -> tk::WidgetRef {
+    rowHeight = tavik::MeasureScope::of(c).listRowHeight();
+    return tavik::generateGroup({valueRow, shortRow, bare});
+  });
+  show(tk::make<tk::Center>(tk::make<tk::SizedBox>(360.0, std::nullopt, probe)));
+  ASSERT_GT(rowHeight, 0);
+  const auto items = tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(tavik::DecorationListItem); });
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_NEAR(static_cast<tk::RenderBox*>(items[0]->findRenderObject())->size().height(), rowHeight, 0.5);
+  const auto textHeight = [&](const QString& text) {
+    tk::Element* e = tester.find([&](tk::Element& x) {
+      const auto* t = dynamic_cast<const tk::Text*>(&x.widget());
+      return t && t->data == text;
+    });
+    return e ? static_cast<tk::RenderBox*>(e->findRenderObject())->size().height() : -1.0;
+  };
+  EXPECT_GT(textHeight(u"rule"_s), 0);
+  EXPECT_EQ(textHeight(longValue), textHeight(u"rule"_s));
+  const auto separators = tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(tavik::ListRowSeparator); });
+  ASSERT_EQ(separators.size(), 3u);
+  std::vector<bool> drawn;
+  for (tk::Element* e : separators) drawn.push_back(static_cast<const tavik::ListRowSeparator&>(e->widget()).separated);
+  EXPECT_EQ(drawn, (std::vector<bool>{true, true, false}));
+}
+
+// A reader hears a row's field by the row's title.
+TEST_F(FormPageTest, AFieldInAFormRowIsNamedByTheRow) {
+  auto field = tk::make<FormRowTextField>();
+  field->controller = &name;  // the fixture's: it outlives the tree
+  field->hintText = u"Required"_s;
+  auto row = tk::make<FormRow>(u"URL"_s);
+  row->trailing = field;
+  show(tavik::generateGroup({row}));
+  const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+  const tk::SemanticsNode* f = tree.find([](const tk::SemanticsNode& x) { return x.isTextField; });
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(f->label, u"URL"_s);
+}
+
+// What the value fields tell the input method: a plain field its kind, enter key and
+// correction as given; the secret field neither corrects nor suggests.
+TEST_F(FormPageTest, TheValueFieldsPassTheirKindOfTextToTheEditor) {
+  auto port = tk::make<FormRowTextField>();
+  port->controller = &name;
+  port->keyboardType = tk::TextInputType::number;
+  port->textInputAction = tk::TextInputAction::next;
+  port->autocorrect = false;
+  auto portRow = tk::make<FormRow>(u"Port"_s);
+  portRow->trailing = port;
+  auto secret = tk::make<FormRowSecretTextField>();
+  secret->controller = &password;
+  secret->textInputAction = tk::TextInputAction::done;
+  auto secretRow = tk::make<FormRow>(u"Password"_s);
+  secretRow->trailing = secret;
+  show(tavik::generateGroup({portRow, secretRow}));
+  const auto cores = tester.findAll([](tk::Element& e) { return dynamic_cast<const tk::EditableTextState*>(e.stateBase()) != nullptr; });
+  ASSERT_EQ(cores.size(), 2u);
+  const tk::TextInputConfiguration expected[] = {
+      {tk::TextInputType::number, tk::TextInputAction::next, false, false, true},
+      {tk::TextInputType::text, tk::TextInputAction::done, true, false, false},
+  };
+  for (size_t i = 0; i < cores.size(); ++i)
+    EXPECT_EQ(static_cast<tk::EditableTextState*>(cores[i]->stateBase())->inputConfiguration(), expected[i]) << i;
 }
 
 TEST_F(FormPageTest, TheRowNamedByAProblemIsDrawnInTheErrorColours) {

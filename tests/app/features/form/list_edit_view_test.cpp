@@ -128,14 +128,14 @@ TEST_F(ListEditViewTest, MovingAnEntryBackTakesSaveAndResetAway) {
   open();
   openPage();
   EXPECT_FALSE(barAction(u"Save"_s));
-  tk::ReorderableListState* list = tester.findState<tk::ReorderableListState>();
+  tk::SliverReorderableListState* list = tester.findState<tk::SliverReorderableListState>();
   ASSERT_TRUE(list);
   list->reorder(0, 2);
   tester.pumpAndSettle();
   EXPECT_EQ(page()->entries(), (QList<QString>{u"b.com"_s, u"c.com"_s, u"a.com"_s}));
   EXPECT_TRUE(barAction(u"Save"_s));
   EXPECT_TRUE(barAction(u"Reset"_s));
-  tester.findState<tk::ReorderableListState>()->reorder(2, 0);
+  tester.findState<tk::SliverReorderableListState>()->reorder(2, 0);
   tester.pumpAndSettle();
   EXPECT_FALSE(barAction(u"Save"_s));
   EXPECT_FALSE(barAction(u"Reset"_s));
@@ -145,7 +145,7 @@ TEST_F(ListEditViewTest, MovingAnEntryBackTakesSaveAndResetAway) {
 TEST_F(ListEditViewTest, SavingWritesTheListAndAnUnchangedPageWritesNothing) {
   open();
   openPage();
-  tester.findState<tk::ReorderableListState>()->reorder(2, 0);
+  tester.findState<tk::SliverReorderableListState>()->reorder(2, 0);
   tester.pumpAndSettle();
   pressBarAction(u"Save"_s);
   EXPECT_FALSE(page());
@@ -187,7 +187,7 @@ TEST_F(ListEditViewTest, LeavingAsksOnlyWithChangesAndCancelDropsThem) {
   EXPECT_EQ(leaves, true) << "unchanged: closes at once";
   EXPECT_FALSE(showsText(u"Save the changes?"_s));
   leaves.reset();
-  tester.findState<tk::ReorderableListState>()->reorder(0, 1);
+  tester.findState<tk::SliverReorderableListState>()->reorder(0, 1);
   tester.pumpAndSettle();
   page()->handleBack().then([&](const bool& v) { leaves = v; });
   tester.pumpAndSettle();

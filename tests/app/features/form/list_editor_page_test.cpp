@@ -122,10 +122,10 @@ TEST_F(ListEditorPageTest, LoadingEmptyAndNoResultStates) {
 
 TEST_F(ListEditorPageTest, RowsDragOnlyOutsideASearch) {
   open();
-  EXPECT_TRUE(tester.findState<tk::ReorderableListState>());
+  EXPECT_TRUE(tester.findState<tk::SliverReorderableListState>());
   state().handleSearch(u"a"_s);
   tester.pumpAndSettle();
-  EXPECT_FALSE(tester.findState<tk::ReorderableListState>());
+  EXPECT_FALSE(tester.findState<tk::SliverReorderableListState>());
   EXPECT_FALSE(findWidget<tk::ReorderDragStartListener>());
 }
 

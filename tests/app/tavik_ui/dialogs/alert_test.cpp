@@ -3,6 +3,7 @@
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/dialogs/alert_dialog.h"
 #include "app/tavik_ui/dialogs/alert_route.h"
+#include "app/tavik_ui/fields/input_decoration.h"
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/surface/surface.h"
 #include "app/tavik_ui/surface/surface_level.h"
@@ -305,6 +306,41 @@ TEST_F(AlertFixture, TheLastActionIsPrimaryOrDestructiveAndNoActionsMeansNoActio
   EXPECT_FALSE(tester.findWidget<AlertActions>());
   nav->pop();
   tester.pumpAndSettle();
+}
+
+// The fields a form alert holds are filled, fully rounded and padded for a dialog, on the
+// actions' fill (the glass fill on glass, else one surface level up); a plain alert leaves the
+// inherited field look alone.
+TEST_F(AlertFixture, AFormAlertFillsItsFieldsOnTheActionsFill) {
+  for (const bool glass : {false, true})
+    for (const bool form : {false, true}) {
+      SCOPED_TRACE(std::string(glass ? "glass " : "plain ") + (form ? "form" : "alert"));
+      const ThemeDataRef theme = ThemeData::create();
+      home(theme, glass);
+      std::optional<InputDecorationThemeData> seen;
+      std::optional<SurfaceLevel> level;
+      auto probe = tk::make<tk::Builder>([&](tk::BuildContext& c) -> tk::WidgetRef {
+        seen = inputDecorationThemeOf(c);
+        level = SurfaceContext::raisedSurfaceLevel(c);
+        return tk::make<tk::SizedBox>(10.0, 10.0);
+      });
+      showFloatingDialog<int>(*pageContext, tk::make<AlertDialog>(QStringLiteral("Rename"), probe, form));
+      tester.pumpAndSettle();
+      ASSERT_TRUE(seen && level);
+      if (!form) {
+        EXPECT_FALSE(seen->filled);
+      } else {
+        EXPECT_TRUE(seen->filled);
+        EXPECT_EQ(seen->fillColor, glass ? glassFillOf(theme->colorScheme) : SurfaceLevelExt::colorOf(*level, theme->colorScheme));
+        EXPECT_EQ(seen->contentPadding, tk::EdgeInsets::symmetric(10, 12));
+        ASSERT_TRUE(seen->border);
+        EXPECT_EQ(seen->border->borderRadius, tk::BorderRadius::circular(24));
+        ASSERT_TRUE(seen->focusedBorder);
+        EXPECT_EQ(seen->focusedBorder->borderRadius, tk::BorderRadius::circular(24));
+      }
+      nav->pop();
+      tester.pumpAndSettle();
+    }
 }
 
 // The motion drawn at fixed times: 100 ms into the opening (the scrim part way, the box larger

@@ -34,6 +34,7 @@ struct ReorderFixture {
   bool ownController = true;
   bool sortable = false;  // rows in sort mode with handles, else a drag listener on the whole row
   std::optional<double> velocityFactor;
+  bool asSlivers = false;  // the items sliver below a header sliver in a plain scroll view
   std::vector<int> order;
   std::vector<std::pair<int, int>> reorders;
   std::set<int> built;  // items built since the last clear
@@ -63,21 +64,37 @@ struct ReorderFixture {
     v.padding = padding;
     if (ownController) v.controller = controller;
     tk::WidgetRef content = view;
-    if (velocityFactor) {
-      // The sliver itself, to set the factor the view fixes.
+    if (velocityFactor || asSlivers) {
+      // The sliver itself in a scroll view of the caller's, below a header sliver (and with the
+      // factor the view fixes).
       auto sliver = tk::make<SliverTavikReorderableList>(v.itemCount, v.itemBuilder, v.onReorder);
       auto& s = static_cast<SliverTavikReorderableList&>(*sliver);
       s.itemExtent = 50;
-      s.controller = controller;
-      s.autoScrollVelocityFactor = *velocityFactor;
-      content = sliver;
+      s.itemPadding = padding;
+      if (velocityFactor) s.autoScrollVelocityFactor = *velocityFactor;
+      s.proxyDecorator = [](tk::WidgetRef child, int, tk::AnimationRef<double> lift) {
+        return commonProxyDecorator(std::move(child), std::move(lift));
+      };
+      std::vector<tk::WidgetRef> slivers{tk::make<tk::SliverToBoxAdapter>(v.header), sliver};
+      content = tk::make<tk::Scrollable>(
+          [slivers](tk::BuildContext&, tk::ScrollPosition& p) -> tk::WidgetRef { return tk::make<tk::Viewport>(&p, slivers); },
+          controller);
     }
     tester.pumpWidget(sortableScope(sortable, content));
   }
-  tk::ReorderableListState& list() { return *tester.findState<tk::ReorderableListState>(); }
+  tk::SliverReorderableListState& list() { return *tester.findState<tk::SliverReorderableListState>(); }
   tk::RenderBox* box(int item) { return tester.renderBoxOf(tk::valueKey(item)); }
   QPointF centreOf(int item) { return box(item)->localToGlobal(QPointF(box(item)->size().width() / 3, 25)); }
   QPointF topLeftOf(int item) { return box(item)->localToGlobal(QPointF()); }
+  // Lifts `item` with the mouse (at its first movement) and moves it by `by`.
+  QPointF liftWithMouse(tk::PointerTester& mouse, int item, QPointF by) {
+    const QPointF start = centreOf(item);
+    mouse.down(start);
+    mouse.moveTo(start + QPointF(0, 10));
+    tester.pump(16ms);
+    mouse.moveTo(start + by);
+    return start;
+  }
   const ProxyDecoratorProvider* proxy() {
     tk::Element* e = tester.find([](tk::Element& x) { return typeid(x.widget()) == typeid(ProxyDecoratorProvider); });
     return e ? &static_cast<const ProxyDecoratorProvider&>(e->widget()) : nullptr;
@@ -156,33 +173,96 @@ TEST(TavikReorderableListViewTest, TheCopyFollowsThePointerAtTheRowsInset) {
   f.tester.pump();
 }
 
+// In the kit's view and as a sliver of a scroll view of the caller's.
 TEST(TavikReorderableListViewTest, TheKeyboardMovesARowThroughItsSortHandle) {
+  for (const bool asSlivers : {false, true}) {
+    SCOPED_TRACE(asSlivers ? "slivers" : "view");
+    ReorderFixture f;
+    f.asSlivers = asSlivers;
+    f.sortable = true;
+    f.pump();
+    f.tester.pumpAndSettle();
+    _SortHandleState* handle = nullptr;
+    for (tk::Element* e : f.tester.findAll([](tk::Element& x) { return dynamic_cast<_SortHandleState*>(x.stateBase()) != nullptr; })) {
+      auto* s = static_cast<_SortHandleState*>(e->stateBase());
+      if (static_cast<const SortHandle&>(s->widgetBase()).index == 2) handle = s;
+    }
+    ASSERT_TRUE(handle);
+    handle->focusNode().requestFocus();
+    f.tester.pump();
+    auto& keys = tk::FocusManager::instance();
+    keys.handleKeyEvent(key(Qt::Key_Space));
+    f.tester.pump();
+    keys.handleKeyEvent(key(Qt::Key_Up));
+    f.tester.pump();
+    keys.handleKeyEvent(key(Qt::Key_Up));
+    f.tester.pump();
+    // At the top it stays put: there is no place above the first row.
+    keys.handleKeyEvent(key(Qt::Key_Up));
+    f.tester.pump();
+    EXPECT_EQ(f.reorders, (std::vector<std::pair<int, int>>{{2, 1}, {1, 0}}));
+    EXPECT_EQ(std::vector<int>(f.order.begin(), f.order.begin() + 3), (std::vector<int>{2, 0, 1}));
+    keys.handleKeyEvent(key(Qt::Key_Escape));
+    f.tester.pump();
+  }
+}
+
+// Beside a header sliver in a scroll view scrolled part way, a row lifted with the mouse is
+// drawn as a copy in the overlay (outside the viewport and its clip), at the row's place moved
+// with the pointer, and dropping it reorders.
+TEST(SliverTavikReorderableListTest, ADragInsideAScrollViewWithAHeaderLiftsACopyIntoTheOverlay) {
   ReorderFixture f;
-  f.sortable = true;
+  f.asSlivers = true;
   f.pump();
   f.tester.pumpAndSettle();
-  _SortHandleState* handle = nullptr;
-  for (tk::Element* e : f.tester.findAll([](tk::Element& x) { return dynamic_cast<_SortHandleState*>(x.stateBase()) != nullptr; })) {
-    auto* s = static_cast<_SortHandleState*>(e->stateBase());
-    if (static_cast<const SortHandle&>(s->widgetBase()).index == 2) handle = s;
+  f.controller->jumpTo(70);  // the 40-high header and 30 of the first row scrolled off
+  f.tester.pump();
+  EXPECT_EQ(f.topLeftOf(2), QPointF(16, 40 + 2 * 50 - 70));
+  tk::PointerTester mouse(f.tester);
+  f.liftWithMouse(mouse, 2, QPointF(0, 60));
+  f.tester.pump(300ms);
+  ASSERT_TRUE(f.list().isDragging());
+  EXPECT_EQ(f.list().targetIndex(), 3);
+  tk::Element* e = f.tester.find([](tk::Element& x) { return typeid(x.widget()) == typeid(ProxyDecoratorProvider); });
+  ASSERT_TRUE(e);
+  auto* copy = dynamic_cast<tk::RenderBox*>(e->findRenderObject());
+  ASSERT_TRUE(copy);
+  bool inViewport = false, inOverlay = false;
+  for (const tk::RenderObject* r = copy; r; r = r->parent()) {
+    inViewport = inViewport || dynamic_cast<const tk::RenderViewport*>(r);
+    inOverlay = inOverlay || r->debugName() == QStringLiteral("RenderPortalStage");
   }
-  ASSERT_TRUE(handle);
-  handle->focusNode().requestFocus();
+  EXPECT_FALSE(inViewport);
+  EXPECT_TRUE(inOverlay);
+  // Scaled about its centre: the unscaled box starts at the row's inset, 60 below the row.
+  const QPointF at = copy->localToGlobal(QPointF(copy->size().width() / 2, copy->size().height() / 2));
+  EXPECT_NEAR(at.x(), 16 + (400 - 32) / 2.0, 0.01);
+  EXPECT_NEAR(at.y(), 40 + 2 * 50 - 70 + 60 + 25, 0.01);
+  mouse.up();
   f.tester.pump();
-  auto& keys = tk::FocusManager::instance();
-  keys.handleKeyEvent(key(Qt::Key_Space));
+  EXPECT_EQ(f.reorders, (std::vector<std::pair<int, int>>{{2, 3}}));
+  EXPECT_FALSE(f.proxy());
+  EXPECT_FALSE(f.list().isDragging());
+}
+
+// Escape puts a lifted row back: no reorder, the copy leaves the overlay.
+TEST(SliverTavikReorderableListTest, EscapePutsTheLiftedRowBack) {
+  ReorderFixture f;
+  f.asSlivers = true;
+  f.pump();
+  f.tester.pumpAndSettle();
+  tk::PointerTester mouse(f.tester);
+  f.liftWithMouse(mouse, 1, QPointF(0, 80));
+  f.tester.pump(16ms);
+  ASSERT_TRUE(f.list().isDragging());
+  ASSERT_TRUE(f.proxy());
+  tk::FocusManager::instance().handleKeyEvent(key(Qt::Key_Escape));
   f.tester.pump();
-  keys.handleKeyEvent(key(Qt::Key_Up));
+  EXPECT_FALSE(f.list().isDragging());
+  EXPECT_FALSE(f.proxy());
+  mouse.up();
   f.tester.pump();
-  keys.handleKeyEvent(key(Qt::Key_Up));
-  f.tester.pump();
-  // At the top it stays put: there is no place above the first row.
-  keys.handleKeyEvent(key(Qt::Key_Up));
-  f.tester.pump();
-  EXPECT_EQ(f.reorders, (std::vector<std::pair<int, int>>{{2, 1}, {1, 0}}));
-  EXPECT_EQ(std::vector<int>(f.order.begin(), f.order.begin() + 3), (std::vector<int>{2, 0, 1}));
-  keys.handleKeyEvent(key(Qt::Key_Escape));
-  f.tester.pump();
+  EXPECT_TRUE(f.reorders.empty());
 }
 
 TEST(TavikReorderableListViewTest, AThousandRowsBuildOnlyNearTheView) {
@@ -214,7 +294,7 @@ TEST(TavikReorderableListViewTest, ScrollPhysicsByController) {
   f.ownController = false;
   f.pump();
   f.tester.pumpAndSettle();
-  tk::ScrollPosition& p = f.list().scrollController().position();
+  tk::ScrollPosition& p = f.tester.findState<tk::ScrollableState>()->position();
   EXPECT_TRUE(p.physics()->shouldAcceptUserOffset(p.metrics()));
 }
 

@@ -1,10 +1,8 @@
-// What a reader meets in the kit's containers: a form row's field named by the row's label, a
-// list and its items, a dialog named by its title.
+// What a reader meets in the kit's containers: a list and its items, a dialog named by its title.
 #include "../fields/field_fixture.h"
 
 #include "app/tavik_ui/dialogs/alert_dialog.h"
 #include "app/tavik_ui/lists/tavik_list.h"
-#include "app/tavik_ui/rows/form_row.h"
 #include "toolkit/rendering/semantics.h"
 
 namespace tavik {
@@ -14,22 +12,6 @@ class ReaderRolesTest : public FieldFixture {
  protected:
   tk::SemanticsNode tree() { return tk::buildSemanticsTree(tester.view().renderView()); }
 };
-
-TEST_F(ReaderRolesTest, AFieldInAFormRowIsNamedByTheRow) {
-  auto row = tk::make<FormRow>(QStringLiteral("URL"));
-  row->value = field(InputDecoration{.hintText = QStringLiteral("https://")});
-  pump(row);
-  const tk::SemanticsNode t = tree();
-  const tk::SemanticsNode* f = t.find([](const tk::SemanticsNode& x) { return x.isTextField; });
-  ASSERT_NE(f, nullptr);
-  EXPECT_EQ(f->label, QStringLiteral("URL"));
-  // A field outside any row has no name but its own.
-  pump(field());
-  const tk::SemanticsNode again = tree();
-  const tk::SemanticsNode* alone = again.find([](const tk::SemanticsNode& x) { return x.isTextField; });
-  ASSERT_NE(alone, nullptr);
-  EXPECT_TRUE(alone->label.isEmpty());
-}
 
 TEST_F(ReaderRolesTest, AListHoldsOneItemPerEntryInOrder) {
   const QString names[] = {QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("Gamma")};
