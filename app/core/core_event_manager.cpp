@@ -24,14 +24,19 @@ T fieldOr(const Json& object, const char* key, T fallback) {
 void dispatchTraffic(CoreEventListener& listener, const Json& data) {
   if (!data.is_array()) throwWrongType("a list", data);
   QHash<QString, TrafficFigures> figures;
-  QSet<QString> closed;
+  QList<ClosedRequest> closed;
   qsizetype i = 0;
   for (const Json& item : data) {
     try {
       requireKeys(item, {"id"});
       const QString id = fieldOr<QString>(item, "id", {});
       figures.insert(id, TrafficFigures{fieldOr<qint64>(item, "download", 0), fieldOr<qint64>(item, "upload", 0)});
-      if (fieldOr<bool>(item, "closed", false)) closed.insert(id);
+      // The core sends its whole record with the close, so that the app keeps how the connection
+      // failed or ended and when the core closed it, not when the app heard of it. A bare item
+      // (id and counters only) still closes at the app's clock.
+      if (fieldOr<bool>(item, "closed", false))
+        closed.append(ClosedRequest{id, item.contains("start") ? std::optional<TrackerInfo>(TrackerInfo::fromJson(item))
+                                                               : std::nullopt});
     } catch (const JsonReadError& e) {
       throw e.under(QStringLiteral("[%1]").arg(i));
     }

@@ -30,7 +30,7 @@ class CoreEventListener {
   virtual void onDelay(const Delay&) {}
   virtual void onRequest(const TrackerInfo&) {}
   virtual void onRequestTraffic(const QHash<QString, TrafficFigures>&) {}
-  virtual void onRequestsClosed(const QSet<QString>&) {}
+  virtual void onRequestsClosed(const QList<ClosedRequest>&) {}
   virtual void onDns(const DnsQuery&) {}
   virtual void onLoaded(const QString&) {}
   virtual void onCrash(const QString&) {}

@@ -111,8 +111,8 @@ void CoreManagerState::onRequestTraffic(const QHash<QString, TrafficFigures>& tr
   container().notifier(requestsProvider).updateTraffic(traffic);
 }
 
-void CoreManagerState::onRequestsClosed(const QSet<QString>& ids) {
-  container().notifier(requestsProvider).close(QList<QString>(ids.begin(), ids.end()));
+void CoreManagerState::onRequestsClosed(const QList<ClosedRequest>& closed) {
+  container().notifier(requestsProvider).close(closed);
 }
 
 void CoreManagerState::onDns(const DnsQuery& query) {

@@ -30,7 +30,7 @@ class CoreManagerState final : public ManagerState, public CoreEventListener {
   void onDelay(const Delay& delay) override;
   void onRequest(const TrackerInfo& info) override;
   void onRequestTraffic(const QHash<QString, TrafficFigures>& traffic) override;
-  void onRequestsClosed(const QSet<QString>& ids) override;
+  void onRequestsClosed(const QList<ClosedRequest>& closed) override;
   void onDns(const DnsQuery& query) override;
   void onLoaded(const QString& name) override;
   void onCrash(const QString& message) override;

@@ -187,6 +187,27 @@ class ConnectionStore final {
     return closeWith(e, std::move(value), version);
   }
 
+  // Takes the core's account of how the connection ended. An open entry closes with it; one
+  // already closed at the app's clock (a poll missed it before the core's close arrived) has
+  // its close time replaced by the core's, a change.
+  bool closeWithRecord(LogEntry& e, const TrackerInfo& core, const DateTime& fallback, qint64 version) {
+    TrackerInfo value = infoOf(e);
+    const bool wasOpen = !value.closedAt;
+    if (core.closedAt)
+      value.closedAt = core.closedAt;
+    else if (wasOpen)
+      value.closedAt = fallback;
+    value.end = core.end;
+    value.failure = core.failure;
+    value.timing = core.timing;
+    if (value.dnsQueries.isEmpty()) value.dnsQueries = core.dnsQueries;
+    if (wasOpen) return closeWith(e, std::move(value), version);
+    if (value == e.info) return false;
+    replace(e, std::move(value));
+    record(version, ConnectionChangeKind::changed, e.info.id);
+    return true;
+  }
+
   // Copies the first four values of sample j (counters and speeds) into the slot.
   bool takeSample(qint32 slot, const qint64* values) {
     const size_t s = size_t(slot);
@@ -514,6 +535,20 @@ ConnectionLog ConnectionLog::close(const QList<QString>& ids, const DateTime& at
   bool changed = false;
   for (const QString& id : ids)
     if (LogEntry* e = store.find(id)) changed |= store.close(*e, at, version);
+  if (!changed) return *this;
+  store.trim(version);
+  return next();
+}
+
+ConnectionLog ConnectionLog::close(const QList<ClosedRequest>& closed, const DateTime& at) const {
+  ConnectionStore& store = *_store;
+  const qint64 version = _version + 1;
+  bool changed = false;
+  for (const ClosedRequest& c : closed) {
+    LogEntry* e = store.find(c.id);
+    if (!e) continue;
+    changed |= c.record ? store.closeWithRecord(*e, *c.record, at, version) : store.close(*e, at, version);
+  }
   if (!changed) return *this;
   store.trim(version);
   return next();

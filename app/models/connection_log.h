@@ -53,6 +53,13 @@ struct TrafficFigures {
   OV_RECORD(TrafficFigures, field("download", &TrafficFigures::download), field("upload", &TrafficFigures::upload))
 };
 
+// A connection the core closed: its whole record when the core sent one, else only its id.
+struct ClosedRequest {
+  QString id;
+  std::optional<TrackerInfo> record;
+  OV_RECORD(ClosedRequest, field("id", &ClosedRequest::id), field("record", &ClosedRequest::record))
+};
+
 namespace detail {
 class ConnectionStore;
 }
@@ -83,6 +90,10 @@ class ConnectionLog final {
   // known one only takes DNS query ids when it has none.
   ConnectionLog open(const QList<TrackerInfo>& connections) const;
   ConnectionLog close(const QList<QString>& ids, const DateTime& at) const;
+  // Closes with the core's records: an open entry takes the record's close time, end, failure
+  // and timing; one a poll closed already takes them as a change, keeping its DNS query ids. An
+  // item without a record closes at `at`.
+  ConnectionLog close(const QList<ClosedRequest>& closed, const DateTime& at) const;
   ConnectionLog closeAll(const DateTime& at) const;
   // Byte counts by connection id; no change record is made.
   ConnectionLog updateTraffic(const QHash<QString, TrafficFigures>& figures) const;

@@ -46,6 +46,11 @@ void Requests::close(const QList<QString>& ids) {
   setValue(value().close(ids, DateTime::now()));
 }
 
+void Requests::close(const QList<ClosedRequest>& closed) {
+  if (!mounted()) return;
+  setValue(value().close(closed, DateTime::now()));
+}
+
 void Requests::closeAll() {
   if (!mounted()) return;
   setValue(value().closeAll(DateTime::now()));

@@ -58,6 +58,8 @@ class Requests final : public AutoDisposeNotifierMixin<ConnectionLog> {
   ConnectionLog build(Ref&) override { return ConnectionLog(); }
   void addRequest(TrackerInfo info);
   void close(const QList<QString>& ids);  // at the current local time
+  // With the core's records where it sent them; the others close at the current local time.
+  void close(const QList<ClosedRequest>& closed);
   void closeAll();
   void updateTraffic(const QHash<QString, TrafficFigures>& figures);
   // Apply a poll begun when the log was `entries`; false when the log was replaced meanwhile

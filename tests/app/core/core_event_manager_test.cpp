@@ -24,8 +24,21 @@ struct Recorder : CoreEventListener {
     parts.sort();
     calls.append(u"traffic "_qs + parts.join(u','));
   }
-  void onRequestsClosed(const QSet<QString>& ids) override {
-    QStringList list(ids.begin(), ids.end());
+  void onRequest(const TrackerInfo& info) override { calls.append(u"request "_qs + info.id); }
+  // A bare close shows its id; one with the core's record its end, failure, dial span and close.
+  void onRequestsClosed(const QList<ClosedRequest>& closed) override {
+    QStringList list;
+    for (const ClosedRequest& c : closed) {
+      QString text = c.id;
+      if (const auto& r = c.record) {
+        const auto moment = [](const std::optional<qint64>& m) { return m ? QString::number(*m) : u"-"_qs; };
+        text += u'[' + (r->end ? enumName(r->end->reason) : u"-"_qs) + u' ' +
+                (r->failure ? enumName(r->failure->kind) + u':' + r->failure->message : u"-"_qs) + u' ' +
+                (r->timing ? moment(r->timing->dialStart) + u".."_qs + moment(r->timing->dialEnd) : u"-"_qs) + u' ' +
+                (r->closedAt ? r->closedAt->toIso8601String() : u"-"_qs) + u']';
+      }
+      list.append(text);
+    }
     list.sort();
     calls.append(u"closed "_qs + list.join(u','));
   }
@@ -94,6 +107,53 @@ TEST(CoreEventManager, AFailureStaysWithItsEventAndListener) {
   EXPECT_TRUE(errors.lines[0].contains(u"Unable to dispatch Core event log: "_qs)) << errors.lines[0].toStdString();
   EXPECT_TRUE(errors.lines[1].contains(u"Unable to dispatch Core event requestTraffic: "_qs));
   EXPECT_TRUE(errors.lines[1].contains(u"[0].id"_qs)) << errors.lines[1].toStdString();
+}
+
+TEST(CoreEventManager, AClosingItemCarriesTheCoresRecordAndABareOneOnlyItsId) {
+  FakeClock clock;
+  CoreEventManager manager(clock);
+  Recorder r;
+  manager.addListener(&r);
+  manager.sendEvent(event(CoreEventType::requestTraffic, R"([
+    {"id": "a", "upload": 3, "download": 4, "closed": true, "start": "2024-05-06T07:08:09Z", "metadata": {},
+     "chains": ["DIRECT"], "rule": "MATCH", "rulePayload": "", "dnsQueries": [],
+     "failure": {"kind": "refused", "message": "connection refused"},
+     "timing": {"accepted": "2024-05-06T07:08:09Z", "dnsStart": null, "routed": 5, "dialStart": 10, "dialEnd": 20},
+     "end": {"reason": "failed", "endedAt": "2024-05-06T07:08:10Z", "message": "connection refused"},
+     "closedAt": "2024-05-06T07:08:10Z"},
+    {"id": "b", "upload": 1, "download": 2, "closed": true},
+    {"id": "c", "upload": 5, "download": 6, "closed": false}])"));
+  clock.flush();
+  ASSERT_EQ(r.calls.size(), 2) << r.calls.join(u'|').toStdString();
+  EXPECT_EQ(r.calls[0], u"traffic a=4/3,b=2/1,c=6/5"_qs);
+  EXPECT_TRUE(r.calls[1].startsWith(u"closed a[failed refused:connection refused 10..20 2024-05-06T07:08:10"_qs))
+      << r.calls[1].toStdString();
+  EXPECT_TRUE(r.calls[1].endsWith(u"],b"_qs)) << r.calls[1].toStdString();
+}
+
+TEST(CoreEventManager, ADamagedRequestOrClosingRecordIsLoggedAndDropped) {
+  FakeClock clock;
+  CoreEventManager manager(clock);
+  Recorder r;
+  manager.addListener(&r);
+  ErrorCapture errors;
+  const char* good = R"({"id": "ok", "start": "2024-05-06T07:08:09Z", "metadata": {}, "chains": [], "rule": "",
+                         "rulePayload": ""})";
+  manager.sendEvent(event(CoreEventType::request, R"({"id": "bad", "start": "yesterday", "metadata": {}, "chains": [],
+                                                      "rule": "", "rulePayload": ""})"));
+  manager.sendEvent(event(CoreEventType::request, R"(["not", "a", "record"])"));
+  manager.sendEvent(event(CoreEventType::request, good));
+  // A closing record that is damaged drops its whole event, as any damaged item does.
+  manager.sendEvent(event(CoreEventType::requestTraffic,
+                          R"([{"id": "ok", "closed": true, "start": "later", "metadata": {}}])"));
+  clock.flush();
+  EXPECT_EQ(r.calls, (QList<QString>{u"request ok"_qs}));
+  ASSERT_EQ(errors.lines.size(), 3) << errors.lines.join(u'|').toStdString();
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(errors.lines[i].contains(u"Unable to dispatch Core event request: "_qs))
+        << errors.lines[i].toStdString();
+  EXPECT_TRUE(errors.lines[2].contains(u"Unable to dispatch Core event requestTraffic: "_qs));
+  EXPECT_TRUE(errors.lines[2].contains(u"[0]"_qs)) << errors.lines[2].toStdString();
 }
 
 TEST(CoreEventManager, RegistrationsCountAndChangesTakeEffectFromTheNextEvent) {

@@ -80,7 +80,7 @@ TEST_F(CoreManagerTest, RequestsAndDnsQueriesAreListedAndCounted) {
   EXPECT_EQ(log.activeCount(), 2);
   EXPECT_EQ(log[QStringLiteral("a")]->download, 10);
 
-  state.onRequestsClosed({QStringLiteral("a")});
+  state.onRequestsClosed({ClosedRequest{QStringLiteral("a"), std::nullopt}});
   EXPECT_EQ(container().read(requestsProvider).activeCount(), 1);
 
   DnsQuery query;

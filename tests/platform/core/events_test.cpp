@@ -26,10 +26,16 @@ struct Heard : ov::CoreEventListener {
   std::vector<ov::TrackerInfo> requests;
   QHash<QString, ov::TrafficFigures> traffic;
   QSet<QString> closed;
+  QHash<QString, std::optional<ov::TrackerInfo>> closingRecords;
   std::vector<ov::Delay> delays;
   void onRequest(const ov::TrackerInfo& info) override { requests.push_back(info); }
   void onRequestTraffic(const QHash<QString, ov::TrafficFigures>& figures) override { traffic.insert(figures); }
-  void onRequestsClosed(const QSet<QString>& ids) override { closed.unite(ids); }
+  void onRequestsClosed(const QList<ov::ClosedRequest>& items) override {
+    for (const ov::ClosedRequest& c : items) {
+      closed.insert(c.id);
+      closingRecords.insert(c.id, c.record);
+    }
+  }
   void onDelay(const ov::Delay& delay) override { delays.push_back(delay); }
 };
 
@@ -149,6 +155,16 @@ TEST_F(CoreTest, ConnectionsAreToldAsRequestsWithTheirTrafficAndTheirEnd) {
   close(fd);
   trafficUntil(pipe, heard, [&] { return heard.closed.contains(told.id); });
   EXPECT_EQ(heard.traffic[told.id].download, qint64(answer.size()));
+  // The close carries the core's record: who ended it, when, and the set-up's moments.
+  const std::optional<ov::TrackerInfo> record = heard.closingRecords.value(told.id);
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(record->id, told.id);
+  ASSERT_TRUE(record->closedAt && record->end && record->timing);
+  EXPECT_EQ(record->end->reason, ov::ConnectionEndReason::remote);
+  EXPECT_EQ(record->end->endedAt, *record->closedAt);
+  EXPECT_GE(*record->closedAt, told.start);
+  EXPECT_FALSE(record->failure.has_value());
+  EXPECT_TRUE(record->timing->dialEnd.has_value());
 
   // A refused connection is a request too, with the refusal's chain; an event with no change
   // is not sent, so nothing more comes for the first one.

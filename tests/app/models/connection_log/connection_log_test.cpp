@@ -169,6 +169,85 @@ TEST(ConnectionLog, ReportedCloseTimeClosesTheEntryInTheBookkeeping) {
   }
 }
 
+// The core's record of a close, as the closing traffic item carries it.
+TrackerInfo coreRecord(const QString& id, double closedAt, ConnectionEndReason reason,
+                       std::optional<ConnectionFailureKind> failure = std::nullopt) {
+  TrackerInfo c = connection(id, 0, 99, 99);
+  c.closedAt = atSeconds(closedAt);
+  c.end = ConnectionEnd{reason, atSeconds(closedAt), u"why"_qs};
+  if (failure) c.failure = ConnectionFailure{*failure, u"refused by peer"_qs};
+  ConnectionTiming timing;
+  timing.accepted = atSeconds(0);
+  timing.dialStart = 10;
+  timing.dialEnd = 1'000'010;
+  c.timing = timing;
+  return c;
+}
+
+TEST(ConnectionLog, TheCoresCloseRecordTellsHowAnOpenEntryEnded) {
+  TrackerInfo withQueries = connection(u"q"_qs, 0);
+  withQueries.dnsQueries = {7};
+  ConnectionLog log = ConnectionLog()
+                          .open({connection(u"a"_qs, 0, 1, 2), connection(u"bare"_qs, 0), withQueries})
+                          .updateTraffic({{u"a"_qs, TrafficFigures{20, 10}}});
+  const qint64 v = log.version();
+  TrackerInfo record = coreRecord(u"q"_qs, 3.5, ConnectionEndReason::local);
+  record.dnsQueries = {8};
+  log = log.close({{u"a"_qs, coreRecord(u"a"_qs, 3, ConnectionEndReason::failed, ConnectionFailureKind::refused)},
+                   {u"bare"_qs, std::nullopt},
+                   {u"q"_qs, record},
+                   {u"gone"_qs, coreRecord(u"gone"_qs, 3, ConnectionEndReason::remote)}},
+                  atSeconds(5));
+  EXPECT_EQ(log.version(), v + 1);
+  EXPECT_EQ(log.activeCount(), 0);
+  EXPECT_EQ(changesOf(log, v), (QList<ConnectionChange>{{u"a"_qs, Kind::closed}, {u"bare"_qs, Kind::closed},
+                                                        {u"q"_qs, Kind::closed}}));
+  const TrackerInfo a = *log[u"a"_qs];
+  EXPECT_EQ(a.closedAt, atSeconds(3));  // the core's clock, not the app's
+  ASSERT_TRUE(a.end && a.failure && a.timing);
+  EXPECT_EQ(a.end->reason, ConnectionEndReason::failed);
+  EXPECT_EQ(a.failure->kind, ConnectionFailureKind::refused);
+  EXPECT_EQ(a.failure->message, u"refused by peer"_qs);
+  EXPECT_EQ(*a.timing->dialEnd - *a.timing->dialStart, 1'000'000);
+  // Counters come from the traffic figures, which arrive before the close.
+  EXPECT_EQ(a.download, 20);
+  EXPECT_EQ(a.upload, 10);
+  EXPECT_EQ(log[u"bare"_qs]->closedAt, atSeconds(5));
+  EXPECT_FALSE(log[u"bare"_qs]->end.has_value());
+  EXPECT_EQ(log[u"q"_qs]->dnsQueries, QList<qint64>{7});  // the entry's own DNS ids stay
+  EXPECT_EQ(log[u"q"_qs]->end->reason, ConnectionEndReason::local);
+  EXPECT_EQ(log[u"gone"_qs], std::nullopt);
+}
+
+TEST(ConnectionLog, TheCoresCloseRecordCorrectsAnEntryAPollClosedFirst) {
+  // A poll misses a connection that the core has closed before its close event arrives: the
+  // entry closes at the app's clock, then takes the core's account as a change.
+  TrackerInfo withQueries = connection(u"a"_qs, 0);
+  withQueries.dnsQueries = {7, 9};
+  ConnectionLog log = ConnectionLog().open({withQueries, connection(u"b"_qs, 0)});
+  log = log.sync({connection(u"b"_qs, 0)}, atSeconds(4));
+  ASSERT_EQ(log[u"a"_qs]->closedAt, atSeconds(4));
+  const qsizetype active = log.activeCount();
+  const qint64 v = log.version();
+  const TrackerInfo record = coreRecord(u"a"_qs, 3.2, ConnectionEndReason::core);
+  log = log.close({{u"a"_qs, record}}, atSeconds(6));
+  EXPECT_EQ(changesOf(log, v), (QList<ConnectionChange>{{u"a"_qs, Kind::changed}}));
+  EXPECT_EQ(log.activeCount(), active);
+  EXPECT_EQ(log[u"a"_qs]->closedAt, atSeconds(3.2));
+  EXPECT_EQ(log[u"a"_qs]->end->reason, ConnectionEndReason::core);
+  EXPECT_EQ(log[u"a"_qs]->dnsQueries, (QList<qint64>{7, 9}));
+  EXPECT_EQ(log[u"a"_qs]->timing, record.timing);
+  // The same record again, or a bare close, changes nothing.
+  EXPECT_EQ(log.close({{u"a"_qs, record}}, atSeconds(7)), log);
+  EXPECT_EQ(log.close({{u"a"_qs, std::nullopt}}, atSeconds(7)), log);
+  // Still booked closed once: it is evicted first.
+  QList<TrackerInfo> more;
+  for (int i = 0; i < 2000; ++i) more.append(closedConnection(idOf(i), 1, 5));
+  log = log.open(more);
+  EXPECT_EQ(log[u"a"_qs], std::nullopt);
+  EXPECT_EQ(log.lastOf(u"a"_qs)->end->reason, ConnectionEndReason::core);
+}
+
 TEST(ConnectionLog, KeepsTheLatest2000ClosedAndRemembers2000Evicted) {
   QList<TrackerInfo> first;
   for (int i = 0; i < 2000; ++i) first.append(connection(idOf(i), 0));
