@@ -13,6 +13,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
 
 namespace ov {
 namespace {
@@ -31,9 +32,9 @@ class CardFixture : public ::testing::Test {
     if (tappable) c->onTap = [this] { ++taps; };
     return c;
   }
-  void show(DashboardDensity density, tk::WidgetRef child) {
+  void show(DashboardDensity density, tk::WidgetRef child, tk::Brightness brightness = tk::Brightness::light) {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));  // the navigator keeps its first home
-    theme = tavik::ThemeData::create({.brightness = tk::Brightness::light});
+    theme = tavik::ThemeData::create({.brightness = brightness});
     auto app = tk::make<tavik::TavikApp>(theme);
     app->navigatorKey = tavik::rootNavigatorKey();
     app->home = tk::make<tk::Center>(tk::make<DashboardDensityScope>(density, 1.0, std::move(child)));
@@ -83,6 +84,21 @@ TEST_F(CardFixture, TheDensityPicksThePadding) {
     const tk::SemanticsNode* node = t.find([](const tk::SemanticsNode& n) { return n.label == "Traffic"; });
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->rect.size(), c.size) << int(c.density);
+  }
+}
+
+// The card's shape, fill, resting shadows and an outline, in each density and brightness.
+TEST_F(CardFixture, Pictures) {
+  const std::pair<DashboardDensity, const char*> densities[] = {
+      {DashboardDensity::mobile, "mobile"}, {DashboardDensity::compact, "compact"}, {DashboardDensity::standard, "standard"}};
+  for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}}) {
+    for (auto [density, name] : densities) {
+      auto c = tk::make<DashboardCard>(tk::make<tk::SizedBox>(220.0, 120.0));
+      c->semanticLabel = "Traffic";
+      c->side = tk::BorderSide{QColor(0x80, 0x80, 0x80), 1.0, -1.0};
+      show(density, c, brightness);
+      tavik::expectMatchesReference(tester.render(), (std::string("dashboard_card_") + name + "_" + tone).c_str());
+    }
   }
 }
 
