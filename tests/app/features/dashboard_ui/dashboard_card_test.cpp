@@ -42,6 +42,9 @@ class CardFixture : public ::testing::Test {
     tester.pumpAndSettle();
   }
   tk::SemanticsNode tree() { return tk::buildSemanticsTree(tester.view().renderView()); }
+  static const tk::SemanticsNode* cardNode(const tk::SemanticsNode& t) {
+    return t.find([](const tk::SemanticsNode& n) { return n.label == "Traffic"; });
+  }
 
   tavik::ThemeDataRef theme;
   tk::ViewTester tester{QSizeF(400, 300)};
@@ -52,7 +55,7 @@ class CardFixture : public ::testing::Test {
 TEST_F(CardFixture, WithATapActionItIsPressable) {
   show(DashboardDensity::standard, card(true));
   const tk::SemanticsNode t = tree();
-  const tk::SemanticsNode* node = t.find([](const tk::SemanticsNode& n) { return n.label == "Traffic"; });
+  const tk::SemanticsNode* node = cardNode(t);
   ASSERT_NE(node, nullptr);
   EXPECT_TRUE(node->isButton);
   pointer.tap(node->rect.center());
@@ -63,7 +66,7 @@ TEST_F(CardFixture, WithATapActionItIsPressable) {
 TEST_F(CardFixture, WithoutATapActionItIsOneLabelledContainer) {
   show(DashboardDensity::standard, card(false));
   const tk::SemanticsNode t = tree();
-  const tk::SemanticsNode* node = t.find([](const tk::SemanticsNode& n) { return n.label == "Traffic"; });
+  const tk::SemanticsNode* node = cardNode(t);
   ASSERT_NE(node, nullptr);
   EXPECT_FALSE(node->isButton);
   pointer.tap(QPointF(200, 150));
@@ -81,7 +84,7 @@ TEST_F(CardFixture, TheDensityPicksThePadding) {
   for (const Case& c : cases) {
     show(c.density, card(false));
     const tk::SemanticsNode t = tree();
-    const tk::SemanticsNode* node = t.find([](const tk::SemanticsNode& n) { return n.label == "Traffic"; });
+    const tk::SemanticsNode* node = cardNode(t);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->rect.size(), c.size) << int(c.density);
   }
