@@ -8,7 +8,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -65,6 +69,12 @@ public:
     boost::asio::post(_io, [&] { done.set_value(_core.handleText(frame).size()); });
     return done.get_future().get();
   }
+  // proxy.list as the pipe's reader answers it: written beside the loop; the framed reply's size.
+  size_t listOnLoop(const Json& frame) {
+    std::promise<size_t> done;
+    boost::asio::post(_io, [&] { _core.answerProxyList(frame, [&](std::string framed) { done.set_value(framed.size()); }); });
+    return done.get_future().get();
+  }
   const Json& setupReply() const { return _setup; }
   void start() { _thread = std::thread([this] { _io.run(); }); }
 
@@ -77,15 +87,21 @@ private:
   std::thread _thread;
 };
 
-void replyWhileChecking(benchmark::State& state, const Json& frame, int proxies, int groups, int perGroup) {
-  RunningCore core(scaleProfile(proxies, groups, perGroup));
+// Starts the core's loop and waits past the first round of checks, so the loop is in its steady
+// state; false (the run skipped) when the profile was refused.
+bool startChecking(benchmark::State& state, RunningCore& core) {
   if (core.setupReply().contains("error")) {
     state.SkipWithError(core.setupReply()["error"].dump().c_str());
-    return;
+    return false;
   }
   core.start();
-  // Past the first round, so the loop is in its steady state.
   std::this_thread::sleep_for(std::chrono::seconds(2));
+  return true;
+}
+
+void replyWhileChecking(benchmark::State& state, const Json& frame, int proxies, int groups, int perGroup) {
+  RunningCore core(scaleProfile(proxies, groups, perGroup));
+  if (!startChecking(state, core)) return;
   for (auto _ : state) benchmark::DoNotOptimize(core.callOnLoop(frame));
 }
 
@@ -95,27 +111,68 @@ void BM_CountWhileChecking(benchmark::State& state) {
 }
 BENCHMARK(BM_CountWhileChecking)->Arg(2000)->Arg(4000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// proxy.list of 10,000 groups over 100,000 proxies, built and written while they check.
+// proxy.list of 10,000 groups over 100,000 proxies, as the pipe answers it, while they check.
 void BM_ProxyListWhileChecking(benchmark::State& state) {
-  replyWhileChecking(state, {{"id", "3"}, {"method", "proxy.list"}}, 100000, 10000, 10);
+  RunningCore core(scaleProfile(100000, 10000, 10));
+  if (!startChecking(state, core)) return;
+  for (auto _ : state) benchmark::DoNotOptimize(core.listOnLoop({{"id", "3"}, {"method", "proxy.list"}}));
 }
 BENCHMARK(BM_ProxyListWhileChecking)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// A cheap call's reply while proxy.list of 10,000 groups over 100,000 proxies is asked for
+// again and again, and the groups check: the wait behind the list's work on the loop. Arg 1:
+// written beside the loop, as the pipe's reader does; 0: written on the loop, for comparison.
+void BM_CountWhileListing(benchmark::State& state) {
+  RunningCore core(scaleProfile(100000, 10000, 10));
+  if (!startChecking(state, core)) return;
+  std::atomic<bool> listing{true};
+  std::thread lister([&] {
+    const Json frame = {{"id", "3"}, {"method", "proxy.list"}};
+    while (listing) state.range(0) ? core.listOnLoop(frame) : core.callOnLoop(frame);
+  });
+  double worst = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(core.callOnLoop({{"id", "2"}, {"method", "connection.count"}}));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.SetIterationTime(took);
+    worst = std::max(worst, took * 1000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(7));  // spread over the lists' phases, not timed
+  }
+  listing = false;
+  lister.join();
+  state.counters["worst_ms"] = worst;
+}
+BENCHMARK(BM_CountWhileListing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(200);
+
+// A router of 10,000 groups over 100,000 proxies that each carry the ten outcomes the history holds.
+std::unique_ptr<ovplat::core::Router> fullHistoryRouter() {
+  auto config = std::make_shared<const ovplat::core::Config>(ovplat::core::parseConfig(scaleProfile(100000, 10000, 10)));
+  auto router = std::make_unique<ovplat::core::Router>();
+  router->apply(config);
+  for (int round = 0; round < 10; ++round)
+    for (const auto& p : config->proxies) router->recordDelay(p.name, round % 3 ? std::optional<int64_t>(40 + round) : std::nullopt);
+  return router;
+}
 
 // proxy.list's reply alone, built and written, for 10,000 groups over 100,000 proxies that each
 // carry the ten outcomes the history holds.
 void BM_ProxyListFullHistory(benchmark::State& state) {
-  auto config = std::make_shared<const ovplat::core::Config>(ovplat::core::parseConfig(scaleProfile(100000, 10000, 10)));
-  ovplat::core::Router router;
-  router.apply(config);
-  for (int round = 0; round < 10; ++round)
-    for (const auto& p : config->proxies) router.recordDelay(p.name, round % 3 ? std::optional<int64_t>(40 + round) : std::nullopt);
+  const auto router = fullHistoryRouter();
   for (auto _ : state) {
     std::string text;
-    router.writeProxies(text);
+    router->writeProxies(text);
     benchmark::DoNotOptimize(text.size());
   }
 }
 BENCHMARK(BM_ProxyListFullHistory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The loop's share of that reply: the snapshot the list is written from.
+void BM_ProxyListSnapshot(benchmark::State& state) {
+  const auto router = fullHistoryRouter();
+  for (auto _ : state) benchmark::DoNotOptimize(router->proxiesSnapshot().histories.size());
+}
+BENCHMARK(BM_ProxyListSnapshot)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // One delay outcome where `range` url-test groups exist and one of them holds the proxy.
 void BM_RecordDelayAmongGroups(benchmark::State& state) {

@@ -33,6 +33,7 @@ using ovbench::openTunnel;
 using ovbench::portOf;
 using ovbench::RunningCore;
 using ovbench::sendAndFinish;
+using ovbench::ssCore;
 using ovbench::Sink;
 
 Sink& sink() {
@@ -46,19 +47,6 @@ RunningCore& runningCore() {
   return c;
 }
 
-// ss-server from its Debian package on a free loopback port.
-LoopbackServer& ssServer() {
-  static const uint16_t port = freePort();
-  static LoopbackServer s({"ss-server", "-s", "127.0.0.1", "-p", std::to_string(port), "-k", "bench", "-m", "aes-128-gcm"},
-                          port);
-  return s;
-}
-
-RunningCore& ssCore() {
-  static RunningCore c("proxies:\n  - {name: ss, type: ss, server: 127.0.0.1, port: " + std::to_string(ssServer().port) +
-                       ", cipher: aes-128-gcm, password: bench}\nrules:\n  - MATCH,ss\n");
-  return c;
-}
 
 // A self-signed certificate and a trojan server on a free loopback port; what is not Trojan
 // goes to the sink.
@@ -108,54 +96,7 @@ void throughCore(benchmark::State& state, RunningCore& core) {
 
 void BM_ThroughMixedPortDirect(benchmark::State& state) { throughCore(state, runningCore()); }
 
-uint64_t residentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
-  return 0;
-}
-
-// The resident memory 1000 idle CONNECT tunnels add to this process, the core's (the
-// destination only accepts and holds its ends, on one thread); each iteration opens them,
-// measures and closes both ends. The upstream's own memory is not counted: it is another process.
-void idleTunnelsMemory(benchmark::State& state, RunningCore& core) {
-  rlimit files{};
-  getrlimit(RLIMIT_NOFILE, &files);
-  files.rlim_cur = files.rlim_max;
-  setrlimit(RLIMIT_NOFILE, &files);
-  const int destination = listenLoopback();
-  listen(destination, 4096);
-  std::mutex mutex;
-  std::vector<int> accepted;
-  std::thread acceptor([&] {
-    int c;
-    while ((c = accept(destination, nullptr, nullptr)) >= 0) {
-      std::lock_guard lock(mutex);
-      accepted.push_back(c);
-    }
-  });
-  double heldMiB = 0;
-  for (auto _ : state) {
-    const uint64_t before = residentBytes();
-    std::vector<int> tunnels;
-    for (int i = 0; i < 1000; ++i) {
-      const int fd = openTunnel(core.port, portOf(destination));
-      if (fd < 0) state.SkipWithError("tunnel failed");
-      tunnels.push_back(fd);
-    }
-    heldMiB += double(int64_t(residentBytes()) - int64_t(before)) / (1 << 20);
-    for (const int fd : tunnels) close(fd);
-    std::lock_guard lock(mutex);
-    for (const int fd : accepted) close(fd);
-    accepted.clear();
-  }
-  state.counters["held_MiB"] = heldMiB / double(state.iterations());
-  state.counters["kB_per_tunnel"] = heldMiB / double(state.iterations()) * (1 << 20) / 1000 / 1000;
-  shutdown(destination, SHUT_RDWR);
-  acceptor.join();
-  close(destination);
-}
+using ovbench::idleTunnelsMemory;
 
 void BM_IdleTunnelsMemory(benchmark::State& state) { idleTunnelsMemory(state, runningCore()); }
 void BM_IdleShadowsocksTunnelsMemory(benchmark::State& state) { idleTunnelsMemory(state, ssCore()); }

@@ -4,7 +4,8 @@
 // each through an HTTP CONNECT tunnel into a loopback sink that reads to the end. Besides the
 // throughput, each run reports the CPU seconds per GB of the client side: the core's threads
 // (every thread of this process but the benchmark's own clients and sinks), or the v2ray client
-// process. The server's CPU is the same for both and not counted.
+// process. The server's CPU is the same for both and not counted. Last, the memory 1000 idle
+// tunnels hold in the core through VMess and through VLESS (a v2ray VLESS server beside).
 
 #include <benchmark/benchmark.h>
 
@@ -25,11 +26,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/core_cpu.h"
 #include "bench/support/core_transfer.h"
 
 namespace {
 
+using ovbench::coreSeconds;
+using ovbench::cpuSecondsOf;
 using ovbench::freePort;
+using ovbench::markBenchThread;
 using ovbench::LoopbackServer;
 using ovbench::openTunnel;
 using ovbench::RunningCore;
@@ -37,50 +42,6 @@ using ovbench::sendAndFinish;
 using ovbench::Sink;
 
 const char* const kUuid = "b831381d-6324-4d53-ad4f-8cda48b30811";
-
-// The benchmark's own threads, left out of the core's CPU.
-std::mutex benchMutex;
-std::set<long> benchThreads;
-void markBenchThread() {
-  std::lock_guard lock(benchMutex);
-  benchThreads.insert(syscall(SYS_gettid));
-}
-
-double ticksToSeconds(unsigned long long ticks) { return double(ticks) / double(sysconf(_SC_CLK_TCK)); }
-
-// utime + stime of a /proc stat file, in clock ticks.
-unsigned long long statTicks(const std::string& path) {
-  std::ifstream in(path);
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && rest >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return utime + stime;
-}
-
-// CPU seconds of this process's threads that are not the benchmark's.
-double coreSeconds() {
-  unsigned long long ticks = 0;
-  DIR* dir = opendir("/proc/self/task");
-  std::set<long> bench;
-  {
-    std::lock_guard lock(benchMutex);
-    bench = benchThreads;
-  }
-  while (dirent* e = readdir(dir)) {
-    if (e->d_name[0] == '.') continue;
-    const long tid = std::stol(e->d_name);
-    if (!bench.count(tid)) ticks += statTicks(std::string("/proc/self/task/") + e->d_name + "/stat");
-  }
-  closedir(dir);
-  return ticksToSeconds(ticks);
-}
 
 std::string writeTemp(const std::string& name, const std::string& text) {
   static const std::string dir = [] {
@@ -90,10 +51,6 @@ std::string writeTemp(const std::string& name, const std::string& text) {
   const std::string path = dir + "/" + name;
   std::ofstream(path) << text;
   return path;
-}
-
-double cpuSecondsOf(const LoopbackServer& server) {
-  return ticksToSeconds(statTicks("/proc/" + std::to_string(server.pid) + "/stat"));
 }
 
 // v2ray with a configuration on loopback `port`, its output dropped.
@@ -122,6 +79,17 @@ LoopbackServer& peerClient() {
   return c;
 }
 
+// A VLESS server beside it, for the idle tunnels' memory.
+LoopbackServer& vlessServer() {
+  static const uint16_t port = freePort();
+  static LoopbackServer s(v2ray("vless.json",
+                 "{\"log\":{\"loglevel\":\"error\",\"access\":\"none\"},\"inbounds\":[{\"listen\":\"127.0.0.1\",\"port\":" +
+                     std::to_string(port) + ",\"protocol\":\"vless\",\"settings\":{\"decryption\":\"none\",\"clients\":[{\"id\":\"" +
+                     kUuid + "\"}]}}],\"outbounds\":[{\"protocol\":\"freedom\"}]}"),
+                 port, true);
+  return s;
+}
+
 Sink& sink() {
   static Sink s(markBenchThread);
   return s;
@@ -130,6 +98,12 @@ Sink& sink() {
 RunningCore& runningCore() {
   static RunningCore c("proxies:\n  - {name: vm, type: vmess, server: 127.0.0.1, port: " + std::to_string(server().port) +
                        ", uuid: " + kUuid + ", cipher: aes-128-gcm}\nrules:\n  - MATCH,vm\n");
+  return c;
+}
+
+RunningCore& vlessCore() {
+  static RunningCore c("proxies:\n  - {name: vl, type: vless, server: 127.0.0.1, port: " + std::to_string(vlessServer().port) +
+                       ", uuid: " + kUuid + "}\nrules:\n  - MATCH,vl\n");
   return c;
 }
 
@@ -188,6 +162,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("VmessAes128Gcm_16x64MiB/v2ray" + r).c_str(), [=](benchmark::State& s) { throughPeer(s, 16, kEach); })
         ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
+  // The memory 1000 idle tunnels hold in the core, through each upstream.
+  benchmark::RegisterBenchmark("IdleVmessTunnelsMemory", [](benchmark::State& s) { ovbench::idleTunnelsMemory(s, runningCore()); })
+      ->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("IdleVlessTunnelsMemory", [](benchmark::State& s) { ovbench::idleTunnelsMemory(s, vlessCore()); })
+      ->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

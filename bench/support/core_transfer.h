@@ -2,19 +2,25 @@
 
 // What the core's transfer benchmarks share: a loopback sink that reads each connection to its
 // end, the core on its own thread with a mixed port, an upstream program on loopback ended by
-// its pid, and an HTTP CONNECT tunnel through a mixed port.
+// its pid, an HTTP CONNECT tunnel through a mixed port, and the memory idle tunnels hold.
 
+#include <malloc.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include <boost/asio/io_context.hpp>
 
@@ -122,6 +128,22 @@ struct LoopbackServer {
   }
 };
 
+// ss-server (Debian's shadowsocks-libev) on a free loopback port, aes-128-gcm with the password
+// "bench".
+inline LoopbackServer& ssServer() {
+  static const uint16_t port = freePort();
+  static LoopbackServer s({"ss-server", "-s", "127.0.0.1", "-p", std::to_string(port), "-k", "bench", "-m", "aes-128-gcm"},
+                          port, true);
+  return s;
+}
+
+// A core routing everything through that ss-server.
+inline RunningCore& ssCore() {
+  static RunningCore c("proxies:\n  - {name: ss, type: ss, server: 127.0.0.1, port: " + std::to_string(ssServer().port) +
+                       ", cipher: aes-128-gcm, password: bench}\nrules:\n  - MATCH,ss\n");
+  return c;
+}
+
 // A CONNECT tunnel through the mixed port `proxyPort` to loopback `targetPort`: the socket once
 // the proxy answers 200, else -1.
 inline int openTunnel(uint16_t proxyPort, uint16_t targetPort) {
@@ -159,6 +181,59 @@ inline bool sendAndFinish(int fd, size_t bytes) {
   }
   close(fd);
   return true;
+}
+
+inline uint64_t residentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoull(line.substr(6)) * 1024;
+  return 0;
+}
+
+// The resident memory 1000 idle CONNECT tunnels add to this process, the core's (the
+// destination only accepts and holds its ends, on one thread); each iteration opens them,
+// measures and closes both ends. The upstream's own memory is not counted: it is another process.
+inline void idleTunnelsMemory(benchmark::State& state, RunningCore& core) {
+  rlimit files{};
+  getrlimit(RLIMIT_NOFILE, &files);
+  files.rlim_cur = files.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &files);
+  const int destination = listenLoopback();
+  listen(destination, 4096);
+  std::mutex mutex;
+  std::vector<int> accepted;
+  std::thread acceptor([&] {
+    int c;
+    while ((c = accept(destination, nullptr, nullptr)) >= 0) {
+      std::lock_guard lock(mutex);
+      accepted.push_back(c);
+    }
+  });
+  double heldMiB = 0, heapMiB = 0;
+  for (auto _ : state) {
+    const uint64_t before = residentBytes();
+    const size_t heapBefore = mallinfo2().uordblks;
+    std::vector<int> tunnels;
+    for (int i = 0; i < 1000; ++i) {
+      const int fd = openTunnel(core.port, portOf(destination));
+      if (fd < 0) state.SkipWithError("tunnel failed");
+      tunnels.push_back(fd);
+    }
+    heldMiB += double(int64_t(residentBytes()) - int64_t(before)) / (1 << 20);
+    heapMiB += double(int64_t(mallinfo2().uordblks) - int64_t(heapBefore)) / (1 << 20);
+    for (const int fd : tunnels) close(fd);
+    std::lock_guard lock(mutex);
+    for (const int fd : accepted) close(fd);
+    accepted.clear();
+  }
+  state.counters["held_MiB"] = heldMiB / double(state.iterations());
+  state.counters["kB_per_tunnel"] = heldMiB / double(state.iterations()) * (1 << 20) / 1000 / 1000;
+  // What malloc handed out and still counts as in use: the resident figure without free pages.
+  state.counters["heap_kB_per_tunnel"] = heapMiB / double(state.iterations()) * (1 << 20) / 1000 / 1000;
+  shutdown(destination, SHUT_RDWR);
+  acceptor.join();
+  close(destination);
 }
 
 }  // namespace ovbench

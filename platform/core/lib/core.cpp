@@ -166,6 +166,7 @@ Core::Core(asio::io_context& io)
 Core::~Core() {
   _relays.stop();
   *_alive = false;
+  _writer.join();
   _compiler.join();
 }
 
@@ -188,19 +189,48 @@ Json Core::handle(const Json& call) {
   }
 }
 
+bool Core::isProxyList(const Json& call) {
+  if (!call.is_object()) return false;
+  const auto m = call.find("method");
+  const auto id = call.find("id");
+  return (id == call.end() || id->is_string()) && m != call.end() && m->is_string() && m->get_ref<const std::string&>() == "proxy.list";
+}
+
+namespace {
+
+// `{"id":…,"result":` … `}` around the record `write` appends, after `prefix`.
+template <typename Write>
+std::string proxyListReply(const Json& call, std::string prefix, Write write) {
+  std::string body = std::move(prefix) + "{";
+  if (const auto id = call.find("id"); id != call.end())
+    body += "\"id\":" + id->dump(-1, ' ', false, Json::error_handler_t::replace) + ",";
+  body += "\"result\":";
+  write(body);
+  body += "}";
+  return body;
+}
+
+}  // namespace
+
 std::string Core::handleText(const Json& call) {
-  const auto m = call.is_object() ? call.find("method") : call.end();
-  const auto id = call.is_object() ? call.find("id") : call.end();
-  const bool goodId = !call.is_object() || id == call.end() || id->is_string();
-  if (call.is_object() && goodId && m != call.end() && m->is_string() && m->get_ref<const std::string&>() == "proxy.list") {
-    std::string body = "{";
-    if (id != call.end()) body += "\"id\":" + id->dump(-1, ' ', false, Json::error_handler_t::replace) + ",";
-    body += "\"result\":";
-    _router.writeProxies(body);
-    body += "}";
-    return body;
-  }
+  if (isProxyList(call)) return proxyListReply(call, {}, [&](std::string& out) { _router.writeProxies(out); });
   return handle(call).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void Core::answerProxyList(const Json& call, std::function<void(std::string framed)> reply) {
+  auto snapshot = std::make_shared<const Router::ProxiesSnapshot>(_router.proxiesSnapshot());
+  asio::post(_writer, [this, alive = _alive, call, snapshot = std::move(snapshot), reply = std::move(reply)]() mutable {
+    // The frame's length is filled in once the text is written: never copied to be framed.
+    std::string framed = proxyListReply(call, std::string(4, '\0'), [&](std::string& out) { snapshot->write(out); });
+    snapshot.reset();
+    const uint32_t n = uint32_t(framed.size() - 4);
+    for (int i = 0; i < 4; ++i) framed[size_t(i)] = char(n >> (8 * i) & 0xff);
+    asio::post(_io, [alive, framed = std::move(framed), reply = std::move(reply)]() mutable {
+      if (*alive) reply(std::move(framed));
+    });
+    // The text's growth left pages behind in this thread's arena: they go back.
+    malloc_trim(0);
+  });
 }
 
 void Core::moveListener(const Config& next) {
@@ -604,6 +634,7 @@ void Core::readFrames() {
             const std::string method = named ? call["method"].get<std::string>() : std::string();
             if (call.is_discarded()) send(errorFrame(std::nullopt, {std::string(kBadFrame), "the frame is not JSON", nullptr}));
             else if (method == "proxy.testDelay") testDelay(call);
+            else if (isProxyList(call)) answerProxyList(call, [this](std::string framed) { sendFramed(std::move(framed)); });
             else if (answersLater(method)) answerLater(call);
             // Awaited here: the calls after a setup are read once it is in (or refused).
             else if (method == "config.setup" || method == "config.update") co_await answerCompiled(std::move(call));
@@ -845,6 +876,10 @@ void Core::sendText(std::string body) {
   framed.reserve(4 + body.size());
   framed = {char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)};
   framed += body;
+  sendFramed(std::move(framed));
+}
+
+void Core::sendFramed(std::string framed) {
   _outbox.push_back(std::move(framed));
   flush();
 }

@@ -58,6 +58,12 @@ public:
   // The reply frame's JSON text, the same bytes as dumping handle's reply; a large record
   // (proxy.list) is written straight out, never built as a tree.
   std::string handleText(const Json& call);
+  // Whether `call` is a proxy.list call that answerProxyList answers (an "id" given is a text).
+  static bool isProxyList(const Json& call);
+  // proxy.list as the pipe answers it: what it shows is taken here on the loop, its text is
+  // written on a thread of its own, and `reply` gets the framed reply back on the loop. Other
+  // calls are answered meanwhile.
+  void answerProxyList(const Json& call, std::function<void(std::string framed)> reply);
 
   // Connects to the pipe and serves it until the program closes it. Throws
   // boost::system::system_error when the pipe cannot be reached, std::runtime_error when a
@@ -123,6 +129,7 @@ private:
   int64_t delayTimeout() const;
   void send(Json frame);
   void sendText(std::string body);
+  void sendFramed(std::string framed);  // its four length bytes first
   // An event for the program: a "message" call, which is never answered.
   void sendEvent(Json event);
   // Starts, changes or stops TUN mode; a failure is logged and leaves it off.
@@ -167,6 +174,7 @@ private:
   std::shared_ptr<bool> _alive = std::make_shared<bool>(true);  // false once the core is gone
   // Last: joined first when the core ends, before anything a job's result would reach.
   boost::asio::thread_pool _compiler{1};
+  boost::asio::thread_pool _writer{1};  // large replies' text
 };
 
 }  // namespace ovplat::core

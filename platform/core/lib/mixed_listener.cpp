@@ -123,7 +123,9 @@ asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port,
   bool wantsIp = false;
   Route route = router.route(in, &wantsIp);
   if (wantsIp) {
+    record.dnsStarted();
     Resolution r = co_await resolver.resolve(host, "rule");
+    record.dnsEnded();
     record.dnsQueries.insert(record.dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
     if (!r.addresses.empty()) {
       in.ip = r.addresses.front();
@@ -140,6 +142,7 @@ asio::awaitable<Route> Session::routeFor(const std::string& host, uint16_t port,
   record.ruleIndex = route.ruleIndex;
   record.proxied = route.proxy != nullptr;
   record.failure.reset();
+  record.mark(record.timing.routed);
   if (auto why = carryRefusal(route, record.network == "udp")) record.failure = ConnectionFailure{"other", std::move(*why)};
   else if (!route.reject && !ec && literal.is_v6() && !literal.to_v6().is_v4_mapped() && !router.config().general.ipv6)
     record.failure = ConnectionFailure{"unreachable", "an IPv6 destination, and ipv6 is off"};
@@ -169,9 +172,12 @@ asio::awaitable<bool> Session::resolveServer(ProxyDef& upstream, Connection& rec
   boost::system::error_code notAddress;
   asio::ip::make_address(upstream.server, notAddress);
   if (!notAddress || !resolver.resolvesProxyServer(upstream.server)) co_return true;
+  record.dnsStarted();
   Resolution r = co_await resolver.resolve(upstream.server, "proxy");
+  record.dnsEnded();
   record.dnsQueries.insert(record.dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
   if (r.addresses.empty()) {
+    record.failure = ConnectionFailure{"dns", "the server " + upstream.server + " of " + upstream.name + " cannot be resolved: " + r.error};
     log.warning(describe(host, port) + " via " + upstream.name + " failed: its server " + upstream.server +
                 " cannot be resolved: " + r.error);
     co_return false;
@@ -223,7 +229,8 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
   }
   if (log.enabled(LogLevel::info)) log.info(describe(host, port) + " via " + chainText(conn->chains) + " (" + ruleText(*conn) + ")");
   // Each address in turn until one answers, as the system's own connect would.
-  std::string failure;
+  std::string failure, kind;
+  conn->mark(conn->timing.dialStart);
   for (const auto& target : targets) {
     failure.clear();
     if (!upstream) conn->destinationIP = target;
@@ -231,6 +238,7 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
       conn->tunnel = co_await dialChain(conn->remote, hops, target, port);
     } catch (const DialError& e) {
       failure = e.what();
+      kind = e.kind;
     }
     if (failure.empty()) {
       dialled = Dialled{upstream ? std::optional(hops.back()) : std::nullopt, target, port};
@@ -239,7 +247,12 @@ asio::awaitable<bool> Session::open(const std::string& asked, uint16_t port) {
     boost::system::error_code ignored;
     conn->remote.close(ignored);
   }
+  conn->mark(conn->timing.dialEnd);
+  // Straight to the destination the connect is the whole dial; through a proxy the moment its
+  // server accepted is not seen here.
+  if (failure.empty() && !upstream) conn->timing.connected = conn->timing.dialEnd;
   if (!failure.empty()) {
+    conn->failure = ConnectionFailure{kind, failure};
     log.warning(describe(host, port) + " via " + conn->chains.front() + " failed: " + failure);
     co_return false;
   }
@@ -353,11 +366,14 @@ asio::awaitable<std::shared_ptr<UdpOutbound>> Session::openUdpUpstream(const Rou
 asio::awaitable<bool> Session::resolveDirect(const std::string& host, uint16_t port, std::optional<Resolution>& resolved,
                                              Connection& record) {
   if (!resolved) {
+    record.dnsStarted();
     Resolution r = co_await resolver.resolve(host, "direct");
+    record.dnsEnded();
     record.dnsQueries.insert(record.dnsQueries.end(), r.queryIds.begin(), r.queryIds.end());
     resolved = std::move(r);
   }
   if (!resolved->addresses.empty()) co_return true;
+  record.failure = ConnectionFailure{"dns", host + " cannot be resolved: " + resolved->error};
   log.warning(describe(host, port) + " cannot be resolved: " + resolved->error);
   co_return false;
 }
@@ -433,6 +449,13 @@ void Session::handshakeRefused(const std::string& why) {
 }
 
 void Session::halfEnded(bool up, const boost::system::error_code& code) {
+  // The first half to end tells how the connection ended (the other ends because of it).
+  if (!ending) {
+    if (code == asio::error::eof) ending = ConnectionEnd{up ? "local" : "remote", ""};
+    else if (code == asio::error::connection_reset) ending = ConnectionEnd{"reset", code.message()};
+    else if (code == asio::error::timed_out) ending = ConnectionEnd{"timeout", code.message()};
+    else ending = ConnectionEnd{"error", code.message()};
+  }
   boost::system::error_code ignored;
   if (code != asio::error::eof) conn->close();
   else if (!up) conn->client.shutdown(tcp::socket::shutdown_send, ignored);
@@ -441,7 +464,7 @@ void Session::halfEnded(bool up, const boost::system::error_code& code) {
   if (--halvesOpen == 0) {
     conn->close();
     // The tracker's loop, which may be another than the one relaying.
-    asio::post(tracker.executor(), [self = shared_from_this()] { self->tracker.closed(self->conn->id); });
+    asio::post(tracker.executor(), [self = shared_from_this(), end = ending] { self->tracker.closed(self->conn->id, end); });
   }
 }
 
@@ -451,6 +474,7 @@ asio::awaitable<void> Session::relay(std::string early, bool answerHead) {
     tracker.countUp(*conn, early.size());
   }
   relayed = true;
+  conn->carried = true;
   auto self = shared_from_this();
   // On a loop of the pool when the sockets can move there (the tracker, counters and router
   // are not touched from there but through atomics and posts).

@@ -72,6 +72,7 @@ struct Session : std::enable_shared_from_this<Session> {
   std::string inName = "DEFAULT-MIXED";            // the inbound's name for IN-NAME rules
   bool relayed = false;  // both directions handed to their pumps
   std::atomic<bool> refusalTold{false};  // the handshake refusal is recorded once, by either pump
+  std::optional<ConnectionEnd> ending;  // set by the first half of the relay to end
   // What the request asked to relay, once answered: run() relays it after the request's
   // coroutine has ended, so a tunnel holds none of the request's frames while it lasts.
   struct Plan {

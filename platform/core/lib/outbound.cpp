@@ -26,11 +26,25 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 
 
+namespace {
+
+// The failure kind of a connect or name lookup that failed with `code`.
+std::string connectFailureKind(const boost::system::error_code& code) {
+  if (code == asio::error::connection_refused) return "refused";
+  if (code == asio::error::timed_out) return "timeout";
+  if (code.category() == asio::error::get_netdb_category() || code.category() == asio::error::get_addrinfo_category()) return "dns";
+  return "unreachable";
+}
+
+}  // namespace
+
 asio::awaitable<void> connectTo(tcp::socket& socket, const std::string& host, uint16_t port) {
   boost::system::error_code ec;
   const auto address = asio::ip::make_address(host, ec);
   try {
-    const auto refused = [&](const std::string& why) { return DialError("connect to " + host + ":" + std::to_string(port) + ": " + why); };
+    const auto refused = [&](const std::string& why) {
+      return DialError("connect to " + host + ":" + std::to_string(port) + ": " + why, "other");
+    };
     if (!ec) {
       if (const auto why = RelayGuard::instance().refusal({address, port})) throw refused(*why);
       const std::vector<tcp::endpoint> only = {tcp::endpoint(address, port)};
@@ -49,7 +63,7 @@ asio::awaitable<void> connectTo(tcp::socket& socket, const std::string& host, ui
     }
     socket.set_option(tcp::no_delay(true));
   } catch (const boost::system::system_error& e) {
-    throw DialError("connect to " + host + ":" + std::to_string(port) + ": " + e.code().message());
+    throw DialError("connect to " + host + ":" + std::to_string(port) + ": " + e.code().message(), connectFailureKind(e.code()));
   }
 }
 
@@ -184,7 +198,7 @@ asio::awaitable<std::unique_ptr<Stream>> dial(tcp::socket& socket, const ProxyDe
     co_return nullptr;
   }
   std::string reason;
-  if (!dialable(*proxy, &reason)) throw DialError(reason);
+  if (!dialable(*proxy, &reason)) throw DialError(reason, "other");
   co_await connectTo(socket, proxy->server, proxy->port);
   std::unique_ptr<Stream> stream;
   try {

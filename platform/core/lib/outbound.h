@@ -21,10 +21,12 @@
 
 namespace ovplat::core {
 
-// A dial that failed: the text says at which step.
+// A dial that failed: the text says at which step; `kind` is the record's failure kind
+// ("handshake" unless reaching the server failed: "refused", "timeout", "unreachable", "dns").
 class DialError : public std::runtime_error {
 public:
-  using std::runtime_error::runtime_error;
+  explicit DialError(const std::string& what, std::string kind = "handshake") : std::runtime_error(what), kind(std::move(kind)) {}
+  std::string kind;
 };
 
 // Connects `socket` to host:port, through `proxy` when it is not null. Throws DialError. The

@@ -31,9 +31,26 @@ std::string groupTypeName(const std::string& type) {
   return type;
 }
 
+std::vector<std::string> globalMembersOf(const Config& config) {
+  std::vector<std::string> all = {"DIRECT", "REJECT"};
+  all.reserve(config.proxies.size() + config.groups.size() + 2);
+  for (const auto& p : config.proxies) all.push_back(p.name);
+  for (const auto& g : config.groups) all.push_back(g.name);
+  return all;
+}
+
 }  // namespace
 
-Router::Router() : _config(std::make_shared<Config>()) {}
+Router::Router() : _config(std::make_shared<Config>()) { listNames(); }
+
+void Router::listNames() {
+  _listed.clear();
+  _listed.reserve(_config->proxies.size() + _config->groups.size() + 4);
+  for (const char* name : {"DIRECT", "REJECT", "REJECT-DROP"}) _listed.push_back(&_history[name]);
+  for (const auto& p : _config->proxies) _listed.push_back(&_history[p.name]);
+  for (const auto& g : _config->groups) _listed.push_back(&_history[g.name]);
+  _listed.push_back(&_history[kGlobal]);
+}
 
 void Router::apply(std::shared_ptr<const Config> config) {
   RuleMatcher matcher(config->rules);
@@ -60,14 +77,22 @@ void Router::apply(std::shared_ptr<const Config> config, RuleMatcher matcher) {
       if (list.empty() || list.back() != i) list.push_back(i);
     }
   }
+  listNames();
   chooseAutomatic();
   _onChoiceChanged = std::move(told);
 }
 
 void Router::recordDelay(const std::string& name, std::optional<int64_t> delay, const std::string& url) {
   Health& h = _history[name];
-  h.history.push_back({nowIso8601(), delay});
-  if (h.history.size() > 10) h.history.erase(h.history.begin());
+  // A snapshot being written holds the list: it gets a copy of its own.
+  if (!h.history) h.history = std::make_shared<std::vector<DelayRecord>>();
+  else if (h.history.use_count() > 1) h.history = std::make_shared<std::vector<DelayRecord>>(*h.history);
+  DelayRecord record{{}, delay};
+  const std::string time = nowIso8601();
+  time.copy(record.time.data(), record.time.size());
+  auto& list = *h.history;
+  if (list.size() >= 10) list.erase(list.begin());
+  list.push_back(record);
   h.failedInRow = delay ? 0 : h.failedInRow + 1;
   if (delay) h.lastGood = delay;
   if (_onDelay) _onDelay(name, url, delay);
@@ -79,8 +104,8 @@ void Router::recordDelay(const std::string& name, std::optional<int64_t> delay, 
 
 std::optional<std::optional<int64_t>> Router::lastDelay(const std::string& name) const {
   const auto it = _history.find(name);
-  if (it == _history.end() || it->second.history.empty()) return std::nullopt;
-  return it->second.history.back().delay;
+  if (it == _history.end() || !it->second.history || it->second.history->empty()) return std::nullopt;
+  return it->second.history->back().delay;
 }
 
 std::optional<int64_t> Router::lastGood(const std::string& name) const {
@@ -169,12 +194,7 @@ std::string Router::spread(const GroupDef& g, const MatchInput& input) const {
   return *pick;
 }
 
-std::vector<std::string> Router::globalMembers() const {
-  std::vector<std::string> all = {"DIRECT", "REJECT"};
-  for (const auto& p : _config->proxies) all.push_back(p.name);
-  for (const auto& g : _config->groups) all.push_back(g.name);
-  return all;
-}
+std::vector<std::string> Router::globalMembers() const { return globalMembersOf(*_config); }
 
 const std::vector<std::string>* Router::members(const std::string& group) const {
   static thread_local std::vector<std::string> global;
@@ -358,16 +378,16 @@ Json Router::proxies() const {
   // its proxies, and the initializer-list form copies every one of them again.
   auto history = [&](const std::string& name) {
     Json list = Json::array();
-    const auto it = _history.find(name);
-    if (it == _history.end()) return list;
+    const History records = historyOf(name);
+    if (!records) return list;
     auto& entries = list.get_ref<Json::array_t&>();
-    entries.reserve(it->second.history.size());
-    for (const auto& r : it->second.history) {
+    entries.reserve(records->size());
+    for (const auto& r : *records) {
       Json entry = Json::object();
       auto& members = entry.get_ref<Json::object_t&>();
       std::vector<Json::object_t::value_type>& pairs = members;
       pairs.reserve(2);
-      pairs.emplace_back("time", r.time);
+      pairs.emplace_back("time", std::string(r.timeText()));
       pairs.emplace_back("delay", r.delay.value_or(0));  // 0: failed
       entries.push_back(std::move(entry));
     }
@@ -397,14 +417,31 @@ Json Router::proxies() const {
   return {{"proxies", std::move(map)}, {"all", std::move(all)}};
 }
 
-void Router::writeProxies(std::string& out) const {
+Router::History Router::historyOf(const std::string& name) const {
+  const auto it = _history.find(name);
+  return it == _history.end() ? nullptr : it->second.history;
+}
+
+Router::ProxiesSnapshot Router::proxiesSnapshot() const {
+  ProxiesSnapshot s;
+  s.config = _config;
+  s.now.reserve(_config->groups.size() + 1);
+  for (const auto& g : _config->groups) s.now.push_back(selected(g.name));
+  s.now.push_back(selected(kGlobal));
+  s.histories.reserve(_listed.size());
+  for (const Health* h : _listed) s.histories.push_back(h->history);
+  return s;
+}
+
+void Router::ProxiesSnapshot::write(std::string& out) const {
   JsonText json(out);
-  auto history = [&](const std::string& name) {
+  auto next = histories.begin();
+  auto history = [&] {
     json.raw("[");
-    if (const auto it = _history.find(name); it != _history.end()) {
+    if (const History& records = *next++) {
       bool first = true;
-      for (const auto& r : it->second.history) {
-        json.raw(first ? "{" : ",{").key("time").string(r.time).raw(",").key("delay").number(r.delay.value_or(0)).raw("}");
+      for (const auto& r : *records) {
+        json.raw(first ? "{" : ",{").key("time").string(r.timeText()).raw(",").key("delay").number(r.delay.value_or(0)).raw("}");
         first = false;
       }
     }
@@ -418,16 +455,16 @@ void Router::writeProxies(std::string& out) const {
   auto plain = [&](const std::string& name, const std::string& type, bool udp) {
     begin(name, type);
     json.raw(",").key("udp").boolean(udp).raw(",").key("history");
-    history(name);
+    history();
     json.raw("}");
   };
-  auto group = [&](const std::string& name, const std::string& type, const std::vector<std::string>& list, bool hidden,
-                   const std::string& url, const std::string& icon) {
+  auto group = [&](const std::string& name, const std::string& type, const std::string& now, const std::vector<std::string>& list,
+                   bool hidden, const std::string& url, const std::string& icon) {
     begin(name, type);
-    json.raw(",").key("now").string(selected(name)).raw(",").key("all").raw("[");
+    json.raw(",").key("now").string(now).raw(",").key("all").raw("[");
     for (size_t i = 0; i < list.size(); ++i) json.raw(i ? "," : "").string(list[i]);
     json.raw("],").key("udp").boolean(false).raw(",").key("history");
-    history(name);
+    history();
     json.raw(",").key("hidden").boolean(hidden);
     if (!url.empty()) json.raw(",").key("testUrl").string(url);
     if (!icon.empty()) json.raw(",").key("icon").string(icon);
@@ -438,13 +475,15 @@ void Router::writeProxies(std::string& out) const {
   plain("DIRECT", "Direct", true);
   plain("REJECT", "Reject", false);
   plain("REJECT-DROP", "RejectDrop", false);
-  for (const auto& p : _config->proxies) plain(p.name, proxyTypeName(p.type), carriesUdp(p));
-  for (const auto& g : _config->groups) group(g.name, groupTypeName(g.type), g.proxies, g.hidden, g.url, g.icon);
-  const std::vector<std::string> global = globalMembers();
-  group(kGlobal, "Selector", global, true, {}, {});
+  for (const auto& p : config->proxies) plain(p.name, proxyTypeName(p.type), carriesUdp(p));
+  for (size_t i = 0; i < config->groups.size(); ++i) {
+    const GroupDef& g = config->groups[i];
+    group(g.name, groupTypeName(g.type), now[i], g.proxies, g.hidden, g.url, g.icon);
+  }
+  group(kGlobal, "Selector", now.back(), globalMembersOf(*config), true, {}, {});
   json.raw("},").key("all").raw("[").string("DIRECT").raw(",").string("REJECT").raw(",").string("REJECT-DROP");
-  for (const auto& p : _config->proxies) json.raw(",").string(p.name);
-  for (const auto& g : _config->groups) json.raw(",").string(g.name);
+  for (const auto& p : config->proxies) json.raw(",").string(p.name);
+  for (const auto& g : config->groups) json.raw(",").string(g.name);
   json.raw(",").string(kGlobal).raw("]}");
 }
 

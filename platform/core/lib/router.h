@@ -3,11 +3,13 @@
 // Where a connection goes: the mode, the rules and the groups' selections turned into one
 // upstream (or DIRECT, or a refusal) with the chain that chose it.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -34,6 +36,22 @@ std::vector<ProxyDef> hopsOf(const Route& route);
 
 class Router {
 public:
+  struct DelayRecord {
+    std::array<char, 24> time;  // ISO-8601 to the millisecond, UTC: "2026-01-02T03:04:05.678Z"
+    std::optional<int64_t> delay;
+    std::string_view timeText() const { return {time.data(), time.size()}; }
+  };
+  // Up to ten records, the oldest first; never changed once another holds it.
+  using History = std::shared_ptr<const std::vector<DelayRecord>>;
+  // What proxy.list writes, taken on the loop so it can be written on another thread: the
+  // configuration and, as they stand now, the choices and histories that change.
+  struct ProxiesSnapshot {
+    std::shared_ptr<const Config> config;
+    std::vector<std::string> now;  // each group's choice in the configuration's order, GLOBAL's last
+    std::vector<History> histories;  // DIRECT, REJECT, REJECT-DROP, the proxies, the groups, GLOBAL; null: none
+    void write(std::string& out) const;
+  };
+
   Router();
   // Takes a new configuration; selections that still name a member of their group are kept.
   void apply(std::shared_ptr<const Config> config);
@@ -71,7 +89,8 @@ public:
 
   Json proxies() const;  // {"proxies": {name: …}, "all": [names]}
   // The same record's JSON text, written straight out: no tree of a large profile's objects.
-  void writeProxies(std::string& out) const;
+  void writeProxies(std::string& out) const { proxiesSnapshot().write(out); }
+  ProxiesSnapshot proxiesSnapshot() const;
   Json rules() const;    // {"rules": [{"type", "payload", "proxy"}]}
   static Json rulesRecord(const std::vector<Rule>& rules);  // the same record of any rule list
   // A proxy's or group's settings as configured; null when there is none of that name.
@@ -79,6 +98,9 @@ public:
 
 private:
   std::vector<std::string> globalMembers() const;
+  History historyOf(const std::string& name) const;
+  // Fills _listed for the configuration in force.
+  void listNames();
   const std::vector<std::string>* members(const std::string& group) const;
   // Untested counts as alive; down after `maxFailed` failed tests in a row.
   bool alive(const std::string& name, int64_t maxFailed = 1) const;
@@ -100,16 +122,15 @@ private:
   std::unordered_map<std::string, std::string> _automatic;  // url-test and fallback groups' choices
   // The url-test and fallback groups (indexes in the configuration's list) holding each member.
   std::unordered_map<std::string, std::vector<uint32_t>> _holders;
-  struct DelayRecord {
-    std::string time;
-    std::optional<int64_t> delay;
-  };
   struct Health {
-    std::vector<DelayRecord> history;  // oldest first, at most 10
+    // Changed in place while only the router holds it; copied first while a snapshot does.
+    std::shared_ptr<std::vector<DelayRecord>> history;
     int64_t failedInRow = 0;
     std::optional<int64_t> lastGood;
   };
-  std::unordered_map<std::string, Health> _history;
+  std::unordered_map<std::string, Health> _history;  // never erased: its entries stay where they are
+  // The entries of the snapshot's names in its order, so a snapshot looks none up.
+  std::vector<const Health*> _listed;
   mutable std::map<std::string, size_t> _roundRobin;
   mutable std::unordered_set<std::string> _used;  // lazy groups a route went through
   std::function<void()> _onChoiceChanged;

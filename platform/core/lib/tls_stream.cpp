@@ -187,24 +187,34 @@ bool LayeredTlsStream::readable() const {
   return SSL_pending(_ssl) > 0 || BIO_ctrl_pending(_incoming) > 0 || _inner.readable();
 }
 
-asio::awaitable<void> LayeredTlsStream::waitReadable() {
-  if (SSL_pending(_ssl) > 0) co_return;
-  if (BIO_ctrl_pending(_incoming) > 0) {
-    // Records received: opened here, so records without data (session tickets) are not
-    // mistaken for data, and a part of a record waits for the rest like nothing at all.
-    char byte = 0;
-    const int result = SSL_peek(_ssl, &byte, 1);
-    const int error = SSL_get_error(_ssl, result);
-    co_await flush();  // TLS may answer as it reads (key updates)
-    if (result > 0 || error != SSL_ERROR_WANT_READ) co_return;  // data, or an end the read tells
-  }
+void LayeredTlsStream::releaseIdle() {
   if (BIO_ctrl_pending(_incoming) == 0)
     if (BIO* fresh = emptyBio()) {
       SSL_set0_rbio(_ssl, fresh);
       _incoming = fresh;
     }
   _buffer.reset();
-  co_await _inner.waitReadable();
+  // Records that held no data (tickets) leave TLS's read buffer in place: it goes back too.
+  (void)SSL_free_buffers(_ssl);
+}
+
+asio::awaitable<void> LayeredTlsStream::waitReadable() {
+  while (true) {
+    if (SSL_pending(_ssl) > 0) co_return;
+    if (BIO_ctrl_pending(_incoming) > 0) {
+      // Records received: opened here, so records without data (session tickets) are not
+      // mistaken for data, and a part of a record waits for the rest like nothing at all.
+      char byte = 0;
+      const int result = SSL_peek(_ssl, &byte, 1);
+      const int error = SSL_get_error(_ssl, result);
+      co_await flush();  // TLS may answer as it reads (key updates)
+      if (result > 0 || error != SSL_ERROR_WANT_READ) co_return;  // data, or an end the read tells
+    }
+    releaseIdle();
+    co_await _inner.waitReadable();
+    // What came is handed to TLS here: the reader's buffer is taken only for data.
+    co_await fill();
+  }
 }
 
 asio::awaitable<void> LayeredTlsStream::handshake() {
@@ -223,6 +233,7 @@ asio::awaitable<void> LayeredTlsStream::handshake() {
     }
   }
   if (!failure.empty()) throw DialError("TLS handshake with " + _options.serverName + " failed: " + failure);
+  releaseIdle();
 }
 
 asio::awaitable<size_t> LayeredTlsStream::readSome(asio::mutable_buffer into) {
@@ -235,7 +246,7 @@ asio::awaitable<size_t> LayeredTlsStream::readSome(asio::mutable_buffer into) {
     if (error == SSL_ERROR_ZERO_RETURN) throw boost::system::system_error(asio::error::eof);
     if (error != SSL_ERROR_WANT_READ) throw boost::system::system_error(make_error_code(boost::system::errc::protocol_error));
     if (!_inner.readable()) {
-      _buffer.reset();  // not held while the upstream is quiet
+      releaseIdle();  // nothing held while the upstream is quiet
       co_await _inner.waitReadable();
     }
     co_await fill();

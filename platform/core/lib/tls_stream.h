@@ -66,6 +66,8 @@ private:
   boost::asio::awaitable<void> flush();
   // Hands TLS the next bytes from the inner stream; throws at its end.
   boost::asio::awaitable<void> fill();
+  // Lets go of the read buffers (its own and TLS's) that hold nothing unread.
+  void releaseIdle();
 
   Stream& _inner;
   std::shared_ptr<boost::asio::ssl::context> _context;

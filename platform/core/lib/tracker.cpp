@@ -35,6 +35,10 @@ std::string iso8601(std::chrono::system_clock::time_point now) {
 Connection::Connection(boost::asio::ip::tcp::socket clientSocket)
     : client(std::move(clientSocket)), remote(client.get_executor()) {}
 
+void Connection::mark(std::optional<int64_t>& moment) const {
+  moment = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - acceptedAt).count();
+}
+
 void Connection::close() {
   boost::system::error_code ignored;
   client.close(ignored);
@@ -54,6 +58,19 @@ Json Connection::toJson() const {
   if (ruleIndex) j["ruleIndex"] = *ruleIndex;
   j["dnsQueries"] = dnsQueries;
   if (failure) j["failure"] = {{"kind", failure->kind}, {"message", failure->message}};
+  const auto moment = [](const std::optional<int64_t>& m) { return m ? Json(*m) : Json(nullptr); };
+  j["timing"] = {{"accepted", start},
+                 {"dnsStart", moment(timing.dnsStart)},
+                 {"dnsEnd", moment(timing.dnsEnd)},
+                 {"routed", moment(timing.routed)},
+                 {"dialStart", moment(timing.dialStart)},
+                 {"connected", moment(timing.connected)},
+                 {"tls", moment(timing.tls)},
+                 {"dialEnd", moment(timing.dialEnd)}};
+  if (end) {
+    j["end"] = {{"reason", end->reason}, {"endedAt", closedAt}, {"message", end->message}};
+    j["closedAt"] = closedAt;
+  }
   return j;
 }
 
@@ -94,14 +111,20 @@ void Tracker::announce(Connection& c) {
   _sink(Json{{"type", "request"}, {"data", c.toJson()}});
 }
 
-void Tracker::closed(const std::string& id) {
+void Tracker::closed(const std::string& id, std::optional<ConnectionEnd> end) {
   const auto it = _open.find(id);
   if (it == _open.end()) return;
-  const Connection& c = *it->second;
+  Connection& c = *it->second;
+  c.closedAt = nowIso8601();
+  // A flow with no relay of its own (a UDP one) was carried once bytes went through it.
+  const bool carried = c.carried || c.upload.load() > 0 || c.download.load() > 0;
+  if (c.closedByCore) c.end = ConnectionEnd{"core", "closed by the core"};
+  else if (c.failure || !carried) c.end = ConnectionEnd{"failed", c.failure ? c.failure->message : std::string()};
+  else c.end = end ? std::move(*end) : ConnectionEnd{"local", ""};
   if (c.announced && _sink) {
-    Json ended = {{"id", c.id}, {"upload", c.upload.load()}, {"download", c.download.load()}, {"closed", true}};
-    // A failure found after the route was told (an upstream refusing the handshake).
-    if (c.failure) ended["failure"] = {{"kind", c.failure->kind}, {"message", c.failure->message}};
+    // The whole record: the failure may have been found after the route was told.
+    Json ended = c.toJson();
+    ended["closed"] = true;
     _closedSinceReport.push_back(std::move(ended));
   }
   _open.erase(it);
@@ -141,6 +164,7 @@ Json Tracker::list() const {
 bool Tracker::close(const std::string& id) {
   const auto it = _open.find(id);
   if (it == _open.end()) return false;
+  it->second->closedByCore = true;
   closeOnItsLoop(it->second);
   return true;
 }
@@ -148,7 +172,10 @@ bool Tracker::close(const std::string& id) {
 void Tracker::closeAll() {
   // A copy: closing may end a record at once.
   const auto open = _open;
-  for (auto& [id, c] : open) closeOnItsLoop(c);
+  for (auto& [id, c] : open) {
+    c->closedByCore = true;
+    closeOnItsLoop(c);
+  }
 }
 
 void Tracker::closeOnItsLoop(const std::shared_ptr<Connection>& c) {

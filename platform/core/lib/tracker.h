@@ -30,6 +30,18 @@ struct ConnectionFailure {
   std::string message;
 };
 
+// The moments of a connection's set-up, in µs after it was accepted; none until reached.
+struct ConnectionTiming {
+  std::optional<int64_t> dnsStart, dnsEnd, routed, dialStart, connected, tls, dialEnd;
+};
+
+// How a connection ended: "local" or "remote" (who closed first), "core" (closed from the
+// program or by a reset), "timeout", "reset", "error", or "failed" (never carried).
+struct ConnectionEnd {
+  std::string reason;
+  std::string message;
+};
+
 // One tracked connection: the client's socket, the upstream socket and what routed it. A UDP flow
 // (one destination of a SOCKS5 association) has neither socket open.
 struct Connection {
@@ -49,7 +61,13 @@ struct Connection {
   std::optional<size_t> ruleIndex;
   std::string start;  // ISO-8601, UTC
   bool proxied = false;  // carried by an upstream proxy, not DIRECT
-  std::optional<ConnectionFailure> failure;  // set when routed to what the core cannot carry
+  std::optional<ConnectionFailure> failure;  // a route the core cannot carry, or a failed dial
+  std::chrono::steady_clock::time_point acceptedAt = std::chrono::steady_clock::now();
+  ConnectionTiming timing;
+  bool carried = false;  // its bytes were handed to the relay
+  std::atomic<bool> closedByCore{false};  // set on the tracker's loop before its sockets close
+  std::optional<ConnectionEnd> end;  // with closedAt, once the tracker heard it closed
+  std::string closedAt;
   std::atomic<uint64_t> upload{0}, download{0};  // added by the loop relaying it
   bool announced = false;  // a "request" event told the program of it
   uint64_t reportedUpload = 0, reportedDownload = 0;  // as the last "requestTraffic" event gave them
@@ -59,6 +77,11 @@ struct Connection {
   std::function<void()> onClose;  // what else ends with it (a UDP flow's place in its association)
 
   explicit Connection(boost::asio::ip::tcp::socket clientSocket);
+  // Sets `moment` to now, in µs after accepted.
+  void mark(std::optional<int64_t>& moment) const;
+  // A name lookup for it starts or ends.
+  void dnsStarted() { if (!timing.dnsStart) mark(timing.dnsStart); }
+  void dnsEnded() { mark(timing.dnsEnd); }
   void close();
   Json toJson() const;
 };
@@ -80,7 +103,9 @@ public:
   void setEventSink(std::function<void(Json)> sink) { _sink = std::move(sink); }
   // The connection has its route: the program hears of it once.
   void announce(Connection& c);
-  void closed(const std::string& id);
+  // It is over: its closing record carries its end (`end` as the relay saw it; "core" when
+  // the program closed it and "failed" when it was never carried win over it).
+  void closed(const std::string& id, std::optional<ConnectionEnd> end = std::nullopt);
   // From any thread.
   void countUp(Connection& c, size_t n);
   void countDown(Connection& c, size_t n);

@@ -76,18 +76,28 @@ void CoreProcess::readFrames() {
   _arrived.notify_all();
 }
 
-Json CoreProcess::result(const std::string& method, const Json& arguments) {
+std::string CoreProcess::send(const std::string& method, const Json& arguments) {
   const std::string id = std::to_string(++_next);
   Json call = {{"id", id}, {"method", method}};
   if (!arguments.is_null()) call["arguments"] = arguments;
   const std::string body = call.dump();
   const uint32_t n = uint32_t(body.size());
   sendAll(_fd, std::string{char(n & 0xff), char(n >> 8 & 0xff), char(n >> 16 & 0xff), char(n >> 24 & 0xff)} + body);
+  return id;
+}
+
+Json CoreProcess::nextReply(const std::string& awaited) {
   std::unique_lock lock(_mutex);
   const bool came = _arrived.wait_for(lock, std::chrono::seconds(30), [&] { return _ended || !_replies.empty(); });
-  if (!came || _replies.empty()) throw std::runtime_error("no reply to " + method);
+  if (!came || _replies.empty()) throw std::runtime_error("no reply to " + awaited);
   Json reply = std::move(_replies.front());
   _replies.pop_front();
+  return reply;
+}
+
+Json CoreProcess::result(const std::string& method, const Json& arguments) {
+  send(method, arguments);
+  Json reply = nextReply(method);
   if (reply.contains("error")) throw std::runtime_error(method + ": " + reply["error"].dump());
   return reply["result"];
 }

@@ -28,6 +28,9 @@ public:
   pid_t pid() const { return _pid; }
   // The call's result; throws on an error reply or when none comes in time.
   Json result(const std::string& method, const Json& arguments = nullptr);
+  // Sends a call without waiting: its id. nextReply gives the replies in the order they came.
+  std::string send(const std::string& method, const Json& arguments = nullptr);
+  Json nextReply(const std::string& awaited = "a call");
   // core.init, config.setup with `profile` on mixed port `port`, listener.start.
   void serve(const std::string& profile, uint16_t port);
   // The "log" lines received so far.

@@ -6,8 +6,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <QHash>
@@ -41,6 +43,78 @@ void dispatch(Heard& heard, const std::string& type, const Json& data) {
 template <class Done>
 void trafficUntil(PipeHarness& pipe, Heard& heard, Done done) {
   while (!done()) dispatch(heard, "requestTraffic", pipe.event("requestTraffic"));
+}
+
+// The closing item of "requestTraffic" for connection `id`: its whole record.
+Json closingItem(PipeHarness& pipe, const std::string& id) {
+  while (true)
+    for (const Json& item : pipe.event("requestTraffic"))
+      if (item["id"] == id && item["closed"] == true) return item;
+}
+
+// A connection's set-up, its failure and how it ended reach the program in its closing record:
+// a refused upstream, one that closes first, a close from the program, a proxy slow to answer.
+TEST_F(CoreTest, TheClosingRecordTellsHowAConnectionFailedOrEnded) {
+  // An HTTP proxy that answers the CONNECT a second late, then holds the tunnel until the
+  // core ends it.
+  LoopbackServer slowProxy([](int fd) {
+    readHead(fd);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    sendAll(fd, "HTTP/1.1 200 Connection established\r\n\r\n");
+    readAll(fd);
+  });
+  EchoServer echo;
+  setup("proxies:\n  - {name: slow, type: http, server: 127.0.0.1, port: " + std::to_string(slowProxy.port()) +
+        "}\nrules:\n  - DOMAIN,slow.test,slow\n  - MATCH,DIRECT\n");
+  const auto told = [&] { return pipe.event("request")["id"].get<std::string>(); };
+
+  // Refused: never carried.
+  EXPECT_EQ(tunnel(port, "127.0.0.1:" + std::to_string(freePort())).second, "HTTP/1.1 502 Bad Gateway");
+  Json item = closingItem(pipe, told());
+  EXPECT_EQ(item["failure"]["kind"], "refused") << item;
+  EXPECT_NE(item["failure"]["message"].get<std::string>().find("refused"), std::string::npos) << item;
+  EXPECT_EQ(item["end"]["reason"], "failed") << item;
+  EXPECT_EQ(item["end"]["endedAt"], item["closedAt"]) << item;
+  ASSERT_TRUE(item["timing"]["dialEnd"].is_number()) << item;
+  EXPECT_LE(item["timing"]["routed"].get<int64_t>(), item["timing"]["dialStart"].get<int64_t>()) << item;
+  EXPECT_LE(item["timing"]["dialStart"].get<int64_t>(), item["timing"]["dialEnd"].get<int64_t>()) << item;
+
+  // The upstream closes first (the sink, after its answer); the client later.
+  auto [fd, status] = tunnel(port, "127.0.0.1:" + std::to_string(sink.port()));
+  ASSERT_GE(fd, 0) << status;
+  std::string id = told();
+  sendAll(fd, "GET /first HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_NE(readAll(fd).find("sink:/first"), std::string::npos);
+  close(fd);
+  item = closingItem(pipe, id);
+  EXPECT_EQ(item["end"]["reason"], "remote") << item;
+  EXPECT_FALSE(item.contains("failure")) << item;
+  EXPECT_EQ(item["metadata"]["destinationPort"], std::to_string(sink.port())) << item;
+  EXPECT_EQ(item["timing"]["connected"], item["timing"]["dialEnd"]) << item;  // straight: the connect is the dial
+
+  // Closed from the program while both ends hold it open.
+  std::tie(fd, status) = tunnel(port, "127.0.0.1:" + std::to_string(echo.port()));
+  ASSERT_GE(fd, 0) << status;
+  id = told();
+  EXPECT_EQ(exchange(fd, "ping"), "ping");
+  pipe.result("connection.close", {{"id", id}});
+  item = closingItem(pipe, id);
+  EXPECT_EQ(item["end"]["reason"], "core") << item;
+  EXPECT_EQ(item["upload"], 4) << item;
+  close(fd);
+
+  // Through a proxy that answers its handshake a second late; the client closes first.
+  std::tie(fd, status) = tunnel(port, "slow.test:80");
+  ASSERT_GE(fd, 0) << status;
+  id = told();
+  close(fd);
+  item = closingItem(pipe, id);
+  const Json& timing = item["timing"];
+  ASSERT_TRUE(timing["dialStart"].is_number() && timing["dialEnd"].is_number()) << item;
+  EXPECT_GE(timing["dialEnd"].get<int64_t>() - timing["dialStart"].get<int64_t>(), 1'000'000) << item;
+  EXPECT_EQ(item["end"]["reason"], "local") << item;
+  EXPECT_EQ(item["chains"], Json::array({"slow"})) << item;
+  EXPECT_TRUE(timing["dnsStart"].is_null()) << item;  // the rules asked for no address
 }
 
 TEST_F(CoreTest, ConnectionsAreToldAsRequestsWithTheirTrafficAndTheirEnd) {

@@ -74,7 +74,7 @@ TEST_F(CoreTest, TheFallbackFilterAsksTheFallbackForForeignAnswersAndNamedCatego
 }
 
 // Log lines until one holds `needle`.
-std::string logLine(PipeHarness& pipe, const std::string& needle) {
+std::string awaitLogLine(PipeHarness& pipe, const std::string& needle) {
   while (true) {
     const std::string line = pipe.event("log")["Payload"].get<std::string>();
     if (line.find(needle) != std::string::npos) return line;
@@ -96,9 +96,9 @@ TEST_F(CoreTest, ACountryAmongTheFallbackRangesAndGeoipKeysWhereNamesHaveNoAddre
         "  nameserver-policy:\n    'geoip:us,policy.test': \"127.0.0.1:" + std::to_string(fallback.port()) + "\"\n" +
         "    'geoip:jp': \"127.0.0.1:" + std::to_string(fallback.port()) + "\"\n" +
         "rules:\n  - MATCH,DIRECT\n");
-  EXPECT_NE(logLine(pipe, "fake-ip-filter \"geoip:cn\"").find("left out"), std::string::npos);
-  EXPECT_NE(logLine(pipe, "nameserver-policy \"geoip:us\"").find("left out"), std::string::npos);
-  EXPECT_NE(logLine(pipe, "nameserver-policy \"geoip:jp\"").find("left out"), std::string::npos);
+  EXPECT_NE(awaitLogLine(pipe, "fake-ip-filter \"geoip:cn\"").find("left out"), std::string::npos);
+  EXPECT_NE(awaitLogLine(pipe, "nameserver-policy \"geoip:us\"").find("left out"), std::string::npos);
+  EXPECT_NE(awaitLogLine(pipe, "nameserver-policy \"geoip:jp\"").find("left out"), std::string::npos);
   const struct {
     const char* name;
     const char* answer;

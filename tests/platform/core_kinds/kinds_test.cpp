@@ -324,5 +324,24 @@ TEST_F(CoreTest, LaterHopsRunTheirOwnTlsThroughTheHopBefore) {
   unsetenv("SSL_CERT_FILE");
 }
 
+// A VLESS server may send its answer's head alone and its data later: the head is read while
+// the tunnel waits, and the data that follows reaches the client whole.
+TEST_F(CoreTest, AVlessAnswerHeadSentAloneIsFollowedByItsData) {
+  LoopbackServer server([](int fd) {
+    // Version, id, no addons, command, port, then an IPv4 address: its type and four bytes.
+    if (readSome(fd, 1 + 16 + 1 + 1 + 2 + 1 + 4).size() != 26) return;
+    sendAll(fd, std::string("\0\0", 2));
+    usleep(200000);
+    sendAll(fd, "the data after the head");
+    usleep(200000);
+  });
+  setup(profileThrough("{name: v2, type: vless, server: 127.0.0.1, port: " + std::to_string(server.port()) +
+                       ", uuid: 5d8e3b9c-6f1a-4c6e-9a7e-1f0e2d3c4b5a}"));
+  const auto [fd, status] = tunnel(port, "127.0.0.1:9");
+  ASSERT_GE(fd, 0) << status;
+  EXPECT_EQ(readSome(fd, 23), "the data after the head");
+  close(fd);
+}
+
 }  // namespace
 }  // namespace ovcoretest

@@ -49,6 +49,19 @@ asio::awaitable<void> VlessStream::readAnswerHead() {
   if (!whole) throw boost::system::system_error(asio::error::eof);
   _start += head;
   _answered = true;
+  if (_start == _end) {
+    // The head alone: the read-ahead goes back until more comes.
+    _in = {};
+    _start = _end = 0;
+  }
+}
+
+asio::awaitable<void> VlessStream::waitReadable() {
+  while (_start == _end) {
+    co_await _inner.waitReadable();
+    if (_answered) co_return;
+    co_await readAnswerHead();
+  }
 }
 
 asio::awaitable<size_t> VlessStream::readSome(asio::mutable_buffer into) {

@@ -28,6 +28,9 @@ public:
   boost::asio::awaitable<void> start();
   boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) override;
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override { return _inner.writeAll(bytes); }
+  // Waits on the server while nothing is held; the answer's head is read here when it comes.
+  boost::asio::awaitable<void> waitReadable() override;
+  bool readable() const override { return _start < _end || _inner.readable(); }
   void shutdownSend() override { _inner.shutdownSend(); }
   bool portable() const override { return _inner.portable(); }
   bool awaitingAnswer() const override { return !_answered; }

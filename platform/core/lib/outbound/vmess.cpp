@@ -420,6 +420,15 @@ asio::awaitable<size_t> VmessStream::readSome(asio::mutable_buffer into) {
   co_return n;
 }
 
+asio::awaitable<void> VmessStream::waitReadable() {
+  if (_plainStart < _plain.size() || _inStart < _inEnd) co_return;
+  _in = {};
+  _inStart = _inEnd = 0;
+  _plain = {};
+  _plainStart = 0;
+  co_await _inner.waitReadable();
+}
+
 asio::awaitable<std::string> VmessStream::readPacket() {
   if (!co_await nextChunk()) throw boost::system::system_error(asio::error::eof);
   std::string datagram(reinterpret_cast<const char*>(_plain.data()), _plain.size());

@@ -63,6 +63,9 @@ public:
   boost::asio::awaitable<void> start();
   boost::asio::awaitable<size_t> readSome(boost::asio::mutable_buffer into) override;
   boost::asio::awaitable<void> writeAll(boost::asio::const_buffer bytes) override;
+  // Waits on the server while nothing is held; what was read ahead and opened goes back meanwhile.
+  boost::asio::awaitable<void> waitReadable() override;
+  bool readable() const override { return _plainStart < _plain.size() || _inStart < _inEnd || _inner.readable(); }
   void shutdownSend() override { _inner.shutdownSend(); }
   bool portable() const override { return _inner.portable(); }
   bool awaitingAnswer() const override { return !_headerRead; }
