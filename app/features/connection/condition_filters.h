@@ -60,6 +60,12 @@ QString facetSectionTitle(RecordFacetKind kind);
 
 inline bool operator==(const RecordFilter& a, const RecordFilter& b) { return a.kind == b.kind && a.value == b.value; }
 
+// The facet filters a controller holds, in the order they were added; each change makes a new one.
+struct RecordFilterState {
+  QList<RecordFilter> filters;
+  friend bool operator==(const RecordFilterState&, const RecordFilterState&) = default;
+};
+
 template <class T>
 class RecordFilterController {
  public:
@@ -71,7 +77,8 @@ class RecordFilterController {
   FilterListeners& listeners() { return _listeners; }
   FilterListeners& keywordListeners() { return _keywordListeners; }
 
-  const QList<RecordFilter>& filters() const { return _filters; }
+  const RecordFilterState& value() const { return _state; }
+  const QList<RecordFilter>& filters() const { return _state.filters; }
   const QList<FilterKeyword>& keywords() const { return _keywords; }
   QHash<RecordFacetKind, QList<QString>>& options() { return _options; }
 
@@ -80,17 +87,17 @@ class RecordFilterController {
       if (f.kind == kind) return &f;
     return nullptr;
   }
-  bool isFiltering() const { return !_filters.isEmpty(); }
+  bool isFiltering() const { return !_state.filters.isEmpty(); }
   void add(const RecordFilter& f) {
-    if (!_filters.contains(f)) setFilters(_filters + QList<RecordFilter>{f});
+    if (!_state.filters.contains(f)) setFilters(_state.filters + QList<RecordFilter>{f});
   }
   void remove(const RecordFilter& f) {
-    if (!_filters.contains(f)) return;
-    QList<RecordFilter> next = _filters;
+    if (!_state.filters.contains(f)) return;
+    QList<RecordFilter> next = _state.filters;
     next.removeAll(f);
     setFilters(std::move(next));
   }
-  void toggle(const RecordFilter& f) { _filters.contains(f) ? remove(f) : add(f); }
+  void toggle(const RecordFilter& f) { _state.filters.contains(f) ? remove(f) : add(f); }
 
   QList<FilterOptionItem> optionMenuItems() {
     QList<FilterOptionItem> out;
@@ -98,7 +105,7 @@ class RecordFilterController {
       const QList<QString> values = _options.value(facet.kind);
       for (qsizetype i = 0; i < values.size(); ++i) {
         const RecordFilter f{facet.kind, values[i]};
-        out.append({facet.label(values[i]), _filters.contains(f), i == 0 ? facetSectionTitle(facet.kind) : QString(),
+        out.append({facet.label(values[i]), _state.filters.contains(f), i == 0 ? facetSectionTitle(facet.kind) : QString(),
                     [this, f] { toggle(f); }});
       }
     }
@@ -107,10 +114,10 @@ class RecordFilterController {
 
  protected:
   void setFilters(QList<RecordFilter> filters) {
-    _filters = std::move(filters);
+    _state = RecordFilterState{std::move(filters)};
     _listeners.notify();
     _keywords.clear();
-    for (const RecordFilter& f : _filters) {
+    for (const RecordFilter& f : _state.filters) {
       const RecordFacet<T>* facet = facetOf(f.kind);
       _keywords.append({f, facet ? facet->label(f.value) : f.value, [this, f] { remove(f); }});
     }
@@ -121,7 +128,7 @@ class RecordFilterController {
 
  private:
   QList<RecordFacet<T>> _facets;
-  QList<RecordFilter> _filters;
+  RecordFilterState _state;
   QList<FilterKeyword> _keywords;
   QHash<RecordFacetKind, QList<QString>> _options;
   FilterListeners _keywordListeners;
