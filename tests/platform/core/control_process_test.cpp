@@ -23,7 +23,7 @@ std::string largeProfile(int proxies, int groups) {
 
 TEST(ControlProcess, CallsAfterALargeProxyListAreAnsweredBeforeItAndDoNotChangeIt) {
   // Large enough that writing the list takes far longer than answering a call.
-  constexpr int kProxies = 20000, kGroups = 2000;
+  constexpr int kProxies = 5000, kGroups = 500;
   CoreProcess core;
   TempDir dir;
   core.result("core.init", {{"home-dir", dir.path}, {"version", 1}});

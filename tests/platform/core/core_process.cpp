@@ -88,7 +88,8 @@ std::string CoreProcess::send(const std::string& method, const Json& arguments) 
 
 Json CoreProcess::nextReply(const std::string& awaited) {
   std::unique_lock lock(_mutex);
-  const bool came = _arrived.wait_for(lock, std::chrono::seconds(30), [&] { return _ended || !_replies.empty(); });
+  // Generous: it only bounds a hung core, and a loaded machine running sanitized tests is slow.
+  const bool came = _arrived.wait_for(lock, std::chrono::seconds(120), [&] { return _ended || !_replies.empty(); });
   if (!came || _replies.empty()) throw std::runtime_error("no reply to " + awaited);
   Json reply = std::move(_replies.front());
   _replies.pop_front();
