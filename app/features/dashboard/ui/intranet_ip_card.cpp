@@ -85,11 +85,7 @@ class IntranetIpCardState final : public tk::State<IntranetIpCard> {
     } else if (address->isEmpty()) {
       tk::TextStyle muted = figure;
       muted.color = scheme.onSurfaceVariant;
-      auto none = tk::make<tk::Text>(t.noNetwork(), muted);
-      none->maxLines = 1;
-      none->softWrap = false;
-      none->overflow = tk::TextOverflow::ellipsis;
-      line = none;
+      line = DashboardText::line(t.noNetwork(), muted);
     } else {
       line = tk::make<DashboardFitText>(*address, figure);
     }

@@ -49,14 +49,6 @@ constexpr double kChartFloor = 8192;    // bytes per second: slow traffic stays 
 
 const Glyph& glyphOf(TrafficDirection d) { return d == TrafficDirection::upload ? DashboardGlyphs::arrowUp() : DashboardGlyphs::arrowDown(); }
 
-tk::WidgetRef oneLine(const QString& text, const tk::TextStyle& style) {
-  auto t = tk::make<tk::Text>(text, style);
-  t->maxLines = 1;
-  t->softWrap = false;
-  t->overflow = tk::TextOverflow::ellipsis;
-  return t;
-}
-
 // The value in the figure style, a space and the unit in the unit style, on one clipped line.
 tk::WidgetRef figure(tk::BuildContext& context, double bytesPerSecond, AppTextStyle figureStyle, AppTextStyle unitStyle) {
   const TrafficShow show = traffic(bytesPerSecond);
@@ -80,7 +72,7 @@ tk::WidgetRef chart(tk::BuildContext& context, const FixedList<Traffic>& history
 }
 
 tk::WidgetRef totalLine(tk::BuildContext& context, double total) {
-  return oneLine(AppLocalizations::of(context).trafficTotal(dashboardTraffic(total)), DashboardText::label(context));
+  return DashboardText::line(AppLocalizations::of(context).trafficTotal(dashboardTraffic(total)), DashboardText::label(context));
 }
 
 // A direction in the two-tile card: a block at least width / 1.45 high, the chart behind.
@@ -94,7 +86,7 @@ tk::WidgetRef speedTile(tk::BuildContext& context, TrafficDirection d, double sp
 
   auto labelRow = tk::make<tk::Row>(std::vector<tk::WidgetRef>{
       tk::make<tavik::GlyphIcon>(glyphOf(d), std::nullopt, 16.0, TrafficDirectionExt::glyphColorOf(scheme, d)),
-      tk::make<tk::Flexible>(oneLine(TrafficDirectionExt::labelOf(t, d), footnote))});
+      tk::make<tk::Flexible>(DashboardText::line(TrafficDirectionExt::labelOf(t, d), footnote))});
   labelRow->spacing = 4;
   auto content = tk::make<tk::Column>(std::vector<tk::WidgetRef>{labelRow, tk::make<tk::SizedBox>(std::nullopt, 4.0),
                                                                  figure(context, speed, AppTextStyle::title1, AppTextStyle::footnote),
@@ -133,13 +125,7 @@ class NetworkSpeedCardState final : public tk::State<NetworkSpeedCard> {
     auto row = tk::make<tk::Row>(std::move(tiles));
     row->spacing = 10;
     row->crossAxisAlignment = tk::CrossAxisAlignment::start;
-    auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{
-        tk::make<DashboardCardHeader>(DashboardGlyphs::gauge(), t.networkSpeed()), tk::make<tk::SizedBox>(std::nullopt, 12.0), row});
-    column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-    column->mainAxisSize = tk::MainAxisSize::min;
-    auto card = tk::make<DashboardCard>(column);
-    card->semanticLabel = t.networkSpeed();
-    return card;
+    return dashboardTitledCard(DashboardGlyphs::gauge(), t.networkSpeed(), row, t.networkSpeed());
   }
 
  private:
@@ -160,8 +146,8 @@ class SpeedCardState final : public tk::State<SpeedCard> {
     const QList<Traffic> samples = history.list();
     const double speed = samples.isEmpty() ? 0 : trafficOf(samples.last(), d);
 
-    auto title = oneLine(TrafficDirectionExt::labelOf(t, d), DashboardText::cardTitle(context));
-    auto peak = oneLine(t.trafficPeak(dashboardTraffic(trafficPeak(samples, d)) + QStringLiteral("/s")), DashboardText::label(context));
+    auto title = DashboardText::line(TrafficDirectionExt::labelOf(t, d), DashboardText::cardTitle(context));
+    auto peak = DashboardText::line(t.trafficPeak(dashboardTraffic(trafficPeak(samples, d)) + QStringLiteral("/s")), DashboardText::label(context));
     auto top = tk::make<tk::Row>(std::vector<tk::WidgetRef>{
         tk::make<tavik::GlyphIcon>(glyphOf(d), std::nullopt, 18.0, TrafficDirectionExt::glyphColorOf(scheme, d)), title,
         tk::make<tk::Expanded>(tk::make<tk::Align>(tk::AlignmentDirectional::centerEnd(), peak))});

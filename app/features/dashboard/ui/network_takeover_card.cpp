@@ -104,13 +104,7 @@ class NetworkTakeoverCardState final : public tk::State<NetworkTakeoverCard> {
       column->mainAxisSize = tk::MainAxisSize::min;
       return column;
     });
-    auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{
-        tk::make<DashboardCardHeader>(DashboardGlyphs::takeover(), t.networkTakeover()), tk::make<tk::SizedBox>(std::nullopt, 12.0), rows});
-    column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-    column->mainAxisSize = tk::MainAxisSize::min;
-    auto card = tk::make<DashboardCard>(column);
-    card->semanticLabel = t.networkTakeover();
-    return card;
+    return dashboardTitledCard(DashboardGlyphs::takeover(), t.networkTakeover(), rows, t.networkTakeover());
   }
 
  private:

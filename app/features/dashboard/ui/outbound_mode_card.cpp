@@ -41,14 +41,6 @@ void changeMode(ProviderContainer& container, Mode mode) {
   container.read(setupActionProvider)->changeMode(mode);
 }
 
-tk::WidgetRef oneLine(const QString& text, const tk::TextStyle& style) {
-  auto t = tk::make<tk::Text>(text, style);
-  t->maxLines = 1;
-  t->softWrap = false;
-  t->overflow = tk::TextOverflow::ellipsis;
-  return t;
-}
-
 // The three buttons; `content` draws a mode's glyph and label in the colour the group gives.
 tk::WidgetRef modeGroup(tk::BuildContext& context, Mode current, double outer, double inner,
                         const std::function<tk::WidgetRef(Mode, QColor)>& content, tk::CrossAxisAlignment cross) {
@@ -74,19 +66,14 @@ class OutboundModeCardState final : public tk::State<OutboundModeCard> {
       tk::TextStyle s = labelStyle;
       s.color = colour;
       auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{tk::make<tavik::GlyphIcon>(glyphOf(m), std::nullopt, 18.0, colour),
-                                                                    tk::make<tk::Flexible>(oneLine(label(m), s))});
+                                                                    tk::make<tk::Flexible>(DashboardText::line(label(m), s))});
       column->spacing = 2;
       column->mainAxisAlignment = tk::MainAxisAlignment::center;
       return tk::make<tk::SizedBox>(std::nullopt, 52.0, column);
     };
-    auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{
-        tk::make<DashboardCardHeader>(DashboardGlyphs::outbound(), t.outbound()), tk::make<tk::SizedBox>(std::nullopt, 12.0),
-        tk::make<tk::Center>(modeGroup(context, mode, 26, 12, content, tk::CrossAxisAlignment::center))});
-    column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-    column->mainAxisSize = tk::MainAxisSize::min;
-    auto card = tk::make<DashboardCard>(column);
-    card->semanticLabel = t.outboundMode();
-    return card;
+    return dashboardTitledCard(DashboardGlyphs::outbound(), t.outbound(),
+                               tk::make<tk::Center>(modeGroup(context, mode, 26, 12, content, tk::CrossAxisAlignment::center)),
+                               t.outboundMode());
   }
 
  private:
@@ -105,7 +92,7 @@ class OutboundModeBarState final : public tk::State<OutboundModeBar> {
       tk::TextStyle s = labelStyle;
       s.color = colour;
       auto row = tk::make<tk::Row>(std::vector<tk::WidgetRef>{tk::make<tavik::GlyphIcon>(glyphOf(m), std::nullopt, 18.0, colour),
-                                                              tk::make<tk::Flexible>(oneLine(label(m), s))});
+                                                              tk::make<tk::Flexible>(DashboardText::line(label(m), s))});
       row->spacing = 6;
       row->mainAxisAlignment = tk::MainAxisAlignment::center;
       return row;
@@ -114,7 +101,7 @@ class OutboundModeBarState final : public tk::State<OutboundModeBar> {
     const QString title = t.outbound();
     tk::TextStyle titleStyle = DashboardText::cardTitle(context);
     auto row = tk::make<tk::LayoutBuilder>([=](tk::BuildContext&, const tk::BoxConstraints& c) -> tk::WidgetRef {
-      auto capped = tk::make<tk::ConstrainedBox>(tk::BoxConstraints(0, std::max(0.0, c.maxWidth / 4), 0, tk::kInfinity), oneLine(title, titleStyle));
+      auto capped = tk::make<tk::ConstrainedBox>(tk::BoxConstraints(0, std::max(0.0, c.maxWidth / 4), 0, tk::kInfinity), DashboardText::line(title, titleStyle));
       auto r = tk::make<tk::Row>(std::vector<tk::WidgetRef>{tk::make<tavik::GlyphIcon>(DashboardGlyphs::outbound(), std::nullopt, 18.0, muted),
                                                             capped, tk::make<tk::Expanded>(group)});
       r->spacing = 16;
