@@ -6,6 +6,7 @@
 #include "app/features/dashboard/ui/network_speed_card.h"
 #include "app/features/dashboard/ui/network_takeover_card.h"
 #include "app/features/dashboard/ui/outbound_mode_card.h"
+#include "app/features/dashboard/ui/vpn_card.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
@@ -140,6 +141,26 @@ TEST_F(CardsTest, TakeoverSystemProxyRowShowsThePortAndFollowsIt) {
   EXPECT_FALSE(container().read(networkSettingProvider).systemProxy);
 }
 
+// The VPN card: moving the switch writes the new value, a tap on the card the opposite.
+TEST_F(CardsTest, VpnCardWritesTheVpnFlag) {
+  show(tk::make<VpnCard>(), DashboardDensity::mobile, QSizeF(380, 130));
+  EXPECT_TRUE(container().read(vpnSettingProvider).enable);
+  EXPECT_TRUE(shows("Enabled"));
+  const tk::SemanticsNode before = tree();
+  const tk::SemanticsNode* card = before.find([](const tk::SemanticsNode& n) { return n.isButton && n.label.startsWith("VPN"); });
+  ASSERT_NE(card, nullptr);
+  pointer.tap(QPointF(card->rect.left() + 120, card->rect.center().y()));
+  tester.pumpAndSettle();
+  EXPECT_FALSE(container().read(vpnSettingProvider).enable);
+  EXPECT_TRUE(shows("Disabled"));
+  const tk::SemanticsNode t = tree();
+  const tk::SemanticsNode* sw = t.find([](const tk::SemanticsNode& n) { return n.label == "VPN" && !n.isButton; });
+  ASSERT_NE(sw, nullptr);
+  pointer.tap(sw->rect.center());
+  tester.pumpAndSettle();
+  EXPECT_TRUE(container().read(vpnSettingProvider).enable);
+}
+
 // "Global" changes the mode once and opens the GLOBAL group; the mode already chosen asks for
 // nothing.
 TEST_F(CardsTest, ModeCardChangesTheModeThroughTheSetupAction) {
@@ -219,6 +240,7 @@ TEST_F(CardsTest, Pictures) {
       {"network_takeover", [] { return tk::make<NetworkTakeoverCard>(); }, {380, 220}, {300, 220}, {380, 220}},
       {"takeover_tile", [] { return tk::make<NetworkTakeoverTile>(TakeoverSwitch::systemProxy); }, {260, 64}, {240, 56}, {260, 64}},
       {"outbound_mode", [] { return tk::make<OutboundModeCard>(); }, {380, 160}, {380, 160}, {380, 160}},
+      {"vpn", [] { return tk::make<VpnCard>(); }, {380, 130}, {300, 120}, {380, 130}},
       {"outbound_mode_bar", [] { return tk::make<OutboundModeBar>(); }, {520, 64}, {500, 56}, {520, 64}},
   };
   for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}}) {
