@@ -191,8 +191,12 @@ void addSample(ProviderContainer& c, qint64 up, qint64 down) {
 }
 
 TEST_F(CardsTest, SpeedCardsShowTheLastSampleThePeakAndTheTotals) {
+  show(tk::make<SpeedCard>(TrafficDirection::download), DashboardDensity::compact, QSizeF(240, 176));
+  EXPECT_TRUE(shows("Peak 0 B/s")) << "an empty history";
+  EXPECT_TRUE(shows("0 B/s"));
   show(tk::make<NetworkSpeedCard>(), DashboardDensity::mobile, QSizeF(380, 260));
   EXPECT_TRUE(shows("0 B/s")) << "an empty history";
+  EXPECT_TRUE(shows("Total 0 B"));
   addSample(container(), 4096, 1536);
   addSample(container(), 1023, 1048575);
   container().notifier(totalTrafficProvider).setValue(Traffic{TrafficCount(1536), TrafficCount(1048576)});
