@@ -141,6 +141,19 @@ TEST_F(CardsTest, TakeoverSystemProxyRowShowsThePortAndFollowsIt) {
   EXPECT_FALSE(container().read(networkSettingProvider).systemProxy);
 }
 
+// Both rows show their icons only when both titles fit beside them; compact tiles show no
+// subtitle.
+TEST_F(CardsTest, TakeoverIconsAndSubtitlesFollowTheRoom) {
+  for (auto [width, badges] : {std::pair{380.0, 2}, std::pair{210.0, 0}}) {
+    show(tk::make<NetworkTakeoverCard>(), DashboardDensity::mobile, QSizeF(width, 260));
+    EXPECT_EQ(int(tester.findAll([](tk::Element& e) { return typeid(e.widget()) == typeid(tavik::ShapeBadge); }).size()), badges) << width;
+  }
+  for (auto [density, subtitle] : {std::pair{DashboardDensity::compact, false}, std::pair{DashboardDensity::standard, true}}) {
+    show(tk::make<NetworkTakeoverTile>(TakeoverSwitch::tun), density, QSizeF(260, 60));
+    EXPECT_EQ(shows("Disabled"), subtitle) << int(density);
+  }
+}
+
 // The VPN card: moving the switch writes the new value, a tap on the card the opposite.
 TEST_F(CardsTest, VpnCardWritesTheVpnFlag) {
   show(tk::make<VpnCard>(), DashboardDensity::mobile, QSizeF(380, 130));
@@ -191,8 +204,12 @@ void addSample(ProviderContainer& c, qint64 up, qint64 down) {
 }
 
 TEST_F(CardsTest, SpeedCardsShowTheLastSampleThePeakAndTheTotals) {
+  show(tk::make<SpeedCard>(TrafficDirection::download), DashboardDensity::compact, QSizeF(240, 176));
+  EXPECT_TRUE(shows("Peak 0 B/s")) << "an empty history";
+  EXPECT_TRUE(shows("0 B/s"));
   show(tk::make<NetworkSpeedCard>(), DashboardDensity::mobile, QSizeF(380, 260));
   EXPECT_TRUE(shows("0 B/s")) << "an empty history";
+  EXPECT_TRUE(shows("Total 0 B"));
   addSample(container(), 4096, 1536);
   addSample(container(), 1023, 1048575);
   container().notifier(totalTrafficProvider).setValue(Traffic{TrafficCount(1536), TrafficCount(1048576)});
