@@ -2,59 +2,25 @@
 // memory and its failure; opened from the card once however often it is tapped.
 #include "app/features/dashboard/ui/memory_sheet.h"
 
-#include "app/common/clock.h"
-#include "app/common/ui/dialogs.h"
-#include "app/core/core_handler_interface.h"
 #include "app/features/dashboard/ui/memory_card.h"
-#include "app/providers/app_state.h"
-#include "app/providers/config.h"
 #include "app/tavik_ui/app_bar/app_bar.h"
-#include "tests/app/features/dashboard_ui/dashboard_kit_fixture.h"
-#include "tests/app/providers/log_capture.h"
+#include "tests/app/features/dashboard_ui/memory_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 
 namespace ov {
 namespace {
 
-constexpr qint64 kSheetMiB = 1024 * 1024;
-
-// "core.memory" answers `stats`; "core.gc" fails while `gcFails` is set, else lowers the rss to
-// `rssAfterGc`. Counts the calls of each.
-class MemorySheetCore final : public CoreHandlerInterface {
- public:
-  Json stats = {{"rss", 1000}, {"heap-inuse", 375}, {"heap-idle", 125}, {"stack-inuse", 100}, {"runtime-other", 150}};
-  bool gcFails = false;
-  std::optional<qint64> rssAfterGc;
-  int memoryCalls = 0, gcCalls = 0;
-
+class MemorySheetTest : public MemoryViewFixture {
  protected:
-  QCoro::Task<std::any> _call(CoreMethod method, Json, std::optional<CoreResultModel>, std::optional<std::chrono::milliseconds>) override {
-    if (method == CoreMethod::coreGc) {
-      ++gcCalls;
-      if (gcFails) throw CoreMethodException(QStringLiteral("internal"), QStringLiteral("collection refused"));
-      if (rssAfterGc) stats["rss"] = *rssAfterGc;
-      co_return std::any(Json());
-    }
-    ++memoryCalls;
-    co_return std::any(stats);
+  void SetUp() override {
+    MemoryViewFixture::SetUp();
+    core->stats = {{"rss", 1000}, {"heap-inuse", 375}, {"heap-idle", 125}, {"stack-inuse", 100}, {"runtime-other", 150}};
+    app = 300 * kMemoryMiB;
   }
-};
-
-class MemorySheetTest : public DashboardViewFixture {
- protected:
-  QList<StateOverride> overrides() override {
-    return {coreHandlerProvider.overrideWithValue(std::shared_ptr<CoreHandlerInterface>(core))};
-  }
-  void connect() { globalState().container().notifier(coreStatusProvider).setValue(CoreStatus::connected); }
   tk::WidgetRef sheet(MemorySnapshot start = {}) {
     auto s = tk::make<MemorySheet>(start);
     s->appBytes = [this] { return app; };
     return s;
-  }
-  void advance(std::chrono::milliseconds by) {
-    clock.advance(by);
-    tester.pump(by);
-    tester.pumpAndSettle();
   }
   // The bar's release button, by its tooltip.
   void pressRelease() {
@@ -74,17 +40,11 @@ class MemorySheetTest : public DashboardViewFixture {
     return out;
   }
 
-  FakeClock clock;
-  ScopedAppClock scopedClock{clock};
-  std::shared_ptr<MemorySheetCore> core = std::make_shared<MemorySheetCore>();
-  qint64 app = 300 * kSheetMiB;
-  testing::LogCapture log;
 };
 
 TEST_F(MemorySheetTest, TheCoresPartsAsSharesOfItsResidentMemory) {
   connect();
-  show(sheet(), DashboardDensity::mobile, QSizeF(420, 700));
-  advance(std::chrono::milliseconds(0));
+  showPolled(sheet(), DashboardDensity::mobile, QSizeF(420, 700));
   EXPECT_TRUE(shows("Heap in use")) << "the first reading shows at once";
   for (const char* share : {"37.5%", "12.5%", "10%", "15%", "25%"}) EXPECT_TRUE(shows(share)) << share;
   EXPECT_TRUE(shows("Other"));
@@ -99,8 +59,7 @@ TEST_F(MemorySheetTest, TheCoresPartsAsSharesOfItsResidentMemory) {
 }
 
 TEST_F(MemorySheetTest, WithTheCoreStoppedItSaysSoAndDoesNotAskIt) {
-  show(sheet(), DashboardDensity::mobile, QSizeF(420, 700));
-  advance(std::chrono::milliseconds(0));
+  showPolled(sheet(), DashboardDensity::mobile, QSizeF(420, 700));
   EXPECT_TRUE(shows("Core is not running"));
   EXPECT_FALSE(shows("Heap in use"));
   advance(std::chrono::milliseconds(2000));
@@ -114,10 +73,9 @@ TEST_F(MemorySheetTest, WithTheCoreStoppedItSaysSoAndDoesNotAskIt) {
 
 TEST_F(MemorySheetTest, ReleasingReportsWhatWentDownOrThatItFailed) {
   connect();
-  core->stats["rss"] = 300 * kSheetMiB;
-  core->rssAfterGc = 250 * kSheetMiB;
-  show(sheet(), DashboardDensity::mobile, QSizeF(420, 700));
-  advance(std::chrono::milliseconds(0));
+  core->stats["rss"] = 300 * kMemoryMiB;
+  core->rssAfterGc = 250 * kMemoryMiB;
+  showPolled(sheet(), DashboardDensity::mobile, QSizeF(420, 700));
   pressRelease();
   pressRelease();  // a second press while releasing is ignored
   EXPECT_TRUE(bannerTexts().isEmpty()) << "the release lasts at least half a second";
@@ -128,7 +86,7 @@ TEST_F(MemorySheetTest, ReleasingReportsWhatWentDownOrThatItFailed) {
   advance(std::chrono::seconds(10));  // the banner goes (it lies over the bar)
 
   // The total went up: released, without an amount.
-  core->rssAfterGc = 260 * kSheetMiB;
+  core->rssAfterGc = 260 * kMemoryMiB;
   log.lines.clear();
   pressRelease();
   advance(std::chrono::milliseconds(500));
@@ -146,8 +104,7 @@ TEST_F(MemorySheetTest, ReleasingReportsWhatWentDownOrThatItFailed) {
 
 TEST_F(MemorySheetTest, ClosedWhileReleasingShowsNothing) {
   connect();
-  show(sheet(), DashboardDensity::mobile, QSizeF(420, 700));
-  advance(std::chrono::milliseconds(0));
+  showPolled(sheet(), DashboardDensity::mobile, QSizeF(420, 700));
   pressRelease();
   tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
   advance(std::chrono::milliseconds(500));
@@ -159,8 +116,7 @@ TEST_F(MemorySheetTest, TheCardOpensOneSheet) {
   connect();
   auto card = tk::make<MemoryCard>();
   card->appBytes = [this] { return app; };
-  show(card, DashboardDensity::mobile, QSizeF(380, 200));
-  advance(std::chrono::milliseconds(0));
+  showPolled(card, DashboardDensity::mobile, QSizeF(380, 200));
   const auto n = node("Memory info");
   ASSERT_TRUE(n);
   pointer.tap(n->rect.center());
@@ -168,13 +124,16 @@ TEST_F(MemorySheetTest, TheCardOpensOneSheet) {
   tester.pumpAndSettle();
   EXPECT_EQ(tester.findAll([](tk::Element& e) { return typeid(e.widget()) == typeid(MemorySheet); }).size(), 1u);
   EXPECT_TRUE(shows("Heap in use"));
+  // While the sheet is open only it reads: one call per two seconds.
+  const int calls = core->memoryCalls;
+  advance(std::chrono::milliseconds(2000));
+  EXPECT_EQ(core->memoryCalls, calls + 1);
 }
 
 TEST_F(MemorySheetTest, Pictures) {
   connect();
   for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}}) {
-    show(sheet(), DashboardDensity::mobile, QSizeF(420, 640), brightness);
-    advance(std::chrono::milliseconds(0));
+    showPolled(sheet(), DashboardDensity::mobile, QSizeF(420, 640), brightness);
     tavik::expectMatchesReference(tester.render(), (std::string("memory_sheet_") + tone).c_str());
   }
 }
