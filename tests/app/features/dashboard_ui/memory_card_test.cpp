@@ -2,6 +2,8 @@
 // a failed reading, and how often it asks; its pictures.
 #include "app/features/dashboard/ui/memory_card.h"
 
+#include "app/features/dashboard/ui/dashboard_column.h"
+#include "app/providers/config.h"
 #include "tests/app/features/dashboard_ui/memory_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 
@@ -49,6 +51,18 @@ TEST_F(MemoryCardTest, AFailedReadingKeepsTheFiguresAndEveryTwoSecondsItAsksAgai
   advance(std::chrono::milliseconds(2000));
   EXPECT_EQ(core->memoryCalls, 3);
   EXPECT_TRUE(shows("109 MB"));
+}
+
+// The stored card list reaches the card: the narrow column builds it.
+TEST_F(MemoryCardTest, TheColumnShowsTheCardWhenItIsStored) {
+  globalState().container().notifier(appSettingProvider).update([](AppSettingProps p) {
+    p.dashboardWidgets = {DashboardWidget::intranetIp, DashboardWidget::memoryInfo};
+    return p;
+  });
+  showPolled(tk::make<DashboardColumn>(), DashboardDensity::mobile, QSizeF(600, 500));
+  auto ip = nodeShowing("Intranet IP"), memory = nodeShowing("Memory info");
+  ASSERT_TRUE(ip && memory);
+  EXPECT_LT(ip->rect.top(), memory->rect.top());
 }
 
 TEST_F(MemoryCardTest, Pictures) {
