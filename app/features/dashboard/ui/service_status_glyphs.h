@@ -1,0 +1,14 @@
+#pragma once
+
+// The service status card's and sheet's glyphs on the kit's 24 grid.
+
+#include "app/models/glyph.h"
+
+namespace ov {
+
+// A half dial with a needle: the service status card's title glyph.
+const Glyph& gaugeGlyph();
+// Three sliders: "Manage services".
+const Glyph& slidersGlyph();
+
+}  // namespace ov
