@@ -85,11 +85,13 @@ class CountryBadgeState final : public tk::State<_CountryBadge> {
     elastic->enabled = enabled;
     tk::SemanticsProperties semantics;
     semantics.label = t.retry();
+    if (w.countryCode) semantics.value = w.countryCode->toUpper();
     semantics.isButton = true;
     semantics.isEnabled = enabled;
     if (enabled) semantics.onTap = w.onRetry;
     auto labelled = tk::make<tk::Semantics>(std::move(semantics), elastic);
     labelled->container = true;
+    labelled->excludeChildren = true;
     return tk::make<tavik::Tooltip>(t.retry(), labelled);
   }
 

@@ -40,6 +40,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/directionality.h"
+#include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/text.h"
 
 namespace ov {
@@ -273,8 +274,18 @@ class CurrentOutboundCardState final : public tk::State<CurrentOutboundCard> {
         auto press = tk::make<tavik::PressRegion>(tk::make<DashboardFitText>(shownIp(ip, hide), figure));
         press->shape = tavik::AppShape::all(4);
         press->stateOverlay = tavik::StateOverlay{true, true};
-        press->onPressed = [this, ip] { showIpQualitySheet(this->context(), ip); };
-        address = tk::make<tavik::Tooltip>(t.details(t.outboundIp()), press);
+        auto open = [this, ip] { showIpQualitySheet(this->context(), ip); };
+        press->onPressed = open;
+        press->excludeSemantics = true;
+        tk::SemanticsProperties semantics;
+        semantics.label = shownIp(ip, hide);
+        semantics.hint = t.details(t.outboundIp());
+        semantics.isButton = true;
+        semantics.onTap = open;
+        auto labelled = tk::make<tk::Semantics>(std::move(semantics), press);
+        labelled->container = true;
+        labelled->excludeChildren = true;
+        address = tk::make<tavik::Tooltip>(t.details(t.outboundIp()), labelled);
         break;
       }
     }
