@@ -4,11 +4,6 @@
 
 namespace ov {
 
-bool isBuiltinOutbound(const QString& name) {
-  return name == QLatin1String("DIRECT") || name == QLatin1String("REJECT") || name == QLatin1String("REJECT-DROP") ||
-         name == QLatin1String("PASS");
-}
-
 OutboundRunStatus outboundRunStatusOf(bool running, bool suspended) {
   if (running && suspended) return OutboundRunStatus::suspended;
   return running ? OutboundRunStatus::running : OutboundRunStatus::notRunning;

@@ -19,9 +19,6 @@
 
 namespace ov {
 
-// "DIRECT", "REJECT", "REJECT-DROP" and "PASS", compared exactly.
-bool isBuiltinOutbound(const QString& name);
-
 enum class OutboundRunStatus { notRunning, running, suspended };
 OutboundRunStatus outboundRunStatusOf(bool running, bool suspended);
 // The status chip: "Suspended…", "Running", "Not running".

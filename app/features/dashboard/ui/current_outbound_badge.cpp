@@ -4,7 +4,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/dashboard/current_outbound_state.h"
-#include "app/features/dashboard/ui/current_outbound_glyphs.h"
+#include "app/features/dashboard/ui/dashboard_glyphs.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/press/card_surface.h"
@@ -67,7 +67,7 @@ class CountryBadgeState final : public tk::State<_CountryBadge> {
       code->maxLines = 1;
       inner = code;
     } else {
-      inner = tk::make<tavik::GlyphIcon>(globeGlyph(), std::nullopt, 0.42 * w.size, content);
+      inner = tk::make<tavik::GlyphIcon>(DashboardGlyphs::globe(), std::nullopt, 0.42 * w.size, content);
     }
     const std::optional<tk::BorderSide> focus = _focused ? std::optional(tavik::focusRingSide(scheme)) : std::nullopt;
     const double size = w.size;

@@ -198,7 +198,8 @@ class CurrentOutboundCardState final : public tk::State<CurrentOutboundCard> {
 
     auto toggle = tk::make<_StartToggle>(m.toggleSize, view.enabled, running, suspended);
     auto row = tk::make<tk::Row>(std::vector<WidgetRef>{
-        tk::make<tk::Expanded>(texts), tk::make<tk::SizedBox>(m.toggleColumnWidth, std::nullopt, tk::make<tk::Center>(toggle))});
+        tk::make<tk::Expanded>(texts),
+        tk::make<tk::SizedBox>(m.toggleColumnWidth, std::nullopt, tk::make<tk::Center>(tk::make<tk::RepaintBoundary>(toggle)))});
     row->spacing = m.columnGap;
     WidgetRef content = tk::make<tk::Padding>(tk::EdgeInsetsDirectional{m.paddingStart, m.paddingTop, m.paddingEnd, m.paddingBottom}, row);
 
@@ -243,7 +244,8 @@ class CurrentOutboundCardState final : public tk::State<CurrentOutboundCard> {
       auto badge = tk::make<tavik::ShapeBadge>(tavik::MaterialShapes::cookie12Sided(), color, diameter, t * std::numbers::pi / 6);
       return WidgetRef(tk::Transform::scale(scale, badge));
     });
-    auto positioned = tk::make<tk::Positioned>(tk::make<tk::IgnorePointer>(true, shape));
+    // Its own layer: the morph repaints the shape, not the texts over it.
+    auto positioned = tk::make<tk::Positioned>(tk::make<tk::IgnorePointer>(true, tk::make<tk::RepaintBoundary>(shape)));
     positioned->top = m.shapeTopOffset;
     if (tk::Directionality::of(context) == tk::TextDirection::rtl) positioned->left = m.shapeEndOffset;
     else positioned->right = m.shapeEndOffset;

@@ -19,10 +19,4 @@ const Glyph& networkOffGlyph() {
   return g;
 }
 
-const Glyph& globeGlyph() {
-  static const Glyph g = pathGlyph({{R::body, "M12 3a9 9 0 1 1 0 18a9 9 0 1 1 0-18z"},
-                                    {R::line, "M12 3c-2.5 2.4-3.8 5.4-3.8 9s1.3 6.6 3.8 9c2.5-2.4 3.8-5.4 3.8-9S14.5 5.4 12 3zM3 12h18"}});
-  return g;
-}
-
 }  // namespace ov

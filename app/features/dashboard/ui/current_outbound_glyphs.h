@@ -10,7 +10,5 @@ namespace ov {
 const Glyph& statusPulseGlyph();
 // Three arcs, a dot and a slash: the proxy is suspended.
 const Glyph& networkOffGlyph();
-// A circle with a meridian oval and the equator: no country known.
-const Glyph& globeGlyph();
 
 }  // namespace ov

@@ -9,6 +9,7 @@
 #include "app/features/dashboard/ui/dashboard_card_header.h"
 #include "app/features/dashboard/ui/dashboard_chip.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
+#include "app/features/dashboard/ui/dashboard_glyphs.h"
 #include "app/features/dashboard/ui/dashboard_icon_button.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/service_status_badge.h"
@@ -132,7 +133,7 @@ class ServiceStatusCardState final : public tk::State<ServiceStatusCard> {
     const QList<ServiceView> views = serviceViewsOf(shown, state);
     const AppLocalizations t = AppLocalizations::of(context);
 
-    auto header = tk::make<DashboardCardHeader>(gaugeGlyph(), t.serviceStatus());
+    auto header = tk::make<DashboardCardHeader>(DashboardGlyphs::gauge(), t.serviceStatus());
     if (perRow != 1) {
       const ServiceSummary summary = serviceSummaryOf(views);
       if (summary.kind == ServiceSummary::Kind::issues)

@@ -6,8 +6,6 @@
 
 namespace ov {
 
-// A half dial with a needle: the service status card's title glyph.
-const Glyph& gaugeGlyph();
 // Three sliders: "Manage services".
 const Glyph& slidersGlyph();
 

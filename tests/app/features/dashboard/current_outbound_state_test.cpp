@@ -27,11 +27,6 @@ IpQuality outboundQuality(std::optional<QString> organization, std::optional<qin
   return q;
 }
 
-TEST(CurrentOutboundState, BuiltinOutboundsAreExactNames) {
-  for (const char* name : {"DIRECT", "REJECT", "REJECT-DROP", "PASS"}) EXPECT_TRUE(isBuiltinOutbound(QString::fromLatin1(name))) << name;
-  for (const char* name : {"direct", "", "Reject", "GLOBAL", " PASS"}) EXPECT_FALSE(isBuiltinOutbound(QString::fromLatin1(name))) << name;
-}
-
 TEST(CurrentOutboundState, StatusChipAndToggleTexts) {
   const AppLocalizations en = AppLocalizationsEn();
   struct Case {
