@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """The dashboard road: on a fresh data folder the dashboard reads "Not running"; a loopback
-subscription is imported and the proxy started from the dashboard: "Running"; traffic fetched
+subscription is imported and the proxy started from the dashboard: "Running", and with no
+reachable IP service the status card reads "Check failed"; traffic fetched
 through the mixed port moves the speed cards off "0 B/s"; "Global" on the outbound mode card
 stores the global mode.
 
@@ -115,6 +116,9 @@ def run(session, program, started, base, mixed):
     eventually(lambda: showing(window, "Running"), 60, '"Running" once started')
     eventually(lambda: proxied_get(mixed, base + "/ping"), 60, "the mixed port answering")
     session.step("running")
+    # The road offers no IP-information service: the status card's address check fails.
+    eventually(lambda: showing(window, "Check failed"), 90, '"Check failed" with no reachable IP service')
+    session.step("check-failed")
 
     traffic = Traffic(mixed, base + "/bulk")
     try:

@@ -1,10 +1,12 @@
 #include "app/features/dashboard/ui/dashboard_widget_cards.h"
 
+#include "app/features/dashboard/ui/current_outbound_card.h"
 #include "app/features/dashboard/ui/intranet_ip_card.h"
 #include "app/features/dashboard/ui/memory_card.h"
 #include "app/features/dashboard/ui/network_speed_card.h"
 #include "app/features/dashboard/ui/network_takeover_card.h"
 #include "app/features/dashboard/ui/outbound_mode_card.h"
+#include "app/features/dashboard/ui/service_status_card.h"
 #include "app/features/dashboard/ui/vpn_card.h"
 
 namespace ov {
@@ -17,6 +19,8 @@ tk::WidgetRef dashboardCardOf(DashboardWidget widget) {
     case DashboardWidget::networkTakeover: return tk::make<NetworkTakeoverCard>();
     case DashboardWidget::intranetIp: return tk::make<IntranetIpCard>();
     case DashboardWidget::memoryInfo: return tk::make<MemoryCard>();
+    case DashboardWidget::currentOutbound: return tk::make<CurrentOutboundCard>();
+    case DashboardWidget::serviceStatus: return tk::make<ServiceStatusCard>(2);
     default: break;
   }
   return nullptr;

@@ -12,7 +12,8 @@
 namespace ov {
 namespace {
 
-using tk::Brightness;
+// The toolkit's brightness: the app models have one of their own, and unity batches share names.
+using TkBrightness = tk::Brightness;
 
 struct Spec {
   int alpha;
@@ -33,20 +34,20 @@ void expectList(const std::vector<tk::BoxShadow>& got, std::initializer_list<Spe
 }
 
 TEST(DashboardShadows, ListsByElevationAndBrightness) {
-  expectList(DashboardShadows::e1(Brightness::light), {{13, 0.5, 1, 0}, {10, 2, 6, 0}, {23, 12, 32, -6}}, "e1 light");
-  expectList(DashboardShadows::e1(Brightness::dark), {{128, 1, 2, 0}, {140, 10, 28, -6}}, "e1 dark");
-  expectList(DashboardShadows::e2(Brightness::light), {{15, 1, 3, 0}, {20, 10, 24, 0}, {56, 32, 64, -12}}, "e2 light");
-  expectList(DashboardShadows::e2(Brightness::dark), {{128, 2, 6, 0}, {179, 32, 64, -12}}, "e2 dark");
+  expectList(DashboardShadows::e1(TkBrightness::light), {{13, 0.5, 1, 0}, {10, 2, 6, 0}, {23, 12, 32, -6}}, "e1 light");
+  expectList(DashboardShadows::e1(TkBrightness::dark), {{128, 1, 2, 0}, {140, 10, 28, -6}}, "e1 dark");
+  expectList(DashboardShadows::e2(TkBrightness::light), {{15, 1, 3, 0}, {20, 10, 24, 0}, {56, 32, 64, -12}}, "e2 light");
+  expectList(DashboardShadows::e2(TkBrightness::dark), {{128, 2, 6, 0}, {179, 32, 64, -12}}, "e2 dark");
 }
 
 TEST(DashboardShadows, EachListIsBuiltOnceAndShared) {
-  EXPECT_EQ(&DashboardShadows::e1(Brightness::light), &DashboardShadows::e1(Brightness::light));
-  EXPECT_NE(&DashboardShadows::e1(Brightness::light), &DashboardShadows::e1(Brightness::dark));
-  EXPECT_NE(&DashboardShadows::e1(Brightness::dark), &DashboardShadows::e2(Brightness::dark));
+  EXPECT_EQ(&DashboardShadows::e1(TkBrightness::light), &DashboardShadows::e1(TkBrightness::light));
+  EXPECT_NE(&DashboardShadows::e1(TkBrightness::light), &DashboardShadows::e1(TkBrightness::dark));
+  EXPECT_NE(&DashboardShadows::e1(TkBrightness::dark), &DashboardShadows::e2(TkBrightness::dark));
 }
 
 TEST(DashboardColors, FollowTheSchemeInBothBrightnesses) {
-  for (Brightness b : {Brightness::light, Brightness::dark}) {
+  for (TkBrightness b : {TkBrightness::light, TkBrightness::dark}) {
     const tavik::ColorScheme scheme = tavik::seededColorScheme(b, QColor(0x67, 0x50, 0xA4));
     const DashboardColors c = DashboardColors::of(scheme);
     EXPECT_EQ(c.card, tavik::SurfaceLevelExt::colorOf(tavik::SurfaceLevel::card, scheme));
