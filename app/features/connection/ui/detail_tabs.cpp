@@ -44,9 +44,12 @@ class _DetailTabsState final : public tk::State<DetailTabs> {
     control->fillWidth = mobile;
     WidgetRef bar = control;
     if (!mobile) {
-      auto scroll = tk::make<tk::SingleChildScrollView>(tk::make<tk::Align>(tk::Alignment::centerLeft(), control), nullptr,
-                                                        nullptr, tk::AxisDirection::right);
-      bar = scroll;
+      // A horizontal scroll view in the column needs the track's height: it has no bound of its own.
+      std::vector<QString> labels;
+      for (const auto& [value, label] : segments) labels.push_back(label);
+      const double height = tavik::_SegmentedTrack::layoutOf(context, labels, shown, control->size, false).height;
+      bar = tk::make<tk::SizedBox>(std::nullopt, height,
+                                   tk::make<tk::SingleChildScrollView>(control, nullptr, nullptr, tk::AxisDirection::right));
     }
     std::vector<WidgetRef> column;
     if (widget().header) {
