@@ -128,7 +128,8 @@ TEST_F(DetailCoreTest, AChainThroughASelectAndAUrlTestGroupShowsTheProcessRuleGr
   const std::vector<const tk::SemanticsNode*> active =
       all([](const tk::SemanticsNode& n) { return n.label.startsWith(u"Active "_qs); }, tree());
   ASSERT_FALSE(active.empty()) << labels().toStdString();
-  EXPECT_TRUE(QRegularExpression(u"^Active \\d+:\\d\\d$"_qs).match(active.back()->label).hasMatch()) << active.back()->label.toStdString();
+  // The last row reads "Active" and the running lifetime, first line of its label.
+  EXPECT_TRUE(QRegularExpression(u"^Active \\d+:\\d\\d\n"_qs).match(active.back()->label).hasMatch()) << active.back()->label.toStdString();
 
   ASSERT_TRUE(tapSegment(u"Info"_qs));
   settle();
