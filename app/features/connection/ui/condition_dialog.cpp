@@ -56,7 +56,9 @@ WidgetRef choice(tk::BuildContext& context, const QString& label, bool selected,
   tk::SemanticsProperties props;
   props.checked = selected;
   props.isSelected = selected;
-  return tk::make<tk::Semantics>(props, card);
+  auto semantics = tk::make<tk::Semantics>(props, card);
+  semantics->container = true;
+  return semantics;
 }
 
 WidgetRef choiceGrid(std::vector<WidgetRef> choices) {
