@@ -123,6 +123,9 @@ class _ConditionDialogState final : public tk::State<ConditionDialog> {
       operatorChoices.push_back(
           choice(context, conditionOperatorLabel(op), op == _session->op, [this, op] { setState([&] { _session->op = op; }); }));
     auto field = tk::make<tavik::TextField>(_value.get());
+    tavik::InputDecoration decoration;
+    decoration.hintText = l10n.value();  // the kit's fields show their label as the hint
+    field->decoration = decoration;
     field->autofocus = true;
     field->textInputAction = tk::TextInputAction::done;
     field->onSubmitted = [this](const QString&) { submit(); };

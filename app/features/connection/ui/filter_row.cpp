@@ -132,7 +132,8 @@ class _ConditionFilterRowState final : public tk::State<ConditionFilterRow> {
     add.glyph = plusGlyph();
     add.tooltip = l10n.addCondition();
     add.onPressed = tavik::ActionRef([access, &context] { showConditionDialog(context, access); });
-    auto top = tk::make<tk::Row>(std::vector<WidgetRef>{tk::make<tk::Flexible>(status), tk::make<tk::Expanded>(tk::SizedBox::shrink()),
+    // The status button takes what it needs (and may shrink); the add button sits at the end.
+    auto top = tk::make<tk::Row>(std::vector<WidgetRef>{tk::make<tk::Expanded>(tk::make<tk::Align>(tk::Alignment::centerLeft(), status, 1.0)),
                                                         tk::make<tavik::AppBarActionButton>(add)});
     std::vector<WidgetRef> column{top};
     if (ConditionBlock::showsFor(*access)) {

@@ -5,6 +5,7 @@
 #include "app/features/connection/ui/condition_dialog.h"
 #include "app/features/connection/ui/filter_row.h"
 #include "tests/app/features/connection_ui/detail_view_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
 
 namespace ov::testing {
 namespace {
@@ -71,11 +72,12 @@ struct FiltersTest : DetailViewFixture {
     return n && n->isEnabled;
   }
   // Opens the dialog from the filter row's add button or a chip, over the page.
-  void openDialog(std::optional<ConditionFilterAccess::Source> editing = std::nullopt) {
-    show(tk::make<tk::Builder>([this, editing](tk::BuildContext& c) {
+  void openDialog(std::optional<ConditionFilterAccess::Source> editing = std::nullopt,
+                  tk::Brightness brightness = tk::Brightness::light) {
+    show(tk::make<tk::Builder>([this](tk::BuildContext& c) {
       opener = &c;
       return tk::WidgetRef(tk::make<ConditionFilterRow>(access));
-    }));
+    }), brightness);
     showConditionDialog(*opener, access, editing);
     tester.pumpAndSettle();
   }
@@ -165,6 +167,21 @@ TEST_F(FiltersTest, FiveValuesSuggestTheFourMostFrequent) {
   type(u"a"_qs);
   for (const QString& shown : {u"a5"_qs, u"a4"_qs, u"a3"_qs, u"a2"_qs}) EXPECT_TRUE(textAt(shown)) << shown.toStdString();
   EXPECT_FALSE(textAt(u"a1"_qs)) << "the least frequent of five is left out";
+}
+
+TEST_F(FiltersTest, Pictures) {
+  filters->offer({app("a", "curl"), app("b", "curl"), app("c", "chrome")});
+  filters->addCondition(Condition(ConnectionField::host, u"example"_qs));
+  filters->addCondition(Condition(ConnectionField::host, u"test"_qs));
+  filters->add(RecordFilter{RecordFacetKind::app, u"curl"_qs});
+  for (const auto& [brightness, row, dialog] :
+       {std::tuple{tk::Brightness::light, "filter_row_light", "condition_dialog_light"},
+        std::tuple{tk::Brightness::dark, "filter_row_dark", "condition_dialog_dark"}}) {
+    show(tk::make<ConditionFilterRow>(access), brightness);
+    tavik::expectMatchesReference(tester.render().copy(0, 0, 420, 260), row);
+    openDialog(std::nullopt, brightness);
+    tavik::expectMatchesReference(tester.render(), dialog);
+  }
 }
 
 }  // namespace
