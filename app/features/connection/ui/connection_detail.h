@@ -35,6 +35,19 @@ class TrackerSelection final : public tk::InheritedWidget {
   static const TrackerSelection* maybeOf(tk::BuildContext& context);
 };
 
+// One row of the list that knows whether it is the selected one: rebuilt with that flag when the
+// selection moves to or from it, and scrolled into view (centred, 200 ms) when it becomes
+// selected while not wholly inside its scroll view.
+class TrackerSelected final : public tk::StatefulWidget {
+ public:
+  using Builder = std::function<tk::WidgetRef(tk::BuildContext&, bool selected)>;
+  TrackerSelected(QString id, Builder builder, tk::KeyRef key = nullptr)
+      : tk::StatefulWidget(std::move(key)), id(std::move(id)), builder(std::move(builder)) {}
+  QString id;
+  Builder builder;
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
 // Selects the connection in the page's selection, else opens its sheet titled `title`.
 void openTrackerInfo(tk::BuildContext& context, const TrackerInfo& info, const QString& title);
 // The sheet: the menu actions of the nearest scope are read now and kept for it.

@@ -5,6 +5,7 @@
 #include "app/features/connection/ui/detail_tabs.h"
 #include "app/features/connection/ui/tracker_clock.h"
 #include "app/features/connection/ui/tracker_menu.h"
+#include "app/providers/app_state.h"
 #include "tests/app/features/connection_ui/detail_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/widgets/builders.h"
@@ -128,6 +129,56 @@ TEST_F(ConnectionDetailTest, TheHeaderOffersCloseOnlyForAnOpenConnectionOfAPageT
     EXPECT_TRUE(hasButton(u"More"_qs)) << c.name << ": the detail menu button";
   }
   EXPECT_EQ(closed, (QList<QString>{u"o"_qs}));
+}
+
+TEST_F(ConnectionDetailTest, TheSelectionRebuildsOnlyTheRowsItMovesBetweenAndOpensInPlace) {
+  SelectedConnection selected;
+  QHash<QString, int> builds;
+  QHash<QString, bool> shownSelected;
+  QList<QString> opened;
+  tk::BuildContext* rowContext = nullptr;
+  std::vector<tk::WidgetRef> rows;
+  for (const QString& id : {u"a"_qs, u"b"_qs, u"c"_qs})
+    rows.push_back(tk::make<TrackerSelected>(id, [&, id](tk::BuildContext& c, bool on) {
+      ++builds[id];
+      shownSelected[id] = on;
+      if (id == u"c"_qs) rowContext = &c;
+      return tk::WidgetRef(tk::make<tk::SizedBox>(10.0, 10.0));
+    }));
+  show(tk::make<TrackerSelection>(&selected, [&](const TrackerInfo& info) { opened.append(info.id); },
+                                  tk::make<tk::Column>(rows)));
+  const auto before = builds;
+  selected.setValue(u"b"_qs);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(shownSelected[u"b"_qs]);
+  EXPECT_EQ(builds[u"a"_qs], before[u"a"_qs]) << "a row the selection did not touch";
+  EXPECT_EQ(builds[u"b"_qs], before[u"b"_qs] + 1);
+  selected.setValue(u"a"_qs);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(shownSelected[u"a"_qs]);
+  EXPECT_FALSE(shownSelected[u"b"_qs]);
+  EXPECT_EQ(builds[u"c"_qs], before[u"c"_qs]);
+
+  ASSERT_NE(rowContext, nullptr);
+  openTrackerInfo(*rowContext, timed("c"), u"Connection details"_qs);
+  EXPECT_EQ(opened, (QList<QString>{u"c"_qs})) << "inside the page's list, opening selects";
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));  // the rows go before the selection they listen to
+}
+
+TEST_F(ConnectionDetailTest, TheSelectedDetailFollowsTheLogForTheSelectedIdOnly) {
+  container().notifier(requestsProvider).addRequest(timed("a"));
+  container().notifier(requestsProvider).addRequest(timed("b"));
+  SelectedConnection selected;
+  ConnectionRows rows;
+  show(tk::make<TrackerClock>(tk::make<TrackerSelectedDetail>(&selected, &rows, u"Connection details"_qs)));
+  EXPECT_FALSE(shows(u"a.example"_qs)) << "no selection, no detail";
+  selected.setValue(u"a"_qs);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(textAt(u"a.example"_qs)) << labels().toStdString();
+  selected.setValue(u"gone"_qs);
+  tester.pumpAndSettle();
+  EXPECT_FALSE(shows(u"a.example"_qs)) << "neither the log nor the rows hold it: nothing";
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
 }
 
 TEST_F(ConnectionDetailTest, Pictures) {
