@@ -181,6 +181,23 @@ TEST_F(ConnectionDetailTest, TheSelectedDetailFollowsTheLogForTheSelectedIdOnly)
   tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
 }
 
+TEST_F(ConnectionDetailTest, WithoutASelectionOpeningShowsASheetThatKeepsTheLastInformation) {
+  container().notifier(requestsProvider).addRequest(timed("s"));
+  tk::BuildContext* home = nullptr;
+  show(tk::make<tk::Builder>([&](tk::BuildContext& c) {
+    home = &c;
+    return tk::WidgetRef(tk::make<tk::SizedBox>(0.0, 0.0));
+  }));
+  openTrackerInfo(*home, timed("s"), u"Connection details"_qs);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(shows(u"Connection details"_qs)) << labels().toStdString();
+  EXPECT_TRUE(textAt(u"s.example"_qs));
+  EXPECT_TRUE(hasButton(u"More"_qs)) << "the sheet's bar carries the menu";
+  container().notifier(requestsProvider).closeAll();
+  tester.pumpAndSettle();
+  EXPECT_TRUE(textAt(u"s.example"_qs)) << "a connection that closes stays shown";
+}
+
 TEST_F(ConnectionDetailTest, Pictures) {
   TrackerInfo info = timed("pic");
   for (const auto& [brightness, name] : {std::pair{tk::Brightness::light, "connection_detail_light"},
