@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int kLive = 10000, kClosed = 2000, kQueries = 3000;
-const QSizeF kSize(392, 900);  // the list beside the detail pane
+const QSizeF kSize(392, 720);  // the list beside the detail pane in a 1280 by 720 window
 constexpr qint64 kT0 = 1714979289000000;  // µs
 
 ov::TrackerInfo connectionOf(int i) {
@@ -81,10 +81,17 @@ struct ConnectionsHost {
     notifier.dispose();
     ov::globalState().setContainer(nullptr);
   }
-  // One second of traffic on every live connection, as a poll brings it.
+  // One second as a poll brings it: traffic on every live connection, five of the oldest gone
+  // and five new ones.
   void nextPoll() {
     ++second;
     for (ov::TrackerInfo& c : live) c.download += 1000 + second;
+    live.remove(0, 5);
+    for (int i = 0; i < 5; ++i) {
+      ov::TrackerInfo c = connectionOf(kLive + kClosed + second * 5 + i);
+      c.start = ov::DateTime::fromMicrosecondsSinceEpoch(kT0 + 1'300'000'000 + second * 1'000'000, true);
+      live.append(c);
+    }
     log = log.sync(live, ov::DateTime::fromMicrosecondsSinceEpoch(kT0 + 1'300'000'000 + second * 1'000'000, true));
   }
   ov::StaggeredNotifier notifier;
@@ -107,13 +114,15 @@ void BM_ConnectionsFrameAfterPoll(benchmark::State& state) {
   }
   state.counters["shown"] = double(host.rows->shownCount());
 }
-BENCHMARK(BM_ConnectionsFrameAfterPoll)->Unit(benchmark::kMillisecond);
+// Fixed iterations: each poll's merge of 10,000 records into the log (untimed) takes longer than
+// the frame.
+BENCHMARK(BM_ConnectionsFrameAfterPoll)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_ConnectionsScrollFrame(benchmark::State& state) {
   ConnectionsHost host;
   double offset = host.controller->position().maxScrollExtent();
   for (auto _ : state) {
-    offset -= 180;  // about two rows a frame, toward the older ones
+    offset -= 120;  // two rows a frame, toward the older ones
     if (offset < 0) offset = host.controller->position().maxScrollExtent();
     host.controller->jumpTo(offset);
     host.tester.pump(std::chrono::milliseconds(16));
@@ -158,7 +167,7 @@ void BM_DnsScrollFrame(benchmark::State& state) {
   DnsHost host;
   double offset = host.controller->position().maxScrollExtent();
   for (auto _ : state) {
-    offset -= 180;
+    offset -= 120;
     if (offset < 0) offset = host.controller->position().maxScrollExtent();
     host.controller->jumpTo(offset);
     host.tester.pump(std::chrono::milliseconds(16));
