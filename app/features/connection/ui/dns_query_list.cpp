@@ -22,24 +22,8 @@ namespace {
 
 constexpr double kWell = 40;  // logical px
 
-class _DnsQueryListState final : public tk::State<DnsQueryList> {
+class _DnsQueryListState final : public FeedFilterListState<DnsQueryList> {
  public:
-  void initState() override {
-    tk::State<DnsQueryList>::initState();
-    listen();
-  }
-  void didUpdateWidget(const tk::Widget& oldWidget) override {
-    tk::State<DnsQueryList>::didUpdateWidget(oldWidget);
-    const auto& old = static_cast<const DnsQueryList&>(oldWidget);
-    if (&old.feed != &widget().feed || &old.filter != &widget().filter) {
-      stop(old);
-      listen();
-    }
-  }
-  void dispose() override {
-    stop(widget());
-    tk::State<DnsQueryList>::dispose();
-  }
 
   tk::WidgetRef build(tk::BuildContext& context) override {
     const DnsQueryList& w = widget();
@@ -75,28 +59,11 @@ class _DnsQueryListState final : public tk::State<DnsQueryList> {
       const auto r = recordAtFraction(records, x);
       return r ? std::optional<DateTime>(r->time) : std::nullopt;
     };
-    DnsQueryFeed* feed = &w.feed;
-    view->following = feed->following();
-    view->onUnfollow = [feed] { feed->setFollowing(false); };
-    view->onFollow = w.follow;
-    view->onHover = [feed](bool hovered) { feed->setHovered(hovered); };
-    view->keepAlive = true;
+    wireFeed(*view, w.feed);
+    view->onFollow = w.follow;  // the page's: following on, then the current queries again
     return view;
   }
 
- private:
-  void listen() {
-    _feedListener = widget().feed.addListener([this] { changed(); });
-    _filterListener = widget().filter.listeners().add([this] { changed(); });
-  }
-  void stop(const DnsQueryList& w) {
-    w.feed.removeListener(_feedListener);
-    w.filter.listeners().remove(_filterListener);
-  }
-  void changed() {
-    if (mounted()) setState();
-  }
-  int _feedListener = 0, _filterListener = 0;
 };
 
 }  // namespace
@@ -125,11 +92,7 @@ tk::WidgetRef DnsQueryRow::build(tk::BuildContext& context) const {
   const AppLocalizations& t = AppLocalizations::of(context);
   const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
   const DnsQuery& q = query;
-  auto title = tk::make<tk::Text>(q.domain);
-  title->maxLines = 1;
-  title->softWrap = false;
-  title->overflow = tk::TextOverflow::ellipsis;
-  auto item = tk::make<ListItem>(title);
+  auto item = tk::make<ListItem>(recordTextLine(q.domain));
   item->leading = tk::make<LabelWell>(q.type, kWell);
 
   const bool failed = q.isFailed();

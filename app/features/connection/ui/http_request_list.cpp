@@ -22,32 +22,8 @@ namespace {
 
 constexpr double kWell = 40;  // logical px
 
-tk::WidgetRef oneLine(QString text, std::optional<tk::TextStyle> style = std::nullopt) {
-  auto t = tk::make<tk::Text>(std::move(text), std::move(style));
-  t->maxLines = 1;
-  t->softWrap = false;
-  t->overflow = tk::TextOverflow::ellipsis;
-  return t;
-}
-
-class _HttpRequestListState final : public tk::State<HttpRequestList> {
+class _HttpRequestListState final : public FeedFilterListState<HttpRequestList> {
  public:
-  void initState() override {
-    tk::State<HttpRequestList>::initState();
-    listen();
-  }
-  void didUpdateWidget(const tk::Widget& oldWidget) override {
-    tk::State<HttpRequestList>::didUpdateWidget(oldWidget);
-    const auto& old = static_cast<const HttpRequestList&>(oldWidget);
-    if (&old.feed != &widget().feed || &old.filter != &widget().filter) {
-      stop(old);
-      listen();
-    }
-  }
-  void dispose() override {
-    stop(widget());
-    tk::State<HttpRequestList>::dispose();
-  }
 
   tk::WidgetRef build(tk::BuildContext& context) override {
     const HttpRequestList& w = widget();
@@ -80,28 +56,10 @@ class _HttpRequestListState final : public tk::State<HttpRequestList> {
       const auto r = recordAtFraction(records, x);
       return r ? std::optional<DateTime>(r->start) : std::nullopt;
     };
-    HttpRequestFeed* feed = &w.feed;
-    view->following = feed->following();
-    view->onUnfollow = [feed] { feed->setFollowing(false); };
-    view->onFollow = [feed] { feed->setFollowing(true); };
-    view->onHover = [feed](bool hovered) { feed->setHovered(hovered); };
-    view->keepAlive = true;
+    wireFeed(*view, w.feed);
     return view;
   }
 
- private:
-  void listen() {
-    _feedListener = widget().feed.addListener([this] { changed(); });
-    _filterListener = widget().filter.listeners().add([this] { changed(); });
-  }
-  void stop(const HttpRequestList& w) {
-    w.feed.removeListener(_feedListener);
-    w.filter.listeners().remove(_filterListener);
-  }
-  void changed() {
-    if (mounted()) setState();
-  }
-  int _feedListener = 0, _filterListener = 0;
 };
 
 }  // namespace
@@ -121,7 +79,7 @@ tk::WidgetRef HttpRequestRow::build(tk::BuildContext& context) const {
   const AppLocalizations& t = AppLocalizations::of(context);
   const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
   const MitmExchangeSummary& s = exchange;
-  auto item = tk::make<ListItem>(oneLine(s.path.isEmpty() ? s.url : s.path));
+  auto item = tk::make<ListItem>(recordTextLine(s.path.isEmpty() ? s.url : s.path));
   item->leading = tk::make<LabelWell>(s.method, kWell);
 
   std::vector<tk::WidgetRef> labels{tk::make<RecordLabel>(httpMillisText(s.duration))};
@@ -149,7 +107,7 @@ tk::WidgetRef HttpRequestRow::build(tk::BuildContext& context) const {
   tk::TextStyle sizeStyle = tavik::AppTextStyleExt::of(tavik::AppTextStyle::caption1, context);
   sizeStyle.color = scheme.onSurfaceVariant;
   const TrafficShow size = traffic(double(s.responseSize));
-  auto trailing = tk::make<tk::Column>(std::vector<tk::WidgetRef>{oneLine(statusText, statusStyle), oneLine(size.value + size.unit, sizeStyle)});
+  auto trailing = tk::make<tk::Column>(std::vector<tk::WidgetRef>{recordTextLine(statusText, statusStyle), recordTextLine(size.value + size.unit, sizeStyle)});
   trailing->mainAxisSize = tk::MainAxisSize::min;
   trailing->crossAxisAlignment = tk::CrossAxisAlignment::end;
   item->trailing = trailing;

@@ -58,4 +58,53 @@ class RecordFeedViewState final : public tk::State<RecordFeedView> {
   tavik::ViewGuard _guard{this};
 };
 
+// The state of a list view `W` whose `feed` and `filter` (references the page owns) rebuild it
+// whenever either notifies; the view's live pieces: the feed's following, hovered and search.
+template <class W>
+class FeedFilterListState : public tk::State<W> {
+ public:
+  void initState() override {
+    tk::State<W>::initState();
+    listen();
+  }
+  void didUpdateWidget(const tk::Widget& oldWidget) override {
+    tk::State<W>::didUpdateWidget(oldWidget);
+    const auto& old = static_cast<const W&>(oldWidget);
+    if (&old.feed != &this->widget().feed || &old.filter != &this->widget().filter) {
+      stop(old);
+      listen();
+    }
+  }
+  void dispose() override {
+    stop(this->widget());
+    tk::State<W>::dispose();
+  }
+
+ protected:
+  // The feed's flags wired to the view's callbacks: scrolling away stops following, the pointer
+  // on the non-empty list holds it.
+  template <class Feed>
+  static void wireFeed(RecordFeedView& view, Feed& feed) {
+    view.following = feed.following();
+    view.onUnfollow = [f = &feed] { f->setFollowing(false); };
+    view.onFollow = [f = &feed] { f->setFollowing(true); };
+    view.onHover = [f = &feed](bool hovered) { f->setHovered(hovered); };
+    view.keepAlive = true;
+  }
+
+ private:
+  void listen() {
+    _feedListener = this->widget().feed.addListener([this] { changed(); });
+    _filterListener = this->widget().filter.listeners().add([this] { changed(); });
+  }
+  void stop(const W& w) {
+    w.feed.removeListener(_feedListener);
+    w.filter.listeners().remove(_filterListener);
+  }
+  void changed() {
+    if (this->mounted()) this->setState();
+  }
+  int _feedListener = 0, _filterListener = 0;
+};
+
 }  // namespace ov

@@ -3,12 +3,21 @@
 #include "app/tavik_ui/chips/chip.h"
 #include "app/tavik_ui/surface/record_tone_colors.h"
 #include "app/tavik_ui/surface/surface.h"
+#include "toolkit/widgets/text.h"
 
 namespace ov {
 
 tk::WidgetRef RecordLabel::build(tk::BuildContext& context) const {
   return tk::make<tavik::TonalChip>(text, tavik::RecordToneExt::labelContainerColor(tone, context),
                                     tavik::RecordToneExt::labelColor(tone, context), onTap);
+}
+
+tk::WidgetRef recordTextLine(QString text, std::optional<tk::TextStyle> style) {
+  auto t = tk::make<tk::Text>(std::move(text), std::move(style));
+  t->maxLines = 1;
+  t->softWrap = false;
+  t->overflow = tk::TextOverflow::ellipsis;
+  return t;
 }
 
 std::vector<tk::WidgetRef> recordLabels(const QList<TonedText>& labels) {

@@ -6,11 +6,13 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/enum/record_list.h"
 #include "app/features/connection/toned_text.h"
 #include "app/tavik_ui/theme/text_styles.h"
+#include "toolkit/painting/inline_span.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
@@ -26,6 +28,9 @@ class RecordLabel final : public tk::StatelessWidget {
   std::function<void()> onTap;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };
+
+// A one-line text cut with an ellipsis, as record rows write their titles and figures.
+tk::WidgetRef recordTextLine(QString text, std::optional<tk::TextStyle> style = std::nullopt);
 
 // One RecordLabel per toned text, in order.
 std::vector<tk::WidgetRef> recordLabels(const QList<TonedText>& labels);

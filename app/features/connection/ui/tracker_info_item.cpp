@@ -42,14 +42,6 @@ QString trafficText(double bytes) {
   return show.value + show.unit;
 }
 
-tk::WidgetRef oneLine(QString text, tk::TextStyle style) {
-  auto t = tk::make<tk::Text>(std::move(text), std::move(style));
-  t->maxLines = 1;
-  t->softWrap = false;
-  t->overflow = tk::TextOverflow::ellipsis;
-  return t;
-}
-
 // The traffic at the end of a row: an open connection's speed over its total, a closed one's
 // total. It refreshes on every prod of the rows' notifier, from the newest record, and rebuilds
 // only when the figures it shows changed.
@@ -98,12 +90,12 @@ class _RowTrafficState final : public tk::State<_RowTraffic> {
     };
     std::vector<tk::WidgetRef> lines;
     if (_shown.isOpen()) {
-      lines.push_back(oneLine(trackerSpeedText(_shown), style(tavik::AppTextStyle::footnote, true, scheme.onSurface)));
+      lines.push_back(recordTextLine(trackerSpeedText(_shown), style(tavik::AppTextStyle::footnote, true, scheme.onSurface)));
       lines.push_back(tk::make<tk::SizedBox>(0.0, kTrafficGap));
-      lines.push_back(oneLine(trafficText(double(_figures.total)),
+      lines.push_back(recordTextLine(trafficText(double(_figures.total)),
                               style(tavik::AppTextStyle::caption2, false, scheme.onSurfaceVariant)));
     } else {
-      lines.push_back(oneLine(trafficText(double(_figures.total)),
+      lines.push_back(recordTextLine(trafficText(double(_figures.total)),
                               style(tavik::AppTextStyle::footnote, false, scheme.onSurfaceVariant)));
     }
     auto column = tk::make<tk::Column>(lines);
@@ -247,7 +239,7 @@ tk::WidgetRef TrackerInfoItem::build(tk::BuildContext& context) const {
     const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
     tk::TextStyle titleStyle = tavik::AppTextStyleExt::of(tavik::AppTextStyle::subheadline, context);
     titleStyle.color = scheme.onSurface;
-    auto item = tk::make<ListItem>(oneLine(titleOf(info), titleStyle));
+    auto item = tk::make<ListItem>(recordTextLine(titleOf(info), titleStyle));
     if (self->leading) item->leading = self->leading(context, info);
 
     tk::WidgetRef line;
