@@ -20,8 +20,6 @@
 #include "app/tavik_ui/list_text/list_text_scope.h"
 #include "app/tavik_ui/scaffold/inset_scopes.h"
 #include "app/tavik_ui/theme/context_lookups.h"
-#include "app/tavik_ui/guard/view_guard.h"
-#include "toolkit/scheduler/scheduler.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/media_query.h"
@@ -30,61 +28,6 @@
 namespace ov {
 
 using tk::WidgetRef;
-
-bool TrackerSelection::updateShouldNotify(const tk::InheritedWidget& old) const {
-  const auto& o = static_cast<const TrackerSelection&>(old);
-  // std::function has no equality: a scope built anew counts as a new action unless both are empty.
-  return o.selected != selected || bool(o.onSelect) != bool(onSelect) || (onSelect && &o != this);
-}
-
-const TrackerSelection* TrackerSelection::maybeOf(tk::BuildContext& context) {
-  return context.dependOnInheritedWidgetOfExactType<TrackerSelection>();
-}
-
-namespace {
-
-class _TrackerSelectedState final : public tk::State<TrackerSelected> {
- public:
-  void didChangeDependencies() override {
-    const TrackerSelection* scope = TrackerSelection::maybeOf(context());
-    SelectedConnection* next = scope ? scope->selected : nullptr;
-    if (next == _observed) return;
-    _listener.reset();
-    _observed = next;
-    if (_observed) _listener = tk::ListenerHandle(_observed, _observed->addListener([this] { follow(); }));
-    _selected = isSelected();
-  }
-  void didUpdateWidget(const tk::Widget&) override { _selected = isSelected(); }
-  void dispose() override { _listener.reset(); }
-  WidgetRef build(tk::BuildContext& context) override { return widget().builder(context, _selected); }
-
- private:
-  bool isSelected() const { return _observed && _observed->value() == widget().id; }
-  void follow() {
-    const bool now = isSelected();
-    if (now == _selected) return;
-    setState([&] { _selected = now; });
-    if (now) tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) { reveal(); }));
-  }
-  // Centres the row when it is not wholly inside its vertical scroll view.
-  void reveal() {
-    tk::ScrollableState* scrollable = tk::Scrollable::maybeOf(context());
-    auto* row = dynamic_cast<tk::RenderBox*>(context().findRenderObject());
-    auto* view = scrollable ? dynamic_cast<tk::RenderBox*>(scrollable->context().findRenderObject()) : nullptr;
-    if (!row || !view || !row->hasSize() || !view->hasSize()) return;
-    const double top = row->localToGlobal(QPointF(), view).y();
-    if (top >= 0 && top + row->size().height() <= view->size().height()) return;
-    tk::Scrollable::ensureVisible(context(), 0.5, std::chrono::milliseconds(200));
-  }
-  SelectedConnection* _observed = nullptr;
-  tk::ListenerHandle _listener;
-  bool _selected = false;
-  tavik::ViewGuard _guard;
-};
-
-}  // namespace
-
-std::unique_ptr<tk::StateBase> TrackerSelected::createState() const { return std::make_unique<_TrackerSelectedState>(); }
 
 void openTrackerInfo(tk::BuildContext& context, const TrackerInfo& info, const QString& title) {
   if (const auto* selection = context.getInheritedWidgetOfExactType<TrackerSelection>(); selection && selection->onSelect) {

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/features/connection/connection_rows.h"
+#include "app/features/connection/ui/record_list_selection.h"
 #include "app/models/common/tracker_info.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/widgets/component.h"
@@ -22,31 +23,6 @@
 namespace ov {
 
 using SelectedConnection = tk::ValueNotifier<std::optional<QString>>;
-
-// The page's selection: the selected id and what opening a connection does.
-class TrackerSelection final : public tk::InheritedWidget {
- public:
-  TrackerSelection(SelectedConnection* selected, std::function<void(const TrackerInfo&)> onSelect, tk::WidgetRef child)
-      : tk::InheritedWidget(std::move(child)), selected(selected), onSelect(std::move(onSelect)) {}
-  SelectedConnection* selected;
-  std::function<void(const TrackerInfo&)> onSelect;
-  // A different observable, or (std::function has no equality) a scope built anew with one.
-  bool updateShouldNotify(const tk::InheritedWidget& old) const override;
-  static const TrackerSelection* maybeOf(tk::BuildContext& context);
-};
-
-// One row of the list that knows whether it is the selected one: rebuilt with that flag when the
-// selection moves to or from it, and scrolled into view (centred, 200 ms) when it becomes
-// selected while not wholly inside its scroll view.
-class TrackerSelected final : public tk::StatefulWidget {
- public:
-  using Builder = std::function<tk::WidgetRef(tk::BuildContext&, bool selected)>;
-  TrackerSelected(QString id, Builder builder, tk::KeyRef key = nullptr)
-      : tk::StatefulWidget(std::move(key)), id(std::move(id)), builder(std::move(builder)) {}
-  QString id;
-  Builder builder;
-  std::unique_ptr<tk::StateBase> createState() const override;
-};
 
 // Selects the connection in the page's selection, else opens its sheet titled `title`.
 void openTrackerInfo(tk::BuildContext& context, const TrackerInfo& info, const QString& title);

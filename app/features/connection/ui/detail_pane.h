@@ -21,12 +21,12 @@ namespace ov {
 enum class RequestsSegment { connections, http, dns };
 
 using SelectedDnsQuery = tk::ValueNotifier<std::optional<DnsQuery>>;
-using SelectedExchange = tk::ValueNotifier<std::optional<qint64>>;
+using SelectedExchangeId = tk::ValueNotifier<std::optional<qint64>>;  // the exchange id
 
 class RequestsDetailPane final : public tk::StatefulWidget {
  public:
   RequestsDetailPane(RequestsSegment segment, SelectedConnection* selectedConnection, ConnectionRows* rows,
-                     SelectedDnsQuery* selectedQuery, SelectedExchange* selectedExchange, QString title,
+                     SelectedDnsQuery* selectedQuery, SelectedExchangeId* selectedExchange, QString title,
                      std::function<void(const TrackerInfo&)> openConnection, tk::KeyRef key = nullptr)
       : tk::StatefulWidget(std::move(key)), segment(segment), selectedConnection(selectedConnection), rows(rows),
         selectedQuery(selectedQuery), selectedExchange(selectedExchange), title(std::move(title)),
@@ -35,7 +35,7 @@ class RequestsDetailPane final : public tk::StatefulWidget {
   SelectedConnection* selectedConnection;
   ConnectionRows* rows;
   SelectedDnsQuery* selectedQuery;
-  SelectedExchange* selectedExchange;
+  SelectedExchangeId* selectedExchange;
   QString title;
   std::function<void(const TrackerInfo&)> openConnection;
   std::function<tk::WidgetRef(qint64 exchangeId)> exchangeView;

@@ -278,8 +278,8 @@ WidgetRef RelatedConnections::build(tk::BuildContext&) const {
   WidgetRef section = tavik::generateSection(rows, sectionAt(atTop, title));
   if (!onOpen) return section;
   // A selection that selects nothing: opening a row calls onOpen instead of opening a sheet.
-  static SelectedConnection none;
-  return tk::make<TrackerSelection>(&none, onOpen, section);
+  static const auto none = std::make_shared<SelectedConnection>();
+  return tk::make<TrackerSelection>(none, onOpen, section);
 }
 
 }  // namespace ov

@@ -131,38 +131,21 @@ TEST_F(ConnectionDetailTest, TheHeaderOffersCloseOnlyForAnOpenConnectionOfAPageT
   EXPECT_EQ(closed, (QList<QString>{u"o"_qs}));
 }
 
-TEST_F(ConnectionDetailTest, TheSelectionRebuildsOnlyTheRowsItMovesBetweenAndOpensInPlace) {
-  SelectedConnection selected;
-  QHash<QString, int> builds;
-  QHash<QString, bool> shownSelected;
+TEST_F(ConnectionDetailTest, InsideThePagesSelectionOpeningSelects) {
+  auto selected = std::make_shared<SelectedConnection>();
   QList<QString> opened;
-  tk::BuildContext* rowContext = nullptr;
-  std::vector<tk::WidgetRef> rows;
-  for (const QString& id : {u"a"_qs, u"b"_qs, u"c"_qs})
-    rows.push_back(tk::make<TrackerSelected>(id, [&, id](tk::BuildContext& c, bool on) {
-      ++builds[id];
-      shownSelected[id] = on;
-      if (id == u"c"_qs) rowContext = &c;
-      return tk::WidgetRef(tk::make<tk::SizedBox>(10.0, 10.0));
-    }));
-  show(tk::make<TrackerSelection>(&selected, [&](const TrackerInfo& info) { opened.append(info.id); },
-                                  tk::make<tk::Column>(rows)));
-  const auto before = builds;
-  selected.setValue(u"b"_qs);
+  tk::BuildContext* row = nullptr;
+  show(tk::make<TrackerSelection>(selected, [&](const TrackerInfo& info) { opened.append(info.id); },
+                                  tk::make<tk::Builder>([&](tk::BuildContext& c) {
+                                    row = &c;
+                                    return tk::WidgetRef(tk::make<tk::SizedBox>(10.0, 10.0));
+                                  })));
+  ASSERT_NE(row, nullptr);
+  openTrackerInfo(*row, timed("c"), u"Connection details"_qs);
   tester.pumpAndSettle();
-  EXPECT_TRUE(shownSelected[u"b"_qs]);
-  EXPECT_EQ(builds[u"a"_qs], before[u"a"_qs]) << "a row the selection did not touch";
-  EXPECT_EQ(builds[u"b"_qs], before[u"b"_qs] + 1);
-  selected.setValue(u"a"_qs);
-  tester.pumpAndSettle();
-  EXPECT_TRUE(shownSelected[u"a"_qs]);
-  EXPECT_FALSE(shownSelected[u"b"_qs]);
-  EXPECT_EQ(builds[u"c"_qs], before[u"c"_qs]);
-
-  ASSERT_NE(rowContext, nullptr);
-  openTrackerInfo(*rowContext, timed("c"), u"Connection details"_qs);
-  EXPECT_EQ(opened, (QList<QString>{u"c"_qs})) << "inside the page's list, opening selects";
-  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));  // the rows go before the selection they listen to
+  EXPECT_EQ(opened, (QList<QString>{u"c"_qs}));
+  EXPECT_FALSE(shows(u"Connection details"_qs)) << "no sheet";
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
 }
 
 TEST_F(ConnectionDetailTest, TheSelectedDetailFollowsTheLogForTheSelectedIdOnly) {

@@ -129,7 +129,7 @@ TEST_F(DnsDetailTest, TheMenuCopiesWhatTheQueryHasAndNarrowsOnlyWhenAsked) {
 TEST_F(DnsDetailTest, ThePaneShowsTheSelectionOfItsSegmentOrItsInvitation) {
   SelectedConnection connection;
   SelectedDnsQuery dns;
-  SelectedExchange exchange;
+  SelectedExchangeId exchange;
   ConnectionRows rows;
   auto pane = [&](RequestsSegment segment) {
     show(tk::make<RequestsDetailPane>(segment, &connection, &rows, &dns, &exchange, u"Connection details"_qs,

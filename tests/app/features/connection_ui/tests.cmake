@@ -1,5 +1,6 @@
-# The connection views over the toolkit's view tester, on a fake app clock; the detail views also
-# against the real HarbexCore over the real pipe server (liborvane_api.so beside the executable).
+# The connection views and record lists over the toolkit's view tester, on a fake app clock; the
+# connections list and the detail views also against the real HarbexCore over the real pipe server
+# (liborvane_api.so beside the executable).
 add_dependencies(${OV_TEST_TARGET} orvane_api orvane_script harbex_core)
 add_custom_command(TARGET ${OV_TEST_TARGET} POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:orvane_api> $<TARGET_FILE:orvane_script>
