@@ -20,8 +20,6 @@ TrackerInfo app(const QString& id, const QString& process) {
 }
 
 struct FiltersTest : DetailViewFixture {
-  // The views go before the controller they listen to, as on the page.
-  ~FiltersTest() override { tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0)); }
   std::unique_ptr<ConnectionFilters> filters = connectionFilters();
   std::shared_ptr<ConditionFilterAccess> access = ConditionFilterAccess::of(*filters);
 

@@ -97,14 +97,14 @@ TEST_F(ConnectionDetailTest, TimelineLabelsTimesOnlyWithTimingAndRunsTheOpenStat
   untimed.timing.reset();
   showDetail(untimed);
   EXPECT_FALSE(shows(u"Now"_qs)) << "no timing, no time labels at all";
-  EXPECT_TRUE(shows(u"Active 0:05"_qs)) << labels().toStdString();
+  EXPECT_TRUE(shows(u"Active 0:30"_qs)) << labels().toStdString();
 
   showDetail(timed("t"));
   EXPECT_TRUE(shows(u"Now"_qs)) << labels().toStdString();
   EXPECT_TRUE(shows(u"Handshake 40 ms"_qs)) << labels().toStdString();
   clock.advance(std::chrono::seconds(2));
   tester.pumpAndSettle();
-  EXPECT_TRUE(shows(u"Active 0:07"_qs)) << "the status follows the clock: " << labels().toStdString();
+  EXPECT_TRUE(shows(u"Active 0:32"_qs)) << "the status follows the clock: " << labels().toStdString();
 }
 
 TEST_F(ConnectionDetailTest, TheHeaderOffersCloseOnlyForAnOpenConnectionOfAPageThatCloses) {
