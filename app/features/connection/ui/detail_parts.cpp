@@ -13,6 +13,7 @@
 #include "app/features/connection/connection_texts.h"
 #include "app/features/connection/ui/connection_detail.h"
 #include "app/features/connection/ui/record_label_line.h"
+#include "app/features/connection/ui/record_labels.h"
 #include "app/features/connection/ui/tracker_labels.h"
 #include "app/features/connection/ui/tracker_lifetime.h"
 #include "app/models/common/traffic.h"
@@ -109,9 +110,8 @@ tavik::SectionOptions sectionAt(bool atTop, std::optional<QString> title) {
   return options;
 }
 
-WidgetRef recordToneChip(tk::BuildContext& context, const TonedText& label) {
-  return tk::make<tavik::TonalChip>(label.text, tavik::RecordToneExt::labelContainerColor(label.tone, context),
-                                    tavik::RecordToneExt::labelColor(label.tone, context));
+WidgetRef recordToneChip(tk::BuildContext&, const TonedText& label) {
+  return tk::make<RecordLabel>(label.text, label.tone);
 }
 
 std::unique_ptr<tk::StateBase> LoggedConnection::createState() const { return std::make_unique<_LoggedConnectionState>(); }

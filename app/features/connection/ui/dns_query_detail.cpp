@@ -9,6 +9,7 @@
 #include "app/features/connection/connection_texts.h"
 #include "app/features/connection/ui/detail_parts.h"
 #include "app/features/connection/ui/record_label_line.h"
+#include "app/features/connection/ui/record_labels.h"
 #include "app/features/connection/ui/tracker_clock.h"
 #include "app/features/connection/ui/tracker_menu.h"
 #include "app/providers/app_state.h"
@@ -53,7 +54,7 @@ WidgetRef dnsQueryHeader(tk::BuildContext& context, const DnsQuery& query, bool 
   if (query.initiator) labels.push_back(recordToneChip(context, {l10n.dnsQueryAskedBy(label(*query.initiator))}));
   labels.push_back(recordToneChip(context, {showTime(query.time)}));
   labels.push_back(recordToneChip(context, {QString::number(query.delay) + QStringLiteral(" ms")}));
-  auto header = tk::make<DetailHeader>([type = query.type, &context](double size) { return textWell(context, type, size); },
+  auto header = tk::make<DetailHeader>([type = query.type](double size) -> WidgetRef { return tk::make<LabelWell>(type, size); },
                                        query.domain, tk::make<RecordLabelLine>(QString(), std::move(labels)));
   if (showMenu) header->actions.push_back(tk::make<DetailMenuButton>([query, &context] { return dnsQueryMenuItems(context, query); }));
   return header;
