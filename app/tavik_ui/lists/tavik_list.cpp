@@ -24,7 +24,8 @@ tk::WidgetRef SliverTavikList::build(tk::BuildContext&) const {
   const double gap = spacing;
   const bool boundaries = addRepaintBoundaries;
   const bool keepAlives = addAutomaticKeepAlives;
-  tk::IndexedWidgetBuilder children = [builder, gap, boundaries, keepAlives](tk::BuildContext& context, int i) -> tk::WidgetRef {
+  const bool keyed = static_cast<bool>(findChildIndex);
+  tk::IndexedWidgetBuilder children = [builder, gap, boundaries, keepAlives, keyed](tk::BuildContext& context, int i) -> tk::WidgetRef {
     if (gap != 0 && i % 2 == 1) return tk::make<tk::SizedBox>(gap, gap);
     tk::WidgetRef item = builder(context, gap != 0 ? i / 2 : i);
     // Readers take each built item as one entry of the list, whatever it holds.
@@ -33,20 +34,29 @@ tk::WidgetRef SliverTavikList::build(tk::BuildContext&) const {
     auto itemNode = tk::make<tk::Semantics>(entry, item);
     static_cast<tk::Semantics&>(*itemNode).container = true;
     item = itemNode;
+    const tk::KeyRef key = keyed ? item->key : nullptr;
     if (boundaries) item = tk::make<tk::RepaintBoundary>(item);
     // A keep-alive scope inside the item keeps it built while scrolled out.
-    return keepAlives ? tk::make<tk::AutomaticKeepAlive>(item) : item;
+    if (keepAlives) item = tk::make<tk::AutomaticKeepAlive>(item);
+    return key ? tk::make<tk::KeyedSubtree>(item, key) : item;
   };
   if (itemExtent && spacing == 0) {
     auto list = tk::make<tk::SliverList>(children, itemCount, itemExtent);
     static_cast<tk::SliverList&>(*list).listController = listController;
     static_cast<tk::SliverList&>(*list).anchorAtEnd = anchorAtEnd;
+    static_cast<tk::SliverList&>(*list).findChildIndex = findChildIndex;
     return list;
   }
   auto list = tk::make<tk::SliverList>(children, childCount(), std::nullopt, itemExtent.value_or(estimatedExtent));
   auto& l = static_cast<tk::SliverList&>(*list);
   l.listController = listController;
   l.anchorAtEnd = anchorAtEnd;
+  // With gaps, child indexes are twice the item indexes.
+  if (findChildIndex)
+    l.findChildIndex = spacing == 0 ? findChildIndex : tk::ChildIndexFinder([find = findChildIndex](const tk::Key& k) {
+      const std::optional<int> i = find(k);
+      return i ? std::optional<int>(*i * 2) : std::nullopt;
+    });
   if (spacing != 0) {
     const SliverTavikList copy = *this;
     l.extentEstimation = [copy](int i) { return copy.estimateFor(i); };

@@ -24,6 +24,9 @@ class SliverTavikList final : public tk::StatelessWidget {
   bool addAutomaticKeepAlives = false;
   // While the list's end is in view, extents changing above it keep the end in place.
   bool anchorAtEnd = false;
+  // Where a built item whose widget has a key stands after a rebuild (rows inserted above it);
+  // the key is carried to the item's outermost wrapper so the list can find it.
+  tk::ChildIndexFinder findChildIndex;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 
   // Children of the list: with spacing, items at even indexes and gaps at odd ones.
