@@ -40,6 +40,8 @@ struct RequestsConnectionListArgs {
   ConnectionStatus status = ConnectionStatus::all;
   QString title;
   TrackerCallback onClose;
+  // Without a selection scope (the mobile layout) a row opens its detail through this.
+  TrackerCallback onOpen;
   std::function<void()> onFollow;
 };
 // The minute-grouped connection rows, each led by its app well.
@@ -56,7 +58,7 @@ tk::WidgetRef requestsFilterRow(DnsFilters& filter);
 tk::WidgetRef requestsFilterRow(HttpFilters& filter);
 
 // A click on a row selects it instead of opening its sheet.
-tk::WidgetRef requestsSelectionScope(ConnectionSelection* selected, TrackerCallback select, tk::WidgetRef child);
+tk::WidgetRef requestsSelectionScope(std::shared_ptr<ConnectionSelection> selected, TrackerCallback select, tk::WidgetRef child);
 
 struct RequestsDetailArgs {
   RequestsSegment segment = RequestsSegment::connections;

@@ -17,6 +17,7 @@
 #include "app/tavik_ui/app_root/view_scope.h"
 #include "app/tavik_ui/buttons/connected_button.h"
 #include "app/tavik_ui/sheets/sheet_scopes.h"
+#include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
@@ -138,16 +139,22 @@ void _RequestsViewState::dispose() {
 
 // ---- polling
 
+// Arguments of an awaited call are named locals: a temporary lambda inside a co_await
+// expression is destroyed twice by this compiler.
 QCoro::Task<void> _RequestsViewState::poll(PollLoop::IsCurrent) {
   std::function<QCoro::Task<void>()> readHttp;
   if (_segment == RequestsSegment::http) readHttp = [this] { return _readHttp(); };
   const tavik::ViewGuard::Token token = _guard.token();
-  co_await pollRequestsView(_poller, container(), [token] { return bool(token); }, std::move(readHttp));
+  std::function<bool()> mounted = [token] { return bool(token); };
+  QCoro::Task<void> polling = pollRequestsView(_poller, container(), std::move(mounted), std::move(readHttp));
+  co_await std::move(polling);
 }
 
 QCoro::Task<void> _RequestsViewState::_readConnections() {
   const tavik::ViewGuard::Token token = _guard.token();
-  co_await _poller.read(container(), [token] { return bool(token); });
+  std::function<bool()> mounted = [token] { return bool(token); };
+  QCoro::Task<void> reading = _poller.read(container(), std::move(mounted));
+  co_await std::move(reading);
 }
 
 QCoro::Task<void> _RequestsViewState::_readHttp() {
@@ -156,7 +163,9 @@ QCoro::Task<void> _RequestsViewState::_readHttp() {
   std::shared_ptr<HttpRequestFeed> feed = _httpFeed;
   std::shared_ptr<HttpSelection> selection = _httpSelection;
   selection->selectedId = _selectedExchange->value();
-  co_await readRequestsHttp(container(), *feed, [token] { return bool(token); }, selection);
+  std::function<bool()> mounted = [token] { return bool(token); };
+  QCoro::Task<void> reading = readRequestsHttp(container(), *feed, std::move(mounted), selection);
+  co_await std::move(reading);
   if (token) _selectedExchange->setValue(selection->selectedId);
 }
 
@@ -403,9 +412,7 @@ void _RequestsViewState::_hideHost(const TrackerInfo& info) {
 }
 
 void _RequestsViewState::_closeConnection(const TrackerInfo& info) {
-  _close([handler = container().read(coreHandlerProvider), id = info.id]() -> QCoro::Task<void> {
-    co_await handler->closeConnection(id);
-  });
+  _close([handler = container().read(coreHandlerProvider), id = info.id] { return handler->closeConnection(id); });
 }
 
 void _RequestsViewState::_closeActiveConnections() {
@@ -418,7 +425,7 @@ void _RequestsViewState::_closeActiveConnections() {
   options.destructive = true;
   _guard.then(dialogs().showMessage(t.closeActiveConnectionsTip(int(active)), options), [this](const std::optional<bool>& confirmed) {
     if (confirmed.value_or(false))
-      _close([handler = container().read(coreHandlerProvider)]() -> QCoro::Task<void> { co_await handler->closeConnections(); });
+      _close([handler = container().read(coreHandlerProvider)] { return handler->closeConnections(); });
   });
 }
 
@@ -426,9 +433,11 @@ void _RequestsViewState::_close(std::function<QCoro::Task<void>()> action) {
   [](_RequestsViewState* self, tavik::ViewGuard::Token token, std::function<QCoro::Task<void>()> action) -> QCoro::Task<void> {
     RunOptions options;
     options.title = QStringLiteral("close connections");
-    co_await globalState().safeRun(std::move(action), options);
+    auto closing = globalState().safeRun(std::move(action), options);
+    co_await std::move(closing);
     if (!token) co_return;
-    co_await self->_readConnections();
+    QCoro::Task<void> reading = self->_readConnections();
+    co_await std::move(reading);
     if (token) self->_scheduleRefresh();
   }(this, _guard.token(), std::move(action));
 }
@@ -438,7 +447,8 @@ void _RequestsViewState::_clearDnsCache() {
     bool cleared = false;
     try {
       if (!handler) throw std::runtime_error("no core handler");
-      co_await handler->clearDnsCache();
+      QCoro::Task<void> clearing = handler->clearDnsCache();
+      co_await std::move(clearing);
       cleared = true;
     } catch (const std::exception&) {
       const std::exception_ptr error = std::current_exception();
@@ -516,6 +526,10 @@ tk::WidgetRef _RequestsViewState::_buildBody(tk::BuildContext& context) {
   args.status = _connectionFilter->status();
   args.title = _detailTitle();
   args.onClose = [this](const TrackerInfo& info) { _closeConnection(info); };
+  args.onOpen = [this](const TrackerInfo& info) {
+    _selectedConnection->setValue(info.id);
+    _showSelected();
+  };
   args.onFollow = [this] { _follow(); };
   return tk::make<TrackerClock>(requestsConnectionList(std::move(args)));
 }
@@ -558,12 +572,14 @@ tk::WidgetRef _RequestsViewState::_buildLists(tk::BuildContext& context) {
   auto stack = tk::make<tk::Stack>(std::move(kept));
   stack->fit = tk::StackFit::expand;
   if (tavik::ViewScope::isMobileOf(context)) return stack;
-  return requestsSelectionScope(_selectedConnection.get(), [this](const TrackerInfo& info) { _select(info); }, stack);
+  return requestsSelectionScope(_selectedConnection, [this](const TrackerInfo& info) { _select(info); }, stack);
 }
 
 tk::WidgetRef _RequestsViewState::_buildSplit(tk::BuildContext& context, tk::WidgetRef lists) {
   auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{_buildHeader(context), tk::make<tk::Expanded>(lists)});
   column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+  // The column clears the app bar as a whole; the list under the header starts at its top.
+  auto placed = tk::make<tk::Padding>(tk::EdgeInsets{0, tavik::BuildContextExtension::appBarInset(context), 0, 0}, column);
   RequestsDetailArgs args;
   args.segment = _segment;
   args.selectedConnection = _selectedConnection.get();
@@ -572,7 +588,7 @@ tk::WidgetRef _RequestsViewState::_buildSplit(tk::BuildContext& context, tk::Wid
   args.selectedExchange = _selectedExchange.get();
   args.title = _detailTitle();
   args.openConnection = [this](const TrackerInfo& info) { _openConnection(info); };
-  auto row = tk::make<tk::Row>(std::vector<tk::WidgetRef>{tk::make<tk::SizedBox>(kRequestsListWidth, std::nullopt, column),
+  auto row = tk::make<tk::Row>(std::vector<tk::WidgetRef>{tk::make<tk::SizedBox>(kRequestsListWidth, std::nullopt, placed),
                                                           tk::make<tk::Expanded>(requestsDetailPane(std::move(args)))});
   row->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   return row;
