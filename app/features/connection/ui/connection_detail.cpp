@@ -29,16 +29,6 @@ namespace ov {
 
 using tk::WidgetRef;
 
-bool TrackerSelection::updateShouldNotify(const tk::InheritedWidget& old) const {
-  const auto& o = static_cast<const TrackerSelection&>(old);
-  // std::function has no equality: a scope built anew counts as a new action unless both are empty.
-  return o.selected != selected || bool(o.onSelect) != bool(onSelect) || (onSelect && &o != this);
-}
-
-const TrackerSelection* TrackerSelection::maybeOf(tk::BuildContext& context) {
-  return context.dependOnInheritedWidgetOfExactType<TrackerSelection>();
-}
-
 void openTrackerInfo(tk::BuildContext& context, const TrackerInfo& info, const QString& title) {
   if (const auto* selection = context.getInheritedWidgetOfExactType<TrackerSelection>(); selection && selection->onSelect) {
     selection->onSelect(info);

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "app/features/connection/connection_rows.h"
+#include "app/features/connection/ui/record_list_selection.h"
 #include "app/models/common/tracker_info.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/widgets/component.h"
@@ -22,18 +23,6 @@
 namespace ov {
 
 using SelectedConnection = tk::ValueNotifier<std::optional<QString>>;
-
-// The page's selection: the selected id and what opening a connection does.
-class TrackerSelection final : public tk::InheritedWidget {
- public:
-  TrackerSelection(SelectedConnection* selected, std::function<void(const TrackerInfo&)> onSelect, tk::WidgetRef child)
-      : tk::InheritedWidget(std::move(child)), selected(selected), onSelect(std::move(onSelect)) {}
-  SelectedConnection* selected;
-  std::function<void(const TrackerInfo&)> onSelect;
-  // A different observable, or (std::function has no equality) a scope built anew with one.
-  bool updateShouldNotify(const tk::InheritedWidget& old) const override;
-  static const TrackerSelection* maybeOf(tk::BuildContext& context);
-};
 
 // Selects the connection in the page's selection, else opens its sheet titled `title`.
 void openTrackerInfo(tk::BuildContext& context, const TrackerInfo& info, const QString& title);

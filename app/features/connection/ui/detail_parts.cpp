@@ -1,5 +1,7 @@
 #include "app/features/connection/ui/detail_parts.h"
 
+#include "app/features/connection/ui/tracker_app_well.h"
+
 #include <cmath>
 
 #include "app/common/l10n_labels.h"
@@ -228,11 +230,6 @@ const Glyph& filterGlyph() {
   return glyph;
 }
 
-QString trackerWellLetter(const TrackerInfo& info) {
-  const QString source = info.metadata.process.trimmed().isEmpty() ? info.title() : info.metadata.process.trimmed();
-  return source.isEmpty() ? QString() : source.left(1).toUpper();
-}
-
 WidgetRef TrackerWellScope::wellOf(tk::BuildContext& context, const TrackerInfo& info, double size, bool showActive) {
   if (const auto* scope = context.getInheritedWidgetOfExactType<TrackerWellScope>(); scope && scope->builder)
     return scope->builder(info, size, showActive);
@@ -278,8 +275,8 @@ WidgetRef RelatedConnections::build(tk::BuildContext&) const {
   WidgetRef section = tavik::generateSection(rows, sectionAt(atTop, title));
   if (!onOpen) return section;
   // A selection that selects nothing: opening a row calls onOpen instead of opening a sheet.
-  static SelectedConnection none;
-  return tk::make<TrackerSelection>(&none, onOpen, section);
+  static const auto none = std::make_shared<SelectedConnection>();
+  return tk::make<TrackerSelection>(none, onOpen, section);
 }
 
 }  // namespace ov

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/features/connection/condition_filters.h"
+#include "app/features/connection/ui/requests_segment.h"
 #include "app/l10n/l10n.h"
 #include "app/models/glyph.h"
 #include "app/tavik_ui/popups/popup_menu.h"
@@ -19,8 +20,6 @@
 #include "toolkit/widgets/framework.h"
 
 namespace ov {
-
-enum class RequestsSegment { connections, http, dns };
 
 // Logical pixels.
 inline constexpr double kRequestsDetailMinWidth = 496;

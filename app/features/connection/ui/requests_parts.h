@@ -71,6 +71,9 @@ struct RequestsDetailArgs {
 };
 tk::WidgetRef requestsDetailPane(RequestsDetailArgs args);
 
+// The details below draw a connection's app well as the rows do.
+tk::WidgetRef requestsWellScope(tk::WidgetRef child);
+
 // The narrow page's detail sheets.
 tk::WidgetRef requestsConnectionSheet(ConnectionSelection* selected, ConnectionRows* rows, QString title);
 tk::WidgetRef requestsDnsSheet(DnsQuery query);

@@ -2,6 +2,7 @@
 #include "app/features/connection/ui/requests_parts.h"
 
 #include "app/features/connection/ui/connection_list.h"
+#include "app/features/connection/ui/dns_query_detail.h"
 #include "app/features/connection/ui/dns_query_list.h"
 #include "app/features/connection/ui/http_request_list.h"
 #include "app/features/connection/ui/record_list_selection.h"
@@ -26,7 +27,11 @@ tk::WidgetRef requestsConnectionList(RequestsConnectionListArgs args) {
 tk::WidgetRef requestsDnsList(DnsQueryFeed& feed, DnsFilters& filter, std::shared_ptr<tk::ScrollController> controller,
                               std::shared_ptr<DnsSelection> selected, std::function<void(const DnsQuery&)> select,
                               std::function<void()> follow) {
-  return tk::make<DnsQueryList>(feed, filter, std::move(controller), std::move(selected), std::move(select), std::move(follow));
+  auto list = tk::make<DnsQueryList>(feed, filter, std::move(controller), std::move(selected), std::move(select), std::move(follow));
+  list->menuItems = [](tk::BuildContext& context, const DnsQuery& query, std::function<void()> onlyDomain) {
+    return dnsQueryMenuItems(context, query, [onlyDomain = std::move(onlyDomain)](const QString&) { onlyDomain(); });
+  };
+  return list;
 }
 
 tk::WidgetRef requestsHttpList(HttpRequestFeed& feed, HttpFilters& filter, std::shared_ptr<tk::ScrollController> controller,

@@ -353,7 +353,7 @@ void _RequestsViewState::_openSheet() {
     case RequestsSegment::connections:
       if (!_selectedConnection->value()) return;
       page = tk::make<TrackerClock>(tk::make<TrackerMenuScope>(
-          _menuActions(), requestsConnectionSheet(_selectedConnection.get(), _rows.get(), _detailTitle())));
+          _menuActions(), requestsWellScope(requestsConnectionSheet(_selectedConnection.get(), _rows.get(), _detailTitle()))));
       break;
   }
   tk::WidgetRef anchored = tk::make<_DetailSheetAnchor>(
@@ -623,7 +623,7 @@ tk::WidgetRef _RequestsViewState::build(tk::BuildContext& context) {
     _splitMeasured = true;
     return _buildPage(c, split);
   });
-  return tk::make<TrackerMenuScope>(_menuActions(), tk::make<TrackerClock>(layout));
+  return tk::make<TrackerMenuScope>(_menuActions(), tk::make<TrackerClock>(requestsWellScope(layout)));
 }
 
 }  // namespace ov
