@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import Keyboard, free_port, import_subscription, pressable, press_named, proxied_get, showing, switched_on  # noqa: E402,E501
+from profiles_road import USERINFO, Keyboard, free_port, go_to, import_subscription, pressable, press_named, proxied_get, showing, switched_on  # noqa: E402,E501
 
 DOWNLOAD_SECONDS = 120
 
@@ -33,7 +33,7 @@ class Sites(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         if self.path.endswith("/sub"):
             body = b"proxies: []\nproxy-groups:\n  - {name: Out, type: select, proxies: [DIRECT]}\nrules:\n  - MATCH,Out\n"
-            self._send(body, [("Content-Disposition", "attachment; filename=Sub")])
+            self._send(body, [("subscription-userinfo", USERINFO), ("Content-Disposition", "attachment; filename=Sub")])
         elif self.path == "/download":
             chunk = b"x" * 1024
             self.send_response(200)
@@ -124,8 +124,7 @@ def run(session, program, started, site, mixed):
 
 
 def browse(session, window, site, refused, download):
-    road.press(eventually(lambda: road.find(window, "push button", "Dashboard") or pressable(window, "Dashboard"), 20,
-                          "the dashboard destination"))
+    go_to(window, "Dashboard")
     press_named(window, "Requests", 20)
     eventually(lambda: showing(window, "Connections") and showing(window, "DNS"), 20, "the requests page's segments")
     eventually(lambda: rows_named(window, "localhost"), 20, "the download's row under the status Active")

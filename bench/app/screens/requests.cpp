@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/gui_bench_main.h"
+#include "bench/support/screen_caches.h"
 #include <QCoreApplication>
 #include <QDateTime>
 
@@ -24,11 +25,6 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
-#include "toolkit/painting/blurred_mask.h"
-#include "toolkit/painting/canvas.h"
-#include "toolkit/painting/fast_fills.h"
-#include "toolkit/painting/glyph_coverage.h"
-#include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/widgets/app_lifecycle.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/view_tester.h"
@@ -63,27 +59,20 @@ ov::Json connectionJson(int i, qint64 download) {
                   {"rulePayload", "example"}};
 }
 
-// Answers "connection.list" with the live connections as they stand.
+// Answers "connection.list" with the live connections as they stand, as reply text the way
+// the pipe client hands a large result to its model (the fast reader).
 class ListCore final : public ov::CoreHandlerInterface {
  public:
-  ov::Json list = ov::Json{{"connections", ov::Json::array()}};
+  std::string list = R"({"connections":[]})";
 
  protected:
   QCoro::Task<std::any> _call(ov::CoreMethod method, ov::Json, std::optional<ov::CoreResultModel> model,
                               std::optional<std::chrono::milliseconds>) override {
-    const ov::Json answer = method == ov::CoreMethod::connectionList ? list : ov::Json();
-    if (model) co_return model->fromJson(answer);
-    co_return std::any(answer);
+    if (method != ov::CoreMethod::connectionList || !model) co_return std::any(ov::Json());
+    if (model->fromText) co_return model->fromText(list);
+    co_return model->fromJson(ov::Json::parse(list));
   }
 };
-
-void emptyCaches() {
-  tk::TextLayoutCache::instance().clear();
-  tk::PainterCanvas::clearCaches();
-  tk::clearGlyphCaches();
-  tk::clearFillCaches();
-  tk::clearBlurredMasks();
-}
 
 struct Host {
   explicit Host(Form form) : form(form), tester(sizeOf(form)) {
@@ -115,7 +104,7 @@ struct Host {
   void setTraffic(qint64 round) {
     ov::Json list = ov::Json::array();
     for (int i = kClosed; i < kLive + kClosed; ++i) list.push_back(connectionJson(i, round * 1024 + i));
-    core->list = ov::Json{{"connections", std::move(list)}};
+    core->list = ov::Json{{"connections", std::move(list)}}.dump();
   }
   tk::WidgetRef app() {
     auto a = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
@@ -126,7 +115,7 @@ struct Host {
   void close() {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     QCoreApplication::processEvents();
-    emptyCaches();
+    ov::bench::emptyFirstFrameCaches();
   }
   void show() {
     close();
@@ -198,3 +187,5 @@ void BM_ScrollFrame(benchmark::State& state) {
 BENCHMARK(BM_ScrollFrame)->Apply(formArgs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+OV_GUI_BENCHMARK_MAIN();

@@ -443,7 +443,7 @@ void _RequestsViewState::_close(std::function<QCoro::Task<void>()> action) {
 }
 
 void _RequestsViewState::_clearDnsCache() {
-  [](_RequestsViewState* self, tavik::ViewGuard::Token token, std::shared_ptr<CoreHandlerInterface> handler) -> QCoro::Task<void> {
+  [](tavik::ViewGuard::Token token, std::shared_ptr<CoreHandlerInterface> handler) -> QCoro::Task<void> {
     bool cleared = false;
     try {
       if (!handler) throw std::runtime_error("no core handler");
@@ -458,8 +458,7 @@ void _RequestsViewState::_clearDnsCache() {
     const AppLocalizations t = currentAppLocalizations();
     dialogs().showBanner(cleared ? t.dnsCacheCleared() : t.clearDnsCacheFailed(),
                          cleared ? tavik::BannerLevel::success : tavik::BannerLevel::error);
-    (void)self;
-  }(this, _guard.token(), container().read(coreHandlerProvider));
+  }(_guard.token(), container().read(coreHandlerProvider));
 }
 
 // ---- building

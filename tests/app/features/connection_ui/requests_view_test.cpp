@@ -12,11 +12,13 @@
 #include "app/core/core_method.h"
 #include "app/features/connection/http_segment_flag.h"
 #include "app/features/connection/ui/requests_view.h"
+#include "app/features/home/ui/navigation_pages.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/status/empty_illustration.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "tests/support/semantics_probe.h"
@@ -244,6 +246,49 @@ TEST_F(PageFixture, PollsEverySecondOnlyWhileShown) {
   EXPECT_EQ(core->callsOf(CoreMethod::connectionList), first + 2) << "and a poll at once on return";
 }
 
+TEST_F(PageFixture, TheSearchFollowsTheSegmentAndTheMenusNarrowTheConnections) {
+  Json bare = connectionJson("b");
+  bare["metadata"]["host"] = "";
+  bare["metadata"]["destinationIP"] = "10.0.0.2";
+  Json named = connectionJson("a");
+  named["metadata"]["process"] = "curl";
+  core->connections["connections"] = {named, bare};
+  show(RequestsSegment::connections, ConnectionStatus::all);
+  advance(1s);
+  ASSERT_EQ(state().rows().shownCount(), 2);
+
+  state()._search("10.0.0.2");
+  EXPECT_EQ(state().rows().shownIds(), QList<QString>{"b"});
+  ASSERT_TRUE(probe.tap("DNS"));
+  EXPECT_EQ(state().dnsFeed().query(), "10.0.0.2") << "the search goes with the user to DNS";
+  ASSERT_TRUE(probe.tap("Connections"));
+  state()._search("");
+  EXPECT_EQ(state().rows().shownCount(), 2);
+
+  const ConnectionLog log = container().read(requestsProvider);
+  state()._hideHost(*log["b"]);
+  EXPECT_EQ(state().rows().shownIds(), QList<QString>{"a"}) << "without a host its address is hidden";
+  EXPECT_TRUE(state().connectionFilter().conditions().first().excludes);
+  state()._onlyApp(*log["a"]);
+  EXPECT_EQ(state().connectionFilter().filters().size(), 1) << "only this app adds its app filter";
+  EXPECT_EQ(state().rows().shownIds(), QList<QString>{"a"});
+}
+
+TEST_F(PageFixture, TheDashboardsBarOpensItOnActiveConnections) {
+  auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
+  app->home = tk::make<PendingDestinationPage>(PageLabel::dashboard);
+  app->navigatorKey = tavik::rootNavigatorKey();
+  tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
+  settle();
+  EXPECT_FALSE(tester.findState<_RequestsViewState>());
+  ASSERT_TRUE(probe.tap("Requests")) << probe.describe();
+  settle();
+  _RequestsViewState* page = tester.findState<_RequestsViewState>();
+  ASSERT_TRUE(page) << "the bar button opens the page in a sheet";
+  EXPECT_EQ(page->segment(), RequestsSegment::connections);
+  EXPECT_EQ(page->connectionFilter().status(), ConnectionStatus::active);
+}
+
 TEST_F(PageFixture, Pictures) {
   core->connections["connections"] = {connectionJson("a"), connectionJson("b")};
   for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}}) {
@@ -253,6 +298,14 @@ TEST_F(PageFixture, Pictures) {
       tester.setMediaData(media);
       show(RequestsSegment::connections, ConnectionStatus::all, width, true, brightness);
       advance(1s);  // the first refresh of the rows
+      // The empty pane's picture draws its shape and accents at random: fixed here.
+      for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<tavik::EmptyIllustrationState*>(x.stateBase()); })) {
+        auto* illustration = static_cast<tavik::EmptyIllustrationState*>(e->stateBase());
+        illustration->shapeIndex = 1;
+        illustration->accentLayout = 0;
+        e->markNeedsBuild();
+      }
+      tester.pumpAndSettle();
       tavik::expectMatchesReference(tester.render(), (std::string("requests_") + layout + "_" + tone).c_str());
     }
   }
