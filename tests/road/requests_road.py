@@ -70,15 +70,19 @@ def rows_named(window, prefix):
     return [a for a in road.walk(window) if any(line.startswith(prefix) for line in road.lines_of(a))]
 
 
-def press_first(window, names, what, seconds=20):
-    """Presses the first of `names` that can be pressed."""
-    def found():
-        for name in names:
-            target = pressable(window, name)
-            if target:
-                return target
-        return None
-    road.press(eventually(found, seconds, what))
+def pressable_row(window, prefix):
+    """The innermost pressable accessible that holds a line starting with `prefix` (a row's
+    texts may be its children)."""
+    found = None
+    for a in road.walk(window):
+        try:
+            if a.queryAction().nActions == 0:
+                continue
+        except NotImplementedError:
+            continue
+        if any(line.startswith(prefix) for d in road.walk(a) for line in road.lines_of(d)):
+            found = a
+    return found
 
 
 def main(program_dir, out_dir):
@@ -147,15 +151,20 @@ def browse(session, window, site, refused, download):
     eventually(lambda: not rows_named(window, f"127.0.0.1:{site}") and rows_named(window, "localhost"), 20,
                "only the download's row")
     session.step("search")
-    press_named(window, f"localhost:{site}", 20)
+    road.press(eventually(lambda: pressable_row(window, "localhost"), 20, "the download's row"))
     press_named(window, "Close connection", 20)
     eventually(lambda: download.poll() is not None, 20, "the download ended by the core")
     eventually(lambda: showing(window, "Closed by the Core") or showing(window, "Closed"), 20, "the connection shown ended")
     session.step("closed")
 
-    # Back to the list, to DNS.
-    press_first(window, ["Back", "Close"], "the detail's way back")
+    # Out of the detail and the search, the page anew: its DNS segment.
+    for _ in range(4):
+        keys._key("Escape")
+        time.sleep(0.5)
+    eventually(lambda: not showing(window, "Timeline"), 20, "the requests page closed")
+    press_named(window, "Requests", 20)
     press_named(window, "DNS", 20)
+    session.step("dns")
     press_named(window, "More", 20)
     press_named(window, "Clear DNS cache", 20)
     eventually(lambda: showing(window, "DNS cache cleared"), 20, '"DNS cache cleared"')
