@@ -5,7 +5,7 @@ server, a long download from the same server named "localhost", and a page of a 
 where nothing listens. The dashboard's "Requests" opens the requests page; with the status "All"
 it shows the rows as "127.0.0.1:<port>" and the refused one as "Refused". Searching the
 download's host leaves its row; opened, its "Close connection" ends it (the download stops and
-the row no longer reads "Active"). On "DNS", "Clear DNS cache" shows "DNS cache cleared".
+the detail reads "Closed"). Opened anew, on "DNS", "Clear DNS cache" shows "DNS cache cleared".
 
 Usage: requests_road.py PROGRAM_DIR OUTPUT_DIR
 """
