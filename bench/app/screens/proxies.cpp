@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/gui_bench_main.h"
+#include "bench/support/screen_caches.h"
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
@@ -31,11 +32,6 @@
 #include "app/tavik_ui/popups/context_menu.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
-#include "toolkit/painting/blurred_mask.h"
-#include "toolkit/painting/canvas.h"
-#include "toolkit/painting/fast_fills.h"
-#include "toolkit/painting/glyph_coverage.h"
-#include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -81,14 +77,6 @@ QList<ov::Group> groups(bool big) {
   return out;
 }
 
-void emptyCaches() {
-  tk::TextLayoutCache::instance().clear();
-  tk::PainterCanvas::clearCaches();
-  tk::clearGlyphCaches();
-  tk::clearFillCaches();
-  tk::clearBlurredMasks();
-}
-
 struct Host {
   Host(Form form, bool big = false) : form(form), tester(sizeOf(form)) {
     // The tab view stores its tab through the proxies action, which reads the profiles'
@@ -132,7 +120,7 @@ struct Host {
   void close() {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     QCoreApplication::processEvents();
-    emptyCaches();
+    ov::bench::emptyFirstFrameCaches();
   }
   void show() {
     close();

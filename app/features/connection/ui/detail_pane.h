@@ -12,13 +12,12 @@
 #include <optional>
 
 #include "app/features/connection/ui/connection_detail.h"
+#include "app/features/connection/ui/requests_segment.h"
 #include "app/models/common/dns_query.h"
 #include "toolkit/foundation/listenable.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
-
-enum class RequestsSegment { connections, http, dns };
 
 using SelectedDnsQuery = tk::ValueNotifier<std::optional<DnsQuery>>;
 using SelectedExchangeId = tk::ValueNotifier<std::optional<qint64>>;  // the exchange id

@@ -1,5 +1,7 @@
 #include "app/features/connection/ui/detail_parts.h"
 
+#include "app/features/connection/ui/tracker_app_well.h"
+
 #include <cmath>
 
 #include "app/common/l10n_labels.h"
@@ -224,11 +226,6 @@ WidgetRef failureRow(tk::BuildContext& context, const QString& title, const QStr
 const Glyph& filterGlyph() {
   static const Glyph glyph = pathGlyph({{GlyphRole::line, "M4 5.5H20L14 12.5V18.5L10 20V12.5Z"}});
   return glyph;
-}
-
-QString trackerWellLetter(const TrackerInfo& info) {
-  const QString source = info.metadata.process.trimmed().isEmpty() ? info.title() : info.metadata.process.trimmed();
-  return source.isEmpty() ? QString() : source.left(1).toUpper();
 }
 
 WidgetRef TrackerWellScope::wellOf(tk::BuildContext& context, const TrackerInfo& info, double size, bool showActive) {

@@ -111,8 +111,6 @@ tk::WidgetRef failureRow(tk::BuildContext& context, const QString& title, const 
 // The filter glyph of "only this" menu entries.
 const Glyph& filterGlyph();
 
-// The letter of a letter well: the first character of the process name, else of the title.
-QString trackerWellLetter(const TrackerInfo& info);
 
 // One row per id, each watching the log for its id and gone when the log drops it. With
 // `onOpen`, opening a row calls it instead of opening a sheet.

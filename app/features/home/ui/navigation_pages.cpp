@@ -7,6 +7,7 @@
 #include "app/common/ui/state_scope.h"
 #include "app/providers/global_state.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/features/connection/ui/requests_page.h"
 #include "app/features/dashboard/ui/dashboard_column.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/profiles/ui/profiles_view.h"
@@ -93,6 +94,15 @@ tk::WidgetRef PendingDestinationPage::build(tk::BuildContext& context) const {
       tavik::BaseNavigator::push<bool>(*root, tk::make<HotKeyView>());
   });
   scaffold->actions = {hotKeys};
+  if (label == PageLabel::dashboard) {
+    // Until the dashboard's connection cards exist, the requests page opens from the bar as
+    // their connections count will open it.
+    tavik::IconButtonData requests;
+    requests.glyph = requestsGlyph();
+    requests.tooltip = t.requests();
+    requests.onPressed = tavik::ActionRef([&context] { openRequestsPage(context, RequestsSegment::connections, ConnectionStatus::active); });
+    scaffold->actions.push_back(requests);
+  }
   return scaffold;
 }
 

@@ -1,0 +1,191 @@
+// The requests page with 10,000 live and 2,000 closed connections, at 1280 × 720 (the list
+// beside the detail pane) and at 700 wide (the list alone): opening it (build, layout and paint
+// of the first frame, with the text, glyph and painter caches emptied, as a first open meets
+// them), the frame after a poll in which every live connection's traffic moved (the poll's
+// conversion, the log's update, the throttled refresh of the rows and the frame, all on the UI
+// thread), and a frame while scrolling.
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/gui_bench_main.h"
+#include "bench/support/screen_caches.h"
+#include <QCoreApplication>
+#include <QDateTime>
+
+#include <chrono>
+
+#include "app/common/clock.h"
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/core/core_handler_interface.h"
+#include "app/features/connection/ui/requests_view.h"
+#include "app/providers/app_state.h"
+#include "app/providers/config.h"
+#include "app/providers/global_state.h"
+#include "app/providers/state/container.h"
+#include "app/tavik_ui/app_root/tavik_app.h"
+#include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/widgets/app_lifecycle.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/view_tester.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kLive = 10000;
+constexpr int kClosed = 2000;
+// The connections started over the ten minutes before the page opens.
+const QDateTime kStart = QDateTime::fromString(QStringLiteral("2024-05-06T07:00:00Z"), Qt::ISODate);
+
+enum class Form { wide, narrow };
+Form formOf(const benchmark::State& state) { return Form(state.range(0)); }
+QSizeF sizeOf(Form f) { return f == Form::wide ? QSizeF(1280, 720) : QSizeF(700, 900); }
+const char* nameOf(Form f) { return f == Form::wide ? "1280 wide, list and pane" : "700 wide, list alone"; }
+
+ov::Json connectionJson(int i, qint64 download) {
+  const std::string id = "c" + std::to_string(i);
+  return ov::Json{{"id", id},
+                  {"download", download},
+                  {"upload", download / 8},
+                  {"start", kStart.addMSecs(qint64(i) * 600'000 / (kLive + kClosed)).toString(Qt::ISODateWithMs).toStdString()},
+                  {"metadata",
+                   {{"host", "host" + std::to_string(i % 700) + ".example"},
+                    {"destinationPort", "443"},
+                    {"network", i % 5 ? "tcp" : "udp"},
+                    {"process", "app" + std::to_string(i % 40)}}},
+                  {"chains", {"node " + std::to_string(i % 30), "Proxy"}},
+                  {"rule", "DOMAIN-SUFFIX"},
+                  {"rulePayload", "example"}};
+}
+
+// Answers "connection.list" with the live connections as they stand, as reply text the way
+// the pipe client hands a large result to its model (the fast reader).
+class ListCore final : public ov::CoreHandlerInterface {
+ public:
+  std::string list = R"({"connections":[]})";
+
+ protected:
+  QCoro::Task<std::any> _call(ov::CoreMethod method, ov::Json, std::optional<ov::CoreResultModel> model,
+                              std::optional<std::chrono::milliseconds>) override {
+    if (method != ov::CoreMethod::connectionList || !model) co_return std::any(ov::Json());
+    if (model->fromText) co_return model->fromText(list);
+    co_return model->fromJson(ov::Json::parse(list));
+  }
+};
+
+struct Host {
+  explicit Host(Form form) : form(form), tester(sizeOf(form)) {
+    tk::setAppLifecycleState(tk::AppLifecycleState::resumed);
+    clock.setWallMicros(kStart.addSecs(660).toMSecsSinceEpoch() * 1000);
+    ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>(
+        QList<ov::StateOverride>{ov::coreHandlerProvider.overrideWithValue(std::shared_ptr<ov::CoreHandlerInterface>(core))},
+        nullptr, &clock));
+    ov::ProviderContainer& c = ov::globalState().container();
+    keep.push_back(c.listen(ov::requestsProvider, [](const auto&, const auto&) {}));
+    keep.push_back(c.listen(ov::coreStatusProvider, [](const auto&, const auto&) {}));
+    c.notifier(ov::coreStatusProvider).setValue(ov::CoreStatus::connected);
+    // The closed ones first: the core no longer lists them, the log keeps them.
+    QList<QString> closed;
+    for (int i = 0; i < kLive + kClosed; ++i) {
+      const bool isClosed = i < kClosed;
+      c.notifier(ov::requestsProvider).addRequest(ov::TrackerInfo::fromJson(connectionJson(i, 0)));
+      if (isClosed) closed.append(QStringLiteral("c%1").arg(i));
+    }
+    c.notifier(ov::requestsProvider).close(closed);
+    setTraffic(1);
+  }
+  ~Host() {
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    for (ov::ProviderSubscription& s : keep) s.close();
+    ov::globalState().setContainer(nullptr);
+  }
+  // The core's next answer: every live connection's download at `round` kilobytes.
+  void setTraffic(qint64 round) {
+    ov::Json list = ov::Json::array();
+    for (int i = kClosed; i < kLive + kClosed; ++i) list.push_back(connectionJson(i, round * 1024 + i));
+    core->list = ov::Json{{"connections", std::move(list)}}.dump();
+  }
+  tk::WidgetRef app() {
+    auto a = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
+    a->navigatorKey = tavik::rootNavigatorKey();
+    a->home = tk::make<ov::RequestsView>(controller, ov::RequestsSegment::connections, ov::ConnectionStatus::all);
+    return tk::make<ov::AppLocalizationsRoot>(a, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
+  }
+  void close() {
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    QCoreApplication::processEvents();
+    ov::bench::emptyFirstFrameCaches();
+  }
+  void show() {
+    close();
+    tester.pumpWidget(app());
+    settle();
+  }
+  void settle() {
+    tester.pumpAndSettle();
+    QCoreApplication::processEvents();
+    tester.pumpAndSettle();
+  }
+
+  Form form;
+  ov::FakeClock clock;
+  ov::ScopedAppClock scoped{clock};
+  std::shared_ptr<ListCore> core = std::make_shared<ListCore>();
+  std::shared_ptr<tk::ScrollController> controller = std::make_shared<tk::ScrollController>();
+  std::vector<ov::ProviderSubscription> keep;
+  tk::ViewTester tester;
+};
+
+void formArgs(benchmark::internal::Benchmark* b) {
+  for (const Form f : {Form::wide, Form::narrow}) b->Arg(int(f));
+}
+
+void BM_OpenRequests(benchmark::State& state) {
+  Host host(formOf(state));
+  for (auto _ : state) {
+    state.PauseTiming();
+    host.close();
+    state.ResumeTiming();
+    host.tester.pumpWidget(host.app());
+  }
+  state.SetLabel(nameOf(host.form));
+  state.counters["live"] = kLive;
+  state.counters["closed"] = kClosed;
+}
+BENCHMARK(BM_OpenRequests)->Apply(formArgs)->Unit(benchmark::kMillisecond);
+
+// One iteration: the poll one second after the last, its refresh 300 ms later, and the frame.
+void BM_FrameAfterPoll(benchmark::State& state) {
+  Host host(formOf(state));
+  host.show();
+  qint64 round = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    host.setTraffic(++round);
+    state.ResumeTiming();
+    host.clock.advance(1s);
+    host.clock.advance(300ms);
+    host.tester.pump(16ms);
+  }
+  state.SetLabel(nameOf(host.form));
+}
+BENCHMARK(BM_FrameAfterPoll)->Apply(formArgs)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollFrame(benchmark::State& state) {
+  Host host(formOf(state));
+  host.show();
+  double offset = 0;
+  for (auto _ : state) {
+    const double max = host.controller->position().maxScrollExtent();
+    offset = offset + 120 > max ? 0 : offset + 120;
+    host.controller->jumpTo(offset);
+    host.tester.pump(16ms);
+  }
+  state.SetLabel(nameOf(host.form));
+}
+BENCHMARK(BM_ScrollFrame)->Apply(formArgs)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+OV_GUI_BENCHMARK_MAIN();

@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""The requests road: a loopback subscription (everything DIRECT) applied with the proxy started
+on a mixed port of the road's own. Through that port curl fetches three pages of a loopback
+server, a long download from the same server named "localhost", and a page of a loopback port
+where nothing listens. The dashboard's "Requests" opens the requests page; with the status "All"
+it shows the rows as "127.0.0.1:<port>" and the refused one as "Refused". Searching the
+download's host leaves its row; opened, its "Close connection" ends it (the download stops and
+the detail reads "Closed"). Opened anew, on "DNS", "Clear DNS cache" shows "DNS cache cleared".
+
+Usage: requests_road.py PROGRAM_DIR OUTPUT_DIR
+"""
+
+import http.server
+import os
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import road  # noqa: E402
+from road import RoadError, eventually  # noqa: E402
+from profiles_road import USERINFO, Keyboard, free_port, go_to, import_subscription, pressable, press_named, proxied_get, showing, switched_on  # noqa: E402,E501
+
+DOWNLOAD_SECONDS = 120
+
+
+class Sites(http.server.BaseHTTPRequestHandler):
+    """/sub: the subscription; /download: a body trickling for two minutes; anything else: a page."""
+    protocol_version = "HTTP/1.1"
+
+    def do_GET(self):
+        if self.path.endswith("/sub"):
+            body = b"proxies: []\nproxy-groups:\n  - {name: Out, type: select, proxies: [DIRECT]}\nrules:\n  - MATCH,Out\n"
+            self._send(body, [("subscription-userinfo", USERINFO), ("Content-Disposition", "attachment; filename=Sub")])
+        elif self.path == "/download":
+            chunk = b"x" * 1024
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(chunk) * DOWNLOAD_SECONDS * 10))
+            self.end_headers()
+            try:
+                for _ in range(DOWNLOAD_SECONDS * 10):
+                    self.wfile.write(chunk)
+                    self.wfile.flush()
+                    time.sleep(0.1)
+            except OSError:
+                pass  # the road closed it
+        else:
+            self._send(b"through the mixed port\n", [])
+
+    def _send(self, body, headers):
+        self.send_response(200)
+        for k, v in headers:
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def curl(mixed, url, seconds=10):
+    return subprocess.run(["curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", str(seconds),
+                           "-x", f"http://127.0.0.1:{mixed}", url], capture_output=True, text=True)
+
+
+def rows_named(window, prefix):
+    return [a for a in road.walk(window) if any(line.startswith(prefix) for line in road.lines_of(a))]
+
+
+def pressable_row(window, prefix):
+    """The innermost pressable accessible that holds a line starting with `prefix` (a row's
+    texts may be its children)."""
+    found = None
+    for a in road.walk(window):
+        try:
+            if a.queryAction().nActions == 0:
+                continue
+        except NotImplementedError:
+            continue
+        if any(line.startswith(prefix) for d in road.walk(a) for line in road.lines_of(d)):
+            found = a
+    return found
+
+
+def main(program_dir, out_dir):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    site = server.server_address[1]
+    mixed = free_port()
+    try:
+        with road.Session(out_dir) as session:
+            program = road.Program(session, program_dir)
+            program.store_patch({"mixed-port": mixed})
+            started = program.start()
+            try:
+                run(session, program, started, site, mixed)
+            except Exception:
+                program.report(started.pid)
+                raise
+    finally:
+        server.shutdown()
+    print("road: requests road passed")
+
+
+def run(session, program, started, site, mixed):
+    base = f"http://127.0.0.1:{site}"
+    window = switched_on(started)
+    import_subscription(session, program, window, base + "/sub")
+    eventually(lambda: " 200" in (proxied_get(mixed, base + "/ping") or ""), 60, "the mixed port answering")
+
+    for page in ("/one", "/two", "/three"):
+        done = curl(mixed, base + page)
+        if done.stdout != "200":
+            raise RoadError(f"curl {page} through the mixed port gave {done.stdout!r}: {done.stderr}")
+    refused = free_port()
+    curl(mixed, f"http://127.0.0.1:{refused}/")
+    download = subprocess.Popen(["curl", "-s", "-o", "/dev/null", "--max-time", str(DOWNLOAD_SECONDS),
+                                 "-x", f"http://127.0.0.1:{mixed}", f"http://localhost:{site}/download"])
+    try:
+        browse(session, window, site, refused, download)
+    finally:
+        if download.poll() is None:
+            download.terminate()
+            download.wait(10)
+
+
+def browse(session, window, site, refused, download):
+    go_to(window, "Dashboard")
+    press_named(window, "Requests", 20)
+    eventually(lambda: showing(window, "Connections") and showing(window, "DNS"), 20, "the requests page's segments")
+    eventually(lambda: rows_named(window, "localhost"), 20, "the download's row under the status Active")
+    session.step("active")
+
+    # Every status: the finished pages and the refused one too.
+    press_named(window, "Active", 20)
+    press_named(window, "All", 20)
+    eventually(lambda: rows_named(window, f"127.0.0.1:{site}"), 20, f'rows "127.0.0.1:{site}"')
+    eventually(lambda: showing(window, "Refused"), 20, 'the refused request\'s "Refused"')
+    if not rows_named(window, f"127.0.0.1:{refused}"):
+        raise RoadError(f"no row for the refused port {refused}")
+    session.step("all")
+
+    # The download's host alone, then its detail and its end.
+    keys = Keyboard(session.display)
+    press_named(window, "Search", 20)
+    time.sleep(0.5)
+    keys.type("localhost")
+    eventually(lambda: not rows_named(window, f"127.0.0.1:{site}") and rows_named(window, "localhost"), 20,
+               "only the download's row")
+    session.step("search")
+    road.press(eventually(lambda: pressable_row(window, "localhost"), 20, "the download's row"))
+    press_named(window, "Close connection", 20)
+    eventually(lambda: download.poll() is not None, 20, "the download ended by the core")
+    eventually(lambda: showing(window, "Closed by the Core") or showing(window, "Closed"), 20, "the connection shown ended")
+    session.step("closed")
+
+    # Out of the detail and the search, the page anew: its DNS segment.
+    for _ in range(4):
+        keys._key("Escape")
+        time.sleep(0.5)
+    eventually(lambda: not showing(window, "Timeline"), 20, "the requests page closed")
+    press_named(window, "Requests", 20)
+    press_named(window, "DNS", 20)
+    session.step("dns")
+    press_named(window, "More", 20)
+    press_named(window, "Clear DNS cache", 20)
+    eventually(lambda: showing(window, "DNS cache cleared"), 20, '"DNS cache cleared"')
+    session.step("dns-cleared")
+
+
+if __name__ == "__main__":
+    road.run(main, __doc__)
