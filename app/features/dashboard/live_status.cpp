@@ -41,10 +41,10 @@ bool sameKeys(const QList<LiveStatus>& a, const QList<LiveStatus>& b) {
 QList<LiveStatus> liveStatusesOf(CoreStatus held, const std::optional<UpdateDownload>& download,
                                  const QStringList& modulesWaiting) {
   QList<LiveStatus> list;
-  if (held != CoreStatus::connected) list.append(CoreLiveStatus{held});
-  if (download) list.append(UpdateStatus{*download});
-  if (!modulesWaiting.isEmpty()) list.append(MitmConsentStatus{modulesWaiting});
-  if (held == CoreStatus::connected) list.append(CoreLiveStatus{CoreStatus::connected});
+  if (held != CoreStatus::connected) list.append(CoreLiveStatus{held, std::nullopt});
+  if (download) list.append(UpdateStatus{*download, std::nullopt});
+  if (!modulesWaiting.isEmpty()) list.append(MitmConsentStatus{modulesWaiting, std::nullopt});
+  if (held == CoreStatus::connected) list.append(CoreLiveStatus{CoreStatus::connected, std::nullopt});
   return list;
 }
 

@@ -21,20 +21,20 @@ namespace ov {
 // Only the preview's sample statuses carry an `id`.
 struct CoreLiveStatus {
   CoreStatus status = CoreStatus::connected;
-  std::optional<QString> id;
+  std::optional<QString> id = std::nullopt;
   friend bool operator==(const CoreLiveStatus&, const CoreLiveStatus&) = default;
 };
 
 struct UpdateStatus {
   UpdateDownload download;
-  std::optional<QString> id;
+  std::optional<QString> id = std::nullopt;
   friend bool operator==(const UpdateStatus&, const UpdateStatus&) = default;
 };
 
 // The names of the modules waiting for consent, in the order of the module list.
 struct MitmConsentStatus {
   QStringList modules;
-  std::optional<QString> id;
+  std::optional<QString> id = std::nullopt;
   friend bool operator==(const MitmConsentStatus&, const MitmConsentStatus&) = default;
 };
 
@@ -44,7 +44,7 @@ using LiveStatus = std::variant<CoreLiveStatus, UpdateStatus, MitmConsentStatus>
 // A status's identity across rebuilds: its id when it has one, otherwise its kind alone.
 struct LiveStatusKey {
   int kind = 0;
-  std::optional<QString> id;
+  std::optional<QString> id = std::nullopt;
   friend bool operator==(const LiveStatusKey&, const LiveStatusKey&) = default;
 };
 

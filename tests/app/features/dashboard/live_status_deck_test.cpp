@@ -144,7 +144,7 @@ TEST(LiveStatusDeckRoute, TheFrontCardsPlace) {
   EXPECT_EQ(liveStatusPreviewAnchor(QSizeF(1280, 720), 30), QRectF(1220, 38, 44, 44));
 }
 
-// ---- following the list
+// ---- following the list (a live list holds one status of each kind)
 
 const LiveStatus kStopped = CoreLiveStatus{CoreStatus::disconnected};
 const LiveStatus kStarting = CoreLiveStatus{CoreStatus::connecting};
@@ -176,22 +176,22 @@ TEST_F(DeckModelTest, ANewStatusBeforeTheFrontFadesInBehindIt) {
   follow({kReady, kRunning});
   ASSERT_EQ(model.settle(1), 1);
   position = 1;
-  const auto f = follow({kStopped, kReady, kRunning});
+  const auto f = follow({kConsent, kReady, kRunning});
   EXPECT_TRUE(f.startsReflow);
   EXPECT_EQ(model.page(), 2);  // the running core stays in front
   const auto start = model.layout(position, 0);
   EXPECT_NEAR(entryOf(start, kRunning)->slot.depth, 0, 1e-9);
-  EXPECT_EQ(entryOf(start, kStopped)->slot.pose.opacity, 0);  // fading in
+  EXPECT_EQ(entryOf(start, kConsent)->slot.pose.opacity, 0);  // fading in
   const auto end = model.layout(position, 1);
-  EXPECT_NEAR(entryOf(end, kStopped)->slot.depth, 1, 1e-9);
-  EXPECT_NEAR(entryOf(end, kStopped)->slot.pose.opacity, 1, 1e-9);
+  EXPECT_NEAR(entryOf(end, kConsent)->slot.depth, 1, 1e-9);
+  EXPECT_NEAR(entryOf(end, kConsent)->slot.pose.opacity, 1, 1e-9);
 }
 
 TEST_F(DeckModelTest, TheFrontStatusGoneFallsOutAndTheNextComesForward) {
-  follow({kStopped, kReady, kRunning});
+  follow({kConsent, kReady, kRunning});
   model.settle(1);
   position = 1;  // the ready update in front
-  const auto f = follow({kStopped, kRunning});
+  const auto f = follow({kConsent, kRunning});
   EXPECT_TRUE(f.startsReflow);
   EXPECT_EQ(model.indexOf(model.page()), 1);
   EXPECT_EQ(model.frontKey(), LiveStatusExt::keyOf(kRunning));
@@ -208,9 +208,10 @@ TEST_F(DeckModelTest, TheFrontStatusGoneFallsOutAndTheNextComesForward) {
 }
 
 TEST_F(DeckModelTest, AStatusGoneFromBehindFadesWhereItStands) {
-  follow({kStopped, kReady, kRunning});
-  follow({kStopped, kRunning});
-  const LiveStatusLayoutEntry* gone = entryOf(model.layout(position, 1), kReady, true);
+  follow({kConsent, kReady, kRunning});
+  follow({kConsent, kRunning});
+  const auto end = model.layout(position, 1);
+  const LiveStatusLayoutEntry* gone = entryOf(end, kReady, true);
   ASSERT_NE(gone, nullptr);
   EXPECT_NEAR(gone->slot.depth, 1, 1e-9);
   EXPECT_EQ(gone->slot.pose.opacity, 0);
@@ -237,8 +238,8 @@ TEST_F(DeckModelTest, ProgressKeepsTheKeysAndStartsNoReflow) {
 }
 
 TEST_F(DeckModelTest, AnEmptyListClosesAndDisabledAnimationsSkipTheReflow) {
-  follow({kStopped, kRunning});
-  EXPECT_FALSE(follow({kRunning}, true).startsReflow);
+  follow({kStopped, kReady});
+  EXPECT_FALSE(follow({kReady}, true).startsReflow);
   EXPECT_TRUE(follow({}).closes);
 }
 
@@ -253,11 +254,11 @@ TEST_F(DeckModelTest, TheQuestionGoesWithItsConfirmationKind) {
 }
 
 TEST_F(DeckModelTest, DragsSettleByOneAndALoneCardSpringsBack) {
-  follow({kStopped, kRunning});
+  follow({kReady, kRunning});
   model.startDrag();
   EXPECT_DOUBLE_EQ(model.updateDrag(61), 61.0 / 220);
   // The list changing during a drag does not move the deck.
-  EXPECT_FALSE(follow({kStopped, kConsent, kRunning}).jumpTo);
+  EXPECT_FALSE(follow({kReady, kConsent, kRunning}).jumpTo);
   EXPECT_EQ(model.endDrag(0), 1);
   EXPECT_EQ(model.frontKey(), LiveStatusExt::keyOf(kConsent));
   EXPECT_EQ(model.endDrag(0), std::nullopt);  // no drag any more
@@ -271,7 +272,7 @@ TEST_F(DeckModelTest, DragsSettleByOneAndALoneCardSpringsBack) {
 }
 
 TEST_F(DeckModelTest, FiveStatusesShowThreeDepths) {
-  follow({kStopped, downloading(1), kConsent, kReady, kRunning});
+  follow(liveStatusSamples().mid(0, 5));
   QList<double> depths;
   for (const auto& e : model.paintOrder(position, 1)) depths.append(e.slot.depth);
   EXPECT_EQ(depths, (QList<double>{2, 1, 0}));  // deepest first

@@ -27,7 +27,7 @@ MitmModule module(qint64 id, const QString& name) {
   return m;
 }
 
-const UpdateReady kReady{QStringLiteral("v2.0.0"), QStringLiteral("C:/setup.exe")};
+const UpdateReady kReadyDownload{QStringLiteral("v2.0.0"), QStringLiteral("C:/setup.exe")};
 
 TEST(LiveStatusList, MostUrgentFirstAndTheRunningCoreLast) {
   struct Case {
@@ -38,8 +38,8 @@ TEST(LiveStatusList, MostUrgentFirstAndTheRunningCoreLast) {
     QList<LiveStatus> expected;
   } cases[] = {
       {"all well", CoreStatus::connected, std::nullopt, {}, {CoreLiveStatus{CoreStatus::connected}}},
-      {"stopped, ready, two modules", CoreStatus::disconnected, kReady, {"Ads", "Scripts"},
-       {CoreLiveStatus{CoreStatus::disconnected}, UpdateStatus{kReady}, MitmConsentStatus{{"Ads", "Scripts"}}}},
+      {"stopped, ready, two modules", CoreStatus::disconnected, kReadyDownload, {"Ads", "Scripts"},
+       {CoreLiveStatus{CoreStatus::disconnected}, UpdateStatus{kReadyDownload}, MitmConsentStatus{{"Ads", "Scripts"}}}},
       {"running with a download", CoreStatus::connected, UpdateDownloading{"v2", 10, 100}, {},
        {UpdateStatus{UpdateDownloading{"v2", 10, 100}}, CoreLiveStatus{CoreStatus::connected}}},
       {"starting, one module", CoreStatus::connecting, std::nullopt, {"Ads"},
@@ -51,8 +51,8 @@ TEST(LiveStatusList, MostUrgentFirstAndTheRunningCoreLast) {
 TEST(LiveStatusList, KeysAreKindsForLiveStatusesAndIdsForSamples) {
   using LiveStatusExt::keyOf;
   EXPECT_EQ(keyOf(CoreLiveStatus{CoreStatus::connecting}), keyOf(CoreLiveStatus{CoreStatus::connected}));
-  EXPECT_EQ(keyOf(UpdateStatus{kReady}), keyOf(UpdateStatus{UpdateDownloading{"v", 1, 2}}));
-  EXPECT_FALSE(keyOf(UpdateStatus{kReady}) == keyOf(MitmConsentStatus{{"Ads"}}));
+  EXPECT_EQ(keyOf(UpdateStatus{kReadyDownload}), keyOf(UpdateStatus{UpdateDownloading{"v", 1, 2}}));
+  EXPECT_FALSE(keyOf(UpdateStatus{kReadyDownload}) == keyOf(MitmConsentStatus{{"Ads"}}));
 
   const QList<LiveStatus> samples = liveStatusSamples();
   ASSERT_EQ(samples.size(), 6);
@@ -70,7 +70,7 @@ TEST(LiveStatusList, OnlyTheRunningCoreAndADownloadAsk) {
   EXPECT_EQ(liveStatusConfirmOf(UpdateStatus{UpdateDownloading{"v", 1, 2}}), LiveStatusConfirm::stopDownload);
   EXPECT_EQ(liveStatusConfirmOf(CoreLiveStatus{CoreStatus::disconnected}), std::nullopt);
   EXPECT_EQ(liveStatusConfirmOf(CoreLiveStatus{CoreStatus::connecting}), std::nullopt);
-  EXPECT_EQ(liveStatusConfirmOf(UpdateStatus{kReady}), std::nullopt);
+  EXPECT_EQ(liveStatusConfirmOf(UpdateStatus{kReadyDownload}), std::nullopt);
   EXPECT_EQ(liveStatusConfirmOf(MitmConsentStatus{{"Ads"}}), std::nullopt);
 }
 
@@ -87,7 +87,7 @@ TEST(LiveStatusPill, TrailingTextAndCounter) {
       {MitmConsentStatus{{"Ads"}}, 2, QStringLiteral("2")},
       {UpdateStatus{known}, 1, QStringLiteral("41%")},  // 41.86 %, never rounded up
       {UpdateStatus{unknown}, 2, QStringLiteral("18MB")},
-      {UpdateStatus{kReady}, 3, QStringLiteral("100%")},
+      {UpdateStatus{kReadyDownload}, 3, QStringLiteral("100%")},
   };
   for (const Case& c : cases) EXPECT_EQ(liveStatusPillTrailing(c.first, c.counter), c.expected) << c.counter;
   EXPECT_NEAR(downloadFraction(known), 0.4186, 1e-4);
@@ -100,7 +100,7 @@ TEST(LiveStatusPill, TrailingTextAndCounter) {
 TEST(LiveStatusPill, ProgressKeepsThePillAndReadinessSwapsIt) {
   EXPECT_EQ(liveStatusPillKindOf(UpdateStatus{UpdateDownloading{"v", 1, 9}}),
             liveStatusPillKindOf(UpdateStatus{UpdateDownloading{"v", 5, 9}}));
-  EXPECT_NE(liveStatusPillKindOf(UpdateStatus{UpdateDownloading{"v", 9, 9}}), liveStatusPillKindOf(UpdateStatus{kReady}));
+  EXPECT_NE(liveStatusPillKindOf(UpdateStatus{UpdateDownloading{"v", 9, 9}}), liveStatusPillKindOf(UpdateStatus{kReadyDownload}));
   EXPECT_NE(liveStatusPillKindOf(CoreLiveStatus{CoreStatus::connecting}),
             liveStatusPillKindOf(CoreLiveStatus{CoreStatus::disconnected}));
 }
@@ -119,10 +119,10 @@ TEST_F(LiveStatusStateTest, FollowsTheThreeValuesItWatches) {
   EXPECT_EQ(container.read(liveStatusesProvider), QList<LiveStatus>{CoreLiveStatus{CoreStatus::connected}});
 
   container.notifier(coreStatusProvider).setValue(CoreStatus::disconnected);
-  container.notifier(updateDownloadStateProvider).setValue(kReady);
+  container.notifier(updateDownloadStateProvider).setValue(kReadyDownload);
   container.notifier(waitingProvider).setValue({module(1, "Ads"), module(2, "Scripts")});
   const QList<LiveStatus> list = container.read(liveStatusesProvider);
-  EXPECT_EQ(list, (QList<LiveStatus>{CoreLiveStatus{CoreStatus::disconnected}, UpdateStatus{kReady},
+  EXPECT_EQ(list, (QList<LiveStatus>{CoreLiveStatus{CoreStatus::disconnected}, UpdateStatus{kReadyDownload},
                                      MitmConsentStatus{{"Ads", "Scripts"}}}));
   EXPECT_EQ(LiveStatusExt::attentionCount(list), 3);
   EXPECT_GE(changes, 3);
