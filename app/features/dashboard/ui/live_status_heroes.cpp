@@ -55,14 +55,14 @@ tk::WidgetRef column(std::vector<tk::WidgetRef> children) {
   return c;
 }
 
-tk::WidgetRef row(std::vector<tk::WidgetRef> children, double spacing) {
+std::shared_ptr<tk::Row> row(std::vector<tk::WidgetRef> children, double spacing) {
   auto r = tk::make<tk::Row>(std::move(children));
   r->mainAxisSize = tk::MainAxisSize::min;
   r->spacing = spacing;
   return r;
 }
 
-tk::WidgetRef line(const QString& text, tk::TextStyle style) {
+std::shared_ptr<tk::Text> line(const QString& text, tk::TextStyle style) {
   auto t = tk::make<tk::Text>(text, std::move(style));
   t->maxLines = 1;
   t->overflow = tk::TextOverflow::ellipsis;
@@ -76,7 +76,7 @@ struct NodeLook {
 
 tk::WidgetRef node(tk::BuildContext& context, const Glyph& glyph, const QString& label, const NodeLook& look) {
   auto text = line(label, styled(of(AppTextStyle::caption1, context, look.emphasized), look.label));
-  std::static_pointer_cast<tk::Text>(text)->textAlign = tk::TextAlign::center;
+  text->textAlign = tk::TextAlign::center;
   return tk::make<tk::SizedBox>(kNodeWidth, std::nullopt,
                                 column({circle(kNodeCircle, look.background, tk::make<tavik::GlyphIcon>(glyph, 1.0, 22.0, look.glyph)),
                                         tk::make<tk::SizedBox>(std::nullopt, 6.0), text}));
@@ -137,7 +137,7 @@ tk::WidgetRef _CoreHero::build(tk::BuildContext& context) const {
   // The link runs between the circles, above the labels' room.
   auto lifted = tk::make<tk::Padding>(tk::EdgeInsets::only(0, 0, 0, kLabelRoom), link);
   auto r = row({node(context, liveDevicesGlyph(), t.app(), app), lifted, node(context, liveCoreChipGlyph(), t.core(), core)}, 0);
-  std::static_pointer_cast<tk::Row>(r)->crossAxisAlignment = tk::CrossAxisAlignment::center;
+  r->crossAxisAlignment = tk::CrossAxisAlignment::center;
   return tk::make<tk::Center>(r);
 }
 

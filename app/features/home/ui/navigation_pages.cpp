@@ -7,6 +7,7 @@
 #include "app/common/ui/state_scope.h"
 #include "app/providers/global_state.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/features/dashboard/ui/live_status_button.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/profiles/ui/profiles_view.h"
 #include "app/features/proxies/ui/proxies_view.h"
@@ -87,6 +88,7 @@ tk::WidgetRef PendingDestinationPage::build(tk::BuildContext& context) const {
       tavik::BaseNavigator::push<bool>(*root, tk::make<HotKeyView>());
   });
   scaffold->actions = {hotKeys};
+  if (label == PageLabel::dashboard) scaffold->leadingActionViews = {tk::make<LiveStatusButton>()};
   return scaffold;
 }
 
