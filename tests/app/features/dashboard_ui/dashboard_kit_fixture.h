@@ -1,0 +1,59 @@
+#pragma once
+
+// Shows a dashboard view in the kit's app at a density and brightness, on the fake clock.
+
+#include <gtest/gtest.h>
+
+#include "app/features/dashboard/ui/dashboard_density_scope.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/app_root/tavik_app.h"
+#include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "toolkit/focus/focus_node.h"
+#include "toolkit/rendering/semantics.h"
+#include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/pointer_tester.h"
+#include "toolkit/widgets/view_tester.h"
+
+namespace ov {
+
+class DashboardViewFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { globalState().setContainer(std::make_unique<ProviderContainer>()); }
+  void TearDown() override {
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    tk::FocusManager::instance().rootScope().requestFocus();
+    globalState().setContainer(nullptr);
+  }
+  // `child` in a box of `size` (none: its own size), centred in the view.
+  void show(tk::WidgetRef child, DashboardDensity density = DashboardDensity::mobile, std::optional<QSizeF> size = std::nullopt,
+            tk::Brightness brightness = tk::Brightness::light) {
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));  // the navigator keeps its first home
+    theme = tavik::ThemeData::create({.brightness = brightness});
+    auto app = tk::make<tavik::TavikApp>(theme);
+    app->navigatorKey = tavik::rootNavigatorKey();
+    tk::WidgetRef boxed = size ? tk::make<tk::SizedBox>(size->width(), size->height(), std::move(child)) : std::move(child);
+    app->home = tk::make<tk::Center>(tk::make<DashboardDensityScope>(density, 1.0, std::move(boxed)));
+    tester.pumpWidget(app);
+    tester.pumpAndSettle();
+  }
+  tk::SemanticsNode tree() { return tk::buildSemanticsTree(tester.view().renderView()); }
+  // The node whose label is `label` in a fresh tree, by value (empty rect when none).
+  std::optional<tk::SemanticsNode> node(const QString& label) {
+    const tk::SemanticsNode t = tree();
+    const tk::SemanticsNode* n = t.findByLabel(label);
+    return n ? std::optional<tk::SemanticsNode>(*n) : std::nullopt;
+  }
+  void tapLabel(const QString& label) {
+    auto n = node(label);
+    ASSERT_TRUE(n) << label.toStdString();
+    pointer.tap(n->rect.center());
+    tester.pumpAndSettle();
+  }
+
+  tavik::ThemeDataRef theme;
+  tk::ViewTester tester{QSizeF(600, 500)};
+  tk::PointerTester pointer{tester};
+};
+
+}  // namespace ov
