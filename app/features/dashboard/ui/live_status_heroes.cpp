@@ -8,9 +8,9 @@
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold_actions.h"
 #include "app/features/dashboard/live_status.h"
+#include "app/features/dashboard/ui/dashboard_icon_button.h"
 #include "app/features/dashboard/ui/live_status_glyphs.h"
 #include "app/providers/global_state.h"
-#include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/progress/activity_indicator.h"
@@ -159,11 +159,7 @@ tk::WidgetRef _ReadyHero::build(tk::BuildContext& context) const {
                          {heroChip(context, globalState().packageInfo().version, s.onSurfaceVariant, false),
                           tk::make<tavik::GlyphIcon>(forwardChevronGlyph(), std::nullopt, 16.0, onSuccessContainer(s)),
                           heroChip(context, version, success(s), true)});
-  auto close = tk::make<tavik::IconButton>(onDiscard, tk::make<tavik::GlyphIcon>(crossGlyph(), std::nullopt, 18.0, s.onSurfaceVariant));
-  close->tooltip = t.cancel();
-  close->style = tavik::ButtonStyle::from(s.onSurfaceVariant, {.fixedSize = QSizeF(32, 32), .iconSize = 18.0,
-                                                                .padding = tk::EdgeInsetsGeometry(tk::EdgeInsets::all(0)),
-                                                                .tapTargetSize = tavik::TapTargetSize::shrinkWrap});
+  auto close = tk::make<DashboardIconButton>(crossGlyph(), t.cancel(), onDiscard);
   auto corner = tk::make<tk::Positioned>(close);
   corner->top = 8;
   corner->right = 8;

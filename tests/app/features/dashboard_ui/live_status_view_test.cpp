@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QLineF>
 
 #include "app/common/exception.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/dashboard/live_status_actions.h"
+#include "app/features/dashboard/live_status_deck_geometry.h"
 #include "app/features/dashboard/ui/live_status_button.h"
+#include "app/features/dashboard/ui/live_status_card.h"
 #include "app/features/dashboard/ui/live_status_deck.h"
 #include "app/features/dashboard/ui/live_status_route.h"
 #include "app/providers/app_state.h"
@@ -16,6 +19,7 @@
 #include "app/providers/mitm.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/banners/banner_host.h"
+#include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
@@ -23,6 +27,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/key_tester.h"
+#include "toolkit/widgets/text.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "tests/support/semantics_probe.h"
 
@@ -258,6 +263,40 @@ TEST_F(LiveStatusViewTest, ThePreviewShowsTheSixSamplesWhoseActionsDoNothing) {
   EXPECT_TRUE(tester.findState<_LiveStatusDeckState>()) << "the deck stays open";
 }
 
+TEST(LiveStatusDeckTransform, PerspectiveOfTheStack) {
+  EXPECT_TRUE(_transformOf(_poseAt(0)).isIdentity());
+  // Depth 1 (−10, −44, −70, tilted 14°, turned 8°): the centre moves by the translation, divided
+  // by w = 1 + 0.001 × 70, and the card looks smaller.
+  const QTransform behind = _transformOf(_poseAt(1));
+  const QPointF centre = behind.map(QPointF(0, 0));
+  EXPECT_NEAR(centre.x(), -10 / 1.07, 1e-3);
+  EXPECT_NEAR(centre.y(), -44 / 1.07, 1e-3);
+  const QPointF right = behind.map(QPointF(100, 0));
+  EXPECT_LT(QLineF(centre, right).length(), 100);
+  // The fallen-out card leans towards the viewer: it looks bigger.
+  const QTransform fallen = _transformOf(_poseAt(-1));
+  EXPECT_GT(QLineF(fallen.map(QPointF(0, 0)), fallen.map(QPointF(100, 0))).length(), 100);
+}
+
+TEST_F(LiveStatusViewTest, TheRouteScalesInAboutTheFrontCard) {
+  showButton();
+  core(CoreStatus::connected);
+  const std::optional<tk::SemanticsNode> button = probe.named(QStringLiteral("Live status"));
+  ASSERT_TRUE(button);
+  pointer.tap(button->rect.center());
+  tester.pump(milliseconds(100));  // mid-way in
+  const QRectF front = liveStatusFrontRect(false, QSizeF(1280, 720), {}, button->rect);
+  const QPointF expected = alignmentOf(front.center(), QSizeF(1280, 720));
+  const tk::Element* scaled = tester.find([&](tk::Element& e) {
+    const auto* t = dynamic_cast<const tk::Transform*>(&e.widget());
+    return t && t->alignment && std::abs(t->alignment->x - expected.x()) < 1e-9 && std::abs(t->alignment->y - expected.y()) < 1e-9 &&
+           t->transform.m11() > 1;
+  });
+  EXPECT_TRUE(scaled) << "the page scales from above 1 about the front card's centre";
+  tester.pumpAndSettle();
+  EXPECT_TRUE(probe.showsText(QStringLiteral("Core running")));
+}
+
 // The deck of a stopped core, a ready update and modules waiting, light and dark.
 TEST_F(LiveStatusViewTest, Pictures) {
   for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}}) {
@@ -266,6 +305,33 @@ TEST_F(LiveStatusViewTest, Pictures) {
     show(tk::make<LiveStatusDeck>(QRectF(40, 130, 320, 300), statuses), brightness);
     tester.pumpAndSettle();
     tavik::expectMatchesReference(tester.render().copy(0, 0, 400, 460), (std::string("live_status_deck_") + tone).c_str());
+  }
+}
+
+// Every status's face: the six samples of the preview, light and dark.
+TEST_F(LiveStatusViewTest, PicturesOfEachCard) {
+  for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}}) {
+    const QList<LiveStatus> samples = liveStatusSamples();
+    std::vector<tk::WidgetRef> rows;
+    for (int r = 0; r < 2; ++r) {
+      std::vector<tk::WidgetRef> cards;
+      for (int i = 0; i < 3; ++i) {
+        tk::BoxDecoration backing;
+        backing.color = brightness == tk::Brightness::dark ? QColor(0x2b, 0x2a, 0x2e) : QColor(0xff, 0xfb, 0xfe);
+        backing.borderRadius = tk::BorderRadius::circular(34);
+        cards.push_back(tk::make<tk::SizedBox>(
+            320.0, 300.0, tk::make<tk::DecoratedBox>(backing, tk::make<_StatusCard>(samples[r * 3 + i], nullptr, false, [] {}, [] {}))));
+      }
+      auto row = tk::make<tk::Row>(std::move(cards));
+      row->spacing = 8;
+      row->mainAxisSize = tk::MainAxisSize::min;
+      rows.push_back(row);
+    }
+    auto grid = tk::make<tk::Column>(std::move(rows));
+    grid->spacing = 8;
+    grid->mainAxisSize = tk::MainAxisSize::min;
+    show(tk::make<tk::Align>(tk::Alignment::topLeft(), grid), brightness);
+    tavik::expectMatchesReference(tester.render().copy(0, 0, 976, 608), (std::string("live_status_cards_") + tone).c_str());
   }
 }
 
