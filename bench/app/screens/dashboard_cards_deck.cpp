@@ -88,6 +88,7 @@ void BM_DeckDragFrame(benchmark::State& state) {
     benchsupport::timedFrame(state, *host.tester);
     state.ResumeTiming();
   }
+  state.counters["position"] = host.deck()->position();
   host.pointer.up();
   state.counters["cards"] = host.deck()->model().count();
 }
