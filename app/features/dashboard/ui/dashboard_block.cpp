@@ -33,24 +33,27 @@ class ShapeFillPainter final : public tk::CustomPainter {
 
 }  // namespace
 
+tk::WidgetRef dashboardPressable(tk::WidgetRef child, QColor fill, tk::ShapeBorderRef shape, tk::EdgeInsets padding,
+                                 std::function<void()> onTap, const QString& label) {
+  auto press = tk::make<tavik::PressSurface>(std::move(child));
+  press->color = fill;
+  press->shape = std::move(shape);
+  press->look = tavik::PressLook::ink;
+  press->padding = padding;
+  press->onPressed = onTap;
+  tk::SemanticsProperties button;
+  button.label = label;
+  button.isButton = true;
+  button.onTap = std::move(onTap);
+  auto labelled = tk::make<tk::Semantics>(std::move(button), press);
+  labelled->container = true;
+  return labelled;
+}
+
 tk::WidgetRef DashboardBlock::build(tk::BuildContext& context) const {
   const QColor fill = color.value_or(DashboardColors::of(tavik::BuildContextExtension::colorScheme(context)).block);
   const auto shape = tavik::AppShape::all(radius);
-  if (onTap) {
-    auto press = tk::make<tavik::PressSurface>(child);
-    press->color = fill;
-    press->shape = shape;
-    press->look = tavik::PressLook::ink;
-    press->padding = padding;
-    press->onPressed = onTap;
-    tk::SemanticsProperties button;
-    button.label = semanticLabel;
-    button.isButton = true;
-    button.onTap = onTap;
-    auto labelled = tk::make<tk::Semantics>(std::move(button), press);
-    labelled->container = true;
-    return labelled;
-  }
+  if (onTap) return dashboardPressable(child, fill, shape, padding, onTap, semanticLabel);
   return tk::make<tk::CustomPaint>(std::make_shared<ShapeFillPainter>(shape, fill, tk::Directionality::of(context)),
                                    tk::make<tk::Padding>(padding, child));
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "toolkit/painting/geometry.h"
+#include "toolkit/painting/shape_border.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
@@ -25,5 +26,10 @@ class DashboardBlock final : public tk::StatelessWidget {
   tk::WidgetRef child;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };
+
+// `child` inside `padding` on a pressable surface of `shape` filled with `fill` (the ink press
+// look), one labelled button for assistive technology whose press runs `onTap`.
+tk::WidgetRef dashboardPressable(tk::WidgetRef child, QColor fill, tk::ShapeBorderRef shape, tk::EdgeInsets padding,
+                                 std::function<void()> onTap, const QString& label);
 
 }  // namespace ov

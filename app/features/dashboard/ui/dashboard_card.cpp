@@ -2,9 +2,9 @@
 
 #include "app/features/dashboard/dashboard_card_geometry.h"
 #include "app/features/dashboard/ui/card_shadow_painter.h"
+#include "app/features/dashboard/ui/dashboard_block.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
-#include "app/tavik_ui/press/press_surface.h"
 #include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/widgets/basic.h"
@@ -54,19 +54,7 @@ tk::WidgetRef DashboardCard::build(tk::BuildContext& context) const {
 
   tk::WidgetRef content;
   if (onTap) {
-    auto press = tk::make<tavik::PressSurface>(child);
-    press->color = Qt::transparent;
-    press->shape = shape;
-    press->look = tavik::PressLook::ink;
-    press->padding = inner;
-    press->onPressed = onTap;
-    tk::SemanticsProperties button;
-    button.label = semanticLabel;
-    button.isButton = true;
-    button.onTap = onTap;
-    auto labelled = tk::make<tk::Semantics>(std::move(button), press);
-    labelled->container = true;
-    content = labelled;
+    content = dashboardPressable(child, Qt::transparent, shape, inner, onTap, semanticLabel);
   } else {
     auto labelled = tk::make<tk::Semantics>(tk::SemanticsProperties{.label = semanticLabel},
                                             tk::make<tk::Padding>(inner, child));

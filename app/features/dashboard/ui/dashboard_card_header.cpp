@@ -2,6 +2,7 @@
 
 #include "app/features/dashboard/dashboard_card_geometry.h"
 #include "app/features/dashboard/ui/dashboard_capped_row.h"
+#include "app/features/dashboard/ui/dashboard_card.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
 #include "app/features/dashboard/ui/dashboard_text.h"
 #include "app/tavik_ui/buttons/buttons.h"
@@ -47,6 +48,16 @@ tk::WidgetRef DashboardCardHeader::build(tk::BuildContext& context) const {
   return tk::make<tk::SizedBox>(
       std::nullopt, height,
       rowOf({tk::make<tavik::GlyphIcon>(glyph, std::nullopt, kGlyph, muted), tk::make<tk::Expanded>(titleRow)}, tk::MainAxisSize::max));
+}
+
+tk::WidgetRef dashboardTitledCard(const Glyph& glyph, const QString& title, tk::WidgetRef body, const QString& label) {
+  auto column = tk::make<tk::Column>(
+      std::vector<tk::WidgetRef>{tk::make<DashboardCardHeader>(glyph, title), tk::make<tk::SizedBox>(std::nullopt, 12.0), std::move(body)});
+  column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+  column->mainAxisSize = tk::MainAxisSize::min;
+  auto card = tk::make<DashboardCard>(column);
+  card->semanticLabel = label;
+  return card;
 }
 
 }  // namespace ov

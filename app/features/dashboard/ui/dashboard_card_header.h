@@ -24,4 +24,8 @@ class DashboardCardHeader final : public tk::StatelessWidget {
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };
 
+// A card of a header, a gap of 12 and `body`, as tall as it needs, labelled `label` for
+// assistive technology.
+tk::WidgetRef dashboardTitledCard(const Glyph& glyph, const QString& title, tk::WidgetRef body, const QString& label);
+
 }  // namespace ov

@@ -22,15 +22,7 @@ tk::WidgetRef DashboardSwitch::build(tk::BuildContext&) const {
                                 tk::make<tk::Center>(tk::make<tavik::Switch>(value, onChanged, label)));
 }
 
-namespace {
-tk::WidgetRef oneLine(const QString& text, const tk::TextStyle& style) {
-  auto t = tk::make<tk::Text>(text, style);
-  t->maxLines = 1;
-  t->softWrap = false;
-  t->overflow = tk::TextOverflow::ellipsis;
-  return t;
-}
-}  // namespace
+namespace {}  // namespace
 
 tk::WidgetRef DashboardSwitchRow::build(tk::BuildContext& context) const {
   const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
@@ -46,8 +38,8 @@ tk::WidgetRef DashboardSwitchRow::build(tk::BuildContext& context) const {
     switcher->reverseDuration = fade;  // the leaving badge fades at today's pace, not its own
     children.push_back(tk::make<tk::SizedBox>(iconSize, iconSize, switcher));
   }
-  std::vector<tk::WidgetRef> lines{oneLine(title, DashboardText::mobileCardTitle(context))};
-  if (subtitle) lines.push_back(oneLine(*subtitle, DashboardText::label(context)));
+  std::vector<tk::WidgetRef> lines{DashboardText::line(title, DashboardText::mobileCardTitle(context))};
+  if (subtitle) lines.push_back(DashboardText::line(*subtitle, DashboardText::label(context)));
   auto column = tk::make<tk::Column>(std::move(lines));
   column->crossAxisAlignment = tk::CrossAxisAlignment::start;
   column->mainAxisSize = tk::MainAxisSize::min;

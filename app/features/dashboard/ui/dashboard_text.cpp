@@ -1,6 +1,7 @@
 #include "app/features/dashboard/ui/dashboard_text.h"
 
 #include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/widgets/text.h"
 
 namespace ov::DashboardText {
 
@@ -40,6 +41,14 @@ tk::TextStyle figure(tk::BuildContext& context, AppTextStyle entry, std::optiona
 tk::TextStyle unit(tk::BuildContext& context, std::optional<AppTextStyle> entry) {
   return coloured(ramp::of(entry.value_or(AppTextStyle::subheadline), context, true),
                   tavik::BuildContextExtension::colorScheme(context).onSurfaceVariant);
+}
+
+tk::WidgetRef line(const QString& text, const tk::TextStyle& style) {
+  auto t = tk::make<tk::Text>(text, style);
+  t->maxLines = 1;
+  t->softWrap = false;
+  t->overflow = tk::TextOverflow::ellipsis;
+  return t;
 }
 
 }  // namespace ov::DashboardText

@@ -3,6 +3,7 @@
 // The dashboard cards' text styles, on the kit's type ramp.
 
 #include <QColor>
+#include <QString>
 
 #include <optional>
 
@@ -22,5 +23,8 @@ tk::TextStyle label(tk::BuildContext& context);
 tk::TextStyle figure(tk::BuildContext& context, tavik::AppTextStyle entry, std::optional<QColor> color = std::nullopt);
 // The unit beside a figure: the entry (subheadline when none) emphasised, on-surface-variant.
 tk::TextStyle unit(tk::BuildContext& context, std::optional<tavik::AppTextStyle> entry = std::nullopt);
+
+// `text` on one line in `style`, cut with an ellipsis.
+tk::WidgetRef line(const QString& text, const tk::TextStyle& style);
 
 }  // namespace ov::DashboardText

@@ -7,6 +7,7 @@
 #include "app/common/ui/state_scope.h"
 #include "app/providers/global_state.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/features/dashboard/ui/dashboard_column.h"
 #include "app/features/dashboard/ui/live_status_button.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/profiles/ui/profiles_view.h"
@@ -74,10 +75,15 @@ PageBuilderRef pageBuilder(std::function<tk::WidgetRef(tk::BuildContext&)> build
 
 tk::WidgetRef PendingDestinationPage::build(tk::BuildContext& context) const {
   const AppLocalizations& t = AppLocalizations::of(context);
-  auto status = tk::make<tavik::NullStatus>(illustrationOf(illustrationFor(label)));
-  status->title = t.noData();
-  if (label == PageLabel::dashboard) status->action = tk::make<RunSwitchRow>();
-  auto scaffold = tk::make<Scaffold>(status);
+  tk::WidgetRef body;
+  if (label == PageLabel::dashboard) {
+    body = tk::make<DashboardColumn>(tk::make<tk::Center>(tk::make<RunSwitchRow>()));
+  } else {
+    auto status = tk::make<tavik::NullStatus>(illustrationOf(illustrationFor(label)));
+    status->title = t.noData();
+    body = status;
+  }
+  auto scaffold = tk::make<Scaffold>(body);
   scaffold->title = ov::label(label);
   // Until the tools page exists, the hot-key settings open from the bar, over the whole window.
   tavik::IconButtonData hotKeys;

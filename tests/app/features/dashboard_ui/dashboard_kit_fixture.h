@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "app/common/ui/app_localizations_scope.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
@@ -19,7 +22,8 @@ namespace ov {
 
 class DashboardViewFixture : public ::testing::Test {
  protected:
-  void SetUp() override { globalState().setContainer(std::make_unique<ProviderContainer>()); }
+  void SetUp() override { globalState().setContainer(std::make_unique<ProviderContainer>(overrides())); }
+  virtual QList<StateOverride> overrides() { return {}; }
   void TearDown() override {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     tk::FocusManager::instance().rootScope().requestFocus();
@@ -34,7 +38,25 @@ class DashboardViewFixture : public ::testing::Test {
     app->navigatorKey = tavik::rootNavigatorKey();
     tk::WidgetRef boxed = size ? tk::make<tk::SizedBox>(size->width(), size->height(), std::move(child)) : std::move(child);
     app->home = tk::make<tk::Center>(tk::make<DashboardDensityScope>(density, 1.0, std::move(boxed)));
-    tester.pumpWidget(app);
+    tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
+    tester.pumpAndSettle();
+  }
+  // The innermost node one of whose lines reads `text`.
+  std::optional<tk::SemanticsNode> nodeShowing(const QString& text) {
+    const tk::SemanticsNode t = tree();
+    std::optional<tk::SemanticsNode> found;
+    std::function<void(const tk::SemanticsNode&)> visit = [&](const tk::SemanticsNode& n) {
+      if (n.label.split(u'\n').contains(text) || n.hint == text) found = n;
+      for (const auto& c : n.children) visit(c);
+    };
+    visit(t);
+    return found;
+  }
+  bool shows(const QString& text) { return nodeShowing(text).has_value(); }
+  void tapShowing(const QString& text) {
+    auto n = nodeShowing(text);
+    ASSERT_TRUE(n) << text.toStdString();
+    pointer.tap(n->rect.center());
     tester.pumpAndSettle();
   }
   tk::SemanticsNode tree() { return tk::buildSemanticsTree(tester.view().renderView()); }

@@ -1,0 +1,21 @@
+#include "app/features/dashboard/ui/dashboard_widget_cards.h"
+
+#include "app/features/dashboard/ui/intranet_ip_card.h"
+#include "app/features/dashboard/ui/network_speed_card.h"
+#include "app/features/dashboard/ui/network_takeover_card.h"
+#include "app/features/dashboard/ui/outbound_mode_card.h"
+
+namespace ov {
+
+tk::WidgetRef dashboardCardOf(DashboardWidget widget) {
+  switch (widget) {
+    case DashboardWidget::networkSpeed: return tk::make<NetworkSpeedCard>();
+    case DashboardWidget::outboundMode: return tk::make<OutboundModeCard>();
+    case DashboardWidget::networkTakeover: return tk::make<NetworkTakeoverCard>();
+    case DashboardWidget::intranetIp: return tk::make<IntranetIpCard>();
+    default: break;
+  }
+  return nullptr;
+}
+
+}  // namespace ov

@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""The dashboard road: on a fresh data folder the dashboard reads "Not running"; a loopback
+subscription is imported and the proxy started from the dashboard: "Running"; traffic fetched
+through the mixed port moves the speed cards off "0 B/s"; "Global" on the outbound mode card
+stores the global mode; "Live status" opens the deck on "Core running", whose "Force restart"
+turns the card into its question and "Cancel" turns it back.
+
+Usage: dashboard_road.py PROGRAM_DIR OUTPUT_DIR
+"""
+
+import http.server
+import json
+import os
+import re
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import road  # noqa: E402
+from road import RoadError, eventually  # noqa: E402
+from profiles_road import (CONFIG, USERINFO, free_port, go_to, import_subscription, pressable, proxied_get,  # noqa: E402
+                           showing)
+
+# A speed above zero as the speed cards show it ("1.5 KB/s").
+MOVING = re.compile(r"^(?!0 B/s$)\d+(\.\d)? (B|KB|MB|GB|TB)/s$")
+BULK = b"x" * (4 << 20)
+
+
+class Sites(http.server.BaseHTTPRequestHandler):
+    """/sub: the subscription (every request goes DIRECT); /bulk: 4 MiB to move the speeds."""
+
+    def do_GET(self):
+        if self.path.endswith("/sub"):
+            body, headers = CONFIG, [("subscription-userinfo", USERINFO), ("Content-Disposition", "attachment; filename=Sub")]
+        elif self.path.endswith("/bulk"):
+            body, headers = BULK, []
+        else:
+            body, headers = b"ok\n", []
+        self.send_response(200)
+        for k, v in headers:
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def stored_mode(program):
+    raw = program.preferences()
+    if raw is None:
+        return None
+    return json.loads(json.loads(raw)["ovprefs.config"]).get("patchClashConfig", {}).get("mode")
+
+
+def speeds_moving(window):
+    return [line for a in road.walk(window) for line in road.lines_of(a) if MOVING.match(line)]
+
+
+class Traffic:
+    """Fetches the bulk page through the mixed port over and over, in the background, until closed."""
+
+    def __init__(self, mixed, url):
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, args=(mixed, url), daemon=True)
+        self._thread.start()
+
+    def _run(self, mixed, url):
+        import socket
+        while not self._stop.is_set():
+            try:
+                with socket.create_connection(("127.0.0.1", mixed), timeout=5) as s:
+                    s.sendall(f"GET {url} HTTP/1.1\r\nHost: {url.split('/')[2]}\r\nConnection: close\r\n\r\n".encode())
+                    while s.recv(65536):
+                        pass
+            except OSError:
+                self._stop.wait(0.2)
+
+    def close(self):
+        self._stop.set()
+        self._thread.join(10)
+
+
+def main(program_dir, out_dir):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    base = f"http://127.0.0.1:{server.server_address[1]}"
+    mixed = free_port()
+    try:
+        with road.Session(out_dir) as session:
+            program = road.Program(session, program_dir)
+            program.store_patch({"mixed-port": mixed})
+            started = program.start()
+            try:
+                run(session, program, started, base, mixed)
+            except Exception:
+                program.report(started.pid)
+                raise
+    finally:
+        server.shutdown()
+    print("road: dashboard road passed")
+
+
+def run(session, program, started, base, mixed):
+    app = eventually(lambda: road.application(started.pid), 60, "the program on the accessibility bus")
+    window = eventually(lambda: road.find(app, "frame"), 60, "the program's window")
+    eventually(lambda: showing(window, "Not running"), 60, '"Not running" on a fresh data folder')
+    eventually(lambda: showing(window, "Network speed") and showing(window, "Outbound"), 20, "the dashboard's cards")
+    session.step("fresh")
+
+    import_subscription(session, program, window, base + "/sub")
+    go_to(window, "Dashboard")
+    road.press(eventually(lambda: pressable(window, "Start/Stop"), 20, 'the dashboard\'s "Start/Stop"'))
+    eventually(lambda: showing(window, "Running"), 60, '"Running" once started')
+    eventually(lambda: proxied_get(mixed, base + "/ping"), 60, "the mixed port answering")
+    session.step("running")
+
+    traffic = Traffic(mixed, base + "/bulk")
+    try:
+        eventually(lambda: speeds_moving(window), 30, "the speed cards moving off 0 B/s")
+    finally:
+        traffic.close()
+    session.step("speeds")
+
+    road.press(eventually(lambda: pressable(window, "Global"), 20, 'the outbound mode card\'s "Global"'))
+    eventually(lambda: stored_mode(program) == "global", 30, "the global mode stored")
+    session.step("global")
+
+    road.press(eventually(lambda: pressable(window, "Live status"), 20, 'the "Live status" button'))
+    eventually(lambda: showing(window, "Core running"), 20, 'the deck on "Core running"')
+    session.step("live status")
+    road.press(eventually(lambda: pressable(window, "Force restart"), 20, 'the running core\'s "Force restart"'))
+    eventually(lambda: showing(window, "Force restart the core?"), 20, 'the card asking "Force restart the core?"')
+    session.step("force restart asked")
+    road.press(eventually(lambda: pressable(window, "Cancel"), 20, 'the question\'s "Cancel"'))
+    eventually(lambda: not showing(window, "Force restart the core?") and pressable(window, "Force restart"), 20,
+               'the card turned back to "Force restart"')
+    session.step("force restart cancelled")
+
+
+if __name__ == "__main__":
+    road.run(main, __doc__)
