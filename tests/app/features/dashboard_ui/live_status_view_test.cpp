@@ -27,6 +27,7 @@
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/key_tester.h"
+#include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/text.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "tests/support/semantics_probe.h"
@@ -310,6 +311,9 @@ TEST_F(LiveStatusViewTest, Pictures) {
 
 // Every status's face: the six samples of the preview, light and dark.
 TEST_F(LiveStatusViewTest, PicturesOfEachCard) {
+  tk::MediaQueryData still = tester.mediaData();
+  still.disableAnimations = true;  // the starting core's spinner rests
+  tester.setMediaData(still);
   for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}}) {
     const QList<LiveStatus> samples = liveStatusSamples();
     std::vector<tk::WidgetRef> rows;
