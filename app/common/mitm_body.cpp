@@ -79,7 +79,7 @@ std::optional<QString> utf8Text(const QByteArray& bytes, bool allowMalformed) {
   return text;
 }
 
-bool isControl(char16_t c) { return c < 32 && c != 9 && c != 10 && c != 13; }
+bool isTextControl(char16_t c) { return c < 32 && c != 9 && c != 10 && c != 13; }
 
 // The text with its few stray control characters shown as U+FFFD; none when a NUL occurs or
 // more than 1 % of the code units are controls.
@@ -92,7 +92,7 @@ std::optional<QString> readableText(const QString& s) {
   qsizetype i = 0;
   const auto look = [&](char16_t c) {
     if (c == 0) return false;
-    controls += isControl(c);
+    controls += isTextControl(c);
     return true;
   };
   for (; i + 4 <= n; i += 4) {
@@ -108,7 +108,7 @@ std::optional<QString> readableText(const QString& s) {
   if (double(controls) > double(n) * 0.01) return std::nullopt;
   QString out = s;
   for (QChar& c : out)
-    if (isControl(c.unicode())) c = QChar(0xFFFD);
+    if (isTextControl(c.unicode())) c = QChar(0xFFFD);
   return out;
 }
 
@@ -762,7 +762,7 @@ std::optional<QString> mitmBodyText(const QByteArray& bytes, bool truncated) {
   auto text = utf8Text(bytes, truncated);
   if (!text) return std::nullopt;
   for (QChar c : *text)
-    if (isControl(c.unicode())) return std::nullopt;
+    if (isTextControl(c.unicode())) return std::nullopt;
   return text;
 }
 

@@ -28,12 +28,12 @@ enum class RailMark { step, end, error };
 struct TimelineEvent {
   QString title;
   QString value;
-  QList<TonedText> notes;  // the chips after the value
-  std::optional<DateTime> time;
+  QList<TonedText> notes{};  // the chips after the value
+  std::optional<DateTime> time{};
   RailMark mark = RailMark::step;
   bool live = false;  // still going on: the open connection's status
   // When set, the value is this function of the connection's ticking lifetime text.
-  std::function<QString(const QString& lifetime)> valueOf;
+  std::function<QString(const QString& lifetime)> valueOf{};
 };
 
 // The events in rail order. `delay`: the node's delay in milliseconds; `linkedQueries`: the

@@ -1,11 +1,9 @@
 #include "app/tavik_ui/forms/input_dialog.h"
 
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/dialogs/alert_dialog.h"
 #include "app/tavik_ui/fields/input_decoration.h"
-#include "app/tavik_ui/shapes/motion.h"
 #include "app/tavik_ui/strings/ui_localizations.h"
-#include "app/tavik_ui/surface/surface.h"
-#include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
@@ -41,8 +39,6 @@ void InputDialogState::resetToDefault() {
 
 tk::WidgetRef InputDialogState::build(tk::BuildContext& context) {
   const InputDialog& w = widget();
-  const ThemeDataRef theme = Theme::of(context);
-  const ColorScheme& scheme = theme->colorScheme;
   const UiLocalizations& words = UiLocalizations::of(context);
 
   InputDecoration decoration;
@@ -76,38 +72,22 @@ tk::WidgetRef InputDialogState::build(tk::BuildContext& context) {
   }
   auto form = tk::make<tk::Form>(field, _formKey);
   form->autovalidateMode = tk::AutovalidateMode::onUserInteraction;
-  // The dialog's input look: a filled field of radius 24.
-  auto input = tk::make<FilledInputTheme>(form);
-  input->borderRadius = tk::BorderRadius::circular(24);
-  input->contentPadding = tk::EdgeInsets::symmetric(10, 12);
 
   const bool reset = offersReset();
   auto first = tk::make<TextButton>(reset ? std::function<void()>([this] { resetToDefault(); })
                                           : std::function<void()>([this] { tk::Navigator::of(this->context()).maybePop(); }),
                                     tk::make<tk::Text>(reset ? words.reset() : words.cancel()));
   auto second = tk::make<TextButton>([this] { submit(); }, tk::make<tk::Text>(words.submit()));
-  auto actions = tk::make<tk::Row>(std::vector<tk::WidgetRef>{first, second});
-  actions->mainAxisAlignment = tk::MainAxisAlignment::end;
-  actions->spacing = 8;
-
-  tk::TextStyle titleStyle = AppTextStyleExt::of(AppTextStyle::title3, context, true);
-  titleStyle.color = scheme.onSurface;
-  auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{
-      tk::make<tk::Text>(w.title, titleStyle), tk::make<tk::SizedBox>(std::nullopt, 16.0), input,
-      tk::make<tk::SizedBox>(std::nullopt, 20.0), actions});
-  column->mainAxisSize = tk::MainAxisSize::min;
-  column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
-
-  auto surface = tk::make<Surface>(tk::make<tk::Padding>(tk::EdgeInsets::all(InputDialog::kPadding), column));
-  surface->color = scheme.surfaceContainerHigh;
-  surface->shape = AppShape::all(InputDialog::kRadius);
-  surface->absorbsHits = true;
-  auto sized = tk::make<tk::ConstrainedBox>(tk::BoxConstraints(InputDialog::kMinWidth, InputDialog::kMaxWidth, 0, tk::kInfinity), surface);
-  return tk::make<tk::Center>(tk::make<tk::Padding>(tk::EdgeInsets::all(24), sized));
+  // The form alert fills its fields (radius 24, padding 10 x 12) on the actions' fill.
+  auto alert = tk::make<AlertDialog>(w.title, form, /*isForm=*/true);
+  alert->actions = {first, second};
+  return alert;
 }
 
 tk::Future<std::optional<QString>> showInputDialog(tk::NavigatorState& navigator, std::shared_ptr<const InputDialog> dialog) {
-  auto route = std::make_shared<tk::ModalDialogRoute>([dialog](tk::BuildContext&) -> tk::WidgetRef { return dialog; },
+  // The alert is content only: centred here, with room to the window's edges.
+  auto route = std::make_shared<tk::ModalDialogRoute>(
+      [dialog](tk::BuildContext&) -> tk::WidgetRef { return tk::make<tk::Center>(tk::make<tk::Padding>(tk::EdgeInsets::all(24), dialog)); },
                                                       QStringLiteral("input dialog"));
   return navigator.push<QString>(route);
 }

@@ -1,6 +1,6 @@
 #pragma once
-// A dialog that asks for one text value: a titled card over a dimmed barrier holding one form
-// field and two actions (cancel or reset, and submit). The caller's validator must accept the
+// A dialog that asks for one text value: a form alert holding one field and two actions (cancel
+// or reset, and submit). The caller's validator must accept the
 // text before the dialog closes with it.
 
 #include "app/tavik_ui/forms/text_form_field.h"
@@ -32,8 +32,6 @@ class InputDialog final : public tk::StatefulWidget {
   bool selectAll = false;
   tk::Clipboard* clipboard = nullptr;  // null: the system's
 
-  static constexpr double kMinWidth = 280, kMaxWidth = 560;
-  static constexpr double kRadius = 28, kPadding = 24;
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 

@@ -16,7 +16,7 @@ namespace {
 using yaml_read::at;
 
 template <typename T>
-T scalar(const YAML::Node& node, const std::string& what) {
+T dnsScalar(const YAML::Node& node, const std::string& what) {
   return yaml_read::scalar<T>(node, "dns " + what);
 }
 
@@ -24,11 +24,11 @@ std::vector<std::string> texts(const YAML::Node& node, const std::string& what) 
   std::vector<std::string> out;
   if (!node || node.IsNull()) return out;
   if (node.IsScalar()) {
-    out.push_back(scalar<std::string>(node, what));
+    out.push_back(dnsScalar<std::string>(node, what));
     return out;
   }
   if (!node.IsSequence()) throw ConfigError("dns " + what + " must be a list" + at(node));
-  for (const auto& item : node) out.push_back(scalar<std::string>(item, what));
+  for (const auto& item : node) out.push_back(dnsScalar<std::string>(item, what));
   return out;
 }
 
@@ -81,7 +81,7 @@ void readPolicies(const YAML::Node& node, const std::string& name, std::vector<D
   if (!policy.IsMap()) throw ConfigError("dns " + name + " must be a mapping" + at(policy));
   for (const auto& entry : policy) {
     DnsPolicy p;
-    const std::string key = scalar<std::string>(entry.first, name + " key");
+    const std::string key = dnsScalar<std::string>(entry.first, name + " key");
     // "a.com,b.com": several patterns share the servers.
     bool refused = false;  // a "geoip:" pattern, named in `skipped`
     size_t start = 0;
@@ -113,27 +113,27 @@ void readCacheAndTimings(const YAML::Node& node, DnsConfig& d) {
   auto number = [&](const char* key, int64_t low, int64_t high) -> std::optional<int64_t> {
     const YAML::Node v = node[key];
     if (!v || v.IsNull()) return std::nullopt;
-    const int64_t n = scalar<int64_t>(v, key);
+    const int64_t n = dnsScalar<int64_t>(v, key);
     if (n < low || n > high)
       throw ConfigError("dns " + std::string(key) + " must be " + std::to_string(low) + " to " + std::to_string(high) + at(v));
     return n;
   };
   if (const auto mark = number("listen-routing-mark", 0, 0xffffffffLL)) d.listenRoutingMark = uint32_t(*mark);
-  if (node["use-system-hosts"] && !node["use-system-hosts"].IsNull()) d.useSystemHosts = scalar<bool>(node["use-system-hosts"], "use-system-hosts");
+  if (node["use-system-hosts"] && !node["use-system-hosts"].IsNull()) d.useSystemHosts = dnsScalar<bool>(node["use-system-hosts"], "use-system-hosts");
   if (d.useSystemHosts) d.systemHosts = readSystemHosts(kSystemHostsPath);
   if (const auto ms = number("ipv6-timeout", 0, 60000)) d.ipv6TimeoutMs = *ms;
   if (const YAML::Node v = node["cache-algorithm"]; v && !v.IsNull()) {
-    d.cacheAlgorithm = scalar<std::string>(v, "cache-algorithm");
+    d.cacheAlgorithm = dnsScalar<std::string>(v, "cache-algorithm");
     if (d.cacheAlgorithm != "lru" && d.cacheAlgorithm != "arc")
       throw ConfigError("dns cache-algorithm \"" + d.cacheAlgorithm + "\" is not lru or arc" + at(v));
   }
   if (const auto n = number("cache-max-size", 0, 1 << 24)) d.cacheMaxSize = size_t(*n);
-  if (const YAML::Node v = node["fake-ip-range6"]; v && !v.IsNull()) d.fakeIpRange6 = scalar<std::string>(v, "fake-ip-range6");
+  if (const YAML::Node v = node["fake-ip-range6"]; v && !v.IsNull()) d.fakeIpRange6 = dnsScalar<std::string>(v, "fake-ip-range6");
   if (node["fallback-lazy-query"] && !node["fallback-lazy-query"].IsNull())
-    d.fallbackLazyQuery = scalar<bool>(node["fallback-lazy-query"], "fallback-lazy-query");
-  if (const YAML::Node v = node["respect-rules"]; v && !v.IsNull() && scalar<bool>(v, "respect-rules"))
+    d.fallbackLazyQuery = dnsScalar<bool>(node["fallback-lazy-query"], "fallback-lazy-query");
+  if (const YAML::Node v = node["respect-rules"]; v && !v.IsNull() && dnsScalar<bool>(v, "respect-rules"))
     d.skipped.push_back("respect-rules is not carried out: the nameservers are always asked directly, never through the rules' proxies");
-  if (const YAML::Node v = node["prefer-h3"]; v && !v.IsNull() && scalar<bool>(v, "prefer-h3"))
+  if (const YAML::Node v = node["prefer-h3"]; v && !v.IsNull() && dnsScalar<bool>(v, "prefer-h3"))
     d.skipped.push_back("prefer-h3 is not carried out: DNS over HTTPS is asked over HTTP/1.1, the core has no HTTP/3 client");
 }
 
@@ -241,23 +241,23 @@ bool dnsPatternMatches(std::string_view pattern, std::string_view host) {
 DnsConfig readDnsSection(const YAML::Node& node) {
   DnsConfig d;
   if (!node.IsMap()) throw ConfigError("dns must be a mapping" + at(node));
-  if (node["enable"]) d.enable = scalar<bool>(node["enable"], "enable");
-  if (node["ipv6"]) d.ipv6 = scalar<bool>(node["ipv6"], "ipv6");
-  if (node["use-hosts"]) d.useHosts = scalar<bool>(node["use-hosts"], "use-hosts");
-  if (node["listen"] && !node["listen"].IsNull()) d.listen = scalar<std::string>(node["listen"], "listen");
+  if (node["enable"]) d.enable = dnsScalar<bool>(node["enable"], "enable");
+  if (node["ipv6"]) d.ipv6 = dnsScalar<bool>(node["ipv6"], "ipv6");
+  if (node["use-hosts"]) d.useHosts = dnsScalar<bool>(node["use-hosts"], "use-hosts");
+  if (node["listen"] && !node["listen"].IsNull()) d.listen = dnsScalar<std::string>(node["listen"], "listen");
   if (node["enhanced-mode"]) {
-    d.enhancedMode = scalar<std::string>(node["enhanced-mode"], "enhanced-mode");
+    d.enhancedMode = dnsScalar<std::string>(node["enhanced-mode"], "enhanced-mode");
     if (d.enhancedMode != "normal" && d.enhancedMode != "redir-host" && d.enhancedMode != "fake-ip" && d.enhancedMode != "hosts")
       throw ConfigError("dns enhanced-mode \"" + d.enhancedMode + "\" is not normal, redir-host, fake-ip or hosts" +
                         at(node["enhanced-mode"]));
   }
-  if (node["fake-ip-range"]) d.fakeIpRange = scalar<std::string>(node["fake-ip-range"], "fake-ip-range");
+  if (node["fake-ip-range"]) d.fakeIpRange = dnsScalar<std::string>(node["fake-ip-range"], "fake-ip-range");
   d.fakeIpFilter = texts(node["fake-ip-filter"], "fake-ip-filter");
   for (auto& pattern : d.fakeIpFilter)
     if (pattern.find(',') == std::string::npos)
       pattern = lowerCopy(pattern);
   if (node["fake-ip-filter-mode"]) {
-    d.fakeIpFilterMode = scalar<std::string>(node["fake-ip-filter-mode"], "fake-ip-filter-mode");
+    d.fakeIpFilterMode = dnsScalar<std::string>(node["fake-ip-filter-mode"], "fake-ip-filter-mode");
     if (d.fakeIpFilterMode != "blacklist" && d.fakeIpFilterMode != "whitelist" && d.fakeIpFilterMode != "rule")
       throw ConfigError("dns fake-ip-filter-mode \"" + d.fakeIpFilterMode + "\" is not blacklist, whitelist or rule" +
                         at(node["fake-ip-filter-mode"]));
@@ -269,7 +269,7 @@ DnsConfig readDnsSection(const YAML::Node& node) {
       return true;
     });
   if (node["fake-ip-ttl"]) {
-    const int64_t ttl = scalar<int64_t>(node["fake-ip-ttl"], "fake-ip-ttl");
+    const int64_t ttl = dnsScalar<int64_t>(node["fake-ip-ttl"], "fake-ip-ttl");
     if (ttl < 0 || ttl > INT32_MAX) throw ConfigError("dns fake-ip-ttl is out of range" + at(node["fake-ip-ttl"]));
     d.fakeIpTtl = uint32_t(ttl);
   }
@@ -278,7 +278,7 @@ DnsConfig readDnsSection(const YAML::Node& node) {
   addServers(texts(node["proxy-server-nameserver"], "proxy-server-nameserver"), d.proxyServerNameservers, d);
   addServers(texts(node["direct-nameserver"], "direct-nameserver"), d.directNameservers, d);
   if (node["direct-nameserver-follow-policy"])
-    d.directFollowPolicy = scalar<bool>(node["direct-nameserver-follow-policy"], "direct-nameserver-follow-policy");
+    d.directFollowPolicy = dnsScalar<bool>(node["direct-nameserver-follow-policy"], "direct-nameserver-follow-policy");
   std::vector<NameServer> defaults;
   addServers(texts(node["default-nameserver"], "default-nameserver"), defaults, d);
   for (auto& server : defaults) {
@@ -294,9 +294,9 @@ DnsConfig readDnsSection(const YAML::Node& node) {
   if (const YAML::Node filter = node["fallback-filter"]; filter && !filter.IsNull()) {
     if (!filter.IsMap()) throw ConfigError("dns fallback-filter must be a mapping" + at(filter));
     FallbackFilter& f = d.fallbackFilter;
-    if (filter["geoip"]) f.geoip = scalar<bool>(filter["geoip"], "fallback-filter geoip");
+    if (filter["geoip"]) f.geoip = dnsScalar<bool>(filter["geoip"], "fallback-filter geoip");
     if (filter["geoip-code"] && !filter["geoip-code"].IsNull()) {
-      f.geoipCode = scalar<std::string>(filter["geoip-code"], "fallback-filter geoip-code");
+      f.geoipCode = dnsScalar<std::string>(filter["geoip-code"], "fallback-filter geoip-code");
       f.geoipCode = upperCopy(f.geoipCode);
     }
     f.geosite = texts(filter["geosite"], "fallback-filter geosite");

@@ -28,7 +28,7 @@ constexpr int kMaxRedirects = 5;
 constexpr size_t kMaxHead = 64 * 1024;
 
 // The bytes of one exchange, over the plain socket or the stream a proxy or TLS lays over it.
-struct Connection {
+struct GetConnection {
   tcp::socket* socket = nullptr;
   Stream* stream = nullptr;
 
@@ -63,7 +63,7 @@ std::string dechunk(std::string_view body) {
 }
 
 // Everything the server sends up to its end (or the declared length): the head and the body.
-asio::awaitable<HttpResponse> exchange(Connection& connection, const std::string& request, size_t maxBody) {
+asio::awaitable<HttpResponse> exchange(GetConnection& connection, const std::string& request, size_t maxBody) {
   co_await connection.write(request);
   std::string raw;
   size_t headEnd = std::string::npos;
@@ -145,7 +145,7 @@ asio::awaitable<HttpResponse> fetch(asio::any_io_executor executor, const HttpUr
   Stream* over = nullptr;
   HttpResponse response;
   std::string failure;
-  Connection connection;
+  GetConnection connection;
   try {
     tunnel = co_await dial(*socket, proxy, proxy || options.connectHost.empty() ? url.host : options.connectHost, url.port);
     // Inside the upstream's own stream when it transforms the bytes, else over the socket.
@@ -157,7 +157,7 @@ asio::awaitable<HttpResponse> fetch(asio::any_io_executor executor, const HttpUr
       co_await straightTls->handshake();
     }
     over = layeredTls ? static_cast<Stream*>(layeredTls.get()) : straightTls ? static_cast<Stream*>(straightTls.get()) : tunnel.get();
-    connection = Connection{socket.get(), over};
+    connection = GetConnection{socket.get(), over};
     response = co_await exchange(connection, request, options.maxBody);
   } catch (const HttpError& e) {
     failure = e.what();

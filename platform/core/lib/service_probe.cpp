@@ -28,12 +28,12 @@ struct Reading {
   std::string ip;
 };
 
-using Reader = Reading (*)(const HttpResponse&);
+using ProbeReader = Reading (*)(const HttpResponse&);
 
 struct Recipe {
   const char* id;
   const char* url;
-  Reader read;
+  ProbeReader read;
 };
 
 bool has(const std::string& body, const char* text) { return body.find(text) != std::string::npos; }
@@ -144,7 +144,7 @@ int64_t nowMs() {
 }
 
 asio::awaitable<Json> checkOne(asio::any_io_executor executor, const Router& router, std::string proxyName,
-                               std::string url, Reader read, int64_t timeoutMs, Json item) {
+                               std::string url, ProbeReader read, int64_t timeoutMs, Json item) {
   std::string host;
   try {
     host = parseHttpUrl(url).host;

@@ -212,6 +212,26 @@ TEST_F(TunNetns, UdpEchoComesBackThroughTheRulesChosenWay) {
   }
 }
 
+// A UDP flow ends once no datagram went either way for the time-out, and its closing record
+// says so.
+TEST_F(TunNetns, AQuietUdpFlowEndsAsATimeout) {
+  setup(profile("normal", "  udp-timeout: 1\n"));
+  const std::string got = lab->in(lab->client, [&] { return udpRoundTrip(kSinkIp, kUdpDirect, "ping"); });
+  ASSERT_EQ(got, "from " + std::string(kCoreToSinkIp) + "|ping");
+  std::string id;
+  while (id.empty()) {
+    const Json told = pipe->event("request");
+    if (told["metadata"]["network"] == "udp" && told["metadata"]["destinationPort"] == std::to_string(kUdpDirect))
+      id = told["id"].get<std::string>();
+  }
+  Json item;
+  while (item.is_null())
+    for (const Json& traffic : pipe->event("requestTraffic"))
+      if (traffic["id"] == id && traffic["closed"] == true) item = traffic;
+  EXPECT_EQ(item["end"]["reason"], "timeout") << item;
+  EXPECT_EQ(item["closedAt"], item["end"]["endedAt"]) << item;
+}
+
 // IPv6 through the device: the client's TCP and UDP to the sink's IPv6 address take the rule's
 // way like IPv4 (through the SOCKS5 and Shadowsocks upstreams, or directly from the core's IPv6
 // side), and a DNS query sent over IPv6 is answered by the core.

@@ -471,7 +471,7 @@ std::shared_ptr<TunStack::UdpFlow> TunStack::openFlow(const FourTuple& t, const 
     if (!f || !check || f->ended || !*alive) return;
     const auto quiet = std::chrono::steady_clock::now() - f->last;
     if (quiet >= timeout) {
-      endFlow(f);
+      endFlow(f, ConnectionEnd{"timeout", "no datagram for " + std::to_string(timeout.count()) + " s"});
       return;
     }
     f->idle.expires_after(timeout - quiet);
@@ -537,6 +537,7 @@ asio::awaitable<void> TunStack::answersOf(std::shared_ptr<UdpFlow> flow) {
   uint16_t port = 0;
   const FourTuple t = flow->tuple;
   const FourTuple back{t.dst, t.src, t.dport, t.sport};
+  std::optional<ConnectionEnd> failed;  // a receive that failed: an ICMP error, a proxy gone
   try {
     while (*alive && !flow->ended) {
       size_t n = 0;
@@ -548,12 +549,13 @@ asio::awaitable<void> TunStack::answersOf(std::shared_ptr<UdpFlow> flow) {
       // Answers come back as from the destination the client sent to.
       writeUdp(back, std::string_view(buffer.data(), n));
     }
-  } catch (const boost::system::system_error&) {
+  } catch (const boost::system::system_error& e) {
+    failed = ConnectionEnd{"error", e.code().message()};
   }
-  if (*alive) endFlow(flow);
+  if (*alive) endFlow(flow, std::move(failed));
 }
 
-void TunStack::endFlow(const std::shared_ptr<UdpFlow>& flow) {
+void TunStack::endFlow(const std::shared_ptr<UdpFlow>& flow, std::optional<ConnectionEnd> end) {
   if (flow->ended) return;
   flow->ended = true;
   boost::system::error_code ignored;
@@ -564,7 +566,7 @@ void TunStack::endFlow(const std::shared_ptr<UdpFlow>& flow) {
   if (it != _flows.end() && it->second == flow) _flows.erase(it);
   auto& conn = *flow->session->conn;
   conn.onClose = nullptr;
-  _tracker.closed(conn.id);
+  _tracker.closed(conn.id, std::move(end));
 }
 
 }  // namespace ovplat::core

@@ -100,7 +100,8 @@ private:
   // One datagram of a routed flow on its way, counted.
   void send(UdpFlow& flow, std::string payload);
   boost::asio::awaitable<void> answersOf(std::shared_ptr<UdpFlow> flow);
-  void endFlow(const std::shared_ptr<UdpFlow>& flow);
+  // `end`: how it ended when carried (none: the client's side went first).
+  void endFlow(const std::shared_ptr<UdpFlow>& flow, std::optional<ConnectionEnd> end = std::nullopt);
 
   boost::asio::any_io_executor _executor;
   Router& _router;

@@ -1,6 +1,7 @@
 // The input dialog on a navigator, driven by keys and the pointer: submit and Enter with the
 // validator, cancel, reset and the first action's word.
 #include "app/tavik_ui/forms/input_dialog.h"
+#include "app/tavik_ui/dialogs/alert_dialog.h"
 #include "tests/app/tavik_ui/fields/field_fixture.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/pointer_tester.h"
@@ -142,6 +143,24 @@ TEST_F(DialogFixture, SecretDialogHidesItsText) {
   key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
   tester.pumpAndSettle();
   EXPECT_EQ(result(), QStringLiteral("key"));
+}
+
+// The dialog is the kit's form alert: its title, the two actions, and the field filled and
+// fully rounded as every form alert's fields are.
+TEST_F(DialogFixture, ItIsAFormAlertWhoseFieldIsFilled) {
+  open(named(QStringLiteral("old")));
+  tk::Element* e = tester.find([](tk::Element& x) { return dynamic_cast<const AlertDialog*>(&x.widget()) != nullptr; });
+  ASSERT_TRUE(e);
+  const auto& alert = static_cast<const AlertDialog&>(e->widget());
+  EXPECT_TRUE(alert.isForm);
+  EXPECT_EQ(alert.title, QStringLiteral("Name"));
+  EXPECT_EQ(alert.actions.size(), 2u);
+  tk::Element* field = tester.find([](tk::Element& x) { return dynamic_cast<const InputDecorator*>(&x.widget()) != nullptr; });
+  ASSERT_TRUE(field);
+  const InputDecorationThemeData look = inputDecorationThemeOf(*field);
+  EXPECT_TRUE(look.filled);
+  ASSERT_TRUE(look.border);
+  EXPECT_EQ(look.border->borderRadius, tk::BorderRadius::circular(24));
 }
 
 }  // namespace
