@@ -70,8 +70,10 @@ tk::WidgetRef DashboardCard::build(tk::BuildContext& context) const {
                                          tk::BorderRadius{}, clipBehavior == tk::Clip::none ? tk::Clip::antiAlias : clipBehavior);
   clipped->clipper = [shape, direction](QSizeF size) { return shape->getOuterPath(QRectF(QPointF(0, 0), size), direction); };
   const auto* shadows = &DashboardShadows::e1(scheme.brightness);
+  // The content repaints on its own: a figure that changes every second leaves the large blurred
+  // shadows as they were painted.
   return tk::make<tk::CustomPaint>(
-      std::make_shared<CardShadowPainter>(shape, shadows, colors.card.alpha() == 255, direction), clipped);
+      std::make_shared<CardShadowPainter>(shape, shadows, colors.card.alpha() == 255, direction), tk::make<tk::RepaintBoundary>(clipped));
 }
 
 }  // namespace ov

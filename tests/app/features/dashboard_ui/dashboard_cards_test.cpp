@@ -11,6 +11,7 @@
 #include "app/providers/config.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/progress/loading.h"
+#include "app/tavik_ui/shapes/shape_badge.h"
 #include "tests/app/features/dashboard_ui/dashboard_kit_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/text/clipboard.h"
@@ -101,6 +102,16 @@ TEST_F(CardsTest, IntranetWithoutAnAddress) {
   tapShowing("Allow LAN");
   EXPECT_TRUE(container().read(patchClashConfigProvider).allowLan);
   EXPECT_EQ(patchChanges, 1);
+}
+
+// A compact card too narrow for "Allow LAN" beside a 32 pixel icon leaves the icon out.
+TEST_F(CardsTest, IntranetLeavesTheIconOutWhenTheTitleDoesNotFit) {
+  container().notifier(localIpProvider).setValue(QStringLiteral("10.0.0.2"));
+  for (auto [width, badge] : {std::pair{300.0, true}, std::pair{200.0, false}}) {
+    show(tk::make<IntranetIpCard>(), DashboardDensity::compact, QSizeF(width, 152));
+    EXPECT_EQ(tester.findWidget<tavik::ShapeBadge>() != nullptr, badge) << width;
+    EXPECT_TRUE(shows("Allow LAN"));
+  }
 }
 
 // A tap on the TUN row makes one patch write with the flag on; when the work after it turns it
