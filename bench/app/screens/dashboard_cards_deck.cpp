@@ -1,8 +1,7 @@
-// The live status deck on its route over a wide window, with the stopped core, a download in
+// Part of the dashboard cards program: the live status deck on its route over a wide window, with the stopped core, a download in
 // progress, modules waiting and a ready update's turn: one frame of dragging the stack, and one
 // frame of a reflow (a status coming or going every eight frames, so every timed frame moves).
 
-#include "bench/support/gui_bench_main.h"
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/dashboard/live_status.h"
@@ -121,5 +120,3 @@ void BM_DeckReflowFrame(benchmark::State& state) {
 BENCHMARK(BM_DeckReflowFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-OV_GUI_BENCHMARK_MAIN();
