@@ -28,12 +28,12 @@ namespace {
 
 namespace kit = tavik::ColorSchemeExtension;
 
-struct PillLook {
+struct LivePillLook {
   std::optional<QColor> container, content;
   QString label;
 };
 
-PillLook lookOf(tk::BuildContext& context, const LiveStatus& status) {
+LivePillLook pillLookOf(tk::BuildContext& context, const LiveStatus& status) {
   const tavik::ColorScheme s = tavik::BuildContextExtension::colorScheme(context);
   const AppLocalizations& t = AppLocalizations::of(context);
   switch (liveStatusPillKindOf(status)) {
@@ -47,7 +47,7 @@ PillLook lookOf(tk::BuildContext& context, const LiveStatus& status) {
   return {kit::successContainer(s), kit::onSuccessContainer(s), t.liveStatus()};
 }
 
-tk::WidgetRef iconOf(tk::BuildContext& context, const LiveStatus& status, std::optional<QColor> color) {
+tk::WidgetRef pillIconOf(tk::BuildContext& context, const LiveStatus& status, std::optional<QColor> color) {
   const double side = tavik::MeasureScope::of(context).textHeight(tavik::AppTextStyle::subheadline);
   tk::WidgetRef icon;
   switch (liveStatusPillKindOf(status)) {
@@ -67,14 +67,14 @@ tk::WidgetRef iconOf(tk::BuildContext& context, const LiveStatus& status, std::o
   return tk::make<tk::SizedBox>(side, side, tk::make<tk::Center>(icon));
 }
 
-tavik::ButtonStyle pillStyle(const PillLook& look) {
+tavik::ButtonStyle pillStyle(const LivePillLook& look) {
   tavik::ButtonStyle style = tavik::ButtonStyle::from(look.content, {.backgroundColor = look.container});
   style.pressLook = tavik::PressLook::none;
   return style;
 }
 
 // One button for assistive technology, whatever the pill holds.
-tk::WidgetRef announced(const QString& label, std::function<void()> onTap, tk::WidgetRef child) {
+tk::WidgetRef pillAnnounced(const QString& label, std::function<void()> onTap, tk::WidgetRef child) {
   tk::SemanticsProperties p;
   p.label = label;
   p.isButton = true;
@@ -106,7 +106,7 @@ tk::WidgetRef _LiveStatusButtonState::build(tk::BuildContext& context) {
   tk::WidgetRef control;
   if (LiveStatusExt::isHealthy(first)) {
     const tavik::ColorScheme s = tavik::BuildContextExtension::colorScheme(context);
-    auto button = tk::make<tavik::IconButton>(press, iconOf(context, first, kit::onSuccessContainer(s)), tk::valueKey(int(CoreStatus::connected)));
+    auto button = tk::make<tavik::IconButton>(press, pillIconOf(context, first, kit::onSuccessContainer(s)), tk::valueKey(int(CoreStatus::connected)));
     button->tooltip = AppLocalizations::of(context).liveStatus();
     button->style = pillStyle({kit::successContainer(s), kit::onSuccessContainer(s), {}});
     control = button;
@@ -118,22 +118,22 @@ tk::WidgetRef _LiveStatusButtonState::build(tk::BuildContext& context) {
 }
 
 tk::WidgetRef _LiveStatusPill::build(tk::BuildContext& context) const {
-  const PillLook look = lookOf(context, status);
+  const LivePillLook look = pillLookOf(context, status);
   const QString tip = AppLocalizations::of(context).liveStatus();
   const std::optional<QString> trailing = liveStatusPillTrailing(status, counter);
-  const tk::WidgetRef icon = iconOf(context, status, look.content);
+  const tk::WidgetRef icon = pillIconOf(context, status, look.content);
   if (!trailing) {
     auto button = tk::make<tavik::IconButton>(onPressed, icon);
     button->tooltip = tip;
     button->style = pillStyle(look);
-    return announced(look.label, onPressed, button);
+    return pillAnnounced(look.label, onPressed, button);
   }
   tk::TextStyle figures;
   figures.tabularFigures = true;
   auto button = tk::make<tavik::FilledButton>(onPressed, tk::make<tk::Text>(*trailing, figures));
   button->icon = icon;
   button->style = pillStyle(look);
-  return announced(look.label + QStringLiteral(", ") + *trailing, onPressed, tk::make<tavik::Tooltip>(tip, button));
+  return pillAnnounced(look.label + QStringLiteral(", ") + *trailing, onPressed, tk::make<tavik::Tooltip>(tip, button));
 }
 
 void _RingPainter::paint(tk::Canvas& canvas, QSizeF size) {

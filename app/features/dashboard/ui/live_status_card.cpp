@@ -25,34 +25,34 @@ namespace ov {
 namespace {
 
 using tavik::AppTextStyle;
-using tavik::AppTextStyleExt::of;
+namespace ramp = tavik::AppTextStyleExt;
 namespace kit = tavik::ColorSchemeExtension;
 
-struct Colors {
+struct CardColors {
   QColor background, foreground;
 };
 
 // What a card shows for its status.
-struct Face {
+struct CardFace {
   QColor backdrop;
   tk::WidgetRef hero;
   QString title, text;
   std::optional<QString> actionLabel;
   std::function<void()> action;
-  Colors actionColors;
+  CardColors actionColors;
 };
 
-struct Question {
+struct CardQuestion {
   QString title, text, confirmLabel;
   std::function<void()> confirm;
 };
 
-tk::WidgetRef lines(tk::BuildContext& context, const QString& title, const QString& text) {
+tk::WidgetRef cardLines(tk::BuildContext& context, const QString& title, const QString& text) {
   const tavik::ColorScheme s = tavik::BuildContextExtension::colorScheme(context);
-  auto head = tk::make<tk::Text>(title, of(AppTextStyle::headline, context, true));
+  auto head = tk::make<tk::Text>(title, ramp::of(AppTextStyle::headline, context, true));
   head->maxLines = 1;
   head->overflow = tk::TextOverflow::ellipsis;
-  tk::TextStyle small = of(AppTextStyle::footnote, context);
+  tk::TextStyle small = ramp::of(AppTextStyle::footnote, context);
   small.color = s.onSurfaceVariant;
   small.tabularFigures = true;
   auto body = tk::make<tk::Text>(text, small);
@@ -69,7 +69,7 @@ tk::WidgetRef lines(tk::BuildContext& context, const QString& title, const QStri
   return tk::make<tk::Stack>(std::vector<tk::WidgetRef>{top});
 }
 
-tk::WidgetRef stadiumButton(const QString& label, std::function<void()> onPressed, Colors colors, bool crossFades) {
+tk::WidgetRef cardButton(const QString& label, std::function<void()> onPressed, CardColors colors, bool crossFades) {
   tk::WidgetRef text = tk::make<tk::Text>(label, std::nullopt, tk::valueKey(label));
   if (crossFades) text = tk::make<tk::AnimatedSwitcher>(text, _StatusCard::kLabelFade);
   auto button = tk::make<tavik::FilledButton>(std::move(onPressed), text);
@@ -82,12 +82,12 @@ tk::WidgetRef stadiumButton(const QString& label, std::function<void()> onPresse
 
 // One side of the band while the question turns: only the interactive side takes input and is
 // read out.
-tk::WidgetRef layered(double opacity, bool interactive, tk::WidgetRef child) {
+tk::WidgetRef bandSide(double opacity, bool interactive, tk::WidgetRef child) {
   return tk::make<tk::ExcludeSemantics>(tk::make<tk::IgnorePointer>(!interactive, tk::make<tk::Opacity>(opacity, std::move(child))),
                                         !interactive);
 }
 
-tk::WidgetRef fullWidth(tk::WidgetRef child) { return tk::make<tk::SizedBox>(tk::kInfinity, std::nullopt, std::move(child)); }
+tk::WidgetRef bandWide(tk::WidgetRef child) { return tk::make<tk::SizedBox>(tk::kInfinity, std::nullopt, std::move(child)); }
 
 }  // namespace
 
@@ -168,7 +168,7 @@ tk::WidgetRef _StatusCardState::buildBand(tk::BuildContext& context) {
   const bool dark = s.brightness == tk::Brightness::dark;
   const QColor deeper = tavik::SurfaceLevelExt::colorOf(dark ? tavik::SurfaceLevel::inset : tavik::SurfaceLevel::block, s);
   const LiveStatus& status = widget().status;
-  Face face;
+  CardFace face;
   if (const auto* core = std::get_if<CoreLiveStatus>(&status)) {
     switch (core->status) {
       case CoreStatus::disconnected: {
@@ -216,16 +216,16 @@ tk::WidgetRef _StatusCardState::buildBand(tk::BuildContext& context) {
     face.actionColors = {kit::warning(s), kit::onWarning(s)};
   }
 
-  std::optional<Question> question;
+  std::optional<CardQuestion> question;
   if (const auto confirm = liveStatusConfirmOf(status)) {
     if (*confirm == LiveStatusConfirm::forceRestart)
-      question = Question{t.forceRestartCoreAsk(), t.forceRestartCoreAskDesc(), t.restart(), [this] { restartCore(); }};
+      question = CardQuestion{t.forceRestartCoreAsk(), t.forceRestartCoreAskDesc(), t.restart(), [this] { restartCore(); }};
     else
-      question = Question{t.stopUpdateDownloadTip(), t.stopUpdateDownloadDesc(), t.stopDownload(), [this] { cancelDownload(); }};
+      question = CardQuestion{t.stopUpdateDownloadTip(), t.stopUpdateDownloadDesc(), t.stopDownload(), [this] { cancelDownload(); }};
   }
 
-  const tk::WidgetRef ownLines = lines(context, face.title, face.text);
-  const tk::WidgetRef ownButton = face.actionLabel ? stadiumButton(*face.actionLabel, face.action, face.actionColors, true) : nullptr;
+  const tk::WidgetRef ownLines = cardLines(context, face.title, face.text);
+  const tk::WidgetRef ownButton = face.actionLabel ? cardButton(*face.actionLabel, face.action, face.actionColors, true) : nullptr;
   auto assemble = [](tk::WidgetRef linesArea, tk::WidgetRef buttonArea) -> tk::WidgetRef {
     std::vector<tk::WidgetRef> children{tk::make<tk::Expanded>(std::move(linesArea))};
     if (buttonArea) children.push_back(buttonArea);
@@ -235,9 +235,9 @@ tk::WidgetRef _StatusCardState::buildBand(tk::BuildContext& context) {
   };
   if (!question || !widget().askProgress) return assemble(ownLines, ownButton);
 
-  const tk::WidgetRef askLines = lines(context, question->title, question->text);
-  auto cancel = stadiumButton(t.cancel(), widget().onUnask, {deeper, s.onSurface}, false);
-  auto confirm = stadiumButton(question->confirmLabel, [confirm = question->confirm, unask = widget().onUnask] {
+  const tk::WidgetRef askLines = cardLines(context, question->title, question->text);
+  auto cancel = cardButton(t.cancel(), widget().onUnask, {deeper, s.onSurface}, false);
+  auto confirm = cardButton(question->confirmLabel, [confirm = question->confirm, unask = widget().onUnask] {
     confirm();
     if (unask) unask();
   }, {s.error, s.onError}, false);
@@ -247,10 +247,10 @@ tk::WidgetRef _StatusCardState::buildBand(tk::BuildContext& context) {
   return tk::make<tk::AnimatedBuilder>(widget().askProgress, [=](tk::BuildContext&, const tk::WidgetRef&) -> tk::WidgetRef {
     const double v = widget().askProgress->value();
     if (v <= 0) return assemble(ownLines, ownButton);
-    auto linesArea = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{tk::Positioned::fill(layered(1 - v, !asking, ownLines)),
-                                                                   tk::Positioned::fill(layered(v, asking, askLines))});
+    auto linesArea = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{tk::Positioned::fill(bandSide(1 - v, !asking, ownLines)),
+                                                                   tk::Positioned::fill(bandSide(v, asking, askLines))});
     auto buttons = tk::make<tk::Stack>(
-        std::vector<tk::WidgetRef>{fullWidth(layered(1 - v, !asking, ownButton)), fullWidth(layered(v, asking, confirmRow))});
+        std::vector<tk::WidgetRef>{bandWide(bandSide(1 - v, !asking, ownButton)), bandWide(bandSide(v, asking, confirmRow))});
     return assemble(linesArea, buttons);
   });
 }

@@ -31,12 +31,12 @@ namespace {
 
 using namespace LiveStatusDeckGeometry;
 
-constexpr double kCardRadius = 34;
+constexpr double kDeckCardRadius = 34;
 
-QString keyText(const LiveStatusKey& key) { return QString::number(key.kind) + QLatin1Char(':') + key.id.value_or(QString()); }
+QString deckKeyText(const LiveStatusKey& key) { return QString::number(key.kind) + QLatin1Char(':') + key.id.value_or(QString()); }
 
 // The shadows by the scheme's shadow colour: one behind from depth 0.5 on, two in front.
-const std::vector<tk::BoxShadow>* shadowsOf(QColor shadow, bool back) {
+const std::vector<tk::BoxShadow>* deckShadowsOf(QColor shadow, bool back) {
   static std::map<std::pair<QRgb, bool>, std::vector<tk::BoxShadow>> made;
   auto [it, fresh] = made.try_emplace({shadow.rgba(), back});
   if (fresh) {
@@ -53,14 +53,14 @@ const std::vector<tk::BoxShadow>* shadowsOf(QColor shadow, bool back) {
   return &it->second;
 }
 
-class ShapeFill final : public tk::CustomPainter {
+class DeckCardFill final : public tk::CustomPainter {
  public:
-  ShapeFill(tk::ShapeBorderRef shape, QColor color) : _shape(std::move(shape)), _color(color) {}
+  DeckCardFill(tk::ShapeBorderRef shape, QColor color) : _shape(std::move(shape)), _color(color) {}
   void paint(tk::Canvas& canvas, QSizeF size) override {
     canvas.drawPath(_shape->getOuterPath(QRectF(QPointF(0, 0), size), tk::TextDirection::ltr), tk::Paint::ofColor(_color));
   }
   bool shouldRepaint(const tk::CustomPainter& old) const override {
-    const auto* o = dynamic_cast<const ShapeFill*>(&old);
+    const auto* o = dynamic_cast<const DeckCardFill*>(&old);
     return !o || o->_shape != _shape || o->_color != _color;
   }
 
@@ -206,10 +206,10 @@ tk::WidgetRef _LiveStatusDeckState::placeCard(tk::BuildContext& context, const L
     card = tk::make<_StatusCard>(entry.status, asks ? _askProgress : tk::kAlwaysDismissed(), asking,
                                  [this, key] { _ask(key); }, [this] { _unask(); });
   }
-  const auto shape = tavik::AppShape::all(kCardRadius);
+  const auto shape = tavik::AppShape::all(kDeckCardRadius);
   auto backing = tk::make<tk::CustomPaint>(
-      std::make_shared<CardShadowPainter>(shape, shadowsOf(s.shadow, castsBackShadow(entry.slot.depth)), true, tk::TextDirection::ltr),
-      tk::make<tk::CustomPaint>(std::make_shared<ShapeFill>(shape, tavik::SurfaceLevelExt::colorOf(
+      std::make_shared<CardShadowPainter>(shape, deckShadowsOf(s.shadow, castsBackShadow(entry.slot.depth)), true, tk::TextDirection::ltr),
+      tk::make<tk::CustomPaint>(std::make_shared<DeckCardFill>(shape, tavik::SurfaceLevelExt::colorOf(
                                                                        dark ? tavik::SurfaceLevel::block : tavik::SurfaceLevel::card, s)),
                                 card));
   const LiveStatusPose& pose = entry.slot.pose;
@@ -220,7 +220,7 @@ tk::WidgetRef _LiveStatusDeckState::placeCard(tk::BuildContext& context, const L
   placed = tk::make<tk::IgnorePointer>(!front, tk::make<tk::ExcludeSemantics>(placed, !front));
   placed = tk::make<tk::RepaintBoundary>(placed);
   const QRectF r = widget().frontRect;
-  auto positioned = tk::make<tk::Positioned>(placed, tk::valueKey(keyText(key) + (entry.leaving ? QStringLiteral("~") : QString())));
+  auto positioned = tk::make<tk::Positioned>(placed, tk::valueKey(deckKeyText(key) + (entry.leaving ? QStringLiteral("~") : QString())));
   positioned->left = r.left();
   positioned->top = r.top();
   positioned->width = r.width();

@@ -25,60 +25,60 @@ namespace ov {
 namespace {
 
 using tavik::AppTextStyle;
-using tavik::AppTextStyleExt::of;
+namespace ramp = tavik::AppTextStyleExt;
 using tavik::ColorSchemeExtension::onSuccess;
 using tavik::ColorSchemeExtension::onSuccessContainer;
 using tavik::ColorSchemeExtension::onWarning;
 using tavik::ColorSchemeExtension::success;
 using tavik::ColorSchemeExtension::warning;
 
-constexpr double kNodeWidth = 64;
-constexpr double kNodeCircle = 44;
-constexpr double kLabelRoom = 22;  // the label and the space above it, under a node's circle
+constexpr double kHeroNodeWidth = 64;
+constexpr double kHeroNodeCircle = 44;
+constexpr double kHeroLabelRoom = 22;  // the label and the space above it, under a node's circle
 
-tk::TextStyle styled(tk::TextStyle s, QColor color, bool tabular = false) {
+tk::TextStyle heroStyled(tk::TextStyle s, QColor color, bool tabular = false) {
   s.color = color;
   if (tabular) s.tabularFigures = true;
   return s;
 }
 
-tk::WidgetRef circle(double size, QColor fill, tk::WidgetRef child) {
+tk::WidgetRef heroCircle(double size, QColor fill, tk::WidgetRef child) {
   tk::BoxDecoration d;
   d.color = fill;
   d.shape = tk::BoxShape::circle;
   return tk::make<tk::SizedBox>(size, size, tk::make<tk::DecoratedBox>(d, tk::make<tk::Center>(std::move(child))));
 }
 
-tk::WidgetRef column(std::vector<tk::WidgetRef> children) {
+tk::WidgetRef heroColumn(std::vector<tk::WidgetRef> children) {
   auto c = tk::make<tk::Column>(std::move(children));
   c->mainAxisSize = tk::MainAxisSize::min;
   return c;
 }
 
-std::shared_ptr<tk::Row> row(std::vector<tk::WidgetRef> children, double spacing) {
+std::shared_ptr<tk::Row> heroRow(std::vector<tk::WidgetRef> children, double spacing) {
   auto r = tk::make<tk::Row>(std::move(children));
   r->mainAxisSize = tk::MainAxisSize::min;
   r->spacing = spacing;
   return r;
 }
 
-std::shared_ptr<tk::Text> line(const QString& text, tk::TextStyle style) {
+std::shared_ptr<tk::Text> heroLine(const QString& text, tk::TextStyle style) {
   auto t = tk::make<tk::Text>(text, std::move(style));
   t->maxLines = 1;
   t->overflow = tk::TextOverflow::ellipsis;
   return t;
 }
 
-struct NodeLook {
+struct HeroNodeLook {
   QColor background, glyph, label;
   bool emphasized = false;
 };
 
-tk::WidgetRef node(tk::BuildContext& context, const Glyph& glyph, const QString& label, const NodeLook& look) {
-  auto text = line(label, styled(of(AppTextStyle::caption1, context, look.emphasized), look.label));
+tk::WidgetRef heroNode(tk::BuildContext& context, const Glyph& glyph, const QString& label, const HeroNodeLook& look) {
+  auto text = heroLine(label, heroStyled(ramp::of(AppTextStyle::caption1, context, look.emphasized), look.label));
   text->textAlign = tk::TextAlign::center;
-  return tk::make<tk::SizedBox>(kNodeWidth, std::nullopt,
-                                column({circle(kNodeCircle, look.background, tk::make<tavik::GlyphIcon>(glyph, 1.0, 22.0, look.glyph)),
+  return tk::make<tk::SizedBox>(kHeroNodeWidth, std::nullopt,
+                                heroColumn({heroCircle(kHeroNodeCircle, look.background, tk::make<tavik::GlyphIcon>(glyph, 1.0, 22.0, look.glyph)),
                                         tk::make<tk::SizedBox>(std::nullopt, 6.0), text}));
 }
 
@@ -89,7 +89,7 @@ tk::WidgetRef heroChip(tk::BuildContext& context, const QString& text, QColor co
   d.color = tavik::SurfaceLevelExt::colorOf(tavik::SurfaceScope::of(context), scheme);
   d.borderRadius = tk::BorderRadius::circular(1000);
   return tk::make<tk::DecoratedBox>(
-      d, tk::make<tk::Padding>(tk::EdgeInsets::symmetric(10, 3), line(text, styled(of(AppTextStyle::footnote, context, emphasized), color, true))));
+      d, tk::make<tk::Padding>(tk::EdgeInsets::symmetric(10, 3), heroLine(text, heroStyled(ramp::of(AppTextStyle::footnote, context, emphasized), color, true))));
 }
 
 tk::WidgetRef badgeHero(tk::BuildContext&, QColor badge, const Glyph& glyph, QColor glyphColor, std::vector<tk::WidgetRef> chips) {
@@ -97,8 +97,8 @@ tk::WidgetRef badgeHero(tk::BuildContext&, QColor badge, const Glyph& glyph, QCo
   for (tk::WidgetRef& chip : chips) flexible.push_back(tk::make<tk::Flexible>(std::move(chip)));
   return tk::make<tk::Center>(tk::make<tk::Padding>(
       tk::EdgeInsets::symmetric(16, 0),
-      column({circle(60, badge, tk::make<tavik::GlyphIcon>(glyph, 1.0, 28.0, glyphColor)), tk::make<tk::SizedBox>(std::nullopt, 14.0),
-              row(std::move(flexible), 8)})));
+      heroColumn({heroCircle(60, badge, tk::make<tavik::GlyphIcon>(glyph, 1.0, 28.0, glyphColor)), tk::make<tk::SizedBox>(std::nullopt, 14.0),
+              heroRow(std::move(flexible), 8)})));
 }
 
 }  // namespace
@@ -113,8 +113,8 @@ tk::WidgetRef _CoreHero::build(tk::BuildContext& context) const {
   const AppLocalizations& t = AppLocalizations::of(context);
   const QColor surface = tavik::SurfaceLevelExt::colorOf(tavik::SurfaceScope::of(context), s);
   tk::WidgetRef link;
-  NodeLook app{surface, s.onSurfaceVariant, s.onSurfaceVariant};
-  NodeLook core;
+  HeroNodeLook app{surface, s.onSurfaceVariant, s.onSurfaceVariant};
+  HeroNodeLook core;
   switch (status) {
     case CoreStatus::connecting:
       link = tk::make<tk::SizedBox>(32.0, 16.0, tk::make<tk::Center>(tk::make<tavik::ActivityIndicator>(16.0)));
@@ -135,8 +135,8 @@ tk::WidgetRef _CoreHero::build(tk::BuildContext& context) const {
       break;
   }
   // The link runs between the circles, above the labels' room.
-  auto lifted = tk::make<tk::Padding>(tk::EdgeInsets::only(0, 0, 0, kLabelRoom), link);
-  auto r = row({node(context, liveDevicesGlyph(), t.app(), app), lifted, node(context, liveCoreChipGlyph(), t.core(), core)}, 0);
+  auto lifted = tk::make<tk::Padding>(tk::EdgeInsets::only(0, 0, 0, kHeroLabelRoom), link);
+  auto r = heroRow({heroNode(context, liveDevicesGlyph(), t.app(), app), lifted, heroNode(context, liveCoreChipGlyph(), t.core(), core)}, 0);
   r->crossAxisAlignment = tk::CrossAxisAlignment::center;
   return tk::make<tk::Center>(r);
 }
@@ -145,8 +145,8 @@ tk::WidgetRef _DownloadHero::build(tk::BuildContext& context) const {
   const tavik::ColorScheme s = tavik::BuildContextExtension::colorScheme(context);
   auto dial = std::make_shared<_TicksPainter>(downloadFraction(download), s.primary, s.primary);
   dial->dim.setAlphaF(0.22);
-  auto middle = column({line(downloadFigure(download), styled(of(AppTextStyle::title1, context, true), s.onPrimaryContainer, true)),
-                        line(download.tag, styled(of(AppTextStyle::caption1, context), s.onPrimaryContainer))});
+  auto middle = heroColumn({heroLine(downloadFigure(download), heroStyled(ramp::of(AppTextStyle::title1, context, true), s.onPrimaryContainer, true)),
+                        heroLine(download.tag, heroStyled(ramp::of(AppTextStyle::caption1, context), s.onPrimaryContainer))});
   return tk::make<tk::Center>(tk::make<tk::CustomPaint>(dial, tk::make<tk::Center>(middle), QSizeF(132, 132)));
 }
 

@@ -17,7 +17,7 @@ namespace ov {
 
 namespace {
 
-QMarginsF marginsOf(const tk::EdgeInsets& e) { return {e.left, e.top, e.right, e.bottom}; }
+QMarginsF routeMarginsOf(const tk::EdgeInsets& e) { return {e.left, e.top, e.right, e.bottom}; }
 
 }  // namespace
 
@@ -42,7 +42,7 @@ LiveStatusRoute::LiveStatusRoute(QRectF anchor, QColor barrierColor, QString bar
 
 QRectF _frontOf(tk::BuildContext& context, QSizeF size, QRectF anchor) {
   return liveStatusFrontRect(tavik::BuildContextExtension::isMobileView(context), size,
-                             marginsOf(tk::MediaQuery::viewPaddingOf(context)), anchor);
+                             routeMarginsOf(tk::MediaQuery::viewPaddingOf(context)), anchor);
 }
 
 tk::Future<tk::RouteResult> openLiveStatusRoute(tk::BuildContext& context, QRectF anchor, std::optional<QList<LiveStatus>> statuses) {
@@ -50,7 +50,7 @@ tk::Future<tk::RouteResult> openLiveStatusRoute(tk::BuildContext& context, QRect
   const QColor scrim = tavik::ColorSchemeExtension::alertScrim(tavik::BuildContextExtension::colorScheme(context));
   auto route = std::make_shared<LiveStatusRoute>(anchor, scrim, AppLocalizations::of(context).close(), std::move(statuses),
                                                  tavik::BuildContextExtension::isMobileView(context),
-                                                 marginsOf(tk::MediaQuery::viewPaddingOf(context)));
+                                                 routeMarginsOf(tk::MediaQuery::viewPaddingOf(context)));
   return navigator.push(route);
 }
 
