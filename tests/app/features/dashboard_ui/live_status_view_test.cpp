@@ -24,6 +24,7 @@
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/focus/hardware_keyboard.h"
+#include "toolkit/gestures/gesture_binding.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/key_tester.h"
@@ -232,6 +233,47 @@ TEST_F(LiveStatusViewTest, DragsWheelAndKeysStepTheDeckOneCardAtATime) {
   keys.chord({kArrowUp});
   tester.pumpAndSettle();
   EXPECT_EQ(deckValue(), QStringLiteral("1 of 3"));
+}
+
+TEST_F(LiveStatusViewTest, WheelTurnsStepOnceAQuietMomentAndNotWhileACardAsks) {
+  showButton();
+  core(CoreStatus::connected);
+  container().notifier(updateDownloadStateProvider).setValue(UpdateReady{QStringLiteral("v9.9.9"), QString()});
+  tester.pumpAndSettle();
+  ASSERT_TRUE(probe.tap(QStringLiteral("Update ready, 100%"))) << probe.describe();
+  const QPointF front = probe.named(QStringLiteral("Install update"))->rect.center() - QPointF(0, 120);
+  auto wheel = [&](double dy) {
+    tk::PointerEvent e;
+    e.type = tk::PointerEventType::scroll;
+    e.position = front;
+    e.scrollDelta = QPointF(0, dy);
+    e.timeStamp = tester.clock().now();
+    tk::GestureBinding::instance().handlePointerEvent(e);
+  };
+  // Four events 300 ms apart: the first and the third move the deck.
+  QStringList seen;
+  for (int i = 0; i < 4; ++i) {
+    wheel(40);
+    tester.pump(milliseconds(300));
+    seen << deckValue();
+  }
+  EXPECT_EQ(seen, (QStringList{"2 of 2", "2 of 2", "1 of 2", "1 of 2"}));
+  tester.pumpAndSettle();
+  tester.pump(milliseconds(400));
+  wheel(0.5);  // below one step
+  tester.pumpAndSettle();
+  EXPECT_EQ(deckValue(), QStringLiteral("1 of 2"));
+
+  // The running core asks: the wheel does nothing.
+  wheel(-40);
+  tester.pumpAndSettle();
+  ASSERT_EQ(deckValue(), QStringLiteral("2 of 2"));
+  ASSERT_TRUE(probe.tap(QStringLiteral("Force restart")));
+  tester.pump(milliseconds(400));
+  wheel(40);
+  tester.pumpAndSettle();
+  EXPECT_EQ(deckValue(), QStringLiteral("2 of 2"));
+  EXPECT_TRUE(probe.showsText(QStringLiteral("Force restart the core?")));
 }
 
 TEST_F(LiveStatusViewTest, TheDeckFollowsTheListAndDropsAQuestionThatLostItsKind) {
