@@ -6,6 +6,7 @@
 #include "app/features/dashboard/ui/network_speed_card.h"
 #include "app/features/dashboard/ui/network_takeover_card.h"
 #include "app/features/dashboard/ui/outbound_mode_card.h"
+#include "app/features/dashboard/ui/vpn_card.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
@@ -140,6 +141,39 @@ TEST_F(CardsTest, TakeoverSystemProxyRowShowsThePortAndFollowsIt) {
   EXPECT_FALSE(container().read(networkSettingProvider).systemProxy);
 }
 
+// Both rows show their icons only when both titles fit beside them; compact tiles show no
+// subtitle.
+TEST_F(CardsTest, TakeoverIconsAndSubtitlesFollowTheRoom) {
+  for (auto [width, badges] : {std::pair{380.0, 2}, std::pair{210.0, 0}}) {
+    show(tk::make<NetworkTakeoverCard>(), DashboardDensity::mobile, QSizeF(width, 260));
+    EXPECT_EQ(int(tester.findAll([](tk::Element& e) { return typeid(e.widget()) == typeid(tavik::ShapeBadge); }).size()), badges) << width;
+  }
+  for (auto [density, subtitle] : {std::pair{DashboardDensity::compact, false}, std::pair{DashboardDensity::standard, true}}) {
+    show(tk::make<NetworkTakeoverTile>(TakeoverSwitch::tun), density, QSizeF(260, 60));
+    EXPECT_EQ(shows("Disabled"), subtitle) << int(density);
+  }
+}
+
+// The VPN card: moving the switch writes the new value, a tap on the card the opposite.
+TEST_F(CardsTest, VpnCardWritesTheVpnFlag) {
+  show(tk::make<VpnCard>(), DashboardDensity::mobile, QSizeF(380, 130));
+  EXPECT_TRUE(container().read(vpnSettingProvider).enable);
+  EXPECT_TRUE(shows("Enabled"));
+  const tk::SemanticsNode before = tree();
+  const tk::SemanticsNode* card = before.find([](const tk::SemanticsNode& n) { return n.isButton && n.label.startsWith("VPN"); });
+  ASSERT_NE(card, nullptr);
+  pointer.tap(QPointF(card->rect.left() + 120, card->rect.center().y()));
+  tester.pumpAndSettle();
+  EXPECT_FALSE(container().read(vpnSettingProvider).enable);
+  EXPECT_TRUE(shows("Disabled"));
+  const tk::SemanticsNode t = tree();
+  const tk::SemanticsNode* sw = t.find([](const tk::SemanticsNode& n) { return n.label == "VPN" && !n.isButton; });
+  ASSERT_NE(sw, nullptr);
+  pointer.tap(sw->rect.center());
+  tester.pumpAndSettle();
+  EXPECT_TRUE(container().read(vpnSettingProvider).enable);
+}
+
 // "Global" changes the mode once and opens the GLOBAL group; the mode already chosen asks for
 // nothing.
 TEST_F(CardsTest, ModeCardChangesTheModeThroughTheSetupAction) {
@@ -170,8 +204,12 @@ void addSample(ProviderContainer& c, qint64 up, qint64 down) {
 }
 
 TEST_F(CardsTest, SpeedCardsShowTheLastSampleThePeakAndTheTotals) {
+  show(tk::make<SpeedCard>(TrafficDirection::download), DashboardDensity::compact, QSizeF(240, 176));
+  EXPECT_TRUE(shows("Peak 0 B/s")) << "an empty history";
+  EXPECT_TRUE(shows("0 B/s"));
   show(tk::make<NetworkSpeedCard>(), DashboardDensity::mobile, QSizeF(380, 260));
   EXPECT_TRUE(shows("0 B/s")) << "an empty history";
+  EXPECT_TRUE(shows("Total 0 B"));
   addSample(container(), 4096, 1536);
   addSample(container(), 1023, 1048575);
   container().notifier(totalTrafficProvider).setValue(Traffic{TrafficCount(1536), TrafficCount(1048576)});
@@ -219,6 +257,7 @@ TEST_F(CardsTest, Pictures) {
       {"network_takeover", [] { return tk::make<NetworkTakeoverCard>(); }, {380, 220}, {300, 220}, {380, 220}},
       {"takeover_tile", [] { return tk::make<NetworkTakeoverTile>(TakeoverSwitch::systemProxy); }, {260, 64}, {240, 56}, {260, 64}},
       {"outbound_mode", [] { return tk::make<OutboundModeCard>(); }, {380, 160}, {380, 160}, {380, 160}},
+      {"vpn", [] { return tk::make<VpnCard>(); }, {380, 130}, {300, 120}, {380, 130}},
       {"outbound_mode_bar", [] { return tk::make<OutboundModeBar>(); }, {520, 64}, {500, 56}, {520, 64}},
   };
   for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}}) {
