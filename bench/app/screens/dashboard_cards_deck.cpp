@@ -88,6 +88,9 @@ void BM_DeckDragFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["position"] = host.deck()->position();
+  state.counters["dragging"] = host.deck()->model().isDragging();
+  state.counters["frontTop"] = host.deck()->widget().frontRect.top();
+  state.counters["frontLeft"] = host.deck()->widget().frontRect.left();
   host.pointer.up();
   state.counters["cards"] = host.deck()->model().count();
 }

@@ -88,33 +88,37 @@ tk::WidgetRef pillAnnounced(const QString& label, std::function<void()> onTap, t
 
 std::unique_ptr<tk::StateBase> LiveStatusButton::createState() const { return std::make_unique<_LiveStatusButtonState>(); }
 
-void _LiveStatusButtonState::open() {
+void _LiveStatusButtonState::open(tk::BuildContext& control) {
   if (!mounted()) return;
-  tk::NavigatorState& navigator = tk::Navigator::of(context());
-  auto* box = dynamic_cast<tk::RenderBox*>(context().findRenderObject());
+  tk::NavigatorState& navigator = tk::Navigator::of(control);
+  auto* box = dynamic_cast<tk::RenderBox*>(control.findRenderObject());
   auto* overlay = dynamic_cast<tk::RenderBox*>(navigator.context().findRenderObject());
   QRectF anchor;
   if (box && overlay && box->hasSize()) anchor = QRectF(overlay->globalToLocal(box->localToGlobal(QPointF())), box->size());
-  openLiveStatusRoute(context(), anchor);
+  openLiveStatusRoute(control, anchor);
 }
 
 tk::WidgetRef _LiveStatusButtonState::build(tk::BuildContext& context) {
   const QList<LiveStatus> statuses = _watches.watch(context, liveStatusesProvider);
   if (statuses.isEmpty()) return tk::SizedBox::shrink();
-  const LiveStatus& first = statuses.first();
-  auto press = [this] { open(); };
-  tk::WidgetRef control;
-  if (LiveStatusExt::isHealthy(first)) {
-    const tavik::ColorScheme s = tavik::BuildContextExtension::colorScheme(context);
-    auto button = tk::make<tavik::IconButton>(press, pillIconOf(context, first, kit::onSuccessContainer(s)), tk::valueKey(int(CoreStatus::connected)));
-    button->tooltip = AppLocalizations::of(context).liveStatus();
+  const LiveStatus first = statuses.first();
+  const int counter = LiveStatusExt::attentionCount(statuses);
+  const bool healthy = LiveStatusExt::isHealthy(first);
+  // The control's own context: the anchor is the pressed control, not the box it swaps in.
+  auto control = [this, first, counter, healthy](tk::BuildContext& c) -> tk::WidgetRef {
+    auto press = [this, &c] { open(c); };
+    if (!healthy) return tk::make<_LiveStatusPill>(first, counter, press);
+    const tavik::ColorScheme s = tavik::BuildContextExtension::colorScheme(c);
+    auto button = tk::make<tavik::IconButton>(press, pillIconOf(c, first, kit::onSuccessContainer(s)));
+    button->tooltip = AppLocalizations::of(c).liveStatus();
     button->style = pillStyle({kit::successContainer(s), kit::onSuccessContainer(s), {}});
-    control = button;
-  } else {
-    control = tk::make<_LiveStatusPill>(first, LiveStatusExt::attentionCount(statuses), press,
-                                        tk::valueKey(QStringLiteral("pill:") + QString::number(int(liveStatusPillKindOf(first)))));
-  }
-  return tk::make<tavik::FadeScaleBox>(control, tk::Alignment::centerRight());
+    return button;
+  };
+  // The running core's button and each pill kind swap with the box's animation; a download's
+  // progress keeps its pill.
+  tk::KeyRef key = healthy ? tk::valueKey(int(CoreStatus::connected))
+                           : tk::valueKey(QStringLiteral("pill:") + QString::number(int(liveStatusPillKindOf(first))));
+  return tk::make<tavik::FadeScaleBox>(tk::make<tk::Builder>(control, key), tk::Alignment::centerRight());
 }
 
 tk::WidgetRef _LiveStatusPill::build(tk::BuildContext& context) const {

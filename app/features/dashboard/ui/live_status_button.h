@@ -22,8 +22,8 @@ class LiveStatusButton final : public tk::StatefulWidget {
 class _LiveStatusButtonState final : public tk::State<LiveStatusButton> {
  public:
   tk::WidgetRef build(tk::BuildContext& context) override;
-  // Opens the deck anchored at this control.
-  void open();
+  // Opens the deck anchored at the pressed control.
+  void open(tk::BuildContext& control);
 
  private:
   StateWatches _watches{this};

@@ -199,19 +199,25 @@ tk::WidgetRef _LiveStatusDeckState::placeCard(tk::BuildContext& context, const L
   const bool asks = !entry.leaving && _model.isAsking(entry.status);
   const bool asking = asks && (_asking->status() == tk::AnimationStatus::forward || _asking->status() == tk::AnimationStatus::completed);
 
-  tk::WidgetRef card;
-  if (entry.leaving) {
-    card = tk::make<_StatusCard>(entry.status, tk::kAlwaysDismissed(), false, [] {}, [] {});
-  } else {
-    card = tk::make<_StatusCard>(entry.status, asks ? _askProgress : tk::kAlwaysDismissed(), asking,
-                                 [this, key] { _ask(key); }, [this] { _unask(); });
+  const bool backShadow = castsBackShadow(entry.slot.depth);
+  const QColor fill = tavik::SurfaceLevelExt::colorOf(dark ? tavik::SurfaceLevel::block : tavik::SurfaceLevel::card, s);
+  const QString id = deckKeyText(key) + (entry.leaving ? QStringLiteral("~") : QString());
+  Placed& kept = _placed[id];
+  if (!kept.content || !(kept.status == entry.status) || kept.leaving != entry.leaving || kept.asks != asks || kept.asking != asking ||
+      kept.backShadow != backShadow || kept.shadow != s.shadow || kept.fill != fill) {
+    tk::WidgetRef card;
+    if (entry.leaving)
+      card = tk::make<_StatusCard>(entry.status, tk::kAlwaysDismissed(), false, [] {}, [] {});
+    else
+      card = tk::make<_StatusCard>(entry.status, asks ? _askProgress : tk::kAlwaysDismissed(), asking, [this, key] { _ask(key); },
+                                   [this] { _unask(); });
+    const auto shape = tavik::AppShape::all(kDeckCardRadius);
+    kept = Placed{entry.status, entry.leaving, asks, asking, backShadow, s.shadow, fill,
+                  tk::make<tk::CustomPaint>(std::make_shared<CardShadowPainter>(shape, deckShadowsOf(s.shadow, backShadow), true,
+                                                                                tk::TextDirection::ltr),
+                                            tk::make<tk::CustomPaint>(std::make_shared<DeckCardFill>(shape, fill), card))};
   }
-  const auto shape = tavik::AppShape::all(kDeckCardRadius);
-  auto backing = tk::make<tk::CustomPaint>(
-      std::make_shared<CardShadowPainter>(shape, deckShadowsOf(s.shadow, castsBackShadow(entry.slot.depth)), true, tk::TextDirection::ltr),
-      tk::make<tk::CustomPaint>(std::make_shared<DeckCardFill>(shape, tavik::SurfaceLevelExt::colorOf(
-                                                                       dark ? tavik::SurfaceLevel::block : tavik::SurfaceLevel::card, s)),
-                                card));
+  const tk::WidgetRef backing = kept.content;
   const LiveStatusPose& pose = entry.slot.pose;
   const bool leaning = !pose.isIdentity();
   tk::WidgetRef placed = tk::make<_LeaningRaster>(leaning, entry.status, backing);
@@ -220,7 +226,7 @@ tk::WidgetRef _LiveStatusDeckState::placeCard(tk::BuildContext& context, const L
   placed = tk::make<tk::IgnorePointer>(!front, tk::make<tk::ExcludeSemantics>(placed, !front));
   placed = tk::make<tk::RepaintBoundary>(placed);
   const QRectF r = widget().frontRect;
-  auto positioned = tk::make<tk::Positioned>(placed, tk::valueKey(deckKeyText(key) + (entry.leaving ? QStringLiteral("~") : QString())));
+  auto positioned = tk::make<tk::Positioned>(placed, tk::valueKey(id));
   positioned->left = r.left();
   positioned->top = r.top();
   positioned->width = r.width();
@@ -230,8 +236,14 @@ tk::WidgetRef _LiveStatusDeckState::placeCard(tk::BuildContext& context, const L
 
 tk::WidgetRef _LiveStatusDeckState::buildCards(tk::BuildContext& context) {
   std::vector<tk::WidgetRef> cards;
-  for (const LiveStatusLayoutEntry& e : _model.paintOrder(_position->value(), _reflowProgress->value()))
-    cards.push_back(placeCard(context, e));
+  const QList<LiveStatusLayoutEntry> entries = _model.paintOrder(_position->value(), _reflowProgress->value());
+  for (const LiveStatusLayoutEntry& e : entries) cards.push_back(placeCard(context, e));
+  // Cards no longer drawn give up their kept content.
+  std::erase_if(_placed, [&](const auto& kept) {
+    return std::none_of(entries.begin(), entries.end(), [&](const LiveStatusLayoutEntry& e) {
+      return deckKeyText(LiveStatusExt::keyOf(e.status)) + (e.leaving ? QStringLiteral("~") : QString()) == kept.first;
+    });
+  });
   auto stack = tk::make<tk::Stack>(std::move(cards));
   stack->fit = tk::StackFit::expand;
   stack->clipBehavior = tk::Clip::none;

@@ -9,6 +9,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <map>
 #include <optional>
 
 #include "app/common/ui/state_scope.h"
@@ -54,6 +55,15 @@ class _LiveStatusDeckState final : public tk::State<LiveStatusDeck> {
   tk::WidgetRef placeCard(tk::BuildContext& context, const LiveStatusLayoutEntry& entry);
   bool animationsDisabled(tk::BuildContext& context) const;
 
+  // A card's content widget, kept while what it shows is the same, so that a frame of the stack's
+  // motion rebuilds none of the cards.
+  struct Placed {
+    LiveStatus status;
+    bool leaving = false, asks = false, asking = false, backShadow = false;
+    QColor shadow, fill;
+    tk::WidgetRef content;
+  };
+  std::map<QString, Placed> _placed;
   LiveStatusDeckModel _model;
   std::optional<QList<LiveStatus>> _shown;
   bool _closing = false;

@@ -204,19 +204,25 @@ TEST_F(LiveStatusViewTest, DragsWheelAndKeysStepTheDeckOneCardAtATime) {
   container().notifier(updateDownloadStateProvider).setValue(UpdateReady{QStringLiteral("v9.9.9"), QString()});
   container().notifier(waitingModulesProvider).setValue({waitingModule(1, "Ads")});
   tester.pumpAndSettle();
+  const std::optional<tk::SemanticsNode> pill = probe.named(QStringLiteral("Core stopped, 3"));
+  ASSERT_TRUE(pill) << probe.describe();
   ASSERT_TRUE(probe.tap(QStringLiteral("Core stopped, 3")));
   EXPECT_EQ(deckValue(), QStringLiteral("1 of 3"));
+  // On a wide window the front card hangs 56 px below the pill, 40 px from the right edge.
+  const QRectF front = tester.findState<_LiveStatusDeckState>()->widget().frontRect;
+  EXPECT_DOUBLE_EQ(front.top(), pill->rect.bottom() + 56);
+  EXPECT_DOUBLE_EQ(front.right(), 1280 - 40);
   const tk::SemanticsNode* deck = nullptr;
   const tk::SemanticsNode tree = probe.tree();
   deck = tree.find([](const tk::SemanticsNode& n) { return n.value == QStringLiteral("1 of 3"); });
   ASSERT_TRUE(deck) << probe.describe();
 
-  // A long slow drag down moves by one card only.
-  const QPointF front = probe.named(QStringLiteral("Restart core"))->rect.center() - QPointF(0, 120);
-  pointer.down(front);
+  // A long slow drag down, from the front card's picture, moves by one card only.
+  const QPointF hero = front.topLeft() + QPointF(160, 60);
+  pointer.down(hero);
   for (int i = 1; i <= 25; ++i) {
     tester.pump(milliseconds(16));
-    pointer.moveTo(front + QPointF(0, 20.0 * i));
+    pointer.moveTo(hero + QPointF(0, 20.0 * i));
   }
   tester.pump(milliseconds(300));  // still before releasing: no fling
   pointer.up();
