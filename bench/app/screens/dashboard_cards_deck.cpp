@@ -48,7 +48,9 @@ struct Host {
     c.notifier(waitingProvider).setValue({module(1, "Ads"), module(2, "Scripts"), module(3, "Maps")});
     auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
     app->navigatorKey = tavik::rootNavigatorKey();
-    app->home = tk::make<tk::Align>(tk::Alignment::topRight(), tk::make<tk::Padding>(tk::EdgeInsets::all(8), tk::make<ov::LiveStatusButton>()));
+    // At the top right as in the page's bar: 40 px high.
+    app->home = tk::make<tk::Align>(tk::Alignment::topRight(),
+                                    tk::make<tk::Padding>(tk::EdgeInsets::all(8), tk::make<tk::SizedBox>(std::nullopt, 40.0, tk::make<ov::LiveStatusButton>())));
     tester->pumpWidget(tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; }));
     tester->pumpAndSettle();
     // Open the deck from the button.
@@ -87,10 +89,7 @@ void BM_DeckDragFrame(benchmark::State& state) {
     benchsupport::timedFrame(state, *host.tester);
     state.ResumeTiming();
   }
-  state.counters["position"] = host.deck()->position();
   state.counters["dragging"] = host.deck()->model().isDragging();
-  state.counters["frontTop"] = host.deck()->widget().frontRect.top();
-  state.counters["frontLeft"] = host.deck()->widget().frontRect.left();
   host.pointer.up();
   state.counters["cards"] = host.deck()->model().count();
 }

@@ -94,8 +94,10 @@ class LiveStatusViewTest : public ::testing::Test {
     tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
     tester.pumpAndSettle();
   }
+  // At the top right as in a bar: 40 px high.
   static tk::WidgetRef topRight(tk::WidgetRef child) {
-    return tk::make<tk::Align>(tk::Alignment::topRight(), tk::make<tk::Padding>(tk::EdgeInsets::all(8), std::move(child)));
+    return tk::make<tk::Align>(tk::Alignment::topRight(),
+                               tk::make<tk::Padding>(tk::EdgeInsets::all(8), tk::make<tk::SizedBox>(std::nullopt, 40.0, std::move(child))));
   }
   void showButton() { show(topRight(tk::make<LiveStatusButton>())); }
   // The deck's position text ("2 of 3"), empty for one card.
