@@ -10,9 +10,6 @@
 
 namespace ov {
 
-namespace {
-
-// Resident KiB of this process (statm's second field, in pages); 0 when unreadable.
 std::size_t residentKiB() {
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
   if (!statm) return 0;
@@ -21,8 +18,6 @@ std::size_t residentKiB() {
   std::fclose(statm);
   return read ? resident * std::size_t(::sysconf(_SC_PAGESIZE)) / 1024 : 0;
 }
-
-}  // namespace
 
 std::size_t trimHeap() {
   const std::size_t before = residentKiB();

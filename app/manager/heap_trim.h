@@ -15,6 +15,9 @@
 
 namespace ov {
 
+// Resident KiB of this process (statm's second field, in pages); 0 when unreadable.
+std::size_t residentKiB();
+
 // Returns the free pages of every malloc arena to the system; the resident KiB given back.
 std::size_t trimHeap();
 

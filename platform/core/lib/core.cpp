@@ -20,6 +20,7 @@
 #include "platform/core/lib/profile_build.h"
 #include "platform/core/lib/probe.h"
 #include "platform/core/lib/proxy_check.h"
+#include "platform/core/lib/resident_parts.h"
 #include "platform/core/lib/rule_set.h"
 #include "platform/core/lib/service_probe.h"
 #include "platform/core/lib/share_link.h"
@@ -110,8 +111,10 @@ Json memoryStats() {
   std::ifstream statm("/proc/self/statm");
   statm >> ignored >> rssPages;
   const struct mallinfo2 info = mallinfo2();
-  return {{"rss", rssPages * uint64_t(sysconf(_SC_PAGESIZE))}, {"heap-inuse", info.uordblks},
-          {"heap-idle", info.fordblks}, {"stack-inuse", 0}, {"runtime-other", 0}};
+  const ResidentParts parts = residentParts();
+  // Large blocks are mapped apart from the arenas (hblkhd): in use all the same.
+  return {{"rss", rssPages * uint64_t(sysconf(_SC_PAGESIZE))}, {"heap-inuse", info.uordblks + info.hblkhd},
+          {"heap-idle", info.fordblks}, {"stack-inuse", parts.stacks}, {"runtime-other", parts.outsideHeapAndStacks}};
 }
 
 }  // namespace
