@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLineF>
+#include <QPainter>
 
 #include "app/common/exception.h"
 #include "app/common/ui/app_localizations_scope.h"
@@ -385,7 +386,13 @@ TEST_F(LiveStatusViewTest, PicturesOfEachCard) {
     grid->spacing = 8;
     grid->mainAxisSize = tk::MainAxisSize::min;
     show(tk::make<tk::Align>(tk::Alignment::topLeft(), grid), brightness);
-    tavik::expectMatchesReference(tester.render().copy(0, 0, 976, 608), (std::string("live_status_cards_") + tone).c_str());
+    QImage shot = tester.render().copy(0, 0, 976, 608).convertToFormat(QImage::Format_ARGB32);
+    {
+      // The starting core's spinner rests at the phase of the run's shared clock: left out.
+      QPainter cover(&shot);
+      cover.fillRect(QRectF(468, 55, 40, 40), Qt::magenta);
+    }
+    tavik::expectMatchesReference(shot, (std::string("live_status_cards_") + tone).c_str());
   }
 }
 
