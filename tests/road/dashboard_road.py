@@ -3,7 +3,8 @@
 subscription is imported and the proxy started from the dashboard: "Running", and with no
 reachable IP service the status card reads "Check failed"; traffic fetched
 through the mixed port moves the speed cards off "0 B/s"; "Global" on the outbound mode card
-stores the global mode.
+stores the global mode; "Live status" opens the deck on "Core running", whose "Force restart"
+turns the card into its question and "Cancel" turns it back.
 
 Usage: dashboard_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -130,6 +131,17 @@ def run(session, program, started, base, mixed):
     road.press(eventually(lambda: pressable(window, "Global"), 20, 'the outbound mode card\'s "Global"'))
     eventually(lambda: stored_mode(program) == "global", 30, "the global mode stored")
     session.step("global")
+
+    road.press(eventually(lambda: pressable(window, "Live status"), 20, 'the "Live status" button'))
+    eventually(lambda: showing(window, "Core running"), 20, 'the deck on "Core running"')
+    session.step("live status")
+    road.press(eventually(lambda: pressable(window, "Force restart"), 20, 'the running core\'s "Force restart"'))
+    eventually(lambda: showing(window, "Force restart the core?"), 20, 'the card asking "Force restart the core?"')
+    session.step("force restart asked")
+    road.press(eventually(lambda: pressable(window, "Cancel"), 20, 'the question\'s "Cancel"'))
+    eventually(lambda: not showing(window, "Force restart the core?") and pressable(window, "Force restart"), 20,
+               'the card turned back to "Force restart"')
+    session.step("force restart cancelled")
 
 
 if __name__ == "__main__":

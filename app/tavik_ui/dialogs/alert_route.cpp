@@ -42,7 +42,9 @@ tk::WidgetRef AlertMotionRoute::buildTransitions(tk::BuildContext&, tk::Animatio
   clear.setAlpha(0);
   auto color = tk::drive<QColor>(s, std::make_shared<tk::Tween<QColor>>(clear, scrim));
   auto veil = tk::make<tk::IgnorePointer>(true, tk::make<LiquidGlassVeil>(color, tk::make<tk::SizedBox>(tk::kInfinity, tk::kInfinity)));
-  auto content = tk::make<LiquidGlassFade>(s, tk::make<_AlertTransition>(s, child));
+  auto transition = tk::make<_AlertTransition>(s, child);
+  transition->origin = scaleOrigin;
+  auto content = tk::make<LiquidGlassFade>(s, transition);
   auto stack = tk::make<tk::Stack>(std::vector<tk::WidgetRef>{veil, content});
   stack->fit = tk::StackFit::expand;
   return stack;
@@ -83,9 +85,16 @@ void _AlertTransitionState::statusChanged(tk::AnimationStatus s) {
 }
 
 tk::WidgetRef _AlertTransitionState::build(tk::BuildContext&) {
-  return tk::make<tk::AnimatedBuilder>(widget().animation, [this](tk::BuildContext&, const tk::WidgetRef& child) -> tk::WidgetRef {
-    return tk::Transform::scale(scale(), child);
-  }, widget().child);
+  auto scaled = [this](tk::Alignment origin) {
+    return tk::make<tk::AnimatedBuilder>(widget().animation, [this, origin](tk::BuildContext&, const tk::WidgetRef& child) -> tk::WidgetRef {
+      const double s = scale();
+      return tk::make<tk::Transform>(QTransform::fromScale(s, s), child, origin);
+    }, widget().child);
+  };
+  if (!widget().origin) return scaled(tk::Alignment::center());
+  return tk::make<tk::LayoutBuilder>([this, scaled](tk::BuildContext&, const tk::BoxConstraints& c) -> tk::WidgetRef {
+    return scaled(widget().origin(c.biggest()));
+  });
 }
 
 // ---- showFloatingDialog

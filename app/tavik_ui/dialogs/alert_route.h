@@ -2,6 +2,7 @@
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/component.h"
 
+#include <functional>
 #include <optional>
 
 namespace tavik {
@@ -10,8 +11,8 @@ namespace tavik {
 tk::CurveRef _alertSpring();
 
 // The motion of alert-like popup routes: over 404 ms each way the scrim fades in along the
-// alert curve while the content fades in and shrinks from 1.2 to 1; closing fades both out
-// along the flipped curve with the content kept at the size it had.
+// alert curve while the content fades in and shrinks from 1.2 to 1 about the scale origin;
+// closing fades both out along the flipped curve with the content kept at the size it had.
 class AlertMotionRoute : public tk::PopupRoute {
  public:
   AlertMotionRoute(tk::RoutePageBuilder builder, QColor scrim, bool dismissible, QString label);
@@ -20,6 +21,8 @@ class AlertMotionRoute : public tk::PopupRoute {
 
   // The route's animation through the alert curve (made on first use).
   tk::AnimationRef<double> spring();
+  // The point the page scales about, as an alignment of a page of `size`; none: the centre.
+  std::function<tk::Alignment(QSizeF size)> scaleOrigin;
   tk::WidgetRef buildTransitions(tk::BuildContext& context, tk::AnimationRef<double> animation,
                                  tk::AnimationRef<double> secondaryAnimation, tk::WidgetRef child) override;
 
@@ -41,6 +44,8 @@ class _AlertTransition final : public tk::StatefulWidget {
       : animation(std::move(animation)), child(std::move(child)) {}
   tk::AnimationRef<double> animation;
   tk::WidgetRef child;
+  // The scale's origin for the laid-out size; none: the centre.
+  std::function<tk::Alignment(QSizeF)> origin;
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 

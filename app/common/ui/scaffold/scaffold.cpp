@@ -388,7 +388,8 @@ std::vector<tk::WidgetRef> ScaffoldState::buildActions(tk::BuildContext& context
   std::optional<tavik::IconButtonData> confirm = w.confirmAction;
   if (form.sheetPop && form.sheetPop->showsFootActions) confirm.reset();
   const _SelectionButtons selection{w.selectionActions};
-  const _FoldedActions folded = _foldBarActions(hasSearchButton, foldable, selection.slots() + int(w.actionViews.size()),
+  const _FoldedActions folded = _foldBarActions(hasSearchButton, foldable,
+                                                selection.slots() + int(w.actionViews.size() + w.leadingActionViews.size()),
                                                 w.primaryAction, confirm, w.menuItems);
   std::vector<tavik::IconButtonData> ordered;
   if (search) ordered.push_back(*search);
@@ -444,6 +445,9 @@ std::vector<tk::WidgetRef> ScaffoldState::buildActions(tk::BuildContext& context
                                result[0]),
         _leadKey);
   }
+  std::vector<WidgetRef> leading;
+  for (const WidgetRef& view : w.leadingActionViews) leading.push_back(tk::make<tavik::ElasticPress>(view));
+  result.insert(result.begin(), leading.begin(), leading.end());
   return genActions(std::move(result));
 }
 

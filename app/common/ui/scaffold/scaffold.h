@@ -34,6 +34,7 @@ class Scaffold final : public tk::StatefulWidget {
   std::vector<tavik::PopupMenuItem> titleMenuItems;
   bool loading = false;
   std::vector<tk::WidgetRef> actionViews;
+  std::vector<tk::WidgetRef> leadingActionViews;  // before every other action
   std::optional<tavik::IconButtonData> primaryAction;
   std::vector<tavik::IconButtonData> actions;
   std::vector<tavik::PopupMenuItem> menuItems;

@@ -9,6 +9,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/connection/ui/requests_page.h"
 #include "app/features/dashboard/ui/dashboard_column.h"
+#include "app/features/dashboard/ui/live_status_button.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/profiles/ui/profiles_view.h"
 #include "app/features/proxies/ui/proxies_view.h"
@@ -95,8 +96,9 @@ tk::WidgetRef PendingDestinationPage::build(tk::BuildContext& context) const {
   });
   scaffold->actions = {hotKeys};
   if (label == PageLabel::dashboard) {
-    // Until the dashboard's connection cards exist, the requests page opens from the bar as
-    // their connections count will open it.
+    // The live status button leads the bar. Until the dashboard's connection cards exist, the
+    // requests page opens from the bar as their connections count will open it.
+    scaffold->leadingActionViews = {tk::make<LiveStatusButton>()};
     tavik::IconButtonData requests;
     requests.glyph = requestsGlyph();
     requests.tooltip = t.requests();
