@@ -184,7 +184,9 @@ class HotKeyViewState final : public tk::State<HotKeyView> {
 }  // namespace
 
 const Glyph& keyboardGlyph() {
-  static const Glyph glyph = pathGlyph({{GlyphRole::body, "M2 6h20v12H2z"}, {GlyphRole::line, "M6 10h.1M10 10h.1M14 10h.1M18 10h.1M7 14h10"}});
+  // The keys lie inside the body: details, cut out of it where the glyph is drawn filled (in a
+  // bar's button group).
+  static const Glyph glyph = pathGlyph({{GlyphRole::body, "M2 6h20v12H2z"}, {GlyphRole::detail, "M6 10h.1M10 10h.1M14 10h.1M18 10h.1M7 14h10"}});
   return glyph;
 }
 
