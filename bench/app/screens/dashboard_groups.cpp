@@ -1,6 +1,7 @@
 // The proxy groups cards with a 20,000-proxy profile in 500 groups: the frame after the core's
 // group list is read again (one selection moved), the frame after a delay test batch lands
-// (every group's delay, a tenth timed out), and the first frame of each card, caches emptied.
+// (every group's delay, a tenth timed out), and the first frame of each card, caches emptied,
+// beside the same first frame with no groups.
 
 #include "app/features/dashboard/ui/proxy_groups_card.h"
 #include "app/providers/app_state.h"
@@ -18,10 +19,10 @@ constexpr int kMembers = 40;  // 20,000 proxies in all
 const QString kTestUrl = QStringLiteral("http://bench.invalid/ping");
 
 // The group list as the core reports it, group `pick` using member `member`.
-QList<ov::Group> groupsWith(int pick, int member) {
+QList<ov::Group> groupsWith(int pick, int member, int groups = kGroups) {
   QList<ov::Group> out;
-  out.reserve(kGroups);
-  for (int g = 0; g < kGroups; ++g) {
+  out.reserve(groups);
+  for (int g = 0; g < groups; ++g) {
     ov::Group group;
     group.name = QStringLiteral("Group %1").arg(g);
     group.hidden = false;
@@ -94,15 +95,16 @@ void BM_GroupsCardOpen(benchmark::State& state) {
   benchsupport::DashboardCardsHost host;
   std::vector<ov::ProviderSubscription> keep;
   holdState(host, keep);
-  host.container().notifier(ov::groupsProvider).setValue(groupsWith(-1, 0));
+  host.container().notifier(ov::groupsProvider).setValue(groupsWith(-1, 0, int(state.range(0))));
   host.container().notifier(ov::delayDataSourceProvider).setDelays(delaysOf(0));
   benchsupport::timedFirstFrames(state, QSizeF(800, 900), [] {
     return benchsupport::DashboardCardsHost::page(
         tk::make<tk::Center>(tk::make<tk::SizedBox>(420.0, 360.0, tk::make<tk::RepaintBoundary>(tk::make<Card>()))), ov::DashboardDensity::standard);
   });
 }
-BENCHMARK_TEMPLATE(BM_GroupsCardOpen, ov::ProxyGroupsCard)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_GroupsCardOpen, ov::ProxyGroupsSummaryCard)->Unit(benchmark::kMillisecond);
+// With no groups: what the app's first frame costs without the groups.
+BENCHMARK_TEMPLATE(BM_GroupsCardOpen, ov::ProxyGroupsCard)->Arg(0)->Arg(kGroups)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_GroupsCardOpen, ov::ProxyGroupsSummaryCard)->Arg(0)->Arg(kGroups)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
