@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 namespace {
 
 constexpr int kGroups = 500;
@@ -47,46 +49,36 @@ void holdState(benchsupport::DashboardCardsHost& host, std::vector<ov::ProviderS
   host.container().notifier(ov::coreStatusProvider).setValue(ov::CoreStatus::connected);
 }
 
-// The grid card as the wide layout's bottom row places it beside the connections table.
-tk::WidgetRef gridCard() {
-  return tk::make<tk::Center>(tk::make<tk::SizedBox>(420.0, 360.0, tk::make<tk::RepaintBoundary>(tk::make<ov::ProxyGroupsCard>())));
-}
-
-void BM_GroupsCardGroupsReadAgain(benchmark::State& state) {
+// The grid card as the wide layout's bottom row places it beside the connections table, shown
+// and still; then per round `change` outside the timing and the timed frame after it.
+void timedGridFrames(benchmark::State& state, const std::function<void(ov::ProviderContainer&, int)>& change) {
   benchsupport::DashboardCardsHost host;
   std::vector<ov::ProviderSubscription> keep;
   holdState(host, keep);
   auto& c = host.container();
   c.notifier(ov::groupsProvider).setValue(groupsWith(-1, 0));
-  host.tester->pumpWidget(benchsupport::DashboardCardsHost::page(gridCard(), ov::DashboardDensity::standard));
+  auto card = tk::make<tk::Center>(tk::make<tk::SizedBox>(420.0, 360.0, tk::make<tk::RepaintBoundary>(tk::make<ov::ProxyGroupsCard>())));
+  host.tester->pumpWidget(benchsupport::DashboardCardsHost::page(card, ov::DashboardDensity::standard));
   host.tester->pumpAndSettle();
   int round = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ++round;
-    QList<ov::Group> next = groupsWith(round % 6, round % kMembers);  // a group in view moves its pick
-    c.notifier(ov::groupsProvider).setValue(std::move(next));
+    change(c, ++round);
     benchsupport::timedFrame(state, *host.tester);
     state.ResumeTiming();
   }
+}
+
+void BM_GroupsCardGroupsReadAgain(benchmark::State& state) {
+  timedGridFrames(state, [](ov::ProviderContainer& c, int round) {
+    // A group in view moves its pick.
+    c.notifier(ov::groupsProvider).setValue(groupsWith(round % 6, round % kMembers));
+  });
 }
 BENCHMARK(BM_GroupsCardGroupsReadAgain)->Unit(benchmark::kMillisecond);
 
 void BM_GroupsCardDelayBatch(benchmark::State& state) {
-  benchsupport::DashboardCardsHost host;
-  std::vector<ov::ProviderSubscription> keep;
-  holdState(host, keep);
-  auto& c = host.container();
-  c.notifier(ov::groupsProvider).setValue(groupsWith(-1, 0));
-  host.tester->pumpWidget(benchsupport::DashboardCardsHost::page(gridCard(), ov::DashboardDensity::standard));
-  host.tester->pumpAndSettle();
-  int round = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    c.notifier(ov::delayDataSourceProvider).setDelays(delaysOf(++round));
-    benchsupport::timedFrame(state, *host.tester);
-    state.ResumeTiming();
-  }
+  timedGridFrames(state, [](ov::ProviderContainer& c, int round) { c.notifier(ov::delayDataSourceProvider).setDelays(delaysOf(round)); });
 }
 BENCHMARK(BM_GroupsCardDelayBatch)->Unit(benchmark::kMillisecond);
 
