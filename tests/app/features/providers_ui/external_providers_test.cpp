@@ -18,6 +18,7 @@
 #include "app/providers/app_state.h"
 #include "app/providers/progress.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/gestures/pointer_event.h"
 #include "toolkit/scrolling/scroll_view.h"
 
@@ -207,6 +208,13 @@ TEST_F(ExternalProvidersTest, UpdateAllFetchesAgainAndReportsEachFailure) {
   ASSERT_EQ(shown->failures.size(), 1) << "the file provider updates, the remote one fails";
   EXPECT_EQ(shown->failures[0].label, u"remote"_s);
   EXPECT_EQ(provider(u"remote"_s)->count, 3) << "what was served stays";
+}
+
+TEST_F(ExternalProvidersTest, Pictures) {
+  for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}}) {
+    show(tk::make<ProvidersHost>(), brightness);
+    tavik::expectMatchesReference(tester.render(), (std::string("external_providers_") + tone).c_str());
+  }
 }
 
 // The tile stores its group as the profile's current one and opens the proxies view as a sheet;
