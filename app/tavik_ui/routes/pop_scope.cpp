@@ -33,11 +33,16 @@ class _PopGuardState final : public tk::State<PopGuard> {
     const ViewGuard::Token alive = _guard.token();
     widget().handler(c).then([this, alive](const bool& leave) {
       if (!alive || !leave) return;
-      tk::NavigatorState* nav = tk::Navigator::maybeOf(context());
-      if (!nav) return;
-      PopGuard::AfterPop after = widget().afterPop;
-      nav->pop();
-      if (after) after();
+      // The answer may come from inside a question route's own pop, before the navigator has
+      // let that route go: pop once it has, and only this page.
+      tk::Scheduler::instance().scheduleMicrotask([this, alive] {
+        if (!alive) return;
+        tk::NavigatorState* nav = tk::Navigator::maybeOf(context());
+        if (!nav || nav->currentRoute() != routeOf(context())) return;
+        PopGuard::AfterPop after = widget().afterPop;
+        nav->pop();
+        if (after) after();
+      });
     });
   }
   ViewGuard _guard{this};

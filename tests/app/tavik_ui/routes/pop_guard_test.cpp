@@ -108,6 +108,22 @@ TEST(PopGuardTest, LayersCloseNewestFirstThenTheHandlerDecides) {
   EXPECT_EQ(s.nav->routes().size(), 1u);
 }
 
+// The usual question: a dialog over the page whose answer, given as the dialog pops, says leave.
+// The page goes too, not the dialog a second time.
+TEST(PopGuardTest, AnAnswerGivenAsAQuestionRoutePopsLeavesThePage) {
+  Stage s;
+  s.back();
+  ASSERT_TRUE(s.screen.answer);
+  auto question = std::make_shared<PageRoute>([](BuildContext&) { return ColoredBox(QColor(Qt::red)); });
+  s.nav->push(question).then([&](const RouteResult&) { s.screen.answer->complete(true); });
+  s.tester.pumpAndSettle();
+  ASSERT_EQ(s.nav->routes().size(), 3u);
+  s.nav->pop();  // the question's button
+  s.tester.pumpAndSettle();
+  EXPECT_EQ(s.nav->routes().size(), 1u) << "question and page both gone";
+  EXPECT_EQ(s.screen.log.back(), "after pop");
+}
+
 TEST(PopGuardTest, AnAnswerAfterThePageWentPopsNothing) {
   Stage s;
   s.back();
