@@ -7,6 +7,7 @@
 #include "app/common/async.h"
 #include "app/common/file.h"
 #include "app/common/path.h"
+#include "app/common/print.h"
 #include "app/common/yaml_reader.h"
 #include "app/providers/actions/final_config.h"
 
@@ -50,6 +51,17 @@ QCoro::Task<std::optional<AppliedConfigCounts>> ConfigCountsSource::load() {
   std::optional<AppliedConfigCounts> counts = co_await compute(countFile, configFilePath());
   if (md5 && counts) _fileRead = FileRead{*counts, *md5};
   co_return counts;
+}
+
+QCoro::Task<ConfigCountsSource::ViewLoad> ConfigCountsSource::loadLogged() {
+  ViewLoad result;
+  try {
+    result.counts = co_await load();
+  } catch (...) {
+    commonPrint().log(QStringLiteral("read applied config error: ") + compactError(std::current_exception()));
+    result.failed = true;
+  }
+  co_return result;
 }
 
 namespace {

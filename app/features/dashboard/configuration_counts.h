@@ -56,6 +56,12 @@ class ConfigCountsSource final {
   // cached(), else a read of the file in a worker; its failure reaches the caller. A read that
   // began while an MD5 was known is kept with that MD5 (the last read to end wins).
   QCoro::Task<std::optional<AppliedConfigCounts>> load();
+  // load() for a view: a failure is logged ("read applied config error: ...") and flagged.
+  struct ViewLoad {
+    std::optional<AppliedConfigCounts> counts;
+    bool failed = false;
+  };
+  QCoro::Task<ViewLoad> loadLogged();
 
  private:
   struct FileRead {

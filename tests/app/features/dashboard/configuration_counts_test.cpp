@@ -154,6 +154,22 @@ TEST_F(ConfigCountsSourceTest, AFailedReadReachesTheCallerAndAnOversizedFileGive
   EXPECT_EQ(source.cached(), std::nullopt);
 }
 
+TEST_F(ConfigCountsSourceTest, AViewsLoadLogsAFailureButNotAnOversizedFile) {
+  testing::LogCapture log;
+  path = dir.filePath(u"absent.yaml"_s);
+  ConfigCountsSource::ViewLoad failed = QCoro::waitFor(source.loadLogged());
+  EXPECT_TRUE(failed.failed);
+  EXPECT_EQ(failed.counts, std::nullopt);
+  EXPECT_TRUE(log.contains(u"read applied config error: "_s));
+
+  log.lines.clear();
+  path = writeSized(kConfigCountsMaxFileBytes + 1);
+  ConfigCountsSource::ViewLoad oversized = QCoro::waitFor(source.loadLogged());
+  EXPECT_FALSE(oversized.failed);
+  EXPECT_EQ(oversized.counts, std::nullopt);
+  EXPECT_TRUE(log.lines.isEmpty()) << log.lines.join(u'\n').toStdString();
+}
+
 TEST(ProfileStats, ProxyProvidersAddTheirMembersAndEveryProviderCounts) {
   const QList<ExternalProvider> providers = {
       {u"a"_s, u"Proxy"_s, std::nullopt, 10, std::nullopt, {}, {}},
