@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <string_view>
 
 #include "app/common/async.h"
@@ -15,11 +16,11 @@ namespace ov {
 
 std::optional<AppliedConfigCounts> countConfigFile(const QString& path) {
   QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) throw FileSystemException(QStringLiteral("Cannot open file"), path, int(file.error()));
+  if (!file.open(QIODevice::ReadOnly)) throw FileSystemException(QStringLiteral("Cannot open file"), path, errno);
   if (file.size() > kConfigCountsMaxFileBytes) return std::nullopt;
   // Read one byte past the cap: a file that grew after the size check is refused too.
   const QByteArray bytes = file.read(kConfigCountsMaxFileBytes + 1);
-  if (file.error() != QFileDevice::NoError) throw FileSystemException(QStringLiteral("Cannot read file"), path, int(file.error()));
+  if (file.error() != QFileDevice::NoError) throw FileSystemException(QStringLiteral("Cannot read file"), path, errno);
   if (bytes.size() > kConfigCountsMaxFileBytes) return std::nullopt;
   const Json root = loadPlainYamlUtf8(std::string_view(bytes.constData(), size_t(bytes.size())));
   return configCountsOf(root.is_object() ? root : Json::object());
@@ -48,7 +49,10 @@ QCoro::Task<std::optional<AppliedConfigCounts>> ConfigCountsSource::load() {
   if (std::optional<AppliedConfigCounts> counts = cached()) co_return counts;
   // The MD5 of the configuration the file is read for, before a later apply can rewrite it.
   const std::optional<QString> md5 = appliedMd5();
-  std::optional<AppliedConfigCounts> counts = co_await compute(countFile, configFilePath());
+  // Named task and arguments: GCC 12 mishandles temporaries inside co_await.
+  const QString path = configFilePath();
+  auto reading = compute(countFile, path);
+  std::optional<AppliedConfigCounts> counts = co_await std::move(reading);
   if (md5 && counts) _fileRead = FileRead{*counts, *md5};
   co_return counts;
 }
@@ -56,7 +60,8 @@ QCoro::Task<std::optional<AppliedConfigCounts>> ConfigCountsSource::load() {
 QCoro::Task<ConfigCountsSource::ViewLoad> ConfigCountsSource::loadLogged() {
   ViewLoad result;
   try {
-    result.counts = co_await load();
+    auto loading = load();
+    result.counts = co_await std::move(loading);
   } catch (...) {
     commonPrint().log(QStringLiteral("read applied config error: ") + compactError(std::current_exception()));
     result.failed = true;
