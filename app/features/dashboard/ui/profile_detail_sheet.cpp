@@ -11,6 +11,7 @@
 #include "app/features/dashboard/ui/configuration_counts_watch.h"
 #include "app/features/dashboard/ui/dashboard_block.h"
 #include "app/features/profiles/ui/preview_profile_view.h"
+#include "app/features/providers/ui/external_providers_sliver.h"
 #include "app/features/profiles/ui/profile_item_menu.h"
 #include "app/features/profiles/ui/profile_ports.h"
 #include "app/features/profiles/ui/profiles_view.h"
@@ -132,8 +133,12 @@ class ProfileDetailSheetState final : public ConfigCountsWatch<tk::State<Profile
     auto body = tk::make<tk::Column>(std::move(children));
     body->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
     const double top = contentTopPadding(context), bottom = tavik::BuildContextExtension::bottomInset(context) + 20;
-    auto list = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(insets.page(top, bottom), body), nullptr,
-                                                    tk::make<tk::AlwaysScrollableScrollPhysics>());
+    std::vector<tk::WidgetRef> slivers{tk::make<tk::SliverToBoxAdapter>(tk::make<tk::Padding>(insets.page(top, 0), body))};
+    if (!providers.isEmpty()) slivers.push_back(tk::make<ExternalProvidersSliver>(providers));
+    slivers.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(0.0, bottom)));
+    auto list = tk::make<tk::Scrollable>(
+        [slivers](tk::BuildContext&, tk::ScrollPosition& position) -> tk::WidgetRef { return tk::make<tk::Viewport>(&position, slivers); },
+        nullptr, tk::make<tk::AlwaysScrollableScrollPhysics>());
 
     auto scaffold = tk::make<Scaffold>(list);
     scaffold->title = profile->realLabel();

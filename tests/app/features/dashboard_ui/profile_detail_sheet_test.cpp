@@ -42,19 +42,14 @@ TEST_F(ProfileDetailSheetTest, TheCountsAddTheExternalProvidersAndTheSubscriptio
   EXPECT_TRUE(shows(u"Runtime config"_s));
   EXPECT_TRUE(shows(u"Last updated"_s));
   EXPECT_TRUE(shows(u"3 days ago"_s));
+  EXPECT_TRUE(probe.showsText(u"r"_s)) << "the external providers list follows";
 }
 
 TEST_F(ProfileDetailSheetTest, AFailedReadShowsADashForEachFigureAndIsLogged) {
   md5 = u"abc"_s;  // nothing in memory; the file is missing
   setProfiles({profileOf(1, ProfileType::file, u"Local file"_s)}, 1);
   showSheet();
-  int dashes = 0;
-  std::function<void(const tk::SemanticsNode&)> count = [&](const tk::SemanticsNode& n) {
-    dashes += int(n.label.split(u'\n').count(u"-"_s));
-    for (const auto& c : n.children) count(c);
-  };
-  count(tree());
-  EXPECT_EQ(dashes, 4);
+  EXPECT_EQ(linesReading(u"-"_s), 4);
   EXPECT_TRUE(log.contains(u"read applied config error: "_s));
   EXPECT_FALSE(shows(u"Subscription info"_s)) << "a file profile has none";
   EXPECT_FALSE(shows(u"Sync"_s));

@@ -90,6 +90,16 @@ class ProfilesCardFixture : public DashboardViewFixture {
       quiet = *readsDone == *reads ? quiet + 1 : 0;
     }
   }
+  // How many lines of the tree read exactly `text`.
+  int linesReading(const QString& text) {
+    int n = 0;
+    std::function<void(const tk::SemanticsNode&)> visit = [&](const tk::SemanticsNode& node) {
+      n += int(node.label.split(u'\n').count(text));
+      for (const auto& c : node.children) visit(c);
+    };
+    visit(tree());
+    return n;
+  }
   void setGroups(int count) {
     QList<Group> groups;
     for (int i = 0; i < count; ++i) groups.append(Group{.name = QStringLiteral("G%1").arg(i)});

@@ -118,13 +118,7 @@ TEST_F(ProfilesCardTest, AFileTooLargeOrBrokenReadsADashAndOnlyTheBrokenOneIsLog
   writeConfig(large);
   setProfiles({profileOf(1, ProfileType::file, u"Local file"_s)}, 1);
   showCard(DashboardDensity::mobile);
-  int dashes = 0;
-  std::function<void(const tk::SemanticsNode&)> count = [&](const tk::SemanticsNode& n) {
-    dashes += int(n.label.split(u'\n').count(u"—"_s));
-    for (const auto& c : n.children) count(c);
-  };
-  count(tree());
-  EXPECT_EQ(dashes, 3);
+  EXPECT_EQ(linesReading(u"—"_s), 3);
   EXPECT_FALSE(log.contains(u"read applied config error"_s));
 
   writeConfig("proxies: [\xff\xfe]\n");
