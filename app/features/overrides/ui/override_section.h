@@ -20,10 +20,9 @@ class OverrideSection final : public tk::StatefulWidget {
   OverrideSection(QString title, std::shared_ptr<const OverrideViewSpec> spec, std::vector<tk::WidgetRef> leading = {},
                   tk::KeyRef key = nullptr)
       : tk::StatefulWidget(std::move(key)), title(std::move(title)), spec(std::move(spec)), leading(std::move(leading)) {}
-  template <OverrideKey K, class M>
-  OverrideSection(QString title, std::shared_ptr<const OverrideSpec<K, M>> spec, std::vector<tk::WidgetRef> leading = {},
-                  tk::KeyRef key = nullptr)
-      : OverrideSection(std::move(title), overrideViewSpec<K, M>(std::move(spec)), std::move(leading), std::move(key)) {}
+  template <TypedOverrideSpec S>
+  OverrideSection(QString title, std::shared_ptr<S> spec, std::vector<tk::WidgetRef> leading = {}, tk::KeyRef key = nullptr)
+      : OverrideSection(std::move(title), overrideViewSpec(std::move(spec)), std::move(leading), std::move(key)) {}
   QString title;
   std::shared_ptr<const OverrideViewSpec> spec;
   std::vector<tk::WidgetRef> leading;

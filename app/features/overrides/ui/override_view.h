@@ -16,9 +16,9 @@ class OverrideView final : public tk::StatefulWidget {
  public:
   explicit OverrideView(std::shared_ptr<const OverrideViewSpec> spec, tk::KeyRef key = nullptr)
       : tk::StatefulWidget(std::move(key)), spec(std::move(spec)) {}
-  template <OverrideKey K, class M>
-  explicit OverrideView(std::shared_ptr<const OverrideSpec<K, M>> spec, tk::KeyRef key = nullptr)
-      : OverrideView(overrideViewSpec<K, M>(std::move(spec)), std::move(key)) {}
+  template <TypedOverrideSpec S>
+  explicit OverrideView(std::shared_ptr<S> spec, tk::KeyRef key = nullptr)
+      : OverrideView(overrideViewSpec(std::move(spec)), std::move(key)) {}
   std::shared_ptr<const OverrideViewSpec> spec;
   std::unique_ptr<tk::StateBase> createState() const override;
 };

@@ -7,8 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <concepts>
 #include <memory>
 #include <optional>
+#include <type_traits>
 
 #include "app/common/ui/state_scope.h"
 #include "app/features/overrides/override_spec.h"
@@ -141,6 +143,16 @@ class OverrideViewSpecOf final : public OverrideViewSpec {
 template <OverrideKey K, class M>
 std::shared_ptr<const OverrideViewSpec> overrideViewSpec(std::shared_ptr<const OverrideSpec<K, M>> spec) {
   return std::make_shared<OverrideViewSpecOf<K, M>>(std::move(spec));
+}
+
+// A typed spec of any section, the concrete spec classes included.
+template <class S>
+concept TypedOverrideSpec = std::derived_from<std::remove_const_t<S>, OverrideSpec<typename S::Key, typename S::Model>>;
+
+template <TypedOverrideSpec S>
+std::shared_ptr<const OverrideViewSpec> overrideViewSpec(std::shared_ptr<S> spec) {
+  using Base = const OverrideSpec<typename S::Key, typename S::Model>;
+  return overrideViewSpec<typename S::Key, typename S::Model>(std::shared_ptr<Base>(std::move(spec)));
 }
 
 }  // namespace ov
