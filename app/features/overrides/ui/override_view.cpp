@@ -53,6 +53,8 @@ class OverrideListState final : public tk::State<_OverrideList> {
       groups.push_back(tk::make<tk::KeyedSubtree>(section, tk::valueKey(group.title)));
     }
     content.push_back(tk::make<tavik::AnimatedEntries>(std::move(groups), false, tk::valueKey("groups")));
+    // A group's footer hangs over what follows: the page's explanation starts a section of its own.
+    content.push_back(tk::make<tavik::ListSectionGap>());
     content.push_back(tk::make<tavik::ListFooter>(spec->description(messages), true));
     auto column = tk::make<tk::Column>(std::move(content));
     column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
