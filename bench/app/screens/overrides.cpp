@@ -11,8 +11,7 @@
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "bench/support/gui_bench_main.h"
-#include "toolkit/painting/canvas.h"
-#include "toolkit/painting/text_layout_cache.h"
+#include "bench/support/screen_caches.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <benchmark/benchmark.h>
@@ -38,8 +37,7 @@ void BM_AddSheetFirstFrame(benchmark::State& state) {
     } else {
       for (auto _ : state) {
         state.PauseTiming();
-        tk::TextLayoutCache::instance().clear();
-        tk::PainterCanvas::clearCaches();
+        ov::bench::emptyFirstFrameCaches();
         state.ResumeTiming();
         page->add();
         tester.pump(16ms);

@@ -6,6 +6,7 @@
 #include "app/common/exception.h"
 #include "app/features/overrides/override_spec.h"
 #include "app/models/override_yaml.h"
+#include "tests/app/features/overrides/dns_quick_edit.h"
 #include "app/providers/config.h"
 
 namespace ov {
@@ -24,7 +25,7 @@ class MiniDnsField final : public ValueOverrideField<Dns, V> {
 };
 
 // Offers six keys; "enable" is a DNS key it does not offer.
-class MiniDnsSpec final : public OverrideSpec<K, Dns>, public OverrideQuickEdit<K, Dns> {
+class MiniDnsSpec final : public OverrideSpec<K, Dns>, public testing::DnsQuickEditOf {
  public:
   using Record = OverrideRecord<K, Dns>;
   std::shared_ptr<const Target> target() const override {
@@ -90,14 +91,6 @@ class MiniDnsSpec final : public OverrideSpec<K, Dns>, public OverrideQuickEdit<
     return keyParent(key) ? QStringLiteral("Fallback filter") : m.options();
   }
 
-  QString overrideYaml(const Dns& model, const OrderedSet<K>& keys) const override {
-    return ov::overrideYaml(model, keys);
-  }
-  Record applyOverrideYaml(const Dns& model, const QString& text) const override {
-    auto applied = ov::applyOverrideYaml(model, text);
-    return {applied.keys, applied.dns};
-  }
-  EditorSchema schema() const override { return EditorSchema::dns; }
 
  private:
   static std::shared_ptr<const OverrideField<Dns>> flag(std::function<bool(const Dns&)> read,

@@ -12,6 +12,7 @@
 #include "app/features/overrides/ui/override_fields.h"
 #include "app/features/overrides/ui/override_view.h"
 #include "app/models/override_yaml.h"
+#include "tests/app/features/overrides/dns_quick_edit.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_document.h"
@@ -24,7 +25,7 @@ namespace ov::test {
 using DnsKey = DnsOverrideKey;
 using DnsRecord = OverrideRecord<DnsKey, Dns>;
 
-class ProfileDnsSpec final : public OverrideSpec<DnsKey, Dns>, public OverrideQuickEdit<DnsKey, Dns> {
+class ProfileDnsSpec final : public OverrideSpec<DnsKey, Dns>, public ov::testing::DnsQuickEditOf {
  public:
   using Record = DnsRecord;
   explicit ProfileDnsSpec(qint64 profileId)
@@ -91,14 +92,6 @@ class ProfileDnsSpec final : public OverrideSpec<DnsKey, Dns>, public OverrideQu
   QString sectionOf(DnsKey key, const AppLocalizations& m) const override {
     return keyParent(key) ? m.fallbackFilter() : m.options();
   }
-  QString overrideYaml(const Dns& model, const OrderedSet<DnsKey>& keys) const override {
-    return ov::overrideYaml(model, keys);
-  }
-  Record applyOverrideYaml(const Dns& model, const QString& text) const override {
-    auto applied = ov::applyOverrideYaml(model, text);
-    return {applied.keys, applied.dns};
-  }
-  EditorSchema schema() const override { return EditorSchema::dns; }
 
  private:
   std::shared_ptr<const Target> _target;

@@ -11,6 +11,16 @@ using namespace Qt::StringLiterals;
 
 class ProfileOverrideViewTest : public OverridesViewTest {
  protected:
+  qint64 storeProfileWithIpv6On() {
+    const qint64 id = storeProfile();
+    profiles->updateProfile(id, [](Profile p) {
+      p.overrides.dnsOverrideKeys = {DnsKey::ipv6};
+      p.overrides.dns.ipv6 = true;
+      return p;
+    });
+    settle();
+    return id;
+  }
   void open(qint64 id, tk::Brightness brightness = tk::Brightness::light) {
     mount(tk::make<OverrideView>(std::make_shared<ProfileDnsSpec>(id)), brightness);
   }
@@ -143,13 +153,7 @@ TEST_F(ProfileOverrideViewTest, QuickEditAddsOnlyTheKeysTheTextNames) {
 
 TEST_F(ProfileOverrideViewTest, QuickEditWithAnUnknownKeyAsksAndStoresNothing) {
   initOverridesNative();
-  const qint64 id = storeProfile();
-  profiles->updateProfile(id, [](Profile p) {
-    p.overrides.dnsOverrideKeys = {DnsKey::ipv6};
-    p.overrides.dns.ipv6 = true;
-    return p;
-  });
-  settle();
+  const qint64 id = storeProfileWithIpv6On();
   const DnsRecord before = storedDns(id);
   const qint64 writes = profiles->writes().generation();
   open(id);
@@ -173,13 +177,7 @@ TEST_F(ProfileOverrideViewTest, QuickEditWithAnUnknownKeyAsksAndStoresNothing) {
 }
 
 TEST_F(ProfileOverrideViewTest, DeletedProfilesPageShowsDefaultsAndIgnoresEdits) {
-  const qint64 id = storeProfile();
-  profiles->updateProfile(id, [](Profile p) {
-    p.overrides.dnsOverrideKeys = {DnsKey::ipv6};
-    p.overrides.dns.ipv6 = true;
-    return p;
-  });
-  settle();
+  const qint64 id = storeProfileWithIpv6On();
   open(id);
   ASSERT_TRUE(shows(u"IPv6"_s));
   await(profiles->del(id));
