@@ -10,8 +10,10 @@
 #include "app/core/core_handler_interface.h"
 #include "app/core/core_method.h"
 #include "app/providers/app_state.h"
+#include "app/providers/config.h"
 #include "tests/app/features/dashboard_ui/dashboard_kit_fixture.h"
 #include "toolkit/widgets/app_lifecycle.h"
+#include "toolkit/widgets/text.h"
 
 namespace ov {
 
@@ -38,7 +40,7 @@ class ConnectionsFakeCore final : public CoreHandlerInterface {
 
 // Connection `i`: "host<i>", `download` bytes in, started i seconds after 07:00:00 UTC.
 inline Json connectionCardJson(int i, qint64 download, const char* network = "tcp", const char* process = "curl") {
-  const QString start = QDateTime::fromSecsSinceEpoch(1714978800 + i, QTimeZone::UTC).toString(Qt::ISODate);
+  const QString start = QDateTime::fromSecsSinceEpoch(1714978800 + i, Qt::UTC).toString(Qt::ISODate);
   return Json{{"id", QStringLiteral("c%1").arg(i).toStdString()},
               {"download", download},
               {"upload", 100 + i},
@@ -84,6 +86,13 @@ class ConnectionCardsFixture : public DashboardViewFixture {
     clock.advance(by);
     tester.pump(by);
     settle();
+  }
+  // A text built on screen, also where assistive technology reads only a control's label.
+  bool textBuilt(const QString& text) const {
+    return tester.find([&](tk::Element& e) {
+      const auto* t = dynamic_cast<const tk::Text*>(&e.widget());
+      return t && t->data == text;
+    }) != nullptr;
   }
   qsizetype lists() const { return core->callsOf(CoreMethod::connectionList); }
   qsizetype counts() const { return core->callsOf(CoreMethod::connectionCount); }

@@ -35,7 +35,7 @@ TEST_F(ConnectionsTableCardTest, LiveConnectionsReadTheListEverySecond) {
   EXPECT_EQ(counts(), 0);
   EXPECT_TRUE(shows("host2:443"));
   EXPECT_LT(topOf("host2:443"), topOf("host0:443")) << "newest first";
-  EXPECT_TRUE(shows("3")) << "the segment's count";
+  EXPECT_TRUE(textBuilt("3")) << "the segment's count";
   advance(999ms);
   EXPECT_EQ(lists(), 1);
   advance(1ms);
@@ -107,6 +107,24 @@ TEST_F(ConnectionsTableCardTest, DnsQueriesRefreshAtMostEvery300msWhileShown) {
   advance(1ms);
   EXPECT_TRUE(shows("d2.example"));
   EXPECT_LT(topOf("d3.example"), topOf("d1.example")) << "newest first";
+}
+
+TEST_F(ConnectionsTableCardTest, TheStripsRequestAndDnsCountsLagAtMost300msAndSkipValues) {
+  showCard();
+  container().notifier(requestCountProvider).setValue(41);
+  advance(100ms);
+  container().notifier(requestCountProvider).setValue(42);
+  container().notifier(dnsQueryCountProvider).setValue(77);
+  advance(199ms);
+  EXPECT_FALSE(textBuilt("42"));
+  EXPECT_FALSE(textBuilt("77"));
+  advance(1ms);
+  EXPECT_TRUE(textBuilt("42")) << "300 ms after the first change";
+  EXPECT_FALSE(textBuilt("41")) << "skipped";
+  advance(99ms);
+  EXPECT_FALSE(textBuilt("77")) << "its own timer, from its first change at 100 ms";
+  advance(1ms);
+  EXPECT_TRUE(textBuilt("77"));
 }
 
 TEST_F(ConnectionsTableCardTest, ChipsCountTcpAndTheRestFromAStrip620Wide) {

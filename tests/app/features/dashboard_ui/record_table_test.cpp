@@ -153,7 +153,8 @@ TEST_F(RecordTableTest, DnsResultsErrorFirstThenFailureThenAnswers) {
   EXPECT_FALSE(shows("SERVFAIL")) << "the error wins";
   EXPECT_TRUE(shows("NXDOMAIN"));
   ASSERT_TRUE(shows("Cache") && shows("10.1.1.1"));
-  EXPECT_LT(nodeShowing("Cache")->rect.left(), nodeShowing("10.1.1.1")->rect.left());
+  const QStringList cell = nodeShowing("Cache")->label.split(u'\n');
+  EXPECT_LT(cell.indexOf("Cache"), cell.indexOf("10.1.1.1")) << "the pill before the first answer";
   EXPECT_FALSE(shows("10.1.1.2")) << "only the first answer";
   EXPECT_TRUE(shows("12 ms"));
   EXPECT_TRUE(shows("AAAA"));
