@@ -9,21 +9,48 @@
 #include "app/features/dashboard/ui/service_status_card.h"
 #include "app/features/dashboard/ui/vpn_card.h"
 
-namespace ov {
+namespace ov::DashboardWidgetView {
 
-tk::WidgetRef dashboardCardOf(DashboardWidget widget) {
+tk::WidgetRef card(DashboardWidget widget) {
   switch (widget) {
+    case DashboardWidget::currentOutbound: return tk::make<CurrentOutboundCard>();
     case DashboardWidget::networkSpeed: return tk::make<NetworkSpeedCard>();
     case DashboardWidget::outboundMode: return tk::make<OutboundModeCard>();
     case DashboardWidget::vpnButton: return tk::make<VpnCard>();  // another platform's: never shown here
     case DashboardWidget::networkTakeover: return tk::make<NetworkTakeoverCard>();
+    case DashboardWidget::serviceStatus: return tk::make<ServiceStatusCard>(2);
     case DashboardWidget::intranetIp: return tk::make<IntranetIpCard>();
     case DashboardWidget::memoryInfo: return tk::make<MemoryCard>();
-    case DashboardWidget::currentOutbound: return tk::make<CurrentOutboundCard>();
-    case DashboardWidget::serviceStatus: return tk::make<ServiceStatusCard>(2);
     default: break;
   }
   return nullptr;
 }
 
-}  // namespace ov
+QString label(const AppLocalizations& t, DashboardWidget widget) {
+  switch (widget) {
+    case DashboardWidget::currentOutbound: return t.status();
+    case DashboardWidget::networkSpeed: return t.networkSpeed();
+    case DashboardWidget::outboundMode: return t.outboundMode();
+    case DashboardWidget::vpnButton: return QStringLiteral("VPN");
+    case DashboardWidget::networkTakeover: return t.networkTakeover();
+    case DashboardWidget::serviceStatus: return t.serviceStatus();
+    case DashboardWidget::profiles: return t.profile();
+    case DashboardWidget::proxyGroups: return t.proxyGroup();
+    case DashboardWidget::connectionStats: return t.connectionStats();
+    case DashboardWidget::intranetIp: return t.intranetIP();
+    case DashboardWidget::memoryInfo: return t.memoryInfo();
+  }
+  return {};
+}
+
+std::optional<QString> description(const AppLocalizations& t, DashboardWidget widget) {
+  switch (widget) {
+    case DashboardWidget::currentOutbound: return t.currentOutboundDesc();
+    case DashboardWidget::connectionStats: return t.connectionStatsDesc();
+    case DashboardWidget::memoryInfo: return t.memoryInfoDesc();
+    default: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace ov::DashboardWidgetView
