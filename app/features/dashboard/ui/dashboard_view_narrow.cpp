@@ -3,6 +3,7 @@
 #include "app/common/ui/nested_sheet.h"
 #include "app/enum/platform.h"
 #include "app/features/dashboard/dashboard_column_layout.h"
+#include "app/features/dashboard/ui/dashboard_editor.h"
 #include "app/features/dashboard/ui/dashboard_widget_cards.h"
 #include "app/providers/shell_state.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -26,21 +27,31 @@ class MobileDashboardState final : public tk::State<_MobileDashboard> {
     const _MobileDashboard& w = widget();
     const double top = contentTopPadding(context);
     const double bottom = tavik::BuildContextExtension::bottomInset(context) + 16;
-    std::vector<tk::WidgetRef> cards;
-    for (DashboardWidget value : shown) {
-      tk::WidgetRef card = DashboardWidgetView::card(value);
-      if (!card) continue;  // a card not built yet leaves no place
-      cards.push_back(tk::make<_OnScreen>(tk::make<tk::RepaintBoundary>(tk::make<tk::KeyedSubtree>(card, w.cardKeyOf(value)))));
-    }
     auto controller = w.controller;
     const double spacing = w.spacing;
-    return tk::make<tk::LayoutBuilder>([cards, spacing, top, bottom, controller](tk::BuildContext&, const tk::BoxConstraints& c) -> tk::WidgetRef {
+    const bool editing = w.editing;
+    auto cardKeyOf = w.cardKeyOf;
+    auto onDone = w.onDone;
+    std::vector<tk::WidgetRef> cards;
+    if (!editing)
+      for (DashboardWidget value : shown)
+        cards.push_back(
+            tk::make<_OnScreen>(tk::make<tk::RepaintBoundary>(tk::make<tk::KeyedSubtree>(DashboardWidgetView::card(value), cardKeyOf(value)))));
+    return tk::make<tk::LayoutBuilder>([=](tk::BuildContext&, const tk::BoxConstraints& c) -> tk::WidgetRef {
+      const double side = dashboardColumnSidePadding(c.maxWidth);
+      const tk::EdgeInsets padding = tk::EdgeInsets::only(side, top, side, bottom);
+      if (editing) {
+        // The editor is the scroll view while editing, on the page's controller.
+        auto editor = tk::make<DashboardEditor>(currentPlatform(), shown, [cardKeyOf](DashboardWidget v) { return cardKeyOf(v); },
+                                                padding, spacing, onDone);
+        editor->controller = controller;
+        return editor;
+      }
       auto column = tk::make<tk::Column>(cards);
       column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
       column->mainAxisSize = tk::MainAxisSize::min;
       column->spacing = spacing;
-      const double side = dashboardColumnSidePadding(c.maxWidth);
-      return tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tk::EdgeInsets::only(side, top, side, bottom), column), controller);
+      return tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(padding, column), controller);
     });
   }
 

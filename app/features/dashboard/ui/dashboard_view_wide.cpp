@@ -1,12 +1,14 @@
 #include "app/features/dashboard/ui/dashboard_view_wide.h"
 
-#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "app/common/ui/nested_sheet.h"
+#include "app/features/dashboard/connections_table_layout.h"
 #include "app/features/dashboard/dashboard_page_layout.h"
+#include "app/features/dashboard/ui/connection_stats_card.h"
+#include "app/features/dashboard/ui/connections_table_card.h"
 #include "app/features/dashboard/ui/current_outbound_card.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
 #include "app/features/dashboard/ui/intranet_ip_card.h"
@@ -14,6 +16,7 @@
 #include "app/features/dashboard/ui/network_speed_card.h"
 #include "app/features/dashboard/ui/network_takeover_card.h"
 #include "app/features/dashboard/ui/outbound_mode_card.h"
+#include "app/features/dashboard/ui/profiles_card.h"
 #include "app/features/dashboard/ui/proxy_groups_card.h"
 #include "app/features/dashboard/ui/service_status_card.h"
 #include "toolkit/scrolling/scroll_physics.h"
@@ -26,7 +29,7 @@ namespace ov {
 
 namespace {
 
-// A card spanning `span` columns; nullptr leaves its place empty (a card not built yet).
+// A card spanning `span` columns, or taking `share` of the row.
 struct WideGridCell {
   tk::WidgetRef card;
   int span = 1;
@@ -42,7 +45,7 @@ class WideGridRows {
     const double room = dashboardSpanWidth(_grid, _columns, _spacing) - (double(cells.size()) - 1) * _spacing;
     for (WideGridCell& c : cells) {
       const double width = c.share > 0 ? room * c.share : dashboardSpanWidth(_grid, c.span, _spacing);
-      children.push_back(tk::make<tk::SizedBox>(width, height, c.card ? tk::make<tk::RepaintBoundary>(std::move(c.card)) : nullptr));
+      children.push_back(tk::make<tk::SizedBox>(width, height, tk::make<tk::RepaintBoundary>(std::move(c.card))));
     }
     auto r = tk::make<tk::Row>(std::move(children));
     r->mainAxisSize = tk::MainAxisSize::min;
@@ -82,30 +85,27 @@ tk::WidgetRef _DesktopDashboard::build(tk::BuildContext& context) const {
                           {tk::make<NetworkTakeoverTile>(TakeoverSwitch::systemProxy)},
                           {tk::make<NetworkTakeoverTile>(TakeoverSwitch::tun)}}),
           rows.row(h.h3, {{tk::make<IntranetIpCard>()},
-                          {nullptr},  // the profiles card is not built yet
+                          {tk::make<ProfilesCard>()},
                           {tk::make<ServiceStatusCard>(dashboardServiceColumnsOf(grid.column, factor))},
                           {tk::make<MemoryCard>()}}),
       };
-      // The table card's least height is not known yet: the grid never offers it.
-      const double tableMinHeight = std::numeric_limits<double>::infinity();
-      const DashboardBottomRow bottomRow = dashboardBottomRowOf(c.maxHeight, top + bottom, h, s, tableMinHeight);
+      const DashboardBottomRow bottomRow =
+          dashboardBottomRowOf(c.maxHeight, top + bottom, h, s, connectionsTableMinHeight(density, factor));
       fills = bottomRow != DashboardBottomRow::summaryScrolling;
       const std::optional<double> last = fills ? std::nullopt : std::optional<double>(h.h4);
       if (bottomRow == DashboardBottomRow::table)
-        // The connections table card is not built yet: its three fifths stay empty.
-        children.push_back(rows.row(last, {{nullptr, 0, 0.6}, {tk::make<ProxyGroupsCard>(), 0, 0.4}}));
+        children.push_back(rows.row(last, {{tk::make<ConnectionsTableCard>(), 0, 0.6}, {tk::make<ProxyGroupsCard>(), 0, 0.4}}));
       else
-        // The connection stats card is not built yet: its two columns stay empty.
-        children.push_back(rows.row(last, {{nullptr, 2}, {tk::make<ProxyGroupsSummaryCard>(), 2}}));
+        children.push_back(rows.row(last, {{tk::make<ConnectionStatsCard>(), 2}, {tk::make<ProxyGroupsSummaryCard>(), 2}}));
     } else {
       children = {
           rows.row(h.h1, {{tk::make<CurrentOutboundCard>(), 2}}),
           rows.row(h.h1, {{tk::make<SpeedCard>(TrafficDirection::upload)}, {tk::make<SpeedCard>(TrafficDirection::download)}}),
           rows.row(h.h2, {{tk::make<OutboundModeBar>(), 2}}),
           rows.row(h.h2, {{tk::make<NetworkTakeoverTile>(TakeoverSwitch::systemProxy)}, {tk::make<NetworkTakeoverTile>(TakeoverSwitch::tun)}}),
-          rows.row(h.h3, {{tk::make<IntranetIpCard>()}, {nullptr}}),
+          rows.row(h.h3, {{tk::make<IntranetIpCard>()}, {tk::make<ProfilesCard>()}}),
           rows.row(h.h3, {{tk::make<ServiceStatusCard>(2)}, {tk::make<MemoryCard>()}}),
-          rows.row(h.h4, {{nullptr}, {tk::make<ProxyGroupsSummaryCard>()}}),
+          rows.row(h.h4, {{tk::make<ConnectionStatsCard>()}, {tk::make<ProxyGroupsSummaryCard>()}}),
       };
     }
     auto column = tk::make<tk::Column>(std::move(children));

@@ -1,11 +1,14 @@
 #include "app/features/dashboard/ui/dashboard_widget_cards.h"
 
+#include "app/features/dashboard/ui/connection_stats_card.h"
 #include "app/features/dashboard/ui/current_outbound_card.h"
 #include "app/features/dashboard/ui/intranet_ip_card.h"
 #include "app/features/dashboard/ui/memory_card.h"
 #include "app/features/dashboard/ui/network_speed_card.h"
 #include "app/features/dashboard/ui/network_takeover_card.h"
 #include "app/features/dashboard/ui/outbound_mode_card.h"
+#include "app/features/dashboard/ui/profiles_card.h"
+#include "app/features/dashboard/ui/proxy_groups_card.h"
 #include "app/features/dashboard/ui/service_status_card.h"
 #include "app/features/dashboard/ui/vpn_card.h"
 
@@ -19,9 +22,11 @@ tk::WidgetRef card(DashboardWidget widget) {
     case DashboardWidget::vpnButton: return tk::make<VpnCard>();  // another platform's: never shown here
     case DashboardWidget::networkTakeover: return tk::make<NetworkTakeoverCard>();
     case DashboardWidget::serviceStatus: return tk::make<ServiceStatusCard>(2);
+    case DashboardWidget::profiles: return tk::make<ProfilesCard>();
+    case DashboardWidget::proxyGroups: return tk::make<ProxyGroupsCard>();
+    case DashboardWidget::connectionStats: return tk::make<ConnectionStatsCard>();
     case DashboardWidget::intranetIp: return tk::make<IntranetIpCard>();
     case DashboardWidget::memoryInfo: return tk::make<MemoryCard>();
-    default: break;
   }
   return nullptr;
 }

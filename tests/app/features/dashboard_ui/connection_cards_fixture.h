@@ -10,6 +10,7 @@
 #include "app/core/core_handler_interface.h"
 #include "app/core/core_method.h"
 #include "app/providers/app_state.h"
+#include "app/providers/config.h"
 #include "tests/app/features/dashboard_ui/dashboard_kit_fixture.h"
 #include "toolkit/widgets/app_lifecycle.h"
 
@@ -38,7 +39,7 @@ class ConnectionsFakeCore final : public CoreHandlerInterface {
 
 // Connection `i`: "host<i>", `download` bytes in, started i seconds after 07:00:00 UTC.
 inline Json connectionCardJson(int i, qint64 download, const char* network = "tcp", const char* process = "curl") {
-  const QString start = QDateTime::fromSecsSinceEpoch(1714978800 + i, QTimeZone::UTC).toString(Qt::ISODate);
+  const QString start = QDateTime::fromSecsSinceEpoch(1714978800 + i, Qt::UTC).toString(Qt::ISODate);
   return Json{{"id", QStringLiteral("c%1").arg(i).toStdString()},
               {"download", download},
               {"upload", 100 + i},
