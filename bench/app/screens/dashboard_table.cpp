@@ -14,6 +14,7 @@
 #include "app/core/core_handler_interface.h"
 #include "app/features/dashboard/ui/connections_table_card.h"
 #include "app/providers/app_state.h"
+#include "app/providers/config.h"
 #include "bench/app/screens/dashboard_cards_host.h"
 #include "bench/support/gui_bench_main.h"
 #include "toolkit/rendering/semantics.h"
