@@ -2,15 +2,18 @@
 """The requests road: a loopback subscription (everything DIRECT) applied with the proxy started
 on a mixed port of the road's own. Through that port curl fetches three pages of a loopback
 server, a long download from the same server named "localhost", and a page of a loopback port
-where nothing listens. The dashboard's "Requests" opens the requests page; with the status "All"
+where nothing listens. On a 600 px wide window (the dashboard's narrow layout) the connection
+stats card's "Live connections" opens the requests page on active connections; with the status "All"
 it shows the rows as "127.0.0.1:<port>" and the refused one as "Refused". Searching the
 download's host leaves its row; opened, its "Close connection" ends it (the download stops and
-the detail reads "Closed"). Opened anew, on "DNS", "Clear DNS cache" shows "DNS cache cleared".
+the detail reads "Closed"). Opened anew from the card's "DNS queries", "Clear DNS cache" shows "DNS cache
+cleared".
 
 Usage: requests_road.py PROGRAM_DIR OUTPUT_DIR
 """
 
 import http.server
+import json
 import os
 import subprocess
 import sys
@@ -85,6 +88,18 @@ def pressable_row(window, prefix):
     return found
 
 
+def store_narrow_window(program, width=600, height=760):
+    """A saved window size for the dashboard's narrow layout, beside what store_patch wrote."""
+    path = os.path.join(program.data_folder, "shared_preferences.json")
+    with open(path) as f:
+        prefs = json.load(f)
+    config = json.loads(prefs["ovprefs.config"])
+    config["windowGeometry"] = {"width": width, "height": height}
+    prefs["ovprefs.config"] = json.dumps(config)
+    with open(path, "w") as f:
+        json.dump(prefs, f)
+
+
 def main(program_dir, out_dir):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -94,6 +109,7 @@ def main(program_dir, out_dir):
         with road.Session(out_dir) as session:
             program = road.Program(session, program_dir)
             program.store_patch({"mixed-port": mixed})
+            store_narrow_window(program)
             started = program.start()
             try:
                 run(session, program, started, site, mixed)
@@ -129,7 +145,7 @@ def run(session, program, started, site, mixed):
 
 def browse(session, window, site, refused, download):
     go_to(window, "Dashboard")
-    press_named(window, "Requests", 20)
+    press_named(window, "Live connections", 20)
     eventually(lambda: showing(window, "Connections") and showing(window, "DNS"), 20, "the requests page's segments")
     eventually(lambda: rows_named(window, "localhost"), 20, "the download's row under the status Active")
     session.step("active")
@@ -162,8 +178,8 @@ def browse(session, window, site, refused, download):
         keys._key("Escape")
         time.sleep(0.5)
     eventually(lambda: not showing(window, "Timeline"), 20, "the requests page closed")
-    press_named(window, "Requests", 20)
-    press_named(window, "DNS", 20)
+    press_named(window, "DNS queries", 20)
+    eventually(lambda: showing(window, "DNS"), 20, "the requests page on DNS")
     session.step("dns")
     press_named(window, "More", 20)
     press_named(window, "Clear DNS cache", 20)

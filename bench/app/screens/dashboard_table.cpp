@@ -16,6 +16,7 @@
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "bench/app/screens/dashboard_cards_host.h"
+#include "bench/support/connection_json.h"
 #include "bench/support/gui_bench_main.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/app_lifecycle.h"
@@ -29,18 +30,7 @@ constexpr int kLive = 10000;
 const QDateTime kTableStart = QDateTime::fromString(QStringLiteral("2024-05-06T07:00:00Z"), Qt::ISODate);
 
 ov::Json tableConnectionJson(int i, qint64 download) {
-  return ov::Json{{"id", "c" + std::to_string(i)},
-                  {"download", download},
-                  {"upload", download / 8},
-                  {"start", kTableStart.addMSecs(qint64(i) * 60).toString(Qt::ISODateWithMs).toStdString()},
-                  {"metadata",
-                   {{"host", "host" + std::to_string(i % 700) + ".example"},
-                    {"destinationPort", "443"},
-                    {"network", i % 5 ? "tcp" : "udp"},
-                    {"process", "app" + std::to_string(i % 40)}}},
-                  {"chains", {"node " + std::to_string(i % 30), "Proxy"}},
-                  {"rule", "DOMAIN-SUFFIX"},
-                  {"rulePayload", "example"}};
+  return benchsupport::connectionJson(i, download, kTableStart.addMSecs(qint64(i) * 60));
 }
 
 // Answers "connection.list" as reply text, as the pipe client hands a large result to its model.
@@ -69,7 +59,9 @@ void settleTable(tk::ViewTester& tester) {
   tester.pumpAndSettle();
 }
 
-// Arg 0: unsorted; 1: sorted by download (one tap on its header).
+// Arg 0: unsorted; 1: sorted by download (one tap on its header). Arg 1: 0 times the poll (the
+// fake core decodes its reply on the UI thread, where the real client decodes a large reply on a
+// worker) and the frame; 1 times the frame alone, the poll applied before it.
 void BM_TableCardOneSecondUpdate(benchmark::State& state) {
   tk::setAppLifecycleState(tk::AppLifecycleState::resumed);
   auto core = std::make_shared<TableListCore>();
@@ -95,19 +87,21 @@ void BM_TableCardOneSecondUpdate(benchmark::State& state) {
     settleTable(*host.tester);
   }
   qint64 round = 1;
+  const bool frameOnly = state.range(1) == 1;
   for (auto _ : state) {
     state.PauseTiming();
     core->setRound(++round);
-    state.ResumeTiming();
+    if (!frameOnly) state.ResumeTiming();
     host.clock.advance(1s);
     QCoreApplication::processEvents();
+    if (frameOnly) state.ResumeTiming();
     host.tester->pump(16ms);
     benchmark::DoNotOptimize(host.tester->render().constBits());
   }
-  state.SetLabel(state.range(0) == 1 ? "sorted by download" : "unsorted");
+  state.SetLabel(std::string(state.range(0) == 1 ? "sorted by download" : "unsorted") + (frameOnly ? ", frame" : ", poll and frame"));
   state.counters["live"] = kLive;
 }
-BENCHMARK(BM_TableCardOneSecondUpdate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableCardOneSecondUpdate)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
