@@ -2,8 +2,8 @@
 """The requests road: a loopback subscription (everything DIRECT) applied with the proxy started
 on a mixed port of the road's own. Through that port curl fetches three pages of a loopback
 server, a long download from the same server named "localhost", and a page of a loopback port
-where nothing listens. On a 600 px wide window (the dashboard's narrow layout) the connection
-stats card's "Live connections" opens the requests page on active connections; with the status "All"
+where nothing listens. On a window of 1100 × 700 the dashboard's connection stats card's "Live
+connections" opens the requests page on active connections; with the status "All"
 it shows the rows as "127.0.0.1:<port>" and the refused one as "Refused". Searching the
 download's host leaves its row; opened, its "Close connection" ends it (the download stops and
 the detail reads "Closed"). Opened anew from the card's "DNS queries", "Clear DNS cache" shows "DNS cache
@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import USERINFO, Keyboard, free_port, go_to, import_subscription, pressable, press_named, proxied_get, showing, switched_on  # noqa: E402,E501
+from profiles_road import USERINFO, Keyboard, free_port, go_to, import_subscription, pressable, press_named, proxied_get, showing  # noqa: E402,E501
 
 DOWNLOAD_SECONDS = 120
 
@@ -88,8 +88,22 @@ def pressable_row(window, prefix):
     return found
 
 
-def store_narrow_window(program, width=600, height=760):
-    """A saved window size for the dashboard's narrow layout, beside what store_patch wrote."""
+def started_with(session, program, started, url, seconds=120):
+    """The program's window once the subscription at `url` is imported and the status card's
+    "Start" (which needs a profile) reads "Stop"."""
+    app = eventually(lambda: road.application(started.pid), seconds, "the program on the accessibility bus")
+    window = eventually(lambda: road.find(app, "frame"), seconds, "the program's window")
+    import_subscription(session, program, window, url)
+    go_to(window, "Dashboard")
+    press_named(window, "Start", seconds)
+    eventually(lambda: pressable(window, "Stop"), seconds, 'the status card\'s "Stop" once started')
+    return window
+
+
+def store_window(program, width=1100, height=700):
+    """A saved window size beside what store_patch wrote: wide enough for the four-column
+    dashboard and the requests page beside its detail, too low for the connections table card,
+    so the dashboard shows the connection stats card."""
     path = os.path.join(program.data_folder, "shared_preferences.json")
     with open(path) as f:
         prefs = json.load(f)
@@ -109,7 +123,7 @@ def main(program_dir, out_dir):
         with road.Session(out_dir) as session:
             program = road.Program(session, program_dir)
             program.store_patch({"mixed-port": mixed})
-            store_narrow_window(program)
+            store_window(program)
             started = program.start()
             try:
                 run(session, program, started, site, mixed)
@@ -123,8 +137,7 @@ def main(program_dir, out_dir):
 
 def run(session, program, started, site, mixed):
     base = f"http://127.0.0.1:{site}"
-    window = switched_on(started)
-    import_subscription(session, program, window, base + "/sub")
+    window = started_with(session, program, started, base + "/sub")
     eventually(lambda: " 200" in (proxied_get(mixed, base + "/ping") or ""), 60, "the mixed port answering")
 
     for page in ("/one", "/two", "/three"):

@@ -9,7 +9,9 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
+#include <numeric>
 #include <optional>
 
 #include "app/features/connection/record_sort.h"
@@ -59,6 +61,51 @@ QHash<QString, double> dashboardStoredWidths(const QList<QString>& columnIds, co
 
 // Rows shown of `rows`: at most 100.
 qsizetype dashboardShownRows(qsizetype rows);
+
+// The rows a table shows: the first 100 in the order of `sort` (as RecordSorter orders them:
+// equal keys keep their input order), or of the feed when unsorted or the sorted column is not
+// among `columns`. Only the shown rows are copied; keys are computed once per row. The last
+// result comes back while it is handed the same list object and an equal order.
+template <class T>
+class DashboardRowCut {
+ public:
+  QList<T> rows(const QList<T>& records, const QList<RecordColumn<T>>& columns, const RecordSort& sort) {
+    const RecordColumn<T>* column = nullptr;
+    if (sort)
+      for (const RecordColumn<T>& c : columns)
+        if (c.id == sort->columnId && c.sortKey) column = &c;
+    const RecordSort effective = column ? sort : RecordSort();
+    if (_last && records.isSharedWith(_lastRecords) && records.size() == _lastRecords.size() && *_last == effective) return _lastResult;
+    const qsizetype shown = dashboardShownRows(records.size());
+    QList<T> result;
+    if (!column) {
+      result = records.mid(0, shown);
+    } else {
+      QList<RecordSortKey> keys;
+      keys.reserve(records.size());
+      for (const T& r : records) keys.append(column->sortKey(r));
+      QList<qsizetype> order(records.size());
+      std::iota(order.begin(), order.end(), qsizetype(0));
+      const bool descending = sort->descending;
+      std::partial_sort(order.begin(), order.begin() + shown, order.end(), [&](qsizetype i, qsizetype j) {
+        const int c = compareSortKeys(keys[i], keys[j]);
+        if (c != 0) return descending ? c > 0 : c < 0;
+        return i < j;
+      });
+      result.reserve(shown);
+      for (qsizetype k = 0; k < shown; ++k) result.append(records[order[k]]);
+    }
+    _lastRecords = records;
+    _last = effective;
+    _lastResult = result;
+    return result;
+  }
+
+ private:
+  QList<T> _lastRecords;
+  std::optional<RecordSort> _last;
+  QList<T> _lastResult;
+};
 // Whether `rows` of `rowHeight` (already scaled) and the list's 2 px of top padding overflow a
 // table `height` high under its header: the list then fades its lower edge.
 bool dashboardTableFades(qsizetype rows, double rowHeight, double height, double scale);

@@ -37,12 +37,20 @@ ov::Json tableConnectionJson(int i, qint64 download) {
 class TableListCore final : public ov::CoreHandlerInterface {
  public:
   std::string list = R"({"connections":[]})";
+  // Every download moves by a kilobyte a round; two replies alternate, made once.
   void setRound(qint64 round) {
-    ov::Json l = ov::Json::array();
-    // Downloads in a shuffled order, so that a sort has work to do.
-    for (int i = 0; i < kLive; ++i) l.push_back(tableConnectionJson(i, round * 1024 + (qint64(i) * 7919) % kLive));
-    list = ov::Json{{"connections", std::move(l)}}.dump();
+    std::string& reply = _replies[round % 2];
+    if (reply.empty()) {
+      ov::Json l = ov::Json::array();
+      // Downloads in a shuffled order, so that a sort has work to do.
+      for (int i = 0; i < kLive; ++i) l.push_back(tableConnectionJson(i, (round % 2) * 1024 + (qint64(i) * 7919) % kLive));
+      reply = ov::Json{{"connections", std::move(l)}}.dump();
+    }
+    list = reply;
   }
+
+ private:
+  std::string _replies[2];
 
  protected:
   QCoro::Task<std::any> _call(ov::CoreMethod method, ov::Json, std::optional<ov::CoreResultModel> model,

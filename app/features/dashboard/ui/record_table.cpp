@@ -53,12 +53,11 @@ class DashboardRecordTableState final : public TableColumnWidthsMixin<tk::State<
       ids.append(c.id);
     }
     const QList<double> widths = tavik::tableColumnWidths(layout, dashboardStoredWidths(ids, this->columnWidths()), width);
-    const QList<T> sorted = _sorter.sort(table.rows, records, _sort);
-    const qsizetype shown = dashboardShownRows(sorted.size());
+    QList<T> shown = _cut.rows(table.rows, records, _sort);
 
     auto column = tk::make<tk::Column>(std::vector<tk::WidgetRef>{
         header(context, columns, layout, widths, scale),
-        tk::make<tk::Expanded>(body(context, sorted.mid(0, shown), layout, widths, height, scale))});
+        tk::make<tk::Expanded>(body(context, std::move(shown), layout, widths, height, scale))});
     column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
     return column;
   }
@@ -127,7 +126,7 @@ class DashboardRecordTableState final : public TableColumnWidthsMixin<tk::State<
     return tk::make<DashboardFadeOut>(list);
   }
 
-  RecordSorter<T> _sorter;
+  DashboardRowCut<T> _cut;
   RecordSort _sort;
 };
 

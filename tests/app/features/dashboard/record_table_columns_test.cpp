@@ -165,6 +165,44 @@ TEST(DashboardRecordTable, AtMost100RowsAndAFadeOnceTheyOverflow) {
   EXPECT_TRUE(dashboardTableFades(6, 51, 48 + 307, 1.5));
 }
 
+// The cut orders as the full stable sort does, then keeps 100: many ties, both directions, a
+// text key and a number key, a column the table has not, and the unsorted feed.
+TEST(DashboardRowCut, TheFirst100OfTheFullStableSort) {
+  const auto columns = dashboardConnectionColumns(AppLocalizationsEn(), 700);  // no rule column
+  QList<RecordColumn<TrackerInfo>> records;
+  for (const auto& c : columns) records.append(c.record());
+  QList<TrackerInfo> feed;
+  for (int i = 0; i < 350; ++i) {
+    TrackerInfo info = connection(QStringLiteral("h%1").arg(i), (i * 7919) % 37);
+    info.metadata.process = QStringLiteral("App%1").arg(i % 9);
+    feed.append(info);
+  }
+  const RecordSort sorts[] = {RecordSort(), RecordSortState{"download", true}, RecordSortState{"download", false},
+                              RecordSortState{"source", false}, RecordSortState{"source", true}, RecordSortState{"rule", false}};
+  for (const RecordSort& sort : sorts) {
+    RecordSorter<TrackerInfo> full;
+    const QList<TrackerInfo> expected = full.sort(feed, records, sort).mid(0, 100);
+    DashboardRowCut<TrackerInfo> cut;
+    const QList<TrackerInfo> got = cut.rows(feed, records, sort);
+    ASSERT_EQ(got.size(), 100);
+    for (qsizetype i = 0; i < 100; ++i) EXPECT_EQ(got[i].id, expected[i].id) << (sort ? sort->columnId.toStdString() : "unsorted") << " row " << i;
+  }
+}
+
+TEST(DashboardRowCut, TheSameListAndOrderGiveTheLastResultBack) {
+  const auto columns = dashboardConnectionColumns(AppLocalizationsEn(), 700);
+  QList<RecordColumn<TrackerInfo>> records;
+  for (const auto& c : columns) records.append(c.record());
+  const QList<TrackerInfo> feed = {connection("a", 1), connection("b", 2)};
+  DashboardRowCut<TrackerInfo> cut;
+  const RecordSort byDownload = RecordSortState{"download", true};
+  const QList<TrackerInfo> first = cut.rows(feed, records, byDownload);
+  EXPECT_TRUE(cut.rows(feed, records, byDownload).isSharedWith(first));
+  EXPECT_EQ(cut.rows(feed, records, RecordSort())[0].id, "a") << "another order sorts again";
+  const QList<TrackerInfo> copy = QList<TrackerInfo>(feed.begin(), feed.end());
+  EXPECT_FALSE(cut.rows(copy, records, byDownload).isSharedWith(first)) << "a new list object is read anew";
+}
+
 TEST(ConnectionsTableLayout, MeasuresByDensity) {
   struct Case {
     DashboardDensity density;
