@@ -2,15 +2,18 @@
 """The requests road: a loopback subscription (everything DIRECT) applied with the proxy started
 on a mixed port of the road's own. Through that port curl fetches three pages of a loopback
 server, a long download from the same server named "localhost", and a page of a loopback port
-where nothing listens. The dashboard's "Requests" opens the requests page; with the status "All"
+where nothing listens. On a window of 1100 × 700 the dashboard's connection stats card's "Live
+connections" opens the requests page on active connections; with the status "All"
 it shows the rows as "127.0.0.1:<port>" and the refused one as "Refused". Searching the
 download's host leaves its row; opened, its "Close connection" ends it (the download stops and
-the detail reads "Closed"). Opened anew, on "DNS", "Clear DNS cache" shows "DNS cache cleared".
+the detail reads "Closed"). Opened anew from the card's "DNS queries", "Clear DNS cache" shows "DNS cache
+cleared".
 
 Usage: requests_road.py PROGRAM_DIR OUTPUT_DIR
 """
 
 import http.server
+import json
 import os
 import subprocess
 import sys
@@ -21,7 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import USERINFO, Keyboard, free_port, go_to, import_subscription, pressable, press_named, proxied_get, showing, switched_on  # noqa: E402,E501
+from profiles_road import USERINFO, Keyboard, free_port, go_to, import_subscription, pressable, press_named, proxied_get, showing  # noqa: E402,E501
 
 DOWNLOAD_SECONDS = 120
 
@@ -85,6 +88,32 @@ def pressable_row(window, prefix):
     return found
 
 
+def started_with(session, program, started, url, seconds=120):
+    """The program's window once the subscription at `url` is imported and the status card's
+    "Start" (which needs a profile) reads "Stop"."""
+    app = eventually(lambda: road.application(started.pid), seconds, "the program on the accessibility bus")
+    window = eventually(lambda: road.find(app, "frame"), seconds, "the program's window")
+    import_subscription(session, program, window, url)
+    go_to(window, "Dashboard")
+    press_named(window, "Start", seconds)
+    eventually(lambda: pressable(window, "Stop"), seconds, 'the status card\'s "Stop" once started')
+    return window
+
+
+def store_window(program, width=1100, height=700):
+    """A saved window size beside what store_patch wrote: wide enough for the four-column
+    dashboard and the requests page beside its detail, too low for the connections table card,
+    so the dashboard shows the connection stats card."""
+    path = os.path.join(program.data_folder, "shared_preferences.json")
+    with open(path) as f:
+        prefs = json.load(f)
+    config = json.loads(prefs["ovprefs.config"])
+    config["windowGeometry"] = {"width": width, "height": height}
+    prefs["ovprefs.config"] = json.dumps(config)
+    with open(path, "w") as f:
+        json.dump(prefs, f)
+
+
 def main(program_dir, out_dir):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -94,6 +123,7 @@ def main(program_dir, out_dir):
         with road.Session(out_dir) as session:
             program = road.Program(session, program_dir)
             program.store_patch({"mixed-port": mixed})
+            store_window(program)
             started = program.start()
             try:
                 run(session, program, started, site, mixed)
@@ -107,8 +137,7 @@ def main(program_dir, out_dir):
 
 def run(session, program, started, site, mixed):
     base = f"http://127.0.0.1:{site}"
-    window = switched_on(started)
-    import_subscription(session, program, window, base + "/sub")
+    window = started_with(session, program, started, base + "/sub")
     eventually(lambda: " 200" in (proxied_get(mixed, base + "/ping") or ""), 60, "the mixed port answering")
 
     for page in ("/one", "/two", "/three"):
@@ -129,7 +158,7 @@ def run(session, program, started, site, mixed):
 
 def browse(session, window, site, refused, download):
     go_to(window, "Dashboard")
-    press_named(window, "Requests", 20)
+    press_named(window, "Live connections", 20)
     eventually(lambda: showing(window, "Connections") and showing(window, "DNS"), 20, "the requests page's segments")
     eventually(lambda: rows_named(window, "localhost"), 20, "the download's row under the status Active")
     session.step("active")
@@ -162,8 +191,8 @@ def browse(session, window, site, refused, download):
         keys._key("Escape")
         time.sleep(0.5)
     eventually(lambda: not showing(window, "Timeline"), 20, "the requests page closed")
-    press_named(window, "Requests", 20)
-    press_named(window, "DNS", 20)
+    press_named(window, "DNS queries", 20)
+    eventually(lambda: showing(window, "DNS"), 20, "the requests page on DNS")
     session.step("dns")
     press_named(window, "More", 20)
     press_named(window, "Clear DNS cache", 20)

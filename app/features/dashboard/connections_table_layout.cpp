@@ -18,4 +18,8 @@ double connectionsTableMinHeight(DashboardDensity density, double scale) {
   return connectionsTableTop(density, scale) + (3 * connectionsTableRowHeight(density) + 32) * scale;
 }
 
+bool connectionsTableShowsChips(DashboardFeed feed, qsizetype openConnections, double stripWidth) {
+  return feed == DashboardFeed::connections && openConnections > 0 && stripWidth >= 620;
+}
+
 }  // namespace ov

@@ -1,7 +1,9 @@
 #pragma once
 
 // The connections table card's measures, in logical pixels: where its table begins and the
-// height that shows the table's header and three rows.
+// height that shows the table's header and three rows; when its strip shows the chips.
+
+#include <QtGlobal>
 
 #include "app/features/dashboard/dashboard_density.h"
 
@@ -17,5 +19,9 @@ double connectionsTableTabInset(DashboardDensity density);
 double connectionsTableTop(DashboardDensity density, double scale);
 // connectionsTableTop + (3 rows + a 32 px header) × scale.
 double connectionsTableMinHeight(DashboardDensity density, double scale);
+
+// The TCP and UDP chips stand beside the segments only on the connections feed with connections
+// open and a strip at least 620 wide.
+bool connectionsTableShowsChips(DashboardFeed feed, qsizetype openConnections, double stripWidth);
 
 }  // namespace ov

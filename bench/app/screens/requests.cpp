@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/connection_json.h"
 #include "bench/support/gui_bench_main.h"
 #include "bench/support/screen_caches.h"
 #include <QCoreApplication>
@@ -44,19 +45,7 @@ QSizeF sizeOf(Form f) { return f == Form::wide ? QSizeF(1280, 720) : QSizeF(700,
 const char* nameOf(Form f) { return f == Form::wide ? "1280 wide, list and pane" : "700 wide, list alone"; }
 
 ov::Json connectionJson(int i, qint64 download) {
-  const std::string id = "c" + std::to_string(i);
-  return ov::Json{{"id", id},
-                  {"download", download},
-                  {"upload", download / 8},
-                  {"start", kStart.addMSecs(qint64(i) * 600'000 / (kLive + kClosed)).toString(Qt::ISODateWithMs).toStdString()},
-                  {"metadata",
-                   {{"host", "host" + std::to_string(i % 700) + ".example"},
-                    {"destinationPort", "443"},
-                    {"network", i % 5 ? "tcp" : "udp"},
-                    {"process", "app" + std::to_string(i % 40)}}},
-                  {"chains", {"node " + std::to_string(i % 30), "Proxy"}},
-                  {"rule", "DOMAIN-SUFFIX"},
-                  {"rulePayload", "example"}};
+  return benchsupport::connectionJson(i, download, kStart.addMSecs(qint64(i) * 600'000 / (kLive + kClosed)));
 }
 
 // Answers "connection.list" with the live connections as they stand, as reply text the way

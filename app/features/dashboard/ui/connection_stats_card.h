@@ -4,7 +4,9 @@
 
 namespace ov {
 
-// Open connections, requests and DNS queries side by side; each number opens Requests on its list.
+// Open connections, requests and DNS queries side by side; each number opens Requests on its
+// list. The open count is polled every two seconds ("connection.count" only); all three change
+// together on the traffic beat while the proxy runs.
 class ConnectionStatsCard final : public tk::StatefulWidget {
  public:
   explicit ConnectionStatsCard(tk::KeyRef key = nullptr) : tk::StatefulWidget(std::move(key)) {}

@@ -1,0 +1,23 @@
+#pragma once
+
+// What the dashboard editor shows of each card value: the card, its label, its description and
+// the glyph of its add row.
+
+#include <QString>
+
+#include <optional>
+
+#include "app/enum/dashboard.h"
+#include "app/models/glyph.h"
+#include "toolkit/widgets/framework.h"
+
+namespace ov {
+
+// The narrow layout's card of `widget` (an empty box for one without a card).
+tk::WidgetRef dashboardEditorCardOf(DashboardWidget widget);
+QString dashboardEditorLabelOf(tk::BuildContext& context, DashboardWidget widget);
+std::optional<QString> dashboardEditorDescriptionOf(tk::BuildContext& context, DashboardWidget widget);
+// Each value has a glyph of its own, on the kit's 24 grid.
+const Glyph& dashboardEditorGlyphOf(DashboardWidget widget);
+
+}  // namespace ov
