@@ -139,13 +139,14 @@ class DashboardEditorTest : public DashboardViewFixture {
     frames();
   }
   // A mouse drag from the centre of `w`'s card by `dy`, in steps, then a drop.
-  void drag(W w, double dy) {
+  void drag(W w, double dy, const std::function<void()>& whileLifted = {}) {
     const QPointF from = cardRect(w).center();
     pointer.down(from);
     for (int i = 1; i <= 10; ++i) {
       pointer.moveTo(from + QPointF(0, dy * i / 10));
       tester.pump(16ms);
     }
+    if (whileLifted) whileLifted();
     pointer.up();
     frames();
   }
@@ -170,8 +171,18 @@ TEST_F(DashboardEditorTest, RemovingAddingAndDraggingSaveAtOnceAndKeepTheVpnCard
   EXPECT_TRUE(hasCard(W::intranetIp));
   EXPECT_GT(cardRect(W::intranetIp).top(), cardRect(W::outboundMode).top()) << "added at the end";
 
-  // The outbound mode card dragged below the last card and dropped there.
-  drag(W::outboundMode, cardRect(W::intranetIp).bottom() - cardRect(W::outboundMode).center().y() + 10);
+  // The outbound mode card dragged below the last card and dropped there. The lifted copy holds
+  // the card itself (its key), so the card keeps its state through the drag.
+  const tk::RenderObject* card = host->keys.at(W::outboundMode)->currentContext()->findRenderObject();
+  drag(W::outboundMode, cardRect(W::intranetIp).bottom() - cardRect(W::outboundMode).center().y() + 10, [&] {
+    const tk::Element* lifted = tester.findWidget<DashboardLiftedCard>();
+    ASSERT_TRUE(lifted);
+    EXPECT_EQ(host->keys.at(W::outboundMode)->currentContext()->findRenderObject(), card);
+    bool inCopy = false;
+    for (const tk::Element* e = host->keys.at(W::outboundMode)->currentElement(); e; e = e->parent()) inCopy |= e == lifted;
+    EXPECT_TRUE(inCopy);
+  });
+  EXPECT_EQ(host->keys.at(W::outboundMode)->currentContext()->findRenderObject(), card);
   EXPECT_EQ(stored(), (QList<W>{W::currentOutbound, W::vpnButton, W::intranetIp, W::outboundMode}));
   EXPECT_GT(cardRect(W::outboundMode).top(), cardRect(W::intranetIp).top());
   // And the start card moved under the intranet card: the VPN card follows it.
