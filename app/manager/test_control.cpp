@@ -17,7 +17,6 @@
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/profiles_copy.h"
 #include "app/features/connection/http_segment_flag.h"
-#include "app/features/connection/ui/requests_page.h"
 #include "app/manager/desktop_start.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/system.h"
@@ -30,7 +29,6 @@
 #include "app/providers/core_options.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/glass/glass_pane.h"
-#include "app/tavik_ui/routes/navigator.h"
 #include "platform/os/peer_account.h"
 #include "toolkit/host/gl_fragment_program.h"
 
@@ -200,20 +198,6 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     const auto page = enumFromName<PageLabel>(command.value("page", ""));
     if (!page) throw std::runtime_error("no page \"" + command.value("page", "") + "\"");
     container().notifier(currentPageLabelProvider).setValue(*page);
-    co_return Json(true);
-  }
-  if (name == "requests") {
-    // As the dashboard's connections count opens the page; "segment" and "status" by name.
-    static const std::map<std::string, RequestsSegment> segments{
-        {"connections", RequestsSegment::connections}, {"http", RequestsSegment::http}, {"dns", RequestsSegment::dns}};
-    static const std::map<std::string, ConnectionStatus> statuses{
-        {"all", ConnectionStatus::all}, {"active", ConnectionStatus::active}, {"failed", ConnectionStatus::failed}};
-    const auto segment = segments.find(command.value("segment", "connections"));
-    const auto status = statuses.find(command.value("status", "active"));
-    if (segment == segments.end() || status == statuses.end()) throw std::runtime_error("no such segment or status");
-    tk::BuildContext* root = tavik::rootNavigatorKey()->currentContext();
-    if (!root) throw std::runtime_error("no window yet");
-    openRequestsPage(*root, segment->second, status->second);
     co_return Json(true);
   }
   if (name == "httpSegment") {

@@ -8,8 +8,8 @@
 //   {"id": 1, "ok": true, "result": {...}}     or     {"id": 1, "ok": false, "error": "..."}
 //
 // Commands: "status", "addProfile" {url}, "profiles", "apply" {force}, "listen" {on},
-// "groups", "select" {group, proxy}, "requests" {segment, status} (opens the requests page as
-// the dashboard does), "httpSegment" {on} (offers the page's HTTP segment), "delay" {proxy, url, timeout}, "connections",
+// "groups", "select" {group, proxy}, "httpSegment" {on} (offers the page's HTTP segment),
+// "delay" {proxy, url, timeout}, "connections",
 // "traffic", "systemProxy" {on}, "window" (its on-top, maximized, full-screen and visible
 // flags), "glass" {ask} (whether the program loader made its context, fragment programs run
 // and the glass program is loaded; asks for it unless ask is false), "quit".

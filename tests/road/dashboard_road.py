@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The dashboard road: on a fresh data folder the dashboard reads "Not running"; a loopback
-subscription is imported and the proxy started from the dashboard: "Running", and with no
+subscription is imported and the proxy started from the dashboard: "Start" turns into "Stop", and with no
 reachable IP service the status card reads "Check failed"; traffic fetched
 through the mixed port moves the speed cards off "0 B/s"; "Global" on the outbound mode card
 stores the global mode; "Live status" opens the deck on "Core running", whose "Force restart"
@@ -113,8 +113,8 @@ def run(session, program, started, base, mixed):
 
     import_subscription(session, program, window, base + "/sub")
     go_to(window, "Dashboard")
-    road.press(eventually(lambda: pressable(window, "Start/Stop"), 20, 'the dashboard\'s "Start/Stop"'))
-    eventually(lambda: showing(window, "Running"), 60, '"Running" once started')
+    road.press(eventually(lambda: pressable(window, "Start"), 20, 'the status card\'s "Start"'))
+    eventually(lambda: pressable(window, "Stop"), 60, 'the status card\'s "Stop" once started')
     eventually(lambda: proxied_get(mixed, base + "/ping"), 60, "the mixed port answering")
     session.step("running")
     # The road offers no IP-information service: the status card's address check fails.

@@ -40,9 +40,9 @@ def shows_page(window, name):
 
 
 def run_switch_shown(window):
-    """The dashboard's start/stop switch is on screen with the running state beside it."""
-    switches = find_all(window, "push button", "Start/Stop")
-    return bool(switches) and any("Not running" in road.lines_of(a) for a in road.walk(window))
+    """The status card's "Start" toggle is on screen with the card's "Not running"."""
+    toggles = find_all(window, "push button", "Start")
+    return bool(toggles) and any("Not running" in road.lines_of(a) for a in road.walk(window))
 
 
 def settled_step(session, name):
@@ -73,7 +73,7 @@ def main(program_dir, out_dir):
             app = eventually(lambda: road.application(first.pid), 60, "the program on the accessibility bus")
             window = window_of(app)
             eventually(lambda: shows_page(window, "Dashboard"), 60, '"Dashboard" shown')
-            eventually(lambda: run_switch_shown(window), 20, 'the "Start/Stop" switch and "Not running" on the dashboard')
+            eventually(lambda: run_switch_shown(window), 20, 'the status card\'s "Start" and "Not running" on the dashboard')
             settled_step(session, "dashboard")
             # What a screen-reader user meets first, as an accessibility explorer lists it.
             with open(os.path.join(out_dir, "dashboard-listing.txt"), "w") as f:
@@ -84,9 +84,9 @@ def main(program_dir, out_dir):
                 road.press(button)
                 eventually(lambda: shows_page(window, name), 20, f'"{name}" shown after pressing it')
                 if name != "Dashboard":
-                    # Each page is its own: the dashboard's switch is not on this one.
-                    eventually(lambda: not find_all(window, "push button", "Start/Stop"), 20,
-                               f'the dashboard\'s switch gone from "{name}"')
+                    # Each page is its own: the dashboard's toggle is not on this one.
+                    eventually(lambda: not find_all(window, "push button", "Start"), 20,
+                               f'the dashboard\'s "Start" gone from "{name}"')
                 settled_step(session, name.lower())
 
             # A second start hands over to the running first instance and exits 0.

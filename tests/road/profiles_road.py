@@ -165,10 +165,11 @@ def focused_field(window):
 
 
 def switched_on(started, seconds=60):
-    """The program's window once the dashboard's "Start/Stop" has been pressed."""
+    """The program's window once the status card's "Start" has been pressed and reads "Stop"."""
     app = eventually(lambda: road.application(started.pid), seconds, "the program on the accessibility bus")
     window = eventually(lambda: road.find(app, "frame"), seconds, "the program's window")
-    road.press(eventually(lambda: pressable(window, "Start/Stop"), seconds, 'the dashboard\'s "Start/Stop"'))
+    road.press(eventually(lambda: pressable(window, "Start"), seconds, 'the status card\'s "Start"'))
+    eventually(lambda: pressable(window, "Stop"), seconds, 'the status card\'s "Stop" once started')
     return window
 
 

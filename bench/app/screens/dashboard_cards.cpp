@@ -2,7 +2,7 @@
 // reaching the two-tile card and both one-direction cards) and the opening of the dashboard
 // page's narrow column with every card of this platform.
 
-#include "app/features/dashboard/ui/dashboard_column.h"
+#include "app/features/dashboard/ui/dashboard_view.h"
 #include "app/features/dashboard/ui/network_speed_card.h"
 #include "app/features/home/ui/navigation_pages.h"
 #include "app/providers/app_state.h"
@@ -57,7 +57,7 @@ void BM_OpenDashboardPage(benchmark::State& state) {
     return p;
   });
   benchsupport::timedFirstFrames(state, QSizeF(800, 900), [] {
-    return benchsupport::DashboardCardsHost::page(tk::make<ov::PendingDestinationPage>(ov::PageLabel::dashboard));
+    return benchsupport::DashboardCardsHost::page(tk::make<ov::DashboardView>());
   });
 }
 BENCHMARK(BM_OpenDashboardPage)->Unit(benchmark::kMillisecond);

@@ -148,9 +148,9 @@ TEST_F(HomePageTest, EachDestinationShowsItsOwnPageAndOnlyThatPageIsActive) {
       show(label);
       tester.pumpAndSettle();
       EXPECT_EQ(titlesOnScreen(width), QStringList{ov::label(label)});
-      // Kept pages out of sight are out of the accessibility tree: only the shown page's switch.
+      // Kept pages out of sight are out of the accessibility tree: only the shown page's toggle.
       const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
-      EXPECT_EQ(tree.findByLabel(QStringLiteral("Start/Stop")) != nullptr, label == PageLabel::dashboard);
+      EXPECT_EQ(tree.findByLabel(QStringLiteral("Start")) != nullptr, label == PageLabel::dashboard);
       for (const PageLabel other : {PageLabel::dashboard, PageLabel::proxies, PageLabel::profiles, PageLabel::tools})
         if (pageKeyOf(other)->currentElement()) {
           EXPECT_EQ(activeIn(other), other == label) << enumName(other).toStdString();
@@ -387,35 +387,33 @@ TEST_F(HomePageTest, BackPopsThePagesOwnNavigatorThenAsksToClose) {
   EXPECT_NE(tester.findWidget<_HomePageView>(), nullptr);
 }
 
-TEST_F(HomePageTest, TheDashboardSwitchGoesThroughTheCommonActionAndShowsTheRunningState) {
+TEST_F(HomePageTest, TheStatusCardsToggleGoesThroughTheCommonActionAndShowsTheRunningState) {
+  addProfile();
   mount(1000);
-  auto runSwitch = [&] {
-    tk::Element* e = tester.findWidget<tavik::Switch>();
-    return e ? &static_cast<const tavik::Switch&>(e->widget()) : nullptr;
+  // Pressed as an assistive technology presses it: the node's tap.
+  auto press = [&](const QString& label) {
+    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+    const tk::SemanticsNode* node = tree.findByLabel(label);
+    ASSERT_TRUE(node && node->hasTap()) << label.toStdString();
+    node->onTap();
+    tester.pumpAndSettle();
   };
-  auto hasText = [&](const QString& text) {
-    return tester.find([&](tk::Element& e) {
-      auto* t = dynamic_cast<const tk::Text*>(&e.widget());
-      return t && t->data == text;
-    }) != nullptr;
+  auto showing = [&](const QString& label) {
+    return tk::buildSemanticsTree(tester.view().renderView()).findByLabel(label) != nullptr;
   };
-  ASSERT_NE(runSwitch(), nullptr);
-  EXPECT_FALSE(runSwitch()->value);
-  EXPECT_TRUE(hasText(QStringLiteral("Not running")));
-  runSwitch()->onChanged(true);
+  EXPECT_TRUE(showing(QStringLiteral("Not running")));
+  press(QStringLiteral("Start"));
   EXPECT_EQ(count("toggleRunning"), 1);
   container().notifier(runTimeProvider).setValue(qint64(0));
   tester.pumpAndSettle();
-  EXPECT_TRUE(runSwitch()->value);
-  EXPECT_TRUE(hasText(QStringLiteral("Running")));
-  // Already running: switching on again is no toggle.
-  runSwitch()->onChanged(true);
-  EXPECT_EQ(count("toggleRunning"), 1);
-  runSwitch()->onChanged(false);
+  EXPECT_TRUE(showing(QStringLiteral("Running")));
+  EXPECT_FALSE(showing(QStringLiteral("Start")));
+  press(QStringLiteral("Stop"));
   EXPECT_EQ(count("toggleRunning"), 2);
-  // The other pages have no switch.
+  // The other pages have no toggle.
   show(PageLabel::tools);
   tester.pumpAndSettle();
+  EXPECT_FALSE(showing(QStringLiteral("Stop")));
   tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
   mount(1000);
   show(PageLabel::profiles);

@@ -42,6 +42,7 @@
 #include "toolkit/widgets/directionality.h"
 #include "toolkit/widgets/semantics.h"
 #include "toolkit/widgets/text.h"
+#include "toolkit/widgets/ticker_mode.h"
 
 namespace ov {
 
@@ -93,12 +94,18 @@ WidgetRef cell(tk::BuildContext& context, QString label, WidgetRef value) {
   return column;
 }
 
+// Placeholders pulse only while a probe is under way: with the core stopped nothing loads, and a
+// pulse without end would keep a frame scheduled forever.
+WidgetRef outboundPlaceholder(const OutboundView& view, WidgetRef skeleton) {
+  return tk::make<tk::TickerMode>(view.spinning, std::move(skeleton));
+}
+
 WidgetRef cells(tk::BuildContext& context, const OutboundView& view, double gap) {
   const AppLocalizations t = AppLocalizations::of(context);
   WidgetRef runTime = view.showsRunTime() ? WidgetRef(tk::make<RunTimeValue>()) : placeholder(context);
   const OrganizationCell org = organizationCellOf(view.quality, view.loading);
   WidgetRef organization = org.text ? oneLine(*org.text, cellStyle(context))
-                           : org.skeleton ? WidgetRef(tk::make<tavik::SkeletonText>(96, cellStyle(context)))
+                           : org.skeleton ? outboundPlaceholder(view, tk::make<tavik::SkeletonText>(96, cellStyle(context)))
                                           : placeholder(context);
   auto row = tk::make<tk::Row>(std::vector<WidgetRef>{
       cell(context, t.runTime(), runTime), tk::make<tk::Flexible>(cell(context, t.ipOrganization(), organization))});
@@ -115,7 +122,7 @@ WidgetRef ipChips(tk::BuildContext& context, const OutboundView& view, bool larg
     auto row = tk::make<tk::Row>(
         std::vector<WidgetRef>{tk::make<tavik::SkeletonPill>(48, height), tk::make<tavik::SkeletonPill>(72, height)});
     row->spacing = 6;
-    return tk::make<tk::SizedBox>(std::nullopt, height, row);
+    return tk::make<tk::SizedBox>(std::nullopt, height, outboundPlaceholder(view, row));
   }
   std::vector<std::pair<QString, DashboardChipTone>> chips;
   if (view.quality) {
@@ -270,7 +277,7 @@ class CurrentOutboundCardState final : public tk::State<CurrentOutboundCard> {
         address = oneLine(t.serviceFailed(), failed);
         break;
       }
-      case OutboundAddressLine::skeleton: address = tk::make<tavik::SkeletonText>(140, figure); break;
+      case OutboundAddressLine::skeleton: address = outboundPlaceholder(view, tk::make<tavik::SkeletonText>(140, figure)); break;
       case OutboundAddressLine::address: {
         const QString ip = view.info->ip;
         auto press = tk::make<tavik::PressRegion>(tk::make<DashboardFitText>(shownIp(ip, hide), figure));

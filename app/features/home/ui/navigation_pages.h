@@ -2,8 +2,7 @@
 
 // The pages of the four destinations: the builder type the page view asks for a page, the
 // table of glyphs and builders that later screens fill in, and the page a destination shows
-// until its screen exists (its title over an empty-state picture; the dashboard's carries the
-// proxy's start/stop switch beside the running state).
+// until its screen exists (its title over an empty-state picture).
 
 #include "app/models/navigation_item.h"
 #include "toolkit/widgets/component.h"
@@ -25,13 +24,6 @@ class PendingDestinationPage final : public tk::StatelessWidget {
   explicit PendingDestinationPage(PageLabel label) : label(label) {}
   PageLabel label;
   tk::WidgetRef build(tk::BuildContext& context) const override;
-};
-
-// The dashboard's start/stop switch with the running state beside it. The switch goes through
-// the same common action as the tray and the hot key.
-class RunSwitchRow final : public tk::StatefulWidget {
- public:
-  std::unique_ptr<tk::StateBase> createState() const override;
 };
 
 // The glyphs and builders of the four pages, as the start-up hands them to the navigation.

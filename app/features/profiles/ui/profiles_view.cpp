@@ -124,7 +124,7 @@ class ProfilesViewState final : public tk::State<ProfilesView> {
     scaffold->title = t.profiles();
     scaffold->loading = loading;
     // Once a profile exists the empty state's menu is gone: the bar offers the same menu.
-    if (!state.profiles.isEmpty())
+    if (!state.profiles.isEmpty() && !widget().inSheet)
       scaffold->actionViews.push_back(tk::make<AddProfileMenu>([label = t.addProfile()](std::function<void()> open) -> WidgetRef {
         tavik::IconButtonData add;
         add.glyph = plusGlyph();

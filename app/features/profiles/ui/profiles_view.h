@@ -2,7 +2,7 @@
 
 // The profiles page: every stored profile as a card in a grid of one to three columns, the
 // current one marked; a tap makes a profile current. Without profiles, an empty state with the
-// add-profile menu.
+// add-profile menu. `inSheet` is the dashboard's sheet form: no bar actions.
 
 #include "toolkit/widgets/component.h"
 
@@ -10,7 +10,8 @@ namespace ov {
 
 class ProfilesView final : public tk::StatefulWidget {
  public:
-  explicit ProfilesView(tk::KeyRef key = nullptr) : tk::StatefulWidget(std::move(key)) {}
+  explicit ProfilesView(bool inSheet = false, tk::KeyRef key = nullptr) : tk::StatefulWidget(std::move(key)), inSheet(inSheet) {}
+  bool inSheet;
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 

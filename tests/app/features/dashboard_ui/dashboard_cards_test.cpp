@@ -1,7 +1,7 @@
 // The intranet IP, speed, takeover and outbound mode cards and the narrow column: what each
 // shows of the stored values and what a tap writes or calls.
 #include "app/common/ui/dialogs.h"
-#include "app/features/dashboard/ui/dashboard_column.h"
+#include "app/features/dashboard/ui/dashboard_view.h"
 #include "app/features/dashboard/ui/intranet_ip_card.h"
 #include "app/features/dashboard/ui/network_speed_card.h"
 #include "app/features/dashboard/ui/network_takeover_card.h"
@@ -231,7 +231,7 @@ TEST_F(CardsTest, TheColumnShowsTheStoredCardsInOrder) {
     p.dashboardWidgets = {DashboardWidget::outboundMode, DashboardWidget::vpnButton, DashboardWidget::intranetIp};
     return p;
   });
-  show(tk::make<DashboardColumn>(), DashboardDensity::mobile, QSizeF(600, 500));
+  show(tk::make<DashboardView>(), DashboardDensity::mobile, QSizeF(600, 500));
   auto mode = nodeShowing("Outbound mode"), ip = nodeShowing("Intranet IP");
   ASSERT_TRUE(mode && ip);
   EXPECT_LT(mode->rect.top(), ip->rect.top());

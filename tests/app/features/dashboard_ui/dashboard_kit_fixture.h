@@ -22,6 +22,9 @@ namespace ov {
 
 class DashboardViewFixture : public ::testing::Test {
  protected:
+  DashboardViewFixture() = default;
+  // A view of another size, for wide or tall cards.
+  explicit DashboardViewFixture(QSizeF viewSize) : tester(viewSize) {}
   void SetUp() override { globalState().setContainer(std::make_unique<ProviderContainer>(overrides())); }
   virtual QList<StateOverride> overrides() { return {}; }
   void TearDown() override {

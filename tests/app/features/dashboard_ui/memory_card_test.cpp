@@ -2,7 +2,7 @@
 // a failed reading, and how often it asks; its pictures.
 #include "app/features/dashboard/ui/memory_card.h"
 
-#include "app/features/dashboard/ui/dashboard_column.h"
+#include "app/features/dashboard/ui/dashboard_view.h"
 #include "app/providers/config.h"
 #include "tests/app/features/dashboard_ui/memory_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
@@ -59,7 +59,7 @@ TEST_F(MemoryCardTest, TheColumnShowsTheCardWhenItIsStored) {
     p.dashboardWidgets = {DashboardWidget::intranetIp, DashboardWidget::memoryInfo};
     return p;
   });
-  showPolled(tk::make<DashboardColumn>(), DashboardDensity::mobile, QSizeF(600, 500));
+  showPolled(tk::make<DashboardView>(), DashboardDensity::mobile, QSizeF(600, 500));
   auto ip = nodeShowing("Intranet IP"), memory = nodeShowing("Memory info");
   ASSERT_TRUE(ip && memory);
   EXPECT_LT(ip->rect.top(), memory->rect.top());

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "toolkit/widgets/component.h"
+
+namespace ov {
+
+// Open connections, requests and DNS queries side by side; each number opens Requests on its
+// list. The open count is polled every two seconds ("connection.count" only); all three change
+// together on the traffic beat while the proxy runs.
+class ConnectionStatsCard final : public tk::StatefulWidget {
+ public:
+  explicit ConnectionStatsCard(tk::KeyRef key = nullptr) : tk::StatefulWidget(std::move(key)) {}
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+}  // namespace ov
