@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <map>
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/state_scope.h"
@@ -56,8 +57,7 @@ class DashboardEditorState final : public tk::State<DashboardEditor> {
       list->autoScrollVelocityFactor = 50;
       if (std::isfinite(c.maxHeight)) list->cacheExtent = kCacheViewports * c.maxHeight;
       list->proxyDecorator = [this, textScale](tk::WidgetRef, int index, tk::AnimationRef<double> lift) -> tk::WidgetRef {
-        const DashboardWidget w = _model.cards.value(index);
-        return tk::make<DashboardLiftedCard>(lift, w, widget().cardKeyOf(w), widget().spacing, textScale);
+        return tk::make<DashboardLiftedCard>(lift, keyedCard(_model.cards.value(index)), widget().spacing, textScale);
       };
       return list;
     });
@@ -79,7 +79,7 @@ class DashboardEditorState final : public tk::State<DashboardEditor> {
       if (_liftedHeight && _liftedHeight->first == w) _liftedHeight.reset();
       std::function<void()> remove;
       if (w != DashboardWidget::currentOutbound) remove = [this, w] { change([&] { _model.remove(w); }); };
-      content = tk::make<DashboardEditableCard>(w, cardKey, index, _still ? nullptr : _sway, std::move(remove));
+      content = tk::make<DashboardEditableCard>(w, keyedCard(w), index, _still ? nullptr : _sway, std::move(remove));
     }
     auto presence = tk::make<DashboardCardPresence>(
         _model.added.contains(w), _model.removed.contains(w),
@@ -91,6 +91,13 @@ class DashboardEditorState final : public tk::State<DashboardEditor> {
     presence->revealTop = widget().padding.top;
     presence->revealBottom = widget().padding.bottom;
     return presence;
+  }
+
+  // Made once per value: an item rebuilt while others move (a drag, a reorder) leaves its card be.
+  const tk::WidgetRef& keyedCard(DashboardWidget w) {
+    tk::WidgetRef& card = _cards[w];
+    if (!card) card = dashboardKeyedCard(w, widget().cardKeyOf(w));
+    return card;
   }
 
   static double cardHeight(const tk::GlobalKeyRef& key) {
@@ -138,6 +145,7 @@ class DashboardEditorState final : public tk::State<DashboardEditor> {
   std::shared_ptr<tk::AnimationController> _sway;
   bool _still = false;  // the platform asks for reduced motion
   std::optional<std::pair<DashboardWidget, double>> _liftedHeight;
+  std::map<DashboardWidget, tk::WidgetRef> _cards;
 };
 
 }  // namespace

@@ -53,13 +53,15 @@ class LiftedShadowPainter final : public tk::CustomPainter {
   tk::TextDirection _direction;
 };
 
-// The card of the registry under its key, unable to receive input; hit-testable as a whole so
-// that a drag on it reaches the reorder listener around it.
-tk::WidgetRef inertCardOf(DashboardWidget value, const tk::GlobalKeyRef& key) {
-  return tk::make<tk::IgnorePointer>(true, tk::make<tk::KeyedSubtree>(dashboardEditorCardOf(value), key), true);
-}
+// The card unable to receive input; hit-testable as a whole so that a drag on it reaches the
+// reorder listener around it.
+tk::WidgetRef inertCardOf(const tk::WidgetRef& card) { return tk::make<tk::IgnorePointer>(true, card, true); }
 
 }  // namespace
+
+tk::WidgetRef dashboardKeyedCard(DashboardWidget value, const tk::GlobalKeyRef& cardKey) {
+  return tk::make<tk::KeyedSubtree>(dashboardEditorCardOf(value), cardKey);
+}
 
 tk::WidgetRef dashboardRoundButton(const Glyph& glyph, const QString& tooltip, QColor fill, QColor content,
                                    std::function<void()> onPressed) {
@@ -85,7 +87,7 @@ const Glyph& dashboardPlusGlyph() {
 }
 
 tk::WidgetRef DashboardEditableCard::build(tk::BuildContext& context) const {
-  tk::WidgetRef content = tk::make<tk::RepaintBoundary>(inertCardOf(value, cardKey));
+  tk::WidgetRef content = tk::make<tk::RepaintBoundary>(inertCardOf(card));
   if (onRemove) {
     const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
     const QString tooltip = AppLocalizations::of(context).remove() + u' ' + dashboardEditorLabelOf(context, value);
@@ -118,7 +120,7 @@ tk::WidgetRef DashboardLiftedCard::build(tk::BuildContext& context) const {
   const std::vector<tk::BoxShadow>* shadows = &DashboardShadows::e2(scheme.brightness);
   const tk::ShapeBorderRef shape = tavik::AppShape::all(kLiftedRadius);
   const tk::TextDirection direction = tk::Directionality::of(context);
-  auto card = tk::make<DashboardDensityScope>(DashboardDensity::mobile, textScale, inertCardOf(value, cardKey));
+  auto scoped = tk::make<DashboardDensityScope>(DashboardDensity::mobile, textScale, inertCardOf(card));
   auto lifted = tk::make<tk::AnimatedBuilder>(
       lift,
       [lift = lift, shadows, shape, direction](tk::BuildContext&, const tk::WidgetRef& child) -> tk::WidgetRef {
@@ -126,7 +128,7 @@ tk::WidgetRef DashboardLiftedCard::build(tk::BuildContext& context) const {
         auto painted = tk::make<tk::CustomPaint>(std::make_shared<LiftedShadowPainter>(shape, shadows, t, direction), child);
         return tk::Transform::scale(1 + kLiftedRaise * t, painted);
       },
-      card);
+      scoped);
   return tk::make<tk::Padding>(tk::EdgeInsets::only(0, 0, 0, spacing), lifted);
 }
 

@@ -99,6 +99,10 @@ class DashboardCardPresenceState final : public tk::State<DashboardCardPresence>
     const std::optional<double> target = dashboardRevealTarget(in);
     if (!target) return;
     const double start = in.current;
+    if (in.room >= 1) {
+      position.jumpTo(*target);  // without motion the room is already open: no run to follow
+      return;
+    }
     _following = _room->addListener([this, start, target = *target] {
       const double room = _room->value();
       tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this, start, target, room](tk::Duration) {

@@ -10,36 +10,16 @@
 namespace ov {
 
 tk::WidgetRef dashboardEditorCardOf(DashboardWidget widget) {
-  if (tk::WidgetRef card = dashboardCardOf(widget)) return card;
+  if (tk::WidgetRef card = DashboardWidgetView::card(widget)) return card;
   return tk::SizedBox::shrink();
 }
 
 QString dashboardEditorLabelOf(tk::BuildContext& context, DashboardWidget widget) {
-  const AppLocalizations t = AppLocalizations::of(context);
-  switch (widget) {
-    case DashboardWidget::currentOutbound: return t.status();
-    case DashboardWidget::networkSpeed: return t.networkSpeed();
-    case DashboardWidget::outboundMode: return t.outboundMode();
-    case DashboardWidget::vpnButton: return QStringLiteral("VPN");
-    case DashboardWidget::networkTakeover: return t.networkTakeover();
-    case DashboardWidget::serviceStatus: return t.serviceStatus();
-    case DashboardWidget::profiles: return t.profile();
-    case DashboardWidget::proxyGroups: return t.proxyGroup();
-    case DashboardWidget::connectionStats: return t.connectionStats();
-    case DashboardWidget::intranetIp: return t.intranetIP();
-    case DashboardWidget::memoryInfo: return t.memoryInfo();
-  }
-  return {};
+  return DashboardWidgetView::label(AppLocalizations::of(context), widget);
 }
 
 std::optional<QString> dashboardEditorDescriptionOf(tk::BuildContext& context, DashboardWidget widget) {
-  const AppLocalizations t = AppLocalizations::of(context);
-  switch (widget) {
-    case DashboardWidget::currentOutbound: return t.currentOutboundDesc();
-    case DashboardWidget::connectionStats: return t.connectionStatsDesc();
-    case DashboardWidget::memoryInfo: return t.memoryInfoDesc();
-    default: return std::nullopt;
-  }
+  return DashboardWidgetView::description(AppLocalizations::of(context), widget);
 }
 
 const Glyph& dashboardEditorGlyphOf(DashboardWidget widget) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the dashboard editor shows of each card value: the card, its label, its description and
-// the glyph of its add row.
+// What the dashboard editor shows of each card value: the registry's card, label and description,
+// and the glyph of its add row.
 
 #include <QString>
 
@@ -13,7 +13,7 @@
 
 namespace ov {
 
-// The narrow layout's card of `widget` (an empty box for one without a card).
+// The registry's card of `widget` (an empty box for one without a card).
 tk::WidgetRef dashboardEditorCardOf(DashboardWidget widget);
 QString dashboardEditorLabelOf(tk::BuildContext& context, DashboardWidget widget);
 std::optional<QString> dashboardEditorDescriptionOf(tk::BuildContext& context, DashboardWidget widget);

@@ -16,7 +16,7 @@ namespace {
 using W = DashboardWidget;
 constexpr SupportPlatform kWin = SupportPlatform::Windows;
 
-DashboardEditorCards editing(const QList<W>& shown) {
+DashboardEditorCards editorCardsOf(const QList<W>& shown) {
   DashboardEditorCards c;
   c.cards = shown;
   return c;
@@ -47,7 +47,7 @@ TEST(DashboardEditorLogicTest, OtherPlatformsStayAfterTheValueBeforeThem) {
 
 TEST(DashboardEditorLogicTest, AStoredVpnCardSurvivesEveryEdit) {
   QList<W> stored{W::currentOutbound, W::vpnButton, W::networkSpeed, W::memoryInfo};
-  DashboardEditorCards cards = editing({W::currentOutbound, W::networkSpeed, W::memoryInfo});
+  DashboardEditorCards cards = editorCardsOf({W::currentOutbound, W::networkSpeed, W::memoryInfo});
   const auto save = [&] { stored = keepingOtherPlatforms(stored, cards.shown(), kWin); };
   cards.reorder(2, 0);  // memory first
   save();
@@ -69,7 +69,7 @@ TEST(DashboardEditorLogicTest, AStoredVpnCardSurvivesEveryEdit) {
 }
 
 TEST(DashboardEditorLogicTest, ARemovedCardStaysUntilItSettlesAndOthersKeepTheirPlaces) {
-  DashboardEditorCards cards = editing({W::currentOutbound, W::networkSpeed, W::intranetIp, W::memoryInfo});
+  DashboardEditorCards cards = editorCardsOf({W::currentOutbound, W::networkSpeed, W::intranetIp, W::memoryInfo});
   cards.remove(W::networkSpeed);
   EXPECT_EQ(cards.shown(), (QList<W>{W::currentOutbound, W::intranetIp, W::memoryInfo}));
   EXPECT_EQ(cards.cards.size(), 4) << "still animating out";
@@ -82,7 +82,7 @@ TEST(DashboardEditorLogicTest, ARemovedCardStaysUntilItSettlesAndOthersKeepTheir
 }
 
 TEST(DashboardEditorLogicTest, RemovingThenAddingBeforeSettlingKeepsThePlaceOnce) {
-  DashboardEditorCards cards = editing({W::currentOutbound, W::networkSpeed, W::intranetIp});
+  DashboardEditorCards cards = editorCardsOf({W::currentOutbound, W::networkSpeed, W::intranetIp});
   cards.remove(W::networkSpeed);
   cards.add(W::networkSpeed);
   EXPECT_EQ(cards.cards, (QList<W>{W::currentOutbound, W::networkSpeed, W::intranetIp}));
@@ -98,11 +98,11 @@ TEST(DashboardEditorLogicTest, RemovingThenAddingBeforeSettlingKeepsThePlaceOnce
   // Removing an entering card makes it leave; its settle takes it away.
   cards.remove(W::memoryInfo);
   cards.settle(W::memoryInfo);
-  EXPECT_EQ(cards, editing({W::currentOutbound, W::networkSpeed, W::intranetIp}));
+  EXPECT_EQ(cards, editorCardsOf({W::currentOutbound, W::networkSpeed, W::intranetIp}));
 }
 
 TEST(DashboardEditorLogicTest, AddingEveryAddableValueLeavesNoneToAdd) {
-  DashboardEditorCards cards = editing({W::memoryInfo, W::currentOutbound});
+  DashboardEditorCards cards = editorCardsOf({W::memoryInfo, W::currentOutbound});
   const QList<W> addable = cards.addable(kWin);
   EXPECT_EQ(addable, (QList<W>{W::networkSpeed, W::outboundMode, W::networkTakeover, W::serviceStatus, W::profiles,
                                W::proxyGroups, W::connectionStats, W::intranetIp}))
@@ -116,7 +116,7 @@ TEST(DashboardEditorLogicTest, AddingEveryAddableValueLeavesNoneToAdd) {
 }
 
 TEST(DashboardEditorLogicTest, AListFromElsewhereReplacesTheWorkingList) {
-  DashboardEditorCards cards = editing({W::currentOutbound, W::networkSpeed, W::intranetIp});
+  DashboardEditorCards cards = editorCardsOf({W::currentOutbound, W::networkSpeed, W::intranetIp});
   cards.remove(W::networkSpeed);
   cards.add(W::memoryInfo);
   // Its own save coming back changes nothing.
@@ -124,7 +124,7 @@ TEST(DashboardEditorLogicTest, AListFromElsewhereReplacesTheWorkingList) {
   EXPECT_EQ(cards.removed, (QList<W>{W::networkSpeed}));
   // Another list: the leaving card in it is back, the entering one not in it is gone.
   EXPECT_TRUE(cards.follow({W::networkSpeed, W::currentOutbound}));
-  EXPECT_EQ(cards, editing({W::networkSpeed, W::currentOutbound}));
+  EXPECT_EQ(cards, editorCardsOf({W::networkSpeed, W::currentOutbound}));
 }
 
 TEST(DashboardEditorLogicTest, SwayPhaseByIndexAndValue) {
