@@ -14,6 +14,7 @@
 #include "tests/app/features/dashboard_ui/memory_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/app_lifecycle.h"
 
 namespace ov {
 namespace {
@@ -178,6 +179,29 @@ TEST_F(DashboardViewTest, ACardScrolledOutOfViewMakesNoCoreCall) {
   const int calls = core->memoryCalls;
   advance(5000ms);
   EXPECT_EQ(core->memoryCalls, calls);
+}
+
+// A window hidden (to the tray, or minimized) makes no core call (the fake counts every call but
+// "core.gc") however long it stays hidden; shown again, the cards read at once. Narrow and wide.
+TEST_F(DashboardViewTest, AHiddenWindowMakesNoCoreCall) {
+  store({DashboardWidget::currentOutbound, DashboardWidget::memoryInfo, DashboardWidget::connectionStats});
+  connect();
+  struct Resumed {
+    ~Resumed() { tk::setAppLifecycleState(tk::AppLifecycleState::resumed); }
+  } resumed;
+  for (const QSizeF size : {QSizeF(600, 900), QSizeF(1280, 880)}) {
+    showPage(size);
+    advance(0ms);
+    tk::setAppLifecycleState(tk::AppLifecycleState::hidden);
+    advance(0ms);
+    const int calls = core->memoryCalls;
+    EXPECT_GE(calls, 1) << size.width();
+    advance(60000ms);
+    EXPECT_EQ(core->memoryCalls, calls) << size.width();
+    tk::setAppLifecycleState(tk::AppLifecycleState::resumed);
+    advance(0ms);
+    EXPECT_GT(core->memoryCalls, calls) << size.width();
+  }
 }
 
 // The narrow column with every card of this platform, the two-column and the four-column grid
