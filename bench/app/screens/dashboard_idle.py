@@ -21,15 +21,19 @@ sys.path.insert(0, ROAD)
 
 import road  # noqa: E402
 from road import eventually  # noqa: E402
-from profiles_road import CONFIG, free_port, go_to, import_subscription, pressable, proxied_get  # noqa: E402
+from profiles_road import CONFIG, USERINFO, free_port, go_to, import_subscription, pressable, proxied_get  # noqa: E402
 
 WATCHER = os.path.join(ROAD, "status_notifier_watcher.py")
 
 
 class IdleSites(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
-        body = CONFIG if self.path.endswith("/sub") else b"ok\n"
+        sub = self.path.endswith("/sub")
+        body = CONFIG if sub else b"ok\n"
         self.send_response(200)
+        if sub:
+            self.send_header("subscription-userinfo", USERINFO)
+            self.send_header("Content-Disposition", "attachment; filename=Sub")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
