@@ -70,7 +70,7 @@ const Glyph& proxyGroupsGlyph() {
 
 // The group's icon (its monogram when it has none) on the inset colour, clipped to a rounded
 // superellipse of `radius`, with a ring 3 wide outside the outline when `ring` is given.
-WidgetRef groupIcon(tk::BuildContext& context, const Group& group, double size, double radius, std::optional<QColor> ring) {
+WidgetRef proxyGroupIcon(tk::BuildContext& context, const Group& group, double size, double radius, std::optional<QColor> ring) {
   const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
   tk::BoxDecoration box;
   box.color = DashboardColors::of(scheme).inset;
@@ -151,14 +151,14 @@ class GroupSelectedNameState final : public tk::State<GroupSelectedName> {
 
 std::unique_ptr<tk::StateBase> GroupSelectedName::createState() const { return std::make_unique<GroupSelectedNameState>(); }
 
-WidgetRef groupTile(tk::BuildContext& context, const Group& group, double iconSize, std::function<void()> onTap) {
+WidgetRef proxyGroupTile(tk::BuildContext& context, const Group& group, double iconSize, std::function<void()> onTap) {
   auto name = tk::make<tavik::EmojiText>(group.name, DashboardText::mobileCardTitle(context));
   name->maxLines = 1;
   name->overflow = tk::TextOverflow::ellipsis;
   auto lines = tk::make<tk::Column>(std::vector<WidgetRef>{name, tk::make<GroupSelectedName>(group.name)});
   lines->mainAxisAlignment = tk::MainAxisAlignment::center;
   lines->crossAxisAlignment = tk::CrossAxisAlignment::start;
-  auto row = tk::make<tk::Row>(std::vector<WidgetRef>{groupIcon(context, group, iconSize, 10, std::nullopt), tk::make<tk::Expanded>(lines)});
+  auto row = tk::make<tk::Row>(std::vector<WidgetRef>{proxyGroupIcon(context, group, iconSize, 10, std::nullopt), tk::make<tk::Expanded>(lines)});
   row->spacing = 12;
   auto block = tk::make<DashboardBlock>(row);
   block->radius = 20;
@@ -169,13 +169,13 @@ WidgetRef groupTile(tk::BuildContext& context, const Group& group, double iconSi
 }
 
 // The lazy grid of tiles, fading at its bottom edge when its rows are higher than its room.
-WidgetRef groupTiles(const QList<Group>& groups, int columns, const ProxyGroupsGridMetrics& m, double height) {
+WidgetRef proxyGroupTiles(const QList<Group>& groups, int columns, const ProxyGroupsGridMetrics& m, double height) {
   const tk::SliverGridGeometry geometry{columns, m.tileHeight, m.spacing, m.spacing};
   const double iconSize = m.iconSize;
   auto grid = tk::make<tk::SliverGrid>(
       [groups, iconSize](tk::BuildContext& c, int i) -> WidgetRef {
         const Group& g = groups[i];
-        return groupTile(c, g, iconSize, [&c, name = g.name] { showProxiesSheet(c, name); });
+        return proxyGroupTile(c, g, iconSize, [&c, name = g.name] { showProxiesSheet(c, name); });
       },
       int(groups.size()), geometry);
   const double bottom = m.bottomPadding;
@@ -226,7 +226,7 @@ WidgetRef groupsEmptySummary(tk::BuildContext& context, bool coreConnected) {
 }
 
 // The first four groups' icons overlapping by 8, then "+" and the rest in a badge.
-WidgetRef iconStack(tk::BuildContext& context, const QList<Group>& groups, double size, QColor ring) {
+WidgetRef groupsIconStack(tk::BuildContext& context, const QList<Group>& groups, double size, QColor ring) {
   const ProxyGroupsIconStack stack = proxyGroupsIconStack(int(groups.size()), size);
   const bool rtl = tk::Directionality::of(context) == tk::TextDirection::rtl;
   std::vector<WidgetRef> items;
@@ -236,7 +236,7 @@ WidgetRef iconStack(tk::BuildContext& context, const QList<Group>& groups, doubl
     p->top = 0;
     items.push_back(p);
   };
-  for (int i = 0; i < stack.icons; ++i) place(i, groupIcon(context, groups[i], size, 14, ring));
+  for (int i = 0; i < stack.icons; ++i) place(i, proxyGroupIcon(context, groups[i], size, 14, ring));
   if (stack.more > 0) {
     const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
     tk::BoxDecoration box;
@@ -266,20 +266,20 @@ WidgetRef groupsFigure(tk::BuildContext& context, const QList<Group>& groups, Da
   figure->maxLines = 1;
   figure->softWrap = false;
   const QColor ring = DashboardColors::of(tavik::BuildContextExtension::colorScheme(context)).card;
-  return tk::make<DashboardCappedRow>(tk::make<tk::Align>(tk::Alignment::centerLeft(), figure), iconStack(context, groups, size, ring), 0.5, 8);
+  return tk::make<DashboardCappedRow>(tk::make<tk::Align>(tk::Alignment::centerLeft(), figure), groupsIconStack(context, groups, size, ring), 0.5, 8);
 }
 
-struct GroupsSeen {
+struct ProxyGroupsSeen {
   QList<Group> groups;
   bool coreConnected = false;
 };
 
-GroupsSeen watchGroups(tk::BuildContext& context, StateWatches& watches) {
+ProxyGroupsSeen watchProxyGroups(tk::BuildContext& context, StateWatches& watches) {
   return {watches.watch(context, visibleGroupsStateProvider).value,
           watches.select(context, coreStatusProvider, [](CoreStatus s) { return s == CoreStatus::connected; })};
 }
 
-WidgetRef summaryCard(tk::BuildContext& context, const GroupsSeen& seen) {
+WidgetRef groupsSummaryCard(tk::BuildContext& context, const ProxyGroupsSeen& seen) {
   const AppLocalizations& t = AppLocalizations::of(context);
   const DashboardDensity density = DashboardDensityScope::of(context);
   const bool empty = seen.groups.isEmpty();
@@ -308,7 +308,7 @@ WidgetRef summaryCard(tk::BuildContext& context, const GroupsSeen& seen) {
 
 class ProxyGroupsSummaryCardState final : public tk::State<ProxyGroupsSummaryCard> {
  public:
-  WidgetRef build(tk::BuildContext& context) override { return summaryCard(context, watchGroups(context, _watches)); }
+  WidgetRef build(tk::BuildContext& context) override { return groupsSummaryCard(context, watchProxyGroups(context, _watches)); }
 
  private:
   StateWatches _watches{this};
@@ -317,9 +317,9 @@ class ProxyGroupsSummaryCardState final : public tk::State<ProxyGroupsSummaryCar
 class ProxyGroupsCardState final : public tk::State<ProxyGroupsCard> {
  public:
   WidgetRef build(tk::BuildContext& context) override {
-    const GroupsSeen seen = watchGroups(context, _watches);
+    const ProxyGroupsSeen seen = watchProxyGroups(context, _watches);
     const DashboardDensity density = DashboardDensityScope::of(context);
-    if (density == DashboardDensity::mobile) return summaryCard(context, seen);
+    if (density == DashboardDensity::mobile) return groupsSummaryCard(context, seen);
     const double scale = DashboardDensityScope::scaleOf(context);
     const ProxyGroupsGridMetrics m = proxyGroupsGridMetrics(density, scale);
     std::vector<WidgetRef> children{groupsHeader(context, seen.groups, true)};
@@ -330,7 +330,7 @@ class ProxyGroupsCardState final : public tk::State<ProxyGroupsCard> {
       const QList<Group> groups = seen.groups;
       children.push_back(tk::make<tk::Expanded>(
           tk::make<tk::LayoutBuilder>([groups, m, scale](tk::BuildContext&, const tk::BoxConstraints& c) -> WidgetRef {
-            return groupTiles(groups, proxyGroupsColumns(c.maxWidth, scale, m.spacing), m, c.maxHeight);
+            return proxyGroupTiles(groups, proxyGroupsColumns(c.maxWidth, scale, m.spacing), m, c.maxHeight);
           })));
     }
     auto column = tk::make<tk::Column>(std::move(children));

@@ -70,10 +70,11 @@ const Glyph& providersPieGlyph() {
 
 ProxiesAction& providersProxies() { return *globalState().container().read(proxiesActionProvider); }
 
-// The file as an editor document; a file that is not UTF-8 text says so in the user's words.
+// The file as an editor document; a file that is not UTF-8 text says so in the user's words. A
+// missing file fails as the file system says (the page shows it and closes).
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openProviderText(QString path) {
   try {
-    co_return co_await openEditorFile(path);
+    co_return co_await openEditorDocument(path);
   } catch (const EditorOpenError& e) {
     if (e.kind() != EditorOpenErrorKind::notUtf8) throw;
   }

@@ -17,15 +17,15 @@
 namespace ov {
 namespace {
 
-const QString kTestUrl = QStringLiteral("http://test.invalid/ping");
+const QString kGroupsTestUrl = QStringLiteral("http://test.invalid/ping");
 
 // Groups "G1"… each with `members` members "G<i>-p1"…, the core using the first.
-QList<Group> groupsOf(int count, int members = 2) {
+QList<Group> proxyGroupsOf(int count, int members = 2) {
   QList<Group> out;
   for (int i = 1; i <= count; ++i) {
     Group g;
     g.name = QStringLiteral("G%1").arg(i);
-    g.testUrl = kTestUrl;
+    g.testUrl = kGroupsTestUrl;
     g.hidden = false;  // rule mode shows only groups marked shown
     for (int m = 1; m <= members; ++m) g.all.append(Proxy{QStringLiteral("G%1-p%2").arg(i).arg(m), QStringLiteral("Socks5"), {}, {}});
     g.now = g.all.first().name;
@@ -75,7 +75,7 @@ TEST_F(ProxyGroupsCardTest, TheSummaryStacksFourIconsAndCountsTheRestInABadge) {
   } cases[] = {{5, QStringLiteral("+1")}, {4, QString()}, {1, QString()}, {12, QStringLiteral("+8")}};
   for (const Case& c : cases) {
     show(tk::make<ProxyGroupsSummaryCard>(), DashboardDensity::standard, QSizeF(420, 120));
-    setGroups(groupsOf(c.groups));
+    setGroups(proxyGroupsOf(c.groups));
     EXPECT_TRUE(shows(QString::number(c.groups) + QStringLiteral(" groups"))) << c.groups;
     const int monograms = int(tester.findAll([](tk::Element& e) { return dynamic_cast<const GroupMonogram*>(&e.widget()) != nullptr; }).size());
     EXPECT_EQ(monograms, std::min(c.groups, 4)) << c.groups;
@@ -105,7 +105,7 @@ TEST_F(ProxyGroupsCardTest, EmptyStatesFollowTheCoreAndTheMode) {
     setGroups({}, true);
     EXPECT_TRUE(shows(QStringLiteral("No Proxy group yet"))) << c.name;
     EXPECT_FALSE(shows(after)) << c.name;
-    setGroups(groupsOf(3), true);
+    setGroups(proxyGroupsOf(3), true);
     EXPECT_FALSE(shows(QStringLiteral("No Proxy group yet"))) << c.name;
     setMode(Mode::direct);
     EXPECT_TRUE(shows(QStringLiteral("No Proxy group yet"))) << c.name << ": direct mode shows no groups, whatever the core has";
@@ -123,7 +123,7 @@ TEST_F(ProxyGroupsCardTest, TheOpenButtonAndTheNarrowCardTakeNoPressWithoutGroup
   };
   ASSERT_TRUE(button());
   EXPECT_FALSE(button()->isEnabled);
-  setGroups(groupsOf(2), true);
+  setGroups(proxyGroupsOf(2), true);
   EXPECT_TRUE(button()->isEnabled);
 
   show(tk::make<ProxyGroupsCard>(), DashboardDensity::mobile, QSizeF(380, 200));
@@ -134,14 +134,14 @@ TEST_F(ProxyGroupsCardTest, TheOpenButtonAndTheNarrowCardTakeNoPressWithoutGroup
   setGroups({}, true);
   EXPECT_TRUE(shows(QStringLiteral("No Proxy group yet")));
   EXPECT_FALSE(pressable());
-  setGroups(groupsOf(2), true);
+  setGroups(proxyGroupsOf(2), true);
   EXPECT_TRUE(pressable());
 }
 
 // Each tile names its selected proxy ("—" without one); the chip counts groups whose test timed
 // out or failed, not untested ones, and goes when none did.
 TEST_F(ProxyGroupsCardTest, TilesShowTheSelectionAndTheChipCountsTimeOuts) {
-  QList<Group> groups = groupsOf(3);
+  QList<Group> groups = proxyGroupsOf(3);
   groups[2].now = std::nullopt;  // a group of which nothing is selected
   groups[2].all.clear();
   show(tk::make<ProxyGroupsCard>(), DashboardDensity::standard, QSizeF(420, 320));
@@ -153,20 +153,20 @@ TEST_F(ProxyGroupsCardTest, TilesShowTheSelectionAndTheChipCountsTimeOuts) {
   EXPECT_FALSE(shows(QStringLiteral("timed out")));
 
   auto& delays = container().notifier(delayDataSourceProvider);
-  delays.setDelays({Delay{QStringLiteral("G1-p1"), kTestUrl, -1}, Delay{QStringLiteral("G2-p1"), kTestUrl, 85}});
+  delays.setDelays({Delay{QStringLiteral("G1-p1"), kGroupsTestUrl, -1}, Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, 85}});
   tester.pumpAndSettle();
   EXPECT_TRUE(shows(QStringLiteral("1 timed out")));
-  delays.setDelays({Delay{QStringLiteral("G2-p1"), kTestUrl, -2}});
+  delays.setDelays({Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, -2}});
   tester.pumpAndSettle();
   EXPECT_TRUE(shows(QStringLiteral("2 timed out"))) << "a failure counts as well";
-  delays.setDelays({Delay{QStringLiteral("G1-p1"), kTestUrl, 40}, Delay{QStringLiteral("G2-p1"), kTestUrl, 50}});
+  delays.setDelays({Delay{QStringLiteral("G1-p1"), kGroupsTestUrl, 40}, Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, 50}});
   tester.pumpAndSettle();
   EXPECT_FALSE(shows(QStringLiteral("timed out")));
 }
 
 TEST_F(ProxyGroupsCardTest, ManyGroupsBuildOnlyTheTilesInViewAndAHugeGroupShowsItsPick) {
-  QList<Group> groups = groupsOf(500);
-  groups[0] = groupsOf(1, 10000).first();
+  QList<Group> groups = proxyGroupsOf(500);
+  groups[0] = proxyGroupsOf(1, 10000).first();
   groups[0].now = QStringLiteral("G1-p9999");
   show(tk::make<ProxyGroupsCard>(), DashboardDensity::standard, QSizeF(420, 320));
   setGroups(groups);
@@ -193,11 +193,11 @@ TEST_F(ProxyGroupsCardTest, Pictures) {
   for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}}) {
     for (const Shot& s : shots) {
       show(s.card(), s.density, s.box, brightness);
-      QList<Group> groups = groupsOf(s.groups);
+      QList<Group> groups = proxyGroupsOf(s.groups);
       if (!groups.isEmpty()) groups[0].name = QStringLiteral("🚀 Auto select with a long name");
       setGroups(groups, s.groups > 0);
       if (s.groups > 1) {
-        container().notifier(delayDataSourceProvider).setDelays({Delay{QStringLiteral("G2-p1"), kTestUrl, -1}});
+        container().notifier(delayDataSourceProvider).setDelays({Delay{QStringLiteral("G2-p1"), kGroupsTestUrl, -1}});
         tester.pumpAndSettle();
       }
       tavik::expectMatchesReference(tester.render(), (std::string("proxy_groups_") + s.name + "_" + tone).c_str());
