@@ -4,7 +4,9 @@ subscription is imported and the proxy started from the dashboard: "Start" turns
 reachable IP service the status card reads "Check failed"; traffic fetched
 through the mixed port moves the speed cards off "0 B/s"; "Global" on the outbound mode card
 stores the global mode; "Live status" opens the deck on "Core running", whose "Force restart"
-turns the card into its question and "Cancel" turns it back.
+turns the card into its question and "Cancel" turns it back; "Edit dashboard" moves the
+outbound mode card to the end (removed and added back), "Done" leaves edit mode, and the order
+stays after the program starts again.
 
 Usage: dashboard_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -49,6 +51,13 @@ class Sites(http.server.BaseHTTPRequestHandler):
         pass
 
 
+def stored_widgets(program):
+    raw = program.preferences()
+    if raw is None:
+        return None
+    return json.loads(json.loads(raw)["ovprefs.config"]).get("appSettingProps", {}).get("dashboardWidgets")
+
+
 def stored_mode(program):
     raw = program.preferences()
     if raw is None:
@@ -90,12 +99,14 @@ def main(program_dir, out_dir):
     base = f"http://127.0.0.1:{server.server_address[1]}"
     mixed = free_port()
     try:
-        with road.Session(out_dir) as session:
+        # A screen 600 wide: the dashboard's narrow layout.
+        with road.Session(out_dir, screen="600x900") as session:
             program = road.Program(session, program_dir)
             program.store_patch({"mixed-port": mixed})
             started = program.start()
             try:
                 run(session, program, started, base, mixed)
+                started = edit(session, program, started)
             except Exception:
                 program.report(started.pid)
                 raise
@@ -142,6 +153,36 @@ def run(session, program, started, base, mixed):
     eventually(lambda: not showing(window, "Force restart the core?") and pressable(window, "Force restart"), 20,
                'the card turned back to "Force restart"')
     session.step("force restart cancelled")
+
+
+
+def edit(session, program, started):
+    """Moves the outbound mode card to the end in edit mode (removed, then added back), leaves
+    edit mode, and finds the order kept after a restart. Returns the new program."""
+    window = road.find(road.application(started.pid), "frame")
+    road.press(eventually(lambda: pressable(window, "Edit dashboard"), 20, 'the pencil "Edit dashboard"'))
+    eventually(lambda: pressable(window, "Done") and showing(window, "Available to add"), 20, 'edit mode with "Done"')
+    session.step("editing")
+    road.press(eventually(lambda: pressable(window, "Remove Outbound mode"), 20, '"Remove Outbound mode"'))
+    road.press(eventually(lambda: pressable(window, "Add Outbound mode"), 20, '"Add Outbound mode" once removed'))
+    eventually(lambda: (stored_widgets(program) or [""])[-1] == "outboundMode", 30, "the outbound mode card stored last")
+    moved = stored_widgets(program)
+    road.press(pressable(window, "Done"))
+    eventually(lambda: pressable(window, "Edit dashboard") and not pressable(window, "Done"), 20, "edit mode left")
+    session.step("edited")
+    # The order is stored: the program is ended by its pid and started again.
+    started.terminate()
+    try:
+        started.wait(30)
+    except Exception:
+        raise RoadError("the program did not end on SIGTERM")
+    again = program.start()
+    window = eventually(lambda: road.find(road.application(again.pid), "frame"), 60, "the program's window again")
+    eventually(lambda: pressable(window, "Edit dashboard"), 60, "the dashboard after the restart")
+    if stored_widgets(program) != moved:
+        raise RoadError(f"the card order changed over the restart: {stored_widgets(program)} after {moved}")
+    session.step("order kept")
+    return again
 
 
 if __name__ == "__main__":

@@ -2,8 +2,8 @@
 """The profiles road: on a fresh data folder the Profiles page offers "Add profile"; its "Link"
 entry opens the link form (name, link, age secret key), whose link field takes the address of a
 subscription that a loopback server serves (512 MiB used of 1 GiB), typed on the keyboard; its
-card shows "512MB / 1GB"; pressing the card makes it current; the core is set up with it and,
-the proxy having been started first, the mixed port answers; the card's menu syncs it (the
+card shows "512MB / 1GB"; the status card's "Start" (enabled once a profile exists) starts the
+proxy; pressing the card makes it current; the core is set up with it and the mixed port answers; the card's menu syncs it (the
 server is asked again), exports it ("Sub.yaml" through the file chooser) and deletes it.
 
 Usage: profiles_road.py PROGRAM_DIR OUTPUT_DIR
@@ -164,12 +164,24 @@ def focused_field(window):
     return None
 
 
-def switched_on(started, seconds=60):
-    """The program's window once the status card's "Start" has been pressed and reads "Stop"."""
+def program_window(started, seconds=60):
+    """The program's window once it is on the accessibility bus."""
     app = eventually(lambda: road.application(started.pid), seconds, "the program on the accessibility bus")
-    window = eventually(lambda: road.find(app, "frame"), seconds, "the program's window")
+    return eventually(lambda: road.find(app, "frame"), seconds, "the program's window")
+
+
+def switch_on(window, seconds=60):
+    """Presses the status card's "Start" on the dashboard and waits for its "Stop". The toggle
+    is enabled once a profile exists."""
+    go_to(window, "Dashboard")
     road.press(eventually(lambda: pressable(window, "Start"), seconds, 'the status card\'s "Start"'))
     eventually(lambda: pressable(window, "Stop"), seconds, 'the status card\'s "Stop" once started')
+
+
+def switched_on(started, seconds=60):
+    """The program's window once the status card's "Start" has been pressed and reads "Stop"."""
+    window = program_window(started, seconds)
+    switch_on(window, seconds)
     return window
 
 
@@ -250,8 +262,7 @@ def main(program_dir, out_dir):
 
 def run(session, program, started, base, mixed):
     keys = Keyboard(session.display)
-    # The proxy on before any profile exists: the core listens on the mixed port from then on.
-    window = switched_on(started)
+    window = program_window(started)
     go_to(window, "Profiles")
     eventually(lambda: showing(window, "No Profiles yet"), 20, '"No Profiles yet" on a fresh data folder')
     session.step("empty")
@@ -276,6 +287,10 @@ def run(session, program, started, base, mixed):
     if label != "Sub":
         raise RoadError(f"the card is labelled {label!r}, not from the server's file name")
 
+    # The toggle is enabled now that a profile exists: the core listens on the mixed port from
+    # then on.
+    switch_on(window)
+    go_to(window, "Profiles")
     # The first profile is current already; pressing its card keeps it so, and the core has it.
     road.press(eventually(lambda: cards(window), 20, "the card")[0])
     eventually(lambda: [c for c in cards(window) if road.has_state(c, road.atspi().STATE_SELECTED)], 20,

@@ -23,7 +23,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
-from profiles_road import USERINFO, free_port, go_to, import_subscription, proxied_get, switched_on  # noqa: E402
+from profiles_road import USERINFO, free_port, go_to, import_subscription, proxied_get, program_window, switch_on  # noqa: E402
 
 GROUP = "Out"
 SS_CIPHER = "aes-128-gcm"
@@ -278,9 +278,9 @@ def main(program_dir, out_dir):
 
 
 def run(session, program, started, upstreams, base, mixed):
-    window = switched_on(started, 120)
-
+    window = program_window(started, 120)
     import_subscription(session, program, window, base + "/sub")
+    switch_on(window, 120)
     # The group starts on its first member: the mixed port answers through the SOCKS5 upstream.
     eventually(lambda: carried_by(upstreams, mixed, base + "/first") == ["S5"], 120,
                "the mixed port answering through S5")

@@ -154,8 +154,9 @@ class Managed:
 class Session(Managed):
     """An X server, a D-Bus session and its accessibility bus, for one road."""
 
-    def __init__(self, out_dir):
+    def __init__(self, out_dir, screen="1280x800"):
         self.out_dir = out_dir
+        self.screen = screen  # the X screen's size, width x height
         os.makedirs(out_dir, exist_ok=True)
         self.home = tempfile.mkdtemp(prefix="road-home-")
         self.processes = []
@@ -170,7 +171,7 @@ class Session(Managed):
 
     def _start(self):
         read_fd, write_fd = os.pipe()
-        self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+        self._spawn(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.screen + "x24", "-nolisten", "tcp",
                      "-noreset"], pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:

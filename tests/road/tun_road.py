@@ -31,7 +31,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import Subscription, free_port, import_subscription, switched_on  # noqa: E402
+from profiles_road import Subscription, free_port, import_subscription, program_window, switch_on  # noqa: E402
 
 # Client 10.204.1.2 behind the program's namespace (10.204.1.1); the sink's side 10.204.2.2
 # (the program's 10.204.2.1) and the sink itself at 203.0.113.9, reached only by the default
@@ -230,8 +230,9 @@ def inside(program_dir, out_dir, names):
             program.store_patch({"mixed-port": free_port(), "tun": {"enable": True, "device": device}})
             started = program.start()
             try:
-                window = switched_on(started, 120)
+                window = program_window(started, 120)
                 import_subscription(session, program, window, base + "/sub")
+                switch_on(window, 120)
                 eventually(lambda: device_up(device), 120, f"the TUN device {device} up")
                 session.step("tun-on")
                 eventually(our_rules, 60, "the core's policy rules")

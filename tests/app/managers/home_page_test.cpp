@@ -38,7 +38,6 @@ class HomePageTest : public NavigationFixture {
  protected:
   HomePageTest() : NavigationFixture(shellNavigationPages()) {
     ports->handleClose = [this] { calls.append(QStringLiteral("handleClose")); };
-    ports->toggleRunning = [this] { calls.append(QStringLiteral("toggleRunning")); };
   }
   void mount(double width, double height = 600, tk::Brightness brightness = tk::Brightness::light,
              std::optional<tavik::LiquidGlassQuality> glass = std::nullopt) {
@@ -387,29 +386,30 @@ TEST_F(HomePageTest, BackPopsThePagesOwnNavigatorThenAsksToClose) {
   EXPECT_NE(tester.findWidget<_HomePageView>(), nullptr);
 }
 
-TEST_F(HomePageTest, TheStatusCardsToggleGoesThroughTheCommonActionAndShowsTheRunningState) {
+// The status card's toggle (it calls the common action itself, whose work its own tests cover)
+// reads the running state: "Start" beside "Not running", "Stop" beside "Running".
+TEST_F(HomePageTest, TheStatusCardsToggleShowsTheRunningState) {
   addProfile();
   mount(1000);
-  // Pressed as an assistive technology presses it: the node's tap.
-  auto press = [&](const QString& label) {
+  auto node = [&](const QString& label) -> std::optional<tk::SemanticsNode> {
     const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
-    const tk::SemanticsNode* node = tree.findByLabel(label);
-    ASSERT_TRUE(node && node->hasTap()) << label.toStdString();
-    node->onTap();
-    tester.pumpAndSettle();
+    const tk::SemanticsNode* n = tree.findByLabel(label);
+    return n ? std::optional<tk::SemanticsNode>(*n) : std::nullopt;
   };
-  auto showing = [&](const QString& label) {
-    return tk::buildSemanticsTree(tester.view().renderView()).findByLabel(label) != nullptr;
+  // One of a node's lines reads `text`.
+  auto showing = [&](const QString& text) {
+    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
+    return tree.find([&](const tk::SemanticsNode& n) { return n.label.split(u'\n').contains(text); }) != nullptr;
   };
   EXPECT_TRUE(showing(QStringLiteral("Not running")));
-  press(QStringLiteral("Start"));
-  EXPECT_EQ(count("toggleRunning"), 1);
+  ASSERT_TRUE(node(QStringLiteral("Start")));
+  EXPECT_TRUE(node(QStringLiteral("Start"))->hasTap()) << "pressable with a profile";
   container().notifier(runTimeProvider).setValue(qint64(0));
   tester.pumpAndSettle();
   EXPECT_TRUE(showing(QStringLiteral("Running")));
   EXPECT_FALSE(showing(QStringLiteral("Start")));
-  press(QStringLiteral("Stop"));
-  EXPECT_EQ(count("toggleRunning"), 2);
+  ASSERT_TRUE(node(QStringLiteral("Stop")));
+  EXPECT_TRUE(node(QStringLiteral("Stop"))->hasTap());
   // The other pages have no toggle.
   show(PageLabel::tools);
   tester.pumpAndSettle();

@@ -4,6 +4,7 @@
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/app_shell/ui/app_shell.h"
+#include "app/features/home/ui/home_page.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "tests/app/managers/navigation_fixture.h"
@@ -58,6 +59,9 @@ class RouteBackTest : public NavigationFixture {
     setViewSize(QSizeF(width, 700));
     tester.pumpWidget(tk::make<AppLocalizationsRoot>(tk::make<Application>(),
                                                      [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
+    tester.pumpAndSettle();
+    // The hot-key settings open from the tools destination's bar.
+    _HomeShell::_handleToPage(PageLabel::tools);
     tester.pumpAndSettle();
   }
   tk::Element* barButton(const Glyph& glyph) {

@@ -1,6 +1,7 @@
 #include "app/features/dashboard/ui/dashboard_view_narrow.h"
 
 #include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/state_scope.h"
 #include "app/enum/platform.h"
 #include "app/features/dashboard/dashboard_column_layout.h"
 #include "app/features/dashboard/ui/dashboard_editor.h"

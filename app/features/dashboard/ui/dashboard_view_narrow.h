@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 
-#include "app/common/ui/state_scope.h"
 #include "app/enum/dashboard.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/foundation/listenable.h"
@@ -43,7 +42,6 @@ class _OnScreenState final : public tk::State<_OnScreen> {
   void didChangeDependencies() override;
   void dispose() override;
   tk::WidgetRef build(tk::BuildContext& context) override;
-  bool onScreen() const { return _onScreen; }
 
  private:
   // One check after the current frame; further requests before it are ignored.

@@ -3,6 +3,8 @@
 // stop polling while scrolled out of view.
 #include "app/features/dashboard/ui/dashboard_view.h"
 
+#include <QPainter>
+
 #include "app/features/dashboard/ui/current_outbound_card.h"
 #include "app/features/dashboard/ui/dashboard_view_narrow.h"
 #include "app/features/dashboard/ui/live_status_button.h"
@@ -10,7 +12,9 @@
 #include "app/features/dashboard/ui/network_speed_card.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "tests/app/features/dashboard_ui/memory_fixture.h"
+#include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/app_lifecycle.h"
 
 namespace ov {
 namespace {
@@ -175,6 +179,50 @@ TEST_F(DashboardViewTest, ACardScrolledOutOfViewMakesNoCoreCall) {
   const int calls = core->memoryCalls;
   advance(5000ms);
   EXPECT_EQ(core->memoryCalls, calls);
+}
+
+// A window hidden (to the tray, or minimized) makes no core call (the fake counts every call but
+// "core.gc") however long it stays hidden; shown again, the cards read at once. Narrow and wide.
+TEST_F(DashboardViewTest, AHiddenWindowMakesNoCoreCall) {
+  store({DashboardWidget::currentOutbound, DashboardWidget::memoryInfo, DashboardWidget::connectionStats});
+  connect();
+  struct Resumed {
+    ~Resumed() { tk::setAppLifecycleState(tk::AppLifecycleState::resumed); }
+  } resumed;
+  for (const QSizeF size : {QSizeF(600, 900), QSizeF(1280, 880)}) {
+    showPage(size);
+    advance(0ms);
+    tk::setAppLifecycleState(tk::AppLifecycleState::hidden);
+    advance(0ms);
+    const int calls = core->memoryCalls;
+    EXPECT_GE(calls, 1) << size.width();
+    advance(60000ms);
+    EXPECT_EQ(core->memoryCalls, calls) << size.width();
+    tk::setAppLifecycleState(tk::AppLifecycleState::resumed);
+    advance(0ms);
+    EXPECT_GT(core->memoryCalls, calls) << size.width();
+  }
+}
+
+// The narrow column with every card of this platform, the two-column and the four-column grid
+// (tall enough for the table card), light and dark, with the core stopped.
+TEST_F(DashboardViewTest, Pictures) {
+  QList<DashboardWidget> all;
+  for (const auto& e : EnumTraits<DashboardWidget>::entries) all.append(e.value);
+  store(all);
+  globalState().container().notifier(localIpProvider).setValue(QStringLiteral("192.168.1.20"));
+  const std::tuple<const char*, QSizeF> layouts[] = {{"narrow", {600, 900}}, {"two_columns", {800, 1300}}, {"four_columns", {1280, 880}}};
+  for (auto [brightness, tone] : {std::pair{tk::Brightness::light, "light"}, std::pair{tk::Brightness::dark, "dark"}})
+    for (auto [name, size] : layouts) {
+      showPage(size, 1, brightness);
+      QImage picture = tester.render();
+      {
+        // The app's figure is this test program's own resident memory, different on every run.
+        QPainter painter(&picture);
+        for (const QRectF& r : rectsOf<MemoryCard>()) painter.fillRect(r, Qt::gray);
+      }
+      tavik::expectMatchesReference(picture, (std::string("dashboard_view_") + name + "_" + tone).c_str());
+    }
 }
 
 }  // namespace
