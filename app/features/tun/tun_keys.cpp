@@ -1,5 +1,7 @@
 #include "app/features/tun/tun_keys.h"
 
+#include "app/features/overrides/override_checks.h"
+
 namespace ov {
 
 namespace {
@@ -48,11 +50,7 @@ std::optional<QString> tunKeyDescription(TunOverrideKey key, const AppLocalizati
 
 ValidationResult validateTunNumberEntry(const QString& entry, const QString& label, qint64 min, qint64 max,
                                         const AppLocalizations& m) {
-  bool ok = false;
-  const qint64 value = entry.trimmed().toLongLong(&ok);
-  if (!ok) return m.numberTip(label);
-  if (value < min || value > max) return m.numberRangeTip(label, QString::number(min), QString::number(max));
-  return std::nullopt;
+  return overrideNumberIssue(entry, label, min, max, m);
 }
 
 QList<qint64> tunNumbersOf(const QList<QString>& entries) {
