@@ -1,10 +1,7 @@
 #include "app/features/dns/ui/dns_view.h"
 
-#include "app/common/null_status_illustration.h"
-#include "app/common/ui/app_localizations_scope.h"
-#include "app/common/ui/null_status_illustrations.h"
-#include "app/common/ui/scaffold/scaffold.h"
-#include "app/tavik_ui/status/null_status.h"
+#include "app/features/dns/ui/dns_override_spec.h"
+#include "app/features/overrides/ui/override_view.h"
 
 namespace ov {
 
@@ -14,13 +11,8 @@ std::shared_ptr<DnsView> DnsView::profile(qint64 id) {
   return view;
 }
 
-tk::WidgetRef DnsView::build(tk::BuildContext& context) const {
-  const AppLocalizations& messages = AppLocalizations::of(context);
-  auto status = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::dns));
-  status->title = messages.nullTip(messages.overrideEntries());
-  auto scaffold = tk::make<Scaffold>(status);
-  scaffold->title = QStringLiteral("DNS");
-  return scaffold;
+tk::WidgetRef DnsView::build(tk::BuildContext&) const {
+  return tk::make<OverrideView>(profileId ? profileDnsOverrideSpec(*profileId) : appDnsOverrideSpec());
 }
 
 }  // namespace ov
