@@ -6,6 +6,8 @@
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
+#include "app/features/dns/ui/dns_view.h"
+#include "app/features/network/ui/network_list_view.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/progress.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
@@ -36,8 +38,8 @@ class AdvancedConfigViewState final : public tk::State<AdvancedConfigView> {
     // "DNS" is the core's own term, the same in every language.
     const QString dns = QStringLiteral("DNS");
     std::vector<WidgetRef> content{
-        tavik::generateSection({advancedHubRow(AdvancedGlyphs::network(), t.network(), emptyPage(t.network())),
-                                advancedHubRow(AdvancedGlyphs::dns(), dns, emptyPage(dns)),
+        tavik::generateSection({advancedHubRow(AdvancedGlyphs::network(), t.network(), BaseScaffold(t.network(), tk::make<NetworkListView>())),
+                                advancedHubRow(AdvancedGlyphs::dns(), dns, tk::make<DnsView>()),
                                 advancedHubRow(AdvancedGlyphs::addedRules(), t.addedRules(), emptyPage(t.addedRules())),
                                 advancedHubRow(AdvancedGlyphs::script(), t.script(), emptyPage(t.script()))},
                                {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}),

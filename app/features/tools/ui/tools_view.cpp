@@ -9,6 +9,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
+#include "app/features/general/ui/general_view.h"
 #include "app/features/home/ui/navigation_pages.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/tools/locale_choice.h"
@@ -135,8 +136,7 @@ WidgetRef _AdvancedConfigItem::build(tk::BuildContext& context) const {
 }
 
 WidgetRef _GeneralItem::build(tk::BuildContext& context) const {
-  const QString title = AppLocalizations::of(context).general();
-  return toolsOpenRow(ToolsGlyphs::general(), title, emptyPage(title));
+  return toolsOpenRow(ToolsGlyphs::general(), AppLocalizations::of(context).general(), tk::make<GeneralView>());
 }
 
 WidgetRef _DisclaimerItem::build(tk::BuildContext& context) const {

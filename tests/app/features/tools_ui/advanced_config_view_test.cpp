@@ -3,6 +3,8 @@
 #include "app/features/advanced/ui/advanced_config_view.h"
 
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/features/dns/ui/dns_view.h"
+#include "app/features/network/ui/network_list_view.h"
 #include "app/providers/progress.h"
 #include "tests/app/features/tools_ui/tools_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
@@ -38,6 +40,12 @@ TEST_F(AdvancedConfigViewTest, EachRowOpensItsPageAndBackReturnsToTheHub) {
       mount(tk::make<AdvancedConfigView>(), {width, 700});
       ASSERT_TRUE(tapSettled(row)) << probe.describe();
       EXPECT_EQ(frontTitle(), row);
+      if (row == u"Network"_s) EXPECT_TRUE(tester.findWidget<NetworkListView>());
+      if (row == u"DNS"_s) {
+        tk::Element* page = tester.findWidget<DnsView>();
+        ASSERT_TRUE(page);
+        EXPECT_FALSE(static_cast<const DnsView&>(page->widget()).profileId) << "the app-wide page";
+      }
       back();
       EXPECT_EQ(frontTitle(), u"Advanced configuration"_s);
     }

@@ -6,6 +6,7 @@
 #include "app/common/ui/empty_page.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
+#include "app/features/general/ui/general_view.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/providers/shell_state.h"
 #include "tests/app/features/tools_ui/tools_fixture.h"
@@ -135,7 +136,7 @@ TEST_F(ToolsViewTest, EachRowOpensItsPage) {
       {u"Hotkey management"_s, [this] { return tester.findWidget<HotKeyView>() != nullptr; }},
       {u"Backup and restore"_s, titled(u"Backup and restore"_s)},
       {u"Advanced configuration"_s, [this] { return tester.findWidget<AdvancedConfigView>() != nullptr; }},
-      {u"General"_s, titled(u"General"_s)},
+      {u"General"_s, [this] { return tester.findWidget<GeneralView>() != nullptr; }},
       {u"Disclaimer"_s, titled(u"Disclaimer"_s)},
       {u"Developer mode"_s, titled(u"Developer mode"_s)},
       {u"About"_s, titled(u"About"_s)},
