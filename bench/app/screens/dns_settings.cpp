@@ -13,6 +13,7 @@
 #include "app/tavik_ui/theme/theme_data.h"
 #include "bench/support/gui_bench_main.h"
 #include "bench/support/kit_frames.h"
+#include "bench/support/screen_caches.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/view_tester.h"
@@ -37,10 +38,11 @@ struct Host {
     });
   }
   ~Host() {
-    tester.reset();
+    ov::bench::closeScreen(tester);
     ov::globalState().setContainer(nullptr);
   }
-  static tk::WidgetRef page() {
+  void close() { ov::bench::closeScreen(tester); }
+  static tk::WidgetRef app() {
     auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
     app->navigatorKey = tavik::rootNavigatorKey();
     app->home = tk::make<ov::DnsView>();
@@ -48,13 +50,13 @@ struct Host {
   }
   ov::FakeClock clock;
   ov::ScopedAppClock scoped{clock};
-  std::unique_ptr<tk::ViewTester> tester = std::make_unique<tk::ViewTester>(QSizeF(1280, 800));
+  tk::ViewTester tester{QSizeF(1280, 800)};
 };
 
-// A fresh view each round, text and fill caches emptied: the page as the hub's row opens it.
+// The page from nothing each round, first-frame caches emptied: as the hub's row opens it.
 void BM_OpenDnsPage15Keys(benchmark::State& state) {
   Host host;
-  benchsupport::timedFirstFrames(state, QSizeF(1280, 800), [] { return Host::page(); });
+  ov::bench::timeOpening(state, host);
   state.counters["keys"] = 15;
   state.counters["nameservers"] = kNameservers;
 }
@@ -63,9 +65,9 @@ BENCHMARK(BM_OpenDnsPage15Keys)->Unit(benchmark::kMillisecond);
 // The entries moved by 40 pixels per frame, down to the end and back up.
 void BM_ScrollFrameDnsPage(benchmark::State& state) {
   Host host;
-  host.tester->pumpWidget(Host::page());
-  host.tester->pumpAndSettle();
-  auto* scrollable = host.tester->findState<tk::ScrollableState>();
+  host.tester.pumpWidget(Host::app());
+  host.tester.pumpAndSettle();
+  auto* scrollable = host.tester.findState<tk::ScrollableState>();
   if (!scrollable || scrollable->position().maxScrollExtent() <= 0) {
     state.SkipWithError("the page does not scroll");
     return;
@@ -80,7 +82,7 @@ void BM_ScrollFrameDnsPage(benchmark::State& state) {
       next = position.pixels() + step;
     }
     position.jumpTo(next);
-    benchsupport::timedFrame(state, *host.tester);
+    benchsupport::timedFrame(state, host.tester);
     state.ResumeTiming();
   }
 }
@@ -90,11 +92,11 @@ BENCHMARK(BM_ScrollFrameDnsPage)->Unit(benchmark::kMillisecond);
 // closing it runs outside the timing.
 void BM_OpenNameserverList1000(benchmark::State& state) {
   Host host;
-  host.tester->pumpWidget(Host::page());
-  host.tester->pumpAndSettle();
+  host.tester.pumpWidget(Host::app());
+  host.tester.pumpAndSettle();
   for (auto _ : state) {
     state.PauseTiming();
-    const tk::SemanticsNode tree = tk::buildSemanticsTree(host.tester->view().renderView());
+    const tk::SemanticsNode tree = tk::buildSemanticsTree(host.tester.view().renderView());
     const tk::SemanticsNode* row = tree.find([](const tk::SemanticsNode& n) {
       return n.hasTap() && n.label.split(u'\n').value(0) == u"Nameserver";
     });
@@ -102,16 +104,15 @@ void BM_OpenNameserverList1000(benchmark::State& state) {
       state.SkipWithError("no Nameserver row");
       return;
     }
-    tk::TextLayoutCache::instance().clear();
-    tk::PainterCanvas::clearCaches();
+    ov::bench::emptyFirstFrameCaches();
     state.ResumeTiming();
     row->onTap();
-    host.tester->pump(16ms);
-    benchmark::DoNotOptimize(host.tester->render().constBits());
+    host.tester.pump(16ms);
+    benchmark::DoNotOptimize(host.tester.render().constBits());
     state.PauseTiming();
-    host.tester->pumpAndSettle();
+    host.tester.pumpAndSettle();
     tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
-    host.tester->pumpAndSettle();
+    host.tester.pumpAndSettle();
     state.ResumeTiming();
   }
 }

@@ -3,6 +3,7 @@
 #include "app/common/validators/validators.h"
 #include "app/features/dns/dns_keys.h"
 #include "app/features/dns/ui/dns_policy_item.h"
+#include "app/features/network/override_members.h"
 #include "app/features/overrides/ui/override_fields.h"
 #include "app/models/override_yaml.h"
 #include "app/providers/mitm.h"
@@ -17,15 +18,11 @@ using DnsRecord = OverrideRecord<DnsOverrideKey, Dns>;
 
 template <class V>
 std::function<V(const Dns&)> dnsRead(V Dns::*member) {
-  return [member](const Dns& dns) { return dns.*member; };
+  return memberRead(member);
 }
 template <class V>
 std::function<Dns(const Dns&, const V&)> dnsWrite(V Dns::*member) {
-  return [member](const Dns& dns, const V& value) {
-    Dns out = dns;
-    out.*member = value;
-    return out;
-  };
+  return memberWrite(member);
 }
 // A member of the fallback filter; its other members stay.
 template <class V>

@@ -1,6 +1,7 @@
 #include "app/features/tun/ui/tun_override_spec.h"
 
 #include "app/common/validators/validators.h"
+#include "app/features/network/override_members.h"
 #include "app/features/overrides/ui/override_fields.h"
 #include "app/features/tun/tun_keys.h"
 #include "app/providers/app_state.h"
@@ -16,15 +17,11 @@ using TunRecord = OverrideRecord<TunOverrideKey, ProfileTun>;
 
 template <class V>
 std::function<V(const ProfileTun&)> tunRead(V ProfileTun::*member) {
-  return [member](const ProfileTun& tun) { return tun.*member; };
+  return memberRead(member);
 }
 template <class V>
 std::function<ProfileTun(const ProfileTun&, const V&)> tunWrite(V ProfileTun::*member) {
-  return [member](const ProfileTun& tun, const V& value) {
-    ProfileTun out = tun;
-    out.*member = value;
-    return out;
-  };
+  return memberWrite(member);
 }
 
 TunField tunToggle(bool ProfileTun::*member) {
