@@ -9,6 +9,7 @@
 #include "app/features/network/ui/network_list_view.h"
 #include "app/providers/config.h"
 #include "app/providers/mitm.h"
+#include "app/providers/profile_state.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/status/empty_illustration.h"
 #include "tests/app/features/form/form_view_fixture.h"
@@ -220,6 +221,28 @@ TEST_F(DnsViewTest, MtuRefusesValuesBelow1280AndStoresATrimmedNumber) {
   tap(u"Submit"_s);
   EXPECT_EQ(patch().tunOverride.mtu, 1500);
   EXPECT_TRUE(shows(u"1500"_s));
+}
+
+}  // namespace
+}  // namespace ov::testing
+
+namespace ov::testing {
+namespace {
+
+TEST_F(DnsViewTest, AProfilesPageShowsItsOwnEntriesAllKeysAndTheQuickEdit) {
+  Profile profile = Profile::normal(u"Custom"_s);
+  profile.id = 42;
+  profile.overrides.dnsOverrideKeys = {DnsOverrideKey::fallbackFilterGeoip};
+  profile.overrides.dns.fallbackFilter.geoip = false;
+  globalState().container().notifier(profilesProvider).setValue(QList<Profile>{profile});
+  store([](PatchClashConfig& p) { p.dnsOverrideKeys = {DnsOverrideKey::nameserver}; });  // app-wide, not shown here
+  show(DnsView::profile(42));
+  EXPECT_TRUE(shows(u"Fallback filter"_s)) << describe();
+  EXPECT_TRUE(shows(u"GeoIP"_s));
+  EXPECT_FALSE(shows(u"Nameserver"_s));
+  EXPECT_TRUE(showsText(u"Applies to this profile only; anything not added uses its default."_s));
+  EXPECT_TRUE(barAction(u"Quick edit"_s));
+  EXPECT_TRUE(barAction(u"Add setting"_s));
 }
 
 }  // namespace
