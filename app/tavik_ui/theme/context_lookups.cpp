@@ -4,6 +4,7 @@
 #include "app/tavik_ui/app_root/view_scope.h"
 #include "app/tavik_ui/list_text/list_text_scope.h"
 #include "app/tavik_ui/scaffold/inset_scopes.h"
+#include "app/tavik_ui/sheets/paged_sheet.h"
 #include "app/tavik_ui/sheets/sheet_scopes.h"
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/theme/theme_data.h"
@@ -65,8 +66,12 @@ double appBarInset(tk::BuildContext& context) {
 bool isMobileView(tk::BuildContext& context) { return ViewScope::isMobileOf(context, false); }
 
 void safeNestedPop(tk::BuildContext& context, const tk::RouteResult& result) {
-  // A sheet that offers a pop of its own (a paged sheet) closes whole, without the result.
-  if (const SheetProvider* sheet = SheetProvider::of(context); sheet && sheet->popSheet) return sheet->popSheet({});
+  // A sheet that offers a pop of its own (a paged sheet) closes whole, without the result; a page
+  // pushed inside it goes back to the page below with the result, which that page is waiting for.
+  const auto* route = dynamic_cast<const PagedSheetRoute*>(tk::ModalRoute::of(context));
+  const bool pushedInSheet = route && !route->isFirst();
+  if (const SheetProvider* sheet = SheetProvider::of(context); sheet && sheet->popSheet && !pushedInSheet)
+    return sheet->popSheet({});
   if (tk::NavigatorState* navigator = tk::Navigator::maybeOf(context)) navigator->pop(result);
 }
 

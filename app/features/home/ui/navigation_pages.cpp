@@ -6,11 +6,10 @@
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/dashboard/ui/dashboard_view.h"
-#include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/profiles/ui/profiles_view.h"
 #include "app/features/proxies/ui/proxies_view.h"
+#include "app/features/tools/ui/tools_view.h"
 #include "app/models/path_glyph.h"
-#include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
@@ -52,21 +51,11 @@ tk::WidgetRef PendingDestinationPage::build(tk::BuildContext& context) const {
   status->title = t.noData();
   auto scaffold = tk::make<Scaffold>(status);
   scaffold->title = ov::label(label);
-  // Until the tools page exists, the hot-key settings open from the bar, over the whole window.
-  tavik::IconButtonData hotKeys;
-  hotKeys.glyph = keyboardGlyph();
-  hotKeys.tooltip = t.hotkeyManagement();
-  hotKeys.onPressed = tavik::ActionRef([] {
-    if (tk::BuildContext* root = tavik::rootNavigatorKey()->currentContext())
-      tavik::BaseNavigator::push<bool>(*root, tk::make<HotKeyView>());
-  });
-  scaffold->actions = {hotKeys};
   return scaffold;
 }
 
 NavigationPages shellNavigationPages() {
   using R = GlyphRole;
-  auto pending = [](PageLabel label) { return pageBuilder([label](tk::BuildContext&) { return tk::make<PendingDestinationPage>(label); }); };
   // On the 24 grid: a gauge, a globe of routes, a stack of cards, a toolbox. Lines inside a body
   // (the gauge's needle, the globe's meridians, the toolbox's lid seam) are details: cut out of
   // it once the selected destination's body fills; lines outside it (handles) stay lines.
@@ -77,7 +66,8 @@ NavigationPages shellNavigationPages() {
        pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProxiesView>(); })},
       {pathGlyph({{R::body, "M5 8h14v12H5z"}, {R::line, "M7 5h10M9 2h6"}}),
        pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(); })},
-      {pathGlyph({{R::body, "M3 9h18v11H3z"}, {R::line, "M9 9V5h6v4"}, {R::detail, "M3 14h18"}}), pending(PageLabel::tools)},
+      {pathGlyph({{R::body, "M3 9h18v11H3z"}, {R::line, "M9 9V5h6v4"}, {R::detail, "M3 14h18"}}),
+       pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ToolsView>(); })},
   };
   return pages;
 }

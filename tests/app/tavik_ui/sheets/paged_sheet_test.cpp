@@ -2,6 +2,7 @@
 // and drags back, and back and dismissal through the stack in bottom and side sheets.
 #include "app/tavik_ui/sheets/navigator_resizable.h"
 #include "app/tavik_ui/sheets/paged_sheet.h"
+#include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/sheets/sheet.h"
 #include "app/tavik_ui/sheets/sheet_scroll.h"
 #include "app/tavik_ui/sheets/side_sheet.h"
@@ -232,6 +233,25 @@ TEST(PagedSheet, ASheetScrollPositionStartingPastItsContentStartsAtItsEnd) {
     s.tester.pumpAndSettle();
     EXPECT_EQ(controller->position().pixels(), c.expected < 0 ? controller->position().maxScrollExtent() : c.expected);
   }
+}
+
+TEST(PagedSheet, SafeNestedPopOfAPushedPageGoesBackWithItsResultAndTheFirstPageClosesTheSheet) {
+  PagedScreen s(QSizeF(1280, 700));
+  s.open(true);
+  std::optional<int> got;
+  tk::Navigator::of(*s.first).push<int>(std::make_shared<PagedSheetRoute>(page(&s.top, QSizeF(300, 400))))
+      .then([&got](const std::optional<int>& v) { got = v; });
+  s.tester.pumpAndSettle();
+  // A page saved inside the sheet: the page below gets what it waits for, the sheet stays.
+  BuildContextExtension::safeNestedPop(*s.top, tk::RouteResult(5));
+  s.tester.pumpAndSettle();
+  EXPECT_EQ(got, 5);
+  EXPECT_EQ(s.pages(), 1u);
+  EXPECT_FALSE(s.result);
+  BuildContextExtension::safeNestedPop(*s.first, tk::RouteResult(7));
+  s.tester.pumpAndSettle();
+  ASSERT_TRUE(s.result);
+  EXPECT_FALSE(s.result->has_value()) << "the whole sheet closes without the result";
 }
 
 }  // namespace
