@@ -197,6 +197,10 @@ QCoro::Task<void> CoreHandlerInterface::forceGc() {
 QCoro::Task<CoreMemoryStats> CoreHandlerInterface::getMemoryStats() {
   auto call = _query(CoreMethod::coreMemory);
   Json result = co_await call;
+  // A missing figure would read as 0 and show as a release of everything: refuse the answer.
+  if (!result.is_object()) wrongShape(QStringLiteral("expected an object, got ") + jsonTypeName(result));
+  for (const char* key : {"rss", "heap-inuse", "heap-idle", "stack-inuse", "runtime-other"})
+    if (!result.contains(key)) wrongShape(QStringLiteral("missing \"%1\"").arg(QLatin1String(key)));
   co_return model<CoreMemoryStats>(result);
 }
 

@@ -168,9 +168,11 @@ class RoutedProbe : public AutoDisposeNotifierMixin<RoutedProbeState<K, V>> {
   void publish(const Entries& entries) {
     if (live() && !(entries == this->state().entries)) this->setState(State{entries});
   }
+  // An unusable value settles as a failure but is kept, so a view can tell how it failed
+  // (a service check that timed out reads "Timeout", not a bare failure).
   Entry settledEntry(const std::optional<V>& value, const RouteStamp& stamp) const {
     const bool ok = value && usable(*value);
-    return Entry{ok ? ProbePhase::fresh : ProbePhase::failed, ok ? value : std::nullopt, stamp};
+    return Entry{ok ? ProbePhase::fresh : ProbePhase::failed, value, stamp};
   }
   RouteStamp stampOf(const Answer& answer, const RouteState& route) const {
     return RouteStamp{answer.coreEpoch.value_or(route.coreEpoch), answer.routeVersion.value_or(route.routeVersion),

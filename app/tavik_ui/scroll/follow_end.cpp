@@ -24,6 +24,17 @@ double FollowEndScrollPhysics::adjustPositionForNewDimensions(const tk::ScrollMe
 
 std::unique_ptr<tk::StateBase> ScrollToEndBox::createState() const { return std::make_unique<ScrollToEndBoxState>(); }
 
+void ScrollToEndBoxState::initState() {
+  tk::State<ScrollToEndBox>::initState();
+  // A list opened following starts at its end, not at the far side of a long list.
+  if (widget().following) {
+    const ViewGuard::Token alive = _guard.token();
+    tk::Scheduler::instance().addPostFrameCallback([this, alive](tk::Duration) {
+      if (alive) jumpToEnd();
+    });
+  }
+}
+
 void ScrollToEndBoxState::didUpdateWidget(const tk::Widget& old) {
   if (!static_cast<const ScrollToEndBox&>(old).following && widget().following) {
     const ViewGuard::Token alive = _guard.token();

@@ -35,7 +35,7 @@ class FollowEndScrollPhysics final : public NextClampingScrollPhysics {
 
 // Watches the scroll view below: a user scroll toward the start, or a scroll coming to rest
 // away from the end, asks the owner to stop following; a scroll coming to rest at the end asks
-// it to resume. When following is switched on the view jumps to its end once.
+// it to resume. When following is switched on, or the view opens following, it jumps to its end once.
 class ScrollToEndBox final : public tk::StatefulWidget {
  public:
   ScrollToEndBox(tk::ScrollControllerRef controller, tk::WidgetRef child, bool following)
@@ -49,6 +49,7 @@ class ScrollToEndBox final : public tk::StatefulWidget {
 
 class ScrollToEndBoxState final : public tk::State<ScrollToEndBox> {
  public:
+  void initState() override;
   void didUpdateWidget(const tk::Widget& old) override;
   tk::WidgetRef build(tk::BuildContext& context) override;
 

@@ -117,11 +117,7 @@ struct Host {
   }
   // Nothing shown, the page's derived state released (auto-dispose values go on a later turn
   // of the loop) and the caches a first frame fills emptied.
-  void close() {
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-    QCoreApplication::processEvents();
-    ov::bench::emptyFirstFrameCaches();
-  }
+  void close() { ov::bench::closeScreen(tester); }
   void show() {
     close();
     tester.pumpWidget(app());
@@ -214,12 +210,7 @@ void formArgs(benchmark::internal::Benchmark* b) {
 void BM_OpenProxies(benchmark::State& state) {
   Host host(formOf(state));
   host.setUnfolded({groupName(0), groupName(1), groupName(2)});
-  for (auto _ : state) {
-    state.PauseTiming();
-    host.close();
-    state.ResumeTiming();
-    host.tester.pumpWidget(host.app());
-  }
+  ov::bench::timeOpening(state, host);
   state.SetLabel(nameOf(host.form));
   state.counters["proxies"] = kProxies;
   state.counters["groups"] = kGroups;

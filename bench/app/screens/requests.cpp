@@ -112,11 +112,7 @@ struct Host {
     a->home = tk::make<ov::RequestsView>(controller, ov::RequestsSegment::connections, ov::ConnectionStatus::all);
     return tk::make<ov::AppLocalizationsRoot>(a, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
   }
-  void close() {
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-    QCoreApplication::processEvents();
-    ov::bench::emptyFirstFrameCaches();
-  }
+  void close() { ov::bench::closeScreen(tester); }
   void show() {
     close();
     tester.pumpWidget(app());
@@ -143,12 +139,7 @@ void formArgs(benchmark::internal::Benchmark* b) {
 
 void BM_OpenRequests(benchmark::State& state) {
   Host host(formOf(state));
-  for (auto _ : state) {
-    state.PauseTiming();
-    host.close();
-    state.ResumeTiming();
-    host.tester.pumpWidget(host.app());
-  }
+  ov::bench::timeOpening(state, host);
   state.SetLabel(nameOf(host.form));
   state.counters["live"] = kLive;
   state.counters["closed"] = kClosed;

@@ -377,6 +377,18 @@ TEST_F(RoutedProbeTest, OneProbeCanSettleOtherKeys) {
   EXPECT_EQ(probe().calls.size(), 1) << "a fresh key is not probed on watch";
 }
 
+// An unusable answer shows as a failure that keeps its value: a view tells a timed-out check
+// from one that could not run.
+TEST_F(RoutedProbeTest, AnUnusableAnswerFailsAndKeepsItsValue) {
+  probe().values.insert(a, 0);
+  probe().timedOut.insert(a);
+  probe().watch(a);
+  clock.flush();
+  advance(milliseconds(100));
+  EXPECT_EQ(phase(a), ProbePhase::failed);
+  EXPECT_EQ(entry(a).value, 0);
+}
+
 TEST_F(RoutedProbeTest, AProbeThatFailsIsLoggedAndConfirmed) {
   LogCapture log;
   probe().throws = true;

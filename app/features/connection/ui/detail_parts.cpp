@@ -182,6 +182,29 @@ WidgetRef FigureCard::build(tk::BuildContext& context) const {
   return card;
 }
 
+WidgetRef TrackerTraffic::build(tk::BuildContext& context) const {
+  constexpr double kLineGap = 2;  // logical px between the speed and the total
+  const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
+  auto style = [&](tavik::AppTextStyle s, bool emphasized, QColor color) {
+    tk::TextStyle t = tavik::TextStyleExtension::toTabular(tavik::AppTextStyleExt::of(s, context, emphasized));
+    t.color = color;
+    return t;
+  };
+  const TrafficShow total = traffic(double(info.upload + info.download));
+  std::vector<WidgetRef> lines;
+  if (info.isOpen()) {
+    lines.push_back(recordTextLine(trackerSpeedText(info), style(tavik::AppTextStyle::footnote, true, scheme.onSurface)));
+    lines.push_back(tk::make<tk::SizedBox>(0.0, kLineGap));
+    lines.push_back(recordTextLine(total.value + total.unit, style(tavik::AppTextStyle::caption2, false, scheme.onSurfaceVariant)));
+  } else {
+    lines.push_back(recordTextLine(total.value + total.unit, style(tavik::AppTextStyle::footnote, false, scheme.onSurfaceVariant)));
+  }
+  auto column = tk::make<tk::Column>(lines);
+  column->mainAxisSize = tk::MainAxisSize::min;
+  column->crossAxisAlignment = tk::CrossAxisAlignment::end;
+  return column;
+}
+
 WidgetRef TrackerTrafficSummary::build(tk::BuildContext& context) const {
   const AppLocalizations l10n = AppLocalizations::of(context);
   const tk::TextStyle captionStyle = tavik::TextStyleExtension::toTabular(tavik::BuildContextExtension::listCaptionStyle(context));

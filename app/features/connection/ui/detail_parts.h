@@ -65,6 +65,15 @@ class FigureCard final : public tk::StatelessWidget {
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };
 
+// The compact traffic at the end of a connection row: an open connection's speed over its total,
+// a closed one's total alone.
+class TrackerTraffic final : public tk::StatelessWidget {
+ public:
+  explicit TrackerTraffic(TrackerInfo info) : info(std::move(info)) {}
+  TrackerInfo info;
+  tk::WidgetRef build(tk::BuildContext& context) const override;
+};
+
 // Download and upload cards side by side; the speeds only while the connection is open.
 class TrackerTrafficSummary final : public tk::StatelessWidget {
  public:

@@ -5,6 +5,7 @@
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold_actions.h"
 #include "app/features/connection/connection_texts.h"
+#include "app/features/connection/ui/detail_parts.h"
 #include "app/features/connection/ui/minute_record_list.h"
 #include "app/features/connection/ui/record_label_line.h"
 #include "app/features/connection/ui/record_labels.h"
@@ -23,9 +24,7 @@
 namespace ov {
 namespace {
 
-constexpr double kTrafficGap = 2;  // logical px between the two lines of the traffic
-
-const Glyph& filterGlyph() {
+const Glyph& narrowingGlyph() {
   static const Glyph glyph = pathGlyph({{GlyphRole::line, "M4 6H20M7 12H17M10 18H14"}});
   return glyph;
 }
@@ -37,14 +36,8 @@ const Glyph& hiddenEyeGlyph() {
   return glyph;
 }
 
-QString trafficText(double bytes) {
-  const TrafficShow show = traffic(bytes);
-  return show.value + show.unit;
-}
-
-// The traffic at the end of a row: an open connection's speed over its total, a closed one's
-// total. It refreshes on every prod of the rows' notifier, from the newest record, and rebuilds
-// only when the figures it shows changed.
+// A row's `TrackerTraffic`, refreshed on every prod of the rows' notifier from the newest record;
+// it rebuilds only when the figures it shows changed.
 class _RowTraffic final : public tk::StatefulWidget {
  public:
   _RowTraffic(TrackerInfo info, std::function<TrackerInfo()> latest, StaggeredNotifier* notifier)
@@ -81,28 +74,7 @@ class _RowTrafficState final : public tk::State<_RowTraffic> {
     stop();
     tk::State<_RowTraffic>::dispose();
   }
-  tk::WidgetRef build(tk::BuildContext& context) override {
-    const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
-    auto style = [&](tavik::AppTextStyle s, bool emphasized, QColor color) {
-      tk::TextStyle t = tavik::TextStyleExtension::toTabular(tavik::AppTextStyleExt::of(s, context, emphasized));
-      t.color = color;
-      return t;
-    };
-    std::vector<tk::WidgetRef> lines;
-    if (_shown.isOpen()) {
-      lines.push_back(recordTextLine(trackerSpeedText(_shown), style(tavik::AppTextStyle::footnote, true, scheme.onSurface)));
-      lines.push_back(tk::make<tk::SizedBox>(0.0, kTrafficGap));
-      lines.push_back(recordTextLine(trafficText(double(_figures.total)),
-                              style(tavik::AppTextStyle::caption2, false, scheme.onSurfaceVariant)));
-    } else {
-      lines.push_back(recordTextLine(trafficText(double(_figures.total)),
-                              style(tavik::AppTextStyle::footnote, false, scheme.onSurfaceVariant)));
-    }
-    auto column = tk::make<tk::Column>(lines);
-    column->mainAxisSize = tk::MainAxisSize::min;
-    column->crossAxisAlignment = tk::CrossAxisAlignment::end;
-    return column;
-  }
+  tk::WidgetRef build(tk::BuildContext&) override { return tk::make<TrackerTraffic>(_shown); }
 
  private:
   void listen() {
@@ -161,7 +133,7 @@ std::vector<tavik::PopupMenuItem> trackerInfoMenuItems(tk::BuildContext& context
   if (actions && actions->onlyApp && !info.metadata.process.isEmpty()) {
     tavik::PopupMenuItem only;
     only.label = t.onlyThisApp();
-    only.glyph = filterGlyph();
+    only.glyph = narrowingGlyph();
     only.section = tavik::PopupMenuSection{};
     only.onTap = [run = actions->onlyApp, info] { run(info); };
     items.push_back(std::move(only));

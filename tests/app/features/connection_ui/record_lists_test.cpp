@@ -132,6 +132,20 @@ TEST_F(RecordListsFixture, KeepingOneDomainReplacesInclusiveDomainsAndKeepsExclu
   EXPECT_EQ(kept, (QList<QString>{"ads-", "AAAA+", "new.example+"}));
 }
 
+// A page opened on a list longer than the screen starts at its newest end and follows it.
+TEST_F(RecordListsFixture, ALongFollowingListOpensAtItsNewestRows) {
+  QList<DnsQuery> queries;
+  for (int i = 0; i < 200; ++i) queries.append(queryOf(i + 1, QStringLiteral("q%1.example").arg(i), i));
+  dnsFeed.offer(queries);
+  show(dnsList());
+  settle();
+  EXPECT_EQ(rowsWith("q199.example").size(), 1u) << "the newest query shows";
+  EXPECT_TRUE(rowsWith("q0.example").empty()) << "the oldest lies far below";
+  dnsFeed.offer({queryOf(201, "q200.example", 200)});
+  settle();
+  EXPECT_EQ(rowsWith("q200.example").size(), 1u) << "a new query shows as it arrives";
+}
+
 TEST_F(RecordListsFixture, TheDnsListHoldsWhileThePointerRests) {
   show(dnsList());
   dnsFeed.offer({queryOf(1, "first.example", 0)});

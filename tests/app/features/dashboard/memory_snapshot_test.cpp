@@ -90,12 +90,18 @@ TEST_F(MemoryReadingTest, ConnectedReadsTheCoreStoppedDoesNotAskIt) {
   EXPECT_TRUE(log.lines.isEmpty());
 }
 
-TEST_F(MemoryReadingTest, AFailedOrEmptyAnswerIsLoggedAndGivesNone) {
+TEST_F(MemoryReadingTest, AFailedEmptyOrPartialAnswerIsLoggedAndGivesNone) {
   container.notifier(coreStatusProvider).setValue(CoreStatus::connected);
   const struct {
     const char* failure;
     Json answer;
-  } cases[] = {{"core_unavailable", nullptr}, {"timeout", nullptr}, {"", Json()}, {"", Json::array()}};
+  } cases[] = {{"core_unavailable", nullptr},
+               {"timeout", nullptr},
+               {"", Json()},
+               {"", Json::array()},
+               // a figure left out would read as 0 and show as everything released
+               {"", {{"rss", 80 * kMiB}, {"heap-inuse", 30 * kMiB}, {"heap-idle", 10 * kMiB}, {"stack-inuse", kMiB}}},
+               {"", {{"heap-inuse", 30 * kMiB}, {"heap-idle", 10 * kMiB}, {"stack-inuse", kMiB}, {"runtime-other", 4 * kMiB}}}};
   for (const auto& c : cases) {
     log.lines.clear();
     core->failure = QString::fromLatin1(c.failure);

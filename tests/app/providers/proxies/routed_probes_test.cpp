@@ -128,7 +128,9 @@ TEST_F(RoutedProbesTest, ServicesAreProbedAlongTheRouteAndFollowASelection) {
         [&] { return entryOf(serviceStatusProvider, ServiceTarget::github).phase == ProbePhase::failed; }, 5000);
   }
   ASSERT_TRUE(confirmed) << describe();
-  EXPECT_FALSE(entryOf(serviceStatusProvider, ServiceTarget::github).value);
+  const auto github = entryOf(serviceStatusProvider, ServiceTarget::github);
+  ASSERT_TRUE(github.value) << "the failed check is kept so the card can tell how it failed";
+  EXPECT_NE(github.value->status, ServiceProbeStatus::available);
 
   // Another proxy: the pick probes the failure again at once, and the route check finds that
   // google's route no longer holds, so it is probed again and leaves through p2.

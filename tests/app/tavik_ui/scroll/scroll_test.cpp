@@ -166,6 +166,19 @@ TEST(FollowEndTest, SwitchingFollowingOnJumpsToTheEnd) {
   EXPECT_TRUE(f.atEnd());
 }
 
+// A long list opened while following shows its end, not the far side, and stays there as rows
+// are built and it grows.
+TEST(FollowEndTest, AListOpenedFollowingStartsAtItsEnd) {
+  FollowFixture f;
+  f.pump(200);
+  f.tester.pump();
+  EXPECT_TRUE(f.atEnd()) << f.controller->offset() << " of " << f.controller->position().maxScrollExtent();
+  EXPECT_GT(f.controller->offset(), 0);
+  EXPECT_TRUE(f.following);
+  f.grow(20);
+  EXPECT_TRUE(f.atEnd());
+}
+
 TEST(FollowEndTest, AFlingPastTheRangeReturnsToTheBoundaryAtOnce) {
   NextClampingScrollPhysics physics;
   tk::ScrollMetrics m;
