@@ -25,6 +25,8 @@
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 
+#include <algorithm>
+
 namespace ov {
 
 namespace {
