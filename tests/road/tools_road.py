@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The tools road: the "Tools" destination lists the settings; "Language" → "Japanese" stores
-"ja" and the destinations read "ツール" and "ダッシュボード" without a restart; "言語" → "English"
-turns the interface back to English. "Advanced configuration" opens the hub, whose every row
+"ja" and the destinations read "ツール" and "ダッシュボード" without a restart; "言語" → "英語"
+(English) turns the interface back to English. "Advanced configuration" opens the hub, whose every row
 opens its page, and the way back leads to the hub again.
 
 Usage: tools_road.py PROGRAM_DIR OUTPUT_DIR
@@ -62,8 +62,9 @@ def run(session, program, started):
                'the destinations relabelled "ツール" and "ダッシュボード"')
     session.step("japanese")
 
+    # The choices are labelled in the interface's language.
     press_named(window, "言語")
-    press_named(window, "English")
+    press_named(window, "英語")
     eventually(lambda: stored_locale(program) == "en", 30, '"en" stored')
     eventually(lambda: showing(window, "Tools") and showing(window, "Dashboard"), 20, "the destinations in English again")
     session.step("english")

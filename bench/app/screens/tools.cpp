@@ -1,5 +1,5 @@
 // The tools page: opening it (build, layout, paint of the first frame), alone with the caches
-// emptied as after start-up, and as the user opens it: the tools destination chosen on the home
+// emptied as a first open meets them, and as the user opens it: the tools destination chosen on the home
 // page for the first time.
 
 #include "bench/support/gui_bench_main.h"
@@ -16,9 +16,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
-#include "bench/support/kit_frames.h"
-#include "toolkit/painting/canvas.h"
-#include "toolkit/painting/text_layout_cache.h"
+#include "bench/support/screen_caches.h"
 #include "toolkit/widgets/view_tester.h"
 
 #include <benchmark/benchmark.h>
@@ -43,28 +41,30 @@ struct Host {
     held.clear();
     ov::globalState().setContainer(nullptr);
   }
-  static tk::WidgetRef root(std::function<void(tavik::TavikApp&)> configure) {
+  static tk::WidgetRef root(const std::function<void(tavik::TavikApp&)>& configure) {
     auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
     app->navigatorKey = tavik::rootNavigatorKey();
     configure(*app);
     return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
   }
+  // The tools page alone, for the opening loop.
+  static tk::WidgetRef app() { return root([](tavik::TavikApp& a) { a.home = tk::make<ov::ToolsView>(); }); }
+  void close() { ov::bench::closeScreen(tester); }
   ov::FakeClock clock;
   ov::ScopedAppClock scoped{clock};
   std::vector<ov::ProviderSubscription> held;
+  tk::ViewTester tester{kSize};
 };
 
-// A fresh view each round, text and fill caches emptied: the page's first frame.
+// The page from nothing each round, the first-frame caches emptied: its first frame.
 void BM_OpenToolsPage(benchmark::State& state) {
   Host host;
-  benchsupport::timedFirstFrames(state, kSize, [] {
-    return Host::root([](tavik::TavikApp& app) { app.home = tk::make<ov::ToolsView>(); });
-  });
+  ov::bench::timeOpening(state, host);
 }
 BENCHMARK(BM_OpenToolsPage)->Unit(benchmark::kMillisecond);
 
 // The home page on the dashboard, then the tools destination chosen: the frame that builds the
-// tools page for the first time and starts the move to it, caches emptied before.
+// tools page for the first time and starts the move to it, the first-frame caches emptied before.
 void BM_ChooseToolsDestination(benchmark::State& state) {
   Host host;
   for (auto _ : state) {
@@ -78,8 +78,7 @@ void BM_ChooseToolsDestination(benchmark::State& state) {
       };
     }));
     tester->pumpAndSettle();
-    tk::TextLayoutCache::instance().clear();
-    tk::PainterCanvas::clearCaches();
+    ov::bench::emptyFirstFrameCaches();
     state.ResumeTiming();
     ov::_HomeShell::_handleToPage(ov::PageLabel::tools);
     tester->pump();

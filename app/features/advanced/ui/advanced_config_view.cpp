@@ -3,32 +3,24 @@
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/empty_page.h"
 #include "app/common/ui/nested_sheet.h"
-#include "app/common/ui/rows/list_item.h"
+#include "app/common/ui/rows/glyph_open_row.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/dns/ui/dns_view.h"
 #include "app/features/network/ui/network_list_view.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/progress.h"
-#include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
-#include "toolkit/widgets/text.h"
 
 namespace ov {
 
 namespace {
 
 using tk::WidgetRef;
-
-WidgetRef advancedHubRow(const Glyph& glyph, const QString& title, WidgetRef page) {
-  auto row = ListItem::open(tk::make<tk::Text>(title), std::move(page), false);
-  row->leading = tk::make<tavik::GlyphIcon>(glyph);
-  return row;
-}
 
 class AdvancedConfigViewState final : public tk::State<AdvancedConfigView> {
  public:
@@ -38,15 +30,15 @@ class AdvancedConfigViewState final : public tk::State<AdvancedConfigView> {
     // "DNS" is the core's own term, the same in every language.
     const QString dns = QStringLiteral("DNS");
     std::vector<WidgetRef> content{
-        tavik::generateSection({advancedHubRow(AdvancedGlyphs::network(), t.network(), BaseScaffold(t.network(), tk::make<NetworkListView>())),
-                                advancedHubRow(AdvancedGlyphs::dns(), dns, tk::make<DnsView>()),
-                                advancedHubRow(AdvancedGlyphs::addedRules(), t.addedRules(), emptyPage(t.addedRules())),
-                                advancedHubRow(AdvancedGlyphs::script(), t.script(), emptyPage(t.script()))},
+        tavik::generateSection({glyphOpenRow(AdvancedGlyphs::network(), t.network(), BaseScaffold(t.network(), tk::make<NetworkListView>())),
+                                glyphOpenRow(AdvancedGlyphs::dns(), dns, tk::make<DnsView>()),
+                                glyphOpenRow(AdvancedGlyphs::addedRules(), t.addedRules(), emptyPage(t.addedRules())),
+                                glyphOpenRow(AdvancedGlyphs::script(), t.script(), emptyPage(t.script()))},
                                {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}),
-        tavik::generateSection({advancedHubRow(AdvancedGlyphs::proxies(), t.proxies(), emptyPage(t.proxies())),
-                                advancedHubRow(AdvancedGlyphs::ruleProviders(), t.ruleProviders(), emptyPage(t.ruleProviders())),
-                                advancedHubRow(AdvancedGlyphs::filters(), t.filters(), emptyPage(t.filters())),
-                                advancedHubRow(AdvancedGlyphs::iconSets(), t.iconSets(), emptyPage(t.iconSets()))},
+        tavik::generateSection({glyphOpenRow(AdvancedGlyphs::proxies(), t.proxies(), emptyPage(t.proxies())),
+                                glyphOpenRow(AdvancedGlyphs::ruleProviders(), t.ruleProviders(), emptyPage(t.ruleProviders())),
+                                glyphOpenRow(AdvancedGlyphs::filters(), t.filters(), emptyPage(t.filters())),
+                                glyphOpenRow(AdvancedGlyphs::iconSets(), t.iconSets(), emptyPage(t.iconSets()))},
                                {.atTop = false, .footer = std::nullopt, .last = true, .title = t.customResources()}),
     };
     auto column = tk::make<tk::Column>(std::move(content));

@@ -5,7 +5,7 @@
 #include "app/common/ui/empty_page.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/config_items.h"
-#include "app/common/ui/rows/list_item.h"
+#include "app/common/ui/rows/glyph_open_row.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
@@ -24,21 +24,14 @@
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
-#include "toolkit/widgets/text.h"
+
+#include <algorithm>
 
 namespace ov {
 
 namespace {
 
 using tk::WidgetRef;
-
-// A row opening `page` the app's way: grown out of the row in the mobile layout, else in a side
-// sheet, or as a full page with `full`.
-WidgetRef toolsOpenRow(const Glyph& glyph, const QString& title, WidgetRef page, bool full = false) {
-  auto row = ListItem::open(tk::make<tk::Text>(title), std::move(page), full);
-  row->leading = tk::make<tavik::GlyphIcon>(glyph);
-  return row;
-}
 
 class ToolsNavigationSectionState final : public tk::State<ToolsNavigationSection> {
  public:
@@ -47,7 +40,7 @@ class ToolsNavigationSectionState final : public tk::State<ToolsNavigationSectio
     if (items.isEmpty()) return tk::make<tk::SizedBox>(std::nullopt, 0.0);
     std::vector<WidgetRef> rows;
     for (const NavigationItem& item : items)
-      rows.push_back(toolsOpenRow(item.glyph, label(item.label), buildNavigationPage(item, context),
+      rows.push_back(glyphOpenRow(item.glyph, label(item.label), buildNavigationPage(item, context),
                                   item.modes.contains(NavigationItemMode::moreFull)));
     return tavik::generateSection(rows, {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt});
   }
@@ -119,39 +112,39 @@ WidgetRef _LocaleItem::build(tk::BuildContext&) const {
 
 WidgetRef _ThemeItem::build(tk::BuildContext& context) const {
   const QString title = AppLocalizations::of(context).theme();
-  return toolsOpenRow(ToolsGlyphs::theme(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::theme(), title, emptyPage(title));
 }
 
 WidgetRef _HotkeyItem::build(tk::BuildContext& context) const {
-  return toolsOpenRow(keyboardGlyph(), AppLocalizations::of(context).hotkeyManagement(), tk::make<HotKeyView>());
+  return glyphOpenRow(keyboardGlyph(), AppLocalizations::of(context).hotkeyManagement(), tk::make<HotKeyView>());
 }
 
 WidgetRef _BackupItem::build(tk::BuildContext& context) const {
   const QString title = AppLocalizations::of(context).backupAndRestore();
-  return toolsOpenRow(ToolsGlyphs::backup(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::backup(), title, emptyPage(title));
 }
 
 WidgetRef _AdvancedConfigItem::build(tk::BuildContext& context) const {
-  return toolsOpenRow(ToolsGlyphs::advanced(), AppLocalizations::of(context).advancedConfig(), tk::make<AdvancedConfigView>());
+  return glyphOpenRow(ToolsGlyphs::advanced(), AppLocalizations::of(context).advancedConfig(), tk::make<AdvancedConfigView>());
 }
 
 WidgetRef _GeneralItem::build(tk::BuildContext& context) const {
-  return toolsOpenRow(ToolsGlyphs::general(), AppLocalizations::of(context).general(), tk::make<GeneralView>());
+  return glyphOpenRow(ToolsGlyphs::general(), AppLocalizations::of(context).general(), tk::make<GeneralView>());
 }
 
 WidgetRef _DisclaimerItem::build(tk::BuildContext& context) const {
   const QString title = AppLocalizations::of(context).disclaimer();
-  return toolsOpenRow(ToolsGlyphs::disclaimer(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::disclaimer(), title, emptyPage(title));
 }
 
 WidgetRef _DeveloperItem::build(tk::BuildContext& context) const {
   const QString title = AppLocalizations::of(context).developerMode();
-  return toolsOpenRow(ToolsGlyphs::developer(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::developer(), title, emptyPage(title));
 }
 
 WidgetRef _InfoItem::build(tk::BuildContext& context) const {
   const QString title = AppLocalizations::of(context).about();
-  return toolsOpenRow(ToolsGlyphs::about(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::about(), title, emptyPage(title));
 }
 
 }  // namespace ov
