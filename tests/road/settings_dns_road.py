@@ -22,7 +22,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import (USERINFO, Keyboard, focused_field, free_port, go_to, import_subscription,  # noqa: E402
+from profiles_road import (USERINFO, Keyboard, focused_field, free_port, go_to, import_subscription, switch_on,  # noqa: E402
                            pressable, press_named, proxied_get, showing)
 
 HOST = "road.test"
@@ -169,8 +169,7 @@ def run(session, program, started, site, mixed, unknowing, knowing):
     app = eventually(lambda: road.application(started.pid), 60, "the program on the accessibility bus")
     window = eventually(lambda: road.find(app, "frame"), 60, "the program's window")
     import_subscription(session, program, window, base + "/sub")
-    go_to(window, "Dashboard")
-    road.press(eventually(lambda: pressable(window, "Start/Stop"), 20, 'the dashboard\'s "Start/Stop"'))
+    switch_on(window)
     eventually(lambda: proxied_get(mixed, base + "/ping"), 60, "the mixed port answering")
 
     # The profile's own nameserver does not know the name: nothing reaches the page.

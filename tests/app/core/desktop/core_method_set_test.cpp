@@ -167,9 +167,15 @@ TEST(CoreMethodSet, RecordAnswersAreReadStrictly) {
   h.answer = Json::array();
   delay = run(h.testDelay(TestDelayParams{}));
   EXPECT_EQ(codeOf(delay.error), u"read"_qs) << "an array where an object belongs";
-  h.answer = Json{{"rss", 1}};
+  h.answer = Json{{"rss", 1}, {"heap-inuse", 2}, {"heap-idle", 3}, {"stack-inuse", 4}, {"runtime-other", 5}};
   auto memory = run(h.getMemoryStats());
+  ASSERT_FALSE(memory.error);
   EXPECT_EQ(memory.value->rss, 1);
+  EXPECT_EQ(memory.value->runtimeOther, 5);
+  // A figure left out would read as 0: the answer is refused instead.
+  h.answer = Json{{"rss", 1}};
+  memory = run(h.getMemoryStats());
+  EXPECT_EQ(codeOf(memory.error), u"read"_qs);
 }
 
 TEST(CoreMethodSet, RulesAndConnectionsAreDecodedByTheClientsModel) {

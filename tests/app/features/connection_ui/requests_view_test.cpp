@@ -12,7 +12,6 @@
 #include "app/core/core_method.h"
 #include "app/features/connection/http_segment_flag.h"
 #include "app/features/connection/ui/requests_view.h"
-#include "app/features/home/ui/navigation_pages.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
@@ -272,21 +271,6 @@ TEST_F(PageFixture, TheSearchFollowsTheSegmentAndTheMenusNarrowTheConnections) {
   state()._onlyApp(*log["a"]);
   EXPECT_EQ(state().connectionFilter().filters().size(), 1) << "only this app adds its app filter";
   EXPECT_EQ(state().rows().shownIds(), QList<QString>{"a"});
-}
-
-TEST_F(PageFixture, TheDashboardsBarOpensItOnActiveConnections) {
-  auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
-  app->home = tk::make<PendingDestinationPage>(PageLabel::dashboard);
-  app->navigatorKey = tavik::rootNavigatorKey();
-  tester.pumpWidget(tk::make<AppLocalizationsRoot>(app, [] { return QList<Locale>{Locale{"en", {}, {}}}; }));
-  settle();
-  EXPECT_FALSE(tester.findState<_RequestsViewState>());
-  ASSERT_TRUE(probe.tap("Requests")) << probe.describe();
-  settle();
-  _RequestsViewState* page = tester.findState<_RequestsViewState>();
-  ASSERT_TRUE(page) << "the bar button opens the page in a sheet";
-  EXPECT_EQ(page->segment(), RequestsSegment::connections);
-  EXPECT_EQ(page->connectionFilter().status(), ConnectionStatus::active);
 }
 
 TEST_F(PageFixture, Pictures) {
