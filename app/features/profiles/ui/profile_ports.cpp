@@ -3,6 +3,7 @@
 #include "app/common/null_status_illustration.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/features/added_rules/ui/added_rules_view.h"
 #include "app/l10n/l10n.h"
 #include "app/l10n/locale.h"
 #include "app/manager/platform_choosers.h"
@@ -31,7 +32,7 @@ std::shared_ptr<ProfilesPorts> platformPorts() {
   ports->customProfilePage = [](qint64, bool) { return pendingProfilePage(currentAppLocalizations().customProfile()); };
   ports->accountPage = [] { return pendingProfilePage(currentAppLocalizations().ostrelAccount()); };
   ports->scriptsPage = [] { return pendingProfilePage(currentAppLocalizations().script()); };
-  ports->addedRulesPage = [] { return pendingProfilePage(currentAppLocalizations().addedRules()); };
+  ports->addedRulesPage = [] { return tk::make<AddedRulesView>(); };
   return ports;
 }
 
