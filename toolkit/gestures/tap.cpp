@@ -83,6 +83,8 @@ void TapGestureRecognizer::didStopTrackingLastPointer(int pointer) {
     _primaryPointer = pointer;
     _state = GestureRecognizerState::possible;
   } else if (!_up) {
+    // Dropped before its up (slid past the slop after winning): a reported down is cancelled.
+    if (_sentTapDown) checkCancel();
     reset();
   }
 }

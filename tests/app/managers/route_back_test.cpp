@@ -1,12 +1,16 @@
 // Every page the program pushes has its ways back: the bar's back button, Escape, Alt+Left and
-// the mouse's back button, in the wide layout (a fading page) and the narrow one (a card).
+// the mouse's back button, in the wide layout (a fading page, or a side sheet closed from its bar) and
+// the narrow one (a card).
 #include "app/common/ui/route_back.h"
 
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/scaffold/scaffold_actions.h"
 #include "app/features/app_shell/ui/app_shell.h"
+#include "app/features/home/ui/home_page.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/tavik_ui/app_bar/app_bar.h"
 #include "tests/app/managers/navigation_fixture.h"
+#include "tests/support/semantics_probe.h"
 #include "toolkit/rendering/box.h"
 #include "toolkit/widgets/key_tester.h"
 #include "toolkit/widgets/pointer_tester.h"
@@ -73,24 +77,28 @@ class RouteBackTest : public NavigationFixture {
   bool hotKeyPageShown() { return tester.findWidget<HotKeyView>() != nullptr; }
 };
 
-TEST_F(RouteBackTest, TheHotKeyPageFromTheHomeBarGoesBackEveryWay) {
+TEST_F(RouteBackTest, TheHotKeyPageFromTheToolsRowGoesBackEveryWay) {
   enum class Way { barButton, escape, altLeft, mouseBack };
   const std::pair<Way, const char*> ways[] = {
       {Way::barButton, "the bar's back button"}, {Way::escape, "Escape"}, {Way::altLeft, "Alt+Left"}, {Way::mouseBack, "the mouse's back button"}};
+  const QString row = QStringLiteral("Hotkey management");
   for (const double width : {1000.0, 400.0}) {
     for (const auto& [way, name] : ways) {
       SCOPED_TRACE(std::to_string(int(width)) + " wide, " + name);
       mount(width);
+      _HomeShell::_handleToPage(PageLabel::tools);
+      tester.pumpAndSettle();
       // The home page has nothing to go back to: no back button, and the keys leave it be.
       EXPECT_EQ(barButton(backGlyph()), nullptr);
-      tk::Element* open = barButton(keyboardGlyph());
-      ASSERT_NE(open, nullptr);
       tk::PointerTester mouse(tester);
-      mouse.tap(centreOf(open));
+      SemanticsProbe probe(tester, mouse);
+      clock.advance(std::chrono::seconds(1));
+      ASSERT_TRUE(probe.tap(row)) << probe.describe();
       tester.pumpAndSettle();
       ASSERT_TRUE(hotKeyPageShown());
-      tk::Element* back = barButton(backGlyph());
-      ASSERT_NE(back, nullptr) << "the pushed page's bar has a back button";
+      // The wide layout opens it as the first page of a side sheet: its bar's way back closes the sheet.
+      tk::Element* back = barButton(width > 600 ? crossGlyph() : backGlyph());
+      ASSERT_NE(back, nullptr) << "the pushed page's bar has its way back";
       tk::KeyTester keys(tester);
       switch (way) {
         case Way::barButton: mouse.tap(centreOf(back)); break;
@@ -100,7 +108,7 @@ TEST_F(RouteBackTest, TheHotKeyPageFromTheHomeBarGoesBackEveryWay) {
       }
       tester.pumpAndSettle();
       EXPECT_FALSE(hotKeyPageShown());
-      EXPECT_NE(barButton(keyboardGlyph()), nullptr) << "the home page is back";
+      EXPECT_TRUE(probe.shows(row)) << "the tools page is back";
       // Once home, the same way again stays home: the program neither closes nor hides.
       switch (way) {
         case Way::barButton: break;
@@ -109,7 +117,7 @@ TEST_F(RouteBackTest, TheHotKeyPageFromTheHomeBarGoesBackEveryWay) {
         case Way::mouseBack: mouse.tap(QPointF(width / 2, 400), Qt::BackButton); break;
       }
       tester.pumpAndSettle();
-      EXPECT_NE(barButton(keyboardGlyph()), nullptr);
+      EXPECT_TRUE(probe.shows(row));
       EXPECT_EQ(count("handleClose"), 0);
       tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
       tester.pumpAndSettle();

@@ -9,6 +9,8 @@
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/providers/actions/common.h"
 #include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/glass/glass_pane.h"
+#include "app/tavik_ui/glass/glass_style.h"
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/press/card_surface.h"
@@ -124,18 +126,33 @@ class StartToggleState final : public tk::State<_StartToggle> {
         _focused && w.enabled ? std::optional(tavik::focusRingSide(scheme, true)) : std::nullopt;
     const double size = w.size;
     const bool suspended = w.suspended;
+    const bool glass = tavik::LiquidGlassScope::of(context);
+    const bool pressed = _pressed;
 
     auto painted = tk::make<tk::AnimatedBuilder>(
         tk::Listenable::merge({_controller.get(), _highlight.get()}),
-        [this, fill, iconColor, shadow, focus, size, suspended](tk::BuildContext&, const tk::WidgetRef&) -> tk::WidgetRef {
+        [this, scheme, fill, iconColor, shadow, focus, size, suspended, glass, pressed](tk::BuildContext&, const tk::WidgetRef&) -> tk::WidgetRef {
           const double p = _progress->value();
           QColor over = iconColor;
           over.setAlphaF(float(_highlight->value()));
           const QColor shown = tavik::alphaBlend(over, fill);
           const Glyph glyph = suspended ? networkOffGlyph() : AppGlyphs::playPause(_controller->value() > 0 ? p : 0);
           auto icon = tk::make<tavik::GlyphIcon>(glyph, std::nullopt, 0.34 * size, iconColor);
-          return tk::make<tk::CustomPaint>(std::make_shared<_MorphPainter>(p, shown, shadow, focus),
-                                           tk::make<tk::Center>(icon), QSizeF(size, size));
+          tk::WidgetRef content = tk::make<tk::Center>(icon);
+          if (glass) {
+            // The pane takes the fill's place, cut to the morphing outline; it re-clips only
+            // when the progress moves.
+            static const char kMorphClip = 0;
+            auto pane = tk::make<tavik::LiquidGlass>(tavik::LiquidGlassStyle::tinted(scheme, shown), content);
+            pane->clipper = [p](QSizeF box) { return _morphTransform(box, p).map(_morphPath(p)); };
+            pane->clipperKind = &kMorphClip;
+            pane->clipperProgress = p;
+            pane->pressed = pressed;
+            content = pane;
+          }
+          return tk::make<tk::CustomPaint>(
+              std::make_shared<_MorphPainter>(p, glass ? std::nullopt : std::optional<QColor>(shown), shadow, focus), content,
+              QSizeF(size, size));
         });
 
     auto region = tk::make<tavik::PressRegion>(tk::make<tk::SizedBox>(size, size, painted));

@@ -10,14 +10,13 @@
 #include "app/features/connection/ui/requests_page.h"
 #include "app/features/dashboard/ui/dashboard_column.h"
 #include "app/features/dashboard/ui/live_status_button.h"
-#include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/features/profiles/ui/profiles_view.h"
 #include "app/features/proxies/ui/proxies_view.h"
+#include "app/features/tools/ui/tools_view.h"
 #include "app/manager/manager_ports.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/core_options.h"
 #include "app/tavik_ui/controls/switch.h"
-#include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
@@ -86,15 +85,6 @@ tk::WidgetRef PendingDestinationPage::build(tk::BuildContext& context) const {
   }
   auto scaffold = tk::make<Scaffold>(body);
   scaffold->title = ov::label(label);
-  // Until the tools page exists, the hot-key settings open from the bar, over the whole window.
-  tavik::IconButtonData hotKeys;
-  hotKeys.glyph = keyboardGlyph();
-  hotKeys.tooltip = t.hotkeyManagement();
-  hotKeys.onPressed = tavik::ActionRef([] {
-    if (tk::BuildContext* root = tavik::rootNavigatorKey()->currentContext())
-      tavik::BaseNavigator::push<bool>(*root, tk::make<HotKeyView>());
-  });
-  scaffold->actions = {hotKeys};
   if (label == PageLabel::dashboard) {
     // The live status button leads the bar. Until the dashboard's connection cards exist, the
     // requests page opens from the bar as their connections count will open it.
@@ -122,7 +112,8 @@ NavigationPages shellNavigationPages() {
        pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProxiesView>(); })},
       {pathGlyph({{R::body, "M5 8h14v12H5z"}, {R::line, "M7 5h10M9 2h6"}}),
        pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(); })},
-      {pathGlyph({{R::body, "M3 9h18v11H3z"}, {R::line, "M9 9V5h6v4"}, {R::detail, "M3 14h18"}}), pending(PageLabel::tools)},
+      {pathGlyph({{R::body, "M3 9h18v11H3z"}, {R::line, "M9 9V5h6v4"}, {R::detail, "M3 14h18"}}),
+       pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ToolsView>(); })},
   };
   return pages;
 }

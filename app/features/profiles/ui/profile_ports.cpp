@@ -1,15 +1,12 @@
 #include "app/features/profiles/ui/profile_ports.h"
 
-#include "app/common/null_status_illustration.h"
-#include "app/common/ui/null_status_illustrations.h"
-#include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/empty_page.h"
 #include "app/features/added_rules/ui/added_rules_view.h"
 #include "app/l10n/l10n.h"
 #include "app/l10n/locale.h"
 #include "app/manager/platform_choosers.h"
 #include "app/providers/actions/setup.h"
 #include "app/providers/global_state.h"
-#include "app/tavik_ui/status/null_status.h"
 
 namespace ov {
 
@@ -54,12 +51,6 @@ std::shared_ptr<ProfilesPorts> replaceProfilesPorts(std::shared_ptr<ProfilesPort
   return previous;
 }
 
-tk::WidgetRef pendingProfilePage(QString title) {
-  auto status = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::data));
-  status->title = currentAppLocalizations().noData();
-  auto scaffold = tk::make<Scaffold>(status);
-  scaffold->title = std::move(title);
-  return scaffold;
-}
+tk::WidgetRef pendingProfilePage(QString title) { return emptyPage(std::move(title)); }
 
 }  // namespace ov
