@@ -21,6 +21,7 @@ QSet<qint64> selectAllAddedRules(const QSet<qint64>& selection, const QList<Rule
 }
 
 QSet<qint64> visibleSelectedRules(const QSet<qint64>& selection, const QList<Rule>& visible) {
+  if (selection.isEmpty()) return {};  // each build asks; the list may be long
   QSet<qint64> out;
   for (const Rule& r : visible)
     if (selection.contains(r.id)) out.insert(r.id);
