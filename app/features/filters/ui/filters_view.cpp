@@ -50,7 +50,9 @@ WidgetRef filterItemOf(const Filter& filter, bool selectionMode, bool selected, 
 
 QCoro::Task<std::optional<QString>> coreFilterRegexIssue(QString regex) {
   if (regex.isEmpty()) co_return std::nullopt;
-  const auto issues = co_await checkFilters(globalState().container(), {regex});
+  QList<QString> one;
+  one.append(std::move(regex));
+  const std::optional<OrderedMap<qint64, QString>> issues = co_await checkFilters(globalState().container(), std::move(one));
   if (!issues) co_return std::nullopt;
   if (const QString* message = issues->find(0)) co_return *message;
   co_return std::nullopt;
