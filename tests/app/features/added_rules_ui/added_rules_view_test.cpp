@@ -21,12 +21,19 @@ using namespace Qt::StringLiterals;
 class AddedRulesPageTest : public ProfilesViewTest {
  protected:
   AddedRulesPageTest() {
+    // Ids come from the fake clock: it never starts behind where an earlier test left it.
+    clock.setWallMicros(std::max(RealClock().nowMicros(), wallReached()));
     auto environment = container().read(profilesEnvironmentProvider);
     profilesBinding = ProviderSubscription();
     globalState().setContainer(std::make_unique<ProviderContainer>(QList<StateOverride>{
         profilesEnvironmentProvider.overrideWithValue(environment),
         copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()})}));
     profilesBinding = bindProfilesCopy(container(), *profiles);
+  }
+  ~AddedRulesPageTest() override { wallReached() = clock.nowMicros(); }
+  static qint64& wallReached() {
+    static qint64 micros = 0;
+    return micros;
   }
 
   // Stores the lines as global rules, the first line first.
@@ -112,6 +119,7 @@ TEST_F(AddedRulesPageTest, EmptyListThenSearchesShowMatchesOrNoResults) {
 TEST_F(AddedRulesPageTest, ANewRuleGoesFirstAndAnEditedOneKeepsItsPlace) {
   storeGlobal({u"DOMAIN,a.example,REJECT"_s, u"DOMAIN,b.example,REJECT"_s});
   open();
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"b.example"_s); })) << probe.describe();
   ASSERT_TRUE(tap(u"Add"_s)) << probe.describe();
   tester.pumpAndSettle();
   saveRuleForm(u"new.example"_s);
@@ -130,6 +138,7 @@ TEST_F(AddedRulesPageTest, ANewRuleGoesFirstAndAnEditedOneKeepsItsPlace) {
 TEST_F(AddedRulesPageTest, PresetsGoFirstInThePresetsOrder) {
   storeGlobal({u"DOMAIN,a.example,REJECT"_s});
   open();
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"a.example"_s); })) << probe.describe();
   ASSERT_TRUE(tap(u"Quick actions"_s)) << probe.describe();
   tester.pumpAndSettle();
   auto* sheet = tester.findState<RulePresetSheetState>();
