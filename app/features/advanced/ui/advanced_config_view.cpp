@@ -6,7 +6,9 @@
 #include "app/common/ui/rows/glyph_open_row.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
+#include "app/features/added_rules/ui/added_rules_view.h"
 #include "app/features/dns/ui/dns_view.h"
+#include "app/features/filters/ui/filters_view.h"
 #include "app/features/network/ui/network_list_view.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/progress.h"
@@ -32,12 +34,12 @@ class AdvancedConfigViewState final : public tk::State<AdvancedConfigView> {
     std::vector<WidgetRef> content{
         tavik::generateSection({glyphOpenRow(AdvancedGlyphs::network(), t.network(), BaseScaffold(t.network(), tk::make<NetworkListView>())),
                                 glyphOpenRow(AdvancedGlyphs::dns(), dns, tk::make<DnsView>()),
-                                glyphOpenRow(AdvancedGlyphs::addedRules(), t.addedRules(), emptyPage(t.addedRules())),
+                                glyphOpenRow(AdvancedGlyphs::addedRules(), t.addedRules(), tk::make<AddedRulesView>()),
                                 glyphOpenRow(AdvancedGlyphs::script(), t.script(), emptyPage(t.script()))},
                                {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}),
         tavik::generateSection({glyphOpenRow(AdvancedGlyphs::proxies(), t.proxies(), emptyPage(t.proxies())),
                                 glyphOpenRow(AdvancedGlyphs::ruleProviders(), t.ruleProviders(), emptyPage(t.ruleProviders())),
-                                glyphOpenRow(AdvancedGlyphs::filters(), t.filters(), emptyPage(t.filters())),
+                                glyphOpenRow(AdvancedGlyphs::filters(), t.filters(), tk::make<FiltersView>()),
                                 glyphOpenRow(AdvancedGlyphs::iconSets(), t.iconSets(), emptyPage(t.iconSets()))},
                                {.atTop = false, .footer = std::nullopt, .last = true, .title = t.customResources()}),
     };

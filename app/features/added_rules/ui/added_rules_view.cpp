@@ -1,0 +1,174 @@
+#include "app/features/added_rules/ui/added_rules_view.h"
+
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/dialogs.h"
+#include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/null_status_illustrations.h"
+#include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/scaffold/scaffold_search.h"
+#include "app/database/copies/rule_copies.h"
+#include "app/features/added_rules/added_rules_selection.h"
+#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/features/form/ui/rule_form.h"
+#include "app/features/form/ui/rule_item.h"
+#include "app/features/form/ui/rule_preset_sheet.h"
+#include "app/models/custom_profile_data.h"
+#include "app/providers/custom_profile_state.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/lists/item_positions.h"
+#include "app/tavik_ui/lists/tavik_list.h"
+#include "app/tavik_ui/lists/tavik_reorderable_list.h"
+#include "app/tavik_ui/measure/measure.h"
+#include "app/tavik_ui/routes/pop_scope.h"
+#include "app/tavik_ui/sheets/sheet.h"
+#include "app/tavik_ui/status/null_status.h"
+#include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/scrolling/reorderable_list.h"
+
+namespace ov {
+
+using tk::WidgetRef;
+
+namespace {
+
+GlobalRules* globalRulesCopyOfView() { return globalState().container().notifier(globalRulesProvider).copy(); }
+
+}  // namespace
+
+std::unique_ptr<tk::StateBase> AddedRulesView::createState() const { return std::make_unique<AddedRulesViewState>(); }
+
+void AddedRulesViewState::initState() { _scrollController = std::make_shared<tk::ScrollController>(); }
+
+void AddedRulesViewState::dispose() {
+  _guard.close();
+  _scrollController.reset();
+}
+
+QSet<qint64> AddedRulesViewState::selection() const { return visibleSelectedRules(_selection, _rules); }
+
+void AddedRulesViewState::handleSearch(const QString& text) {
+  const SearchQuery q(text);
+  if (!(q == _query)) setState([&] { _query = q; });
+}
+
+void AddedRulesViewState::handleSelected(qint64 ruleId) {
+  setState([&] {
+    if (!_selection.remove(ruleId)) _selection.insert(ruleId);
+  });
+}
+
+void AddedRulesViewState::handleSelectAll() {
+  setState([&] { _selection = selectAllAddedRules(_selection, _visible); });
+}
+
+void AddedRulesViewState::handleDelete() {
+  if (visibleSelectedRules(_selection, _visible).isEmpty()) return;
+  const AppLocalizations t = AppLocalizations::of(context());
+  MessageOptions options;
+  options.title = t.tip();
+  options.destructive = true;
+  options.confirmText = t.delete_();
+  _guard.then(dialogs().showMessage(t.deleteMultipTip(t.rule()), options), [this](const std::optional<bool>& ok) {
+    if (ok != true) return;
+    // The visible rules at confirmation: the list may have changed while the question was open.
+    const QSet<qint64> gone = visibleSelectedRules(_selection, _visible);
+    if (gone.isEmpty()) return;
+    if (GlobalRules* copy = globalRulesCopyOfView()) copy->delAll(QList<qint64>(gone.begin(), gone.end()));
+    setState([&] { _selection.subtract(gone); });
+  });
+}
+
+void AddedRulesViewState::handleAddOrUpdate(std::optional<Rule> rule) {
+  const QList<QString> exits = customExitsOf(_rules).items();
+  _guard.then(tavik::showFormSheet(context(), [rule, exits](tk::BuildContext&) -> WidgetRef { return tk::make<RuleForm>(rule, exits); }),
+              [](const tk::RouteResult& r) {
+                if (const Rule* done = std::any_cast<Rule>(&r))
+                  if (GlobalRules* copy = globalRulesCopyOfView()) copy->put(*done);
+              });
+}
+
+void AddedRulesViewState::handleQuickActions() {
+  auto add = _guard.bind([](QList<Rule> rules) {
+    if (rules.isEmpty()) return;
+    if (GlobalRules* copy = globalRulesCopyOfView()) copy->putAll(std::move(rules));
+  });
+  showNestedSheet<bool>(context(), [add](tk::BuildContext&) -> WidgetRef { return tk::make<RulePresetSheet>(add); });
+}
+
+WidgetRef AddedRulesViewState::build(tk::BuildContext& context) {
+  const AppLocalizations t = AppLocalizations::of(context);
+  const std::optional<QList<Rule>> loaded = _watches.watch(context, globalRulesProvider);
+  _rules = loaded.value_or(QList<Rule>{});
+  _visible = visibleAddedRules(_rules, _query);
+  const QList<Rule> visible = _visible;
+  const QSet<qint64> selected = selection();
+  const bool selectionMode = !selected.isEmpty();
+  const bool searching = !_query.isEmpty();
+  const int count = int(visible.size());
+
+  auto row = [this, visible, selected, selectionMode, count, searching](tk::BuildContext&, int i) -> WidgetRef {
+    const Rule& rule = visible[i];
+    const qint64 ruleId = rule.id;
+    WidgetRef item = tk::make<RuleItem>(
+        selected.contains(ruleId), selectionMode, rule, _guard.bind([this, ruleId] { handleSelected(ruleId); }),
+        _guard.bind([this](const Rule& r) { handleAddOrUpdate(r); }));
+    item = tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(i, count), item, tk::valueKey(ruleId));
+    if (searching) return item;
+    return tk::make<tk::ReorderDragStartListener>(i, item, true, tk::valueKey(ruleId));
+  };
+  const double extent = ruleItemHeight(tavik::MeasureScope::of(context));
+  const tk::EdgeInsets padding{16, contentTopPadding(context), 16, tavik::BuildContextExtension::bottomInset(context) + 16};
+  WidgetRef list;
+  if (searching) {
+    auto plain = tk::make<tavik::TavikListView>(count, row);
+    plain->itemExtent = extent;
+    plain->controller = _scrollController;
+    plain->padding = padding;
+    list = plain;
+  } else {
+    auto reorderable = tk::make<tavik::TavikReorderableListView>(count, row, [](int from, int to) {
+      if (from == to) return;
+      if (GlobalRules* copy = globalRulesCopyOfView()) copy->order(from, to);
+    });
+    reorderable->itemExtent = extent;
+    reorderable->controller = _scrollController;
+    reorderable->padding = padding;
+    list = reorderable;
+  }
+
+  auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::rules));
+  empty->title = t.nullTip(t.rule());
+  auto status = tk::make<tavik::NullStatusSwitcher>(!loaded.has_value(), visible.isEmpty(), searching, list);
+  status->noResultsTitle = t.noSearchResults();
+  status->emptyStatus = empty;
+
+  auto scaffold = tk::make<Scaffold>(status);
+  scaffold->title = t.addedRules();
+  scaffold->searchState = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
+  if (selectionMode) {
+    std::function<void()> del;
+    if (!visibleSelectedRules(_selection, _visible).isEmpty()) del = [this] { handleDelete(); };
+    scaffold->selectionActions = selectionBarActions(context, std::move(del), [this] { handleSelectAll(); });
+  } else {
+    scaffold->actions.push_back(ListEditorAddAction{[this] { handleAddOrUpdate(std::nullopt); }, {}, {}}.button(context));
+    tavik::IconButtonData quick;
+    quick.glyph = pencilGlyph();
+    quick.tooltip = t.quickActions();
+    quick.onPressed = tavik::ActionRef([this] { handleQuickActions(); });
+    scaffold->actions.push_back(quick);
+  }
+  // While rules are selected, back clears the selection and the page stays. Always placed, so the
+  // list keeps its state when the selection comes and goes.
+  tavik::PopGuard::Handler clear;
+  if (selectionMode) {
+    clear = [this, token = _guard.token()](tk::BuildContext&) {
+      if (token) setState([&] { _selection.clear(); });
+      tk::Completer<bool> stay;
+      stay.complete(false);
+      return stay.future();
+    };
+  }
+  return tk::make<tavik::PopGuard>(scaffold, std::move(clear));
+}
+
+}  // namespace ov
