@@ -1,6 +1,7 @@
 #pragma once
 // Timed frames of kit pages, shared by the kit's benchmarks.
 #include "toolkit/painting/canvas.h"
+#include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
@@ -36,6 +37,30 @@ inline void timedPressFrame(benchmark::State& state, tk::ViewTester& tester, tk:
   mouse.cancel();
   tester.pumpAndSettle();
   state.ResumeTiming();
+}
+
+// Each round moves the page's first scrollable by 40 pixels, turning at either end, and times
+// the frame that follows. False (the round skipped with an error) when nothing on the page scrolls.
+inline bool timedScrollFrames(benchmark::State& state, tk::ViewTester& tester) {
+  auto* scrollable = tester.findState<tk::ScrollableState>();
+  if (!scrollable || scrollable->position().maxScrollExtent() <= 0) {
+    state.SkipWithError("the page does not scroll");
+    return false;
+  }
+  double step = 40;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tk::ScrollPosition& position = scrollable->position();
+    double next = position.pixels() + step;
+    if (next > position.maxScrollExtent() || next < 0) {
+      step = -step;
+      next = position.pixels() + step;
+    }
+    position.jumpTo(next);
+    timedFrame(state, tester);
+    state.ResumeTiming();
+  }
+  return true;
 }
 
 // Rounds of a new page's first frame (build, layout, paint, composite into pixels) in a fresh

@@ -76,24 +76,7 @@ void BM_ScrollFrameAddedRules100k(benchmark::State& state) {
   Host host;
   host.tester.pumpWidget(Host::app());
   host.tester.pumpAndSettle();
-  auto* scrollable = host.tester.findState<tk::ScrollableState>();
-  if (!scrollable) {
-    state.SkipWithError("no scrollable");
-    return;
-  }
-  double step = 40;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tk::ScrollPosition& position = scrollable->position();
-    double next = position.pixels() + step;
-    if (next > position.maxScrollExtent() || next < 0) {
-      step = -step;
-      next = position.pixels() + step;
-    }
-    position.jumpTo(next);
-    benchsupport::timedFrame(state, host.tester);
-    state.ResumeTiming();
-  }
+  benchsupport::timedScrollFrames(state, host.tester);
 }
 BENCHMARK(BM_ScrollFrameAddedRules100k)->Unit(benchmark::kMillisecond);
 

@@ -67,24 +67,7 @@ void BM_ScrollFrameDnsPage(benchmark::State& state) {
   Host host;
   host.tester.pumpWidget(Host::app());
   host.tester.pumpAndSettle();
-  auto* scrollable = host.tester.findState<tk::ScrollableState>();
-  if (!scrollable || scrollable->position().maxScrollExtent() <= 0) {
-    state.SkipWithError("the page does not scroll");
-    return;
-  }
-  double step = 40;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tk::ScrollPosition& position = scrollable->position();
-    double next = position.pixels() + step;
-    if (next > position.maxScrollExtent() || next < 0) {
-      step = -step;
-      next = position.pixels() + step;
-    }
-    position.jumpTo(next);
-    benchsupport::timedFrame(state, host.tester);
-    state.ResumeTiming();
-  }
+  benchsupport::timedScrollFrames(state, host.tester);
 }
 BENCHMARK(BM_ScrollFrameDnsPage)->Unit(benchmark::kMillisecond);
 

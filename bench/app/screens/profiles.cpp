@@ -75,24 +75,7 @@ void BM_ScrollFrame200Profiles(benchmark::State& state) {
   Host host(200);
   host.tester->pumpWidget(Host::page());
   host.tester->pumpAndSettle();
-  auto* scrollable = host.tester->findState<tk::ScrollableState>();
-  if (!scrollable) {
-    state.SkipWithError("no scrollable");
-    return;
-  }
-  double step = 40;
-  for (auto _ : state) {
-    state.PauseTiming();
-    tk::ScrollPosition& position = scrollable->position();
-    double next = position.pixels() + step;
-    if (next > position.maxScrollExtent() || next < 0) {
-      step = -step;
-      next = position.pixels() + step;
-    }
-    position.jumpTo(next);
-    benchsupport::timedFrame(state, *host.tester);
-    state.ResumeTiming();
-  }
+  benchsupport::timedScrollFrames(state, *host.tester);
 }
 BENCHMARK(BM_ScrollFrame200Profiles)->Unit(benchmark::kMillisecond);
 
