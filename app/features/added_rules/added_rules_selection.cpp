@@ -10,7 +10,9 @@ QList<Rule> visibleAddedRules(const QList<Rule>& rules, const SearchQuery& query
     for (const QString& f : rule.searchFields()) texts.append(f);
     return texts;
   };
-  for (const Rule& r : whereMatches(rules, query, textsOf)) out.append(r);
+  // A plain loop: the lazy filter over a const QList does not satisfy clang's range checks.
+  for (const Rule& r : rules)
+    if (query.matches(textsOf(r))) out.append(r);
   return out;
 }
 
