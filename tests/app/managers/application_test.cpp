@@ -197,15 +197,23 @@ TEST_F(ApplicationTest, TheDisposedFrameArmsNoMoreUpdates) {
   EXPECT_EQ(count("autoUpdate"), 0);
 }
 
+// Connectivity is reported on changes only: the address is read once at start all the same.
+TEST_F(ApplicationTest, TheLocalAddressIsReadOnceAtStart) {
+  mount();
+  EXPECT_EQ(count("updateLocalIp"), 1);
+  EXPECT_EQ(count("reportNetworkChange"), 0) << "a start is not a network change";
+}
+
 TEST_F(ApplicationTest, ANetworkChangeWithTheVpnStateUnchangedBumpsTheEpochAndReportsOnceAfter200ms) {
   mount();
   const qint64 start = epoch();
+  const int readsAtStart = count("updateLocalIp");
   // The first event with the VPN on is a change of the VPN state alone.
   frame()->_handleConnectivityChanged({.wifi = true, .vpn = true});
   EXPECT_EQ(epoch(), start);
   clock.advance(1s);
   EXPECT_EQ(count("reportNetworkChange"), 0);
-  EXPECT_EQ(count("updateLocalIp"), 1);
+  EXPECT_EQ(count("updateLocalIp"), readsAtStart + 1);
   // The next with the VPN still on is a network change.
   frame()->_handleConnectivityChanged({.wifi = false, .vpn = true});
   EXPECT_EQ(epoch(), start + 1);
@@ -224,7 +232,7 @@ TEST_F(ApplicationTest, ANetworkChangeWithTheVpnStateUnchangedBumpsTheEpochAndRe
   EXPECT_EQ(count("reportNetworkChange"), 1);
   clock.advance(1ms);
   EXPECT_EQ(count("reportNetworkChange"), 2);
-  EXPECT_EQ(count("updateLocalIp"), 8);
+  EXPECT_EQ(count("updateLocalIp"), readsAtStart + 8);
 }
 
 TEST_F(ApplicationTest, TheFirstEventWithTheVpnOffIsReported) {

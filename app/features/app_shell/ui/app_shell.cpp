@@ -103,6 +103,9 @@ void ApplicationState::dispose() {
 QCoro::Task<void> ApplicationState::firstFrame() {
   const ApplicationServices services = widget().services;
   const tavik::ViewGuard::Token token = _guard.token();
+  // The system reports connectivity changes only: without one the local address would never be
+  // read, and the intranet card would stay loading (its placeholder pulsing) for good.
+  refreshLocalIp();
   if (services.attach) co_await services.attach();
   if (!token) co_return;
   _autoUpdateProfilesTask();
@@ -123,10 +126,14 @@ QCoro::Task<void> ApplicationState::autoUpdateRun() {
   _autoUpdateProfilesTask();
 }
 
-void ApplicationState::_handleConnectivityChanged(const NetworkState& state) {
-  commonPrint().log(QStringLiteral("connectivityChanged wifi: ") + flag(state.wifi) + QStringLiteral(" vpn: ") + flag(state.vpn));
+void ApplicationState::refreshLocalIp() {
   auto refresh = widget().services.updateLocalIp;
   runLogged(QStringLiteral("Uncaught error: "), refresh ? refresh() : container().read(systemActionProvider)->updateLocalIp());
+}
+
+void ApplicationState::_handleConnectivityChanged(const NetworkState& state) {
+  commonPrint().log(QStringLiteral("connectivityChanged wifi: ") + flag(state.wifi) + QStringLiteral(" vpn: ") + flag(state.vpn));
+  refreshLocalIp();
   _networkChanges.onNetworkChange(state.vpn);
 }
 

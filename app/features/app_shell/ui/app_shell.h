@@ -68,6 +68,7 @@ class ApplicationState final : public tk::State<Application> {
   bool autoUpdateArmed() const { return _autoUpdate.isActive(); }
 
  private:
+  void refreshLocalIp();
   QCoro::Task<void> firstFrame();
   QCoro::Task<void> autoUpdateRun();
 
