@@ -23,6 +23,15 @@ class PopGuard final : public tk::StatefulWidget {
   Handler handler;
   AfterPop afterPop;
   std::unique_ptr<tk::StateBase> createState() const override;
+  // A handler that runs `onBack` and keeps the page (a selection cleared by back, say).
+  static Handler staying(std::function<void()> onBack) {
+    return [onBack = std::move(onBack)](tk::BuildContext&) {
+      onBack();
+      tk::Completer<bool> stay;
+      stay.complete(false);
+      return stay.future();
+    };
+  }
 };
 
 // A temporary mode of a page (a search field, an edit mode) that a back request closes first:

@@ -5,6 +5,7 @@
 #include "app/features/dashboard/dashboard_density.h"
 #include "app/features/dashboard/ui/dashboard_density_scope.h"
 #include "app/features/dashboard/ui/dashboard_editor_registry.h"
+#include "app/features/dashboard/ui/dashboard_widget_cards.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/models/path_glyph.h"
 #include "app/tavik_ui/buttons/buttons.h"
@@ -90,7 +91,8 @@ tk::WidgetRef DashboardEditableCard::build(tk::BuildContext& context) const {
   tk::WidgetRef content = tk::make<tk::RepaintBoundary>(inertCardOf(card));
   if (onRemove) {
     const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
-    const QString tooltip = AppLocalizations::of(context).remove() + u' ' + dashboardEditorLabelOf(context, value);
+    const AppLocalizations l10n = AppLocalizations::of(context);
+    const QString tooltip = l10n.remove() + u' ' + DashboardWidgetView::label(l10n, value);
     auto button = tk::make<tk::Positioned>(
         dashboardRoundButton(dashboardMinusGlyph(), tooltip, scheme.errorContainer, scheme.onErrorContainer, onRemove));
     button->top = 8;

@@ -14,14 +14,6 @@ tk::WidgetRef dashboardEditorCardOf(DashboardWidget widget) {
   return tk::SizedBox::shrink();
 }
 
-QString dashboardEditorLabelOf(tk::BuildContext& context, DashboardWidget widget) {
-  return DashboardWidgetView::label(AppLocalizations::of(context), widget);
-}
-
-std::optional<QString> dashboardEditorDescriptionOf(tk::BuildContext& context, DashboardWidget widget) {
-  return DashboardWidgetView::description(AppLocalizations::of(context), widget);
-}
-
 const Glyph& dashboardEditorGlyphOf(DashboardWidget widget) {
   static const Glyph chip = pathGlyph({{GlyphRole::body, "M3 8h18v7H3z"}, {GlyphRole::line, "M6 15v3M10 15v3M14 15v3M18 15v3M7 11h2M11 11h2M15 11h2"}});
   static const Glyph stack = pathGlyph({{GlyphRole::body, "M12 4l8 4-8 4-8-4z"}, {GlyphRole::line, "M4 12l8 4 8-4M4 16l8 4 8-4"}});

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the dashboard editor shows of each card value: the registry's card, label and description,
-// and the glyph of its add row.
+// What the dashboard editor shows of each card value beyond the registry: its card (an empty box
+// for one without a card) and the glyph of its add row.
 
 #include <QString>
 
@@ -15,8 +15,6 @@ namespace ov {
 
 // The registry's card of `widget` (an empty box for one without a card).
 tk::WidgetRef dashboardEditorCardOf(DashboardWidget widget);
-QString dashboardEditorLabelOf(tk::BuildContext& context, DashboardWidget widget);
-std::optional<QString> dashboardEditorDescriptionOf(tk::BuildContext& context, DashboardWidget widget);
 // Each value has a glyph of its own, on the kit's 24 grid.
 const Glyph& dashboardEditorGlyphOf(DashboardWidget widget);
 

@@ -4,6 +4,7 @@
 #include "app/features/dashboard/ui/dashboard_block.h"
 #include "app/features/dashboard/ui/dashboard_editor_card.h"
 #include "app/features/dashboard/ui/dashboard_editor_registry.h"
+#include "app/features/dashboard/ui/dashboard_widget_cards.h"
 #include "app/features/dashboard/ui/dashboard_style.h"
 #include "app/features/dashboard/ui/dashboard_text.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
@@ -23,13 +24,14 @@ constexpr double kAddRowAlpha = 0.55;  // of the card colour under a row
 tk::WidgetRef DashboardAddRow::build(tk::BuildContext& context) const {
   const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
   const DashboardColors colors = DashboardColors::of(scheme);
-  const QString label = dashboardEditorLabelOf(context, value);
+  const AppLocalizations l10n = AppLocalizations::of(context);
+  const QString label = DashboardWidgetView::label(l10n, value);
   const auto directional = [&context](double start, double end) {
     return tk::Directionality::of(context) == tk::TextDirection::rtl ? tk::EdgeInsets::only(end, 0, start, 0)
                                                                       : tk::EdgeInsets::only(start, 0, end, 0);
   };
 
-  auto button = dashboardRoundButton(dashboardPlusGlyph(), AppLocalizations::of(context).add() + u' ' + label, scheme.primary,
+  auto button = dashboardRoundButton(dashboardPlusGlyph(), l10n.add() + u' ' + label, scheme.primary,
                                      scheme.onPrimary, onAdd);
   auto tile = tk::make<DashboardBlock>(
       tk::make<tk::Center>(tk::make<tavik::GlyphIcon>(dashboardEditorGlyphOf(value), std::nullopt, 20.0, scheme.onSurfaceVariant)));
@@ -38,7 +40,7 @@ tk::WidgetRef DashboardAddRow::build(tk::BuildContext& context) const {
   tk::TextStyle title = tavik::AppTextStyleExt::of(tavik::AppTextStyle::subheadline, context, true);
   title.color = scheme.onSurface;
   std::vector<tk::WidgetRef> lines{DashboardText::line(label, title)};
-  if (const auto description = dashboardEditorDescriptionOf(context, value))
+  if (const auto description = DashboardWidgetView::description(l10n, value))
     lines.push_back(DashboardText::line(*description, DashboardText::label(context)));
   auto texts = tk::make<tk::Column>(std::move(lines));
   texts->crossAxisAlignment = tk::CrossAxisAlignment::start;

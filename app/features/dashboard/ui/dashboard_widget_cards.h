@@ -20,8 +20,3 @@ QString label(const AppLocalizations& l10n, DashboardWidget widget);
 std::optional<QString> description(const AppLocalizations& l10n, DashboardWidget widget);
 
 }  // namespace ov::DashboardWidgetView
-
-namespace ov {
-// The registry's card under the name the editor calls it by.
-inline tk::WidgetRef dashboardCardOf(DashboardWidget widget) { return DashboardWidgetView::card(widget); }
-}  // namespace ov

@@ -195,14 +195,10 @@ WidgetRef AddedRulesContentState::build(tk::BuildContext& context) {
   // While rules are selected, back clears the selection and the page stays. Always placed, so
   // the list keeps its state when the selection comes and goes.
   tavik::PopGuard::Handler clear;
-  if (selectionMode) {
-    clear = [this, token = _guard.token()](tk::BuildContext&) {
+  if (selectionMode)
+    clear = tavik::PopGuard::staying([this, token = _guard.token()] {
       if (token) setState([&] { _selection.clear(); });
-      tk::Completer<bool> stay;
-      stay.complete(false);
-      return stay.future();
-    };
-  }
+    });
   return tk::make<tavik::PopGuard>(view, std::move(clear));
 }
 
