@@ -21,6 +21,7 @@ import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
 from profiles_road import (USERINFO, Keyboard, focused_field, free_port, go_to, import_subscription,  # noqa: E402
                            press_named, pressable, proxied_get, showing, switch_on)
+from settings_dns_road import ok  # noqa: E402
 
 BLOCKED, OPEN = "blocked.test", "open.test"
 PAGE = b"reached the road's page\n"
@@ -48,12 +49,6 @@ class Sites(http.server.BaseHTTPRequestHandler):
 
     def log_message(self, *args):
         pass
-
-
-def ok(status):
-    """Whether a status line ("HTTP/1.1 200 OK") says 200."""
-    parts = (status or "").split(" ")
-    return len(parts) > 1 and parts[1] == "200"
 
 
 def main(program_dir, out_dir):

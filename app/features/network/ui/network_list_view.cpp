@@ -25,26 +25,26 @@ namespace {
 
 using tk::WidgetRef;
 
-// A writer over the network settings: the record with `set` applied to it and the value.
-template <class V>
-_ConfigItem<V>::Writer networkWriterOf(std::function<void(NetworkProps&, const V&)> set) {
-  return [set = std::move(set)](ProviderContainer& container, const V& value) {
-    container.notifier(networkSettingProvider).update([&](NetworkProps props) {
-      set(props, value);
-      return props;
+// A writer over one of the page's two stores: the record with `set` applied to it and the value.
+template <class V, class R, class N>
+_ConfigItem<V>::Writer recordWriterOf(const NotifierProvider<N>& provider, std::function<void(R&, const V&)> set) {
+  return [&provider, set = std::move(set)](ProviderContainer& container, const V& value) {
+    container.notifier(provider).update([&](R record) {
+      set(record, value);
+      return record;
     });
   };
 }
 
-// The same over the configuration patch, for every patch field of the page.
+template <class V>
+_ConfigItem<V>::Writer networkWriterOf(std::function<void(NetworkProps&, const V&)> set) {
+  return recordWriterOf<V>(networkSettingProvider, std::move(set));
+}
+
+// Every patch field of the page, not only the TUN ones.
 template <class V>
 _ConfigItem<V>::Writer patchWriterOf(std::function<void(PatchClashConfig&, const V&)> set) {
-  return [set = std::move(set)](ProviderContainer& container, const V& value) {
-    container.notifier(patchClashConfigProvider).update([&](PatchClashConfig patch) {
-      set(patch, value);
-      return patch;
-    });
-  };
+  return recordWriterOf<V>(patchClashConfigProvider, std::move(set));
 }
 
 template <class V>
