@@ -27,7 +27,7 @@ using tk::WidgetRef;
 
 // A writer over one of the page's two stores: the record with `set` applied to it and the value.
 template <class V, class R, class N>
-_ConfigItem<V>::Writer recordWriterOf(const NotifierProvider<N>& provider, std::function<void(R&, const V&)> set) {
+typename _ConfigItem<V>::Writer recordWriterOf(const NotifierProvider<N>& provider, std::function<void(R&, const V&)> set) {
   return [&provider, set = std::move(set)](ProviderContainer& container, const V& value) {
     container.notifier(provider).update([&](R record) {
       set(record, value);
@@ -37,25 +37,25 @@ _ConfigItem<V>::Writer recordWriterOf(const NotifierProvider<N>& provider, std::
 }
 
 template <class V>
-_ConfigItem<V>::Writer networkWriterOf(std::function<void(NetworkProps&, const V&)> set) {
+typename _ConfigItem<V>::Writer networkWriterOf(std::function<void(NetworkProps&, const V&)> set) {
   return recordWriterOf<V>(networkSettingProvider, std::move(set));
 }
 
 // Every patch field of the page, not only the TUN ones.
 template <class V>
-_ConfigItem<V>::Writer patchWriterOf(std::function<void(PatchClashConfig&, const V&)> set) {
+typename _ConfigItem<V>::Writer patchWriterOf(std::function<void(PatchClashConfig&, const V&)> set) {
   return recordWriterOf<V>(patchClashConfigProvider, std::move(set));
 }
 
 template <class V>
-_ConfigItem<V>::Selector networkSelectorOf(V NetworkProps::*member) {
+typename _ConfigItem<V>::Selector networkSelectorOf(V NetworkProps::*member) {
   return [member](StateWatches& watches, const tk::BuildContext& context) {
     return watches.select(context, networkSettingProvider, [member](const NetworkProps& p) { return p.*member; });
   };
 }
 
 template <class V>
-_ConfigItem<V>::Selector patchSelectorOf(std::function<V(const PatchClashConfig&)> read) {
+typename _ConfigItem<V>::Selector patchSelectorOf(std::function<V(const PatchClashConfig&)> read) {
   return [read = std::move(read)](StateWatches& watches, const tk::BuildContext& context) {
     return watches.select(context, patchClashConfigProvider, read);
   };
@@ -95,7 +95,7 @@ class NetworkSecondsItem final : public _ConfigItem<qint64> {
   }
 };
 
-WidgetRef openRow(const QString& title, std::function<void()> onTap) {
+WidgetRef networkOpenRow(const QString& title, std::function<void()> onTap) {
   auto row = tk::make<ListItem>(tk::make<tk::Text>(title));
   row->trailing = tk::make<tavik::GlyphIcon>(forwardChevronGlyph());
   row->onTap = std::move(onTap);
@@ -119,8 +119,8 @@ class SystemProxySectionState final : public tk::State<SystemProxySection> {
     const bool pacMode = _watches.select(context, networkSettingProvider, [](const NetworkProps& p) { return p.pacMode; });
     std::vector<WidgetRef> rows{networkToggle(&NetworkProps::systemProxy, [](const AppLocalizations& m) { return m.systemProxy(); }),
                                 networkToggle(&NetworkProps::pacMode, [](const AppLocalizations& m) { return m.pacMode(); })};
-    rows.push_back(pacMode ? openRow(t.pacScript(), _guard.bind([this] { editPacScript(); })) : bypassDomainRow(context, t));
-    rows.push_back(openRow(t.loopback(), _guard.bind([this] { startLoopback(); })));
+    rows.push_back(pacMode ? networkOpenRow(t.pacScript(), _guard.bind([this] { editPacScript(); })) : bypassDomainRow(context, t));
+    rows.push_back(networkOpenRow(t.loopback(), _guard.bind([this] { startLoopback(); })));
     return tavik::generateSection(rows, {.atTop = true, .footer = std::nullopt, .last = false, .title = t.system()});
   }
 
