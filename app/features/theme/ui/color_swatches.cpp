@@ -20,6 +20,8 @@
 #include "toolkit/widgets/gesture_detector.h"
 #include "toolkit/widgets/semantics.h"
 
+#include <QHash>
+
 namespace ov {
 
 namespace ThemeColorGlyphs {
@@ -84,21 +86,23 @@ tk::WidgetRef _ColorSwatches::build(tk::BuildContext& context) const {
         self->primaryColor);
     std::vector<tk::WidgetRef> children;
     children.reserve(size_t(self->values.size()) + 1);
-    auto place = [&](tk::WidgetRef child, int index) {
+    auto place = [&](tk::WidgetRef child, int index, tk::KeyRef key) {
       const QPointF at = swatchOrigin(layout, index);
-      auto p = tk::make<tk::Positioned>(std::move(child));
+      auto p = tk::make<tk::Positioned>(std::move(child), std::move(key));
       p->left = at.x();
       p->top = at.y();
       p->width = kSwatchExtent;
       p->height = kSwatchExtent;
       children.push_back(p);
     };
+    QHash<qint64, int> seen;
     for (int i = 0; i < int(self->values.size()); ++i) {
       const std::optional<qint64> value = self->values[i];
-      // Keyed by value and place: a repeated colour keeps one state per place.
+      // Keyed by the colour and how many times it came before: a swatch keeps its state when
+      // others come or go, and a repeated colour has one per copy.
+      const int copy = seen[value.value_or(-1)]++;
       auto swatch = tk::make<_ColorSwatch>(value, self->systemColor, selected == i,
-                                           value ? tavik::ColorExtension::hex(QColor::fromRgba(QRgb(*value))) : t.followSystem(),
-                                           tk::valueKey(QStringLiteral("%1@%2").arg(value.value_or(-1)).arg(i)));
+                                           value ? tavik::ColorExtension::hex(QColor::fromRgba(QRgb(*value))) : t.followSystem());
       auto onSelect = self->onSelect;
       swatch->onTap = [onSelect, value] {
         if (onSelect) onSelect(value);
@@ -113,9 +117,9 @@ tk::WidgetRef _ColorSwatches::build(tk::BuildContext& context) const {
           if (onDelete) onDelete(color);
         };
       }
-      place(swatch, i);
+      place(swatch, i, tk::valueKey(QStringLiteral("%1#%2").arg(value.value_or(-1)).arg(copy)));
     }
-    place(tk::make<_AddColorButton>(self->onAdd), int(self->values.size()));
+    place(tk::make<_AddColorButton>(self->onAdd), int(self->values.size()), tk::valueKey("add"));
     auto stack = tk::make<tk::Stack>(std::move(children));
     stack->clipBehavior = tk::Clip::none;
     return tk::make<tk::SizedBox>(c.maxWidth, swatchPanelHeight(layout, int(self->values.size()) + 1), stack);

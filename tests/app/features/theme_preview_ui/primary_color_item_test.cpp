@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/common/ui/hex_color_field.h"
+#include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/theme/ui/color_swatches.h"
 #include "app/features/theme/ui/custom_color_sheet.h"
@@ -102,6 +103,14 @@ class PrimaryColorItemTest : public FormViewTest {
     mouse.tap(confirm->localToGlobal(QPointF(confirm->size().width() / 2, confirm->size().height() / 2)));
     tester.pump(16ms);
   }
+  // The state of the first swatch of `color` (none: the system swatch).
+  _ColorSwatchState* swatchState(std::optional<qint64> color) {
+    tk::Element* e = tester.find([&](tk::Element& x) {
+      const auto* s = dynamic_cast<const _ColorSwatch*>(&x.widget());
+      return s && s->color == color;
+    });
+    return e ? static_cast<_ColorSwatchState*>(e->stateBase()) : nullptr;
+  }
   _CustomColorSheetState* sheet() { return tester.findState<_CustomColorSheetState>(); }
   void typeHex(const QString& text) {
     auto* field = tester.findState<HexColorFieldState>();
@@ -132,14 +141,30 @@ TEST_F(PrimaryColorItemTest, TappingASwatchStoresItsColourAndOffersTheReset) {
   tap(u"Follow system"_s);
   EXPECT_EQ(props().primaryColor, std::nullopt);
   EXPECT_EQ(selected(), std::vector<QString>{u"Follow system"_s});
-  // The ring and check come in over 200 ms.
-  tap(u"#8E8E93"_s);
-  auto states = tester.findAll([](tk::Element& e) { return dynamic_cast<_ColorSwatchState*>(e.stateBase()) != nullptr; });
-  const auto grey = std::find_if(states.begin(), states.end(), [](tk::Element* e) {
-    return static_cast<const _ColorSwatch&>(e->widget()).color == kGrey;
-  });
-  ASSERT_NE(grey, states.end());
-  EXPECT_EQ(static_cast<_ColorSwatchState*>((*grey)->stateBase())->selection(), 1.0);
+  // The ring and check come in over 200 ms, and go the same way.
+  const tk::SemanticsNode* grey = findTappable(u"#8E8E93"_s);
+  ASSERT_TRUE(grey);
+  grey->onTap();
+  tester.pump();
+  tester.pump(16ms);
+  tester.pump(100ms);
+  EXPECT_NEAR(swatchState(kGrey)->selection(), 0.5, 0.1);
+  EXPECT_NEAR(swatchState(std::nullopt)->selection(), 0.5, 0.1);
+  tester.pumpAndSettle();
+  EXPECT_EQ(swatchState(kGrey)->selection(), 1.0);
+  EXPECT_EQ(swatchState(std::nullopt)->selection(), 0.0);
+}
+
+TEST_F(PrimaryColorItemTest, ASwatchKeepsItsStateWhenAnotherGoes) {
+  store([](ThemeProps& p) { p.primaryColor = kGreen; });
+  open();
+  _ColorSwatchState* green = swatchState(kGreen);
+  ASSERT_TRUE(green);
+  menu(u"#5433EB"_s, u"Delete"_s);
+  answer(u"Delete"_s);
+  EXPECT_FALSE(props().primaryColors.contains(kViolet));
+  EXPECT_EQ(swatchState(kGreen), green);
+  EXPECT_EQ(green->selection(), 1.0);
 }
 
 TEST_F(PrimaryColorItemTest, ChangingTheColourStyleStoresItAndOffersTheReset) {
@@ -262,6 +287,27 @@ TEST_F(PrimaryColorItemTest, ASheetClosedWithoutConfirmingOrAfterTheSectionWentS
   tester.pumpWidget(tk::SizedBox::shrink());
   clockAdvance();
   EXPECT_EQ(props(), before);
+}
+
+TEST_F(PrimaryColorItemTest, InsideASheetTheColourSheetIsThatSheetsNextPage) {
+  showHome();
+  auto page = themeSectionPage(tk::make<PrimaryColorItem>());
+  showNestedSheet<bool>(context(), [page](tk::BuildContext&) -> tk::WidgetRef { return page; });
+  clockAdvance();
+  tap(u"Add"_s);
+  clockAdvance();
+  ASSERT_TRUE(sheet());
+  tk::ModalRoute* route = tk::ModalRoute::of(sheet()->context());
+  ASSERT_TRUE(route);
+  EXPECT_FALSE(route->isFirst()) << "pushed over the theme page in the same sheet";
+  EXPECT_NE(route->navigator(), tavik::rootNavigatorKey()->currentState<tk::NavigatorState>());
+  // Confirming goes back to the section, which takes the colour.
+  typeHex(u"ABCDEF"_s);
+  pressConfirm();
+  clockAdvance();
+  EXPECT_FALSE(sheet());
+  EXPECT_TRUE(findTappable(u"#ABCDEF"_s)) << describe();
+  EXPECT_EQ(props().primaryColor, 0xFFABCDEF);
 }
 
 TEST_F(PrimaryColorItemTest, TheSystemSwatchShowsTheSeedOfThePagesBrightness) {
