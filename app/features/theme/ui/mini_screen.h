@@ -14,14 +14,12 @@
 #include <optional>
 
 #include "app/enum/appearance.h"
+#include "app/features/theme/ui/mini_page_sketch.h"
 #include "app/tavik_ui/hct/color_scheme.h"
 #include "toolkit/rendering/proxy_box.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
-
-// The four pages of the miniature, in the order of the app's navigation destinations.
-enum class _MiniPage { dashboard, proxies, profiles, tools };
 
 // The bar and page rectangles of a screen of `size`.
 struct _MiniGeometry {
