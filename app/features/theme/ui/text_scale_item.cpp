@@ -28,7 +28,7 @@ namespace ov {
 namespace {
 
 using tk::WidgetRef;
-namespace V = TextScaleValues;
+namespace ScaleValues = TextScaleValues;
 
 constexpr auto kSampleResize = std::chrono::milliseconds(200);
 
@@ -53,8 +53,8 @@ WidgetRef textScaleSample(tk::BuildContext& context, const AppLocalizations& t, 
       tk::make<tk::Text>(t.textScalePreview(), style),
   });
   column->crossAxisAlignment = tk::CrossAxisAlignment::start;
-  auto sized = tk::make<tk::AnimatedSize>(tk::make<tavik::TextScaleStage>(scale, V::kMin, V::kMax, column), kSampleResize,
-                                          tk::Curves::easeOutCubic);
+  auto scaled = tk::make<tavik::TextScaleStage>(scale, ScaleValues::kMin, ScaleValues::kMax, column);
+  auto sized = tk::make<tk::AnimatedSize>(scaled, kSampleResize, tk::Curves::easeOutCubic);
   sized->alignment = tk::Alignment::centerLeft();
   return sized;
 }
@@ -78,12 +78,12 @@ void _TextScaleFactorItemState::_update(const std::function<TextScale(TextScale)
 
 WidgetRef _TextScaleFactorItemState::build(tk::BuildContext& context) {
   const TextScale stored = _watches.select(context, themeSettingProvider, [](const ThemeProps& p) { return p.textScale; });
-  const double shown = V::shown(stored, systemTextScaleOf(context), _dragged);
-  const QString percent = V::percentLabel(shown);
+  const double shown = ScaleValues::shown(stored, systemTextScaleOf(context), _dragged);
+  const QString percent = ScaleValues::percentLabel(shown);
   const AppLocalizations t = AppLocalizations::of(context);
 
   std::vector<WidgetRef> actions;
-  if (V::offersReset(stored)) {
+  if (ScaleValues::offersReset(stored)) {
     auto reset = tk::make<tavik::IconButton>(
         [this] { _update([](TextScale s) { return TextScale{s.enable, 1.0}; }); }, tk::make<tavik::GlyphIcon>(resetGlyph()));
     reset->tooltip = t.reset();
@@ -96,9 +96,9 @@ WidgetRef _TextScaleFactorItemState::build(tk::BuildContext& context) {
   segments->fillWidth = true;
 
   auto slider = tk::make<tavik::Slider>(shown, nullptr);
-  slider->min = V::kMin;
-  slider->max = V::kMax;
-  slider->divisions = V::kDivisions;
+  slider->min = ScaleValues::kMin;
+  slider->max = ScaleValues::kMax;
+  slider->divisions = ScaleValues::kDivisions;
   slider->label = percent;
   if (stored.enable) {
     slider->onChanged = [this](double value) { setState([&] { _dragged = value; }); };
