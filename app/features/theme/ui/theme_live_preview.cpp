@@ -99,9 +99,10 @@ tk::WidgetRef _ThemeLivePreviewState::build(tk::BuildContext& context) {
       nullptr, tk::valueKey(QStringLiteral("%1%2").arg(int(floating)).arg(int(glass))));
   auto switcher = tk::make<tk::AnimatedSwitcher>(screen, kPreviewBarFade);
   const double width = ThemeLivePreview::kWidth;
-  auto clipped = tk::make<tk::ClipShape>(tk::RenderClip::Kind::superellipse,
-                                         tk::make<tk::SizedBox>(width, width * 17 / 9, switcher),
-                                         tk::BorderRadius::circular(ThemeLivePreview::kRadius));
+  // Its own layer: a frame of a change repaints the miniature alone, not the page around it.
+  auto clipped = tk::make<tk::RepaintBoundary>(tk::make<tk::ClipShape>(tk::RenderClip::Kind::superellipse,
+                                                                       tk::make<tk::SizedBox>(width, width * 17 / 9, switcher),
+                                                                       tk::BorderRadius::circular(ThemeLivePreview::kRadius)));
 
   const tavik::SurfaceLevel level = tavik::SurfaceContext::raisedSurfaceLevel(context);
   auto band = tk::make<tavik::Surface>(
