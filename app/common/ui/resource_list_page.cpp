@@ -5,6 +5,9 @@
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/form/ui/list_editor_add_action.h"
+#include "app/features/profiles/ui/profile_ports.h"
+#include "app/models/path_glyph.h"
+#include "app/providers/global_state.h"
 #include "app/tavik_ui/lists/item_positions.h"
 #include "app/tavik_ui/lists/tavik_reorderable_list.h"
 #include "app/tavik_ui/motion/item_position.h"
@@ -48,6 +51,39 @@ WidgetRef ResourceListPage::build(tk::BuildContext& context) const {
   scaffold->actions.push_back(add);
   scaffold->sortable = n > 1;
   return scaffold;
+}
+
+QCoro::Task<std::optional<PickedFile>> pickResourceFile() {
+  auto pick = [] { return profilesPorts().pickFile(); };
+  auto picking = globalState().safeRun(std::move(pick));
+  const std::optional<std::optional<PickedFile>> picked = co_await std::move(picking);
+  if (!picked) co_return std::nullopt;
+  co_return *picked;
+}
+
+MessageOptions resourceDeleteOptions(const AppLocalizations& t) {
+  MessageOptions options;
+  options.title = t.tip();
+  options.confirmText = t.delete_();
+  options.destructive = true;
+  return options;
+}
+
+const Glyph& resourceLinkGlyph() {
+  static const Glyph g = pathGlyph({{GlyphRole::line, "M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1"},
+                                    {GlyphRole::line, "M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1"}});
+  return g;
+}
+
+const Glyph& resourceImportFileGlyph() {
+  static const Glyph g = pathGlyph({{GlyphRole::line, "M12 15V4M8 8l4-4 4 4M4 14v5h16v-5"}});
+  return g;
+}
+
+const Glyph& resourceSyncGlyph() {
+  static const Glyph g = pathGlyph({{GlyphRole::line, "M19 8a7.5 7.5 0 0 0-13.5 1M5 16a7.5 7.5 0 0 0 13.5-1"},
+                                    {GlyphRole::line, "M19 3.5V8h-4.5M5 20.5V16h4.5"}});
+  return g;
 }
 
 }  // namespace ov

@@ -13,7 +13,13 @@
 #include <optional>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/common/null_status_illustration.h"
+#include "app/common/picker.h"
+#include "app/common/ui/dialogs.h"
+#include "app/l10n/l10n.h"
+#include "app/models/glyph.h"
 #include "app/tavik_ui/popups/popup_menu.h"
 #include "toolkit/widgets/component.h"
 
@@ -33,5 +39,16 @@ class ResourceListPage final : public tk::StatelessWidget {
   QString emptyText;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };
+
+// The file the user picks to import, through the guarded run (a failure is a banner); none
+// when nothing was picked.
+QCoro::Task<std::optional<PickedFile>> pickResourceFile();
+// The delete question's options: titled "Tip", with the destructive "Delete".
+MessageOptions resourceDeleteOptions(const AppLocalizations& t);
+
+// The glyphs of the resource pages' menus.
+const Glyph& resourceLinkGlyph();
+const Glyph& resourceImportFileGlyph();
+const Glyph& resourceSyncGlyph();
 
 }  // namespace ov

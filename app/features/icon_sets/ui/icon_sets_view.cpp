@@ -16,7 +16,6 @@
 #include "app/features/form/ui/list_editor_add_action.h"
 #include "app/features/form/ui/named_url_form.h"
 #include "app/features/icon_sets/icon_set_edits.h"
-#include "app/features/profiles/ui/profile_ports.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/actions/icon_sets.h"
 #include "app/providers/global_state.h"
@@ -38,20 +37,6 @@ using tk::WidgetRef;
 
 namespace {
 
-const Glyph& iconSetsUrlGlyph() {
-  static const Glyph g = pathGlyph({{GlyphRole::line, "M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1"},
-                                    {GlyphRole::line, "M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1"}});
-  return g;
-}
-const Glyph& iconSetsFileGlyph() {
-  static const Glyph g = pathGlyph({{GlyphRole::line, "M12 15V4M8 8l4-4 4 4M4 14v5h16v-5"}});
-  return g;
-}
-const Glyph& iconSetsSyncGlyph() {
-  static const Glyph g = pathGlyph({{GlyphRole::line, "M19 8a7.5 7.5 0 0 0-13.5 1M5 16a7.5 7.5 0 0 0 13.5-1"},
-                                    {GlyphRole::line, "M19 3.5V8h-4.5M5 20.5V16h4.5"}});
-  return g;
-}
 const Glyph& iconSetsOptionsGlyph() {
   static const Glyph g = pathGlyph({{GlyphRole::line, "M4 7h10M18 7h2M4 17h2M10 17h10"},
                                     {GlyphRole::line, "M16 5v4M8 15v4"}});
@@ -78,7 +63,7 @@ WidgetRef iconSetRow(tk::BuildContext& context, const IconSet& set, const IconSe
   for (const IconSetMenuEntry entry : iconSetMenuEntries(set)) {
     switch (entry) {
       case IconSetMenuEntry::sync:
-        menu.push_back({.label = t.sync(), .glyph = iconSetsSyncGlyph(), .onTap = [actions, set] { actions.sync(set); }});
+        menu.push_back({.label = t.sync(), .glyph = resourceSyncGlyph(), .onTap = [actions, set] { actions.sync(set); }});
         break;
       case IconSetMenuEntry::options:
         menu.push_back({.label = t.options(), .glyph = iconSetsOptionsGlyph(), .onTap = [actions, set] { actions.options(set); }});
@@ -113,11 +98,10 @@ void IconSetsViewState::handleImportFromFile() { _guard.run(importFromFile()); }
 
 QCoro::Task<void> IconSetsViewState::importFromFile() {
   const auto alive = _guard.token();
-  auto pick = [] { return profilesPorts().pickFile(); };
-  auto picking = globalState().safeRun(std::move(pick));
-  const std::optional<std::optional<PickedFile>> picked = co_await std::move(picking);
-  if (!picked || !*picked || !alive) co_return;
-  const PickedFile file = **picked;
+  auto picking = pickResourceFile();
+  const std::optional<PickedFile> picked = co_await std::move(picking);
+  if (!picked || !alive) co_return;
+  const PickedFile file = *picked;
   // Not guarded: a failed read reaches the page's guard. Malformed sequences are replaced.
   const QString text = QString::fromUtf8(readBytes(file)());
   if (!alive) co_return;
@@ -157,10 +141,7 @@ void IconSetsViewState::handleEditOptions(IconSet set) {
 
 void IconSetsViewState::handleDelete(IconSet set) {
   const AppLocalizations t = AppLocalizations::of(context());
-  MessageOptions options;
-  options.title = t.tip();
-  options.confirmText = t.delete_();
-  options.destructive = true;
+  const MessageOptions options = resourceDeleteOptions(t);
   _guard.then(dialogs().showMessage(t.deleteTip(set.name), options), [id = set.id](const std::optional<bool>& ok) {
     if (ok != true) return;
     if (IconSets* copy = iconSetsCopyOfView()) copy->del(id);
@@ -191,8 +172,8 @@ WidgetRef IconSetsViewState::build(tk::BuildContext& context) {
     if (IconSets* copy = iconSetsCopyOfView()) copy->order(from, to);
   };
   page->addMenu = {
-      {.label = t.importUrl(), .glyph = iconSetsUrlGlyph(), .onTap = _guard.bind([this] { handleImportFromUrl(); })},
-      {.label = t.importFile(), .glyph = iconSetsFileGlyph(), .onTap = _guard.bind([this] { handleImportFromFile(); })},
+      {.label = t.importUrl(), .glyph = resourceLinkGlyph(), .onTap = _guard.bind([this] { handleImportFromUrl(); })},
+      {.label = t.importFile(), .glyph = resourceImportFileGlyph(), .onTap = _guard.bind([this] { handleImportFromFile(); })},
   };
   page->illustration = NullStatusIllustration::icons;
   page->emptyText = t.nullTip(t.iconSets());

@@ -12,7 +12,6 @@
 #include "app/common/ui/resource_list_page.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/features/form/ui/list_editor_add_action.h"
-#include "app/features/profiles/ui/profile_ports.h"
 #include "app/features/scripts/script_edits.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/actions/profiles_environment.h"
@@ -38,20 +37,6 @@ namespace {
 
 const Glyph& scriptsScratchGlyph() {
   static const Glyph g = pathGlyph({{GlyphRole::line, "M6 3h8l5 5v13H6zM14 3v5h5M10.5 12l-2 2 2 2M14 12l2 2-2 2"}});
-  return g;
-}
-const Glyph& scriptsUrlGlyph() {
-  static const Glyph g = pathGlyph({{GlyphRole::line, "M10 14a4 4 0 0 0 5.7 0l3-3a4 4 0 0 0-5.7-5.7l-1 1"},
-                                    {GlyphRole::line, "M14 10a4 4 0 0 0-5.7 0l-3 3a4 4 0 0 0 5.7 5.7l1-1"}});
-  return g;
-}
-const Glyph& scriptsFileGlyph() {
-  static const Glyph g = pathGlyph({{GlyphRole::line, "M12 15V4M8 8l4-4 4 4M4 14v5h16v-5"}});
-  return g;
-}
-const Glyph& scriptsSyncGlyph() {
-  static const Glyph g = pathGlyph({{GlyphRole::line, "M19 8a7.5 7.5 0 0 0-13.5 1M5 16a7.5 7.5 0 0 0 13.5-1"},
-                                    {GlyphRole::line, "M19 3.5V8h-4.5M5 20.5V16h4.5"}});
   return g;
 }
 
@@ -113,10 +98,10 @@ class ScriptsRowState final : public tk::State<ScriptsRow> {
             m = {.label = t.edit(), .glyph = pencilGlyph(), .onTap = [actions, s] { actions.open(s); }};
             break;
           case ScriptMenuEntry::url:
-            m = {.label = t.url(), .glyph = scriptsUrlGlyph(), .onTap = [actions, s] { actions.editUrl(s); }};
+            m = {.label = t.url(), .glyph = resourceLinkGlyph(), .onTap = [actions, s] { actions.editUrl(s); }};
             break;
           case ScriptMenuEntry::sync:
-            m = {.label = t.sync(), .glyph = scriptsSyncGlyph(), .onTap = [actions, s] { actions.update(s); }};
+            m = {.label = t.sync(), .glyph = resourceSyncGlyph(), .onTap = [actions, s] { actions.update(s); }};
             break;
           case ScriptMenuEntry::remove:
             m = {.label = t.delete_(), .glyph = trashGlyph(), .onTap = [actions, s] { actions.remove(s); }, .destructive = true};
@@ -225,11 +210,10 @@ void ScriptsViewState::handleImportFromFile() { _guard.run(importFromFile()); }
 
 QCoro::Task<void> ScriptsViewState::importFromFile() {
   const auto alive = _guard.token();
-  auto pick = [] { return profilesPorts().pickFile(); };
-  auto picking = globalState().safeRun(std::move(pick));
-  const std::optional<std::optional<PickedFile>> picked = co_await std::move(picking);
-  if (!picked || !*picked || !alive) co_return;
-  const PickedFile file = **picked;
+  auto picking = pickResourceFile();
+  const std::optional<PickedFile> picked = co_await std::move(picking);
+  if (!picked || !alive) co_return;
+  const PickedFile file = *picked;
   auto read = [file]() -> QString {
     const std::optional<QString> text = strictUtf8Text(readBytes(file)());
     if (!text) throw MessageException(currentAppLocalizations().notUtf8TextTip());
@@ -289,10 +273,7 @@ void ScriptsViewState::handleEditUrl(Script script) {
 
 void ScriptsViewState::handleDelete(Script script) {
   const AppLocalizations t = AppLocalizations::of(context());
-  MessageOptions options;
-  options.title = t.tip();
-  options.confirmText = t.delete_();
-  options.destructive = true;
+  const MessageOptions options = resourceDeleteOptions(t);
   _guard.then(dialogs().showMessage(t.deleteTip(t.script()), options), [this, id = script.id](const std::optional<bool>& ok) {
     if (ok == true) _guard.run(deleteScript(id));
   });
@@ -328,8 +309,8 @@ WidgetRef ScriptsViewState::build(tk::BuildContext& context) {
   };
   page->addMenu = {
       {.label = t.startFromScratch(), .glyph = scriptsScratchGlyph(), .onTap = _guard.bind([this] { handleToEditor(std::nullopt); })},
-      {.label = t.importUrl(), .glyph = scriptsUrlGlyph(), .onTap = _guard.bind([this] { handleImportFromUrl(); })},
-      {.label = t.importFile(), .glyph = scriptsFileGlyph(), .onTap = _guard.bind([this] { handleImportFromFile(); })},
+      {.label = t.importUrl(), .glyph = resourceLinkGlyph(), .onTap = _guard.bind([this] { handleImportFromUrl(); })},
+      {.label = t.importFile(), .glyph = resourceImportFileGlyph(), .onTap = _guard.bind([this] { handleImportFromFile(); })},
   };
   page->illustration = NullStatusIllustration::scripts;
   page->emptyText = t.nullTip(t.script());
