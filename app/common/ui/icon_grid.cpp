@@ -25,9 +25,9 @@
 namespace ov {
 
 using tk::WidgetRef;
-using M = IconGridMetrics;
-
 namespace {
+
+using IconGridSizes = IconGridMetrics;
 
 // The width across that the nearest icon grid scroll view gives its slivers.
 class IconGridWidthScope final : public tk::InheritedWidget {
@@ -56,8 +56,9 @@ WidgetRef SliverIconGrid::build(tk::BuildContext& context) const {
   const auto* scope = context.dependOnInheritedWidgetOfExactType<IconGridWidthScope>();
   const double width = scope ? scope->width : 0;
   const double footnote = tavik::MeasureScope::of(context).textHeight(tavik::AppTextStyle::footnote);
-  const tk::SliverGridGeometry geometry{M::columnsFor(width - 2 * inset), footnote + M::kCellBeyondLabel, M::kSpacing,
-                                        M::kSpacing, inset};
+  const tk::SliverGridGeometry geometry{IconGridSizes::columnsFor(width - 2 * inset),
+                                        footnote + IconGridSizes::kCellBeyondLabel, IconGridSizes::kSpacing,
+                                        IconGridSizes::kSpacing, inset};
   const QList<IconSetIcon> shown = icons;
   const QString current = selected;
   auto select = onSelect;
@@ -76,28 +77,29 @@ WidgetRef SliverIconGrid::build(tk::BuildContext& context) const {
 WidgetRef _IconTile::build(tk::BuildContext& context) const {
   const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
   const QString label = icon.label();
-  auto picture = tk::make<tk::SizedBox>(M::kIcon, M::kIcon, tk::make<CommonTargetIcon>(icon.url));
+  auto picture =
+      tk::make<tk::SizedBox>(IconGridSizes::kIcon, IconGridSizes::kIcon, tk::make<CommonTargetIcon>(icon.url));
   auto press = tk::make<tavik::PressSurface>(tk::make<tk::Center>(picture));
   press->color = tavik::SurfaceLevelExt::colorOf(tavik::SurfaceContext::raisedSurfaceLevel(context), scheme);
   press->shape = tavik::AppShape::all(16);
   press->look = tavik::PressLook::ink;
   press->onPressed = onTap;
-  WidgetRef surface = tk::make<tk::SizedBox>(M::kSurface, M::kSurface, press);
+  WidgetRef surface = tk::make<tk::SizedBox>(IconGridSizes::kSurface, IconGridSizes::kSurface, press);
   if (selected) {
     auto check = tk::make<tavik::GlyphIcon>(iconGridCheckGlyph(), std::nullopt, 14.0, scheme.onPrimary);
     tk::BoxDecoration round;
     round.color = scheme.primary;
     round.shape = tk::BoxShape::circle;
     auto badge = tk::make<tk::Container>(tk::make<tk::Center>(check));
-    badge->width = M::kBadge;
-    badge->height = M::kBadge;
+    badge->width = IconGridSizes::kBadge;
+    badge->height = IconGridSizes::kBadge;
     badge->decoration = round;
     auto placed = tk::make<tk::Positioned>(badge);
-    placed->top = -M::kBadgeOutset;
-    placed->right = -M::kBadgeOutset;
+    placed->top = -IconGridSizes::kBadgeOutset;
+    placed->right = -IconGridSizes::kBadgeOutset;
     auto stack = tk::make<tk::Stack>(std::vector<WidgetRef>{surface, placed});
     stack->clipBehavior = tk::Clip::none;
-    surface = tk::make<tk::SizedBox>(M::kSurface, M::kSurface, stack);
+    surface = tk::make<tk::SizedBox>(IconGridSizes::kSurface, IconGridSizes::kSurface, stack);
   }
   if (onDelete) {
     auto gestures = tk::make<tk::GestureDetector>(surface);
@@ -112,7 +114,7 @@ WidgetRef _IconTile::build(tk::BuildContext& context) const {
   text->overflow = tk::TextOverflow::ellipsis;
   text->textAlign = tk::TextAlign::center;
   auto column = tk::make<tk::Column>(std::vector<WidgetRef>{surface, text});
-  column->spacing = M::kLabelGap;
+  column->spacing = IconGridSizes::kLabelGap;
   column->mainAxisSize = tk::MainAxisSize::min;
   column->crossAxisAlignment = tk::CrossAxisAlignment::center;
   tk::SemanticsProperties node;
