@@ -19,7 +19,6 @@
 #include "app/tavik_ui/rows/decoration_list_item.h"
 #include "app/tavik_ui/sort/sortable.h"
 #include "app/tavik_ui/theme/context_lookups.h"
-#include "app/tavik_ui/tooltips/tooltip.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
 
@@ -138,9 +137,7 @@ WidgetRef UserAgentsViewState::build(tk::BuildContext& context) {
 
   auto rowAt = [this, shown, current, count, t](tk::BuildContext& c, int i) -> WidgetRef {
     const QString entry = shown[i];
-    auto edit = tk::make<tavik::IconButton>(_guard.bind([this, entry] { handleEdit(entry); }),
-                                            tk::make<tavik::GlyphIcon>(pencilGlyph()));
-    WidgetRef trailing = tk::make<tavik::Tooltip>(t.edit(), edit);
+    WidgetRef trailing = tk::make<tavik::DetailButton>(pencilGlyph(), t.edit(), _guard.bind([this, entry] { handleEdit(entry); }));
     WidgetRef row = userAgentItemOf(c, entry, current == entry, _guard.bind([this, entry] { handleSelect(entry); }), trailing);
     tavik::PopupMenuItem editItem;
     editItem.label = t.edit();
