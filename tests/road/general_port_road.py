@@ -1,0 +1,134 @@
+#!/usr/bin/python3
+"""The ports road: a loopback subscription (everything DIRECT) applied with the proxy started on
+a mixed port of the road's own. In Tools → General → Port the mixed port is typed anew and
+submitted: the stored patch holds it, the core answers as a proxy there, and the old port
+refuses a connection.
+
+Usage: general_port_road.py PROGRAM_DIR OUTPUT_DIR
+"""
+
+import http.server
+import json
+import os
+import socket
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import road  # noqa: E402
+from road import RoadError, eventually  # noqa: E402
+from profiles_road import Keyboard, focused_field, free_port, go_to, pressable, press_named, proxied_get, showing  # noqa: E402
+from requests_road import started_with  # noqa: E402
+
+
+class PortSites(http.server.BaseHTTPRequestHandler):
+    """/sub: the subscription; anything else: a page."""
+    protocol_version = "HTTP/1.1"
+
+    def do_GET(self):
+        if self.path.endswith("/sub"):
+            body = b"proxies: []\nproxy-groups:\n  - {name: Out, type: select, proxies: [DIRECT]}\nrules:\n  - MATCH,Out\n"
+            headers = [("Content-Disposition", "attachment; filename=Sub")]
+        else:
+            body, headers = b"through the mixed port\n", []
+        self.send_response(200)
+        for k, v in headers:
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def stored_mixed_port(program):
+    raw = program.preferences()
+    if raw is None:
+        return None
+    config = json.loads(json.loads(raw)["ovprefs.config"])
+    return config.get("patchClashConfig", {}).get("mixed-port")
+
+
+def refuses(port):
+    """Whether a connection to the loopback port is refused."""
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=3):
+            return False
+    except ConnectionRefusedError:
+        return True
+    except OSError:
+        return False
+
+
+def answers(port, url):
+    return " 200" in (proxied_get(port, url) or "")
+
+
+def mixed_port_field(window):
+    """The form's first text field: the mixed port's, its first row."""
+    sheet_fields = [a for a in road.walk(window) if road.role(a) == "text"]
+    return sheet_fields[0] if sheet_fields else None
+
+
+def main(program_dir, out_dir):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PortSites)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    site = server.server_address[1]
+    old = free_port()
+    try:
+        with road.Session(out_dir) as session:
+            program = road.Program(session, program_dir)
+            program.store_patch({"mixed-port": old})
+            started = program.start()
+            try:
+                run(session, program, started, site, old)
+            except Exception:
+                program.report(started.pid)
+                raise
+    finally:
+        server.shutdown()
+    print("road: ports road passed")
+
+
+def run(session, program, started, site, old):
+    base = f"http://127.0.0.1:{site}"
+    window = started_with(session, program, started, base + "/sub")
+    eventually(lambda: answers(old, base + "/ping"), 60, f"the core answering on the old port {old}")
+    session.step("started")
+
+    go_to(window, "Tools")
+    press_named(window, "General")
+    press_named(window, "Port")
+    eventually(lambda: showing(window, "Mixed port") and showing(window, "TProxy port"), 20, "the ports form")
+    field = eventually(lambda: mixed_port_field(window), 20, "the mixed port's field")
+    if not focused_field(window):
+        try:
+            road.press(field)
+        except (RoadError, NotImplementedError):
+            field.queryComponent().grabFocus()
+    eventually(lambda: focused_field(window), 20, "the mixed port's field with the keyboard")
+    keys = Keyboard(session.display)
+    keys._key("End")
+    for _ in range(6):
+        keys._key("BackSpace")
+    eventually(lambda: showing(window, "Mixed port cannot be empty"), 20, "the emptied field's message in the banner")
+    new = free_port()
+    while new == old:
+        new = free_port()
+    keys.type(str(new))
+    session.step("typed")
+    # Submitting the field from the keyboard saves the form.
+    keys.type("\n")
+    eventually(lambda: stored_mixed_port(program) == new, 30, f"the mixed port {new} stored")
+    eventually(lambda: not pressable(window, "TProxy port"), 20, "the form closed")
+    session.step("saved")
+
+    eventually(lambda: answers(new, base + "/ping"), 60, f"the core answering on the new port {new}")
+    eventually(lambda: refuses(old), 60, f"the old port {old} refusing a connection")
+    session.step("moved")
+
+
+if __name__ == "__main__":
+    road.run(main, __doc__)
