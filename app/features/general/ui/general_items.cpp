@@ -22,17 +22,6 @@ namespace {
 
 using tk::WidgetRef;
 
-// A switch on one value of the network settings.
-std::shared_ptr<ConfigToggleItem> generalNetworkToggle(bool (*read)(const NetworkProps&), std::function<QString(const AppLocalizations&)> title,
-                               NetworkProps (*change)(const NetworkProps&, bool)) {
-  return tk::make<ConfigToggleItem>(
-      [read](StateWatches& watches, const tk::BuildContext& context) { return watches.select(context, networkSettingProvider, read); },
-      std::move(title),
-      [change](ProviderContainer& container, const bool& on) {
-        container.notifier(networkSettingProvider).update([&](const NetworkProps& p) { return change(p, on); });
-      });
-}
-
 // A text row on one value of the network settings or the patch.
 std::shared_ptr<ConfigTextItem> generalTextRow(ConfigTextItem::Selector read, std::function<QString(const AppLocalizations&)> title,
                                                ConfigTextItem::Writer write, int maxLength) {
@@ -68,28 +57,13 @@ class InboundSectionState final : public tk::State<InboundSection> {
     const AppLocalizations messages = AppLocalizations::of(context);
     std::vector<WidgetRef> rows{
         tk::make<PortItem>(),
-        tk::make<ConfigToggleItem>(
-            [](StateWatches& watches, const tk::BuildContext& c) {
-              return watches.select(c, patchClashConfigProvider, [](const PatchClashConfig& p) { return p.allowLan; });
-            },
+        settingToggle(
+            patchClashConfigProvider, +[](const PatchClashConfig& p) { return p.allowLan; },
             [](const AppLocalizations& m) { return m.allowLan(); },
-            [](ProviderContainer& container, const bool& on) {
-              container.notifier(patchClashConfigProvider).update([on](const PatchClashConfig& p) {
-                return with(p, &PatchClashConfig::allowLan, on);
-              });
-            }),
-        tk::make<ConfigToggleItem>(
-            [](StateWatches& watches, const tk::BuildContext& c) {
-              return watches.select(c, patchClashConfigProvider, [](const PatchClashConfig& p) {
-                return p.externalController == ExternalControllerStatus::open;
-              });
-            },
-            [](const AppLocalizations& m) { return m.externalController(); },
-            [](ProviderContainer& container, const bool& open) {
-              container.notifier(patchClashConfigProvider).update([open](const PatchClashConfig& p) {
-                return withExternalController(p, open);
-              });
-            }),
+            +[](const PatchClashConfig& p, bool on) { return with(p, &PatchClashConfig::allowLan, on); }),
+        settingToggle(
+            patchClashConfigProvider, +[](const PatchClashConfig& p) { return p.externalController == ExternalControllerStatus::open; },
+            [](const AppLocalizations& m) { return m.externalController(); }, &withExternalController),
     };
     if (controller) rows.push_back(externalControllerSecretItem());
     rows.push_back(authenticationItem());
@@ -175,11 +149,12 @@ WidgetRef externalControllerSecretItem() {
 }
 
 WidgetRef authenticationItem() {
-  return generalNetworkToggle([](const NetworkProps& p) { return p.authentication.enable; },
-                              [](const AppLocalizations& m) { return m.authentication(); },
-                              [](const NetworkProps& p, bool on) {
-                                return with(p, &NetworkProps::authentication, withAuthenticationEnabled(p.authentication, on));
-                              });
+  return settingToggle(
+      networkSettingProvider, +[](const NetworkProps& p) { return p.authentication.enable; },
+      [](const AppLocalizations& m) { return m.authentication(); },
+      +[](const NetworkProps& p, bool on) {
+        return with(p, &NetworkProps::authentication, withAuthenticationEnabled(p.authentication, on));
+      });
 }
 
 WidgetRef authenticationAccountItem() {
@@ -230,9 +205,10 @@ WidgetRef delayTestTimeoutItem() {
 }
 
 WidgetRef appendSystemDnsItem() {
-  auto row = generalNetworkToggle([](const NetworkProps& p) { return p.appendSystemDns; },
-                                  [](const AppLocalizations& m) { return m.appendSystemDns(); },
-                                  [](const NetworkProps& p, bool on) { return with(p, &NetworkProps::appendSystemDns, on); });
+  auto row = settingToggle(
+      networkSettingProvider, +[](const NetworkProps& p) { return p.appendSystemDns; },
+      [](const AppLocalizations& m) { return m.appendSystemDns(); },
+      +[](const NetworkProps& p, bool on) { return with(p, &NetworkProps::appendSystemDns, on); });
   row->key = tk::valueKey(QStringLiteral("appendSystemDns"));
   return row;
 }

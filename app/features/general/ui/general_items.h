@@ -4,12 +4,28 @@
 // settings notifiers. The switch and text rows are the shared settings rows; these are the rows
 // that show or open something of their own.
 
+#include "app/common/ui/rows/config_items.h"
 #include "app/common/ui/state_scope.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/navigation/navigator.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
+
+// A switch on one value of a settings record (the app settings, the network settings or the
+// patch): flipping it hands the record's notifier the current record with that one value changed.
+template <class Provider, class Record>
+std::shared_ptr<ConfigToggleItem> settingToggle(const Provider& provider, bool (*select)(const Record&),
+                                                std::function<QString(const AppLocalizations&)> title,
+                                                Record (*change)(const Record&, bool)) {
+  const Provider* p = &provider;  // the providers are process-wide constants
+  return tk::make<ConfigToggleItem>(
+      [p, select](StateWatches& watches, const tk::BuildContext& context) { return watches.select(context, *p, select); },
+      std::move(title),
+      [p, change](ProviderContainer& container, const bool& on) {
+        container.notifier(*p).update([&](const Record& record) { return change(record, on); });
+      });
+}
 
 // "User-Agent": the patch's global agent, else "Default"; opens the user agents page.
 class UaItem final : public tk::StatefulWidget {

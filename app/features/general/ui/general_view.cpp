@@ -25,35 +25,12 @@ namespace {
 using tk::WidgetRef;
 using GeneralTitle = std::function<QString(const AppLocalizations&)>;
 
-// A switch on one app setting: flipping it updates the current record with that one key changed.
-WidgetRef appSettingToggle(bool (*select)(const AppSettingProps&), GeneralTitle title,
-                           AppSettingProps (*change)(const AppSettingProps&, bool)) {
-  return tk::make<ConfigToggleItem>(
-      [select](StateWatches& watches, const tk::BuildContext& context) { return watches.select(context, appSettingProvider, select); },
-      std::move(title),
-      [change](ProviderContainer& container, const bool& on) {
-        container.notifier(appSettingProvider).update([&](const AppSettingProps& p) { return change(p, on); });
-      });
-}
-
-// The same over the settings patch.
-WidgetRef clashToggle(bool (*select)(const PatchClashConfig&), GeneralTitle title,
-                      PatchClashConfig (*change)(const PatchClashConfig&, bool)) {
-  return tk::make<ConfigToggleItem>(
-      [select](StateWatches& watches, const tk::BuildContext& context) {
-        return watches.select(context, patchClashConfigProvider, select);
-      },
-      std::move(title),
-      [change](ProviderContainer& container, const bool& on) {
-        container.notifier(patchClashConfigProvider).update([&](const PatchClashConfig& p) { return change(p, on); });
-      });
-}
-
 // The app setting `member` as a switch.
 template <bool AppSettingProps::*member>
 WidgetRef appSwitchOf(GeneralTitle title) {
-  return appSettingToggle([](const AppSettingProps& p) { return p.*member; }, std::move(title),
-                          [](const AppSettingProps& p, bool on) { return with(p, member, on); });
+  return settingToggle(
+      appSettingProvider, +[](const AppSettingProps& p) { return p.*member; }, std::move(title),
+      +[](const AppSettingProps& p, bool on) { return with(p, member, on); });
 }
 
 std::vector<WidgetRef> startupItems(const AppLocalizations& messages) {
@@ -71,8 +48,8 @@ std::vector<WidgetRef> requestItems() {
 
 std::vector<WidgetRef> connectionItems() {
   return {delayTestTimeoutItem(),
-          clashToggle(&alwaysFindsProcess, [](const AppLocalizations& m) { return m.alwaysFindProcess(); },
-                      [](const PatchClashConfig& p, bool on) { return withAlwaysFindProcess(p, on); }),
+          settingToggle(patchClashConfigProvider, &alwaysFindsProcess, [](const AppLocalizations& m) { return m.alwaysFindProcess(); },
+                        &withAlwaysFindProcess),
           appSwitchOf<&AppSettingProps::closeConnections>([](const AppLocalizations& m) { return m.autoCloseConnections(); }),
           appSwitchOf<&AppSettingProps::onlyStatisticsProxy>([](const AppLocalizations& m) { return m.onlyStatisticsProxy(); })};
 }
