@@ -122,7 +122,7 @@ def run(session, program, started, site, old):
     # Submitting the field from the keyboard saves the form.
     keys.type("\n")
     eventually(lambda: stored_mixed_port(program) == new, 30, f"the mixed port {new} stored")
-    eventually(lambda: not pressable(window, "TProxy port"), 20, "the form closed")
+    eventually(lambda: not showing(window, "TProxy port"), 20, "the form closed")
     session.step("saved")
 
     eventually(lambda: answers(new, base + "/ping"), 60, f"the core answering on the new port {new}")
