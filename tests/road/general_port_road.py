@@ -18,29 +18,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import Keyboard, focused_field, free_port, go_to, pressable, press_named, proxied_get, showing  # noqa: E402
-from requests_road import started_with  # noqa: E402
-
-
-class PortSites(http.server.BaseHTTPRequestHandler):
-    """/sub: the subscription; anything else: a page."""
-    protocol_version = "HTTP/1.1"
-
-    def do_GET(self):
-        if self.path.endswith("/sub"):
-            body = b"proxies: []\nproxy-groups:\n  - {name: Out, type: select, proxies: [DIRECT]}\nrules:\n  - MATCH,Out\n"
-            headers = [("Content-Disposition", "attachment; filename=Sub")]
-        else:
-            body, headers = b"through the mixed port\n", []
-        self.send_response(200)
-        for k, v in headers:
-            self.send_header(k, v)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+from profiles_road import Keyboard, focused_field, free_port, go_to, press_named, proxied_get, showing  # noqa: E402
+from requests_road import Sites, started_with  # noqa: E402
 
 
 def stored_mixed_port(program):
@@ -73,7 +52,7 @@ def mixed_port_field(window):
 
 
 def main(program_dir, out_dir):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PortSites)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     site = server.server_address[1]
     old = free_port()
