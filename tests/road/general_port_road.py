@@ -10,6 +10,7 @@ Usage: general_port_road.py PROGRAM_DIR OUTPUT_DIR
 import http.server
 import json
 import os
+import random
 import socket
 import sys
 import threading
@@ -18,7 +19,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import Keyboard, focused_field, free_port, go_to, press_named, proxied_get, showing  # noqa: E402
+from profiles_road import Keyboard, focused_field, go_to, press_named, proxied_get, showing  # noqa: E402
 from requests_road import Sites, started_with  # noqa: E402
 
 
@@ -28,6 +29,20 @@ def stored_mixed_port(program):
         return None
     config = json.loads(json.loads(raw)["ovprefs.config"])
     return config.get("patchClashConfig", {}).get("mixed-port")
+
+
+def form_port(taken=()):
+    """A free loopback port the form accepts (1024 to 49151); the system's own picks lie above."""
+    for port in random.sample(range(20000, 49152), 200):
+        if port in taken:
+            continue
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
+    raise RoadError("no free port between 20000 and 49151")
 
 
 def refuses(port):
@@ -55,7 +70,7 @@ def main(program_dir, out_dir):
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     site = server.server_address[1]
-    old = free_port()
+    old = form_port()
     try:
         with road.Session(out_dir) as session:
             program = road.Program(session, program_dir)
@@ -93,10 +108,10 @@ def run(session, program, started, site, old):
     for _ in range(6):
         keys._key("BackSpace")
     eventually(lambda: showing(window, "Mixed port cannot be empty"), 20, "the emptied field's message in the banner")
-    new = free_port()
-    while new == old:
-        new = free_port()
+    new = form_port({old})
     keys.type(str(new))
+    eventually(lambda: not showing(window, "Mixed port must be between 1024 and 49151")
+               and not showing(window, "Mixed port cannot be empty"), 20, f"{new} accepted by the form")
     session.step("typed")
     # Submitting the field from the keyboard saves the form.
     keys.type("\n")
