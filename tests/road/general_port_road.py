@@ -10,6 +10,7 @@ Usage: general_port_road.py PROGRAM_DIR OUTPUT_DIR
 import http.server
 import json
 import os
+import random
 import socket
 import sys
 import threading
@@ -18,29 +19,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import Keyboard, focused_field, free_port, go_to, pressable, press_named, proxied_get, showing  # noqa: E402
-from requests_road import started_with  # noqa: E402
-
-
-class PortSites(http.server.BaseHTTPRequestHandler):
-    """/sub: the subscription; anything else: a page."""
-    protocol_version = "HTTP/1.1"
-
-    def do_GET(self):
-        if self.path.endswith("/sub"):
-            body = b"proxies: []\nproxy-groups:\n  - {name: Out, type: select, proxies: [DIRECT]}\nrules:\n  - MATCH,Out\n"
-            headers = [("Content-Disposition", "attachment; filename=Sub")]
-        else:
-            body, headers = b"through the mixed port\n", []
-        self.send_response(200)
-        for k, v in headers:
-            self.send_header(k, v)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+from profiles_road import Keyboard, focused_field, go_to, press_named, proxied_get, showing  # noqa: E402
+from requests_road import Sites, started_with  # noqa: E402
 
 
 def stored_mixed_port(program):
@@ -49,6 +29,20 @@ def stored_mixed_port(program):
         return None
     config = json.loads(json.loads(raw)["ovprefs.config"])
     return config.get("patchClashConfig", {}).get("mixed-port")
+
+
+def form_port(taken=()):
+    """A free loopback port the form accepts (1024 to 49151); the system's own picks lie above."""
+    for port in random.sample(range(20000, 49152), 200):
+        if port in taken:
+            continue
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
+    raise RoadError("no free port between 20000 and 49151")
 
 
 def refuses(port):
@@ -73,10 +67,10 @@ def mixed_port_field(window):
 
 
 def main(program_dir, out_dir):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PortSites)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     site = server.server_address[1]
-    old = free_port()
+    old = form_port()
     try:
         with road.Session(out_dir) as session:
             program = road.Program(session, program_dir)
@@ -114,15 +108,15 @@ def run(session, program, started, site, old):
     for _ in range(6):
         keys._key("BackSpace")
     eventually(lambda: showing(window, "Mixed port cannot be empty"), 20, "the emptied field's message in the banner")
-    new = free_port()
-    while new == old:
-        new = free_port()
+    new = form_port({old})
     keys.type(str(new))
+    eventually(lambda: not showing(window, "Mixed port must be between 1024 and 49151")
+               and not showing(window, "Mixed port cannot be empty"), 20, f"{new} accepted by the form")
     session.step("typed")
     # Submitting the field from the keyboard saves the form.
     keys.type("\n")
     eventually(lambda: stored_mixed_port(program) == new, 30, f"the mixed port {new} stored")
-    eventually(lambda: not pressable(window, "TProxy port"), 20, "the form closed")
+    eventually(lambda: not showing(window, "TProxy port"), 20, "the form closed")
     session.step("saved")
 
     eventually(lambda: answers(new, base + "/ping"), 60, f"the core answering on the new port {new}")

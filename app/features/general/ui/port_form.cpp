@@ -9,6 +9,7 @@
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/scheduler/scheduler.h"
 
 namespace ov {
 
@@ -57,7 +58,9 @@ void _PortFormState::handleReset() {
   _guard.then(dialogs().showMessage(t.resetTip(), options), [this](const std::optional<bool>& ok) {
     if (ok != true) return;
     storePortsOfForm([](PatchClashConfig p) { return withDefaultPorts(std::move(p)); });
-    tavik::BuildContextExtension::safeNestedPop(context());
+    // The answer comes while the dialog's pop runs: the sheet closes once the dialog has left.
+    tk::Scheduler::instance().addPostFrameCallback(
+        _guard.bind([this](tk::Duration) { tavik::BuildContextExtension::safeNestedPop(context()); }));
   });
 }
 

@@ -92,7 +92,7 @@ void OnDemandViewState::handleAddOrUpdate(const std::optional<QString>& ssid) {
   auto dialog = tk::make<tavik::InputDialog>(ssid ? t.editSsid() : t.addSsid(), ssid.value_or(QString()));
   dialog->labelText = QStringLiteral("SSID");
   dialog->keyboardType = tk::TextInputType::text;
-  dialog->inputFormatters = TextInputLimits::singleLine(kSsidMaxLength);
+  dialog->inputFormatters = TextInputLimits::limit(kSsidMaxLength);
   dialog->validator = [list = ssids(), ssid, t](const QString& text) { return ssidIssue(text, list, ssid, t); };
   _guard.then(dialogs().showCommonDialog<QString>(dialog, &context()), [this, ssid](const std::optional<QString>& text) {
     if (!text || text == ssid) return;

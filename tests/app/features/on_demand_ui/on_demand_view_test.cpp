@@ -9,6 +9,7 @@
 #include "app/tavik_ui/status/empty_illustration.h"
 #include "tests/app/features/tools_ui/tools_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/pasted_text.h"
 
 namespace ov::testing {
 namespace {
@@ -30,7 +31,11 @@ class OnDemandWifiAnswers final : public WifiPermissionPlatform {
 
 class OnDemandViewTest : public ToolsFixture {
  protected:
-  void SetUp() override { replaceContainer({wifiPermissionPlatformProvider.overrideWithValue(std::shared_ptr<WifiPermissionPlatform>(wifi))}); }
+  void SetUp() override {
+    replaceContainer({wifiPermissionPlatformProvider.overrideWithValue(std::shared_ptr<WifiPermissionPlatform>(wifi))});
+    // The list lives while something reads it, as the running app's configuration does.
+    held.push_back(container().listen(excludeSSIDsProvider, [](const auto&, const auto&) {}));
+  }
   void open(QList<QString> ssids = {u"Home"_s, u"Office"_s, u"Cafe"_s}) {
     container().notifier(excludeSSIDsProvider).setValue(std::move(ssids));
     mount(tk::make<OnDemandView>());
@@ -104,10 +109,8 @@ TEST_F(OnDemandViewTest, TheFieldTakesAt32Characters) {
   EXPECT_TRUE(probe.shows(u"Edit SSID"_s)) << probe.describe();
   const tk::Element* e = tester.find([](tk::Element& x) { return typeid(x.widget()) == typeid(tavik::TextFormField); });
   ASSERT_TRUE(e);
-  const QString typed = QString(kSsidMaxLength, u'w') + u"x"_s;
-  tk::TextEditingValue value{typed, {int(typed.size()), int(typed.size())}, {}};
-  for (const auto& f : static_cast<const tavik::TextFormField&>(e->widget()).inputFormatters) value = f(tk::TextEditingValue{}, value);
-  EXPECT_EQ(value.text, QString(kSsidMaxLength, u'w'));
+  const auto& formatters = static_cast<const tavik::TextFormField&>(e->widget()).inputFormatters;
+  EXPECT_EQ(keptOfPaste(formatters, QString(kSsidMaxLength, u'w') + u"x"_s), QString(kSsidMaxLength, u'w'));
 }
 
 TEST_F(OnDemandViewTest, SelectAllTogglesAndDeleteRemovesAtOnce) {

@@ -7,6 +7,7 @@
 #include "app/tavik_ui/sheets/sheet.h"
 #include "tests/app/features/tools_ui/tools_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/pasted_text.h"
 #include "toolkit/widgets/basic.h"
 
 namespace ov::testing {
@@ -17,6 +18,8 @@ using namespace Qt::StringLiterals;
 class PortFormTest : public ToolsFixture {
  protected:
   void SetUp() override {
+    // The patch lives while something reads it, as the running app's configuration does.
+    held.push_back(container().listen(patchClashConfigProvider, [](const auto&, const auto&) {}));
     mount(tk::make<tk::Builder>([this](tk::BuildContext& context) -> tk::WidgetRef {
       host = &context;
       return tk::make<tk::SizedBox>(std::nullopt, std::nullopt);
@@ -38,8 +41,10 @@ class PortFormTest : public ToolsFixture {
     return {p.mixedPort, p.port, p.socksPort, p.redirPort, p.tproxyPort};
   }
   void open() {
-    closed = false;
-    tavik::showFormSheet(*host, [](tk::BuildContext&) { return portForm(); }).then([this](const tk::RouteResult&) { closed = true; });
+    closed = std::make_shared<bool>(false);
+    tavik::showFormSheet(*host, [](tk::BuildContext&) { return portForm(); }).then([closed = closed](const tk::RouteResult&) {
+      *closed = true;
+    });
     clock.advance(std::chrono::seconds(1));
     tester.pumpAndSettle();
     ASSERT_TRUE(form()) << probe.describe();
@@ -68,14 +73,11 @@ class PortFormTest : public ToolsFixture {
       return f && f->controller == controller;
     });
     if (!e) return u"<no field>"_s;
-    const auto& formatters = static_cast<const FormRowTextField&>(e->widget()).inputFormatters;
-    tk::TextEditingValue value{typed, {int(typed.size()), int(typed.size())}, {}};
-    for (const auto& f : formatters) value = f(tk::TextEditingValue{}, value);
-    return value.text;
+    return keptOfPaste(static_cast<const FormRowTextField&>(e->widget()).inputFormatters, typed);
   }
 
   tk::BuildContext* host = nullptr;
-  bool closed = false;
+  std::shared_ptr<bool> closed;  // the sheet may close after the test
 };
 
 TEST_F(PortFormTest, OpensWithTheStoredPortsAndStoresThemInOneWrite) {
@@ -97,7 +99,7 @@ TEST_F(PortFormTest, OpensWithTheStoredPortsAndStoresThemInOneWrite) {
   form()->handleUpdate();
   settle();
   EXPECT_FALSE(form()) << "saved: closed";
-  EXPECT_TRUE(closed);
+  EXPECT_TRUE(*closed);
   EXPECT_EQ(stored(), (std::array<qint64, 5>{20001, 20002, 7892, 0, 20005}));
 }
 

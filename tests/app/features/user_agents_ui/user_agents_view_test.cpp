@@ -8,6 +8,7 @@
 #include "app/tavik_ui/rows/decoration_list_item.h"
 #include "tests/app/features/tools_ui/tools_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/pasted_text.h"
 
 namespace ov::testing {
 namespace {
@@ -19,6 +20,11 @@ const QString kAgentCfw = u"ClashforWindows/0.19.23"_s;
 
 class UserAgentsViewTest : public ToolsFixture {
  protected:
+  // The settings live while something reads them, as the running app's configuration does.
+  void SetUp() override {
+    held.push_back(container().listen(patchClashConfigProvider, [](const auto&, const auto&) {}));
+    held.push_back(container().listen(appSettingProvider, [](const auto&, const auto&) {}));
+  }
   void open() { mount(tk::make<UserAgentsView>()); }
   UserAgentsViewState* page() { return tester.findState<UserAgentsViewState>(); }
   tavik::InputDialogState* dialog() { return tester.findState<tavik::InputDialogState>(); }
@@ -63,9 +69,7 @@ class UserAgentsViewTest : public ToolsFixture {
   QString kept(const QString& typed) {
     const tk::Element* e = tester.find([](tk::Element& x) { return typeid(x.widget()) == typeid(tavik::TextFormField); });
     if (!e) return u"<no field>"_s;
-    tk::TextEditingValue value{typed, {int(typed.size()), int(typed.size())}, {}};
-    for (const auto& f : static_cast<const tavik::TextFormField&>(e->widget()).inputFormatters) value = f(tk::TextEditingValue{}, value);
-    return value.text;
+    return keptOfPaste(static_cast<const tavik::TextFormField&>(e->widget()).inputFormatters, typed);
   }
 };
 
