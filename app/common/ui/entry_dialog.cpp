@@ -44,6 +44,10 @@ std::vector<tk::TextInputFormatter> TextInputLimits::policyName(int n) {
   return {filtering([](QChar c) { return c != QLatin1Char(','); }), tk::lengthLimitingFormatter(n)};
 }
 
+std::vector<tk::TextInputFormatter> TextInputLimits::singleLine(int n) {
+  return {filtering([](QChar c) { return c != QLatin1Char('\n') && c != QLatin1Char('\r'); }), tk::lengthLimitingFormatter(n)};
+}
+
 std::unique_ptr<tk::StateBase> EntryDialog::createState() const { return std::make_unique<_EntryDialogState>(); }
 
 void _EntryDialogState::initState() {

@@ -21,6 +21,8 @@ std::vector<tk::TextInputFormatter> limit(int n);
 std::vector<tk::TextInputFormatter> digitsOnly(int n);
 // Every "," removed, at most n.
 std::vector<tk::TextInputFormatter> policyName(int n);
+// One line: every line break removed, at most n.
+std::vector<tk::TextInputFormatter> singleLine(int n);
 }  // namespace TextInputLimits
 
 // The value the dialog edits: its label, its initial text and its validator.
