@@ -37,14 +37,21 @@ tk::WidgetRef ConfigTextItem::buildItem(StateWatches&, const tk::BuildContext&, 
   input.value = value;
   input.maxLength = maxLength;
   input.keyboardType = keyboardType;
+  input.obscureText = secret;
   input.validator = [self, messages](const QString& text) { return self->validate(text, messages); };
   input.onChanged = [self, value](const std::optional<QString>& result) {
     if (const std::optional<QString> next = self->changeFor(result, value)) self->write(*next);
   };
-  auto row = ListItem::input(tk::make<tk::Text>(title), value.isEmpty() ? nullptr : tk::make<tk::Text>(value), std::move(input));
+  auto shown = value.isEmpty() ? nullptr : tk::make<tk::Text>(secret ? secretMask() : value);
+  auto row = ListItem::input(tk::make<tk::Text>(title), std::move(shown), std::move(input));
   row->leading = leading;
   row->minTileHeight = minTileHeight;
   return row;
+}
+
+const QString& secretMask() {
+  static const QString mask(8, QChar(0x2022));  // bullets
+  return mask;
 }
 
 std::optional<QString> trimmedText(const QString& text) { return text.trimmed(); }

@@ -104,6 +104,8 @@ class ConfigTextItem final : public _ConfigItem<QString> {
   // Returns none to keep the input as it is.
   std::function<std::optional<QString>(const QString&)> normalizer;
   bool allowEmpty = false;
+  // A secret the user can read back: the row shows a mask while one is set, and the input hides it.
+  bool secret = false;
 
   std::optional<QString> _normalize(const std::optional<QString>& text) const;
   // The dialog's check of an entered text.
@@ -113,6 +115,9 @@ class ConfigTextItem final : public _ConfigItem<QString> {
 
   tk::WidgetRef buildItem(StateWatches&, const tk::BuildContext&, const AppLocalizations& messages, const QString& value) const override;
 };
+
+// What a secret row shows for its value: the same for every secret, so it tells nothing of its length.
+const QString& secretMask();
 
 // Trims blanks at both ends: the normaliser of address and port fields.
 std::optional<QString> trimmedText(const QString& text);

@@ -187,6 +187,7 @@ tk::WidgetRef ListItem::build(tk::BuildContext& context) const {
             dialog->suffixText = input.suffixText;
             dialog->resetValue = input.resetValue;
             dialog->keyboardType = input.keyboardType;
+            dialog->obscureText = input.obscureText;
             if (input.validator) dialog->validator = input.validator;
             if (input.maxLength > 0) dialog->inputFormatters.push_back(tk::lengthLimitingFormatter(input.maxLength));
             tavik::showInputDialog(tk::Navigator::of(context, true), dialog)

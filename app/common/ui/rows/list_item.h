@@ -49,6 +49,7 @@ struct _InputAction {
   int maxLength = 0;  // 0: no limit
   std::optional<QString> resetValue;
   std::optional<tk::TextInputType> keyboardType;  // of the dialog's field; none: a URL
+  bool obscureText = false;  // the secret field, its text hidden until shown
 };
 
 struct _ToggleAction {

@@ -1,7 +1,9 @@
 #pragma once
 
-// The general settings page. Until its other sections are built it holds only the "Core"
-// section: the general core options forced for every profile.
+// The general settings page: startup and background, the app's own requests, the core's inbound
+// listeners, connection handling, the core's hosts and general options (the override section
+// with the hosts row and "Append system DNS" leading), and the logs switch. Every row writes its
+// one value at once; there is no save.
 
 #include "toolkit/widgets/component.h"
 

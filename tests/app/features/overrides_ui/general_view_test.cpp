@@ -12,7 +12,13 @@ using namespace Qt::StringLiterals;
 
 class GeneralViewTest : public OverridesViewTest {
  protected:
-  void open() { mount(tk::make<GeneralView>()); }
+  // Tall enough that the "Core" section, below the page's other sections, is on screen.
+  void open() {
+    tk::MediaQueryData media = tester.mediaData();
+    media.size = QSizeF(800, 2200);
+    tester.setMediaData(media);
+    mount(tk::make<GeneralView>());
+  }
   void addEntries(const QList<QString>& labels) {
     ASSERT_TRUE(tapSettled(u"Add override entry"_s)) << probe.describe();
     for (const QString& label : labels) ASSERT_TRUE(tapSettled(label)) << label.toStdString() << "\n" << probe.describe();
@@ -24,7 +30,9 @@ class GeneralViewTest : public OverridesViewTest {
 
 TEST_F(GeneralViewTest, TheSheetOffersTheKeysNotYetAddedInOrder) {
   open();
-  EXPECT_TRUE(shows(u"Core"_s)) << probe.describe();
+  // Section headers share one node with the page's other headers: "Core" is one of its lines.
+  EXPECT_TRUE(probe.tree().find([](const tk::SemanticsNode& n) { return n.label.split(u'\n').contains(u"Core"_s); }))
+      << probe.describe();
   EXPECT_TRUE(showsText(u"Added entries replace every profile’s own setting."_s));
   ASSERT_TRUE(tapSettled(u"Add override entry"_s)) << probe.describe();
   const QList<QString> offered{u"Test URL"_s, u"Unified delay"_s, u"TCP concurrent"_s, u"IPv6"_s, u"Geo low-memory mode"_s};

@@ -1,0 +1,8 @@
+# The general page over the toolkit's view tester; what it stores is applied through the real
+# HarbexCore over the real pipe server (liborvane_api.so beside the executable).
+add_dependencies(${OV_TEST_TARGET} orvane_api harbex_core)
+add_custom_command(TARGET ${OV_TEST_TARGET} POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:orvane_api> $<TARGET_FILE_DIR:${OV_TEST_TARGET}>)
+target_link_libraries(${OV_TEST_TARGET} PRIVATE app_manager tavik orvane_native Qt6::Gui)
+target_sources(${OV_TEST_TARGET} PRIVATE "${CMAKE_SOURCE_DIR}/tests/support/main_gui.cpp")
+target_compile_definitions(${OV_TEST_TARGET} PRIVATE OV_CORE_EXECUTABLE="$<TARGET_FILE:harbex_core>")
