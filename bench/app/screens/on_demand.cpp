@@ -1,18 +1,11 @@
-// The on-demand page with 500 excluded SSIDs: opening the page (build,
-// layout, paint of the first frame) and one frame of scrolling it.
+// The on-demand page with 500 excluded SSIDs: opening the page (build, layout, paint of the
+// first frame) and one frame of scrolling it.
 
-#include "app/common/clock.h"
-#include "app/common/ui/app_localizations_scope.h"
 #include "app/features/on_demand/ui/on_demand_view.h"
 #include "app/providers/config.h"
-#include "app/providers/global_state.h"
-#include "app/tavik_ui/app_root/tavik_app.h"
-#include "app/tavik_ui/routes/navigator.h"
-#include "app/tavik_ui/theme/theme_data.h"
+#include "bench/app/screens/settings_list_host.h"
 #include "bench/support/gui_bench_main.h"
 #include "bench/support/kit_frames.h"
-#include "bench/support/screen_caches.h"
-#include "toolkit/widgets/view_tester.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,36 +13,18 @@ namespace {
 
 constexpr int kSsids = 500;
 
-struct Host {
-  Host() {
-    ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>());
-    ov::ProviderContainer& c = ov::globalState().container();
-    held.push_back(c.listen(ov::excludeSSIDsProvider, [](const auto&, const auto&) {}));
-    QList<QString> ssids;
-    for (int i = 0; i < kSsids; ++i) ssids.append(QStringLiteral("Office-Floor-%1").arg(i));
-    c.notifier(ov::excludeSSIDsProvider).setValue(ssids);
-  }
-  ~Host() {
-    ov::bench::closeScreen(tester);
-    held.clear();
-    ov::globalState().setContainer(nullptr);
-  }
-  void close() { ov::bench::closeScreen(tester); }
-  static tk::WidgetRef app() {
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
-    app->navigatorKey = tavik::rootNavigatorKey();
-    app->home = tk::make<ov::OnDemandView>();
-    return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
-  }
-  ov::FakeClock clock;
-  ov::ScopedAppClock scoped{clock};
-  tk::ViewTester tester{QSizeF(1280, 800)};
-  std::vector<ov::ProviderSubscription> held;
-};
+using Host = ov::bench::SettingsListHost<ov::OnDemandView>;
+
+void seedSsids(ov::ProviderContainer& c, std::vector<ov::ProviderSubscription>& held) {
+  held.push_back(c.listen(ov::excludeSSIDsProvider, [](const auto&, const auto&) {}));
+  QList<QString> ssids;
+  for (int i = 0; i < kSsids; ++i) ssids.append(QStringLiteral("Office-Floor-%1").arg(i));
+  c.notifier(ov::excludeSSIDsProvider).setValue(ssids);
+}
 
 // The page from nothing each round, first-frame caches emptied: as the general page's row opens it.
 void BM_OpenOnDemandPage500(benchmark::State& state) {
-  Host host;
+  Host host(seedSsids);
   ov::bench::timeOpening(state, host);
   state.counters["ssids"] = kSsids;
 }
@@ -57,7 +32,7 @@ BENCHMARK(BM_OpenOnDemandPage500)->Unit(benchmark::kMillisecond);
 
 // The rows moved by 40 pixels per frame, down to the end and back up.
 void BM_ScrollFrameOnDemandPage500(benchmark::State& state) {
-  Host host;
+  Host host(seedSsids);
   host.tester.pumpWidget(Host::app());
   host.tester.pumpAndSettle();
   benchsupport::timedScrollFrames(state, host.tester);

@@ -93,8 +93,8 @@ tk::WidgetRef _PortFormState::build(tk::BuildContext& context) {
 
   auto page = tk::make<FormPage>(
       t.port(), std::vector<tk::WidgetRef>{
-                    tavik::generateSection(rows, {.atTop = true}),
-                    tavik::generateSection({reset}, {.last = true}),
+                    tavik::generateSection(rows, {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}),
+                    tavik::generateSection({reset}, {.atTop = false, .footer = std::nullopt, .last = true, .title = std::nullopt}),
                 });
   page->onSave = [this] { handleUpdate(); };
   if (!issues.empty()) page->error = issues.front().second;

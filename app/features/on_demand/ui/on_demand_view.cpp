@@ -169,7 +169,7 @@ WidgetRef OnDemandViewState::build(tk::BuildContext& context) {
   auto permissionRow = tk::make<tavik::DecorationListItem>(onDemandTwoLineText(context, t.locationPermission()));
   permissionRow->trailing = authorizeButtonOf(context, granted, _guard.bind([this] { handleRequestLocationPermission(); }));
   auto prerequisites = tavik::generateSection(
-      {permissionRow}, {.atTop = true, .footer = t.locationPermissionDesc(), .title = t.prerequisites()});
+      {permissionRow}, {.atTop = true, .footer = t.locationPermissionDesc(), .last = false, .title = t.prerequisites()});
 
   std::vector<WidgetRef> actions;
   if (selectionMode) {
