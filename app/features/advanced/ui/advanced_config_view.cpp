@@ -10,6 +10,7 @@
 #include "app/features/dns/ui/dns_view.h"
 #include "app/features/filters/ui/filters_view.h"
 #include "app/features/network/ui/network_list_view.h"
+#include "app/features/rule_providers/ui/clash_providers_view.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/progress.h"
 #include "app/tavik_ui/lists/list_insets.h"
@@ -38,7 +39,7 @@ class AdvancedConfigViewState final : public tk::State<AdvancedConfigView> {
                                 glyphOpenRow(AdvancedGlyphs::script(), t.script(), emptyPage(t.script()))},
                                {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}),
         tavik::generateSection({glyphOpenRow(AdvancedGlyphs::proxies(), t.proxies(), emptyPage(t.proxies())),
-                                glyphOpenRow(AdvancedGlyphs::ruleProviders(), t.ruleProviders(), emptyPage(t.ruleProviders())),
+                                glyphOpenRow(AdvancedGlyphs::ruleProviders(), t.ruleProviders(), tk::make<ClashProvidersView>()),
                                 glyphOpenRow(AdvancedGlyphs::filters(), t.filters(), tk::make<FiltersView>()),
                                 glyphOpenRow(AdvancedGlyphs::iconSets(), t.iconSets(), emptyPage(t.iconSets()))},
                                {.atTop = false, .footer = std::nullopt, .last = true, .title = t.customResources()}),
