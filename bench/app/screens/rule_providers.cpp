@@ -82,9 +82,8 @@ struct Host {
 void BM_OpenRuleProviders500(benchmark::State& state) {
   Host host;
   ov::bench::timeOpening(state, host);
-  state.PauseTiming();
+  // After the timed loop: the last opening is still shown.
   if (!host.tester.findState<ov::ClashProvidersViewState>()) state.SkipWithError("the page was not built");
-  state.ResumeTiming();
   state.counters["providers"] = kProviders;
 }
 BENCHMARK(BM_OpenRuleProviders500)->Unit(benchmark::kMillisecond);

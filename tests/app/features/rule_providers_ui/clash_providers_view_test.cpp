@@ -20,7 +20,9 @@
 #include "app/manager/platform_choosers.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/progress.h"
+#include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_document.h"
+#include "app/tavik_ui/forms/input_dialog.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "tests/support/semantics_probe.h"
@@ -135,6 +137,15 @@ class ClashProvidersViewTest : public ProxiesViewFixture {
       return editor && editor->shownDocument();
     }, "the editor's document");
     return editor->shownDocument()->text();
+  }
+  // The editor page in front once its document is shown and editable.
+  EditorPageState* editor() {
+    EditorPageState* shown = nullptr;
+    waitFor([&] {
+      shown = tester.findState<EditorPageState>();
+      return shown && shown->shownDocument() && shown->controller();
+    }, "the editor");
+    return shown;
   }
   void closeFront() {
     tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->maybePop();
@@ -292,6 +303,53 @@ TEST_F(ClashProvidersViewTest, DeletingASetTwoProfilesUseNamesBothAndLeavesTheir
     ASSERT_EQ(rules.size(), 1);
     EXPECT_EQ(rules[0].ruleProvider, u"geo"_s) << "the rules keep naming it";
   }
+}
+
+TEST_F(ClashProvidersViewTest, TheEditorAsksForANameRefusesATakenOneAndSavesThroughTheCore) {
+  showPage();
+  importFile(u"ads.yaml"_s, kClassical, u"ads"_s);
+  page()->handleToEditor(std::nullopt);
+  editor()->controller()->typed(u"a.example.test\nb.example.test"_s);
+  settle();
+  const QString typed = editor()->controller()->document().text();
+
+  editor()->save();
+  settle();
+  ASSERT_TRUE(tester.findState<tavik::InputDialogState>()) << "a blank title asks for a name\n" << probe.describe();
+  ASSERT_TRUE(probe.tap(u"Cancel"_s)) << probe.describe();
+  settle();
+  EXPECT_FALSE(tester.findState<tavik::InputDialogState>());
+  ASSERT_TRUE(tester.findState<EditorPageState>()) << "cancelled: the editor stays";
+  EXPECT_EQ(editor()->controller()->document().text(), typed);
+
+  editor()->titleController().setText(u" ads "_s);
+  editor()->save();
+  settle();
+  EXPECT_TRUE(probe.showsText(u"Name already exists"_s)) << probe.describe();
+  ASSERT_TRUE(probe.tap(u"Confirm"_s)) << probe.describe();
+  settle();
+  EXPECT_EQ(stored().size(), 1) << "nothing stored";
+  ASSERT_TRUE(tester.findState<EditorPageState>());
+
+  editor()->titleController().setText(u" mine "_s);
+  editor()->save();
+  waitFor([&] { return storedNamed(u"mine"_s).has_value() && !tester.findState<EditorPageState>(); }, "saved and closed");
+  const ClashProvider mine = *storedNamed(u"mine"_s);
+  EXPECT_EQ(readFile(mine.path()), typed.toUtf8());
+  EXPECT_EQ(mine.behavior, RuleProviderBehavior::domain) << "compiled by the core";
+  waitUntilIdle();
+
+  // Leaving with changes asks; Cancel drops them.
+  page()->handleToEditor(mine);
+  editor()->controller()->typed(u"\nc.example.test"_s);
+  settle();
+  tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->maybePop();
+  settle();
+  EXPECT_TRUE(probe.showsText(u"Save the changes?"_s)) << probe.describe();
+  ASSERT_TRUE(probe.tap(u"Cancel"_s)) << probe.describe();
+  settle();
+  EXPECT_FALSE(tester.findState<EditorPageState>());
+  EXPECT_EQ(readFile(mine.path()), typed.toUtf8());
 }
 
 TEST_F(ClashProvidersViewTest, Pictures) {
