@@ -207,6 +207,31 @@ TEST_F(ClashProvidersViewTest, TheUrlImportTakesOnlyWebAddressesAndLabelsByFileN
   EXPECT_EQ(geo.behavior, RuleProviderBehavior::domain);
   EXPECT_EQ(readFile(geo.path()), kDomains) << "downloaded by the core";
   EXPECT_TRUE(probe.showsText(u"Remote"_s));
+
+  // A remote set is not edited: a tap previews the downloaded file.
+  ASSERT_TRUE(probe.tap(u"geo"_s)) << probe.describe();
+  EXPECT_EQ(editorText(), QString::fromUtf8(kDomains));
+  EXPECT_TRUE(tester.findState<EditorPageState>()->readOnly());
+  closeFront();
+
+  // Several at once: labels free within the batch, each failure reported by its URL, the others stored.
+  page()->handleImportFromUrl();
+  settle();
+  form = tester.findState<NamedUrlFormState>();
+  ASSERT_TRUE(form);
+  form->toggleBatch();
+  settle();
+  const QString missing = originUrl("/other/geo.yaml");
+  origin.routes.insert("/other/geo.yaml", {ov::test::httpResponse(404, "Not Found", {}, "")});
+  const QString second = serve("/more/geo.txt", "c.example.test\n");
+  form->batchController().setText(url + u"\n"_s + missing + u"\n"_s + second);
+  settle();
+  form->handleSubmit();
+  // The failure is shown by its URL once the whole batch has run.
+  waitFor([&] { return storedNamed(u"geo(2)"_s).has_value() && probe.showsText(missing); }, "the batch and its failure");
+  waitUntilIdle();
+  EXPECT_EQ(labels(), (QList<QString>{u"geo"_s, u"geo(2)"_s})) << "the present URL skipped, the failed one not stored";
+  EXPECT_EQ(storedNamed(u"geo(2)"_s)->url, second);
 }
 
 TEST_F(ClashProvidersViewTest, ABinarySetPreviewsAsTheCoresDumpAndADamagedOneAsItsRefusal) {
