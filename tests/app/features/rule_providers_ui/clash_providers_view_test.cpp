@@ -298,6 +298,37 @@ TEST_F(ClashProvidersViewTest, ADownloadTheCoreRefusesIsToldAndKeepsWhatWasStore
   EXPECT_EQ(stored().size(), 1);
 }
 
+TEST_F(ClashProvidersViewTest, TheOptionsRenameWithoutADownloadAndRefuseATakenLabel) {
+  showPage();
+  importFile(u"ads.yaml"_s, kClassical, u"ads"_s);
+  const QString url = serve("/geo.yaml", kDomains);
+  const ClashProvider geo = importUrl(url, u"geo"_s);
+  const qsizetype downloads = requestsTo("/geo.yaml");
+
+  page()->handleEditOptions(geo);
+  settle();
+  auto* form = tester.findState<_ProviderFormState>();
+  ASSERT_TRUE(form) << probe.describe();
+  form->labelController().setText(u" ads "_s);
+  form->handleSubmit();
+  settle();
+  EXPECT_TRUE(probe.showsText(u"Name already exists"_s)) << probe.describe();
+  form->labelController().setText(u""_s);
+  settle();
+  EXPECT_TRUE(probe.showsText(u"Name cannot be empty"_s)) << "checked again on every change\n" << probe.describe();
+  form->labelController().setText(u" world "_s);
+  form->handleSubmit();
+  waitFor([&] { return storedNamed(u"world"_s).has_value(); }, "renamed");
+  waitUntilIdle();
+  EXPECT_FALSE(tester.findState<_ProviderFormState>());
+  const ClashProvider world = *storedNamed(u"world"_s);
+  EXPECT_EQ(world.id, geo.id);
+  EXPECT_EQ(world.url, url);
+  EXPECT_EQ(world.order, geo.order);
+  EXPECT_EQ(requestsTo("/geo.yaml"), downloads) << "the same address is not downloaded again";
+  EXPECT_EQ(readFile(world.path()), kDomains);
+}
+
 TEST_F(ClashProvidersViewTest, DeletingASetTwoProfilesUseNamesBothAndLeavesTheirRules) {
   showPage();
   const ClashProvider geo = importFile(u"geo.yaml"_s, kDomains, u"geo"_s);
