@@ -298,6 +298,19 @@ TEST_F(ClashProvidersViewTest, ADownloadTheCoreRefusesIsToldAndKeepsWhatWasStore
   EXPECT_EQ(stored().size(), 1);
 }
 
+TEST_F(ClashProvidersViewTest, TheRowMenuOnASecondaryClickHoldsTheEntriesOfALocalSet) {
+  showPage();
+  importFile(u"mine.yaml"_s, kClassical, u"mine"_s);
+  const std::optional<tk::SemanticsNode> row = probe.named(u"mine"_s);
+  ASSERT_TRUE(row) << probe.describe();
+  pointer.tap(row->rect.center(), tk::kSecondaryButton);
+  settle();
+  for (const QString& entry : {u"Edit"_s, u"Options"_s, u"Delete"_s}) EXPECT_TRUE(probe.shows(entry)) << entry.toStdString();
+  for (const QString& entry : {u"Preview"_s, u"Sync"_s}) EXPECT_FALSE(probe.shows(entry)) << entry.toStdString();
+  ASSERT_TRUE(probe.tap(u"Delete"_s)) << probe.describe();
+  waitFor([&] { return probe.showsText(u"Are you sure you want to delete this mine?"_s); }, "the question");
+}
+
 TEST_F(ClashProvidersViewTest, TheOptionsRenameWithoutADownloadAndRefuseATakenLabel) {
   showPage();
   importFile(u"ads.yaml"_s, kClassical, u"ads"_s);
