@@ -16,9 +16,13 @@
 #include "app/tavik_ui/dock/navigation_dock.h"
 #include "app/tavik_ui/glass/glass_pane.h"
 #include "app/tavik_ui/glass/glass_scope.h"
+#include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/managers/navigation_fixture.h"
 
+#include <QFontDatabase>
 #include <QWindow>
+
+#include <limits>
 
 namespace ov::testing {
 namespace {
@@ -151,7 +155,9 @@ TEST_F(ApplicationTest, TheTextScaleIsClampedToItsLimits) {
     bool enable;
     double user, platform, effective;
   } cases[] = {{true, 2.0, 1.0, 1.4}, {true, 0.5, 1.0, 0.8}, {true, 1.2, 0.5, 1.2}, {false, 2.0, 0.5, 0.8}, {false, 1.0, 3.0, 1.4},
-               {false, 1.0, 1.1, 1.1}};
+               {false, 1.0, 1.1, 1.1},
+               // Damaged stored scales: not a number applies 1.0, the others their bound.
+               {true, std::numeric_limits<double>::quiet_NaN(), 1.3, 1.0}, {true, 0.0, 1.0, 0.8}, {true, 9.0, 1.0, 1.4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.user) + " " + std::to_string(c.platform) + (c.enable ? " on" : " off"));
     container().notifier(themeSettingProvider).update([&](ThemeProps p) {
@@ -164,6 +170,27 @@ TEST_F(ApplicationTest, TheTextScaleIsClampedToItsLimits) {
     tester.setMediaData(media);
     mount();
     EXPECT_DOUBLE_EQ(textScale(), c.effective);
+  }
+}
+
+TEST_F(ApplicationTest, TheThemeTakesTheStoredFontFamilyOnlyWhileItIsInstalled) {
+  const QString installed = QFontDatabase::families().value(0);
+  ASSERT_FALSE(installed.isEmpty());
+  struct Case {
+    std::optional<QString> stored, applied;
+  } cases[] = {{std::nullopt, std::nullopt}, {installed, installed}, {QStringLiteral("Gone Sans"), std::nullopt}, {std::nullopt, std::nullopt}};
+  mount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.value_or(QStringLiteral("none")).toStdString());
+    // Only the family changes: the colour schemes stay as they were.
+    container().notifier(themeSettingProvider).update([&](ThemeProps p) {
+      p.fontFamily = c.stored;
+      return p;
+    });
+    tester.pumpAndSettle();
+    tk::Element* home = tester.findWidget<HomePage>();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(tavik::Theme::of(*home)->fontFamily, c.applied);
   }
 }
 

@@ -9,8 +9,10 @@
 #include "app/features/added_rules/ui/added_rules_view.h"
 #include "app/features/dns/ui/dns_view.h"
 #include "app/features/filters/ui/filters_view.h"
+#include "app/features/icon_sets/ui/icon_sets_view.h"
 #include "app/features/network/ui/network_list_view.h"
 #include "app/features/rule_providers/ui/clash_providers_view.h"
+#include "app/features/scripts/ui/scripts_view.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/progress.h"
 #include "app/tavik_ui/lists/list_insets.h"
@@ -36,12 +38,12 @@ class AdvancedConfigViewState final : public tk::State<AdvancedConfigView> {
         tavik::generateSection({glyphOpenRow(AdvancedGlyphs::network(), t.network(), BaseScaffold(t.network(), tk::make<NetworkListView>())),
                                 glyphOpenRow(AdvancedGlyphs::dns(), dns, tk::make<DnsView>()),
                                 glyphOpenRow(AdvancedGlyphs::addedRules(), t.addedRules(), tk::make<AddedRulesView>()),
-                                glyphOpenRow(AdvancedGlyphs::script(), t.script(), emptyPage(t.script()))},
+                                glyphOpenRow(AdvancedGlyphs::script(), t.script(), tk::make<ScriptsView>())},
                                {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}),
         tavik::generateSection({glyphOpenRow(AdvancedGlyphs::proxies(), t.proxies(), emptyPage(t.proxies())),
                                 glyphOpenRow(AdvancedGlyphs::ruleProviders(), t.ruleProviders(), tk::make<ClashProvidersView>()),
                                 glyphOpenRow(AdvancedGlyphs::filters(), t.filters(), tk::make<FiltersView>()),
-                                glyphOpenRow(AdvancedGlyphs::iconSets(), t.iconSets(), emptyPage(t.iconSets()))},
+                                glyphOpenRow(AdvancedGlyphs::iconSets(), t.iconSets(), tk::make<IconSetsView>())},
                                {.atTop = false, .footer = std::nullopt, .last = true, .title = t.customResources()}),
     };
     auto column = tk::make<tk::Column>(std::move(content));

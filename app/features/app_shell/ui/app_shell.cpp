@@ -8,7 +8,9 @@
 #include "app/common/function.h"
 #include "app/common/print.h"
 #include "app/common/ui/small_pieces.h"
+#include "app/features/font_family/ui/installed_font_family.h"
 #include "app/features/home/ui/home_page.h"
+#include "app/features/theme/text_scale_values.h"
 #include "app/features/title_bar/ui/hidden_window_focus_guard.h"
 #include "app/features/title_bar/ui/window_header.h"
 #include "app/manager/manager_ports.h"
@@ -145,8 +147,12 @@ tk::WidgetRef ApplicationState::build(tk::BuildContext& context) {
   const tavik::ColorScheme light = _watches.watch(context, genColorScheme(Brightness::light));
   const tavik::ColorScheme dark = _watches.watch(context, genColorScheme(Brightness::dark));
   // One theme object per scheme: a new object is what starts the root's cross-fade.
-  if (!_light || _light->colorScheme != light) _light = tavik::ThemeData::create({.colorScheme = light, .fontFamily = props.fontFamily});
-  if (!_dark || _dark->colorScheme != dark) _dark = tavik::ThemeData::create({.colorScheme = dark, .fontFamily = props.fontFamily});
+  // A family uninstalled since it was chosen leaves the default font.
+  const std::optional<QString> family = installedFontFamily(props.fontFamily);
+  if (!_light || _light->colorScheme != light || _light->fontFamily != family)
+    _light = tavik::ThemeData::create({.colorScheme = light, .fontFamily = family});
+  if (!_dark || _dark->colorScheme != dark || _dark->fontFamily != family)
+    _dark = tavik::ThemeData::create({.colorScheme = dark, .fontFamily = family});
   auto app = tk::make<tavik::TavikApp>(_light);
   // The root navigator: the dialogs service opens on it and uses its banner host; the
   // window's back keys and the mouse's back button find it by this key.
@@ -154,7 +160,7 @@ tk::WidgetRef ApplicationState::build(tk::BuildContext& context) {
   app->title = Application::kTitle;
   app->darkTheme = _dark;
   app->themeMode = toolkitBrightness(current) == tk::Brightness::dark ? tavik::ThemeMode::dark : tavik::ThemeMode::light;
-  if (props.textScale.enable) app->textScaleFactor = props.textScale.scale;
+  app->textScaleFactor = TextScaleValues::applied(props.textScale);
   app->minTextScaleFactor = Application::kMinTextScale;
   app->maxTextScaleFactor = Application::kMaxTextScale;
   app->glassQuality = tavik::glassQualityOf(kitGlassMode(props.liquidGlass));

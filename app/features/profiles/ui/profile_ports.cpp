@@ -2,6 +2,7 @@
 
 #include "app/common/ui/empty_page.h"
 #include "app/features/added_rules/ui/added_rules_view.h"
+#include "app/features/scripts/ui/scripts_view.h"
 #include "app/l10n/l10n.h"
 #include "app/l10n/locale.h"
 #include "app/manager/platform_choosers.h"
@@ -28,7 +29,7 @@ std::shared_ptr<ProfilesPorts> platformPorts() {
   };
   ports->customProfilePage = [](qint64, bool) { return pendingProfilePage(currentAppLocalizations().customProfile()); };
   ports->accountPage = [] { return pendingProfilePage(currentAppLocalizations().ostrelAccount()); };
-  ports->scriptsPage = [] { return pendingProfilePage(currentAppLocalizations().script()); };
+  ports->scriptsPage = [] { return tk::make<ScriptsView>(); };
   ports->addedRulesPage = [] { return tk::make<AddedRulesView>(); };
   return ports;
 }

@@ -12,6 +12,7 @@
 #include "app/features/general/ui/general_view.h"
 #include "app/features/home/ui/navigation_pages.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
+#include "app/features/theme/ui/theme_view.h"
 #include "app/features/tools/locale_choice.h"
 #include "app/features/tools/ui/tools_glyphs.h"
 #include "app/providers/config.h"
@@ -112,7 +113,7 @@ WidgetRef _LocaleItem::build(tk::BuildContext&) const {
 
 WidgetRef _ThemeItem::build(tk::BuildContext& context) const {
   const QString title = AppLocalizations::of(context).theme();
-  return glyphOpenRow(ToolsGlyphs::theme(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::theme(), title, tk::make<ThemeView>());
 }
 
 WidgetRef _HotkeyItem::build(tk::BuildContext& context) const {

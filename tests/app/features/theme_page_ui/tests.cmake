@@ -1,0 +1,2 @@
+# The theme page and the font family page over the toolkit's view tester.
+target_link_libraries(${OV_TEST_TARGET} PRIVATE app_manager Qt6::Gui)
