@@ -11,6 +11,7 @@
 #include "app/features/filters/ui/filters_view.h"
 #include "app/features/icon_sets/ui/icon_sets_view.h"
 #include "app/features/network/ui/network_list_view.h"
+#include "app/features/rule_providers/ui/clash_providers_view.h"
 #include "app/features/scripts/ui/scripts_view.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/progress.h"
@@ -40,7 +41,7 @@ class AdvancedConfigViewState final : public tk::State<AdvancedConfigView> {
                                 glyphOpenRow(AdvancedGlyphs::script(), t.script(), tk::make<ScriptsView>())},
                                {.atTop = true, .footer = std::nullopt, .last = false, .title = std::nullopt}),
         tavik::generateSection({glyphOpenRow(AdvancedGlyphs::proxies(), t.proxies(), emptyPage(t.proxies())),
-                                glyphOpenRow(AdvancedGlyphs::ruleProviders(), t.ruleProviders(), emptyPage(t.ruleProviders())),
+                                glyphOpenRow(AdvancedGlyphs::ruleProviders(), t.ruleProviders(), tk::make<ClashProvidersView>()),
                                 glyphOpenRow(AdvancedGlyphs::filters(), t.filters(), tk::make<FiltersView>()),
                                 glyphOpenRow(AdvancedGlyphs::iconSets(), t.iconSets(), tk::make<IconSetsView>())},
                                {.atTop = false, .footer = std::nullopt, .last = true, .title = t.customResources()}),
