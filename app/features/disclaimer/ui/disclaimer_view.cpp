@@ -27,7 +27,8 @@ namespace {
 
 using tk::WidgetRef;
 
-constexpr double kDisclaimerGap = 16;          // between the card and the terms, and between terms
+constexpr double kDisclaimerTitleGap = 16;     // below the wide form's title
+constexpr double kDisclaimerTermGap = 24;      // above each term
 constexpr double kDisclaimerParagraphGap = 8;  // between a term's paragraphs
 
 // A column of `children` that takes the full width of a centred band at most `maxWidth` wide.
@@ -44,12 +45,12 @@ std::vector<WidgetRef> disclaimerContent(tk::BuildContext& context, std::optiona
   std::vector<WidgetRef> children;
   if (title) {
     children.push_back(tk::make<tk::Text>(*title, tavik::AppTextStyleExt::of(tavik::AppTextStyle::title2, context, true)));
-    children.push_back(tk::make<tk::SizedBox>(std::nullopt, kDisclaimerGap));
+    children.push_back(tk::make<tk::SizedBox>(std::nullopt, kDisclaimerTitleGap));
   }
   children.push_back(tk::make<_DisclaimerIntro>());
   const QList<DisclaimerTerm> terms = disclaimerTerms(AppLocalizations::of(context));
   for (qsizetype i = 0; i < terms.size(); ++i) {
-    children.push_back(tk::make<tk::SizedBox>(std::nullopt, kDisclaimerGap + 8));
+    children.push_back(tk::make<tk::SizedBox>(std::nullopt, kDisclaimerTermGap));
     children.push_back(tk::make<_DisclaimerTerm>(int(i) + 1, terms[i].title, terms[i].content));
   }
   return children;
