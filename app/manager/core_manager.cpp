@@ -6,6 +6,8 @@
 #include "app/providers/actions/updating.h"
 #include "app/providers/config.h"
 #include "app/providers/core_options.h"
+#include "app/providers/custom_profile_state.h"
+#include "app/providers/profile_state.h"
 #include "app/providers/route_tracker.h"
 #include "toolkit/widgets/app_lifecycle.h"
 
@@ -55,6 +57,13 @@ void CoreManagerState::initState() {
   });
   listen(updateParamsProvider, [this](const auto&, const auto&) { callPort(ports().updateConfigDebounce); });
   listen(setupPatchProvider, [this](const auto&, const auto&) { callPort(ports().applyProfileDebounce); });
+  // The added rules go into every profile that is not built field by field: a change after
+  // they loaded applies such a current profile again.
+  listen(globalRulesProvider, [this](const std::optional<std::optional<QList<Rule>>>& previous, const std::optional<QList<Rule>>&) {
+    if (!previous || !previous->has_value()) return;
+    const std::optional<Profile> current = container().read(currentProfileProvider);
+    if (current && current->type != ProfileType::custom) callPort(ports().applyProfileDebounce);
+  });
   listen(patchClashConfigProvider, [this](const std::optional<PatchClashConfig>& previous, const PatchClashConfig& next) {
     if (previous && !previous->mitm.enable && next.mitm.enable) callPort(ports().mitmAutoUpdate);
   });

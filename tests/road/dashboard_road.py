@@ -1,8 +1,10 @@
 #!/usr/bin/python3
-"""The dashboard road: on a fresh data folder the dashboard reads "Not running"; a loopback
-subscription is imported and the proxy started from the dashboard: "Start" turns into "Stop", and with no
-reachable IP service the status card reads "Check failed"; traffic fetched
-through the mixed port moves the speed cards off "0 B/s"; "Global" on the outbound mode card
+"""The dashboard road: on a fresh data folder the dashboard reads "Not running"; the profile card
+("Add profile") opens the profiles sheet, where a loopback subscription is imported; the card then shows
+the subscription's usage from its header; the proxy is started from the dashboard: "Start" turns into
+"Stop", and with no reachable IP service the status card reads "Check failed"; traffic fetched
+through the mixed port moves the speed cards off "0 B/s" and the connection stats off 0; "Live
+connections" opens the requests page on the active connections; "Global" on the outbound mode card
 stores the global mode; "Live status" opens the deck on "Core running", whose "Force restart"
 turns the card into its question and "Cancel" turns it back; "Edit dashboard" moves the
 outbound mode card to the end (removed and added back), "Done" leaves edit mode, and the order
@@ -22,8 +24,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import (CONFIG, USERINFO, free_port, go_to, import_subscription, pressable, proxied_get,  # noqa: E402
-                           showing)
+from profiles_road import (CONFIG, USERINFO, Keyboard, cards, free_port, open_link_form, pressable,  # noqa: E402
+                           proxied_get, showing, submit_link_form)
 
 # A speed above zero as the speed cards show it ("1.5 KB/s").
 MOVING = re.compile(r"^(?!0 B/s$)\d+(\.\d)? (B|KB|MB|GB|TB)/s$")
@@ -63,6 +65,30 @@ def stored_mode(program):
     if raw is None:
         return None
     return json.loads(json.loads(raw)["ovprefs.config"]).get("patchClashConfig", {}).get("mode")
+
+
+def profile_card(window):
+    """The dashboard's profile card while no profile exists: pressed, it opens the profiles sheet."""
+    for a in road.walk(window):
+        lines = road.lines_of(a)
+        if lines[:1] == ["Profile"] and "Add profile" in lines:
+            try:
+                if a.queryAction().nActions > 0:
+                    return a
+            except NotImplementedError:
+                continue
+    return None
+
+
+def stats_counting(window):
+    """The connection stats card's numbers once one of the three is above 0."""
+    for card in road.walk(window):
+        if card.name == "Connection stats":
+            numbers = [lines[0] for a in road.walk(card) for lines in [road.lines_of(a)]
+                       if lines and re.fullmatch(r"[\d,.]+[KM]?", lines[0])]
+            if any(n != "0" for n in numbers):
+                return numbers
+    return None
 
 
 def speeds_moving(window):
@@ -122,8 +148,22 @@ def run(session, program, started, base, mixed):
     eventually(lambda: showing(window, "Network speed") and showing(window, "Outbound"), 20, "the dashboard's cards")
     session.step("fresh")
 
-    import_subscription(session, program, window, base + "/sub")
-    go_to(window, "Dashboard")
+    # The profile card opens the profiles sheet, where the subscription is imported.
+    keys = Keyboard(session.display)
+    road.press(eventually(lambda: profile_card(window), 20, 'the profile card reading "Add profile"'))
+    eventually(lambda: showing(window, "No Profiles yet"), 20, "the profiles sheet")
+    road.press(eventually(lambda: pressable(window, "Add profile"), 20, 'the sheet\'s "Add profile"'))
+    open_link_form(window, 20)
+    submit_link_form(window, keys, base + "/sub")
+    eventually(lambda: cards(window), 120, "the subscription's card in the sheet")
+    eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
+    session.step("profiles sheet")
+    keys._key("Escape")
+    eventually(lambda: not showing(window, "No Profiles yet") and not cards(window), 20, "the sheet closed")
+    session.step("sheet closed")
+    # The card shows the usage that the subscription's header gives: 512 MiB of 1 GiB.
+    eventually(lambda: showing(window, "50% used") and showing(window, "512 MB / 1 GB"), 20, 'the profile card\'s usage')
+    session.step("usage")
     road.press(eventually(lambda: pressable(window, "Start"), 20, 'the status card\'s "Start"'))
     eventually(lambda: pressable(window, "Stop"), 60, 'the status card\'s "Stop" once started')
     eventually(lambda: proxied_get(mixed, base + "/ping"), 60, "the mixed port answering")
@@ -135,9 +175,17 @@ def run(session, program, started, base, mixed):
     traffic = Traffic(mixed, base + "/bulk")
     try:
         eventually(lambda: speeds_moving(window), 30, "the speed cards moving off 0 B/s")
+        eventually(lambda: stats_counting(window), 30, "the connection stats counting the traffic")
     finally:
         traffic.close()
     session.step("speeds")
+
+    road.press(eventually(lambda: pressable(window, "Live connections"), 20, 'the stats card\'s "Live connections"'))
+    eventually(lambda: showing(window, "Connections") and showing(window, "DNS") and pressable(window, "Active"), 20,
+               "the requests page on the active connections")
+    session.step("requests")
+    keys._key("Escape")
+    eventually(lambda: pressable(window, "Global"), 20, "the dashboard again")
 
     road.press(eventually(lambda: pressable(window, "Global"), 20, 'the outbound mode card\'s "Global"'))
     eventually(lambda: stored_mode(program) == "global", 30, "the global mode stored")

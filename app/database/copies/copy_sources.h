@@ -33,8 +33,9 @@ using CopySource = std::shared_ptr<void>;
 // The copy's reader watched on `tables`.
 template <typename V>
 CopySource followTables(Database& database, OptimisticCopy<V>& copy, QSet<QString> tables) {
-  return std::make_shared<TableWatch<V>>(tableChanges(database), std::move(tables), copy.reader(), copy.resultSink(),
-                                         copy.errorSink());
+  using Rows = typename OptimisticCopy<V>::SourceRows;
+  return std::make_shared<TableWatch<Rows>>(tableChanges(database), std::move(tables), copy.sourceReader(),
+                                            copy.resultSink(), copy.errorSink());
 }
 
 CopySource followSource(Database& database, Profiles& copy);

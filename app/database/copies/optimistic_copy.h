@@ -7,7 +7,7 @@
 //
 // The database stays the truth: results read from it (the copy's source, delivered by its
 // owner) are held back while the copy's writes are in flight, and the rows are read again once
-// they have all ended.
+// they have all ended; rows whose read began before a write that has since started are read again.
 //
 // Listeners: until the app's state container is wired, a copy tells its own listeners
 // (CopyListeners), and only when the shown value changed element by element.
@@ -138,11 +138,22 @@ class OptimisticCopy {
   }
   // A failed source: the error state, keeping no value. Writes and re-reads go on.
   void deliverError(std::exception_ptr error) { State::fail(_s, std::move(error)); }
+  // Rows of the copy's source with the write generation at the start of their read. A read that
+  // began before a write may still arrive after that write has ended (a finished write can resume
+  // its awaiter ahead of results already queued): such rows predate the write and are read again.
+  struct SourceRows {
+    qint64 since = 0;
+    V rows;
+  };
+  // The source's read: the copy's reader, tagged.
+  std::function<QCoro::Task<SourceRows>()> sourceReader() const {
+    return [reader = _s->reader, weak = std::weak_ptr<State>(_s)]() { return State::tagged(reader, weak); };
+  }
   // deliver and deliverError for a source that may outlive the copy: once the copy is gone or
   // disposed they do nothing.
-  std::function<void(const V&)> resultSink() const {
-    return [weak = std::weak_ptr<State>(_s)](const V& rows) {
-      if (auto s = weak.lock(); s && s->live && s->writes->admit()) State::apply(s, rows);
+  std::function<void(const SourceRows&)> resultSink() const {
+    return [weak = std::weak_ptr<State>(_s)](const SourceRows& result) {
+      if (auto s = weak.lock(); s && s->live) State::admitRead(s, result.since, result.rows);
     };
   }
   std::function<void(std::exception_ptr)> errorSink() const {
@@ -154,8 +165,9 @@ class OptimisticCopy {
   QCoro::Task<void> refresh() {
     if (!_s->reader) co_return;
     const std::shared_ptr<State> s = _s;
+    const qint64 since = s->writes->generation();
     V rows = co_await s->reader();
-    if (s->live && s->writes->admit()) State::apply(s, std::move(rows));
+    if (s->live) State::admitRead(s, since, std::move(rows));
   }
   // The copy is no longer the live one: results still under way are ignored.
   void dispose() { _s->live = false; }
@@ -226,17 +238,29 @@ class OptimisticCopy {
       if (failure) std::rethrow_exception(failure);
     }
 
+    // Rows read since generation `since`: shown unless a write is pending (read again once all
+    // have ended) or one started during the read (read again now).
+    static void admitRead(const std::shared_ptr<State>& s, qint64 since, V rows) {
+      if (s->writes->admit(since)) {
+        apply(s, std::move(rows));
+      } else if (s->writes->pending() == 0) {
+        reread(s);  // a write started and ended during the read
+      }
+    }
+    static QCoro::Task<SourceRows> tagged(Reader reader, std::weak_ptr<State> weak) {
+      qint64 since = 0;
+      if (auto s = weak.lock()) since = s->writes->generation();
+      V rows = co_await reader();
+      co_return SourceRows{since, std::move(rows)};
+    }
+
     static QCoro::Task<void> rereadTask(std::shared_ptr<State> s) {
       const qint64 since = s->writes->generation();
       if (!s->reader) co_return;
       try {
         V rows = co_await s->reader();
         if (!s->live) co_return;
-        if (s->writes->admit(since)) {
-          apply(s, std::move(rows));
-        } else if (s->writes->pending() == 0) {
-          reread(s);  // a write started and ended during the read
-        }
+        admitRead(s, since, std::move(rows));
       } catch (...) {
         if (s->live) reportReread(std::current_exception());
       }

@@ -113,9 +113,18 @@ bool _NestedPagedSheetState::_hasPushedPages() const {
   return nav && nav->canPop();
 }
 
-void _NestedPagedSheetState::_close() { tk::Navigator::of(context()).pop(); }
+void _NestedPagedSheetState::_close() { _popSheet(tk::RouteResult()); }
 
-void _NestedPagedSheetState::_popSheet(const tk::RouteResult& result) { tk::Navigator::of(context()).pop(result); }
+// One pop request on the sheet's route runs its dismiss guard (which may close the sheet) and
+// then its pop guard: only the first may act, or the second pop takes the page under the sheet.
+bool _NestedPagedSheetState::_isCurrent() {
+  tk::ModalRoute* own = tk::ModalRoute::of(context());
+  return !own || tk::Navigator::of(context()).currentRoute() == own;
+}
+
+void _NestedPagedSheetState::_popSheet(const tk::RouteResult& result) {
+  if (_isCurrent()) tk::Navigator::of(context()).pop(result);
+}
 
 void _NestedPagedSheetState::_handlePop() {
   if (_hasPushedPages()) return _navigatorKey->currentState<tk::NavigatorState>()->pop();
@@ -176,7 +185,7 @@ tk::WidgetRef _NestedPagedSheetState::build(tk::BuildContext& context) {
                                                                        [this] { _handlePop(); }))
                                     : sheet;
   return tk::make<PopGuard>(provided, [this](tk::BuildContext&) {
-    _handlePop();
+    if (_isCurrent()) _handlePop();
     tk::Completer<bool> refused;
     refused.complete(false);
     return refused.future();

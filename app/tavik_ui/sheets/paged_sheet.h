@@ -69,6 +69,7 @@ class _NestedPagedSheetState final : public tk::State<NestedPagedSheet> {
 
   bool _hasPushedPages() const;
   void _close();
+  bool _isCurrent();
   void _popSheet(const tk::RouteResult& result);
   void _handlePop();
   tk::Future<tk::Unit> _handleDismiss();

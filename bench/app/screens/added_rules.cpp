@@ -28,8 +28,9 @@ QList<ov::Rule> globalRules(int count) {
   for (int i = 0; i < count; ++i) {
     const char* const kinds[] = {"DOMAIN,host%1.example,DIRECT", "DOMAIN-SUFFIX,ads%1.example,REJECT",
                                  "IP-CIDR,10.%1.0.0/16,DIRECT,no-resolve"};
-    ov::Rule rule = ov::Rule::parse(QString::fromLatin1(kinds[i % 3]).arg(i % 3 == 2 ? i % 256 : i));
-    rule.id = 1 + i;
+    // Ids given here: under the frozen fake clock the id generator would wait forever for the
+    // next millisecond once one millisecond's 4096 ids are used up.
+    ov::Rule rule = ov::Rule::parse(QString::fromLatin1(kinds[i % 3]).arg(i % 3 == 2 ? i % 256 : i), 1 + i);
     rule.order = QStringLiteral("a%1").arg(i, 6, 10, QChar(u'0'));
     out.append(rule);
   }
@@ -64,9 +65,8 @@ struct Host {
 void BM_OpenAddedRules100k(benchmark::State& state) {
   Host host;
   ov::bench::timeOpening(state, host);
-  state.PauseTiming();
+  // After the timed loop, where the timer no longer runs.
   if (!host.tester.findState<ov::AddedRulesViewState>()) state.SkipWithError("the page was not built");
-  state.ResumeTiming();
   state.counters["rules"] = kRules;
 }
 BENCHMARK(BM_OpenAddedRules100k)->Unit(benchmark::kMillisecond);

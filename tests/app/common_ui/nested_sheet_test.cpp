@@ -114,6 +114,35 @@ TEST_F(NestedSheetTest, ASheetOpensOnceAndLaterPagesGoInsideIt) {
   }
 }
 
+// Escape reaches both the sheet's dismiss guard and its pop guard: the sheet closes, and the page
+// under it stays however often Escape is pressed.
+TEST_F(NestedSheetTest, EscapeClosesTheSheetAndNothingUnderIt) {
+  for (const bool pushed : {false, true}) {
+    for (const double width : {400.0, 1000.0}) {
+      SCOPED_TRACE(::testing::Message() << "width " << width << (pushed ? ", a page pushed" : ""));
+      mount(width);
+      tk::BuildContext* first = nullptr;
+      showNestedSheet<int>(*home, probePage(&first));
+      tester->pumpAndSettle();
+      ASSERT_EQ(rootRoutes(), 2u);
+      if (pushed) {
+        tk::BuildContext* second = nullptr;
+        showNestedSheet<int>(*first, probePage(&second));
+        tester->pumpAndSettle();
+        ASSERT_EQ(tk::Navigator::of(*second).routes().size(), 2u);
+      }
+      // A bottom sheet closes at once; a side sheet goes back a page first.
+      const tk::KeyEvent escape{tk::KeyEvent::Type::down, Qt::Key_Escape, Qt::NoModifier, {}};
+      for (int press = 0; press < 3; ++press) {
+        tk::FocusManager::instance().handleKeyEvent(escape);
+        tester->pumpAndSettle();
+        ASSERT_GE(rootRoutes(), 1u) << "press " << press;
+      }
+      EXPECT_EQ(rootRoutes(), 1u);
+    }
+  }
+}
+
 TEST_F(NestedSheetTest, ExtendOpensASideSheetOrAFullPage) {
   struct Case {
     const char* name;

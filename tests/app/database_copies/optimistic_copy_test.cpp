@@ -149,6 +149,37 @@ TEST_F(OptimisticCopyTest, AReadOvertakenByAWriteIsDiscardedAndReadAgain) {
   EXPECT_EQ(ids(copy.value()), QList<qint64>{7});
 }
 
+// A finished write can resume ahead of a source result already on its way: rows read before the
+// write began must not replace what the write showed, whether they arrive after it ended or while
+// another write is pending.
+TEST_F(OptimisticCopyTest, SourceRowsReadBeforeAWriteAreReadAgain) {
+  using Rows = GlobalRules::SourceRows;
+  std::optional<Rows> arrived;
+  const auto follow = [](std::function<QCoro::Task<Rows>()> read, std::optional<Rows>* out) -> QCoro::Task<void> {
+    *out = co_await read();
+  };
+  const auto sink = copy.resultSink();
+
+  auto watching = follow(copy.sourceReader(), &arrived);  // the read starts before the write
+  copy.delAll({1});
+  access.succeed(0);
+  access.reads[0].complete({rule(1, "a0"), rule(2, "a1")});
+  ASSERT_TRUE(arrived);
+  sink(*arrived);
+  EXPECT_EQ(ids(copy.value()), QList<qint64>{2});
+  ASSERT_EQ(access.reads.size(), 2);  // read again at once
+  access.reads[1].complete({rule(2, "a1")});
+  EXPECT_EQ(ids(copy.value()), QList<qint64>{2});
+
+  // Rows read with no write since are shown as they come.
+  arrived.reset();
+  auto current = follow(copy.sourceReader(), &arrived);
+  access.reads[2].complete({rule(2, "a1"), rule(5, "a2")});
+  sink(*arrived);
+  EXPECT_EQ(ids(copy.value()), (QList<qint64>{2, 5}));
+  EXPECT_EQ(access.reads.size(), 3);
+}
+
 TEST_F(OptimisticCopyTest, ADisposedCopyIgnoresItsReadAndAFailedReadIsOnlyLogged) {
   Reports reports;
   copy.delAll({1});

@@ -3,6 +3,8 @@
 #include "app/providers/app_state.h"
 #include "app/providers/progress.h"
 #include "app/providers/config.h"
+#include "app/providers/custom_profile_state.h"
+#include "app/providers/profile_state.h"
 #include "tests/app/managers/manager_fixture.h"
 
 namespace ov::testing {
@@ -220,6 +222,30 @@ TEST_F(CoreManagerTest, ItsStartSetsTheWatchdogOfStaleUpdatingMarksGoing) {
   container().notifier(updatingKeysProvider).start(QStringLiteral("geo"), UpdatingScope::core);
   clock.advance(180s);
   EXPECT_FALSE(container().read(updatingKeysProvider).contains(QStringLiteral("geo")));
+}
+
+TEST_F(CoreManagerTest, ChangedAddedRulesApplyTheCurrentProfileAgainUnlessItIsBuiltFieldByField) {
+  struct Case {
+    const char* name;
+    std::optional<Profile> current;
+    int applies;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"a URL profile", Profile::normal(QStringLiteral("Sub")), 1},
+                                                   {"a custom profile", Profile::custom(QStringLiteral("Mine")), 0},
+                                                   {"no profile", std::nullopt, 0}}) {
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    globalState().setContainer(std::make_unique<ProviderContainer>(
+        QList<StateOverride>{coreHandlerProvider.overrideWithValue(std::static_pointer_cast<CoreHandlerInterface>(core)),
+                             managerPortsProvider.overrideWithValue(ports), currentProfileProvider.overrideWithValue(c.current)}));
+    calls.clear();
+    mount();
+    // The first load of the stored rules is no change.
+    container().notifier(globalRulesProvider).setValue(QList<Rule>{Rule::parse(u"DOMAIN,a.test,DIRECT", 1)});
+    EXPECT_EQ(count(QStringLiteral("applyProfileDebounce")), 0) << c.name;
+    container().notifier(globalRulesProvider).setValue(
+        QList<Rule>{Rule::parse(u"DOMAIN,blocked.test,REJECT", 2), Rule::parse(u"DOMAIN,a.test,DIRECT", 1)});
+    EXPECT_EQ(count(QStringLiteral("applyProfileDebounce")), c.applies) << c.name;
+  }
 }
 
 }  // namespace

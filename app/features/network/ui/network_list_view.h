@@ -1,13 +1,24 @@
 #pragma once
 
-// The content of the "Network" page: a scrolling list of its sections.
+// The content of the "Network" page: the system proxy, the options (TUN, its stack and the
+// outbound interface), the app-wide TUN overrides and TCP keep-alive, each row writing its one
+// value at once.
 
+#include <QString>
+
+#include <optional>
+
+#include "app/features/network/network_settings.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
 
 class NetworkListView final : public tk::StatelessWidget {
  public:
+  // Starts the loopback program elevated; none: through pkexec.
+  RunElevated runElevated;
+  // Where the loopback program lies; none: the folder of the running executable.
+  std::optional<QString> appDir;
   tk::WidgetRef build(tk::BuildContext& context) const override;
 };
 

@@ -1,0 +1,3 @@
+# The theme page's miniature screens, live preview and primary colour section over the toolkit's
+# view tester.
+target_link_libraries(${OV_TEST_TARGET} PRIVATE app_manager Qt6::Gui)
