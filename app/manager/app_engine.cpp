@@ -2,6 +2,7 @@
 
 #include "app/common/async.h"
 #include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/dialogs.h"
 #include "app/common/ui/dialogs_feedback.h"
 #include "app/common/path.h"
 #include "app/common/print.h"
@@ -9,6 +10,7 @@
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
 #include "app/features/app_shell/ui/app_shell.h"
+#include "app/features/disclaimer/ui/disclaimer_view.h"
 #include "app/features/init_error/ui/init_error_app.h"
 #include "app/database/clear_app_data.h"
 #include "app/database/database.h"
@@ -58,6 +60,32 @@ class ExitOnClose final : public WindowListener {
   void onWindowClose() override { QCoreApplication::exit(0); }
 };
 
+// Tells the consent page's wait that the window was closed while the page was shown: the close
+// is a refusal whatever the window does next (hide to the tray or end).
+class ConsentWindowClose final : public WindowListener {
+ public:
+  ConsentWindowClose() { DesktopWindow::instance().addListener(this); }
+  ~ConsentWindowClose() override { DesktopWindow::instance().removeListener(this); }
+  ConsentWindowClose(const ConsentWindowClose&) = delete;
+  ConsentWindowClose& operator=(const ConsentWindowClose&) = delete;
+  void onWindowClose() override { _closed.complete(); }
+  const tk::Future<tk::Unit>& closed() const { return _closed.future(); }
+
+ private:
+  tk::Completer<tk::Unit> _closed;
+};
+
+LaterStartSteps engineStartSteps() {
+  LaterStartSteps later;
+  later.requestDisclaimerConsent = []() -> QCoro::Task<bool> {
+    const ConsentWindowClose windowClose;
+    // Named before it is awaited (GCC 12 coroutine pitfalls).
+    const SharedFuture<bool> answer = awaitable(requestDisclaimerConsent(windowClose.closed()));
+    co_return co_await answer;
+  };
+  return later;
+}
+
 }  // namespace
 
 AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
@@ -77,7 +105,8 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
   _start = std::make_unique<DesktopStart>(
       std::make_shared<DialogsRunFeedback>(),
       QList<StateOverride>{navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(shellNavigationPages()))},
-      DesktopStart::View{[this] { showRoot(); }, [this](const StartFailure& failure) { showInitFailure(failure); }});
+      DesktopStart::View{[this] { showRoot(); }, [this](const StartFailure& failure) { showInitFailure(failure); }},
+      engineStartSteps());
   _bootstrap = std::make_unique<Bootstrap>(*_start, *_start);
   boot();
 }

@@ -218,8 +218,14 @@ QCoro::Task<void> Bootstrap::_initApp() {
     else
       started([&] { s.showWindow(); });
   }
-  if (!co_await _handleFailedPreference()) co_return;
-  if (!co_await _handlerDisclaimer()) co_return;
+  // Both prompts wait on a page: their tasks are named and awaited outside a condition (GCC 12
+  // resumes a coroutine suspended inside one into a broken frame).
+  auto preference = _handleFailedPreference();
+  const bool preferenceFine = co_await std::move(preference);
+  if (!preferenceFine) co_return;
+  auto disclaimer = _handlerDisclaimer();
+  const bool consented = co_await std::move(disclaimer);
+  if (!consented) co_return;
   co_await _showCrashRecoveryTip();
   if (_pendingMixedPort) s.showMixedPortReset(*_pendingMixedPort, s.currentMixedPort());
   co_await s.startCore();
@@ -251,10 +257,11 @@ bool Bootstrap::_isDisclaimerAcceptedByEnvironment() {
 QCoro::Task<bool> Bootstrap::_handlerDisclaimer() {
   if (_attachServices.appSettings().acceptedDisclaimerVersion >= kDisclaimerVersion) co_return true;
   if (!_isDisclaimerAcceptedByEnvironment()) {
-    const std::optional<bool> agreed = co_await _attachServices.requestDisclaimerConsent();
-    // No page to ask with yet: nothing is recorded, the start goes on.
-    if (!agreed) co_return true;
-    if (!*agreed) {
+    // Named before it is awaited, outside the condition (GCC 12 coroutine pitfalls).
+    auto asking = _attachServices.requestDisclaimerConsent();
+    const bool agreed = co_await std::move(asking);
+    if (!agreed) {
+      // Nothing is recorded: the next start asks again.
       co_await _attachServices.handleExit(true);
       co_return false;
     }

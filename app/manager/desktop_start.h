@@ -38,10 +38,8 @@ struct LaterStartSteps {
   std::function<void()> settleUpdateDownloads = [] {};
   std::function<void()> autoCheckUpdate = [] {};
   std::function<QCoro::Task<void>()> initializeAccount = []() -> QCoro::Task<void> { co_return; };
-  // None: no disclaimer page exists to ask with.
-  std::function<QCoro::Task<std::optional<bool>>()> requestDisclaimerConsent = []() -> QCoro::Task<std::optional<bool>> {
-    co_return std::nullopt;
-  };
+  // Refused: without a page to ask with, no consent is given.
+  std::function<QCoro::Task<bool>()> requestDisclaimerConsent = []() -> QCoro::Task<bool> { co_return false; };
 };
 
 class DesktopStart final : public StartServices, public AttachServices {
@@ -113,7 +111,7 @@ class DesktopStart final : public StartServices, public AttachServices {
   QCoro::Task<bool> confirmClearCorruptCache() override;
   void deletePreferencesFile() override;
   QCoro::Task<void> handleExit(bool save) override;
-  QCoro::Task<std::optional<bool>> requestDisclaimerConsent() override { return _later.requestDisclaimerConsent(); }
+  QCoro::Task<bool> requestDisclaimerConsent() override { return _later.requestDisclaimerConsent(); }
   void recordDisclaimerAccepted() override;
   qint64 currentMixedPort() override;
   void showMixedPortReset(const Json& rawValue, qint64 port) override;

@@ -105,9 +105,9 @@ class AttachServices {
   // The exit sequence; `save`: the settings are saved first.
   virtual QCoro::Task<void> handleExit(bool save) = 0;
 
-  // The disclaimer page in consent mode: true when agreed, false when refused; none while no
-  // disclaimer page exists, which lets the start go on without recording a consent.
-  virtual QCoro::Task<std::optional<bool>> requestDisclaimerConsent() = 0;
+  // The disclaimer page in consent mode: true when agreed; false when refused or closed without
+  // an answer, the window closed included.
+  virtual QCoro::Task<bool> requestDisclaimerConsent() = 0;
   virtual void recordDisclaimerAccepted() = 0;  // saved by the debounced settings save
   virtual qint64 currentMixedPort() = 0;
   // Logged and shown as a warning banner; returns at once.

@@ -227,6 +227,8 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     env.insert("XDG_DATA_HOME", home.path() + "/share");
     env.insert("XDG_CACHE_HOME", home.path() + "/cache");
     env.insert("OV_APP_ROOT", home.path() + "/app");
+    // A fresh data folder would otherwise wait on the consent page before the core starts.
+    env.insert("HARBEX_ACCEPT_DISCLAIMER", "1");
     if (sessionBus.isEmpty())
       env.remove("DBUS_SESSION_BUS_ADDRESS");
     else

@@ -83,6 +83,8 @@ void Program::start() {
       "OV_APP_ROOT=" + _home + "/app",
       "OV_TEST_CONTROL_SOCKET=" + _socket,
       "ASAN_OPTIONS=detect_leaks=0",
+      // A fresh data folder would otherwise wait on the consent page before the core starts.
+      "HARBEX_ACCEPT_DISCLAIMER=1",
       // The desktop's settings in a file of this home (where gsettings exists), never the user's.
       "GSETTINGS_BACKEND=keyfile",
       "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),

@@ -233,7 +233,7 @@ class Session(Managed):
 class Program:
     """The built program in the session's home, started as a user starts it."""
 
-    def __init__(self, session, program_dir, extra_env=None, log_name="program.log"):
+    def __init__(self, session, program_dir, extra_env=None, log_name="program.log", accept_disclaimer=True):
         self.session = session
         self.program = os.path.join(program_dir, PROGRAM_NAME)
         self.log_path = os.path.join(session.home, log_name)
@@ -244,6 +244,9 @@ class Program:
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "ASAN_OPTIONS": "detect_leaks=0",
         })
+        # A fresh data folder would otherwise wait on the consent page before the core starts.
+        if accept_disclaimer:
+            self.env["HARBEX_ACCEPT_DISCLAIMER"] = "1"
         # A sanitizer build's suppressions and halting, as ctest gives them to the road.
         if os.environ.get("UBSAN_OPTIONS"):
             self.env["UBSAN_OPTIONS"] = os.environ["UBSAN_OPTIONS"]

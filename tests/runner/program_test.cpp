@@ -66,6 +66,8 @@ protected:
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     // The system's D-Bus library leaves one buffer at exit; the exit code is the program's own.
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
+    // A fresh data folder would otherwise wait on the consent page before the core starts.
+    env.insert("HARBEX_ACCEPT_DISCLAIMER", "1");
     for (const QString& k : extraEnvironment.keys()) env.insert(k, extraEnvironment.value(k));
     return env;
   }

@@ -9,6 +9,8 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
+#include "app/features/developer/ui/developer_view.h"
+#include "app/features/disclaimer/ui/disclaimer_view.h"
 #include "app/features/general/ui/general_view.h"
 #include "app/features/home/ui/navigation_pages.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
@@ -134,13 +136,11 @@ WidgetRef _GeneralItem::build(tk::BuildContext& context) const {
 }
 
 WidgetRef _DisclaimerItem::build(tk::BuildContext& context) const {
-  const QString title = AppLocalizations::of(context).disclaimer();
-  return glyphOpenRow(ToolsGlyphs::disclaimer(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::disclaimer(), AppLocalizations::of(context).disclaimer(), tk::make<DisclaimerView>());
 }
 
 WidgetRef _DeveloperItem::build(tk::BuildContext& context) const {
-  const QString title = AppLocalizations::of(context).developerMode();
-  return glyphOpenRow(ToolsGlyphs::developer(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::developer(), AppLocalizations::of(context).developerMode(), tk::make<DeveloperView>());
 }
 
 WidgetRef _InfoItem::build(tk::BuildContext& context) const {

@@ -6,6 +6,8 @@
 #include "app/common/ui/empty_page.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
+#include "app/features/developer/ui/developer_view.h"
+#include "app/features/disclaimer/ui/disclaimer_view.h"
 #include "app/features/general/ui/general_view.h"
 #include "app/features/hotkey/ui/hotkey_view.h"
 #include "app/providers/shell_state.h"
@@ -137,8 +139,8 @@ TEST_F(ToolsViewTest, EachRowOpensItsPage) {
       {u"Backup and restore"_s, titled(u"Backup and restore"_s)},
       {u"Advanced configuration"_s, [this] { return tester.findWidget<AdvancedConfigView>() != nullptr; }},
       {u"General"_s, [this] { return tester.findWidget<GeneralView>() != nullptr; }},
-      {u"Disclaimer"_s, titled(u"Disclaimer"_s)},
-      {u"Developer mode"_s, titled(u"Developer mode"_s)},
+      {u"Disclaimer"_s, [this] { return tester.findWidget<DisclaimerView>() != nullptr && frontTitle() == u"Disclaimer"_s; }},
+      {u"Developer mode"_s, [this] { return tester.findWidget<DeveloperView>() != nullptr && frontTitle() == u"Developer mode"_s; }},
       {u"About"_s, titled(u"About"_s)},
   };
   for (const double width : {1000.0, 400.0}) {
