@@ -4,12 +4,15 @@
 // the profile screens' fixture (real database and stored lists, downloads from a loopback
 // server, recorded choosers and feedback), with the stored lists following their tables.
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 
 #include "app/database/icons_dao.h"
 #include "app/database/scripts_dao.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/copy_values.h"
+#include "app/providers/stored_lists.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
 
@@ -29,7 +32,20 @@ class ResourcePagesTest : public ProfilesViewTest {
     currentIdWatch = container().listen(currentProfileIdProvider, [](const auto&, const auto&) {});
     profilesBinding = bindProfilesCopy(container(), *profiles);
   }
-  ~ResourcePagesTest() override { wallReached() = clock.nowMicros(); }
+  ~ResourcePagesTest() override {
+    wallReached() = clock.nowMicros();
+    // Writes of the scripts and icon sets copies still under way end before the database goes:
+    // their re-read would otherwise run on it.
+    QDeadlineTimer deadline(10000);
+    const auto pending = [this] {
+      const Scripts* scripts = container().exists(scriptsProvider) ? container().notifier(scriptsProvider).copy() : nullptr;
+      const IconSets* icons = container().exists(iconSetsProvider) ? container().notifier(iconSetsProvider).copy() : nullptr;
+      return (scripts && scripts->writes().pending() > 0) || (icons && icons->writes().pending() > 0);
+    };
+    while (pending() && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    QCoreApplication::processEvents();
+  }
   static qint64& wallReached() {
     static qint64 micros = 0;
     return micros;
