@@ -256,7 +256,8 @@ class OptimisticCopy {
 
     static QCoro::Task<void> rereadTask(std::shared_ptr<State> s) {
       const qint64 since = s->writes->generation();
-      if (!s->reader) co_return;
+      // A disposed copy reads nothing: its store may already be gone.
+      if (!s->live || !s->reader) co_return;
       try {
         V rows = co_await s->reader();
         if (!s->live) co_return;

@@ -199,6 +199,12 @@ TEST_F(OptimisticCopyTest, ADisposedCopyIgnoresItsReadAndAFailedReadIsOnlyLogged
   copy.dispose();
   access.reads[1].complete({rule(8, "a0")});
   EXPECT_TRUE(copy.value().isEmpty());
+
+  // Disposed while a write is in flight: the held-back result is never read again.
+  copy.put(rule(3, ""));
+  copy.deliver({});
+  access.succeed(2);
+  EXPECT_EQ(access.reads.size(), 2);
 }
 
 TEST_F(OptimisticCopyTest, OnlyRealChangesTellListeners) {
