@@ -90,7 +90,8 @@ QList<PickerCategory> MemberPickerState::categories(tk::BuildContext& context) {
 
 tk::WidgetRef MemberPickerState::build(tk::BuildContext& context) {
   const AppLocalizations t = AppLocalizations::of(context);
-  const QList<PickerCategory> all = categories(context);
+  if (!_all) _all = categories(context);
+  const QList<PickerCategory>& all = *_all;
   const QList<PickerCategory> shown = matchingCategories(all, _query);
   const bool searching = !_query.isEmpty();
 
