@@ -11,8 +11,6 @@
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/lists/list_insets.h"
-#include "app/tavik_ui/lists/item_positions.h"
-#include "app/tavik_ui/motion/item_position.h"
 #include "app/tavik_ui/rows/decoration_list_item.h"
 #include "app/tavik_ui/sections/collapsible_section.h"
 #include "app/tavik_ui/selection/selection_mark.h"
@@ -103,8 +101,8 @@ tk::WidgetRef MemberPickerState::build(tk::BuildContext& context) {
     const PickerEntry& entry = shown[group].entries[item];
     const Member member = entry.member();
     auto row = tk::make<MemberPickerRow>(entry, picked.contains(member), _guard.bind([this, member] { handleToggle(member); }));
-    auto placed = tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(item, int(shown[group].entries.size())), row);
-    return tk::make<tk::Padding>(insets.page(), placed, pickerRowKeyOf(entry));
+    // The groups sliver tells each row its place in its group.
+    return tk::make<tk::Padding>(insets.page(), row, pickerRowKeyOf(entry));
   };
   std::vector<tk::WidgetRef> slivers;
   slivers.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, sectionsTopPadding(context))));
