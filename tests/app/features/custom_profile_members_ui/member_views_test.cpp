@@ -4,6 +4,8 @@
 #include "app/common/ui/details/detail_rows.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/small_pieces.h"
+#include "app/features/form/filter.h"
+#include "app/models/app_setting_props.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/profile_state.h"
@@ -151,6 +153,34 @@ TEST_F(MemberViewsTest, PickingAndUnpickingFromTheAddRowLeavesTheGroupAsItOpened
   picker()->handleToggle(Member{MemberKind::allProxies, u"*"_s});
   tester.pumpAndSettle();
   EXPECT_EQ(group(), origin());
+}
+
+// A proxy provider's filter list: its own header and add row, a picker of the presets alone.
+TEST_F(MemberViewsTest, ProviderFiltersListAndPickPresets) {
+  ProxyProviderOptions options;
+  options.filter = u"HK"_s;
+  globalState().setContainer(std::make_unique<ProviderContainer>(
+      QList<StateOverride>{proxyProviderOptionsProvider.overrideWithValue(options)}));
+  auto page = [](tk::BuildContext&) -> tk::WidgetRef {
+    std::vector<tk::WidgetRef> slivers{tk::make<ProxyProviderFiltersSliver>()};
+    auto view = tk::make<tk::Scrollable>(
+        [slivers](tk::BuildContext&, tk::ScrollPosition& p) -> tk::WidgetRef { return tk::make<tk::Viewport>(&p, slivers); });
+    return tk::make<Scaffold>(view);
+  };
+  show(tk::make<ProfileIdProvider>(kMembersProfile, tk::make<tk::Builder>(page)));
+  EXPECT_TRUE(shows(u"Filters"_s)) << describe();
+  EXPECT_FALSE(showsText(u"Nodes"_s));
+  tap(u"Add filters"_s);
+  ASSERT_TRUE(picker()) << describe();
+  picker()->handleToggle(Member{MemberKind::excludeFilter, defaultFilters()[0].regex});
+  tester.pumpAndSettle();
+  const ProxyProviderOptions picked = globalState().container().read(proxyProviderOptionsProvider);
+  EXPECT_EQ(picked.filter, u"HK"_s);
+  EXPECT_EQ(picked.excludeFilter, joinFilterParts(filterParts(defaultFilters()[0].regex)));
+  EXPECT_TRUE(list().members().contains(Member{MemberKind::excludeFilter, filterParts(defaultFilters()[0].regex)[0]}));
+  picker()->handleToggle(Member{MemberKind::excludeFilter, defaultFilters()[0].regex});
+  tester.pumpAndSettle();
+  EXPECT_EQ(globalState().container().read(proxyProviderOptionsProvider), options);
 }
 
 TEST_F(MemberViewsTest, Pictures) {
