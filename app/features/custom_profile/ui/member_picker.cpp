@@ -90,15 +90,21 @@ tk::WidgetRef MemberPickerState::build(tk::BuildContext& context) {
   const AppLocalizations t = AppLocalizations::of(context);
   if (!_all) _all = categories(context);
   const QList<PickerCategory>& all = *_all;
-  const QList<PickerCategory> shown = matchingCategories(all, _query);
+  const QList<PickerMatches> shown = matchingEntries(all, _query);
   const bool searching = !_query.isEmpty();
 
   std::vector<tavik::CollapsibleGroup> groups;
-  for (const PickerCategory& c : shown) groups.push_back({c.heading, c.heading, int(c.entries.size())});
+  for (const PickerMatches& m : shown) {
+    const QString& heading = all[m.category].heading;
+    groups.push_back({heading, heading, int(m.entries.size())});
+  }
   const QSet<Member> picked(_picked.begin(), _picked.end());
   const tavik::ListInsets insets = tavik::ListInsets::of(context);
-  auto itemBuilder = [this, shown, picked, insets](tk::BuildContext&, int group, int item) -> tk::WidgetRef {
-    const PickerEntry& entry = shown[group].entries[item];
+  // Held by the builder: `_all` may be made again before the rows it built are.
+  auto offers = std::make_shared<const QList<PickerCategory>>(all);
+  auto itemBuilder = [this, offers, shown, picked, insets](tk::BuildContext&, int group, int item) -> tk::WidgetRef {
+    const PickerMatches& m = shown[group];
+    const PickerEntry& entry = (*offers)[m.category].entries[m.entries[item]];
     const Member member = entry.member();
     auto row = tk::make<MemberPickerRow>(entry, picked.contains(member), _guard.bind([this, member] { handleToggle(member); }));
     // The groups sliver tells each row its place in its group.
