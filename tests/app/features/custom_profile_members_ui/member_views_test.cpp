@@ -133,6 +133,18 @@ TEST_F(MemberViewsTest, TheListFollowsTheRecordAndAnimatesRemovalsAndReturns) {
   EXPECT_FALSE(list().isLeaving(Member{MemberKind::excludeFilter, u"ad"_s}));
 }
 
+TEST_F(MemberViewsTest, WithoutAnimationsARemovedMemberGoesAtOnce) {
+  tk::MediaQueryData still = tester.mediaData();
+  still.disableAnimations = true;
+  tester.setMediaData(still);
+  showList();
+  ProxyGroup g = group();
+  g.proxies = QList<QString>{u"hk"_s};
+  setGroup(g);
+  tester.pump();
+  EXPECT_EQ(shownNames(), (QList<QString>{u"hk"_s, u"Sub"_s, u"HK"_s, u"ad"_s}));
+}
+
 TEST_F(MemberViewsTest, PickingAndUnpickingFromTheAddRowLeavesTheGroupAsItOpened) {
   showList();
   tap(u"Add nodes"_s);
