@@ -108,13 +108,24 @@ Json jsonOfCoreMap(const CoreJsonMap& map) {
   return out;
 }
 
-Json linkSubmitDefinition(const QList<QList<CoreJsonMap>>& decoded, bool linkSent, const Json& current,
-                          const AppLocalizations& t) {
-  const QList<CoreJsonMap> entered = decoded.value(0);
+QList<QString> linkSubmitLines(const QString& entered, const QString& shownLink) {
+  QList<QString> lines;
+  for (const QString& line : entered.split(u'\n'))
+    if (const QString trimmed = line.trimmed(); !trimmed.isEmpty()) lines.append(trimmed);
+  if (lines.isEmpty()) lines.append(QString());
+  if (!shownLink.isEmpty()) lines.append(shownLink);
+  return lines;
+}
+
+Json linkSubmitDefinition(const QList<QList<CoreJsonMap>>& decoded, qsizetype enteredLines, bool linkSent,
+                          const Json& current, const AppLocalizations& t) {
+  QList<CoreJsonMap> entered;
+  for (qsizetype i = 0; i < enteredLines && i < decoded.size(); ++i) entered.append(decoded[i]);
   if (entered.isEmpty()) throw MessageException(t.shareLinksInvalid());
   if (entered.size() > 1) throw MessageException(t.singleShareLinkOnly());
   std::optional<Json> old;
-  if (linkSent && decoded.size() > 1 && decoded[1].size() == 1) old = jsonOfCoreMap(decoded[1].first());
+  if (linkSent && decoded.size() > enteredLines && decoded[enteredLines].size() == 1)
+    old = jsonOfCoreMap(decoded[enteredLines].first());
   return withUnlinkedFields(jsonOfCoreMap(entered.first()), old, current);
 }
 

@@ -70,12 +70,14 @@ bool marksProxyName(const QList<CustomIssue>& shown);
 
 Json jsonOfCoreMap(const CoreJsonMap& map);
 
-// The definition a quick-edit submit yields from the core's decoding of [entered text, shown
-// link] (the second entry only when a link was sent): fails with a MessageException when the
-// entered text gives no proxy or several; otherwise the decoded map, with the current
-// definition's fields the shown link could not carry when the type stayed.
-Json linkSubmitDefinition(const QList<QList<CoreJsonMap>>& decoded, bool linkSent, const Json& current,
-                          const AppLocalizations& t);
+// The lines the core is asked to decode for an entered text: its non-blank lines, trimmed (so
+// that two pasted links read as two), then the shown link when there is one.
+QList<QString> linkSubmitLines(const QString& entered, const QString& shownLink);
+// The definition a quick-edit submit yields from the core's decoding of linkSubmitLines: fails
+// with a MessageException when the entered lines give no proxy or several; otherwise the decoded
+// map, with the current definition's fields the shown link could not carry when the type stayed.
+Json linkSubmitDefinition(const QList<QList<CoreJsonMap>>& decoded, qsizetype enteredLines, bool linkSent,
+                          const Json& current, const AppLocalizations& t);
 
 // The edited proxy after a fill from a decoded link: the link's definition whole, keeping id,
 // order and the current name when the link has none; otherwise the link's name made free among

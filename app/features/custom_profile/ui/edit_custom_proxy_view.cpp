@@ -356,8 +356,8 @@ WidgetRef _EditCustomProxyViewState::build(tk::BuildContext& context) {
   std::vector<WidgetRef> content;
   content.push_back(tk::make<CustomIssuesBanner>(issues));
   content.push_back(tavik::generateSection(basic, {.atTop = true, .footer = std::nullopt, .last = false, .title = t.basicInfo()}));
-  if (easyTier) content.push_back(tavik::generateSection(buildEasyTierSection(proxy), {.title = t.network()}));
-  if (!credentials.empty()) content.push_back(tavik::generateSection(credentials, {.title = t.authentication()}));
+  if (easyTier) content.push_back(tavik::generateSection(buildEasyTierSection(proxy), {.atTop = false, .footer = std::nullopt, .last = false, .title = t.network()}));
+  if (!credentials.empty()) content.push_back(tavik::generateSection(credentials, {.atTop = false, .footer = std::nullopt, .last = false, .title = t.authentication()}));
   content.push_back(tavik::generateAnimatedSection(buildOptions(proxy), t.options()));
   if (!_isNew) {
     auto del = tk::make<FormRow>(t.delete_());
@@ -370,9 +370,12 @@ WidgetRef _EditCustomProxyViewState::build(tk::BuildContext& context) {
   auto column = tk::make<tk::Column>(std::move(content));
   column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   column->mainAxisSize = tk::MainAxisSize::min;
-  const tavik::ListInsets insets = tavik::ListInsets::of(context);
-  auto body = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(
-      insets.page(sectionsTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 20), column));
+  // The paddings are read inside the scaffold, where the sheet's bar insets are known.
+  auto body = tk::make<tk::Builder>([column](tk::BuildContext& inner) -> WidgetRef {
+    const tavik::ListInsets insets = tavik::ListInsets::of(inner);
+    return tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(
+        insets.page(sectionsTopPadding(inner), tavik::BuildContextExtension::bottomInset(inner) + 20), column));
+  });
   auto scaffold = tk::make<Scaffold>(body);
   scaffold->title = _isNew ? t.addCustomProxy() : t.editProxy();
   scaffold->actions = {customQuickEditAction(context, [this] { handleQuickEdit(); }),

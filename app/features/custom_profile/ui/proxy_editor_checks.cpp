@@ -81,12 +81,12 @@ QCoro::Task<void> _EditCustomProxyViewState::handleQuickEdit() {
   const AppLocalizations t = AppLocalizations::of(context());
   ProviderContainer* container = &scope();
   ShareLinkSubmit submit = [core, link, t, container, alive](QString text) -> QCoro::Task<Json> {
-    QList<QString> lines{text};
-    if (!link.isEmpty()) lines.append(link);
+    const QList<QString> lines = linkSubmitLines(text, link);
+    const qsizetype entered = lines.size() - (link.isEmpty() ? 0 : 1);
     auto decoding = core->decodeShareLinks(lines);
     const QList<QList<CoreJsonMap>> decoded = co_await std::move(decoding);
     const Json current = alive ? container->read(customProxyProvider).definition : Json::object();
-    co_return linkSubmitDefinition(decoded, !link.isEmpty(), current, t);
+    co_return linkSubmitDefinition(decoded, entered, !link.isEmpty(), current, t);
   };
   auto asking = awaitable(dialogs().showCommonDialog<Json>(tk::make<_ShareLinkDialog>(link, std::move(submit))));
   const std::optional<Json> map = co_await asking;
@@ -163,8 +163,13 @@ QCoro::Task<void> _EditCustomProxyViewState::handleDelete() {
   const CustomProxy proxy = edited();
   const AppLocalizations t = AppLocalizations::of(context());
   QString text = t.deleteTip(t.proxies());
-  auto finding = scope().read(profileImportActionProvider)->proxyUsers({proxy.name()});
-  const QList<Profile> users = co_await std::move(finding);
+  QList<Profile> users;
+  try {
+    auto finding = scope().read(profileImportActionProvider)->proxyUsers({proxy.name()});
+    users = co_await std::move(finding);
+  } catch (...) {
+    users.clear();  // unknown users: the plain question
+  }
   if (!users.isEmpty()) {
     QList<QString> labels;
     for (const Profile& p : users) labels.append(p.label);

@@ -166,7 +166,7 @@ TEST(ProxyEditorLogicTest, ALinkSubmitNeedsExactlyOneProxyAndKeepsWhatTheShownLi
   const Json entered{{"name", "a"}, {"type", "ss"}, {"server", "t"}, {"port", 2}};
   const auto message = [&](const QList<QList<CoreJsonMap>>& decoded) {
     try {
-      linkSubmitDefinition(decoded, false, current, t);
+      linkSubmitDefinition(decoded, 1, false, current, t);
     } catch (const MessageException& e) {
       return e.message();
     }
@@ -176,15 +176,19 @@ TEST(ProxyEditorLogicTest, ALinkSubmitNeedsExactlyOneProxyAndKeepsWhatTheShownLi
   EXPECT_EQ(message({}), u"No proxy could be read from the links"_s);
   EXPECT_EQ(message({{coreMap(entered), coreMap(entered)}}),
             u"Enter one link here; edit several from the quick edit of the list"_s);
+  // Two entered lines of one proxy each.
+  EXPECT_THROW(linkSubmitDefinition({{coreMap(entered)}, {coreMap(entered)}}, 2, false, current, t), MessageException);
+  EXPECT_EQ(linkSubmitLines(u"  a \n\n b\r\n"_s, u"ss://shown"_s), (QList<QString>{u"a"_s, u"b"_s, u"ss://shown"_s}));
+  EXPECT_EQ(linkSubmitLines(u"  "_s, {}), QList<QString>{QString()});
 
-  const Json same = linkSubmitDefinition({{coreMap(entered)}, {coreMap(shown)}}, true, current, t);
+  const Json same = linkSubmitDefinition({{coreMap(entered)}, {coreMap(shown)}}, 1, true, current, t);
   EXPECT_EQ(same.value("tfo", false), true);    // the link format could not carry it
   EXPECT_FALSE(same.contains("cipher"));         // carried by the shown link, dropped by the new one
   EXPECT_EQ(same["server"], Json("t"));
   const Json other = linkSubmitDefinition({{coreMap(Json{{"name", "a"}, {"type", "trojan"}})}, {coreMap(shown)}},
-                                          true, current, t);
+                                          1, true, current, t);
   EXPECT_FALSE(other.contains("tfo"));
-  const Json alone = linkSubmitDefinition({{coreMap(entered)}}, false, current, t);
+  const Json alone = linkSubmitDefinition({{coreMap(entered)}}, 1, false, current, t);
   EXPECT_FALSE(alone.contains("tfo"));
 }
 
