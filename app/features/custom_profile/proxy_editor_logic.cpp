@@ -88,6 +88,18 @@ QList<ProxyField> hiddenOptions(const CustomProxy& proxy, const QList<ProxyField
   return out;
 }
 
+ProxyEditorShape proxyEditorShapeOf(const CustomProxy& proxy) {
+  CustomProxy typed = proxy;
+  for (const char* key : {"name", "server", "port", "network-name", "network-secret", "ipv4", "hostname"})
+    typed = typed.withValue(QString::fromLatin1(key), Json());
+  for (const auto& e : EnumTraits<ProxyField>::entries) {
+    const ProxyFieldKind kind = proxyFieldKind(e.value);
+    const bool typedRow = kind == ProxyFieldKind::text || kind == ProxyFieldKind::number || kind == ProxyFieldKind::secret;
+    if (typedRow && !typed.valueOf(e.value).is_null()) typed = typed.withValueAt(proxyFieldPath(e.value), Json());
+  }
+  return {std::move(typed.definition), proxy.options()};
+}
+
 QList<CustomIssue> shownProxyIssues(const QList<CustomIssue>& issues, bool isNew, bool saveAttempted) {
   if (!isNew || saveAttempted) return issues;
   QList<CustomIssue> out;

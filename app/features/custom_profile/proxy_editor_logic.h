@@ -62,6 +62,16 @@ ProxyEditorWrite removeOption(const CustomProxy& current, ProxyField field, Prox
 // The options offered but not shown, which "Add setting" lists.
 QList<ProxyField> hiddenOptions(const CustomProxy& proxy, const QList<ProxyField>& shown);
 
+// What the editor's layout shows of a proxy beyond the texts its text rows hold themselves: the
+// definition without the values of text, number and secret rows (the name, server, port and the
+// EasyTier texts among them), and the options offered. Equal shapes need no rebuild while typing.
+struct ProxyEditorShape {
+  Json definition;
+  QList<ProxyField> options;
+  friend bool operator==(const ProxyEditorShape&, const ProxyEditorShape&) = default;
+};
+ProxyEditorShape proxyEditorShapeOf(const CustomProxy& proxy);
+
 // The issues the banner shows: all of them for a stored proxy or after a blocked save; for a new
 // proxy before that, none about its empty name, a missing source or the core's verdict.
 QList<CustomIssue> shownProxyIssues(const QList<CustomIssue>& issues, bool isNew, bool saveAttempted);

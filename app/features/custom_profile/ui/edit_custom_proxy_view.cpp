@@ -327,8 +327,18 @@ std::vector<WidgetRef> _EditCustomProxyViewState::buildOptions(const CustomProxy
 
 WidgetRef _EditCustomProxyViewState::build(tk::BuildContext& context) {
   const AppLocalizations t = AppLocalizations::of(context);
-  const CustomProxy proxy = _watches.watch(context, customProxyProvider);
-  const QList<CustomIssue> issues = shownIssues();
+  // A keystroke in a text row rebuilds the form only when it changes what the form shows
+  // beyond that row's own text: the issues, the options offered, the other rows' values.
+  QSet<QString> groups;
+  for (const QString& name : _watches.watch(context, customGroupNamesProvider)) groups.insert(name);
+  const QList<CustomProxy> stored = _watches.watch(context, customProxiesProvider).value_or(QList<CustomProxy>());
+  const auto issuesOf = [groups, stored, coreError = _coreError, isNew = _isNew, attempted = _saveAttempted](const CustomProxy& p) {
+    return shownProxyIssues(customProxyIssues(p, groups, stored, coreError), isNew, attempted);
+  };
+  const auto [shape, issues] = _watches.select(context, customProxyProvider, [issuesOf](const CustomProxy& p) {
+    return std::pair(proxyEditorShapeOf(p), issuesOf(p));
+  });
+  const CustomProxy proxy = scope().read(customProxyProvider);
   const bool easyTier = proxy.type() == u"easytier"_s;
 
   std::vector<WidgetRef> basic;

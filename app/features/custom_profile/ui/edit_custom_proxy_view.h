@@ -70,6 +70,7 @@ class _EditCustomProxyViewState final : public tk::State<_EditCustomProxyView> {
   void setEdited(const CustomProxy& proxy);
   void apply(ProxyEditorWrite write);
   QCoro::Task<void> validate();
+  void closeWhenOnTop();
   QCoro::Task<bool> saveCustomProxy(std::function<void(QString)> onRejected);
   tk::Future<std::optional<QString>> selectChoice(const QList<QString>& choices,
                                                   std::function<std::optional<QString>(const CustomProxy&)> selectedOf,

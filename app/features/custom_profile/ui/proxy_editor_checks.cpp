@@ -8,12 +8,15 @@
 #include "app/features/custom_profile/ui/proxy_editor_link_dialog.h"
 #include "app/features/form/custom_issue_text.h"
 #include "app/features/form/ui/custom_issue_views.h"
+#include "app/features/form/ui/nested_form_sheet.h"
 #include "app/models/custom_profile_checks.h"
 #include "app/providers/actions/import.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/navigation/navigator.h"
+#include "toolkit/scheduler/scheduler.h"
 
 namespace ov {
 
@@ -183,7 +186,19 @@ QCoro::Task<void> _EditCustomProxyViewState::handleDelete() {
   const std::optional<bool> answer = co_await asking;
   if (answer != true || !alive) co_return;
   scope().read(profilesEnvironmentProvider)->customProxies->delAll({proxy.id});
-  tavik::BuildContextExtension::safeNestedPop(context());
+  closeWhenOnTop();
+}
+
+void _EditCustomProxyViewState::closeWhenOnTop() {
+  // The sheet closes only while its route is the top one: a dialog still leaving waits for it.
+  auto* sheet = context().findAncestorStateOfType<NestedFormSheetState>();
+  tk::ModalRoute* route = sheet ? tk::ModalRoute::of(sheet->context()) : nullptr;
+  if (!route || tk::Navigator::of(sheet->context()).currentRoute() == route) {
+    tavik::BuildContextExtension::safeNestedPop(context());
+    return;
+  }
+  tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) { closeWhenOnTop(); }));
+  tk::Scheduler::instance().scheduleFrame();
 }
 
 }  // namespace ov

@@ -229,5 +229,25 @@ TEST(ProxyEditorLogicTest, AFillKeepsUntouchedEmptyRowsButNotOnesThatHadAValue) 
   EXPECT_EQ(shownOptionsIn(filled), QList<ProxyField>{F::interfaceName});  // tfo had a value and got none
 }
 
+TEST(ProxyEditorLogicTest, TypingIntoTextRowsLeavesTheShapeAndOtherChangesDoNot) {
+  const CustomProxy base = proxyOf({{"name", "a"}, {"type", "vmess"}, {"server", "s"}, {"port", 1}, {"uuid", "u"},
+                                    {"alterId", 0}, {"cipher", "auto"}, {"network", "ws"}, {"ws-opts", {{"path", "/a"}}}});
+  const ProxyEditorShape shape = proxyEditorShapeOf(base);
+  const struct {
+    const char* what;
+    CustomProxy changed;
+    bool same;
+  } cases[] = {
+      {"name", base.withValue(u"name"_s, Json("b")), true},
+      {"port cleared", base.withValue(u"port"_s, Json()), true},
+      {"uuid", base.withField(F::uuid, Json("v")), true},
+      {"ws path", base.withField(F::wsPath, Json("/b")), true},
+      {"cipher picked", base.withField(F::cipher, Json("none")), false},
+      {"network removed", base.withField(F::network, Json()), false},
+      {"udp", base.withValue(u"udp"_s, Json(true)), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proxyEditorShapeOf(c.changed) == shape, c.same) << c.what;
+}
+
 }  // namespace
 }  // namespace ov::testing

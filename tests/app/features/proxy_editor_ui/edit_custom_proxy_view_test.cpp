@@ -6,6 +6,7 @@
 #include "app/features/form/custom_issue_text.h"
 #include "app/l10n/l10n.h"
 #include "app/providers/custom_profile_state.h"
+#include "tests/app/features/form/form_view_fixture.h"
 #include "tests/app/features/proxies_ui/proxies_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 
@@ -13,16 +14,6 @@ namespace ov::testing {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-class ProxyEditorHome final : public tk::StatelessWidget {
- public:
-  explicit ProxyEditorHome(tk::BuildContext** into) : into(into) {}
-  tk::BuildContext** into;
-  tk::WidgetRef build(tk::BuildContext& context) const override {
-    *into = &context;
-    return tk::make<tk::SizedBox>(std::nullopt, 200.0);
-  }
-};
 
 class EditCustomProxyViewTest : public ProxiesViewFixture {
  protected:
@@ -39,7 +30,7 @@ class EditCustomProxyViewTest : public ProxiesViewFixture {
     return p;
   }
   void open(qint64 id, tk::Brightness brightness = tk::Brightness::light) {
-    show(tk::make<ProxyEditorHome>(&home), brightness);
+    show(tk::make<ContextProbe>(&home), brightness);
     sheetClosed = false;
     showEditCustomProxySheet(*home, id).then([this](const tk::RouteResult&) { sheetClosed = true; });
     settle();
