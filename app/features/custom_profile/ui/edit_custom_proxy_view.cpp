@@ -380,12 +380,9 @@ WidgetRef _EditCustomProxyViewState::build(tk::BuildContext& context) {
   auto column = tk::make<tk::Column>(std::move(content));
   column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   column->mainAxisSize = tk::MainAxisSize::min;
-  // The paddings are read inside the scaffold, where the sheet's bar insets are known.
-  auto body = tk::make<tk::Builder>([column](tk::BuildContext& inner) -> WidgetRef {
-    const tavik::ListInsets insets = tavik::ListInsets::of(inner);
-    return tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(
-        insets.page(sectionsTopPadding(inner), tavik::BuildContextExtension::bottomInset(inner) + 20), column));
-  });
+  const tavik::ListInsets insets = tavik::ListInsets::of(context);
+  auto body = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(
+      insets.page(sectionsTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 20), column));
   auto scaffold = tk::make<Scaffold>(body);
   scaffold->title = _isNew ? t.addCustomProxy() : t.editProxy();
   scaffold->actions = {customQuickEditAction(context, [this] { handleQuickEdit(); }),
