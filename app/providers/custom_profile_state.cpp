@@ -155,7 +155,30 @@ const NotifierFamily<qint64, CustomProfileIssuesState> customProfileIssuesProvid
 const NotifierProvider<CustomProxyVerdicts> customProxyVerdictsProvider("customProxyVerdictsProvider");
 
 namespace {
-QString definitionKey(const Json& definition) { return QString::fromStdString(definition.dump()); }
+// The definition with every object's keys sorted, so that equal definitions written in another
+// key order share one verdict.
+nlohmann::json sortedDefinitionOf(const Json& value) {
+  if (value.is_object()) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, member] : value.items()) out[key] = sortedDefinitionOf(member);
+    return out;
+  }
+  if (value.is_array()) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const Json& item : value) out.push_back(sortedDefinitionOf(item));
+    return out;
+  }
+  switch (value.type()) {
+    case Json::value_t::boolean: return value.get<bool>();
+    case Json::value_t::number_integer: return value.get<std::int64_t>();
+    case Json::value_t::number_unsigned: return value.get<std::uint64_t>();
+    case Json::value_t::number_float: return value.get<double>();
+    case Json::value_t::string: return value.get<std::string>();
+    default: return nullptr;
+  }
+}
+
+QString definitionKey(const Json& definition) { return QString::fromStdString(sortedDefinitionOf(definition).dump()); }
 
 const Provider<QList<CustomProxy>> customProxyListProvider("customProxyListProvider", [](Ref& ref) {
   return ref.watch(customProxiesProvider).value_or(QList<CustomProxy>());
