@@ -7,16 +7,22 @@
 
 #include <QSet>
 
+#include <QCoro/QCoroTask>
+
+#include <memory>
 #include <optional>
 
 #include "app/common/search.h"
 #include "app/common/ui/state_scope.h"
 #include "app/models/custom_proxy.h"
+#include "app/providers/state/container.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
+
+class ClashProvidersAction;
 
 class CustomProxiesView final : public tk::StatefulWidget {
  public:
@@ -44,11 +50,17 @@ class CustomProxiesViewState final : public tk::State<CustomProxiesView> {
   void handleQuickEdit();
 
  private:
+  void track(const std::optional<QList<CustomProxy>>& loaded);
+  QCoro::Task<void> deleteProxies(QSet<qint64> ids, QSet<qint64> rest);
+  QCoro::Task<void> openQuickEdit(QList<CustomProxy> proxies);
+
   QList<CustomProxy> _proxies;  // all stored proxies, as the last build read them
   QList<CustomProxy> _visible;  // those the search lets through
   SearchQuery _query;
   QSet<qint64> _selected;
   // For re-applying the current profile when the page is left after a change.
+  std::shared_ptr<ClashProvidersAction> _providersAction;
+  ProviderSubscription _proxiesSubscription;
   QSet<QString> _seenNames;
   std::optional<QList<CustomProxy>> _initialProxies;
   std::optional<QList<CustomProxy>> _latestProxies;
