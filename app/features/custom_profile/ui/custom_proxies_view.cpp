@@ -3,6 +3,7 @@
 #include "app/common/print.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
+#include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/scaffold/scaffold_search.h"
@@ -17,6 +18,7 @@
 #include "app/l10n/locale.h"
 #include "app/models/share_link.h"
 #include "app/providers/actions/import.h"
+#include "app/providers/actions/profiles_environment.h"
 #include "app/providers/actions/providers.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
@@ -37,7 +39,7 @@ using tk::WidgetRef;
 
 namespace {
 
-CustomProxies* customProxiesCopyOfView() { return globalState().container().notifier(customProxiesProvider).copy(); }
+CustomProxies* customProxiesCopyOfView() { return globalState().container().read(profilesEnvironmentProvider)->customProxies; }
 
 }  // namespace
 

@@ -90,6 +90,12 @@ TEST(ShareLinkQuestion, NamesTheDeletedAndTheAddedProxies) {
 // The real core behind ports that count the calls.
 class ShareLinkSave : public LifecycleFixture {
  protected:
+  // A short folder name: the pipe's socket path must stay within the system's limit.
+  static void SetUpTestSuite() {
+    QCoreApplication::setApplicationName(QStringLiteral("ovlinks"));
+    LifecycleFixture::SetUpTestSuite();
+  }
+
   void SetUp() override {
     LifecycleFixture::SetUp();
     auto start = service->start();

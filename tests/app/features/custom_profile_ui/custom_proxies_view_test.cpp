@@ -3,12 +3,14 @@
 #include "app/core/core_handler_interface.h"
 #include "app/database/custom_proxies_dao.h"
 #include "app/features/editor/ui/editor_page.h"
+#include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/profiles_environment.h"
 #include "app/providers/config.h"
 #include "app/providers/copy_values.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_document.h"
+#include "tests/app/common/task_runner.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 
@@ -66,8 +68,13 @@ class CustomProxiesPageTest : public ProfilesViewTest {
         coreHandlerProvider.overrideWithValue(std::shared_ptr<CoreHandlerInterface>(core)),
         copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()})}));
     profilesBinding = bindProfilesCopy(container(), *profiles);
+    // As the start-up does: the page reads the custom proxies through the provider.
+    proxiesBinding = bindCopy(container(), customProxiesProvider, *customProxies, [](const auto& v) { return v; });
   }
-  ~CustomProxiesPageTest() override { wallReached() = clock.nowMicros(); }
+  ~CustomProxiesPageTest() override {
+    proxiesBinding = ProviderSubscription();
+    wallReached() = clock.nowMicros();
+  }
   static qint64& wallReached() {
     static qint64 micros = 0;
     return micros;
@@ -78,6 +85,7 @@ class CustomProxiesPageTest : public ProfilesViewTest {
     QList<CustomProxy> proxies;
     for (qsizetype i = 0; i < definitions.size(); ++i) proxies.append(CustomProxy::fromDefinition(definitions[i], i + 1));
     await(database->run([proxies](SqliteConnection& c) { CustomProxiesDao::setAllWithBatch(c, proxies); }));
+    await(customProxies->refresh());
   }
   QList<CustomProxy> stored() {
     return await(database->readApart([](SqliteConnection& c) { return CustomProxiesDao::query(c); }));
@@ -106,6 +114,15 @@ class CustomProxiesPageTest : public ProfilesViewTest {
     tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->maybePop();
     tester.pumpAndSettle();
   }
+  // The quick edit's editor runs in the native library.
+  void SetUp() override {
+    ProfilesViewTest::SetUp();
+    if (!OrvaneLib::instance().isInitialized()) {
+      ov::testing::Outcome<void> outcome;
+      ov::testing::watch(OrvaneLib::instance().init(), &outcome);
+      ASSERT_TRUE(ov::testing::turnLoopUntilDone(outcome));
+    }
+  }
   EditorPageState* editor() { return tester.findState<EditorPageState>(); }
   QString editorText() { return editor()->controller()->document().text(); }
   // Replaces the quick edit's whole text, then leaves it as the back button does.
@@ -119,6 +136,7 @@ class CustomProxiesPageTest : public ProfilesViewTest {
   }
 
   std::shared_ptr<LinkCore> core = std::make_shared<LinkCore>();
+  ProviderSubscription proxiesBinding;
 };
 
 TEST_F(CustomProxiesPageTest, RowsShowNamesTypesAndIssuesLightAndDark) {
@@ -149,7 +167,8 @@ TEST_F(CustomProxiesPageTest, SearchSelectAllAndDeleteGoByTheVisibleProxies) {
   const struct {
     QString query;
     QList<QString> shown;
-  } cases[] = {{u"VMESS"_s, {u"beta"_s}}, {u"g.example"_s, {u"gamma"_s}}, {u"a ss"_s, {u"alpha"_s, u"gamma"_s}}};
+  } cases[] = {{u"VMESS"_s, {u"beta"_s}}, {u"g.example"_s, {u"gamma"_s}}, {u"ss a"_s, {u"alpha"_s, u"beta"_s, u"gamma"_s}},
+               {u"ample ga"_s, {u"gamma"_s}}};
   for (const auto& c : cases) {
     search(c.query);
     for (const QString& name : {u"alpha"_s, u"beta"_s, u"gamma"_s})
@@ -192,8 +211,7 @@ TEST_F(CustomProxiesPageTest, SearchSelectAllAndDeleteGoByTheVisibleProxies) {
   EXPECT_EQ(stored().size(), 2);
 
   // A selected proxy deleted elsewhere no longer counts.
-  await(database->run([](SqliteConnection& c) { CustomProxiesDao::delAll(c, {1}); }));
-  container().notifier(customProxiesProvider).copy()->delAll({1});
+  customProxies->delAll({1});
   settleView();
   EXPECT_TRUE(page()->selection().isEmpty());
 }
