@@ -1,6 +1,7 @@
 #include "app/features/custom_profile/custom_proxies_list.h"
 
 #include "app/common/ordered_map.h"
+#include "app/models/common/json_fields.h"
 
 namespace ov {
 
@@ -32,10 +33,8 @@ QSet<qint64> selectedCustomProxies(const QSet<qint64>& selection, const QList<Cu
 bool customProxiesChanged(const QList<CustomProxy>& before, const QList<CustomProxy>& after) {
   if (before.size() != after.size()) return true;
   for (qsizetype i = 0; i < before.size(); ++i) {
-    CustomProxy a = before[i], b = after[i];
-    a.emptyOptions = {};
-    b.emptyOptions = {};
-    if (!(a == b)) return true;
+    const CustomProxy &a = before[i], &b = after[i];
+    if (a.id != b.id || a.order != b.order || !jsonDeepEquals(a.definition, b.definition)) return true;
   }
   return false;
 }

@@ -69,7 +69,7 @@ void CustomProxiesViewState::dispose() {
   _scrollController.reset();
   if (_providersAction && customProxiesChanged(_initialProxies.value_or(QList<CustomProxy>()),
                                                _latestProxies.value_or(QList<CustomProxy>())))
-    _providersAction->applyIfProxiesNamed(_seenNames);
+    globalState().safeRun([action = _providersAction, names = _seenNames] { return action->applyIfProxiesNamed(names); });
 }
 
 QSet<qint64> CustomProxiesViewState::selection() const { return selectedCustomProxies(_selected, _proxies); }
