@@ -1,5 +1,8 @@
 #include "app/providers/custom_profile_state.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "app/common/print.h"
 #include "app/core/core_handler_interface.h"
 #include "app/database/proxy_groups_dao.h"
@@ -155,7 +158,39 @@ const NotifierFamily<qint64, CustomProfileIssuesState> customProfileIssuesProvid
 const NotifierProvider<CustomProxyVerdicts> customProxyVerdictsProvider("customProxyVerdictsProvider");
 
 namespace {
-QString definitionKey(const Json& definition) { return QString::fromStdString(definition.dump()); }
+// The definition's JSON text with every object's keys in sorted order, so that equal definitions
+// written in another key order share one verdict.
+void appendSortedDefinition(const Json& value, std::string& out) {
+  if (value.is_object()) {
+    std::vector<std::pair<const std::string*, const Json*>> members;
+    members.reserve(value.size());
+    for (auto it = value.begin(); it != value.end(); ++it) members.emplace_back(&it.key(), &it.value());
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return *a.first < *b.first; });
+    out += '{';
+    for (size_t i = 0; i < members.size(); ++i) {
+      if (i) out += ',';
+      out += Json(*members[i].first).dump();
+      out += ':';
+      appendSortedDefinition(*members[i].second, out);
+    }
+    out += '}';
+  } else if (value.is_array()) {
+    out += '[';
+    for (size_t i = 0; i < value.size(); ++i) {
+      if (i) out += ',';
+      appendSortedDefinition(value[i], out);
+    }
+    out += ']';
+  } else {
+    out += value.dump();
+  }
+}
+
+QString definitionKey(const Json& definition) {
+  std::string text;
+  appendSortedDefinition(definition, text);
+  return QString::fromStdString(text);
+}
 
 const Provider<QList<CustomProxy>> customProxyListProvider("customProxyListProvider", [](Ref& ref) {
   return ref.watch(customProxiesProvider).value_or(QList<CustomProxy>());
@@ -163,13 +198,18 @@ const Provider<QList<CustomProxy>> customProxyListProvider("customProxyListProvi
 
 QCoro::Task<OrderedMap<qint64, QString>> coreErrorsOf(QList<CustomProxy> proxies, ProviderContainer& container,
                                                       OrderedMap<QString, QString> verdicts) {
+  // Each definition's key is made once: the list may hold thousands.
+  QList<QString> keys;
+  keys.reserve(proxies.size());
+  for (const CustomProxy& p : proxies) keys.append(definitionKey(p.definition));
   QList<Json> unsent;
   QList<QString> unsentKeys;
-  for (const CustomProxy& p : proxies) {
-    const QString key = definitionKey(p.definition);
-    if (verdicts.contains(key) || unsentKeys.contains(key)) continue;
-    unsent.append(p.definition);
-    unsentKeys.append(key);
+  QSet<QString> queued;
+  for (qsizetype i = 0; i < proxies.size(); ++i) {
+    if (verdicts.contains(keys[i]) || queued.contains(keys[i])) continue;
+    unsent.append(proxies[i].definition);
+    unsentKeys.append(keys[i]);
+    queued.insert(keys[i]);
   }
   if (!unsent.isEmpty()) {
     const auto core = container.read(coreHandlerProvider);
@@ -179,9 +219,8 @@ QCoro::Task<OrderedMap<qint64, QString>> coreErrorsOf(QList<CustomProxy> proxies
     container.notifier(customProxyVerdictsProvider).setValue(verdicts);
   }
   OrderedMap<qint64, QString> errors;
-  for (const CustomProxy& p : proxies)
-    if (const QString message = verdicts.value(definitionKey(p.definition)); !message.isEmpty())
-      errors.insert(p.id, message);
+  for (qsizetype i = 0; i < proxies.size(); ++i)
+    if (const QString message = verdicts.value(keys[i]); !message.isEmpty()) errors.insert(proxies[i].id, message);
   co_return errors;
 }
 }  // namespace

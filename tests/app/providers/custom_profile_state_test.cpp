@@ -182,6 +182,25 @@ TEST_F(CustomProfileStateTest, CustomProxyIssuesIncludeTheCoresVerdictSentOncePe
   EXPECT_EQ(core->calls.last().size(), 1);  // only the new definition
 }
 
+TEST_F(CustomProfileStateTest, EqualDefinitionsInAnotherKeyOrderShareOneVerdict) {
+  // b holds a's definition with its keys, and a nested map's keys, in another order.
+  CustomProxy a = CustomProxy::fromDefinition(
+      Json::parse(R"({"name":"x","type":"ss","server":"bad","port":1,"plugin-opts":{"mode":"tls","host":"h"}})"), 1);
+  CustomProxy b = CustomProxy::fromDefinition(
+      Json::parse(R"({"plugin-opts":{"host":"h","mode":"tls"},"port":1,"server":"bad","type":"ss","name":"x"})"), 2);
+  CustomProxy c = CustomProxy::fromDefinition(
+      Json::parse(R"({"name":"x","type":"ss","server":"bad","port":"1","plugin-opts":{"mode":"tls","host":"h"}})"), 3);
+  container.notifier(customProxiesProvider).setValue(QList<CustomProxy>{a, b, c});
+  auto sub = container.listen(customProxyCoreErrorsProvider, [](const auto&, const auto&) {});
+  waitFor([&] { return container.read(customProxyCoreErrorsProvider).hasValue(); });
+  ASSERT_EQ(core->calls.size(), 1);
+  EXPECT_EQ(core->calls.first().size(), 2);  // a (and b with it) and c, whose port is a text
+  const auto errors = container.read(customProxyCoreErrorsProvider).valueOrPrevious();
+  ASSERT_TRUE(errors.has_value());
+  EXPECT_EQ(errors->value(2), QStringLiteral("bad server"));
+  EXPECT_EQ(errors->value(3), QStringLiteral("bad server"));
+}
+
 TEST_F(CustomProfileStateTest, EditorRecordsFailOutsideTheirEditor) {
   try {
     container.read(ruleProvider);

@@ -1,0 +1,245 @@
+#include "app/features/custom_profile/ui/custom_proxies_view.h"
+
+#include "app/common/print.h"
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/common/ui/dialogs.h"
+#include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/null_status_illustrations.h"
+#include "app/common/ui/scaffold/scaffold.h"
+#include "app/common/ui/scaffold/scaffold_search.h"
+#include "app/database/copies/proxy_copies.h"
+#include "app/features/custom_profile/custom_proxies_list.h"
+#include "app/features/custom_profile/share_links.h"
+#include "app/features/custom_profile/ui/custom_proxies_item.h"
+#include "app/features/custom_profile/ui/edit_custom_proxy_view.h"
+#include "app/features/form/ui/list_editor_add_action.h"
+#include "app/features/form/ui/quick_edit.h"
+#include "app/features/form/ui/rule_item.h"
+#include "app/l10n/locale.h"
+#include "app/models/share_link.h"
+#include "app/providers/actions/import.h"
+#include "app/providers/actions/profiles_environment.h"
+#include "app/providers/actions/providers.h"
+#include "app/providers/config.h"
+#include "app/providers/custom_profile_state.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/buttons/tonal_button.h"
+#include "app/tavik_ui/lists/item_positions.h"
+#include "app/tavik_ui/lists/tavik_list.h"
+#include "app/tavik_ui/lists/tavik_reorderable_list.h"
+#include "app/tavik_ui/measure/measure.h"
+#include "app/tavik_ui/routes/pop_scope.h"
+#include "app/tavik_ui/status/null_status.h"
+#include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/scrolling/reorderable_list.h"
+
+namespace ov {
+
+using tk::WidgetRef;
+
+namespace {
+
+CustomProxies* customProxiesCopyOfView() { return globalState().container().read(profilesEnvironmentProvider)->customProxies; }
+
+}  // namespace
+
+std::unique_ptr<tk::StateBase> CustomProxiesView::createState() const {
+  return std::make_unique<CustomProxiesViewState>();
+}
+
+void CustomProxiesViewState::initState() {
+  _scrollController = std::make_shared<tk::ScrollController>();
+  ProviderContainer& container = globalState().container();
+  _providersAction = container.read(clashProvidersActionProvider);
+  _proxiesSubscription = container.listen(
+      customProxiesProvider, [this](const auto&, const std::optional<QList<CustomProxy>>& next) { track(next); },
+      ListenOptions{.fireImmediately = true});
+}
+
+void CustomProxiesViewState::track(const std::optional<QList<CustomProxy>>& loaded) {
+  if (!loaded) return;
+  for (const CustomProxy& p : *loaded) _seenNames.insert(p.name());
+  if (!_initialProxies) _initialProxies = loaded;
+  _latestProxies = loaded;
+}
+
+void CustomProxiesViewState::dispose() {
+  _guard.close();
+  _proxiesSubscription.close();
+  _scrollController.reset();
+  if (_providersAction && customProxiesChanged(_initialProxies.value_or(QList<CustomProxy>()),
+                                               _latestProxies.value_or(QList<CustomProxy>())))
+    globalState().safeRun([action = _providersAction, names = _seenNames] { return action->applyIfProxiesNamed(names); });
+}
+
+QSet<qint64> CustomProxiesViewState::selection() const { return selectedCustomProxies(_selected, _proxies); }
+
+void CustomProxiesViewState::handleSearch(const QString& text) {
+  const SearchQuery q(text);
+  if (!(q == _query)) setState([&] { _query = q; });
+}
+
+void CustomProxiesViewState::handleToggleSelected(qint64 id) {
+  setState([&] {
+    if (!_selected.remove(id)) _selected.insert(id);
+  });
+}
+
+void CustomProxiesViewState::handleSelectAll() {
+  setState([&] { _selected = selectAllCustomProxies(_selected, _visible); });
+}
+
+void CustomProxiesViewState::handleDelete() {
+  const QSet<qint64> ids = selectedCustomProxies(_selected, _visible);
+  if (ids.isEmpty()) return;
+  _guard.run(deleteProxies(ids, selection() - ids));
+}
+
+QCoro::Task<void> CustomProxiesViewState::deleteProxies(QSet<qint64> ids, QSet<qint64> rest) {
+  const tavik::ViewGuard::Token token = _guard.token();
+  const AppLocalizations t = AppLocalizations::of(context());
+  auto import = globalState().container().read(profileImportActionProvider);
+  ProxyUsersLookup users = [import](QSet<QString> names) { return import->proxyUsers(std::move(names)); };
+  // The names and profiles are told in the app's language.
+  auto composing = customProxiesDeleteMessage(_proxies, ids, t.deleteMultipTip(t.proxies()), std::move(users),
+                                              currentAppLocalizations());
+  const QString message = co_await std::move(composing);
+  if (!token) co_return;
+  MessageOptions options;
+  options.title = t.tip();
+  options.destructive = true;
+  options.confirmText = t.delete_();
+  auto asking = awaitable(dialogs().showMessage(message, options));
+  const std::optional<bool> ok = co_await asking;
+  if (ok != true || !token) co_return;
+  if (CustomProxies* copy = customProxiesCopyOfView()) copy->delAll(QList<qint64>(ids.begin(), ids.end()));
+  setState([&] { _selected = rest; });
+}
+
+void CustomProxiesViewState::handleAddOrUpdate(std::optional<CustomProxy> proxy) {
+  showEditCustomProxySheet(context(), proxy ? proxy->id : -1);
+}
+
+void CustomProxiesViewState::handleReorder(int from, int to) {
+  if (from == to) return;
+  if (CustomProxies* copy = customProxiesCopyOfView()) copy->order(from, to);
+}
+
+void CustomProxiesViewState::handleQuickEdit() {
+  const std::optional<QList<CustomProxy>> proxies = globalState().container().read(customProxiesProvider);
+  if (!proxies) return;
+  _guard.run(openQuickEdit(*proxies));
+}
+
+QCoro::Task<void> CustomProxiesViewState::openQuickEdit(QList<CustomProxy> proxies) {
+  const tavik::ViewGuard::Token token = _guard.token();
+  std::shared_ptr<CoreHandlerInterface> core = globalState().container().read(coreHandlerProvider);
+  QList<QString> links;
+  if (!proxies.isEmpty()) {
+    QList<Json> definitions;
+    definitions.reserve(proxies.size());
+    for (const CustomProxy& p : proxies) definitions.append(p.definition);
+    try {
+      auto encoding = core->encodeShareLinks(std::move(definitions));
+      links = co_await std::move(encoding);
+    } catch (const std::exception& e) {
+      if (token) dialogs().showAlert(tk::TextSpan(compactError(e)));
+      co_return;
+    }
+  }
+  if (!token) co_return;
+  const AppLocalizations t = AppLocalizations::of(context());
+  QuickEditApply apply = [core, links, proxies](QString text) -> QCoro::Task<void> {
+    const AppLocalizations l = currentAppLocalizations();
+    QSet<QString> groupNames;
+    for (const QString& name : globalState().container().read(customGroupNamesProvider)) groupNames.insert(name);
+    auto saving = shareLinkEditResult(ShareLinkCore::of(core), ShareLinkEdit::read(text, links, proxies),
+                                      std::move(groupNames), l);
+    QList<CustomProxy> next = co_await std::move(saving);
+    if (const std::optional<QString> question = proxiesReplacedQuestion(proxies, next, l)) {
+      MessageOptions options;
+      options.title = l.tip();
+      options.destructive = true;
+      auto asking = awaitable(dialogs().showMessage(*question, options));
+      const std::optional<bool> ok = co_await asking;
+      if (ok != true) throw QuickEditCancelled();
+    }
+    if (CustomProxies* copy = customProxiesCopyOfView()) copy->setAll(std::move(next));
+  };
+  showQuickEdit(context(), std::move(apply), ShareLinkEdit::textOf(links), t.proxies(), t.shareLinksInvalid(),
+                Language::text, EditorSchema::shareLinks);
+}
+
+WidgetRef CustomProxiesViewState::build(tk::BuildContext& context) {
+  const AppLocalizations t = AppLocalizations::of(context);
+  const std::optional<QList<CustomProxy>> loaded = _watches.watch(context, customProxiesProvider);
+  const OrderedMap<qint64, QList<CustomIssue>> issues = _watches.watch(context, customProxyListIssuesProvider);
+  _proxies = loaded.value_or(QList<CustomProxy>{});
+  _visible = visibleCustomProxies(_proxies, _query);
+  const QList<CustomProxy> visible = _visible;
+  const QSet<qint64> selected = selection();
+  const bool selecting = !selected.isEmpty();
+  const bool searching = !_query.isEmpty();
+  const int count = int(visible.size());
+
+  auto row = [this, visible, issues, selected, selecting, count, searching](tk::BuildContext&, int i) -> WidgetRef {
+    const CustomProxy& proxy = visible[i];
+    const qint64 id = proxy.id;
+    WidgetRef item = tk::make<CustomProxyItem>(
+        proxy, issues.value(id), selecting, selected.contains(id), _guard.bind([this, id] { handleToggleSelected(id); }),
+        _guard.bind([this, proxy] { handleAddOrUpdate(proxy); }));
+    item = tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(i, count), item, tk::valueKey(id));
+    if (searching) return item;
+    return tk::make<tk::ReorderDragStartListener>(i, item, true, tk::valueKey(id));
+  };
+  // A title line over a subtitle line, as the rule rows.
+  const double extent = ruleItemHeight(tavik::MeasureScope::of(context));
+  const tk::EdgeInsets padding{16, contentTopPadding(context), 16, tavik::BuildContextExtension::bottomInset(context) + 16};
+  WidgetRef list;
+  if (searching) {
+    auto plain = tk::make<tavik::TavikListView>(count, row);
+    plain->itemExtent = extent;
+    plain->controller = _scrollController;
+    plain->padding = padding;
+    list = plain;
+  } else {
+    auto reorderable = tk::make<tavik::TavikReorderableListView>(
+        count, row, _guard.bind([this](int from, int to) { handleReorder(from, to); }));
+    reorderable->itemExtent = extent;
+    reorderable->controller = _scrollController;
+    reorderable->padding = padding;
+    list = reorderable;
+  }
+
+  auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::proxies));
+  empty->title = t.nullTip(t.proxies());
+  empty->action = tk::make<tavik::TonalButton>(tavik::TonalButtonSize::section, t.add(),
+                                               _guard.bind([this] { handleAddOrUpdate(std::nullopt); }));
+  auto status = tk::make<tavik::NullStatusSwitcher>(!loaded.has_value(), visible.isEmpty(), searching, list);
+  status->noResultsTitle = t.noSearchResults();
+  status->emptyStatus = empty;
+
+  auto scaffold = tk::make<Scaffold>(status);
+  scaffold->title = t.proxies();
+  scaffold->searchState = std::make_shared<AppBarSearchState>(_guard.bind([this](const QString& text) { handleSearch(text); }));
+  if (selecting) {
+    std::function<void()> del;
+    if (!selectedCustomProxies(_selected, _visible).isEmpty()) del = [this] { handleDelete(); };
+    scaffold->selectionActions = selectionBarActions(context, std::move(del), [this] { handleSelectAll(); });
+  } else {
+    scaffold->actions.push_back(ListEditorAddAction{[this] { handleAddOrUpdate(std::nullopt); },
+                                                    [this] { handleQuickEdit(); },
+                                                    {}}
+                                    .button(context));
+  }
+  // While proxies are selected, back clears the selection and the page stays. Always placed, so
+  // the list keeps its state when the selection comes and goes.
+  tavik::PopGuard::Handler clear;
+  if (selecting)
+    clear = tavik::PopGuard::staying([this, token = _guard.token()] {
+      if (token) setState([&] { _selected.clear(); });
+    });
+  return tk::make<tavik::PopGuard>(scaffold, std::move(clear));
+}
+
+}  // namespace ov
