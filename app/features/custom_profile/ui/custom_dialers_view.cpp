@@ -44,12 +44,12 @@ void CustomProxyDialersViewState::handleSelect(const CustomProxy& proxy) {
   };
   auto page = tk::make<CustomChoicePage>(t.dialerProxy(), sections, current);
   page->labelOf = [none = t.none()](const QString& value) { return value.isEmpty() ? none : value; };
-  _guard.then(showCustomChoice(context(), page), [this, proxyId = proxy.id](const std::optional<QString>& chosen) {
-    if (!chosen) return;
+  page->onChosen = _guard.bind([this, proxyId = proxy.id](const QString& chosen) {
     ProviderContainer& c = StateScope::containerOf(context());
     if (ProxyDialers* dialers = c.notifier(profileDialersProvider(widget().profileId)).copy())
-      dialers->set(proxyId, customDialerValueOf(*chosen));
+      dialers->set(proxyId, customDialerValueOf(chosen));
   });
+  showCustomChoice(context(), page);
 }
 
 WidgetRef CustomProxyDialersViewState::build(tk::BuildContext& context) {

@@ -1,8 +1,10 @@
 #pragma once
 
-// A choice among names on the next page of the sheet the caller is in: a selection sheet whose
-// sections are built on each build (so it follows what they watch), the current name marked,
-// closing with the picked name. Shared by the rule editor's choices and the dialers page.
+// A choice among names on the next page of the sheet the caller is in (else in a sheet of its
+// own): a selection sheet whose
+// sections are built on each build (so it follows what they watch; a section left without names
+// is not shown), the current name marked,
+// closing and handing on the picked name. Shared by the rule editor's choices and the dialers page.
 
 #include <QList>
 #include <QString>
@@ -30,21 +32,22 @@ class CustomChoicePage final : public tk::StatefulWidget {
   std::optional<QString> current;
   std::function<QString(const QString&)> labelOf;  // none: the name itself
   std::optional<QString> emptyText;                // shown when no section holds a name
+  std::function<void(const QString&)> onChosen;    // after the page has closed
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
 class CustomChoicePageState final : public tk::State<CustomChoicePage> {
  public:
   tk::WidgetRef build(tk::BuildContext& context) override;
-  // Closes the page with the name.
+  // Closes the page and hands on the name.
   void choose(const QString& name);
 
  private:
   StateWatches _watches{this};
 };
 
-// Opens the page; completes with the picked name, none when dismissed.
-tk::Future<std::optional<QString>> showCustomChoice(tk::BuildContext& context, std::shared_ptr<CustomChoicePage> page);
+// Opens the page; a dismissed page calls nothing.
+void showCustomChoice(tk::BuildContext& context, std::shared_ptr<CustomChoicePage> page);
 
 // A section of names whose subtitles come from `subtitles` (none for a name without one).
 SelectionSection<QString> customChoiceSectionOf(std::optional<QString> title, QList<QString> names,

@@ -21,8 +21,8 @@
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/tooltips/tooltip.h"
+#include "toolkit/scheduler/scheduler.h"
 #include "toolkit/widgets/basic.h"
-#include "toolkit/widgets/flex.h"
 #include "toolkit/widgets/text.h"
 
 namespace ov {
@@ -45,7 +45,11 @@ WidgetRef customRuleChoiceRowOf(tk::BuildContext& context, const QString& title,
   auto text = tk::make<tk::Text>(value);
   text->maxLines = 1;
   text->overflow = tk::TextOverflow::ellipsis;
-  if (color) text->style = tk::TextStyle{.color = *color};
+  if (color) {
+    tk::TextStyle style;
+    style.color = *color;
+    text->style = style;
+  }
   std::vector<WidgetRef> parts;
   if (info) parts.push_back(tk::make<InfoMessageButton>(*info));
   parts.push_back(tk::make<tk::Flexible>(tk::make<tavik::Tooltip>(value, text)));
@@ -110,6 +114,13 @@ void _AddOrEditRuleViewState::selectAction(RuleAction action) {
   });
 }
 
+void _AddOrEditRuleViewState::setContent(const QString& text) {
+  edit([text](Rule r) {
+    r.content = text;
+    return r;
+  });
+}
+
 void _AddOrEditRuleViewState::selectRuleSet(const QString& name) {
   edit([name](Rule r) {
     r.ruleProvider = name;
@@ -158,7 +169,10 @@ void _AddOrEditRuleViewState::handleDelete() {
     if (ok != true) return;
     const qint64 id = rule().id;
     if (ProfileRules* rules = customRuleEditorRulesOf(container(), profileId())) rules->delAll({id});
-    tavik::BuildContextExtension::safeNestedPop(context());
+    // After the frame in which the question has left: closing the sheet pops the top route.
+    tk::Scheduler::instance().addPostFrameCallback(
+        _guard.bind([this](tk::Duration) { tavik::BuildContextExtension::safeNestedPop(context()); }));
+    tk::Scheduler::instance().scheduleFrame();
   });
 }
 
@@ -174,10 +188,10 @@ void _AddOrEditRuleViewState::openActionChoice() {
     return QList<SelectionSection<QString>>{customChoiceSectionOf(std::nullopt, keywords, descriptions)};
   };
   auto page = tk::make<CustomChoicePage>(t.proxyType(), sections, ruleKeyword(rule().ruleAction));
-  _guard.then(showCustomChoice(context(), page), [this](const std::optional<QString>& keyword) {
-    if (!keyword) return;
-    if (const std::optional<RuleAction> action = ruleActionOfKeyword(*keyword)) selectAction(*action);
+  page->onChosen = _guard.bind([this](const QString& keyword) {
+    if (const std::optional<RuleAction> action = ruleActionOfKeyword(keyword)) selectAction(*action);
   });
+  showCustomChoice(context(), page);
 }
 
 void _AddOrEditRuleViewState::openRuleSetChoice() {
@@ -188,9 +202,8 @@ void _AddOrEditRuleViewState::openRuleSetChoice() {
   };
   auto page = tk::make<CustomChoicePage>(t.ruleSet(), sections, rule().ruleProvider);
   page->emptyText = t.nullTip(t.ruleProviders());
-  _guard.then(showCustomChoice(context(), page), [this](const std::optional<QString>& name) {
-    if (name) selectRuleSet(*name);
-  });
+  page->onChosen = _guard.bind([this](const QString& name) { selectRuleSet(name); });
+  showCustomChoice(context(), page);
 }
 
 void _AddOrEditRuleViewState::openTargetChoice() {
@@ -206,9 +219,8 @@ void _AddOrEditRuleViewState::openTargetChoice() {
         customChoiceSectionOf(t.localProxies(), choices.proxies.names, choices.proxies.subtitles)};
   };
   auto page = tk::make<CustomChoicePage>(t.splitStrategy(), sections, rule().ruleTarget);
-  _guard.then(showCustomChoice(context(), page), [this](const std::optional<QString>& name) {
-    if (name) selectTarget(*name);
-  });
+  page->onChosen = _guard.bind([this](const QString& name) { selectTarget(name); });
+  showCustomChoice(context(), page);
 }
 
 WidgetRef _AddOrEditRuleViewState::build(tk::BuildContext& context) {
@@ -237,12 +249,7 @@ WidgetRef _AddOrEditRuleViewState::build(tk::BuildContext& context) {
       field->controller = &_content;
       field->hintText = t.inputRuleContent();
       field->inputFormatters = TextInputLimits::limit(_AddOrEditRuleView::kContentMaxLength);
-      field->onChanged = [this](const QString& text) {
-        edit([text](Rule rule) {
-          rule.content = text;
-          return rule;
-        });
-      };
+      field->onChanged = [this](const QString& text) { setContent(text); };
       auto row = tk::make<FormRow>(t.content());
       if (error) {
         auto parts = tk::make<tk::Row>(std::vector<WidgetRef>{tk::make<InfoMessageButton>(rulePayloadErrorMessage(*error, t)),
@@ -276,7 +283,9 @@ WidgetRef _AddOrEditRuleViewState::build(tk::BuildContext& context) {
   std::vector<WidgetRef> actions;
   if (r.id != -1) {
     auto del = tk::make<FormRow>(t.delete_());
-    del->titleStyle = tk::TextStyle{.color = tavik::BuildContextExtension::colorScheme(context).error};
+    tk::TextStyle errorStyle;
+    errorStyle.color = tavik::BuildContextExtension::colorScheme(context).error;
+    del->titleStyle = errorStyle;
     del->onTap = [this] { handleDelete(); };
     actions.push_back(del);
   }

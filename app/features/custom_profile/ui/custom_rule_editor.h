@@ -43,6 +43,8 @@ class _AddOrEditRuleViewState final : public tk::State<_AddOrEditRuleView> {
 
   Rule rule() const;
   void selectAction(RuleAction action);
+  // The text as typed, unchanged (an emptied field holds empty text).
+  void setContent(const QString& text);
   void selectRuleSet(const QString& name);
   void selectTarget(const QString& name);
   void setNoResolve(bool on);

@@ -38,21 +38,25 @@ void CustomRulesViewState::handleReorder(int from, int to) {
   if (ProfileRules* copy = rules()) copy->order(from, to);
 }
 
-void CustomRulesViewState::handleQuickEdit() {
+std::optional<QuickEditApply> CustomRulesViewState::quickEditApply() {
   ProfileRules* copy = rules();
-  if (!copy || copy->status() != CopyStatus::data) return;
-  const AppLocalizations t = AppLocalizations::of(context());
-  const QList<Rule> current = copy->value();
+  if (!copy || copy->status() != CopyStatus::data) return std::nullopt;
   ProviderContainer* container = &StateScope::containerOf(context());
-  const qint64 profileId = widget().profileId;
-  QuickEditApply apply = [container, profileId, current](QString text) -> QCoro::Task<void> {
+  return [container, profileId = widget().profileId, current = copy->value()](QString text) -> QCoro::Task<void> {
     CustomRulesTextResult result = customRulesFromText(text, current, currentAppLocalizations());
     if (result.error) throw MessageException(*result.error);
     if (ProfileRules* target = container->notifier(profileRulesProvider(profileId)).copy())
       target->setAll(std::move(result.rules));
     co_return;
   };
-  showQuickEdit(context(), apply, encodeRuleList(current), t.rule(), t.ruleListInvalid(), Language::yaml, EditorSchema::rules);
+}
+
+void CustomRulesViewState::handleQuickEdit() {
+  std::optional<QuickEditApply> apply = quickEditApply();
+  if (!apply) return;
+  const AppLocalizations t = AppLocalizations::of(context());
+  showQuickEdit(context(), *apply, encodeRuleList(rules()->value()), t.rule(), t.ruleListInvalid(), Language::yaml,
+                EditorSchema::rules);
 }
 
 void CustomRulesViewState::handleQuickActions() {

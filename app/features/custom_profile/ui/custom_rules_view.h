@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "app/features/form/ui/quick_edit.h"
 #include "app/models/rule.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/popups/popup_menu.h"
@@ -35,6 +36,9 @@ class CustomRulesViewState final : public tk::State<CustomRulesView> {
   void handleReorder(int from, int to);
   // The whole list as text; nothing before the rules have loaded.
   void handleQuickEdit();
+  // What leaving the quick edit with changed text runs: it fails with the first bad line's
+  // message, else the profile's rules become those of the text. None before the rules load.
+  std::optional<QuickEditApply> quickEditApply();
   void handleQuickActions();
   void handleDelete(const QSet<qint64>& ids);
   // A copy of each rule with one of `ids` right after it.
