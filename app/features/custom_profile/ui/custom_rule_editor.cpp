@@ -107,47 +107,12 @@ void _AddOrEditRuleViewState::initState() {
 
 void _AddOrEditRuleViewState::dispose() { _guard.close(); }
 
-void _AddOrEditRuleViewState::selectAction(RuleAction action) {
-  edit([action](Rule r) {
-    r.ruleAction = action;
-    return r;
-  });
-}
-
-void _AddOrEditRuleViewState::setContent(const QString& text) {
-  edit([text](Rule r) {
-    r.content = text;
-    return r;
-  });
-}
-
-void _AddOrEditRuleViewState::selectRuleSet(const QString& name) {
-  edit([name](Rule r) {
-    r.ruleProvider = name;
-    return r;
-  });
-}
-
-void _AddOrEditRuleViewState::selectTarget(const QString& name) {
-  edit([name](Rule r) {
-    r.ruleTarget = name;
-    return r;
-  });
-}
-
-void _AddOrEditRuleViewState::setNoResolve(bool on) {
-  edit([on](Rule r) {
-    r.noResolve = on;
-    return r;
-  });
-}
-
-void _AddOrEditRuleViewState::setSrc(bool on) {
-  edit([on](Rule r) {
-    r.src = on;
-    return r;
-  });
-}
+void _AddOrEditRuleViewState::selectAction(RuleAction action) { setField(&Rule::ruleAction, action); }
+void _AddOrEditRuleViewState::setContent(const QString& text) { setField(&Rule::content, std::optional<QString>(text)); }
+void _AddOrEditRuleViewState::selectRuleSet(const QString& name) { setField(&Rule::ruleProvider, std::optional<QString>(name)); }
+void _AddOrEditRuleViewState::selectTarget(const QString& name) { setField(&Rule::ruleTarget, std::optional<QString>(name)); }
+void _AddOrEditRuleViewState::setNoResolve(bool on) { setField(&Rule::noResolve, on); }
+void _AddOrEditRuleViewState::setSrc(bool on) { setField(&Rule::src, on); }
 
 tk::Future<tk::Unit> _AddOrEditRuleViewState::handleSave() {
   tk::Completer<tk::Unit> done;

@@ -62,6 +62,13 @@ class _AddOrEditRuleViewState final : public tk::State<_AddOrEditRuleView> {
   ProviderContainer& container() const;
   qint64 profileId() const;
   void edit(const std::function<Rule(Rule)>& change);
+  template <class V>
+  void setField(V Rule::*field, V value) {
+    edit([field, value](Rule r) {
+      r.*field = value;
+      return r;
+    });
+  }
 
   tk::TextEditingController _content;
   StateWatches _watches{this};

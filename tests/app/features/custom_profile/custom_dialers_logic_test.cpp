@@ -2,32 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/features/custom_profile/custom_rules_test_data.h"
 #include "tests/app/features/editor/qt_print.h"
 
 namespace ov {
 namespace {
 
 using namespace Qt::StringLiterals;
-
-ProxyGroup dialersGroupOf(const QString& name, GroupType type, QList<QString> proxies) {
-  ProxyGroup g;
-  g.name = name;
-  g.type = type;
-  g.proxies = std::move(proxies);
-  return g;
-}
-
-CustomProxy dialersProxyOf(qint64 id, const char* name, const char* type) {
-  return CustomProxy::fromDefinition(Json{{"name", name}, {"type", type}}, id);
-}
+using custom_rules_test::groupOf;
+using custom_rules_test::proxyOf;
 
 // A, B and C are listed (A and B by G, C by H); D is listed by no group. B dials through G,
 // which lists A: from A's point of view G and B lead back to A.
 struct DialersFixture {
-  QList<CustomProxy> proxies{dialersProxyOf(1, "A", "ss"), dialersProxyOf(2, "B", "vmess"), dialersProxyOf(3, "C", "ss"),
-                             dialersProxyOf(4, "D", "ss"), dialersProxyOf(5, "C", "trojan")};
-  QList<ProxyGroup> groups{dialersGroupOf(u"G"_s, GroupType::Selector, {u"A"_s, u"B"_s}),
-                           dialersGroupOf(u"H"_s, GroupType::Fallback, {u"C"_s})};
+  QList<CustomProxy> proxies{proxyOf(1, "A", "ss"), proxyOf(2, "B", "vmess"), proxyOf(3, "C", "ss"),
+                             proxyOf(4, "D", "ss"), proxyOf(5, "C", "trojan")};
+  QList<ProxyGroup> groups{groupOf(u"G"_s, GroupType::Selector, {u"A"_s, u"B"_s}),
+                           groupOf(u"H"_s, GroupType::Fallback, {u"C"_s})};
   CustomProfileData data = CustomProfileData::collect(groups, proxies, {{2, u"G"_s}}, {}, {});
 };
 

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/features/custom_profile/custom_rules_test_data.h"
 #include "tests/app/features/editor/qt_print.h"
 
 namespace ov {
 namespace {
 
 using namespace Qt::StringLiterals;
+using custom_rules_test::groupOf;
+using custom_rules_test::proxyOf;
 
 const AppLocalizationsEn customRulesEn;
 
@@ -149,29 +152,17 @@ TEST(CustomRuleEditorRows, ValueRowAndParameterSwitchesFollowTheType) {
   EXPECT_EQ(offered.last(), RuleAction::MATCH);
 }
 
-ProxyGroup customRulesGroupOf(const QString& name, GroupType type, QList<QString> proxies) {
-  ProxyGroup g;
-  g.name = name;
-  g.type = type;
-  g.proxies = std::move(proxies);
-  return g;
-}
-
-CustomProxy customRulesProxyOf(qint64 id, const char* name, const char* type) {
-  return CustomProxy::fromDefinition(Json{{"name", name}, {"type", type}}, id);
-}
-
 TEST(CustomRuleTargetChoices, SectionsFollowTheProfile) {
-  const QList<CustomProxy> proxies{customRulesProxyOf(1, "p1", "ss"), customRulesProxyOf(2, "unlisted", "ss"),
-                                   customRulesProxyOf(3, "p3", "vmess")};
+  const QList<CustomProxy> proxies{proxyOf(1, "p1", "ss"), proxyOf(2, "unlisted", "ss"),
+                                   proxyOf(3, "p3", "vmess")};
   // Without the profile's data: the built-ins alone.
   const CustomRuleTargetChoices none = customRuleTargetChoicesOf(std::nullopt, proxies);
   EXPECT_EQ(none.basic, ruleTargetNames());
   EXPECT_TRUE(none.groups.names.isEmpty());
   EXPECT_TRUE(none.proxies.names.isEmpty());
 
-  const QList<ProxyGroup> groups{customRulesGroupOf(u"REJECT"_s, GroupType::Selector, {u"p3"_s}),
-                                 customRulesGroupOf(u"Auto"_s, GroupType::URLTest, {u"p1"_s, u"REJECT"_s})};
+  const QList<ProxyGroup> groups{groupOf(u"REJECT"_s, GroupType::Selector, {u"p3"_s}),
+                                 groupOf(u"Auto"_s, GroupType::URLTest, {u"p1"_s, u"REJECT"_s})};
   const CustomProfileData data = CustomProfileData::collect(groups, proxies, {}, {}, {});
   const CustomRuleTargetChoices c = customRuleTargetChoicesOf(data, proxies);
   // A group named REJECT is offered as a group only.

@@ -2,7 +2,9 @@
 
 #include "app/features/custom_profile/ui/custom_rule_choice.h"
 #include "app/features/custom_profile/ui/custom_rule_editor.h"
+#include "app/features/form/rule_preset.h"
 #include "app/features/form/ui/list_editor_page.h"
+#include "app/features/form/ui/rule_preset_sheet.h"
 #include "tests/app/features/custom_rules_ui/custom_rules_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 
@@ -319,6 +321,44 @@ TEST_F(CustomRulesPageTest, SearchMatchesTheTypeAndTheRuleLine) {
   list()->handleSearch(u"nothing-like-it"_s);
   step();
   EXPECT_TRUE(showsText(u"No matching results"_s)) << probe.describe();
+}
+
+TEST_F(CustomRulesPageTest, QuickActionsPutTheChosenRulesFirstInTheirOrder) {
+  const qint64 id = customProfile();
+  storeRules(id, {u"DOMAIN,a.example,REJECT"_s});
+  open(id);
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"a.example"_s); })) << probe.describe();
+  page()->handleQuickActions();
+  step();
+  auto* sheet = tester.findState<RulePresetSheetState>();
+  ASSERT_TRUE(sheet) << probe.describe();
+  sheet->toggle(RulePreset::lanDirect);
+  sheet->toggle(RulePreset::blockQuic);
+  sheet->confirm();
+  step();
+  QList<QString> expected = rulePresetLines(RulePreset::blockQuic);
+  expected.append(rulePresetLines(RulePreset::lanDirect));
+  expected.append(u"DOMAIN,a.example,REJECT"_s);
+  ASSERT_TRUE(pumpUntil([&] { return storedRules(id).size() == expected.size(); }));
+  EXPECT_EQ(storedLines(id), expected);
+}
+
+TEST_F(CustomRulesPageTest, TheRuleSetChoiceListsStoredProvidersAndAnUnknownOneIsMarked) {
+  const qint64 id = customProfile();
+  open(id);
+  Rule rule = Rule::parse(u"RULE-SET,gone,DIRECT"_s);
+  rule.id = -1;
+  openEditor(rule);
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"gone"_s); })) << probe.describe();
+  // Once the profile's data is known, a name that no stored provider carries is marked.
+  ASSERT_TRUE(pumpUntil([&] {
+    return StateScope::containerOf(editor()->context()).read(customProfileDataProvider(id)).has_value();
+  }));
+  step();
+  EXPECT_TRUE(shows(u"Tip"_s)) << "the info button of the invalid rule set" << probe.describe();
+  editor()->openRuleSetChoice();
+  step();
+  EXPECT_TRUE(showsText(u"No Rule providers yet"_s)) << probe.describe();
 }
 
 TEST_F(CustomRulesPageTest, Pictures) {
