@@ -18,6 +18,8 @@
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"
 
+#include <QElapsedTimer>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -94,7 +96,7 @@ void BM_OpenCustomRules100k(benchmark::State& state) {
 BENCHMARK(BM_OpenCustomRules100k)->Unit(benchmark::kMillisecond);
 
 // The query as the search field hands it on, one keystroke at a time: typing "host12345" and
-// deleting it again, each keystroke with the frame that shows its matches.
+// deleting it back to "h", each keystroke with the frame that shows its matches.
 void BM_SearchKeystrokeCustomRules100k(benchmark::State& state) {
   Host host;
   host.open();
@@ -103,13 +105,21 @@ void BM_SearchKeystrokeCustomRules100k(benchmark::State& state) {
     return;
   }
   const QString word = QStringLiteral("host12345");
-  int length = 0, step = 1;
-  for (auto _ : state) {
-    length += step;
-    if (length == word.size() || length == 1) step = -step;
+  const auto keystroke = [&](int length) {
     host.page()->handleSearch(word.left(length));
     host.tester.pump(16ms);
     benchmark::DoNotOptimize(host.tester.render().constBits());
+  };
+  // The first keystroke joins every rule's search text; it is reported apart, in milliseconds.
+  QElapsedTimer first;
+  first.start();
+  keystroke(1);
+  state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
+  int length = 1, step = 1;
+  for (auto _ : state) {
+    if (length + step > word.size() || length + step < 1) step = -step;
+    length += step;
+    keystroke(length);
   }
   state.counters["rules"] = kRules;
 }
