@@ -1,9 +1,12 @@
 #include "app/features/ntp/ui/ntp_view.h"
 
-#include "toolkit/widgets/basic.h"
+#include "app/features/ntp/ui/ntp_override_spec.h"
+#include "app/features/overrides/ui/override_view.h"
 
 namespace ov {
 
-tk::WidgetRef NtpView::build(tk::BuildContext&) const { return tk::make<tk::SizedBox>(); }
+tk::WidgetRef NtpView::build(tk::BuildContext&) const {
+  return tk::make<OverrideView>(profileNtpOverrideSpec(profileId));
+}
 
 }  // namespace ov
