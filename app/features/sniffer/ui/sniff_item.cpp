@@ -113,7 +113,7 @@ tk::WidgetRef SniffViewState::build(tk::BuildContext& context) {
   auto section = tavik::generateSection({ports, destination}, options);
   const tavik::ListInsets insets = tavik::ListInsets::of(context);
   auto scaffold = tk::make<Scaffold>(tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(
-      insets.page(sectionsTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 16), section)));
+      insets.page(contentTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 16), section)));
   scaffold->title = snifferKeyLabel(protocol, messages);
   return scaffold;
 }
