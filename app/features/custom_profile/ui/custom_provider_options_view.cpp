@@ -6,6 +6,7 @@
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/features/custom_profile/ui/member_list.h"
 #include "app/features/form/ui/form_row.h"
 #include "app/features/form/ui/nested_form_sheet.h"
 #include "app/features/form/ui/quick_edit.h"
@@ -15,6 +16,7 @@
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/sections.h"
+#include "app/tavik_ui/sheets/sheet_scopes.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
@@ -36,6 +38,7 @@ std::unique_ptr<tk::StateBase> _ProxyProviderOptionsView::createState() const {
 }
 
 void _ProxyProviderOptionsViewState::initState() {
+  _scrollController = tavik::sheetScrollController(context());
   _shown = presentProviderOptions(StateScope::containerOf(context()).read(proxyProviderOptionsProvider));
   NestedFormSheet::bindSave(context(), [this] {
     handleSave();
@@ -178,13 +181,18 @@ tk::WidgetRef _ProxyProviderOptionsViewState::build(tk::BuildContext& context) {
     add->onTap = open;
     rows.push_back(add);
   }
-  std::vector<tk::WidgetRef> content;
-  content.push_back(tavik::generateAnimatedSection(std::move(rows), messages.options()));
-  auto column = tk::make<tk::Column>(std::move(content));
-  column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   const tavik::ListInsets insets = tavik::ListInsets::of(context);
-  auto scaffold = tk::make<Scaffold>(tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(
-      insets.page(sectionsTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 16), column)));
+  // The filters sliver pads its own rows; the options section takes the page's insets.
+  std::vector<tk::WidgetRef> slivers{
+      tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, sectionsTopPadding(context))),
+      tk::make<ProxyProviderFiltersSliver>(),
+      tk::make<tk::SliverToBoxAdapter>(
+          tk::make<tk::Padding>(insets.page(), tavik::generateAnimatedSection(std::move(rows), messages.options()))),
+      tk::make<tk::SliverToBoxAdapter>(
+          tk::make<tk::SizedBox>(std::nullopt, tavik::BuildContextExtension::bottomInset(context) + 16))};
+  auto scaffold = tk::make<Scaffold>(tk::make<tk::Scrollable>(
+      [slivers](tk::BuildContext&, tk::ScrollPosition& p) -> tk::WidgetRef { return tk::make<tk::Viewport>(&p, slivers); },
+      _scrollController));
   scaffold->title = widget().name;
   scaffold->actions.push_back(customSaveAction(context, _guard.bind([this] { handleSave(); })));
   return scaffold;

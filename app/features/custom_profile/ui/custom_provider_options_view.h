@@ -14,6 +14,7 @@
 #include "app/common/ui/state_scope.h"
 #include "app/features/custom_profile/custom_providers_logic.h"
 #include "app/tavik_ui/guard/view_guard.h"
+#include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
@@ -44,6 +45,7 @@ class _ProxyProviderOptionsViewState final : public tk::State<_ProxyProviderOpti
   void showIpVersionOptions();
 
   QList<ProviderOption> _shown;  // in enumeration order
+  tk::ScrollControllerRef _scrollController;  // the sheet's, so a drag on the list moves the sheet
   StateWatches _watches{this};
   tavik::ViewGuard _guard{this};
 };

@@ -70,9 +70,9 @@ class CustomProvidersViewState final : public tk::State<CustomProvidersView> {
         ruleRows.push_back(tk::make<tk::KeyedSubtree>(tk::make<_RuleProviderItem>(row), tk::valueKey(row.name)));
       std::vector<tk::WidgetRef> content;
       if (!proxyRows.empty())
-        content.push_back(tavik::generateSection(proxyRows, {.atTop = true, .footer = std::nullopt, .last = ruleRows.empty(), .title = messages.proxies()}));
+        content.push_back(tavik::generateSection(proxyRows, {.atTop = false, .footer = std::nullopt, .last = ruleRows.empty(), .title = messages.proxies()}));
       if (!ruleRows.empty())
-        content.push_back(tavik::generateSection(ruleRows, {.atTop = proxyRows.empty(), .footer = std::nullopt, .last = true, .title = messages.rules()}));
+        content.push_back(tavik::generateSection(ruleRows, {.atTop = false, .footer = std::nullopt, .last = true, .title = messages.rules()}));
       auto column = tk::make<tk::Column>(std::move(content));
       column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
       const tavik::ListInsets insets = tavik::ListInsets::of(context);
