@@ -100,12 +100,14 @@ void _ProxyProviderOptionsViewState::showIpVersionOptions() {
                                                    });
   sheet->selectedOf = [current](StateWatches&, tk::BuildContext&) { return std::optional<IpVersion>(current); };
   _guard.then(showNestedSheet<IpVersion>(context(),
-                                         [sheet, closeWith](tk::BuildContext& c) -> tk::WidgetRef {
-                                           // The route's own context closes it with the pick.
-                                           *closeWith = [&c](const IpVersion& v) {
-                                             tavik::BuildContextExtension::safeNestedPop(c, tk::RouteResult(v));
-                                           };
-                                           return sheet;
+                                         [sheet, closeWith](tk::BuildContext&) -> tk::WidgetRef {
+                                           // A context inside the route closes it with the pick.
+                                           return tk::make<tk::Builder>([sheet, closeWith](tk::BuildContext& inner) {
+                                             *closeWith = [&inner](const IpVersion& v) {
+                                               tavik::BuildContextExtension::safeNestedPop(inner, tk::RouteResult(v));
+                                             };
+                                             return tk::WidgetRef(sheet);
+                                           });
                                          }),
               [this](const std::optional<IpVersion>& picked) {
                 if (!picked) return;

@@ -8,6 +8,7 @@
 #include "app/providers/custom_profile_state.h"
 #include "toolkit/widgets/builders.h"
 #include "app/tavik_ui/status/empty_illustration.h"
+#include "app/tavik_ui/theme/context_lookups.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 
@@ -157,6 +158,39 @@ TEST_F(CustomProvidersViewTest, TheAddSheetGroupsTheOptionsAndClosesAfterTheLast
   tester.pumpAndSettle();
   EXPECT_EQ(editor()->shown(), QList<PO>{PO::interval});
   EXPECT_EQ(StateScope::containerOf(editor()->context()).read(proxyProviderOptionsProvider).healthCheck.interval, 300);
+}
+
+TEST_F(CustomProvidersViewTest, TheIpVersionSheetWritesAPickAndADismissalChangesNothing) {
+  const qint64 id = storeCustom({u"Sub"_s}, {});
+  ProxyProviderOptions stored;
+  stored.proxyOverride.ipVersion = IpVersion::ipv4;
+  profiles->updateProfile(id, [&](Profile p) {
+    p.overrides.proxyProviders.insert(u"Sub"_s, stored);
+    return p;
+  });
+  settle();
+  mount(tk::make<CustomProvidersView>(id));
+  ASSERT_TRUE(tapSettled(u"Sub"_s)) << probe.describe();
+  ASSERT_TRUE(editor());
+  const auto edited = [&] {
+    return StateScope::containerOf(editor()->context()).read(proxyProviderOptionsProvider).proxyOverride.ipVersion;
+  };
+  ASSERT_TRUE(tapSettled(u"IP version"_s)) << probe.describe();
+  ASSERT_TRUE(tester.findState<SelectionSheetState<IpVersion>>()) << probe.describe();
+  EXPECT_TRUE(showsText(u"ipv6-prefer"_s));
+  ASSERT_TRUE(tapSettled(u"ipv6"_s)) << probe.describe();
+  clock.advance(std::chrono::seconds(1));
+  tester.pumpAndSettle();
+  EXPECT_FALSE(tester.findState<SelectionSheetState<IpVersion>>()) << "a pick closes the sheet";
+  EXPECT_EQ(edited(), IpVersion::ipv6);
+
+  ASSERT_TRUE(tapSettled(u"IP version"_s)) << probe.describe();
+  ASSERT_TRUE(tester.findState<SelectionSheetState<IpVersion>>());
+  tavik::BuildContextExtension::safeNestedPop(tester.findState<SelectionSheetState<IpVersion>>()->context());
+  clock.advance(std::chrono::seconds(1));
+  tester.pumpAndSettle();
+  EXPECT_EQ(edited(), IpVersion::ipv6) << "dismissed without a pick";
+  EXPECT_EQ(overridesOf(id).proxyProviders.value(u"Sub"_s), stored) << "nothing stored before the save";
 }
 
 TEST_F(CustomProvidersViewTest, ARuleRowLooksItsFileUpOnlyForAnotherProvider) {
