@@ -184,6 +184,35 @@ TEST_F(SnifferNtpViewTest, TheAppliedConfigurationCarriesTheSnifferAndNtpEntries
   EXPECT_EQ(out["server"], "time.own.test");
 }
 
+TEST_F(SnifferNtpViewTest, QuickEditsReadTheirSectionsYaml) {
+  const qint64 id = storeProfile();
+  storeOverrides(id, [](ProfileOverrides& o) {
+    o.snifferOverrideKeys = {S::enable};
+    o.sniffer.enable = true;
+  });
+  const auto sniffer = overrideViewSpec(profileSnifferOverrideSpec(id));
+  ASSERT_TRUE(sniffer->hasQuickEdit());
+  EXPECT_EQ(sniffer->schema(), EditorSchema::sniffer);
+  const QString opening = sniffer->readQuickEditText(container());
+  EXPECT_EQ(opening, u"enable: true\n"_s);
+  // The protocol may be written in any case; the deleted "enable" goes back to its default.
+  sniffer->applyQuickEdit(container(), opening, u"sniff:\n  tls:\n    ports: [443, 8443]\n"_s);
+  settle();
+  EXPECT_EQ(storedOverrides(id).snifferOverrideKeys, OrderedSet<S>{S::sniffTls});
+  EXPECT_FALSE(storedOverrides(id).sniffer.enable);
+  EXPECT_EQ(storedOverrides(id).sniffer.sniffOf(S::sniffTls).ports, (QList<QString>{u"443"_s, u"8443"_s}));
+
+  const auto ntp = overrideViewSpec(profileNtpOverrideSpec(id));
+  ASSERT_TRUE(ntp->hasQuickEdit());
+  EXPECT_EQ(ntp->schema(), EditorSchema::ntp);
+  ntp->applyQuickEdit(container(), ntp->readQuickEditText(container()), u"port: 1123\nserver: time.example.org\n"_s);
+  settle();
+  EXPECT_EQ(storedOverrides(id).ntpOverrideKeys.items(), (QList<N>{N::port, N::server}));
+  EXPECT_EQ(storedOverrides(id).ntp.port, 1123);
+  EXPECT_THROW(ntp->applyQuickEdit(container(), u"{}\n"_s, u"foo: 1\n"_s), std::exception);
+  EXPECT_EQ(storedOverrides(id).ntp.port, 1123) << "a refused edit stores nothing";
+}
+
 TEST_F(SnifferNtpViewTest, Pictures) {
   const qint64 id = storeProfile();
   storeOverrides(id, [](ProfileOverrides& o) {
