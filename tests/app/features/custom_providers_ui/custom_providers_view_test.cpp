@@ -4,6 +4,7 @@
 #include "app/common/ui/details/detail_rows.h"
 #include "app/features/custom_profile/ui/custom_provider_options_view.h"
 #include "app/features/custom_profile/ui/custom_providers_view.h"
+#include "app/features/form/ui/form_row.h"
 #include "app/features/form/ui/selection_sheet.h"
 #include "app/providers/custom_profile_state.h"
 #include "toolkit/widgets/builders.h"
@@ -110,6 +111,17 @@ TEST_F(CustomProvidersViewTest, TheEditorStartsFromTheStoredOptionsAndItsSaveMov
 
   editor()->handleAddedOption(PO::timeout);
   tester.pumpAndSettle();
+  // The number fields take digits only, ten at most.
+  const auto fields = tester.findAll([](tk::Element& e) { return dynamic_cast<const FormRowTextField*>(&e.widget()) != nullptr; });
+  ASSERT_EQ(fields.size(), 2u) << probe.describe();
+  const auto typed = [&](const QString& text) {
+    tk::TextEditingValue value{text, {}, {}};
+    for (const auto& format : static_cast<const FormRowTextField&>(fields[1]->widget()).inputFormatters)
+      value = format(tk::TextEditingValue{}, value);
+    return value.text;
+  };
+  EXPECT_EQ(typed(u"12a"_s), u"12"_s);
+  EXPECT_EQ(typed(u"12345678901"_s).size(), 10);
   EXPECT_EQ(editor()->shown(), (QList<PO>{PO::interval, PO::timeout}));
   editor()->handleRemoveOption(PO::interval);
   tester.pumpAndSettle();
