@@ -2,6 +2,9 @@
 
 #include <QSet>
 
+#include <string_view>
+#include <vector>
+
 #include "app/enum/rule.h"
 #include "app/features/form/filter.h"
 #include "app/l10n/l10n.h"
@@ -137,14 +140,48 @@ QList<PickerCategory> pickerCategories(const AppLocalizations& t, const ProxyPro
   return out;
 }
 
+namespace {
+
+// SearchQuery::matchesText over plain views: for the thousands of short texts of one keystroke
+// the standard search, which scans for the first unit, beats QString::contains.
+struct PickerTermsMatcher {
+  std::vector<std::u16string_view> terms;
+  explicit PickerTermsMatcher(const SearchQuery& query) {
+    for (const QString& t : query.terms()) terms.emplace_back(reinterpret_cast<const char16_t*>(t.utf16()), size_t(t.size()));
+  }
+  bool operator()(const QString& text) const {
+    const std::u16string_view view(reinterpret_cast<const char16_t*>(text.utf16()), size_t(text.size()));
+    for (const std::u16string_view& term : terms)
+      if (view.find(term) == std::u16string_view::npos) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
+QList<PickerMatches> matchingEntries(const QList<PickerCategory>& categories, const SearchQuery& query) {
+  const PickerTermsMatcher matches(query);
+  QList<PickerMatches> out;
+  for (qsizetype c = 0; c < categories.size(); ++c) {
+    const QList<PickerEntry>& entries = categories[c].entries;
+    PickerMatches found{c, {}};
+    found.entries.reserve(query.isEmpty() ? entries.size() : 0);
+    for (qsizetype i = 0; i < entries.size(); ++i)
+      if (matches(entries[i].searchText)) found.entries.append(i);
+    if (!found.entries.isEmpty()) out.append(std::move(found));
+  }
+  return out;
+}
+
 QList<PickerCategory> matchingCategories(const QList<PickerCategory>& categories, const SearchQuery& query) {
   if (query.isEmpty()) return categories;
   QList<PickerCategory> out;
-  for (const PickerCategory& c : categories) {
+  for (const PickerMatches& m : matchingEntries(categories, query)) {
+    const PickerCategory& c = categories[m.category];
     QList<PickerEntry> kept;
-    for (const PickerEntry& e : c.entries)
-      if (query.matchesText(e.searchText)) kept.append(e);
-    appendPickerCategory(out, c.heading, std::move(kept));
+    kept.reserve(m.entries.size());
+    for (qsizetype i : m.entries) kept.append(c.entries[i]);
+    out.append(PickerCategory{c.heading, std::move(kept)});
   }
   return out;
 }

@@ -62,6 +62,12 @@ QList<PickerCategory> pickerCategories(const AppLocalizations& t, const ProxyPro
 
 // The entries whose title and subtitle hold every term of the query; emptied categories go.
 QList<PickerCategory> matchingCategories(const QList<PickerCategory>& categories, const SearchQuery& query);
+// The same as positions in `categories`, so that a page showing thousands of entries copies none.
+struct PickerMatches {
+  qsizetype category = 0;
+  QList<qsizetype> entries;
+};
+QList<PickerMatches> matchingEntries(const QList<PickerCategory>& categories, const SearchQuery& query);
 // A search field while a query is entered or the categories hold 10 entries or more.
 bool pickerShowsSearch(const QList<PickerCategory>& categories, const SearchQuery& query);
 

@@ -11,8 +11,6 @@
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/lists/list_insets.h"
-#include "app/tavik_ui/lists/item_positions.h"
-#include "app/tavik_ui/motion/item_position.h"
 #include "app/tavik_ui/rows/decoration_list_item.h"
 #include "app/tavik_ui/sections/collapsible_section.h"
 #include "app/tavik_ui/selection/selection_mark.h"
@@ -90,20 +88,27 @@ QList<PickerCategory> MemberPickerState::categories(tk::BuildContext& context) {
 
 tk::WidgetRef MemberPickerState::build(tk::BuildContext& context) {
   const AppLocalizations t = AppLocalizations::of(context);
-  const QList<PickerCategory> all = categories(context);
-  const QList<PickerCategory> shown = matchingCategories(all, _query);
+  if (!_all) _all = categories(context);
+  const QList<PickerCategory>& all = *_all;
+  const QList<PickerMatches> shown = matchingEntries(all, _query);
   const bool searching = !_query.isEmpty();
 
   std::vector<tavik::CollapsibleGroup> groups;
-  for (const PickerCategory& c : shown) groups.push_back({c.heading, c.heading, int(c.entries.size())});
+  for (const PickerMatches& m : shown) {
+    const QString& heading = all[m.category].heading;
+    groups.push_back({heading, heading, int(m.entries.size())});
+  }
   const QSet<Member> picked(_picked.begin(), _picked.end());
   const tavik::ListInsets insets = tavik::ListInsets::of(context);
-  auto itemBuilder = [this, shown, picked, insets](tk::BuildContext&, int group, int item) -> tk::WidgetRef {
-    const PickerEntry& entry = shown[group].entries[item];
+  // Held by the builder: `_all` may be made again before the rows it built are.
+  auto offers = std::make_shared<const QList<PickerCategory>>(all);
+  auto itemBuilder = [this, offers, shown, picked, insets](tk::BuildContext&, int group, int item) -> tk::WidgetRef {
+    const PickerMatches& m = shown[group];
+    const PickerEntry& entry = (*offers)[m.category].entries[m.entries[item]];
     const Member member = entry.member();
     auto row = tk::make<MemberPickerRow>(entry, picked.contains(member), _guard.bind([this, member] { handleToggle(member); }));
-    auto placed = tk::make<tavik::ItemPositionProvider>(tavik::itemPositionOf(item, int(shown[group].entries.size())), row);
-    return tk::make<tk::Padding>(insets.page(), placed, pickerRowKeyOf(entry));
+    // The groups sliver tells each row its place in its group.
+    return tk::make<tk::Padding>(insets.page(), row, pickerRowKeyOf(entry));
   };
   std::vector<tk::WidgetRef> slivers;
   slivers.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, sectionsTopPadding(context))));

@@ -44,8 +44,13 @@ class MemberPickerState final : public tk::State<MemberPicker> {
   std::optional<ProxyProviderOptions> _filtersOrigin;  // for a provider-filter host
   QList<Member> _picked;
   SearchQuery _query;
+  // Every offer, made again only when something it is made of changes (not per keystroke).
+  std::optional<QList<PickerCategory>> _all;
   tk::ScrollControllerRef _controller = std::make_shared<tk::ScrollController>();
-  StateWatches _watches{this};
+  StateWatches _watches{[this] {
+    _all.reset();
+    if (mounted()) setState();
+  }};
   tavik::ViewGuard _guard{this};
 };
 
