@@ -1,7 +1,6 @@
 #include "app/features/advanced/ui/advanced_config_view.h"
 
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/common/ui/empty_page.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/glyph_open_row.h"
 #include "app/common/ui/scaffold/scaffold.h"
