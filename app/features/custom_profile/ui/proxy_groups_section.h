@@ -11,6 +11,7 @@
 
 #include <optional>
 
+#include "app/common/ui/state_scope.h"
 #include "app/models/proxy_group.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/widgets/component.h"
@@ -48,6 +49,7 @@ class CustomProxyGroupsSectionState final : public tk::State<CustomProxyGroupsSe
   QList<ProxyGroup> groups() const;
   QSet<qint64> _selectedIds;
   bool _sortMode = false;
+  StateWatches _watches{this};
   tavik::ViewGuard _guard{this};
 };
 
