@@ -7,7 +7,12 @@
 
 #include <QString>
 
+#include <QList>
+
+#include <functional>
 #include <optional>
+
+#include "app/models/common/icon_set.h"
 
 #include "toolkit/foundation/future.h"
 #include "toolkit/widgets/component.h"
@@ -22,6 +27,10 @@ class IconPickerView final : public tk::StatefulWidget {
   QString name;                  // the group's name, matched against icon names
   std::unique_ptr<tk::StateBase> createState() const override;
 };
+
+// The name matching run in the background worker; tests replace it. Gives the previous one.
+using IconNameMatcher = std::function<QList<IconNameMatch>(QList<QString> names, QString query)>;
+IconNameMatcher replaceIconNameMatcher(IconNameMatcher next);
 
 // The picker as the next page over `context`; the chosen address, "" to remove, or none.
 tk::Future<std::optional<QString>> showIconPicker(tk::BuildContext& context, std::optional<QString> value, QString name);
