@@ -7,7 +7,7 @@
 #include "app/common/ui/scaffold/scaffold_actions.h"
 #include "app/common/ui/state_scope.h"
 #include "app/features/custom_profile/duplicate_names.h"
-#include "app/features/custom_profile/ui/groupsection_editor_standin.h"
+#include "app/features/custom_profile/ui/edit_proxy_group_view.h"
 #include "app/features/custom_profile/ui/proxy_group_item.h"
 #include "app/features/form/ui/list_editor_add_action.h"
 #include "app/providers/actions/import.h"
