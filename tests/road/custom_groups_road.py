@@ -36,24 +36,11 @@ def main(program_dir, out_dir):
     print("road: custom groups road passed")
 
 
-def row(window, name):
-    """The group row whose first line is `name`."""
-    for a in road.walk(window):
-        lines = road.lines_of(a)
-        if lines and lines[0] == name:
-            try:
-                if a.queryAction().nActions > 0:
-                    return a
-            except NotImplementedError:
-                continue
-    return None
-
-
 def open_row_menu(window, keys, name, entry):
     """Right-clicks the row until its menu shows `entry` (a click while a sheet is still leaving
     meets its barrier)."""
     for _ in range(5):
-        keys.secondary_click(eventually(lambda: row(window, name), 30, f'the row "{name}"'))
+        keys.secondary_click(eventually(lambda: pressable(window, name), 30, f'the row "{name}"'))
         deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
             if pressable(window, entry):
@@ -91,18 +78,18 @@ def run(session, program, started):
         press_named(window, "Back", 20)
     eventually(lambda: showing(window, "DIRECT") and pressable(window, "Save"), 30, '"DIRECT" among the members')
     press_named(window, "Save", 20)
-    eventually(lambda: not showing(window, "Add proxy group") and row(window, GROUP), 30, f'the row "{GROUP}"')
+    eventually(lambda: not showing(window, "Add proxy group") and pressable(window, GROUP), 30, f'the row "{GROUP}"')
     session.step("group-added")
 
     open_row_menu(window, keys, GROUP, "Copy")
     press_named(window, "Copy", 20)
-    eventually(lambda: row(window, COPY), 30, f'the copy "{COPY}"')
+    eventually(lambda: pressable(window, COPY), 30, f'the copy "{COPY}"')
     session.step("copied")
     open_row_menu(window, keys, COPY, "Delete")
     press_named(window, "Delete", 20)
     eventually(lambda: showing(window, "Are you sure you want to delete this proxy group?"), 20, "the delete question")
     press_named(window, "Delete", 20)
-    eventually(lambda: not row(window, COPY) and row(window, GROUP), 30, f'"{COPY}" gone, "{GROUP}" kept')
+    eventually(lambda: not pressable(window, COPY) and pressable(window, GROUP), 30, f'"{COPY}" gone, "{GROUP}" kept')
     session.step("copy-deleted")
 
     # Back on the profiles page the new profile is the only one: its card made current.
@@ -124,7 +111,7 @@ def run(session, program, started):
     go_to(window, "Profiles")
     keys.secondary_click(eventually(lambda: pressable(window, "Unnamed"), 60, "the profile's card after the restart"))
     press_named(window, "Edit", 20)
-    eventually(lambda: row(window, GROUP), 60, f'"{GROUP}" after the restart')
+    eventually(lambda: pressable(window, GROUP), 60, f'"{GROUP}" after the restart')
     session.step("after-restart")
     return started
 

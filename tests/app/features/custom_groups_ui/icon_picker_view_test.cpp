@@ -14,13 +14,11 @@
 #include "app/common/ui/scaffold/scaffold_search.h"
 #include "app/common/ui/target_icon.h"
 #include "app/database/icons_dao.h"
-#include "app/providers/actions/profiles_environment.h"
-#include "app/providers/copy_values.h"
 #include "app/providers/stored_lists.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "toolkit/widgets/raw_image.h"
-#include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+#include "tests/app/features/custom_groups_ui/custom_groups_fixture.h"
 #include "tests/app/providers/log_capture.h"
 #include "tests/app/request/loopback_server.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
@@ -34,16 +32,8 @@ using namespace Qt::StringLiterals;
 
 IconSetIcon iconNamed(const QString& name) { return IconSetIcon{name, u"https://icons.example/"_s + name}; }
 
-class IconPickerViewTest : public ProfilesViewTest {
+class IconPickerViewTest : public StoredProfilesViewTest {
  protected:
-  IconPickerViewTest() {
-    auto environment = container().read(profilesEnvironmentProvider);
-    profilesBinding = ProviderSubscription();
-    globalState().setContainer(std::make_unique<ProviderContainer>(QList<StateOverride>{
-        profilesEnvironmentProvider.overrideWithValue(environment),
-        copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()})}));
-    profilesBinding = bindProfilesCopy(container(), *profiles);
-  }
   ~IconPickerViewTest() override { replaceIconNameMatcher(nullptr); }
 
   void storeSet(qint64 id, const QString& name, const QList<IconSetIcon>& icons) {
@@ -285,13 +275,25 @@ TEST_F(IconPickerViewTest, AnIconAddressWithoutAPictureShowsThePlaceholder) {
 }
 
 TEST_F(IconPickerViewTest, Pictures) {
-  storeSet(1, u"Streaming"_s, {iconNamed(u"netflix.png"_s), iconNamed(u"Netflix_Alt.svg"_s), iconNamed(u"hulu.png"_s)});
-  storeSet(2, u"Flags"_s, {iconNamed(u"us.png"_s)});
+  // Icons at a closed loopback port: each read is refused at once and draws the placeholder.
+  QTemporaryDir folder;
+  const auto previous = replaceRemoteIconFiles(std::make_shared<RemoteIconFiles>(folder.path()));
+  auto refused = [](const QString& name) { return IconSetIcon{name, u"http://127.0.0.1:9/"_s + name}; };
+  storeSet(1, u"Streaming"_s, {refused(u"netflix.png"_s), refused(u"Netflix_Alt.svg"_s), refused(u"hulu.png"_s)});
+  storeSet(2, u"Flags"_s, {refused(u"us.png"_s)});
   storeRecord(u"data:image/png;base64,AAAA"_s);
   for (const tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
-    open(iconNamed(u"netflix.png"_s).url, u"Netflix"_s, b);
+    open(refused(u"netflix.png"_s).url, u"Netflix"_s, b);
+    // The records are read again for each opening; the current icon and the three tiles settle.
+    ASSERT_TRUE(pumpUntil([&] {
+      return !tabs().isEmpty() &&
+             tester.findAll([](tk::Element& e) { return typeid(e.widget()) == typeid(ImagePlaceholder); }).size() >= 4;
+    })) << probe.describe();
+    tester.pumpAndSettle();
     tavik::expectMatchesReference(tester.render(), b == tk::Brightness::dark ? "icon_picker_dark" : "icon_picker_light");
   }
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  replaceRemoteIconFiles(previous);
 }
 
 }  // namespace

@@ -8,11 +8,9 @@
 #include "app/database/proxy_groups_dao.h"
 #include "app/database/rules_dao.h"
 #include "app/features/custom_profile/ui/custom_groups_page.h"
-#include "app/providers/actions/profiles_environment.h"
-#include "app/providers/copy_values.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/routes/navigator.h"
-#include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+#include "tests/app/features/custom_groups_ui/custom_groups_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 
 namespace ov::test {
@@ -20,16 +18,8 @@ namespace {
 
 using namespace Qt::StringLiterals;
 
-class ProxyGroupsSectionTest : public ProfilesViewTest {
+class ProxyGroupsSectionTest : public StoredProfilesViewTest {
  protected:
-  ProxyGroupsSectionTest() {
-    auto environment = container().read(profilesEnvironmentProvider);
-    profilesBinding = ProviderSubscription();
-    globalState().setContainer(std::make_unique<ProviderContainer>(QList<StateOverride>{
-        profilesEnvironmentProvider.overrideWithValue(environment),
-        copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()})}));
-    profilesBinding = bindProfilesCopy(container(), *profiles);
-  }
 
   qint64 customProfile(const QList<QString>& groupNames, const QString& label = u"Travel"_s) {
     Profile p = Profile::custom(label);
