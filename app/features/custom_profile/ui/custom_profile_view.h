@@ -22,7 +22,8 @@ class CustomProfileView final : public tk::StatefulWidget {
   std::unique_ptr<tk::StateBase> createState() const override;
 };
 
-// Opens the page of an existing profile in a nested sheet.
+// Opens the page of an existing profile in a nested sheet (through the profiles ports, so that
+// tests can stand in for the page).
 void showCustomProfileSheet(tk::BuildContext& context, qint64 profileId);
 
 }  // namespace ov
