@@ -28,6 +28,7 @@
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/buttons/buttons.h"
 #include "app/tavik_ui/guard/view_guard.h"
+#include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/progress/activity_indicator.h"
 #include "app/tavik_ui/routes/pop_scope.h"
@@ -50,6 +51,25 @@ QByteArray customImportFileBytes(const PickedFile& file) {
   if (size > kCustomImportMaxBytes)
     throw MessageException(currentAppLocalizations().mitmFileTooLarge(int(kCustomImportMaxBytes >> 20)));
   return readBytes(file)();
+}
+
+// Coroutines of their own with parameters by value: a lambda coroutine's captures die with it.
+QCoro::Task<QByteArray> customImportPickedBytes(PickedFile file) { co_return customImportFileBytes(file); }
+
+QCoro::Task<QByteArray> customImportDownload(Request* request, QString url) {
+  auto fetching = request->getFileResponseForUrl(std::move(url), {}, kCustomImportMaxBytes);
+  const HttpFileResponse response = co_await std::move(fetching);
+  co_return decompressUnlabeled(response.body, kCustomImportMaxBytes);
+}
+
+using CustomImportBytes = std::function<QCoro::Task<QByteArray>()>;
+
+QCoro::Task<CustomProfileImport> customImportPlan(std::shared_ptr<ProfileImportAction> imports, CustomImportBytes read,
+                                                  qint64 id) {
+  auto reading = read();
+  QByteArray bytes = co_await std::move(reading);
+  auto planning = imports->readCustomImport(id, std::move(bytes), readCustomProfileImport);
+  co_return co_await std::move(planning);
 }
 
 class CustomProfileViewState final : public tk::State<CustomProfileView> {
@@ -100,10 +120,11 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
     if (!_loaded) {
       body = tk::make<tk::Center>(tk::make<tavik::ActivityIndicator>());
     } else {
+      const tk::EdgeInsets sides = tavik::ListInsets::of(context).page();
       std::vector<WidgetRef> slivers{
-          tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, sectionsTopPadding(context))),
-          tk::make<tk::SliverToBoxAdapter>(tk::make<CustomProfileOverview>())};
-      if (_groupsShown) slivers.push_back(tk::make<tk::SliverToBoxAdapter>(customGroupsSection(id)));
+          tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, contentTopPadding(context))),
+          tk::make<tk::SliverToBoxAdapter>(tk::make<tk::Padding>(sides, tk::make<CustomProfileOverview>()))};
+      if (_groupsShown) slivers.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::Padding>(sides, customGroupsSection(id))));
       slivers.push_back(tk::make<tk::SliverToBoxAdapter>(
           tk::make<tk::SizedBox>(std::nullopt, tavik::BuildContextExtension::bottomInset(context) + 16)));
       auto scrollable = tk::make<tk::Scrollable>(
@@ -188,7 +209,8 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
       return done.future();
     }
     [](Profile profile, tk::Completer<bool> leave) -> QCoro::Task<void> {
-      co_await renameProfile(std::move(profile), true);
+      auto renaming = renameProfile(std::move(profile), true);
+      co_await std::move(renaming);
       leave.complete(true);
     }(*state.profile, done);
     return done.future();
@@ -206,7 +228,9 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
     auto picking = globalState().safeRun(std::move(pick));
     const auto picked = co_await std::move(picking);
     if (!picked || !*picked || !alive) co_return;
-    co_await importWith([file = **picked]() -> QCoro::Task<QByteArray> { co_return customImportFileBytes(file); });
+    CustomImportBytes read = [file = **picked]() { return customImportPickedBytes(file); };
+    auto importing = importWith(std::move(read));
+    co_await std::move(importing);
   }
 
   QCoro::Task<void> importFromUrl() {
@@ -215,13 +239,12 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
     const auto url = co_await asking;
     if (!url || !alive) co_return;
     Request* request = globalState().container().read(profilesEnvironmentProvider)->request;
-    co_await importWith([request, url = *url]() -> QCoro::Task<QByteArray> {
-      const HttpFileResponse response = co_await request->getFileResponseForUrl(url, {}, kCustomImportMaxBytes);
-      co_return decompressUnlabeled(response.body, kCustomImportMaxBytes);
-    });
+    CustomImportBytes read = [request, url = *url]() { return customImportDownload(request, url); };
+    auto importing = importWith(std::move(read));
+    co_await std::move(importing);
   }
 
-  QCoro::Task<void> importWith(std::function<QCoro::Task<QByteArray>()> read) {
+  QCoro::Task<void> importWith(CustomImportBytes read) {
     const auto alive = _guard.token();
     const qint64 id = widget().profileId;
     const AppLocalizations t = currentAppLocalizations();
@@ -236,10 +259,7 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
     RunOptions options;
     options.silence = false;
     options.title = t.import();
-    auto readPlan = [imports = _imports, read, id]() -> QCoro::Task<CustomProfileImport> {
-      QByteArray bytes = co_await read();
-      co_return co_await imports->readCustomImport(id, std::move(bytes), readCustomProfileImport);
-    };
+    auto readPlan = [imports = _imports, read, id]() { return customImportPlan(imports, read, id); };
     auto reading = globalState().safeRun(std::move(readPlan), options);
     auto plan = co_await std::move(reading);
     if (!plan || !alive) co_return;
