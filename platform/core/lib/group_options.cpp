@@ -114,7 +114,7 @@ void readGroupOptions(const YAML::Node& node, GroupDef& g, std::vector<std::stri
   text("filter", o.filter);
   text("exclude-filter", o.excludeFilter);
   for (const auto& [key, value] : {std::pair<const char*, const std::string*>{"filter", &o.filter}, {"exclude-filter", &o.excludeFilter}})
-    if (std::string why = filterError(*value); !why.empty()) throw ConfigError(who + key + ": " + why + at(node[key]));
+    if (std::string why = compileFilter(*value); !why.empty()) throw ConfigError(who + key + ": " + why + at(node[key]));
   std::string types;
   text("exclude-type", types);
   for (const std::string_view t : splitAt(types, '|'))

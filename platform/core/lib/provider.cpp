@@ -110,8 +110,8 @@ Provider readOne(const std::string& name, const Json& def, bool rules, const std
   } else {
     p.filter = textOf(def, "filter", who);
     p.excludeFilter = textOf(def, "exclude-filter", who);
-    if (std::string error = filterError(p.filter); !error.empty()) throw ConfigError(who + ": filter: " + error);
-    if (std::string error = filterError(p.excludeFilter); !error.empty()) throw ConfigError(who + ": exclude-filter: " + error);
+    if (std::string error = compileFilter(p.filter); !error.empty()) throw ConfigError(who + ": filter: " + error);
+    if (std::string error = compileFilter(p.excludeFilter); !error.empty()) throw ConfigError(who + ": exclude-filter: " + error);
     if (const auto it = def.find("override"); it != def.end() && !it->is_null()) {
       if (!it->is_object()) throw ConfigError(who + ": \"override\" must be a mapping");
       p.override = *it;

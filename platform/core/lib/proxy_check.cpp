@@ -103,9 +103,17 @@ Json convertProxies(const std::string& path) {
   return out;
 }
 
-std::string filterError(const std::string& pattern) {
-  if (pattern.size() > kMaxFilter) return "the pattern is longer than " + std::to_string(kMaxFilter) + " characters";
-  if (std::string why = NameFilter::error(pattern); !why.empty()) return "invalid pattern: " + why;
+std::string compileFilter(std::string_view text) {
+  // Parts are judged alone: a backtick inside parentheses ends the part, so "(a`b)" fails.
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t end = std::min(text.find('`', from), text.size());
+    const std::string_view part = text.substr(from, end - from);
+    from = end + 1;
+    if (part.empty()) continue;
+    if (part.size() > kMaxFilter) return "the pattern is longer than " + std::to_string(kMaxFilter) + " characters";
+    if (std::string why = Pattern::error(part); !why.empty()) return "invalid pattern: " + why;
+  }
   return {};
 }
 
@@ -116,7 +124,7 @@ Json validateFilters(const Json& filters) {
       out.push_back(issue(i, "a filter must be a text"));
       continue;
     }
-    if (std::string why = filterError(filters[i].get<std::string>()); !why.empty()) out.push_back(issue(i, std::move(why)));
+    if (std::string why = compileFilter(filters[i].get<std::string>()); !why.empty()) out.push_back(issue(i, std::move(why)));
   }
   return out;
 }

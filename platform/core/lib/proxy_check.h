@@ -4,6 +4,7 @@
 // definitions, proxy lists in other formats, and the groups' name filters.
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/lib/methods.h"
 #include "platform/core/lib/pattern.h"
@@ -19,9 +20,10 @@ Json validateProxies(const Json& proxies);
 // cannot be read.
 Json convertProxies(const std::string& path);
 
-// Why a name filter (patterns apart at backticks, see pattern.h; a leading "(?i)" ignores case)
-// is not usable; empty when it is.
-std::string filterError(const std::string& pattern);
+// Why a name filter (patterns apart at backticks, empty parts left out, see pattern.h; a leading
+// "(?i)" ignores case) is not usable: the message of its first unusable part (longer than 4096
+// characters, or not compiling); empty when every part is usable.
+std::string compileFilter(std::string_view text);
 // [{"index", "message"}] for each filter that is no usable pattern.
 Json validateFilters(const Json& filters);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "harness.h"
 #include "platform/core/lib/outbound.h"
 
@@ -82,6 +84,38 @@ TEST(FilterValidate, NamesEachFilterThatIsNoPattern) {
   EXPECT_EQ(issues[2]["message"], "a filter must be a text");
   EXPECT_EQ(issues[3]["message"], "the pattern is longer than 4096 characters");
   EXPECT_EQ(pipe.call("filter.validate", Json::object())["error"]["code"], "invalid_arguments");
+}
+
+TEST(FilterValidate, JudgesEachBacktickPartAlone) {
+  std::string thousand;  // 1,000 parts, 10,889 characters in all
+  for (int i = 0; i < 1000; ++i) thousand += (i ? "`" : "") + std::string("^node-") + std::to_string(i);
+  const std::string longPart(4097, 'a');
+  const std::string kLookaroundNote = " (lookaround is taken only for one character, at the start or the end of an alternative)";
+  const struct {
+    std::string filter;
+    std::string message;  // empty: usable
+  } cases[] = {
+      {"(a`b)", "invalid pattern: missing ): (a"},
+      {"`^HK``^JP`", ""},
+      {"```", ""},
+      {std::string(4096, 'a') + "`" + std::string(4096, 'b'), ""},
+      {"^HK`" + longPart, "the pattern is longer than 4096 characters"},
+      {"^(x`" + longPart, "invalid pattern: missing ): ^(x"},  // the first unusable part answers
+      {thousand, ""},
+      {thousand + "`[z-a]", "invalid pattern: invalid character class range: z-a"},
+      {"HK`x(?<=y)", "invalid pattern: the lookbehind \"(?<=\" is not supported" + kLookaroundNote},
+      {"HK`x(?!y)z", "invalid pattern: the negative lookahead \"(?!\" is not supported" + kLookaroundNote},
+  };
+  PipeHarness pipe;
+  Json filters = Json::array();
+  for (const auto& c : cases) filters.push_back(c.filter);
+  const Json issues = pipe.result("filter.validate", {{"filters", filters}});
+  std::map<size_t, std::string> byIndex;
+  for (const auto& i : issues) byIndex[i["index"].get<size_t>()] = i["message"];
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto it = byIndex.find(i);
+    EXPECT_EQ(it == byIndex.end() ? std::string() : it->second, cases[i].message) << cases[i].filter.substr(0, 40);
+  }
 }
 
 }  // namespace
