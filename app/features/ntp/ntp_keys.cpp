@@ -1,0 +1,22 @@
+#include "app/features/ntp/ntp_keys.h"
+
+namespace ov {
+
+QString ntpKeyLabel(NtpOverrideKey key, const AppLocalizations& m) {
+  switch (key) {
+    case NtpOverrideKey::enable: return m.status();
+    case NtpOverrideKey::server: return m.server();
+    case NtpOverrideKey::port: return m.port();
+    case NtpOverrideKey::interval: return m.ntpInterval();
+    case NtpOverrideKey::dialerProxy: return m.dialerProxy();
+    case NtpOverrideKey::writeToSystem: return m.writeToSystem();
+  }
+  return keyText(key);
+}
+
+std::optional<QString> ntpKeyDescription(NtpOverrideKey key, const AppLocalizations& m) {
+  if (key == NtpOverrideKey::writeToSystem) return m.writeToSystemDesc();
+  return std::nullopt;
+}
+
+}  // namespace ov

@@ -1,0 +1,12 @@
+#include "app/features/ntp/ui/ntp_view.h"
+
+#include "app/features/ntp/ui/ntp_override_spec.h"
+#include "app/features/overrides/ui/override_view.h"
+
+namespace ov {
+
+tk::WidgetRef NtpView::build(tk::BuildContext&) const {
+  return tk::make<OverrideView>(profileNtpOverrideSpec(profileId));
+}
+
+}  // namespace ov

@@ -1,0 +1,12 @@
+#include "app/features/sniffer/ui/sniffer_view.h"
+
+#include "app/features/overrides/ui/override_view.h"
+#include "app/features/sniffer/ui/sniffer_override_spec.h"
+
+namespace ov {
+
+tk::WidgetRef SnifferView::build(tk::BuildContext&) const {
+  return tk::make<OverrideView>(profileSnifferOverrideSpec(profileId));
+}
+
+}  // namespace ov

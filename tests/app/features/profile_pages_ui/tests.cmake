@@ -1,0 +1,4 @@
+# A stored profile's sniffer, NTP, DNS and TUN pages over the toolkit's view tester, with the real
+# profile copy on a fresh database; the native rope beside the tests for the quick edit's editor.
+ov_stage_orvane_api(${OV_TEST_TARGET} orvane_api_beside_tests)
+target_link_libraries(${OV_TEST_TARGET} PRIVATE app_manager Qt6::Gui)
