@@ -15,7 +15,5 @@ tk::WidgetRef customDialersPage(qint64 profileId);
 tk::WidgetRef customNtpPage(qint64 profileId);
 tk::WidgetRef customSnifferPage(qint64 profileId);
 tk::WidgetRef customTunPage(qint64 profileId);
-// The section below the overview listing the profile's proxy groups.
-tk::WidgetRef customGroupsSection(qint64 profileId);
 
 }  // namespace ov

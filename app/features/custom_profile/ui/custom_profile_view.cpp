@@ -14,7 +14,7 @@
 #include "app/common/ui/state_scope.h"
 #include "app/features/custom_profile/custom_profile_page.h"
 #include "app/features/custom_profile/ui/custom_profile_overview.h"
-#include "app/features/custom_profile/ui/custom_profile_sections.h"
+#include "app/features/custom_profile/ui/proxy_groups_section.h"
 #include "app/features/profiles/ui/edit_profile_view.h"
 #include "app/features/profiles/ui/preview_profile_view.h"
 #include "app/features/profiles/ui/profile_ports.h"
@@ -32,7 +32,6 @@
 #include "app/tavik_ui/popups/popup.h"
 #include "app/tavik_ui/progress/activity_indicator.h"
 #include "app/tavik_ui/routes/pop_scope.h"
-#include "app/tavik_ui/scroll/scrollbar.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/scheduler/scheduler.h"
 #include "toolkit/scrolling/scroll_view.h"
@@ -120,20 +119,22 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
     if (!_loaded) {
       body = tk::make<tk::Center>(tk::make<tavik::ActivityIndicator>());
     } else {
-      const tk::EdgeInsets sides = tavik::ListInsets::of(context).page();
-      std::vector<WidgetRef> slivers{
-          tk::make<tk::SliverToBoxAdapter>(tk::make<tk::SizedBox>(std::nullopt, contentTopPadding(context))),
-          tk::make<tk::SliverToBoxAdapter>(tk::make<tk::Padding>(sides, tk::make<CustomProfileOverview>()))};
-      if (_groupsShown) slivers.push_back(tk::make<tk::SliverToBoxAdapter>(tk::make<tk::Padding>(sides, customGroupsSection(id))));
-      slivers.push_back(tk::make<tk::SliverToBoxAdapter>(
-          tk::make<tk::SizedBox>(std::nullopt, tavik::BuildContextExtension::bottomInset(context) + 16)));
-      auto scrollable = tk::make<tk::Scrollable>(
-          [slivers](tk::BuildContext&, tk::ScrollPosition& p) -> WidgetRef { return tk::make<tk::Viewport>(&p, slivers); },
-          _scroll, std::make_shared<tk::AlwaysScrollableScrollPhysics>(nullptr));
-      auto bar = tk::make<tavik::Scrollbar>(_scroll, scrollable);
-      bar->thumbVisibility = true;
-      bar->ownBar = true;
-      body = bar;
+      auto leading = tk::make<tk::Column>(std::vector<WidgetRef>{
+          tk::make<tk::SizedBox>(std::nullopt, contentTopPadding(context)), tk::make<CustomProfileOverview>()});
+      leading->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+      auto trailing = tk::make<tk::SizedBox>(std::nullopt, tavik::BuildContextExtension::bottomInset(context) + 16);
+      if (_groupsShown) {
+        // The section owns the page's scroll view, the overview above its rows.
+        auto section = tk::make<CustomProxyGroupsSection>(id);
+        section->leading = leading;
+        section->trailing = trailing;
+        body = section;
+      } else {
+        auto column = tk::make<tk::Column>(std::vector<WidgetRef>{leading, trailing});
+        column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
+        body = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tavik::ListInsets::of(context).page(), column), nullptr,
+                                                   std::make_shared<tk::AlwaysScrollableScrollPhysics>(nullptr));
+      }
     }
 
     auto scaffold = tk::make<Scaffold>(tk::make<ProfileIdProvider>(id, body));
@@ -291,7 +292,6 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
   bool _changed = false;
   bool _groupsShown = false;
   bool _groupsScheduled = false;
-  tk::ScrollControllerRef _scroll = std::make_shared<tk::ScrollController>();
   StateWatches _watches{this};
   tavik::ViewGuard _guard{this};
 };

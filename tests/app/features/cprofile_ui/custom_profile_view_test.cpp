@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "app/common/indexing.h"
+#include "app/database/proxy_groups_dao.h"
 #include "app/database/rules_dao.h"
 #include "app/features/profiles/ui/add_profile_menu.h"
 #include "app/providers/actions/profiles_environment.h"
@@ -36,12 +38,16 @@ class CustomProfileViewTest : public ProfilesViewTest {
     keep.push_back(bindCopy(container(), customProxiesProvider, *customProxies, [](const auto& v) { return v; }));
     keep.push_back(bindCopy(container(), clashProvidersProvider, *providers, [](const auto& v) { return v; }));
     profilesPorts().customProfilePage = [](qint64 id, bool isNew) -> tk::WidgetRef { return tk::make<CustomProfileView>(id, isNew); };
+    // Ids are made from the clock's time, which may not go back behind an earlier test's.
+    if (lastNowMicros > clock.nowMicros()) clock.advance(std::chrono::microseconds(lastNowMicros - clock.nowMicros()));
   }
   ~CustomProfileViewTest() override {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     settleView();
     keep.clear();
+    lastNowMicros = clock.nowMicros() + 1000;
   }
+  static inline qint64 lastNowMicros = 0;
 
   tk::NavigatorState& root() { return *tavik::rootNavigatorKey()->currentState<tk::NavigatorState>(); }
   // The profiles page below, then the add menu's "Custom" entry: a new profile and its page.
@@ -257,6 +263,14 @@ TEST_F(CustomProfileViewTest, PicturesOfThePage) {
   const qint64 id = action().addCustomProfile(u"Mine"_s);
   settle();
   storeRule(id, u"MATCH,DIRECT"_s);
+  // A group, so that no empty state (drawn by the clock) shows.
+  ProxyGroup group;
+  group.profileId = id;
+  group.id = 1000;
+  group.name = u"Auto"_s;
+  group.proxies = QList<QString>{u"DIRECT"_s};
+  group.order = indexing().generateNKeys(1).first();
+  await(database->run([group](SqliteConnection& c) { ProxyGroupsDao::putAllWithBatch(c, {group}); }));
   for (tk::Brightness b : {tk::Brightness::light, tk::Brightness::dark}) {
     openExisting(id, b);
     clock.advance(std::chrono::seconds(2));
