@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrent>
+
+#include <QCoro/QCoroFuture>
 
 #include "app/common/exception.h"
 #include "app/common/http_body.h"
@@ -61,6 +64,20 @@ QCoro::Task<QByteArray> customImportDownload(Request* request, QString url) {
   co_return decompressUnlabeled(response.body, kCustomImportMaxBytes);
 }
 
+// Touches the profile and re-applies when the inputs at leaving differ from those at loading;
+// compared in a worker, the rest back on the UI loop.
+QCoro::Task<void> customTouchIfChanged(std::shared_ptr<ProfilesAction> profiles, std::function<void()> apply, qint64 id,
+                                       CustomProfileInputs atLoad, CustomProfileInputs now) {
+  QFuture<bool> comparing = QtConcurrent::run([](CustomProfileInputs before, CustomProfileInputs after) {
+    return customLeaveDecision(false, false, false, before, after).changed;
+  }, std::move(atLoad), std::move(now));
+  const bool changed = co_await comparing;
+  // The actions live in their container; one set anew meanwhile (tests do) has other actions.
+  if (!changed || !globalState().hasContainer() || globalState().container().read(profilesActionProvider) != profiles) co_return;
+  profiles->touchProfile(id);
+  if (apply) apply();
+}
+
 using CustomImportBytes = std::function<QCoro::Task<QByteArray>()>;
 
 QCoro::Task<CustomProfileImport> customImportPlan(std::shared_ptr<ProfileImportAction> imports, CustomImportBytes read,
@@ -82,10 +99,10 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
   }
 
   void deactivate() override {
-    const CustomLeaveDecision decision =
-        customLeaveDecision(_discarded, widget().isNew, isUntouched(), _inputsAtLoad, currentInputs());
-    _discardOnDispose = decision.discardOnDispose;
-    _changed = decision.changed;
+    // The inputs are only taken here (shared, not copied); whether they differ from the snapshot
+    // is asked in a worker after disposal, so that a long rule list costs the frame nothing.
+    _leaveInputs = currentInputs();
+    _discardOnDispose = customLeaveDecision(_discarded, widget().isNew, isUntouched(), std::nullopt, *_leaveInputs).discardOnDispose;
   }
 
   void dispose() override {
@@ -93,11 +110,8 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
     if (_discardOnDispose) {
       // A task of its own: after the current one and every pending microtask.
       QTimer::singleShot(0, [profiles = _profiles, id] { profiles->deleteProfile(id); });
-    } else if (!_discarded && _changed) {
-      tk::Scheduler::instance().scheduleMicrotask([profiles = _profiles, apply = _autoApply, id] {
-        profiles->touchProfile(id);
-        if (apply) apply();
-      });
+    } else if (!_discarded && _inputsAtLoad && _leaveInputs) {
+      customTouchIfChanged(_profiles, _autoApply, id, *_inputsAtLoad, *_leaveInputs);
     }
   }
 
@@ -288,8 +302,8 @@ class CustomProfileViewState final : public tk::State<CustomProfileView> {
   std::optional<CustomProfileInputs> _inputsAtLoad;
   bool _importing = false;
   bool _discarded = false;
+  std::optional<CustomProfileInputs> _leaveInputs;
   bool _discardOnDispose = false;
-  bool _changed = false;
   bool _groupsShown = false;
   bool _groupsScheduled = false;
   StateWatches _watches{this};

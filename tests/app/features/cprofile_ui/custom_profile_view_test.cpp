@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include "app/common/indexing.h"
 #include "app/database/proxy_groups_dao.h"
@@ -43,6 +44,8 @@ class CustomProfileViewTest : public ProfilesViewTest {
   }
   ~CustomProfileViewTest() override {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     settleView();
     keep.clear();
     lastNowMicros = clock.nowMicros() + 1000;
@@ -68,10 +71,13 @@ class CustomProfileViewTest : public ProfilesViewTest {
     pumpUntil([&] { return showsText(u"External resources"_s); });
     settleView();
   }
+  // Back from the page, then the comparison of its inputs in the worker and what follows it.
   void leave() {
     root().maybePop();
     settleView();
     pumpUntil([&] { return shows(u"Profiles page"_s) || tester.findState<tavik::InputDialogState>(); });
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     settleView();
   }
   void storeRule(qint64 id, const QString& line) {
