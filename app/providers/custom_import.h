@@ -46,7 +46,7 @@ struct ProxyImport {
 };
 ProxyImport importProxy(const Json& definition, const QList<Json>& existing, const QSet<QString>& taken);
 
-enum class CustomImportIssue { unreadable, entry, ruleType };
+enum class CustomImportIssue { unreadable, ruleType, entry };
 
 // The error of a YAML import meant for the user.
 class CustomImportException final : public std::runtime_error {

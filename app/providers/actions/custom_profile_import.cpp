@@ -64,12 +64,13 @@ struct ProvidersImport {
   RenameMap map;                       // file key to final label
 };
 
-ProvidersImport importProviders(const Json& section, QSet<QString> taken, QHash<ImportSource, QString> sources,
+// A URL without an age secret key reuses the first source of that URL in `sources`' order.
+ProvidersImport importProviders(const Json& section, QSet<QString> taken, OrderedMap<ImportSource, QString> sources,
                                 const char* contentKey, bool ageKeys) {
   ProvidersImport out;
   QHash<QString, QString> byUrl;
-  for (auto it = sources.cbegin(); it != sources.cend(); ++it)
-    if (!byUrl.contains(it.key().second)) byUrl.insert(it.key().second, it.value());
+  for (const auto& [source, label] : sources)
+    if (!byUrl.contains(source.second)) byUrl.insert(source.second, label);
   if (!section.is_object()) return out;
   for (auto it = section.begin(); it != section.end(); ++it) {
     const Json& v = it.value();
@@ -81,7 +82,7 @@ ProvidersImport importProviders(const Json& section, QSet<QString> taken, QHash<
     std::optional<QString> label;
     if (!url.isEmpty()) {
       if (!age.isEmpty()) {
-        if (auto found = sources.constFind({age, url}); found != sources.cend()) label = *found;
+        if (const QString* found = sources.find({age, url})) label = *found;
       } else if (auto found = byUrl.constFind(url); found != byUrl.cend()) {
         label = *found;
       }
@@ -288,7 +289,10 @@ CustomProfileImport readCustomProfileImport(CustomImportInput input, QByteArray 
   // The rename map goes from names as the file writes them; the first entry of a name wins.
   RenameMap renames;
   QSet<QString> taken{"DIRECT", "REJECT", "REJECT-DROP", "COMPATIBLE", "PASS", "PASS-RULE", "GLOBAL"};
-  taken.unite(existingNames).unite(input.groupNames);
+  taken.unite(existingNames).unite(input.groupNames).unite(groupClaims);
+  // Claimable proxy names stay taken even when their proxy took a stored proxy's name.
+  for (const Json& p : proxies)
+    if (const QString own = linkProxyName(p); !existingNames.contains(own) && !input.groupNames.contains(own)) taken.insert(own);
   for (qsizetype i = 0; i < proxies.size(); ++i) {
     taken.insert(batch.names[i]);
     if (const QString file = nameOf(proxies[i]); !renames.contains(file)) renames.insert(file, batch.names[i]);

@@ -31,10 +31,10 @@ using ImportSource = std::pair<QString, QString>;
 struct CustomImportInput {
   QSet<QString> groupNames;                   // groups of the other custom profiles
   QSet<QString> profileLabels;                // every profile's label and display label
-  QHash<ImportSource, QString> profileSources;  // subscription sources to display labels
+  OrderedMap<ImportSource, QString> profileSources;  // subscription sources to display labels, in stored order
   QList<Json> proxies;                        // definitions of all custom proxies
   QSet<QString> ruleProviderLabels;
-  QHash<ImportSource, QString> ruleProviderSources;  // remote stored rule providers to labels
+  OrderedMap<ImportSource, QString> ruleProviderSources;  // remote stored rule providers to labels, in stored order
 };
 
 struct CustomImportProfile {

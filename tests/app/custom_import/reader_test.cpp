@@ -48,6 +48,9 @@ TEST(CustomProfileImport, EachFailureHasItsIssueAndMessage) {
       {"proxy-providers:\n  p:\n    type: file\n    health-check: {enable: true, interval: often}\n",
        CustomImportIssue::entry, "p", ""},
   };
+  // The issue's index is part of the failure's stored form.
+  EXPECT_EQ((QList<int>{int(CustomImportIssue::unreadable), int(CustomImportIssue::ruleType), int(CustomImportIssue::entry)}),
+            (QList<int>{0, 1, 2}));
   for (const Case& c : cases) {
     const auto failure = failureOf(c.bytes);
     ASSERT_TRUE(failure) << c.bytes.toStdString();
@@ -117,6 +120,52 @@ tun:
   EXPECT_EQ(plan.droppedSubRules, 3);
   EXPECT_EQ(plan.overrides.tunOverrideKeys, OrderedSet<TunOverrideKey>{TunOverrideKey::mtu});
   EXPECT_EQ(plan.overrides.tun.mtu, 1400);
+}
+
+TEST(CustomProfileImport, NumberedGroupNamesSkipTheFilesOwnGroupNames) {
+  struct Case {
+    const char* yaml;
+    QList<QString> proxies, groups;
+  };
+  const Case cases[] = {
+      {"proxies: [{name: X, type: socks5, server: x, port: 1}]\nproxy-groups:\n  - {name: X, type: select}\n"
+       "  - {name: X-01, type: select}\n",
+       {"X"}, {"X-02", "X-01"}},
+      // The proxy takes the stored copy's name and claims nothing.
+      {"proxies: [{name: Y, type: socks5, server: s, port: 1}]\nproxy-groups: [{name: Y, type: select}, {name: Y, type: select}]\n", {}, {"Y", "Y-01"}},
+      {"proxy-groups:\n  - {name: G, type: select}\n  - {name: G, type: select}\n  - {name: G-01, type: select}\n", {},
+       {"G", "G-02", "G-01"}},
+  };
+  CustomImportInput input;
+  input.proxies = {proxy("Stored", "s")};
+  for (const Case& c : cases) {
+    const CustomProfileImport plan = importOf(c.yaml, input);
+    QList<QString> proxies, groups;
+    for (const Json& p : plan.proxies) proxies.append(fromUtf8(p["name"].get<std::string>()));
+    for (const ProxyGroup& g : plan.groups) groups.append(g.name);
+    EXPECT_EQ(proxies, c.proxies) << c.yaml;
+    EXPECT_EQ(groups, c.groups) << c.yaml;
+  }
+}
+
+TEST(CustomProfileImport, AProviderWithoutKeyReusesTheFirstSourceOfItsUrl) {
+  CustomImportInput input;
+  const QString url = "https://sub.test/shared";
+  for (int i = 0; i < 16; ++i) {
+    const QString label = "Sub" + QString::number(i);
+    input.profileLabels.insert(label);
+    input.profileSources.insert({"K" + QString::number(i), url}, label);
+  }
+  const CustomProfileImport plan = importOf(R"(
+proxy-providers:
+  p: {type: http, url: "https://sub.test/shared"}
+proxy-groups:
+  - {name: G, type: select, use: [p]}
+)",
+                                            input);
+  EXPECT_TRUE(plan.profiles.isEmpty());
+  ASSERT_EQ(plan.groups.size(), 1);
+  EXPECT_EQ(plan.groups[0].use, QList<QString>{"Sub0"});
 }
 
 TEST(CustomProfileImport, ProvidersAreReusedBySourceOrLabelledUniquely) {

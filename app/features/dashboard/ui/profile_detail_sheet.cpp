@@ -13,7 +13,6 @@
 #include "app/features/profiles/ui/preview_profile_view.h"
 #include "app/features/providers/ui/external_providers_sliver.h"
 #include "app/features/profiles/ui/profile_item_menu.h"
-#include "app/features/profiles/ui/profile_ports.h"
 #include "app/features/profiles/ui/profiles_view.h"
 #include "app/models/path_glyph.h"
 #include "app/providers/app_state.h"
@@ -179,10 +178,6 @@ void showProfileDetailSheet(tk::BuildContext& context) {
 
 void showProfilesSheet(tk::BuildContext& context) {
   showNestedSheet<bool>(context, [](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(true); });
-}
-
-void showCustomProfileSheet(tk::BuildContext& context, qint64 profileId) {
-  showNestedSheet<bool>(context, [profileId](tk::BuildContext&) -> tk::WidgetRef { return profilesPorts().customProfilePage(profileId, false); });
 }
 
 }  // namespace ov

@@ -17,8 +17,6 @@ class ProfileDetailSheet final : public tk::StatefulWidget {
 
 void showProfileDetailSheet(tk::BuildContext& context);
 void showProfilesSheet(tk::BuildContext& context);
-// The field-by-field editor's page of that profile.
-void showCustomProfileSheet(tk::BuildContext& context, qint64 profileId);
 
 // The glyph of a subscription's update, on the card and in the sheet.
 const Glyph& profileSyncGlyph();

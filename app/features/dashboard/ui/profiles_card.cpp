@@ -3,6 +3,7 @@
 #include "app/common/datetime.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/state_scope.h"
+#include "app/features/custom_profile/ui/custom_profile_view.h"
 #include "app/features/dashboard/configuration_counts.h"
 #include "app/features/dashboard/dashboard_numbers.h"
 #include "app/features/dashboard/profile_card_values.h"

@@ -2,7 +2,7 @@
 
 #include "app/common/ui/empty_page.h"
 #include "app/features/added_rules/ui/added_rules_view.h"
-#include "app/features/custom_profile/ui/custom_groups_page.h"
+#include "app/features/custom_profile/ui/custom_profile_view.h"
 #include "app/features/scripts/ui/scripts_view.h"
 #include "app/l10n/l10n.h"
 #include "app/l10n/locale.h"
@@ -28,7 +28,7 @@ std::shared_ptr<ProfilesPorts> platformPorts() {
   ports->inputsApplied = []() -> QCoro::Task<bool> {
     co_return co_await globalState().container().read(setupActionProvider)->inputsApplied();
   };
-  ports->customProfilePage = [](qint64 id, bool) -> tk::WidgetRef { return tk::make<CustomGroupsPage>(id); };
+  ports->customProfilePage = [](qint64 id, bool isNew) -> tk::WidgetRef { return tk::make<CustomProfileView>(id, isNew); };
   ports->accountPage = [] { return pendingProfilePage(currentAppLocalizations().ostrelAccount()); };
   ports->scriptsPage = [] { return tk::make<ScriptsView>(); };
   ports->addedRulesPage = [] { return tk::make<AddedRulesView>(); };
