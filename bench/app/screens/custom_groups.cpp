@@ -8,7 +8,7 @@
 #include "app/common/clock.h"
 #include "app/common/remote_icon_files.h"
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/features/custom_profile/ui/custom_groups_page.h"
+#include "tests/support/custom_groups_host.h"
 #include "app/features/custom_profile/ui/icon_picker_view.h"
 #include "app/features/custom_profile/ui/proxy_groups_section.h"
 #include "app/providers/custom_profile_state.h"

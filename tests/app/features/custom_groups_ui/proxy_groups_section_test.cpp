@@ -7,7 +7,7 @@
 #include "app/common/indexing.h"
 #include "app/database/proxy_groups_dao.h"
 #include "app/database/rules_dao.h"
-#include "app/features/custom_profile/ui/custom_groups_page.h"
+#include "tests/support/custom_groups_host.h"
 #include "app/providers/custom_profile_state.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "tests/app/features/custom_groups_ui/custom_groups_fixture.h"
@@ -168,16 +168,6 @@ TEST_F(ProxyGroupsSectionTest, SelectionOffersDeleteAndSelectAllAndBackClearsItA
   systemBack();
   EXPECT_FALSE(section()) << "then back leaves" << probe.describe();
   EXPECT_EQ(storedNames(id).size(), 3);
-}
-
-TEST_F(ProxyGroupsSectionTest, TheWayInOpensThePageOfTheProfilesGroups) {
-  const qint64 id = customProfile({u"Proxy"_s});
-  const auto fake = replaceProfilesPorts(nullptr);  // the app's own ports
-  tk::WidgetRef page = profilesPorts().customProfilePage(id, false);
-  replaceProfilesPorts(fake);
-  mount(page);
-  ASSERT_TRUE(pumpUntil([&] { return showsText(u"Proxy"_s); })) << probe.describe();
-  EXPECT_TRUE(shows(u"Travel"_s) && shows(u"Proxy group"_s)) << probe.describe();
 }
 
 TEST_F(ProxyGroupsSectionTest, Pictures) {

@@ -1,4 +1,8 @@
-#include "app/features/custom_profile/ui/custom_groups_page.h"
+#pragma once
+
+// A page holding one field-by-field profile's proxy groups section alone, titled with the
+// profile's name: the section's host in its view tests and benchmarks, without the profile
+// page's overview and the providers that loads.
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/nested_sheet.h"
@@ -9,10 +13,16 @@
 #include "app/providers/profile_state.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/component.h"
 
 namespace ov {
 
-namespace {
+class CustomGroupsPage final : public tk::StatefulWidget {
+ public:
+  explicit CustomGroupsPage(qint64 profileId, tk::KeyRef key = nullptr) : tk::StatefulWidget(std::move(key)), profileId(profileId) {}
+  qint64 profileId;
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
 
 class CustomGroupsPageState final : public tk::State<CustomGroupsPage> {
  public:
@@ -31,8 +41,6 @@ class CustomGroupsPageState final : public tk::State<CustomGroupsPage> {
   StateWatches _watches{this};
 };
 
-}  // namespace
-
-std::unique_ptr<tk::StateBase> CustomGroupsPage::createState() const { return std::make_unique<CustomGroupsPageState>(); }
+inline std::unique_ptr<tk::StateBase> CustomGroupsPage::createState() const { return std::make_unique<CustomGroupsPageState>(); }
 
 }  // namespace ov
