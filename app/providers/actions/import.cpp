@@ -4,6 +4,7 @@
 
 #include <QtConcurrent/QtConcurrent>
 #include <QCoro/QCoroFuture>
+#include <memory>
 
 #include "app/common/print.h"
 #include "app/common/snowflake.h"
@@ -63,27 +64,29 @@ QCoro::Task<CustomProfileImport> ProfileImportAction::readCustomImport(qint64 pr
   input.groupNames = QSet<QString>(existing.groupNames.begin(), existing.groupNames.end());
   // Named future: GCC 12 mishandles co_await on the call itself.
   // A worker's exception crosses QFuture only as a QException; it travels as a pointer instead.
+  // Held by a pointer: awaiting a future copies its result, and a deep copy of a large plan
+  // on this thread would stall frames.
   using Reading = std::pair<CustomProfileImport, std::exception_ptr>;
-  QFuture<Reading> reading = QtConcurrent::run(
+  QFuture<std::shared_ptr<Reading>> reading = QtConcurrent::run(
       [reader = std::move(reader)](CustomImportInput in, QByteArray data) {
-        Reading r;
+        auto r = std::make_shared<Reading>();
         try {
-          r.first = reader(std::move(in), std::move(data));
+          r->first = reader(std::move(in), std::move(data));
         } catch (...) {
-          r.second = std::current_exception();
+          r->second = std::current_exception();
         }
         return r;
       },
       std::move(input), std::move(bytes));
-  Reading result = co_await reading;
-  if (result.second) {
+  const std::shared_ptr<Reading> result = co_await reading;
+  if (result->second) {
     try {
-      std::rethrow_exception(result.second);
+      std::rethrow_exception(result->second);
     } catch (const CustomImportException& failure) {
       throw MessageException(customImportMessage(failure));
     }
   }
-  CustomProfileImport plan = std::move(result.first);
+  CustomProfileImport plan = std::move(result->first);
   co_return plan;
 }
 
