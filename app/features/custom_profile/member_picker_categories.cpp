@@ -1,0 +1,168 @@
+#include "app/features/custom_profile/member_picker_categories.h"
+
+#include <QSet>
+
+#include "app/enum/rule.h"
+#include "app/features/form/filter.h"
+#include "app/l10n/l10n.h"
+
+namespace ov {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The built-in targets a group may list, in the order offered.
+const QList<QString>& pickerBasicTargets() {
+  static const QList<QString> names{u"DIRECT"_s, u"REJECT"_s, u"REJECT-DROP"_s,
+                                    u"PASS"_s,   u"PASS-RULE"_s, u"COMPATIBLE"_s};
+  return names;
+}
+
+void appendPickerCategory(QList<PickerCategory>& out, QString heading, QList<PickerEntry> entries) {
+  if (!entries.isEmpty()) out.append(PickerCategory{std::move(heading), std::move(entries)});
+}
+
+template <class R>
+void appendPresetCategories(QList<PickerCategory>& out, const AppLocalizations& t, const R& origin,
+                            const PickerSources& sources) {
+  for (MemberKind kind : {MemberKind::filter, MemberKind::excludeFilter}) {
+    const QSet<QString> taken = takenIn(origin, kind);
+    QList<PickerEntry> entries;
+    for (const Filter& preset : sources.presets) {
+      const QList<QString> parts = filterParts(preset.regex);
+      const bool allTaken = !parts.isEmpty() && std::all_of(parts.begin(), parts.end(), [&](const QString& p) {
+        return taken.contains(p);
+      });
+      if (allTaken) continue;
+      entries.append(PickerEntry{kind, preset.regex, preset.regex, preset.label});
+    }
+    appendPickerCategory(out, kind == MemberKind::filter ? t.filters() : t.excludeFilter(), std::move(entries));
+  }
+}
+
+template <class R>
+R withPicksOf(MemberHost host, const R& origin, const QList<Member>& picked) {
+  R out = origin;
+  for (MemberKind kind : kindsOf(host)) {
+    QList<QString> pickedNames;
+    for (const Member& m : picked) {
+      if (m.kind != kind) continue;
+      if (kind == MemberKind::filter || kind == MemberKind::excludeFilter) pickedNames.append(filterParts(m.name));
+      else pickedNames.append(m.name);
+    }
+    if (pickedNames.isEmpty()) continue;
+    QList<QString> names;
+    QSet<QString> seen;
+    for (const QString& n : namesOf(origin, kind))
+      if (!seen.contains(n)) {
+        seen.insert(n);
+        names.append(n);
+      }
+    for (const QString& n : pickedNames)
+      if (!seen.contains(n)) {
+        seen.insert(n);
+        names.append(n);
+      }
+    out = withNames(out, kind, names);
+  }
+  return out;
+}
+
+}  // namespace
+
+QHash<QString, QString> providerSubtitlesOf(const AppLocalizations& t, const QList<Profile>& profiles) {
+  QHash<QString, QString> out;
+  for (const Profile& p : profiles) {
+    if (p.type == ProfileType::custom) continue;
+    out.insert(p.realLabel(), p.type == ProfileType::url ? t.url() : t.file());
+  }
+  return out;
+}
+
+QList<PickerCategory> pickerCategories(const AppLocalizations& t, const ProxyGroup& origin,
+                                       const PickerSources& sources) {
+  QList<PickerCategory> out;
+  QSet<QString> taken = takenIn(origin, MemberKind::proxy);
+  taken.insert(origin.name);
+
+  QList<PickerEntry> basics;
+  for (const QString& n : pickerBasicTargets())
+    if (!taken.contains(n)) basics.append(PickerEntry{MemberKind::proxy, n, std::nullopt, n});
+  appendPickerCategory(out, t.basicStrategy(), std::move(basics));
+
+  QList<PickerEntry> auto_;
+  if (!sources.customProxies.isEmpty() && !origin.includeAllProxies.value_or(false))
+    auto_.append(PickerEntry{MemberKind::allProxies, kEveryMember, std::nullopt, t.allReferencedProxies()});
+  if (!sources.providerNames.isEmpty() && !origin.includeAllProviders.value_or(false))
+    auto_.append(PickerEntry{MemberKind::allProviders, kEveryMember, std::nullopt, t.allReferencedProxyProviders()});
+  appendPickerCategory(out, t.autoInclude(), std::move(auto_));
+
+  QList<PickerEntry> locals;
+  locals.reserve(sources.customProxies.size());
+  for (const CustomProxy& p : sources.customProxies) {
+    const QString name = p.name();
+    if (!taken.contains(name)) locals.append(PickerEntry{MemberKind::proxy, name, p.type(), name});
+  }
+  appendPickerCategory(out, t.localProxies(), std::move(locals));
+
+  QList<PickerEntry> groups;
+  for (const ProxyGroup& g : sources.profileGroups.value_or(QList<ProxyGroup>{}))
+    if (!taken.contains(g.name)) groups.append(PickerEntry{MemberKind::proxy, g.name, enumWire(g.type), g.name});
+  appendPickerCategory(out, t.proxyGroup(), std::move(groups));
+
+  const QSet<QString> used = takenIn(origin, MemberKind::provider);
+  QList<PickerEntry> providers;
+  for (const QString& n : sources.providerNames) {
+    if (used.contains(n)) continue;
+    const auto it = sources.providerSubtitles.constFind(n);
+    providers.append(PickerEntry{MemberKind::provider, n,
+                                 it == sources.providerSubtitles.cend() ? std::nullopt : std::optional<QString>(*it), n});
+  }
+  appendPickerCategory(out, t.proxyProviders(), std::move(providers));
+
+  appendPresetCategories(out, t, origin, sources);
+  return out;
+}
+
+QList<PickerCategory> pickerCategories(const AppLocalizations& t, const ProxyProviderOptions& origin,
+                                       const PickerSources& sources) {
+  QList<PickerCategory> out;
+  appendPresetCategories(out, t, origin, sources);
+  return out;
+}
+
+QList<PickerCategory> matchingCategories(const QList<PickerCategory>& categories, const SearchQuery& query) {
+  if (query.isEmpty()) return categories;
+  QList<PickerCategory> out;
+  for (const PickerCategory& c : categories) {
+    QList<PickerEntry> kept;
+    for (const PickerEntry& e : c.entries)
+      if (query.matches({e.title, e.subtitle})) kept.append(e);
+    appendPickerCategory(out, c.heading, std::move(kept));
+  }
+  return out;
+}
+
+bool pickerShowsSearch(const QList<PickerCategory>& categories, const SearchQuery& query) {
+  if (!query.isEmpty()) return true;
+  qsizetype total = 0;
+  for (const PickerCategory& c : categories) total += c.entries.size();
+  return total > 9;
+}
+
+QList<Member> toggledPick(const QList<Member>& picked, const Member& member) {
+  QList<Member> out = picked;
+  if (!out.removeOne(member)) out.append(member);
+  return out;
+}
+
+ProxyGroup withPicks(const ProxyGroup& origin, const QList<Member>& picked) {
+  return withPicksOf(MemberHost::group, origin, picked);
+}
+
+ProxyProviderOptions withPicks(const ProxyProviderOptions& origin, const QList<Member>& picked) {
+  return withPicksOf(MemberHost::providerFilters, origin, picked);
+}
+
+}  // namespace ov
