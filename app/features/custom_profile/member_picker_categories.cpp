@@ -35,7 +35,7 @@ void appendPresetCategories(QList<PickerCategory>& out, const AppLocalizations& 
         return taken.contains(p);
       });
       if (allTaken) continue;
-      entries.append(PickerEntry{kind, preset.regex, preset.regex, preset.label});
+      entries.append(pickerEntry(kind, preset.regex, preset.regex, preset.label));
     }
     appendPickerCategory(out, kind == MemberKind::filter ? t.filters() : t.excludeFilter(), std::move(entries));
   }
@@ -71,6 +71,11 @@ R withPicksOf(MemberHost host, const R& origin, const QList<Member>& picked) {
 
 }  // namespace
 
+PickerEntry pickerEntry(MemberKind kind, QString name, std::optional<QString> subtitle, QString title) {
+  QString search = SearchQuery::textOf({title, subtitle});
+  return PickerEntry{kind, std::move(name), std::move(subtitle), std::move(title), std::move(search)};
+}
+
 QHash<QString, QString> providerSubtitlesOf(const AppLocalizations& t, const QList<Profile>& profiles) {
   QHash<QString, QString> out;
   for (const Profile& p : profiles) {
@@ -88,27 +93,27 @@ QList<PickerCategory> pickerCategories(const AppLocalizations& t, const ProxyGro
 
   QList<PickerEntry> basics;
   for (const QString& n : pickerBasicTargets())
-    if (!taken.contains(n)) basics.append(PickerEntry{MemberKind::proxy, n, std::nullopt, n});
+    if (!taken.contains(n)) basics.append(pickerEntry(MemberKind::proxy, n, std::nullopt, n));
   appendPickerCategory(out, t.basicStrategy(), std::move(basics));
 
   QList<PickerEntry> auto_;
   if (!sources.customProxies.isEmpty() && !origin.includeAllProxies.value_or(false))
-    auto_.append(PickerEntry{MemberKind::allProxies, kEveryMember, std::nullopt, t.allReferencedProxies()});
+    auto_.append(pickerEntry(MemberKind::allProxies, kEveryMember, std::nullopt, t.allReferencedProxies()));
   if (!sources.providerNames.isEmpty() && !origin.includeAllProviders.value_or(false))
-    auto_.append(PickerEntry{MemberKind::allProviders, kEveryMember, std::nullopt, t.allReferencedProxyProviders()});
+    auto_.append(pickerEntry(MemberKind::allProviders, kEveryMember, std::nullopt, t.allReferencedProxyProviders()));
   appendPickerCategory(out, t.autoInclude(), std::move(auto_));
 
   QList<PickerEntry> locals;
   locals.reserve(sources.customProxies.size());
   for (const CustomProxy& p : sources.customProxies) {
     const QString name = p.name();
-    if (!taken.contains(name)) locals.append(PickerEntry{MemberKind::proxy, name, p.type(), name});
+    if (!taken.contains(name)) locals.append(pickerEntry(MemberKind::proxy, name, p.type(), name));
   }
   appendPickerCategory(out, t.localProxies(), std::move(locals));
 
   QList<PickerEntry> groups;
   for (const ProxyGroup& g : sources.profileGroups.value_or(QList<ProxyGroup>{}))
-    if (!taken.contains(g.name)) groups.append(PickerEntry{MemberKind::proxy, g.name, enumWire(g.type), g.name});
+    if (!taken.contains(g.name)) groups.append(pickerEntry(MemberKind::proxy, g.name, enumWire(g.type), g.name));
   appendPickerCategory(out, t.proxyGroup(), std::move(groups));
 
   const QSet<QString> used = takenIn(origin, MemberKind::provider);
@@ -116,8 +121,8 @@ QList<PickerCategory> pickerCategories(const AppLocalizations& t, const ProxyGro
   for (const QString& n : sources.providerNames) {
     if (used.contains(n)) continue;
     const auto it = sources.providerSubtitles.constFind(n);
-    providers.append(PickerEntry{MemberKind::provider, n,
-                                 it == sources.providerSubtitles.cend() ? std::nullopt : std::optional<QString>(*it), n});
+    providers.append(pickerEntry(MemberKind::provider, n,
+                                 it == sources.providerSubtitles.cend() ? std::nullopt : std::optional<QString>(*it), n));
   }
   appendPickerCategory(out, t.proxyProviders(), std::move(providers));
 
@@ -138,7 +143,7 @@ QList<PickerCategory> matchingCategories(const QList<PickerCategory>& categories
   for (const PickerCategory& c : categories) {
     QList<PickerEntry> kept;
     for (const PickerEntry& e : c.entries)
-      if (query.matches({e.title, e.subtitle})) kept.append(e);
+      if (query.matchesText(e.searchText)) kept.append(e);
     appendPickerCategory(out, c.heading, std::move(kept));
   }
   return out;

@@ -28,9 +28,13 @@ struct PickerEntry {
   QString name;                     // the member name added
   std::optional<QString> subtitle;  // under the title; a filter pattern for the filter kinds
   QString title;
+  QString searchText;  // title and subtitle as the search reads them (SearchQuery::textOf)
   bool operator==(const PickerEntry&) const = default;
   Member member() const { return Member{kind, name}; }
 };
+
+// An entry with its search text.
+PickerEntry pickerEntry(MemberKind kind, QString name, std::optional<QString> subtitle, QString title);
 
 struct PickerCategory {
   QString heading;

@@ -229,9 +229,9 @@ ProxyProviderOptions withMembers(const ProxyProviderOptions& options, const QLis
 
 QList<Member> reorderedMembers(const QList<Member>& shown, int from, int to,
                                const std::function<bool(const Member&)>& isLeaving) {
-  if (from < 0 || from >= shown.size()) return {};
   QList<Member> rest = shown;
-  const Member moved = rest.takeAt(from);
+  std::optional<Member> moved;
+  if (from >= 0 && from < shown.size()) moved = rest.takeAt(from);
   qsizetype at = 0;
   const qsizetype upTo = std::clamp<qsizetype>(to, 0, rest.size());
   for (qsizetype i = 0; i < upTo; ++i)
@@ -240,7 +240,7 @@ QList<Member> reorderedMembers(const QList<Member>& shown, int from, int to,
   out.reserve(rest.size() + 1);
   for (const Member& m : rest)
     if (!isLeaving(m)) out.append(m);
-  out.insert(at, moved);
+  if (moved) out.insert(at, *moved);
   return out;
 }
 

@@ -89,7 +89,7 @@ ProxyProviderOptions withMembers(const ProxyProviderOptions& options, const QLis
 
 // The members after a drag from `from` to `to`, both positions among `shown` (the members plus
 // those still leaving, for which `isLeaving` holds): the moved one lands among the remaining
-// members at the drop's place; leaving ones are not kept.
+// members at the drop's place; leaving ones are not kept. A `from` outside `shown` moves nothing.
 QList<Member> reorderedMembers(const QList<Member>& shown, int from, int to,
                                const std::function<bool(const Member&)>& isLeaving);
 // `members` without the first member equal to `member`.

@@ -695,7 +695,10 @@ asio::awaitable<Json> compileRuleSetFile(asio::any_io_executor executor, std::st
     if (format != "mrs" && set.behavior != "classical") writeFile(path + ".mrs", encodeRuleSet(set));
     else if (format != "mrs") fs::remove(path + ".mrs", ec);  // a stale compiled form would shadow the source
   } catch (const RuleSetError& e) {
-    throw MethodError{"rule_set_invalid", "rule set \"" + name + "\": " + e.what(), nullptr};
+    // "rule_set_invalid" is the app's "this compiled file cannot be read"; a YAML or text source
+    // that does not read answers with its own line and reason instead.
+    throw MethodError{format == "mrs" ? "rule_set_invalid" : "rule_set_unreadable",
+                      "rule set \"" + name + "\": " + e.what(), nullptr};
   } catch (const std::runtime_error& e) {
     throw MethodError{std::string(kInternal), e.what(), nullptr};
   }

@@ -262,6 +262,17 @@ TEST_F(ProviderTest, RuleSetsCompileToTheBinaryFormAndDumpBack) {
   EXPECT_EQ(pipe.call("ruleSet.compile", {{"name", "../x"}})["error"]["code"], "invalid_arguments");
   EXPECT_EQ(pipe.call("ruleSet.compile", {{"name", "gone"}, {"url", files.url("/none")}})["error"]["code"], "download_failed");
   EXPECT_EQ(pipe.call("ruleSet.dump", {{"path", cache + "c1"}})["error"]["code"], "rule_set_invalid");
+
+  // Only a compiled file that does not read is "rule_set_invalid"; a broken source names its line.
+  std::ofstream(cache + "bad") << "payload:\n  - a.com\n  - {x: 1}\n";
+  const Json source = pipe.call("ruleSet.compile", {{"name", "bad"}, {"url", ""}})["error"];
+  EXPECT_EQ(source["code"], "rule_set_unreadable");
+  EXPECT_NE(source["message"].get<std::string>().find("line 3"), std::string::npos) << source.dump();
+  std::string compiled = readFile(cache + "d1.mrs");
+  ASSERT_FALSE(compiled.empty());
+  compiled.back() ^= 1;
+  std::ofstream(cache + "damaged", std::ios::binary) << compiled;
+  EXPECT_EQ(pipe.call("ruleSet.compile", {{"name", "damaged"}, {"url", ""}})["error"]["code"], "rule_set_invalid");
 }
 
 TEST(RuleSetForm, DamageIsFoundNotRead) {

@@ -7,6 +7,7 @@
 // made anywhere (the picker, a quick edit, a reset) grows in or closes up over 300 ms the same
 // way. It needs an enclosing `ProfileIdProvider`.
 
+#include <QHash>
 #include <QList>
 
 #include <memory>
@@ -16,6 +17,7 @@
 #include "app/features/custom_profile/members.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "app/tavik_ui/motion/animated_entries.h"
+#include "app/tavik_ui/motion/item_position.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
@@ -66,9 +68,26 @@ class MembersSliverState final : public tk::State<MembersSliver> {
   void update(const std::function<QList<Member>(const QList<Member>&)>& change);
   QList<Member> readMembers() const;
 
+ public:
+  // What a member's row shows; a row is built again only when this changes.
+  struct RowLook {
+    int index = 0;
+    tavik::ItemPosition position = tavik::ItemPosition::middle;
+    QString title;
+    std::optional<QString> chip;
+    bool valid = true;
+    bool leaving = false;
+    bool operator==(const RowLook&) const = default;
+  };
+  struct RowMemo {
+    tk::WidgetRef widget;
+    RowLook look;
+  };
+ private:
+  QHash<Member, RowMemo> _rows;
   QList<Member> _members;
   QList<Member> _entries;
-  std::unique_ptr<tavik::EntryTransitions<Member, Member, MemberHash>> _transitions;
+  std::unique_ptr<tavik::EntryTransitions<Member, MemberHash>> _transitions;
   ProviderSubscription _subscription;
   StateWatches _watches{this};
   tavik::ViewGuard _guard{this};

@@ -15,6 +15,8 @@
 #include "app/common/ui/state_scope.h"
 #include "app/features/custom_profile/member_picker_categories.h"
 #include "app/features/custom_profile/members.h"
+#include "app/tavik_ui/guard/view_guard.h"
+#include "toolkit/scrolling/scroll_position.h"
 #include "toolkit/widgets/component.h"
 
 namespace ov {
@@ -42,7 +44,14 @@ class MemberPickerState final : public tk::State<MemberPicker> {
   std::optional<ProxyProviderOptions> _filtersOrigin;  // for a provider-filter host
   QList<Member> _picked;
   SearchQuery _query;
-  StateWatches _watches{this};
+  // Every offer, made again only when something it is made of changes (not per keystroke).
+  std::optional<QList<PickerCategory>> _all;
+  tk::ScrollControllerRef _controller = std::make_shared<tk::ScrollController>();
+  StateWatches _watches{[this] {
+    _all.reset();
+    if (mounted()) setState();
+  }};
+  tavik::ViewGuard _guard{this};
 };
 
 // Pushes the picker for `host` as a paged sheet page over the current page.

@@ -162,11 +162,15 @@ QCoro::Task<bool> saveEditedScript(ScriptsAction& action, std::optional<Script> 
   named.label = *name;
   auto reading = content->readText();
   const QString text = co_await std::move(reading);
-  // Not guarded: a failed write reaches the caller, and the editor stays open.
-  const Script saved = named.save(text);
-  auto putting = action.putScript(saved);
-  co_await std::move(putting);
-  co_return true;
+  // A failed write is shown as an alert and the editor stays open with the text.
+  auto write = [&action, named, text]() -> QCoro::Task<void> {
+    auto putting = action.putScript(named.save(text));
+    co_await std::move(putting);
+  };
+  RunOptions options;
+  options.silence = false;
+  auto running = globalState().safeRun(std::move(write), options);
+  co_return bool(co_await std::move(running));
 }
 
 std::unique_ptr<tk::StateBase> ScriptsView::createState() const { return std::make_unique<ScriptsViewState>(); }

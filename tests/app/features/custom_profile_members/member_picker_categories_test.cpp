@@ -66,7 +66,7 @@ TEST(MemberPickerCategories, OffersWhatIsNotTakenNeverTheGroupItself) {
   EXPECT_EQ(c[3].entries[0].subtitle, u"url-test"_s);
   EXPECT_EQ(c[4].entries[0].subtitle, u"URL"_s);
   EXPECT_EQ(c[4].entries[1].subtitle, std::nullopt);
-  EXPECT_EQ(c[5].entries[0], (PickerEntry{MemberKind::filter, u"HK`Hong"_s, u"HK`Hong"_s, u"Hong Kong"_s}));
+  EXPECT_EQ(c[5].entries[0], pickerEntry(MemberKind::filter, u"HK`Hong"_s, u"HK`Hong"_s, u"Hong Kong"_s));
 
   // No custom proxies, no providers, both switches on, every preset part taken, groups loading.
   f.sources.customProxies.clear();
@@ -96,7 +96,7 @@ TEST(MemberPickerCategories, SearchMatchesTitleAndSubtitleAndTheFieldShowsFromTe
 
   auto withEntries = [](int n) {
     PickerCategory c{u"C"_s, {}};
-    for (int i = 0; i < n; ++i) c.entries.append(PickerEntry{MemberKind::proxy, QString::number(i), {}, QString::number(i)});
+    for (int i = 0; i < n; ++i) c.entries.append(pickerEntry(MemberKind::proxy, QString::number(i), {}, QString::number(i)));
     return QList<PickerCategory>{c};
   };
   EXPECT_FALSE(pickerShowsSearch(withEntries(9), SearchQuery()));

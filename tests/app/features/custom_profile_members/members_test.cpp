@@ -186,6 +186,9 @@ TEST(MemberEdits, ReorderAmongLeavingEntriesAndRemoveTheFirstEqual) {
       {3, 2, leavingB, {u"A"_s, u"D"_s, u"C"_s}},
       {3, 1, leavingB, {u"A"_s, u"D"_s, u"C"_s}},
       {0, 3, leavingB, {u"C"_s, u"D"_s, u"A"_s}},
+      // A stale drag moves nothing and loses nothing but the leaving.
+      {4, 0, leavingB, {u"A"_s, u"C"_s, u"D"_s}},
+      {-1, 0, none, {u"A"_s, u"B"_s, u"C"_s, u"D"_s}},
   };
   for (const auto& c : cases) {
     QList<QString> names;

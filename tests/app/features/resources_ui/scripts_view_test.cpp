@@ -1,5 +1,8 @@
 #include "app/features/scripts/ui/scripts_view.h"
 
+#include <QDir>
+#include <QFile>
+
 #include "app/features/advanced/ui/advanced_config_view.h"
 #include "app/features/editor/ui/editor_page.h"
 #include "app/features/scripts/script_edits.h"
@@ -165,6 +168,23 @@ TEST_F(ScriptsViewTest, SavingUnderAnotherScriptsNameIsRefusedAndItsOwnNameIsKep
   EXPECT_EQ(storedLabels(), (QList<QString>{u"other"_s, u"mine"_s}));
   EXPECT_EQ(storedNamed(u"mine"_s)->id, mine.id);
   EXPECT_EQ(readFile(other.path()), "// kept");
+}
+
+TEST_F(ScriptsViewTest, AFailedWriteIsShownAndTheEditorKeepsItsText) {
+  const Script mine = storedScript(u"mine"_s, std::nullopt, "// one");
+  openPage();
+  const DateTime written = storedNamed(u"mine"_s)->lastUpdateTime;
+  openEditor(mine);
+  // A directory where the file goes: the write fails for any user, root included.
+  ASSERT_TRUE(QFile::remove(mine.path()));
+  ASSERT_TRUE(QDir().mkpath(mine.path()));
+  typeInEditor(u" two"_s);
+  editor()->save();
+  ASSERT_TRUE(pumpUntil([&] { return !feedback->alerts.isEmpty(); })) << probe.describe();
+  tester.pumpAndSettle();
+  ASSERT_TRUE(editor()) << "a failed save keeps the editor open";
+  EXPECT_EQ(editorText(), u"// one two"_s);
+  EXPECT_EQ(storedNamed(u"mine"_s)->lastUpdateTime, written) << "nothing stored";
 }
 
 TEST_F(ScriptsViewTest, AScriptWhoseFileIsGoneOpensWithTheStarterText) {

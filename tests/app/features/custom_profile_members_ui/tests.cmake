@@ -1,0 +1,2 @@
+# The member list and the member picker over the toolkit's view tester.
+target_link_libraries(${OV_TEST_TARGET} PRIVATE app_manager Qt6::Gui)
