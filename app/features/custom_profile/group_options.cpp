@@ -92,6 +92,38 @@ decltype(auto) withGroupOptionField(GroupOption option, ProxyGroup& g, F&& f) {
 
 }  // namespace
 
+namespace {
+
+// The member of a value that holds a field of type T.
+template <class T>
+std::optional<T>& groupOptionMemberOf(GroupOptionValue& v) {
+  if constexpr (std::is_same_v<T, qint64>) return v.number;
+  else if constexpr (std::is_same_v<T, QString>) return v.text;
+  else if constexpr (std::is_same_v<T, bool>) return v.flag;
+  else return v.strategy;
+}
+
+}  // namespace
+
+GroupOptionValue groupOptionValueOf(GroupOption option, const ProxyGroup& group) {
+  ProxyGroup g = group;
+  GroupOptionValue v;
+  withGroupOptionField(option, g, [&v](const auto& field) {
+    using T = typename std::decay_t<decltype(field)>::value_type;
+    groupOptionMemberOf<T>(v) = field;
+  });
+  return v;
+}
+
+ProxyGroup withGroupOptionValue(GroupOption option, ProxyGroup g, const GroupOptionValue& value) {
+  GroupOptionValue v = value;
+  withGroupOptionField(option, g, [&v](auto& field) {
+    using T = typename std::decay_t<decltype(field)>::value_type;
+    field = groupOptionMemberOf<T>(v);
+  });
+  return g;
+}
+
 bool groupOptionIsSet(GroupOption option, const ProxyGroup& group) {
   ProxyGroup g = group;
   return withGroupOptionField(option, g, [](const auto& field) { return field.has_value(); });

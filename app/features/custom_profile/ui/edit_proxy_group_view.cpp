@@ -85,69 +85,6 @@ WidgetRef groupEditorField(std::function<T(const ProxyGroup&)> select,
   return tk::make<GroupEditorFieldRow<T>>(std::move(select), std::move(builder), std::move(key));
 }
 
-// One option's value as its row shows it.
-struct GroupEditorOptionValue {
-  std::optional<qint64> number;
-  std::optional<QString> text;
-  std::optional<bool> flag;
-  std::optional<LoadBalanceStrategy> strategy;
-  bool operator==(const GroupEditorOptionValue&) const = default;
-};
-
-GroupEditorOptionValue groupEditorOptionValueOf(GroupOption option, const ProxyGroup& g) {
-  GroupEditorOptionValue v;
-  switch (option) {
-    case GroupOption::emptyFallback: v.text = g.emptyFallback; break;
-    case GroupOption::url: v.text = g.url; break;
-    case GroupOption::interval: v.number = g.interval; break;
-    case GroupOption::timeout: v.number = g.timeout; break;
-    case GroupOption::maxFailedTimes: v.number = g.maxFailedTimes; break;
-    case GroupOption::lazy: v.flag = g.lazy; break;
-    case GroupOption::expectedStatus: v.text = g.expectedStatus; break;
-    case GroupOption::tolerance: v.number = g.tolerance; break;
-    case GroupOption::defaultSelected: v.text = g.defaultSelected; break;
-    case GroupOption::strategy: v.strategy = g.strategy; break;
-    case GroupOption::hashKey: v.text = g.hashKey; break;
-    case GroupOption::hidden: v.flag = g.hidden; break;
-    case GroupOption::disableUDP: v.flag = g.disableUDP; break;
-  }
-  return v;
-}
-
-// The group with the option's number field set, or unset for none.
-ProxyGroup withGroupNumber(GroupOption option, ProxyGroup g, std::optional<qint64> value) {
-  switch (option) {
-    case GroupOption::interval: g.interval = value; break;
-    case GroupOption::timeout: g.timeout = value; break;
-    case GroupOption::maxFailedTimes: g.maxFailedTimes = value; break;
-    case GroupOption::tolerance: g.tolerance = value; break;
-    default: break;
-  }
-  return g;
-}
-
-ProxyGroup withGroupText(GroupOption option, ProxyGroup g, std::optional<QString> value) {
-  switch (option) {
-    case GroupOption::emptyFallback: g.emptyFallback = value; break;
-    case GroupOption::url: g.url = value; break;
-    case GroupOption::expectedStatus: g.expectedStatus = value; break;
-    case GroupOption::defaultSelected: g.defaultSelected = value; break;
-    case GroupOption::hashKey: g.hashKey = value; break;
-    default: break;
-  }
-  return g;
-}
-
-ProxyGroup withGroupFlag(GroupOption option, ProxyGroup g, bool value) {
-  switch (option) {
-    case GroupOption::lazy: g.lazy = value; break;
-    case GroupOption::hidden: g.hidden = value; break;
-    case GroupOption::disableUDP: g.disableUDP = value; break;
-    default: break;
-  }
-  return g;
-}
-
 QString strategyWireName(LoadBalanceStrategy s) { return enumWire(s); }
 
 // The value text of a picker row and its chevron.
@@ -422,7 +359,9 @@ void EditProxyGroupViewState::handleRemoveOption(GroupOption option) {
 void EditProxyGroupViewState::showPicker(GroupOption option) {
   const ProxyGroup g = group();
   auto write = [this, option](QString value) {
-    updateGroup([option, value](ProxyGroup g) { return withGroupText(option, std::move(g), value); });
+    GroupOptionValue v;
+    v.text = value;
+    updateGroup([option, v](ProxyGroup g) { return withGroupOptionValue(option, std::move(g), v); });
   };
   if (option == GroupOption::strategy) {
     showStrategySheet(context(), g.strategy.value_or(LoadBalanceStrategy::consistentHashing),
@@ -443,7 +382,7 @@ WidgetRef EditProxyGroupViewState::buildOption(tk::BuildContext& context, GroupO
                                                const QList<CustomIssue>& fallbackIssues) {
   const AppLocalizations t = AppLocalizations::of(context);
   const GroupOptionForm form = groupOptionForm(option);
-  auto build = [this, option, form, t, fallbackIssues](tk::BuildContext& c, const GroupEditorOptionValue& v) -> WidgetRef {
+  auto build = [this, option, form, t, fallbackIssues](tk::BuildContext& c, const GroupOptionValue& v) -> WidgetRef {
     auto row = tk::make<FormRow>(groupOptionLabel(option, t));
     row->leading = tk::make<EntryButton>(_guard.bind([this, option] { handleRemoveOption(option); }), false);
     switch (form.editor) {
@@ -456,7 +395,9 @@ WidgetRef EditProxyGroupViewState::buildOption(tk::BuildContext& context, GroupO
         field->onChanged = [this, option](const QString& text) {
           bool ok = false;
           const qint64 n = text.toLongLong(&ok);
-          updateGroup([option, n, ok](ProxyGroup g) { return withGroupNumber(option, std::move(g), ok ? std::optional(n) : std::nullopt); });
+          GroupOptionValue v;
+          if (ok) v.number = n;
+          updateGroup([option, v](ProxyGroup g) { return withGroupOptionValue(option, std::move(g), v); });
         };
         if (*form.suffix) {
           auto suffix = tk::make<tk::Text>(QString::fromUtf8(form.suffix));
@@ -474,9 +415,9 @@ WidgetRef EditProxyGroupViewState::buildOption(tk::BuildContext& context, GroupO
         if (option == GroupOption::url) field->keyboardType = tk::TextInputType::url;
         field->inputFormatters = TextInputLimits::limit(form.maxLength);
         field->onChanged = [this, option](const QString& text) {
-          updateGroup([option, text](ProxyGroup g) {
-            return withGroupText(option, std::move(g), text.isEmpty() ? std::nullopt : std::optional(text));
-          });
+          GroupOptionValue v;
+          if (!text.isEmpty()) v.text = text;
+          updateGroup([option, v](ProxyGroup g) { return withGroupOptionValue(option, std::move(g), v); });
         };
         row->trailing = field;
         break;
@@ -492,7 +433,11 @@ WidgetRef EditProxyGroupViewState::buildOption(tk::BuildContext& context, GroupO
               return g;
             });
           else
-            updateGroup([option, on](ProxyGroup g) { return withGroupFlag(option, std::move(g), !on); });
+            updateGroup([option, on](ProxyGroup g) {
+              GroupOptionValue v;
+              v.flag = !on;
+              return withGroupOptionValue(option, std::move(g), v);
+            });
         };
         row->trailing = tk::make<tavik::Switch>(on, [flip](bool) { flip(); }, groupOptionLabel(option, t));
         row->onTap = flip;
@@ -522,10 +467,10 @@ WidgetRef EditProxyGroupViewState::buildOption(tk::BuildContext& context, GroupO
   // A removed row shows the value it had while it closes up.
   auto select = [this, option](const ProxyGroup& g) {
     if (!_shown.contains(option) && _removedSnapshots.contains(option))
-      return groupEditorOptionValueOf(option, _removedSnapshots.value(option));
-    return groupEditorOptionValueOf(option, g);
+      return groupOptionValueOf(option, _removedSnapshots.value(option));
+    return groupOptionValueOf(option, g);
   };
-  return groupEditorField<GroupEditorOptionValue>(select, build, tk::valueKey(int(option)));
+  return groupEditorField<GroupOptionValue>(select, build, tk::valueKey(int(option)));
 }
 
 WidgetRef EditProxyGroupViewState::buildOptions(tk::BuildContext&, const QList<CustomIssue>& fallbackIssues) {

@@ -81,6 +81,9 @@ TEST(GroupOptions, AddedSettingsStartAtTheirDefaultsAndRemovedOnesAreUnset) {
     EXPECT_TRUE(c.holdsDefault(added)) << int(c.option);
     EXPECT_EQ(groupOptionsShownIn(added), QList<GroupOption>{c.option}) << "only that field is touched";
     EXPECT_EQ(clearGroupOption(c.option, added), base) << int(c.option);
+    // A row's value read from one group and written into another carries exactly that field.
+    EXPECT_EQ(withGroupOptionValue(c.option, base, groupOptionValueOf(c.option, added)), added) << int(c.option);
+    EXPECT_EQ(withGroupOptionValue(c.option, added, GroupOptionValue{}), base) << int(c.option);
   }
 }
 
