@@ -19,4 +19,10 @@ bool wantsClearStaleProxy(const QStringList& arguments) {
   return arguments.contains(QLatin1String(kClearStaleProxyOption), Qt::CaseSensitive);
 }
 
+bool wantsVersion(const QStringList& arguments) {
+  return arguments.contains(QLatin1String(kVersionOption), Qt::CaseSensitive);
+}
+
+QString versionLine() { return QStringLiteral("OstrelVeltra ") + QLatin1String(OV_APP_VERSION); }
+
 }  // namespace ovrunner

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 #include "runner/arguments.h"
 #include "runner/engine.h"
 #include "runner/font_list.h"
@@ -16,6 +18,10 @@ int runnerMain(int argc, char** argv) {
   // Before any thread: the first ones start with the font configuration below.
   limitMallocArenas();
   const QStringList arguments = startupArguments(argc, argv);
+  if (wantsVersion(arguments)) {
+    std::fputs((versionLine() + u'\n').toUtf8().constData(), stdout);
+    return 0;
+  }
   if (wantsClearStaleProxy(arguments)) return clearStaleProxy(NativeLibrary::instance());
 
   SingleInstance instance;

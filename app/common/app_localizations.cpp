@@ -6,6 +6,7 @@
 #include "app/core/desktop/core_service.h"
 #include "app/core/desktop/launchers.h"
 #include "app/l10n/locale.h"
+#include "app/models/mitm_modules/reader.h"
 #include "app/models/profile.h"
 
 namespace ov {
@@ -63,6 +64,8 @@ QString userFacingErrorMessage(const std::exception_ptr& error, const AppLocaliz
     return messages.updateNotVerified();
   } catch (const MitmBodyFormatError&) {
     return messages.httpBodyNotBase64();
+  } catch (const MitmModuleTooLargeException&) {
+    return messages.mitmModuleTooLarge();
   } catch (const CoreMethodException& e) {
     if (e.code() == u"rule_set_empty") return messages.ruleSetEmptyTip();
     if (e.code() == u"rule_set_mixed") return messages.ruleSetMixedTip();

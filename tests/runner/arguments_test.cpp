@@ -22,11 +22,14 @@ TEST(StartupArguments, KeepEveryArgumentInOrderAndBlankInvalidText) {
   }
 }
 
-TEST(StartupArguments, OnlyTheExactOptionClearsTheStaleProxy) {
+TEST(StartupArguments, OnlyTheExactOptionsAreTaken) {
   EXPECT_TRUE(wantsClearStaleProxy({"a", "b", "--clear-stale-proxy", "c"}));
   EXPECT_FALSE(wantsClearStaleProxy({"--clear-stale-proxy=1"}));
   EXPECT_FALSE(wantsClearStaleProxy({"--Clear-Stale-Proxy"}));
   EXPECT_FALSE(wantsClearStaleProxy({}));
+  EXPECT_TRUE(wantsVersion({"x", "--version"}));
+  EXPECT_FALSE(wantsVersion({"--version=1"}));
+  EXPECT_FALSE(wantsVersion({"-v"}));
 }
 
 }  // namespace

@@ -110,6 +110,23 @@ protected:
   std::vector<std::unique_ptr<QProcess>> processes;
 };
 
+// No display, no session, no data folder: the version needs none of them.
+TEST(ProgramVersion, PrintsItsVersionAndEndsWithNoWindow) {
+  QTemporaryDir home;
+  QProcess p;
+  QProcessEnvironment env;
+  env.insert("HOME", home.path());
+  env.insert("PATH", "/usr/bin:/bin");
+  env.insert("ASAN_OPTIONS", "detect_leaks=0");
+  p.setProcessEnvironment(env);
+  p.start(kProgramDir + "/OstrelVeltra", {"--version"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 0);
+  EXPECT_EQ(p.readAllStandardOutput(), QByteArray("OstrelVeltra 0.1.0\n"));
+  EXPECT_TRUE(QDir(home.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) << "nothing written";
+}
+
 TEST_F(ProgramTest, ASilentFirstStartShowsNothingUntilASecondStartAsks) {
   writeSettings("{\\\"silentLaunch\\\":true}");
   XWindows x(XServer::current->display());

@@ -14,6 +14,16 @@
 
 namespace ov {
 
+MitmModuleTooLargeException::MitmModuleTooLargeException(qsizetype chars)
+    : MessageException(QStringLiteral("The module is too large (%1 characters; at most %2)").arg(chars).arg(kMitmModuleMaxChars)) {}
+
+QString mitmOneLine(const QString& text) {
+  if (!text.contains(u'\r') && !text.contains(u'\n')) return text;
+  QString out = text;
+  out.replace(u'\r', u' ').replace(u'\n', u' ');
+  return out;
+}
+
 bool isMitmResourceUrl(const QString& text) {
   return text.startsWith(u"http://", Qt::CaseInsensitive) || text.startsWith(u"https://", Qt::CaseInsensitive);
 }
@@ -42,9 +52,11 @@ QString quoted(const QString& text) {
   return u'"' + QString(text).replace(u'"', QStringLiteral("\\\"")) + u'"';
 }
 
-// Bare when non-empty without white space or a double quote; quoted otherwise.
-QString field(const QString& text) {
+// Bare when non-empty without white space or a double quote; quoted otherwise. Line breaks
+// become blanks: a field never adds a line to the text it goes into.
+QString field(const QString& raw) {
   static const QRegularExpression needsQuotes = pattern("[\\s\"]");
+  const QString text = mitmOneLine(raw);
   if (text.isEmpty() || matches(needsQuotes, text)) return quoted(text);
   return text;
 }
@@ -1114,10 +1126,7 @@ bool isMitmStashOverride(const QString& text) {
 MitmModuleContent parseMitmModule(const QString& text, const OrderedMap<QString, QString>& argumentValues,
                                   const OrderedMap<QString, QString>& resources,
                                   const MitmRequirementEnvironment& environment) {
-  if (text.size() > kMitmModuleMaxChars)
-    throw MessageException(QStringLiteral("The module is too large (%1 characters; at most %2)")
-                               .arg(text.size())
-                               .arg(kMitmModuleMaxChars));
+  if (text.size() > kMitmModuleMaxChars) throw MitmModuleTooLargeException(text.size());
   ModuleParser parser(environment, resources, argumentValues);
   return parser.parse(text);
 }

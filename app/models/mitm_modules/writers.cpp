@@ -11,9 +11,10 @@ namespace ov {
 
 namespace {
 
-// A map-local parameter value: bare, or quoted with inner quotes escaped.
-QString paramValue(const QString& value) {
+// A map-local parameter value: bare, or quoted with inner quotes escaped; line breaks as blanks.
+QString paramValue(const QString& raw) {
   static const QRegularExpression needsQuotes(QStringLiteral("[\\s\"]"));
+  const QString value = mitmOneLine(raw);
   if (!value.isEmpty() && !needsQuotes.match(value).hasMatch()) return value;
   return u'"' + QString(value).replace(u'"', QStringLiteral("\\\"")) + u'"';
 }
@@ -57,8 +58,9 @@ QString mitmMapLocalLine(const QString& url, const QString& contentType, const s
   return line;
 }
 
-std::optional<QString> mitmAddLine(const QString& text, const QString& section, const QString& line) {
+std::optional<QString> mitmAddLine(const QString& text, const QString& section, const QString& added) {
   if (isMitmStashOverride(text)) return std::nullopt;
+  const QString line = mitmOneLine(added);
   QStringList lines = text.split(u'\n');
   const QString wanted = section.toLower();
   qsizetype header = -1;

@@ -38,7 +38,7 @@ namespace {
 // A worker's exception does not cross QFuture unless it is a QException; the message does.
 struct Reading {
   MitmModuleContent content;
-  std::optional<QString> error;
+  std::exception_ptr error;
 };
 
 QString modulesDir() { return appPath().mitmModulesDirPath(); }
@@ -96,14 +96,14 @@ QCoro::Task<MitmModuleContent> parseMitmModuleInBackground(MitmModuleSource sour
         Reading r;
         try {
           r.content = parseMitmModule(s.content, s.arguments, s.resources);
-        } catch (const MessageException& e) {
-          r.error = e.message();
+        } catch (const MessageException&) {
+          r.error = std::current_exception();  // its own type: the too-large text has a message of its own
         }
         return r;
       },
       std::move(source));
   Reading reading = co_await future;
-  if (reading.error) throw MessageException(*reading.error);
+  if (reading.error) std::rethrow_exception(reading.error);
   MitmModuleContent content = std::move(reading.content);
   co_return content;
 }
@@ -366,17 +366,21 @@ QCoro::Task<void> MitmModulesAction::recheckConsent() {
   const QList<MitmModule> modules = co_await std::move(querying);
   for (const MitmModule& module : modules) {
     bool asks = true;
+    // Counted again rather than taken from the record: a module stored by an earlier reader
+    // can carry 0 for scripts it has, and would run them unasked.
+    qint64 scripts = module.scripts;
     MitmModuleContent content;
     auto reading = _read(module, module.arguments);
     try {
       content = co_await std::move(reading);
       asks = content.asksConsent();
+      scripts = content.scriptDeclarations.size();
     } catch (const std::exception&) {
       asks = true;
     }
     if (!*alive) co_return;
     // A restored module that now needs an answer it never got is switched off, as after a save.
-    const MitmModule next = module.withContent(module.scripts, asks, true);
+    const MitmModule next = module.withContent(scripts, asks, true);
     if (next != module) putModule(next);
   }
 }

@@ -5,6 +5,7 @@
 #include "app/common/l10n_labels.h"
 #include "app/core/core_method.h"
 #include "app/core/desktop/core_service.h"
+#include "app/models/mitm_modules/reader.h"
 
 namespace ov {
 namespace {
@@ -77,6 +78,9 @@ TEST_F(Labels, UserFacingErrorTexts) {
       {coreFailure("rule_set_mixed", "mixed"), en.ruleSetMixedTip()},
       {coreFailure("rule_set_empty", "empty"), en.ruleSetEmptyTip()},
       {coreFailure("rule_set_invalid", "bad"), en.ruleSetInvalidTip()},
+      {coreFailure("rule_set_unreadable", "rule set \"r\": line 3: an entry must be a text"),
+       QStringLiteral("rule set \"r\": line 3: an entry must be a text")},
+      {std::make_exception_ptr(MitmModuleTooLargeException(5'000'000)), en.mitmModuleTooLarge()},
       {coreFailure("config_rejected", "line 3: bad key"), QStringLiteral("line 3: bad key")},
       {std::make_exception_ptr(AgeSecretKeyRequiredException()), en.ageSecretKeyRequiredTip()},
       {std::make_exception_ptr(ReleaseNotVerifiedException(QStringLiteral("setup.exe"))), en.updateNotVerified()},

@@ -309,6 +309,17 @@ QCoro::Task<std::optional<QString>> failureOf(MitmModuleSource source) {
   co_return message;
 }
 
+QCoro::Task<bool> failsTooLarge(MitmModuleSource source) {
+  QCoro::Task<MitmModuleContent> reading = parseMitmModuleInBackground(std::move(source));
+  try {
+    co_await reading;
+  } catch (const MitmModuleTooLargeException&) {
+    co_return true;
+  } catch (...) {
+  }
+  co_return false;
+}
+
 TEST(MitmModuleReader, TheBackgroundReadingGivesTheContentOrTheReadersMessage) {
   const MitmModuleContent content = QCoro::waitFor(parseMitmModuleInBackground(
       MitmModuleSource{"#!input=p\n[Rule]\nDOMAIN,{p},DIRECT", {{"p", "a.test"}}, {}}));
@@ -318,6 +329,8 @@ TEST(MitmModuleReader, TheBackgroundReadingGivesTheContentOrTheReadersMessage) {
   const std::optional<QString> message = QCoro::waitFor(failureOf(MitmModuleSource{big, {}, {}}));
   ASSERT_TRUE(message);
   EXPECT_TRUE(message->contains("too large")) << message->toStdString();
+  // Its own type crosses from the worker: the user reads the catalogue's words for it.
+  EXPECT_TRUE(QCoro::waitFor(failsTooLarge(MitmModuleSource{big, {}, {}})));
 }
 
 }  // namespace

@@ -43,6 +43,26 @@ TEST(MitmLineWriters, CapturedExchangesBecomeLinesTheReaderTakesBack) {
   EXPECT_TRUE(content.skipped.isEmpty());
 }
 
+TEST(MitmLineWriters, CapturedLineBreaksNeverAddALine) {
+  const QString url = u"https://h.test/a\r\n[MITM]\nhostname = evil.test"_qs;
+  const QString type = u"text/html\r\nX-Extra: 1\rY"_qs;
+  const QString reject = mitmRejectLine(url);
+  const QString local = mitmMapLocalLine(url, type, u"r\n.html"_qs, 200);
+  for (const QString& line : {reject, local, mitmField(u"a\nb"_qs)}) {
+    EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
+  }
+  EXPECT_EQ(mitmField(u"a\r\nb"_qs), u"\"a  b\""_qs);
+
+  QString module = u"[MITM]\nhostname = h.test\n"_qs;
+  module = *mitmAddLine(module, u"URL Rewrite"_qs, reject);
+  module = *mitmAddLine(module, u"Map Local"_qs, local);
+  module = *mitmAddLine(module, u"Map Local"_qs, u"b reject\n[MITM]\nhostname = other.test"_qs);
+  EXPECT_EQ(module.count(u'\n'), 9) << "one line each: " << module.toStdString();
+  const MitmModuleContent content = parseMitmModule(module, {}, {});
+  EXPECT_EQ(content.urlRewrite.size(), 1);
+  EXPECT_EQ(content.hostnameInsert + content.hostnameAppend, QList<QString>{u"h.test"_qs}) << "no host slipped in";
+}
+
 TEST(MitmLineWriters, ALineGoesAfterItsSectionsLastLine) {
   struct Case {
     const char* text;

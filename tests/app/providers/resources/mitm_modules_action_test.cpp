@@ -313,11 +313,15 @@ TEST_F(MitmStoreTest, ARestoredModuleIsCheckedAgainstItsFile) {
   // Asked before, now plain.
   storeRow(row(4, true, std::nullopt, true));
   writeFile(modulePath(row(4, true, {}, false)), "[MITM]\nhostname = p.test\n");
+  // Stored by a reader that missed its script: counted again, off until answered.
+  storeRow(row(5, true, std::nullopt, false));
+  writeFile(modulePath(row(5, true, {}, false)), kScript.arg(u"https://s.test/a.js"_qs).toUtf8());
   await(store().recheckConsent());
   EXPECT_EQ(consentOf(stored(1)), (Consent{false, std::nullopt, 0, true}));
   EXPECT_EQ(consentOf(stored(2)), (Consent{true, true, 0, true}));
   EXPECT_EQ(consentOf(stored(3)), (Consent{false, std::nullopt, 0, true}));
   EXPECT_EQ(consentOf(stored(4)), (Consent{true, std::nullopt, 0, false}));
+  EXPECT_EQ(consentOf(stored(5)), (Consent{false, std::nullopt, 1, false}));
 }
 
 // No module reaches the core's configuration in this version: the modules that would run are
