@@ -60,12 +60,22 @@ void RemoteIconFiles::_startNext() {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(int(Request::kTimeout.count()));
     QNetworkReply* reply = _network().get(request);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [this, alive = _alive, reply, address] {
+    // An icon past the limit is no icon: the download stops there and gives no bytes.
+    auto tooLarge = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply, tooLarge](qint64 received, qint64 total) {
+      if (*tooLarge || (received <= kMaxBytes && total <= kMaxBytes)) return;
+      *tooLarge = true;
+      reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [this, alive = _alive, reply, address, tooLarge] {
       reply->deleteLater();
       if (!*alive) return;
       --_running;
       QByteArray bytes;
-      if (reply->error() == QNetworkReply::NoError)
+      if (*tooLarge)
+        commonPrint().log(QStringLiteral("Failed to read icon ") + address + QStringLiteral(": larger than ") +
+                          QString::number(kMaxBytes) + QStringLiteral(" bytes"));
+      else if (reply->error() == QNetworkReply::NoError)
         bytes = reply->readAll();
       else
         commonPrint().log(QStringLiteral("Failed to read icon ") + address + QStringLiteral(": ") + reply->errorString());

@@ -4,7 +4,8 @@
 // than 30 days, else downloaded (at most 8 at a time, one download per address however many
 // ask) and stored; at most 200 files are kept, the oldest going first. Downloads go through the
 // client given (the app's general client: its proxy choice and certificate policy), or an own
-// default client while none is given or after it is gone. The folder is listed once, at the first
+// default client while none is given or after it is gone. A download past kMaxBytes is stopped
+// and gives no bytes. The folder is listed once, at the first
 // store; the index of its files is kept from then on. Answers come on the event loop; an empty
 // answer means no bytes. UI thread only.
 
@@ -27,6 +28,7 @@ class RemoteIconFiles final {
   static constexpr int kMaxDownloads = 8;
   static constexpr int kMaxFiles = 200;
   static constexpr int kMaxAgeDays = 30;
+  static constexpr qint64 kMaxBytes = 2 << 20;  // a larger download gives no bytes
 
   explicit RemoteIconFiles(QString directory);
   ~RemoteIconFiles();

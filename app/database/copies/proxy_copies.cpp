@@ -142,7 +142,10 @@ void ProxyGroups::insertAfterEach(const QHash<qint64, ProxyGroup>& after) {
   QList<ProxyGroup> next =
       copies::insertedAfterEach(value(), after, added, [profileId](ProxyGroup& g) { g.profileId = profileId; });
   if (added.isEmpty()) return;
-  optimistic(std::move(next), transactionOf([added](SqliteConnection& c) { ProxyGroupsDao::putAllWithBatch(c, added); }));
+  // Each copy keeps the key between its source and the next group; a batch put would renumber them.
+  optimistic(std::move(next), transactionOf([added, profileId](SqliteConnection& c) {
+    for (const ProxyGroup& g : added) ProxyGroupsDao::order(c, profileId, *g.order, g);
+  }));
 }
 
 void ProxyGroups::delAll(const QList<qint64>& ids) {

@@ -22,11 +22,13 @@
 #include "app/providers/stored_lists.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/guard/view_guard.h"
+#include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/press/card.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "app/tavik_ui/tooltips/tooltip.h"
+#include "toolkit/scheduler/scheduler.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/text.h"
@@ -115,8 +117,10 @@ class _IconPickerViewState final : public tk::State<IconPickerView> {
   WidgetRef build(tk::BuildContext& context) override {
     const IconPickerView& w = widget();
     const AppLocalizations t = AppLocalizations::of(context);
-    const QList<IconSet> sets = _watches.watch(context, iconSetsProvider).value_or(QList<IconSet>{});
-    const std::optional<QList<ScoredIcon>> matches = setMatchesOf(sets);
+    const std::optional<QList<IconSet>> loadedSets = _watches.watch(context, iconSetsProvider);
+    const QList<IconSet> sets = loadedSets.value_or(QList<IconSet>{});
+    // Sets still loading are not matched: their first matching decides when the tabs show.
+    const std::optional<QList<ScoredIcon>> matches = loadedSets ? setMatchesOf(sets) : std::nullopt;
     const QList<IconSource>& sources = sourcesOf(sets, matches, t);
     const QString value = w.value.value_or(QString());
     const bool loading = !_records || !matches;
@@ -224,7 +228,10 @@ class _IconPickerViewState final : public tk::State<IconPickerView> {
     row->mainAxisSize = tk::MainAxisSize::min;
     auto bar = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(tk::EdgeInsets{16, 0, 16, 0}, row), nullptr,
                                                    nullptr, tk::AxisDirection::right);
-    return tk::make<tk::Padding>(tk::EdgeInsets{0, 0, 0, 12}, bar);
+    // A horizontal scroll view takes all the height it is offered: the cards' own height bounds it.
+    const double height = std::max(tavik::Card::minimumOf(context()).minHeight,
+                                   tavik::MeasureScope::of(context()).textHeight(tavik::AppTextStyle::subheadline) + 24);
+    return tk::make<tk::Padding>(tk::EdgeInsets{0, 0, 0, 12}, tk::make<tk::SizedBox>(std::nullopt, height, bar));
   }
 
   WidgetRef gridOf(const IconSource& source, const QString& value) {
@@ -250,7 +257,9 @@ class _IconPickerViewState final : public tk::State<IconPickerView> {
       return std::nullopt;
     };
     _guard.then(dialogs().showCommonDialog<QString>(input), [this](const std::optional<QString>& text) {
-      if (text) close(text->trimmed());
+      // After the frame, once the dialog's route is gone and the picker's is on top again.
+      if (text)
+        tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this, done = text->trimmed()](tk::Duration) { close(done); }));
     });
   }
 

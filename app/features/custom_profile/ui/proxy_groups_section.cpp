@@ -142,7 +142,6 @@ WidgetRef CustomProxyGroupsSectionState::build(tk::BuildContext& context) {
 
   std::vector<tavik::IconButtonData> actions;
   if (selectionMode) {
-    const QList<qint64> chosen(selected.begin(), selected.end());
     QList<qint64> ordered;
     for (qint64 id : allIds)
       if (selected.contains(id)) ordered.append(id);
