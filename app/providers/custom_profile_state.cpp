@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/common/async.h"
 #include "app/common/print.h"
 #include "app/core/core_handler_interface.h"
 #include "app/database/proxy_groups_dao.h"
@@ -266,6 +267,16 @@ void ProxyGroupIssueCheck::run(const ProxyGroup& group, const CustomProfileData&
   }
   _background.cancel();
   _onIssues(proxyGroupIssues(group, data));
+}
+
+QCoro::Task<QList<CustomIssue>> ProxyGroupIssueCheck::once(ProxyGroup group, CustomProfileData data) {
+  if (groupWorkOf(data) < kInlineIssueWork) co_return proxyGroupIssues(group, data);
+  // Named, not temporaries inside the co_await: GCC 12 destroys those twice.
+  Input input{std::move(data), std::move(group)};
+  auto work = [](Input in) { return proxyGroupIssues(in.group, in.data); };
+  auto task = compute(work, std::move(input));
+  QList<CustomIssue> issues = co_await std::move(task);
+  co_return issues;
 }
 
 }  // namespace ov

@@ -174,6 +174,9 @@ class ProxyGroupIssueCheck final {
   explicit ProxyGroupIssueCheck(std::function<void(QList<CustomIssue>)> onIssues);
   void run(const ProxyGroup& group, const CustomProfileData& data);
   void cancel() { _background.cancel(); }
+  // The issues once, with the same limit: at once below 2000 items of work, otherwise in a
+  // background worker that gets copies of both.
+  static QCoro::Task<QList<CustomIssue>> once(ProxyGroup group, CustomProfileData data);
 
  private:
   struct Input {

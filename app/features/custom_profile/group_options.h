@@ -58,6 +58,18 @@ bool groupOptionIsSet(GroupOption option, const ProxyGroup& group);
 ProxyGroup resetGroupOption(GroupOption option, ProxyGroup group);
 // The group with the setting unset; every other field kept.
 ProxyGroup clearGroupOption(GroupOption option, ProxyGroup group);
+// One setting's value in the member of its field's kind; the other members none.
+struct GroupOptionValue {
+  std::optional<qint64> number;
+  std::optional<QString> text;
+  std::optional<bool> flag;
+  std::optional<LoadBalanceStrategy> strategy;
+  bool operator==(const GroupOptionValue&) const = default;
+};
+GroupOptionValue groupOptionValueOf(GroupOption option, const ProxyGroup& group);
+// The group with the setting's field written from the member of its kind (none unsets it).
+ProxyGroup withGroupOptionValue(GroupOption option, ProxyGroup group, const GroupOptionValue& value);
+
 // The settings that are set in the group, in row order.
 QList<GroupOption> groupOptionsShownIn(const ProxyGroup& group);
 // The settings of the group's type and strategy, in row order.

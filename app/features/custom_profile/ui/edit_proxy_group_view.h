@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "app/common/ordered_map.h"
 #include "app/features/custom_profile/group_options.h"
@@ -95,7 +96,7 @@ class EditProxyGroupViewState final : public tk::State<EditProxyGroupView> {
   QList<CustomIssue> _groupIssues;
   qint64 _profileId = 0;
   ProviderContainer* _container = nullptr;  // the sheet's scope
-  QList<ProviderSubscription> _subscriptions;
+  std::vector<ProviderSubscription> _subscriptions;
   tavik::ViewGuard _guard{this};
 };
 

@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+"""The custom groups road: the add menu's "Custom" opens the new profile's page with its proxy
+groups; "Add" opens the group editor, where the group "Road" (Selector) gets the member
+"DIRECT" and is saved. The row's menu copies it to "Road-01", which its own menu deletes after
+the question. The profile made current and the proxy turned on from the dashboard, the proxies
+page shows the group "Road" with "DIRECT". Quit and started again, the profile's page still
+lists "Road".
+
+Usage: custom_groups_road.py PROGRAM_DIR OUTPUT_DIR
+"""
+
+import os
+import signal
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import road  # noqa: E402
+from road import RoadError, eventually  # noqa: E402
+from profiles_road import (Keyboard, focused_field, go_to, press_named, pressable, program_window,  # noqa: E402
+                           showing, switch_on)
+
+GROUP, COPY = "Road", "Road-01"
+
+
+def main(program_dir, out_dir):
+    with road.Session(out_dir) as session:
+        program = road.Program(session, program_dir)
+        started = program.start()
+        try:
+            started = run(session, program, started)
+        except Exception:
+            program.report(started.pid)
+            raise
+    print("road: custom groups road passed")
+
+
+def open_row_menu(window, keys, name, entry):
+    """Right-clicks the row until its menu shows `entry` (a click while a sheet is still leaving
+    meets its barrier)."""
+    for _ in range(5):
+        keys.secondary_click(eventually(lambda: pressable(window, name), 30, f'the row "{name}"'))
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            if pressable(window, entry):
+                return
+            time.sleep(0.1)
+    raise RoadError(f'the menu of "{name}" never showed "{entry}"')
+
+
+def run(session, program, started):
+    keys = Keyboard(session.display)
+    window = program_window(started)
+    go_to(window, "Profiles")
+    eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
+    press_named(window, "Add profile", 60)
+    press_named(window, "Custom", 20)
+    eventually(lambda: showing(window, "Proxy group is empty"), 30, "the new profile's empty groups")
+    session.step("empty-groups")
+
+    press_named(window, "Add", 20)
+    eventually(lambda: showing(window, "Add proxy group"), 30, "the group editor")
+    field = eventually(lambda: road.find(window, "text"), 20, "the name field")
+    if not focused_field(window):
+        try:
+            road.press(field)
+        except (RoadError, NotImplementedError):
+            field.queryComponent().grabFocus()
+    eventually(lambda: focused_field(window), 20, "the name field with the keyboard")
+    keys.type(GROUP)
+    eventually(lambda: showing(window, "Selector"), 20, "the new group's type Selector")
+    press_named(window, "Add nodes", 20)
+    press_named(window, "DIRECT", 30)
+    session.step("member-picked")
+    # The picker closes with the pick or is left by its back button; the editor then lists it.
+    if not pressable(window, "Save"):
+        press_named(window, "Back", 20)
+    eventually(lambda: showing(window, "DIRECT") and pressable(window, "Save"), 30, '"DIRECT" among the members')
+    press_named(window, "Save", 20)
+    eventually(lambda: not showing(window, "Add proxy group") and pressable(window, GROUP), 30, f'the row "{GROUP}"')
+    session.step("group-added")
+
+    open_row_menu(window, keys, GROUP, "Copy")
+    press_named(window, "Copy", 20)
+    eventually(lambda: pressable(window, COPY), 30, f'the copy "{COPY}"')
+    session.step("copied")
+    open_row_menu(window, keys, COPY, "Delete")
+    press_named(window, "Delete", 20)
+    eventually(lambda: showing(window, "Are you sure you want to delete this proxy group?"), 20, "the delete question")
+    press_named(window, "Delete", 20)
+    eventually(lambda: not pressable(window, COPY) and pressable(window, GROUP), 30, f'"{COPY}" gone, "{GROUP}" kept')
+    session.step("copy-deleted")
+
+    # Back on the profiles page the new profile is the only one: its card made current.
+    press_named(window, "Back", 20)
+    card = eventually(lambda: pressable(window, "Unnamed"), 30, "the profile's card")
+    road.press(card)
+    switch_on(window, 90)
+    eventually(lambda: "setup ===> Unnamed" in program.log(), 120, "the core set up with the custom profile")
+    go_to(window, "Proxies")
+    eventually(lambda: showing(window, GROUP) or pressable(window, GROUP), 60, f'the group "{GROUP}" on the proxies page')
+    eventually(lambda: showing(window, "DIRECT"), 30, f'"DIRECT" in "{GROUP}"')
+    session.step("proxies")
+
+    # Quit and start again: the group was stored.
+    os.killpg(started.pid, signal.SIGTERM)
+    started.wait(30)
+    started = program.start()
+    window = program_window(started)
+    go_to(window, "Profiles")
+    keys.secondary_click(eventually(lambda: pressable(window, "Unnamed"), 60, "the profile's card after the restart"))
+    press_named(window, "Edit", 20)
+    eventually(lambda: pressable(window, GROUP), 60, f'"{GROUP}" after the restart')
+    session.step("after-restart")
+    return started
+
+
+if __name__ == "__main__":
+    road.run(main, __doc__)
