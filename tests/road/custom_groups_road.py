@@ -36,11 +36,23 @@ def main(program_dir, out_dir):
     print("road: custom groups road passed")
 
 
+def group_row(window, name):
+    """The group's row: a pressable whose lines hold the name (its first line is the icon's letter)."""
+    for a in road.walk(window):
+        if a.getRoleName() == "push button" and name in road.lines_of(a):
+            try:
+                if a.queryAction().nActions > 0:
+                    return a
+            except NotImplementedError:
+                continue
+    return None
+
+
 def open_row_menu(window, keys, name, entry):
     """Right-clicks the row until its menu shows `entry` (a click while a sheet is still leaving
     meets its barrier)."""
     for _ in range(5):
-        keys.secondary_click(eventually(lambda: pressable(window, name), 30, f'the row "{name}"'))
+        keys.secondary_click(eventually(lambda: group_row(window, name), 30, f'the row "{name}"'))
         deadline = time.monotonic() + 3
         while time.monotonic() < deadline:
             if pressable(window, entry):
@@ -71,25 +83,39 @@ def run(session, program, started):
     keys.type(GROUP)
     eventually(lambda: showing(window, "Selector"), 20, "the new group's type Selector")
     press_named(window, "Add nodes", 20)
+    # "DIRECT" is among the built-in strategies, a category that opens folded; a search shows
+    # every category open.
+    eventually(lambda: any(line.startswith("Basic strategies") for a in road.walk(window) for line in road.lines_of(a)),
+               30, 'the category "Basic strategies"')
+    if not pressable(window, "DIRECT"):
+        search = eventually(lambda: road.find(window, "text"), 20, "the picker's search field")
+        try:
+            road.press(search)
+        except (RoadError, NotImplementedError):
+            search.queryComponent().grabFocus()
+        eventually(lambda: focused_field(window), 20, "the search field with the keyboard")
+        keys.type("DIRECT")
     press_named(window, "DIRECT", 30)
     session.step("member-picked")
     # The picker closes with the pick or is left by its back button; the editor then lists it.
     if not pressable(window, "Save"):
-        press_named(window, "Back", 20)
+        # The picker's own back button: the last one, above the profile page's.
+        backs = [a for a in road.walk(window) if a.name == "Back"]
+        road.press(backs[-1])
     eventually(lambda: showing(window, "DIRECT") and pressable(window, "Save"), 30, '"DIRECT" among the members')
     press_named(window, "Save", 20)
-    eventually(lambda: not showing(window, "Add proxy group") and pressable(window, GROUP), 30, f'the row "{GROUP}"')
+    eventually(lambda: not showing(window, "Add proxy group") and group_row(window, GROUP), 30, f'the row "{GROUP}"')
     session.step("group-added")
 
     open_row_menu(window, keys, GROUP, "Copy")
     press_named(window, "Copy", 20)
-    eventually(lambda: pressable(window, COPY), 30, f'the copy "{COPY}"')
+    eventually(lambda: group_row(window, COPY), 30, f'the copy "{COPY}"')
     session.step("copied")
     open_row_menu(window, keys, COPY, "Delete")
     press_named(window, "Delete", 20)
     eventually(lambda: showing(window, "Are you sure you want to delete this proxy group?"), 20, "the delete question")
     press_named(window, "Delete", 20)
-    eventually(lambda: not pressable(window, COPY) and pressable(window, GROUP), 30, f'"{COPY}" gone, "{GROUP}" kept')
+    eventually(lambda: not group_row(window, COPY) and group_row(window, GROUP), 30, f'"{COPY}" gone, "{GROUP}" kept')
     session.step("copy-deleted")
 
     # Back on the profiles page the new profile is the only one: its card made current.
@@ -111,7 +137,7 @@ def run(session, program, started):
     go_to(window, "Profiles")
     keys.secondary_click(eventually(lambda: pressable(window, "Unnamed"), 60, "the profile's card after the restart"))
     press_named(window, "Edit", 20)
-    eventually(lambda: pressable(window, GROUP), 60, f'"{GROUP}" after the restart')
+    eventually(lambda: group_row(window, GROUP), 60, f'"{GROUP}" after the restart')
     session.step("after-restart")
     return started
 

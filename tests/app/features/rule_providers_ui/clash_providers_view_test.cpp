@@ -272,7 +272,7 @@ TEST_F(ClashProvidersViewTest, ADownloadTheCoreRefusesIsToldAndKeepsWhatWasStore
   const struct {
     QString url;
     QString says;
-  } cases[] = {{big, u"larger than 32 MB"_s}, {html, u"cannot be read"_s}};
+  } cases[] = {{big, u"larger than 32 MB"_s}, {html, u"line 1: \"<!DOCTYPE html>\""_s}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url.toStdString());
     page()->handleEditOptions(geo);
@@ -292,7 +292,7 @@ TEST_F(ClashProvidersViewTest, ADownloadTheCoreRefusesIsToldAndKeepsWhatWasStore
   // Downloading again while the address serves a web page keeps the content too.
   origin.routes.insert("/geo.yaml", {ov::test::httpResponse(200, "OK", {"Content-Type: text/html"}, "<html>moved</html>\n")});
   page()->handleSync(geo);
-  waitFor([&] { return probe.shows(u"Confirm"_s) && probe.showsText(u"cannot be read"_s); }, "the alert");
+  waitFor([&] { return probe.shows(u"Confirm"_s) && probe.showsText(u"line 1: \"<html>moved</html>\""_s); }, "the alert");
   waitUntilIdle();
   EXPECT_EQ(readFile(geo.path()), kDomains);
   EXPECT_EQ(stored().size(), 1);
