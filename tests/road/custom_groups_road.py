@@ -113,13 +113,23 @@ def run(session, program, started):
     session.step("copied")
     open_row_menu(window, keys, COPY, "Delete")
     press_named(window, "Delete", 20)
-    eventually(lambda: showing(window, "Are you sure you want to delete this proxy group?"), 20, "the delete question")
-    press_named(window, "Delete", 20)
+    question = eventually(lambda: road.find(window, "dialog"), 20, "the delete question")
+    road.press(eventually(lambda: next((a for a in road.walk(question) if a.name == "Delete"), None), 20,
+                          'the question\'s "Delete"'))
     eventually(lambda: not group_row(window, COPY) and group_row(window, GROUP), 30, f'"{COPY}" gone, "{GROUP}" kept')
     session.step("copy-deleted")
 
     # Back on the profiles page the new profile is the only one: its card made current.
     press_named(window, "Back", 20)
+    # Leaving a profile still under its first name offers the rename; declined, the name stays.
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and not pressable(window, "Unnamed"):
+        offer = road.find(window, "dialog")
+        if offer is not None:
+            road.press(eventually(lambda: next((a for a in road.walk(offer) if a.name == "Cancel"), None), 10,
+                                  'the rename offer\'s "Cancel"'))
+            break
+        time.sleep(0.2)
     card = eventually(lambda: pressable(window, "Unnamed"), 30, "the profile's card")
     road.press(card)
     switch_on(window, 90)
