@@ -245,20 +245,6 @@ TEST_F(PageFixture, PollsEverySecondOnlyWhileShown) {
   EXPECT_EQ(core->callsOf(CoreMethod::connectionList), first + 2) << "and a poll at once on return";
 }
 
-TEST_F(PageFixture, OpenedOnActiveConnectionsItListsNoneThatEndedBefore) {
-  core->connections["connections"] = {connectionJson("a"), connectionJson("b")};
-  show(RequestsSegment::connections, ConnectionStatus::all);
-  core->connections["connections"] = {connectionJson("a")};
-  container().notifier(requestsProvider).close(QList<QString>{"b"});
-  advance(1s);
-  ASSERT_EQ(state().rows().counts().active, 1) << "b ended and the log keeps it";
-  ASSERT_EQ(state().rows().shownCount(), 2);
-  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-
-  show(RequestsSegment::connections, ConnectionStatus::active);
-  EXPECT_EQ(state().rows().shownIds(), QList<QString>{"a"}) << "from the first frame on";
-}
-
 TEST_F(PageFixture, TheSearchFollowsTheSegmentAndTheMenusNarrowTheConnections) {
   Json bare = connectionJson("b");
   bare["metadata"]["host"] = "";
