@@ -173,6 +173,7 @@ TEST_F(ScriptsViewTest, SavingUnderAnotherScriptsNameIsRefusedAndItsOwnNameIsKep
 TEST_F(ScriptsViewTest, AFailedWriteIsShownAndTheEditorKeepsItsText) {
   const Script mine = storedScript(u"mine"_s, std::nullopt, "// one");
   openPage();
+  const DateTime written = storedNamed(u"mine"_s)->lastUpdateTime;
   openEditor(mine);
   // A directory where the file goes: the write fails for any user, root included.
   ASSERT_TRUE(QFile::remove(mine.path()));
@@ -183,7 +184,7 @@ TEST_F(ScriptsViewTest, AFailedWriteIsShownAndTheEditorKeepsItsText) {
   tester.pumpAndSettle();
   ASSERT_TRUE(editor()) << "a failed save keeps the editor open";
   EXPECT_EQ(editorText(), u"// one two"_s);
-  EXPECT_EQ(storedNamed(u"mine"_s)->lastUpdateTime, mine.lastUpdateTime);
+  EXPECT_EQ(storedNamed(u"mine"_s)->lastUpdateTime, written) << "nothing stored";
 }
 
 TEST_F(ScriptsViewTest, AScriptWhoseFileIsGoneOpensWithTheStarterText) {
