@@ -5,8 +5,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/features/mitm/mitm_consent.h"
 #include "app/models/mitm_module.h"
 #include "app/providers/state/container.h"
+#include "toolkit/painting/inline_span.h"
 
 namespace ov {
 
@@ -16,5 +18,8 @@ QCoro::Task<bool> answerMitmModule(ProviderContainer& container, MitmModule modu
 
 // After a save: asks only when the module is off, unanswered and runs scripts or asks for consent.
 QCoro::Task<void> offerMitmModule(ProviderContainer& container, MitmModule module);
+
+// The dialog's text: the certificate warning in semi-bold and two line breaks, then the body.
+tk::TextSpan mitmConsentText(const MitmConsentQuestion& question);
 
 }  // namespace ov

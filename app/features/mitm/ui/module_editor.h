@@ -12,15 +12,13 @@
 #include <functional>
 #include <optional>
 
-#include "app/common/ordered_map.h"
+#include "app/features/mitm/module_editing.h"
 #include "app/models/mitm_module.h"
 #include "app/tavik_ui/guard/view_guard.h"
 #include "toolkit/widgets/framework.h"
 
 namespace ov {
 
-// File name to bytes, attached after each successful save in this order.
-using MitmAttachmentBytes = OrderedMap<QString, QByteArray>;
 // Applied once to the loaded text; the result is shown as an unsaved change.
 using MitmTextEdit = std::function<QString(const QString&)>;
 
