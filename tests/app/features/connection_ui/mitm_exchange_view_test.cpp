@@ -12,7 +12,9 @@
 #include "app/common/ui/dialogs.h"
 #include "app/core/core_handler_interface.h"
 #include "app/core/core_method.h"
+#include "app/features/connection/http_segment_flag.h"
 #include "app/features/connection/ui/mitm_exchange_detail.h"
+#include "app/features/connection/ui/requests_view.h"
 #include "app/features/editor/ui/editor_page.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
@@ -33,6 +35,7 @@
 #include "toolkit/text/clipboard.h"
 #include "toolkit/widgets/app_lifecycle.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/media_query.h"
 
 namespace ov {
 namespace {
@@ -49,6 +52,7 @@ class CaptureCore final : public CoreHandlerInterface {
  public:
   std::map<qint64, Json> exchanges;
   std::map<std::pair<qint64, bool>, Json> bodies;
+  Json query = Json{{"capturing", true}, {"exchanges", Json::array()}};
   QList<std::pair<CoreMethod, Json>> calls;
   qsizetype callsOf(CoreMethod m, std::function<bool(const Json&)> where = {}) const {
     qsizetype n = 0;
@@ -63,6 +67,8 @@ class CaptureCore final : public CoreHandlerInterface {
     Json answer;
     const qint64 id = arguments.contains("id") ? arguments["id"].get<qint64>() : 0;
     if (method == CoreMethod::mitmExchange && exchanges.contains(id)) answer = exchanges[id];
+    if (method == CoreMethod::mitmQuery) answer = query;
+    if (method == CoreMethod::connectionList) answer = Json{{"connections", Json::array()}};
     if (method == CoreMethod::mitmBody) {
       const auto key = std::pair{id, arguments["response"].get<bool>()};
       if (bodies.contains(key)) answer = bodies[key];
@@ -153,6 +159,16 @@ struct ExchangeViewFixture : ::testing::Test {
   void advance(std::chrono::milliseconds by) {
     clock.advance(by);
     settle();
+  }
+  // "Add a reject rule" from the menu, into the target of that name.
+  bool addRejectRuleInto(const QString& target) {
+    if (!probe.tap("More")) return false;
+    settle();
+    if (!probe.tap("Add a reject rule")) return false;
+    settle();
+    if (!probe.tap(target)) return false;
+    settle();
+    return true;
   }
   // The copy notice lies over the header's menu button until its display time (on the kit's clock) ends.
   void dismissNotice() {
@@ -368,11 +384,7 @@ TEST_F(ExchangeViewFixture, ARejectRuleIntoANewModuleOpensTheEditorWithTheLine) 
   rewritten["original-url"] = "https://ads.test/banner.js?x=1";
   core->exchanges[1] = rewritten;
   showExchange(1);
-  ASSERT_TRUE(probe.tap("More"));
-  settle();
-  ASSERT_TRUE(probe.tap("Add a reject rule"));
-  settle();
-  ASSERT_TRUE(probe.tap("New module")) << probe.describe();
+  ASSERT_TRUE(addRejectRuleInto("New module")) << probe.describe();
   EditorPageState* editor = nullptr;
   for (int i = 0; i < 200 && !(editor && editor->controller()); ++i) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -399,15 +411,38 @@ TEST_F(ExchangeViewFixture, ARuleForAStashOverrideIsCopiedInsteadOfOpeningTheEdi
   file.close();
   core->exchanges[1] = exchangeJson(1);
   showExchange(1);
-  ASSERT_TRUE(probe.tap("More"));
-  settle();
-  ASSERT_TRUE(probe.tap("Add a reject rule"));
-  settle();
-  ASSERT_TRUE(probe.tap("Stash one")) << probe.describe();
-  settle();
+  ASSERT_TRUE(addRejectRuleInto("Stash one")) << probe.describe();
   EXPECT_FALSE(tester.findState<EditorPageState>()) << "no editor for a module without sections";
   EXPECT_TRUE(clipboard->text().contains(u"shop\\.test"_qs)) << clipboard->text().toStdString();
   EXPECT_TRUE(probe.showsText("This module is a Stash override, so the rule was copied for you to add by hand.")) << probe.describe();
+}
+
+TEST_F(ExchangeViewFixture, TheRequestsPageOpensAnExchangeFromItsHttpListInASheetOrThePane) {
+  core->exchanges[7] = exchangeJson(7);
+  core->query["exchanges"] = {{{"id", 7}, {"start", "2024-05-06T07:09:20Z"}, {"method", "GET"}, {"url", "https://shop.test/cart?item=2"},
+                               {"host", "shop.test"}, {"path", "/cart?item=2"}, {"status", 200}, {"response-size", 17}}};
+  core->query["version"] = 1;
+  core->query["oldest"] = 7;
+  container().notifier(httpSegmentFlagProvider).setValue(true);
+  container().notifier(patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mitm.enable = true;
+    p.mitm.capture = true;
+    return p;
+  });
+  for (const double width : {420.0, 1200.0}) {
+    SCOPED_TRACE(width);
+    tester.setMediaData([&] {
+      tk::MediaQueryData media = tester.mediaData();
+      media.size = QSizeF(width, 800);
+      return media;
+    }());
+    show(tk::make<RequestsView>(nullptr, RequestsSegment::http, ConnectionStatus::all));
+    ASSERT_TRUE(probe.tap("/cart?item=2")) << probe.describe();
+    settle();
+    EXPECT_GE(exchangeCalls(), 1) << "the exchange is read by its id";
+    EXPECT_TRUE(probe.showsText("Basic info")) << probe.describe();
+    EXPECT_EQ(probe.showsText("Request details"), width < 888) << "a sheet on the narrow page, the pane on the wide one";
+  }
 }
 
 TEST_F(ExchangeViewFixture, Pictures) {
