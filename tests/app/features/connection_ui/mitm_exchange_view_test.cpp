@@ -437,7 +437,11 @@ TEST_F(ExchangeViewFixture, TheRequestsPageOpensAnExchangeFromItsHttpListInAShee
       return media;
     }());
     show(tk::make<RequestsView>(nullptr, RequestsSegment::http, ConnectionStatus::all));
-    ASSERT_TRUE(probe.tap("/cart?item=2")) << probe.describe();
+    const tk::SemanticsNode tree = probe.tree();
+    const tk::SemanticsNode* row =
+        tree.find([](const tk::SemanticsNode& n) { return n.hasTap() && n.label.split(u'\n').contains(u"/cart?item=2"_qs); });
+    ASSERT_TRUE(row) << "the exchange's row: " << probe.describe();
+    probe.tapAt(row->rect.center());
     settle();
     EXPECT_GE(exchangeCalls(), 1) << "the exchange is read by its id";
     EXPECT_TRUE(probe.showsText("Basic info")) << probe.describe();
