@@ -135,6 +135,19 @@ def stored_modules(program):
                   glob.glob(os.path.join(program.data_folder, "mitm", "modules", "*.txt")))
 
 
+def core_mitm_section(program):
+    """What the last configuration gave the core under "mitm", for a failure's report."""
+    try:
+        with open(os.path.join(program.data_folder, "config.yaml"), encoding="utf-8") as f:
+            text = f.read()
+    except OSError as e:
+        return f"road: no core configuration: {e}"
+    with open(os.path.join(program.session.out_dir, "config.yaml"), "w", encoding="utf-8") as f:
+        f.write(text)
+    start = text.find("mitm")
+    return "road: the core's mitm section:" + (text[max(0, start - 20):start + 1500] if start >= 0 else " none")
+
+
 def main(program_dir, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     origin = https_server(out_dir)
@@ -150,13 +163,13 @@ def main(program_dir, out_dir):
             program.store_patch({
                 "mixed-port": mixed,
                 "mitm": {"enable": True, "hostname": [f"{HOST}:{secure}"], "skip-server-cert-verify": True,
-                         "decrypt-untrusted": True},
+                         "decrypt-untrusted": True, "capture": True},
             })
             started = program.start()
             try:
                 run(session, program, started, control, site, secure, mixed)
             except Exception:
-                program.report(started.pid)
+                program.report(started.pid, core_mitm_section(program))
                 raise
     finally:
         origin.shutdown()
