@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
+from requests_road import pressable_row  # noqa: E402
 from profiles_road import USERINFO, free_port, go_to, import_subscription, pressable, press_named, proxied_get, showing  # noqa: E402,E501
 
 HOST = "gbk.test"
@@ -32,31 +33,21 @@ PAGE_TEXT = "你好 世界"
 PAGE = b"<html><body><p>" + PAGE_TEXT.encode("gbk") + b"</p></body></html>"
 
 
-class Page(http.server.BaseHTTPRequestHandler):
-    """The HTTPS origin: the GBK page at any path."""
+class Sites(http.server.BaseHTTPRequestHandler):
+    """Both servers: /sub the subscription (everything DIRECT, the page's host on the loopback
+    address); anything else the GBK page."""
     protocol_version = "HTTP/1.1"
 
     def do_GET(self):
+        if self.path.endswith("/sub"):
+            body = (f"hosts:\n  {HOST}: 127.0.0.1\nproxies: []\n"
+                    "proxy-groups:\n  - {name: Out, type: select, proxies: [DIRECT]}\nrules:\n  - MATCH,Out\n").encode()
+            headers = [("subscription-userinfo", USERINFO), ("Content-Disposition", "attachment; filename=Sub")]
+        else:
+            body, headers = PAGE, [("Content-Type", "text/html; charset=GBK")]
         self.send_response(200)
-        self.send_header("Content-Type", "text/html; charset=GBK")
-        self.send_header("Content-Length", str(len(PAGE)))
-        self.end_headers()
-        self.wfile.write(PAGE)
-
-    def log_message(self, *args):
-        pass
-
-
-class Subscription(http.server.BaseHTTPRequestHandler):
-    """/sub: everything DIRECT, the page's host on the loopback address."""
-    protocol_version = "HTTP/1.1"
-
-    def do_GET(self):
-        body = (f"hosts:\n  {HOST}: 127.0.0.1\nproxies: []\n"
-                "proxy-groups:\n  - {name: Out, type: select, proxies: [DIRECT]}\nrules:\n  - MATCH,Out\n").encode()
-        self.send_response(200)
-        self.send_header("subscription-userinfo", USERINFO)
-        self.send_header("Content-Disposition", "attachment; filename=Sub")
+        for k, v in headers:
+            self.send_header(k, v)
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -71,7 +62,7 @@ def https_server(folder):
     subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", f"/CN={HOST}",
                     "-addext", f"subjectAltName=DNS:{HOST}", "-keyout", key, "-out", cert],
                    check=True, capture_output=True)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Page)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
@@ -115,24 +106,9 @@ def containing(window, text):
     return [a for a in road.walk(window) if any(text in line for line in road.lines_of(a))]
 
 
-def pressable_holding(window, text):
-    """The innermost pressable accessible one of whose lines (its own or its children's) holds
-    `text`."""
-    found = None
-    for a in road.walk(window):
-        try:
-            if a.queryAction().nActions == 0:
-                continue
-        except NotImplementedError:
-            continue
-        if any(text in line for d in road.walk(a) for line in road.lines_of(d)):
-            found = a
-    return found
-
-
 def stored_modules(program):
-    return sorted(glob.glob(os.path.join(program.data_folder, "**", "mitm", "modules", "*.txt"), recursive=True) +
-                  glob.glob(os.path.join(program.data_folder, "mitm", "modules", "*.txt")))
+    """The stored module files, wherever the data folder keeps its "mitm" folder."""
+    return sorted(glob.glob(os.path.join(program.data_folder, "**", "mitm", "modules", "*.txt"), recursive=True))
 
 
 def core_mitm_section(program):
@@ -151,7 +127,7 @@ def core_mitm_section(program):
 def main(program_dir, out_dir):
     os.makedirs(out_dir, exist_ok=True)
     origin = https_server(out_dir)
-    subscription = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Subscription)
+    subscription = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     for server in (origin, subscription):
         threading.Thread(target=server.serve_forever, daemon=True).start()
     secure, site = origin.server_address[1], subscription.server_address[1]
@@ -191,7 +167,7 @@ def run(session, program, started, control, site, secure, mixed):
     go_to(window, "Dashboard")
     press_named(window, "Recent requests", 20)
     press_named(window, "HTTP", 20)
-    row = eventually(lambda: pressable_holding(window, "/page"), 30, "the captured exchange's row")
+    row = eventually(lambda: pressable_row(window, "/page"), 30, "the captured exchange's row")
     session.step("http-list")
     road.press(row)
     if pressable(window, "Response"):
