@@ -106,6 +106,21 @@ def containing(window, text):
     return [a for a in road.walk(window) if any(text in line for line in road.lines_of(a))]
 
 
+def field_texts(window):
+    """What the text fields hold (their text, not their name)."""
+    held = []
+    for a in road.find_all(window, "text"):
+        try:
+            held.append(a.queryText().getText(0, -1) or "")
+        except NotImplementedError:
+            continue
+    return held
+
+
+def field_holding(window, text):
+    return [t for t in field_texts(window) if text in t]
+
+
 def stored_modules(program):
     """The stored module files, wherever the data folder keeps its "mitm" folder."""
     return sorted(glob.glob(os.path.join(program.data_folder, "**", "mitm", "modules", "*.txt"), recursive=True))
@@ -187,8 +202,10 @@ def run(session, program, started, control, site, secure, mixed):
     press_named(window, "More", 20)
     press_named(window, "Add a reject rule", 20)
     press_named(window, "New module", 20)
-    eventually(lambda: containing(window, "[URL Rewrite]"), 30, "the editor on the new module's text")
-    eventually(lambda: containing(window, "reject"), 30, "the reject rule in the text")
+    eventually(lambda: field_holding(window, "New module"), 30, 'the editor titled "New module"')
+    text = eventually(lambda: field_holding(window, "[URL Rewrite]"), 30, "the editor on the new module's text")[0]
+    if " reject" not in text or "#!name=Module" not in text:
+        raise RoadError(f"the editor shows {text!r}")
     session.step("editor")
     press_named(window, "Save", 20)
     modules = eventually(lambda: stored_modules(program), 30, "the module stored")
@@ -196,7 +213,7 @@ def run(session, program, started, control, site, secure, mixed):
         text = f.read()
     if "[URL Rewrite]" not in text or " reject" not in text or "gbk" not in text:
         raise RoadError(f"the stored module reads {text!r}")
-    eventually(lambda: not containing(window, "[URL Rewrite]"), 30, "the editor closed")
+    eventually(lambda: not field_holding(window, "[URL Rewrite]"), 30, "the editor closed")
     for question in ("Turn on this module?", "Run this module's scripts?"):
         if showing(window, question):
             raise RoadError(f'saving the new module asked "{question}"')
