@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The capture road: a loopback HTTPS server (its own self-signed certificate) serves a page in
-GBK; the subscription maps its host to the loopback address and the app-wide MITM settings
-decrypt that host. curl -k asks for the page through the mixed port. With the page's HTTP
+GBK; the subscription maps its host to the loopback address and the stored MITM settings
+decrypt and capture that host. curl -k asks for the page through the mixed port. With the page's HTTP
 segment offered (the test control's "httpSegment"), the dashboard's "Recent requests" opens the
 requests page, "HTTP" lists the captured exchange and the exchange's response reads as the
 page's text. "Copy as cURL" asks "Contains private data" and, declined, asks again next time;
@@ -56,15 +56,13 @@ class Sites(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def https_server(folder):
-    """The origin on a loopback port with a certificate for HOST made here."""
-    key, cert = os.path.join(folder, "origin.key"), os.path.join(folder, "origin.crt")
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", f"/CN={HOST}",
-                    "-addext", f"subjectAltName=DNS:{HOST}", "-keyout", key, "-out", cert],
-                   check=True, capture_output=True)
+def https_server():
+    """The origin on a loopback port with the road's own self-signed certificate for HOST (valid
+    for a hundred years; nothing trusts it: curl runs with -k, the core skips the check)."""
+    here = os.path.dirname(os.path.abspath(__file__))
     server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
+    context.load_cert_chain(os.path.join(here, "capture_origin.crt"), os.path.join(here, "capture_origin.key"))
     server.socket = context.wrap_socket(server.socket, server_side=True)
     return server
 
@@ -126,22 +124,8 @@ def stored_modules(program):
     return sorted(glob.glob(os.path.join(program.data_folder, "**", "mitm", "modules", "*.txt"), recursive=True))
 
 
-def core_mitm_section(program):
-    """What the last configuration gave the core under "mitm", for a failure's report."""
-    try:
-        with open(os.path.join(program.data_folder, "config.yaml"), encoding="utf-8") as f:
-            text = f.read()
-    except OSError as e:
-        return f"road: no core configuration: {e}"
-    with open(os.path.join(program.session.out_dir, "config.yaml"), "w", encoding="utf-8") as f:
-        f.write(text)
-    start = text.find("mitm")
-    return "road: the core's mitm section:" + (text[max(0, start - 20):start + 1500] if start >= 0 else " none")
-
-
 def main(program_dir, out_dir):
-    os.makedirs(out_dir, exist_ok=True)
-    origin = https_server(out_dir)
+    origin = https_server()
     subscription = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     for server in (origin, subscription):
         threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -160,7 +144,7 @@ def main(program_dir, out_dir):
             try:
                 run(session, program, started, control, site, secure, mixed)
             except Exception:
-                program.report(started.pid, core_mitm_section(program))
+                program.report(started.pid)
                 raise
     finally:
         origin.shutdown()
