@@ -10,7 +10,8 @@
 #include "app/common/ui/dialogs_feedback.h"
 #include "app/database/copies/positioned_copies.h"
 #include "app/database/mitm_modules_dao.h"
-#include "app/features/dashboard/live_status_actions.h"
+#include "app/features/dashboard/live_status.h"
+#include "app/features/dashboard/ui/live_status_deck.h"
 #include "app/features/editor/ui/editor_page.h"
 #include "app/features/mitm/mitm_consent.h"
 #include "app/features/mitm/ui/consent_dialog.h"
@@ -230,12 +231,10 @@ TEST_F(ModuleEditorViewTest, TheReviewAsksForEachWaitingModuleAndStopsWhenOneIsD
   for (const char* name : {"First", "Second", "Third"})
     created(QString(scripted).replace(u"Scripted"_s, QString::fromLatin1(name)));
   ASSERT_EQ(container().read(mitmModulesToAgreeProvider).size(), 3);
-  mountHost();
-  bool reviewed = false;
-  [](ProviderContainer& c, bool* done) -> QCoro::Task<void> {
-    co_await reviewMitmModules(c, c.read(liveStatusActionsProvider), [] { return true; });
-    *done = true;
-  }(container(), &reviewed);
+  // The deck's consent card, as the dashboard shows it; "View" runs the program's review.
+  mount(tk::make<LiveStatusDeck>(QRectF(40, 130, 320, 300),
+                                 QList<LiveStatus>{MitmConsentStatus{{u"Third"_s, u"Second"_s, u"First"_s}}}));
+  ASSERT_TRUE(tap(u"View"_s)) << probe.describe();
   // Created to the top: the list reads Third, Second, First.
   ASSERT_TRUE(pumpUntil([&] { return showsText(u"Run this module's scripts?"_s); })) << probe.describe();
   ASSERT_TRUE(tap(u"Turn on"_s));
@@ -243,9 +242,13 @@ TEST_F(ModuleEditorViewTest, TheReviewAsksForEachWaitingModuleAndStopsWhenOneIsD
       << probe.describe();
   tester.pumpAndSettle();
   dismissTop();
-  ASSERT_TRUE(pumpUntil([&] { return reviewed; })) << "dismissing ends the review";
   tester.pumpAndSettle();
-  EXPECT_FALSE(dialogShown()) << "the third is not asked";
+  // Time for a next question to come, were the review going on.
+  for (int i = 0; i < 60; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    tester.pump(std::chrono::milliseconds(16));
+  }
+  EXPECT_FALSE(dialogShown()) << "dismissing ends the review: the third is not asked";
   QList<QString> waiting;
   for (const MitmModule& m : container().read(mitmModulesToAgreeProvider)) waiting.append(m.name);
   EXPECT_EQ(waiting, (QList<QString>{u"Second"_s, u"First"_s}));
