@@ -25,6 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
+import requests_road  # noqa: E402
 from requests_road import pressable_row  # noqa: E402
 from profiles_road import USERINFO, free_port, go_to, import_subscription, pressable, press_named, proxied_get, showing  # noqa: E402,E501
 
@@ -33,27 +34,17 @@ PAGE_TEXT = "你好 世界"
 PAGE = b"<html><body><p>" + PAGE_TEXT.encode("gbk") + b"</p></body></html>"
 
 
-class Sites(http.server.BaseHTTPRequestHandler):
+class Sites(requests_road.Sites):
     """Both servers: /sub the subscription (everything DIRECT, the page's host on the loopback
     address); anything else the GBK page."""
-    protocol_version = "HTTP/1.1"
 
     def do_GET(self):
         if self.path.endswith("/sub"):
             body = (f"hosts:\n  {HOST}: 127.0.0.1\nproxies: []\n"
                     "proxy-groups:\n  - {name: Out, type: select, proxies: [DIRECT]}\nrules:\n  - MATCH,Out\n").encode()
-            headers = [("subscription-userinfo", USERINFO), ("Content-Disposition", "attachment; filename=Sub")]
+            self._send(body, [("subscription-userinfo", USERINFO), ("Content-Disposition", "attachment; filename=Sub")])
         else:
-            body, headers = PAGE, [("Content-Type", "text/html; charset=GBK")]
-        self.send_response(200)
-        for k, v in headers:
-            self.send_header(k, v)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+            self._send(PAGE, [("Content-Type", "text/html; charset=GBK")])
 
 
 def https_server():
