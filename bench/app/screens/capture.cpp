@@ -90,7 +90,7 @@ void BM_ScrollHexView4MiB(benchmark::State& state) {
   HexHost host;
   host.tester.pumpWidget(host.app());
   host.tester.pumpAndSettle();
-  ov::bench::timedScrollFrames(state, host.tester);
+  benchsupport::timedScrollFrames(state, host.tester);
   host.close();
 }
 BENCHMARK(BM_ScrollHexView4MiB)->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include "app/common/num.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
+#include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/list_item.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/editor/ui/editor_page.h"
@@ -19,7 +20,6 @@
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/rows/decoration_list_item.h"
-#include "app/tavik_ui/scaffold/inset_scopes.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
 #include "toolkit/painting/text_painter.h"
@@ -168,7 +168,8 @@ WidgetRef MitmBodySection::build(tk::BuildContext& context) const {
 
 WidgetRef MitmHexView::build(tk::BuildContext& context) const {
   const AppLocalizations l10n = AppLocalizations::of(context);
-  const tk::TextStyle style = mitmMonoFootnote(context);
+  tk::TextStyle style = mitmMonoFootnote(context);
+  style.color = tavik::BuildContextExtension::colorScheme(context).onSurface;
   tk::TextPainter zero;
   zero.setStyle(style);
   zero.setText(QStringLiteral("0"));
@@ -181,7 +182,7 @@ WidgetRef MitmHexView::build(tk::BuildContext& context) const {
   const int perLine = mitmHexPerLine(usable, charWidth, bytes.size());
   const int lines = int((bytes.size() + perLine - 1) / perLine);
 
-  const double top = tavik::TopInsetScope::of(context).value_or(tk::MediaQuery::paddingOf(context).top);
+  const double top = contentTopPadding(context);
   const double bottom = tavik::BuildContextExtension::bottomInset(context) + 16;
   std::vector<WidgetRef> head{tk::make<tk::SizedBox>(std::nullopt, top)};
   if (content.truncated) {

@@ -1,16 +1,14 @@
 #include "app/features/connection/ui/mitm_exchange_menu.h"
 
-#include <QFile>
-
 #include "app/common/async.h"
 #include "app/common/future.h"
 #include "app/common/mitm_body.h"
-#include "app/common/path.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/state_scope.h"
 #include "app/core/core_handler_interface.h"
 #include "app/features/connection/mitm_exports.h"
+#include "app/features/mitm/ui/module_editor.h"
 #include "app/manager/platform_choosers.h"
 #include "app/models/mitm_modules/writers.h"
 #include "app/models/path_glyph.h"
@@ -20,8 +18,6 @@
 #include "app/providers/stored_lists.h"
 
 namespace ov {
-
-MitmEditorOpener mitmEditorOpener;
 
 QList<MitmModule> watchLocalMitmModules(StateWatches& watches, const tk::BuildContext& context) {
   return watches.select(context, mitmModulesProvider, [](const std::optional<QList<MitmModule>>& modules) {
@@ -110,39 +106,6 @@ QCoro::Task<void> mitmExportHar(MitmExchange exchange) {
   if (saved) dialogs().showBanner(currentAppLocalizations().exportSuccess());
 }
 
-QCoro::Task<QString> mitmReadModuleText(MitmModule module) {
-  const QString path = appPath().mitmModulesDirPath() + u'/' + module.fileName();
-  co_return co_await compute(
-      [](const QString& p) {
-        QFile file(p);
-        if (!file.open(QIODevice::ReadOnly)) throw MessageException(file.errorString());
-        return QString::fromUtf8(file.readAll());
-      },
-      path);
-}
-
-// Puts `line` under `section` of the target (a new module when none) through the module editor;
-// a Stash override, which has no sections, gets the line on the clipboard instead.
-QCoro::Task<void> mitmAddRule(tk::BuildContext* context, tavik::ViewGuard::Token alive, std::optional<MitmModule> module,
-                              QString section, QString line, OrderedMap<QString, QByteArray> attachments = {}) {
-  if (module) {
-    auto reading = globalState().safeRun([module] { return mitmReadModuleText(*module); });
-    const std::optional<QString> text = co_await std::move(reading);
-    if (!text) co_return;
-    if (!mitmAddLine(*text, section, line)) {
-      co_await globalState().safeRun([line] { return dialogs().copy(line); });
-      dialogs().showBanner(currentAppLocalizations().mitmRuleCopiedForStash());
-      co_return;
-    }
-  }
-  if (!alive || !mitmEditorOpener) co_return;
-  MitmEditorRequest request;
-  request.module = std::move(module);
-  request.attachments = std::move(attachments);
-  request.edit = [section, line](const QString& text) { return mitmAddLine(text, section, line).value_or(text); };
-  mitmEditorOpener(*context, std::move(request));
-}
-
 QCoro::Task<void> mitmAddMapLocal(tk::BuildContext* context, tavik::ViewGuard::Token alive, MitmExchange exchange,
                                   std::optional<MitmModule> module) {
   RunOptions options;
@@ -170,9 +133,9 @@ QCoro::Task<void> mitmAddMapLocal(tk::BuildContext* context, tavik::ViewGuard::T
   if (!alive) co_return;
   const QString line = mitmMapLocalLine(exchange.url, mitmHeaderValue(exchange.responseHeader, QStringLiteral("Content-Type")),
                                         name, int(exchange.status));
-  OrderedMap<QString, QByteArray> attachments;
+  MitmAttachmentBytes attachments;
   if (name) attachments.insert(*name, *bytes);
-  co_await mitmAddRule(context, alive, std::move(module), QStringLiteral("Map Local"), line, std::move(attachments));
+  co_await addMitmModuleLine(*context, alive, std::move(module), QStringLiteral("Map Local"), line, std::move(attachments));
 }
 
 // The sub-menu of targets: "New module", then each local module by name.
@@ -258,7 +221,7 @@ std::vector<tavik::PopupMenuItem> mitmExchangeMenuItems(tk::BuildContext& contex
   reject.children = mitmTargets(l10n, localModules, [fetch, host, alive](std::optional<MitmModule> module) {
     withMitmExchange(fetch, [host, alive, module](MitmExchange e) {
       const QString target = e.originalUrl.isEmpty() ? e.url : e.originalUrl;
-      return mitmAddRule(host, alive, module, QStringLiteral("URL Rewrite"), mitmRejectLine(target));
+      return addMitmModuleLine(*host, alive, module, QStringLiteral("URL Rewrite"), mitmRejectLine(target));
     });
   });
   items.push_back(std::move(reject));

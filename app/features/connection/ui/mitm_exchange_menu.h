@@ -2,11 +2,10 @@
 
 // The more-actions menu of a captured exchange: copy its link, copy it as cURL, copy the raw
 // request or response or the response body, export a HAR file, and add a reject or map-local rule
-// to a local MITM module through the module editor. Copies and exports first warn, once per run,
+// to a local MITM module through the module editor (a Stash override gets the line on the clipboard). Copies and exports first warn, once per run,
 // that captured traffic can hold private data. Needs: a fetch of the current exchange, the local
 // modules (watchLocalMitmModules) and four figures of the exchange; bodies come from the core.
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -16,7 +15,6 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/common/ordered_map.h"
 #include "app/core/capture_records.h"
 #include "app/models/mitm_module.h"
 #include "app/tavik_ui/guard/view_guard.h"
@@ -38,16 +36,5 @@ std::vector<tavik::PopupMenuItem> mitmExchangeMenuItems(tk::BuildContext& contex
                                                         MitmExchangeFetch fetch,
                                                         QList<MitmModule> localModules, bool pending, qint64 responseSize,
                                                         qint64 status, QString url);
-
-// What the menu hands the module editor: the target module (none: a new one), the files to attach
-// under their names, and the edit the editor applies to the module text before showing it.
-struct MitmEditorRequest {
-  std::optional<MitmModule> module;
-  OrderedMap<QString, QByteArray> attachments;
-  std::function<QString(const QString&)> edit;
-};
-using MitmEditorOpener = std::function<void(tk::BuildContext&, MitmEditorRequest)>;
-// How the menu opens the module editor; tests put their own here.
-extern MitmEditorOpener mitmEditorOpener;
 
 }  // namespace ov

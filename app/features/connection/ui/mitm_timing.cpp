@@ -59,7 +59,9 @@ WidgetRef TimingCard::build(tk::BuildContext& context) const {
   if (shares.waiting > 0 && shares.receiving > 0) parts.push_back(tk::make<tk::SizedBox>(kBarGap, std::nullopt));
   if (shares.receiving > 0)
     parts.push_back(tk::make<tk::Expanded>(timingShare(receivingColor), int(std::min<qint64>(shares.receiving, 1 << 30))));
-  auto bar = tk::make<tk::SizedBox>(std::nullopt, kBarHeight, tk::make<tk::Row>(std::move(parts)));
+  auto barRow = tk::make<tk::Row>(std::move(parts));
+  barRow->crossAxisAlignment = tk::CrossAxisAlignment::stretch;  // the pills take the bar's height
+  auto bar = tk::make<tk::SizedBox>(std::nullopt, kBarHeight, barRow);
 
   tk::TextStyle style = tavik::TextStyleExtension::toTabular(tavik::BuildContextExtension::listCaptionStyle(context));
   const WidgetRef waiting = timingLegendEntry(waitingColor, l10n.httpWaiting() + u' ' + httpMillisText(shares.waiting), style);

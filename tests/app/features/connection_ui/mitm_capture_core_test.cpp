@@ -49,6 +49,20 @@ class CaptureCoreTest : public ProxiesViewFixture {
     EXPECT_EQ(curl.exitCode(), 0) << curl.readAllStandardError().toStdString();
     return curl.readAllStandardOutput();
   }
+  // The side's Content-Type as the exchange view takes it: the response's header, parameters and all.
+  QString responseTypeOf(qint64 id) {
+    const std::optional<MitmExchange> exchange = run(service->getMitmExchange(id));
+    return exchange ? mitmHeaderValue(exchange->responseHeader, QStringLiteral("Content-Type")) : QString();
+  }
+  bool tapTab(const QString& label) {
+    auto isTab = [&](const tk::SemanticsNode& n) { return n.label == label && n.hasTap(); };
+    if (!pumpUntil([&] {
+          settle();
+          return tree().find(isTab) != nullptr;
+        }, 10000))
+      return false;
+    return tapWhere(isTab);
+  }
   std::optional<MitmExchangeSummary> captured(const QString& path) {
     const MitmQueryPage page = run(service->queryMitmExchanges(std::nullopt, std::nullopt, 10));
     for (const MitmExchangeSummary& s : page.exchanges)
@@ -66,9 +80,9 @@ TEST_F(CaptureCoreTest, AGbkPageTheCoreCapturedDecodesToThePagesText) {
   ASSERT_TRUE(pumpUntil([&] { return (summary = captured(u"/page"_qs)).has_value() && !summary->pending; }, 10000))
       << "the core captured the decrypted exchange";
 
-  const MitmBodyKey key{summary->id, summary->contentType, true};
+  const MitmBodyKey key{summary->id, responseTypeOf(summary->id), true};
   EXPECT_TRUE(key.contentType.contains(u"GBK"_qs, Qt::CaseInsensitive)) << key.contentType.toStdString();
-  std::optional<MitmBodyContent> body;
+  std::optional<std::optional<MitmBodyContent>> body;
   ProviderSubscription reading = container().listen(mitmBodyProvider(key), [&](const auto&, const auto& next) {
     if (next.hasValue()) body = next.value();
   }, {.fireImmediately = true});
@@ -79,8 +93,7 @@ TEST_F(CaptureCoreTest, AGbkPageTheCoreCapturedDecodesToThePagesText) {
   EXPECT_TRUE((*body)->text.contains(u"你好 世界"_qs)) << (*body)->text.toStdString();
 
   show(tk::make<MitmExchangeView>(summary->id, true));
-  ASSERT_TRUE(tapButton(u"Response"_qs) || tapWhere([](const tk::SemanticsNode& n) { return n.label == u"Response"_qs; }));
-  settle();
+  ASSERT_TRUE(tapTab(u"Response"_qs));
   ASSERT_TRUE(pumpUntil([&] { settle(); return shows(u"你好 世界"_qs); }, 10000)) << "the response tab shows the page's text";
   EXPECT_TRUE(shows(u"HTML"_qs));
 }
@@ -97,7 +110,7 @@ TEST_F(CaptureCoreTest, ACharsetTheTranscoderCannotConvertLeavesThePlainerForm) 
   };
   std::optional<std::optional<MitmBodyContent>> body;
   {
-    ProviderSubscription reading = container().listen(mitmBodyProvider({summary->id, summary->contentType, true}),
+    ProviderSubscription reading = container().listen(mitmBodyProvider({summary->id, responseTypeOf(summary->id), true}),
                                                       [&](const auto&, const auto& next) {
                                                         if (next.hasValue()) body = next.value();
                                                       }, {.fireImmediately = true});

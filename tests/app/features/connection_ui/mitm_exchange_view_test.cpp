@@ -12,8 +12,13 @@
 #include "app/common/ui/dialogs.h"
 #include "app/core/core_handler_interface.h"
 #include "app/core/core_method.h"
+#include "app/features/connection/http_segment_flag.h"
 #include "app/features/connection/ui/mitm_exchange_detail.h"
-#include "app/features/connection/ui/mitm_exchange_menu.h"
+#include "app/features/connection/ui/requests_view.h"
+#include "app/features/editor/ui/editor_page.h"
+#include "app/orvane_api/orvane_lib.h"
+#include "app/tavik_ui/code_area/code_area_controller.h"
+#include "app/tavik_ui/code_area/code_document.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
@@ -22,6 +27,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "tests/app/common/task_runner.h"
 #include "tests/app/models/profile/app_folder.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
 #include "tests/support/semantics_probe.h"
@@ -29,6 +35,7 @@
 #include "toolkit/text/clipboard.h"
 #include "toolkit/widgets/app_lifecycle.h"
 #include "toolkit/widgets/basic.h"
+#include "toolkit/widgets/media_query.h"
 
 namespace ov {
 namespace {
@@ -45,6 +52,7 @@ class CaptureCore final : public CoreHandlerInterface {
  public:
   std::map<qint64, Json> exchanges;
   std::map<std::pair<qint64, bool>, Json> bodies;
+  Json query = Json{{"capturing", true}, {"exchanges", Json::array()}};
   QList<std::pair<CoreMethod, Json>> calls;
   qsizetype callsOf(CoreMethod m, std::function<bool(const Json&)> where = {}) const {
     qsizetype n = 0;
@@ -59,6 +67,8 @@ class CaptureCore final : public CoreHandlerInterface {
     Json answer;
     const qint64 id = arguments.contains("id") ? arguments["id"].get<qint64>() : 0;
     if (method == CoreMethod::mitmExchange && exchanges.contains(id)) answer = exchanges[id];
+    if (method == CoreMethod::mitmQuery) answer = query;
+    if (method == CoreMethod::connectionList) answer = Json{{"connections", Json::array()}};
     if (method == CoreMethod::mitmBody) {
       const auto key = std::pair{id, arguments["response"].get<bool>()};
       if (bodies.contains(key)) answer = bodies[key];
@@ -79,10 +89,10 @@ Json exchangeJson(qint64 id) {
               {"proto", "HTTP/1.1"},
               {"status", 200},
               {"reason", "OK"},
-              {"requestSize", 0},
-              {"responseSize", 17},
-              {"requestHeader", {{"User-Agent", {"curl/8"}}, {"Accept", {"*/*"}}}},
-              {"responseHeader", {{"Server", {"origin"}}, {"Content-Type", {"text/html"}}}},
+              {"request-size", 0},
+              {"response-size", 17},
+              {"request-header", {{"User-Agent", {"curl/8"}}, {"Accept", {"*/*"}}}},
+              {"response-header", {{"Server", {"origin"}}, {"Content-Type", {"text/html"}}}},
               {"actions", Json::array({{{"kind", "header-rewrite"}, {"phase", "response"}, {"detail", "header-del Server"}}})}};
 }
 
@@ -100,8 +110,16 @@ struct ExchangeViewFixture : ::testing::Test {
   tk::ViewTester tester{QSizeF(420, 800)};
   tk::PointerTester pointer{tester};
   testing::SemanticsProbe probe{tester, pointer};
-  QList<MitmEditorRequest> opened;
   QList<MitmModule> modules;
+
+  // The module editor's text lives in the native rope.
+  static void SetUpTestSuite() {
+    if (!OrvaneLib::instance().isInitialized()) {
+      testing::Outcome<void> outcome;
+      testing::watch(OrvaneLib::instance().init(), &outcome);
+      ASSERT_TRUE(testing::turnLoopUntilDone(outcome));
+    }
+  }
 
   ExchangeViewFixture() {
     tk::setAppLifecycleState(tk::AppLifecycleState::resumed);
@@ -113,12 +131,10 @@ struct ExchangeViewFixture : ::testing::Test {
                              })},
         nullptr, &clock));
     container().notifier(coreStatusProvider).setValue(CoreStatus::connected);
-    mitmEditorOpener = [this](tk::BuildContext&, MitmEditorRequest request) { opened.append(std::move(request)); };
   }
   ~ExchangeViewFixture() override {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     tk::FocusManager::instance().rootScope().requestFocus();
-    mitmEditorOpener = {};
     globalState().setContainer(nullptr);
     replaceDialogs(replaced);
   }
@@ -144,6 +160,31 @@ struct ExchangeViewFixture : ::testing::Test {
     clock.advance(by);
     settle();
   }
+  // "Add a reject rule" from the menu, into the target of that name.
+  bool addRejectRuleInto(const QString& target) {
+    if (!probe.tap("More")) return false;
+    settle();
+    if (!probe.tap("Add a reject rule")) return false;
+    settle();
+    if (!probe.tap(target)) return false;
+    settle();
+    return true;
+  }
+  // The copy notice lies over the header's menu button until its display time (on the kit's clock) ends.
+  void dismissNotice() {
+    for (int i = 0; i < 10; ++i) tester.pump(std::chrono::milliseconds(500));
+    settle();
+  }
+  // Lines of every label and value that read `text` exactly (a node's label joins its texts).
+  int linesReading(const QString& text) const {
+    int n = 0;
+    std::function<void(const tk::SemanticsNode&)> walk = [&](const tk::SemanticsNode& node) {
+      n += int(node.label.split(u'\n').count(text) + node.value.split(u'\n').count(text));
+      for (const tk::SemanticsNode& child : node.children) walk(child);
+    };
+    walk(probe.tree());
+    return n;
+  }
   qsizetype exchangeCalls() const { return core->callsOf(CoreMethod::mitmExchange); }
   qsizetype bodyCalls(bool response) const {
     return core->callsOf(CoreMethod::mitmBody, [response](const Json& a) { return a["response"].get<bool>() == response; });
@@ -157,7 +198,7 @@ TEST_F(ExchangeViewFixture, APendingExchangeIsFetchedAgainEveryTwoSecondsUntilIt
   core->exchanges[1] = pending;
   showExchange(1);
   EXPECT_EQ(exchangeCalls(), 1);
-  EXPECT_TRUE(probe.shows("In progress")) << probe.describe();
+  EXPECT_TRUE(probe.showsText("In progress")) << probe.describe();
   advance(1900ms);
   EXPECT_EQ(exchangeCalls(), 1) << "not before 2 s";
   advance(100ms);
@@ -165,7 +206,7 @@ TEST_F(ExchangeViewFixture, APendingExchangeIsFetchedAgainEveryTwoSecondsUntilIt
   core->exchanges[1] = exchangeJson(1);
   advance(2s);
   EXPECT_EQ(exchangeCalls(), 3) << "at 4 s, where it is finished";
-  EXPECT_TRUE(probe.shows("200 OK")) << "the view follows it to its end: " << probe.describe();
+  EXPECT_TRUE(probe.showsText("200 OK")) << "the view follows it to its end: " << probe.describe();
   advance(6s);
   EXPECT_EQ(exchangeCalls(), 3) << "a finished exchange is not fetched again";
 
@@ -194,7 +235,7 @@ TEST_F(ExchangeViewFixture, TheHeaderAndOverviewSumUpEachOutcome) {
   Json failed = exchangeJson(3);
   failed["status"] = 0;
   failed["error"] = "certificate rejected";
-  failed["responseSize"] = 0;
+  failed["response-size"] = 0;
   struct Case {
     const char* name;
     Json exchange;
@@ -212,15 +253,8 @@ TEST_F(ExchangeViewFixture, TheHeaderAndOverviewSumUpEachOutcome) {
     core->exchanges[id] = c.exchange;
     showExchange(id);
     for (const QString& text : c.shown) EXPECT_TRUE(probe.showsText(text)) << c.name << ": " << text.toStdString() << "\n" << probe.describe();
-    for (const QString& text : c.absent) EXPECT_FALSE(probe.shows(text)) << c.name << ": " << text.toStdString();
-    const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
-    int inProgress = 0;
-    std::function<void(const tk::SemanticsNode&)> count = [&](const tk::SemanticsNode& n) {
-      inProgress += n.label == u"In progress"_qs || n.value == u"In progress"_qs;
-      for (const tk::SemanticsNode& child : n.children) count(child);
-    };
-    count(tree);
-    EXPECT_EQ(inProgress, c.inProgress) << c.name << ": the status row and the header's label";
+    for (const QString& text : c.absent) EXPECT_FALSE(probe.showsText(text)) << c.name << ": " << text.toStdString();
+    EXPECT_EQ(linesReading(u"In progress"_qs), c.inProgress) << c.name << ": the status row and the header's label";
   }
 }
 
@@ -231,7 +265,7 @@ TEST_F(ExchangeViewFixture, TheResponseTabShowsSortedHeadersAndTheBodyHeldAcross
   EXPECT_EQ(bodyCalls(true), 0) << "the overview reads no body";
   ASSERT_TRUE(probe.tap("Response"));
   settle();
-  EXPECT_TRUE(probe.shows("Response headers")) << probe.describe();
+  EXPECT_TRUE(probe.showsText("Response headers")) << probe.describe();
   const std::string tree = probe.describe();
   EXPECT_LT(tree.find("Content-Type"), tree.find("Server")) << "names in ascending order";
   EXPECT_TRUE(probe.showsText("17B · HTML")) << "the reported size and the type from the Content-Type: " << tree;
@@ -248,7 +282,7 @@ TEST_F(ExchangeViewFixture, TheResponseTabShowsSortedHeadersAndTheBodyHeldAcross
   ASSERT_TRUE(probe.tap("Request"));
   settle();
   EXPECT_EQ(bodyCalls(false), 0) << "a side of size 0 is never asked for";
-  EXPECT_TRUE(probe.shows("Request headers"));
+  EXPECT_TRUE(probe.showsText("Request headers"));
 }
 
 TEST_F(ExchangeViewFixture, APendingResponseShowsItsHeadersAndInProgressForTheBody) {
@@ -258,14 +292,14 @@ TEST_F(ExchangeViewFixture, APendingResponseShowsItsHeadersAndInProgressForTheBo
   showExchange(1);
   ASSERT_TRUE(probe.tap("Response"));
   settle();
-  EXPECT_TRUE(probe.shows("Response headers"));
-  EXPECT_TRUE(probe.shows("Response body"));
+  EXPECT_TRUE(probe.showsText("Response headers"));
+  EXPECT_TRUE(probe.showsText("Response body"));
   EXPECT_TRUE(probe.showsText("In progress"));
   EXPECT_EQ(bodyCalls(true), 0) << "no body while pending";
 
   Json bare = exchangeJson(2);
-  bare["responseHeader"] = Json::object();
-  bare["responseSize"] = 0;
+  bare["response-header"] = Json::object();
+  bare["response-size"] = 0;
   core->exchanges[2] = bare;
   showExchange(2);
   ASSERT_TRUE(probe.tap("Response"));
@@ -285,6 +319,7 @@ TEST_F(ExchangeViewFixture, CopyingAsCurlAsksOnceARunAndADeclineCopiesNothing) {
   choose("Copy link");
   EXPECT_EQ(clipboard->text(), "https://shop.test/cart?item=2") << "a link is copied without the warning";
   EXPECT_FALSE(probe.showsText("Contains private data"));
+  dismissNotice();
 
   clipboard->setText("before");
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -311,6 +346,7 @@ TEST_F(ExchangeViewFixture, CopyingAsCurlAsksOnceARunAndADeclineCopiesNothing) {
   settle();
   EXPECT_TRUE(clipboard->text().startsWith(u"curl "_qs)) << clipboard->text().toStdString();
   EXPECT_TRUE(clipboard->text().contains(u"'https://shop.test/cart?item=2'"_qs));
+  dismissNotice();
 
   choose("Copy request");
   EXPECT_FALSE(probe.showsText("Contains private data")) << "accepted once, not asked again this run";
@@ -345,23 +381,22 @@ TEST_F(ExchangeViewFixture, TheMenuOffersWhatTheExchangeAllows) {
 
 TEST_F(ExchangeViewFixture, ARejectRuleIntoANewModuleOpensTheEditorWithTheLine) {
   Json rewritten = exchangeJson(1);
-  rewritten["originalUrl"] = "https://ads.test/banner.js?x=1";
+  rewritten["original-url"] = "https://ads.test/banner.js?x=1";
   core->exchanges[1] = rewritten;
   showExchange(1);
-  ASSERT_TRUE(probe.tap("More"));
-  settle();
-  ASSERT_TRUE(probe.tap("Add a reject rule"));
-  settle();
-  ASSERT_TRUE(probe.tap("New module")) << probe.describe();
-  settle();
-  ASSERT_EQ(opened.size(), 1);
-  EXPECT_FALSE(opened[0].module) << "a new module";
-  EXPECT_TRUE(opened[0].attachments.isEmpty());
-  const QString text = opened[0].edit(QStringLiteral("#!name=Mine\n"));
-  EXPECT_TRUE(text.startsWith(u"#!name=Mine\n"_qs)) << text.toStdString();
+  ASSERT_TRUE(addRejectRuleInto("New module")) << probe.describe();
+  EditorPageState* editor = nullptr;
+  for (int i = 0; i < 200 && !(editor && editor->controller()); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    tester.pump(std::chrono::milliseconds(16));
+    editor = tester.findState<EditorPageState>();
+  }
+  ASSERT_TRUE(editor && editor->controller()) << "the module editor opened: " << probe.describe();
+  const QString text = editor->controller()->document().text();
   EXPECT_TRUE(text.contains(u"[URL Rewrite]"_qs)) << text.toStdString();
   EXPECT_TRUE(text.contains(u"ads\\.test"_qs)) << "the original URL, before its rewrite: " << text.toStdString();
   EXPECT_FALSE(text.contains(u"shop\\.test"_qs));
+  EXPECT_TRUE(editor->isDirty()) << "nothing is stored before the user saves";
 }
 
 TEST_F(ExchangeViewFixture, ARuleForAStashOverrideIsCopiedInsteadOfOpeningTheEditor) {
@@ -376,15 +411,42 @@ TEST_F(ExchangeViewFixture, ARuleForAStashOverrideIsCopiedInsteadOfOpeningTheEdi
   file.close();
   core->exchanges[1] = exchangeJson(1);
   showExchange(1);
-  ASSERT_TRUE(probe.tap("More"));
-  settle();
-  ASSERT_TRUE(probe.tap("Add a reject rule"));
-  settle();
-  ASSERT_TRUE(probe.tap("Stash one")) << probe.describe();
-  settle();
-  EXPECT_TRUE(opened.isEmpty());
+  ASSERT_TRUE(addRejectRuleInto("Stash one")) << probe.describe();
+  EXPECT_FALSE(tester.findState<EditorPageState>()) << "no editor for a module without sections";
   EXPECT_TRUE(clipboard->text().contains(u"shop\\.test"_qs)) << clipboard->text().toStdString();
   EXPECT_TRUE(probe.showsText("This module is a Stash override, so the rule was copied for you to add by hand.")) << probe.describe();
+}
+
+TEST_F(ExchangeViewFixture, TheRequestsPageOpensAnExchangeFromItsHttpListInASheetOrThePane) {
+  core->exchanges[7] = exchangeJson(7);
+  core->query["exchanges"] = {{{"id", 7}, {"start", "2024-05-06T07:09:20Z"}, {"method", "GET"}, {"url", "https://shop.test/cart?item=2"},
+                               {"host", "shop.test"}, {"path", "/cart?item=2"}, {"status", 200}, {"response-size", 17}}};
+  core->query["version"] = 1;
+  core->query["oldest"] = 7;
+  container().notifier(httpSegmentFlagProvider).setValue(true);
+  container().notifier(patchClashConfigProvider).update([](PatchClashConfig p) {
+    p.mitm.enable = true;
+    p.mitm.capture = true;
+    return p;
+  });
+  for (const double width : {420.0, 1200.0}) {
+    SCOPED_TRACE(width);
+    tester.setMediaData([&] {
+      tk::MediaQueryData media = tester.mediaData();
+      media.size = QSizeF(width, 800);
+      return media;
+    }());
+    show(tk::make<RequestsView>(nullptr, RequestsSegment::http, ConnectionStatus::all));
+    const tk::SemanticsNode tree = probe.tree();
+    const tk::SemanticsNode* row =
+        tree.find([](const tk::SemanticsNode& n) { return n.hasTap() && n.label.split(u'\n').contains(u"/cart?item=2"_qs); });
+    ASSERT_TRUE(row) << "the exchange's row: " << probe.describe();
+    probe.tapAt(row->rect.center());
+    settle();
+    EXPECT_GE(exchangeCalls(), 1) << "the exchange is read by its id";
+    EXPECT_TRUE(probe.showsText("Basic info")) << probe.describe();
+    EXPECT_EQ(probe.showsText("Request details"), width < 888) << "a sheet on the narrow page, the pane on the wide one";
+  }
 }
 
 TEST_F(ExchangeViewFixture, Pictures) {
