@@ -16,6 +16,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/common/id_selection.h"
 #include "app/common/search.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/tavik_ui/guard/view_guard.h"
@@ -100,8 +101,8 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   }
   // The keys of the visible items; when all are selected already, nothing stays selected.
   void handleSelectAll() {
-    const QSet<K> keys = keysOf(_visible);
-    this->setState([&] { _selection = _selection.contains(keys) ? QSet<K>{} : keys; });
+    const QSet<K> next = selectAllShown(_selection, _visible, this->widget().keyOf);
+    this->setState([&] { _selection = next; });
   }
   void handleDelete() {
     const QSet<K> visible = visibleSelection();
@@ -217,19 +218,8 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     }
     return true;
   }
-  QSet<K> keysOf(const QList<T>& items) const {
-    QSet<K> out;
-    for (const T& item : items) out.insert(this->widget().keyOf(item));
-    return out;
-  }
   // The selected keys among `items`: keys of items that are gone never count.
-  QSet<K> liveSelection(const QList<T>& items) const {
-    if (_selection.isEmpty()) return {};
-    QSet<K> out;
-    for (const T& item : items)
-      if (const K k = this->widget().keyOf(item); _selection.contains(k)) out.insert(k);
-    return out;
-  }
+  QSet<K> liveSelection(const QList<T>& items) const { return selectedAmong(_selection, items, this->widget().keyOf); }
   // Of the items the last build showed.
   QSet<K> visibleSelection() const { return liveSelection(_visible); }
 
