@@ -354,9 +354,9 @@ void _RequestsViewState::_openSheet() {
       page = requestsDnsSheet(*_selectedDns->value());
       break;
     case RequestsSegment::http:
-      // The captured exchange view is not part of this program: the flag that offers HTTP is
-      // off for users, and its detail opens nowhere.
-      return;
+      if (!_selectedExchange->value()) return;
+      page = requestsExchangeSheet(*_selectedExchange->value());
+      break;
     case RequestsSegment::connections:
       if (!_selectedConnection->value()) return;
       page = tk::make<TrackerClock>(tk::make<TrackerMenuScope>(
