@@ -275,7 +275,9 @@ bool verifyEd25519(const QByteArray& message, const QByteArray& signature, const
 
 QCoro::Task<DebFields> readDebFields(QString path) {
   const QString fileName = QFileInfo(path).fileName();
-  co_return co_await compute([](const QString& p, const QString& n) { return dpkgDebFields(p, n); }, path, fileName);
+  auto reading = compute([](const QString& p, const QString& n) { return dpkgDebFields(p, n); }, path, fileName);
+  DebFields fields = co_await std::move(reading);
+  co_return fields;
 }
 
 void checkDebFields(const DebFields& fields, const QString& tag, const QString& fileName) {
@@ -284,7 +286,9 @@ void checkDebFields(const DebFields& fields, const QString& tag, const QString& 
 }
 
 QCoro::Task<QString> fileSha256(QString path) {
-  co_return co_await compute([](const QString& p) { return sha256OfFile(p); }, path);
+  auto hashing = compute([](const QString& p) { return sha256OfFile(p); }, path);
+  QString digest = co_await std::move(hashing);
+  co_return digest;
 }
 
 // ---- This copy -------------------------------------------------------------------------------
@@ -399,7 +403,8 @@ QCoro::Task<Json> latestOstrelRelease() {
 
 QCoro::Task<std::optional<Json>> checkForUpdate(UpdateChannel, QString packageVersion) {
   // The feed describes stable releases only; the channel does not alter the request.
-  const Json feed = co_await latestOstrelRelease();
+  auto fetching = latestOstrelRelease();
+  const Json feed = co_await std::move(fetching);
   const std::optional<ReleaseVersion> offered =
       ReleaseVersion::tryParse(fromUtf8(feed.at("tag_name").get_ref<const std::string&>()));
   if (offered && *offered > installedReleaseVersion(packageVersion)) co_return feed;
@@ -410,8 +415,10 @@ QCoro::Task<VerifiedRelease> downloadVerifiedRelease(std::shared_ptr<UpdateCance
                                                      QString fileName, ReleaseProgress onProgress, QString tag) {
   constexpr qint64 kMaxListBytes = 65536;
   const QString listName = updateChecksumsName(tag);
-  const QByteArray list = co_await fetchSmallReleaseFile(token, tag, listName, kMaxListBytes);
-  const QByteArray signature = co_await fetchSmallReleaseFile(token, tag, updateSignatureName(tag), 4096);
+  auto listing = fetchSmallReleaseFile(token, tag, listName, kMaxListBytes);
+  const QByteArray list = co_await std::move(listing);
+  auto signing = fetchSmallReleaseFile(token, tag, updateSignatureName(tag), 4096);
+  const QByteArray signature = co_await std::move(signing);
   if (!verifyEd25519(list, signature, releaseSigningKey())) throw ReleaseNotVerifiedException(listName);
   const std::optional<QString> digest = releaseChecksum(QString::fromUtf8(list), fileName);
   if (!digest) throw ReleaseFileMissingException(fileName);
@@ -419,9 +426,14 @@ QCoro::Task<VerifiedRelease> downloadVerifiedRelease(std::shared_ptr<UpdateCance
   const QString path = QDir(folder).filePath(checkedPathName(QStringLiteral("file"), fileName));
   std::exception_ptr failure;
   try {
-    co_await downloadReleaseFileTo(token, tag, fileName, path, std::move(onProgress));
-    if (co_await fileSha256(path) != *digest) throw ReleaseNotVerifiedException(fileName);
-    if (fileName.endsWith(QStringLiteral(".deb"))) checkDebFields(co_await readDebFields(path), tag, fileName);
+    auto saving = downloadReleaseFileTo(token, tag, fileName, path, std::move(onProgress));
+    co_await std::move(saving);
+    const QString actual = co_await fileSha256(path);
+    if (actual != *digest) throw ReleaseNotVerifiedException(fileName);
+    if (fileName.endsWith(QStringLiteral(".deb"))) {
+      const DebFields fields = co_await readDebFields(path);
+      checkDebFields(fields, tag, fileName);
+    }
   } catch (...) {
     failure = std::current_exception();
   }
@@ -446,11 +458,14 @@ QStringList linuxInstallArguments(const QString& path) {
 
 QCoro::Task<bool> installVerifiedRelease(UpdateElevation elevation, QString path, QString digest) {
   // The file sat in a user-writable folder since it was verified: it is hashed again.
-  if (co_await fileSha256(path) != digest) {
+  const QString actual = co_await fileSha256(path);
+  if (actual != digest) {
     removeUnverified(path);
     throw ReleaseNotVerifiedException(QFileInfo(path).fileName());
   }
-  co_return co_await elevation(QString::fromLatin1(kAptGetProgram), linuxInstallArguments(path));
+  auto running = elevation(QString::fromLatin1(kAptGetProgram), linuxInstallArguments(path));
+  const bool ran = co_await std::move(running);
+  co_return ran;
 }
 
 void clearUpdateDownloads() {

@@ -158,7 +158,8 @@ QCoro::Task<void> CommonAction::checkUpdateResultHandle(std::optional<Json> feed
   const std::optional<QString> notes =
       body != feed->end() && body->is_string() ? std::optional(fromUtf8(body->get_ref<const std::string&>())) : std::nullopt;
   const std::optional<ReleaseAsset> asset = selfUpdateAsset();
-  const std::optional<bool> answer = co_await prompts->announce(tag, notes, asset.has_value(), isUser);
+  auto asking = prompts->announce(tag, notes, asset.has_value(), isUser);
+  const std::optional<bool> answer = co_await std::move(asking);
   if (answer == true) {
     if (!asset)
       openReleasePage();
@@ -174,7 +175,8 @@ QCoro::Task<bool> CommonAction::autoCheckUpdate() {
   if (!settings.autoCheckUpdate) co_return false;
   std::optional<Json> feed;
   try {
-    feed = co_await checkForUpdate(settings.updateChannel, globalState().packageInfo().version);
+    auto checking = checkForUpdate(settings.updateChannel, globalState().packageInfo().version);
+    feed = co_await std::move(checking);
   } catch (const std::exception& error) {
     commonPrint().log(QStringLiteral("checkForUpdate failed: ") + compactError(error), LogLevel::warning);
     co_return false;
@@ -189,12 +191,13 @@ void CommonAction::settleUpdateDownloads() { clearUpdateDownloads(); }
 QCoro::Task<void> CommonAction::testUpdateDownload() {
   const std::optional<ReleaseAsset> asset = selfUpdateAsset();
   if (!asset || container().read(updateDownloadStateProvider)) co_return;
-  const std::optional<Json> feed = co_await globalState().loadingRun([] { return latestOstrelRelease(); },
-                                                                     LoadingTag::checkUpdate, false,
-                                                                     currentAppLocalizations().updateDownloadTest());
+  auto fetching = globalState().loadingRun([] { return latestOstrelRelease(); }, LoadingTag::checkUpdate, false,
+                                           currentAppLocalizations().updateDownloadTest());
+  const std::optional<Json> feed = co_await std::move(fetching);
   if (!feed) co_return;
   const QString tag = feedText(*feed, "tag_name");
-  co_await _downloadUpdate(tag, updateAssetName(tag, *asset));
+  auto downloading = _downloadUpdate(tag, updateAssetName(tag, *asset));
+  co_await std::move(downloading);
 }
 
 QCoro::Task<void> CommonAction::_downloadUpdate(QString tag, QString fileName) {
@@ -212,13 +215,12 @@ QCoro::Task<void> CommonAction::_downloadUpdate(QString tag, QString fileName) {
     const QString folder = appPath().updateDirPath();
     if (!QDir().mkpath(folder)) throw FileSystemException(QStringLiteral("Cannot create"), folder, 0);
     auto thinning = std::make_shared<UpdateProgressThinning>();
-    const VerifiedRelease verified = co_await downloadVerifiedRelease(
-        token, folder, fileName,
-        [&state, token, thinning, tag](qint64 received, qint64 total) {
-          if (!token->isCancelled() && thinning->accept(received, total))
-            state.setValue(UpdateDownload(UpdateDownloading{tag, received, total}));
-        },
-        tag);
+    ReleaseProgress progress = [&state, token, thinning, tag](qint64 received, qint64 total) {
+      if (!token->isCancelled() && thinning->accept(received, total))
+        state.setValue(UpdateDownload(UpdateDownloading{tag, received, total}));
+    };
+    auto downloading = downloadVerifiedRelease(token, folder, fileName, std::move(progress), tag);
+    const VerifiedRelease verified = co_await std::move(downloading);
     if (token->isCancelled()) throw UpdateCancelledException();
     _readyDigest = verified.digest;
     state.setValue(UpdateDownload(UpdateReady{tag, verified.path}));
@@ -240,13 +242,17 @@ QCoro::Task<void> CommonAction::_downloadUpdate(QString tag, QString fileName) {
       commonPrint().log(QStringLiteral("Update download failed: ") + compactError(failure), LogLevel::warning);
       explained = false;
     }
-    if (!explained) co_await _showUpdateFailure(globalState().feedback().userFacingErrorMessage(failure));
+    if (!explained) {
+      auto showing = _showUpdateFailure(globalState().feedback().userFacingErrorMessage(failure));
+      co_await std::move(showing);
+    }
   }
   if (_updateToken == token) _updateToken.reset();
 }
 
 QCoro::Task<void> CommonAction::_showUpdateFailure(QString text) {
-  const std::optional<bool> answer = co_await _prompts()->showFailure(std::move(text));
+  auto showing = _prompts()->showFailure(std::move(text));
+  const std::optional<bool> answer = co_await std::move(showing);
   if (answer == true) openReleasePage();
 }
 
@@ -260,7 +266,8 @@ QCoro::Task<void> CommonAction::installUpdate() {
   bool installed = false;
   std::exception_ptr failure;
   try {
-    installed = co_await installVerifiedRelease(elevation, file.path, _readyDigest);
+    auto installing = installVerifiedRelease(elevation, file.path, _readyDigest);
+    installed = co_await std::move(installing);
   } catch (...) {
     failure = std::current_exception();
   }
@@ -270,14 +277,18 @@ QCoro::Task<void> CommonAction::installUpdate() {
     commonPrint().log(QStringLiteral("Update install failed: ") + compactError(failure), LogLevel::warning);
     container().notifier(updateDownloadStateProvider).setValue(std::nullopt);
     clearUpdateDownloads();
-    co_await _showUpdateFailure(globalState().feedback().userFacingErrorMessage(failure));
+    auto showing = _showUpdateFailure(globalState().feedback().userFacingErrorMessage(failure));
+    co_await std::move(showing);
     co_return;
   }
   if (!installed) {
-    co_await _showUpdateFailure(currentAppLocalizations().updateInstallFailed());
+    auto showing = _showUpdateFailure(currentAppLocalizations().updateInstallFailed());
+    co_await std::move(showing);
     co_return;
   }
-  co_await container().read(systemActionProvider)->handleExit();
+  const std::shared_ptr<SystemAction> system = container().read(systemActionProvider);
+  auto exiting = system->handleExit();
+  co_await std::move(exiting);
 }
 
 void CommonAction::cancelUpdateDownload() {

@@ -31,8 +31,9 @@ TEST(ReleaseChecksumList, FindsTheFirstExactLine) {
   const QString list = "\n" + QString(63, u'1') + "  short.deb\n" +  // 63 digits: ignored
                        "  " + a + " *star.deb  \r\n" +             // binary marker, padded line
                        upper + "  two-spaces.deb\n" +              // second space form, upper case
-                       a + " wanted.deb.sig\n" +                   // a longer name is another file
-                       QString(64, u'b') + " wanted.deb\n" + QString(64, u'c') + " wanted.deb\n";
+                       a + "  wanted.deb.sig\n" +                  // a longer name is another file
+                       QString(64, u'd') + " wanted.deb\n" +       // one space alone: no line
+                       QString(64, u'b') + "  wanted.deb\n" + QString(64, u'c') + "  wanted.deb\n";
   EXPECT_EQ(releaseChecksum(list, "star.deb"), a);
   EXPECT_EQ(releaseChecksum(list, "two-spaces.deb"), upper.toLower());
   EXPECT_EQ(releaseChecksum(list, "wanted.deb"), QString(64, u'b'));

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -68,7 +69,10 @@ inline QByteArray buildTestDeb(const QString& dir, const QString& name, const QS
   control.close();
   QFile readme(root + QStringLiteral("/usr/share/doc/") + name + QStringLiteral("/README"));
   EXPECT_TRUE(readme.open(QIODevice::WriteOnly));
-  readme.write(QByteArray(4096, 'r'));
+  QByteArray noise(200000, Qt::Uninitialized);
+  QRandomGenerator seeded(7);
+  for (char& c : noise) c = char(seeded.bounded(256));
+  readme.write(noise);  // incompressible: the download spans many reads
   readme.close();
   const QString out = root + QStringLiteral(".deb");
   QProcess build;

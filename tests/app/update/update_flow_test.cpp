@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/common/exception.h"
+#include "app/features/dashboard/live_status_actions.h"
 #include "app/common/task_runner.h"
 #include "app/providers/actions/system.h"
 #include "app/providers/app_state.h"
@@ -145,7 +146,7 @@ TEST_F(UpdateFlowTest, FailedChecksEndWithNothingInstalled) {
       {"truncated download",
        [&] {
          publish(deb());
-         server.routes[kDeb].cutAfter = 1000;
+         server.routes[kDeb].cutAfter = deb().size() / 2;
        },
        false},
   };
@@ -178,7 +179,9 @@ TEST_F(UpdateFlowTest, CancellingEndsSilentlyAndDiscardEmptiesTheFolder) {
   testing::Outcome<void> running;
   auto watcher = testing::watch(action()._downloadUpdate(kTag, kDeb), &running);
   ASSERT_TRUE(state());
-  action().cancelUpdateDownload();
+  // The dashboard's deck reaches the flow through its actions.
+  const std::shared_ptr<LiveStatusActions> deck = makeLiveStatusActions(*container);
+  deck->cancelUpdateDownload();
   ASSERT_TRUE(testing::turnLoopUntilDone(running, 20000));
   EXPECT_FALSE(state());
   EXPECT_TRUE(prompts->failures.isEmpty());
@@ -186,7 +189,7 @@ TEST_F(UpdateFlowTest, CancellingEndsSilentlyAndDiscardEmptiesTheFolder) {
 
   download();
   ASSERT_TRUE(isReady());
-  action().discardUpdate();
+  deck->discardUpdate();
   EXPECT_FALSE(state());
   EXPECT_TRUE(updateFolder().isEmpty());
 }
