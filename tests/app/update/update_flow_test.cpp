@@ -133,22 +133,10 @@ TEST_F(UpdateFlowTest, FailedChecksEndWithNothingInstalled) {
     bool releasePage;  // the missing file sends the user to the release page
   };
   const Case cases[] = {
-      {"list without the package",
-       [&] {
-         publish(deb());
-         const QByteArray list = test::sha256Hex("x") + "  OstrelVeltra-1.2.3-source.zip\n";
-         server.routes[kList].body = list;
-         server.routes[kSignature].body = key.sign(list);
-       },
-       true},
+      {"list without the package", [&] { publishWithoutPackage(); }, true},
       {"bad signature", [&] { publish(deb(), deb(), stranger); }, false},
       {"swapped package", [&] { publish(foreignDeb()); }, false},
-      {"truncated download",
-       [&] {
-         publish(deb());
-         server.routes[kDeb].cutAfter = deb().size() / 2;
-       },
-       false},
+      {"truncated download", [&] { publishTruncated(); }, false},
   };
   for (const Case& c : cases) {
     server.routes.clear();
