@@ -149,6 +149,7 @@ class ModuleParser {
   QList<MitmModuleArgument> _firstArguments;
   QList<MitmModuleArgument> _secondArguments;  // "input", "select" and Loon arguments
   QList<MitmModuleArgument> _stashArguments;
+  OrderedMap<QString, QString> _stashProviders;  // a Stash override's provider name to its core name
   QSet<QString> _declaredRuleSets;
   QList<std::pair<QString, QList<QString>>> _inlineSets;  // in the order their sections first had a line
   QHash<QString, qsizetype> _inlineIndex;
