@@ -10,6 +10,7 @@
 #include "app/common/exception.h"
 #include "app/common/yaml_reader.h"
 #include "app/models/mitm_modules/module_parser.h"
+#include "app/models/mitm_modules/stash.h"
 
 namespace ov {
 
@@ -130,8 +131,11 @@ MitmModuleContent ModuleParser::parse(const QString& text) {
       skip();
       continue;
     }
-    // Lines before the first section are other formats' top-level lines, never ours.
-    if (!section) continue;
+    // Before any section header only Quantumult X lines are read; other lines are ignored.
+    if (!section) {
+      readQuantumultX(line);
+      continue;
+    }
     if (section->toLower() == u"script") {
       if (line.contains(u'{') || readerMatches(loonScriptCall, line)) _c.scriptDeclarations.append(line);
       else if (const auto s = scriptLine(line)) declareScript(s->type, line);
@@ -244,6 +248,9 @@ void ModuleParser::readLine(const QString& section, const QString& line, const Q
   else if (lower == u"script") readScript(line, rawLine);
   else if (lower == u"ip rewrite") readIpRewrite(line);
   else if (lower == u"argument") return;
+  else if (lower == u"rewrite_local" || lower == u"filter_local" || lower == u"task_local") {
+    if (!readQuantumultX(line)) skip();
+  }
   else if (lower.startsWith(u"ruleset ")) {
     if (readerMatches(ruleSetReference, line)) skip();
     else {
@@ -349,6 +356,9 @@ void ModuleParser::readMitm(const QString& line) {
     static const QRegularExpression marker = readerPattern("^%(APPEND|INSERT)%");
     const QString entry = rest.trimmed().remove(marker).trimmed();
     if (!entry.isEmpty()) _c.clientSourceAddress.append(entry);
+  } else if (key == u"skip_dst_ip" || key == u"skip_src_ip" || key == u"skip_validating_cert" || key == u"passphrase" ||
+             key == u"p12") {
+    readQxMitm(line);
   } else {
     // A module's own certificate authority is never used; other keys are not ours.
     skip();
@@ -542,6 +552,8 @@ void ModuleParser::readRuleSet(const QString& section, const QString& source, co
     _c.ruleProviders.insert(name, p);
   } else if (_declaredRuleSets.contains(source)) {
     name = ruleSetName(QStringLiteral("ruleset:") + source);
+  } else if (const QString* stash = _stashProviders.find(source)) {
+    name = *stash;
   } else if (section == u"rules") {
     return skip();
   } else {
@@ -791,27 +803,12 @@ MitmModuleContent ModuleParser::content() {
 
 QString mitmField(const QString& text) { return mitm_reading::field(text); }
 
-bool isMitmStashOverride(const QString& text) {
-  static const QRegularExpression header = mitm_reading::readerPattern("^\\[([^\\]]+)\\]$");
-  for (QStringView line : QStringView(text).split(u'\n'))
-    if (header.match(line.trimmed()).hasMatch()) return false;
-  Json yaml;
-  try {
-    yaml = loadPlainYaml(text);
-  } catch (const std::exception&) {
-    return false;
-  }
-  if (!yaml.is_object()) return false;
-  for (const char* key : {"http", "script-providers", "cron", "rules", "tiles", "dns", "hosts"})
-    if (yaml.contains(key)) return true;
-  return false;
-}
-
 MitmModuleContent parseMitmModule(const QString& text, const OrderedMap<QString, QString>& argumentValues,
                                   const OrderedMap<QString, QString>& resources,
                                   const MitmRequirementEnvironment& environment) {
   if (text.size() > kMitmModuleMaxChars) throw MitmModuleTooLargeException(text.size());
   mitm_reading::ModuleParser parser(environment, resources, argumentValues);
+  if (const std::optional<Json> document = mitmStashOverride(text)) return parser.parseStash(*document, text);
   return parser.parse(text);
 }
 
