@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QRegularExpression>
 #include <QRegularExpressionMatch>
 #include <QSet>
 #include <QString>
@@ -26,6 +27,12 @@ enum class ListMark { plain, insert, append, replace };
 
 // "http-request", "http-response", "cron", "event", "generic".
 const QStringList& scriptTypes();
+
+// Loon line shapes (loon.cpp): a conditional rewrite program, a script called after "then", and
+// a script run on a schedule or an event.
+const QRegularExpression& loonConditionalPattern();
+const QRegularExpression& loonScriptCallPattern();
+const QRegularExpression& loonTriggeredScriptPattern();
 
 // A script line's name, KEY=VALUE parameters (keys lower-cased) and type.
 struct ScriptLine {

@@ -116,7 +116,6 @@ MitmModuleContent ModuleParser::parse(const QString& text) {
   static const QRegularExpression lineSplit = readerPattern("\\r\\n|\\r|\\n");
   const QStringList lines = text.split(lineSplit);
   readDeclarations(lines);
-  static const QRegularExpression loonScriptCall = readerPattern("\\bthen\\s+script\\s*\\(");
   std::optional<QString> section;
   for (const QString& rawLine : lines) {
     const QString trimmed = rawLine.trimmed();
@@ -137,7 +136,7 @@ MitmModuleContent ModuleParser::parse(const QString& text) {
       continue;
     }
     if (section->toLower() == u"script") {
-      if (line.contains(u'{') || readerMatches(loonScriptCall, line)) _c.scriptDeclarations.append(line);
+      if (line.contains(u'{') || readerMatches(loonScriptCallPattern(), line)) _c.scriptDeclarations.append(line);
       else if (const auto s = scriptLine(line)) declareScript(s->type, line);
     }
     const QString substituted = substitute(line).trimmed();
@@ -157,14 +156,18 @@ std::optional<QString> ModuleParser::sectionName(const QString& trimmed) {
 void ModuleParser::skip() { _c.skipped.append(_current); }
 
 void ModuleParser::readDeclarations(const QStringList& lines) {
+  QString section;  // lower-cased; empty before the first header
   for (const QString& raw : lines) {
     const QString line = raw.trimmed();
     if (auto name = sectionName(line)) {
       const QString written = name->trimmed();
-      if (written.toLower().startsWith(u"ruleset ")) _declaredRuleSets.insert(written.mid(8).trimmed());
+      section = written.toLower();
+      if (section.startsWith(u"ruleset ")) _declaredRuleSets.insert(written.mid(8).trimmed());
       continue;
     }
     if (line.startsWith(u"#!")) readMeta(line.mid(2));
+    else if (section == u"argument" && !isCommentLine(line) && _secondArguments.size() < kMaxArguments)
+      if (auto argument = loonArgument(line)) _secondArguments.append(*argument);
   }
   for (const QString& piece : splitArguments(_declarations.value(QStringLiteral("arguments")))) {
     const qsizetype colon = piece.indexOf(u':');
@@ -247,6 +250,8 @@ void ModuleParser::readLine(const QString& section, const QString& line, const Q
   else if (lower == u"map local") readMapLocal(line);
   else if (lower == u"script") readScript(line, rawLine);
   else if (lower == u"ip rewrite") readIpRewrite(line);
+  else if (lower == u"rewrite") readLoonRewrite(line);
+  else if (lower == u"remote rule") readLoonRemoteRule(section, line);
   else if (lower == u"argument") return;
   else if (lower == u"rewrite_local" || lower == u"filter_local" || lower == u"task_local") {
     if (!readQuantumultX(line)) skip();
@@ -670,10 +675,9 @@ std::optional<QString> ModuleParser::objectArgument(const QString& text) const {
 }
 
 void ModuleParser::readScript(const QString& line, const QString& rawLine) {
-  static const QRegularExpression loonScriptCall = readerPattern("\\bthen\\s+script\\s*\\(");
-  static const QRegularExpression conditional = readerPattern("^(request|response)\\s+if\\s");
-  // Triggered and conditional scripts of the other format are not translated here.
-  if (readerMatches(loonScriptCall, line) || readerMatches(conditional, line)) return skip();
+  if (const auto m = loonTriggeredScriptPattern().match(line); m.hasMatch()) return readLoonTriggeredScript(m, rawLine);
+  if (readerMatches(loonConditionalPattern(), line)) return readLoonConditional(line);
+  if (readerMatches(loonScriptCallPattern(), line)) return skip();
   const auto s = scriptLine(line);
   static const QStringList events{QStringLiteral("network-changed"), QStringLiteral("engine-started"),
                                   QStringLiteral("profile-reloaded")};
