@@ -85,8 +85,9 @@ std::optional<std::pair<QString, QString>> ModuleParser::qxCron(const QString& l
     for (int i = 0; i < n && fields; ++i) fields = cronField.match(words[i]).hasMatch();
     const QString& next = words[n];
     if (!fields || !(next.contains(u"://") || next.contains(u".js"))) continue;
-    const QRegularExpression head(QStringLiteral("^(?:\\S+\\s+){%1}").arg(n));
-    const auto m = head.match(line);
+    static const QRegularExpression heads[] = {QRegularExpression(QStringLiteral("^(?:\\S+\\s+){5}")),
+                                               QRegularExpression(QStringLiteral("^(?:\\S+\\s+){6}"))};
+    const auto m = heads[n - 5].match(line);
     if (!m.hasMatch()) continue;
     return std::pair{words.mid(0, n).join(u' '), line.mid(m.capturedEnd(0))};
   }
