@@ -10,20 +10,18 @@ namespace ov::mitm_reading {
 
 namespace {
 
-const QRegularExpression& qxHostLine() {
-  static const QRegularExpression re(QStringLiteral("^hostname\\s*="));
-  return re;
-}
-
-const QRegularExpression& qxFilterLine() {
-  static const QRegularExpression re(QStringLiteral(
-      "^(host|host-suffix|host-keyword|host-wildcard|ip-cidr|ip6-cidr|user-agent|geoip|ip-asn|final)\\s*,"));
-  return re;
-}
-
-const QRegularExpression& qxRewriteLine() {
-  static const QRegularExpression re(QStringLiteral("^\\S+\\s+url\\s+\\S|\\surl-and-header\\s"));
-  return re;
+// The line starts with one of the lower-case `keys` in any letter case, then optional white
+// space and `mark`: the shapes of the host, setting and filter lines, tested without a pattern
+// or a lower-cased copy, as every line of the format's sections is tried here.
+bool qxKeyedLine(const QString& line, std::initializer_list<const char16_t*> keys, QChar mark) {
+  for (const char16_t* key : keys) {
+    const QStringView k(key);
+    if (!line.startsWith(k, Qt::CaseInsensitive)) continue;
+    qsizetype i = k.size();
+    while (i < line.size() && line[i].isSpace()) ++i;
+    if (i < line.size() && line[i] == mark) return true;
+  }
+  return false;
 }
 
 struct QxFilterType {
@@ -72,36 +70,59 @@ bool isQxRejectRewrite(const QString& lower) {
   return policy && lower == QStringView(policy->rewrite);
 }
 
+// A word of a cron expression: digits, ASCII letters and "*?/,-#".
+bool isQxCronWord(QStringView word) {
+  for (const QChar c : word)
+    if (!c.isDigit() && !(c.unicode() < 128 && (c.isLetter() || QStringView(u"*?/,-#").contains(c)))) return false;
+  return !word.isEmpty();
+}
+
 }  // namespace
 
 // Five, else six, cron fields before a word that names a script (an address or a ".js" file).
+// Words are split by hand: every line of the format's sections is tried here.
 std::optional<std::pair<QString, QString>> ModuleParser::qxCron(const QString& line) const {
-  static const QRegularExpression cronField(QStringLiteral("^[\\d*?/,\\-A-Za-z#]+$"));
-  static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
-  const QStringList words = line.trimmed().split(whiteSpace, Qt::SkipEmptyParts);
-  for (const int n : {5, 6}) {
-    if (words.size() <= n) continue;
-    bool fields = true;
-    for (int i = 0; i < n && fields; ++i) fields = cronField.match(words[i]).hasMatch();
-    const QString& next = words[n];
-    if (!fields || !(next.contains(u"://") || next.contains(u".js"))) continue;
-    static const QRegularExpression heads[] = {QRegularExpression(QStringLiteral("^(?:\\S+\\s+){5}")),
-                                               QRegularExpression(QStringLiteral("^(?:\\S+\\s+){6}"))};
-    const auto m = heads[n - 5].match(line);
-    if (!m.hasMatch()) continue;
-    return std::pair{words.mid(0, n).join(u' '), line.mid(m.capturedEnd(0))};
+  struct Word {
+    qsizetype start, end, next;  // next: where the following word starts (after the white space)
+  };
+  QList<Word> words;
+  qsizetype i = 0;
+  const qsizetype n = line.size();
+  while (i < n && line[i].isSpace()) ++i;
+  while (i < n && words.size() < 7) {
+    const qsizetype start = i;
+    while (i < n && !line[i].isSpace()) ++i;
+    const qsizetype end = i;
+    while (i < n && line[i].isSpace()) ++i;
+    words.append(Word{start, end, i});
+    // Both forms need five cron fields first.
+    if (words.size() <= 5 && !isQxCronWord(QStringView(line).mid(start, end - start))) return std::nullopt;
+  }
+  for (const qsizetype fields : {5, 6}) {
+    if (words.size() <= fields) continue;
+    bool cron = true;
+    for (qsizetype w = 0; w < fields && cron; ++w)
+      cron = isQxCronWord(QStringView(line).mid(words[w].start, words[w].end - words[w].start));
+    const QStringView next = QStringView(line).mid(words[fields].start, words[fields].end - words[fields].start);
+    if (!cron || !(next.contains(u"://") || next.contains(u".js"))) continue;
+    QStringList expression;
+    for (qsizetype w = 0; w < fields; ++w) expression.append(line.mid(words[w].start, words[w].end - words[w].start));
+    return std::pair{expression.join(u' '), line.mid(words[fields - 1].next)};
   }
   return std::nullopt;
 }
 
 bool ModuleParser::readQuantumultX(const QString& line) {
-  static const QRegularExpression qxMitm(QStringLiteral("^(skip_dst_ip|skip_src_ip|skip_validating_cert|passphrase|p12)\\s*="));
-  const QString lower = line.toLower();
-  if (qxHostLine().match(lower).hasMatch()) readMitm(line);
-  else if (qxMitm.match(lower).hasMatch()) readQxMitm(line);
-  else if (qxFilterLine().match(lower).hasMatch()) readQxFilter(line);
-  else if (lower.startsWith(u"event-") || qxCron(line)) readQxTask(line);
-  else if (qxRewriteLine().match(line).hasMatch()) readQxRewrite(line);
+  static const QRegularExpression rewriteLine(QStringLiteral("^\\S+\\s+url\\s+\\S|\\surl-and-header\\s"));
+  if (qxKeyedLine(line, {u"hostname"}, u'=')) readMitm(line);
+  else if (qxKeyedLine(line, {u"skip_dst_ip", u"skip_src_ip", u"skip_validating_cert", u"passphrase", u"p12"}, u'='))
+    readQxMitm(line);
+  else if (qxKeyedLine(line, {u"host", u"host-suffix", u"host-keyword", u"host-wildcard", u"ip-cidr", u"ip6-cidr",
+                               u"user-agent", u"geoip", u"ip-asn", u"final"},
+                       u','))
+    readQxFilter(line);
+  else if (line.startsWith(u"event-", Qt::CaseInsensitive) || qxCron(line)) readQxTask(line);
+  else if (rewriteLine.match(line).hasMatch()) readQxRewrite(line);
   else return false;
   return true;
 }
@@ -209,15 +230,14 @@ void ModuleParser::readQxRewrite(const QString& line) {
 }
 
 void ModuleParser::readQxTask(const QString& line) {
-  const QString lower = line.toLower();
   QString body, kind;
   OrderedMap<QString, QString> fields;
-  if (lower.startsWith(u"event-network")) {
+  if (line.startsWith(u"event-network", Qt::CaseInsensitive)) {
     body = line.mid(13).trimmed();
     kind = QStringLiteral("event");
     fields.insert(QStringLiteral("type"), QStringLiteral("event"));
     fields.insert(QStringLiteral("event-name"), QStringLiteral("network-changed"));
-  } else if (lower.startsWith(u"event-interaction")) {
+  } else if (line.startsWith(u"event-interaction", Qt::CaseInsensitive)) {
     body = line.mid(17).trimmed();
     kind = QStringLiteral("generic");
     fields.insert(QStringLiteral("type"), QStringLiteral("generic"));

@@ -66,7 +66,8 @@ MitmModuleContent ModuleParser::parseStash(const Json& document, const QString& 
       QStringLiteral("script-providers"), QStringLiteral("rule-providers")};
   for (const auto& [rawKey, value] : document.items()) {
     const QString key = fromUtf8(rawKey);
-    _current = MitmModuleSkip{key, stashLine(value)};
+    // A skipped top-level entry is recorded by its key: its value may be most of the text.
+    _current = MitmModuleSkip{QString(), key};
     if (ignored.contains(key)) continue;
     if (key == u"http" && value.is_object()) {
       readStashHttp(value, scriptProviders);
@@ -393,10 +394,17 @@ void ModuleParser::readStashScript(const QString& kind, const Json& item, const 
 }  // namespace mitm_reading
 
 std::optional<Json> mitmStashOverride(const QString& text) {
-  static const QRegularExpression lineSplit(QStringLiteral("\\r\\n|\\r|\\n"));
-  static const QRegularExpression header(QStringLiteral("^\\[([^\\]]+)\\]$"));
-  for (const QString& line : text.split(lineSplit))
-    if (header.match(line.trimmed()).hasMatch()) return std::nullopt;
+  // A section header alone on a line, "[" NAME "]" with no "]" in NAME: checked in place, as
+  // most texts are sectioned and say so in their first lines.
+  const QStringView all(text);
+  for (qsizetype start = 0; start <= all.size();) {
+    qsizetype end = start;
+    while (end < all.size() && all[end] != u'\n' && all[end] != u'\r') ++end;
+    const QStringView line = all.mid(start, end - start).trimmed();
+    if (line.size() >= 3 && line.front() == u'[' && line.back() == u']' && !line.mid(1, line.size() - 2).contains(u']'))
+      return std::nullopt;
+    start = end + 1;
+  }
   Json document;
   try {
     document = loadPlainYaml(text);
