@@ -44,7 +44,7 @@ std::optional<OrderedMap<QString, QString>> loonOptions(const QStringList& piece
 }  // namespace
 
 void ModuleParser::readLoonRewrite(const QString& line) {
-  if (readerMatches(loonConditionalPattern(), line)) {
+  if ((line.startsWith(u"request") || line.startsWith(u"response")) && readerMatches(loonConditionalPattern(), line)) {
     // A script a program calls counts for consent as a [Script] line does.
     if (readerMatches(loonScriptCallPattern(), line)) _c.scriptDeclarations.append(line);
     return readLoonConditional(line);

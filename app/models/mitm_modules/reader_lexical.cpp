@@ -81,27 +81,29 @@ std::optional<QList<LexToken>> tokens(const QString& text) {
 
 QStringList splitRule(const QString& text, bool nested) {
   QStringList out;
-  QString current;
   bool inQuotes = false;
   int depth = 0;
-  for (const QChar c : text) {
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
     if (c == u'"') inQuotes = !inQuotes;
     else if (nested && !inQuotes && c == u'(') ++depth;
     else if (nested && !inQuotes && c == u')') --depth;
     else if (c == u',' && !inQuotes && depth == 0) {
-      out.append(current.trimmed());
-      current.clear();
-      continue;
+      out.append(QStringView(text).mid(start, i - start).trimmed().toString());
+      start = i + 1;
     }
-    current += c;
   }
-  out.append(current.trimmed());
+  out.append(QStringView(text).mid(start).trimmed().toString());
   return out;
 }
 
 bool isLogicWord(const QString& upper) { return upper == u"AND" || upper == u"OR" || upper == u"NOT"; }
 
-QString ruleHead(const QString& line) { return line.section(u',', 0, 0).trimmed().toUpper(); }
+QString ruleHead(const QString& line) {
+  const qsizetype comma = line.indexOf(u',');
+  return QStringView(line).left(comma < 0 ? line.size() : comma).trimmed().toString().toUpper();
+}
 
 QStringList ruleParts(const QString& line) { return splitRule(line, isLogicWord(ruleHead(line))); }
 
