@@ -245,8 +245,8 @@ std::pair<QString, std::optional<QString>> ModuleParser::lineRequirement(const Q
   static const QRegularExpression leading = readerPattern("^#!REQUIREMENT\\s+(\"[^\"]*\"|\\S+)\\s+(.*)$");
   static const QRegularExpression trailing =
       readerPattern("\\s+(?:#|//)!(?:REQUIREMENT\\s+(\"[^\"]*\"|\\S+)|(IOS|MACOS|TVOS)-ONLY)\\s*$");
-  // Both patterns need a "#!" or "//!" mark; most lines have none.
-  if (!line.contains(u"#!") && !line.contains(u"//!")) return {line, std::nullopt};
+  // Both patterns need a "#!" or "//!" mark; most lines have no "!" at all.
+  if (!line.contains(u'!')) return {line, std::nullopt};
   if (const auto m = leading.match(line); m.hasMatch()) return {m.captured(2).trimmed(), unquote(m.captured(1))};
   if (const auto m = trailing.match(line); m.hasMatch()) {
     const QString rest = line.left(m.capturedStart(0)).trimmed();
@@ -619,8 +619,9 @@ std::optional<ScriptLine> ModuleParser::scriptLine(const QString& line) const {
   const qsizetype eq = line.indexOf(u'=');
   const std::optional<OrderedMap<QString, QString>> p1 =
       eq >= 1 ? scriptParams(line.mid(eq + 1)) : std::optional<OrderedMap<QString, QString>>();
-  static const QRegularExpression space = readerPattern("\\s");
-  const qsizetype blank = line.indexOf(space);
+  qsizetype blank = -1;  // the first \s
+  for (qsizetype i = 0; i < line.size() && blank < 0; ++i)
+    if (line[i] == u' ' || (line[i] >= u'\t' && line[i] <= u'\r')) blank = i;
   const QString kind = blank < 0 ? QString() : line.left(blank).toLower();
   if ((!p1 || !p1->contains(QStringLiteral("type"))) && kinds.contains(kind)) {
     QString rest = line.mid(blank + 1).trimmed();

@@ -105,7 +105,14 @@ QString ruleHead(const QString& line) {
   return QStringView(line).left(comma < 0 ? line.size() : comma).trimmed().toString().toUpper();
 }
 
-QStringList ruleParts(const QString& line) { return splitRule(line, isLogicWord(ruleHead(line))); }
+QStringList ruleParts(const QString& line) {
+  // The head compared in place: every rule line passes here.
+  const qsizetype comma = line.indexOf(u',');
+  const QStringView head = QStringView(line).left(comma < 0 ? line.size() : comma).trimmed();
+  const bool logic = head.compare(u"AND", Qt::CaseInsensitive) == 0 || head.compare(u"OR", Qt::CaseInsensitive) == 0 ||
+                     head.compare(u"NOT", Qt::CaseInsensitive) == 0;
+  return splitRule(line, logic);
+}
 
 std::optional<QStringList> operands(const QString& value) {
   const QString v = value.trimmed();
@@ -168,25 +175,19 @@ QString userAgentHead(const QString& raw) {
 }
 
 std::optional<OrderedMap<QString, QString>> scriptParams(const QString& text) {
-  QStringList pieces;
-  QString current;
+  QList<QStringView> pieces;
   bool inQuotes = false, inBrackets = false;
   int depth = 0;
+  qsizetype start = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (inQuotes) {
-      if (c == u'\\' && i + 1 < text.size() && text[i + 1] == u'"') {
-        current += c;
-        current += text[++i];
-        continue;
-      }
-      if (c == u'"') inQuotes = false;
-      current += c;
+      if (c == u'\\' && i + 1 < text.size() && text[i + 1] == u'"') ++i;
+      else if (c == u'"') inQuotes = false;
       continue;
     }
     if (c == u'\\') {
-      current += c;
-      if (i + 1 < text.size()) current += text[++i];
+      ++i;
       continue;
     }
     if (c == u'"') inQuotes = true;
@@ -196,20 +197,18 @@ std::optional<OrderedMap<QString, QString>> scriptParams(const QString& text) {
     else if (c == u'(' || c == u'{') ++depth;
     else if ((c == u')' || c == u'}') && depth >= 1) --depth;
     else if (c == u',' && depth == 0) {
-      pieces.append(current);
-      current.clear();
-      continue;
+      pieces.append(QStringView(text).mid(start, i - start));
+      start = i + 1;
     }
-    current += c;
   }
   if (inQuotes) return std::nullopt;
-  pieces.append(current);
+  pieces.append(QStringView(text).mid(std::min(start, text.size())));
   OrderedMap<QString, QString> out;
-  for (const QString& piece : pieces) {
+  for (const QStringView piece : pieces) {
     const qsizetype eq = piece.indexOf(u'=');
     if (eq < 1) continue;
-    const QString key = piece.left(eq).trimmed().toLower();
-    QString value = piece.mid(eq + 1).trimmed();
+    const QString key = piece.left(eq).trimmed().toString().toLower();
+    QString value = piece.mid(eq + 1).trimmed().toString();
     if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
       value = value.mid(1, value.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
     out.insert(key, value);
