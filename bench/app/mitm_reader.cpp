@@ -1,5 +1,6 @@
 // Reading a module as the module providers and actions do: parseMitmModuleInBackground on a
-// background worker, awaited on the Qt loop, a fresh reader each time. Two sizes: a large module
+// background worker, awaited on the Qt loop, a fresh reader each time; and inline, as the
+// configuration build reads each module. Two sizes: a large module
 // of 5,000 lines and one just under the 4 MiB limit, both mixing every section kind (rules, rule
 // sets, URL and Loon rewrites with one-line programs, scripts, map-local answers, arguments).
 #include <benchmark/benchmark.h>
@@ -98,6 +99,14 @@ void BM_ReadMitmModule(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(await(ov::parseMitmModuleInBackground(s)));
 }
 BENCHMARK(BM_ReadMitmModule)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same reading on the calling thread, as the configuration build does for each module: the
+// reading alone, without the hops to the worker and back.
+void BM_ReadMitmModuleInline(benchmark::State& state) {
+  const ov::MitmModuleSource& s = source(int(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ov::parseMitmModule(s.content, s.arguments, s.resources));
+}
+BENCHMARK(BM_ReadMitmModuleInline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

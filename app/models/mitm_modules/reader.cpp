@@ -46,13 +46,20 @@ constexpr AcceptedType kAcceptedTypes[] = {
 };
 
 std::optional<QString> coreRuleType(const QString& upper) {
-  for (const AcceptedType& t : kAcceptedTypes)
-    if (upper == QStringView(t.module)) return QString::fromUtf16(t.core);
+  static const auto cores = [] {
+    QList<QString> out;
+    for (const AcceptedType& t : kAcceptedTypes) out.append(QString::fromUtf16(t.core));
+    return out;
+  }();
+  for (qsizetype i = 0; i < cores.size(); ++i)
+    if (upper == QStringView(kAcceptedTypes[i].module)) return cores[i];
   return std::nullopt;
 }
 
-bool isOptionWord(const QString& lower) {
-  return lower == u"no-resolve" || lower == u"extended-matching" || lower == u"pre-matching";
+bool isOptionWord(const QString& word) {
+  return word.compare(u"no-resolve", Qt::CaseInsensitive) == 0 ||
+         word.compare(u"extended-matching", Qt::CaseInsensitive) == 0 ||
+         word.compare(u"pre-matching", Qt::CaseInsensitive) == 0;
 }
 
 bool hasNoResolve(const QStringList& options) {
@@ -448,9 +455,8 @@ MitmNetwork ModuleParser::network() const {
 }
 
 std::optional<QString> ModuleParser::target(const QString& policy) {
-  const QString upper = policy.toUpper();
   QString name;
-  if (upper == u"DIRECT") name = QStringLiteral("DIRECT");
+  if (policy.compare(u"DIRECT", Qt::CaseInsensitive) == 0) name = QStringLiteral("DIRECT");
   else if (const RejectPolicy* r = rejectPolicy(policy)) name = QString::fromUtf16(r->target);
   else {
     if (policy.contains(u"${")) return std::nullopt;
@@ -526,7 +532,7 @@ void ModuleParser::readRule(const QString& section, const QString& line) {
   if (skippedTypes.contains(type)) return skip();
   QString policy = QStringLiteral("DIRECT");
   QStringList options = fields.mid(2);
-  if (fields.size() > 2 && !fields[2].trimmed().isEmpty() && !isOptionWord(fields[2].trimmed().toLower())) {
+  if (fields.size() > 2 && !fields[2].trimmed().isEmpty() && !isOptionWord(fields[2].trimmed())) {
     policy = unquote(fields[2].trimmed());
     options = fields.mid(3);
   }

@@ -44,36 +44,39 @@ bool isLexBlankOrTab(QChar c) { return c == u' ' || c == u'\t'; }
 std::optional<QList<LexToken>> tokens(const QString& text) {
   QList<LexToken> out;
   const qsizetype n = text.size();
+  const QStringView all(text);
   qsizetype i = 0;
   while (true) {
     while (i < n && isLexBlankOrTab(text[i])) ++i;
     if (i >= n) break;
     const qsizetype start = i;
     QString token;
+    qsizetype plain = i;  // start of the unquoted stretch not yet copied
     while (i < n && !isLexBlankOrTab(text[i])) {
       const QChar c = text[i];
-      if (c == u'"') {
+      const bool single = c == u'\'' && (i == start || text[i - 1] == u'=');
+      if (c != u'"' && !single) {
         ++i;
-        while (i < n && text[i] != u'"') {
-          if (text[i] == u'\\' && i + 1 < n && text[i + 1] == u'"') {
-            token += u'"';
-            i += 2;
-            continue;
-          }
-          token += text[i++];
+        continue;
+      }
+      token += all.mid(plain, i - plain);
+      const QChar quote = c;
+      qsizetype run = ++i;  // start of the quoted stretch not yet copied
+      while (i < n && text[i] != quote) {
+        if (quote == u'"' && text[i] == u'\\' && i + 1 < n && text[i + 1] == u'"') {
+          token += all.mid(run, i - run);
+          token += u'"';
+          i += 2;
+          run = i;
+          continue;
         }
-        if (i >= n) return std::nullopt;
-        ++i;
-      } else if (c == u'\'' && (i == start || text[i - 1] == u'=')) {
-        ++i;
-        while (i < n && text[i] != u'\'') token += text[i++];
-        if (i >= n) return std::nullopt;
-        ++i;
-      } else {
-        token += c;
         ++i;
       }
+      if (i >= n) return std::nullopt;
+      token += all.mid(run, i - run);
+      plain = ++i;
     }
+    token += all.mid(plain, i - plain);
     out.append(LexToken{token, i});
   }
   return out;
@@ -271,9 +274,8 @@ constexpr RejectPolicy kLexRejectPolicies[] = {
 }  // namespace
 
 const RejectPolicy* rejectPolicy(const QString& policy) {
-  const QString upper = policy.toUpper();
   for (const RejectPolicy& p : kLexRejectPolicies)
-    if (upper == QStringView(p.policy)) return &p;
+    if (policy.compare(QStringView(p.policy), Qt::CaseInsensitive) == 0) return &p;
   return nullptr;
 }
 
