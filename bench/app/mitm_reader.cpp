@@ -7,25 +7,11 @@
 
 #include <QCoreApplication>
 
-#include <optional>
-
 #include "app/models/mitm_modules/reader.h"
 #include "app/providers/actions/mitm_modules.h"
+#include "bench/support/await_task.h"
 
 namespace {
-
-template <typename T>
-T await(QCoro::Task<T> task) {
-  bool done = false;
-  std::optional<T> value;
-  auto watcher = [](QCoro::Task<T> t, bool* d, std::optional<T>* v) -> QCoro::Task<void> {
-    T result = co_await std::move(t);  // held in a variable: GCC 12 and co_await in arguments
-    v->emplace(std::move(result));
-    *d = true;
-  }(std::move(task), &done, &value);
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return std::move(*value);
-}
 
 // One block of 50 lines over the sections; `i` makes its hosts and patterns distinct.
 void appendBlock(QString& out, int i) {
@@ -90,13 +76,13 @@ const ov::MitmModuleSource& source(int which) {
 
 void BM_ReadMitmModule(benchmark::State& state) {
   const ov::MitmModuleSource& s = source(int(state.range(0)));
-  const ov::MitmModuleContent first = await(ov::parseMitmModuleInBackground(s));
+  const ov::MitmModuleContent first = ov::bench::awaitTask(ov::parseMitmModuleInBackground(s));
   state.SetLabel(QStringLiteral("%1 lines, %2 KiB, %3 skipped")
                      .arg(s.content.count(u'\n'))
                      .arg(s.content.size() / 1024)
                      .arg(first.skipped.size())
                      .toStdString());
-  for (auto _ : state) benchmark::DoNotOptimize(await(ov::parseMitmModuleInBackground(s)));
+  for (auto _ : state) benchmark::DoNotOptimize(ov::bench::awaitTask(ov::parseMitmModuleInBackground(s)));
 }
 BENCHMARK(BM_ReadMitmModule)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
