@@ -745,10 +745,9 @@ void ModuleParser::addScript(const QString& rawName, const QString& reference, c
   if (!stored) return;
   QString name = QString(rawName).replace(u'=', u' ').replace(u',', u' ').trimmed();
   if (name.isEmpty()) name = lastPathSegment(reference);
-  static const QRegularExpression needsQuotes = readerPattern("[\\s,\"=\\[\\](){}]");
   QStringList entries;
   const auto entry = [&](const QString& key, const QString& value) {
-    entries.append(key + u'=' + (readerMatches(needsQuotes, value) ? quoted(value) : value));
+    entries.append(key + u'=' + (holdsAnyOf(value, u",\"=[](){}") ? quoted(value) : value));
   };
   for (const auto& [k, v] : fields) entry(k, v);
   entry(QStringLiteral("script-path"), *stored);

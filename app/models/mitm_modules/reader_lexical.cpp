@@ -28,10 +28,15 @@ QString quoted(const QString& text) {
   return u'"' + QString(text).replace(u'"', QStringLiteral("\\\"")) + u'"';
 }
 
+bool holdsAnyOf(const QString& text, QStringView characters) {
+  for (const QChar c : text)
+    if (c == u' ' || (c >= u'\t' && c <= u'\r') || characters.contains(c)) return true;
+  return false;
+}
+
 QString field(const QString& raw) {
-  static const QRegularExpression needsQuotes = readerPattern("[\\s\"]");
   const QString text = mitmOneLine(raw);
-  if (text.isEmpty() || readerMatches(needsQuotes, text)) return quoted(text);
+  if (text.isEmpty() || holdsAnyOf(text, u"\"")) return quoted(text);
   return text;
 }
 
