@@ -135,5 +135,17 @@ TEST(LoonPlugin, ArgumentLines) {
   }
 }
 
+TEST(LoonPlugin, InlineScriptsAreNamedByTheirCode) {
+  const MitmRequirementEnvironment environment{{}, "en-US"};
+  const OrderedMap<QString, QString> none;
+  mitm_reading::ModuleParser parser(environment, none, none);
+  const QString a = parser.inlineScript("$done({})");
+  EXPECT_EQ(a, "inline:" + mitm_reading::sha256Hex("$done({})", 16) + ".js");
+  EXPECT_EQ(parser.inlineScript("$done({})"), a);
+  EXPECT_NE(parser.inlineScript("$done()"), a);
+  EXPECT_EQ(parser._c.inlineScripts.value(a), "$done({})");
+  EXPECT_EQ(parser._c.inlineScripts.size(), 2);
+}
+
 }  // namespace
 }  // namespace ov
