@@ -5,27 +5,13 @@
 
 #include <QCoreApplication>
 
-#include <optional>
+#include "app/models/mitm_modules/reader.h"
+#include "app/providers/actions/mitm_modules.h"
+#include "bench/support/await_task.h"
 
 using namespace Qt::StringLiterals;
 
-#include "app/models/mitm_modules/reader.h"
-#include "app/providers/actions/mitm_modules.h"
-
 namespace {
-
-template <typename T>
-T awaitFormat(QCoro::Task<T> task) {
-  bool done = false;
-  std::optional<T> value;
-  auto watcher = [](QCoro::Task<T> t, bool* d, std::optional<T>* v) -> QCoro::Task<void> {
-    T result = co_await std::move(t);  // held in a variable: GCC 12 and co_await in arguments
-    v->emplace(std::move(result));
-    *d = true;
-  }(std::move(task), &done, &value);
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return std::move(*value);
-}
 
 // `lines` lines, or as many as fit in the module limit when `lines` is 0.
 QString quantumultX(int lines) {
@@ -74,7 +60,7 @@ void BM_ReadModuleFormat(benchmark::State& state) {
   const ov::OrderedMap<QString, QString> stored{{QStringLiteral("https://x.test/a.js"), QStringLiteral("f1.js")}};
   qsizetype skipped = 0;
   for (auto _ : state) {
-    const ov::MitmModuleContent content = awaitFormat(ov::parseMitmModuleInBackground(ov::MitmModuleSource{module, {}, stored}));
+    const ov::MitmModuleContent content = ov::bench::awaitTask(ov::parseMitmModuleInBackground(ov::MitmModuleSource{module, {}, stored}));
     skipped += content.skipped.size();
     benchmark::DoNotOptimize(content.rules.size());
   }

@@ -44,7 +44,7 @@ std::optional<OrderedMap<QString, QString>> loonOptions(const QStringList& piece
 }  // namespace
 
 void ModuleParser::readLoonRewrite(const QString& line) {
-  if (readerMatches(loonConditionalPattern(), line)) {
+  if ((line.startsWith(u"request") || line.startsWith(u"response")) && readerMatches(loonConditionalPattern(), line)) {
     // A script a program calls counts for consent as a [Script] line does.
     if (readerMatches(loonScriptCallPattern(), line)) _c.scriptDeclarations.append(line);
     return readLoonConditional(line);
@@ -81,7 +81,8 @@ void ModuleParser::readLoonRewrite(const QString& line) {
   }
   static const QRegularExpression headerKind = readerPattern("^(request-|response-)?(header-(add|del|replace|replace-regex))$");
   static const QRegularExpression jsonKind = readerPattern("^(request|response)-body-json-(add|replace|del)$");
-  if (const auto m = headerKind.match(kind); m.hasMatch()) {
+  const auto m = kind.contains(u"header-") ? headerKind.match(kind) : QRegularExpressionMatch();
+  if (m.hasMatch()) {
     const QString phase = m.captured(1) == u"response-" ? QStringLiteral("http-response") : QStringLiteral("http-request");
     const QString operation = m.captured(2);
     if (operation == u"header-add") {
@@ -101,7 +102,7 @@ void ModuleParser::readLoonRewrite(const QString& line) {
     _c.bodyRewrite.append(QStringLiteral("http-") + kind.section(u'-', 0, 0) + QStringLiteral("-jq ") + p + u' ' + rest);
   } else if (kind == u"mock-response-body" || kind == u"mock-request-body") {
     readLoonMock(tk[0].text, tk.mid(kindAt + 1), kind == u"mock-request-body");
-  } else if (const auto j = jsonKind.match(kind); j.hasMatch()) {
+  } else if (const auto j = kind.contains(u"-body-json-") ? jsonKind.match(kind) : QRegularExpressionMatch(); j.hasMatch()) {
     const auto args = jsonEditArgs(rest);
     const auto program = args ? jsonEditJq(j.captured(2), *args, false) : std::nullopt;
     if (!program) return skip();

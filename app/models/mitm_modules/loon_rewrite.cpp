@@ -439,11 +439,25 @@ class LoonTranslator {
 
   // C(x): capture references become "$N" where allowed; elsewhere they cannot be expressed.
   QString withCaptures(const QString& x, bool allowed) const {
-    if (!_capture || !x.contains(QStringLiteral("${") + *_capture + u'.')) return x;
+    if (!_capture) return x;
+    const QString prefix = QStringLiteral("${") + *_capture + u'.';
+    if (!x.contains(prefix)) return x;
     if (!allowed) throw LoonUnsupported{};
-    const QRegularExpression reference(QStringLiteral("\\$\\{") + QRegularExpression::escape(*_capture) +
-                                       QStringLiteral("\\.(\\d+)\\}"));
-    return QString(x).replace(reference, QStringLiteral("$\\1"));
+    // Every "${N.<digits>}" becomes "$<digits>"; any other text stays.
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = x.indexOf(prefix); at >= 0; at = x.indexOf(prefix, at + 1)) {
+      qsizetype end = at + prefix.size();
+      while (end < x.size() && isLoonDigit(x[end])) ++end;
+      if (end == at + prefix.size() || end >= x.size() || x[end] != u'}') continue;
+      out += QStringView(x).mid(from, at - from);
+      out += u'$';
+      out += QStringView(x).mid(at + prefix.size(), end - at - prefix.size());
+      from = end + 1;
+      at = end;
+    }
+    out += QStringView(x).mid(from);
+    return out;
   }
 
   QString json(const LoonArgument& a) const {

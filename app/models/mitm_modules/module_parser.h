@@ -90,6 +90,8 @@ class ModuleParser {
   // ---- [Script], [Map Local], [IP Rewrite] ----
 
   std::optional<ScriptLine> scriptLine(const QString& line) const;
+  // scriptLine of the last line asked for again, without reading it twice.
+  const std::optional<ScriptLine>& memoScriptLine(const QString& line);
   void declareScript(const QString& type, const QString& line);
   std::optional<QString> objectArgument(const QString& text) const;
   void readScript(const QString& line, const QString& rawLine);
@@ -168,6 +170,11 @@ class ModuleParser {
   QList<QString> _includedRoutes;
   bool _skipsVerification = false;
   MitmModuleSkip _current;  // the line being read, recorded by skip()
+  // Per-reading caches of the line pass.
+  std::optional<QString> _lineSection;
+  QString _lineSectionLower;
+  mutable std::optional<QList<std::pair<QString, QString>>> _placeholders;  // placeholder to value
+  std::optional<std::pair<QString, std::optional<ScriptLine>>> _scriptMemo;
 };
 
 }  // namespace ov::mitm_reading

@@ -47,13 +47,20 @@ constexpr AcceptedType kAcceptedTypes[] = {
 };
 
 std::optional<QString> coreRuleType(const QString& upper) {
-  for (const AcceptedType& t : kAcceptedTypes)
-    if (upper == QStringView(t.module)) return QString::fromUtf16(t.core);
+  static const auto cores = [] {
+    QList<QString> out;
+    for (const AcceptedType& t : kAcceptedTypes) out.append(QString::fromUtf16(t.core));
+    return out;
+  }();
+  for (qsizetype i = 0; i < cores.size(); ++i)
+    if (upper == QStringView(kAcceptedTypes[i].module)) return cores[i];
   return std::nullopt;
 }
 
-bool isOptionWord(const QString& lower) {
-  return lower == u"no-resolve" || lower == u"extended-matching" || lower == u"pre-matching";
+bool isOptionWord(const QString& word) {
+  return word.compare(u"no-resolve", Qt::CaseInsensitive) == 0 ||
+         word.compare(u"extended-matching", Qt::CaseInsensitive) == 0 ||
+         word.compare(u"pre-matching", Qt::CaseInsensitive) == 0;
 }
 
 bool hasNoResolve(const QStringList& options) {
@@ -100,6 +107,21 @@ std::optional<QList<QString>> allNormal(const QStringList& pieces,
   return out;
 }
 
+// The text's lines at CR LF, CR or LF.
+QStringList moduleLines(const QString& text) {
+  QStringList out;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c != u'\r' && c != u'\n') continue;
+    out.append(text.mid(start, i - start));
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  out.append(text.mid(start));
+  return out;
+}
+
 }  // namespace
 
 const QStringList& scriptTypes() {
@@ -113,14 +135,15 @@ ModuleParser::ModuleParser(const MitmRequirementEnvironment& environment, const 
     : _environment(environment), _resources(resources), _values(argumentValues) {}
 
 MitmModuleContent ModuleParser::parse(const QString& text) {
-  static const QRegularExpression lineSplit = readerPattern("\\r\\n|\\r|\\n");
-  const QStringList lines = text.split(lineSplit);
+  const QStringList lines = moduleLines(text);
   readDeclarations(lines);
   std::optional<QString> section;
+  bool inScript = false;
   for (const QString& rawLine : lines) {
     const QString trimmed = rawLine.trimmed();
     if (auto name = sectionName(trimmed)) {
       section = name->trimmed();
+      inScript = section->compare(u"script", Qt::CaseInsensitive) == 0;
       continue;
     }
     auto [line, requirement] = lineRequirement(trimmed);
@@ -135,9 +158,10 @@ MitmModuleContent ModuleParser::parse(const QString& text) {
       readQuantumultX(line);
       continue;
     }
-    if (section->toLower() == u"script") {
-      if (line.contains(u'{') || readerMatches(loonScriptCallPattern(), line)) _c.scriptDeclarations.append(line);
-      else if (const auto s = scriptLine(line)) declareScript(s->type, line);
+    if (inScript) {
+      if (line.contains(u'{') || (line.contains(u"then") && readerMatches(loonScriptCallPattern(), line)))
+        _c.scriptDeclarations.append(line);
+      else if (const auto& s = memoScriptLine(line)) declareScript(s->type, line);
     }
     const QString substituted = substitute(line).trimmed();
     if (isCommentLine(substituted)) continue;
@@ -147,10 +171,11 @@ MitmModuleContent ModuleParser::parse(const QString& text) {
 }
 
 std::optional<QString> ModuleParser::sectionName(const QString& trimmed) {
-  static const QRegularExpression sectionPattern = readerPattern("^\\[([^\\]]+)\\]$");
-  const auto m = sectionPattern.match(trimmed);
-  if (!m.hasMatch()) return std::nullopt;
-  return m.captured(1);
+  // ^\[([^\]]+)\]$ without a regular expression: it is tried on every line.
+  if (trimmed.size() < 3 || trimmed.front() != u'[' || trimmed.back() != u']') return std::nullopt;
+  const QString name = trimmed.mid(1, trimmed.size() - 2);
+  if (name.contains(u']')) return std::nullopt;
+  return name;
 }
 
 void ModuleParser::skip() { _c.skipped.append(_current); }
@@ -206,20 +231,33 @@ QString ModuleParser::valueOf(const MitmModuleArgument& a) const {
 
 QString ModuleParser::substitute(const QString& line) const {
   if (!line.contains(u'{')) return line;
-  QString out = line;
-  for (const MitmModuleArgument& a : _firstArguments)
-    out.replace(QStringLiteral("{{{") + a.name + QStringLiteral("}}}"), valueOf(a));
-  for (const MitmModuleArgument& a : _secondArguments) {
-    out.replace(QStringLiteral("${") + a.name + u'}', valueOf(a));
-    out.replace(u'{' + a.name + u'}', valueOf(a));
+  if (!_placeholders) {
+    // Built once per reading: every line with a brace is tried against every argument.
+    _placeholders.emplace();
+    for (const MitmModuleArgument& a : _firstArguments)
+      _placeholders->append({QStringLiteral("{{{") + a.name + QStringLiteral("}}}"), valueOf(a)});
+    for (const MitmModuleArgument& a : _secondArguments) {
+      _placeholders->append({QStringLiteral("${") + a.name + u'}', valueOf(a)});
+      _placeholders->append({u'{' + a.name + u'}', valueOf(a)});
+    }
   }
+  QString out = line;
+  for (const auto& [placeholder, value] : *_placeholders)
+    if (out.contains(placeholder)) out.replace(placeholder, value);
   return out;
+}
+
+const std::optional<ScriptLine>& ModuleParser::memoScriptLine(const QString& line) {
+  if (!_scriptMemo || _scriptMemo->first != line) _scriptMemo.emplace(line, scriptLine(line));
+  return _scriptMemo->second;
 }
 
 std::pair<QString, std::optional<QString>> ModuleParser::lineRequirement(const QString& line) const {
   static const QRegularExpression leading = readerPattern("^#!REQUIREMENT\\s+(\"[^\"]*\"|\\S+)\\s+(.*)$");
   static const QRegularExpression trailing =
       readerPattern("\\s+(?:#|//)!(?:REQUIREMENT\\s+(\"[^\"]*\"|\\S+)|(IOS|MACOS|TVOS)-ONLY)\\s*$");
+  // Both patterns need a "#!" or "//!" mark; most lines have no "!" at all.
+  if (!line.contains(u'!')) return {line, std::nullopt};
   if (const auto m = leading.match(line); m.hasMatch()) return {m.captured(2).trimmed(), unquote(m.captured(1))};
   if (const auto m = trailing.match(line); m.hasMatch()) {
     const QString rest = line.left(m.capturedStart(0)).trimmed();
@@ -236,8 +274,12 @@ std::pair<QString, std::optional<QString>> ModuleParser::lineRequirement(const Q
 }
 
 void ModuleParser::readLine(const QString& section, const QString& line, const QString& rawLine) {
-  const QString lower = section.toLower();
-  _sectionsSeen.insert(lower);
+  if (section != _lineSection) {
+    _lineSection = section;
+    _lineSectionLower = section.toLower();
+    _sectionsSeen.insert(_lineSectionLower);
+  }
+  const QString& lower = _lineSectionLower;
   static const QRegularExpression ruleSetReference =
       readerPattern("^(RULE|DOMAIN)-SET\\s*,", QRegularExpression::CaseInsensitiveOption);
   if (lower == u"general") readGeneral(line);
@@ -423,9 +465,8 @@ MitmNetwork ModuleParser::network() const {
 }
 
 std::optional<QString> ModuleParser::target(const QString& policy) {
-  const QString upper = policy.toUpper();
   QString name;
-  if (upper == u"DIRECT") name = QStringLiteral("DIRECT");
+  if (policy.compare(u"DIRECT", Qt::CaseInsensitive) == 0) name = QStringLiteral("DIRECT");
   else if (const RejectPolicy* r = rejectPolicy(policy)) name = QString::fromUtf16(r->target);
   else {
     if (policy.contains(u"${")) return std::nullopt;
@@ -461,9 +502,15 @@ std::optional<std::pair<QString, bool>> ModuleParser::translateRule(const QStrin
   const auto core = coreRuleType(type);
   if (!core) return std::nullopt;
   QString value = unquote(rawValue.trimmed());
-  static const QRegularExpression domainPattern = readerPattern("^[^\\s,()]+$");
+  // ^[^\s,()]+$
+  const auto isDomainPattern = [](const QString& v) {
+    if (v.isEmpty()) return false;
+    for (const QChar c : v)
+      if (c == u' ' || (c >= u'\t' && c <= u'\r') || c == u',' || c == u'(' || c == u')') return false;
+    return true;
+  };
   if (*core == u"DOMAIN" || *core == u"DOMAIN-SUFFIX" || *core == u"DOMAIN-KEYWORD" || *core == u"DOMAIN-WILDCARD") {
-    if (!readerMatches(domainPattern, value)) return std::nullopt;
+    if (!isDomainPattern(value)) return std::nullopt;
   } else if (*core == u"IP-CIDR" || *core == u"IP-CIDR6" || *core == u"SRC-IP-CIDR") {
     const auto c = cidr(value);
     if (!c) return std::nullopt;
@@ -495,7 +542,7 @@ void ModuleParser::readRule(const QString& section, const QString& line) {
   if (skippedTypes.contains(type)) return skip();
   QString policy = QStringLiteral("DIRECT");
   QStringList options = fields.mid(2);
-  if (fields.size() > 2 && !fields[2].trimmed().isEmpty() && !isOptionWord(fields[2].trimmed().toLower())) {
+  if (fields.size() > 2 && !fields[2].trimmed().isEmpty() && !isOptionWord(fields[2].trimmed())) {
     policy = unquote(fields[2].trimmed());
     options = fields.mid(3);
   }
@@ -590,8 +637,9 @@ std::optional<ScriptLine> ModuleParser::scriptLine(const QString& line) const {
   const qsizetype eq = line.indexOf(u'=');
   const std::optional<OrderedMap<QString, QString>> p1 =
       eq >= 1 ? scriptParams(line.mid(eq + 1)) : std::optional<OrderedMap<QString, QString>>();
-  static const QRegularExpression space = readerPattern("\\s");
-  const qsizetype blank = line.indexOf(space);
+  qsizetype blank = -1;  // the first \s
+  for (qsizetype i = 0; i < line.size() && blank < 0; ++i)
+    if (line[i] == u' ' || (line[i] >= u'\t' && line[i] <= u'\r')) blank = i;
   const QString kind = blank < 0 ? QString() : line.left(blank).toLower();
   if ((!p1 || !p1->contains(QStringLiteral("type"))) && kinds.contains(kind)) {
     QString rest = line.mid(blank + 1).trimmed();
@@ -675,10 +723,14 @@ std::optional<QString> ModuleParser::objectArgument(const QString& text) const {
 }
 
 void ModuleParser::readScript(const QString& line, const QString& rawLine) {
-  if (const auto m = loonTriggeredScriptPattern().match(line); m.hasMatch()) return readLoonTriggeredScript(m, rawLine);
-  if (readerMatches(loonConditionalPattern(), line)) return readLoonConditional(line);
-  if (readerMatches(loonScriptCallPattern(), line)) return skip();
-  const auto s = scriptLine(line);
+  // Cheap tests first: the patterns are tried on every script line.
+  const bool then = line.contains(u"then");
+  if (then)
+    if (const auto m = loonTriggeredScriptPattern().match(line); m.hasMatch()) return readLoonTriggeredScript(m, rawLine);
+  if ((line.startsWith(u"request") || line.startsWith(u"response")) && readerMatches(loonConditionalPattern(), line))
+    return readLoonConditional(line);
+  if (then && readerMatches(loonScriptCallPattern(), line)) return skip();
+  const std::optional<ScriptLine> s = memoScriptLine(line);
   static const QStringList events{QStringLiteral("network-changed"), QStringLiteral("engine-started"),
                                   QStringLiteral("profile-reloaded")};
   if (!s || !scriptTypes().contains(s->type) ||
@@ -688,7 +740,7 @@ void ModuleParser::readScript(const QString& line, const QString& rawLine) {
   OrderedMap<QString, QString> options;
   for (const char* key : {"requires-body", "binary-body-mode", "max-size", "timeout", "full-header-mode"})
     if (const QString* v = s->params.find(QString::fromLatin1(key))) options.insert(QString::fromLatin1(key), *v);
-  const auto raw = scriptLine(rawLine);
+  const std::optional<ScriptLine> raw = rawLine == line ? s : memoScriptLine(rawLine);
   const auto object = raw ? objectArgument(raw->params.value(QStringLiteral("argument"))) : std::nullopt;
   if (object) options.insert(QStringLiteral("argument-json"), *object);
   else if (const QString* a = s->params.find(QStringLiteral("argument"))) options.insert(QStringLiteral("argument"), *a);
@@ -705,10 +757,9 @@ void ModuleParser::addScript(const QString& rawName, const QString& reference, c
   if (!stored) return;
   QString name = QString(rawName).replace(u'=', u' ').replace(u',', u' ').trimmed();
   if (name.isEmpty()) name = lastPathSegment(reference);
-  static const QRegularExpression needsQuotes = readerPattern("[\\s,\"=\\[\\](){}]");
   QStringList entries;
   const auto entry = [&](const QString& key, const QString& value) {
-    entries.append(key + u'=' + (readerMatches(needsQuotes, value) ? quoted(value) : value));
+    entries.append(key + u'=' + (holdsAnyOf(value, u",\"=[](){}") ? quoted(value) : value));
   };
   for (const auto& [k, v] : fields) entry(k, v);
   entry(QStringLiteral("script-path"), *stored);

@@ -28,10 +28,15 @@ QString quoted(const QString& text) {
   return u'"' + QString(text).replace(u'"', QStringLiteral("\\\"")) + u'"';
 }
 
+bool holdsAnyOf(const QString& text, QStringView characters) {
+  for (const QChar c : text)
+    if (c == u' ' || (c >= u'\t' && c <= u'\r') || characters.contains(c)) return true;
+  return false;
+}
+
 QString field(const QString& raw) {
-  static const QRegularExpression needsQuotes = readerPattern("[\\s\"]");
   const QString text = mitmOneLine(raw);
-  if (text.isEmpty() || readerMatches(needsQuotes, text)) return quoted(text);
+  if (text.isEmpty() || holdsAnyOf(text, u"\"")) return quoted(text);
   return text;
 }
 
@@ -44,36 +49,39 @@ bool isLexBlankOrTab(QChar c) { return c == u' ' || c == u'\t'; }
 std::optional<QList<LexToken>> tokens(const QString& text) {
   QList<LexToken> out;
   const qsizetype n = text.size();
+  const QStringView all(text);
   qsizetype i = 0;
   while (true) {
     while (i < n && isLexBlankOrTab(text[i])) ++i;
     if (i >= n) break;
     const qsizetype start = i;
     QString token;
+    qsizetype plain = i;  // start of the unquoted stretch not yet copied
     while (i < n && !isLexBlankOrTab(text[i])) {
       const QChar c = text[i];
-      if (c == u'"') {
+      const bool single = c == u'\'' && (i == start || text[i - 1] == u'=');
+      if (c != u'"' && !single) {
         ++i;
-        while (i < n && text[i] != u'"') {
-          if (text[i] == u'\\' && i + 1 < n && text[i + 1] == u'"') {
-            token += u'"';
-            i += 2;
-            continue;
-          }
-          token += text[i++];
+        continue;
+      }
+      token += all.mid(plain, i - plain);
+      const QChar quote = c;
+      qsizetype run = ++i;  // start of the quoted stretch not yet copied
+      while (i < n && text[i] != quote) {
+        if (quote == u'"' && text[i] == u'\\' && i + 1 < n && text[i + 1] == u'"') {
+          token += all.mid(run, i - run);
+          token += u'"';
+          i += 2;
+          run = i;
+          continue;
         }
-        if (i >= n) return std::nullopt;
-        ++i;
-      } else if (c == u'\'' && (i == start || text[i - 1] == u'=')) {
-        ++i;
-        while (i < n && text[i] != u'\'') token += text[i++];
-        if (i >= n) return std::nullopt;
-        ++i;
-      } else {
-        token += c;
         ++i;
       }
+      if (i >= n) return std::nullopt;
+      token += all.mid(run, i - run);
+      plain = ++i;
     }
+    token += all.mid(plain, i - plain);
     out.append(LexToken{token, i});
   }
   return out;
@@ -81,29 +89,38 @@ std::optional<QList<LexToken>> tokens(const QString& text) {
 
 QStringList splitRule(const QString& text, bool nested) {
   QStringList out;
-  QString current;
   bool inQuotes = false;
   int depth = 0;
-  for (const QChar c : text) {
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
     if (c == u'"') inQuotes = !inQuotes;
     else if (nested && !inQuotes && c == u'(') ++depth;
     else if (nested && !inQuotes && c == u')') --depth;
     else if (c == u',' && !inQuotes && depth == 0) {
-      out.append(current.trimmed());
-      current.clear();
-      continue;
+      out.append(QStringView(text).mid(start, i - start).trimmed().toString());
+      start = i + 1;
     }
-    current += c;
   }
-  out.append(current.trimmed());
+  out.append(QStringView(text).mid(start).trimmed().toString());
   return out;
 }
 
 bool isLogicWord(const QString& upper) { return upper == u"AND" || upper == u"OR" || upper == u"NOT"; }
 
-QString ruleHead(const QString& line) { return line.section(u',', 0, 0).trimmed().toUpper(); }
+QString ruleHead(const QString& line) {
+  const qsizetype comma = line.indexOf(u',');
+  return QStringView(line).left(comma < 0 ? line.size() : comma).trimmed().toString().toUpper();
+}
 
-QStringList ruleParts(const QString& line) { return splitRule(line, isLogicWord(ruleHead(line))); }
+QStringList ruleParts(const QString& line) {
+  // The head compared in place: every rule line passes here.
+  const qsizetype comma = line.indexOf(u',');
+  const QStringView head = QStringView(line).left(comma < 0 ? line.size() : comma).trimmed();
+  const bool logic = head.compare(u"AND", Qt::CaseInsensitive) == 0 || head.compare(u"OR", Qt::CaseInsensitive) == 0 ||
+                     head.compare(u"NOT", Qt::CaseInsensitive) == 0;
+  return splitRule(line, logic);
+}
 
 std::optional<QStringList> operands(const QString& value) {
   const QString v = value.trimmed();
@@ -166,25 +183,19 @@ QString userAgentHead(const QString& raw) {
 }
 
 std::optional<OrderedMap<QString, QString>> scriptParams(const QString& text) {
-  QStringList pieces;
-  QString current;
+  QList<QStringView> pieces;
   bool inQuotes = false, inBrackets = false;
   int depth = 0;
+  qsizetype start = 0;
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
     if (inQuotes) {
-      if (c == u'\\' && i + 1 < text.size() && text[i + 1] == u'"') {
-        current += c;
-        current += text[++i];
-        continue;
-      }
-      if (c == u'"') inQuotes = false;
-      current += c;
+      if (c == u'\\' && i + 1 < text.size() && text[i + 1] == u'"') ++i;
+      else if (c == u'"') inQuotes = false;
       continue;
     }
     if (c == u'\\') {
-      current += c;
-      if (i + 1 < text.size()) current += text[++i];
+      ++i;
       continue;
     }
     if (c == u'"') inQuotes = true;
@@ -194,20 +205,18 @@ std::optional<OrderedMap<QString, QString>> scriptParams(const QString& text) {
     else if (c == u'(' || c == u'{') ++depth;
     else if ((c == u')' || c == u'}') && depth >= 1) --depth;
     else if (c == u',' && depth == 0) {
-      pieces.append(current);
-      current.clear();
-      continue;
+      pieces.append(QStringView(text).mid(start, i - start));
+      start = i + 1;
     }
-    current += c;
   }
   if (inQuotes) return std::nullopt;
-  pieces.append(current);
+  pieces.append(QStringView(text).mid(std::min(start, text.size())));
   OrderedMap<QString, QString> out;
-  for (const QString& piece : pieces) {
+  for (const QStringView piece : pieces) {
     const qsizetype eq = piece.indexOf(u'=');
     if (eq < 1) continue;
-    const QString key = piece.left(eq).trimmed().toLower();
-    QString value = piece.mid(eq + 1).trimmed();
+    const QString key = piece.left(eq).trimmed().toString().toLower();
+    QString value = piece.mid(eq + 1).trimmed().toString();
     if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
       value = value.mid(1, value.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
     out.insert(key, value);
@@ -270,9 +279,8 @@ constexpr RejectPolicy kLexRejectPolicies[] = {
 }  // namespace
 
 const RejectPolicy* rejectPolicy(const QString& policy) {
-  const QString upper = policy.toUpper();
   for (const RejectPolicy& p : kLexRejectPolicies)
-    if (upper == QStringView(p.policy)) return &p;
+    if (policy.compare(QStringView(p.policy), Qt::CaseInsensitive) == 0) return &p;
   return nullptr;
 }
 

@@ -28,6 +28,8 @@ bool isCommentLine(const QString& line);
 QString unquote(const QString& text);
 // Double-quoted, inner double quotes backslash-escaped; backslashes are not doubled.
 QString quoted(const QString& text);
+// The text holds an ASCII white-space character (as \s matches) or one of `characters`.
+bool holdsAnyOf(const QString& text, QStringView characters);
 // A field of a space-separated core line: bare when non-empty without white space or a double
 // quote, else quoted. Line breaks become blanks, so a field never adds a line.
 QString field(const QString& text);

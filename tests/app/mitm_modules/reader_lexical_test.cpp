@@ -80,6 +80,8 @@ TEST(MitmReaderLexical, QuotingAndUnquoting) {
       {"", "", "\"\""},
       {"a\\b", "a\\b", "a\\b"},  // backslashes are never doubled
       {"line\r\nbreak", "line\r\nbreak", "\"line  break\""},
+      {"tab\vfeed", "tab\vfeed", "\"tab\vfeed\""},
+      {"no\u00a0break", "no\u00a0break", "no\u00a0break"},  // only ASCII white space needs quotes
   };
   for (const auto& c : cases) {
     EXPECT_EQ(unquote(QString::fromUtf8(c.text)), QString::fromUtf8(c.unquoted)) << c.text;
