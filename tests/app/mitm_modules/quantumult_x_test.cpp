@@ -1,5 +1,7 @@
 // Quantumult X lines, in their three sections and as a bare snippet before any section header.
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include "app/models/mitm_modules/reader.h"
@@ -129,6 +131,42 @@ TEST(QuantumultXLines, ScriptsAndTasksCountForConsentBeforeTheirFilesAreStored) 
   EXPECT_EQ(snippet.scriptDeclarations.size(), 1);
   EXPECT_TRUE(snippet.asksConsent());
   EXPECT_FALSE(snippet.isEmpty());
+}
+
+QString qxFixture(const char* name) {
+  QFile file(QStringLiteral(OV_TEST_SOURCE_DIR "/fixtures/quantumult_x/") + QString::fromLatin1(name));
+  EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+  return QString::fromUtf8(file.readAll());
+}
+
+TEST(QuantumultXLines, WholeModulesReadEndToEnd) {
+  const MitmModuleContent sections =
+      parseMitmModule(qxFixture("sections.conf"), {}, kQxStored, MitmRequirementEnvironment{{}, "en-US"});
+  EXPECT_EQ(sections.name, "Quantumult X sample");
+  EXPECT_EQ(sections.description, "Our own rewrite, filter and task lines");
+  EXPECT_EQ(sections.hostnameInsert, (QList<QString>{"-10.0.0.0/8", "-192.168.0.0/16"}));
+  EXPECT_EQ(sections.hostnameAppend, (QList<QString>{"a.test", "*.b.test"}));
+  EXPECT_EQ(sections.urlRewrite,
+            (QList<QString>{"^https://a\\.test/ad reject-200", "^https://a\\.test/old https://a.test/new 302"}));
+  EXPECT_EQ(sections.mapLocal,
+            QList<QString>{R"~(^https://a\.test/mock data-type="file" data="r1.json" header="Content-Type:text/json")~"});
+  EXPECT_EQ(sections.rules, (QList<QString>{"DOMAIN-SUFFIX,ads,REJECT", "IP-CIDR,10.0.0.0/8,DIRECT"}));
+  EXPECT_EQ(sections.script,
+            (QList<QString>{"a.js = type=http-response,pattern=^https://a\\.test/api,requires-body=true,script-path=f1.js",
+                            R"~(Daily = type=cron,cronexp="0 8 * * *",script-path=t1.js,timeout=120)~",
+                            "Net = type=event,event-name=network-changed,script-path=n1.js,timeout=120"}));
+  EXPECT_EQ(sections.scriptDeclarations.size(), 3);
+  EXPECT_EQ(sections.skipped.size(), 1);  // the final filter
+  EXPECT_FALSE(sections.asksConsent());
+
+  const MitmModuleContent snippet =
+      parseMitmModule(qxFixture("snippet.conf"), {}, kQxStored, MitmRequirementEnvironment{{}, "en-US"});
+  EXPECT_EQ(snippet.hostnameAppend, QList<QString>{"c.test"});
+  EXPECT_EQ(snippet.skipVerifyHostname, QList<QString>{"c.test"});
+  EXPECT_EQ(snippet.rules, QList<QString>{"DOMAIN-KEYWORD,track,REJECT"});
+  EXPECT_EQ(snippet.script, QList<QString>{R"~(Nine = type=cron,cronexp="0 9 * * *",script-path=t1.js,timeout=120)~"});
+  EXPECT_TRUE(snippet.skipped.isEmpty());
+  EXPECT_TRUE(snippet.asksConsent());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // YAML overrides: recognition, each top-level key and each "http" entry, argument references.
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +206,36 @@ TEST(StashOverride, ScriptsCountForConsentBeforeTheirFilesAreStored) {
   EXPECT_EQ(first.resourceUrls.items(), QList<QString>{"https://x.test/b.js"});
   EXPECT_EQ(first.inlineScripts.keys(), QList<QString>{stashInlineName("console.log(2)")});
   EXPECT_EQ(first.inlineScripts.values(), QList<QString>{"console.log(2)"});
+}
+
+TEST(StashOverride, AWholeOverrideReadsEndToEnd) {
+  QFile file(QStringLiteral(OV_TEST_SOURCE_DIR "/fixtures/stash/override.yaml"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString text = QString::fromUtf8(file.readAll());
+  const MitmModuleContent c = parseMitmModule(text, {}, kStashStored, MitmRequirementEnvironment{{}, "en-US"});
+  EXPECT_EQ(c.name, "Stash sample");
+  EXPECT_EQ(c.description, "Our own override");
+  EXPECT_EQ(c.hostnameAppend, QList<QString>{"*.a.test"});
+  EXPECT_EQ(c.urlRewrite, QList<QString>{"^https://a\\.test/ad reject"});
+  EXPECT_EQ(c.headerRewrite, QList<QString>{"http-request ^https://a\\.test header-add X-Mode false"});
+  EXPECT_EQ(c.bodyRewrite, QList<QString>{"http-response-jq ^https://a\\.test/j .a"});
+  EXPECT_EQ(c.mapLocal, QList<QString>{R"~(^https://a\.test/m data-type="text" data="ok")~"});
+  EXPECT_EQ(c.script,
+            QList<QString>{R"~(edit = type=http-response,pattern=^https://a\.test/s,script-path=f1.js,argument="${args.mode}")~"});
+  const QString lists =
+      stashProviderName(R"~(stash:lists:{"type":"http","behavior":"domain","url":"https://x.test/list.txt"})~");
+  EXPECT_EQ(c.rules, (QList<QString>{"DOMAIN-SUFFIX,ads.test,REJECT", "RULE-SET," + lists + ",Proxy"}));
+  EXPECT_EQ(c.ruleProviders.keys(), QList<QString>{lists});
+  EXPECT_EQ(c.exits.items(), QList<QString>{"Proxy"});
+  MitmNetwork network;
+  network.nameserver = MitmListEdit{false, {"10.0.0.53"}, {}};
+  network.hosts = {{"h.test", {"1.2.3.4"}}};
+  EXPECT_EQ(c.network, network);
+  EXPECT_EQ(c.scriptDeclarations.size(), 1);
+  EXPECT_TRUE(c.skipped.isEmpty());
+
+  const MitmModuleContent on = parseMitmModule(text, {{"mode", "true"}}, kStashStored, MitmRequirementEnvironment{{}, "en-US"});
+  EXPECT_EQ(on.headerRewrite, QList<QString>{"http-request ^https://a\\.test header-add X-Mode true"});
 }
 
 }  // namespace
