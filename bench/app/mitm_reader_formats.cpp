@@ -1,6 +1,7 @@
-// Reading a Quantumult X module and a YAML override as the module store and screens do: in a
-// background worker with its arguments and stored resources, awaited on the Qt loop. Each size
-// is 5,000 lines, and the largest text a module may be (4 Mi characters).
+// Reading a Quantumult X module (in its sections, and as a bare snippet) and a YAML override as
+// the module store and screens do: in a background worker with its arguments and stored
+// resources, awaited on the Qt loop. Each at 5,000 lines and at the largest text a module may be
+// (4 Mi characters).
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -49,8 +50,12 @@ QString override(int lines) {
   return out + scripts + rules;
 }
 
+// The same lines as a bare snippet: without a section header the text is first tried as YAML.
+QString snippet(int lines) { return quantumultX(lines).section(u'\n', 1); }
+
 const QString& text(int format, int lines) {
-  static const QString texts[2][2] = {{quantumultX(5000), quantumultX(0)}, {override(5000), override(0)}};
+  static const QString texts[3][2] = {
+      {quantumultX(5000), quantumultX(0)}, {override(5000), override(0)}, {snippet(5000), snippet(0)}};
   return texts[format][lines == 5000 ? 0 : 1];
 }
 
@@ -65,10 +70,11 @@ void BM_ReadModuleFormat(benchmark::State& state) {
     benchmark::DoNotOptimize(content.rules.size());
   }
   if (skipped) state.SkipWithError("the benchmark module has skipped lines");
-  state.SetLabel(std::string(format == 0 ? "quantumult-x " : "override ") + std::to_string(module.size()) + " chars");
+  const char* names[] = {"quantumult-x ", "override ", "quantumult-x snippet "};
+  state.SetLabel(names[format] + std::to_string(module.size()) + " chars");
 }
 BENCHMARK(BM_ReadModuleFormat)
-    ->ArgsProduct({{0, 1}, {5000, 0}})
+    ->ArgsProduct({{0, 1, 2}, {5000, 0}})
     ->ArgNames({"format", "lines"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -46,6 +46,15 @@ bool stashNumber(const QString& text) {
   return ok;
 }
 
+// Whether a YAML document whose first line of content (trimmed, not a comment) is `line` can
+// be a map.
+bool stashMayStartMap(QStringView line) {
+  if (QStringView(u"{?\"'!&%-").contains(line.front())) return true;
+  for (qsizetype colon = line.indexOf(u':'); colon >= 0; colon = line.indexOf(u':', colon + 1))
+    if (colon + 1 == line.size() || line[colon + 1].isSpace()) return true;
+  return false;
+}
+
 }  // namespace
 
 MitmModuleContent ModuleParser::parseStash(const Json& document, const QString& text) {
@@ -396,15 +405,22 @@ void ModuleParser::readStashScript(const QString& kind, const Json& item, const 
 std::optional<Json> mitmStashOverride(const QString& text) {
   // A section header alone on a line, "[" NAME "]" with no "]" in NAME: checked in place, as
   // most texts are sectioned and say so in their first lines.
-  const QStringView all(text);
+  QStringView all(text);
+  if (all.startsWith(u'\uFEFF')) all = all.mid(1);
+  std::optional<QStringView> firstContent;
   for (qsizetype start = 0; start <= all.size();) {
     qsizetype end = start;
     while (end < all.size() && all[end] != u'\n' && all[end] != u'\r') ++end;
     const QStringView line = all.mid(start, end - start).trimmed();
     if (line.size() >= 3 && line.front() == u'[' && line.back() == u']' && !line.mid(1, line.size() - 2).contains(u']'))
       return std::nullopt;
+    if (!firstContent && !line.isEmpty() && !line.startsWith(u'#')) firstContent = line;
     start = end + 1;
   }
+  // A YAML map starts on its first line of content with a key and ": " (or ":" at the end), or
+  // with an indicator ("{", "?", a quote, a tag, an anchor, a directive, "---"). A bare
+  // Quantumult X snippet has neither, and reading it as YAML would cost as much as reading it.
+  if (!firstContent || !mitm_reading::stashMayStartMap(*firstContent)) return std::nullopt;
   Json document;
   try {
     document = loadPlainYaml(text);

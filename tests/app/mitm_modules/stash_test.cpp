@@ -42,11 +42,18 @@ TEST(StashOverride, OnlyAMapWithARecognitionKeyAndNoSectionHeaderIsAnOverride) {
       {"- http\n- rules", false},
       {"http: [unclosed", false},
       {"", false},
+      // A map may start indented, in flow style, quoted or after a document marker.
+      {"# c\n\n  http:\n    mitm: [a]", true},
+      {"{http: {mitm: [a]}}", true},
+      {"---\nhttp:", true},
+      {"\"http\": {}", true},
+      {"hostname = a.test\nhttp: {}", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(isMitmStashOverride(QString::fromUtf8(c.text)), c.override) << c.text;
     EXPECT_EQ(mitmStashOverride(QString::fromUtf8(c.text)).has_value(), c.override) << c.text;
   }
+  EXPECT_TRUE(isMitmStashOverride(QChar(0xFEFF) + QStringLiteral("http:\n  mitm: [a]")));
   // What is not an override reads as a sectioned module: the text before any section is not
   // a Quantumult X line, so nothing is read and nothing counts.
   EXPECT_TRUE(readStash("name: x\nproxies: []").isEmpty());
