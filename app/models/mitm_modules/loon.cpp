@@ -168,7 +168,10 @@ void ModuleParser::readLoonTriggeredScript(const QRegularExpressionMatch& match,
   if (options->value(QStringLiteral("enable")).toLower() == u"false") return skip();
   std::optional<QString> object;
   static const QRegularExpression braces = readerPattern("^\\{(.*)\\}$");
-  const QString written = loonTriggeredScriptPattern().match(writtenLine).captured(4).trimmed();
+  // The written line is matched again only when substitution changed it.
+  const QString written = (writtenLine == match.captured(0) ? match : loonTriggeredScriptPattern().match(writtenLine))
+                              .captured(4)
+                              .trimmed();
   if (const auto b = braces.match(written); b.hasMatch()) {
     QStringList pieces;
     for (const QString& piece : b.captured(1).split(u',')) pieces.append(piece.trimmed().remove(u'$'));

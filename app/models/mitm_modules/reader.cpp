@@ -47,13 +47,13 @@ constexpr AcceptedType kAcceptedTypes[] = {
 };
 
 std::optional<QString> coreRuleType(const QString& upper) {
-  static const auto cores = [] {
-    QList<QString> out;
-    for (const AcceptedType& t : kAcceptedTypes) out.append(QString::fromUtf16(t.core));
+  static const auto types = [] {
+    QList<std::pair<QString, QString>> out;
+    for (const AcceptedType& t : kAcceptedTypes) out.append({QString::fromUtf16(t.module), QString::fromUtf16(t.core)});
     return out;
   }();
-  for (qsizetype i = 0; i < cores.size(); ++i)
-    if (upper == QStringView(kAcceptedTypes[i].module)) return cores[i];
+  for (const auto& [module, core] : types)
+    if (upper == module) return core;
   return std::nullopt;
 }
 
@@ -65,7 +65,7 @@ bool isOptionWord(const QString& word) {
 
 bool hasNoResolve(const QStringList& options) {
   for (const QString& o : options)
-    if (o.trimmed().toLower() == u"no-resolve") return true;
+    if (QStringView(o).trimmed().compare(u"no-resolve", Qt::CaseInsensitive) == 0) return true;
   return false;
 }
 
@@ -566,7 +566,11 @@ void ModuleParser::readRule(const QString& section, const QString& line) {
   const auto rule = translateRule(fields[0], fields.size() > 1 ? fields[1] : QString(), options, false);
   const auto to = rule ? target(policy) : std::nullopt;
   if (!rule || !to) return skip();
-  _c.rules.append(rule->first + u',' + *to + (rule->second ? QStringLiteral(",no-resolve") : QString()));
+  QString out;
+  out.reserve(rule->first.size() + to->size() + 12);
+  out.append(rule->first).append(u',').append(*to);
+  if (rule->second) out.append(u",no-resolve");
+  _c.rules.append(out);
 }
 
 void ModuleParser::readRuleSet(const QString& section, const QString& source, const QString& policy, const QStringList& options,

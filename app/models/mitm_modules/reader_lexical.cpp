@@ -89,6 +89,7 @@ std::optional<QList<LexToken>> tokens(const QString& text) {
 
 QStringList splitRule(const QString& text, bool nested) {
   QStringList out;
+  out.reserve(4);
   bool inQuotes = false;
   int depth = 0;
   qsizetype start = 0;
