@@ -8,7 +8,6 @@
 
 #include "app/common/cidr.h"
 #include "app/common/exception.h"
-#include "app/common/yaml_reader.h"
 #include "app/models/mitm_modules/module_parser.h"
 #include "app/models/mitm_modules/stash.h"
 
@@ -297,8 +296,7 @@ void ModuleParser::readLine(const QString& section, const QString& line, const Q
   else if (lower == u"argument") return;
   else if (lower == u"rewrite_local" || lower == u"filter_local" || lower == u"task_local") {
     if (!readQuantumultX(line)) skip();
-  }
-  else if (lower.startsWith(u"ruleset ")) {
+  } else if (lower.startsWith(u"ruleset ")) {
     if (readerMatches(ruleSetReference, line)) skip();
     else {
       const QString name = section.mid(8).trimmed();
