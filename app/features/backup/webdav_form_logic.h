@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "app/l10n/app_localizations.h"
+#include "app/l10n/l10n.h"
 #include "app/models/dav_props.h"
 
 namespace ov {
