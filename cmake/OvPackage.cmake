@@ -6,16 +6,30 @@
 set(OV_INSTALL_DIR "opt/ostrel-veltra")
 set(OV_INSTALLED_PROGRAM_DIR "/${OV_INSTALL_DIR}")
 
-# Libraries of the tree are found beside the program once installed.
-set_target_properties(ostrel_veltra app orvane_api orvane_script PROPERTIES INSTALL_RPATH "$ORIGIN")
-install(TARGETS ostrel_veltra RUNTIME_DEPENDENCY_SET ov_own_libraries RUNTIME DESTINATION "${OV_INSTALL_DIR}")
-install(TARGETS app orvane_api orvane_script RUNTIME_DEPENDENCY_SET ov_own_libraries
-  LIBRARY DESTINATION "${OV_INSTALL_DIR}")
-# With OV_SHARED_LIBS the tree's own shared libraries come along; system libraries are the
-# package's dependencies, never copied.
-install(RUNTIME_DEPENDENCY_SET ov_own_libraries DESTINATION "${OV_INSTALL_DIR}"
-  POST_INCLUDE_REGEXES "^${CMAKE_BINARY_DIR}/"
-  POST_EXCLUDE_REGEXES ".*")
+# Every shared library of the tree beside the program, found there through its run path: the
+# libraries the runner opens (libapp.so, liborvane_api.so, the script engine) and, with
+# OV_SHARED_LIBS, the tree's own libraries they link. System libraries are the package's
+# dependencies, never copied.
+function(ov_collect_shared_libraries out dir)
+  set(found)
+  get_property(targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    ov_collect_shared_libraries(inner "${subdir}")
+    list(APPEND found ${inner})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+ov_collect_shared_libraries(ov_shared_libraries "${CMAKE_SOURCE_DIR}")
+set_target_properties(ostrel_veltra ${ov_shared_libraries} PROPERTIES INSTALL_RPATH "$ORIGIN")
+install(TARGETS ostrel_veltra RUNTIME DESTINATION "${OV_INSTALL_DIR}")
+install(TARGETS ${ov_shared_libraries} LIBRARY DESTINATION "${OV_INSTALL_DIR}")
 # Copied byte for byte: the helper runs the core only when its digest is the built-in one, and
 # an install that rewrote its run path would change it.
 install(PROGRAMS $<TARGET_FILE:harbex_core> $<TARGET_FILE:OstrelVeltraHelperService> DESTINATION "${OV_INSTALL_DIR}")

@@ -39,7 +39,7 @@ for entry in \
   ./lib/systemd/system/OstrelVeltraHelperService.service \
   ./usr/share/applications/ostrel-veltra.desktop \
   ./usr/share/icons/hicolor/scalable/apps/ostrel-veltra.svg \
-  ./usr/bin/OstrelVeltra->/opt/ostrel-veltra/OstrelVeltra; do
+  './usr/bin/OstrelVeltra->/opt/ostrel-veltra/OstrelVeltra'; do
   grep -qxF "$entry" "$work/list" || fail "the package lacks $entry"
 done
 # URL-scheme handlers are written by the program at run time, never packaged.
@@ -48,7 +48,7 @@ if grep -q 'ostrel-veltra-.*\.desktop' "$work/list"; then fail "a scheme handler
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 unit="$root/lib/systemd/system/OstrelVeltraHelperService.service"
-grep -qxF 'ExecStart=/opt/ostrel-veltra/OstrelVeltraHelperService' "$unit" || fail "unit: $(cat "$unit")"
+grep -qxF 'ExecStart="/opt/ostrel-veltra/OstrelVeltraHelperService"' "$unit" || fail "unit: $(cat "$unit")"
 grep -qxF 'Type=notify' "$unit" || fail "unit: $(cat "$unit")"
 # The core is the one whose digest the manifest (and the helper) holds.
 digest="$(sha256sum "$root/opt/ostrel-veltra/HarbexCore" | cut -d' ' -f1)"

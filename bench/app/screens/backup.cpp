@@ -154,9 +154,10 @@ BackupHost& backupBenchHost() {
   return host;
 }
 
+// Moved, not copied: the round measures the action, not a copy of the archive on the UI thread.
 QCoro::Task<bool> keepBackupAs(QString target, QString archive) {
   QFile::remove(target);
-  co_return QFile::copy(archive, target);
+  co_return QFile::rename(archive, target);
 }
 
 QCoro::Task<std::optional<QString>> backupBenchArchive(QString path) { co_return std::optional(path); }
@@ -178,6 +179,7 @@ void BM_BackupOf200Profiles(benchmark::State& state) {
   }
   state.counters["archive_mb"] = double(QFileInfo(kept).size()) / (1 << 20);
   reportFrames(state, host);
+  host.close();
 }
 BENCHMARK(BM_BackupOf200Profiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -194,12 +196,14 @@ void BM_RestoreOf200Profiles(benchmark::State& state) {
     if (!done) state.SkipWithError("the restore did not complete");
   }
   reportFrames(state, host);
+  host.close();
 }
 BENCHMARK(BM_RestoreOf200Profiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenBackupPage(benchmark::State& state) {
   BackupHost& host = backupBenchHost();
   ov::bench::timeOpening(state, host);
+  host.close();
 }
 BENCHMARK(BM_OpenBackupPage)->Unit(benchmark::kMillisecond);
 
