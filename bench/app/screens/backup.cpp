@@ -149,10 +149,7 @@ struct BackupHost {
   double longestTurn = 0;
 };
 
-BackupHost& backupBenchHost() {
-  static BackupHost host(QSizeF(420, 800));
-  return host;
-}
+constexpr QSizeF kBackupBenchView(420, 800);
 
 // Moved, not copied: the round measures the action, not a copy of the archive on the UI thread.
 QCoro::Task<bool> keepBackupAs(QString target, QString archive) {
@@ -168,7 +165,7 @@ void reportFrames(benchmark::State& state, BackupHost& host) {
 }
 
 void BM_BackupOf200Profiles(benchmark::State& state) {
-  BackupHost& host = backupBenchHost();
+  BackupHost host(kBackupBenchView);
   host.tester.pumpWidget(host.app());
   host.tester.pumpAndSettle();
   host.longestFrame = host.longestTurn = 0;
@@ -179,31 +176,27 @@ void BM_BackupOf200Profiles(benchmark::State& state) {
   }
   state.counters["archive_mb"] = double(QFileInfo(kept).size()) / (1 << 20);
   reportFrames(state, host);
-  host.close();
 }
 BENCHMARK(BM_BackupOf200Profiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RestoreOf200Profiles(benchmark::State& state) {
-  BackupHost& host = backupBenchHost();
+  BackupHost host(kBackupBenchView);
   host.tester.pumpWidget(host.app());
   host.tester.pumpAndSettle();
   const QString kept = host.dir.filePath("kept.zip");
-  if (!QFileInfo::exists(kept))
-    host.run(host.action().backup([kept](QString archive) { return keepBackupAs(kept, std::move(archive)); }));
+  host.run(host.action().backup([kept](QString archive) { return keepBackupAs(kept, std::move(archive)); }));
   host.longestFrame = host.longestTurn = 0;
   for (auto _ : state) {
     const bool done = host.run(host.action().restore(ov::RestoreOption::all, [kept](QString) { return backupBenchArchive(kept); }));
     if (!done) state.SkipWithError("the restore did not complete");
   }
   reportFrames(state, host);
-  host.close();
 }
 BENCHMARK(BM_RestoreOf200Profiles)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenBackupPage(benchmark::State& state) {
-  BackupHost& host = backupBenchHost();
+  BackupHost host(kBackupBenchView);
   ov::bench::timeOpening(state, host);
-  host.close();
 }
 BENCHMARK(BM_OpenBackupPage)->Unit(benchmark::kMillisecond);
 
