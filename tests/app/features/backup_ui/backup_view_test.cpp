@@ -166,6 +166,36 @@ TEST_F(BackupViewTest, TheFormChecksFromTheFirstSubmitOnAndStoresWhatWasTyped) {
   EXPECT_TRUE(probe.showsText(u"backup.zip"_s));
 }
 
+TEST_F(BackupViewTest, EditingKeepsTheFileNameAndDeletingUnbinds) {
+  bind(u"/basic"_s);
+  container().notifier(davSettingProvider).update([](std::optional<DAVProps> p) {
+    p->fileName = u"mine.zip"_s;
+    return p;
+  });
+  open();
+  ASSERT_TRUE(until([&] { return page()->connection().value() == std::optional<bool>(true); }));
+  ASSERT_TRUE(tapRow(u"Edit"_s, 0)) << probe.describe();
+  WebDAVFormState* form = tester.findState<WebDAVFormState>();
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->user().text(), u"tester"_s);
+  form->user().setText(u"someone"_s);
+  form->submit();
+  clock.advance(std::chrono::seconds(1));
+  tester.pumpAndSettle();
+  EXPECT_EQ(container().read(davSettingProvider)->user, u"someone"_s);
+  EXPECT_EQ(container().read(davSettingProvider)->fileName, u"mine.zip"_s);
+  // Another user is tested again: the server refuses it.
+  EXPECT_TRUE(until([&] { return page()->connection().value() == std::optional<bool>(false); }));
+
+  ASSERT_TRUE(tapRow(u"Edit"_s, 0));
+  ASSERT_TRUE(probe.tap(u"Delete"_s)) << probe.describe();
+  clock.advance(std::chrono::seconds(1));
+  tester.pumpAndSettle();
+  EXPECT_EQ(container().read(davSettingProvider), std::nullopt);
+  EXPECT_TRUE(probe.showsText(u"Please bind WebDAV"_s)) << probe.describe();
+  EXPECT_EQ(page()->connection().value(), std::optional<bool>(false));
+}
+
 TEST_F(BackupViewTest, ABackupOnTheServerIsRestoredThroughTheOptionsAndDismissingThemFetchesNothing) {
   addProfile(1, "one\n");
   bind(u"/basic"_s);
