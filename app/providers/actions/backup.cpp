@@ -310,7 +310,7 @@ QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption o
                           LogLevel::warning);
         const QVariant shown = rejected->is_string() ? QVariant(QString::fromStdString(rejected->get<std::string>()))
                                                      : QVariant(QString::fromStdString(rejected->dump()));
-        globalState().feedback().showErrorBanner(currentAppLocalizations().mixedPortReset(shown, port));
+        globalState().feedback().showWarningBanner(currentAppLocalizations().mixedPortReset(shown, port));
       }
     }
   }
