@@ -367,6 +367,17 @@ void BM_MemoryThroughA20000ProxyProfile(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryThroughA20000ProxyProfile)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
+// The pid of the process's child whose command is `name` (its core), or -1.
+qint64 childNamed(qint64 pid, const QByteArray& name) {
+  QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+  if (!children.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& child : children.readAll().split(' ')) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child)));
+    if (!child.isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return child.toLongLong();
+  }
+  return -1;
+}
+
 // A new user's start: no profile, the window shown on the dashboard, the core running. The
 // program's and the core's memory once settled, and both processes' CPU over ten idle seconds
 // (as a percentage of one core).
@@ -387,8 +398,9 @@ void BM_IdleWithNoProfile(benchmark::State& state) {
                            {"DBUS_SESSION_BUS_ADDRESS=" + sessionBus.toStdString()});
     try {
       program.start();
-      const qint64 core = program.call({{"command", "status"}})["corePid"].get<qint64>();
       std::this_thread::sleep_for(std::chrono::seconds(4));
+      const qint64 core = childNamed(program.pid(), "HarbexCore");
+      if (core <= 0) throw std::runtime_error("no core process beside the program");
       memory = memoryOf(program.pid());
       coreRss = double(residentKiB(core)) / 1024.0;
       const auto stat = [](qint64 pid) { return cpuMs(QStringLiteral("/proc/%1/stat").arg(pid)); };
