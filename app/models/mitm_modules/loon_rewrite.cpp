@@ -301,10 +301,12 @@ class LoonTranslator {
       t.urlPattern = u'^' + QRegularExpression::escape(value.text) + u'$';
     } else if (op.isSymbol(u"~=") && value.kind == LoonKind::regex) {
       t.urlPattern = scopedPattern(value.text, value.flags);
-      const QString filler = t.field == LoonField::method   ? QStringLiteral("[^ ]*")
-                             : t.field == LoonField::status ? QStringLiteral("\\d*")
-                                                            : QStringLiteral("[^\\r\\n]*");
-      t.valuePattern = withinValue(value.text, value.flags, filler);
+      if (t.field != LoonField::url) {  // head fields only
+        const QString filler = t.field == LoonField::method   ? QStringLiteral("[^ ]*")
+                               : t.field == LoonField::status ? QStringLiteral("\\d*")
+                                                              : QStringLiteral("[^\\r\\n]*");
+        t.valuePattern = withinValue(value.text, value.flags, filler);
+      }
     } else {
       throw LoonUnreadable{};
     }
@@ -574,8 +576,9 @@ class LoonTranslator {
     const auto arity = [&](qsizetype low, qsizetype high) {
       if (n < low || n > high) throw LoonUnsupported{};
     };
-    const QString side = name.section(u'.', 0, 0);
-    const QString rest = name.section(u'.', 1);
+    const qsizetype dot = name.indexOf(u'.');
+    const QStringView side = dot < 0 ? QStringView() : QStringView(name).left(dot);
+    const QStringView rest = dot < 0 ? QStringView() : QStringView(name).mid(dot + 1);
     const bool sided = side == u"request" || side == u"response";
     if (name == u"url.replace") {
       arity(1, 1);
