@@ -195,13 +195,25 @@ TEST_F(ModuleEditorViewTest, ASavedModuleWithAScriptAsksAndRecordsTheAnswer) {
   EXPECT_FALSE(editor()) << "the saved module closed the page";
 }
 
-TEST_F(ModuleEditorViewTest, SavesBeyondTheLimitsShowWhyAndKeepTheText) {
+TEST_F(ModuleEditorViewTest, ATextBeyondTheLimitShowsWhyAndKeepsTheEditorOpen) {
   mountHost();
   // A text past 4 MiB characters: refused before anything is stored.
   const QString large = kRejectAds + u"\n"_s + QString(kMitmModuleMaxChars, u'#');
   openMitmModuleEditor(host(), std::nullopt, {}, [large](const QString&) { return large; });
   ASSERT_TRUE(editorReady()) << probe.describe();
   editor()->save();
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"The module is larger than 4 MB"_s); })) << probe.describe();
+  ASSERT_TRUE(editor());
+  EXPECT_EQ(editorText().size(), large.size());
+  EXPECT_TRUE(storedModules().isEmpty());
+  dismissTop();
+  tester.pumpAndSettle();
+  ASSERT_FALSE(showsText(u"The module is larger than 4 MB"_s));
+
+  // Leaving and answering "Confirm" saves: the failure leaves the editor open again.
+  tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->maybePop();
+  ASSERT_TRUE(pumpUntil([&] { return showsText(u"Save the changes?"_s); })) << probe.describe();
+  ASSERT_TRUE(tap(u"Confirm"_s)) << probe.describe();
   ASSERT_TRUE(pumpUntil([&] { return showsText(u"The module is larger than 4 MB"_s); })) << probe.describe();
   ASSERT_TRUE(editor());
   EXPECT_EQ(editorText().size(), large.size());
