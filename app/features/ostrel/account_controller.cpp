@@ -138,7 +138,9 @@ QCoro::Task<void> OstrelAccountController::_dropLocal() {
 QCoro::Task<void> OstrelAccountController::_removeProfileOf(qint64 subscriptionId) {
   auto self = shared_from_this();
   if (const qint64* profile = _managed.find(subscriptionId)) {
-    co_await _profiles->remove({*profile});
+    QList<qint64> ids;
+    ids.append(*profile);
+    co_await _profiles->remove(std::move(ids));
     _managed.remove(subscriptionId);
   }
 }
@@ -401,7 +403,9 @@ QCoro::Task<void> OstrelAccountController::importSubscription(OstrelSubscription
       failure = std::current_exception();
     }
     if (failure) {
-      co_await self->_profiles->remove({profile});
+      QList<qint64> saved;
+      saved.append(profile);
+      co_await self->_profiles->remove(std::move(saved));
       self->_managed.remove(subscription.id);
       std::rethrow_exception(failure);
     }

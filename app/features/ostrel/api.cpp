@@ -293,7 +293,12 @@ QCoro::Task<Json> OstrelApi::_request(Json body, QString token) {
     co_return envelope;
   }
   const auto error = parsed.find("error");
-  if (status == 200 || (error != parsed.end() && error->is_string())) co_return parsed;
+  if (status == 200) co_return parsed;
+  if (error != parsed.end() && error->is_string()) {
+    // A failing service may answer with its code alone; the code is what counts then.
+    if (!parsed.contains("api_version")) parsed["api_version"] = 1;
+    co_return parsed;
+  }
   fail("request_failed");
   co_return Json();
 }
