@@ -21,6 +21,21 @@ std::optional<qint64> ostrelProfileKey(const std::string& key) {
   return value >= 1 ? std::optional<qint64>(value) : std::nullopt;
 }
 
+// Fire and forget: a session the service keeps expires there on its own.
+QCoro::Task<void> ostrelLogoutQuietly(std::shared_ptr<OstrelApi> api) {
+  try {
+    co_await api->logout();
+  } catch (...) {
+  }
+}
+
+QCoro::Task<void> ostrelIgnoreFailure(QCoro::Task<void> running) {
+  try {
+    co_await running;
+  } catch (...) {
+  }
+}
+
 Json ostrelMillisJson(const std::optional<qint64>& millis) { return millis ? Json(*millis) : Json(nullptr); }
 
 }  // namespace
@@ -86,15 +101,7 @@ QCoro::Task<void> OstrelAccountController::_serial(std::function<QCoro::Task<voi
 
 SharedFuture<void> OstrelAccountController::_beginStop() { return share(_profiles->stop()); }
 
-void OstrelAccountController::_revokeRemote() {
-  [](std::shared_ptr<OstrelApi> api) -> QCoro::Task<void> {
-    try {
-      co_await api->logout();
-    } catch (...) {
-      // A session the service keeps expires there on its own.
-    }
-  }(_api);
-}
+void OstrelAccountController::_revokeRemote() { ostrelLogoutQuietly(_api); }
 
 Json OstrelAccountController::_profilesJson() const {
   Json profiles = Json::object();
@@ -130,7 +137,8 @@ QCoro::Task<void> OstrelAccountController::_dropLocal() {
   shortDocument["session"] = nullptr;
   shortDocument["profiles"] = _profilesJson();
   co_await _vault.write(std::move(shortDocument));
-  co_await _profiles->purge(_managed.values());
+  auto purging = _profiles->purge(_managed.values());
+  co_await std::move(purging);
   _managed = {};
   co_await _vault.remove();
 }
@@ -158,12 +166,7 @@ void OstrelAccountController::_onTick() {
   // Periodic: armed again before the refresh, which keeps a running timer as it is.
   _startTimer();
   if (_busy) return;  // skipped, not postponed
-  [](QCoro::Task<void> running) -> QCoro::Task<void> {
-    try {
-      co_await running;
-    } catch (...) {
-    }
-  }(refresh());
+  ostrelIgnoreFailure(refresh());
 }
 
 QCoro::Task<void> OstrelAccountController::initialize() {
@@ -176,28 +179,32 @@ QCoro::Task<void> OstrelAccountController::initialize() {
     Completer<void> completer;
     pending = completer.future();
     _initializing = pending;
-    [](std::shared_ptr<OstrelAccountController> controller, Completer<void> completer) -> QCoro::Task<void> {
-      std::exception_ptr failure;
-      try {
-        co_await controller->_initialize(++controller->_generation);
-        controller->_initialized = true;
-      } catch (...) {
-        failure = std::current_exception();
-      }
-      // Forgotten either way, so that a failed start can be tried again.
-      if (controller->_initializing && *controller->_initializing == completer.future()) controller->_initializing.reset();
-      if (failure)
-        completer.completeError(failure);
-      else
-        completer.complete();
-    }(self, completer);
+    _runInitialize(completer);
   }
   co_await pending;
 }
 
+QCoro::Task<void> OstrelAccountController::_runInitialize(Completer<void> completer) {
+  auto self = shared_from_this();
+  std::exception_ptr failure;
+  try {
+    co_await _initialize(++_generation);
+    _initialized = true;
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  // Forgotten either way, so that a failed start can be tried again.
+  if (_initializing && *_initializing == completer.future()) _initializing.reset();
+  if (failure)
+    completer.completeError(failure);
+  else
+    completer.complete();
+}
+
 QCoro::Task<void> OstrelAccountController::_initialize(int generation) {
   auto self = shared_from_this();
-  co_await _serial([self, generation]() -> QCoro::Task<void> { return self->_initializeSteps(generation); });
+  auto queued = _serial([self, generation]() -> QCoro::Task<void> { return self->_initializeSteps(generation); });
+  co_await std::move(queued);
 }
 
 QCoro::Task<void> OstrelAccountController::_initializeSteps(int generation) {
@@ -292,8 +299,9 @@ QCoro::Task<void> OstrelAccountController::_refreshLocked(int generation, bool f
       Json config = co_await _api->config(id);
       _checkCancelled(generation);
       const qint64* present = _managed.find(id);
-      const qint64 profile = co_await _profiles->save(present ? std::optional<qint64>(*present) : std::nullopt,
-                                                      fetchable.value(id), std::move(config));
+      auto saving = _profiles->save(present ? std::optional<qint64>(*present) : std::nullopt, fetchable.value(id),
+                                    std::move(config));
+      const qint64 profile = co_await std::move(saving);
       _managed.insert(id, profile);
       _checkCancelled(generation);
     } catch (const OstrelApiException& e) {
@@ -314,7 +322,7 @@ QCoro::Task<void> OstrelAccountController::login(QString email, QString password
   const int generation = ++_generation;
   _verifiedAt.reset();
   const SharedFuture<void> stopping = _beginStop();
-  co_await _serial([self, generation, stopping, email, password]() -> QCoro::Task<void> {
+  auto queued = _serial([self, generation, stopping, email, password]() -> QCoro::Task<void> {
     co_await stopping;
     self->_revokeRemote();
     co_await self->_dropLocal();
@@ -344,6 +352,7 @@ QCoro::Task<void> OstrelAccountController::login(QString email, QString password
     self->_startTimer();
     self->_initialized = true;
   });
+  co_await std::move(queued);
 }
 
 QCoro::Task<void> OstrelAccountController::logout() {
@@ -352,17 +361,18 @@ QCoro::Task<void> OstrelAccountController::logout() {
   _verifiedAt.reset();
   _timer.cancel();
   const SharedFuture<void> stopping = _beginStop();
-  co_await _serial([self, stopping]() -> QCoro::Task<void> {
+  auto queued = _serial([self, stopping]() -> QCoro::Task<void> {
     co_await stopping;
     self->_revokeRemote();
     co_await self->_dropLocal();
   });
+  co_await std::move(queued);
 }
 
 QCoro::Task<void> OstrelAccountController::refresh() {
   auto self = shared_from_this();
   const int generation = _generation;
-  co_await _serial([self, generation]() -> QCoro::Task<void> {
+  auto queued = _serial([self, generation]() -> QCoro::Task<void> {
     std::optional<OstrelApiException> accountFailure;
     try {
       const qint64 now = appClock().nowMillis();
@@ -380,18 +390,20 @@ QCoro::Task<void> OstrelAccountController::refresh() {
     if (hasOstrelCode(*accountFailure, "unauthorized")) co_await self->_dropLocal();
     throw *accountFailure;
   });
+  co_await std::move(queued);
 }
 
 QCoro::Task<void> OstrelAccountController::importSubscription(OstrelSubscription subscription) {
   auto self = shared_from_this();
   const int generation = _generation;
-  co_await _serial([self, generation, subscription]() -> QCoro::Task<void> {
+  auto queued = _serial([self, generation, subscription]() -> QCoro::Task<void> {
     if (!self->canConnect()) failAccount("unauthorized");
     Json config = co_await self->_api->config(subscription.id);
     self->_checkCancelled(generation);
     const qint64* present = self->_managed.find(subscription.id);
-    const qint64 profile = co_await self->_profiles->save(present ? std::optional<qint64>(*present) : std::nullopt,
-                                                          subscription, std::move(config));
+    auto saving = self->_profiles->save(present ? std::optional<qint64>(*present) : std::nullopt, subscription,
+                                        std::move(config));
+    const qint64 profile = co_await std::move(saving);
     self->_checkCancelled(generation);
     self->_managed.insert(subscription.id, profile);
     if (self->_managed.size() == 1) self->_configAt = appClock().nowMillis();
@@ -410,6 +422,7 @@ QCoro::Task<void> OstrelAccountController::importSubscription(OstrelSubscription
       std::rethrow_exception(failure);
     }
   });
+  co_await std::move(queued);
 }
 
 void OstrelAccountController::dispose() {

@@ -84,6 +84,7 @@ class OstrelAccountController final : public std::enable_shared_from_this<Ostrel
 
  private:
   QCoro::Task<void> _serial(std::function<QCoro::Task<void>()> task);
+  QCoro::Task<void> _runInitialize(Completer<void> completer);
   QCoro::Task<void> _initialize(int generation);
   QCoro::Task<void> _initializeSteps(int generation);
   QCoro::Task<void> _refreshLocked(int generation, bool fetchConfigs);

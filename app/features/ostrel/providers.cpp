@@ -41,7 +41,8 @@ QCoro::Task<qint64> PortManagedProfiles::save(std::optional<qint64> presentId, O
   profile.label = subscription.name;
   profile.subscriptionInfo = ostrelSubscriptionInfo(subscription);
   profile.autoUpdate = false;
-  const Profile saved = co_await _ports.saveFile(profile, QByteArray::fromStdString(config.dump()));
+  auto saving = _ports.saveFile(profile, QByteArray::fromStdString(config.dump()));
+  const Profile saved = co_await std::move(saving);
   // Read again: the user may have changed the profile while the configuration came.
   const Profile record = ostrelManagedRecord(find(saved.id), saved);
   _ports.putProfile(record);

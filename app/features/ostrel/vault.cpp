@@ -35,7 +35,8 @@ QCoro::Task<void> FileSecureStorage::write(QString key, QString value) {
   if (!QDir().mkpath(_folder))
     throw SecureStorageException(QStringLiteral("Cannot create the secure storage folder"));
   QFile::setPermissions(_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-  co_await writeAsStringAtomically(path, sealed, renameReplacing, 0600);
+  auto writing = writeAsStringAtomically(path, sealed, renameReplacing, 0600);
+  co_await std::move(writing);
 }
 
 QCoro::Task<void> FileSecureStorage::remove(QString key) {
@@ -53,7 +54,8 @@ SecureOstrelVault::SecureOstrelVault(std::shared_ptr<SecureStorage> storage) : _
 
 QCoro::Task<std::optional<Json>> SecureOstrelVault::read() const {
   auto storage = _storage;
-  const std::optional<QString> text = co_await storage->read(QString::fromLatin1(kOstrelVaultKey));
+  auto reading = storage->read(QString::fromLatin1(kOstrelVaultKey));
+  const std::optional<QString> text = co_await std::move(reading);
   if (!text) co_return std::nullopt;
   Json document;
   try {
@@ -70,12 +72,14 @@ QCoro::Task<std::optional<Json>> SecureOstrelVault::read() const {
 
 QCoro::Task<void> SecureOstrelVault::write(Json document) const {
   auto storage = _storage;
-  co_await storage->write(QString::fromLatin1(kOstrelVaultKey), fromUtf8(document.dump()));
+  auto writing = storage->write(QString::fromLatin1(kOstrelVaultKey), fromUtf8(document.dump()));
+  co_await std::move(writing);
 }
 
 QCoro::Task<void> SecureOstrelVault::remove() const {
   auto storage = _storage;
-  co_await storage->remove(QString::fromLatin1(kOstrelVaultKey));
+  auto removing = storage->remove(QString::fromLatin1(kOstrelVaultKey));
+  co_await std::move(removing);
 }
 
 }  // namespace ov

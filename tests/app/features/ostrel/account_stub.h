@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -74,7 +75,10 @@ class AccountStub {
           request.body = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
           requests.append(request);
           const std::optional<QByteArray> reply = handler ? handler(request) : std::nullopt;
-          if (!reply) return;
+          if (!reply) {
+            held.append(socket);
+            return;
+          }
           socket->write(*reply);
           socket->disconnectFromHost();
         });
@@ -87,8 +91,24 @@ class AccountStub {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/native-vpn-api.php").arg(_server.serverPort()));
   }
 
+  // Answers the requests the handler left open, oldest first.
+  void answerHeld(const QByteArray& reply) {
+    for (const QPointer<QTcpSocket>& socket : held)
+      if (socket) {
+        socket->write(reply);
+        socket->disconnectFromHost();
+      }
+    held.clear();
+  }
+  qsizetype count(const QString& action) const {
+    qsizetype n = 0;
+    for (const StubRequest& r : requests) n += r.action() == action;
+    return n;
+  }
+
   Handler handler;
   QList<StubRequest> requests;
+  QList<QPointer<QTcpSocket>> held;
 
  private:
   QTcpServer _server;
