@@ -61,6 +61,12 @@ std::shared_ptr<const ButtonBackgroundBuilder> hoverFeedback(Background backgrou
 
 }  // namespace
 
+std::shared_ptr<const ButtonBackgroundBuilder> tintedGlassButtonBackground(QColor tint) {
+  return hoverFeedback([tint](tk::BuildContext& c, const tk::WidgetStates& states, tk::WidgetRef content) {
+    return glassButtonBackground(c, GlassButtonLook{tint, states.contains(tk::WidgetState::pressed)}, std::move(content));
+  });
+}
+
 bool TonalButtonTheme::glassOf(tk::BuildContext& context) {
   const auto* scope = context.dependOnInheritedWidgetOfExactType<_GlassButtons>();
   return scope && scope->glass;

@@ -70,5 +70,8 @@ struct GlassButtonLook {
   bool operator==(const GlassButtonLook&) const = default;
 };
 tk::WidgetRef glassButtonBackground(tk::BuildContext& context, GlassButtonLook look, tk::WidgetRef content);
+// A tonal button's background as glass tinted by a colour (a status colour in place of the
+// theme's primary), with the tonal buttons' hover feedback; pressed while the button is.
+std::shared_ptr<const ButtonBackgroundBuilder> tintedGlassButtonBackground(QColor tint);
 
 }  // namespace tavik

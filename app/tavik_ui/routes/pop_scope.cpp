@@ -1,4 +1,6 @@
 #include "app/tavik_ui/routes/pop_scope.h"
+
+#include "app/tavik_ui/goo/page_activity.h"
 #include "app/tavik_ui/guard/view_guard.h"
 
 #include "app/tavik_ui/routes/navigator.h"
@@ -55,8 +57,8 @@ std::unique_ptr<tk::StateBase> BackLayerScope::createState() const { return std:
 
 void _BackLayerScopeState::didChangeDependencies() {
   tk::ModalRoute* route = routeOf(context());
-  // Pages are active unless an activity scope above says otherwise; none is placed yet.
-  const bool active = true;
+  // A navigation page that is not shown closes its layer (true without an activity scope).
+  const bool active = PageActivityScope::isActiveOf(context());
   if (_seen && route == _routeSeen && active == _active) return;
   _seen = true;
   detach();

@@ -18,6 +18,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "bench/support/many_custom_groups.h"
 #include "bench/support/screen_caches.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -35,35 +36,17 @@ constexpr int kMembers = 10'000;
 constexpr int kSets = 20;
 constexpr int kIcons = 10'000;
 
+// Every group a run of neighbours, each with a remote icon and every third one a selector.
 QList<ov::ProxyGroup> manyGroups() {
-  QList<ov::ProxyGroup> groups;
-  for (int g = 0; g < kGroups; ++g) {
-    ov::ProxyGroup group;
-    group.profileId = kProfile;
-    group.id = 1 + g;
-    group.name = QStringLiteral("Group %1").arg(g);
-    group.type = g % 3 ? ov::GroupType::URLTest : ov::GroupType::Selector;
-    QList<QString> members;
-    for (int m = g * kMembers / kGroups; m < (g + 1) * kMembers / kGroups; ++m) members.append(QStringLiteral("node-%1").arg(m));
-    group.proxies = members;
-    group.icon = QStringLiteral("http://127.0.0.1:9/g%1.png").arg(g);
-    group.order = QStringLiteral("a%1").arg(g, 4, 10, QChar(u'0'));
-    groups.append(group);
+  QList<ov::ProxyGroup> groups = ov::bench::manyCustomGroups(kProfile, kGroups, kMembers, 1, ov::bench::MemberSpread::runs);
+  for (int g = 0; g < groups.size(); ++g) {
+    groups[g].type = g % 3 ? ov::GroupType::URLTest : ov::GroupType::Selector;
+    groups[g].icon = QStringLiteral("http://127.0.0.1:9/g%1.png").arg(g);
   }
   return groups;
 }
 
-QList<ov::CustomProxy> manyProxies() {
-  QList<ov::CustomProxy> proxies;
-  for (int m = 0; m < kMembers; ++m) {
-    ov::CustomProxy p;
-    p.id = 100'000 + m;
-    p.definition = ov::Json{{"name", QStringLiteral("node-%1").arg(m).toStdString()}, {"type", "socks5"},
-                            {"server", "127.0.0.1"}, {"port", 1080 + m % 1000}};
-    proxies.append(p);
-  }
-  return proxies;
-}
+QList<ov::CustomProxy> manyProxies() { return ov::bench::manyCustomProxies(kMembers, 100'000); }
 
 QList<ov::IconSet> manySets() {
   QList<ov::IconSet> sets;

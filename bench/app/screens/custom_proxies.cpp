@@ -2,24 +2,16 @@
 // frame, the proxies' local issues included) with the first-frame caches emptied.
 
 #include "bench/support/gui_bench_main.h"
-#include "app/common/clock.h"
-#include "app/common/ui/app_localizations_scope.h"
 #include "app/core/core_handler_interface.h"
 #include "app/features/custom_profile/ui/custom_proxies_view.h"
 #include "app/providers/config.h"
 #include "app/providers/custom_profile_state.h"
-#include "app/providers/global_state.h"
-#include "app/tavik_ui/app_root/tavik_app.h"
-#include "app/tavik_ui/routes/navigator.h"
-#include "app/tavik_ui/theme/theme_data.h"
-#include "bench/support/screen_caches.h"
-#include "toolkit/widgets/view_tester.h"
+#include "bench/app/screens/settings_list_host.h"
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-const QSizeF kSize(1280, 800);
 constexpr int kProxies = 5'000;
 
 // The core's check finds nothing; its answer comes after the measured frame.
@@ -49,29 +41,15 @@ QList<ov::CustomProxy> customProxies(int count) {
 }
 
 // Without storage the custom proxies hold what is written: the list as the copy shows it once read.
-struct Host {
-  Host() {
-    ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>(QList<ov::StateOverride>{
-        ov::coreHandlerProvider.overrideWithValue(std::shared_ptr<ov::CoreHandlerInterface>(std::make_shared<QuietCore>()))}));
-    auto& container = ov::globalState().container();
-    held.push_back(container.listen(ov::customProxiesProvider, [](const auto&, const auto&) {}));
-    container.notifier(ov::customProxiesProvider).setValue(customProxies(kProxies));
-  }
-  ~Host() {
-    held.clear();
-    ov::globalState().setContainer(nullptr);
-  }
-  static tk::WidgetRef app() {
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
-    app->navigatorKey = tavik::rootNavigatorKey();
-    app->home = tk::make<ov::CustomProxiesView>();
-    return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
-  }
-  void close() { ov::bench::closeScreen(tester); }
-  ov::FakeClock clock;
-  ov::ScopedAppClock scoped{clock};
-  std::vector<ov::ProviderSubscription> held;
-  tk::ViewTester tester{kSize};
+void seedProxies(ov::ProviderContainer& container, std::vector<ov::ProviderSubscription>& held) {
+  held.push_back(container.listen(ov::customProxiesProvider, [](const auto&, const auto&) {}));
+  container.notifier(ov::customProxiesProvider).setValue(customProxies(kProxies));
+}
+
+struct Host : ov::bench::SettingsListHost<ov::CustomProxiesView> {
+  Host()
+      : SettingsListHost(seedProxies, {ov::coreHandlerProvider.overrideWithValue(
+                                          std::shared_ptr<ov::CoreHandlerInterface>(std::make_shared<QuietCore>()))}) {}
 };
 
 void BM_OpenCustomProxies5k(benchmark::State& state) {

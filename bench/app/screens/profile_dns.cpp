@@ -2,18 +2,11 @@
 // Policy": opening the page (build, layout, paint of the first frame) as the profile's overview
 // row opens it, and one frame of scrolling it.
 
-#include "app/common/clock.h"
-#include "app/common/ui/app_localizations_scope.h"
 #include "app/features/dns/ui/dns_view.h"
-#include "app/providers/global_state.h"
 #include "app/providers/profile_state.h"
-#include "app/tavik_ui/app_root/tavik_app.h"
-#include "app/tavik_ui/routes/navigator.h"
-#include "app/tavik_ui/theme/theme_data.h"
+#include "bench/app/screens/settings_list_host.h"
 #include "bench/support/gui_bench_main.h"
 #include "bench/support/kit_frames.h"
-#include "bench/support/screen_caches.h"
-#include "toolkit/widgets/view_tester.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,31 +15,24 @@ namespace {
 constexpr qint64 kProfileId = 42;
 constexpr int kPolicyEntries = 1000;
 
-struct ProfileDnsHost {
-  ProfileDnsHost() {
-    ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>());
-    ov::Profile profile = ov::Profile::custom(QStringLiteral("Mine"));
-    profile.id = kProfileId;
-    for (ov::DnsOverrideKey key : ov::enumValues<ov::DnsOverrideKey>()) profile.overrides.dnsOverrideKeys.insert(key);
-    for (int i = 0; i < kPolicyEntries; ++i)
-      profile.overrides.dns.nameserverPolicy.insert(QStringLiteral("+.site%1.example").arg(i),
-                                                     QStringLiteral("https://dns%1.example.net/dns-query").arg(i % 16));
-    ov::globalState().container().notifier(ov::profilesProvider).setValue(QList<ov::Profile>{profile});
-  }
-  ~ProfileDnsHost() {
-    ov::bench::closeScreen(tester);
-    ov::globalState().setContainer(nullptr);
-  }
-  void close() { ov::bench::closeScreen(tester); }
-  static tk::WidgetRef app() {
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
-    app->navigatorKey = tavik::rootNavigatorKey();
-    app->home = ov::DnsView::profile(kProfileId);
-    return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
-  }
-  ov::FakeClock clock;
-  ov::ScopedAppClock scoped{clock};
-  tk::ViewTester tester{QSizeF(1280, 800)};
+// The page as the profile's overview row opens it.
+class ProfileDnsPage final : public tk::StatelessWidget {
+ public:
+  tk::WidgetRef build(tk::BuildContext&) const override { return ov::DnsView::profile(kProfileId); }
+};
+
+void seedProfile(ov::ProviderContainer& container, std::vector<ov::ProviderSubscription>&) {
+  ov::Profile profile = ov::Profile::custom(QStringLiteral("Mine"));
+  profile.id = kProfileId;
+  for (ov::DnsOverrideKey key : ov::enumValues<ov::DnsOverrideKey>()) profile.overrides.dnsOverrideKeys.insert(key);
+  for (int i = 0; i < kPolicyEntries; ++i)
+    profile.overrides.dns.nameserverPolicy.insert(QStringLiteral("+.site%1.example").arg(i),
+                                                   QStringLiteral("https://dns%1.example.net/dns-query").arg(i % 16));
+  container.notifier(ov::profilesProvider).setValue(QList<ov::Profile>{profile});
+}
+
+struct ProfileDnsHost : ov::bench::SettingsListHost<ProfileDnsPage> {
+  ProfileDnsHost() : SettingsListHost(seedProfile) {}
 };
 
 // The page from nothing each round, first-frame caches emptied.

@@ -14,6 +14,7 @@
 #include "app/tavik_ui/theme/theme_data.h"
 #include "app/common/ui/state_scope.h"
 #include "bench/support/gui_bench_main.h"
+#include "bench/support/many_custom_groups.h"
 #include "bench/support/screen_caches.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -41,25 +42,9 @@ struct Host {
   Host() {
     ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>());
     auto& c = ov::globalState().container();
-    QList<ov::CustomProxy> proxies;
-    for (int i = 0; i < kMembers; ++i) {
-      ov::CustomProxy p;
-      p.id = i + 1;
-      p.definition = ov::Json{{"name", QStringLiteral("node %1").arg(i).toStdString()}, {"type", "socks5"},
-                              {"server", "127.0.0.1"}, {"port", 1080}};
-      proxies.append(p);
-    }
-    QList<ov::ProxyGroup> groups;
-    for (int g = 0; g < kGroups; ++g) {
-      ov::ProxyGroup group;
-      group.profileId = kProfile;
-      group.id = 1000 + g;
-      group.name = QStringLiteral("Group %1").arg(g);
-      QList<QString> members;
-      for (int m = g; m < kMembers; m += kGroups) members.append(QStringLiteral("node %1").arg(m));
-      group.proxies = members;
-      groups.append(group);
-    }
+    const QList<ov::CustomProxy> proxies = ov::bench::manyCustomProxies(kMembers, 1);
+    const QList<ov::ProxyGroup> groups =
+        ov::bench::manyCustomGroups(kProfile, kGroups, kMembers, 1000, ov::bench::MemberSpread::strided);
     edited = groups.first();
     c.notifier(ov::customProxiesProvider).setValue(proxies);
     c.notifier(ov::profileProxyGroupsProvider(kProfile)).setValue(groups);
@@ -125,7 +110,7 @@ BENCHMARK(BM_GroupEditorNameKeystroke)->Unit(benchmark::kMillisecond);
 
 void BM_GroupEditorFilterKeystroke(benchmark::State& state) {
   keystrokes(state, [](ov::ProxyGroup g, int i) {
-    g.filter = QStringLiteral("(?i)node ") + QString::number(i % 1000);
+    g.filter = QStringLiteral("(?i)node-") + QString::number(i % 1000);
     return g;
   });
 }

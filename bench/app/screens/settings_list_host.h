@@ -1,7 +1,8 @@
 #pragma once
 
 // A settings page with a list, alone in the kit's application root on the fake clock, over a
-// fresh container that `seed` fills (keeping alive what it stores through `held`).
+// fresh container (with `overrides`, such as a quiet core) that `seed` fills, keeping alive what
+// it stores through `held`.
 
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
@@ -19,8 +20,9 @@ namespace ov::bench {
 
 template <class View>
 struct SettingsListHost {
-  explicit SettingsListHost(const std::function<void(ProviderContainer&, std::vector<ProviderSubscription>&)>& seed) {
-    globalState().setContainer(std::make_unique<ProviderContainer>());
+  explicit SettingsListHost(const std::function<void(ProviderContainer&, std::vector<ProviderSubscription>&)>& seed,
+                            QList<StateOverride> overrides = {}) {
+    globalState().setContainer(std::make_unique<ProviderContainer>(std::move(overrides)));
     seed(globalState().container(), held);
   }
   ~SettingsListHost() {

@@ -6,6 +6,7 @@
 #include "app/features/dashboard/ui/live_status_glyphs.h"
 #include "app/features/dashboard/ui/live_status_route.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/buttons/tonal_button.h"
 #include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/measure/measure.h"
@@ -67,8 +68,13 @@ tk::WidgetRef pillIconOf(tk::BuildContext& context, const LiveStatus& status, st
   return tk::make<tk::SizedBox>(side, side, tk::make<tk::Center>(icon));
 }
 
-tavik::ButtonStyle pillStyle(const LivePillLook& look) {
-  tavik::ButtonStyle style = tavik::ButtonStyle::from(look.content, {.backgroundColor = look.container});
+// Under glass buttons a kind with a container colour tints the glass with it instead of filling;
+// a kind without one keeps the theme's own look, glass or not.
+tavik::ButtonStyle pillStyle(tk::BuildContext& context, const LivePillLook& look) {
+  const bool glass = look.container && tavik::TonalButtonTheme::glassOf(context);
+  tavik::ButtonStyle style = tavik::ButtonStyle::from(
+      look.content, {.backgroundColor = glass ? std::optional<QColor>(QColor(0, 0, 0, 0)) : look.container,
+                     .backgroundBuilder = glass ? tavik::tintedGlassButtonBackground(*look.container) : nullptr});
   style.pressLook = tavik::PressLook::none;
   return style;
 }
@@ -111,7 +117,7 @@ tk::WidgetRef _LiveStatusButtonState::build(tk::BuildContext& context) {
     const tavik::ColorScheme s = tavik::BuildContextExtension::colorScheme(c);
     auto button = tk::make<tavik::IconButton>(press, pillIconOf(c, first, kit::onSuccessContainer(s)));
     button->tooltip = AppLocalizations::of(c).liveStatus();
-    button->style = pillStyle({kit::successContainer(s), kit::onSuccessContainer(s), {}});
+    button->style = pillStyle(c, {kit::successContainer(s), kit::onSuccessContainer(s), {}});
     return button;
   };
   // The running core's button and each pill kind swap with the box's animation; a download's
@@ -129,14 +135,14 @@ tk::WidgetRef _LiveStatusPill::build(tk::BuildContext& context) const {
   if (!trailing) {
     auto button = tk::make<tavik::IconButton>(onPressed, icon);
     button->tooltip = tip;
-    button->style = pillStyle(look);
+    button->style = pillStyle(context, look);
     return pillAnnounced(look.label, onPressed, button);
   }
   tk::TextStyle figures;
   figures.tabularFigures = true;
   auto button = tk::make<tavik::FilledButton>(onPressed, tk::make<tk::Text>(*trailing, figures));
   button->icon = icon;
-  button->style = pillStyle(look);
+  button->style = pillStyle(context, look);
   return pillAnnounced(look.label + QStringLiteral(", ") + *trailing, onPressed, tk::make<tavik::Tooltip>(tip, button));
 }
 

@@ -8,6 +8,7 @@
 #include "app/common/ui/rows/glyph_open_row.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
+#include "app/features/about/ui/about_view.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
 #include "app/features/developer/ui/developer_view.h"
 #include "app/features/disclaimer/ui/disclaimer_view.h"
@@ -144,8 +145,7 @@ WidgetRef _DeveloperItem::build(tk::BuildContext& context) const {
 }
 
 WidgetRef _InfoItem::build(tk::BuildContext& context) const {
-  const QString title = AppLocalizations::of(context).about();
-  return glyphOpenRow(ToolsGlyphs::about(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::about(), AppLocalizations::of(context).about(), tk::make<AboutView>());
 }
 
 }  // namespace ov

@@ -13,6 +13,7 @@
 #include "app/common/function.h"
 #include "app/common/ui/route_back.h"
 #include "app/common/ui/state_scope.h"
+#include "app/tavik_ui/goo/page_activity.h"
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
 #include "app/features/dashboard/dashboard_column_layout.h"
@@ -348,17 +349,28 @@ TEST_F(DashboardEditorTest, WithoutMotionAnAddedCardBelowTheViewIsShownAtOnce) {
   EXPECT_NEAR(cardRect(W::networkSpeed).bottom() + 12 + 16, 500, 0.5) << "brought to the bottom edge in one step";
 }
 
-TEST_F(DashboardEditorTest, BackOrEscapeEndsEditModeWithoutLeavingThePage) {
-  for (const bool escape : {false, true}) {
-    SCOPED_TRACE(escape ? "Escape" : "back");
+TEST_F(DashboardEditorTest, BackEscapeOrThePageGoingInactiveEndsEditModeWithoutLeavingThePage) {
+  enum class Way { back, escape, inactive };
+  for (const Way way : {Way::back, Way::escape, Way::inactive}) {
+    const bool escape = way == Way::escape;
+    SCOPED_TRACE(way == Way::back ? "back" : escape ? "Escape" : "another page shown");
     store({W::currentOutbound, W::outboundMode});
+    bool active = true;
+    tk::StatefulBuilder::SetState setActive;
     auto focused = tk::make<tk::Focus>(tk::make<EditorHost>(), &page);
+    auto activity = tk::make<tk::StatefulBuilder>([&](tk::BuildContext&, const tk::StatefulBuilder::SetState& set) -> tk::WidgetRef {
+      setActive = set;
+      return tk::make<tavik::PageActivityScope>(active, focused);
+    });
     auto routed = tk::make<RouteBackScope>(
-        [] { return static_cast<tk::NavigatorState*>(tavik::rootNavigatorKey()->currentStateBase()); }, focused);
+        [] { return static_cast<tk::NavigatorState*>(tavik::rootNavigatorKey()->currentStateBase()); }, activity);
     show(routed, DashboardDensity::mobile, QSizeF(600, 500));
     host = tester.findState<EditorHostState>();
     ASSERT_TRUE(host && host->editing);
-    if (escape) {
+    if (way == Way::inactive) {
+      setActive([&] { active = false; });
+      tester.pump();
+    } else if (escape) {
       page.requestFocus();
       tester.pump();
       tk::KeyTester keys(tester);

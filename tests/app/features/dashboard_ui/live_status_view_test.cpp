@@ -21,6 +21,10 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/banners/banner_host.h"
 #include "app/tavik_ui/buttons/buttons.h"
+#include "app/tavik_ui/buttons/tonal_button.h"
+#include "app/tavik_ui/glass/glass_pane.h"
+#include "app/tavik_ui/glass/glass_style.h"
+#include "app/tavik_ui/hct/kit_colors.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "toolkit/focus/focus_node.h"
@@ -148,6 +152,53 @@ TEST_F(LiveStatusViewTest, TheButtonSumsUpTheFirstStatus) {
   container().notifier(updateDownloadStateProvider).setValue(UpdateDownloading{QStringLiteral("v9.9.9"), 18874368, 0});
   tester.pumpAndSettle();
   EXPECT_TRUE(probe.shows(QStringLiteral("Downloading update, 18MB"))) << probe.describe();
+}
+
+// Under glass bar buttons each status with a container colour tints the glass with it; one
+// without keeps the theme's glass; without glass nothing is glass.
+TEST_F(LiveStatusViewTest, UnderGlassButtonsTheStatusColourTintsTheGlass) {
+  const tavik::ColorScheme scheme = tavik::ThemeData::create()->colorScheme;
+  namespace kit = tavik::ColorSchemeExtension;
+  auto glassTints = [&] {
+    QList<std::optional<QColor>> tints;
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return typeid(x.widget()) == typeid(tavik::LiquidGlass); })) {
+      const auto& style = static_cast<const tavik::LiquidGlass&>(e->widget()).style;
+      std::optional<QColor> tint;
+      for (QColor c : {scheme.errorContainer, kit::successContainer(scheme), kit::warningContainer(scheme), scheme.primary})
+        if (style == tavik::LiquidGlassStyle::tinted(scheme, c)) tint = c;
+      tints << tint;
+    }
+    return tints;
+  };
+  struct Case {
+    const char* name;
+    CoreStatus core;
+    bool modules;
+    std::optional<QColor> tint;
+  };
+  const Case cases[] = {
+      {"stopped", CoreStatus::disconnected, false, scheme.errorContainer},
+      {"running", CoreStatus::connected, false, kit::successContainer(scheme)},
+      {"modules waiting", CoreStatus::connected, true, kit::warningContainer(scheme)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    show(topRight(tk::make<tavik::TonalButtonTheme>(false, true, tavik::TonalButtonSize::bar, tk::make<LiveStatusButton>())));
+    container().notifier(waitingModulesProvider).setValue(c.modules ? QList<MitmModule>{waitingModule(1, "Ads")} : QList<MitmModule>{});
+    core(c.core);
+    EXPECT_EQ(glassTints(), (QList<std::optional<QColor>>{c.tint}));
+
+    show(topRight(tk::make<tavik::TonalButtonTheme>(false, false, tavik::TonalButtonSize::bar, tk::make<LiveStatusButton>())));
+    core(c.core);
+    EXPECT_TRUE(glassTints().isEmpty());
+  }
+  // Connecting has no container colour: the theme's untinted glass.
+  show(topRight(tk::make<tavik::TonalButtonTheme>(false, true, tavik::TonalButtonSize::bar, tk::make<LiveStatusButton>())));
+  container().notifier(waitingModulesProvider).setValue({});
+  container().notifier(coreStatusProvider).setValue(CoreStatus::connecting);
+  tester.pump(milliseconds(1600));
+  tester.pump(milliseconds(1000));  // the swap's fade ended; the spinner never settles
+  EXPECT_EQ(glassTints(), (QList<std::optional<QColor>>{std::nullopt}));
 }
 
 TEST_F(LiveStatusViewTest, ForceRestartAsksInTheBandAndRestartsOnce) {

@@ -1,5 +1,6 @@
 // Back requests on a page: open back layers close first, newest first; then a pop guard's
 // handler decides; a guarded page cannot be dragged back.
+#include "app/tavik_ui/goo/page_activity.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/routes/pop_scope.h"
 #include "toolkit/widgets/basic.h"
@@ -18,6 +19,7 @@ namespace {
 struct Screen {
   std::vector<std::string> log;
   bool layerA = false, layerB = false;
+  bool active = true;  // the page's activity scope
   std::optional<Completer<bool>> answer;  // the handler's pending answer
   bool guarded = true;
   StatefulBuilder::SetState setState;
@@ -29,6 +31,7 @@ struct Screen {
       // A outermost, so opening B inside it keeps A's scope where it is.
       if (layerB) body = make<BackLayerScope>(body, [this] { log.push_back("B closed"), layerB = false; }, valueKey("B"));
       if (layerA) body = make<BackLayerScope>(body, [this] { log.push_back("A closed"), layerA = false; }, valueKey("A"));
+      body = make<PageActivityScope>(active, body);
       if (!guarded) return body;
       return make<PopGuard>(
           body,
@@ -170,4 +173,23 @@ TEST(PopGuardTest, AGuardedPageOrOneWithAnOpenLayerIsNotDraggedBack) {
     s.tester.pumpAndSettle();
     EXPECT_TRUE(s.onPage());
   }
+}
+
+// A page that stops being active (another navigation page shown) closes its open layer at once
+// and keeps no back entry; shown again, the back action leaves the page as usual.
+TEST(PopGuardTest, APageThatGoesInactiveClosesItsLayer) {
+  Stage s;
+  s.screen.guarded = false;
+  s.open(&Screen::layerA);
+  ASSERT_TRUE(s.route->willHandlePopInternally());
+  s.screen.setState([&] { s.screen.active = false; });
+  s.tester.pump();
+  s.tester.pump();
+  EXPECT_EQ(s.screen.log, (Log{"A closed"}));
+  EXPECT_FALSE(s.route->willHandlePopInternally());
+  s.screen.setState([&] { s.screen.active = true; });
+  s.tester.pump();
+  s.back();
+  EXPECT_EQ(s.screen.log, (Log{"A closed"}));
+  EXPECT_FALSE(s.onPage());
 }
