@@ -93,6 +93,19 @@ OstrelProfilePorts containerProfilePorts(ProviderContainer& container) {
   return ports;
 }
 
+namespace {
+
+QCoro::Task<void> initializeOstrelQuietly(std::shared_ptr<OstrelAccountController> controller) {
+  try {
+    co_await controller->initialize();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
+void initializeOstrelAccount(ProviderContainer& container) { initializeOstrelQuietly(container.read(ostrelAccountProvider)); }
+
 const Provider<std::shared_ptr<OstrelAccountController>> ostrelAccountProvider(
     "ostrelAccountProvider",
     [](Ref& ref) {

@@ -69,4 +69,8 @@ OstrelProfilePorts containerProfilePorts(ProviderContainer& container);
 // of the container; disposed with the container.
 extern const Provider<std::shared_ptr<OstrelAccountController>> ostrelAccountProvider;
 
+// The start-up's step: starts the controller's `initialize` without waiting for it (the service
+// may take its full time-out) and ignores its failure, which the account page words when opened.
+void initializeOstrelAccount(ProviderContainer& container);
+
 }  // namespace ov
