@@ -47,6 +47,7 @@ struct AppUpdateSeams {
   std::optional<QUrl> origin;
   std::optional<QByteArray> signingKey;
   InstalledPackageQuery installedQuery;
+  InstalledVersionQuery versionQuery;
   std::function<void(const QUrl&)> pageLauncher;
   UpdateElevation elevation;
 };
@@ -466,6 +467,38 @@ QCoro::Task<bool> installVerifiedRelease(UpdateElevation elevation, QString path
   auto running = elevation(QString::fromLatin1(kAptGetProgram), linuxInstallArguments(path));
   const bool ran = co_await std::move(running);
   co_return ran;
+}
+
+std::optional<QString> dpkgInstalledVersion() {
+  QProcess process;
+  process.start(QStringLiteral("dpkg-query"), {QStringLiteral("--show"), QStringLiteral("--showformat=${Version}"),
+                                              QString::fromLatin1(kLinuxPackageName)});
+  if (!process.waitForFinished(kDpkgWaitMs)) {
+    process.kill();
+    process.waitForFinished(1000);
+    return std::nullopt;
+  }
+  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return std::nullopt;
+  return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+}
+
+QCoro::Task<std::optional<QString>> installedPackageVersionNow() {
+  InstalledVersionQuery query;
+  {
+    auto& seams = appUpdateSeams();
+    std::lock_guard held(seams.lock);
+    query = seams.versionQuery;
+  }
+  if (query) co_return query();
+  auto asking = compute([] { return dpkgInstalledVersion(); });
+  std::optional<QString> version = co_await std::move(asking);
+  co_return version;
+}
+
+void setInstalledVersionQuery(InstalledVersionQuery query) {
+  auto& seams = appUpdateSeams();
+  std::lock_guard held(seams.lock);
+  seams.versionQuery = std::move(query);
 }
 
 void clearUpdateDownloads() {

@@ -149,6 +149,13 @@ void setUpdateElevation(UpdateElevation elevation);
 QStringList linuxInstallArguments(const QString& path);
 inline constexpr const char* kAptGetProgram = "/usr/bin/apt-get";
 
+// The version of this program's package the system has installed now ("dpkg-query --show"), or
+// none; replaceable. The elevation only tells that apt-get ran, not that it installed.
+using InstalledVersionQuery = std::function<std::optional<QString>()>;
+std::optional<QString> dpkgInstalledVersion();
+QCoro::Task<std::optional<QString>> installedPackageVersionNow();
+void setInstalledVersionQuery(InstalledVersionQuery query);  // empty: dpkg-query again
+
 // Hashes the file again (ReleaseNotVerifiedException when it changed since it was verified),
 // then installs it through `elevation`; the elevation's answer.
 QCoro::Task<bool> installVerifiedRelease(UpdateElevation elevation, QString path, QString digest);

@@ -17,6 +17,7 @@
 #include "app/features/app_shell/ui/app_shell.h"
 #include "app/features/disclaimer/ui/disclaimer_view.h"
 #include "app/features/init_error/ui/init_error_app.h"
+#include "app/features/mitm/ui/consent_dialog.h"
 #include "app/database/clear_app_data.h"
 #include "app/database/database.h"
 #include "app/manager/bundled_fonts.h"
@@ -130,7 +131,8 @@ AppEngine::AppEngine(QStringList entrypointArguments, QWindow* host, QSize size)
   _input = std::make_unique<tk::InputBridge>(*_view, tk::FocusManager::instance());
   _start = std::make_unique<DesktopStart>(
       std::make_shared<DialogsRunFeedback>(),
-      QList<StateOverride>{navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(shellNavigationPages()))},
+      QList<StateOverride>{navigationPagesProvider.overrideWithValue(std::optional<NavigationPages>(shellNavigationPages())),
+                           mitmModuleAnswerProvider.overrideWithValue(MitmModuleAnswer(answerMitmModule))},
       DesktopStart::View{[this] { showRoot(); }, [this](const StartFailure& failure) { showInitFailure(failure); }},
       engineStartSteps());
   _bootstrap = std::make_unique<Bootstrap>(*_start, *_start);

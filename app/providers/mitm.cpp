@@ -4,14 +4,19 @@
 #include <QFileInfo>
 
 #include "app/common/async.h"
+#include "app/common/clock.h"
 #include "app/common/exception.h"
 #include "app/common/future.h"
 #include "app/common/path.h"
 #include "app/common/print.h"
+#include "app/core/core_handler_interface.h"
 #include "app/database/database.h"
 #include "app/database/mitm_modules_dao.h"
+#include "app/l10n/locale.h"
 #include "app/models/mitm_modules/reader.h"
+#include "app/orvane_api/api/system.h"
 #include "app/providers/actions/mitm_modules.h"
+#include "app/providers/config.h"
 #include "app/providers/stored_lists.h"
 
 namespace ov {
@@ -164,6 +169,34 @@ MitmTakeover takeoverOf(const QList<EnabledMitmModule>& modules) {
   return takeover;
 }
 
+// One fetch of an exchange; a pending one arms the next fetch unless the member was disposed
+// (or rebuilt) meanwhile.
+QCoro::Task<std::optional<MitmExchange>> fetchMitmExchange(Ref& ref, std::shared_ptr<CoreHandlerInterface> handler, qint64 id) {
+  auto current = std::make_shared<bool>(true);
+  auto timer = std::make_shared<TimerHandle>();
+  ref.onDispose([current, timer] {
+    *current = false;
+    timer->cancel();
+  });
+  auto fetching = handler->getMitmExchange(id);
+  std::optional<MitmExchange> exchange = co_await std::move(fetching);
+  if (exchange && exchange->pending && *current)
+    *timer = appClock().startTimer(kMitmExchangeRefetch, [&ref, current] {
+      if (*current) ref.invalidateSelf();
+    });
+  co_return exchange;
+}
+
+QCoro::Task<std::optional<MitmBodyContent>> fetchMitmBody(std::shared_ptr<CoreHandlerInterface> handler, MitmBodyKey key,
+                                                          QString grpcOverLimitNote) {
+  auto fetching = handler->getMitmBody(key.id, key.response);
+  std::optional<MitmBody> body = co_await std::move(fetching);
+  if (!body) co_return std::nullopt;
+  auto decoding = decodeMitmBody(std::move(*body), key.contentType, std::move(grpcOverLimitNote), mitmCharsetTranscoder);
+  MitmBodyContent content = co_await std::move(decoding);
+  co_return content;
+}
+
 MitmNetwork networkOf(const QList<EnabledMitmModule>& modules) {
   QList<MitmNetwork> networks;
   for (const EnabledMitmModule& m : modules) networks.append(m.content.network);
@@ -234,5 +267,24 @@ bool mitmChangeOverridesUser(const MitmNetworkChange& change, const OrderedMap<Q
 }
 
 const NotifierProvider<MitmExportWarned> mitmExportWarnedProvider("mitmExportWarnedProvider", Lifetime::keepAlive);
+
+const Family<qint64, FutureProvider<std::optional<MitmExchange>>> mitmExchangeProvider(
+    "mitmExchangeProvider", [](const qint64& id, QString name) {
+      return std::make_unique<FutureProvider<std::optional<MitmExchange>>>(
+          std::move(name), [id](Ref& ref) { return fetchMitmExchange(ref, ref.read(coreHandlerProvider), id); });
+    });
+
+const Family<MitmBodyKey, FutureProvider<std::optional<MitmBodyContent>>> mitmBodyProvider(
+    "mitmBodyProvider", [](const MitmBodyKey& key, QString name) {
+      return std::make_unique<FutureProvider<std::optional<MitmBodyContent>>>(std::move(name), [key](Ref& ref) {
+        // The budget of inflated gRPC frames, in MiB, for the note that stands for a frame past it.
+        const QString note = currentAppLocalizations().mitmGrpcOverLimit(int(kMitmGrpcInflateBudget >> 20));
+        return fetchMitmBody(ref.read(coreHandlerProvider), key, note);
+      });
+    });
+
+MitmCharsetTranscoder mitmCharsetTranscoder = [](QByteArray bytes, QString label, bool lossy) {
+  return transcodeCharset(std::move(bytes), std::move(label), lossy);
+};
 
 }  // namespace ov

@@ -3,14 +3,20 @@
 // What screens and actions read about stored MITM modules: one module's parsed content, the
 // modules that run and what they change (exits, taken-over settings, network edits), the
 // modules waiting for the user's consent, whether a module's change goes over a value the user
-// set, and the once-per-run export warning.
+// set, the once-per-run export warning, and one captured exchange and one side of its body as the
+// core keeps them.
 //
 // A module runs only when it is enabled and, when its content needs consent, agreed to.
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <optional>
+
+#include "app/common/mitm_body.h"
+#include "app/common/record.h"
+#include "app/core/capture_records.h"
 
 #include "app/common/ordered_map.h"
 #include "app/models/mitm_module.h"
@@ -91,5 +97,31 @@ class MitmExportWarned final : public AutoDisposeNotifierMixin<bool> {
   }
 };
 extern const NotifierProvider<MitmExportWarned> mitmExportWarnedProvider;
+
+// How long a pending exchange waits before it is fetched again.
+inline constexpr std::chrono::milliseconds kMitmExchangeRefetch{2000};
+
+// The captured exchange with that id from the core; none when the core no longer keeps it. While
+// the exchange is pending and watched it is fetched again every kMitmExchangeRefetch; disposing
+// the member (its view went) stops that. A failed core call is the error.
+extern const Family<qint64, FutureProvider<std::optional<MitmExchange>>> mitmExchangeProvider;
+
+// One side of an exchange's body; `contentType` is that side's Content-Type value (empty when
+// absent).
+struct MitmBodyKey {
+  qint64 id = 0;
+  QString contentType;
+  bool response = false;
+  OV_RECORD(MitmBodyKey, field("id", &MitmBodyKey::id, kNoJson), field("contentType", &MitmBodyKey::contentType, kNoJson),
+            field("response", &MitmBodyKey::response, kNoJson))
+};
+// The side's body decoded for display, in background workers; none when the core has no body for
+// it. A declared charset goes through mitmCharsetTranscoder; one it cannot convert, or a failing
+// conversion (logged), leaves the plainer content. A failed core call or damaged data is the error.
+extern const Family<MitmBodyKey, FutureProvider<std::optional<MitmBodyContent>>> mitmBodyProvider;
+
+// Converts a body from its named charset; by default the native library's transcoder. Tests put
+// their own here.
+extern MitmCharsetTranscoder mitmCharsetTranscoder;
 
 }  // namespace ov

@@ -7,6 +7,8 @@
 // Then the memory a large profile leaves behind: a returning user's start with a small profile,
 // a 20,000-proxy profile added, picked and shown on the Proxies page, then deleted; the
 // program's and the core's memory idle in each of the three states.
+//
+// And a new user's idle start: no profile, the window shown; memory and idle CPU of both.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -175,17 +177,22 @@ std::string programFolder() {
 // A home as a user's is after adding the profile: one start that adds it through the program's
 // own action and quits; then everything written is flushed, as a user's files have long been on
 // the disk. The failure's text, or "" once set up.
-std::string setUpHome(const QString& home, const std::string& url) {
-  // The core's mixed port on a free loopback port, never a fixed one another program may hold.
+// The core's mixed port on a free loopback port, never a fixed one another program may hold:
+// the one setting of a home before its first start. False when it cannot be written.
+bool writeFreeMixedPort(const QString& home) {
   const int probe = ovbench::listenLoopback();
   const uint16_t mixedPort = ovbench::portOf(probe);
   ::close(probe);
   QDir().mkpath(home + "/app/data");
   QFile prefs(home + "/app/data/shared_preferences.json");
-  if (!prefs.open(QIODevice::WriteOnly)) return "cannot write the preferences";
+  if (!prefs.open(QIODevice::WriteOnly)) return false;
   prefs.write("{\"ovprefs.config\":\"{\\\"patchClashConfig\\\":{\\\"mixed-port\\\":" + QByteArray::number(mixedPort) +
               "}}\"}");
-  prefs.close();
+  return true;
+}
+
+std::string setUpHome(const QString& home, const std::string& url) {
+  if (!writeFreeMixedPort(home)) return "cannot write the preferences";
   try {
     ove2e::Program first(home.toStdString(), programFolder(),
                          {"DBUS_SESSION_BUS_ADDRESS=" + sessionBus.toStdString()});
@@ -229,6 +236,8 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     env.insert("OV_APP_ROOT", home.path() + "/app");
     // A fresh data folder would otherwise wait on the consent page before the core starts.
     env.insert("HARBEX_ACCEPT_DISCLAIMER", "1");
+    // The start-up's update check asks loopback's discard port, never the release host.
+    env.insert("OV_UPDATE_SERVICE_ORIGIN", "http://127.0.0.1:9");
     if (sessionBus.isEmpty())
       env.remove("DBUS_SESSION_BUS_ADDRESS");
     else
@@ -359,6 +368,66 @@ void BM_MemoryThroughA20000ProxyProfile(benchmark::State& state) {
   if (loadavg.open(QIODevice::ReadOnly)) state.counters["load1"] = loadavg.readAll().split(' ').value(0).toDouble();
 }
 BENCHMARK(BM_MemoryThroughA20000ProxyProfile)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// The pid of the process's child whose command is `name` (its core), or -1.
+qint64 childNamed(qint64 pid, const QByteArray& name) {
+  QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(pid));
+  if (!children.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& child : children.readAll().split(' ')) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child)));
+    if (!child.isEmpty() && comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == name) return child.toLongLong();
+  }
+  return -1;
+}
+
+// A new user's start: no profile, the window shown on the dashboard, the core running. The
+// program's and the core's memory once settled, and both processes' CPU over ten idle seconds
+// (as a percentage of one core).
+void BM_IdleWithNoProfile(benchmark::State& state) {
+  if (!server || server->display().empty()) {
+    state.SkipWithError("no X server");
+    return;
+  }
+  Memory memory;
+  double coreRss = 0, programCpu = 0, coreCpu = 0;
+  for (auto _ : state) {
+    QTemporaryDir home;
+    if (!writeFreeMixedPort(home.path())) {
+      state.SkipWithError("cannot write the preferences");
+      return;
+    }
+    ove2e::Program program(home.path().toStdString(), programFolder(),
+                           {"DBUS_SESSION_BUS_ADDRESS=" + sessionBus.toStdString()});
+    try {
+      program.start();
+      std::this_thread::sleep_for(std::chrono::seconds(4));
+      const qint64 core = childNamed(program.pid(), "HarbexCore");
+      if (core <= 0) throw std::runtime_error("no core process beside the program");
+      memory = memoryOf(program.pid());
+      coreRss = double(residentKiB(core)) / 1024.0;
+      const auto stat = [](qint64 pid) { return cpuMs(QStringLiteral("/proc/%1/stat").arg(pid)); };
+      const double p0 = stat(program.pid()), c0 = stat(core);
+      constexpr int kIdleSeconds = 10;
+      std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+      programCpu = (stat(program.pid()) - p0) / (kIdleSeconds * 10.0);
+      coreCpu = (stat(core) - c0) / (kIdleSeconds * 10.0);
+      program.call({{"command", "quit"}});
+      program.waitForExit(60);
+    } catch (const std::exception& e) {
+      state.SkipWithError((std::string(e.what()) + "\n" + program.log()).c_str());
+      return;
+    }
+  }
+  state.counters["rss_MiB"] = memory.rss;
+  state.counters["pss_MiB"] = memory.pss;
+  state.counters["private_MiB"] = memory.priv;
+  state.counters["core_rss_MiB"] = coreRss;
+  state.counters["idle_cpu_pct"] = programCpu;
+  state.counters["core_idle_cpu_pct"] = coreCpu;
+  QFile loadavg(QStringLiteral("/proc/loadavg"));
+  if (loadavg.open(QIODevice::ReadOnly)) state.counters["load1"] = loadavg.readAll().split(' ').value(0).toDouble();
+}
+BENCHMARK(BM_IdleWithNoProfile)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

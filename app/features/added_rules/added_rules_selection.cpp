@@ -1,5 +1,7 @@
 #include "app/features/added_rules/added_rules_selection.h"
 
+#include "app/common/id_selection.h"
+
 namespace ov {
 
 QList<Rule> visibleAddedRules(const QList<Rule>& rules, const SearchQuery& query) {
@@ -17,17 +19,11 @@ QList<Rule> visibleAddedRules(const QList<Rule>& rules, const SearchQuery& query
 }
 
 QSet<qint64> selectAllAddedRules(const QSet<qint64>& selection, const QList<Rule>& visible) {
-  QSet<qint64> ids;
-  for (const Rule& r : visible) ids.insert(r.id);
-  return selection.contains(ids) ? QSet<qint64>{} : ids;
+  return selectAllShown(selection, visible, [](const Rule& r) { return r.id; });
 }
 
 QSet<qint64> visibleSelectedRules(const QSet<qint64>& selection, const QList<Rule>& visible) {
-  if (selection.isEmpty()) return {};  // each build asks; the list may be long
-  QSet<qint64> out;
-  for (const Rule& r : visible)
-    if (selection.contains(r.id)) out.insert(r.id);
-  return out;
+  return selectedAmong(selection, visible, [](const Rule& r) { return r.id; });
 }
 
 }  // namespace ov

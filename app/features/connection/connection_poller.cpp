@@ -94,7 +94,8 @@ QCoro::Task<void> ConnectionsPolling::poll(ProviderContainer& container, std::fu
       }
       state->hooks.whenSettled([weak = std::weak_ptr<State>(state), open, tcp] {
         const std::shared_ptr<State> s = weak.lock();
-        if (!s) return;
+        // Nothing open before or now: the card stays as drawn (an idle dashboard draws no frame).
+        if (!s || (open.isEmpty() && s->latest.isEmpty())) return;
         s->latest = open;
         s->tcp = tcp;
         s->other = open.size() - tcp;

@@ -1,5 +1,6 @@
 #include "app/features/custom_profile/custom_proxies_list.h"
 
+#include "app/common/id_selection.h"
 #include "app/common/ordered_map.h"
 #include "app/models/common/json_fields.h"
 
@@ -17,17 +18,11 @@ QList<CustomProxy> visibleCustomProxies(const QList<CustomProxy>& proxies, const
 }
 
 QSet<qint64> selectAllCustomProxies(const QSet<qint64>& selection, const QList<CustomProxy>& visible) {
-  QSet<qint64> ids;
-  for (const CustomProxy& p : visible) ids.insert(p.id);
-  return selection.contains(ids) ? QSet<qint64>{} : ids;
+  return selectAllShown(selection, visible, [](const CustomProxy& p) { return p.id; });
 }
 
 QSet<qint64> selectedCustomProxies(const QSet<qint64>& selection, const QList<CustomProxy>& proxies) {
-  if (selection.isEmpty()) return {};  // each build asks; the list may be long
-  QSet<qint64> out;
-  for (const CustomProxy& p : proxies)
-    if (selection.contains(p.id)) out.insert(p.id);
-  return out;
+  return selectedAmong(selection, proxies, [](const CustomProxy& p) { return p.id; });
 }
 
 bool customProxiesChanged(const QList<CustomProxy>& before, const QList<CustomProxy>& after) {

@@ -1,5 +1,6 @@
 #include "app/features/dashboard/live_status_actions.h"
 
+#include "app/features/mitm/mitm_consent.h"
 #include "app/providers/actions/common.h"
 #include "app/providers/actions/core.h"
 #include "app/providers/mitm.h"
@@ -18,7 +19,12 @@ class ProgramLiveStatusActions final : public LiveStatusActions {
   void installUpdate() override { _container.read(commonActionProvider)->installUpdate(); }
   void discardUpdate() override { _container.read(commonActionProvider)->discardUpdate(); }
   void cancelUpdateDownload() override { _container.read(commonActionProvider)->cancelUpdateDownload(); }
-  QCoro::Task<bool> answerMitmModule(const MitmModule&) override { co_return false; }
+  // The consent dialog the view layer installed; without one the module stays unanswered.
+  QCoro::Task<bool> answerMitmModule(const MitmModule& module) override {
+    const MitmModuleAnswer answer = _container.read(mitmModuleAnswerProvider);
+    auto answering = answer(_container, module);
+    co_return co_await std::move(answering);
+  }
 
  private:
   ProviderContainer& _container;

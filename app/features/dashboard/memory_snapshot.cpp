@@ -21,6 +21,16 @@ qint64 MemorySnapshot::coreOther() const {
   return other > 0 ? other : 0;
 }
 
+bool drawnAlike(const MemorySnapshot& a, const MemorySnapshot& b) {
+  const auto shown = [](qint64 bytes) {
+    const TrafficShow t = traffic(double(bytes));
+    return t.value + u' ' + t.unit;
+  };
+  const auto permille = [](const MemorySnapshot& s) { return s.total() > 0 ? qRound64(1000.0 * double(s.app) / double(s.total())) : -1; };
+  return shown(a.total()) == shown(b.total()) && shown(a.app) == shown(b.app) && shown(a.core) == shown(b.core) &&
+         permille(a) == permille(b);
+}
+
 QString memoryShareText(qint64 bytes, qint64 total) {
   if (total == 0) return QStringLiteral("0%");
   return fixed(double(bytes) * 100.0 / double(total)) + u'%';

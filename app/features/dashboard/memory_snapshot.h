@@ -28,6 +28,10 @@ struct MemorySnapshot {
   bool operator==(const MemorySnapshot&) const = default;
 };
 
+// Whether the card would draw `a` as it draws `b`: the same total, app and core texts and the
+// bar's shares within a thousandth (under a pixel). A poll that changes nothing drawn is skipped.
+bool drawnAlike(const MemorySnapshot& a, const MemorySnapshot& b);
+
 // `bytes` as a share of `total`: "37.5%", "100%"; "0%" for a total of 0.
 QString memoryShareText(qint64 bytes, qint64 total);
 

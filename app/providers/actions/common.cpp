@@ -281,6 +281,16 @@ QCoro::Task<void> CommonAction::installUpdate() {
     co_await std::move(showing);
     co_return;
   }
+  if (installed) {
+    // apt-get may have run and failed (a dependency it could not meet): only the package's
+    // version tells.
+    auto asking = installedPackageVersionNow();
+    const std::optional<QString> now = co_await std::move(asking);
+    installed = now == releaseVersionOfTag(file.tag);
+    if (!installed)
+      commonPrint().log(QStringLiteral("Update install left version ") + now.value_or(QStringLiteral("none")),
+                        LogLevel::warning);
+  }
   if (!installed) {
     auto showing = _showUpdateFailure(currentAppLocalizations().updateInstallFailed());
     co_await std::move(showing);

@@ -166,6 +166,8 @@ void MitmModulesAction::_release(const QList<QString>& names) {
 
 void MitmModulesAction::putModule(const MitmModule& module, bool first) { copy().put(module, first); }
 
+// Any text is stored, an empty one or one without a usable line too: it gets a record with no
+// script that asks nothing, instead of being refused as an invalid module.
 QCoro::Task<MitmModule> MitmModulesAction::create(QString text) {
   MitmModule record;
   record.id = snowflake().id();

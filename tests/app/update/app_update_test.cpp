@@ -135,14 +135,7 @@ TEST_F(VerifiedDownloadTest, EveryFailedCheckRefusesTheFileAndRemovesIt) {
     bool packageAsked;
   };
   const Case cases[] = {
-      {"list without the package",
-       [&] {
-         publish(deb());
-         const QByteArray list = test::sha256Hex("x") + "  OstrelVeltra-1.2.3-source.zip\n";
-         server.routes[kList].body = list;
-         server.routes[kSignature].body = key.sign(list);
-       },
-       Failure::missing, false},
+      {"list without the package", [&] { publishWithoutPackage(); }, Failure::missing, false},
       {"no checksum list", [&] { publish(deb()); server.routes.remove(kList); }, Failure::missing, false},
       {"list signed by another key", [&] { publish(deb(), deb(), stranger); }, Failure::notVerified, false},
       {"signature of another list",
@@ -153,12 +146,7 @@ TEST_F(VerifiedDownloadTest, EveryFailedCheckRefusesTheFileAndRemovesIt) {
        Failure::notVerified, false},
       {"swapped package, listed and signed", [&] { publish(foreignDeb()); }, Failure::notVerified, true},
       {"one changed byte", [&] { publish(changed, deb(), key); }, Failure::notVerified, true},
-      {"truncated download",
-       [&] {
-         publish(deb());
-         server.routes[kDeb].cutAfter = deb().size() / 2;
-       },
-       Failure::any, true},
+      {"truncated download", [&] { publishTruncated(); }, Failure::any, true},
   };
   for (const Case& c : cases) {
     server.routes.clear();

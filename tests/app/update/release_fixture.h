@@ -127,6 +127,18 @@ class ReleaseFixture : public ::testing::Test {
     server.routes[kDeb] = ReleaseRoute{200, "application/vnd.debian.binary-package", deb};
   }
   void publish(const QByteArray& deb) { publish(deb, deb, key); }
+  // A signed list that names other files only.
+  void publishWithoutPackage() {
+    publish(deb());
+    const QByteArray list = sha256Hex("x") + "  OstrelVeltra-1.2.3-source.zip\n";
+    server.routes[kList].body = list;
+    server.routes[kSignature].body = key.sign(list);
+  }
+  // The package cut off halfway, its full length announced.
+  void publishTruncated() {
+    publish(deb());
+    server.routes[kDeb].cutAfter = deb().size() / 2;
+  }
 
   static const QByteArray& deb() { return _deb; }
   static const QByteArray& foreignDeb() { return _foreignDeb; }

@@ -61,6 +61,7 @@ class UpdateFlowTest : public ReleaseFixture {
     globalState().setFeedback(std::make_shared<LoggedRunFeedback>());
     globalState().setPackageInfo(PackageInfo{"OstrelVeltra", "1.2.2", "1"});
     setInstalledPackageQuery([this](const QString&) { return installed; });
+    setInstalledVersionQuery([this] { return installedVersion; });
     setUpdateElevation([this](QString program, QStringList arguments) -> QCoro::Task<bool> {
       elevated.append(QStringList{program} + arguments);
       co_return elevationAnswer;
@@ -72,6 +73,7 @@ class UpdateFlowTest : public ReleaseFixture {
   ~UpdateFlowTest() override {
     for (auto& k : keep) k.close();
     setInstalledPackageQuery({});
+    setInstalledVersionQuery({});
     setUpdateElevation({});
   }
 
@@ -90,6 +92,7 @@ class UpdateFlowTest : public ReleaseFixture {
   QList<int> exitCodes;
   bool installed = true;
   bool elevationAnswer = true;
+  std::optional<QString> installedVersion = QStringLiteral("1.2.2");  // what dpkg reports after apt-get
 };
 
 TEST_F(UpdateFlowTest, AVerifiedDownloadBecomesReadyAndARefusedPromptKeepsIt) {
@@ -116,11 +119,18 @@ TEST_F(UpdateFlowTest, AVerifiedDownloadBecomesReadyAndARefusedPromptKeepsIt) {
             QStringList{"The update could not be installed. You can download it from the release page instead."});
   EXPECT_TRUE(exitCodes.isEmpty());
 
-  // Confirmed: apt-get installs the file, then the app ends.
+  // apt-get ran but the package stayed at the old version: not installed, still ready.
   elevationAnswer = true;
+  await(action().installUpdate());
+  EXPECT_TRUE(isReady());
+  EXPECT_EQ(prompts->failures.size(), 2);
+  EXPECT_TRUE(exitCodes.isEmpty());
+
+  // Installed: the app ends.
+  installedVersion = QStringLiteral("1.2.3");
   prompts->lastTap();  // the ready banner's tap installs
   ASSERT_TRUE(turnLoopUntil([&] { return !exitCodes.isEmpty(); }, 20000));
-  ASSERT_EQ(elevated.size(), 2);
+  ASSERT_EQ(elevated.size(), 3);
   EXPECT_EQ(elevated.last(), (QStringList{"/usr/bin/apt-get", "install", "--yes",
                                           QDir(appPath().updateDirPath()).filePath(kDeb)}));
 }
@@ -133,22 +143,10 @@ TEST_F(UpdateFlowTest, FailedChecksEndWithNothingInstalled) {
     bool releasePage;  // the missing file sends the user to the release page
   };
   const Case cases[] = {
-      {"list without the package",
-       [&] {
-         publish(deb());
-         const QByteArray list = test::sha256Hex("x") + "  OstrelVeltra-1.2.3-source.zip\n";
-         server.routes[kList].body = list;
-         server.routes[kSignature].body = key.sign(list);
-       },
-       true},
+      {"list without the package", [&] { publishWithoutPackage(); }, true},
       {"bad signature", [&] { publish(deb(), deb(), stranger); }, false},
       {"swapped package", [&] { publish(foreignDeb()); }, false},
-      {"truncated download",
-       [&] {
-         publish(deb());
-         server.routes[kDeb].cutAfter = deb().size() / 2;
-       },
-       false},
+      {"truncated download", [&] { publishTruncated(); }, false},
   };
   for (const Case& c : cases) {
     server.routes.clear();

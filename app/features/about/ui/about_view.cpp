@@ -19,6 +19,7 @@
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/sections.h"
+#include "app/tavik_ui/measure/measure.h"
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
@@ -60,7 +61,7 @@ void enableDeveloperMode() {
   dialogs().showBanner(currentAppLocalizations().developerModeEnableTip(), tavik::BannerLevel::success);
 }
 
-WidgetRef autoCheckRow() {
+WidgetRef autoCheckRow(tk::BuildContext& context) {
   auto row = tk::make<ConfigToggleItem>(
       [](StateWatches& watches, const tk::BuildContext& context) {
         return watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.autoCheckUpdate; });
@@ -73,10 +74,11 @@ WidgetRef autoCheckRow() {
         });
       });
   row->leading = tk::make<_GlyphBadge>(AboutGlyphs::refresh());
+  row->minTileHeight = _GlyphBadge::rowHeightOf(context);
   return row;
 }
 
-WidgetRef channelRow() {
+WidgetRef channelRow(tk::BuildContext& context) {
   auto row = tk::make<ConfigOptionsItem<UpdateChannel>>(
       [](StateWatches& watches, const tk::BuildContext& context) {
         return watches.select(context, appSettingProvider, [](const AppSettingProps& p) { return p.updateChannel; });
@@ -91,6 +93,7 @@ WidgetRef channelRow() {
       std::vector<UpdateChannel>{UpdateChannel::stable, UpdateChannel::pre},
       [](const UpdateChannel& channel) { return label(channel); });
   row->leading = tk::make<_GlyphBadge>(AboutGlyphs::channel());
+  row->minTileHeight = _GlyphBadge::rowHeightOf(context);
   return row;
 }
 
@@ -103,7 +106,7 @@ class AboutViewState final : public tk::State<AboutView> {
       std::vector<WidgetRef> children{
           tk::make<tk::Padding>(tk::EdgeInsets::only(0, 8, 0, 8),
                                 tk::make<_AboutHero>(checking, [] { AboutView::_checkUpdate(); }, enableDeveloperMode)),
-          tavik::generateSection({autoCheckRow(), channelRow()}, {.atTop = false, .footer = std::nullopt, .last = false, .title = t.update()}),
+          tavik::generateSection({autoCheckRow(c), channelRow(c)}, {.atTop = false, .footer = std::nullopt, .last = false, .title = t.update()}),
           tavik::generateSection(
               {AboutView::_buildLinkItem(AboutGlyphs::source(), QStringLiteral("GPL-3.0 · OstrelVeltra"), t.source(),
                                          sourceAddress()),
@@ -203,6 +206,10 @@ WidgetRef _GlyphBadge::build(tk::BuildContext& context) const {
   return tk::make<tk::SizedBox>(
       40.0, 40.0,
       tk::make<tk::DecoratedBox>(badge, tk::make<tk::Center>(tk::make<tavik::GlyphIcon>(glyph, std::nullopt, 20.0, scheme.primary))));
+}
+
+double _GlyphBadge::rowHeightOf(tk::BuildContext& context) {
+  return tavik::MeasureScope::of(context).listTwoLineRowHeight();
 }
 
 WidgetRef _Pill::build(tk::BuildContext& context) const {

@@ -50,6 +50,9 @@ class _GlyphBadge final : public tk::StatelessWidget {
   explicit _GlyphBadge(Glyph glyph) : glyph(std::move(glyph)) {}
   Glyph glyph;
   tk::WidgetRef build(tk::BuildContext& context) const override;
+  // A two-line list row's height at the present text scale: the setting rows' minimum, so they
+  // line up with the link rows.
+  static double rowHeightOf(tk::BuildContext& context);
 };
 
 // The text in the emphasised caption style in a capsule of the given colours.

@@ -37,7 +37,7 @@ class _ConnectionListState final : public tk::State<ConnectionList> {
     std::shared_ptr<const MinuteRows<QString>> model(&rows, [](const MinuteRows<QString>*) {});
     MinuteListModel m = minuteListModel<QString>(model, [&rows, &notifier, config](tk::BuildContext&, const QString& id) -> tk::WidgetRef {
       return tk::make<_TrackerInfoRow>(rows, notifier, id, rows.detailsOf(id), config);
-    });
+    }, _changes);
     auto view = tk::make<RecordFeedView>(std::move(m), w.controller);
     view->empty = rows.shownCount() == 0;
     view->filtered = w.filtered;
@@ -60,11 +60,15 @@ class _ConnectionListState final : public tk::State<ConnectionList> {
   void listen() {
     _rows = &widget().rows;
     _listener = _rows->addListener([this] {
+      _changes->notifyListeners();
       if (mounted()) setState();
     });
   }
   ConnectionRows* _rows = nullptr;
   int _listener = 0;
+  // The rows change in place: every list built from them, the current one and one still leaving
+  // through the empty status's switch, follows this.
+  std::shared_ptr<tk::ChangeNotifier> _changes = std::make_shared<tk::ChangeNotifier>();
 };
 
 class _TrackerInfoRowState final : public tk::State<_TrackerInfoRow> {

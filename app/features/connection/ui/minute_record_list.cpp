@@ -6,6 +6,7 @@
 #include "app/tavik_ui/surface/surface_level.h"
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "app/tavik_ui/theme/text_styles.h"
+#include "toolkit/widgets/builders.h"
 #include "toolkit/widgets/media_query.h"
 #include "toolkit/widgets/rich_text.h"
 
@@ -59,13 +60,20 @@ tk::WidgetRef RecordSelectedRow::build(tk::BuildContext& context) const {
 }
 
 tk::WidgetRef RecordMinuteList::build(tk::BuildContext&) const {
+  if (!model.changes) return listOf();
+  // Rebuilt from the rows as they are now whenever they change, however stale this widget is.
+  auto list = std::static_pointer_cast<const RecordMinuteList>(self());
+  return tk::make<tk::ListenableBuilder>(model.changes, [list](tk::BuildContext&, const tk::WidgetRef&) { return list->listOf(); });
+}
+
+tk::WidgetRef RecordMinuteList::listOf() const {
   const MinuteListModel m = model;
   const tk::ScrollControllerRef c = controller;
   const tk::ScrollPhysicsRef p = physics;
   const tk::EdgeInsets pad = padding;
   const bool keep = keepAlives;
   return tk::make<tavik::ArrivalCacheExtentBuilder>([m, c, p, pad, keep](std::optional<double> cacheExtent) -> tk::WidgetRef {
-    auto list = tk::make<tavik::SliverTavikList>(m.length, [row = m.row, pad](tk::BuildContext& context, int i) -> tk::WidgetRef {
+    auto list = tk::make<tavik::SliverTavikList>(m.length(), [row = m.row, pad](tk::BuildContext& context, int i) -> tk::WidgetRef {
       tk::WidgetRef r = row(context, i);
       if (pad.left == 0 && pad.right == 0) return r;
       // The key stays outermost, where the list finds it.

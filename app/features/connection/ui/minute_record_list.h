@@ -17,6 +17,7 @@
 
 #include "app/features/connection/minute_rows.h"
 #include "app/tavik_ui/motion/item_position.h"
+#include "toolkit/foundation/listenable.h"
 #include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/component.h"
@@ -58,18 +59,25 @@ class RecordSelectedRow final : public tk::StatelessWidget {
 // Rows of any record kind, as the list reads them: how many, the view of row i (keyed), and the
 // row a key stands at now.
 struct MinuteListModel {
-  int length = 0;
+  std::function<int()> length = [] { return 0; };
   std::function<tk::WidgetRef(tk::BuildContext&, int)> row;
   tk::ChildIndexFinder indexOfKey;
+  // Set for rows that change in place rather than anew for each build: fires after they changed.
+  // The list then reads the length and the rows again, also while a switcher still shows it after
+  // its owner built a newer list (a leaving list would otherwise ask for rows that are gone).
+  std::shared_ptr<tk::Listenable> changes;
 };
 
 // Headers become RecordMinuteHeaders, records the item's view under an ItemPositionProvider;
-// `rows` stays alive as long as the model.
+// `rows` stays alive as long as the model. `changes` fires after rows that change in place did
+// (none for rows made anew for each build).
 template <class V>
 MinuteListModel minuteListModel(std::shared_ptr<const MinuteRows<V>> rows,
-                                std::function<tk::WidgetRef(tk::BuildContext&, const V&)> item) {
+                                std::function<tk::WidgetRef(tk::BuildContext&, const V&)> item,
+                                std::shared_ptr<tk::Listenable> changes = nullptr) {
   MinuteListModel m;
-  m.length = int(rows->length());
+  m.length = [rows] { return int(rows->length()); };
+  m.changes = std::move(changes);
   m.row = [rows, item = std::move(item)](tk::BuildContext& context, int i) -> tk::WidgetRef {
     const MinuteRow<V> r = rows->rowAt(i);
     if (const auto* h = std::get_if<MinuteHeader>(&r))
@@ -101,6 +109,9 @@ class RecordMinuteList final : public tk::StatelessWidget {
   bool keepAlives = false;
   static constexpr double kEstimatedExtent = 100;  // logical px, rows not laid out yet
   tk::WidgetRef build(tk::BuildContext& context) const override;
+
+ private:
+  tk::WidgetRef listOf() const;
 };
 
 }  // namespace ov

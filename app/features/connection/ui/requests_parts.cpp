@@ -7,6 +7,7 @@
 #include "app/features/connection/ui/detail_parts.h"
 #include "app/features/connection/ui/dns_query_detail.h"
 #include "app/features/connection/ui/filter_row.h"
+#include "app/features/connection/ui/mitm_exchange_detail.h"
 #include "app/features/connection/ui/tracker_app_well.h"
 
 namespace ov {
@@ -22,9 +23,18 @@ tk::WidgetRef requestsWellScope(tk::WidgetRef child) {
 }
 
 tk::WidgetRef requestsDetailPane(RequestsDetailArgs args) {
-  return tk::make<RequestsDetailPane>(args.segment, args.selectedConnection, args.rows, args.selectedQuery, args.selectedExchange,
-                                      std::move(args.title), std::move(args.openConnection));
+  auto pane = tk::make<RequestsDetailPane>(args.segment, args.selectedConnection, args.rows, args.selectedQuery, args.selectedExchange,
+                                           args.title, args.openConnection);
+  pane->exchangeView = [open = args.openConnection](qint64 id) -> tk::WidgetRef {
+    // Keyed by the id: another exchange gets fresh tabs and its own body hold.
+    auto view = tk::make<MitmExchangeView>(id, true, tk::valueKey(id));
+    view->onOpenConnection = open;
+    return view;
+  };
+  return pane;
 }
+
+tk::WidgetRef requestsExchangeSheet(qint64 exchangeId) { return tk::make<MitmExchangeView>(exchangeId, false); }
 
 tk::WidgetRef requestsConnectionSheet(ConnectionSelection* selected, ConnectionRows* rows, QString title) {
   return tk::make<TrackerInfoDetailSheet>(selected, rows, std::move(title));

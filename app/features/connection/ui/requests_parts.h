@@ -77,6 +77,7 @@ tk::WidgetRef requestsWellScope(tk::WidgetRef child);
 // The narrow page's detail sheets.
 tk::WidgetRef requestsConnectionSheet(ConnectionSelection* selected, ConnectionRows* rows, QString title);
 tk::WidgetRef requestsDnsSheet(DnsQuery query);
+tk::WidgetRef requestsExchangeSheet(qint64 exchangeId);
 // The mobile layout's own sheet of a query.
 void requestsShowDnsDetail(tk::BuildContext& context, const DnsQuery& query);
 

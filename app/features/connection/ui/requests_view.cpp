@@ -85,6 +85,9 @@ void _RequestsViewState::initState() {
   _httpFeedListener = _httpFeed->addListener([this] { _offerHttp(); });
   _follow();
   _connectionFilter->setStatus(widget().status);
+  // The opening status narrows the rows from the first frame: the log may already hold
+  // connections that ended before the page opened.
+  _applyFilter();
   _filterListener = _connectionFilter->listeners().add([this] { _showWhere(); });
   _segment = requestsSegmentShown(widget().segment, showsHttp());
 
@@ -220,6 +223,14 @@ void _RequestsViewState::_searchShown() {
 }
 
 void _RequestsViewState::_showWhere() {
+  _applyFilter();
+  // The list's empty text and filtered flag follow the filter.
+  _segmentViews.erase(RequestsSegment::connections);
+  _segmentWrappers.erase(RequestsSegment::connections);
+  if (mounted()) setState();
+}
+
+void _RequestsViewState::_applyFilter() {
   _appliedSearch = _searchText;
   const std::optional<RecordPredicate<TrackerInfo>> query = trackerInfoQueryMatcher(_searchText);
   const RecordPredicate<TrackerInfo> shows = _connectionFilter->shows();
@@ -231,10 +242,6 @@ void _RequestsViewState::_showWhere() {
   else
     filter = shows;
   _rows->showWhere(std::move(filter), mergesRepeats(*_connectionFilter) ? ConnectionRows::RepeatKey(trackerRepeatKeyOf) : nullptr);
-  // The list's empty text and filtered flag follow the filter.
-  _segmentViews.erase(RequestsSegment::connections);
-  _segmentWrappers.erase(RequestsSegment::connections);
-  if (mounted()) setState();
 }
 
 // ---- keeping the lists fresh
@@ -347,9 +354,9 @@ void _RequestsViewState::_openSheet() {
       page = requestsDnsSheet(*_selectedDns->value());
       break;
     case RequestsSegment::http:
-      // The captured exchange view is not part of this program: the flag that offers HTTP is
-      // off for users, and its detail opens nowhere.
-      return;
+      if (!_selectedExchange->value()) return;
+      page = requestsExchangeSheet(*_selectedExchange->value());
+      break;
     case RequestsSegment::connections:
       if (!_selectedConnection->value()) return;
       page = tk::make<TrackerClock>(tk::make<TrackerMenuScope>(

@@ -90,6 +90,7 @@ class _RequestsViewState final : public tavik::RouteMotionHoldMixin<ActivePollin
   void _dropGone();
   void _searchShown();
   void _showWhere();
+  void _applyFilter();  // the search and the conditions into the rows, nothing rebuilt
   void _scheduleRefresh();
   void _setDnsQueries(const QList<DnsQuery>& list);
   void _showSelected();

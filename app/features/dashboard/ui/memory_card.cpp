@@ -92,6 +92,8 @@ class MemoryCardState final : public TrafficBeatMixin<ActivePollingMixin<tk::Sta
   QCoro::Task<void> poll(PollLoop::IsCurrent isCurrent) override {
     std::optional<MemorySnapshot> read = co_await readMemorySnapshot(StateScope::containerOf(context()), widget().appBytes);
     if (!read || !isCurrent()) co_return;
+    if (_pollsShown && drawnAlike(*read, _shown)) co_return;  // nothing the card draws moved
+    _pollsShown = true;
     showOnBeat([this, snapshot = *read] { setState([&] { _shown = snapshot; }); });
   }
 
@@ -136,6 +138,7 @@ class MemoryCardState final : public TrafficBeatMixin<ActivePollingMixin<tk::Sta
   }
 
   MemorySnapshot _shown;
+  bool _pollsShown = false;  // a poll's snapshot was shown (or is held for the beat)
   bool _detailOpen = false;
   tavik::ViewGuard _guard{this};
 };

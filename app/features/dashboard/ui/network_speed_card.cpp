@@ -63,6 +63,12 @@ tk::WidgetRef figure(tk::BuildContext& context, double bytesPerSecond, AppTextSt
   return text;
 }
 
+// The samples, rebuilding only when they differ: a full history of equal samples (an idle proxy
+// sending nothing) draws the same chart, and its slide would move nothing visible.
+QList<Traffic> watchDrawnSamples(tk::BuildContext& context, StateWatches& watches) {
+  return watches.select(context, trafficsProvider, [](const FixedList<Traffic>& h) { return h.list(); });
+}
+
 tk::WidgetRef chart(tk::BuildContext& context, const FixedList<Traffic>& history, TrafficDirection d) {
   std::vector<double> values;
   values.reserve(size_t(history.size()));
@@ -115,9 +121,9 @@ class NetworkSpeedCardState final : public tk::State<NetworkSpeedCard> {
  public:
   tk::WidgetRef build(tk::BuildContext& context) override {
     const AppLocalizations& t = AppLocalizations::of(context);
-    const FixedList<Traffic> history = _watches.watch(context, trafficsProvider);
+    const QList<Traffic> samples = watchDrawnSamples(context, _watches);
+    const FixedList<Traffic> history = StateScope::containerOf(context).read(trafficsProvider);
     const Traffic total = _watches.watch(context, totalTrafficProvider);
-    const QList<Traffic> samples = history.list();
     const Traffic last = samples.isEmpty() ? Traffic{} : samples.last();
     std::vector<tk::WidgetRef> tiles;
     for (TrafficDirection d : {TrafficDirection::upload, TrafficDirection::download})
@@ -141,9 +147,9 @@ class SpeedCardState final : public tk::State<SpeedCard> {
     const DashboardDensity density = DashboardDensityScope::of(context);
     const bool compact = density == DashboardDensity::compact;
     const double scale = DashboardDensityScope::scaleOf(context);
-    const FixedList<Traffic> history = _watches.watch(context, trafficsProvider);
+    const QList<Traffic> samples = watchDrawnSamples(context, _watches);
+    const FixedList<Traffic> history = StateScope::containerOf(context).read(trafficsProvider);
     const double total = _watches.select(context, totalTrafficProvider, [d](const Traffic& v) { return trafficOf(v, d); });
-    const QList<Traffic> samples = history.list();
     const double speed = samples.isEmpty() ? 0 : trafficOf(samples.last(), d);
 
     auto title = DashboardText::line(TrafficDirectionExt::labelOf(t, d), DashboardText::cardTitle(context));

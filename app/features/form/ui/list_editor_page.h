@@ -9,12 +9,14 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/common/id_selection.h"
 #include "app/common/search.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/tavik_ui/guard/view_guard.h"
@@ -73,8 +75,11 @@ template <class T, class K>
 class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
  public:
   void initState() override { _scrollController = std::make_shared<tk::ScrollController>(); }
-  // A new configuration builds every row anew.
-  void didUpdateWidget(const tk::Widget&) override { _memo.clear(); }
+  // A new configuration builds every row anew and finds the search texts again.
+  void didUpdateWidget(const tk::Widget&) override {
+    _memo.clear();
+    _search = {};
+  }
   void dispose() override {
     _guard.close();
     _scrollController.reset();
@@ -96,8 +101,8 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   }
   // The keys of the visible items; when all are selected already, nothing stays selected.
   void handleSelectAll() {
-    const QSet<K> keys = keysOf(_visible);
-    this->setState([&] { _selection = _selection.contains(keys) ? QSet<K>{} : keys; });
+    const QSet<K> next = selectAllShown(_selection, _visible, this->widget().keyOf);
+    this->setState([&] { _selection = next; });
   }
   void handleDelete() {
     const QSet<K> visible = visibleSelection();
@@ -174,26 +179,47 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   }
 
  private:
-  QList<T> visibleItems(const QList<T>& items) const {
+  // The matches of the query. Each item's lower-cased texts are joined once per item list; a query
+  // that only narrows the last one (each of its terms inside one of the new terms) searches the
+  // last matches alone.
+  QList<T> visibleItems(const QList<T>& items) {
     const auto& w = this->widget();
     if (!w.searchTextsOf || _query.isEmpty()) return items;
+    if (!_search.items.isSharedWith(items) || _search.haystacks.size() != items.size()) {
+      _search = {};
+      _search.items = items;
+      _search.haystacks.reserve(items.size());
+      for (const T& item : items) _search.haystacks.append(SearchQuery::textOf(w.searchTextsOf(item)));
+    }
+    if (!(_search.query == _query)) {
+      QList<qsizetype> matches;
+      auto test = [&](qsizetype i) {
+        if (_query.matchesText(_search.haystacks[i])) matches.append(i);
+      };
+      if (_search.matched && narrows(_search.query, _query)) {
+        for (const qsizetype i : _search.matches) test(i);
+      } else {
+        for (qsizetype i = 0; i < items.size(); ++i) test(i);
+      }
+      _search.query = _query;
+      _search.matches = std::move(matches);
+      _search.matched = true;
+    }
     QList<T> out;
-    for (const T& item : whereMatches(items, _query, w.searchTextsOf)) out.append(item);
+    out.reserve(_search.matches.size());
+    for (const qsizetype i : _search.matches) out.append(items[i]);
     return out;
   }
-  QSet<K> keysOf(const QList<T>& items) const {
-    QSet<K> out;
-    for (const T& item : items) out.insert(this->widget().keyOf(item));
-    return out;
+  // Whether every item `next` matches also matches `last`.
+  static bool narrows(const SearchQuery& last, const SearchQuery& next) {
+    for (const QString& term : last.terms()) {
+      const bool inside = std::any_of(next.terms().begin(), next.terms().end(), [&](const QString& n) { return n.contains(term); });
+      if (!inside) return false;
+    }
+    return true;
   }
   // The selected keys among `items`: keys of items that are gone never count.
-  QSet<K> liveSelection(const QList<T>& items) const {
-    if (_selection.isEmpty()) return {};
-    QSet<K> out;
-    for (const T& item : items)
-      if (const K k = this->widget().keyOf(item); _selection.contains(k)) out.insert(k);
-    return out;
-  }
+  QSet<K> liveSelection(const QList<T>& items) const { return selectedAmong(_selection, items, this->widget().keyOf); }
   // Of the items the last build showed.
   QSet<K> visibleSelection() const { return liveSelection(_visible); }
 
@@ -235,7 +261,16 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     tk::WidgetRef row;
   };
 
+  struct SearchMemo {
+    QList<T> items;             // shares the list the texts were made of
+    QList<QString> haystacks;   // per item, SearchQuery::textOf its texts
+    SearchQuery query;          // the last query searched, with its matches by index
+    QList<qsizetype> matches;
+    bool matched = false;
+  };
+
   StateWatches _watches{this};
+  SearchMemo _search;
   QList<T> _visible;  // the items the last build showed: all, or the search's matches
   tk::ScrollControllerRef _scrollController;
   SearchQuery _query;

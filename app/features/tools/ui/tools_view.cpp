@@ -10,6 +10,7 @@
 #include "app/common/ui/state_scope.h"
 #include "app/features/about/ui/about_view.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
+#include "app/features/backup/ui/backup_and_restore_view.h"
 #include "app/features/developer/ui/developer_view.h"
 #include "app/features/disclaimer/ui/disclaimer_view.h"
 #include "app/features/general/ui/general_view.h"
@@ -125,7 +126,7 @@ WidgetRef _HotkeyItem::build(tk::BuildContext& context) const {
 
 WidgetRef _BackupItem::build(tk::BuildContext& context) const {
   const QString title = AppLocalizations::of(context).backupAndRestore();
-  return glyphOpenRow(ToolsGlyphs::backup(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::backup(), title, tk::make<BackupAndRestore>());
 }
 
 WidgetRef _AdvancedConfigItem::build(tk::BuildContext& context) const {

@@ -55,15 +55,16 @@ class AboutViewTest : public ToolsFixture {
     tester.pump();
   }
   bool checking() { return container().read(loadingProvider(LoadingTag::checkUpdate)); }
-  void settleNetwork() {
-    // The busy flag stays up a second at least, on the fake clock.
-    turnLoopUntil(
+  // Turns the loop (the reply arrives on it) and the fake clock (the busy flag stays up a second
+  // at least) until `done` holds.
+  bool settleUntil(const std::function<bool()>& done) {
+    return turnLoopUntil(
         [&] {
           clock.advance(std::chrono::milliseconds(100));
-          return !checking();
+          tester.pump();
+          return done();
         },
         20000);
-    tester.pumpAndSettle();
   }
 
   test::ReleaseServer server;
@@ -95,10 +96,16 @@ TEST_F(AboutViewTest, TwoQuickPressesSendOneCheck) {
   ASSERT_TRUE(probe.tap(u"Check for updates"_s)) << probe.describe();
   EXPECT_TRUE(checking());
   probe.tap(u"Check for updates"_s);
-  settleNetwork();
-  EXPECT_EQ(server.requested, QList<QString>{u"/native-client-release.php"_s});
   // The feed's release is the installed one: the user is told so.
-  EXPECT_TRUE(probe.showsText(u"The app is already up to date"_s)) << probe.describe();
+  ASSERT_TRUE(settleUntil([&] { return !checking(); }));
+  EXPECT_TRUE(turnLoopUntil(
+      [&] {
+        tester.pumpAndSettle();
+        return probe.showsText(u"The app is already up to date"_s);
+      },
+      5000))
+      << probe.describe();
+  EXPECT_EQ(server.requested, QList<QString>{u"/native-client-release.php"_s});
 }
 
 TEST_F(AboutViewTest, TheVersionAndTheChannelChoiceAreShownAndStored) {

@@ -256,6 +256,23 @@ TEST_F(CardFixture, CountsThroughTheCoreOrReadsTheListOnTheConnectionsFeed) {
   ASSERT_TRUE(log()["t1"].has_value()) << "the shared log was brought up to date";
 }
 
+TEST_F(CardFixture, AnEmptyListPolledAgainChangesNothing) {
+  connect(true);
+  readsList = true;
+  for (int i = 0; i < 3; ++i) run(card.poll(container, [] { return true; }));
+  EXPECT_EQ(core->listCalls, 3);
+  EXPECT_EQ(changes, 0) << "nothing open, nothing to redraw";
+  core->connections["connections"] = {connectionJson("a")};
+  run(card.poll(container, [] { return true; }));
+  EXPECT_EQ(card.latest().size(), 1);
+  const int shown = changes;
+  EXPECT_GT(shown, 0);
+  core->connections["connections"] = Json::array();
+  run(card.poll(container, [] { return true; }));
+  EXPECT_TRUE(card.latest().isEmpty()) << "the last one closed: the card is told";
+  EXPECT_GT(changes, shown);
+}
+
 TEST_F(CardFixture, AStopDuringThePollWritesNothing) {
   connect(true);
   core->count = 4;

@@ -245,6 +245,62 @@ TEST_F(PageFixture, PollsEverySecondOnlyWhileShown) {
   EXPECT_EQ(core->callsOf(CoreMethod::connectionList), first + 2) << "and a poll at once on return";
 }
 
+// Connections closing under the Active status empty the list while its content leaves through
+// the empty status's transition: the leaving list reads the rows as they are now.
+TEST_F(PageFixture, ConnectionsClosingUnderTheActiveStatusLeaveTheListEmpty) {
+  struct Case {
+    const char* name;
+    bool byHand;  // opened on all, Active picked from the status menu
+  };
+  for (const Case& c : {Case{"opened on Active", false}, Case{"Active picked by hand", true}}) {
+    SCOPED_TRACE(c.name);
+    // Ids of their own per case: the log keeps the previous case's ended connections.
+    const QString a = QString(c.name) + "a", b = QString(c.name) + "b", d = QString(c.name) + "d";
+    core->connections["connections"] = {connectionJson(a), connectionJson(b), connectionJson(d)};
+    show(RequestsSegment::connections, c.byHand ? ConnectionStatus::all : ConnectionStatus::active);
+    advance(1s);
+    if (c.byHand) {
+      ASSERT_TRUE(probe.tap("All")) << probe.describe();
+      ASSERT_TRUE(probe.tap("Active")) << probe.describe();
+      settle();
+    }
+    ASSERT_EQ(state().connectionFilter().status(), ConnectionStatus::active);
+    ASSERT_EQ(state().rows().shownCount(), 3);
+
+    // One closes, then the rest at once: the list shrinks, then empties.
+    core->connections["connections"] = {connectionJson(b), connectionJson(d)};
+    container().notifier(requestsProvider).close(QList<QString>{a});
+    advance(1s);
+    EXPECT_EQ(state().rows().shownIds(), (QList<QString>{b, d}));
+    core->connections["connections"] = Json::array();
+    container().notifier(requestsProvider).close(QList<QString>{b, d});
+    // Frame by frame through the switch to the empty status.
+    for (int frame = 0; frame < 40; ++frame) {
+      clock.advance(16ms);
+      tester.pump(16ms);
+    }
+    settle();
+    EXPECT_EQ(state().rows().shownCount(), 0);
+    EXPECT_EQ(state().rows().counts().active, 0);
+    EXPECT_TRUE(probe.shows("No active connections")) << probe.describe();
+    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+  }
+}
+
+TEST_F(PageFixture, OpenedOnActiveConnectionsItListsNoneThatEndedBefore) {
+  core->connections["connections"] = {connectionJson("a"), connectionJson("b")};
+  show(RequestsSegment::connections, ConnectionStatus::all);
+  core->connections["connections"] = {connectionJson("a")};
+  container().notifier(requestsProvider).close(QList<QString>{"b"});
+  advance(1s);
+  ASSERT_EQ(state().rows().counts().active, 1) << "b ended and the log keeps it";
+  ASSERT_EQ(state().rows().shownCount(), 2);
+  tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
+
+  show(RequestsSegment::connections, ConnectionStatus::active);
+  EXPECT_EQ(state().rows().shownIds(), QList<QString>{"a"}) << "from the first frame on";
+}
+
 TEST_F(PageFixture, TheSearchFollowsTheSegmentAndTheMenusNarrowTheConnections) {
   Json bare = connectionJson("b");
   bare["metadata"]["host"] = "";

@@ -1,6 +1,8 @@
 #include "app/features/custom_profile/ui/custom_proxies_view.h"
 
+#include "app/common/indexing.h"
 #include "app/core/core_handler_interface.h"
+#include "app/database/proxy_groups_dao.h"
 #include "app/database/custom_proxies_dao.h"
 #include "app/features/editor/ui/editor_page.h"
 #include "app/orvane_api/orvane_lib.h"
@@ -268,6 +270,63 @@ TEST_F(CustomProxiesPageTest, QuickEditStoresTheLinksAndAsksBeforeDeleting) {
   EXPECT_EQ(storedNames(), (QList<QString>{u"plain"_s, u"c"_s, u"b"_s}));
   EXPECT_EQ(stored()[1].id, 3);
   EXPECT_FALSE(editor());
+}
+
+
+// Leaving the page applies the current custom profile again when the stored proxies changed and
+// one of its groups names a proxy seen on the page, even one renamed or unchanged meanwhile.
+TEST_F(CustomProxiesPageTest, LeavingAfterAChangeAppliesTheCurrentProfileWhenItsGroupsNameASeenProxy) {
+  const qint64 profileId = action().addCustomProfile(u"Mine"_s);
+  settle();
+  // Listened to, as the settings document does in the program, so that the id stays.
+  const ProviderSubscription keepCurrent = container().listen(currentProfileIdProvider, [](const auto&, const auto&) {});
+  container().notifier(currentProfileIdProvider).setValue(profileId);
+
+  // alpha is 1, beta 2.
+  auto edited = [this](qint64 id, const QString& name, const char* server) {
+    CustomProxy p = CustomProxy::fromDefinition(definitionOf(name, "ss", server), id);
+    p.order = stored()[id - 1].order;
+    customProxies->put(p);
+  };
+  const struct {
+    const char* name;
+    QList<QString> members;  // of the profile's one group
+    std::function<void()> change;
+    bool applies;
+  } cases[] = {
+      {"nothing changed", {u"alpha"_s}, [] {}, false},
+      {"another proxy changed", {u"alpha"_s}, [&] { edited(2, u"beta"_s, "other.example"); }, true},
+      {"the named proxy renamed", {u"alpha"_s}, [&] { edited(1, u"omega"_s, "s.example"); }, true},
+      {"the group names no seen proxy", {u"DIRECT"_s}, [&] { edited(1, u"alpha"_s, "other.example"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProxyGroup group;
+    group.profileId = profileId;
+    group.id = 1000;
+    group.name = u"Pick"_s;
+    group.proxies = c.members;
+    group.order = indexing().generateNKeys(1).first();
+    await(database->run([profileId, group](SqliteConnection& db) { ProxyGroupsDao::setProfileGroupsWithBatch(db, profileId, {group}); }));
+    store({definitionOf(u"alpha"_s), definitionOf(u"beta"_s)});
+    open();
+    ASSERT_TRUE(pumpUntil([&] { return showsText(u"beta"_s); })) << probe.describe();
+    c.change();
+    settleView();
+    setup->applies.clear();
+    systemBack();
+    ASSERT_FALSE(page()) << probe.describe();
+    if (c.applies) {
+      ASSERT_TRUE(pumpUntil([&] { return !setup->applies.isEmpty(); }));
+      EXPECT_EQ(setup->applies, QList<bool>{false}) << "once, not forced";
+    } else {
+      // The check reads the groups on the database's queue: a later run there sees it through.
+      settleView();
+      await(database->run([](SqliteConnection&) {}));
+      settleView();
+      EXPECT_TRUE(setup->applies.isEmpty());
+    }
+  }
 }
 
 }  // namespace

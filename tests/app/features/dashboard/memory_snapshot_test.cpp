@@ -56,6 +56,24 @@ TEST(MemorySnapshot, ShareTexts) {
   for (const auto& c : cases) EXPECT_EQ(memoryShareText(c.bytes, c.total), QString::fromLatin1(c.text)) << c.bytes << "/" << c.total;
 }
 
+// A poll the card would draw the same is skipped: only the texts shown and the bar's shares count.
+TEST(MemorySnapshot, DrawnAlike) {
+  constexpr qint64 MiB = 1024 * 1024, KiB = 1024;
+  const MemorySnapshot base{100 * MiB, 15 * MiB, std::nullopt};
+  const struct {
+    const char* name;
+    MemorySnapshot other;
+    bool alike;
+  } cases[] = {
+      {"the same", base, true},
+      {"a few pages more", {100 * MiB + 8 * KiB, 15 * MiB + 4 * KiB, std::nullopt}, true},
+      {"the app's tenth moved", {100 * MiB + MiB / 5, 15 * MiB, std::nullopt}, false},
+      {"the core's tenth moved", {100 * MiB, 15 * MiB + MiB / 5, std::nullopt}, false},
+      {"the core gone", {100 * MiB, 0, std::nullopt}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(drawnAlike(base, c.other), c.alike) << c.name;
+}
+
 TEST(MemorySnapshot, WhatAReleaseGaveBack) {
   const AppLocalizations t = AppLocalizationsEn();
   const MemorySnapshot before{100 * kMiB, 200 * kMiB, std::nullopt}, lower{100 * kMiB, 150 * kMiB, std::nullopt},

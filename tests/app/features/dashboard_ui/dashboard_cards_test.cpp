@@ -15,6 +15,7 @@
 #include "app/tavik_ui/shapes/shape_badge.h"
 #include "tests/app/features/dashboard_ui/dashboard_kit_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "toolkit/scheduler/scheduler.h"
 #include "toolkit/text/clipboard.h"
 
 namespace ov {
@@ -223,6 +224,19 @@ TEST_F(CardsTest, SpeedCardsShowTheLastSampleThePeakAndTheTotals) {
   EXPECT_TRUE(shows("Peak 4 KB/s"));
   EXPECT_TRUE(shows("1023 B/s"));
   EXPECT_TRUE(shows("Total 1.5 KB"));
+}
+
+// An idle proxy's samples: once the history is full of equal ones, another draws no frame.
+TEST_F(CardsTest, EqualSamplesInAFullHistoryDrawNoFrame) {
+  show(tk::make<SpeedCard>(TrafficDirection::download), DashboardDensity::standard, QSizeF(260, 208));
+  for (qint64 i = 0; i < kTrafficsCapacity; ++i) addSample(container(), 0, 0);
+  tester.pumpAndSettle();
+  addSample(container(), 0, 0);
+  EXPECT_FALSE(tk::Scheduler::instance().hasScheduledFrame());
+  addSample(container(), 0, 2048);
+  EXPECT_TRUE(tk::Scheduler::instance().hasScheduledFrame());
+  tester.pumpAndSettle();
+  EXPECT_TRUE(shows("2 KB/s"));
 }
 
 // The stored order of this platform's cards; the VPN card (another platform's) is not shown.

@@ -70,6 +70,45 @@ TEST_F(ListEditorPageTest, DeletingWhileSearchingRemovesOnlyTheVisibleSelection)
   EXPECT_TRUE(barAction(u"Delete"_s));
 }
 
+// Typing on narrows the last matches, anything else searches every item again: each step of the
+// table shows exactly its matches, also after the owner's list changed under the same query.
+TEST_F(ListEditorPageTest, EachQueryShowsItsMatchesWhetherItNarrowsTheLastOneOrNot) {
+  items = QList<QString>{u"alpha beta"_s, u"Alphabet"_s, u"gamma"_s, u"beta"_s};
+  open();
+  const struct {
+    QString query;
+    QList<QString> shown;
+  } steps[] = {
+      {u"al"_s, {u"alpha beta"_s, u"Alphabet"_s}},
+      {u"ALP"_s, {u"alpha beta"_s, u"Alphabet"_s}},
+      {u"alp be"_s, {u"alpha beta"_s, u"Alphabet"_s}},
+      {u"alp beta"_s, {u"alpha beta"_s}},
+      {u"be"_s, {u"alpha beta"_s, u"Alphabet"_s, u"beta"_s}},  // a term dropped: every item again
+      {u"b"_s, {u"alpha beta"_s, u"Alphabet"_s, u"beta"_s}},
+      {u"ab"_s, {u"Alphabet"_s}},
+      {u"a"_s, {u"alpha beta"_s, u"Alphabet"_s, u"gamma"_s, u"beta"_s}},
+      {u"ga"_s, {u"gamma"_s}},
+      {u"am ga"_s, {u"gamma"_s}},
+      {u"m"_s, {u"gamma"_s}},
+  };
+  auto showsExactly = [this](const QList<QString>& shown) {
+    for (const QString& item : {u"alpha beta"_s, u"Alphabet"_s, u"gamma"_s, u"beta"_s, u"gammas"_s})
+      if (shows(item) != shown.contains(item)) return false;
+    return true;
+  };
+  for (const auto& step : steps) {
+    state().handleSearch(step.query);
+    tester.pumpAndSettle();
+    EXPECT_TRUE(showsExactly(step.shown)) << step.query.toStdString() << "\n" << describe();
+  }
+  items->append(u"gammas"_s);
+  rebuild();
+  EXPECT_TRUE(showsExactly({u"gamma"_s, u"gammas"_s})) << "the owner's new list under the same query";
+  state().handleSearch(u"mas"_s);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(showsExactly({u"gammas"_s}));
+}
+
 TEST_F(ListEditorPageTest, CancellingTheQuestionDeletesNothing) {
   open();
   state().handleToggleSelected(u"gamma"_s);

@@ -1,7 +1,14 @@
 #include "app/features/form/ui/nested_form_sheet.h"
 
 #include "tests/app/features/form/form_view_fixture.h"
+#include "app/common/ui/nested_sheet.h"
+#include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
+#include "app/features/form/ui/form_page.h"
+#include "app/features/form/ui/form_row.h"
+#include "app/tavik_ui/lists/list_header.h"
+#include "app/tavik_ui/lists/sections.h"
+#include "app/tavik_ui/sheets/sheet.h"
 #include "app/providers/global_state.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"
@@ -171,6 +178,46 @@ TEST_F(NestedFormSheetTest, WithPagesPushedAndNoEditItAsksToExitTheWindow) {
   tester.pumpAndSettle();
   EXPECT_FALSE(sheet());
   EXPECT_EQ(saveQuestion.asked, 0);
+}
+
+
+// A form's first section title sits as far below the top of its sheet in a nested form sheet as in
+// a plain form sheet: in the bottom sheet of a narrow window and in the form sheet of a wide one.
+TEST_F(FormViewTest, TheFirstSectionTitleOfANestedFormSheetSitsAsInAPlainOne) {
+  auto form = [](tk::BuildContext&) -> tk::WidgetRef {
+    return tk::make<FormPage>(u"Edit"_s, std::vector<tk::WidgetRef>{tavik::generateSection(
+                                             {tk::make<FormRow>(u"Name"_s)}, {.atTop = true, .title = u"Basic info"_s})});
+  };
+  // The title's top below the top of the page's scaffold.
+  auto titleDrop = [this]() -> double {
+    tk::Element* title = tester.find([](tk::Element& e) { return dynamic_cast<const tavik::ListHeader*>(&e.widget()); });
+    tk::Element* scaffold = tester.find([](tk::Element& e) { return dynamic_cast<const Scaffold*>(&e.widget()); });
+    if (!title || !scaffold) return -1;
+    auto top = [](tk::Element* e) {
+      return static_cast<const tk::RenderBox*>(e->findRenderObject())->localToGlobal(QPointF()).y();
+    };
+    return top(title) - top(scaffold);
+  };
+  for (const double width : {400.0, 1000.0}) {
+    SCOPED_TRACE(width);
+    tk::MediaQueryData media = tester.mediaData();
+    media.size = QSizeF(width, 800);
+    tester.setMediaData(media);
+    showHome();
+
+    tavik::showFormSheet(context(), form);
+    tester.pumpAndSettle();
+    const double plain = titleDrop();
+    ASSERT_GT(plain, 0) << describe();
+    tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
+    tester.pumpAndSettle();
+    ASSERT_FALSE(find(u"Basic info"_s)) << describe();
+
+    showNestedFormSheetAny(context(), NestedFormSheet::reading<Group>([](ProviderContainer& c) { return c.read(groupDraftProvider); }),
+                           form, {groupDraftProvider.overrideWithValue(Group{})}, std::nullopt, {});
+    tester.pumpAndSettle();
+    EXPECT_EQ(titleDrop(), plain);
+  }
 }
 
 }  // namespace

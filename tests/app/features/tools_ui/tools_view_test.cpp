@@ -7,6 +7,7 @@
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/about/ui/about_view.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
+#include "app/features/backup/ui/backup_and_restore_view.h"
 #include "app/features/developer/ui/developer_view.h"
 #include "app/features/disclaimer/ui/disclaimer_view.h"
 #include "app/features/general/ui/general_view.h"
@@ -137,7 +138,7 @@ TEST_F(ToolsViewTest, EachRowOpensItsPage) {
   const Case cases[] = {
       {u"Theme"_s, titled(u"Theme"_s)},
       {u"Hotkey management"_s, [this] { return tester.findWidget<HotKeyView>() != nullptr; }},
-      {u"Backup and restore"_s, titled(u"Backup and restore"_s)},
+      {u"Backup and restore"_s, [this] { return tester.findWidget<BackupAndRestore>() != nullptr; }},
       {u"Advanced configuration"_s, [this] { return tester.findWidget<AdvancedConfigView>() != nullptr; }},
       {u"General"_s, [this] { return tester.findWidget<GeneralView>() != nullptr; }},
       {u"Disclaimer"_s, [this] { return tester.findWidget<DisclaimerView>() != nullptr && frontTitle() == u"Disclaimer"_s; }},
