@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -130,7 +132,10 @@ void BM_IdleBetweenRefreshes(benchmark::State& state) {
     const double before = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
-    while (wall.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+    // The loop sleeps until something is due: what runs is what the page and the controller arm.
+    QEventLoop loop;
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
     percent = 100.0 * (cpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
   }
   state.counters["cpu_percent"] = percent;
