@@ -36,6 +36,21 @@ class Proxy(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
+    def do_CONNECT(self):
+        # A tunnel: the one plain request sent through it is answered here too.
+        Proxy.hits.append(self.path)
+        self.send_response(200)
+        self.end_headers()
+        self.wfile.flush()
+        request = self.rfile.readline().decode(errors="replace").split(" ")
+        while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+            pass
+        if len(request) > 1:
+            Proxy.hits.append(request[1])
+        body = b"through the account's proxy\n"
+        self.wfile.write(b"HTTP/1.1 200 OK\r\nContent-Length: " + str(len(body)).encode() + b"\r\n\r\n" + body)
+        self.close_connection = True
+
     def log_message(self, *args):
         pass
 
@@ -81,16 +96,17 @@ class Account(http.server.BaseHTTPRequestHandler):
         pass
 
 
-def type_into(window, keys, hint, text):
-    """Gives the field named `hint` the keyboard and types `text`."""
-    field = eventually(lambda: next((a for a in road.walk(window)
-                                     if road.role(a) in ("text", "password text")
-                                     and hint in (a.name, a.description)), None), 30, f'the "{hint}" field')
+def type_into(window, keys, role, text):
+    """Gives the page's field of that role ("text": the e-mail, "password text": the password) the
+    keyboard and types `text` over what it holds. The fields' names are their hints, which the
+    page's panel carries."""
+    field = eventually(lambda: next((a for a in road.walk(window) if road.role(a) == role), None), 30,
+                       f'the "{role}" field')
     try:
         field.queryComponent().grabFocus()
     except NotImplementedError:
         road.press(field)
-    eventually(lambda: focused_field(window), 20, f'the "{hint}" field with the keyboard')
+    eventually(lambda: road.role(focused_field(window) or window) == role, 20, f'the "{role}" field with the keyboard')
     keys.type(text)
 
 
@@ -125,18 +141,23 @@ def run(session, program, started, mixed):
     eventually(lambda: pressable(window, "Sign in") or showing(window, "Sign in"), 60, 'the account page\'s "Sign in"')
     session.step("signed-out")
 
-    type_into(window, keys, "Email", "road.user")
-    type_into(window, keys, "Account password", "wrong")
+    eventually(lambda: showing(window, "Email") and showing(window, "Account password"), 30, "the sign-in form")
+    type_into(window, keys, "text", "road.user")
+    type_into(window, keys, "password text", "wrong")
     press_named(window, "Sign in", 30)
     eventually(lambda: showing(window, "Incorrect email or password. Please try again."), 60, "the refused password")
-    type_into(window, keys, "Account password", "right")
+    # A refused sign-in empties the password; the e-mail stays.
+    type_into(window, keys, "password text", "right")
     press_named(window, "Sign in", 30)
     eventually(lambda: showing(window, PLAN), 60, f'the subscription "{PLAN}"')
     session.step("signed-in")
 
     press_named(window, "Sync and import profile", 30)
-    eventually(lambda: showing(window, "Profile synced. Choose a route in Proxies, then connect from Dashboard."), 60,
-               "the synced subscription")
+    # The card's own line tells the outcome; the page may be built afresh once the proxies
+    # destination appears with the first profile, and then the card's footnote tells it.
+    eventually(lambda: showing(window, "Profile synced. Choose a route in Proxies, then connect from Dashboard.")
+               or showing(window, "A local profile is saved. Sync for the latest routes, then connect from Dashboard."),
+               60, "the synced subscription")
     eventually(lambda: f"setup ===> {PLAN}" in program.log(), 120, "the core set up with the managed profile")
     session.step("synced")
     if "config" not in Account.actions:
@@ -144,7 +165,7 @@ def run(session, program, started, mixed):
 
     switch_on(window)
     status = eventually(lambda: proxied_get(mixed, "http://road.example/through"), 60, "the mixed port answering")
-    if " 200" not in status or "http://road.example/through" not in Proxy.hits:
+    if " 200" not in status or not any("road.example" in hit for hit in Proxy.hits):
         raise RoadError(f"the mixed port answered {status!r}; the account's proxy saw {Proxy.hits}")
     session.step("through-the-proxy")
 
