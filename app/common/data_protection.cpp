@@ -102,8 +102,9 @@ ProtectionScope currentProtectionScope() { return {quint32(::getuid()), readMach
 // -------------------------------------------------------------------------------------------
 // File key
 
-FileKeyDataProtection::FileKeyDataProtection(QString keyFilePath, ProtectionScope scope)
-    : _keyFilePath(std::move(keyFilePath)), _scope(std::move(scope)) {}
+FileKeyDataProtection::FileKeyDataProtection(QString keyFilePath, ProtectionScope scope,
+                                             std::shared_ptr<ProtectionKeyStore> keyChain)
+    : _keyFilePath(std::move(keyFilePath)), _scope(std::move(scope)), _keyChain(std::move(keyChain)) {}
 
 const QByteArray& FileKeyDataProtection::key() const {
   std::lock_guard lock(_mutex);
@@ -112,6 +113,48 @@ const QByteArray& FileKeyDataProtection::key() const {
 }
 
 QByteArray FileKeyDataProtection::loadOrCreateKey() const {
+  if (_keyChain)
+    if (std::optional<QByteArray> kept = keyChainKey()) return *kept;
+  return loadOrCreateFileKey();
+}
+
+std::optional<QByteArray> FileKeyDataProtection::keyChainKey() const {
+  const ProtectionKeyStore::Read kept = _keyChain->readKey();
+  if (!kept.available) return std::nullopt;
+  const bool hasFile = QFileInfo::exists(_keyFilePath);
+  if (kept.key && kept.key->size() == kKeyBytes) {
+    // A file left by an interrupted move holds the same key; one made while the key chain did
+    // not answer holds another, whose blobs would open only with it: that file stays.
+    if (hasFile) {
+      try {
+        if (loadOrCreateFileKey() == *kept.key) QFile::remove(_keyFilePath);
+      } catch (const DataProtectionError&) {
+      }
+    }
+    return kept.key;
+  }
+  if (kept.key) {
+    commonPrint().log(QStringLiteral("The key chain holds a damaged protection key; the key file is used"),
+                      LogLevel::warning);
+    return std::nullopt;
+  }
+  if (hasFile) {
+    const QByteArray key = loadOrCreateFileKey();
+    // Removed only once the key chain reads it back: the key is never in neither place.
+    if (_keyChain->writeKey(key) && _keyChain->readKey().key == key) {
+      QFile::remove(_keyFilePath);
+      commonPrint().log(QStringLiteral("Moved the protection key into the key chain"));
+    }
+    return key;
+  }
+  QByteArray key(kKeyBytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeyBytes) != 1)
+    throw DataProtectionError(QStringLiteral("No secure random source for the key"));
+  if (_keyChain->writeKey(key) && _keyChain->readKey().key == key) return key;
+  return std::nullopt;
+}
+
+QByteArray FileKeyDataProtection::loadOrCreateFileKey() const {
   const QByteArray path = QFile::encodeName(_keyFilePath);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -245,9 +288,11 @@ std::optional<QByteArray> FileKeyDataProtection::unprotect(const QString& sealed
   return plain;
 }
 
-std::shared_ptr<const DataProtection> dataProtectionIn(const QString& dataDirectory) {
+std::shared_ptr<const DataProtection> dataProtectionIn(const QString& dataDirectory,
+                                                       std::shared_ptr<ProtectionKeyStore> keyChain) {
   return std::make_shared<FileKeyDataProtection>(
-      QDir(dataDirectory).filePath(QStringLiteral("protection.key")));
+      QDir(dataDirectory).filePath(QStringLiteral("protection.key")), currentProtectionScope(),
+      std::move(keyChain));
 }
 
 // -------------------------------------------------------------------------------------------

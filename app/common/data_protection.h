@@ -44,6 +44,21 @@ class DataProtection {
   virtual std::optional<QByteArray> unprotect(const QString& sealed) const = 0;
 };
 
+// The desktop's secret service as the keeper of the protection key. Where it answers it holds
+// the key instead of the key file; a key found in the file moves into it once (the same key, so
+// blobs sealed before still open) and the file goes.
+class ProtectionKeyStore {
+ public:
+  virtual ~ProtectionKeyStore() = default;
+  struct Read {
+    bool available = false;         // the service answered
+    std::optional<QByteArray> key;  // none: nothing kept yet
+  };
+  virtual Read readKey() = 0;
+  // Whether the service keeps `key` now.
+  virtual bool writeKey(const QByteArray& key) = 0;
+};
+
 // Who a blob is sealed for.
 struct ProtectionScope {
   quint32 uid = 0;
@@ -55,9 +70,11 @@ ProtectionScope currentProtectionScope();
 
 class FileKeyDataProtection final : public DataProtection {
  public:
-  // The key lives in `keyFilePath`; it is made on first use when the file does not exist.
+  // The key lives in `keyChain` where that answers, else in `keyFilePath`; it is made on first
+  // use when neither holds one.
   explicit FileKeyDataProtection(QString keyFilePath,
-                                 ProtectionScope scope = currentProtectionScope());
+                                 ProtectionScope scope = currentProtectionScope(),
+                                 std::shared_ptr<ProtectionKeyStore> keyChain = nullptr);
 
   QString protect(const QByteArray& plain) const override;
   std::optional<QByteArray> unprotect(const QString& sealed) const override;
@@ -71,16 +88,23 @@ class FileKeyDataProtection final : public DataProtection {
   // The key, loaded or made once; throws DataProtectionError.
   const QByteArray& key() const;
   QByteArray loadOrCreateKey() const;
+  QByteArray loadOrCreateFileKey() const;
+  // The key kept by the key chain (moved there from the file once), or none when it does not
+  // answer or cannot keep one.
+  std::optional<QByteArray> keyChainKey() const;
   QByteArray associatedData() const;
 
   QString _keyFilePath;
   ProtectionScope _scope;
+  std::shared_ptr<ProtectionKeyStore> _keyChain;
   mutable std::mutex _mutex;
   mutable std::optional<QByteArray> _key;
 };
 
-// The protection of the app: its key in "protection.key" of the data folder.
-std::shared_ptr<const DataProtection> dataProtectionIn(const QString& dataDirectory);
+// The protection of the app: its key kept by `keyChain` where that answers, else in
+// "protection.key" of the data folder.
+std::shared_ptr<const DataProtection> dataProtectionIn(const QString& dataDirectory,
+                                                       std::shared_ptr<ProtectionKeyStore> keyChain = nullptr);
 
 // Test stand-in: "fake1:" + owner + ":" + Base64 of the bytes; opens only for the same owner.
 class FakeDataProtection final : public DataProtection {

@@ -1,6 +1,8 @@
 #include "app/manager/app_engine.h"
 
 #include "app/common/async.h"
+#include "app/common/data_protection.h"
+#include "app/common/keychain_key_store.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/dialogs_feedback.h"
@@ -8,6 +10,7 @@
 #include "app/common/print.h"
 #include "app/common/record.h"
 #include "app/database/preferences.h"
+#include "app/features/ostrel/providers.h"
 #include "app/database/preferences_store.h"
 #include "app/common/app_update.h"
 #include "app/features/about/ui/update_prompts.h"
@@ -81,6 +84,13 @@ class ConsentWindowClose final : public WindowListener {
 
 LaterStartSteps engineStartSteps() {
   LaterStartSteps later;
+  // Secrets are sealed for this account, under a key the desktop's key chain keeps where it
+  // answers (else its 0600 file in the data folder).
+  try {
+    installDataProtection(dataProtectionIn(appPath().homeDirPath(), std::make_shared<QtKeychainKeyStore>()));
+  } catch (const std::exception& e) {
+    commonPrint().log(QStringLiteral("No data protection: ") + QString::fromUtf8(e.what()), LogLevel::warning);
+  }
   // The update flow asks through the dialogs and installs through pkexec.
   installUpdatePrompts(std::make_shared<DialogsUpdatePrompts>());
   setUpdateElevation([](QString program, QStringList arguments) -> QCoro::Task<bool> {
@@ -90,6 +100,10 @@ LaterStartSteps engineStartSteps() {
   });
   later.settleUpdateDownloads = [] { globalState().container().read(commonActionProvider)->settleUpdateDownloads(); };
   later.autoCheckUpdate = [] { globalState().container().read(commonActionProvider)->autoCheckUpdate(); };
+  later.initializeAccount = []() -> QCoro::Task<void> {
+    initializeOstrelAccount(globalState().container());
+    co_return;
+  };
   later.requestDisclaimerConsent = []() -> QCoro::Task<bool> {
     const ConsentWindowClose windowClose;
     // Named before it is awaited (GCC 12 coroutine pitfalls).

@@ -146,7 +146,9 @@ TEST_F(HomePageTest, EachDestinationShowsItsOwnPageAndOnlyThatPageIsActive) {
       SCOPED_TRACE(enumName(label).toStdString());
       show(label);
       tester.pumpAndSettle();
-      EXPECT_EQ(titlesOnScreen(width), QStringList{ov::label(label)});
+      // The profiles destination is the account page, under its own title.
+      EXPECT_EQ(titlesOnScreen(width),
+                QStringList{label == PageLabel::profiles ? QStringLiteral("Ostrel Veltra") : ov::label(label)});
       // Kept pages out of sight are out of the accessibility tree: only the shown page's toggle.
       const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
       EXPECT_EQ(tree.findByLabel(QStringLiteral("Start")) != nullptr, label == PageLabel::dashboard);
@@ -418,7 +420,8 @@ TEST_F(HomePageTest, TheStatusCardsToggleShowsTheRunningState) {
   mount(1000);
   show(PageLabel::profiles);
   tester.pumpAndSettle();
-  EXPECT_EQ(titlesOnScreen(1000), QStringList{ov::label(PageLabel::profiles)});
+  // The profiles destination is the account page, under its own title.
+  EXPECT_EQ(titlesOnScreen(1000), QStringList{QStringLiteral("Ostrel Veltra")});
 }
 
 // The home page wide (sidebar) and narrow (the dock, also on glass), in both themes.

@@ -3,6 +3,7 @@
 #include "app/common/ui/empty_page.h"
 #include "app/features/added_rules/ui/added_rules_view.h"
 #include "app/features/custom_profile/ui/custom_profile_view.h"
+#include "app/features/ostrel/ui/account_view.h"
 #include "app/features/scripts/ui/scripts_view.h"
 #include "app/l10n/l10n.h"
 #include "app/l10n/locale.h"
@@ -29,7 +30,7 @@ std::shared_ptr<ProfilesPorts> platformPorts() {
     co_return co_await globalState().container().read(setupActionProvider)->inputsApplied();
   };
   ports->customProfilePage = [](qint64 id, bool isNew) -> tk::WidgetRef { return tk::make<CustomProfileView>(id, isNew); };
-  ports->accountPage = [] { return pendingProfilePage(currentAppLocalizations().ostrelAccount()); };
+  ports->accountPage = [] { return ostrelAccountPage(); };
   ports->scriptsPage = [] { return tk::make<ScriptsView>(); };
   ports->addedRulesPage = [] { return tk::make<AddedRulesView>(); };
   return ports;
