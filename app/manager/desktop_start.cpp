@@ -16,7 +16,6 @@
 #include <QPalette>
 #include <qcoro/qcorodbuspendingcall.h>
 
-#include "app/common/data_protection.h"
 #include "app/common/exception.h"
 #include "app/common/function.h"
 #include "app/common/path.h"
@@ -245,12 +244,6 @@ PackageInfo DesktopStart::packageInfo() {
 }
 
 QCoro::Task<std::optional<Json>> DesktopStart::configMap() {
-  // Secrets in the settings (a WebDAV password, proxy authentication) are sealed and opened with
-  // the protection of this home; it is in place before the settings are first read.
-  if (!_protectionInstalled) {
-    installDataProtection(dataProtectionIn(appPath().homeDirPath()));
-    _protectionInstalled = true;
-  }
   auto reading = preferences().getConfigMap();
   std::optional<Json> map = co_await std::move(reading);
   co_return map;

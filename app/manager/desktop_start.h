@@ -141,7 +141,6 @@ class DesktopStart final : public StartServices, public AttachServices {
   std::vector<ProviderSubscription> _bindings;
   std::optional<QString> _failure;
   bool _containerReady = false;
-  bool _protectionInstalled = false;
   class HttpSnapshot;
   bool _httpBound = false;
   std::optional<SharedFuture<void>> _shutdown;
