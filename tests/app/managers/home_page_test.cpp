@@ -146,9 +146,7 @@ TEST_F(HomePageTest, EachDestinationShowsItsOwnPageAndOnlyThatPageIsActive) {
       SCOPED_TRACE(enumName(label).toStdString());
       show(label);
       tester.pumpAndSettle();
-      // The profiles destination is the account page, under its own title.
-      EXPECT_EQ(titlesOnScreen(width),
-                QStringList{label == PageLabel::profiles ? QStringLiteral("Ostrel Veltra") : ov::label(label)});
+      EXPECT_EQ(titlesOnScreen(width), QStringList{ov::label(label)});
       // Kept pages out of sight are out of the accessibility tree: only the shown page's toggle.
       const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
       EXPECT_EQ(tree.findByLabel(QStringLiteral("Start")) != nullptr, label == PageLabel::dashboard);
