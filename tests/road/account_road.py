@@ -137,7 +137,10 @@ def main(program_dir, out_dir):
 def run(session, program, started, mixed):
     keys = Keyboard(session.display)
     window = program_window(started)
+    # The account page from the profiles' add menu.
     go_to(window, "Profiles")
+    press_named(window, "Add profile", 60)
+    press_named(window, "Ostrel Veltra", 20)
     eventually(lambda: pressable(window, "Sign in") or showing(window, "Sign in"), 60, 'the account page\'s "Sign in"')
     session.step("signed-out")
 

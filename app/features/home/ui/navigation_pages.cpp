@@ -6,7 +6,7 @@
 #include "app/common/ui/null_status_illustrations.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/dashboard/ui/dashboard_view.h"
-#include "app/features/ostrel/ui/account_view.h"
+#include "app/features/profiles/ui/profiles_view.h"
 #include "app/features/proxies/ui/proxies_view.h"
 #include "app/features/tools/ui/tools_view.h"
 #include "app/models/path_glyph.h"
@@ -65,8 +65,7 @@ NavigationPages shellNavigationPages() {
       {pathGlyph({{R::body, "M12 3a9 9 0 1 1 0 18a9 9 0 1 1 0-18z"}, {R::detail, "M3 12h18M12 3c3 3 3 15 0 18M12 3c-3 3-3 15 0 18"}}),
        pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProxiesView>(); })},
       {pathGlyph({{R::body, "M5 8h14v12H5z"}, {R::line, "M7 5h10M9 2h6"}}),
-       // The account page; the stored profiles are reached from the dashboard's profiles card.
-       pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return ostrelAccountPage(); })},
+       pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(); })},
       {pathGlyph({{R::body, "M3 9h18v11H3z"}, {R::line, "M9 9V5h6v4"}, {R::detail, "M3 14h18"}}),
        pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ToolsView>(); })},
   };

@@ -1,13 +1,10 @@
-// The profiles list as a destination of the home page: the page kept while another is shown, and
-// shown again, with the busy bar and a card's update ending while it is out of sight. (The app's
-// own profiles destination is the account page; the list hosted there shows how a kept
-// destination follows what changed while it was hidden.)
+// The profiles destination of the home page: the page kept while another is shown, and shown
+// again, with the busy bar and a card's update ending while it is out of sight.
 
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/features/home/ui/home_page.h"
 #include "app/features/home/ui/home_page_view.h"
 #include "app/features/home/ui/navigation_pages.h"
-#include "app/features/profiles/ui/profiles_view.h"
 #include "app/providers/profile_state.h"
 #include "app/providers/progress.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
@@ -20,15 +17,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-NavigationPages pagesWithTheProfilesList() {
-  NavigationPages pages = shellNavigationPages();
-  pages.profiles.builder = pageBuilder([](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(); });
-  return pages;
-}
-
 class ProfilesDestinationTest : public NavigationFixture {
  protected:
-  ProfilesDestinationTest() : NavigationFixture(pagesWithTheProfilesList()) {}
+  ProfilesDestinationTest() : NavigationFixture(shellNavigationPages()) {}
   void mount() {
     setViewSize(QSizeF(1000, 600));
     auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
