@@ -418,8 +418,7 @@ TEST_F(HomePageTest, TheStatusCardsToggleShowsTheRunningState) {
   mount(1000);
   show(PageLabel::profiles);
   tester.pumpAndSettle();
-  // The profiles destination is the account page, under its own title.
-  EXPECT_EQ(titlesOnScreen(1000), QStringList{QStringLiteral("Ostrel Veltra")});
+  EXPECT_EQ(titlesOnScreen(1000), QStringList{ov::label(PageLabel::profiles)});
 }
 
 // The home page wide (sidebar) and narrow (the dock, also on glass), in both themes.
