@@ -9,6 +9,8 @@
 #include "app/common/record.h"
 #include "app/database/preferences.h"
 #include "app/database/preferences_store.h"
+#include "app/common/app_update.h"
+#include "app/features/about/ui/update_prompts.h"
 #include "app/features/app_shell/ui/app_shell.h"
 #include "app/features/disclaimer/ui/disclaimer_view.h"
 #include "app/features/init_error/ui/init_error_app.h"
@@ -20,6 +22,7 @@
 #include "app/manager/manager_stack.h"
 #include "app/manager/window_manager.h"
 #include "app/manager/test_control.h"
+#include "app/providers/actions/common.h"
 #include "app/providers/actions/profiles.h"
 #include "app/providers/actions/system.h"
 #include "app/providers/config.h"
@@ -78,6 +81,15 @@ class ConsentWindowClose final : public WindowListener {
 
 LaterStartSteps engineStartSteps() {
   LaterStartSteps later;
+  // The update flow asks through the dialogs and installs through pkexec.
+  installUpdatePrompts(std::make_shared<DialogsUpdatePrompts>());
+  setUpdateElevation([](QString program, QStringList arguments) -> QCoro::Task<bool> {
+    PkexecElevation elevation;
+    const bool ran = co_await elevation.runElevated(std::move(program), std::move(arguments));
+    co_return ran;
+  });
+  later.settleUpdateDownloads = [] { globalState().container().read(commonActionProvider)->settleUpdateDownloads(); };
+  later.autoCheckUpdate = [] { globalState().container().read(commonActionProvider)->autoCheckUpdate(); };
   later.requestDisclaimerConsent = []() -> QCoro::Task<bool> {
     const ConsentWindowClose windowClose;
     // Named before it is awaited (GCC 12 coroutine pitfalls).

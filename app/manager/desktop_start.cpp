@@ -16,6 +16,7 @@
 #include <QPalette>
 #include <qcoro/qcorodbuspendingcall.h>
 
+#include "app/common/data_protection.h"
 #include "app/common/exception.h"
 #include "app/common/function.h"
 #include "app/common/path.h"
@@ -27,6 +28,7 @@
 #include "app/common/ui/dialogs_feedback.h"
 #include "app/core/desktop/core_service.h"
 #include "app/database/copies/clash_providers_copy.h"
+#include "app/database/copies/copy_sources.h"
 #include "app/database/copies/profiles_copy.h"
 #include "app/database/copies/proxy_copies.h"
 #include "app/database/database.h"
@@ -243,6 +245,12 @@ PackageInfo DesktopStart::packageInfo() {
 }
 
 QCoro::Task<std::optional<Json>> DesktopStart::configMap() {
+  // Secrets in the settings (a WebDAV password, proxy authentication) are sealed and opened with
+  // the protection of this home; it is in place before the settings are first read.
+  if (!_protectionInstalled) {
+    installDataProtection(dataProtectionIn(appPath().homeDirPath()));
+    _protectionInstalled = true;
+  }
   auto reading = preferences().getConfigMap();
   std::optional<Json> map = co_await std::move(reading);
   co_return map;
@@ -357,6 +365,8 @@ QCoro::Task<void> DesktopStart::loadProfiles() {
   co_await _clashProviders->refresh();
   co_await _customProxies->refresh();
   _profiles->reorder(_profiles->value());
+  _copySources = {followSource(database(), *_profiles), followSource(database(), *_clashProviders),
+                  followSource(database(), *_customProxies)};
   _bindings.push_back(bindProfilesCopy(container(), *_profiles));
   _bindings.push_back(bindCopy(container(), clashProvidersProvider, *_clashProviders, [](const auto& v) { return v; }));
   _bindings.push_back(bindCopy(container(), customProxiesProvider, *_customProxies, [](const auto& v) { return v; }));

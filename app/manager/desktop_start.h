@@ -134,10 +134,14 @@ class DesktopStart final : public StartServices, public AttachServices {
   std::unique_ptr<Profiles> _profiles;
   std::unique_ptr<ClashProviders> _clashProviders;
   std::unique_ptr<CustomProxies> _customProxies;
+  // The three copies' watches of their tables (after them: they end first), so that a change
+  // written past the copies (a restore) reaches every screen.
+  std::vector<std::shared_ptr<void>> _copySources;
   std::unique_ptr<Request> _request;
   std::vector<ProviderSubscription> _bindings;
   std::optional<QString> _failure;
   bool _containerReady = false;
+  bool _protectionInstalled = false;
   class HttpSnapshot;
   bool _httpBound = false;
   std::optional<SharedFuture<void>> _shutdown;

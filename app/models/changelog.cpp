@@ -1,5 +1,7 @@
 #include "app/models/changelog.h"
 
+#include "app/common/print.h"
+
 namespace ov {
 
 namespace {
@@ -37,6 +39,32 @@ QList<ChangelogGroup> ChangelogVersion::visibleGroups() const {
   for (const auto& group : groups)
     if (group.type != ChangelogType::unknown && !group.entries.isEmpty()) out.append(group);
   return out;
+}
+
+std::optional<ChangelogVersion> parseReleaseChangelog(const std::optional<QString>& body) {
+  static const QString kOpen = QStringLiteral("<!-- harbex:changelog:json");
+  if (!body) return std::nullopt;
+  const qsizetype open = body->indexOf(kOpen);
+  if (open < 0) return std::nullopt;
+  const qsizetype start = open + kOpen.size();
+  const qsizetype close = body->indexOf(QStringLiteral("-->"), start);
+  if (close < 0) return std::nullopt;
+  Changelog changelog;
+  try {
+    const Json json = Json::parse(toUtf8(body->mid(start, close - start)));
+    if (!json.is_object()) throwWrongType("an object", json);
+    changelog = fromJson<Changelog>(json);
+  } catch (const std::exception& error) {
+    commonPrint().log(QStringLiteral("changelog decode failed ") + compactError(error), LogLevel::warning);
+    return std::nullopt;
+  }
+  if (changelog.schemaVersion != 2) {
+    commonPrint().log(QStringLiteral("changelog schema %1 is not supported").arg(changelog.schemaVersion),
+                      LogLevel::warning);
+    return std::nullopt;
+  }
+  if (changelog.versions.isEmpty()) return std::nullopt;
+  return changelog.versions.first();
 }
 
 }  // namespace ov

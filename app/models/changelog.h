@@ -75,4 +75,10 @@ struct Changelog {
             field("versions", &Changelog::versions))
 };
 
+// The first version of the structured changelog a release body carries between
+// "<!-- harbex:changelog:json" and "-->": none without a body, without the markers, for a
+// document that does not decode (logged "changelog decode failed ...") or of a schema other
+// than 2 (logged "changelog schema N is not supported"), and for an empty list.
+std::optional<ChangelogVersion> parseReleaseChangelog(const std::optional<QString>& body);
+
 }  // namespace ov

@@ -236,6 +236,8 @@ void BM_StartToFirstFrameWith1000Proxies(benchmark::State& state) {
     env.insert("OV_APP_ROOT", home.path() + "/app");
     // A fresh data folder would otherwise wait on the consent page before the core starts.
     env.insert("HARBEX_ACCEPT_DISCLAIMER", "1");
+    // The start-up's update check asks loopback's discard port, never the release host.
+    env.insert("OV_UPDATE_SERVICE_ORIGIN", "http://127.0.0.1:9");
     if (sessionBus.isEmpty())
       env.remove("DBUS_SESSION_BUS_ADDRESS");
     else

@@ -85,6 +85,8 @@ void Program::start() {
       "ASAN_OPTIONS=detect_leaks=0",
       // A fresh data folder would otherwise wait on the consent page before the core starts.
       "HARBEX_ACCEPT_DISCLAIMER=1",
+      // The start-up's update check asks loopback's discard port, never the release host.
+      "OV_UPDATE_SERVICE_ORIGIN=http://127.0.0.1:9",
       // The desktop's settings in a file of this home (where gsettings exists), never the user's.
       "GSETTINGS_BACKEND=keyfile",
       "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),

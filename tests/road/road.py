@@ -247,6 +247,8 @@ class Program:
         # A fresh data folder would otherwise wait on the consent page before the core starts.
         if accept_disclaimer:
             self.env["HARBEX_ACCEPT_DISCLAIMER"] = "1"
+        # The start-up's update check asks loopback's discard port, never the release host.
+        self.env["OV_UPDATE_SERVICE_ORIGIN"] = "http://127.0.0.1:9"
         # A sanitizer build's suppressions and halting, as ctest gives them to the road.
         if os.environ.get("UBSAN_OPTIONS"):
             self.env["UBSAN_OPTIONS"] = os.environ["UBSAN_OPTIONS"]

@@ -68,6 +68,8 @@ protected:
     env.insert("ASAN_OPTIONS", "detect_leaks=0");
     // A fresh data folder would otherwise wait on the consent page before the core starts.
     env.insert("HARBEX_ACCEPT_DISCLAIMER", "1");
+    // The start-up's update check asks loopback's discard port, never the release host.
+    env.insert("OV_UPDATE_SERVICE_ORIGIN", "http://127.0.0.1:9");
     for (const QString& k : extraEnvironment.keys()) env.insert(k, extraEnvironment.value(k));
     return env;
   }

@@ -48,6 +48,7 @@ inline constexpr int kBackupDataVersion = 1;
 struct BackupLimits {
   qint64 maxUnpackedBytes = qint64(2) << 30;  // 2 GiB in all, counted as written
   qint64 maxEntries = 100'000;
+  qint64 maxDownloadBytes = qint64(2) << 30;  // 2 GiB: one body fetched from a WebDAV server
 };
 
 struct BackupArchiveTask {

@@ -1,12 +1,15 @@
 #include "app/features/backup/webdav.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 
 #include <QCoro/QCoroNetworkReply>
 
@@ -113,8 +116,9 @@ bool davCoversWhole(const QString& contentRange, qsizetype bodySize) {
 
 // ---- transport
 
-DAVTransport::DAVTransport(const DAVProps& props, Clock& clock)
+DAVTransport::DAVTransport(const DAVProps& props, Clock& clock, BackupLimits limits)
     : _clock(clock),
+      _limits(limits),
       _user(props.user),
       _password(props.password),
       _base(QUrl(props.uri.trimmed())),
@@ -172,9 +176,58 @@ bool DAVTransport::adoptChallenge(const HttpHeaders& headers) {
   return false;
 }
 
+namespace {
+
+// Bytes per read of a body; also the reply's own buffer, so that a fast server cannot fill
+// memory faster than the body is written out.
+constexpr qint64 kDavReadChunk = 256 * 1024;
+
+// Drains a reply's body as it arrives: into the sink when the answer's status is accepted, else
+// into memory, never past the bound (the reply is aborted at it).
+struct DavBodyReader {
+  QNetworkReply* reply = nullptr;
+  QIODevice* sink = nullptr;
+  QList<int> accepted;
+  qint64 bound = 0;
+  std::optional<bool> toSink;  // decided at the first bytes
+  QByteArray buffered;
+  qint64 received = 0;
+  bool tooLarge = false;
+  std::optional<QString> writeError;
+
+  void drain() {
+    if (tooLarge || writeError) return;
+    if (!toSink) toSink = sink && accepted.contains(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt());
+    while (reply->bytesAvailable() > 0) {
+      const QByteArray chunk = reply->read(std::min(reply->bytesAvailable(), kDavReadChunk));
+      if (received + chunk.size() > bound) {
+        tooLarge = true;
+        reply->abort();
+        return;
+      }
+      received += chunk.size();
+      if (!*toSink) {
+        buffered.append(chunk);
+      } else if (sink->write(chunk) != chunk.size()) {
+        writeError = sink->errorString();
+        reply->abort();
+        return;
+      }
+    }
+  }
+};
+
+// Transport failures of Qt below the HTTP level (connection refused, closed, time-out...).
+bool isTransportError(QNetworkReply::NetworkError error) {
+  return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+}  // namespace
+
 QCoro::Task<DavResponse> DAVTransport::request(QByteArray method, QUrl target, QUrl origin,
                                                std::optional<QByteArray> body,
-                                               QList<std::pair<QByteArray, QByteArray>> headers) {
+                                               QList<std::pair<QByteArray, QByteArray>> headers, QList<int> accepted,
+                                               QIODevice* sink) {
   QNetworkRequest request(target);
   request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
@@ -185,6 +238,13 @@ QCoro::Task<DavResponse> DAVTransport::request(QByteArray method, QUrl target, Q
     request.setRawHeader("authorization", *header);
   std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
       body ? _client->sendCustomRequest(request, method, *body) : _client->sendCustomRequest(request, method));
+  reply->setReadBufferSize(kDavReadChunk);
+  const auto reader = std::make_shared<DavBodyReader>();
+  reader->reply = reply.get();
+  reader->sink = sink;
+  reader->accepted = accepted;
+  reader->bound = _limits.maxDownloadBytes;
+  QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [reader] { reader->drain(); });
   // The connection (and its TLS handshake) must be up within the connect time-out.
   const QPointer<QNetworkReply> guard(reply.get());
   const auto timedOut = std::make_shared<bool>(false);
@@ -210,16 +270,31 @@ QCoro::Task<DavResponse> DAVTransport::request(QByteArray method, QUrl target, Q
                                   .arg(redactedUrl(target)));
   const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
   if (!status.isValid()) throw HttpClientException::fromReply(*reply);
+  reader->drain();
+  const QString path = target.path();
+  if (reader->tooLarge)
+    throw DAVException(QString::fromLatin1(method), path, status.toInt(),
+                       QStringLiteral("body larger than %1 bytes refused").arg(_limits.maxDownloadBytes));
+  if (reader->writeError)
+    throw FileSystemException(QStringLiteral("Cannot write the download: ") + *reader->writeError, path, 0);
   DavResponse response;
   response.status = status.toInt();
   response.headers = HttpHeaders(reply->rawHeaderPairs());
-  response.body = reply->readAll();
+  bool lengthGiven = false;
+  const qint64 length = response.headers.values("content-length").value(0).trimmed().toLongLong(&lengthGiven);
+  if (method != "HEAD" && lengthGiven && reader->received < length)
+    throw DAVException(QString::fromLatin1(method), path, response.status,
+                       QStringLiteral("body ended after %1 of %2 bytes").arg(reader->received).arg(length));
+  // A body cut off without a length to compare with (a closed chunked stream) is no answer.
+  if (isTransportError(reply->error())) throw HttpClientException::fromReply(*reply);
+  response.body = std::move(reader->buffered);
+  response.bodyBytes = reader->received;
   co_return response;
 }
 
 QCoro::Task<DavResponse> DAVTransport::send(QByteArray method, QString path, QList<int> accepted,
                                             std::optional<QByteArray> body, bool collection,
-                                            QList<std::pair<QByteArray, QByteArray>> headers) {
+                                            QList<std::pair<QByteArray, QByteArray>> headers, QIODevice* sink) {
   const QUrl first = resolve(path, collection);
   QUrl target = first;
   bool answered = false;
@@ -227,7 +302,7 @@ QCoro::Task<DavResponse> DAVTransport::send(QByteArray method, QString path, QLi
   DavResponse last;
   // At most kMaxRedirects + 2 requests: the redirects, one challenge answer and the last.
   for (;;) {
-    QCoro::Task<DavResponse> sending = request(method, target, first, body, headers);
+    QCoro::Task<DavResponse> sending = request(method, target, first, body, headers, accepted, sink);
     last = co_await std::move(sending);
     if (accepted.contains(last.status)) co_return last;
     // One challenge per call, and only the named server's: elsewhere no credentials are sent.
@@ -283,6 +358,22 @@ QCoro::Task<QByteArray> DAVTransport::get(QString path) {
   co_return std::move(response.body);
 }
 
+QCoro::Task<void> DAVTransport::getInto(QString path, QString localPath) {
+  QDir().mkpath(QFileInfo(localPath).absolutePath());
+  // Renamed into place on commit only; dropped unfinished on every failure.
+  QSaveFile file(localPath);
+  if (!file.open(QIODevice::WriteOnly))
+    throw FileSystemException(QStringLiteral("Cannot write file: ") + file.errorString(), localPath, 0);
+  QCoro::Task<DavResponse> sending =
+      send(QByteArrayLiteral("GET"), path, QList<int>{200, 206}, std::nullopt, false, {}, &file);
+  const DavResponse response = co_await std::move(sending);
+  if (response.status == 206 &&
+      !davCoversWhole(response.headers.values("content-range").value(0), response.bodyBytes))
+    throw DAVException(QStringLiteral("GET"), path, 206, std::nullopt);
+  if (!file.commit())
+    throw FileSystemException(QStringLiteral("Cannot write file: ") + file.errorString(), localPath, 0);
+}
+
 // ---- client
 
 QCoro::Task<bool> DAVClient::ping() {
@@ -311,9 +402,8 @@ QCoro::Task<void> DAVClient::upload(QString localPath) {
 }
 
 QCoro::Task<void> DAVClient::download(QString localPath) {
-  QCoro::Task<QByteArray> receiving = _transport.get(backupFile());
-  const QByteArray bytes = co_await std::move(receiving);
-  safeWriteAsBytes(localPath, bytes);
+  QCoro::Task<void> receiving = _transport.getInto(backupFile(), std::move(localPath));
+  co_await std::move(receiving);
 }
 
 // ---- connection state

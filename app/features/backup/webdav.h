@@ -23,7 +23,10 @@
 
 #include "app/common/clock.h"
 #include "app/common/http_headers.h"
+#include "app/features/backup/backup_archive.h"
 #include "app/models/dav_props.h"
+
+class QIODevice;
 
 namespace ov {
 
@@ -50,7 +53,8 @@ QString digestClientNonce();
 struct DavResponse {
   int status = 0;
   HttpHeaders headers;
-  QByteArray body;
+  QByteArray body;       // empty when the body went to a sink
+  qint64 bodyBytes = 0;  // as received, wherever it went
 };
 
 class DAVTransport {
@@ -60,7 +64,9 @@ class DAVTransport {
   // Redirects followed per request; one more challenge answer may come on top of them.
   static constexpr int kMaxRedirects = 5;
 
-  explicit DAVTransport(const DAVProps& props, Clock& clock = appClock());
+  // Every response body is bounded by `limits.maxDownloadBytes`: past it the request is aborted
+  // and fails.
+  explicit DAVTransport(const DAVProps& props, Clock& clock = appClock(), BackupLimits limits = {});
   DAVTransport(const DAVTransport&) = delete;
   DAVTransport& operator=(const DAVTransport&) = delete;
 
@@ -72,18 +78,26 @@ class DAVTransport {
   QCoro::Task<void> mkcol();                        // 200, 201, 204, 405
   QCoro::Task<void> put(QString path, QByteArray bytes);  // 200, 201, 204
   QCoro::Task<QByteArray> get(QString path);        // 200, or a 206 that covers the whole file
+  // The same GET written into `localPath` as it arrives, never held whole in memory. The file
+  // appears only complete: a body past the bound, short of its Content-Length or cut off fails
+  // and leaves no file.
+  QCoro::Task<void> getInto(QString path, QString localPath);
 
  private:
+  // An accepted answer's body goes to `sink` when one is given; other bodies stay in memory.
   QCoro::Task<DavResponse> send(QByteArray method, QString path, QList<int> accepted, std::optional<QByteArray> body,
-                                bool collection, QList<std::pair<QByteArray, QByteArray>> headers);
+                                bool collection, QList<std::pair<QByteArray, QByteArray>> headers,
+                                QIODevice* sink = nullptr);
   QCoro::Task<DavResponse> request(QByteArray method, QUrl target, QUrl origin, std::optional<QByteArray> body,
-                                   QList<std::pair<QByteArray, QByteArray>> headers);
+                                   QList<std::pair<QByteArray, QByteArray>> headers, QList<int> accepted,
+                                   QIODevice* sink);
   std::optional<QByteArray> authorization(const QString& method, const QUrl& target, const QUrl& origin);
   // Takes the Digest challenge of a 401, else its Basic one; false when it offers neither.
   bool adoptChallenge(const HttpHeaders& headers);
   bool hasCredentials() const { return !_user.isEmpty() || !_password.isEmpty(); }
 
   Clock& _clock;
+  BackupLimits _limits;
   QString _user;
   QString _password;
   QUrl _base;
@@ -100,14 +114,14 @@ bool davCoversWhole(const QString& contentRange, qsizetype bodySize);
 
 class DAVClient {
  public:
-  explicit DAVClient(const DAVProps& props, Clock& clock = appClock())
-      : _transport(props, clock), _fileName(props.fileName) {}
+  explicit DAVClient(const DAVProps& props, Clock& clock = appClock(), BackupLimits limits = {})
+      : _transport(props, clock, limits), _fileName(props.fileName) {}
 
   // Whether the server answers OPTIONS; a failure is logged ("dav ping error …") and gives false.
   QCoro::Task<bool> ping();
   // Creates the folder, then uploads the local file.
   QCoro::Task<void> upload(QString localPath);
-  // Downloads the backup file into `localPath`.
+  // Downloads the backup file into `localPath`, streamed (see DAVTransport::getInto).
   QCoro::Task<void> download(QString localPath);
   QString backupFile() const { return QString::fromLatin1(kDavFolder) + QLatin1Char('/') + _fileName; }
   DAVTransport& transport() { return _transport; }

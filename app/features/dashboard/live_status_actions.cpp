@@ -16,9 +16,8 @@ class ProgramLiveStatusActions final : public LiveStatusActions {
     const std::shared_ptr<CoreAction> core = _container.read(coreActionProvider);
     co_return co_await core->restartCore();
   }
-  // The update flow replaces these through the provider.
-  void installUpdate() override {}
-  void discardUpdate() override {}
+  void installUpdate() override { _container.read(commonActionProvider)->installUpdate(); }
+  void discardUpdate() override { _container.read(commonActionProvider)->discardUpdate(); }
   void cancelUpdateDownload() override { _container.read(commonActionProvider)->cancelUpdateDownload(); }
   // The consent dialog the view layer installed; without one the module stays unanswered.
   QCoro::Task<bool> answerMitmModule(const MitmModule& module) override {

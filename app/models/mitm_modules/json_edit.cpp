@@ -35,8 +35,9 @@ QString literal(const QString& text) {
   return jsonString(text);
 }
 
-// A dotted path as a jq path; none when malformed.
-std::optional<QString> path(const QString& text) {
+}  // namespace
+
+std::optional<QString> jsonEditPath(const QString& text) {
   static const QRegularExpression segmentPattern(QStringLiteral("^([^\\[\\]]*)((?:\\[\\d+\\])*)$"));
   static const QRegularExpression plainKey(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
   QString out;
@@ -52,9 +53,8 @@ std::optional<QString> path(const QString& text) {
   return out;
 }
 
-const QString kHoldsSomething = QStringLiteral(". != null and . != false");
-
-std::optional<QString> edit(const QString& op, const QString& p, const QString& v, bool stash) {
+std::optional<QString> jsonEdit(const QString& op, const QString& p, const QString& v, bool stash) {
+  static const QString kHoldsSomething = QStringLiteral(". != null and . != false");
   if (op == u"add")
     return stash ? QStringLiteral("if %1 == null then %1 = %2 else . end").arg(p, v) : p + QStringLiteral(" = ") + v;
   if (op == u"replace")
@@ -65,8 +65,6 @@ std::optional<QString> edit(const QString& op, const QString& p, const QString& 
                  : QStringLiteral("del(") + p + u')';
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<QList<QString>> jsonEditArgs(const QString& text) {
   QList<QString> out;
@@ -107,7 +105,7 @@ std::optional<QString> jsonEditJq(const QString& op, const QList<QString>& argum
   if (!pairs && !stash) {
     QStringList paths;
     for (const QString& a : arguments) {
-      const auto p = path(a);
+      const auto p = jsonEditPath(a);
       if (!p) return std::nullopt;
       paths.append(*p);
     }
@@ -116,9 +114,9 @@ std::optional<QString> jsonEditJq(const QString& op, const QList<QString>& argum
   QStringList edits;
   const qsizetype step = pairs ? 2 : 1;
   for (qsizetype i = 0; i < arguments.size(); i += step) {
-    const auto p = path(arguments[i]);
+    const auto p = jsonEditPath(arguments[i]);
     if (!p) return std::nullopt;
-    const auto e = edit(op, *p, pairs ? literal(arguments[i + 1]) : QString(), stash);
+    const auto e = jsonEdit(op, *p, pairs ? literal(arguments[i + 1]) : QString(), stash);
     if (!e) return std::nullopt;
     edits.append(*e);
   }

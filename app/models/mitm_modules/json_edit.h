@@ -19,4 +19,9 @@ std::optional<QList<QString>> jsonEditArgs(const QString& text);
 // do not fit, a path is malformed or the op is unknown.
 std::optional<QString> jsonEditJq(const QString& op, const QList<QString>& arguments, bool stash);
 
+// A dotted path ("data.list[0].name") as a jq path; none when malformed.
+std::optional<QString> jsonEditPath(const QString& text);
+// One edit on a jq path and a JSON value text (ignored for "del"); none for an unknown op.
+std::optional<QString> jsonEdit(const QString& op, const QString& path, const QString& value, bool stash);
+
 }  // namespace ov

@@ -1,16 +1,15 @@
 #include "app/models/mitm_modules/reader.h"
 
-#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
-#include <QUrl>
 
 #include <functional>
 
 #include "app/common/cidr.h"
 #include "app/common/exception.h"
-#include "app/common/yaml_reader.h"
+#include "app/models/mitm_modules/module_parser.h"
+#include "app/models/mitm_modules/stash.h"
 
 namespace ov {
 
@@ -28,263 +27,9 @@ bool isMitmResourceUrl(const QString& text) {
   return text.startsWith(u"http://", Qt::CaseInsensitive) || text.startsWith(u"https://", Qt::CaseInsensitive);
 }
 
+namespace mitm_reading {
+
 namespace {
-
-QRegularExpression pattern(const char* p, QRegularExpression::PatternOptions o = QRegularExpression::NoPatternOption) {
-  return QRegularExpression(QString::fromLatin1(p), o);
-}
-
-bool matches(const QRegularExpression& re, const QString& text) { return re.match(text).hasMatch(); }
-
-bool isComment(const QString& line) {
-  return line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';') || line.startsWith(u"//");
-}
-
-// ---- Lexical routines shared by every line reader ----
-
-QString unquote(const QString& text) {
-  if (text.size() >= 2 && ((text.front() == u'"' && text.back() == u'"') || (text.front() == u'\'' && text.back() == u'\'')))
-    return text.mid(1, text.size() - 2);
-  return text;
-}
-
-QString quoted(const QString& text) {
-  return u'"' + QString(text).replace(u'"', QStringLiteral("\\\"")) + u'"';
-}
-
-// Bare when non-empty without white space or a double quote; quoted otherwise. Line breaks
-// become blanks: a field never adds a line to the text it goes into.
-QString field(const QString& raw) {
-  static const QRegularExpression needsQuotes = pattern("[\\s\"]");
-  const QString text = mitmOneLine(raw);
-  if (text.isEmpty() || matches(needsQuotes, text)) return quoted(text);
-  return text;
-}
-
-struct Token {
-  QString text;
-  qsizetype end;  // position just after the token in its line
-};
-
-bool isBlankOrTab(QChar c) { return c == u' ' || c == u'\t'; }
-
-// Blank- or tab-separated tokens with double-quoted runs anywhere and single-quoted runs at a
-// token's start or right after "="; none when a quote is left open.
-std::optional<QList<Token>> tokens(const QString& text) {
-  QList<Token> out;
-  const qsizetype n = text.size();
-  qsizetype i = 0;
-  while (true) {
-    while (i < n && isBlankOrTab(text[i])) ++i;
-    if (i >= n) break;
-    const qsizetype start = i;
-    QString token;
-    while (i < n && !isBlankOrTab(text[i])) {
-      const QChar c = text[i];
-      if (c == u'"') {
-        ++i;
-        while (i < n && text[i] != u'"') {
-          if (text[i] == u'\\' && i + 1 < n && text[i + 1] == u'"') {
-            token += u'"';
-            i += 2;
-            continue;
-          }
-          token += text[i++];
-        }
-        if (i >= n) return std::nullopt;
-        ++i;
-      } else if (c == u'\'' && (i == start || text[i - 1] == u'=')) {
-        ++i;
-        while (i < n && text[i] != u'\'') token += text[i++];
-        if (i >= n) return std::nullopt;
-        ++i;
-      } else {
-        token += c;
-        ++i;
-      }
-    }
-    out.append(Token{token, i});
-  }
-  return out;
-}
-
-// Fields at commas outside double quotes (and, nested, outside parentheses), each trimmed.
-QStringList splitRule(const QString& text, bool nested) {
-  QStringList out;
-  QString current;
-  bool inQuotes = false;
-  int depth = 0;
-  for (const QChar c : text) {
-    if (c == u'"') inQuotes = !inQuotes;
-    else if (nested && !inQuotes && c == u'(') ++depth;
-    else if (nested && !inQuotes && c == u')') --depth;
-    else if (c == u',' && !inQuotes && depth == 0) {
-      out.append(current.trimmed());
-      current.clear();
-      continue;
-    }
-    current += c;
-  }
-  out.append(current.trimmed());
-  return out;
-}
-
-bool isLogicWord(const QString& upper) { return upper == u"AND" || upper == u"OR" || upper == u"NOT"; }
-
-QString headOf(const QString& line) { return line.section(u',', 0, 0).trimmed().toUpper(); }
-
-QStringList ruleParts(const QString& line) { return splitRule(line, isLogicWord(headOf(line))); }
-
-std::optional<QStringList> operands(const QString& value) {
-  const QString v = value.trimmed();
-  if (v.size() < 2 || !v.startsWith(u'(') || !v.endsWith(u')')) return std::nullopt;
-  QStringList out;
-  for (const QString& f : splitRule(v.mid(1, v.size() - 2), true)) {
-    if (f.size() < 2 || !f.startsWith(u'(') || !f.endsWith(u')')) return std::nullopt;
-    out.append(f.mid(1, f.size() - 2));
-  }
-  if (out.isEmpty()) return std::nullopt;
-  return out;
-}
-
-std::optional<QString> cidr(const QString& text) {
-  if (text.contains(u'%')) return std::nullopt;
-  const qsizetype slash = text.indexOf(u'/');
-  const QString address = slash < 0 ? text : text.left(slash);
-  const int width = ipAddressWidth(address);
-  if (width == 0) return std::nullopt;
-  if (slash < 0) return address + u'/' + QString::number(width);
-  bool ok = false;
-  const int prefix = text.mid(slash + 1).toInt(&ok);
-  if (!ok || prefix < 0 || prefix > width) return std::nullopt;
-  return address + u'/' + QString::number(prefix);
-}
-
-bool validPorts(const QString& text) {
-  static const QRegularExpression ports = pattern("^\\d{1,5}(-\\d{1,5})?(/\\d{1,5}(-\\d{1,5})?)*$");
-  if (!matches(ports, text)) return false;
-  static const QRegularExpression separators = pattern("[/-]");
-  for (const QString& n : text.split(separators))
-    if (n.toInt() > 65535) return false;
-  return true;
-}
-
-std::optional<QString> portRange(const QString& text) {
-  static const QRegularExpression comparison = pattern("^(>=|=>|<=|=<|>|<)\\s*(\\d{1,5})$");
-  const auto m = comparison.match(text.trimmed());
-  if (!m.hasMatch()) return std::nullopt;
-  const int n = m.captured(2).toInt();
-  if (n > 65535) return std::nullopt;
-  const QString op = m.captured(1);
-  int low = 0, high = 65535;
-  if (op == u">=" || op == u"=>") low = n;
-  else if (op == u">") low = n + 1;
-  else if (op == u"<=" || op == u"=<") high = n;
-  else high = n - 1;
-  if (high < low) return std::nullopt;
-  return QString::number(low) + u'-' + QString::number(high);
-}
-
-QString userAgentHead(const QString& raw) {
-  QString out;
-  for (const QChar c : raw) {
-    if (QStringView(u".+^${}()|[]\\").contains(c)) out += u'\\';
-    out += c;
-  }
-  out.replace(u'*', QStringLiteral("[^\\r\\n]*")).replace(u'?', QStringLiteral("[^\\r\\n]"));
-  return QStringLiteral("\\r\\nUser-Agent: ") + out + QStringLiteral("\\r\\n");
-}
-
-// KEY=VALUE pieces at commas outside quotes, brackets, parentheses and braces; none when a
-// quote is left open. Keys lower-cased; a later key replaces an earlier one.
-std::optional<OrderedMap<QString, QString>> scriptParams(const QString& text) {
-  QStringList pieces;
-  QString current;
-  bool inQuotes = false, inBrackets = false;
-  int depth = 0;
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (inQuotes) {
-      if (c == u'\\' && i + 1 < text.size() && text[i + 1] == u'"') {
-        current += c;
-        current += text[++i];
-        continue;
-      }
-      if (c == u'"') inQuotes = false;
-      current += c;
-      continue;
-    }
-    if (c == u'\\') {
-      current += c;
-      if (i + 1 < text.size()) current += text[++i];
-      continue;
-    }
-    if (c == u'"') inQuotes = true;
-    else if (inBrackets) {
-      if (c == u']') inBrackets = false;
-    } else if (c == u'[') inBrackets = true;
-    else if (c == u'(' || c == u'{') ++depth;
-    else if ((c == u')' || c == u'}') && depth >= 1) --depth;
-    else if (c == u',' && depth == 0) {
-      pieces.append(current);
-      current.clear();
-      continue;
-    }
-    current += c;
-  }
-  if (inQuotes) return std::nullopt;
-  pieces.append(current);
-  OrderedMap<QString, QString> out;
-  for (const QString& piece : pieces) {
-    const qsizetype eq = piece.indexOf(u'=');
-    if (eq < 1) continue;
-    const QString key = piece.left(eq).trimmed().toLower();
-    QString value = piece.mid(eq + 1).trimmed();
-    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-      value = value.mid(1, value.size() - 2).replace(QStringLiteral("\\\""), QStringLiteral("\""));
-    out.insert(key, value);
-  }
-  return out;
-}
-
-QString hexDigest(const QString& text, QCryptographicHash::Algorithm algorithm, int digits) {
-  return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), algorithm).toHex().left(digits));
-}
-
-QString ruleSetName(const QString& key) { return QStringLiteral("mitm-") + hexDigest(key, QCryptographicHash::Sha1, 12); }
-
-Json textList(const QList<QString>& items) {
-  Json out = Json::array();
-  for (const QString& s : items) out.push_back(toUtf8(s));
-  return out;
-}
-
-// The last path segment of a reference read as a URL (the reference itself when it has none).
-QString lastPathSegment(const QString& reference) {
-  const QString path = QUrl(reference).path();
-  const QStringList segments = path.split(u'/', Qt::SkipEmptyParts);
-  return segments.isEmpty() ? QString() : segments.back();
-}
-
-struct RejectPolicy {
-  const char16_t* policy;
-  const char16_t* rewrite;
-  const char16_t* target;
-};
-constexpr RejectPolicy kRejectPolicies[] = {
-    {u"REJECT", u"reject", u"REJECT"},           {u"REJECT-DROP", u"reject", u"REJECT-DROP"},
-    {u"REJECT-NO-DROP", u"reject", u"REJECT"},   {u"REJECT-TINYGIF", u"reject-img", u"REJECT"},
-    {u"REJECT-IMG", u"reject-img", u"REJECT"},   {u"REJECT-DICT", u"reject-dict", u"REJECT"},
-    {u"REJECT-ARRAY", u"reject-array", u"REJECT"}, {u"REJECT-200", u"reject-200", u"REJECT"},
-    {u"REJECT-VIDEO", u"reject-200", u"REJECT"},
-};
-
-const RejectPolicy* rejectPolicy(const QString& policy) {
-  const QString upper = policy.toUpper();
-  for (const RejectPolicy& p : kRejectPolicies)
-    if (upper == QStringView(p.policy)) return &p;
-  return nullptr;
-}
 
 struct AcceptedType {
   const char16_t* module;
@@ -301,18 +46,25 @@ constexpr AcceptedType kAcceptedTypes[] = {
 };
 
 std::optional<QString> coreRuleType(const QString& upper) {
-  for (const AcceptedType& t : kAcceptedTypes)
-    if (upper == QStringView(t.module)) return QString::fromUtf16(t.core);
+  static const auto types = [] {
+    QList<std::pair<QString, QString>> out;
+    for (const AcceptedType& t : kAcceptedTypes) out.append({QString::fromUtf16(t.module), QString::fromUtf16(t.core)});
+    return out;
+  }();
+  for (const auto& [module, core] : types)
+    if (upper == module) return core;
   return std::nullopt;
 }
 
-bool isOptionWord(const QString& lower) {
-  return lower == u"no-resolve" || lower == u"extended-matching" || lower == u"pre-matching";
+bool isOptionWord(const QString& word) {
+  return word.compare(u"no-resolve", Qt::CaseInsensitive) == 0 ||
+         word.compare(u"extended-matching", Qt::CaseInsensitive) == 0 ||
+         word.compare(u"pre-matching", Qt::CaseInsensitive) == 0;
 }
 
 bool hasNoResolve(const QStringList& options) {
   for (const QString& o : options)
-    if (o.trimmed().toLower() == u"no-resolve") return true;
+    if (QStringView(o).trimmed().compare(u"no-resolve", Qt::CaseInsensitive) == 0) return true;
   return false;
 }
 
@@ -343,7 +95,33 @@ const QList<QString>& systemRules() {
   return rules;
 }
 
-enum class ListMark { plain, insert, append, replace };
+std::optional<QList<QString>> allNormal(const QStringList& pieces,
+                                         const std::function<std::optional<QString>(const QString&)>& normal) {
+  QList<QString> out;
+  for (const QString& p : pieces) {
+    auto n = normal(p);
+    if (!n) return std::nullopt;
+    out.append(*n);
+  }
+  return out;
+}
+
+// The text's lines at CR LF, CR or LF.
+QStringList moduleLines(const QString& text) {
+  QStringList out;
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (c != u'\r' && c != u'\n') continue;
+    out.append(text.mid(start, i - start));
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  out.append(text.mid(start));
+  return out;
+}
+
+}  // namespace
 
 const QStringList& scriptTypes() {
   static const QStringList types{QStringLiteral("http-request"), QStringLiteral("http-response"), QStringLiteral("cron"),
@@ -351,783 +129,559 @@ const QStringList& scriptTypes() {
   return types;
 }
 
-struct ScriptLine {
-  QString name;
-  OrderedMap<QString, QString> params;
-  QString type;
-};
+ModuleParser::ModuleParser(const MitmRequirementEnvironment& environment, const OrderedMap<QString, QString>& resources,
+             const OrderedMap<QString, QString>& argumentValues)
+    : _environment(environment), _resources(resources), _values(argumentValues) {}
 
-// ---- The reader of one module text ----
-
-class ModuleParser {
- public:
-  ModuleParser(const MitmRequirementEnvironment& environment, const OrderedMap<QString, QString>& resources,
-               const OrderedMap<QString, QString>& argumentValues)
-      : _environment(environment), _resources(resources), _values(argumentValues) {}
-
-  MitmModuleContent parse(const QString& text) {
-    static const QRegularExpression lineSplit = pattern("\\r\\n|\\r|\\n");
-    const QStringList lines = text.split(lineSplit);
-    readDeclarations(lines);
-    static const QRegularExpression loonScriptCall = pattern("\\bthen\\s+script\\s*\\(");
-    std::optional<QString> section;
-    for (const QString& rawLine : lines) {
-      const QString trimmed = rawLine.trimmed();
-      if (auto name = sectionName(trimmed)) {
-        section = name->trimmed();
-        continue;
-      }
-      auto [line, requirement] = lineRequirement(trimmed);
-      _current = MitmModuleSkip{section.value_or(QString()), trimmed};
-      if (isComment(line)) continue;
-      if (requirement && evaluateMitmRequirement(*requirement, _environment) != true) {
-        skip();
-        continue;
-      }
-      // Lines before the first section are other formats' top-level lines, never ours.
-      if (!section) continue;
-      if (section->toLower() == u"script") {
-        if (line.contains(u'{') || matches(loonScriptCall, line)) _c.scriptDeclarations.append(line);
-        else if (const auto s = scriptLine(line)) declareScript(s->type, line);
-      }
-      const QString substituted = substitute(line).trimmed();
-      if (isComment(substituted)) continue;
-      readLine(*section, substituted, line);
+MitmModuleContent ModuleParser::parse(const QString& text) {
+  const QStringList lines = moduleLines(text);
+  readDeclarations(lines);
+  std::optional<QString> section;
+  bool inScript = false;
+  for (const QString& rawLine : lines) {
+    const QString trimmed = rawLine.trimmed();
+    if (auto name = sectionName(trimmed)) {
+      section = name->trimmed();
+      inScript = section->compare(u"script", Qt::CaseInsensitive) == 0;
+      continue;
     }
-    return content();
-  }
-
- private:
-  static std::optional<QString> sectionName(const QString& trimmed) {
-    static const QRegularExpression sectionPattern = pattern("^\\[([^\\]]+)\\]$");
-    const auto m = sectionPattern.match(trimmed);
-    if (!m.hasMatch()) return std::nullopt;
-    return m.captured(1);
-  }
-
-  void skip() { _c.skipped.append(_current); }
-
-  // ---- Declarations and arguments ----
-
-  void readDeclarations(const QStringList& lines) {
-    for (const QString& raw : lines) {
-      const QString line = raw.trimmed();
-      if (auto name = sectionName(line)) {
-        const QString written = name->trimmed();
-        if (written.toLower().startsWith(u"ruleset ")) _declaredRuleSets.insert(written.mid(8).trimmed());
-        continue;
-      }
-      if (line.startsWith(u"#!")) readMeta(line.mid(2));
+    auto [line, requirement] = lineRequirement(trimmed);
+    _current = MitmModuleSkip{section.value_or(QString()), trimmed};
+    if (isCommentLine(line)) continue;
+    if (requirement && evaluateMitmRequirement(*requirement, _environment) != true) {
+      skip();
+      continue;
     }
-    for (const QString& piece : splitArguments(_declarations.value(QStringLiteral("arguments")))) {
-      const qsizetype colon = piece.indexOf(u':');
-      const QString name = (colon < 0 ? piece : piece.left(colon)).trimmed();
-      if (name.isEmpty()) continue;
-      const QString value = colon < 0 ? QString() : unquote(piece.mid(colon + 1).trimmed());
-      const bool toggle = value == u"true" || value == u"false";
-      if (_firstArguments.size() >= kMaxArguments) break;
-      _firstArguments.append(MitmModuleArgument{
-          name, value, toggle ? MitmModuleArgumentType::toggle : MitmModuleArgumentType::input, std::nullopt, false});
+    // Before any section header only Quantumult X lines are read; other lines are ignored.
+    if (!section) {
+      readQuantumultX(line);
+      continue;
     }
-  }
-
-  void readMeta(const QString& text) {
-    const qsizetype eq = text.indexOf(u'=');
-    if (eq < 1) return;
-    const QString key = text.left(eq).trimmed().toLower();
-    const QString value = text.mid(eq + 1).trimmed();
-    if ((key == u"input" || key == u"select") && _secondArguments.size() >= kMaxArguments) return;
-    if (key == u"input") {
-      _secondArguments.append(MitmModuleArgument{value, QString(), MitmModuleArgumentType::input, std::nullopt, false});
-    } else if (key == u"select") {
-      const QStringList pieces = splitArguments(value);
-      if (pieces.size() < 2) return;
-      _secondArguments.append(
-          MitmModuleArgument{unquote(pieces[0]), unquote(pieces[1]), MitmModuleArgumentType::select, std::nullopt, false});
-    } else if (!_declarations.contains(key)) {
-      _declarations.insert(key, value);
+    if (inScript) {
+      if (line.contains(u'{') || (line.contains(u"then") && readerMatches(loonScriptCallPattern(), line)))
+        _c.scriptDeclarations.append(line);
+      else if (const auto& s = memoScriptLine(line)) declareScript(s->type, line);
     }
+    const QString substituted = substitute(line).trimmed();
+    if (isCommentLine(substituted)) continue;
+    readLine(*section, substituted, line);
   }
+  return content();
+}
 
-  static QStringList splitArguments(const QString& text) {
-    QStringList out;
-    QString current;
-    bool inQuotes = false;
-    for (const QChar c : text) {
-      if (c == u'"') inQuotes = !inQuotes;
-      else if (c == u',' && !inQuotes) {
-        out.append(current.trimmed());
-        current.clear();
-        continue;
-      }
-      current += c;
+std::optional<QString> ModuleParser::sectionName(const QString& trimmed) {
+  // ^\[([^\]]+)\]$ without a regular expression: it is tried on every line.
+  if (trimmed.size() < 3 || trimmed.front() != u'[' || trimmed.back() != u']') return std::nullopt;
+  const QString name = trimmed.mid(1, trimmed.size() - 2);
+  if (name.contains(u']')) return std::nullopt;
+  return name;
+}
+
+void ModuleParser::skip() { _c.skipped.append(_current); }
+
+void ModuleParser::readDeclarations(const QStringList& lines) {
+  QString section;  // lower-cased; empty before the first header
+  for (const QString& raw : lines) {
+    const QString line = raw.trimmed();
+    if (auto name = sectionName(line)) {
+      const QString written = name->trimmed();
+      section = written.toLower();
+      if (section.startsWith(u"ruleset ")) _declaredRuleSets.insert(written.mid(8).trimmed());
+      continue;
     }
-    out.append(current.trimmed());
-    out.removeAll(QString());
-    return out;
+    if (line.startsWith(u"#!")) readMeta(line.mid(2));
+    else if (section == u"argument" && !isCommentLine(line) && _secondArguments.size() < kMaxArguments)
+      if (auto argument = loonArgument(line)) _secondArguments.append(*argument);
   }
-
-  QString valueOf(const MitmModuleArgument& a) const {
-    const QString* v = _values.find(a.name);
-    return v ? *v : a.defaultValue;
+  for (const QString& piece : splitArguments(_declarations.value(QStringLiteral("arguments")))) {
+    const qsizetype colon = piece.indexOf(u':');
+    const QString name = (colon < 0 ? piece : piece.left(colon)).trimmed();
+    if (name.isEmpty()) continue;
+    const QString value = colon < 0 ? QString() : unquote(piece.mid(colon + 1).trimmed());
+    const bool toggle = value == u"true" || value == u"false";
+    if (_firstArguments.size() >= kMaxArguments) break;
+    _firstArguments.append(MitmModuleArgument{
+        name, value, toggle ? MitmModuleArgumentType::toggle : MitmModuleArgumentType::input, std::nullopt, false});
   }
+}
 
-  QString substitute(const QString& line) const {
-    if (!line.contains(u'{')) return line;
-    QString out = line;
+void ModuleParser::readMeta(const QString& text) {
+  const qsizetype eq = text.indexOf(u'=');
+  if (eq < 1) return;
+  const QString key = text.left(eq).trimmed().toLower();
+  const QString value = text.mid(eq + 1).trimmed();
+  if ((key == u"input" || key == u"select") && _secondArguments.size() >= kMaxArguments) return;
+  if (key == u"input") {
+    _secondArguments.append(MitmModuleArgument{value, QString(), MitmModuleArgumentType::input, std::nullopt, false});
+  } else if (key == u"select") {
+    const QStringList pieces = splitArguments(value);
+    if (pieces.size() < 2) return;
+    _secondArguments.append(
+        MitmModuleArgument{unquote(pieces[0]), unquote(pieces[1]), MitmModuleArgumentType::select, std::nullopt, false});
+  } else if (!_declarations.contains(key)) {
+    _declarations.insert(key, value);
+  }
+}
+
+QString ModuleParser::valueOf(const MitmModuleArgument& a) const {
+  const QString* v = _values.find(a.name);
+  return v ? *v : a.defaultValue;
+}
+
+QString ModuleParser::substitute(const QString& line) const {
+  if (!line.contains(u'{')) return line;
+  if (!_placeholders) {
+    // Built once per reading: every line with a brace is tried against every argument.
+    _placeholders.emplace();
     for (const MitmModuleArgument& a : _firstArguments)
-      out.replace(QStringLiteral("{{{") + a.name + QStringLiteral("}}}"), valueOf(a));
+      _placeholders->append({QStringLiteral("{{{") + a.name + QStringLiteral("}}}"), valueOf(a)});
     for (const MitmModuleArgument& a : _secondArguments) {
-      out.replace(QStringLiteral("${") + a.name + u'}', valueOf(a));
-      out.replace(u'{' + a.name + u'}', valueOf(a));
-    }
-    return out;
-  }
-
-  std::pair<QString, std::optional<QString>> lineRequirement(const QString& line) const {
-    static const QRegularExpression leading = pattern("^#!REQUIREMENT\\s+(\"[^\"]*\"|\\S+)\\s+(.*)$");
-    static const QRegularExpression trailing =
-        pattern("\\s+(?:#|//)!(?:REQUIREMENT\\s+(\"[^\"]*\"|\\S+)|(IOS|MACOS|TVOS)-ONLY)\\s*$");
-    if (const auto m = leading.match(line); m.hasMatch()) return {m.captured(2).trimmed(), unquote(m.captured(1))};
-    if (const auto m = trailing.match(line); m.hasMatch()) {
-      const QString rest = line.left(m.capturedStart(0)).trimmed();
-      if (m.capturedLength(2) > 0) {
-        const QString platform = m.captured(2);
-        const QString system = platform == u"IOS" ? QStringLiteral("iOS")
-                               : platform == u"MACOS" ? QStringLiteral("macOS")
-                                                      : QStringLiteral("tvOS");
-        return {rest, QStringLiteral("SYSTEM=='") + system + u'\''};
-      }
-      return {rest, unquote(m.captured(1))};
-    }
-    return {line, std::nullopt};
-  }
-
-  // ---- Dispatch ----
-
-  void readLine(const QString& section, const QString& line, const QString& rawLine) {
-    const QString lower = section.toLower();
-    _sectionsSeen.insert(lower);
-    static const QRegularExpression ruleSetReference =
-        pattern("^(RULE|DOMAIN)-SET\\s*,", QRegularExpression::CaseInsensitiveOption);
-    if (lower == u"general") readGeneral(line);
-    else if (lower == u"host") readHost(line);
-    else if (lower == u"mitm") readMitm(line);
-    else if (lower == u"rule") readRule(section, line);
-    else if (lower == u"url rewrite") _c.urlRewrite.append(line);
-    else if (lower == u"header rewrite") _c.headerRewrite.append(line);
-    else if (lower == u"body rewrite") _c.bodyRewrite.append(line);
-    else if (lower == u"map local") readMapLocal(line);
-    else if (lower == u"script") readScript(line, rawLine);
-    else if (lower == u"ip rewrite") readIpRewrite(line);
-    else if (lower == u"argument") return;
-    else if (lower.startsWith(u"ruleset ")) {
-      if (matches(ruleSetReference, line)) skip();
-      else {
-        const QString name = section.mid(8).trimmed();
-        auto at = _inlineIndex.constFind(name);
-        if (at == _inlineIndex.cend()) {
-          at = _inlineIndex.insert(name, _inlineSets.size());
-          _inlineSets.append({name, {}});
-        }
-        _inlineSets[*at].second.append(line);
-      }
-    } else {
-      // Proxies and groups (modules never add them), sections only their own app can use, the
-      // other formats' sections this reader does not translate, and unknown sections.
-      skip();
+      _placeholders->append({QStringLiteral("${") + a.name + u'}', valueOf(a)});
+      _placeholders->append({u'{' + a.name + u'}', valueOf(a)});
     }
   }
+  QString out = line;
+  for (const auto& [placeholder, value] : *_placeholders)
+    if (out.contains(placeholder)) out.replace(placeholder, value);
+  return out;
+}
 
-  // ---- [General], [Host], [MITM] ----
+const std::optional<ScriptLine>& ModuleParser::memoScriptLine(const QString& line) {
+  if (!_scriptMemo || _scriptMemo->first != line) _scriptMemo.emplace(line, scriptLine(line));
+  return _scriptMemo->second;
+}
 
-  void editList(const QString& key, ListMark mark, const QList<QString>& values) {
-    _listEdits[key].append({mark, values});
+std::pair<QString, std::optional<QString>> ModuleParser::lineRequirement(const QString& line) const {
+  static const QRegularExpression leading = readerPattern("^#!REQUIREMENT\\s+(\"[^\"]*\"|\\S+)\\s+(.*)$");
+  static const QRegularExpression trailing =
+      readerPattern("\\s+(?:#|//)!(?:REQUIREMENT\\s+(\"[^\"]*\"|\\S+)|(IOS|MACOS|TVOS)-ONLY)\\s*$");
+  // Both patterns need a "#!" or "//!" mark; most lines have no "!" at all.
+  if (!line.contains(u'!')) return {line, std::nullopt};
+  if (const auto m = leading.match(line); m.hasMatch()) return {m.captured(2).trimmed(), unquote(m.captured(1))};
+  if (const auto m = trailing.match(line); m.hasMatch()) {
+    const QString rest = line.left(m.capturedStart(0)).trimmed();
+    if (m.capturedLength(2) > 0) {
+      const QString platform = m.captured(2);
+      const QString system = platform == u"IOS" ? QStringLiteral("iOS")
+                             : platform == u"MACOS" ? QStringLiteral("macOS")
+                                                    : QStringLiteral("tvOS");
+      return {rest, QStringLiteral("SYSTEM=='") + system + u'\''};
+    }
+    return {rest, unquote(m.captured(1))};
   }
+  return {line, std::nullopt};
+}
 
-  static std::optional<QList<QString>> allOf(const QStringList& pieces,
-                                             const std::function<std::optional<QString>(const QString&)>& normal) {
-    QList<QString> out;
-    for (const QString& p : pieces) {
-      auto n = normal(p);
-      if (!n) return std::nullopt;
-      out.append(*n);
-    }
-    return out;
+void ModuleParser::readLine(const QString& section, const QString& line, const QString& rawLine) {
+  if (section != _lineSection) {
+    _lineSection = section;
+    _lineSectionLower = section.toLower();
+    _sectionsSeen.insert(_lineSectionLower);
   }
-
-  void readGeneral(const QString& line) {
-    const qsizetype eq = line.indexOf(u'=');
-    if (eq < 0) return skip();
-    const QString key = line.left(eq).trimmed().toLower();
-    _generalKeys.insert(key);
-    QString value = line.mid(eq + 1).trimmed();
-    ListMark mark = ListMark::plain;
-    if (value.startsWith(u"%INSERT%")) {
-      value = value.mid(8);
-      mark = ListMark::insert;
-    }
-    if (value.startsWith(u"%APPEND%")) {
-      value = value.mid(8);
-      mark = ListMark::append;
-    }
-    QStringList pieces;
-    for (const QString& p : value.split(u',')) {
-      if (!p.trimmed().isEmpty()) pieces.append(p.trimmed());
-    }
-    const auto withEach = [&](const char* editKey, const std::function<std::optional<QString>(const QString&)>& normal) {
-      const auto values = allOf(pieces, normal);
-      if (!values) return skip();
-      editList(QString::fromLatin1(editKey), mark, *values);
-    };
-    if (key == u"dns-server") withEach("dns-server", mitmDnsServer);
-    else if (key == u"encrypted-dns-server" || key == u"doh-server" || key == u"doh3-server" || key == u"doq-server")
-      withEach("encrypted-dns-server", mitmDnsServer);
-    else if (key == u"skip-proxy") editList(QStringLiteral("bypass-domain"), mark, pieces);
-    else if (key == u"tun-excluded-routes" || key == u"bypass-tun") withEach("route-exclude-address", mitmRoute);
-    else if (key == u"tun-included-routes" || key == u"include-tun") {
-      const auto routes = allOf(pieces, mitmRoute);
-      if (!routes) return skip();
-      _includedRoutes += *routes;
-    } else if (key == u"always-real-ip" || key == u"real-ip") editList(QStringLiteral("fake-ip-filter"), mark, pieces);
-    else if (key == u"force-http-engine-hosts") _c.hostnameAppend += pieces;
-    else skip();
-  }
-
-  void readHost(const QString& line) {
-    static const QRegularExpression hostPattern = pattern("^[A-Za-z0-9*+._-]+$");
-    const qsizetype eq = line.indexOf(u'=');
-    const QString name = eq < 0 ? QString() : line.left(eq).trimmed();
-    const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
-    if (!matches(hostPattern, name) || value.isEmpty()) return skip();
-    if (value.toLower().startsWith(u"server:")) {
-      const auto server = mitmDnsServer(value.mid(7));
-      if (!server) return skip();
-      _policies.insert(name, {*server});
-      return;
-    }
-    QList<QString> entries;
-    for (const QString& p : value.split(u',')) {
-      const QString piece = p.trimmed();
-      if (piece.isEmpty()) continue;
-      if (ipAddressWidth(piece) == 0 && !matches(hostPattern, piece)) return skip();
-      entries.append(piece);
-    }
-    _hosts.insert(name, entries);
-  }
-
-  void readMitm(const QString& line) {
-    const qsizetype eq = line.indexOf(u'=');
-    const QString key = eq < 0 ? QString() : line.left(eq).trimmed().toLower();
-    const QString rest = eq < 0 ? QString() : line.mid(eq + 1);
-    if (key == u"hostname") {
-      QString hosts = rest.trimmed();
-      QList<QString>* into = &_c.hostnameAppend;
-      if (hosts.startsWith(u"%INSERT%")) {
-        hosts = hosts.mid(8);
-        into = &_c.hostnameInsert;
-      } else if (hosts.startsWith(u"%APPEND%")) {
-        hosts = hosts.mid(8);
-      }
-      for (const QString& p : hosts.split(u','))
-        if (!p.trimmed().isEmpty()) into->append(p.trimmed());
-    } else if (key == u"h2") {
-      if (rest.trimmed().toLower() == u"true") _c.h2 = true;
-    } else if (key == u"skip-server-cert-verify") {
-      if (rest.trimmed().toLower() == u"true") _skipsVerification = true;
-    } else if (key == u"client-source-address") {
-      static const QRegularExpression marker = pattern("^%(APPEND|INSERT)%");
-      const QString entry = rest.trimmed().remove(marker).trimmed();
-      if (!entry.isEmpty()) _c.clientSourceAddress.append(entry);
-    } else {
-      // A module's own certificate authority is never used; other keys are not ours.
-      skip();
-    }
-  }
-
-  MitmNetwork network() const {
-    bool loon = false;
-    for (const char* s : {"rewrite", "argument", "remote rule", "plugin"}) loon = loon || _sectionsSeen.contains(QString::fromLatin1(s));
-    for (const char* k : {"doh-server", "doh3-server", "doq-server", "bypass-tun", "include-tun", "real-ip"})
-      loon = loon || _generalKeys.contains(QString::fromLatin1(k));
-    // The key's edits composed left to right with `then`, in one pass: the last replacing edit
-    // and everything after it count, later front values going first.
-    const auto editOf = [&](const char* key) -> std::optional<MitmListEdit> {
-      const auto pairs = _listEdits.value(QString::fromLatin1(key));
-      if (pairs.isEmpty()) return std::nullopt;
-      qsizetype from = 0;
-      for (qsizetype i = 0; i < pairs.size(); ++i) {
-        const ListMark mark = pairs[i].first;
-        if (mark == ListMark::replace || (mark == ListMark::plain && !loon)) from = i;
-      }
-      const bool replaces = pairs[from].first == ListMark::replace || (pairs[from].first == ListMark::plain && !loon);
-      MitmListEdit out{replaces, {}, {}};
-      for (qsizetype i = pairs.size() - 1; i >= from; --i) {
-        const ListMark mark = pairs[i].first;
-        if (mark == ListMark::insert || (i == from && replaces)) out.prepend += pairs[i].second;
-      }
-      for (qsizetype i = from; i < pairs.size(); ++i) {
-        const ListMark mark = pairs[i].first;
-        if (mark == ListMark::append || (mark == ListMark::plain && loon)) out.append += pairs[i].second;
-      }
-      return out;
-    };
-    MitmNetwork n;
-    const auto d = editOf("dns-server");
-    const auto e = editOf("encrypted-dns-server");
-    if (!d) n.nameserver = e;
-    else if (!e) n.nameserver = d;
-    else n.nameserver = loon ? d->then(*e) : *e;
-    if (auto def = editOf("default-nameserver")) {
-      n.defaultNameserver = def;
-    } else if (d && e && !loon) {
-      MitmListEdit plain{d->replace, {}, {}};
-      for (const QString& s : d->prepend)
-        if (isMitmPlainDnsServer(s)) plain.prepend.append(s);
-      for (const QString& s : d->append)
-        if (isMitmPlainDnsServer(s)) plain.append.append(s);
-      n.defaultNameserver = plain;
-    }
-    n.fakeIpFilter = editOf("fake-ip-filter");
-    n.routeExcludeAddress = editOf("route-exclude-address");
-    n.bypassDomain = editOf("bypass-domain");
-    n.nameserverPolicy = _policies;
-    n.hosts = _hosts;
-    n.routeAddress = _includedRoutes;
-    return n;
-  }
-
-  // ---- Rules ----
-
-  std::optional<QString> target(const QString& policy) {
-    const QString upper = policy.toUpper();
-    QString name;
-    if (upper == u"DIRECT") name = QStringLiteral("DIRECT");
-    else if (const RejectPolicy* r = rejectPolicy(policy)) name = QString::fromUtf16(r->target);
+  const QString& lower = _lineSectionLower;
+  static const QRegularExpression ruleSetReference =
+      readerPattern("^(RULE|DOMAIN)-SET\\s*,", QRegularExpression::CaseInsensitiveOption);
+  if (lower == u"general") readGeneral(line);
+  else if (lower == u"host") readHost(line);
+  else if (lower == u"mitm") readMitm(line);
+  else if (lower == u"rule") readRule(section, line);
+  else if (lower == u"url rewrite") _c.urlRewrite.append(line);
+  else if (lower == u"header rewrite") _c.headerRewrite.append(line);
+  else if (lower == u"body rewrite") _c.bodyRewrite.append(line);
+  else if (lower == u"map local") readMapLocal(line);
+  else if (lower == u"script") readScript(line, rawLine);
+  else if (lower == u"ip rewrite") readIpRewrite(line);
+  else if (lower == u"rewrite") readLoonRewrite(line);
+  else if (lower == u"remote rule") readLoonRemoteRule(section, line);
+  else if (lower == u"argument") return;
+  else if (lower == u"rewrite_local" || lower == u"filter_local" || lower == u"task_local") {
+    if (!readQuantumultX(line)) skip();
+  } else if (lower.startsWith(u"ruleset ")) {
+    if (readerMatches(ruleSetReference, line)) skip();
     else {
-      if (policy.contains(u"${")) return std::nullopt;
-      name = policy == u"proxy" ? QStringLiteral("PROXY") : policy;
-      _c.exits.insert(name);
-    }
-    return name;
-  }
-
-  // The core's rule without its target, and whether ",no-resolve" follows.
-  std::optional<std::pair<QString, bool>> translateRule(const QString& rawType, const QString& rawValue,
-                                                        const QStringList& options, bool nested, int depth = 0) {
-    const QString type = rawType.trimmed().toUpper();
-    if (isLogicWord(type)) {
-      // Outside input: logic rules nest only so deep.
-      if (depth > 32) return std::nullopt;
-      const auto ops = operands(rawValue);
-      if (!ops || (type == u"NOT" && ops->size() != 1)) return std::nullopt;
-      QStringList translated;
-      for (const QString& op : *ops) {
-        const QStringList fields = splitRule(op, isLogicWord(headOf(op)));
-        const auto t = translateRule(fields[0], fields.size() > 1 ? fields[1] : QString(), {}, true, depth + 1);
-        if (!t) return std::nullopt;
-        translated.append(u'(' + t->first + u')');
+      const QString name = section.mid(8).trimmed();
+      auto at = _inlineIndex.constFind(name);
+      if (at == _inlineIndex.cend()) {
+        at = _inlineIndex.insert(name, _inlineSets.size());
+        _inlineSets.append({name, {}});
       }
-      return std::pair{type + QStringLiteral(",(") + translated.join(u',') + u')', false};
+      _inlineSets[*at].second.append(line);
     }
-    if (type == u"PROTOCOL") {
-      const QString v = rawValue.trimmed().toUpper();
-      if (v == u"TCP") return std::pair{QStringLiteral("NETWORK,TCP"), false};
-      if (v == u"UDP" || (v == u"QUIC" && nested)) return std::pair{QStringLiteral("NETWORK,UDP"), false};
-      return std::nullopt;
-    }
-    const auto core = coreRuleType(type);
-    if (!core) return std::nullopt;
-    QString value = unquote(rawValue.trimmed());
-    static const QRegularExpression domainPattern = pattern("^[^\\s,()]+$");
-    if (*core == u"DOMAIN" || *core == u"DOMAIN-SUFFIX" || *core == u"DOMAIN-KEYWORD" || *core == u"DOMAIN-WILDCARD") {
-      if (!matches(domainPattern, value)) return std::nullopt;
-    } else if (*core == u"IP-CIDR" || *core == u"IP-CIDR6" || *core == u"SRC-IP-CIDR") {
-      const auto c = cidr(value);
-      if (!c) return std::nullopt;
-      value = *c;
-    } else if (*core == u"DST-PORT" || *core == u"SRC-PORT" || *core == u"IN-PORT") {
-      if (auto range = portRange(value)) value = *range;
-      if (!validPorts(value)) return std::nullopt;
-    } else if (*core == u"IP-ASN") {
-      bool ok = false;
-      value.toLongLong(&ok);
-      if (!ok) return std::nullopt;
-    } else if (*core == u"NETWORK") {
-      value = value.toUpper();
-      if (value != u"TCP" && value != u"UDP") return std::nullopt;
-    } else if (value.isEmpty() || value.contains(u',')) {
-      return std::nullopt;
-    }
-    const bool resolves = *core == u"IP-CIDR" || *core == u"IP-CIDR6" || *core == u"GEOIP" || *core == u"IP-ASN";
-    return std::pair{*core + u',' + value, resolves && hasNoResolve(options)};
-  }
-
-  void readRule(const QString& section, const QString& line) {
-    const QStringList fields = ruleParts(line);
-    const QString type = fields[0].toUpper();
-    static const QStringList skippedTypes{QStringLiteral("FINAL"),          QStringLiteral("MATCH"),
-                                          QStringLiteral("CELLULAR-RADIO"), QStringLiteral("CELLULAR-CARRIER"),
-                                          QStringLiteral("SUBNET"),         QStringLiteral("DEVICE-NAME"),
-                                          QStringLiteral("MAC-ADDRESS"),    QStringLiteral("HOSTNAME-TYPE")};
-    if (skippedTypes.contains(type)) return skip();
-    QString policy = QStringLiteral("DIRECT");
-    QStringList options = fields.mid(2);
-    if (fields.size() > 2 && !fields[2].trimmed().isEmpty() && !isOptionWord(fields[2].trimmed().toLower())) {
-      policy = unquote(fields[2].trimmed());
-      options = fields.mid(3);
-    }
-    if (fields[0].startsWith(u"http://") || fields[0].startsWith(u"https://")) {
-      const QString urlPolicy = fields.size() > 1 ? unquote(fields[1].trimmed()) : QStringLiteral("DIRECT");
-      return readRuleSet(section, fields[0], urlPolicy, fields.mid(2), false);
-    }
-    if ((type == u"RULE-SET" || type == u"DOMAIN-SET") && fields.size() >= 2)
-      return readRuleSet(section, unquote(fields[1]), policy, options, type == u"DOMAIN-SET");
-    if (type == u"URL-REGEX" || type == u"USER-AGENT") {
-      const RejectPolicy* reject = rejectPolicy(policy);
-      if (!reject) return skip();
-      const QString value = fields.size() > 1 ? unquote(fields[1].trimmed()) : QString();
-      const QString action = QString::fromUtf16(reject->rewrite);
-      if (type == u"URL-REGEX") _c.urlRewrite.append(field(value) + u' ' + action);
-      else
-        _c.urlRewrite.append(QStringLiteral("^https?:// ") + field(userAgentHead(value)) +
-                             QStringLiteral(" url-and-header ") + action);
-      return;
-    }
-    const auto rule = translateRule(fields[0], fields.size() > 1 ? fields[1] : QString(), options, false);
-    const auto to = rule ? target(policy) : std::nullopt;
-    if (!rule || !to) return skip();
-    _c.rules.append(rule->first + u',' + *to + (rule->second ? QStringLiteral(",no-resolve") : QString()));
-  }
-
-  // ---- Rule sets and resources ----
-
-  void readRuleSet(const QString& section, const QString& source, const QString& policy, const QStringList& options,
-                   bool domainSet) {
-    const auto to = target(policy);
-    if (!to) return skip();
-    QString name;
-    static const QRegularExpression url = pattern("^https?://");
-    if (matches(url, source)) {
-      static const QRegularExpression interval = pattern("^update-interval\\s*=\\s*(-?\\d+)$");
-      qint64 seconds = 86400;
-      for (const QString& o : options) {
-        const auto m = interval.match(o.trimmed());
-        if (!m.hasMatch()) continue;
-        bool ok = false;
-        seconds = m.captured(1).toLongLong(&ok);
-        if (!ok) throw MessageException(QStringLiteral("The module's update interval %1 is too large").arg(m.captured(1)));
-        seconds = std::max<qint64>(seconds, 0);
-        break;
-      }
-      name = ruleSetName((domainSet ? QStringLiteral("domain-set:") : QString()) + source);
-      Json p = Json::object();
-      p["type"] = "http";
-      p["behavior"] = domainSet ? "domain" : "classical";
-      p["format"] = domainSet ? "domain-set" : "text";
-      p["url"] = toUtf8(source);
-      p["interval"] = seconds;
-      _c.ruleProviders.insert(name, p);
-    } else if (const QString upper = source.toUpper(); upper == u"LAN" || upper == u"SYSTEM") {
-      name = ruleSetName(QStringLiteral("surge:") + upper);
-      Json p = Json::object();
-      p["type"] = "inline";
-      p["behavior"] = "classical";
-      p["payload"] = textList(upper == u"LAN" ? lanRules() : systemRules());
-      _c.ruleProviders.insert(name, p);
-    } else if (_declaredRuleSets.contains(source)) {
-      name = ruleSetName(QStringLiteral("ruleset:") + source);
-    } else if (section == u"rules") {
-      return skip();
-    } else {
-      const auto stored = resource(source);
-      if (!stored) return;
-      name = ruleSetName(QStringLiteral("file:") + (domainSet ? QStringLiteral("domain-set:") : QString()) + *stored);
-      Json p = Json::object();
-      p["type"] = "file";
-      p["behavior"] = domainSet ? "domain" : "classical";
-      p["format"] = domainSet ? "domain-set" : "text";
-      p["path"] = toUtf8(QStringLiteral("mitm/resources/") + *stored);
-      _c.ruleProviders.insert(name, p);
-    }
-    _c.rules.append(QStringLiteral("RULE-SET,") + name + u',' + *to +
-                    (hasNoResolve(options) ? QStringLiteral(",no-resolve") : QString()));
-  }
-
-  std::optional<QString> resource(const QString& reference) {
-    if (isMitmResourceUrl(reference)) _c.resourceUrls.insert(reference);
-    if (const QString* stored = _resources.find(reference)) return *stored;
+  } else {
+    // Proxies and groups (modules never add them), sections only their own app can use, the
+    // other formats' sections this reader does not translate, and unknown sections.
     skip();
+  }
+}
+
+void ModuleParser::editList(const QString& key, ListMark mark, const QList<QString>& values) {
+  _listEdits[key].append({mark, values});
+}
+
+void ModuleParser::readGeneral(const QString& line) {
+  const qsizetype eq = line.indexOf(u'=');
+  if (eq < 0) return skip();
+  const QString key = line.left(eq).trimmed().toLower();
+  _generalKeys.insert(key);
+  QString value = line.mid(eq + 1).trimmed();
+  ListMark mark = ListMark::plain;
+  if (value.startsWith(u"%INSERT%")) {
+    value = value.mid(8);
+    mark = ListMark::insert;
+  }
+  if (value.startsWith(u"%APPEND%")) {
+    value = value.mid(8);
+    mark = ListMark::append;
+  }
+  QStringList pieces;
+  for (const QString& p : value.split(u',')) {
+    if (!p.trimmed().isEmpty()) pieces.append(p.trimmed());
+  }
+  const auto withEach = [&](const char* editKey, const std::function<std::optional<QString>(const QString&)>& normal) {
+    const auto values = allNormal(pieces, normal);
+    if (!values) return skip();
+    editList(QString::fromLatin1(editKey), mark, *values);
+  };
+  if (key == u"dns-server") withEach("dns-server", mitmDnsServer);
+  else if (key == u"encrypted-dns-server" || key == u"doh-server" || key == u"doh3-server" || key == u"doq-server")
+    withEach("encrypted-dns-server", mitmDnsServer);
+  else if (key == u"skip-proxy") editList(QStringLiteral("bypass-domain"), mark, pieces);
+  else if (key == u"tun-excluded-routes" || key == u"bypass-tun") withEach("route-exclude-address", mitmRoute);
+  else if (key == u"tun-included-routes" || key == u"include-tun") {
+    const auto routes = allNormal(pieces, mitmRoute);
+    if (!routes) return skip();
+    _includedRoutes += *routes;
+  } else if (key == u"always-real-ip" || key == u"real-ip") editList(QStringLiteral("fake-ip-filter"), mark, pieces);
+  else if (key == u"force-http-engine-hosts") _c.hostnameAppend += pieces;
+  else skip();
+}
+
+void ModuleParser::readHost(const QString& line) {
+  static const QRegularExpression hostPattern = readerPattern("^[A-Za-z0-9*+._-]+$");
+  const qsizetype eq = line.indexOf(u'=');
+  const QString name = eq < 0 ? QString() : line.left(eq).trimmed();
+  const QString value = eq < 0 ? QString() : line.mid(eq + 1).trimmed();
+  if (!readerMatches(hostPattern, name) || value.isEmpty()) return skip();
+  if (value.toLower().startsWith(u"server:")) {
+    const auto server = mitmDnsServer(value.mid(7));
+    if (!server) return skip();
+    _policies.insert(name, {*server});
+    return;
+  }
+  QList<QString> entries;
+  for (const QString& p : value.split(u',')) {
+    const QString piece = p.trimmed();
+    if (piece.isEmpty()) continue;
+    if (ipAddressWidth(piece) == 0 && !readerMatches(hostPattern, piece)) return skip();
+    entries.append(piece);
+  }
+  _hosts.insert(name, entries);
+}
+
+void ModuleParser::readMitm(const QString& line) {
+  const qsizetype eq = line.indexOf(u'=');
+  const QString key = eq < 0 ? QString() : line.left(eq).trimmed().toLower();
+  const QString rest = eq < 0 ? QString() : line.mid(eq + 1);
+  if (key == u"hostname") {
+    QString hosts = rest.trimmed();
+    QList<QString>* into = &_c.hostnameAppend;
+    if (hosts.startsWith(u"%INSERT%")) {
+      hosts = hosts.mid(8);
+      into = &_c.hostnameInsert;
+    } else if (hosts.startsWith(u"%APPEND%")) {
+      hosts = hosts.mid(8);
+    }
+    for (const QString& p : hosts.split(u','))
+      if (!p.trimmed().isEmpty()) into->append(p.trimmed());
+  } else if (key == u"h2") {
+    if (rest.trimmed().toLower() == u"true") _c.h2 = true;
+  } else if (key == u"skip-server-cert-verify") {
+    if (rest.trimmed().toLower() == u"true") _skipsVerification = true;
+  } else if (key == u"client-source-address") {
+    static const QRegularExpression marker = readerPattern("^%(APPEND|INSERT)%");
+    const QString entry = rest.trimmed().remove(marker).trimmed();
+    if (!entry.isEmpty()) _c.clientSourceAddress.append(entry);
+  } else if (key == u"skip_dst_ip" || key == u"skip_src_ip" || key == u"skip_validating_cert" || key == u"passphrase" ||
+             key == u"p12") {
+    readQxMitm(line);
+  } else {
+    // A module's own certificate authority is never used; other keys are not ours.
+    skip();
+  }
+}
+
+MitmNetwork ModuleParser::network() const {
+  bool loon = false;
+  for (const char* s : {"rewrite", "argument", "remote rule", "plugin"}) loon = loon || _sectionsSeen.contains(QString::fromLatin1(s));
+  for (const char* k : {"doh-server", "doh3-server", "doq-server", "bypass-tun", "include-tun", "real-ip"})
+    loon = loon || _generalKeys.contains(QString::fromLatin1(k));
+  // The key's edits composed left to right with `then`, in one pass: the last replacing edit
+  // and everything after it count, later front values going first.
+  const auto editOf = [&](const char* key) -> std::optional<MitmListEdit> {
+    const auto pairs = _listEdits.value(QString::fromLatin1(key));
+    if (pairs.isEmpty()) return std::nullopt;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < pairs.size(); ++i) {
+      const ListMark mark = pairs[i].first;
+      if (mark == ListMark::replace || (mark == ListMark::plain && !loon)) from = i;
+    }
+    const bool replaces = pairs[from].first == ListMark::replace || (pairs[from].first == ListMark::plain && !loon);
+    MitmListEdit out{replaces, {}, {}};
+    for (qsizetype i = pairs.size() - 1; i >= from; --i) {
+      const ListMark mark = pairs[i].first;
+      if (mark == ListMark::insert || (i == from && replaces)) out.prepend += pairs[i].second;
+    }
+    for (qsizetype i = from; i < pairs.size(); ++i) {
+      const ListMark mark = pairs[i].first;
+      if (mark == ListMark::append || (mark == ListMark::plain && loon)) out.append += pairs[i].second;
+    }
+    return out;
+  };
+  MitmNetwork n;
+  const auto d = editOf("dns-server");
+  const auto e = editOf("encrypted-dns-server");
+  if (!d) n.nameserver = e;
+  else if (!e) n.nameserver = d;
+  else n.nameserver = loon ? d->then(*e) : *e;
+  if (auto def = editOf("default-nameserver")) {
+    n.defaultNameserver = def;
+  } else if (d && e && !loon) {
+    MitmListEdit plain{d->replace, {}, {}};
+    for (const QString& s : d->prepend)
+      if (isMitmPlainDnsServer(s)) plain.prepend.append(s);
+    for (const QString& s : d->append)
+      if (isMitmPlainDnsServer(s)) plain.append.append(s);
+    n.defaultNameserver = plain;
+  }
+  n.fakeIpFilter = editOf("fake-ip-filter");
+  n.routeExcludeAddress = editOf("route-exclude-address");
+  n.bypassDomain = editOf("bypass-domain");
+  n.nameserverPolicy = _policies;
+  n.hosts = _hosts;
+  n.routeAddress = _includedRoutes;
+  return n;
+}
+
+std::optional<QString> ModuleParser::target(const QString& policy) {
+  QString name;
+  if (policy.compare(u"DIRECT", Qt::CaseInsensitive) == 0) name = QStringLiteral("DIRECT");
+  else if (const RejectPolicy* r = rejectPolicy(policy)) name = QString::fromUtf16(r->target);
+  else {
+    if (policy.contains(u"${")) return std::nullopt;
+    name = policy == u"proxy" ? QStringLiteral("PROXY") : policy;
+    _c.exits.insert(name);
+  }
+  return name;
+}
+
+std::optional<std::pair<QString, bool>> ModuleParser::translateRule(const QString& rawType, const QString& rawValue,
+                                                      const QStringList& options, bool nested, int depth) {
+  const QString type = rawType.trimmed().toUpper();
+  if (isLogicWord(type)) {
+    // Outside input: logic rules nest only so deep.
+    if (depth > 32) return std::nullopt;
+    const auto ops = operands(rawValue);
+    if (!ops || (type == u"NOT" && ops->size() != 1)) return std::nullopt;
+    QStringList translated;
+    for (const QString& op : *ops) {
+      const QStringList fields = splitRule(op, isLogicWord(ruleHead(op)));
+      const auto t = translateRule(fields[0], fields.size() > 1 ? fields[1] : QString(), {}, true, depth + 1);
+      if (!t) return std::nullopt;
+      translated.append(u'(' + t->first + u')');
+    }
+    return std::pair{type + QStringLiteral(",(") + translated.join(u',') + u')', false};
+  }
+  if (type == u"PROTOCOL") {
+    const QString v = rawValue.trimmed().toUpper();
+    if (v == u"TCP") return std::pair{QStringLiteral("NETWORK,TCP"), false};
+    if (v == u"UDP" || (v == u"QUIC" && nested)) return std::pair{QStringLiteral("NETWORK,UDP"), false};
     return std::nullopt;
   }
-
-  // ---- [Script], [Map Local], [IP Rewrite] ----
-
-  std::optional<ScriptLine> scriptLine(const QString& line) const {
-    static const QStringList kinds{QStringLiteral("http-request"), QStringLiteral("http-response"), QStringLiteral("cron"),
-                                   QStringLiteral("event"),        QStringLiteral("generic"),       QStringLiteral("dns"),
-                                   QStringLiteral("rule"),         QStringLiteral("network-changed")};
-    const qsizetype eq = line.indexOf(u'=');
-    const std::optional<OrderedMap<QString, QString>> p1 =
-        eq >= 1 ? scriptParams(line.mid(eq + 1)) : std::optional<OrderedMap<QString, QString>>();
-    static const QRegularExpression space = pattern("\\s");
-    const qsizetype blank = line.indexOf(space);
-    const QString kind = blank < 0 ? QString() : line.left(blank).toLower();
-    if ((!p1 || !p1->contains(QStringLiteral("type"))) && kinds.contains(kind)) {
-      QString rest = line.mid(blank + 1).trimmed();
-      std::optional<QString> token;
-      qsizetype after = 0;
-      static const QRegularExpression unquotedCron = pattern("^[^\"\\s=]+(?:\\s+[^\"\\s=]+)+(?=\\s+[\\w-]+\\s*=)");
-      if (const auto m = unquotedCron.match(rest); kind == u"cron" && m.hasMatch()) {
-        token = m.captured(0);
-        after = m.capturedEnd(0);
-      } else if (const auto t = tokens(rest); t && !t->isEmpty()) {
-        token = t->front().text;
-        after = t->front().end;
-      }
-      std::optional<QString> patternToken;
-      if (token && (kind.startsWith(u"http-") || !token->contains(u'='))) {
-        patternToken = token;
-        rest = rest.mid(after);
-      }
-      if (kind.startsWith(u"http-") && !patternToken) return std::nullopt;
-      auto params = scriptParams(rest);
-      if (!params) return std::nullopt;
-      QString name = params->value(QStringLiteral("tag"));
-      QString type = kind;
-      if (kind == u"http-request" || kind == u"http-response") params->insert(QStringLiteral("pattern"), *patternToken);
-      else if (kind == u"cron") {
-        if (patternToken) params->insert(QStringLiteral("cronexp"), *patternToken);
-      } else if (kind == u"event") {
-        if (patternToken) params->insert(QStringLiteral("event-name"), *patternToken);
-      } else if (kind == u"network-changed") {
-        params->insert(QStringLiteral("event-name"), QStringLiteral("network-changed"));
-        type = QStringLiteral("event");
-      } else if (name.isEmpty()) {
-        name = patternToken.value_or(QString());
-      }
-      return ScriptLine{name, *params, type};
-    }
-    if (!p1) return std::nullopt;
-    return ScriptLine{line.left(eq).trimmed(), *p1,
-                      p1->contains(QStringLiteral("type")) ? p1->value(QStringLiteral("type")).toLower()
-                                                           : QStringLiteral("generic")};
+  const auto core = coreRuleType(type);
+  if (!core) return std::nullopt;
+  QString value = unquote(rawValue.trimmed());
+  // ^[^\s,()]+$
+  const auto isDomainPattern = [](const QString& v) {
+    if (v.isEmpty()) return false;
+    for (const QChar c : v)
+      if (c == u' ' || (c >= u'\t' && c <= u'\r') || c == u',' || c == u'(' || c == u')') return false;
+    return true;
+  };
+  if (*core == u"DOMAIN" || *core == u"DOMAIN-SUFFIX" || *core == u"DOMAIN-KEYWORD" || *core == u"DOMAIN-WILDCARD") {
+    if (!isDomainPattern(value)) return std::nullopt;
+  } else if (*core == u"IP-CIDR" || *core == u"IP-CIDR6" || *core == u"SRC-IP-CIDR") {
+    const auto c = cidr(value);
+    if (!c) return std::nullopt;
+    value = *c;
+  } else if (*core == u"DST-PORT" || *core == u"SRC-PORT" || *core == u"IN-PORT") {
+    if (auto range = portRange(value)) value = *range;
+    if (!validPorts(value)) return std::nullopt;
+  } else if (*core == u"IP-ASN") {
+    bool ok = false;
+    value.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+  } else if (*core == u"NETWORK") {
+    value = value.toUpper();
+    if (value != u"TCP" && value != u"UDP") return std::nullopt;
+  } else if (value.isEmpty() || value.contains(u',')) {
+    return std::nullopt;
   }
-
-  void declareScript(const QString& type, const QString& line) {
-    if (scriptTypes().contains(type) || type.contains(u'{')) _c.scriptDeclarations.append(line);
-  }
-
-  std::optional<QString> objectArgument(const QString& text) const {
-    static const QRegularExpression list = pattern("^\\[(.*)\\]$");
-    static const QRegularExpression braced = pattern("^\\{([^{}]+)\\}$");
-    const auto m = list.match(text.trimmed());
-    if (!m.hasMatch()) return std::nullopt;
-    Json object = Json::object();
-    for (const QString& piece : m.captured(1).split(u',')) {
-      const auto b = braced.match(piece.trimmed());
-      if (!b.hasMatch()) return std::nullopt;
-      const QString name = b.captured(1);
-      const MitmModuleArgument* argument = nullptr;
-      for (const MitmModuleArgument& a : _secondArguments)
-        if (a.name == name) {
-          argument = &a;
-          break;
-        }
-      Json entry;
-      if (argument) {
-        const QString value = valueOf(*argument);
-        if (argument->type == MitmModuleArgumentType::toggle) entry = value == u"true";
-        else if (argument->numeric) {
-          const QString number = value.trimmed();
-          bool isInteger = false, isDecimal = false;
-          const qint64 i = number.toLongLong(&isInteger);
-          const double d = isInteger ? 0 : number.toDouble(&isDecimal);
-          entry = isInteger ? Json(i) : isDecimal ? Json(d) : Json(toUtf8(value));
-        } else {
-          entry = toUtf8(value);
-        }
-      }
-      object[toUtf8(name)] = entry;
-    }
-    if (object.empty()) return std::nullopt;
-    return fromUtf8(object.dump());
-  }
-
-  void readScript(const QString& line, const QString& rawLine) {
-    static const QRegularExpression loonScriptCall = pattern("\\bthen\\s+script\\s*\\(");
-    static const QRegularExpression conditional = pattern("^(request|response)\\s+if\\s");
-    // Triggered and conditional scripts of the other format are not translated here.
-    if (matches(loonScriptCall, line) || matches(conditional, line)) return skip();
-    const auto s = scriptLine(line);
-    static const QStringList events{QStringLiteral("network-changed"), QStringLiteral("engine-started"),
-                                    QStringLiteral("profile-reloaded")};
-    if (!s || !scriptTypes().contains(s->type) ||
-        (s->type == u"event" && !events.contains(s->params.value(QStringLiteral("event-name")))) ||
-        s->params.value(QStringLiteral("enable")).toLower() == u"false")
-      return skip();
-    OrderedMap<QString, QString> options;
-    for (const char* key : {"requires-body", "binary-body-mode", "max-size", "timeout", "full-header-mode"})
-      if (const QString* v = s->params.find(QString::fromLatin1(key))) options.insert(QString::fromLatin1(key), *v);
-    const auto raw = scriptLine(rawLine);
-    const auto object = raw ? objectArgument(raw->params.value(QStringLiteral("argument"))) : std::nullopt;
-    if (object) options.insert(QStringLiteral("argument-json"), *object);
-    else if (const QString* a = s->params.find(QStringLiteral("argument"))) options.insert(QStringLiteral("argument"), *a);
-    OrderedMap<QString, QString> fields;
-    fields.insert(QStringLiteral("type"), s->type);
-    for (const char* key : {"pattern", "cronexp", "event-name"})
-      if (const QString* v = s->params.find(QString::fromLatin1(key))) fields.insert(QString::fromLatin1(key), *v);
-    addScript(s->name, s->params.value(QStringLiteral("script-path")), fields, options);
-  }
-
-  void addScript(const QString& rawName, const QString& reference, const OrderedMap<QString, QString>& fields,
-                 const OrderedMap<QString, QString>& options) {
-    const auto stored = resource(reference);
-    if (!stored) return;
-    QString name = QString(rawName).replace(u'=', u' ').replace(u',', u' ').trimmed();
-    if (name.isEmpty()) name = lastPathSegment(reference);
-    static const QRegularExpression needsQuotes = pattern("[\\s,\"=\\[\\](){}]");
-    QStringList entries;
-    const auto entry = [&](const QString& key, const QString& value) {
-      entries.append(key + u'=' + (matches(needsQuotes, value) ? quoted(value) : value));
-    };
-    for (const auto& [k, v] : fields) entry(k, v);
-    entry(QStringLiteral("script-path"), *stored);
-    for (const auto& [k, v] : options) entry(k, v);
-    _c.script.append(name + QStringLiteral(" = ") + entries.join(u','));
-  }
-
-  void readMapLocal(const QString& line) {
-    const auto t = tokens(line);
-    if (!t || t->isEmpty()) return skip();
-    OrderedMap<QString, QString> params;
-    for (qsizetype i = 1; i < t->size(); ++i) {
-      const QString& text = (*t)[i].text;
-      const qsizetype eq = text.indexOf(u'=');
-      if (eq < 1) return skip();
-      params.insert(text.left(eq).toLower(), text.mid(eq + 1));
-    }
-    addMapLocal(t->front().text, params, std::nullopt, false);
-  }
-
-  void addMapLocal(const QString& urlPattern, OrderedMap<QString, QString> params, const std::optional<QString>& head,
-                   bool request) {
-    if (params.value(QStringLiteral("data-type"), QStringLiteral("file")) == u"file") {
-      const auto stored = resource(params.value(QStringLiteral("data")));
-      if (!stored) return;
-      params.insert(QStringLiteral("data"), *stored);
-    }
-    QStringList out{field(urlPattern)};
-    if (head) out << QStringLiteral("request-head") << field(*head);
-    for (const auto& [k, v] : params) {
-      if (request && k == u"status-code") continue;
-      out.append(k + u'=' + quoted(v));
-    }
-    (request ? _c.requestBodyMock : _c.mapLocal).append(out.join(u' '));
-  }
-
-  void readIpRewrite(const QString& line) {
-    const qsizetype eq = line.indexOf(u'=');
-    const auto address = eq < 0 ? std::nullopt : cidr(line.left(eq).trimmed());
-    const QString action = eq < 0 ? QString() : line.mid(eq + 1).trimmed().toLower();
-    const QString policy = action == u"reject" ? QStringLiteral("REJECT")
-                           : action == u"drop" ? QStringLiteral("REJECT-DROP")
-                                               : QString();
-    if (!address || policy.isEmpty()) return skip();
-    _c.rules.append((address->contains(u':') ? QStringLiteral("IP-CIDR6,") : QStringLiteral("IP-CIDR,")) + *address +
-                    u',' + policy + QStringLiteral(",no-resolve"));
-  }
-
-  // ---- Assembly ----
-
-  std::optional<QString> declaration(const char* key) const {
-    QString v = _declarations.value(QString::fromLatin1(key));
-    v = v.replace(QStringLiteral("\\n"), QStringLiteral("\n")).trimmed();
-    if (v.isEmpty()) return std::nullopt;
-    return v;
-  }
-
-  MitmModuleContent content() {
-    if (_skipsVerification) {
-      static const QRegularExpression wildcardOnly = pattern("^\\*+(:[\\d*]+)?$");
-      bool passedWildcard = false;
-      for (const QString& host : _c.hostnameInsert + _c.hostnameAppend) {
-        if (host.startsWith(u'-')) continue;
-        if (matches(wildcardOnly, host)) {
-          passedWildcard = true;
-          continue;
-        }
-        _c.skipVerifyHostname.append(host);
-      }
-      if (passedWildcard) {
-        _current = MitmModuleSkip{QStringLiteral("MITM"), QStringLiteral("*")};
-        skip();
-      }
-    }
-    _c.name = declaration("name");
-    _c.description = declaration("desc");
-    _c.system = declaration("system");
-    for (const auto& [name, lines] : _inlineSets) {
-      Json p = Json::object();
-      p["type"] = "inline";
-      p["behavior"] = "classical";
-      p["payload"] = textList(lines);
-      const QString provider = ruleSetName(QStringLiteral("ruleset:") + name);
-      _c.ruleProviders.remove(provider);
-      _c.ruleProviders.insert(provider, p);
-    }
-    _c.network = network();
-    return _c;
-  }
-
-  // Every substituted line is tried against every argument: outside input may declare only so many.
-  static constexpr qsizetype kMaxArguments = 256;
-
-  const MitmRequirementEnvironment& _environment;
-  const OrderedMap<QString, QString>& _resources;
-  const OrderedMap<QString, QString>& _values;
-  MitmModuleContent _c;
-  OrderedMap<QString, QString> _declarations;
-  QList<MitmModuleArgument> _firstArguments;
-  QList<MitmModuleArgument> _secondArguments;
-  QSet<QString> _declaredRuleSets;
-  QList<std::pair<QString, QList<QString>>> _inlineSets;  // in the order their sections first had a line
-  QHash<QString, qsizetype> _inlineIndex;
-  QSet<QString> _sectionsSeen;
-  QSet<QString> _generalKeys;
-  QHash<QString, QList<std::pair<ListMark, QList<QString>>>> _listEdits;
-  OrderedMap<QString, QList<QString>> _policies;
-  OrderedMap<QString, QList<QString>> _hosts;
-  QList<QString> _includedRoutes;
-  bool _skipsVerification = false;
-  MitmModuleSkip _current;  // the line being read, recorded by skip()
-};
-
-}  // namespace
-
-QString mitmField(const QString& text) { return field(text); }
-
-bool isMitmStashOverride(const QString& text) {
-  static const QRegularExpression header = pattern("^\\[([^\\]]+)\\]$");
-  for (QStringView line : QStringView(text).split(u'\n'))
-    if (header.match(line.trimmed()).hasMatch()) return false;
-  Json yaml;
-  try {
-    yaml = loadPlainYaml(text);
-  } catch (const std::exception&) {
-    return false;
-  }
-  if (!yaml.is_object()) return false;
-  for (const char* key : {"http", "script-providers", "cron", "rules", "tiles", "dns", "hosts"})
-    if (yaml.contains(key)) return true;
-  return false;
+  const bool resolves = *core == u"IP-CIDR" || *core == u"IP-CIDR6" || *core == u"GEOIP" || *core == u"IP-ASN";
+  return std::pair{*core + u',' + value, resolves && hasNoResolve(options)};
 }
+
+void ModuleParser::readRule(const QString& section, const QString& line) {
+  const QStringList fields = ruleParts(line);
+  const QString type = fields[0].toUpper();
+  static const QStringList skippedTypes{QStringLiteral("FINAL"),          QStringLiteral("MATCH"),
+                                        QStringLiteral("CELLULAR-RADIO"), QStringLiteral("CELLULAR-CARRIER"),
+                                        QStringLiteral("SUBNET"),         QStringLiteral("DEVICE-NAME"),
+                                        QStringLiteral("MAC-ADDRESS"),    QStringLiteral("HOSTNAME-TYPE")};
+  if (skippedTypes.contains(type)) return skip();
+  QString policy = QStringLiteral("DIRECT");
+  QStringList options = fields.mid(2);
+  if (fields.size() > 2 && !fields[2].trimmed().isEmpty() && !isOptionWord(fields[2].trimmed())) {
+    policy = unquote(fields[2].trimmed());
+    options = fields.mid(3);
+  }
+  if (fields[0].startsWith(u"http://") || fields[0].startsWith(u"https://")) {
+    const QString urlPolicy = fields.size() > 1 ? unquote(fields[1].trimmed()) : QStringLiteral("DIRECT");
+    return readRuleSet(section, fields[0], urlPolicy, fields.mid(2), false);
+  }
+  if ((type == u"RULE-SET" || type == u"DOMAIN-SET") && fields.size() >= 2)
+    return readRuleSet(section, unquote(fields[1]), policy, options, type == u"DOMAIN-SET");
+  if (type == u"URL-REGEX" || type == u"USER-AGENT") {
+    const RejectPolicy* reject = rejectPolicy(policy);
+    if (!reject) return skip();
+    const QString value = fields.size() > 1 ? unquote(fields[1].trimmed()) : QString();
+    const QString action = QString::fromUtf16(reject->rewrite);
+    if (type == u"URL-REGEX") _c.urlRewrite.append(field(value) + u' ' + action);
+    else
+      _c.urlRewrite.append(QStringLiteral("^https?:// ") + field(userAgentHead(value)) +
+                           QStringLiteral(" url-and-header ") + action);
+    return;
+  }
+  const auto rule = translateRule(fields[0], fields.size() > 1 ? fields[1] : QString(), options, false);
+  const auto to = rule ? target(policy) : std::nullopt;
+  if (!rule || !to) return skip();
+  QString out;
+  out.reserve(rule->first.size() + to->size() + 12);
+  out.append(rule->first).append(u',').append(*to);
+  if (rule->second) out.append(u",no-resolve");
+  _c.rules.append(out);
+}
+
+void ModuleParser::readRuleSet(const QString& section, const QString& source, const QString& policy, const QStringList& options,
+                 bool domainSet) {
+  const auto to = target(policy);
+  if (!to) return skip();
+  QString name;
+  static const QRegularExpression url = readerPattern("^https?://");
+  if (readerMatches(url, source)) {
+    static const QRegularExpression interval = readerPattern("^update-interval\\s*=\\s*(-?\\d+)$");
+    qint64 seconds = 86400;
+    for (const QString& o : options) {
+      const auto m = interval.match(o.trimmed());
+      if (!m.hasMatch()) continue;
+      bool ok = false;
+      seconds = m.captured(1).toLongLong(&ok);
+      if (!ok) throw MessageException(QStringLiteral("The module's update interval %1 is too large").arg(m.captured(1)));
+      seconds = std::max<qint64>(seconds, 0);
+      break;
+    }
+    name = ruleSetName((domainSet ? QStringLiteral("domain-set:") : QString()) + source);
+    Json p = Json::object();
+    p["type"] = "http";
+    p["behavior"] = domainSet ? "domain" : "classical";
+    p["format"] = domainSet ? "domain-set" : "text";
+    p["url"] = toUtf8(source);
+    p["interval"] = seconds;
+    _c.ruleProviders.insert(name, p);
+  } else if (const QString upper = source.toUpper(); upper == u"LAN" || upper == u"SYSTEM") {
+    name = ruleSetName(QStringLiteral("surge:") + upper);
+    Json p = Json::object();
+    p["type"] = "inline";
+    p["behavior"] = "classical";
+    p["payload"] = textList(upper == u"LAN" ? lanRules() : systemRules());
+    _c.ruleProviders.insert(name, p);
+  } else if (_declaredRuleSets.contains(source)) {
+    name = ruleSetName(QStringLiteral("ruleset:") + source);
+  } else if (const QString* stash = _stashProviders.find(source)) {
+    name = *stash;
+  } else if (section == u"rules") {
+    return skip();
+  } else {
+    const auto stored = resource(source);
+    if (!stored) return;
+    name = ruleSetName(QStringLiteral("file:") + (domainSet ? QStringLiteral("domain-set:") : QString()) + *stored);
+    Json p = Json::object();
+    p["type"] = "file";
+    p["behavior"] = domainSet ? "domain" : "classical";
+    p["format"] = domainSet ? "domain-set" : "text";
+    p["path"] = toUtf8(QStringLiteral("mitm/resources/") + *stored);
+    _c.ruleProviders.insert(name, p);
+  }
+  _c.rules.append(QStringLiteral("RULE-SET,") + name + u',' + *to +
+                  (hasNoResolve(options) ? QStringLiteral(",no-resolve") : QString()));
+}
+
+std::optional<QString> ModuleParser::resource(const QString& reference) {
+  if (isMitmResourceUrl(reference)) _c.resourceUrls.insert(reference);
+  if (const QString* stored = _resources.find(reference)) return *stored;
+  skip();
+  return std::nullopt;
+}
+
+std::optional<QString> ModuleParser::declaration(const char* key) const {
+  QString v = _declarations.value(QString::fromLatin1(key));
+  v = v.replace(QStringLiteral("\\n"), QStringLiteral("\n")).trimmed();
+  if (v.isEmpty()) return std::nullopt;
+  return v;
+}
+
+MitmModuleContent ModuleParser::content() {
+  if (_skipsVerification) {
+    static const QRegularExpression wildcardOnly = readerPattern("^\\*+(:[\\d*]+)?$");
+    bool passedWildcard = false;
+    for (const QString& host : _c.hostnameInsert + _c.hostnameAppend) {
+      if (host.startsWith(u'-')) continue;
+      if (readerMatches(wildcardOnly, host)) {
+        passedWildcard = true;
+        continue;
+      }
+      _c.skipVerifyHostname.append(host);
+    }
+    if (passedWildcard) {
+      _current = MitmModuleSkip{QStringLiteral("MITM"), QStringLiteral("*")};
+      skip();
+    }
+  }
+  _c.name = declaration("name");
+  _c.description = declaration("desc");
+  _c.system = declaration("system");
+  for (const auto& [name, lines] : _inlineSets) {
+    Json p = Json::object();
+    p["type"] = "inline";
+    p["behavior"] = "classical";
+    p["payload"] = textList(lines);
+    const QString provider = ruleSetName(QStringLiteral("ruleset:") + name);
+    _c.ruleProviders.remove(provider);
+    _c.ruleProviders.insert(provider, p);
+  }
+  _c.network = network();
+  return _c;
+}
+
+}  // namespace mitm_reading
+
+QString mitmField(const QString& text) { return mitm_reading::field(text); }
 
 MitmModuleContent parseMitmModule(const QString& text, const OrderedMap<QString, QString>& argumentValues,
                                   const OrderedMap<QString, QString>& resources,
                                   const MitmRequirementEnvironment& environment) {
   if (text.size() > kMitmModuleMaxChars) throw MitmModuleTooLargeException(text.size());
-  ModuleParser parser(environment, resources, argumentValues);
+  mitm_reading::ModuleParser parser(environment, resources, argumentValues);
+  if (const std::optional<Json> document = mitmStashOverride(text)) return parser.parseStash(*document, text);
   return parser.parse(text);
 }
 

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include "app/common/async.h"
 #include "app/common/exception.h"
 #include "app/common/file.h"
 #include "app/common/path.h"
@@ -138,7 +139,11 @@ QCoro::Task<T> withWorkDir(std::function<QCoro::Task<T>(QString)> work) {
     failure = std::current_exception();
   }
   try {
-    if (QFileInfo::exists(dir)) safeDelete(dir, true);
+    // As large as what it held: removed in a worker.
+    QCoro::Task<void> removing = compute([](QString folder) {
+      if (QFileInfo::exists(folder)) safeDelete(folder, true);
+    }, dir);
+    co_await std::move(removing);
     discardLegacyStaging();
   } catch (const std::exception& error) {
     // A folder that cannot be removed must not hide the outcome.
@@ -263,7 +268,10 @@ QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption o
   const QList<ClashProvider> before = co_await std::move(readingBefore);
 
   const QString home = appPath().homeDirPath();
-  const PutBack putBack = copyStagedFiles(data, stagingDir, home);
+  // The staged files can be hundreds of megabytes: copied in a worker, the page keeps drawing.
+  QCoro::Task<PutBack> copying = compute(
+      [](MigrationData d, QString staged, QString to) { return copyStagedFiles(d, staged, to); }, data, stagingDir, home);
+  const PutBack putBack = co_await std::move(copying);
   std::exception_ptr writeFailure;
   QCoro::Task<void> writing = ov::restore(db, restoreDataOf(data), isOverride);
   try {
@@ -272,7 +280,8 @@ QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption o
     writeFailure = std::current_exception();
   }
   if (writeFailure) {
-    putBack.run();
+    QCoro::Task<void> puttingBack = compute([](PutBack p) { p.run(); }, putBack);
+    co_await std::move(puttingBack);
     std::rethrow_exception(writeFailure);
   }
 
@@ -310,7 +319,7 @@ QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption o
                           LogLevel::warning);
         const QVariant shown = rejected->is_string() ? QVariant(QString::fromStdString(rejected->get<std::string>()))
                                                      : QVariant(QString::fromStdString(rejected->dump()));
-        globalState().feedback().showErrorBanner(currentAppLocalizations().mixedPortReset(shown, port));
+        globalState().feedback().showWarningBanner(currentAppLocalizations().mixedPortReset(shown, port));
       }
     }
   }

@@ -7,6 +7,7 @@
 #include "app/database/restore.h"
 #include "app/features/backup/backup_archive.h"
 #include "app/providers/config.h"
+#include "app/providers/global_state.h"
 #include "backup_fixture.h"
 
 namespace ov::test {
@@ -234,6 +235,45 @@ TEST_F(BackupActionTest, RefusedOrCancelledRestoresChangeNothingAndLeaveNoWorkFo
   }));
   EXPECT_FALSE(restored);
   EXPECT_FALSE(workFoldersLeft());
+}
+
+// Records the banners a restore shows.
+class BannerFeedback final : public RunFeedback {
+ public:
+  QString tipTitle() override { return QStringLiteral("Tip"); }
+  void showErrorBanner(const QString& text) override { errors << text; }
+  void showWarningBanner(const QString& text) override { warnings << text; }
+  void showAlert(const QString&, const QString&) override {}
+  void showFailures(const QList<UpdatingMessage>&) override {}
+  QList<QString> errors;
+  QList<QString> warnings;
+};
+
+TEST_F(BackupActionTest, ARestoredUnusableMixedPortIsResetWithAWarning) {
+  const auto feedback = std::make_shared<BannerFeedback>();
+  globalState().setFeedback(feedback);
+  struct Case {
+    Json mixedPort;
+    QList<QString> warnings;
+  };
+  const Case cases[] = {
+      {"abc", {"The mixed port cannot be abc, so it was set back to 7890"}},
+      {70000, {"The mixed port cannot be 70000, so it was set back to 7890"}},
+      {7891, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mixedPort.dump());
+    feedback->warnings.clear();
+    const QString archive = scratch("port.zip");
+    const Json config{{"version", 1}, {"patchClashConfig", {{"mixed-port", c.mixedPort}}}};
+    makeZip(archive, {{"config.json", QByteArray::fromStdString(config.dump())}});
+    EXPECT_TRUE(await(action().restore(RestoreOption::all, from(archive))));
+    EXPECT_EQ(feedback->warnings, c.warnings);
+    EXPECT_TRUE(feedback->errors.isEmpty());
+    const qint64 expected = c.warnings.isEmpty() ? c.mixedPort.get<qint64>() : 7890;
+    EXPECT_EQ(container.read(configProvider).patchClashConfig.mixedPort, expected);
+  }
+  globalState().setFeedback(std::make_shared<LoggedRunFeedback>());
 }
 
 // Dialogs that answer a path fixed beforehand; none stands for Cancel.

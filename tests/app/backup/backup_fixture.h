@@ -47,6 +47,8 @@ inline void makeZip(const QString& path, const QList<ZipEntry>& entries) {
     zip_source_t* source = zip_source_buffer(archive, kept.back().constData(), zip_uint64_t(kept.back().size()), 0);
     const zip_int64_t index = zip_file_add(archive, e.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
     ASSERT_GE(index, 0) << e.name.toStdString();
+    // Nothing to compress: stored, so that archives of very many entries are quick to make.
+    if (e.content.isEmpty()) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
     if (e.link)
       zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16);
   }

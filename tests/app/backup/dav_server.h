@@ -45,6 +45,8 @@ class DavServer final {
           "server.document-root = \"" + root("www") + "\"\n"
           "server.bind = \"127.0.0.1\"\n"
           "server.port = " + p + "\n"
+          // Files are replaced under the server by the tests: no stale sizes from a stat cache.
+          "server.stat-cache-engine = \"disable\"\n"
           "server.modules = (\"mod_webdav\", \"mod_auth\", \"mod_authn_file\", \"mod_redirect\", \"mod_accesslog\")\n"
           "server.errorlog = \"" + root("error.log") + "\"\n"
           "accesslog.filename = \"" + root("access.log") + "\"\n"

@@ -5,6 +5,8 @@
 #include "app/models/test_support.h"
 #include "dav_server.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -251,6 +253,96 @@ TEST_F(DavServerTest, RedirectsAreFollowedFiveTimesAndCredentialsAndBodiesStayWi
   ASSERT_EQ(elsewhere.size(), 1) << elsewhere.join('\n').toStdString();
   EXPECT_TRUE(elsewhere[0].contains("GET /dav/OstrelVeltra/backup.zip") && elsewhere[0].endsWith("auth=-"))
       << elsewhere[0].toStdString();
+}
+
+// Answers every request with a 200 whose head and body the case gives: a body of `bodyBytes`
+// (-1: endless, written as fast as it is taken), then the connection closed.
+class BodyServer final {
+ public:
+  BodyServer(QByteArray head, qint64 bodyBytes) : _head(std::move(head)), _bodyBytes(bodyBytes) {
+    EXPECT_TRUE(_listener.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&_listener, &QTcpServer::newConnection, [this] {
+      while (QTcpSocket* socket = _listener.nextPendingConnection()) {
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+          socket->readAll();
+          socket->write(_head);
+          feed(socket);
+        });
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { feed(socket); });
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+          closedByPeer = true;
+          socket->deleteLater();
+        });
+      }
+    });
+  }
+  QString url() const { return "http://127.0.0.1:" + QString::number(_listener.serverPort()) + "/"; }
+  bool closedByPeer = false;
+
+ private:
+  void feed(QTcpSocket* socket) {
+    if (_written < 0 || socket->state() != QAbstractSocket::ConnectedState || socket->bytesToWrite() > 65536) return;
+    const qint64 left = _bodyBytes < 0 ? 16384 : std::min<qint64>(16384, _bodyBytes - _written);
+    if (left > 0) {
+      socket->write(QByteArray(left, 'z'));
+      _written += left;
+    } else {
+      _written = -1;
+      socket->disconnectFromHost();
+    }
+  }
+
+  QTcpServer _listener;
+  QByteArray _head;
+  qint64 _bodyBytes;
+  qint64 _written = 0;
+};
+
+TEST(DavStreamingTest, ADownloadIsWrittenWholeOrNotAtAllAndNeverPastTheBound) {
+  constexpr qint64 bound = 1 << 20;
+  const auto head = [](std::optional<qint64> length) {
+    QByteArray h = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nConnection: close\r\n";
+    if (length) h += "Content-Length: " + QByteArray::number(*length) + "\r\n";
+    return h + "\r\n";
+  };
+  struct Case {
+    const char* name;
+    std::optional<qint64> length;
+    qint64 bodyBytes;
+    const char* failure;  // none: the file holds the whole body
+  };
+  const Case cases[] = {
+      {"endless, no length", std::nullopt, -1, "body larger than 1048576 bytes refused"},
+      {"a length past the bound", bound + 1, bound + 1, "body larger than 1048576 bytes refused"},
+      {"short of its length", 1000, 600, "body ended after 600 of 1000 bytes"},
+      {"exactly the bound", bound, bound, nullptr},
+      {"to the close, no length", std::nullopt, 300000, nullptr},
+  };
+  BackupLimits limits;
+  limits.maxDownloadBytes = bound;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BodyServer server(head(c.length), c.bodyBytes);
+    DAVProps p;
+    p.uri = server.url();
+    DAVTransport transport(p, appClock(), limits);
+    QTemporaryDir dir;
+    const QString target = dir.filePath("in/download.zip");
+    if (!c.failure) {
+      await(transport.getInto("/OstrelVeltra/backup.zip", target));
+      EXPECT_EQ(QFileInfo(target).size(), c.bodyBytes);
+      continue;
+    }
+    try {
+      await(transport.getInto("/OstrelVeltra/backup.zip", target));
+      ADD_FAILURE() << "downloaded";
+    } catch (const DAVException& e) {
+      EXPECT_EQ(e.toString(), QString("WebDAV GET /OstrelVeltra/backup.zip failed: 200 ") + c.failure);
+    }
+    EXPECT_TRUE(QDir(dir.filePath("in")).isEmpty()) << QDir(dir.filePath("in")).entryList().join(',').toStdString();
+    // The endless body's connection is closed by the client, not left draining.
+    if (c.bodyBytes < 0) EXPECT_TRUE(ov::testing::turnLoopUntil([&] { return server.closedByPeer; }));
+  }
 }
 
 // A listener whose accept queue is full: a new connection's opening is never answered.

@@ -1,5 +1,6 @@
 #include "app/features/developer/ui/developer_view.h"
 
+#include "app/common/app_update.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
 #include "app/common/ui/nested_sheet.h"
@@ -9,10 +10,12 @@
 #include "app/common/ui/state_scope.h"
 #include "app/features/dashboard/ui/live_status_route.h"
 #include "app/features/developer/developer_tools.h"
+#include "app/providers/actions/common.h"
 #include "app/providers/actions/store.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
+#include "app/providers/progress.h"
 #include "app/tavik_ui/lists/list_insets.h"
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/theme/context_lookups.h"
@@ -70,19 +73,25 @@ void askClearData() {
   });
 }
 
+// Only on a copy that updates itself; nothing while a check runs.
+void testUpdateDownload() {
+  ProviderContainer& container = globalState().container();
+  if (container.read(loadingProvider(LoadingTag::checkUpdate))) return;
+  container.read(commonActionProvider)->testUpdateDownload();
+}
+
 void pruneCache() {
   globalState().safeRun([] { return globalState().container().read(storeActionProvider)->shakingStore(); });
 }
 
 std::vector<WidgetRef> developerList(tk::BuildContext& context, const AppLocalizations& t) {
   tk::BuildContext* at = &context;
-  return {
-      developerToolRow(t.messageTest(), showMessageTest),
-      developerToolRow(t.logsTest(), addLogBurst),
-      developerToolRow(t.liveStatusTest(), [at] { showLiveStatusPreview(*at); }),
-      developerToolRow(t.clearData(), askClearData),
-      developerToolRow(t.pruneCache(), pruneCache),
-  };
+  std::vector<WidgetRef> rows{developerToolRow(t.messageTest(), showMessageTest), developerToolRow(t.logsTest(), addLogBurst)};
+  if (selfUpdateAsset()) rows.push_back(developerToolRow(t.updateDownloadTest(), testUpdateDownload));
+  rows.push_back(developerToolRow(t.liveStatusTest(), [at] { showLiveStatusPreview(*at); }));
+  rows.push_back(developerToolRow(t.clearData(), askClearData));
+  rows.push_back(developerToolRow(t.pruneCache(), pruneCache));
+  return rows;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "app/common/ui/rows/glyph_open_row.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/common/ui/state_scope.h"
+#include "app/features/about/ui/about_view.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
+#include "app/features/backup/ui/backup_and_restore_view.h"
 #include "app/features/developer/ui/developer_view.h"
 #include "app/features/disclaimer/ui/disclaimer_view.h"
 #include "app/features/general/ui/general_view.h"
@@ -124,7 +126,7 @@ WidgetRef _HotkeyItem::build(tk::BuildContext& context) const {
 
 WidgetRef _BackupItem::build(tk::BuildContext& context) const {
   const QString title = AppLocalizations::of(context).backupAndRestore();
-  return glyphOpenRow(ToolsGlyphs::backup(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::backup(), title, tk::make<BackupAndRestore>());
 }
 
 WidgetRef _AdvancedConfigItem::build(tk::BuildContext& context) const {
@@ -144,8 +146,7 @@ WidgetRef _DeveloperItem::build(tk::BuildContext& context) const {
 }
 
 WidgetRef _InfoItem::build(tk::BuildContext& context) const {
-  const QString title = AppLocalizations::of(context).about();
-  return glyphOpenRow(ToolsGlyphs::about(), title, emptyPage(title));
+  return glyphOpenRow(ToolsGlyphs::about(), AppLocalizations::of(context).about(), tk::make<AboutView>());
 }
 
 }  // namespace ov

@@ -307,6 +307,43 @@ TEST_F(ExchangeViewFixture, APendingResponseShowsItsHeadersAndInProgressForTheBo
   EXPECT_TRUE(probe.showsText("No Response yet")) << probe.describe();
 }
 
+TEST_F(ExchangeViewFixture, TheBodySectionSaysWhatWasKeptAndTheHexViewCopiesBase64) {
+  struct Case {
+    const char* name;
+    Json body;
+    QStringList shown, absent;
+  } cases[] = {
+      {"not kept", bodyJson("", true), {"Not recorded while memory was short."}, {"Hex", "17B · HTML"}},
+      {"cut", bodyJson("<p>hel", true), {"<p>hel", "Only the start of this body was recorded.", "Hex"}, {}},
+      {"damaged", Json{{"data", "%%%"}, {"truncated", false}, {"encoding", ""}}, {"Couldn't read the response body"}, {"Hex"}},
+  };
+  qint64 id = 10;
+  for (const Case& c : cases) {
+    ++id;
+    core->exchanges[id] = exchangeJson(id);
+    core->bodies[{id, true}] = c.body;
+    showExchange(id);
+    ASSERT_TRUE(probe.tap("Response")) << c.name;
+    settle();
+    EXPECT_TRUE(probe.showsText("Response headers")) << c.name << ": the headers stay";
+    for (const QString& text : c.shown) EXPECT_TRUE(probe.showsText(text)) << c.name << ": " << text.toStdString() << probe.describe();
+    for (const QString& text : c.absent) EXPECT_FALSE(probe.showsText(text)) << c.name << ": " << text.toStdString();
+  }
+
+  showExchange(12);  // the cut body
+  ASSERT_TRUE(probe.tap("Response"));
+  settle();
+  ASSERT_TRUE(probe.tap("Hex")) << probe.describe();
+  settle();
+  EXPECT_TRUE(probe.showsText("Only the start of this body was recorded.")) << "above the lines too";
+  EXPECT_TRUE(probe.showsText("000000  3c 70 3e 68 65 6c")) << probe.describe();
+  ASSERT_TRUE(probe.tap("More"));
+  settle();
+  ASSERT_TRUE(probe.tap("Copy as Base64")) << probe.describe();
+  settle();
+  EXPECT_EQ(clipboard->text(), QString::fromLatin1(QByteArray("<p>hel").toBase64()));
+}
+
 TEST_F(ExchangeViewFixture, CopyingAsCurlAsksOnceARunAndADeclineCopiesNothing) {
   core->exchanges[1] = exchangeJson(1);
   showExchange(1);

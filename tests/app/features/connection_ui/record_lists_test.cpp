@@ -12,8 +12,10 @@
 #include "app/features/connection/ui/minute_record_list.h"
 #include "app/features/connection/ui/http_request_list.h"
 #include "app/features/connection/ui/record_labels.h"
+#include "app/features/connection/ui/record_list_selection.h"
 #include "app/tavik_ui/icons/glyph_painter.h"
 #include "tests/app/features/connection_ui/lists_fixture.h"
+#include "toolkit/scrolling/scroll_view.h"
 
 namespace ov {
 namespace {
@@ -243,6 +245,36 @@ TEST_F(RecordListsFixture, AHeaderCellShowsItsArrowOnlyWhileSortedAndTapsAdvance
 }
 
 // The DNS list in light and dark: a failed, a cached and a plain query.
+// A connection row that becomes selected scrolls to the middle of its view over 200 ms when it is
+// partly out of view, and stays where it is when wholly shown.
+constexpr double kRevealRow = 70, kRevealView = 300;
+
+TEST(TrackerSelectedReveal, APartlyHiddenRowIsCentredAWhollyShownOneStays) {
+  constexpr double kRow = kRevealRow, kView = kRevealView;
+  tk::ViewTester tester{QSizeF(300, kView)};
+  auto selected = std::make_shared<tk::ValueNotifier<std::optional<QString>>>(std::nullopt);
+  tk::ScrollControllerRef scroll = std::make_shared<tk::ScrollController>();
+  std::vector<tk::WidgetRef> rows;
+  for (int i = 0; i < 20; ++i)
+    rows.push_back(tk::make<TrackerSelected>(QString::number(i), [](tk::BuildContext&, bool) -> tk::WidgetRef {
+      return tk::make<tk::SizedBox>(std::nullopt, kRevealRow);
+    }));
+  auto column = tk::make<tk::Column>(std::move(rows));
+  tester.pumpWidget(tk::make<TrackerSelection>(selected, [](const TrackerInfo&) {},
+                                               tk::make<tk::SingleChildScrollView>(column, scroll)));
+  selected->setValue(QStringLiteral("2"));  // 140 to 210: wholly shown
+  tester.pumpAndSettle();
+  EXPECT_EQ(scroll->offset(), 0);
+  selected->setValue(QStringLiteral("4"));  // 280 to 350: its lower part hidden
+  tester.pump();  // marked; the reveal starts after this frame
+  tester.pump();  // the scroll's first tick
+  tester.pump(TrackerSelected::kReveal / 2);
+  EXPECT_GT(scroll->offset(), 0);
+  EXPECT_LT(scroll->offset(), 4 * kRow + kRow / 2 - kView / 2) << "still moving half way through";
+  tester.pumpAndSettle();
+  EXPECT_DOUBLE_EQ(scroll->offset(), 4 * kRow + kRow / 2 - kView / 2) << "the row's middle at the view's";
+}
+
 TEST_F(RecordListsFixture, Pictures) {
   DnsQuery failed = queryOf(1, "gone.example", 0);
   failed.rcode = QStringLiteral("NXDOMAIN");

@@ -2,7 +2,11 @@
 // the in-app log, the live status preview, the clear-data question refused, and its pictures.
 #include "app/features/developer/ui/developer_view.h"
 
+#include "app/common/app_update.h"
 #include "app/common/print.h"
+#include "app/common/task_runner.h"
+#include "app/providers/progress.h"
+#include "tests/app/update/release_server.h"
 #include "app/features/dashboard/ui/live_status_deck.h"
 #include "app/providers/app_state.h"
 #include "tests/app/features/tools_ui/tools_fixture.h"
@@ -43,6 +47,22 @@ TEST_F(DeveloperViewTest, TheSwitchThenTheOptionsInOrderWithoutAnUpdateDownloadR
   inList.removeOne(u"Developer mode"_s);
   EXPECT_EQ(inList, rows.mid(1)) << probe.describe();
   EXPECT_FALSE(probe.showsText(u"Update download test"_s));
+}
+
+TEST_F(DeveloperViewTest, AnInstalledCopyOffersTheUpdateDownloadTestUnlessACheckRuns) {
+  setInstalledPackageQuery([](const QString&) { return true; });
+  test::ReleaseServer server;
+  setUpdateServiceOrigin(server.origin());
+  open();
+  EXPECT_EQ(shownInOrder({u"Logs test"_s, u"Update download test"_s, u"Live status cards test"_s}),
+            QStringList({u"Logs test"_s, u"Update download test"_s, u"Live status cards test"_s}));
+  held.push_back(container().listen(loadingProvider(LoadingTag::checkUpdate), [](const auto&, const auto&) {}));
+  container().notifier(loadingProvider(LoadingTag::checkUpdate)).start();
+  ASSERT_TRUE(press(u"Update download test"_s));
+  turnLoopUntil([] { return false; }, 200);
+  EXPECT_TRUE(server.requested.isEmpty());
+  setInstalledPackageQuery({});
+  setUpdateServiceOrigin(std::nullopt);
 }
 
 TEST_F(DeveloperViewTest, TurningDeveloperModeOffStoresItAndLeavesThePageOpen) {

@@ -5,7 +5,9 @@
 
 #include "app/common/ui/empty_page.h"
 #include "app/common/ui/scaffold/scaffold.h"
+#include "app/features/about/ui/about_view.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
+#include "app/features/backup/ui/backup_and_restore_view.h"
 #include "app/features/developer/ui/developer_view.h"
 #include "app/features/disclaimer/ui/disclaimer_view.h"
 #include "app/features/general/ui/general_view.h"
@@ -136,13 +138,15 @@ TEST_F(ToolsViewTest, EachRowOpensItsPage) {
   const Case cases[] = {
       {u"Theme"_s, titled(u"Theme"_s)},
       {u"Hotkey management"_s, [this] { return tester.findWidget<HotKeyView>() != nullptr; }},
-      {u"Backup and restore"_s, titled(u"Backup and restore"_s)},
+      {u"Backup and restore"_s, [this] { return tester.findWidget<BackupAndRestore>() != nullptr; }},
       {u"Advanced configuration"_s, [this] { return tester.findWidget<AdvancedConfigView>() != nullptr; }},
       {u"General"_s, [this] { return tester.findWidget<GeneralView>() != nullptr; }},
       {u"Disclaimer"_s, [this] { return tester.findWidget<DisclaimerView>() != nullptr && frontTitle() == u"Disclaimer"_s; }},
       {u"Developer mode"_s, [this] { return tester.findWidget<DeveloperView>() != nullptr && frontTitle() == u"Developer mode"_s; }},
-      {u"About"_s, titled(u"About"_s)},
+      {u"About"_s, [this] { return tester.findWidget<AboutView>() != nullptr && frontTitle() == u"About"_s; }},
   };
+  // The about page shows the installed version.
+  globalState().setPackageInfo(PackageInfo{u"OstrelVeltra"_s, u"1.4.0"_s, u"1"_s});
   for (const double width : {1000.0, 400.0}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(int(width)) + " wide: " + c.row.toStdString());

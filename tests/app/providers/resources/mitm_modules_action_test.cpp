@@ -7,6 +7,7 @@
 #include "app/common/yaml_reader.h"
 #include "app/database/copies/positioned_copies.h"
 #include "app/database/mitm_modules_dao.h"
+#include "app/features/dashboard/live_status_actions.h"
 #include "app/models/mitm_modules/reader.h"
 #include "app/models/mitm_modules/writers.h"
 #include "app/providers/actions/final_config.h"
@@ -21,6 +22,11 @@ namespace {
 
 const QString kScript = u"#!name=Scripted\n[Script]\ns = type=http-response,pattern=^https://a\\.test,script-path=%1\n"_qs;
 const QString kNetwork = u"#!name=Net\n[General]\ndns-server = %INSERT% 10.0.0.53\n[MITM]\nhostname = n.test\n"_qs;
+// One script each, in the other formats: a YAML override and a Quantumult X task.
+const QString kStashScript =
+    u"name: Stashed\nscript-providers:\n  edit:\n    url: %1\nhttp:\n  mitm:\n    - a.test\n  script:\n"
+    "    - {name: edit, type: response, match: ^https://a\\.test}\n"_qs;
+const QString kQxTask = u"#!name=Tasks\n[task_local]\n0 8 * * * %1, tag=Daily, enabled=true\n"_qs;
 
 class MitmStoreTest : public ::testing::Test {
  protected:
@@ -147,6 +153,44 @@ TEST_F(MitmStoreTest, ANewModuleRunsOnlyWhenItNeedsNoConsent) {
   for (const MitmModule& m : container->read(mitmModulesToAgreeProvider)) waiting << m.name;
   EXPECT_EQ(waiting, (QList<QString>{u"Module"_qs, u"Net"_qs, u"Scripted"_qs}));
   EXPECT_TRUE(store().inUse().isEmpty());
+}
+
+// Answers every module it is asked about, and records which.
+class AnsweringLiveStatus final : public LiveStatusActions {
+ public:
+  QCoro::Task<bool> restartCore() override { co_return true; }
+  void installUpdate() override {}
+  void discardUpdate() override {}
+  void cancelUpdateDownload() override {}
+  QCoro::Task<bool> answerMitmModule(const MitmModule& m) override {
+    asked.append(m);
+    co_return true;
+  }
+  QList<MitmModule> asked;
+};
+
+// The scripts of a YAML override and of a Quantumult X module reach the script count: such a
+// module is stored off with its one script, and the dashboard's review asks about it.
+TEST_F(MitmStoreTest, ScriptsOfEveryFormatAreCountedAndAskedFor) {
+  const QString url = serve("/edit.js", "body()");
+  QList<qint64> ids;
+  for (const QString& text : {kStashScript.arg(url), kQxTask.arg(url)}) {
+    const MitmModule saved = await(store().create(text));
+    EXPECT_EQ(consentOf(stored(saved.id)), (Consent{false, std::nullopt, 1, false})) << text.toStdString();
+    EXPECT_EQ(stored(saved.id).resources.keys(), QList<QString>{url});
+    ids.prepend(saved.id);
+  }
+  EXPECT_EQ(stored(ids.back()).name, u"Stashed"_qs);
+
+  auto answers = std::make_shared<AnsweringLiveStatus>();
+  await(reviewMitmModules(*container, answers, [] { return true; }));
+  ASSERT_EQ(answers->asked.size(), 2);
+  for (qsizetype i = 0; i < 2; ++i) {
+    EXPECT_EQ(answers->asked[i].id, ids[i]);
+    // Scripts without network edits: the question is the one about running scripts.
+    EXPECT_EQ(answers->asked[i].scripts, 1);
+    EXPECT_FALSE(answers->asked[i].asksConsent);
+  }
 }
 
 TEST_F(MitmStoreTest, AnAnswerHoldsForTheTextItWasGivenFor) {
@@ -316,12 +360,19 @@ TEST_F(MitmStoreTest, ARestoredModuleIsCheckedAgainstItsFile) {
   // Stored by a reader that missed its script: counted again, off until answered.
   storeRow(row(5, true, std::nullopt, false));
   writeFile(modulePath(row(5, true, {}, false)), kScript.arg(u"https://s.test/a.js"_qs).toUtf8());
+  // The same for a YAML override's script and a Quantumult X task.
+  storeRow(row(6, true, std::nullopt, false));
+  writeFile(modulePath(row(6, true, {}, false)), kStashScript.arg(u"https://s.test/a.js"_qs).toUtf8());
+  storeRow(row(7, true, std::nullopt, false));
+  writeFile(modulePath(row(7, true, {}, false)), kQxTask.arg(u"https://s.test/a.js"_qs).toUtf8());
   await(store().recheckConsent());
   EXPECT_EQ(consentOf(stored(1)), (Consent{false, std::nullopt, 0, true}));
   EXPECT_EQ(consentOf(stored(2)), (Consent{true, true, 0, true}));
   EXPECT_EQ(consentOf(stored(3)), (Consent{false, std::nullopt, 0, true}));
   EXPECT_EQ(consentOf(stored(4)), (Consent{true, std::nullopt, 0, false}));
   EXPECT_EQ(consentOf(stored(5)), (Consent{false, std::nullopt, 1, false}));
+  EXPECT_EQ(consentOf(stored(6)), (Consent{false, std::nullopt, 1, false}));
+  EXPECT_EQ(consentOf(stored(7)), (Consent{false, std::nullopt, 1, false}));
 }
 
 // No module reaches the core's configuration in this version: the modules that would run are
