@@ -28,7 +28,7 @@ from proxies_road import (GROUP, SS_CIPHER, SS_PASSWORD, Sites, Upstreams, carri
                           proxy_card)
 from settings_dns_road import Resolver, last_pressable  # noqa: E402
 from capture_road import field_holding  # noqa: E402
-from custom_groups_road import group_row  # noqa: E402
+from custom_groups_road import decline_rename_offer, group_row  # noqa: E402
 
 # The upstreams' server names: only the road's DNS server answers them.
 SERVERS = {"S5": "s5.road.test", "SS": "ss.road.test"}
@@ -187,16 +187,8 @@ def run(session, program, started, upstreams, resolver, base, mixed):
     session.step("dns")
     road.press(eventually(lambda: last_pressable(window, "Back"), 20, 'the DNS page\'s "Back"'))
 
-    # Back on the profiles page; the rename offer of a profile still under its first name declined.
     press_named(window, "Back", 20)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and not pressable(window, "Unnamed"):
-        offer = road.find(window, "dialog")
-        if offer is not None:
-            road.press(eventually(lambda: next((a for a in road.walk(offer) if a.name == "Cancel"), None), 10,
-                                  'the rename offer\'s "Cancel"'))
-            break
-        time.sleep(0.2)
+    decline_rename_offer(window)
     road.press(eventually(lambda: pressable(window, "Unnamed"), 30, "the profile's card"))
     switch_on(window, 120)
     eventually(lambda: "setup ===> Unnamed" in program.log(), 120, "the core set up with the custom profile")
