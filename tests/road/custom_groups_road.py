@@ -61,6 +61,19 @@ def open_row_menu(window, keys, name, entry):
     raise RoadError(f'the menu of "{name}" never showed "{entry}"')
 
 
+def decline_rename_offer(window):
+    """Leaving a new profile still under its first name offers the rename: declined, the name
+    ("Unnamed") stays."""
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and not pressable(window, "Unnamed"):
+        offer = road.find(window, "dialog")
+        if offer is not None:
+            road.press(eventually(lambda: next((a for a in road.walk(offer) if a.name == "Cancel"), None), 10,
+                                  'the rename offer\'s "Cancel"'))
+            break
+        time.sleep(0.2)
+
+
 def run(session, program, started):
     keys = Keyboard(session.display)
     window = program_window(started)
@@ -121,15 +134,7 @@ def run(session, program, started):
 
     # Back on the profiles page the new profile is the only one: its card made current.
     press_named(window, "Back", 20)
-    # Leaving a profile still under its first name offers the rename; declined, the name stays.
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and not pressable(window, "Unnamed"):
-        offer = road.find(window, "dialog")
-        if offer is not None:
-            road.press(eventually(lambda: next((a for a in road.walk(offer) if a.name == "Cancel"), None), 10,
-                                  'the rename offer\'s "Cancel"'))
-            break
-        time.sleep(0.2)
+    decline_rename_offer(window)
     card = eventually(lambda: pressable(window, "Unnamed"), 30, "the profile's card")
     road.press(card)
     switch_on(window, 90)

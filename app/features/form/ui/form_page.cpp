@@ -30,8 +30,11 @@ tk::WidgetRef FormPage::build(tk::BuildContext& context) const {
   column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   column->mainAxisSize = tk::MainAxisSize::min;
   const tavik::ListInsets insets = tavik::ListInsets::of(context);
-  auto body = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(
-      insets.page(sectionsTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 20), column));
+  // The first section is marked `atTop` (its title has no top padding of its own), so it starts
+  // where a page's content does, below the bar; a shown banner brings its own header padding.
+  const double top = error ? sectionsTopPadding(context) : contentTopPadding(context);
+  auto body = tk::make<tk::SingleChildScrollView>(
+      tk::make<tk::Padding>(insets.page(top, tavik::BuildContextExtension::bottomInset(context) + 20), column));
   auto scaffold = tk::make<Scaffold>(body);
   scaffold->title = title;
   scaffold->actions = actions;

@@ -20,7 +20,7 @@ class FormPage final : public tk::StatelessWidget {
   FormPage(QString title, std::vector<tk::WidgetRef> children, tk::KeyRef key = nullptr)
       : tk::StatelessWidget(std::move(key)), title(std::move(title)), children(std::move(children)) {}
   QString title;
-  std::vector<tk::WidgetRef> children;  // the form's sections, in order
+  std::vector<tk::WidgetRef> children;  // the form's sections, in order; the first marked `atTop`
   std::function<void()> onSave;
   std::optional<QString> saveLabel;  // none: "Save"
   std::vector<tavik::IconButtonData> actions;

@@ -6,6 +6,7 @@
 #include "app/common/ui/state_scope.h"
 #include "app/features/form/ui/form_page.h"
 #include "app/features/form/ui/form_row.h"
+#include "app/tavik_ui/app_bar/app_bar.h"
 #include "app/tavik_ui/lists/list_header.h"
 #include "app/tavik_ui/lists/sections.h"
 #include "app/tavik_ui/sheets/sheet.h"
@@ -181,42 +182,73 @@ TEST_F(NestedFormSheetTest, WithPagesPushedAndNoEditItAsksToExitTheWindow) {
 }
 
 
-// A form's first section title sits as far below the top of its sheet in a nested form sheet as in
-// a plain form sheet: in the bottom sheet of a narrow window and in the form sheet of a wide one.
+// A form's first section title clears its sheet's bar and sits as far below the top of its sheet in
+// a nested form sheet as in a plain form sheet: in the bottom sheet of a narrow window and in the
+// form sheet of a wide one, with and without the error banner above it.
 TEST_F(FormViewTest, TheFirstSectionTitleOfANestedFormSheetSitsAsInAPlainOne) {
-  auto form = [](tk::BuildContext&) -> tk::WidgetRef {
-    return tk::make<FormPage>(u"Edit"_s, std::vector<tk::WidgetRef>{tavik::generateSection(
-                                             {tk::make<FormRow>(u"Name"_s)}, {.atTop = true, .title = u"Basic info"_s})});
+  std::optional<QString> error;
+  auto form = [&error](tk::BuildContext&) -> tk::WidgetRef {
+    auto page = tk::make<FormPage>(u"Edit"_s, std::vector<tk::WidgetRef>{tavik::generateSection(
+                                                  {tk::make<FormRow>(u"Name"_s)}, {.atTop = true, .title = u"Basic info"_s})});
+    page->error = error;
+    return page;
   };
-  // The title's top below the top of the page's scaffold.
-  auto titleDrop = [this]() -> double {
+  // Below the top of the scaffold the title sits in: the title's top and the bottom of that
+  // scaffold's bar.
+  struct Placement {
+    double title = -1;
+    double barBottom = -1;
+  };
+  auto placement = [this]() -> Placement {
     tk::Element* title = tester.find([](tk::Element& e) { return dynamic_cast<const tavik::ListHeader*>(&e.widget()); });
-    tk::Element* scaffold = tester.find([](tk::Element& e) { return dynamic_cast<const Scaffold*>(&e.widget()); });
-    if (!title || !scaffold) return -1;
+    if (!title) return {};
+    tk::Element* scaffold = nullptr;
+    title->visitAncestorElements([&](tk::Element& e) {
+      if (dynamic_cast<const Scaffold*>(&e.widget())) scaffold = &e;
+      return scaffold == nullptr;
+    });
+    if (!scaffold) return {};
+    tk::Element* bar = nullptr;
+    std::function<void(tk::Element&)> visit = [&](tk::Element& e) {
+      if (bar) return;
+      if (dynamic_cast<const tavik::AppBar*>(&e.widget())) bar = &e;
+      else e.visitChildren(visit);
+    };
+    scaffold->visitChildren(visit);
+    if (!bar) return {};
     auto top = [](tk::Element* e) {
       return static_cast<const tk::RenderBox*>(e->findRenderObject())->localToGlobal(QPointF()).y();
     };
-    return top(title) - top(scaffold);
+    return {top(title) - top(scaffold), top(bar) + bar->size().height() - top(scaffold)};
   };
-  for (const double width : {400.0, 1000.0}) {
-    SCOPED_TRACE(width);
-    tk::MediaQueryData media = tester.mediaData();
-    media.size = QSizeF(width, 800);
-    tester.setMediaData(media);
-    showHome();
+  for (const std::optional<QString>& banner : {std::optional<QString>(), std::optional<QString>(u"Name is taken"_s)}) {
+    error = banner;
+    for (const double width : {400.0, 1000.0}) {
+      SCOPED_TRACE(QString(u"%1 wide, banner %2"_s).arg(width).arg(banner.value_or(u"none"_s)).toStdString());
+      tk::MediaQueryData media = tester.mediaData();
+      media.size = QSizeF(width, 800);
+      tester.setMediaData(media);
+      showHome();
 
-    tavik::showFormSheet(context(), form);
-    tester.pumpAndSettle();
-    const double plain = titleDrop();
-    ASSERT_GT(plain, 0) << describe();
-    tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
-    tester.pumpAndSettle();
-    ASSERT_FALSE(find(u"Basic info"_s)) << describe();
+      tavik::showFormSheet(context(), form);
+      tester.pumpAndSettle();
+      const Placement plain = placement();
+      ASSERT_GT(plain.barBottom, 0) << describe();
+      EXPECT_GE(plain.title, plain.barBottom) << describe();
+      tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
+      tester.pumpAndSettle();
+      ASSERT_FALSE(find(u"Basic info"_s)) << describe();
 
-    showNestedFormSheetAny(context(), NestedFormSheet::reading<Group>([](ProviderContainer& c) { return c.read(groupDraftProvider); }),
-                           form, {groupDraftProvider.overrideWithValue(Group{})}, std::nullopt, {});
-    tester.pumpAndSettle();
-    EXPECT_EQ(titleDrop(), plain);
+      showNestedFormSheetAny(context(),
+                             NestedFormSheet::reading<Group>([](ProviderContainer& c) { return c.read(groupDraftProvider); }),
+                             form, {groupDraftProvider.overrideWithValue(Group{})}, std::nullopt, {});
+      tester.pumpAndSettle();
+      const Placement nested = placement();
+      EXPECT_EQ(nested.title, plain.title);
+      EXPECT_GE(nested.title, nested.barBottom) << describe();
+      tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
+      tester.pumpAndSettle();
+    }
   }
 }
 
