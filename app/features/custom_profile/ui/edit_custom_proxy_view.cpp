@@ -382,7 +382,10 @@ WidgetRef _EditCustomProxyViewState::build(tk::BuildContext& context) {
   column->mainAxisSize = tk::MainAxisSize::min;
   const tavik::ListInsets insets = tavik::ListInsets::of(context);
   auto body = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(
-      insets.page(sectionsTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 20), column));
+      // The first titled section (at the top) clears the bar; a banner above it brings its own room.
+      insets.page(issues.isEmpty() ? contentTopPadding(context) : sectionsTopPadding(context),
+                  tavik::BuildContextExtension::bottomInset(context) + 20),
+      column));
   auto scaffold = tk::make<Scaffold>(body);
   scaffold->title = _isNew ? t.addCustomProxy() : t.editProxy();
   scaffold->actions = {customQuickEditAction(context, [this] { handleQuickEdit(); }),
