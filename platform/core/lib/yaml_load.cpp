@@ -38,6 +38,8 @@ struct Extent {
   bool collection = false;
 };
 
+std::string utf8Safe(const std::string& text);
+
 // Sizes the tree from the parser's events without building it. An anchor's extent is known
 // once its node ends; an alias met before that lies inside its own anchor.
 class Scan final : public YAML::EventHandler {
@@ -55,7 +57,8 @@ public:
     leaf(mark, anchor, value.size());
   }
   void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
-    const auto alias = [&] { return "alias *" + _names[anchor]; };
+    // The name is the input's own bytes; a refusal's text travels as JSON.
+    const auto alias = [&] { return "alias *" + utf8Safe(_names[anchor]); };
     const auto it = _anchors.find(anchor);
     if (it == _anchors.end()) throw ConfigError(alias() + " lies inside the node it stands for" + lineOf(mark));
     const Extent e = it->second;

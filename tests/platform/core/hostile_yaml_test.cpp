@@ -49,6 +49,8 @@ std::vector<Hostile> hostileCases() {
       {"an alias inside its own anchor", "proxies: []\nx: &a [*a]\n", "alias *a lies inside the node it stands for (line 2)"},
       {"a mapping holding itself", "proxies: []\nm: &m\n  k: v\n  self: *m\n", "alias *m lies inside the node it stands for (line 4)"},
       {"an alias deep inside its anchor", "proxies: []\na: &a {b: [1, {c: *a}]}\n", "alias *a lies inside the node it stands for (line 2)"},
+      // The anchor's name is not UTF-8: the refusal quotes it readably.
+      {"an alias inside its own anchor named in bytes", "proxies: []\nx: &\xc1 [*\xc1]\n", "alias *? lies inside the node it stands for (line 2)", false},
       {"nested aliases that multiply", laughs, "the aliases copy more than 1000000 nodes (alias *l"},
       {"a long text aliased many times", "proxies: []\nt: &t " + std::string(1 << 20, 'x') + "\nc: [" + repeat("*t, ", 70) + "*t]\n",
        "the aliases copy more than 67108864 bytes of text (alias *t, line 3)"},
