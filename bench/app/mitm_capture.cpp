@@ -12,23 +12,12 @@
 #include "app/common/async.h"
 #include "app/common/mitm_body.h"
 #include "app/features/connection/mitm_exports.h"
+#include "bench/support/await_task.h"
 
 namespace {
 
 constexpr qsizetype kBodyBytes = 4 * 1024 * 1024;
 
-template <typename T>
-T await(QCoro::Task<T> task) {
-  bool done = false;
-  std::optional<T> value;
-  auto watcher = [](QCoro::Task<T> t, bool* d, std::optional<T>* v) -> QCoro::Task<void> {
-    T result = co_await std::move(t);  // held in a variable: GCC 12 and co_await in arguments
-    v->emplace(std::move(result));
-    *d = true;
-  }(std::move(task), &done, &value);
-  while (!done) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  return std::move(*value);
-}
 
 QByteArray jsonBytes() {
   QByteArray out = "[";
@@ -79,7 +68,7 @@ void BM_ReadMitmBody(benchmark::State& state) {
   const QString type = state.range(0) == 0 ? QStringLiteral("application/json") : QStringLiteral("application/octet-stream");
   state.SetLabel(kindName(int(state.range(0))));
   for (auto _ : state)
-    benchmark::DoNotOptimize(await(ov::compute(&ov::readMitmBody, b, type, QStringLiteral("note"))));
+    benchmark::DoNotOptimize(ov::bench::awaitTask(ov::compute(&ov::readMitmBody, b, type, QStringLiteral("note"))));
 }
 BENCHMARK(BM_ReadMitmBody)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -88,7 +77,7 @@ void BM_MitmHar(benchmark::State& state) {
   const ov::MitmBody& b = body(int(state.range(0)));
   state.SetLabel(kindName(int(state.range(0))));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(await(ov::compute(
+    benchmark::DoNotOptimize(ov::bench::awaitTask(ov::compute(
         [](ov::MitmExchange x, ov::MitmBody response) {
           return ov::mitmHar(x, std::nullopt, response, QStringLiteral("1.0.0"));
         },
@@ -102,7 +91,7 @@ void BM_MitmCurl(benchmark::State& state) {
   const ov::MitmBody& b = body(int(state.range(0)));
   state.SetLabel(kindName(int(state.range(0))));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(await(ov::compute(
+    benchmark::DoNotOptimize(ov::bench::awaitTask(ov::compute(
         [](ov::MitmExchange x, ov::MitmBody request) { return ov::mitmCurl(x, request); }, e, b)));
   }
 }
