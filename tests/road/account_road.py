@@ -166,6 +166,8 @@ def run(session, program, started, mixed):
     if "config" not in Account.actions:
         raise RoadError(f"the configuration was never asked for: {Account.actions}")
 
+    # Back from the pushed account page to the home's destinations.
+    press_named(window, "Back", 20)
     switch_on(window)
     status = eventually(lambda: proxied_get(mixed, "http://road.example/through"), 60, "the mixed port answering")
     if " 200" not in status or not any("road.example" in hit for hit in Proxy.hits):
