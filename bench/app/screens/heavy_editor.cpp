@@ -1,0 +1,127 @@
+// The editor page opening a heavy user's subscription file (20,000 proxies in 500 groups with
+// 100,000 rules, about 6 MB in 120,000 lines) as the profile editor opens it: a fresh page each
+// round, text and fill caches emptied; the native read, the line count in the background, the
+// page's build, layout and first paint, in wall time since part of it runs off the event loop.
+// And one frame while scrolling the open file.
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include "app/common/clock.h"
+#include "app/common/ui/app_localizations_scope.h"
+#include "app/features/editor/ui/editor_documents.h"
+#include "app/features/editor/ui/editor_page.h"
+#include "app/orvane_api/orvane_lib.h"
+#include "app/providers/global_state.h"
+#include "app/tavik_ui/app_root/tavik_app.h"
+#include "app/tavik_ui/code_area/code_area_controller.h"
+#include "app/tavik_ui/theme/theme_data.h"
+#include "bench/support/heavy_data.h"
+#include "bench/support/orvane_bench.h"
+#include "bench/support/screen_caches.h"
+#include "toolkit/scrolling/scroll_view.h"
+#include "toolkit/widgets/view_tester.h"
+
+namespace {
+
+// The subscription's file, written once.
+const QString& heavyProfilePath() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const QString p = dir.filePath(QStringLiteral("heavy.yaml"));
+    QFile f(p);
+    if (f.open(QIODevice::WriteOnly)) f.write(ov::bench::heavySubscriptionYaml());
+    return p;
+  }();
+  return path;
+}
+
+struct HeavyEditorHost {
+  HeavyEditorHost() { ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>()); }
+  ~HeavyEditorHost() {
+    tester.reset();
+    ov::globalState().setContainer(nullptr);
+  }
+  static tk::WidgetRef page() {
+    auto editor = tk::make<ov::EditorPage>(QStringLiteral("Heavy subscription"));
+    editor->open = [] { return ov::openEditorFile(heavyProfilePath()); };
+    editor->onSave = [](tk::BuildContext&, QString, ov::EditorContentRef) -> QCoro::Task<void> { co_return; };
+    editor->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
+    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
+    app->home = editor;
+    return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
+  }
+  ov::EditorPageState* state() { return tester->findState<ov::EditorPageState>(); }
+  // Frames and turns of the loop until the document is in the area, then its frame.
+  bool open() {
+    tester->pumpWidget(page());
+    QDeadlineTimer deadline(60000);
+    while (!(state() && state()->controller()) && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
+      tester->pump(std::chrono::milliseconds(16));
+    }
+    tester->pump(std::chrono::milliseconds(16));
+    benchmark::DoNotOptimize(tester->render().constBits());
+    return state() && state()->controller();
+  }
+  ov::FakeClock clock;
+  ov::ScopedAppClock scoped{clock};
+  std::unique_ptr<tk::ViewTester> tester = std::make_unique<tk::ViewTester>(QSizeF(1280, 800));
+};
+
+void BM_OpenHeavySubscriptionInEditor(benchmark::State& state) {
+  heavyProfilePath();
+  double lines = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ov::bench::emptyFirstFrameCaches();
+    auto host = std::make_unique<HeavyEditorHost>();
+    state.ResumeTiming();
+    if (!host->open()) state.SkipWithError("the document never reached the area");
+    state.PauseTiming();
+    if (host->state()->controller()) lines = double(host->state()->controller()->document().lineCount());
+    host.reset();
+    state.ResumeTiming();
+  }
+  state.counters["lines"] = lines;
+  state.counters["MB"] = double(QFileInfo(heavyProfilePath()).size()) / 1e6;
+}
+BENCHMARK(BM_OpenHeavySubscriptionInEditor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The open file moved by a screen's height per frame, turning at either end.
+void BM_ScrollFrameHeavySubscriptionInEditor(benchmark::State& state) {
+  HeavyEditorHost host;
+  if (!host.open()) return state.SkipWithError("the document never reached the area");
+  auto* scrollable = host.tester->findState<tk::ScrollableState>();
+  if (!scrollable || scrollable->position().maxScrollExtent() <= 0) return state.SkipWithError("the file does not scroll");
+  double step = 800;
+  for (auto _ : state) {
+    tk::ScrollPosition& position = scrollable->position();
+    double next = position.pixels() + step;
+    if (next > position.maxScrollExtent() || next < 0) {
+      step = -step;
+      next = position.pixels() + step;
+    }
+    position.jumpTo(next);
+    host.tester->pump(std::chrono::milliseconds(16));
+    benchmark::DoNotOptimize(host.tester->render().constBits());
+  }
+}
+BENCHMARK(BM_ScrollFrameHeavySubscriptionInEditor)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  benchsupport::runTask(ov::OrvaneLib::instance().init());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
