@@ -26,12 +26,14 @@ constexpr HeavyProxyKind kHeavyProxyKinds[] = {{"ss", "Shadowsocks"}, {"vmess", 
 
 const HeavyProxyKind& heavyKindOf(int n) { return kHeavyProxyKinds[n % 3]; }
 
-// The rule kinds of both rule lists in turn; %1 is the rule's number, %2 its target.
-constexpr const char* kHeavyRuleShapes[] = {"DOMAIN-SUFFIX,site%1.example.com,%2", "DOMAIN,host%1.cdn.example.net,%2",
-                                            "DOMAIN-KEYWORD,keyword%1,%2", "IP-CIDR,10.%3.0.0/16,%2,no-resolve"};
-
+// The rule kinds of both rule lists in turn, naming `target`.
 QString heavyRuleLine(int r, const QString& target) {
-  return QString::fromLatin1(kHeavyRuleShapes[r % 4]).arg(r).arg(target).arg(r % 256);
+  switch (r % 4) {
+    case 0: return QStringLiteral("DOMAIN-SUFFIX,site%1.example.com,%2").arg(r).arg(target);
+    case 1: return QStringLiteral("DOMAIN,host%1.cdn.example.net,%2").arg(r).arg(target);
+    case 2: return QStringLiteral("DOMAIN-KEYWORD,keyword%1,%2").arg(r).arg(target);
+    default: return QStringLiteral("IP-CIDR,10.%1.%2.0/24,%3,no-resolve").arg(r / 256 % 256).arg(r % 256).arg(target);
+  }
 }
 
 std::string utf8(const QString& text) { return text.toStdString(); }
