@@ -38,6 +38,13 @@ QString heavyRuleLine(int r, const QString& target) {
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
+// Appends a key known to be new: the ordered object's own insertion looks for it first, which
+// over 20,000 keys is quadratic.
+void appendNewKey(Json& object, std::string key, Json value) {
+  auto& entries = static_cast<Json::object_t::Container&>(object.get_ref<Json::object_t&>());
+  entries.emplace_back(std::move(key), std::move(value));
+}
+
 }  // namespace
 
 QString heavyProxyName(int n) { return QStringLiteral("node %1").arg(n); }
@@ -81,7 +88,7 @@ Json heavyProxyListAnswer() {
   Json all = Json::array();
   for (int n = 0; n < kHeavyProxies; ++n) {
     const std::string name = utf8(heavyProxyName(n));
-    proxies[name] = Json{{"name", name}, {"type", heavyKindOf(n).core}, {"udp", n % 3 != 1}, {"history", Json::array()}};
+    appendNewKey(proxies, name, Json{{"name", name}, {"type", heavyKindOf(n).core}, {"udp", n % 3 != 1}, {"history", Json::array()}});
     all.push_back(name);
   }
   Json groups = Json::array();
@@ -91,7 +98,7 @@ Json heavyProxyListAnswer() {
     for (int m = 0; m < kHeavyMembersPerGroup; ++m) members.push_back(utf8(heavyProxyName(g * kHeavyMembersPerGroup + m)));
     Json group{{"name", name}, {"type", g % 5 == 4 ? "URLTest" : "Selector"}, {"now", members[0]}, {"all", std::move(members)}};
     if (g % 5 == 4) group["testUrl"] = "https://www.example.com/generate_204";
-    proxies[name] = std::move(group);
+    appendNewKey(proxies, name, std::move(group));
     all.push_back(name);
     groups.push_back(name);
   }
