@@ -22,6 +22,7 @@
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "bench/support/heavy_data.h"
+#include "bench/support/editor_page_host.h"
 #include "bench/support/orvane_bench.h"
 #include "bench/support/screen_caches.h"
 #include "toolkit/scrolling/scroll_view.h"
@@ -41,37 +42,8 @@ const QString& heavyProfilePath() {
   return path;
 }
 
-struct HeavyEditorHost {
-  HeavyEditorHost() { ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>()); }
-  ~HeavyEditorHost() {
-    tester.reset();
-    ov::globalState().setContainer(nullptr);
-  }
-  static tk::WidgetRef page() {
-    auto editor = tk::make<ov::EditorPage>(QStringLiteral("Heavy subscription"));
-    editor->open = [] { return ov::openEditorFile(heavyProfilePath()); };
-    editor->onSave = [](tk::BuildContext&, QString, ov::EditorContentRef) -> QCoro::Task<void> { co_return; };
-    editor->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
-    app->home = editor;
-    return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
-  }
-  ov::EditorPageState* state() { return tester->findState<ov::EditorPageState>(); }
-  // Frames and turns of the loop until the document is in the area, then its frame.
-  bool open() {
-    tester->pumpWidget(page());
-    QDeadlineTimer deadline(60000);
-    while (!(state() && state()->controller()) && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-      tester->pump(std::chrono::milliseconds(16));
-    }
-    tester->pump(std::chrono::milliseconds(16));
-    benchmark::DoNotOptimize(tester->render().constBits());
-    return state() && state()->controller();
-  }
-  ov::FakeClock clock;
-  ov::ScopedAppClock scoped{clock};
-  std::unique_ptr<tk::ViewTester> tester = std::make_unique<tk::ViewTester>(QSizeF(1280, 800));
+struct HeavyEditorHost : benchsupport::EditorPageHost {
+  HeavyEditorHost() : EditorPageHost(heavyProfilePath(), QStringLiteral("Heavy subscription")) {}
 };
 
 void BM_OpenHeavySubscriptionInEditor(benchmark::State& state) {
