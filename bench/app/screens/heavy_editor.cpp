@@ -22,10 +22,10 @@
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "bench/support/heavy_data.h"
+#include "bench/support/kit_frames.h"
 #include "bench/support/editor_page_host.h"
 #include "bench/support/orvane_bench.h"
 #include "bench/support/screen_caches.h"
-#include "toolkit/scrolling/scroll_view.h"
 #include "toolkit/widgets/view_tester.h"
 
 namespace {
@@ -69,20 +69,7 @@ BENCHMARK(BM_OpenHeavySubscriptionInEditor)->Unit(benchmark::kMillisecond)->UseR
 void BM_ScrollFrameHeavySubscriptionInEditor(benchmark::State& state) {
   HeavyEditorHost host;
   if (!host.open()) return state.SkipWithError("the document never reached the area");
-  auto* scrollable = host.tester->findState<tk::ScrollableState>();
-  if (!scrollable || scrollable->position().maxScrollExtent() <= 0) return state.SkipWithError("the file does not scroll");
-  double step = 800;
-  for (auto _ : state) {
-    tk::ScrollPosition& position = scrollable->position();
-    double next = position.pixels() + step;
-    if (next > position.maxScrollExtent() || next < 0) {
-      step = -step;
-      next = position.pixels() + step;
-    }
-    position.jumpTo(next);
-    host.tester->pump(std::chrono::milliseconds(16));
-    benchmark::DoNotOptimize(host.tester->render().constBits());
-  }
+  benchsupport::timedScrollFrames(state, *host.tester, 800);
 }
 BENCHMARK(BM_ScrollFrameHeavySubscriptionInEditor)->Unit(benchmark::kMillisecond);
 
