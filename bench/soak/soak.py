@@ -29,6 +29,7 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "road"))
 
+import consent_road  # noqa: E402
 import profiles_road  # noqa: E402
 import road  # noqa: E402
 
@@ -192,18 +193,14 @@ def resident_mib(pid):
     raise RuntimeError(f"no VmRSS for {pid}")
 
 
-def child_named(parent, name):
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
+def core_below(pid):
+    """The core process the program started, or None."""
+    for child in consent_road.descendants(pid):
         try:
-            with open(f"/proc/{entry}/stat") as f:
-                stat = f.read()
+            if os.path.basename(os.readlink(f"/proc/{child}/exe")) == consent_road.CORE_NAME:
+                return child
         except OSError:
             continue
-        comm, rest = stat[stat.index("(") + 1:stat.rindex(")")], stat[stat.rindex(")") + 2:].split()
-        if comm == name and int(rest[1]) == parent:
-            return int(entry)
     return None
 
 
@@ -232,7 +229,7 @@ def soak(args, session, program, started, sink):
     profiles_road.switch_on(window)
     road.eventually(lambda: profiles_road.proxied_get(args.mixed, f"http://127.0.0.1:{sink.port}/ping"), 60,
                     "the mixed port answering")
-    core = road.eventually(lambda: child_named(started.pid, "HarbexCore"), 60, "the core beside the program")
+    core = road.eventually(lambda: core_below(started.pid), 60, "the core beside the program")
     print(f"soak: program pid {started.pid}, core pid {core}, mixed port {args.mixed}, sink {sink.port}; "
           f"{args.per_minute} connections a minute for {args.minutes} minutes", flush=True)
     print(f"{'minute':>6} {'program MiB':>12} {'core MiB':>9} {'ok':>8} {'failed':>7} {'load1':>6}", flush=True)
