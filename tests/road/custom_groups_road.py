@@ -18,8 +18,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import (Keyboard, close_profiles, focused_field, go_to, open_profiles, press_named,  # noqa: E402
-                           pressable, program_window, showing, switch_on)
+from profiles_road import (Keyboard, close_profiles, focused_field, go_to, offers_press, open_profiles,  # noqa: E402
+                           press_named, pressable, program_window, showing, switch_on)
 
 GROUP, COPY = "Road", "Road-01"
 
@@ -39,12 +39,8 @@ def main(program_dir, out_dir):
 def group_row(window, name):
     """The group's row: a pressable whose lines hold the name (its first line is the icon's letter)."""
     for a in road.walk(window):
-        if a.getRoleName() == "push button" and name in road.lines_of(a):
-            try:
-                if a.queryAction().nActions > 0:
-                    return a
-            except NotImplementedError:
-                continue
+        if a.getRoleName() == "push button" and name in road.lines_of(a) and offers_press(a):
+            return a
     return None
 
 

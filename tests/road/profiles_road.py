@@ -125,16 +125,20 @@ def showing(window, text):
     return [a for a in road.walk(window) if text in road.lines_of(a)]
 
 
+def offers_press(accessible):
+    """Whether the accessible has an action to press (a node without the interface has none)."""
+    try:
+        return accessible.queryAction().nActions > 0
+    except NotImplementedError:
+        return False
+
+
 def pressable(window, name):
     """The first accessible named `name` (or whose first line is `name`) that can be pressed."""
     for a in road.walk(window):
         lines = road.lines_of(a)
-        if (a.name == name or (lines and lines[0] == name) or a.description == name):
-            try:
-                if a.queryAction().nActions > 0:
-                    return a
-            except NotImplementedError:
-                continue
+        if (a.name == name or (lines and lines[0] == name) or a.description == name) and offers_press(a):
+            return a
     return None
 
 
@@ -156,12 +160,8 @@ def profile_card(window):
     """The dashboard's profile card while no profile exists: pressed, it opens the profiles sheet."""
     for a in road.walk(window):
         lines = road.lines_of(a)
-        if lines[:1] == ["Profile"] and "Add profile" in lines:
-            try:
-                if a.queryAction().nActions > 0:
-                    return a
-            except NotImplementedError:
-                continue
+        if lines[:1] == ["Profile"] and "Add profile" in lines and offers_press(a):
+            return a
     return None
 
 

@@ -78,19 +78,7 @@ class HomePageTest : public NavigationFixture {
   // The title of the page a destination shows: the profiles destination is the account page.
   static QString titleOf(PageLabel label) { return label == PageLabel::profiles ? QStringLiteral("Ostrel Veltra") : ov::label(label); }
   // The titles of the page scaffolds under a point of the page area: the page the user sees.
-  QStringList titlesOnScreen(double width) {
-    const tk::HitTestResult hit = tester.hitTest(QPointF(width - 30, 300));
-    QStringList titles;
-    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<const Scaffold*>(&x.widget()) != nullptr; })) {
-      const tk::RenderObject* box = e->findRenderObject();
-      for (const tk::HitTestEntry& entry : hit.path())
-        if (dynamic_cast<const tk::RenderObject*>(entry.target) == box) {
-          titles.append(static_cast<const Scaffold&>(e->widget()).title.value_or(QString()));
-          break;
-        }
-    }
-    return titles;
-  }
+  QStringList titlesOnScreen(double width) { return scaffoldTitlesAt(QPointF(width - 30, 300)); }
   // The state of the page's focus scope, right under the label's key.
   const tk::StateBase* pageState(PageLabel label) {
     tk::Element* page = pageKeyOf(label)->currentElement();

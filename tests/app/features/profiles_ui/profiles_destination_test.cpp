@@ -3,7 +3,6 @@
 // profiles list in the sheet the dashboard's profile card opens.
 
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/home/ui/home_page.h"
 #include "app/features/home/ui/home_page_view.h"
 #include "app/features/home/ui/navigation_pages.h"
@@ -57,20 +56,6 @@ class ProfilesDestinationTest : public NavigationFixture {
     probe.tapAt(button->rect.center());
     return true;
   }
-  // The titles of the scaffolds under `at`: what the user sees there.
-  QStringList titlesAt(QPointF at) {
-    const tk::HitTestResult hit = tester.hitTest(at);
-    QStringList titles;
-    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<const Scaffold*>(&x.widget()) != nullptr; })) {
-      const tk::RenderObject* box = e->findRenderObject();
-      for (const tk::HitTestEntry& entry : hit.path())
-        if (dynamic_cast<const tk::RenderObject*>(entry.target) == box) {
-          titles.append(static_cast<const Scaffold&>(e->widget()).title.value_or(QString()));
-          break;
-        }
-    }
-    return titles;
-  }
   const ProfilesView* profilesList() {
     tk::Element* e = tester.find([](tk::Element& x) { return typeid(x.widget()) == typeid(ProfilesView); });
     return e ? &static_cast<const ProfilesView&>(e->widget()) : nullptr;
@@ -103,18 +88,18 @@ TEST_F(ProfilesDestinationTest, EachScreenOpensFromItsWayInInTheDesktopAndTheMob
     for (const auto& d : destinations) {
       SCOPED_TRACE(d.button);
       ASSERT_TRUE(tapButton(QString::fromLatin1(d.button))) << probe.describe();
-      EXPECT_EQ(titlesAt(page), QStringList{QString::fromLatin1(d.title)});
+      EXPECT_EQ(scaffoldTitlesAt(page), QStringList{QString::fromLatin1(d.title)});
     }
     // The profiles list is the sheet of the dashboard's profile card, over the dashboard.
     ASSERT_TRUE(tapButton(u"Switch profile"_s)) << probe.describe();
     ASSERT_NE(profilesList(), nullptr);
     EXPECT_TRUE(profilesList()->inSheet);
     // The side sheet holds the right edge, the bottom sheet the bottom.
-    EXPECT_EQ(titlesAt(QPointF(layout.size.width() - 30, layout.size.height() - 100)), QStringList{u"Profiles"_s});
+    EXPECT_EQ(scaffoldTitlesAt(QPointF(layout.size.width() - 30, layout.size.height() - 100)), QStringList{u"Profiles"_s});
     EXPECT_TRUE(showsLine(u"512MB / 1GB"_s)) << probe.describe();
     ASSERT_TRUE(probe.tap(u"Close"_s)) << probe.describe();
     EXPECT_EQ(profilesList(), nullptr);
-    EXPECT_EQ(titlesAt(page), QStringList{u"Dashboard"_s});
+    EXPECT_EQ(scaffoldTitlesAt(page), QStringList{u"Dashboard"_s});
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
   }
 }
@@ -124,7 +109,7 @@ TEST_F(ProfilesDestinationTest, EachScreenOpensFromItsWayInInTheDesktopAndTheMob
 TEST_F(ProfilesDestinationTest, TheDestinationIsTheAccountPageAndTheCardsSheetHoldsTheList) {
   mount(QSizeF(1280, 800));
   ASSERT_TRUE(tapButton(u"Profiles"_s));
-  EXPECT_EQ(titlesAt(QPointF(1250, 300)), QStringList{u"Ostrel Veltra"_s});
+  EXPECT_EQ(scaffoldTitlesAt(QPointF(1250, 300)), QStringList{u"Ostrel Veltra"_s});
   EXPECT_TRUE(showsLine(u"Sign in"_s)) << probe.describe();
   EXPECT_EQ(profilesList(), nullptr) << "no profiles list behind the destination";
 
