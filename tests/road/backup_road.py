@@ -3,7 +3,7 @@
 "Backup and restore" → "Bind" takes a loopback WebDAV server (lighttpd with mod_webdav, Basic
 authentication) typed on the keyboard; its dot turns to reachable, and "Backup" there says
 "Backup successful" with the archive on the server. The profile deleted, the remote "Restore" →
-"Restore all data" says "Restore successful", and the Profiles page shows the card again.
+"Restore all data" says "Restore successful", and the profiles sheet shows the card again.
 
 Usage: backup_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -20,9 +20,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
-from profiles_road import (Keyboard, Subscription, cards, focused_field, free_port, go_to,  # noqa: E402
-                           import_subscription, open_card_menu, press_named, pressable, program_window, showing,
-                           text_of)
+from profiles_road import (Keyboard, Subscription, cards, close_profiles, focused_field, free_port, go_to,  # noqa: E402
+                           import_subscription, open_card_menu, open_profiles, press_named, pressable, program_window,
+                           showing, text_of)
 
 USER, PASSWORD = "roadie", "s3cret"
 
@@ -148,22 +148,24 @@ def run(session, program, started, base, dav):
         raise RoadError("no archive on the WebDAV server")
     session.step("backed-up")
 
-    go_to(window, "Profiles")
+    open_profiles(window)
     open_card_menu(window, keys, "Delete")
     press_named(window, "Delete")
     confirm = eventually(lambda: find_all(window, "push button", "Delete"), 20, 'the dialog\'s "Delete"')
     road.press(confirm[-1])
     eventually(lambda: showing(window, "No Profiles yet"), 30, '"No Profiles yet" after the delete')
     session.step("deleted")
+    close_profiles(window)
 
     open_backup_page(window)
     press_named(window, "Restore")
     press_named(window, "Restore all data", 20)
     alert_said(window, "Restore successful")
     session.step("restored")
-    go_to(window, "Profiles")
+    open_profiles(window)
     eventually(lambda: cards(window), 60, "the card back after the restore")
     session.step("profile-back")
+    close_profiles(window)
 
 
 if __name__ == "__main__":

@@ -22,8 +22,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import (Keyboard, focused_field, free_port, go_to, press_named, pressable,  # noqa: E402
-                           program_window, showing, switch_on)
+from profiles_road import (Keyboard, close_profiles, focused_field, free_port, go_to, open_profiles,  # noqa: E402
+                           press_named, pressable, program_window, showing, switch_on)
 from proxies_road import (GROUP, SS_CIPHER, SS_PASSWORD, Sites, Upstreams, carried_by, header_button,  # noqa: E402
                           proxy_card)
 from settings_dns_road import Resolver, last_pressable  # noqa: E402
@@ -151,7 +151,7 @@ def run(session, program, started, upstreams, resolver, base, mixed):
     eventually(lambda: group_row(window, "S5") and group_row(window, "SS"), 60, "the rows of S5 and SS")
     session.step("proxies")
 
-    go_to(window, "Profiles")
+    open_profiles(window, 60)
     eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
     press_named(window, "Add profile", 60)
     press_named(window, "Custom", 20)
@@ -190,6 +190,7 @@ def run(session, program, started, upstreams, resolver, base, mixed):
     press_named(window, "Back", 20)
     decline_rename_offer(window)
     road.press(eventually(lambda: pressable(window, "Unnamed"), 30, "the profile's card"))
+    close_profiles(window)
     switch_on(window, 120)
     eventually(lambda: "setup ===> Unnamed" in program.log(), 120, "the core set up with the custom profile")
     eventually(lambda: carried_by(upstreams, mixed, base + "/first") == ["S5"], 120, "the mixed port answering through S5")
