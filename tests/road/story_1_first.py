@@ -28,12 +28,11 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
 from consent_road import accepted_version, consent_shown  # noqa: E402
-from dashboard_road import profile_card  # noqa: E402
 from first_road import shows_page  # noqa: E402
-from profiles_road import (USERINFO, Keyboard, cards, free_port, go_to, open_link_form, press_named,  # noqa: E402
-                           pressable, program_window, showing, submit_link_form)
+from profiles_road import (USERINFO, Keyboard, cards, close_profiles, free_port, go_to, open_link_form,  # noqa: E402
+                           open_profiles, press_named, pressable, program_window, showing, submit_link_form)
 from proxies_road import GROUP, CountingRelay, Upstreams, header_button, proxy_card  # noqa: E402
-from story_common import close_profiles, eventually_text, run_story, text  # noqa: E402
+from story_common import eventually_text, run_story, text  # noqa: E402
 
 NAMES = ("S5", "HP", "SS", "TJ", "VM")
 TROJAN_PASSWORD = "story-trojan"
@@ -188,7 +187,7 @@ def consent(session, program):
     window = program_window(started)
     eventually(lambda: consent_shown(window), 60, "the disclaimer asked again")
     press_named(window, "Agree")
-    eventually(lambda: shows_page(window, "Dashboard"), 60, '"Dashboard" after "Agree"')
+    eventually(lambda: shows_page(window, "Dashboard", "Dashboard"), 60, '"Dashboard" after "Agree"')
     eventually(lambda: accepted_version(program) == 1, 30, "the consent stored")
     session.step("agreed")
     return started
@@ -206,7 +205,7 @@ def story_of(session, program, story, started, upstreams, base):
         raise RoadError('"Start" can be pressed with no profile')
 
     # Step 2: the profile card, the sheet, the link form.
-    road.press(eventually(lambda: profile_card(window), 30, 'the profile card reading "Add profile"'))
+    open_profiles(window, 30)
     eventually(lambda: showing(window, "No Profiles yet"), 30, "the profiles sheet")
     press_named(window, "Add profile", 30)
     open_link_form(window, 30)

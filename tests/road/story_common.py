@@ -10,7 +10,6 @@ Each road's output folder is <story>/<road>; the data folder is <story>/app and 
 import json
 import os
 import re
-import signal
 import subprocess
 import sys
 
@@ -19,7 +18,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
 import profiles_road  # noqa: E402
-from profiles_road import go_to, pressable, program_window  # noqa: E402
+from profiles_road import program_window  # noqa: E402
 
 CATALOGUE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "app", "l10n", "catalogue")
 _ENTRY = re.compile(r'^(\w+)(?:\([^)]*\))?\s*=\s*"(.*)"\s*$')
@@ -115,14 +114,10 @@ def run_story(main_of_road, usage):
     road.run(main, usage)
 
 
-def quit_program(started, window, seconds=60):
-    """Closes the window with its caption's "Close" (with no tray host, closing exits), else
-    asks the program to end by its pid; the program must end on its own with 0."""
-    close = caption_close(window) if window is not None else None
-    if close is not None:
-        road.press(close)
-    else:
-        os.kill(started.pid, signal.SIGTERM)
+def quit_program(started, window, language="en", seconds=60):
+    """Closes the window with its caption's "Close" (with no tray host, closing exits); the
+    program must end on its own with 0."""
+    road.press(eventually(lambda: caption_close(window, language), 20, "the caption's close button"))
     try:
         code = started.wait(seconds)
     except subprocess.TimeoutExpired:
@@ -131,40 +126,14 @@ def quit_program(started, window, seconds=60):
         raise RoadError(f"the program ended with {code} when asked to quit")
 
 
-def caption_close(window):
+def caption_close(window, language="en"):
     """The window caption's "Close" (beside its "Minimize"), not a sheet's."""
-    for a in road.find_all(window, "push button", "Close"):
+    minimize = text("minimize", language)
+    for a in road.find_all(window, "push button", text("close", language)):
         parent = a.parent
-        if parent is not None and any(c.name == "Minimize" for c in road.children(parent)):
+        if parent is not None and any(c.name == minimize for c in road.children(parent)):
             return a
     return None
-
-
-def sheet_close(window):
-    """The open sheet's "Close": the one inside the dialog."""
-    for dialog in road.find_all(window, "push button", "Dialog"):
-        for a in road.walk(dialog):
-            if a.name == "Close" and road.role(a) == "push button":
-                return a
-    return None
-
-
-def open_profiles(window):
-    """The profiles list: from the dashboard's profiles card."""
-    opener = getattr(profiles_road, "open_profiles", None)
-    if opener is not None:
-        opener(window)
-    else:
-        go_to(window, "Profiles")
-
-
-def close_profiles(window):
-    closer = getattr(profiles_road, "close_profiles", None)
-    if closer is not None:
-        closer(window)
-    else:
-        road.press(eventually(lambda: sheet_close(window), 20, 'the sheet\'s "Close"'))
-        eventually(lambda: sheet_close(window) is None, 20, "the sheet closed")
 
 
 def started_window(program, seconds=120):
