@@ -29,37 +29,16 @@ import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
 from consent_road import accepted_version, consent_shown  # noqa: E402
 from first_road import shows_page  # noqa: E402
-from profiles_road import (USERINFO, Keyboard, cards, close_profiles, free_port, go_to, open_link_form,  # noqa: E402
+from profiles_road import (Keyboard, cards, close_profiles, free_port, go_to, open_link_form,  # noqa: E402
                            open_profiles, press_named, pressable, program_window, showing, submit_link_form)
-from proxies_road import GROUP, CountingRelay, Upstreams, header_button, proxy_card  # noqa: E402
+from proxies_road import GROUP, CountingRelay, Sites, Upstreams, select_card, unfold_group  # noqa: E402
 from story_common import eventually_text, run_story, text  # noqa: E402
 
 NAMES = ("S5", "HP", "SS", "TJ", "VM")
 TROJAN_PASSWORD = "story-trojan"
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-class Sink(http.server.BaseHTTPRequestHandler):
-    """/sub: the subscription (`config` set by the road); anything else: an answer naming the path."""
-    config = b""
-    hits = []
-
-    def do_GET(self):
-        Sink.hits.append(self.path)
-        if self.path.endswith("/sub"):
-            body = Sink.config
-            headers = [("subscription-userinfo", USERINFO), ("Content-Disposition", "attachment; filename=Sub")]
-        else:
-            body, headers = f"sink saw {self.path}\n".encode(), []
-        self.send_response(200)
-        for k, v in headers:
-            self.send_header(k, v)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
+# What the road's sink answers every page with.
+ANSWER = "through an upstream\n"
 
 
 class FiveUpstreams(Upstreams):
@@ -140,7 +119,7 @@ def carried(upstreams, mixed, url):
     answer = fetch(mixed, url)
     after = upstreams.counts()
     path = "/" + url.split("/", 3)[3]
-    if not answer or " 200" not in answer[0] or answer[1] != f"sink saw {path}\n":
+    if not answer or " 200" not in answer[0] or answer[1] != ANSWER or path not in Sites.hits:
         carried.last = answer
         return None
     return [name for name in NAMES if after[name] > before[name]]
@@ -148,19 +127,19 @@ def carried(upstreams, mixed, url):
 
 def main(session, program, story):
     story.begin()
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sink)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     sink = server.server_address[1]
     base = f"http://127.0.0.1:{sink}"
     started = None
     try:
         with FiveUpstreams(sink) as upstreams:
-            Sink.config = upstreams.config(base + "/delay")
+            Sites.config = upstreams.config(base + "/delay")
             started = consent(session, program)
             try:
                 story_of(session, program, story, started, upstreams, base)
             except Exception:
-                print(f"road: upstream counts {upstreams.counts()}; the sink saw {Sink.hits}; "
+                print(f"road: upstream counts {upstreams.counts()}; the sink saw {Sites.hits}; "
                       f"the last answer {getattr(carried, 'last', None)!r}", file=sys.stderr)
                 raise
     finally:
@@ -232,12 +211,9 @@ def story_of(session, program, story, started, upstreams, base):
 
     # Step 4: each upstream selected in turn.
     go_to(window, "Proxies")
-    road.press(eventually(lambda: header_button(window, "Expand"), 60, 'the group header\'s "Expand"'))
-    eventually(lambda: header_button(window, "Collapse") and proxy_card(window, "VM"), 60, "the group unfolded")
+    unfold_group(window)
     for name in ("HP", "SS", "TJ", "VM", "S5"):
-        road.press(eventually(lambda: proxy_card(window, name), 30, f'the card of "{name}"'))
-        eventually(lambda: road.has_state(proxy_card(window, name), road.atspi().STATE_SELECTED), 30,
-                   f'the card of "{name}" marked selected')
+        select_card(window, name)
         # The core is told after the selection's debounce: until then requests take the last pick.
         eventually(lambda: carried(upstreams, mixed, f"{base}/switch/{name}") == [name] or time.sleep(0.5), 60,
                    f"a request carried by {name} once selected")

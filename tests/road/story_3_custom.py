@@ -17,32 +17,17 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from custom_groups_road import decline_rename_offer, group_row  # noqa: E402
-from custom_profile_road import LinkKeyboard, focus_field, pick_member  # noqa: E402
+from custom_groups_road import decline_rename_offer  # noqa: E402
+from custom_profile_road import LinkKeyboard, new_custom_group, pick_member, save_group  # noqa: E402
 from profiles_road import close_profiles, go_to, open_profiles, press_named, pressable, proxied_get, showing  # noqa: E402
-from proxies_road import GROUP, header_button, proxy_card  # noqa: E402
+from proxies_road import GROUP, Sites, select_card, unfold_group  # noqa: E402
 from story_common import eventually_text, run_story, started_window, text  # noqa: E402
 
 PROFILE = "Unnamed"
 
 
-class Sink(http.server.BaseHTTPRequestHandler):
-    hits = []
-
-    def do_GET(self):
-        Sink.hits.append(self.path)
-        body = b"reached through the custom profile\n"
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *args):
-        pass
-
-
 def main(session, program, story):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sink)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Sites)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     try:
         started = build(session, program, story, f"http://127.0.0.1:{server.server_address[1]}")
@@ -58,14 +43,7 @@ def build(session, program, story, base):
     mixed = story.state()["mixed_port"]
 
     open_profiles(window, 60)
-    press_named(window, "Add profile", 30)
-    press_named(window, "Custom", 20)
-    eventually(lambda: showing(window, "Proxy group is empty"), 30, "the new profile's empty groups")
-    press_named(window, "Add", 20)
-    eventually(lambda: showing(window, "Add proxy group"), 30, "the group editor")
-    focus_field(window, eventually(lambda: road.find(window, "text"), 20, "the name field"), "the name field")
-    keys.type(GROUP)
-    eventually(lambda: showing(window, "Selector"), 20, "the new group's type Selector")
+    new_custom_group(window, keys, GROUP)
     # The refused value: a group with no member is not saved.
     press_named(window, "Save", 20)
     refused = text("customIssueNoProxySource")
@@ -78,8 +56,7 @@ def build(session, program, story, base):
     for member in ("REJECT", "DIRECT"):
         pick_member(window, keys, member)
     session.step("members")
-    press_named(window, "Save", 20)
-    eventually(lambda: not showing(window, "Add proxy group") and group_row(window, GROUP), 30, f'the row "{GROUP}"')
+    save_group(window, GROUP)
     session.step("group-saved")
 
     press_named(window, "Back", 20)
@@ -96,15 +73,12 @@ def build(session, program, story, base):
         road.press(eventually(lambda: pressable(window, "Start"), 60, 'the status card\'s "Start"'))
     eventually(lambda: pressable(window, "Stop"), 90, '"Stop" once started')
     go_to(window, "Proxies")
-    road.press(eventually(lambda: header_button(window, "Expand"), 60, 'the group header\'s "Expand"'))
-    eventually(lambda: header_button(window, "Collapse") and proxy_card(window, "DIRECT"), 60, "the group unfolded")
-    road.press(proxy_card(window, "DIRECT"))
-    eventually(lambda: road.has_state(proxy_card(window, "DIRECT"), road.atspi().STATE_SELECTED), 30,
-               '"DIRECT" marked selected')
+    unfold_group(window)
+    select_card(window, "DIRECT")
     # REJECT, the first member, refuses until the core has the selection.
     eventually(lambda: " 200" in (proxied_get(mixed, base + "/custom") or ""), 60, "the sink reached through DIRECT")
-    if "/custom" not in Sink.hits:
-        raise RoadError(f"the sink saw {Sink.hits}")
+    if "/custom" not in Sites.hits:
+        raise RoadError(f"the sink saw {Sites.hits}")
     session.step("direct-selected")
     story.note(custom_profile=PROFILE, custom_group=GROUP, custom_selected="DIRECT")
     return started

@@ -14,10 +14,11 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
-from road import RoadError, eventually, find_all  # noqa: E402
-from backup_road import PASSWORD, USER, DavServer, alert_said, open_backup_page, type_field  # noqa: E402
-from profiles_road import (Keyboard, cards, close_profiles, focused_field, open_card_menu, open_profiles,  # noqa: E402
-                           press_named, pressable, showing)
+from road import RoadError, eventually  # noqa: E402
+from backup_road import (PASSWORD, USER, DavServer, back_up_remotely, delete_subscription, open_backup_page,  # noqa: E402
+                         restore_remotely, type_field)
+from profiles_road import (Keyboard, cards, close_profiles, focused_field, open_profiles, press_named,  # noqa: E402
+                           pressable, showing)
 from story_common import eventually_text, run_story, started_window, text  # noqa: E402
 
 
@@ -83,27 +84,17 @@ def back_up(session, program, story, dav):
                "the account on the page")
     session.step("bound")
 
-    # The remote section's "Backup" comes before the local one.
-    press_named(window, "Backup")
-    alert_said(window, "Backup successful")
-    if not os.path.getsize(dav.archive):
-        raise RoadError("no archive on the WebDAV server")
+    back_up_remotely(window, dav)
     session.step("backed-up")
 
     open_profiles(window)
     eventually(lambda: cards(window) and current_custom(window, custom), 30, f'"Sub" beside the current "{custom}"')
-    open_card_menu(window, keys, "Delete")
-    press_named(window, "Delete")
-    confirm = eventually(lambda: find_all(window, "push button", "Delete"), 20, 'the dialog\'s "Delete"')
-    road.press(confirm[-1])
+    delete_subscription(window, keys)
     eventually(lambda: not cards(window) and pressable(window, custom), 30, '"Sub" gone, the custom profile kept')
     session.step("deleted")
     close_profiles(window)
 
-    open_backup_page(window)
-    press_named(window, "Restore")
-    press_named(window, "Restore all data", 20)
-    alert_said(window, "Restore successful")
+    restore_remotely(window)
     session.step("restored")
     open_profiles(window)
     eventually(lambda: cards(window) and current_custom(window, custom), 60,

@@ -17,7 +17,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
 from profiles_road import cards, go_to, press_named, pressable, showing  # noqa: E402
-from proxies_road import header_button, proxy_card  # noqa: E402
+from proxies_road import proxy_card, unfold_group  # noqa: E402
 from settings_dns_road import stored_dns  # noqa: E402
 from story_2_settings import listening  # noqa: E402
 from story_5_look import window_luminance  # noqa: E402
@@ -79,12 +79,8 @@ def main(session, program, story):
     road.press(eventually(lambda: pressable(window, t("close")), 20, f'the sheet\'s "{t("close")}"'))
 
     # The custom group's selection.
-    # The group is left unfolded as the story unfolded it: folded, its header unfolds it.
     go_to(window, t("proxies"))
-    header = eventually(lambda: header_button(window, t("showLess")) or header_button(window, t("showMore")), 60,
-                        "the group's header")
-    if header.name == t("showMore"):
-        road.press(header)
+    unfold_group(window, t("showMore"), t("showLess"))
     eventually(lambda: selected(proxy_card(window, state["custom_selected"])), 60,
                f'"{state["custom_selected"]}" selected in "{state["custom_group"]}"')
     session.step("selection")
