@@ -85,4 +85,4 @@ def build(session, program, story, base):
 
 
 if __name__ == "__main__":
-    run_story(main, __doc__)
+    run_story(main, __doc__, needs="mixed_port")

@@ -106,4 +106,4 @@ def back_up(session, program, story, dav):
 
 
 if __name__ == "__main__":
-    run_story(main, __doc__)
+    run_story(main, __doc__, needs="custom_profile")

@@ -54,4 +54,4 @@ def main(session, program, story):
 
 
 if __name__ == "__main__":
-    run_story(main, __doc__)
+    run_story(main, __doc__, needs="restored_profile")

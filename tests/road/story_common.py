@@ -98,10 +98,20 @@ class StoryProgram(road.Program):
         return json.loads(json.loads(raw).get("ovprefs.config", "{}"))
 
 
-def run_story(main_of_road, usage):
-    """A story road's entry: the program's folder and the road's output folder."""
+def run_story(main_of_road, usage, needs=None):
+    """A story road's entry: the program's folder and the road's output folder. A road that
+    `needs` what the road before it notes is skipped, saying so, while that is missing (the
+    road before was skipped)."""
     def main(program_dir, out_dir):
         story = Story(out_dir)
+        if needs is not None:
+            try:
+                missing = needs not in story.state()
+            except RoadError:
+                missing = True
+            if missing:
+                print(f'road: skipped, the story\'s earlier road did not note "{needs}"')
+                sys.exit(road.SKIPPED)
         os.makedirs(story.out_dir, exist_ok=True)
         with road.Session(story.out_dir) as session:
             program = StoryProgram(session, program_dir, story)
