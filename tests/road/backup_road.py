@@ -116,6 +116,30 @@ def type_field(window, keys, text, role="text"):
     keys.type(text + "\n")
 
 
+def back_up_remotely(window, dav):
+    """On the bound backup page: the remote "Backup" (before the local one) and its archive."""
+    press_named(window, "Backup")
+    alert_said(window, "Backup successful")
+    if not os.path.getsize(dav.archive):
+        raise RoadError("no archive on the WebDAV server")
+
+
+def delete_subscription(window, keys):
+    """In the open profiles sheet: the subscription's card deleted through its menu."""
+    open_card_menu(window, keys, "Delete")
+    press_named(window, "Delete")
+    confirm = eventually(lambda: find_all(window, "push button", "Delete"), 20, 'the dialog\'s "Delete"')
+    road.press(confirm[-1])
+
+
+def restore_remotely(window):
+    """The backup page's remote "Restore" of all data."""
+    open_backup_page(window)
+    press_named(window, "Restore")
+    press_named(window, "Restore all data", 20)
+    alert_said(window, "Restore successful")
+
+
 def run(session, program, started, base, dav):
     keys = Keyboard(session.display)
     window = program_window(started)
@@ -141,26 +165,16 @@ def run(session, program, started, base, dav):
                "the account on the page")
     session.step("bound")
 
-    # The remote section's "Backup" comes before the local one.
-    press_named(window, "Backup")
-    alert_said(window, "Backup successful")
-    if not os.path.getsize(dav.archive):
-        raise RoadError("no archive on the WebDAV server")
+    back_up_remotely(window, dav)
     session.step("backed-up")
 
     open_profiles(window)
-    open_card_menu(window, keys, "Delete")
-    press_named(window, "Delete")
-    confirm = eventually(lambda: find_all(window, "push button", "Delete"), 20, 'the dialog\'s "Delete"')
-    road.press(confirm[-1])
+    delete_subscription(window, keys)
     eventually(lambda: showing(window, "No Profiles yet"), 30, '"No Profiles yet" after the delete')
     session.step("deleted")
     close_profiles(window)
 
-    open_backup_page(window)
-    press_named(window, "Restore")
-    press_named(window, "Restore all data", 20)
-    alert_said(window, "Restore successful")
+    restore_remotely(window)
     session.step("restored")
     open_profiles(window)
     eventually(lambda: cards(window), 60, "the card back after the restore")
