@@ -35,20 +35,18 @@
 #include "bench/support/connection_json.h"
 #include "bench/support/gui_bench_main.h"
 #include "bench/support/heavy_data.h"
+#include "bench/support/requests_page_host.h"
 #include "toolkit/widgets/app_lifecycle.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kLiveConnections = 10'000;
-constexpr int kClosedConnections = 2'000;
-// The connections started over the ten minutes before the page opens.
-const QDateTime kLiveStart = QDateTime::fromString(QStringLiteral("2024-05-06T07:00:00Z"), Qt::ISODate);
+constexpr int kLiveConnections = benchsupport::kRequestsLive;
+constexpr int kClosedConnections = benchsupport::kRequestsClosed;
+const QDateTime kLiveStart = benchsupport::requestsBenchStart();
 
-ov::Json liveConnection(int i, qint64 download) {
-  return benchsupport::connectionJson(i, download, kLiveStart.addMSecs(qint64(i) * 600'000 / (kLiveConnections + kClosedConnections)));
-}
+ov::Json liveConnection(int i, qint64 download) { return benchsupport::requestsBenchConnection(i, download); }
 
 // "connection.list" decoded on a worker as the pipe client decodes a large reply; the memory
 // figures; every other call answers a count. `answers` counts the lists handed back to the loop.
@@ -160,44 +158,9 @@ void BM_HeavyDashboardOneSecondUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_HeavyDashboardOneSecondUpdate)->Unit(benchmark::kMillisecond);
 
-// The requests page over the log: the closed connections first (the core no longer lists them),
-// then the live ones as the core lists them.
-struct LiveRequestsHost {
-  LiveRequestsHost() {
-    tk::setAppLifecycleState(tk::AppLifecycleState::resumed);
-    clock.setWallMicros(kLiveStart.addSecs(660).toMSecsSinceEpoch() * 1000);
-    ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>(
-        QList<ov::StateOverride>{ov::coreHandlerProvider.overrideWithValue(std::shared_ptr<ov::CoreHandlerInterface>(core))},
-        nullptr, &clock));
-    ov::ProviderContainer& c = ov::globalState().container();
-    keep.push_back(c.listen(ov::requestsProvider, [](const auto&, const auto&) {}));
-    keep.push_back(c.listen(ov::coreStatusProvider, [](const auto&, const auto&) {}));
-    c.notifier(ov::coreStatusProvider).setValue(ov::CoreStatus::connected);
-    QList<QString> closed;
-    for (int i = 0; i < kLiveConnections + kClosedConnections; ++i) {
-      c.notifier(ov::requestsProvider).addRequest(ov::TrackerInfo::fromJson(liveConnection(i, 0)));
-      if (i < kClosedConnections) closed.append(QStringLiteral("c%1").arg(i));
-    }
-    c.notifier(ov::requestsProvider).close(closed);
-    core->setRound(1, kClosedConnections);
-  }
-  ~LiveRequestsHost() {
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-    for (ov::ProviderSubscription& s : keep) s.close();
-    ov::globalState().setContainer(nullptr);
-  }
-  tk::WidgetRef app() {
-    auto a = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
-    a->navigatorKey = tavik::rootNavigatorKey();
-    a->home = tk::make<ov::RequestsView>(controller, ov::RequestsSegment::connections, ov::ConnectionStatus::all);
-    return tk::make<ov::AppLocalizationsRoot>(a, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
-  }
-  ov::FakeClock clock;
-  ov::ScopedAppClock scoped{clock};
-  std::shared_ptr<WorkerDecodingCore> core = std::make_shared<WorkerDecodingCore>();
-  std::shared_ptr<tk::ScrollController> controller = std::make_shared<tk::ScrollController>();
-  std::vector<ov::ProviderSubscription> keep;
-  tk::ViewTester tester{QSizeF(1280, 720)};
+// The requests page at 1280 × 720, the live connections as the core lists them.
+struct LiveRequestsHost : benchsupport::RequestsPageHost<WorkerDecodingCore> {
+  LiveRequestsHost() : RequestsPageHost(QSizeF(1280, 720)) { core->setRound(1, kClosedConnections); }
 };
 
 void BM_HeavyRequestsOneSecondUpdate(benchmark::State& state) {
