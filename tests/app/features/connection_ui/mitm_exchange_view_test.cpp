@@ -37,6 +37,7 @@
 #include "app/tavik_ui/banners/banner_host.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "tests/app/common/recording_file_chooser.h"
 #include "tests/app/common/task_runner.h"
 #include "tests/app/models/profile/app_folder.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
@@ -56,18 +57,6 @@ using namespace std::chrono_literals;
 class MitmNoLinks final : public UrlLauncher {
  public:
   bool launch(const QUrl&) override { return true; }
-};
-
-// Answers each save with the next of `answers` (none: Cancel) and keeps what it was asked.
-class HarSaveChooser final : public FileChooser {
- public:
-  QCoro::Task<std::optional<QUrl>> choose(FileChooserRequest request) override {
-    asked.append(request);
-    std::optional<QUrl> answer = answers.isEmpty() ? std::nullopt : answers.takeFirst();
-    co_return answer;
-  }
-  QList<std::optional<QUrl>> answers;
-  QList<FileChooserRequest> asked;
 };
 
 // Answers the capture methods from its tables; an id it does not hold answers null.
@@ -130,7 +119,7 @@ struct ExchangeViewFixture : ::testing::Test {
   std::shared_ptr<CaptureCore> core = std::make_shared<CaptureCore>();
   std::shared_ptr<tk::MemoryClipboard> clipboard = std::make_shared<tk::MemoryClipboard>();
   std::shared_ptr<Dialogs> replaced = replaceDialogs(std::make_shared<Dialogs>(clipboard, std::make_shared<MitmNoLinks>()));
-  std::shared_ptr<HarSaveChooser> chooser = std::make_shared<HarSaveChooser>();
+  std::shared_ptr<testing::RecordingChooser> chooser = std::make_shared<testing::RecordingChooser>();
   std::shared_ptr<PlatformChoosers> replacedChoosers = replacePlatformChoosers(std::make_shared<PlatformChoosers>(chooser));
   tk::ViewTester tester{QSizeF(420, 800)};
   tk::PointerTester pointer{tester};
