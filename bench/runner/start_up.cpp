@@ -30,6 +30,7 @@
 #include <cstdio>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <stdexcept>
 #include <thread>
@@ -500,8 +501,10 @@ void reportIdle(benchmark::State& state, const IdleFigures& f) {
   if (loadavg.open(QIODevice::ReadOnly)) state.counters["load1"] = loadavg.readAll().split(' ').value(0).toDouble();
 }
 
-// A new user's start: no profile, the window shown on the dashboard, the core running.
-void BM_IdleWithNoProfile(benchmark::State& state) {
+// One idle benchmark: `prepare` lays out a fresh home (the failure's text, or "" once done);
+// `applied` waits until the start has done what the figures are read after.
+void benchIdle(benchmark::State& state, const std::function<std::string(const QString&)>& prepare,
+               const std::function<void(ove2e::Program&)>& applied) {
   if (!server || server->display().empty()) {
     state.SkipWithError("no X server");
     return;
@@ -509,14 +512,16 @@ void BM_IdleWithNoProfile(benchmark::State& state) {
   IdleFigures figures;
   for (auto _ : state) {
     QTemporaryDir home;
-    if (!writeFreeMixedPort(home.path())) {
-      state.SkipWithError("cannot write the preferences");
+    if (const std::string failed = prepare(home.path()); !failed.empty()) {
+      state.SkipWithError(failed.c_str());
       return;
     }
     ove2e::Program program(home.path().toStdString(), programFolder(),
                            {"DBUS_SESSION_BUS_ADDRESS=" + sessionBus.toStdString()});
     try {
       program.start();
+      applied(program);
+      // The start's own work (first polls, the heap trim) over.
       std::this_thread::sleep_for(std::chrono::seconds(4));
       figures = measureIdle(program);
       program.call({{"command", "quit"}});
@@ -528,42 +533,28 @@ void BM_IdleWithNoProfile(benchmark::State& state) {
   }
   reportIdle(state, figures);
 }
+
+// A new user's start: no profile, the window shown on the dashboard, the core running.
+void BM_IdleWithNoProfile(benchmark::State& state) {
+  benchIdle(
+      state, [](const QString& home) { return writeFreeMixedPort(home) ? std::string() : "cannot write the preferences"; },
+      [](ove2e::Program&) {});
+}
 BENCHMARK(BM_IdleWithNoProfile)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 // A heavy user's returning start: the heavy profile current and applied, the window shown on the
 // dashboard.
 void BM_IdleWithHeavyProfile(benchmark::State& state) {
-  if (!server || server->display().empty()) {
-    state.SkipWithError("no X server");
-    return;
-  }
-  IdleFigures figures;
-  for (auto _ : state) {
-    QTemporaryDir home;
-    if (const std::string failed = setUpHome(home.path(), heavySubscription->url()); !failed.empty()) {
-      state.SkipWithError(failed.c_str());
-      return;
-    }
-    ove2e::Program program(home.path().toStdString(), programFolder(),
-                           {"DBUS_SESSION_BUS_ADDRESS=" + sessionBus.toStdString()});
-    try {
-      program.start();
-      const auto begin = std::chrono::steady_clock::now();
-      while (groupCount(program) < kHeavyGroups) {
-        if (std::chrono::steady_clock::now() - begin > std::chrono::seconds(180))
-          throw std::runtime_error("the heavy profile was never applied");
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      }
-      std::this_thread::sleep_for(std::chrono::seconds(4));
-      figures = measureIdle(program);
-      program.call({{"command", "quit"}});
-      program.waitForExit(60);
-    } catch (const std::exception& e) {
-      state.SkipWithError((std::string(e.what()) + "\n" + program.log()).c_str());
-      return;
-    }
-  }
-  reportIdle(state, figures);
+  benchIdle(
+      state, [](const QString& home) { return setUpHome(home, heavySubscription->url()); },
+      [](ove2e::Program& program) {
+        const auto begin = std::chrono::steady_clock::now();
+        while (groupCount(program) < kHeavyGroups) {
+          if (std::chrono::steady_clock::now() - begin > std::chrono::seconds(180))
+            throw std::runtime_error("the heavy profile was never applied");
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+      });
 }
 BENCHMARK(BM_IdleWithHeavyProfile)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
