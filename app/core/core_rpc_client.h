@@ -65,6 +65,8 @@ class CoreRpcClient final {
   void discardSpilledFile(const Json& value);
 
   qsizetype pendingCount() const { return _pending.size(); }
+  // Calls sent since this client was made, answered or not: what an idle program must not grow.
+  quint64 callsSent() const { return _idCounter; }
   const QString& spillFolder() const { return _spillFolder; }
 
  private:

@@ -163,6 +163,7 @@ QCoro::Task<Json> TestControl::perform(Json command) {
     status["startupFailure"] = _bootstrap.failure() ? Json(toUtf8(*_bootstrap.failure())) : Json();
     const CoreLease lease = coreService().lifecycle().liveLease();
     status["corePid"] = lease ? lease->pid() : 0;
+    status["coreCalls"] = coreService().rpcClient().callsSent();
     if (globalState().hasContainer()) {
       status["coreStatus"] = toUtf8(enumName(container().read(coreStatusProvider)));
       const auto reason = container().read(coreStopReasonProvider);

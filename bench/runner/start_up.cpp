@@ -8,7 +8,9 @@
 // a 20,000-proxy profile added, picked and shown on the Proxies page, then deleted; the
 // program's and the core's memory idle in each of the three states.
 //
-// And a new user's idle start: no profile, the window shown; memory and idle CPU of both.
+// And the idle program: a new user's start with no profile, and a heavy user's returning start
+// (20,000 proxies, 500 groups, 100,000 rules applied). With the window shown and then hidden to
+// the tray: memory and idle CPU of both processes, and the core calls the program makes idle.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +30,7 @@
 #include <cstdio>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <stdexcept>
 #include <thread>
@@ -58,13 +61,27 @@ QString startSessionBus(QProcess& daemon) {
   return QString::fromUtf8(daemon.readLine()).trimmed();
 }
 
-// A profile of `count` Shadowsocks proxies in one group, as a subscription serves it.
+// A status-area host on that bus, as a desktop's panel is, so that closing the window hides it
+// to the tray (Debian's Python, which has its GLib binding). False when it did not come up.
+bool startTrayHost(QProcess& host) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+  host.setProcessEnvironment(env);
+  host.start(QStringLiteral("/usr/bin/python3"), {QString::fromUtf8(OV_STATUS_WATCHER)});
+  if (!host.waitForStarted(10000)) return false;
+  while (!host.canReadLine() && host.waitForReadyRead(10000)) {
+  }
+  return host.readLine().startsWith("watcher ready");
+}
+
+// A profile of `count` Shadowsocks proxies in one group, as a subscription serves it; every
+// server a loopback address.
 QByteArray profileYaml(int count) {
   QByteArray y = "mode: rule\nproxies:\n";
   QByteArray names;
   for (int i = 0; i < count; ++i) {
     const QByteArray n = "node-" + QByteArray::number(i);
-    y += "  - {name: " + n + ", type: ss, server: 10.0." + QByteArray::number(i / 250) + "." +
+    y += "  - {name: " + n + ", type: ss, server: 127.0." + QByteArray::number(i / 250) + "." +
          QByteArray::number(i % 250 + 1) + ", port: " + QByteArray::number(8000 + i) +
          ", cipher: aes-128-gcm, password: secret" + QByteArray::number(i) + ", udp: true}\n";
     names += (i ? ", " : "") + n;
@@ -380,37 +397,133 @@ qint64 childNamed(qint64 pid, const QByteArray& name) {
   return -1;
 }
 
-// A new user's start: no profile, the window shown on the dashboard, the core running. The
-// program's and the core's memory once settled, and both processes' CPU over ten idle seconds
-// (as a percentage of one core).
-void BM_IdleWithNoProfile(benchmark::State& state) {
+// A profile as a heavy user's subscription serves it: 20,000 Shadowsocks proxies in 500 select
+// groups of 40, and 100,000 rules that send domains and address ranges to those groups. Every
+// server is a loopback address, and no group tests its members on its own: applied and idle, it
+// sends nothing anywhere.
+QByteArray heavyProfileYaml() {
+  constexpr int kProxies = 20000, kGroups = 500, kMembers = 40, kRules = 100000;
+  QByteArray y = "mode: rule\nproxies:\n";
+  y.reserve(16 << 20);
+  for (int i = 0; i < kProxies; ++i)
+    y += "  - {name: heavy-" + QByteArray::number(i) + ", type: ss, server: 127.0." + QByteArray::number(i / 250) +
+         "." + QByteArray::number(i % 250 + 1) + ", port: " + QByteArray::number(20000 + i % 20000) +
+         ", cipher: aes-128-gcm, password: secret" + QByteArray::number(i) + ", udp: true}\n";
+  y += "proxy-groups:\n";
+  for (int g = 0; g < kGroups; ++g) {
+    y += "  - {name: Group " + QByteArray::number(g) + ", type: select, proxies: [";
+    for (int m = 0; m < kMembers; ++m) y += (m ? ", heavy-" : "heavy-") + QByteArray::number(g * kMembers + m);
+    y += "]}\n";
+  }
+  y += "rules:\n";
+  for (int r = 0; r < kRules; ++r)
+    y += r % 2 ? "  - DOMAIN-SUFFIX,host" + QByteArray::number(r) + ".example.org,Group " + QByteArray::number(r % kGroups) + "\n"
+               : "  - IP-CIDR,100." + QByteArray::number(64 + (r >> 16) % 64) + "." + QByteArray::number((r >> 8) & 255) +
+                     "." + QByteArray::number(r & 255) + "/32,Group " + QByteArray::number(r % kGroups) + "\n";
+  y += "  - MATCH,DIRECT\n";
+  return y;
+}
+constexpr int kHeavyGroups = 500;
+SubscriptionServer* heavySubscription = nullptr;
+
+// The number of the core's groups; 0 when it has none.
+int groupCount(ove2e::Program& program) { return int(program.call({{"command", "groups"}}).size()); }
+
+// The core calls the program has sent so far.
+qint64 coreCallsOf(ove2e::Program& program) {
+  return program.call({{"command", "status"}}).value("coreCalls", qint64(-1));
+}
+
+// What an idle program costs: both processes' memory once settled with the window shown, then
+// their CPU (as a percentage of one core) and the program's core calls over an idle span shown,
+// and again once the window is hidden to the tray (a status-area host runs on the session bus).
+struct IdleFigures {
+  Memory memory;
+  double coreRss = 0;
+  double shownCpu = 0, coreShownCpu = 0, hiddenCpu = 0, coreHiddenCpu = 0;
+  qint64 shownCalls = 0, hiddenCalls = 0;
+  Memory hiddenMemory;
+};
+constexpr int kIdleSeconds = 20;
+
+IdleFigures measureIdle(ove2e::Program& program) {
+  IdleFigures f;
+  const qint64 core = childNamed(program.pid(), "HarbexCore");
+  if (core <= 0) throw std::runtime_error("no core process beside the program");
+  f.memory = memoryOf(program.pid());
+  f.coreRss = double(residentKiB(core)) / 1024.0;
+  if (const QString smaps = qEnvironmentVariable("OV_BENCH_SMAPS"); !smaps.isEmpty()) {
+    QFile from(QStringLiteral("/proc/%1/smaps").arg(program.pid())), to(smaps);
+    if (from.open(QIODevice::ReadOnly) && to.open(QIODevice::WriteOnly | QIODevice::Truncate)) to.write(from.readAll());
+  }
+  const auto stat = [](qint64 pid) { return cpuMs(QStringLiteral("/proc/%1/stat").arg(pid)); };
+  // One idle span: the CPU of both over it, the calls sent during it.
+  const auto span = [&](double& programCpu, double& coreCpu, qint64& calls) {
+    const qint64 calls0 = coreCallsOf(program);
+    const double p0 = stat(program.pid()), c0 = stat(core);
+    std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
+    programCpu = (stat(program.pid()) - p0) / (kIdleSeconds * 10.0);
+    coreCpu = (stat(core) - c0) / (kIdleSeconds * 10.0);
+    calls = coreCallsOf(program) - calls0;
+  };
+  span(f.shownCpu, f.coreShownCpu, f.shownCalls);
+
+  XWindows x(server->display());
+  if (!x.requestClose("Ostrel Veltra")) throw std::runtime_error("no window to close");
+  const auto begin = std::chrono::steady_clock::now();
+  while (x.mapped("Ostrel Veltra") != false) {
+    if (!ove2e::processAlive(program.pid())) throw std::runtime_error("closing the window ended the program");
+    if (std::chrono::steady_clock::now() - begin > std::chrono::seconds(20))
+      throw std::runtime_error("the window was not hidden to the tray");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  // The hide's own work (the pages' last frame, the pollers stopping) over.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  span(f.hiddenCpu, f.coreHiddenCpu, f.hiddenCalls);
+  f.hiddenMemory = memoryOf(program.pid());
+  return f;
+}
+
+void reportIdle(benchmark::State& state, const IdleFigures& f) {
+  state.counters["rss_MiB"] = f.memory.rss;
+  state.counters["pss_MiB"] = f.memory.pss;
+  state.counters["private_MiB"] = f.memory.priv;
+  state.counters["anon_MiB"] = f.memory.anon;
+  state.counters["core_rss_MiB"] = f.coreRss;
+  state.counters["idle_cpu_pct"] = f.shownCpu;
+  state.counters["core_idle_cpu_pct"] = f.coreShownCpu;
+  state.counters["idle_core_calls"] = double(f.shownCalls);
+  state.counters["hidden_cpu_pct"] = f.hiddenCpu;
+  state.counters["core_hidden_cpu_pct"] = f.coreHiddenCpu;
+  state.counters["hidden_core_calls"] = double(f.hiddenCalls);
+  state.counters["hidden_rss_MiB"] = f.hiddenMemory.rss;
+  QFile loadavg(QStringLiteral("/proc/loadavg"));
+  if (loadavg.open(QIODevice::ReadOnly)) state.counters["load1"] = loadavg.readAll().split(' ').value(0).toDouble();
+}
+
+// One idle benchmark: `prepare` lays out a fresh home (the failure's text, or "" once done);
+// `applied` waits until the start has done what the figures are read after.
+void benchIdle(benchmark::State& state, const std::function<std::string(const QString&)>& prepare,
+               const std::function<void(ove2e::Program&)>& applied) {
   if (!server || server->display().empty()) {
     state.SkipWithError("no X server");
     return;
   }
-  Memory memory;
-  double coreRss = 0, programCpu = 0, coreCpu = 0;
+  IdleFigures figures;
   for (auto _ : state) {
     QTemporaryDir home;
-    if (!writeFreeMixedPort(home.path())) {
-      state.SkipWithError("cannot write the preferences");
+    if (const std::string failed = prepare(home.path()); !failed.empty()) {
+      state.SkipWithError(failed.c_str());
       return;
     }
     ove2e::Program program(home.path().toStdString(), programFolder(),
                            {"DBUS_SESSION_BUS_ADDRESS=" + sessionBus.toStdString()});
     try {
       program.start();
+      applied(program);
+      // The start's own work (first polls, the heap trim) over.
       std::this_thread::sleep_for(std::chrono::seconds(4));
-      const qint64 core = childNamed(program.pid(), "HarbexCore");
-      if (core <= 0) throw std::runtime_error("no core process beside the program");
-      memory = memoryOf(program.pid());
-      coreRss = double(residentKiB(core)) / 1024.0;
-      const auto stat = [](qint64 pid) { return cpuMs(QStringLiteral("/proc/%1/stat").arg(pid)); };
-      const double p0 = stat(program.pid()), c0 = stat(core);
-      constexpr int kIdleSeconds = 10;
-      std::this_thread::sleep_for(std::chrono::seconds(kIdleSeconds));
-      programCpu = (stat(program.pid()) - p0) / (kIdleSeconds * 10.0);
-      coreCpu = (stat(core) - c0) / (kIdleSeconds * 10.0);
+      figures = measureIdle(program);
       program.call({{"command", "quit"}});
       program.waitForExit(60);
     } catch (const std::exception& e) {
@@ -418,16 +531,32 @@ void BM_IdleWithNoProfile(benchmark::State& state) {
       return;
     }
   }
-  state.counters["rss_MiB"] = memory.rss;
-  state.counters["pss_MiB"] = memory.pss;
-  state.counters["private_MiB"] = memory.priv;
-  state.counters["core_rss_MiB"] = coreRss;
-  state.counters["idle_cpu_pct"] = programCpu;
-  state.counters["core_idle_cpu_pct"] = coreCpu;
-  QFile loadavg(QStringLiteral("/proc/loadavg"));
-  if (loadavg.open(QIODevice::ReadOnly)) state.counters["load1"] = loadavg.readAll().split(' ').value(0).toDouble();
+  reportIdle(state, figures);
+}
+
+// A new user's start: no profile, the window shown on the dashboard, the core running.
+void BM_IdleWithNoProfile(benchmark::State& state) {
+  benchIdle(
+      state, [](const QString& home) { return writeFreeMixedPort(home) ? std::string() : "cannot write the preferences"; },
+      [](ove2e::Program&) {});
 }
 BENCHMARK(BM_IdleWithNoProfile)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+// A heavy user's returning start: the heavy profile current and applied, the window shown on the
+// dashboard.
+void BM_IdleWithHeavyProfile(benchmark::State& state) {
+  benchIdle(
+      state, [](const QString& home) { return setUpHome(home, heavySubscription->url()); },
+      [](ove2e::Program& program) {
+        const auto begin = std::chrono::steady_clock::now();
+        while (groupCount(program) < kHeavyGroups) {
+          if (std::chrono::steady_clock::now() - begin > std::chrono::seconds(180))
+            throw std::runtime_error("the heavy profile was never applied");
+          std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        }
+      });
+}
+BENCHMARK(BM_IdleWithHeavyProfile)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -436,16 +565,23 @@ int main(int argc, char** argv) {
   server = &x;
   XServer::current = &x;
   QCoreApplication app(argc, argv);
-  QProcess bus;
+  QProcess bus, tray;
   sessionBus = startSessionBus(bus);
   if (sessionBus.isEmpty()) fprintf(stderr, "no session bus (dbus-daemon): the program starts without one\n");
-  SubscriptionServer served(profileYaml(1000)), small(profileYaml(kSmallProxies)), large(profileYaml(kLargeProxies));
+  else if (!startTrayHost(tray)) fprintf(stderr, "no status-area host: closing the window ends the program\n");
+  SubscriptionServer served(profileYaml(1000)), small(profileYaml(kSmallProxies)), large(profileYaml(kLargeProxies)),
+      heavy(heavyProfileYaml());
+  heavySubscription = &heavy;
   subscription = &served;
   smallSubscription = &small;
   largeSubscription = &large;
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (tray.state() != QProcess::NotRunning) {
+    tray.kill();  // the host this benchmark started, by its pid
+    tray.waitForFinished(10000);
+  }
   if (bus.state() != QProcess::NotRunning) {
     bus.kill();  // the daemon this benchmark started, by its pid
     bus.waitForFinished(10000);

@@ -69,12 +69,38 @@ QList<Traffic> watchDrawnSamples(tk::BuildContext& context, StateWatches& watche
   return watches.select(context, trafficsProvider, [](const FixedList<Traffic>& h) { return h.list(); });
 }
 
-tk::WidgetRef chart(tk::BuildContext& context, const FixedList<Traffic>& history, TrafficDirection d) {
-  std::vector<double> values;
-  values.reserve(size_t(history.size()));
-  for (const Traffic& t : history.list()) values.push_back(trafficOf(t, d));
-  return tk::make<tk::RepaintBoundary>(tk::make<tavik::LineChart>(std::move(values), history.version(), kHistory, kChartFloor,
-                                                                   TrafficDirectionExt::colorOf(tavik::BuildContextExtension::colorScheme(context), d)));
+// One direction's chart, an element of its own that alone follows the samples: a slide of the
+// history rebuilds and repaints the chart, while the card around it (figures, clip, shadow)
+// rebuilds only when a text it shows changes.
+class SpeedChart final : public tk::StatefulWidget {
+ public:
+  explicit SpeedChart(TrafficDirection direction) : direction(direction) {}
+  TrafficDirection direction;
+  std::unique_ptr<tk::StateBase> createState() const override;
+};
+
+class SpeedChartState final : public tk::State<SpeedChart> {
+ public:
+  tk::WidgetRef build(tk::BuildContext& context) override {
+    watchDrawnSamples(context, _watches);
+    const FixedList<Traffic> history = StateScope::containerOf(context).read(trafficsProvider);
+    const TrafficDirection d = widget().direction;
+    std::vector<double> values;
+    values.reserve(size_t(history.size()));
+    for (const Traffic& t : history.list()) values.push_back(trafficOf(t, d));
+    return tk::make<tk::RepaintBoundary>(tk::make<tavik::LineChart>(std::move(values), history.version(), kHistory, kChartFloor,
+                                                                     TrafficDirectionExt::colorOf(tavik::BuildContextExtension::colorScheme(context), d)));
+  }
+
+ private:
+  StateWatches _watches{this};
+};
+
+std::unique_ptr<tk::StateBase> SpeedChart::createState() const { return std::make_unique<SpeedChartState>(); }
+
+// The last sample of one direction, in bytes per second; 0 before the first.
+double lastSpeedOf(const FixedList<Traffic>& history, TrafficDirection d) {
+  return history.list().isEmpty() ? 0 : trafficOf(history.list().last(), d);
 }
 
 tk::WidgetRef totalLine(tk::BuildContext& context, double total) {
@@ -82,7 +108,7 @@ tk::WidgetRef totalLine(tk::BuildContext& context, double total) {
 }
 
 // A direction in the two-tile card: a block at least width / 1.45 high, the chart behind.
-tk::WidgetRef speedTile(tk::BuildContext& context, TrafficDirection d, double speed, double total, const FixedList<Traffic>& history) {
+tk::WidgetRef speedTile(tk::BuildContext& context, TrafficDirection d, double speed, double total) {
   const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
   const AppLocalizations& t = AppLocalizations::of(context);
   const double scale = DashboardDensityScope::scaleOf(context);
@@ -100,7 +126,7 @@ tk::WidgetRef speedTile(tk::BuildContext& context, TrafficDirection d, double sp
   content->crossAxisAlignment = tk::CrossAxisAlignment::start;
   content->mainAxisSize = tk::MainAxisSize::min;
 
-  auto behind = tk::make<tk::Positioned>(chart(context, history, d));
+  auto behind = tk::make<tk::Positioned>(tk::make<SpeedChart>(d));
   behind->left = -2;
   behind->right = -2;
   behind->bottom = -2;
@@ -121,13 +147,14 @@ class NetworkSpeedCardState final : public tk::State<NetworkSpeedCard> {
  public:
   tk::WidgetRef build(tk::BuildContext& context) override {
     const AppLocalizations& t = AppLocalizations::of(context);
-    const QList<Traffic> samples = watchDrawnSamples(context, _watches);
-    const FixedList<Traffic> history = StateScope::containerOf(context).read(trafficsProvider);
+    const auto last = _watches.select(context, trafficsProvider, [](const FixedList<Traffic>& h) {
+      return std::pair(lastSpeedOf(h, TrafficDirection::upload), lastSpeedOf(h, TrafficDirection::download));
+    });
     const Traffic total = _watches.watch(context, totalTrafficProvider);
-    const Traffic last = samples.isEmpty() ? Traffic{} : samples.last();
     std::vector<tk::WidgetRef> tiles;
     for (TrafficDirection d : {TrafficDirection::upload, TrafficDirection::download})
-      tiles.push_back(tk::make<tk::Expanded>(speedTile(context, d, trafficOf(last, d), trafficOf(total, d), history)));
+      tiles.push_back(tk::make<tk::Expanded>(
+          speedTile(context, d, d == TrafficDirection::upload ? last.first : last.second, trafficOf(total, d))));
     auto row = tk::make<tk::Row>(std::move(tiles));
     row->spacing = 10;
     row->crossAxisAlignment = tk::CrossAxisAlignment::start;
@@ -147,13 +174,14 @@ class SpeedCardState final : public tk::State<SpeedCard> {
     const DashboardDensity density = DashboardDensityScope::of(context);
     const bool compact = density == DashboardDensity::compact;
     const double scale = DashboardDensityScope::scaleOf(context);
-    const QList<Traffic> samples = watchDrawnSamples(context, _watches);
-    const FixedList<Traffic> history = StateScope::containerOf(context).read(trafficsProvider);
+    // The figures the card shows, so that a slide keeping them rebuilds the chart alone.
+    const auto [speed, peakSpeed] = _watches.select(context, trafficsProvider, [d](const FixedList<Traffic>& h) {
+      return std::pair(lastSpeedOf(h, d), trafficPeak(h.list(), d));
+    });
     const double total = _watches.select(context, totalTrafficProvider, [d](const Traffic& v) { return trafficOf(v, d); });
-    const double speed = samples.isEmpty() ? 0 : trafficOf(samples.last(), d);
 
     auto title = DashboardText::line(TrafficDirectionExt::labelOf(t, d), DashboardText::cardTitle(context));
-    auto peak = DashboardText::line(t.trafficPeak(dashboardTraffic(trafficPeak(samples, d)) + QStringLiteral("/s")), DashboardText::label(context));
+    auto peak = DashboardText::line(t.trafficPeak(dashboardTraffic(peakSpeed) + QStringLiteral("/s")), DashboardText::label(context));
     auto top = tk::make<tk::Row>(std::vector<tk::WidgetRef>{
         tk::make<tavik::GlyphIcon>(glyphOf(d), std::nullopt, 18.0, TrafficDirectionExt::glyphColorOf(scheme, d)), title,
         tk::make<tk::Expanded>(tk::make<tk::Align>(tk::AlignmentDirectional::centerEnd(), peak))});
@@ -166,7 +194,7 @@ class SpeedCardState final : public tk::State<SpeedCard> {
     content->crossAxisAlignment = tk::CrossAxisAlignment::start;
     content->mainAxisSize = tk::MainAxisSize::min;
 
-    auto behind = tk::make<tk::Positioned>(chart(context, history, d));
+    auto behind = tk::make<tk::Positioned>(tk::make<SpeedChart>(d));
     behind->left = -3;
     behind->right = -3;
     behind->bottom = -3;

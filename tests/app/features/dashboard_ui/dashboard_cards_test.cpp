@@ -239,6 +239,39 @@ TEST_F(CardsTest, EqualSamplesInAFullHistoryDrawNoFrame) {
   EXPECT_TRUE(shows("2 KB/s"));
 }
 
+// A slide of the history that keeps the card's speed, peak and total repaints the chart alone,
+// never the figures above it; a sample that changes a figure repaints that figure.
+TEST_F(CardsTest, ASlideKeepingTheFiguresRepaintsTheChartAlone) {
+  const struct {
+    const char* name;
+    tk::WidgetRef card;
+    QSizeF size;
+  } cards[] = {{"download card", tk::make<SpeedCard>(TrafficDirection::download), QSizeF(260, 208)},
+               {"two-tile card", tk::make<NetworkSpeedCard>(), QSizeF(380, 260)}};
+  for (const auto& [name, card, size] : cards) {
+    SCOPED_TRACE(name);
+    show(card, DashboardDensity::standard, size);
+    addSample(container(), 0, 4096);  // the peak, kept while it slides through
+    addSample(container(), 0, 0);
+    tester.pumpAndSettle();
+    // The card's node (its figures are its label); the figures fill its upper half, the chart
+    // its lower part.
+    const auto node = nodeShowing(QStringLiteral("0 B/s"));
+    ASSERT_TRUE(node);
+    const double middle = node->rect.center().y();
+    addSample(container(), 0, 0);
+    tester.pump();
+    const QRect slid = tester.view().lastDamage();
+    EXPECT_FALSE(slid.isEmpty()) << "the chart moved";
+    EXPECT_GT(slid.top(), middle) << "damage " << slid.x() << "," << slid.y() << " " << slid.width() << "x" << slid.height();
+    addSample(container(), 0, 2048);
+    tester.pump();
+    EXPECT_LT(tester.view().lastDamage().top(), middle) << "the new speed";
+    tester.pumpAndSettle();
+    EXPECT_TRUE(shows("2 KB/s"));
+  }
+}
+
 // The stored order of this platform's cards; the VPN card (another platform's) is not shown.
 TEST_F(CardsTest, TheColumnShowsTheStoredCardsInOrder) {
   container().notifier(appSettingProvider).update([](AppSettingProps p) {
