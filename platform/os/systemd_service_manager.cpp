@@ -1,8 +1,7 @@
 #include "platform/os/systemd_service_manager.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
-#include <sys/syscall.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -73,7 +72,7 @@ std::string systemdUnitWithInstance(const ServiceConfig& config, std::string_vie
 Result<CommandOutput> ForkExecCommandRunner::run(const std::vector<std::string>& argv) {
   if (argv.empty()) return Error::fromOs(EINVAL);
   std::vector<std::string> storage = argv;
-  // The program is looked up here: after fork the child may only make system calls.
+  // The program is looked up here, in this process's PATH, so a missing one fails before a spawn.
   if (storage[0].find('/') == std::string::npos) {
     const char* path = std::getenv("PATH");
     std::string_view dirs = path && *path ? path : "/usr/sbin:/usr/bin:/sbin:/bin";
@@ -95,28 +94,29 @@ Result<CommandOutput> ForkExecCommandRunner::run(const std::vector<std::string>&
   if (::pipe2(out, O_CLOEXEC) != 0) return Error::fromErrno();
   UniqueFd readEnd(out[0]);
   UniqueFd writeEnd(out[1]);
-  int errorPipe[2];
-  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return Error::fromErrno();
-  UniqueFd errorRead(errorPipe[0]);
-  UniqueFd errorWrite(errorPipe[1]);
-  char** env = environ;
-  pid_t child = ::fork();
-  if (child < 0) return Error::fromErrno();
-  if (child == 0) {
-    ::dup2(writeEnd.get(), STDOUT_FILENO);
-    ::dup2(writeEnd.get(), STDERR_FILENO);
-    ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execve(args[0], args.data(), env);
-    int error = errno;
-    ssize_t ignored = ::write(errorWrite.get(), &error, sizeof error);
-    (void)ignored;
-    ::_exit(127);
+  // posix_spawn, not fork: glibc starts the child in the parent's memory (vfork-style), so the
+  // cost does not grow with the parent's size (a fork of a large, loaded process took over
+  // 100 ms a run), and an exec failure comes back as its return value.
+  posix_spawn_file_actions_t actions;
+  if (int error = ::posix_spawn_file_actions_init(&actions); error != 0) return Error::fromOs(error);
+  posix_spawnattr_t attributes;
+  if (int error = ::posix_spawnattr_init(&attributes); error != 0) {
+    ::posix_spawn_file_actions_destroy(&actions);
+    return Error::fromOs(error);
   }
+  sigset_t none;
+  ::sigemptyset(&none);
+  int setup = ::posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
+  if (setup == 0) setup = ::posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDERR_FILENO);
+  if (setup == 0) setup = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+  if (setup == 0) setup = ::posix_spawnattr_setsigmask(&attributes, &none);
+  if (setup == 0) setup = ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  pid_t child = -1;
+  const int spawned = setup == 0 ? ::posix_spawn(&child, args[0], &actions, &attributes, args.data(), environ) : setup;
+  ::posix_spawn_file_actions_destroy(&actions);
+  ::posix_spawnattr_destroy(&attributes);
+  if (spawned != 0) return Error::fromOs(spawned);
   writeEnd.reset();
-  errorWrite.reset();
   CommandOutput result;
   char buffer[4096];
   for (;;) {
@@ -125,12 +125,9 @@ Result<CommandOutput> ForkExecCommandRunner::run(const std::vector<std::string>&
     if (n <= 0) break;
     if (result.output.size() < 65536) result.output.append(buffer, static_cast<size_t>(n));
   }
-  int execError = 0;
-  ssize_t got = ::read(errorRead.get(), &execError, sizeof execError);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  if (got == static_cast<ssize_t>(sizeof execError)) return Error::fromOs(execError);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

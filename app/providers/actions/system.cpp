@@ -80,22 +80,24 @@ QCoro::Task<void> SystemExitCoordinator::_runStep(QString name, Step step) {
 }
 
 void SystemExitCoordinator::_onWatchdog() {
-  commonPrint().log(QStringLiteral("Exit step \"%1\" did not end within %2 ms; ending the process")
-                        .arg(_currentStep)
-                        .arg(_watchdog.count()),
-                    LogLevel::error);
-  if (!_firstError) _firstError = std::make_exception_ptr(MessageException(QStringLiteral("exit timed out")));
-  // A system-proxy clear still under way finishes first: it is bounded on its own.
+  // A system-proxy clear still under way finishes first (it is bounded on its own): a desktop
+  // left pointing at a closed port breaks every other program. The steps after it then get a
+  // full time-out of their own, so a slow but successful clear is no failure.
   if (_watchdogHold && !_watchdogHold->isReady()) {
     [](SystemExitCoordinator* self, SharedFuture<void> hold) -> QCoro::Task<void> {
       try {
         co_await hold;
       } catch (...) {
       }
-      self->_exitApplicationOnce();
+      if (!self->_exited) self->_watchdogTimer = self->_clock.startTimer(self->_watchdog, [self] { self->_onWatchdog(); });
     }(this, *_watchdogHold);
     return;
   }
+  commonPrint().log(QStringLiteral("Exit step \"%1\" did not end within %2 ms; ending the process")
+                        .arg(_currentStep)
+                        .arg(_watchdog.count()),
+                    LogLevel::error);
+  if (!_firstError) _firstError = std::make_exception_ptr(MessageException(QStringLiteral("exit timed out")));
   _exitApplicationOnce();
 }
 

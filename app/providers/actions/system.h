@@ -90,8 +90,10 @@ class SystemExitCoordinator final {
 
 class SystemAction final : public Action {
  public:
-  // How long the system-proxy clear may take on its own.
-  static constexpr std::chrono::milliseconds kSystemProxyClearBound{2000};
+  // How long the system-proxy clear may take on its own, counted from the exit's request: it
+  // waits behind a change still under way (each a desktop tool run, several hundred ms apiece on
+  // a loaded machine), so it is wider than the watchdog.
+  static constexpr std::chrono::milliseconds kSystemProxyClearBound{8000};
 
   using Action::Action;
 

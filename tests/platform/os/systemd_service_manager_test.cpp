@@ -1,5 +1,9 @@
 #include "platform/os/systemd_service_manager.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -231,6 +235,23 @@ TEST(ForkExecCommandRunner, RunsAProgramAndCollectsItsOutput) {
   EXPECT_EQ(output->exitCode, 4);
   EXPECT_EQ(output->output, "out\nerr\n");
   EXPECT_EQ(runner.run({"/nonexistent/program"}).error().osCode(), ENOENT);
+  EXPECT_EQ(runner.run({"/etc/passwd"}).error().osCode(), EACCES);  // exists, not executable
+}
+
+TEST(ForkExecCommandRunner, TheChildGetsNoInheritableDescriptorAndNoBlockedSignal) {
+  const int open = ::open("/dev/null", O_RDONLY);  // without O_CLOEXEC
+  ASSERT_GE(open, 3);
+  sigset_t blocked, previous;
+  ::sigemptyset(&blocked);
+  ::sigaddset(&blocked, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &previous);
+  ForkExecCommandRunner runner;
+  auto output = runner.run({"sh", "-c", "test -e /proc/self/fd/" + std::to_string(open) +
+                                            " && echo leaked; grep SigBlk /proc/self/status"});
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::close(open);
+  ASSERT_TRUE(output.ok());
+  EXPECT_EQ(output->output, "SigBlk:\t0000000000000000\n");
 }
 
 }  // namespace

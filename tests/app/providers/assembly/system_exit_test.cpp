@@ -192,9 +192,53 @@ TEST_F(SystemExit, AHangingStepIsCutShortByTheWatchdogButTheProxyClearIsBoundedO
   clock.advance(std::chrono::milliseconds(600));  // the watchdog fires at 3 s
   settle();
   EXPECT_TRUE(exitCodes.isEmpty());
-  clock.advance(std::chrono::milliseconds(1900));  // the clear's bound ends at 4.5 s
+  clock.advance(SystemAction::kSystemProxyClearBound - std::chrono::milliseconds(601));
+  settle();
+  EXPECT_TRUE(exitCodes.isEmpty());
+  clock.advance(std::chrono::milliseconds(1));  // the clear's bound ends
   settle();
   EXPECT_EQ(exitCodes, QList<int>{1});
+  EXPECT_TRUE(desktop.calls.contains(QStringLiteral("close core")));
+}
+
+TEST_F(SystemExit, AClearSlowerThanTheWatchdogIsNoFailureAndTheStepsAfterItGetAFullTimeOut) {
+  struct Case {
+    const char* name;
+    bool coreHangs;
+    QList<int> codes;  // after the clear ends 4 s in, and 3 s after that
+  };
+  for (const Case& c : {Case{"every step ends", false, {0}}, Case{"the core hangs", true, {1}}}) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    LogCapture log;
+    if (c.coreHangs) desktop.hanging = Step::core;
+    Completer<void> clear;
+    ports->closeSystemProxy = [&]() -> QCoro::Task<void> {
+      const SharedFuture<void> done = clear.future();
+      co_await done;
+    };
+    Outcome<void> exited;
+    auto exiting = watch(action().handleExit(), &exited);
+    settle();
+    clock.advance(std::chrono::milliseconds(4000));  // the watchdog fired at 3 s
+    settle();
+    EXPECT_TRUE(exitCodes.isEmpty());
+    clear.complete();
+    settle();
+    EXPECT_TRUE(desktop.calls.contains(QStringLiteral("close core")));
+    if (!c.coreHangs) {
+      EXPECT_EQ(exitCodes, c.codes);
+      EXPECT_FALSE(log.contains(QStringLiteral("did not end within")));
+      continue;
+    }
+    clock.advance(std::chrono::milliseconds(2999));
+    settle();
+    EXPECT_TRUE(exitCodes.isEmpty());
+    clock.advance(std::chrono::milliseconds(1));
+    settle();
+    EXPECT_EQ(exitCodes, c.codes);
+    EXPECT_TRUE(log.contains(QStringLiteral("Exit step \"close core\" did not end within 3000 ms")));
+  }
 }
 
 TEST_F(SystemExit, ExitAskedTwiceRunsOneSequenceAndAClearedAppSavesNothing) {
