@@ -199,17 +199,25 @@ public:
     EXPECT_EQ(::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
   }
   ~NotifySocket() { ::close(_fd); }
-  // The messages received until one holds `line`, or the timeout passed.
-  bool waitFor(const std::string& line, int timeoutMs) {
+  // The messages received until one holds `line`; false once the timeout passed or `sender`
+  // ended without sending it (the process is left to be reaped).
+  bool waitFor(const std::string& line, pid_t sender, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+      // Whatever an ended sender sent is queued already: read after looking.
+      siginfo_t ended{};
+      const bool gone =
+          ::waitid(P_PID, static_cast<id_t>(sender), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0;
+      for (pollfd fd{_fd, POLLIN, 0}; ::poll(&fd, 1, 0) > 0;) {
+        char buffer[4096];
+        const ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        received += (received.empty() ? "" : "\n") + std::string(buffer, static_cast<size_t>(n));
+      }
       if (("\n" + received + "\n").find("\n" + line + "\n") != std::string::npos) return true;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (gone || std::chrono::steady_clock::now() >= deadline) return false;
       pollfd fd{_fd, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buffer[4096];
-      const ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
-      if (n > 0) received += (received.empty() ? "" : "\n") + std::string(buffer, static_cast<size_t>(n));
+      ::poll(&fd, 1, 100);
     }
   }
   std::filesystem::path path;
@@ -257,7 +265,7 @@ TEST_F(HelperExecutableTest, ThePackagedUnitsCommandServesTheUidOfItsInstance) {
       }
     } ends{pid};
 
-    ASSERT_TRUE(notify.waitFor("READY=1", 30000)) << notify.received;
+    ASSERT_TRUE(notify.waitFor("READY=1", pid, 30000)) << notify.received;
     auto port = publishedPort();
     ASSERT_TRUE(port);
     ovtest::Http1Client client(static_cast<std::uint16_t>(*port));
@@ -272,7 +280,7 @@ TEST_F(HelperExecutableTest, ThePackagedUnitsCommandServesTheUidOfItsInstance) {
 
     // Stopped as the service manager stops it.
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
-    EXPECT_TRUE(notify.waitFor("STOPPING=1", 30000)) << notify.received;
+    EXPECT_TRUE(notify.waitFor("STOPPING=1", pid, 30000)) << notify.received;
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ends.pid = 0;
