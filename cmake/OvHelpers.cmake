@@ -73,8 +73,10 @@ endfunction()
 
 # ov_link_self_contained(TARGET LIB): links LIB and every library of the project it needs into
 # TARGET itself, so that TARGET maps no library of the build tree whatever OV_SHARED_LIBS says:
-# under OV_SHARED_LIBS the object files of those libraries go in, and only what lies outside
-# the project (system libraries, static helpers) is linked.
+# under OV_SHARED_LIBS the object files of those libraries go in through one archive,
+# TARGET_parts, so that only the units TARGET uses are linked, as from the static libraries
+# (every unit would bring its start-up work and the system libraries it alone needs), and
+# only what lies outside the project (system libraries, static helpers) is linked beside it.
 function(ov_link_self_contained target lib)
   if(NOT OV_SHARED_LIBS)
     target_link_libraries(${target} PRIVATE ${lib})
@@ -82,6 +84,7 @@ function(ov_link_self_contained target lib)
   endif()
   set(pending ${lib})
   set(seen)
+  set(objects)
   set(outside)
   while(pending)
     list(POP_FRONT pending item)
@@ -93,7 +96,7 @@ function(ov_link_self_contained target lib)
       if(glob)
         if(NOT item IN_LIST seen)
           list(APPEND seen ${item})
-          target_sources(${target} PRIVATE $<TARGET_OBJECTS:${item}>)
+          list(APPEND objects $<TARGET_OBJECTS:${item}>)
           target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:${item},INTERFACE_INCLUDE_DIRECTORIES>)
           target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:${item},INTERFACE_COMPILE_DEFINITIONS>)
           get_target_property(deps ${item} LINK_LIBRARIES)
@@ -107,7 +110,9 @@ function(ov_link_self_contained target lib)
     list(APPEND outside "${item}")
   endwhile()
   list(REMOVE_DUPLICATES outside)
-  target_link_libraries(${target} PRIVATE ${outside})
+  add_library(${target}_parts STATIC ${objects})
+  set_target_properties(${target}_parts PROPERTIES LINKER_LANGUAGE CXX)
+  target_link_libraries(${target} PRIVATE ${target}_parts ${outside})
 endfunction()
 
 # Precompiled headers: the headers most units of an area parse, none of which changes with the

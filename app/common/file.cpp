@@ -181,6 +181,10 @@ void renameReplacing(const QString& from, const QString& to) {
 }
 
 QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunction rename, std::optional<int> mode) {
+    co_await writeAsBytesAtomically(std::move(path), text.toUtf8(), std::move(rename), mode);
+}
+
+QCoro::Task<void> writeAsBytesAtomically(QString path, QByteArray bytes, RenameFunction rename, std::optional<int> mode) {
     TargetTurn turn(QFileInfo(path).absoluteFilePath());
     if (turn.previous().isValid()) {
         try {
@@ -196,7 +200,7 @@ QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunc
         createDirectories(parentOf(temp));
         struct stat existing {};
         const bool hasTarget = ::stat(path.toLocal8Bit().constData(), &existing) == 0;
-        writeFile(temp, text.toUtf8(), true, mode.value_or(0666));
+        writeFile(temp, bytes, true, mode.value_or(0666));
         // The umask may only narrow a fixed mode at creation; set it exactly.
         if (mode) ::chmod(temp.toLocal8Bit().constData(), *mode);
         else if (hasTarget) ::chmod(temp.toLocal8Bit().constData(), existing.st_mode & 07777);

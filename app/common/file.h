@@ -45,6 +45,9 @@ void renameReplacing(const QString& from, const QString& to);
 // exactly that mode, so the target never holds the text under a wider one.
 QCoro::Task<void> writeAsStringAtomically(QString path, QString text, RenameFunction rename = renameReplacing,
                                           std::optional<int> mode = std::nullopt);
+// The same for bytes as they are.
+QCoro::Task<void> writeAsBytesAtomically(QString path, QByteArray bytes, RenameFunction rename = renameReplacing,
+                                         std::optional<int> mode = std::nullopt);
 
 // Removes the temporary files of `target` ("<target>.<pid>.tmp", "<target>.<pid>.<n>.tmp") that
 // writers which no longer run left behind (a crash between creating and renaming one); those of

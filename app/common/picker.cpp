@@ -56,7 +56,8 @@ QCoro::Task<std::optional<QUrl>> Picker::saveFile(QString fileName, QByteArray b
   auto choosing = _dialog.chooseSaveLocation(fileName, _downloadDirPath());
   const std::optional<QString> location = co_await choosing;
   if (!location) co_return std::nullopt;
-  safeWriteAsBytes(*location, bytes);
+  // A write that fails part-way leaves the file that was there, not a part of the new one.
+  co_await writeAsBytesAtomically(*location, std::move(bytes));
   co_return QUrl::fromLocalFile(*location);
 }
 

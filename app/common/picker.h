@@ -45,8 +45,9 @@ class Picker final {
   // The file the user chose (its bytes read when asked for), or nothing when cancelled.
   QCoro::Task<std::optional<PickedFile>> pickerFile();
   // Offers to save `bytes` under `fileName`; writes them to the chosen file (its missing
-  // folders made, earlier content replaced) and returns that location as a file URL, or nothing
-  // when cancelled. A failed write raises the write's error and nothing is returned.
+  // folders made, earlier content replaced whole, never in part) and returns that location as a
+  // file URL, or nothing when cancelled. A failed write raises the write's error, nothing is
+  // returned and the chosen file stays as it was.
   QCoro::Task<std::optional<QUrl>> saveFile(QString fileName, QByteArray bytes);
 
   // Offers the prepared file at `path` under `fileName`; writes its bytes to the chosen location

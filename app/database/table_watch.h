@@ -71,6 +71,10 @@ class TableChanges {
 // The changes of `database`, made on first use and shared while anyone holds them.
 std::shared_ptr<TableChanges> tableChanges(Database& database);
 
+// When a watch reads first: at once, or only after the first change (its maker reads the
+// current rows itself, after making the watch so that no change between is missed).
+enum class TableWatchStart { readNow, afterChange };
+
 // A read that runs once when made and again after each change to its tables, delivering each
 // result (also one equal to the last) or failure on the loop, never inside the constructor (the
 // maker's handle is not set yet; a read can finish before the constructor returns). A change
@@ -84,7 +88,7 @@ class TableWatch {
   using OnError = std::function<void(std::exception_ptr)>;
 
   TableWatch(std::shared_ptr<TableChanges> changes, QSet<QString> tables, Read read, OnValue onValue,
-             OnError onError = {})
+             OnError onError = {}, TableWatchStart start = TableWatchStart::readNow)
       : _state(std::make_shared<State>()), _changes(std::move(changes)) {
     _state->read = std::move(read);
     _state->onValue = std::move(onValue);
@@ -93,6 +97,7 @@ class TableWatch {
     _subscription = _changes->subscribe(std::move(tables), [weak](const QSet<QString>&) {
       if (auto state = weak.lock()) fetch(state);
     });
+    if (start == TableWatchStart::afterChange) return;
     _state->constructing = true;
     fetch(_state);
     _state->constructing = false;

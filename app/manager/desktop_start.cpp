@@ -353,13 +353,11 @@ void DesktopStart::setDynamicColours(const DynamicColors& colours) {
 
 QCoro::Task<void> DesktopStart::loadProfiles() {
   // The database opens on the profile read when the migration had nothing to move: an older
-  // schema upgrades here.
-  co_await _profiles->refresh();
-  co_await _clashProviders->refresh();
-  co_await _customProxies->refresh();
+  // schema upgrades there. One read of each copy serves its following too.
+  _copySources.push_back(co_await readAndFollow(database(), *_profiles));
+  _copySources.push_back(co_await readAndFollow(database(), *_clashProviders));
+  _copySources.push_back(co_await readAndFollow(database(), *_customProxies));
   _profiles->reorder(_profiles->value());
-  _copySources = {followSource(database(), *_profiles), followSource(database(), *_clashProviders),
-                  followSource(database(), *_customProxies)};
   _bindings.push_back(bindProfilesCopy(container(), *_profiles));
   _bindings.push_back(bindCopy(container(), clashProvidersProvider, *_clashProviders, [](const auto& v) { return v; }));
   _bindings.push_back(bindCopy(container(), customProxiesProvider, *_customProxies, [](const auto& v) { return v; }));

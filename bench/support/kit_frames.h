@@ -39,15 +39,15 @@ inline void timedPressFrame(benchmark::State& state, tk::ViewTester& tester, tk:
   state.ResumeTiming();
 }
 
-// Each round moves the page's first scrollable by 40 pixels, turning at either end, and times
+// Each round moves the page's first scrollable by `stepPixels`, turning at either end, and times
 // the frame that follows. False (the round skipped with an error) when nothing on the page scrolls.
-inline bool timedScrollFrames(benchmark::State& state, tk::ViewTester& tester) {
+inline bool timedScrollFrames(benchmark::State& state, tk::ViewTester& tester, double stepPixels = 40) {
   auto* scrollable = tester.findState<tk::ScrollableState>();
   if (!scrollable || scrollable->position().maxScrollExtent() <= 0) {
     state.SkipWithError("the page does not scroll");
     return false;
   }
-  double step = 40;
+  double step = stepPixels;
   for (auto _ : state) {
     state.PauseTiming();
     tk::ScrollPosition& position = scrollable->position();

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The account road: the program's account service is a loopback stub (OV_OSTREL_ORIGIN points at
-it). The "Profiles" destination shows the account page; its e-mail and password are typed on the
-keyboard and "Sign in" lists the stub's one subscription; "Sync and import profile" stores its
-configuration, whose one proxy is an HTTP proxy this road starts; the profile becomes current and
-the core is set up with it; started, the mixed port sends a request through that proxy.
+it). The account page opens from the profiles sheet's add menu ("Add profile", "Ostrel Veltra") and
+is the "Profiles" destination; there its e-mail and password are typed on the keyboard and "Sign
+in" lists the stub's one subscription; "Sync and import profile" stores its configuration, whose
+one proxy is an HTTP proxy this road starts; the profile becomes current and the core is set up
+with it; the add menu's page then shows the same signed-in account; started, the mixed port sends
+a request through that proxy.
 Usage: account_road.py PROGRAM_DIR OUTPUT_DIR
 """
 import http.server
@@ -17,8 +19,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import (Keyboard, focused_field, free_port, go_to, pressable, press_named,  # noqa: E402
-                           program_window, proxied_get, showing, switch_on)
+from profiles_road import (Keyboard, close_profiles, focused_field, free_port, go_to, open_profiles,  # noqa: E402
+                           pressable, press_named, program_window, proxied_get, showing, switch_on)
 
 PLAN = "Road plan"
 TOKEN = "ab" * 32
@@ -110,6 +112,13 @@ def type_into(window, keys, role, text):
     keys.type(text)
 
 
+def open_account_from_add_menu(window):
+    """The profiles sheet's "Add profile", then its "Ostrel Veltra": the account page in the sheet."""
+    open_profiles(window, 60)
+    press_named(window, "Add profile", 60)
+    press_named(window, "Ostrel Veltra", 20)
+
+
 def main(program_dir, out_dir):
     proxy = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Proxy)
     account = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Account)
@@ -137,10 +146,14 @@ def main(program_dir, out_dir):
 def run(session, program, started, mixed):
     keys = Keyboard(session.display)
     window = program_window(started)
-    # The account page from the profiles' add menu.
+    # The account page from the profiles sheet's add menu, and back.
+    open_account_from_add_menu(window)
+    eventually(lambda: pressable(window, "Sign in") or showing(window, "Sign in"), 60, 'the account page\'s "Sign in"')
+    session.step("add-menu-account")
+    press_named(window, "Back", 20)
+    close_profiles(window)
+    # The same page behind the "Profiles" destination.
     go_to(window, "Profiles")
-    press_named(window, "Add profile", 60)
-    press_named(window, "Ostrel Veltra", 20)
     eventually(lambda: pressable(window, "Sign in") or showing(window, "Sign in"), 60, 'the account page\'s "Sign in"')
     session.step("signed-out")
 
@@ -166,8 +179,12 @@ def run(session, program, started, mixed):
     if "config" not in Account.actions:
         raise RoadError(f"the configuration was never asked for: {Account.actions}")
 
-    # Back from the pushed account page to the home's destinations.
+    # The add menu's page shows the same account, signed in, beside the new profile.
+    open_account_from_add_menu(window)
+    eventually(lambda: showing(window, PLAN) and pressable(window, "Sign out"), 30, "the signed-in account from the add menu")
+    session.step("add-menu-signed-in")
     press_named(window, "Back", 20)
+    close_profiles(window)
     switch_on(window)
     status = eventually(lambda: proxied_get(mixed, "http://road.example/through"), 60, "the mixed port answering")
     if " 200" not in status or not any("road.example" in hit for hit in Proxy.hits):

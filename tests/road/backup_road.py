@@ -3,7 +3,7 @@
 "Backup and restore" → "Bind" takes a loopback WebDAV server (lighttpd with mod_webdav, Basic
 authentication) typed on the keyboard; its dot turns to reachable, and "Backup" there says
 "Backup successful" with the archive on the server. The profile deleted, the remote "Restore" →
-"Restore all data" says "Restore successful", and the Profiles page shows the card again.
+"Restore all data" says "Restore successful", and the profiles sheet shows the card again.
 
 Usage: backup_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -20,9 +20,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually, find_all  # noqa: E402
-from profiles_road import (Keyboard, Subscription, cards, focused_field, free_port, go_to,  # noqa: E402
-                           import_subscription, open_card_menu, press_named, pressable, program_window, showing,
-                           text_of)
+from profiles_road import (Keyboard, Subscription, cards, close_profiles, focused_field, free_port, go_to,  # noqa: E402
+                           import_subscription, open_card_menu, open_profiles, press_named, pressable, program_window,
+                           showing, text_of)
 
 USER, PASSWORD = "roadie", "s3cret"
 
@@ -116,6 +116,30 @@ def type_field(window, keys, text, role="text"):
     keys.type(text + "\n")
 
 
+def back_up_remotely(window, dav):
+    """On the bound backup page: the remote "Backup" (before the local one) and its archive."""
+    press_named(window, "Backup")
+    alert_said(window, "Backup successful")
+    if not os.path.getsize(dav.archive):
+        raise RoadError("no archive on the WebDAV server")
+
+
+def delete_subscription(window, keys):
+    """In the open profiles sheet: the subscription's card deleted through its menu."""
+    open_card_menu(window, keys, "Delete")
+    press_named(window, "Delete")
+    confirm = eventually(lambda: find_all(window, "push button", "Delete"), 20, 'the dialog\'s "Delete"')
+    road.press(confirm[-1])
+
+
+def restore_remotely(window):
+    """The backup page's remote "Restore" of all data."""
+    open_backup_page(window)
+    press_named(window, "Restore")
+    press_named(window, "Restore all data", 20)
+    alert_said(window, "Restore successful")
+
+
 def run(session, program, started, base, dav):
     keys = Keyboard(session.display)
     window = program_window(started)
@@ -141,29 +165,21 @@ def run(session, program, started, base, dav):
                "the account on the page")
     session.step("bound")
 
-    # The remote section's "Backup" comes before the local one.
-    press_named(window, "Backup")
-    alert_said(window, "Backup successful")
-    if not os.path.getsize(dav.archive):
-        raise RoadError("no archive on the WebDAV server")
+    back_up_remotely(window, dav)
     session.step("backed-up")
 
-    go_to(window, "Profiles")
-    open_card_menu(window, keys, "Delete")
-    press_named(window, "Delete")
-    confirm = eventually(lambda: find_all(window, "push button", "Delete"), 20, 'the dialog\'s "Delete"')
-    road.press(confirm[-1])
+    open_profiles(window)
+    delete_subscription(window, keys)
     eventually(lambda: showing(window, "No Profiles yet"), 30, '"No Profiles yet" after the delete')
     session.step("deleted")
+    close_profiles(window)
 
-    open_backup_page(window)
-    press_named(window, "Restore")
-    press_named(window, "Restore all data", 20)
-    alert_said(window, "Restore successful")
+    restore_remotely(window)
     session.step("restored")
-    go_to(window, "Profiles")
+    open_profiles(window)
     eventually(lambda: cards(window), 60, "the card back after the restore")
     session.step("profile-back")
+    close_profiles(window)
 
 
 if __name__ == "__main__":

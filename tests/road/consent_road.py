@@ -108,7 +108,7 @@ def run(session, program, first):
     session.step("asked-again")
 
     press_named(window, "Agree")
-    eventually(lambda: shows_page(window, "Dashboard"), 60, '"Dashboard" shown after Agree')
+    eventually(lambda: shows_page(window, "Dashboard", "Dashboard"), 60, '"Dashboard" shown after Agree')
     eventually(lambda: core_running(second.pid), 60, "the core's process")
     eventually(lambda: accepted_version(program) == 1, 30, "version 1 stored")
     session.step("agreed")

@@ -18,8 +18,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import (Keyboard, focused_field, go_to, press_named, pressable, program_window,  # noqa: E402
-                           showing, switch_on)
+from profiles_road import (Keyboard, close_profiles, focused_field, go_to, offers_press, open_profiles,  # noqa: E402
+                           press_named, pressable, program_window, showing, switch_on)
 
 GROUP, COPY = "Road", "Road-01"
 
@@ -39,12 +39,8 @@ def main(program_dir, out_dir):
 def group_row(window, name):
     """The group's row: a pressable whose lines hold the name (its first line is the icon's letter)."""
     for a in road.walk(window):
-        if a.getRoleName() == "push button" and name in road.lines_of(a):
-            try:
-                if a.queryAction().nActions > 0:
-                    return a
-            except NotImplementedError:
-                continue
+        if a.getRoleName() == "push button" and name in road.lines_of(a) and offers_press(a):
+            return a
     return None
 
 
@@ -77,7 +73,7 @@ def decline_rename_offer(window):
 def run(session, program, started):
     keys = Keyboard(session.display)
     window = program_window(started)
-    go_to(window, "Profiles")
+    open_profiles(window, 60)
     eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
     press_named(window, "Add profile", 60)
     press_named(window, "Custom", 20)
@@ -137,6 +133,7 @@ def run(session, program, started):
     decline_rename_offer(window)
     card = eventually(lambda: pressable(window, "Unnamed"), 30, "the profile's card")
     road.press(card)
+    close_profiles(window)
     switch_on(window, 90)
     eventually(lambda: "setup ===> Unnamed" in program.log(), 120, "the core set up with the custom profile")
     go_to(window, "Proxies")
@@ -149,7 +146,7 @@ def run(session, program, started):
     started.wait(30)
     started = program.start()
     window = program_window(started)
-    go_to(window, "Profiles")
+    open_profiles(window, 60)
     keys.secondary_click(eventually(lambda: pressable(window, "Unnamed"), 60, "the profile's card after the restart"))
     press_named(window, "Edit", 20)
     eventually(lambda: group_row(window, GROUP), 60, f'"{GROUP}" after the restart')

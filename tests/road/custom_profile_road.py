@@ -22,10 +22,10 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
-from profiles_road import (Keyboard, focused_field, free_port, go_to, press_named, pressable,  # noqa: E402
-                           program_window, showing, switch_on)
-from proxies_road import (GROUP, SS_CIPHER, SS_PASSWORD, Sites, Upstreams, carried_by, header_button,  # noqa: E402
-                          proxy_card)
+from profiles_road import (Keyboard, close_profiles, focused_field, free_port, go_to, open_profiles,  # noqa: E402
+                           press_named, pressable, program_window, showing, switch_on)
+from proxies_road import (GROUP, SS_CIPHER, SS_PASSWORD, Sites, Upstreams, carried_by, select_card,  # noqa: E402
+                          unfold_group)
 from settings_dns_road import Resolver, last_pressable  # noqa: E402
 from capture_road import field_holding  # noqa: E402
 from custom_groups_road import decline_rename_offer, group_row  # noqa: E402
@@ -111,6 +111,25 @@ def pick_member(window, keys, name):
     eventually(lambda: pressable(window, "Save") and showing(window, name), 30, f'"{name}" among the members')
 
 
+def new_custom_group(window, keys, name):
+    """From the open profiles sheet: the add menu's "Custom" opens a new profile, whose "Add"
+    opens the group editor, with `name` typed; the group's type starts as Selector."""
+    press_named(window, "Add profile", 60)
+    press_named(window, "Custom", 20)
+    eventually(lambda: showing(window, "Proxy group is empty"), 30, "the new profile's empty groups")
+    press_named(window, "Add", 20)
+    eventually(lambda: showing(window, "Add proxy group"), 30, "the group editor")
+    focus_field(window, eventually(lambda: road.find(window, "text"), 20, "the name field"), "the name field")
+    keys.type(name)
+    eventually(lambda: showing(window, "Selector"), 20, "the new group's type Selector")
+
+
+def save_group(window, name):
+    """Saves the open group editor and waits for the group's row."""
+    press_named(window, "Save", 20)
+    eventually(lambda: not showing(window, "Add proxy group") and group_row(window, name), 30, f'the row "{name}"')
+
+
 def main(program_dir, out_dir):
     resolver = Resolver(SERVERS.values())
     with Upstreams() as upstreams:
@@ -151,21 +170,13 @@ def run(session, program, started, upstreams, resolver, base, mixed):
     eventually(lambda: group_row(window, "S5") and group_row(window, "SS"), 60, "the rows of S5 and SS")
     session.step("proxies")
 
-    go_to(window, "Profiles")
+    open_profiles(window, 60)
     eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
-    press_named(window, "Add profile", 60)
-    press_named(window, "Custom", 20)
-    eventually(lambda: showing(window, "Proxy group is empty"), 30, "the new profile's empty groups")
-    press_named(window, "Add", 20)
-    eventually(lambda: showing(window, "Add proxy group"), 30, "the group editor")
-    focus_field(window, eventually(lambda: road.find(window, "text"), 20, "the name field"), "the name field")
-    keys.type(GROUP)
-    eventually(lambda: showing(window, "Selector"), 20, "the new group's type Selector")
+    new_custom_group(window, keys, GROUP)
     for name in ("S5", "SS"):
         pick_member(window, keys, name)
     session.step("members")
-    press_named(window, "Save", 20)
-    eventually(lambda: not showing(window, "Add proxy group") and group_row(window, GROUP), 30, f'the row "{GROUP}"')
+    save_group(window, GROUP)
 
     press_named(window, "Rule", 20)
     eventually(lambda: road.find(window, "heading", "Rule"), 30, "the rules page")
@@ -190,6 +201,7 @@ def run(session, program, started, upstreams, resolver, base, mixed):
     press_named(window, "Back", 20)
     decline_rename_offer(window)
     road.press(eventually(lambda: pressable(window, "Unnamed"), 30, "the profile's card"))
+    close_profiles(window)
     switch_on(window, 120)
     eventually(lambda: "setup ===> Unnamed" in program.log(), 120, "the core set up with the custom profile")
     eventually(lambda: carried_by(upstreams, mixed, base + "/first") == ["S5"], 120, "the mixed port answering through S5")
@@ -198,11 +210,8 @@ def run(session, program, started, upstreams, resolver, base, mixed):
     session.step("applied")
 
     go_to(window, "Proxies")
-    road.press(eventually(lambda: header_button(window, "Expand"), 60, 'the group header\'s "Expand"'))
-    eventually(lambda: header_button(window, "Collapse") and proxy_card(window, "SS"), 60, "the group unfolded")
-    road.press(proxy_card(window, "SS"))
-    eventually(lambda: road.has_state(proxy_card(window, "SS"), road.atspi().STATE_SELECTED), 30,
-               'the card of "SS" marked selected')
+    unfold_group(window)
+    select_card(window, "SS")
     eventually(lambda: carried_by(upstreams, mixed, base + "/switched") == ["SS"], 60, "a request carried by SS once selected")
     carriers = carried_by(upstreams, mixed, base + "/through/SS")
     if carriers != ["SS"] or "/through/SS" not in Sites.hits:

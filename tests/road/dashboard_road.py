@@ -25,7 +25,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, eventually  # noqa: E402
 from profiles_road import (CONFIG, USERINFO, Keyboard, cards, free_port, open_link_form, pressable,  # noqa: E402
-                           proxied_get, showing, submit_link_form)
+                           profile_card, proxied_get, showing, submit_link_form)
 
 # A speed above zero as the speed cards show it ("1.5 KB/s").
 MOVING = re.compile(r"^(?!0 B/s$)\d+(\.\d)? (B|KB|MB|GB|TB)/s$")
@@ -65,19 +65,6 @@ def stored_mode(program):
     if raw is None:
         return None
     return json.loads(json.loads(raw)["ovprefs.config"]).get("patchClashConfig", {}).get("mode")
-
-
-def profile_card(window):
-    """The dashboard's profile card while no profile exists: pressed, it opens the profiles sheet."""
-    for a in road.walk(window):
-        lines = road.lines_of(a)
-        if lines[:1] == ["Profile"] and "Add profile" in lines:
-            try:
-                if a.queryAction().nActions > 0:
-                    return a
-            except NotImplementedError:
-                continue
-    return None
 
 
 def stats_counting(window):

@@ -16,8 +16,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road  # noqa: E402
 from road import RoadError, eventually, find, find_all  # noqa: E402
 
-# The home page's destinations on a fresh data folder: the proxies one waits for proxies.
-DESTINATIONS = ["Dashboard", "Profiles", "Tools"]
+# The home page's destinations on a fresh data folder (the proxies one waits for proxies), each
+# with the title of its page: "Profiles" shows the account page.
+DESTINATIONS = [("Dashboard", "Dashboard"), ("Profiles", "Ostrel Veltra"), ("Tools", "Tools")]
 
 
 def window_of(app):
@@ -30,12 +31,14 @@ def destination(window, name):
     return buttons[0] if buttons else None
 
 
-def shows_page(window, name):
-    """The page titled `name` is on screen: its destination is selected and its title shown."""
+def shows_page(window, name, title):
+    """The page of destination `name` is on screen: its destination is selected and its page's
+    `title` shown."""
     button = destination(window, name)
     if button is None or not road.has_state(button, road.atspi().STATE_SELECTED):
         return False
-    titles = [a for a in road.walk(window) if road.role(a) != "push button" and name in road.lines_of(a)]
+    # Not the window: it is titled "Ostrel Veltra" too.
+    titles = [a for a in road.walk(window) if road.role(a) not in ("push button", "frame") and title in road.lines_of(a)]
     return bool(titles)
 
 
@@ -72,17 +75,17 @@ def main(program_dir, out_dir):
         try:
             app = eventually(lambda: road.application(first.pid), 60, "the program on the accessibility bus")
             window = window_of(app)
-            eventually(lambda: shows_page(window, "Dashboard"), 60, '"Dashboard" shown')
+            eventually(lambda: shows_page(window, "Dashboard", "Dashboard"), 60, '"Dashboard" shown')
             eventually(lambda: run_switch_shown(window), 20, 'the status card\'s "Start" and "Not running" on the dashboard')
             settled_step(session, "dashboard")
             # What a screen-reader user meets first, as an accessibility explorer lists it.
             with open(os.path.join(out_dir, "dashboard-listing.txt"), "w") as f:
                 f.write(road.describe(window) + "\n")
 
-            for name in DESTINATIONS[1:] + DESTINATIONS[:1]:
+            for name, title in DESTINATIONS[1:] + DESTINATIONS[:1]:
                 button = eventually(lambda: destination(window, name), 20, f'the "{name}" destination')
                 road.press(button)
-                eventually(lambda: shows_page(window, name), 20, f'"{name}" shown after pressing it')
+                eventually(lambda: shows_page(window, name, title), 20, f'"{title}" shown after pressing "{name}"')
                 if name != "Dashboard":
                     # Each page is its own: the dashboard's toggle is not on this one.
                     eventually(lambda: not find_all(window, "push button", "Start"), 20,

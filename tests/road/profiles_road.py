@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""The profiles road: on a fresh data folder the Profiles page offers "Add profile"; its "Link"
-entry opens the link form (name, link, age secret key), whose link field takes the address of a
-subscription that a loopback server serves (512 MiB used of 1 GiB), typed on the keyboard; its
-card shows "512MB / 1GB"; the status card's "Start" (enabled once a profile exists) starts the
-proxy; pressing the card makes it current; the core is set up with it and the mixed port answers; the card's menu syncs it (the
-server is asked again), exports it ("Sub.yaml" through the file chooser) and deletes it.
+"""The profiles road: the "Profiles" destination is the account page ("Ostrel Veltra"); the
+profiles list is the sheet that the dashboard's profile card opens. On a fresh data folder the
+card reads "Add profile" and opens the sheet, which offers "Add profile"; its "Link" entry opens
+the link form (name, link, age secret key), whose link field takes the address of a subscription
+that a loopback server serves (512 MiB used of 1 GiB), typed on the keyboard; its card shows
+"512MB / 1GB"; the status card's "Start" (enabled once a profile exists) starts the proxy; the
+card's "Switch profile" opens the sheet again, where pressing the card makes it current; the core
+is set up with it and the mixed port answers; the card's menu syncs it (the server is asked
+again), exports it ("Sub.yaml" through the file chooser) and deletes it.
 
 Usage: profiles_road.py PROGRAM_DIR OUTPUT_DIR
 """
@@ -122,16 +125,20 @@ def showing(window, text):
     return [a for a in road.walk(window) if text in road.lines_of(a)]
 
 
+def offers_press(accessible):
+    """Whether the accessible has an action to press (a node without the interface has none)."""
+    try:
+        return accessible.queryAction().nActions > 0
+    except NotImplementedError:
+        return False
+
+
 def pressable(window, name):
     """The first accessible named `name` (or whose first line is `name`) that can be pressed."""
     for a in road.walk(window):
         lines = road.lines_of(a)
-        if (a.name == name or (lines and lines[0] == name) or a.description == name):
-            try:
-                if a.queryAction().nActions > 0:
-                    return a
-            except NotImplementedError:
-                continue
+        if (a.name == name or (lines and lines[0] == name) or a.description == name) and offers_press(a):
+            return a
     return None
 
 
@@ -147,6 +154,45 @@ def go_to(window, name):
 
 def press_named(window, name, seconds=20):
     road.press(eventually(lambda: pressable(window, name), seconds, f'"{name}" to press'))
+
+
+def profile_card(window):
+    """The dashboard's profile card while no profile exists: pressed, it opens the profiles sheet."""
+    for a in road.walk(window):
+        lines = road.lines_of(a)
+        if lines[:1] == ["Profile"] and "Add profile" in lines and offers_press(a):
+            return a
+    return None
+
+
+def profiles_sheet(window):
+    """The open profiles sheet's own "Close" (the window's caption has one too), or None: the
+    nearest "Close" above the sheet's "Add profile", short of the window itself."""
+    node = pressable(window, "Add profile")
+    while node is not None and road.role(node) != "frame":
+        if road.role(node) != "push button":
+            close = pressable(node, "Close")
+            if close is not None:
+                return close
+        node = node.parent
+    return None
+
+
+def open_profiles(window, seconds=20):
+    """The profiles sheet from the dashboard: the profile card's "Switch profile", or the card itself
+    while it reads "Add profile" (no profile yet)."""
+    go_to(window, "Dashboard")
+    way_in = eventually(lambda: pressable(window, "Switch profile") or profile_card(window), seconds,
+                        'the profile card\'s "Switch profile" or "Add profile"')
+    road.press(way_in)
+    eventually(lambda: profiles_sheet(window), seconds, "the profiles sheet")
+
+
+def close_profiles(window, seconds=20):
+    """Closes the open profiles sheet and waits until it has left (its barrier takes the pointer
+    until then)."""
+    road.press(eventually(lambda: profiles_sheet(window), seconds, "the profiles sheet to close"))
+    eventually(lambda: profiles_sheet(window) is None, seconds, "the profiles sheet closed")
 
 
 def cards(window):
@@ -202,16 +248,17 @@ def submit_link_form(window, keys, url, seconds=60):
 
 
 def import_subscription(session, program, window, url):
-    """From the fresh Profiles page: `url` imported through the add menu's link form; it becomes
-    the current profile and the core is set up with it."""
+    """On a fresh data folder: `url` imported through the profiles sheet's add menu and its link
+    form; it becomes the current profile, the core is set up with it and the sheet is closed again."""
     keys = Keyboard(session.display)
-    go_to(window, "Profiles")
+    open_profiles(window, 60)
     eventually(lambda: showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
     press_named(window, "Add profile", 60)
     open_link_form(window, 60)
     submit_link_form(window, keys, url)
     eventually(lambda: cards(window), 120, "the subscription's card")
     eventually(lambda: "setup ===> Sub" in program.log(), 120, "the core set up with the subscription")
+    close_profiles(window)
 
 
 def open_card_menu(window, keys, entry):
@@ -264,6 +311,11 @@ def run(session, program, started, base, mixed):
     keys = Keyboard(session.display)
     window = program_window(started)
     go_to(window, "Profiles")
+    # The window is titled "Ostrel Veltra" too: the page's heading tells it.
+    eventually(lambda: road.find(window, "heading", "Ostrel Veltra") and showing(window, "Sign in"), 20,
+               'the account page ("Ostrel Veltra") behind the "Profiles" destination')
+    session.step("account-destination")
+    open_profiles(window)
     eventually(lambda: showing(window, "No Profiles yet"), 20, '"No Profiles yet" on a fresh data folder')
     session.step("empty")
 
@@ -286,11 +338,13 @@ def run(session, program, started, base, mixed):
     label = eventually(lambda: [road.lines_of(c)[0] for c in cards(window)], 10, "the card's label")[0]
     if label != "Sub":
         raise RoadError(f"the card is labelled {label!r}, not from the server's file name")
+    close_profiles(window)
 
     # The toggle is enabled now that a profile exists: the core listens on the mixed port from
     # then on.
     switch_on(window)
-    go_to(window, "Profiles")
+    # With one profile the card offers "Switch profile": the way back to the list.
+    open_profiles(window)
     # The first profile is current already; pressing its card keeps it so, and the core has it.
     road.press(eventually(lambda: cards(window), 20, "the card")[0])
     eventually(lambda: [c for c in cards(window) if road.has_state(c, road.atspi().STATE_SELECTED)], 20,
@@ -300,12 +354,13 @@ def run(session, program, started, base, mixed):
     if " 200" not in status or "/ping" not in Subscription.hits:
         raise RoadError(f"the mixed port answered {status!r}; the server saw {Subscription.hits}")
     session.step("applied")
+    close_profiles(window)
 
     # A profile with a group gives the proxies destination its page, with the group's tab.
     go_to(window, "Proxies")
     eventually(lambda: showing(window, "Out") or pressable(window, "Out"), 20, 'the group "Out" on the proxies page')
     session.step("proxies")
-    go_to(window, "Profiles")
+    open_profiles(window)
     eventually(lambda: cards(window), 30, "the card again")
 
     before = Subscription.hits.count("/sub")
@@ -336,6 +391,7 @@ def run(session, program, started, base, mixed):
     road.press(confirm[-1])
     eventually(lambda: showing(window, "No Profiles yet"), 30, '"No Profiles yet" after the delete')
     session.step("deleted")
+    close_profiles(window)
 
 
 if __name__ == "__main__":

@@ -240,6 +240,23 @@ def header_button(window, name):
     return None
 
 
+def unfold_group(window, expand="Expand", collapse="Collapse"):
+    """The group unfolded on the Proxies page (the list form folds it until its header unfolds it;
+    it stays as it was left)."""
+    header = eventually(lambda: header_button(window, collapse) or header_button(window, expand), 60,
+                        "the group's header")
+    if header.name == expand:
+        road.press(header)
+    eventually(lambda: header_button(window, collapse), 60, "the group unfolded")
+
+
+def select_card(window, name):
+    """Presses the proxy's card and waits until it is marked selected."""
+    road.press(eventually(lambda: proxy_card(window, name), 30, f'the card of "{name}"'))
+    eventually(lambda: road.has_state(proxy_card(window, name), road.atspi().STATE_SELECTED), 30,
+               f'the card of "{name}" marked selected')
+
+
 def carried_by(upstreams, mixed, url):
     """Sends one request through the mixed port; the upstreams that carried it (by their
     counts), or None when it did not come back 200."""

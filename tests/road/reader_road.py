@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The screen reader's road: with the keyboard and the accessibility bus alone (no pointer), a
-subscription that a loopback server serves is added through the Profiles page's link form, whose
+subscription that a loopback server serves is added through the profiles sheet's link form, whose
 link field is named by its row; the card stands in a list, as an item of it, with a menu its
 region offers as an action (its "Edit" shows, Escape closes it); the group is opened and its
 proxy picked on the Proxies page; Tab moves the focus, and the bus tells each move as a focus
@@ -124,7 +124,7 @@ def run(session, program, started, base):
     window = eventually(lambda: road.find(app, "frame"), 60, "the program's window")
 
     # Add a subscription: the form's link field is named by its row.
-    pr.go_to(window, "Profiles")
+    pr.open_profiles(window, 60)
     eventually(lambda: pr.showing(window, "No Profiles yet"), 60, '"No Profiles yet" on a fresh data folder')
     pr.press_named(window, "Add profile")
     pr.open_link_form(window)
@@ -150,6 +150,7 @@ def run(session, program, started, base):
     eventually(lambda: not pr.pressable(window, "Edit"), 20, "the menu closed by Escape")
 
     # Pick a proxy of the group.
+    pr.close_profiles(window)
     pr.go_to(window, "Proxies")
     pr.press_named(window, "Expand", 30)
     eventually(lambda: pr.pressable(window, "DIRECT"), 30, 'the proxy "DIRECT" in the opened group')
@@ -160,7 +161,7 @@ def run(session, program, started, base):
 
     # Tab moves the focus: each move is told as a focus event and a focused state on a node below
     # the window, up to the card; Shift+F10 then opens its menu.
-    pr.go_to(window, "Profiles")
+    pr.open_profiles(window)
     eventually(lambda: pr.cards(window), 30, "the card again")
     events = FocusEvents()
     events.take()

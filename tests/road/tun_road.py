@@ -8,7 +8,7 @@ it, DIRECT), not from the client's (the namespace merely forwarding it); once th
 the device and the policy rules the core added are gone.
 
 The "tun" patch reaches the core only with a current profile: the proxy is switched on first,
-then a loopback subscription (everything DIRECT) is imported through the Profiles page's link
+then a loopback subscription (everything DIRECT) is imported through the profiles sheet's link
 form, which makes it current and sets the core up with TUN on.
 
 Needs root (namespaces, the helper's install), ip (iproute2) and /dev/net/tun; skipped otherwise.

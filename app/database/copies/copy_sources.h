@@ -12,7 +12,8 @@
 //   auto bound = bindCopy(container, scriptsProvider, scripts, ...); // the container's value
 //
 // Dropping the handle ends the watch; a read still under way then delivers nothing, and a source
-// that outlives its copy does nothing.
+// that outlives its copy does nothing. A copy its maker reads at once follows with
+// `readAndFollow`, which does not read it twice.
 
 #include "app/database/copies/clash_providers_copy.h"
 #include "app/database/copies/positioned_copies.h"
@@ -32,22 +33,32 @@ using CopySource = std::shared_ptr<void>;
 
 // The copy's reader watched on `tables`.
 template <typename V>
-CopySource followTables(Database& database, OptimisticCopy<V>& copy, QSet<QString> tables) {
+CopySource followTables(Database& database, OptimisticCopy<V>& copy, QSet<QString> tables,
+                        TableWatchStart start = TableWatchStart::readNow) {
   using Rows = typename OptimisticCopy<V>::SourceRows;
   return std::make_shared<TableWatch<Rows>>(tableChanges(database), std::move(tables), copy.sourceReader(),
-                                            copy.resultSink(), copy.errorSink());
+                                            copy.resultSink(), copy.errorSink(), start);
 }
 
-CopySource followSource(Database& database, Profiles& copy);
-CopySource followSource(Database& database, Scripts& copy);
-CopySource followSource(Database& database, IconSets& copy);
-CopySource followSource(Database& database, ClashProviders& copy);
-CopySource followSource(Database& database, MitmModules& copy);
-CopySource followSource(Database& database, GlobalRules& copy);
-CopySource followSource(Database& database, ProfileRules& copy);
-CopySource followSource(Database& database, ProfileDisabledRuleIds& copy);
-CopySource followSource(Database& database, ProxyGroups& copy);
-CopySource followSource(Database& database, CustomProxies& copy);
-CopySource followSource(Database& database, ProxyDialers& copy);
+CopySource followSource(Database& database, Profiles& copy, TableWatchStart start = TableWatchStart::readNow);
+CopySource followSource(Database& database, Scripts& copy, TableWatchStart start = TableWatchStart::readNow);
+CopySource followSource(Database& database, IconSets& copy, TableWatchStart start = TableWatchStart::readNow);
+CopySource followSource(Database& database, ClashProviders& copy, TableWatchStart start = TableWatchStart::readNow);
+CopySource followSource(Database& database, MitmModules& copy, TableWatchStart start = TableWatchStart::readNow);
+CopySource followSource(Database& database, GlobalRules& copy, TableWatchStart start = TableWatchStart::readNow);
+CopySource followSource(Database& database, ProfileRules& copy, TableWatchStart start = TableWatchStart::readNow);
+CopySource followSource(Database& database, ProfileDisabledRuleIds& copy, TableWatchStart start = TableWatchStart::readNow);
+CopySource followSource(Database& database, ProxyGroups& copy, TableWatchStart start = TableWatchStart::readNow);
+CopySource followSource(Database& database, CustomProxies& copy, TableWatchStart start = TableWatchStart::readNow);
+CopySource followSource(Database& database, ProxyDialers& copy, TableWatchStart start = TableWatchStart::readNow);
+
+// The copy read once, awaited (its failure is the caller's), and followed from then on with no
+// second read: the watch starts before that read, so a change committed meanwhile reads again.
+template <typename C>
+QCoro::Task<CopySource> readAndFollow(Database& database, C& copy) {
+  CopySource source = followSource(database, copy, TableWatchStart::afterChange);
+  co_await copy.refresh();
+  co_return source;
+}
 
 }  // namespace ov

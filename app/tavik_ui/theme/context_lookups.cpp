@@ -66,12 +66,13 @@ double appBarInset(tk::BuildContext& context) {
 bool isMobileView(tk::BuildContext& context) { return ViewScope::isMobileOf(context, false); }
 
 void safeNestedPop(tk::BuildContext& context, const tk::RouteResult& result) {
-  // A sheet that offers a pop of its own (a paged sheet) closes whole, without the result; a page
-  // pushed inside it goes back to the page below with the result, which that page is waiting for.
+  // A sheet that offers a pop of its own (a paged sheet) closes whole with the result, which its
+  // opener waits for (a list saved in a side sheet); a page pushed inside it goes back to the page
+  // below with the result, which that page is waiting for.
   const auto* route = dynamic_cast<const PagedSheetRoute*>(tk::ModalRoute::of(context));
   const bool pushedInSheet = route && !route->isFirst();
   if (const SheetProvider* sheet = SheetProvider::of(context); sheet && sheet->popSheet && !pushedInSheet)
-    return sheet->popSheet({});
+    return sheet->popSheet(result);
   if (tk::NavigatorState* navigator = tk::Navigator::maybeOf(context)) navigator->pop(result);
 }
 

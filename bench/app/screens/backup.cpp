@@ -24,6 +24,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "bench/support/backup_page_host.h"
 #include "bench/support/screen_caches.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -52,25 +53,9 @@ QByteArray backupBenchProfileText(QRandomGenerator& random) {
   return text;
 }
 
-struct BackupHost {
-  explicit BackupHost(QSizeF size) : tester(size) {
-    QDir().mkpath(home());
-    QDir().mkpath(dir.filePath("tmp"));
-    previousPaths = ov::setAppPath(std::make_shared<ov::AppPath>(
-        ov::AppDirectories{[h = home()] { return h; }, [] { return QString(); }, [t = dir.filePath("tmp")] { return t; },
-                           [c = dir.filePath("cache")] { return c; }}));
-    database = std::make_unique<ov::Database>([p = home() + "/database.sqlite"] { return p; });
-    environment->database = database.get();
-    environment->dataVersion = []() -> QCoro::Task<int> { co_return 1; };
-    environment->restoreMitmModules = []() -> QCoro::Task<void> { co_return; };
-    ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>(QList<ov::StateOverride>{
-        ov::managerPortsProvider.overrideWithValue(std::make_shared<ov::ManagerPorts>()),
-        ov::backupEnvironmentProvider.overrideWithValue(environment)}));
-    auto& container = ov::globalState().container();
-    container.notifier(ov::viewSizeProvider).setValue(size);
-    held.push_back(container.listen(ov::viewSizeProvider, [](const auto&, const auto&) {}));
-    held.push_back(container.listen(ov::configProvider, [](const auto&, const auto&) {}));
-
+// The page over 200 profiles of 500 KB each.
+struct BackupHost : benchsupport::BackupPageHost {
+  explicit BackupHost(QSizeF size) : BackupPageHost(size) {
     QRandomGenerator random(7);
     ov::RestoreData rows;
     QDir().mkpath(home() + "/profiles");
@@ -83,70 +68,6 @@ struct BackupHost {
     }
     run(ov::restore(*database, rows));
   }
-  ~BackupHost() {
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-    held.clear();
-    ov::globalState().setContainer(nullptr);
-    run(database->close());
-    ov::setAppPath(previousPaths);
-  }
-
-  QString home() const { return dir.filePath("data"); }
-  tk::WidgetRef app() const {
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
-    app->navigatorKey = tavik::rootNavigatorKey();
-    app->home = tk::make<ov::BackupAndRestore>();
-    return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
-  }
-  void close() { ov::bench::closeScreen(tester); }
-  ov::BackupAction& action() { return *ov::globalState().container().read(ov::backupActionProvider); }
-
-  // Runs `task` to its end, drawing the page after every turn of the event loop; the longest
-  // frame and the longest turn go into the maxima (ms).
-  template <class T>
-  T run(QCoro::Task<T> task) {
-    std::optional<T> value;
-    std::exception_ptr failure;
-    QCoro::Task<void> watching = settle(std::move(task), &value, &failure);
-    QElapsedTimer timer;
-    while (!value && !failure) {
-      timer.start();
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-      longestTurn = std::max(longestTurn, timer.nsecsElapsed() / 1e6);
-      timer.start();
-      tester.pump(std::chrono::milliseconds(16));
-      benchmark::DoNotOptimize(tester.render().constBits());
-      longestFrame = std::max(longestFrame, timer.nsecsElapsed() / 1e6);
-    }
-    if (failure) std::rethrow_exception(failure);
-    return std::move(*value);
-  }
-  void run(QCoro::Task<void> task) { run(asBool(std::move(task))); }
-  // Coroutines with parameters, no captures: the frame holds what they use.
-  template <class T>
-  static QCoro::Task<void> settle(QCoro::Task<T> task, std::optional<T>* value, std::exception_ptr* failure) {
-    try {
-      *value = co_await std::move(task);
-    } catch (...) {
-      *failure = std::current_exception();
-    }
-  }
-  static QCoro::Task<bool> asBool(QCoro::Task<void> task) {
-    co_await std::move(task);
-    co_return true;
-  }
-
-  QTemporaryDir dir;
-  ov::ScopedDataProtection protection{std::make_shared<ov::FakeDataProtection>()};
-  std::shared_ptr<ov::AppPath> previousPaths;
-  std::unique_ptr<ov::Database> database;
-  std::shared_ptr<ov::BackupEnvironment> environment = std::make_shared<ov::BackupEnvironment>();
-  ov::FakeClock clock;
-  ov::ScopedAppClock scoped{clock};
-  std::vector<ov::ProviderSubscription> held;
-  tk::ViewTester tester;
-  double longestFrame = 0;
-  double longestTurn = 0;
 };
 
 constexpr QSizeF kBackupBenchView(420, 800);

@@ -22,6 +22,7 @@
 #include "app/tavik_ui/app_root/tavik_app.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "bench/support/custom_profile_page_host.h"
 #include "bench/support/screen_caches.h"
 #include "toolkit/widgets/view_tester.h"
 
@@ -43,60 +44,9 @@ QList<ov::Rule> customRules(int count) {
   return out;
 }
 
-// Without storage the profile's lists hold what is written; the profile itself is stored, so
-// that the touch after leaving has a record to change.
-struct Host {
-  Host() {
-    database = std::make_unique<ov::Database>([p = dir.filePath(QStringLiteral("database.sqlite"))] { return p; });
-    profiles = std::make_unique<ov::Profiles>(*database);
-    auto environment = std::make_shared<ov::ProfilesEnvironment>();
-    environment->database = database.get();
-    environment->profiles = profiles.get();
-    ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>(
-        QList<ov::StateOverride>{ov::profilesEnvironmentProvider.overrideWithValue(environment)}));
-    auto ports = std::make_shared<ov::ProfilesPorts>();
-    ports->autoApplyProfile = [] {};
-    previousPorts = ov::replaceProfilesPorts(ports);
-    ov::Profile profile = ov::Profile::custom(QStringLiteral("Big"));
-    profile.id = kProfile;
-    profiles->put(profile);
-    auto& container = ov::globalState().container();
-    profilesBinding = ov::bindProfilesCopy(container, *profiles);
-    held.push_back(container.listen(ov::profileRulesProvider(kProfile), [](const auto&, const auto&) {}));
-    held.push_back(container.listen(ov::profileProxyGroupsProvider(kProfile), [](const auto&, const auto&) {}));
-    held.push_back(container.listen(ov::profileDialersProvider(kProfile), [](const auto&, const auto&) {}));
-    container.notifier(ov::profileProxyGroupsProvider(kProfile)).setValue(QList<ov::ProxyGroup>{});
-    container.notifier(ov::profileDialersProvider(kProfile)).setValue(ov::OrderedMap<qint64, QString>{});
-    container.notifier(ov::customProxiesProvider).setValue(QList<ov::CustomProxy>{});
-    container.notifier(ov::clashProvidersProvider).setValue(QList<ov::ClashProvider>{});
-  }
-  ~Host() {
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-    QCoreApplication::processEvents();
-    held.clear();
-    profilesBinding = ov::ProviderSubscription();
-    ov::globalState().setContainer(nullptr);
-    ov::replaceProfilesPorts(previousPorts);
-  }
-  static tk::WidgetRef app() {
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
-    app->navigatorKey = tavik::rootNavigatorKey();
-    app->home = tk::make<ov::CustomProfileView>(kProfile, false);
-    return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
-  }
-  void setRules(QList<ov::Rule> rules) {
-    ov::globalState().container().notifier(ov::profileRulesProvider(kProfile)).setValue(std::move(rules));
-  }
-
-  QTemporaryDir dir;
-  std::unique_ptr<ov::Database> database;
-  std::unique_ptr<ov::Profiles> profiles;
-  std::shared_ptr<ov::ProfilesPorts> previousPorts;
-  ov::ProviderSubscription profilesBinding;
-  std::vector<ov::ProviderSubscription> held;
-  ov::FakeClock clock;
-  ov::ScopedAppClock scoped{clock};
-  tk::ViewTester tester{kSize};
+// The page of the profile "Big".
+struct Host : benchsupport::CustomProfilePageHost {
+  Host() : CustomProfilePageHost(kProfile, QStringLiteral("Big"), kSize) {}
 };
 
 // Each round opens the page on the 100,000 rules, replaces the last rule and times the frame in
@@ -108,7 +58,7 @@ void BM_LeaveComparing100kRuleSnapshot(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     host.setRules(rules);
-    host.tester.pumpWidget(Host::app());
+    host.tester.pumpWidget(host.app());
     host.tester.pumpAndSettle();
     QList<ov::Rule> edited = rules;
     edited.last() = ov::Rule::parse(QStringLiteral("MATCH,REJECT"), kRules);
@@ -145,7 +95,7 @@ QByteArray bigConfig(int proxies, int rules) {
 void BM_ImportReadFramesWith20kProxies100kRules(benchmark::State& state) {
   Host host;
   host.setRules({});
-  host.tester.pumpWidget(Host::app());
+  host.tester.pumpWidget(host.app());
   host.tester.pumpAndSettle();
   const QByteArray bytes = bigConfig(20'000, kRules);
   auto imports = ov::globalState().container().read(ov::profileImportActionProvider);

@@ -16,6 +16,7 @@
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_area_painter.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "bench/support/editor_page_host.h"
 #include "bench/support/orvane_bench.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/painting/canvas.h"
@@ -79,42 +80,9 @@ const QString& largeProfilePath() {
   return path;
 }
 
-// The editor page over the profile file as the profile editor opens it: in the app's root, in
-// English, with the app's state container.
-struct EditorHost {
-  EditorHost() { ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>()); }
-  ~EditorHost() {
-    tester.reset();
-    ov::globalState().setContainer(nullptr);
-  }
-  static tk::WidgetRef page() {
-    auto editor = tk::make<ov::EditorPage>(QStringLiteral("large"));
-    editor->open = [] { return ov::openEditorFile(largeProfilePath()); };
-    editor->onSave = [](tk::BuildContext&, QString, ov::EditorContentRef) -> QCoro::Task<void> { co_return; };
-    editor->style.fontFamily = QStringLiteral("DejaVu Sans Mono");
-    auto app = tk::make<tavik::TavikApp>(tavik::ThemeData::create({.brightness = tk::Brightness::light}));
-    app->home = editor;
-    return tk::make<ov::AppLocalizationsRoot>(app, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
-  }
-  ov::EditorPageState* state() { return tester->findState<ov::EditorPageState>(); }
-  // Frames and turns of the loop until the document is in the area, then its frame.
-  bool open() {
-    tester->pumpWidget(page());
-    QDeadlineTimer deadline(60000);
-    while (!(state() && state()->controller()) && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 1);
-      tester->pump(std::chrono::milliseconds(16));
-    }
-    tester->pump(std::chrono::milliseconds(16));
-    benchmark::DoNotOptimize(tester->render().constBits());
-    return state() && state()->controller();
-  }
-  void key(int k, QString text = {}) {
-    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, k, Qt::NoModifier, std::move(text)});
-  }
-  ov::FakeClock clock;
-  ov::ScopedAppClock scoped{clock};
-  std::unique_ptr<tk::ViewTester> tester = std::make_unique<tk::ViewTester>(QSizeF(1280, 800));
+// The editor page over the large profile file.
+struct EditorHost : benchsupport::EditorPageHost {
+  EditorHost() : EditorPageHost(largeProfilePath(), QStringLiteral("large")) {}
 };
 
 // A fresh page each round over the file, text and fill caches emptied: wall time, since the

@@ -9,6 +9,7 @@
 
 #include "bench/support/connection_json.h"
 #include "bench/support/gui_bench_main.h"
+#include "bench/support/requests_page_host.h"
 #include "bench/support/screen_caches.h"
 #include <QCoreApplication>
 #include <QDateTime>
@@ -34,19 +35,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kLive = 10000;
-constexpr int kClosed = 2000;
-// The connections started over the ten minutes before the page opens.
-const QDateTime kStart = QDateTime::fromString(QStringLiteral("2024-05-06T07:00:00Z"), Qt::ISODate);
+constexpr int kLive = benchsupport::kRequestsLive;
+constexpr int kClosed = benchsupport::kRequestsClosed;
 
 enum class Form { wide, narrow };
 Form formOf(const benchmark::State& state) { return Form(state.range(0)); }
 QSizeF sizeOf(Form f) { return f == Form::wide ? QSizeF(1280, 720) : QSizeF(700, 900); }
 const char* nameOf(Form f) { return f == Form::wide ? "1280 wide, list and pane" : "700 wide, list alone"; }
 
-ov::Json connectionJson(int i, qint64 download) {
-  return benchsupport::connectionJson(i, download, kStart.addMSecs(qint64(i) * 600'000 / (kLive + kClosed)));
-}
+ov::Json connectionJson(int i, qint64 download) { return benchsupport::requestsBenchConnection(i, download); }
 
 // Answers "connection.list" with the live connections as they stand, as reply text the way
 // the pipe client hands a large result to its model (the fast reader).
@@ -63,43 +60,13 @@ class ListCore final : public ov::CoreHandlerInterface {
   }
 };
 
-struct Host {
-  explicit Host(Form form) : form(form), tester(sizeOf(form)) {
-    tk::setAppLifecycleState(tk::AppLifecycleState::resumed);
-    clock.setWallMicros(kStart.addSecs(660).toMSecsSinceEpoch() * 1000);
-    ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>(
-        QList<ov::StateOverride>{ov::coreHandlerProvider.overrideWithValue(std::shared_ptr<ov::CoreHandlerInterface>(core))},
-        nullptr, &clock));
-    ov::ProviderContainer& c = ov::globalState().container();
-    keep.push_back(c.listen(ov::requestsProvider, [](const auto&, const auto&) {}));
-    keep.push_back(c.listen(ov::coreStatusProvider, [](const auto&, const auto&) {}));
-    c.notifier(ov::coreStatusProvider).setValue(ov::CoreStatus::connected);
-    // The closed ones first: the core no longer lists them, the log keeps them.
-    QList<QString> closed;
-    for (int i = 0; i < kLive + kClosed; ++i) {
-      const bool isClosed = i < kClosed;
-      c.notifier(ov::requestsProvider).addRequest(ov::TrackerInfo::fromJson(connectionJson(i, 0)));
-      if (isClosed) closed.append(QStringLiteral("c%1").arg(i));
-    }
-    c.notifier(ov::requestsProvider).close(closed);
-    setTraffic(1);
-  }
-  ~Host() {
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-    for (ov::ProviderSubscription& s : keep) s.close();
-    ov::globalState().setContainer(nullptr);
-  }
+struct Host : benchsupport::RequestsPageHost<ListCore> {
+  explicit Host(Form form) : RequestsPageHost(sizeOf(form)), form(form) { setTraffic(1); }
   // The core's next answer: every live connection's download at `round` kilobytes.
   void setTraffic(qint64 round) {
     ov::Json list = ov::Json::array();
     for (int i = kClosed; i < kLive + kClosed; ++i) list.push_back(connectionJson(i, round * 1024 + i));
     core->list = ov::Json{{"connections", std::move(list)}}.dump();
-  }
-  tk::WidgetRef app() {
-    auto a = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
-    a->navigatorKey = tavik::rootNavigatorKey();
-    a->home = tk::make<ov::RequestsView>(controller, ov::RequestsSegment::connections, ov::ConnectionStatus::all);
-    return tk::make<ov::AppLocalizationsRoot>(a, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
   }
   void close() { ov::bench::closeScreen(tester); }
   void show() {
@@ -114,12 +81,6 @@ struct Host {
   }
 
   Form form;
-  ov::FakeClock clock;
-  ov::ScopedAppClock scoped{clock};
-  std::shared_ptr<ListCore> core = std::make_shared<ListCore>();
-  std::shared_ptr<tk::ScrollController> controller = std::make_shared<tk::ScrollController>();
-  std::vector<ov::ProviderSubscription> keep;
-  tk::ViewTester tester;
 };
 
 void formArgs(benchmark::internal::Benchmark* b) {

@@ -438,7 +438,7 @@ asio::awaitable<std::vector<address>> Resolver::serverAddresses(const NameServer
 
 bool Resolver::resolvesProxyServer(const std::string& name) const {
   if (!_dns.enable) return false;
-  if (!_dns.proxyServerNameservers.empty()) return true;
+  if (!_dns.proxyServerNameservers.empty() || !_dns.nameservers.empty()) return true;
   const std::string lower = lowerCopy(name);
   for (const auto& policy : _dns.proxyServerPolicy)
     for (const auto& pattern : policy.patterns)

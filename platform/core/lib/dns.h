@@ -58,8 +58,9 @@ public:
   // AAAA asked and answered: the dns section's "ipv6", unless the top-level "ipv6" is off.
   bool ipv6() const { return _ipv6 && _dns.ipv6; }
   bool ipv6Allowed() const { return _ipv6; }
-  // Whether the core resolves this upstream server name itself ("proxy-server-nameserver", or
-  // a "proxy-server-nameserver-policy" entry that matches it); else the system resolver does.
+  // Whether the core resolves this upstream server name itself: with the dns section on, by
+  // "proxy-server-nameserver-policy", "proxy-server-nameserver", else as other names
+  // ("nameserver-policy", "nameserver"); without servers the system resolver does.
   bool resolvesProxyServer(const std::string& name) const;
 
   // fake-ip: whether the core's DNS server answers `name` with a fake address (never for a

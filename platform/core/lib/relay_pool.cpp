@@ -4,24 +4,37 @@
 
 namespace ovplat::core {
 
-RelayPool::RelayPool(size_t loops) {
-  for (size_t i = 0; i < loops; ++i) {
-    auto loop = std::make_unique<Loop>();
-    loop->thread = std::thread([io = &loop->io] { io->run(); });
-    _loops.push_back(std::move(loop));
-  }
-}
-
 void RelayPool::stop() {
-  for (auto& loop : _loops) loop->io.stop();
-  for (auto& loop : _loops)
+  std::vector<Loop*> loops;
+  {
+    std::lock_guard lock(_mutex);
+    _stopped = true;
+    for (auto& loop : _loops) loops.push_back(loop.get());
+  }
+  for (Loop* loop : loops) loop->io.stop();
+  for (Loop* loop : loops)
     if (loop->thread.joinable()) loop->thread.join();
 }
 
 RelayPool::~RelayPool() { stop(); }
 
 boost::asio::any_io_executor RelayPool::next() {
-  return _loops[_turn.fetch_add(1, std::memory_order_relaxed) % _loops.size()]->io.get_executor();
+  std::lock_guard lock(_mutex);
+  const size_t turn = _turn++ % _size;
+  if (turn == _loops.size()) {
+    auto loop = std::make_unique<Loop>();
+    if (_stopped)
+      loop->io.stop();
+    else
+      loop->thread = std::thread([io = &loop->io] { io->run(); });
+    _loops.push_back(std::move(loop));
+  }
+  return _loops[turn]->io.get_executor();
+}
+
+size_t RelayPool::started() const {
+  std::lock_guard lock(_mutex);
+  return _loops.size();
 }
 
 size_t RelayPool::defaultSize() {

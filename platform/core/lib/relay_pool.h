@@ -8,8 +8,8 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 
-#include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -17,18 +17,22 @@ namespace ovplat::core {
 
 class RelayPool {
 public:
-  // `loops` threads; 0: none, and tunnels relay on the core's own loop.
-  explicit RelayPool(size_t loops);
+  // At most `loops` threads, each started when a tunnel first needs it (an idle core holds
+  // none); 0: none, and tunnels relay on the core's own loop.
+  explicit RelayPool(size_t loops) : _size(loops) {}
   // Stops the loops and joins their threads; the tunnels still open are dropped when the pool
-  // is destroyed (so what they refer to may go first, once the pool is stopped).
+  // is destroyed (so what they refer to may go first, once the pool is stopped). A loop asked
+  // for afterwards never runs what is posted to it.
   void stop();
   ~RelayPool();
   RelayPool(const RelayPool&) = delete;
   RelayPool& operator=(const RelayPool&) = delete;
 
-  bool empty() const { return _loops.empty(); }
-  // The loop for the next tunnel, in turn.
+  bool empty() const { return _size == 0; }
+  // The loop for the next tunnel, in turn; not to be called on an empty pool.
   boost::asio::any_io_executor next();
+  // The loops started so far.
+  size_t started() const;
   // One loop for each processor, at least 1 and at most 16: parallel transfers each get a core.
   static size_t defaultSize();
 
@@ -38,8 +42,11 @@ private:
     boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work = boost::asio::make_work_guard(io);
     std::thread thread;
   };
+  const size_t _size;
+  mutable std::mutex _mutex;  // guards what follows
   std::vector<std::unique_ptr<Loop>> _loops;
-  std::atomic<size_t> _turn{0};
+  size_t _turn = 0;
+  bool _stopped = false;
 };
 
 }  // namespace ovplat::core

@@ -9,13 +9,17 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <dirent.h>
+
 #include "platform/core/lib/outbound.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <new>
+#include <string_view>
 
 namespace ovplat::core {
 
@@ -24,11 +28,45 @@ namespace ssl = boost::asio::ssl;
 
 namespace {
 
+// Whether `folder` holds certificates by their subject's hash ("1a2b3c4d.0"), as
+// c_rehash and update-ca-certificates write them.
+bool holdsHashedCertificates(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return false;
+  bool found = false;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() >= 10 && name[8] == '.' &&
+        std::all_of(name.begin(), name.begin() + 8, [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }) &&
+        std::all_of(name.begin() + 9, name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+      found = true;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+// The system's trust store. Its folder of hashed certificates alone when there is one: a
+// check reads only the certificates its chain names, where the bundle file is read whole
+// (about a megabyte of parsed certificates for every context). SSL_CERT_FILE, or a system
+// without such a folder, keeps OpenSSL's defaults (the file and the folder).
+void trustSystemStore(SSL_CTX* context) {
+  const char* file = std::getenv(X509_get_default_cert_file_env());
+  const char* dir = std::getenv(X509_get_default_cert_dir_env());
+  const std::string folder = dir ? dir : X509_get_default_cert_dir();
+  if (!file && folder.find(':') == std::string::npos && holdsHashedCertificates(folder)) {
+    X509_LOOKUP* lookup = X509_STORE_add_lookup(SSL_CTX_get_cert_store(context), X509_LOOKUP_hash_dir());
+    if (lookup && X509_LOOKUP_add_dir(lookup, folder.c_str(), X509_FILETYPE_PEM) == 1) return;
+  }
+  SSL_CTX_set_default_verify_paths(context);
+}
+
 // The server name (SNI, unless an address), the certificate check against the system's trust
 // store and that name (unless skipped) and the ALPN offer.
 void prepareContext(ssl::context& context, bool skipVerify) {
   context.set_options(ssl::context::no_sslv2 | ssl::context::no_sslv3 | ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1);
-  if (!skipVerify) context.set_default_verify_paths();
+  if (!skipVerify) trustSystemStore(context.native_handle());
 }
 
 void prepareHandle(SSL* handle, const TlsOptions& options) {

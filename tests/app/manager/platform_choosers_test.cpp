@@ -3,6 +3,7 @@
 
 #include "app/common/exception.h"
 #include "app/manager/platform_choosers.h"
+#include "tests/app/common/recording_file_chooser.h"
 #include "tests/app/common/task_runner.h"
 #include "tests/app/models/profile/app_folder.h"
 
@@ -13,18 +14,6 @@
 
 namespace ov::testing {
 namespace {
-
-// Answers each request with the next of `answers` (none: Cancel) and keeps what it was asked.
-class RecordingChooser final : public FileChooser {
- public:
-  QCoro::Task<std::optional<QUrl>> choose(FileChooserRequest request) override {
-    asked.append(request);
-    std::optional<QUrl> answer = answers.isEmpty() ? std::nullopt : answers.takeFirst();
-    co_return answer;
-  }
-  QList<std::optional<QUrl>> answers;
-  QList<FileChooserRequest> asked;
-};
 
 class PlatformChoosersTest : public ::testing::Test {
  protected:

@@ -75,20 +75,10 @@ class HomePageTest : public NavigationFixture {
       if (auto* v = dynamic_cast<const tavik::AnimatedVisibility*>(&up->widget())) return v->visible;
     return false;
   }
+  // The title of the page a destination shows: the profiles destination is the account page.
+  static QString titleOf(PageLabel label) { return label == PageLabel::profiles ? QStringLiteral("Ostrel Veltra") : ov::label(label); }
   // The titles of the page scaffolds under a point of the page area: the page the user sees.
-  QStringList titlesOnScreen(double width) {
-    const tk::HitTestResult hit = tester.hitTest(QPointF(width - 30, 300));
-    QStringList titles;
-    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<const Scaffold*>(&x.widget()) != nullptr; })) {
-      const tk::RenderObject* box = e->findRenderObject();
-      for (const tk::HitTestEntry& entry : hit.path())
-        if (dynamic_cast<const tk::RenderObject*>(entry.target) == box) {
-          titles.append(static_cast<const Scaffold&>(e->widget()).title.value_or(QString()));
-          break;
-        }
-    }
-    return titles;
-  }
+  QStringList titlesOnScreen(double width) { return scaffoldTitlesAt(QPointF(width - 30, 300)); }
   // The state of the page's focus scope, right under the label's key.
   const tk::StateBase* pageState(PageLabel label) {
     tk::Element* page = pageKeyOf(label)->currentElement();
@@ -146,7 +136,7 @@ TEST_F(HomePageTest, EachDestinationShowsItsOwnPageAndOnlyThatPageIsActive) {
       SCOPED_TRACE(enumName(label).toStdString());
       show(label);
       tester.pumpAndSettle();
-      EXPECT_EQ(titlesOnScreen(width), QStringList{ov::label(label)});
+      EXPECT_EQ(titlesOnScreen(width), QStringList{titleOf(label)});
       // Kept pages out of sight are out of the accessibility tree: only the shown page's toggle.
       const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
       EXPECT_EQ(tree.findByLabel(QStringLiteral("Start")) != nullptr, label == PageLabel::dashboard);
@@ -418,7 +408,7 @@ TEST_F(HomePageTest, TheStatusCardsToggleShowsTheRunningState) {
   mount(1000);
   show(PageLabel::profiles);
   tester.pumpAndSettle();
-  EXPECT_EQ(titlesOnScreen(1000), QStringList{ov::label(PageLabel::profiles)});
+  EXPECT_EQ(titlesOnScreen(1000), QStringList{titleOf(PageLabel::profiles)});
 }
 
 // The home page wide (sidebar) and narrow (the dock, also on glass), in both themes.
@@ -447,8 +437,9 @@ TEST_F(HomePageTest, Pictures) {
 }
 
 // A selected destination fills its glyph's body: the lines inside it (the gauge's needle, the
-// globe's meridians and equator, the toolbox's lid seam) stay visible, cut out of the fill,
-// instead of vanishing into it in the body's colour. Points are pixels of the 48-pixel glyph.
+// globe's meridians and equator, the person's head, the toolbox's lid seam) stay visible, cut
+// out of the fill, instead of vanishing into it in the body's colour. Points are pixels of the
+// 48-pixel glyph.
 TEST(ShellGlyphsTest, ASelectedGlyphKeepsTheLinesInsideItsBodyCutOutOfTheFill) {
   const NavigationPages pages = shellNavigationPages();
   struct Case {
@@ -460,6 +451,7 @@ TEST(ShellGlyphsTest, ASelectedGlyphKeepsTheLinesInsideItsBodyCutOutOfTheFill) {
   } cases[] = {
       {"gauge", pages.dashboard.glyph, {28, 25}, {14, 32}, 12},
       {"globe", pages.proxies.glyph, {24, 24}, {16, 16}, 48},
+      {"person", pages.profiles.glyph, {24, 13}, {14, 24}, 12},
       {"toolbox", pages.tools.glyph, {24, 28}, {24, 35}, 48},
   };
   for (const Case& c : cases) {

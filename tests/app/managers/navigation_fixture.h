@@ -2,6 +2,7 @@
 // A manager fixture whose app has four navigation pages (empty ones unless given), for views of
 // the shell that follow the view mode and the page shown.
 
+#include "app/common/ui/scaffold/scaffold.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/shell_state.h"
@@ -32,6 +33,21 @@ class NavigationFixture : public ManagerFixture {
     tk::MediaQueryData media = tester.mediaData();
     media.size = size;
     tester.setMediaData(media);
+  }
+
+  // The titles of the page scaffolds under `at`: the page the user sees there.
+  QStringList scaffoldTitlesAt(QPointF at) {
+    const tk::HitTestResult hit = tester.hitTest(at);
+    QStringList titles;
+    for (tk::Element* e : tester.findAll([](tk::Element& x) { return dynamic_cast<const Scaffold*>(&x.widget()) != nullptr; })) {
+      const tk::RenderObject* box = e->findRenderObject();
+      for (const tk::HitTestEntry& entry : hit.path())
+        if (dynamic_cast<const tk::RenderObject*>(entry.target) == box) {
+          titles.append(static_cast<const Scaffold&>(e->widget()).title.value_or(QString()));
+          break;
+        }
+    }
+    return titles;
   }
 
   std::vector<ProviderSubscription> held;

@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
+#include <sys/stat.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -223,6 +226,30 @@ class TrustedCertificate {
 public:
   explicit TrustedCertificate(const std::string& path) { setenv("SSL_CERT_FILE", path.c_str(), 1); }
   ~TrustedCertificate() { unsetenv("SSL_CERT_FILE"); }
+};
+
+// A folder of certificates under their subject's hash ("1a2b3c4d.0"), as the system's trust
+// store's is, named by SSL_CERT_DIR for the object's life.
+class TrustedFolder {
+public:
+  TrustedFolder(const std::string& path, const std::vector<std::string>& certificates) {
+    if (mkdir(path.c_str(), 0700) != 0) throw std::runtime_error("cannot make " + path);
+    for (const auto& certificate : certificates) {
+      BIO* in = BIO_new_file(certificate.c_str(), "r");
+      X509* x509 = in ? PEM_read_bio_X509(in, nullptr, nullptr, nullptr) : nullptr;
+      BIO_free(in);
+      if (!x509) throw std::runtime_error("cannot read " + certificate);
+      char name[16];
+      std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(x509));
+      BIO* out = BIO_new_file((path + "/" + name).c_str(), "w");
+      const bool written = out && PEM_write_bio_X509(out, x509) == 1;
+      BIO_free(out);
+      X509_free(x509);
+      if (!written) throw std::runtime_error("cannot write into " + path);
+    }
+    setenv("SSL_CERT_DIR", path.c_str(), 1);
+  }
+  ~TrustedFolder() { unsetenv("SSL_CERT_DIR"); }
 };
 
 }  // namespace ovcoretest

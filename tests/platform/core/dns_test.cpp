@@ -53,6 +53,32 @@ TEST_F(CoreTest, EncryptedNameserversAnswerOnlyWithACertificateTheCoreTrusts) {
   }
 }
 
+// Without SSL_CERT_FILE the trust store is the system's folder of hashed certificates, read
+// as a chain needs them: a certificate there is trusted, one outside it is not.
+TEST_F(CoreTest, TheSystemsFolderOfHashedCertificatesIsTheTrustStore) {
+  TinyDns dns({{"sink.test", "127.0.0.1"}});
+  const auto certificate = makeCertificate(dir, "dns.test");
+  const auto other = makeCertificate(dir, "other.test");
+  TlsDns dot(dns, certificate, false);
+  const std::string server = "tls://127.0.0.1:" + std::to_string(dot.port());
+  struct Case {
+    std::string folder;
+    std::string trusted;  // the certificate the folder holds
+    bool answered;
+  };
+  for (const Case& c : {Case{"with", certificate.first, true}, Case{"without", other.first, false}}) {
+    SCOPED_TRACE(c.folder);
+    TrustedFolder trusted(dir.path + "/" + c.folder, {c.trusted});
+    setup("dns:\n  enable: true\n  nameserver: [\"" + server + "\"]\nrules:\n  - MATCH,DIRECT\n");
+    const std::string got = proxiedGet(port, sinkUrl("sink.test", "/" + c.folder));
+    EXPECT_EQ(got.find("sink:/" + c.folder) != std::string::npos, c.answered) << got;
+    const Json query = queryOf(pipe, "sink.test");
+    if (!c.answered) {
+      EXPECT_NE(query["error"].get<std::string>().find("certificate"), std::string::npos) << query.dump();
+    }
+  }
+}
+
 TEST_F(CoreTest, PoliciesAndTheFallbackChooseWhichServerAnswers) {
   TinyDns main({{"plain.test", "127.0.0.1"}, {"polluted.test", "10.9.9.9"}, {"corp.test", "10.0.0.1"}});
   TinyDns corp({{"corp.test", "127.0.0.1"}, {"a.corp.test", "127.0.0.1"}, {"a.set.test", "127.0.0.1"}, {"www.cn.test", "127.0.0.1"}});
@@ -139,6 +165,38 @@ TEST_F(CoreTest, UpstreamServerNamesOfAPolicyAskThatPolicysServers) {
   EXPECT_EQ(proxiedGet(port, sinkUrl("127.0.0.1", "/b")).find("sink:/b"), std::string::npos);
   EXPECT_EQ(corp.queries("b.upstream.test"), 1);
   EXPECT_EQ(general.queries("b.upstream.test"), 0);
+}
+
+// Without proxy-server servers an upstream's name is the core's to resolve as any other name:
+// the system resolver knows none of these names, so only the core's answer reaches the upstream.
+TEST_F(CoreTest, UpstreamServerNamesWithoutProxyServerNameserversAskTheGeneralServers) {
+  const uint16_t socksPort = freePort();
+  Process socksServer = startMicrosocks(socksPort);
+  // The general servers send corp.upstream.test where nothing listens; the policy's rightly.
+  TinyDns general({{"upstream.test", "127.0.0.1"}, {"corp.upstream.test", "127.0.0.2"}});
+  TinyDns corp({{"corp.upstream.test", "127.0.0.1"}});
+  auto at = [](const TinyDns& d) { return "\"127.0.0.1:" + std::to_string(d.port()) + "\""; };
+  setup("dns:\n  enable: true\n  nameserver: [" + at(general) + "]\n  nameserver-policy: {\"+.corp.upstream.test\": " +
+        at(corp) + "}\nproxies:\n" +
+        "  - {name: plain, type: socks5, server: upstream.test, port: " + std::to_string(socksPort) + "}\n" +
+        "  - {name: corp, type: socks5, server: corp.upstream.test, port: " + std::to_string(socksPort) + "}\n" +
+        "rules:\n  - DOMAIN,localhost,plain\n  - IP-CIDR,127.0.0.1/32,corp,no-resolve\n  - MATCH,DIRECT\n");
+  struct Case {
+    std::string destination, server;
+    int general, corp;  // queries each server saw for the upstream's name
+  };
+  for (const Case& c : {Case{"localhost", "upstream.test", 1, 0}, Case{"127.0.0.1", "corp.upstream.test", 0, 1}}) {
+    SCOPED_TRACE(c.server);
+    EXPECT_NE(proxiedGet(port, sinkUrl(c.destination, "/u")).find("sink:/u"), std::string::npos);
+    const Json query = queryOf(pipe, c.server);
+    EXPECT_EQ(query["initiator"], "proxy");
+    EXPECT_EQ(query["answers"], Json::array({"127.0.0.1"}));
+    EXPECT_EQ(general.queries(c.server), c.general);
+    EXPECT_EQ(corp.queries(c.server), c.corp);
+  }
+  // The answer is kept by its TTL: the next connection through the upstream asks nobody.
+  EXPECT_NE(proxiedGet(port, sinkUrl("localhost", "/again")).find("sink:/again"), std::string::npos);
+  EXPECT_EQ(general.queries("upstream.test"), 1);
 }
 
 TEST_F(CoreTest, AnEncryptedServerNamedByHostIsFoundByTheDefaultNameservers) {

@@ -245,7 +245,6 @@ class ProfilesCardState final : public tk::State<ProfilesCard> {
     const DashboardDensity density = DashboardDensityScope::of(context);
     const bool mobile = density == DashboardDensity::mobile;
     const std::optional<Profile> profile = _watches.watch(context, currentProfileProvider);
-    const bool several = _watches.select(context, profilesProvider, [](const QList<Profile>& all) { return all.size() > 1; });
     const tavik::ColorScheme scheme = tavik::BuildContextExtension::colorScheme(context);
     const DateTime now = DateTime::now();
     const std::optional<ProfileTrailingLabel> trailing = profileTrailingLabelOf(t, profile, now);
@@ -277,7 +276,9 @@ class ProfilesCardState final : public tk::State<ProfilesCard> {
     }
 
     std::vector<tk::WidgetRef> nameChildren{tk::make<tk::Flexible>(oneLine(profile ? profile->realLabel() : t.addProfile(), nameStyle))};
-    if (profile && several) {
+    // Whenever a profile is current: the profiles sheet is the one way to the profiles list, and
+    // with a single profile it is where a second one is added.
+    if (profile) {
       const double lineHeight = tavik::MeasureScope::of(context).computeTextSize(QStringLiteral("X"), nameStyle, 1).height();
       nameChildren.push_back(tk::make<tk::SizedBox>(std::nullopt, lineHeight,
                                                     tk::make<tk::Center>(tk::make<DashboardIconButton>(swapProfileGlyph(), t.switchProfile(), [this] {

@@ -16,6 +16,7 @@
 #include "app/tavik_ui/routes/pop_scope.h"
 #include "app/tavik_ui/status/null_status.h"
 #include "app/tavik_ui/theme/context_lookups.h"
+#include "toolkit/scheduler/scheduler.h"
 #include "toolkit/scrolling/reorderable_list.h"
 #include "toolkit/widgets/basic.h"
 
@@ -131,7 +132,10 @@ tk::Future<bool> EditViewState<E>::handleBack() {
     }
     if (answer == true) {
       done.complete(false);
-      handleSave();
+      // The answer arrives while the question's dialog is still the top route, where a pop now
+      // would land: the page leaves with its list once the dialog has gone.
+      tk::Scheduler::instance().addPostFrameCallback(_guard.bind([this](tk::Duration) { handleSave(); }));
+      tk::Scheduler::instance().scheduleFrame();
     } else {
       // Cancel drops the changes; dismissing keeps the page.
       done.complete(answer == false);

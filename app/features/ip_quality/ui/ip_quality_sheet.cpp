@@ -102,8 +102,9 @@ class IpQualitySheetState final : public tk::State<_IpQualitySheet> {
     column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
     column->mainAxisSize = tk::MainAxisSize::min;
     const tavik::ListInsets insets = tavik::ListInsets::of(context);
+    // The tip leads as plain content, below the bar; the first section after it is `atTop`.
     auto list = tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(
-        insets.page(sectionsTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 20), column));
+        insets.page(contentTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 20), column));
     list->shrinkWrap = true;
 
     auto scaffold = tk::make<Scaffold>(tk::make<tavik::ListTextScope>(list));

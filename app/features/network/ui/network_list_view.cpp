@@ -249,8 +249,10 @@ WidgetRef NetworkListView::build(tk::BuildContext& context) const {
       tk::make<TunSection>(), outboundSection(t)});
   column->crossAxisAlignment = tk::CrossAxisAlignment::stretch;
   const tavik::ListInsets insets = tavik::ListInsets::of(context);
+  // The first section is marked `atTop` (no top padding of its own): it starts where a page's
+  // content does, below the bar.
   return tk::make<tk::SingleChildScrollView>(tk::make<tk::Padding>(
-      insets.page(sectionsTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 16), column));
+      insets.page(contentTopPadding(context), tavik::BuildContextExtension::bottomInset(context) + 16), column));
 }
 
 }  // namespace ov

@@ -1,6 +1,5 @@
 #include "app/features/profiles/ui/profile_ports.h"
 
-#include "app/common/ui/empty_page.h"
 #include "app/features/added_rules/ui/added_rules_view.h"
 #include "app/features/custom_profile/ui/custom_profile_view.h"
 #include "app/features/ostrel/ui/account_view.h"
@@ -53,7 +52,5 @@ std::shared_ptr<ProfilesPorts> replaceProfilesPorts(std::shared_ptr<ProfilesPort
   shared() = std::move(next);
   return previous;
 }
-
-tk::WidgetRef pendingProfilePage(QString title) { return emptyPage(std::move(title)); }
 
 }  // namespace ov

@@ -45,7 +45,4 @@ ProfilesPorts& profilesPorts();
 // Installs `next` (null: the default ones again); returns the previous.
 std::shared_ptr<ProfilesPorts> replaceProfilesPorts(std::shared_ptr<ProfilesPorts> next);
 
-// A page with a title over an empty state, for a screen that is not there yet.
-tk::WidgetRef pendingProfilePage(QString title);
-
 }  // namespace ov

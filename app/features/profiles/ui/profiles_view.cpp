@@ -123,8 +123,9 @@ class ProfilesViewState final : public tk::State<ProfilesView> {
     auto scaffold = tk::make<Scaffold>(body);
     scaffold->title = t.profiles();
     scaffold->loading = loading;
-    // Once a profile exists the empty state's menu is gone: the bar offers the same menu.
-    if (!state.profiles.isEmpty() && !widget().inSheet)
+    // Once a profile exists the empty state's menu is gone: the bar offers the same menu, in the
+    // sheet too, which is the only way to a second profile.
+    if (!state.profiles.isEmpty())
       scaffold->actionViews.push_back(tk::make<AddProfileMenu>([label = t.addProfile()](std::function<void()> open) -> WidgetRef {
         tavik::IconButtonData add;
         add.glyph = plusGlyph();

@@ -2,7 +2,6 @@
 
 #include "app/common/l10n_labels.h"
 #include "app/common/ui/app_localizations_scope.h"
-#include "app/common/ui/empty_page.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/rows/config_items.h"
 #include "app/common/ui/rows/glyph_open_row.h"

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "app/common/exception.h"
@@ -9,6 +10,7 @@
 #include "app/common/file.h"
 #include "app/common/picker.h"
 #include "tests/app/common/task_runner.h"
+#include "tests/support/file_size_limit.h"
 
 namespace ov {
 namespace {
@@ -124,6 +126,16 @@ TEST_F(PickerTest, SaveFileWritesTheBytesWhereChosenReplacingWhatWasThere) {
   writePrepared("x");
   dialog.answer = prepared + QStringLiteral("/inside.yaml");
   EXPECT_ANY_THROW(testing::await(picker.saveFile(QStringLiteral("a.yaml"), "x")));
+
+  // One that fails part-way (the disk full) leaves the earlier file whole and no part of the new.
+  dialog.answer = target;
+  {
+    testing::ScopedFileSizeLimit cap(1024);
+    ASSERT_TRUE(cap.applied());
+    EXPECT_ANY_THROW(testing::await(picker.saveFile(QStringLiteral("a.yaml"), QByteArray(64 * 1024, 'y'))));
+  }
+  EXPECT_EQ(contents(target), QByteArray("new"));
+  EXPECT_EQ(QDir(QFileInfo(target).path()).entryList(QDir::Files), QStringList{QStringLiteral("a.yaml")});
 }
 
 // A chooser that answers from a list and records what it was asked.

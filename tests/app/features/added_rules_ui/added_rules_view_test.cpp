@@ -10,6 +10,7 @@
 #include "app/providers/copy_values.h"
 #include "app/providers/custom_profile_state.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+#include "tests/support/pending_page.h"
 
 namespace ov::test {
 namespace {

@@ -78,11 +78,13 @@ class BackupViewTest : public ToolsFixture {
     mount(tk::make<BackupAndRestore>(), {420, 760}, brightness);
   }
   BackupAndRestoreState* page() { return tester.findState<BackupAndRestoreState>(); }
-  // Turns the event loop (the server's answers) and the frames until `done`.
+  // Turns the event loop (the server's answers) and the frames until `done`. The fake clock moves
+  // no faster than a turn's wait for events (20 ms), so the client's connect time-out, which runs
+  // on it, never fires before a slow but real answer on a loaded machine.
   bool until(const std::function<bool()>& done) {
     return turnLoopUntil([&] {
-      clock.advance(std::chrono::milliseconds(100));
-      tester.pump(std::chrono::milliseconds(100));
+      clock.advance(std::chrono::milliseconds(20));
+      tester.pump(std::chrono::milliseconds(20));
       return done();
     });
   }

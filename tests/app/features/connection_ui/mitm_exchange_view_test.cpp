@@ -1,21 +1,30 @@
 // The captured-exchange view against a core that answers "mitm.exchange" and "mitm.body" from
 // tables and counts what it is asked: the refetch of a pending exchange, the gone state, the
 // header and overview of its outcomes, the request and response tabs with the body hold, and the
-// menu's privacy warning and rule commands; pictures light and dark.
+// menu's privacy warning, its HAR export to a chosen file and its rule commands; pictures light
+// and dark.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include "app/common/clock.h"
 #include "app/common/ui/app_localizations_scope.h"
 #include "app/common/ui/dialogs.h"
+#include "app/common/ui/dialogs_feedback.h"
 #include "app/core/core_handler_interface.h"
 #include "app/core/core_method.h"
 #include "app/features/connection/http_segment_flag.h"
 #include "app/features/connection/ui/mitm_exchange_detail.h"
 #include "app/features/connection/ui/requests_view.h"
 #include "app/features/editor/ui/editor_page.h"
+#include "app/manager/platform_choosers.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_document.h"
@@ -25,11 +34,14 @@
 #include "app/providers/mitm.h"
 #include "app/providers/stored_lists.h"
 #include "app/tavik_ui/app_root/tavik_app.h"
+#include "app/tavik_ui/banners/banner_host.h"
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
+#include "tests/app/common/recording_file_chooser.h"
 #include "tests/app/common/task_runner.h"
 #include "tests/app/models/profile/app_folder.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/file_size_limit.h"
 #include "tests/support/semantics_probe.h"
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/text/clipboard.h"
@@ -107,6 +119,8 @@ struct ExchangeViewFixture : ::testing::Test {
   std::shared_ptr<CaptureCore> core = std::make_shared<CaptureCore>();
   std::shared_ptr<tk::MemoryClipboard> clipboard = std::make_shared<tk::MemoryClipboard>();
   std::shared_ptr<Dialogs> replaced = replaceDialogs(std::make_shared<Dialogs>(clipboard, std::make_shared<MitmNoLinks>()));
+  std::shared_ptr<testing::RecordingChooser> chooser = std::make_shared<testing::RecordingChooser>();
+  std::shared_ptr<PlatformChoosers> replacedChoosers = replacePlatformChoosers(std::make_shared<PlatformChoosers>(chooser));
   tk::ViewTester tester{QSizeF(420, 800)};
   tk::PointerTester pointer{tester};
   testing::SemanticsProbe probe{tester, pointer};
@@ -131,11 +145,16 @@ struct ExchangeViewFixture : ::testing::Test {
                              })},
         nullptr, &clock));
     container().notifier(coreStatusProvider).setValue(CoreStatus::connected);
+    // As the program at start: the HAR names its version; failures reach the screen as banners.
+    globalState().setPackageInfo(PackageInfo{QStringLiteral("OstrelVeltra"), QStringLiteral("1.4.0"), QStringLiteral("1")});
+    globalState().setFeedback(std::make_shared<DialogsRunFeedback>());
   }
   ~ExchangeViewFixture() override {
     tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
     tk::FocusManager::instance().rootScope().requestFocus();
     globalState().setContainer(nullptr);
+    globalState().setFeedback(std::make_shared<LoggedRunFeedback>());
+    replacePlatformChoosers(replacedChoosers);
     replaceDialogs(replaced);
   }
   ProviderContainer& container() { return globalState().container(); }
@@ -184,6 +203,46 @@ struct ExchangeViewFixture : ::testing::Test {
     };
     walk(probe.tree());
     return n;
+  }
+  // Picks `item` from the header's menu.
+  void choose(const QString& item) {
+    EXPECT_TRUE(probe.tap("More")) << probe.describe();
+    settle();
+    EXPECT_TRUE(probe.tap(item)) << item.toStdString() << "\n" << probe.describe();
+    settle();
+  }
+  // Confirms the privacy warning through its button labelled `label` (the menu item's label
+  // may still be in the tree below the dialog: the dialog's button is the last one).
+  bool confirmWarning(const QString& label) {
+    const tk::SemanticsNode tree = probe.tree();
+    std::vector<const tk::SemanticsNode*> buttons;
+    std::function<void(const tk::SemanticsNode&)> walk = [&](const tk::SemanticsNode& n) {
+      if (n.isButton && n.label == label) buttons.push_back(&n);
+      for (const tk::SemanticsNode& c : n.children) walk(c);
+    };
+    walk(tree);
+    if (buttons.empty()) return false;
+    probe.tapAt(buttons.back()->rect.center());
+    settle();
+    return true;
+  }
+  // Turns the event loop (the HAR is built in a worker) until `done` holds, at most 10 s.
+  bool settleUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      tester.pump(std::chrono::milliseconds(16));
+    }
+    settle();
+    return done();
+  }
+  QStringList bannerTexts() {
+    QStringList out;
+    if (auto* host = tester.findState<tavik::BannerHostState>()) {
+      for (const auto& e : host->entries()) out.append(e.message.text);
+      for (const auto& m : host->queue()) out.append(m.text);
+    }
+    return out;
   }
   qsizetype exchangeCalls() const { return core->callsOf(CoreMethod::mitmExchange); }
   qsizetype bodyCalls(bool response) const {
@@ -347,12 +406,6 @@ TEST_F(ExchangeViewFixture, TheBodySectionSaysWhatWasKeptAndTheHexViewCopiesBase
 TEST_F(ExchangeViewFixture, CopyingAsCurlAsksOnceARunAndADeclineCopiesNothing) {
   core->exchanges[1] = exchangeJson(1);
   showExchange(1);
-  auto choose = [&](const QString& item) {
-    EXPECT_TRUE(probe.tap("More")) << probe.describe();
-    settle();
-    EXPECT_TRUE(probe.tap(item)) << item.toStdString() << "\n" << probe.describe();
-    settle();
-  };
   choose("Copy link");
   EXPECT_EQ(clipboard->text(), "https://shop.test/cart?item=2") << "a link is copied without the warning";
   EXPECT_FALSE(probe.showsText("Contains private data"));
@@ -368,19 +421,7 @@ TEST_F(ExchangeViewFixture, CopyingAsCurlAsksOnceARunAndADeclineCopiesNothing) {
   }
   choose("Copy as cURL");
   ASSERT_TRUE(probe.showsText("Contains private data"));
-  const tk::SemanticsNode tree = tk::buildSemanticsTree(tester.view().renderView());
-  const std::vector<const tk::SemanticsNode*> confirm = [&] {
-    std::vector<const tk::SemanticsNode*> out;
-    std::function<void(const tk::SemanticsNode&)> walk = [&](const tk::SemanticsNode& n) {
-      if (n.isButton && n.label == u"Copy as cURL"_qs) out.push_back(&n);
-      for (const tk::SemanticsNode& c : n.children) walk(c);
-    };
-    walk(tree);
-    return out;
-  }();
-  ASSERT_FALSE(confirm.empty()) << "the warning's confirm button carries the item's label";
-  probe.tapAt(confirm.back()->rect.center());
-  settle();
+  ASSERT_TRUE(confirmWarning("Copy as cURL")) << "the warning's confirm button carries the item's label";
   EXPECT_TRUE(clipboard->text().startsWith(u"curl "_qs)) << clipboard->text().toStdString();
   EXPECT_TRUE(clipboard->text().contains(u"'https://shop.test/cart?item=2'"_qs));
   dismissNotice();
@@ -388,6 +429,112 @@ TEST_F(ExchangeViewFixture, CopyingAsCurlAsksOnceARunAndADeclineCopiesNothing) {
   choose("Copy request");
   EXPECT_FALSE(probe.showsText("Contains private data")) << "accepted once, not asked again this run";
   EXPECT_TRUE(clipboard->text().startsWith(u"GET /cart?item=2 HTTP/1.1"_qs)) << clipboard->text().toStdString();
+}
+
+// The HAR file of a POST with bodies on both sides, as a reader of the file sees it.
+struct HarFile {
+  QJsonObject request, response;
+  QString creator;
+};
+std::optional<HarFile> readHarFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QJsonObject log = QJsonDocument::fromJson(file.readAll()).object()[u"log"_qs].toObject();
+  const QJsonArray entries = log[u"entries"_qs].toArray();
+  if (entries.size() != 1) return std::nullopt;
+  const QJsonObject entry = entries[0].toObject();
+  return HarFile{entry[u"request"_qs].toObject(), entry[u"response"_qs].toObject(),
+                 log[u"creator"_qs].toObject()[u"version"_qs].toString()};
+}
+QString harHeader(const QJsonObject& side, const QString& name) {
+  for (const QJsonValue& h : side[u"headers"_qs].toArray())
+    if (h[u"name"_qs].toString() == name) return h[u"value"_qs].toString();
+  return u"<absent>"_qs;
+}
+
+Json postedExchangeJson(qint64 id) {
+  Json posted = exchangeJson(id);
+  posted["method"] = "POST";
+  posted["request-size"] = 7;
+  posted["request-header"]["Content-Type"] = {"application/json"};
+  return posted;
+}
+
+TEST_F(ExchangeViewFixture, ExportingHarWarnsFirstThenWritesTheExchangeWhereTheUserChose) {
+  core->exchanges[1] = postedExchangeJson(1);
+  core->bodies[{1, false}] = bodyJson(R"({"a":1})");
+  core->bodies[{1, true}] = bodyJson("<p>hello</p>\n<b/>");
+  const QString target = folder.root() + u"/exports/shop.har"_qs;
+  chooser->answers = {QUrl::fromLocalFile(target)};
+  showExchange(1);
+
+  choose("Export HAR");
+  ASSERT_TRUE(probe.showsText("Contains private data")) << probe.describe();
+  ASSERT_TRUE(probe.tap("Cancel"));
+  settle();
+  EXPECT_TRUE(chooser->asked.isEmpty()) << "declined at the warning: no chooser";
+  EXPECT_FALSE(QFile::exists(target));
+  EXPECT_EQ(bodyCalls(false) + bodyCalls(true), 0) << "nor a body asked for";
+
+  choose("Export HAR");
+  ASSERT_TRUE(confirmWarning("Export HAR")) << "the warning's confirm button carries the item's label: " << probe.describe();
+  ASSERT_TRUE(settleUntil([&] { return QFile::exists(target); })) << probe.describe();
+  ASSERT_EQ(chooser->asked.size(), 1);
+  EXPECT_EQ(chooser->asked[0].kind, FileChooserRequest::Kind::saveFile);
+  EXPECT_EQ(chooser->asked[0].name, u"shop.test-1.har"_qs);
+  EXPECT_EQ(chooser->asked[0].folder, appPath().downloadDirPath());
+
+  const std::optional<HarFile> har = readHarFile(target);
+  ASSERT_TRUE(har) << "one entry in a HAR log";
+  EXPECT_EQ(har->creator, u"1.4.0"_qs) << "the program's version";
+  EXPECT_EQ(har->request[u"method"_qs].toString(), u"POST"_qs);
+  EXPECT_EQ(har->request[u"url"_qs].toString(), u"https://shop.test/cart?item=2"_qs);
+  EXPECT_EQ(harHeader(har->request, u"User-Agent"_qs), u"curl/8"_qs);
+  EXPECT_EQ(har->request[u"postData"_qs][u"text"_qs].toString(), uR"({"a":1})"_qs);
+  EXPECT_EQ(har->response[u"status"_qs].toInt(), 200);
+  EXPECT_EQ(harHeader(har->response, u"Server"_qs), u"origin"_qs);
+  EXPECT_EQ(har->response[u"content"_qs][u"text"_qs].toString(), u"<p>hello</p>\n<b/>"_qs);
+  EXPECT_EQ(har->response[u"content"_qs][u"mimeType"_qs].toString(), u"text/html"_qs);
+  EXPECT_TRUE(bannerTexts().contains(u"Export successful"_qs)) << bannerTexts().join(u" | "_qs).toStdString();
+}
+
+TEST_F(ExchangeViewFixture, ACancelledOrFailedHarSaveKeepsTheFileThatWasThere) {
+  // A body large enough that its HAR outgrows the file size cap part-way through the write.
+  core->exchanges[1] = exchangeJson(1);
+  core->bodies[{1, true}] = bodyJson(QByteArray(64 * 1024, 'x'));
+  const QString folderPath = folder.root() + u"/exports"_qs;
+  const QString target = folderPath + u"/old.har"_qs;
+  ASSERT_TRUE(QDir().mkpath(folderPath));
+  {
+    QFile before(target);
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+    before.write("the earlier export");
+  }
+  auto contents = [&] {
+    QFile f(target);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  };
+  showExchange(1);
+  choose("Export HAR");
+  ASSERT_TRUE(confirmWarning("Export HAR")) << probe.describe();
+  ASSERT_TRUE(settleUntil([&] { return chooser->asked.size() == 1; })) << "cancelled in the chooser";
+  EXPECT_EQ(contents(), "the earlier export");
+  EXPECT_FALSE(bannerTexts().contains(u"Export successful"_qs));
+  dismissNotice();
+
+  chooser->answers = {QUrl::fromLocalFile(target)};
+  {
+    testing::ScopedFileSizeLimit cap(4096);
+    ASSERT_TRUE(cap.applied());
+    choose("Export HAR");
+    EXPECT_FALSE(probe.showsText("Contains private data")) << "accepted before in this run";
+    ASSERT_TRUE(settleUntil([&] { return chooser->asked.size() == 2 && !bannerTexts().isEmpty(); })) << probe.describe();
+  }
+  const QStringList banners = bannerTexts();
+  EXPECT_FALSE(banners.contains(u"Export successful"_qs)) << banners.join(u" | "_qs).toStdString();
+  EXPECT_FALSE(banners.isEmpty()) << "the failure is shown";
+  EXPECT_EQ(contents(), "the earlier export") << "a failed write leaves the chosen file as it was";
+  EXPECT_EQ(QDir(folderPath).entryList(QDir::Files | QDir::Hidden), QStringList{u"old.har"_qs}) << "and no part of the new one";
 }
 
 TEST_F(ExchangeViewFixture, TheMenuOffersWhatTheExchangeAllows) {

@@ -15,6 +15,7 @@
 #include "app/tavik_ui/theme/context_lookups.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/pending_page.h"
 #include "toolkit/widgets/text.h"
 
 namespace ov::test {

@@ -17,6 +17,7 @@
 #include "app/providers/stored_lists.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/routes/navigator.h"
+#include "tests/support/pending_page.h"
 #include "toolkit/widgets/raw_image.h"
 #include "tests/app/features/custom_groups_ui/custom_groups_fixture.h"
 #include "tests/app/providers/log_capture.h"

@@ -12,6 +12,7 @@
 #include "app/tavik_ui/routes/navigator.h"
 #include "tests/app/features/custom_groups_ui/custom_groups_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/pending_page.h"
 
 namespace ov::test {
 namespace {

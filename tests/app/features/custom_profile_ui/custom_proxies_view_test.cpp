@@ -15,6 +15,7 @@
 #include "tests/app/common/task_runner.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/pending_page.h"
 
 namespace ov::test {
 namespace {

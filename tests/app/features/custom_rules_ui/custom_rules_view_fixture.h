@@ -14,6 +14,7 @@
 #include "app/providers/custom_profile_state.h"
 #include "app/providers/profile_state.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+#include "tests/support/pending_page.h"
 
 namespace ov::test {
 

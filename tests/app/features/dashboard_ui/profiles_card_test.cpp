@@ -142,16 +142,30 @@ TEST_F(ProfilesCardTest, DaysLeftAndTheSourceWhenThereIsNoExpiry) {
   }
 }
 
-TEST_F(ProfilesCardTest, TheSwitchButtonNeedsASecondProfileAndOpensTheProfilesSheet) {
-  setProfiles({profileOf(1, ProfileType::file, u"Only"_s)}, 1);
-  showCard(DashboardDensity::standard, QSizeF(320, 176));
-  EXPECT_FALSE(shows(u"Switch profile"_s));
-  setProfiles({profileOf(1, ProfileType::file, u"Only"_s), profileOf(2, ProfileType::file, u"Other"_s)}, 1);
-  tester.pumpAndSettle();
-  ASSERT_TRUE(shows(u"Switch profile"_s));
-  tapShowing(u"Switch profile"_s);
-  ASSERT_NE(profilesSheet(), nullptr);
-  EXPECT_TRUE(profilesSheet()->inSheet);
+// The profiles sheet is the one way to the profiles list: with a single profile the switch
+// button is there too, and the sheet it opens offers the add menu for a second one.
+TEST_F(ProfilesCardTest, TheSwitchButtonShowsWithAnyProfileAndOpensTheProfilesSheet) {
+  const struct {
+    const char* name;
+    QList<Profile> profiles;
+    std::optional<qint64> current;
+    bool switchButton;
+  } cases[] = {
+      {"none", {}, std::nullopt, false},
+      {"one", {profileOf(1, ProfileType::file, u"Only"_s)}, 1, true},
+      {"two", {profileOf(1, ProfileType::file, u"Only"_s), profileOf(2, ProfileType::file, u"Other"_s)}, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setProfiles(c.profiles, c.current);
+    showCard(DashboardDensity::standard, QSizeF(320, 176));
+    ASSERT_EQ(shows(u"Switch profile"_s), c.switchButton);
+    if (!c.switchButton) continue;
+    tapShowing(u"Switch profile"_s);
+    ASSERT_NE(profilesSheet(), nullptr);
+    EXPECT_TRUE(profilesSheet()->inSheet);
+    EXPECT_TRUE(shows(u"Add profile"_s)) << "the sheet's bar offers the add menu";
+  }
 }
 
 TEST_F(ProfilesCardTest, OnlyASubscriptionHasTheUpdateButtonWhichTurnsToASpinnerWhileItRuns) {

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "app/common/clock.h"
+#include "app/common/ui/entry_dialog.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/dns/ui/dns_view.h"
+#include "app/features/form/ui/edit_view.h"
 #include "app/features/network/ui/network_list_view.h"
 #include "app/providers/config.h"
 #include "app/providers/mitm.h"
@@ -103,6 +105,64 @@ TEST_F(DnsViewTest, TheAddSheetOffersTheFifteenKeysAndAPickedKeyIsStoredAtItsDef
   EXPECT_TRUE(shows(u"2 items"_s)) << describe();
   EXPECT_TRUE(barAction(u"Add override entry"_s));
   EXPECT_FALSE(barAction(u"Quick edit"_s));
+}
+
+// As the settings road goes: the key picked in the add sheet, that sheet left with Escape; then
+// servers added in the entry's list, in a bottom sheet and in a wide window's side sheet, left by
+// its save (and in the bottom sheet by its back button with the question answered); each stored
+// once the sheet is gone, and there when the list opens again.
+TEST_F(DnsViewTest, NameserversAddedThroughTheListSheetAreStoredHoweverItCloses) {
+  auto escape = [&] {
+    tk::FocusManager::instance().handleKeyEvent(tk::KeyEvent{tk::KeyEvent::Type::down, Qt::Key_Escape, Qt::NoModifier, {}});
+    tester.pumpAndSettle();
+  };
+  auto listPage = [&] { return tester.findState<EditViewState<QString>>(); };
+  auto addServer = [&](const QString& server) {
+    pressBarAction(u"Add"_s);
+    tap(u"Add"_s);  // the add menu's, beside "Quick edit"
+    auto* dialog = tester.findState<_EntryDialogState>();
+    ASSERT_TRUE(dialog) << describe();
+    dialog->controller().setText(server);
+    tester.pumpAndSettle();
+    tap(u"Confirm"_s);
+    ASSERT_TRUE(showsText(server)) << describe();
+  };
+  // Tall: the add sheet's list builds what it shows, "Nameserver" included.
+  for (const QSizeF size : {QSizeF(500, 1800), QSizeF(1000, 1800)}) {
+    SCOPED_TRACE(size.width());
+    globalState().setContainer(std::make_unique<ProviderContainer>());
+    resize(size);
+    openDns();
+    tap(u"Add override entry"_s);
+    tap(u"Nameserver"_s);
+    escape();
+    EXPECT_FALSE(shows(u"Listen"_s)) << "the add sheet left: " << describe();
+    EXPECT_EQ(patch().dnsOverrideKeys, OrderedSet<K>{K::nameserver});
+    ASSERT_TRUE(shows(u"2 items"_s)) << describe();
+
+    tap(u"Nameserver"_s);
+    ASSERT_TRUE(listPage()) << describe();
+    addServer(u"udp://10.0.0.53:53"_s);
+    pressBarAction(u"Save"_s);
+    EXPECT_FALSE(listPage()) << "saved and closed";
+    EXPECT_EQ(patch().dns.nameserver.size(), 3);
+    EXPECT_TRUE(patch().dns.nameserver.contains(u"udp://10.0.0.53:53"_s));
+    EXPECT_TRUE(shows(u"3 items"_s)) << describe();
+
+    tap(u"Nameserver"_s);
+    ASSERT_TRUE(listPage()) << describe();
+    EXPECT_EQ(listPage()->entries().size(), 3) << "opened again: what was stored";
+    // The back button of the list's page in a bottom sheet (the side sheet of a wide window
+    // closes without one).
+    if (!findTappable(u"Back"_s)) continue;
+    addServer(u"udp://10.0.0.54:53"_s);
+    tap(u"Back"_s);
+    ASSERT_TRUE(showsText(u"Save the changes?"_s)) << describe();
+    tap(u"Confirm"_s);
+    EXPECT_FALSE(listPage()) << "saved and closed";
+    EXPECT_TRUE(patch().dns.nameserver.contains(u"udp://10.0.0.54:53"_s));
+    EXPECT_TRUE(shows(u"4 items"_s)) << describe();
+  }
 }
 
 TEST_F(DnsViewTest, EntriesSitInTheirGroupsAndRemovingOneResetsIt) {

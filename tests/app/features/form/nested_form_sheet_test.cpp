@@ -1,5 +1,6 @@
 #include "app/features/form/ui/nested_form_sheet.h"
 
+#include "tests/app/features/form/bar_placement.h"
 #include "tests/app/features/form/form_view_fixture.h"
 #include "app/common/ui/nested_sheet.h"
 #include "app/common/ui/scaffold/scaffold.h"
@@ -193,33 +194,8 @@ TEST_F(FormViewTest, TheFirstSectionTitleOfANestedFormSheetSitsAsInAPlainOne) {
     page->error = error;
     return page;
   };
-  // Below the top of the scaffold the title sits in: the title's top and the bottom of that
-  // scaffold's bar.
-  struct Placement {
-    double title = -1;
-    double barBottom = -1;
-  };
-  auto placement = [this]() -> Placement {
-    tk::Element* title = tester.find([](tk::Element& e) { return dynamic_cast<const tavik::ListHeader*>(&e.widget()); });
-    if (!title) return {};
-    tk::Element* scaffold = nullptr;
-    title->visitAncestorElements([&](tk::Element& e) {
-      if (dynamic_cast<const Scaffold*>(&e.widget())) scaffold = &e;
-      return scaffold == nullptr;
-    });
-    if (!scaffold) return {};
-    tk::Element* bar = nullptr;
-    std::function<void(tk::Element&)> visit = [&](tk::Element& e) {
-      if (bar) return;
-      if (dynamic_cast<const tavik::AppBar*>(&e.widget())) bar = &e;
-      else e.visitChildren(visit);
-    };
-    scaffold->visitChildren(visit);
-    if (!bar) return {};
-    auto top = [](tk::Element* e) {
-      return static_cast<const tk::RenderBox*>(e->findRenderObject())->localToGlobal(QPointF()).y();
-    };
-    return {top(title) - top(scaffold), top(bar) + bar->size().height() - top(scaffold)};
+  auto placement = [this] {
+    return barPlacementOf(tester.find([](tk::Element& e) { return dynamic_cast<const tavik::ListHeader*>(&e.widget()); }));
   };
   for (const std::optional<QString>& banner : {std::optional<QString>(), std::optional<QString>(u"Name is taken"_s)}) {
     error = banner;
@@ -232,9 +208,9 @@ TEST_F(FormViewTest, TheFirstSectionTitleOfANestedFormSheetSitsAsInAPlainOne) {
 
       tavik::showFormSheet(context(), form);
       tester.pumpAndSettle();
-      const Placement plain = placement();
+      const BarPlacement plain = placement();
       ASSERT_GT(plain.barBottom, 0) << describe();
-      EXPECT_GE(plain.title, plain.barBottom) << describe();
+      EXPECT_GE(plain.top, plain.barBottom) << describe();
       tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
       tester.pumpAndSettle();
       ASSERT_FALSE(find(u"Basic info"_s)) << describe();
@@ -243,9 +219,9 @@ TEST_F(FormViewTest, TheFirstSectionTitleOfANestedFormSheetSitsAsInAPlainOne) {
                              NestedFormSheet::reading<Group>([](ProviderContainer& c) { return c.read(groupDraftProvider); }),
                              form, {groupDraftProvider.overrideWithValue(Group{})}, std::nullopt, {});
       tester.pumpAndSettle();
-      const Placement nested = placement();
-      EXPECT_EQ(nested.title, plain.title);
-      EXPECT_GE(nested.title, nested.barBottom) << describe();
+      const BarPlacement nested = placement();
+      EXPECT_EQ(nested.topInPage(), plain.topInPage());
+      EXPECT_GE(nested.top, nested.barBottom) << describe();
       tavik::rootNavigatorKey()->currentState<tk::NavigatorState>()->pop();
       tester.pumpAndSettle();
     }

@@ -1,17 +1,21 @@
 // The module editor and the consent dialog on screen, over the real module store: a rule line
 // added to a new module, to a stored one and to a YAML override; saves that need an answer, that
 // fail on a text or an attachment beyond its limit, and leaving with unsaved changes; the
-// dashboard's review of waiting modules through the program's live status actions.
+// dashboard's review of waiting modules through the program's live status actions; a captured
+// response saved from its exchange's menu as a map-local rule with the body as its file.
 
 #include "app/features/mitm/ui/module_editor.h"
 
 #include <QFile>
 
 #include "app/common/ui/dialogs_feedback.h"
+#include "app/core/core_handler_interface.h"
+#include "app/core/core_method.h"
 #include "app/database/copies/positioned_copies.h"
 #include "app/database/mitm_modules_dao.h"
 #include "app/features/dashboard/live_status.h"
 #include "app/features/dashboard/ui/live_status_deck.h"
+#include "app/features/connection/ui/mitm_exchange_menu.h"
 #include "app/features/editor/ui/editor_page.h"
 #include "app/features/mitm/mitm_consent.h"
 #include "app/features/mitm/ui/consent_dialog.h"
@@ -19,6 +23,8 @@
 #include "app/models/mitm_modules/writers.h"
 #include "app/orvane_api/orvane_lib.h"
 #include "app/providers/actions/mitm_modules.h"
+#include "app/providers/app_state.h"
+#include "app/providers/config.h"
 #include "app/providers/mitm.h"
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_document.h"
@@ -37,15 +43,18 @@ const QString kScriptedModule =
 
 class ModuleEditorViewTest : public ResourcePagesTest {
  protected:
-  ModuleEditorViewTest() {
+  ModuleEditorViewTest() : ModuleEditorViewTest(QList<StateOverride>{}) {}
+  // `extra`: further overrides of the container, such as a core.
+  explicit ModuleEditorViewTest(QList<StateOverride> extra) {
     // The program's answer: the consent dialog, as the app installs it.
     auto environment = container().read(profilesEnvironmentProvider);
     profilesBinding = ProviderSubscription();
     currentIdWatch = ProviderSubscription();
-    globalState().setContainer(std::make_unique<ProviderContainer>(QList<StateOverride>{
-        profilesEnvironmentProvider.overrideWithValue(environment),
-        copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()}),
-        mitmModuleAnswerProvider.overrideWithValue(MitmModuleAnswer(answerMitmModule))}));
+    QList<StateOverride> overrides{profilesEnvironmentProvider.overrideWithValue(environment),
+                                   copyStorageProvider.overrideWithValue(CopyStorage{database.get(), profiles.get()}),
+                                   mitmModuleAnswerProvider.overrideWithValue(MitmModuleAnswer(answerMitmModule))};
+    overrides.append(extra);
+    globalState().setContainer(std::make_unique<ProviderContainer>(overrides));
     currentIdWatch = container().listen(currentProfileIdProvider, [](const auto&, const auto&) {});
     profilesBinding = bindProfilesCopy(container(), *profiles);
     modulesWatch = container().listen(mitmModulesProvider, [](const auto&, const auto&) {});
@@ -286,6 +295,130 @@ TEST_F(ModuleEditorViewTest, PicturesOfTheConsentDialog) {
     ASSERT_TRUE(pumpUntil([&] { return answered; }));
   }
   EXPECT_FALSE(storedModules()[0].accepted) << "dismissed: nothing recorded";
+}
+
+// Answers "mitm.exchange" and "mitm.body" (response side) from its tables, null for the rest.
+class MapLocalCaptureCore final : public CoreHandlerInterface {
+ public:
+  std::map<qint64, Json> exchanges;
+  std::map<qint64, Json> responseBodies;
+
+ protected:
+  QCoro::Task<std::any> _call(CoreMethod method, Json arguments, std::optional<CoreResultModel> model,
+                              std::optional<std::chrono::milliseconds>) override {
+    Json answer;
+    const qint64 id = arguments.contains("id") ? arguments["id"].get<qint64>() : 0;
+    if (method == CoreMethod::mitmExchange && exchanges.contains(id)) answer = exchanges[id];
+    if (method == CoreMethod::mitmBody && arguments["response"].get<bool>() && responseBodies.contains(id))
+      answer = responseBodies[id];
+    if (model) co_return model->fromJson(answer);
+    co_return std::any(answer);
+  }
+};
+
+// Made before the editor's fixture, which puts it in its container.
+struct MapLocalCoreHolder {
+  std::shared_ptr<MapLocalCaptureCore> capture = std::make_shared<MapLocalCaptureCore>();
+};
+
+class MapLocalRuleTest : public MapLocalCoreHolder, public ModuleEditorViewTest {
+ protected:
+  MapLocalRuleTest()
+      : ModuleEditorViewTest({coreHandlerProvider.overrideWithValue(std::shared_ptr<CoreHandlerInterface>(capture))}) {
+    container().notifier(coreStatusProvider).setValue(CoreStatus::connected);
+  }
+  // A finished GET of `url` answered 200 with a JSON body of `body`.
+  void capture200(qint64 id, const QString& url, const QByteArray& body, bool truncated, const char* encoding) {
+    capture->exchanges[id] = Json{{"id", id}, {"start", "2024-05-06T07:08:09Z"}, {"pending", false}, {"duration", 20},
+                                  {"ttfb", 10}, {"method", "GET"}, {"url", url.toStdString()}, {"proto", "HTTP/1.1"},
+                                  {"status", 200}, {"reason", "OK"}, {"request-size", 0},
+                                  {"response-size", body.size()}, {"request-header", Json::object()},
+                                  {"response-header", {{"Content-Type", {"application/json"}}}}, {"actions", Json::array()}};
+    capture->responseBodies[id] =
+        Json{{"data", body.toBase64().toStdString()}, {"truncated", truncated}, {"encoding", encoding}};
+  }
+  // The exchange menu's "Add a map local rule" into `target` (its name), as the exchange view
+  // builds that menu: the exchange fetched from the core, the local modules as stored.
+  bool addMapLocalInto(qint64 id, const QString& target) {
+    mountHost();
+    MitmExchangeFetch fetch = [core = capture, id]() -> QCoro::Task<std::optional<MitmExchange>> {
+      co_return co_await core->getMitmExchange(id);
+    };
+    QList<MitmModule> local;
+    for (const MitmModule& m : storedModules())
+      if (!m.url) local.append(m);
+    const std::vector<tavik::PopupMenuItem> items =
+        mitmExchangeMenuItems(host(), guard.token(), fetch, local, false, 15, 200, QString());
+    for (const tavik::PopupMenuItem& item : items) {
+      if (item.label != u"Add a map local rule"_s) continue;
+      for (const tavik::PopupMenuItem& child : item.children) {
+        if (child.label != target) continue;
+        child.onTap();
+        return true;
+      }
+    }
+    ADD_FAILURE() << "no map local target named " << target.toStdString();
+    return false;
+  }
+  static QByteArray storedResource(const MitmModule& m, const QString& name) {
+    const QString stored = m.resources.value(name);
+    if (stored.isEmpty()) return "<none>";
+    QFile f(appPath().mitmResourcesDirPath() + u'/' + stored);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+};
+
+TEST_F(MapLocalRuleTest, AResponseIsSavedAsAMapLocalRuleWithItsBodyAsTheModulesFile) {
+  const QString url = u"https://api.test/v1/items.json?page=2"_s;
+  const QByteArray body = R"({"items":[1,2]})";
+  // A stored module that already has a file of that name: the new one is numbered.
+  const MitmModule mine = created(u"#!name=Mine\n[Map Local]\n"_s);
+  await(store().attach(mine, u"items.json"_s, "earlier"));
+  settleModules();
+  struct Case {
+    const char* name;
+    std::optional<MitmModule> target;
+    bool truncated;
+    const char* encoding;
+    std::optional<QString> attached;  // the file the rule answers with; none: an empty answer
+  } cases[] = {
+      {"new module", std::nullopt, false, "", u"items.json"_s},
+      {"module with that file", mine, false, "", u"items-2.json"_s},
+      {"cut body", std::nullopt, true, "", std::nullopt},
+      {"body still coded", std::nullopt, false, "gzip", std::nullopt},
+  };
+  qint64 id = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++id;
+    capture200(id, url, body, c.truncated, c.encoding);
+    QSet<qint64> before;
+    for (const MitmModule& m : storedModules()) before.insert(m.id);
+    ASSERT_TRUE(addMapLocalInto(id, c.target ? c.target->name : u"New module"_s)) << probe.describe();
+    ASSERT_TRUE(editorReady()) << probe.describe();
+    const QString line = mitmMapLocalLine(url, u"application/json"_s, c.attached, 200);
+    EXPECT_TRUE(editorText().contains(u"[Map Local]\n"_s + line + u"\n"_s)) << editorText().toStdString();
+    editor()->save();
+    ASSERT_TRUE(pumpUntil([&] { return !editor(); })) << probe.describe();
+
+    std::optional<MitmModule> saved;
+    for (const MitmModule& m : storedModules())
+      if (c.target ? m.id == c.target->id : !before.contains(m.id)) saved = m;
+    ASSERT_TRUE(saved) << "the module was stored";
+    EXPECT_TRUE(moduleFile(*saved).contains(line)) << moduleFile(*saved).toStdString();
+    if (c.attached) {
+      EXPECT_EQ(storedResource(*saved, *c.attached), body) << "the decoded body, byte for byte";
+    } else {
+      EXPECT_EQ(mitmAttachments(*saved).size(), 0) << "a cut or coded body is never attached";
+    }
+  }
+  const std::optional<MitmModule> again = [&]() -> std::optional<MitmModule> {
+    for (const MitmModule& m : storedModules())
+      if (m.id == mine.id) return m;
+    return std::nullopt;
+  }();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(storedResource(*again, u"items.json"_s), "earlier") << "the earlier file is kept";
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "app/tavik_ui/routes/navigator.h"
 #include "toolkit/widgets/editable_text.h"
 #include "tests/app/common/task_runner.h"
+#include "app/tavik_ui/lists/list_header.h"
+#include "tests/app/features/form/bar_placement.h"
 #include "tests/app/features/form/form_view_fixture.h"
 
 namespace ov::testing {
@@ -355,6 +357,18 @@ TEST_F(NetworkViewTest, WhatTheRowsWriteReachesTheCoresConfiguration) {
   EXPECT_EQ(written["interface-name"], "") << "cleared, whatever the profile names";
   ASSERT_TRUE(written["tun"].contains("route-exclude-address"));
   EXPECT_TRUE(written["tun"]["route-exclude-address"].dump().find("192.168.0.0/16") != std::string::npos);
+}
+
+TEST_F(NetworkViewTest, TheFirstSectionTitleClearsTheBar) {
+  for (const QSizeF size : {QSizeF(400, 900), QSizeF(1000, 900)}) {
+    SCOPED_TRACE(size.width());
+    resize(size);
+    open();
+    const BarPlacement first = barPlacementOf(
+        tester.find([](tk::Element& e) { return dynamic_cast<const tavik::ListHeader*>(&e.widget()) != nullptr; }));
+    ASSERT_GT(first.barBottom, 0) << describe();
+    EXPECT_GE(first.top, first.barBottom) << "\"System\" under the bar: " << describe();
+  }
 }
 
 TEST_F(NetworkViewTest, Pictures) {

@@ -13,6 +13,7 @@
 #include "app/tavik_ui/status/empty_illustration.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/pending_page.h"
 
 namespace ov::test {
 namespace {

@@ -8,6 +8,7 @@
 #include "app/tavik_ui/code_area/code_area_controller.h"
 #include "app/tavik_ui/code_area/code_document.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+#include "tests/support/pending_page.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -18,6 +18,7 @@
 #include "app/tavik_ui/routes/navigator.h"
 #include "app/tavik_ui/theme/theme_data.h"
 #include "tests/app/profiles/profiles_fixture.h"
+#include "tests/support/pending_page.h"
 #include "tests/support/semantics_probe.h"
 #include "toolkit/widgets/pointer_tester.h"
 #include "toolkit/widgets/view_tester.h"

@@ -14,6 +14,7 @@
 #include "app/tavik_ui/status/empty_illustration.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/pending_page.h"
 #include "toolkit/gestures/pointer_event.h"
 
 namespace ov::test {
@@ -211,7 +212,7 @@ TEST_F(ProfilesPageTest, WithAProfileTheBarOffersTheSameAddMenuInThePageAndInIts
       mount(pendingProfilePage(u"Dashboard"_s));
       tk::BuildContext* root = tavik::rootNavigatorKey()->currentContext();
       ASSERT_TRUE(root);
-      showNestedSheet<bool>(*root, [](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(); });
+      showNestedSheet<bool>(*root, [](tk::BuildContext&) -> tk::WidgetRef { return tk::make<ProfilesView>(true); });
       tester.pumpAndSettle();
     }
     ASSERT_TRUE(shows(u"Home"_s)) << probe.describe();

@@ -15,6 +15,7 @@
 #include "app/providers/stored_lists.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "tests/app/features/profiles_ui/profiles_view_fixture.h"
+#include "tests/support/pending_page.h"
 
 namespace ov::test {
 

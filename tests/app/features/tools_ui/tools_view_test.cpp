@@ -3,7 +3,6 @@
 // labels show it, the scroll offset kept in the page storage, and its pictures.
 #include "app/features/tools/ui/tools_view.h"
 
-#include "app/common/ui/empty_page.h"
 #include "app/common/ui/scaffold/scaffold.h"
 #include "app/features/about/ui/about_view.h"
 #include "app/features/advanced/ui/advanced_config_view.h"
@@ -15,6 +14,7 @@
 #include "app/providers/shell_state.h"
 #include "tests/app/features/tools_ui/tools_fixture.h"
 #include "tests/app/tavik_ui/shapes/reference_image.h"
+#include "tests/support/pending_page.h"
 #include "toolkit/rendering/box.h"
 #include "toolkit/widgets/basic.h"
 
@@ -58,7 +58,7 @@ TEST_F(ToolsViewTest, WithNoNavigationItemMovedThePageStartsWithTheSettingsHeade
   item.glyph = keyboardGlyph();
   item.label = PageLabel::proxies;
   item.modes = {NavigationItemMode::moreFull};
-  item.builder = pageBuilder([](tk::BuildContext&) { return emptyPage(u"Moved page"_s); });
+  item.builder = pageBuilder([](tk::BuildContext&) { return pendingProfilePage(u"Moved page"_s); });
   replaceContainer({moreToolsSelectorStateProvider.overrideWithValue(MoreToolsSelectorState{{item}})});
   mount(tk::make<ToolsView>(), {800, 900});
   EXPECT_EQ(shownInOrder({u"Proxies"_s, u"Settings"_s, u"Language"_s}), (QStringList{u"Proxies"_s, u"Settings"_s, u"Language"_s}));

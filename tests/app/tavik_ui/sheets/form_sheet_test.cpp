@@ -166,7 +166,7 @@ TEST(SheetScopes, WhatContentFindsOutsideAndInsideSnapSheets) {
   EXPECT_NE(dynamic_cast<_SheetScrollController*>(sheetScrollController(*inSheet, 10).get()), nullptr);
 }
 
-TEST(SheetNesting, SafeNestedPopClosesAPagedSheetWholeWithoutTheResult) {
+TEST(SheetNesting, SafeNestedPopClosesAPagedSheetWholeWithTheResult) {
   Screen s(QSizeF(400, 800));
   s.home();
   std::optional<tk::RouteResult> popped;
@@ -179,7 +179,7 @@ TEST(SheetNesting, SafeNestedPopClosesAPagedSheetWholeWithoutTheResult) {
   s.tester.pumpAndSettle();
   BuildContextExtension::safeNestedPop(*inner, tk::RouteResult(5));
   s.tester.pumpAndSettle();
-  EXPECT_EQ(sheetPops, 1);
+  EXPECT_EQ(sheetPops, 100) << "the sheet's own pop, once, with the value its opener waits for";
   EXPECT_FALSE(popped);
   // Outside such a sheet the nearest navigator's top route closes with the value.
   std::optional<int> got;

@@ -235,7 +235,7 @@ TEST(PagedSheet, ASheetScrollPositionStartingPastItsContentStartsAtItsEnd) {
   }
 }
 
-TEST(PagedSheet, SafeNestedPopOfAPushedPageGoesBackWithItsResultAndTheFirstPageClosesTheSheet) {
+TEST(PagedSheet, SafeNestedPopOfAPushedPageGoesBackWithItsResultAndTheFirstPageClosesTheSheetWithItsOwn) {
   PagedScreen s(QSizeF(1280, 700));
   s.open(true);
   std::optional<int> got;
@@ -251,7 +251,8 @@ TEST(PagedSheet, SafeNestedPopOfAPushedPageGoesBackWithItsResultAndTheFirstPageC
   BuildContextExtension::safeNestedPop(*s.first, tk::RouteResult(7));
   s.tester.pumpAndSettle();
   ASSERT_TRUE(s.result);
-  EXPECT_FALSE(s.result->has_value()) << "the whole sheet closes without the result";
+  ASSERT_TRUE(s.result->has_value()) << "the whole sheet closes with the first page's result";
+  EXPECT_EQ(tk::routeResultAs<int>(*s.result), 7);
 }
 
 }  // namespace

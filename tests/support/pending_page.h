@@ -1,4 +1,9 @@
-#include "app/common/ui/empty_page.h"
+#pragma once
+
+// A stand-in page for view tests: a title in the bar over the empty state. Tests mount it as the
+// page under a sheet or return it from a port whose real screen they do not exercise.
+
+#include <QString>
 
 #include "app/common/null_status_illustration.h"
 #include "app/common/ui/null_status_illustrations.h"
@@ -8,7 +13,7 @@
 
 namespace ov {
 
-tk::WidgetRef emptyPage(QString title) {
+inline tk::WidgetRef pendingProfilePage(QString title) {
   auto status = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::data));
   status->title = currentAppLocalizations().noData();
   auto scaffold = tk::make<Scaffold>(status);
