@@ -41,12 +41,12 @@ file(CREATE_LINK \"${OV_INSTALLED_PROGRAM_DIR}/OstrelVeltra\" \"\$ENV{DESTDIR}\$
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/linux/ostrel-veltra.desktop" DESTINATION "usr/share/applications")
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/linux/ostrel-veltra.svg" DESTINATION "usr/share/icons/hicolor/scalable/apps")
 
-# The helper's unit for its installed path, in the service manager's own words. The package
-# neither enables nor starts it: the program registers the helper for its user when asked, and
-# that unit (in /etc/systemd/system) takes the place of this one.
+# The helper's unit for its installed path, in the service manager's own words: a template
+# whose instance is the owner's uid (a package serves every user, so it cannot name one). The
+# package neither enables nor starts an instance.
 add_executable(helper_unit_text "${CMAKE_SOURCE_DIR}/packaging/linux/helper_unit_text.cpp")
 target_link_libraries(helper_unit_text PRIVATE platform_os ov_options)
-set(OV_HELPER_UNIT "${CMAKE_BINARY_DIR}/packaging/OstrelVeltraHelperService.service")
+set(OV_HELPER_UNIT "${CMAKE_BINARY_DIR}/packaging/OstrelVeltraHelperService@.service")
 add_custom_command(OUTPUT "${OV_HELPER_UNIT}"
   COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/packaging"
   COMMAND helper_unit_text "${OV_INSTALLED_PROGRAM_DIR}/OstrelVeltraHelperService" "${OV_HELPER_UNIT}"

@@ -7,12 +7,6 @@
 
 namespace ovplat {
 
-namespace {
-
-constexpr std::string_view kUnixUserSidPrefix = "S-1-22-1-";
-
-}  // namespace
-
 std::string sidOfUid(uid_t uid) { return std::string(kUnixUserSidPrefix) + std::to_string(uid); }
 
 std::optional<uid_t> uidOfSid(std::string_view sid) {

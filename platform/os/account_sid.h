@@ -14,6 +14,7 @@ namespace ovplat {
 // An account on this system is a user id. Wherever the service protocol carries an account
 // SID, the uid is written in the SID form of the Unix-user authority: "S-1-22-1-" followed by
 // the uid in decimal (root is "S-1-22-1-0"). This is the only place that mapping is made.
+inline constexpr std::string_view kUnixUserSidPrefix = "S-1-22-1-";
 std::string sidOfUid(uid_t uid);
 std::optional<uid_t> uidOfSid(std::string_view sid);
 

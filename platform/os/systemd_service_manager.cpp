@@ -32,6 +32,41 @@ bool isSafeName(std::string_view name) {
 
 std::string unitName(std::string_view name) { return std::string(name) + ".service"; }
 
+// Without the quotes: quoteArgument's text between them.
+std::string systemdQuotedBody(std::string_view argument) {
+  std::string quoted = SystemdServiceManager::quoteArgument(argument);
+  return quoted.substr(1, quoted.size() - 2);
+}
+
+std::string systemdUnitWithInstance(const ServiceConfig& config, std::string_view instanceMarker) {
+  std::string description;
+  for (char c : config.displayName) description += (static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
+  std::string execStart;
+  for (const auto& arg : config.commandLine) {
+    if (!execStart.empty()) execStart += ' ';
+    execStart += '"';
+    std::string_view rest = arg;
+    for (size_t at; !instanceMarker.empty() && (at = rest.find(instanceMarker)) != std::string_view::npos;) {
+      execStart += systemdQuotedBody(rest.substr(0, at)) + "%i";
+      rest.remove_prefix(at + instanceMarker.size());
+    }
+    execStart += systemdQuotedBody(rest) + '"';
+  }
+  return "[Unit]\n"
+         "Description=" + description + "\n"
+         "\n"
+         "[Service]\n"
+         "Type=notify\n"
+         "NotifyAccess=main\n"
+         "ExecStart=" + execStart + "\n"
+         "KillMode=control-group\n"
+         // The cores' cgroups, with their limits, are made below the service's own.
+         "Delegate=yes\n"
+         "\n"
+         "[Install]\n"
+         "WantedBy=multi-user.target\n";
+}
+
 }  // namespace
 
 Result<CommandOutput> ForkExecCommandRunner::run(const std::vector<std::string>& argv) {
@@ -129,27 +164,10 @@ std::string SystemdServiceManager::quoteArgument(std::string_view argument) {
   return quoted;
 }
 
-std::string SystemdServiceManager::unitText(const ServiceConfig& config) {
-  std::string description;
-  for (char c : config.displayName) description += (static_cast<unsigned char>(c) < 0x20 ? ' ' : c);
-  std::string execStart;
-  for (const auto& arg : config.commandLine) {
-    if (!execStart.empty()) execStart += ' ';
-    execStart += quoteArgument(arg);
-  }
-  return "[Unit]\n"
-         "Description=" + description + "\n"
-         "\n"
-         "[Service]\n"
-         "Type=notify\n"
-         "NotifyAccess=main\n"
-         "ExecStart=" + execStart + "\n"
-         "KillMode=control-group\n"
-         // The cores' cgroups, with their limits, are made below the service's own.
-         "Delegate=yes\n"
-         "\n"
-         "[Install]\n"
-         "WantedBy=multi-user.target\n";
+std::string SystemdServiceManager::unitText(const ServiceConfig& config) { return systemdUnitWithInstance(config, {}); }
+
+std::string SystemdServiceManager::templateUnitText(const ServiceConfig& config, std::string_view instanceMarker) {
+  return systemdUnitWithInstance(config, instanceMarker);
 }
 
 std::string SystemdServiceManager::recoveryText(const RecoveryPolicy& policy) {

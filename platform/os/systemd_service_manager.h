@@ -54,6 +54,10 @@ public:
   // One ExecStart= argument in systemd's quoting.
   static std::string quoteArgument(std::string_view argument);
   static std::string unitText(const ServiceConfig& config);
+  // The unit of a template, NAME@.service: as unitText, but every `instanceMarker` within an
+  // argument stands for the instance's name (the %i specifier), so NAME@1000.service runs the
+  // command line with "1000" there.
+  static std::string templateUnitText(const ServiceConfig& config, std::string_view instanceMarker);
   static std::string recoveryText(const RecoveryPolicy& policy);
   // ActiveState of `systemctl show` as a service state.
   static ServiceState stateOfActiveState(std::string_view activeState);

@@ -36,7 +36,7 @@ for entry in \
   ./opt/ostrel-veltra/assets/data/GEOSITE.dat \
   ./opt/ostrel-veltra/assets/data/GEOIP.metadb \
   ./opt/ostrel-veltra/assets/data/GEOIP.dat \
-  ./lib/systemd/system/OstrelVeltraHelperService.service \
+  ./lib/systemd/system/OstrelVeltraHelperService@.service \
   ./usr/share/applications/ostrel-veltra.desktop \
   ./usr/share/icons/hicolor/scalable/apps/ostrel-veltra.svg \
   './usr/bin/OstrelVeltra->/opt/ostrel-veltra/OstrelVeltra'; do
@@ -47,9 +47,22 @@ if grep -q 'ostrel-veltra-.*\.desktop' "$work/list"; then fail "a scheme handler
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
-unit="$root/lib/systemd/system/OstrelVeltraHelperService.service"
-grep -qxF 'ExecStart="/opt/ostrel-veltra/OstrelVeltraHelperService"' "$unit" || fail "unit: $(cat "$unit")"
+# A template: the instance is the uid of the user the helper serves.
+unit="$root/lib/systemd/system/OstrelVeltraHelperService@.service"
+grep -qxF 'ExecStart="/opt/ostrel-veltra/OstrelVeltraHelperService" "--owner-sid" "S-1-22-1-%i"' "$unit" ||
+  fail "unit: $(cat "$unit")"
 grep -qxF 'Type=notify' "$unit" || fail "unit: $(cat "$unit")"
+# The unpacked helper takes that command for an instance; started by hand (no service manager to
+# report to) it stops right after reading it. A refused owner would fail earlier, and differently.
+set -- $(sed -n 's/^ExecStart=//p' "$unit" | sed "s/%i/$(id -u)/; s/\"//g")
+[ "$1" = /opt/ostrel-veltra/OstrelVeltraHelperService ] || fail "ExecStart runs $1"
+shift
+answer="$(env -u NOTIFY_SOCKET -u OV_SERVICE_STATUS_FILE OV_HELPER_TEST_ROOT="$work/helper-root" "$root/opt/ostrel-veltra/OstrelVeltraHelperService" "$@" 2>&1)" &&
+  fail "the helper ran without a service manager"
+case "$answer" in
+  *"not started by a service manager"*) ;;
+  *) fail "the helper refused the unit's command: $answer" ;;
+esac
 # The core is the one whose digest the manifest (and the helper) holds.
 digest="$(sha256sum "$root/opt/ostrel-veltra/HarbexCore" | cut -d' ' -f1)"
 grep -q "$digest" "$root/opt/ostrel-veltra/manifest.json" || fail "HarbexCore differs from its manifest"

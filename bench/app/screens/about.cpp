@@ -48,13 +48,7 @@ struct AboutHost {
 
 void openAbout(benchmark::State& state, QSizeF size) {
   AboutHost host(size);
-  for (auto _ : state) {
-    state.PauseTiming();
-    host.close();
-    state.ResumeTiming();
-    host.tester.pumpWidget(host.app());
-    benchmark::DoNotOptimize(host.tester.render().constBits());
-  }
+  ov::bench::timeOpening(state, host);
   if (!host.tester.findWidget<ov::AboutView>()) state.SkipWithError("the about page was not built");
 }
 

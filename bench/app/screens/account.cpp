@@ -96,13 +96,7 @@ void openAccount(benchmark::State& state, QSizeF size) {
     state.SkipWithError("the stub's subscriptions were not listed");
     return;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    host.close();
-    state.ResumeTiming();
-    host.tester.pumpWidget(host.app());
-    benchmark::DoNotOptimize(host.tester.render().constBits());
-  }
+  ov::bench::timeOpening(state, host);
   if (!host.tester.findWidget<ov::OstrelAccountView>()) state.SkipWithError("the account page was not built");
 }
 

@@ -2,7 +2,11 @@
 // folder (OV_HELPER_TEST_ROOT), so the system's own services are never touched.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +14,10 @@
 #include <fstream>
 
 #include "helper/support/http_clients.h"
+#include "helper/support/unit_exec_start.h"
 #include "platform/os/daemon_service_manager.h"
 #include "platform/os/helper_registration.h"
+#include "platform/os/helper_unit.h"
 #include "platform/os/registry_store.h"
 
 extern char** environ;
@@ -34,7 +40,9 @@ protected:
     std::filesystem::remove_all(root);
   }
 
-  Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+  // This process's environment without a service manager's variables, the helper kept to the
+  // test root, and `extraEnv`.
+  std::vector<std::string> helperEnvironment(const std::vector<std::string>& extraEnv) const {
     std::vector<std::string> env;
     for (char** entry = environ; *entry; ++entry) {
       std::string_view e = *entry;
@@ -45,6 +53,11 @@ protected:
     }
     env.push_back("OV_HELPER_TEST_ROOT=" + root.string());
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    return env;
+  }
+
+  Outcome run(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+    std::vector<std::string> env = helperEnvironment(extraEnv);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -173,6 +186,107 @@ TEST_F(HelperExecutableTest, ASecondInstanceRefusesToStartWhileOneServes) {
   Outcome again = run({"install", "--owner-pid", std::to_string(::getpid())});
   EXPECT_EQ(again.exitCode, 0) << again.err;
   EXPECT_TRUE(publishedPort());
+}
+
+// A datagram socket where a Type=notify service reports, as the service manager keeps one.
+class NotifySocket {
+public:
+  explicit NotifySocket(const std::filesystem::path& path) : path(path) {
+    _fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    EXPECT_EQ(::bind(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
+  }
+  ~NotifySocket() { ::close(_fd); }
+  // The messages received until one holds `line`; false once the timeout passed or `sender`
+  // ended without sending it (the process is left to be reaped).
+  bool waitFor(const std::string& line, pid_t sender, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      // Whatever an ended sender sent is queued already: read after looking.
+      siginfo_t ended{};
+      const bool gone =
+          ::waitid(P_PID, static_cast<id_t>(sender), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid != 0;
+      for (pollfd fd{_fd, POLLIN, 0}; ::poll(&fd, 1, 0) > 0;) {
+        char buffer[4096];
+        const ssize_t n = ::recv(_fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        received += (received.empty() ? "" : "\n") + std::string(buffer, static_cast<size_t>(n));
+      }
+      if (("\n" + received + "\n").find("\n" + line + "\n") != std::string::npos) return true;
+      if (gone || std::chrono::steady_clock::now() >= deadline) return false;
+      pollfd fd{_fd, POLLIN, 0};
+      ::poll(&fd, 1, 100);
+    }
+  }
+  std::filesystem::path path;
+  std::string received;
+
+private:
+  int _fd = -1;
+};
+
+TEST_F(HelperExecutableTest, ThePackagedUnitsCommandServesTheUidOfItsInstance) {
+  struct Case {
+    const char* name;
+    uid_t instance;
+    bool answers;
+  };
+  const Case cases[] = {
+      {"this user's instance", ::geteuid(), true},
+      {"another user's instance", ::geteuid() + 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The command the service manager runs for OstrelVeltraHelperService@<uid>.service, with
+    // this build's helper where the package installs it.
+    const auto argv = ovtest::unitExecStart(ovplat::packagedHelperUnitText(OV_HELPER_EXE), std::to_string(c.instance));
+    ASSERT_TRUE(argv);
+    ASSERT_EQ(argv->front(), OV_HELPER_EXE);
+
+    NotifySocket notify(root / ("notify-" + std::to_string(c.instance)));
+    std::vector<std::string> env = helperEnvironment({"NOTIFY_SOCKET=" + notify.path.string()});
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> argStorage = *argv;
+    std::vector<char*> args;
+    for (auto& a : argStorage) args.push_back(a.data());
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), envp.data()), 0);
+    struct EndsHelper {
+      pid_t pid;
+      ~EndsHelper() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    } ends{pid};
+
+    ASSERT_TRUE(notify.waitFor("READY=1", pid, 30000)) << notify.received;
+    auto port = publishedPort();
+    ASSERT_TRUE(port);
+    ovtest::Http1Client client(static_cast<std::uint16_t>(*port));
+    auto ping = client.request("GET /ping?coreSha256=" + std::string(64, 'f') + " HTTP/1.1\r\nHost: localhost\r\n\r\n");
+    if (c.answers) {
+      ASSERT_TRUE(ping);
+      EXPECT_EQ(ping->status, 409);
+      EXPECT_EQ(ping->header("x-harbex-helper-protocol"), "8");
+    } else {
+      EXPECT_FALSE(ping) << "a helper answered an account other than its owner: " << ping->status;
+    }
+
+    // Stopped as the service manager stops it.
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    EXPECT_TRUE(notify.waitFor("STOPPING=1", pid, 30000)) << notify.received;
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ends.pid = 0;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(publishedPort()) << "a stopped helper leaves no port behind";
+  }
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 
 #include <fstream>
 
+#include "helper/support/unit_exec_start.h"
+#include "platform/os/account_sid.h"
 #include "platform/os/atomic_file.h"
+#include "platform/os/helper_unit.h"
 #include "temp_folder.h"
 
 namespace ovplat {
@@ -44,6 +47,49 @@ TEST(SystemdServiceManager, WritesANotifyUnitAndItsRecovery) {
   EXPECT_EQ(SystemdServiceManager::recoveryText(RecoveryPolicy{86400s, {5000ms, 5000ms, 5000ms}}),
             "[Unit]\nStartLimitIntervalSec=15000ms\nStartLimitBurst=5\n\n[Service]\nRestart=on-failure\nRestartSec=5000ms\n");
   EXPECT_EQ(SystemdServiceManager::recoveryText(RecoveryPolicy{86400s, {}}), "[Service]\nRestart=no\n");
+}
+
+TEST(SystemdServiceManager, ATemplateNamesItsInstanceWhereTheMarkerStood) {
+  struct Case {
+    std::vector<std::string> commandLine;
+    const char* execStart;
+    std::vector<std::string> forInstance1000;
+  };
+  const Case cases[] = {
+      {{"/opt/h", "--owner-sid", "S-1-22-1-<uid>"},
+       "\"/opt/h\" \"--owner-sid\" \"S-1-22-1-%i\"",
+       {"/opt/h", "--owner-sid", "S-1-22-1-1000"}},
+      {{"/opt/h", "<uid>", "a<uid>b<uid>", "<uid"}, "\"/opt/h\" \"%i\" \"a%ib%i\" \"<uid\"",
+       {"/opt/h", "1000", "a1000b1000", "<uid"}},
+      // What is escaped stays escaped beside the specifier.
+      {{"/opt/with space/h", "100%<uid>$HOME\"\\"}, "\"/opt/with space/h\" \"100%%%i$$HOME\\\"\\\\\"",
+       {"/opt/with space/h", "100%1000$HOME\"\\"}},
+      {{"/opt/h", "\t<uid>\n"}, "\"/opt/h\" \"\\t%i\\n\"", {"/opt/h", "\t1000\n"}},
+  };
+  for (const Case& c : cases) {
+    const std::string unit = SystemdServiceManager::templateUnitText({"svc", "svc", c.commandLine}, "<uid>");
+    EXPECT_NE(unit.find(std::string("\nExecStart=") + c.execStart + "\n"), std::string::npos) << unit;
+    EXPECT_EQ(ovtest::unitExecStart(unit, "1000"), c.forInstance1000) << unit;
+  }
+  // Without the marker a template is the plain unit.
+  const ServiceConfig plain{"svc", "svc", {"/opt/h", "--owner-sid", "S-1-22-1-5"}};
+  EXPECT_EQ(SystemdServiceManager::templateUnitText(plain, "<uid>"), SystemdServiceManager::unitText(plain));
+  EXPECT_EQ(ovtest::unitExecStart(SystemdServiceManager::unitText(plain), "1000"), plain.commandLine);
+}
+
+TEST(SystemdServiceManager, ThePackagedHelperUnitServesTheUidItsInstanceNames) {
+  const std::string unit = packagedHelperUnitText("/opt/ostrel-veltra/OstrelVeltraHelperService");
+  EXPECT_NE(unit.find("\nExecStart=\"/opt/ostrel-veltra/OstrelVeltraHelperService\" \"--owner-sid\" \"S-1-22-1-%i\"\n"),
+            std::string::npos)
+      << unit;
+  EXPECT_NE(unit.find("\nType=notify\n"), std::string::npos) << unit;
+  EXPECT_NE(unit.find("\nWantedBy=multi-user.target\n"), std::string::npos) << unit;
+  for (uid_t uid : {0u, 1000u, 4294967294u}) {
+    const auto argv = ovtest::unitExecStart(unit, std::to_string(uid));
+    ASSERT_TRUE(argv) << unit;
+    ASSERT_EQ(argv->size(), 3u);
+    EXPECT_EQ(uidOfSid(argv->back()), uid);
+  }
 }
 
 // systemd's start limit as it counts: a start is refused when `burst` starts already fell

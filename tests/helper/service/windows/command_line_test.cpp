@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "helper/service/windows/service_main.h"
+#include "helper/support/unit_exec_start.h"
+#include "platform/os/helper_unit.h"
 
 namespace ovhelper {
 namespace {
@@ -87,6 +89,38 @@ TEST_F(CommandLineTest, ChecksTheOwnerSid) {
     EXPECT_EQ(serviceOwnerSid(), good);
   }
   EXPECT_EQ(dispatcher.runs, (std::vector<std::string>{"OstrelVeltraHelperService", "OstrelVeltraHelperService"}));
+}
+
+TEST_F(CommandLineTest, ThePackagedUnitStartsTheServiceForTheUidItsInstanceNames) {
+  const std::string unit = ovplat::packagedHelperUnitText("/opt/ostrel-veltra/OstrelVeltraHelperService");
+  struct Case {
+    const char* instance;
+    int exitCode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"1000", 0, ""},
+      {"0", 0, ""},
+      // An instance that is no uid names no account.
+      {"alice", 1, "Error: --owner-sid is not a SID\n"},
+      {"", 1, "Error: --owner-sid is not a SID\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.instance);
+    auto argv = ovtest::unitExecStart(unit, c.instance);
+    ASSERT_TRUE(argv) << unit;
+    EXPECT_EQ(argv->front(), "/opt/ostrel-veltra/OstrelVeltraHelperService");
+    dispatcher.runs.clear();
+    EXPECT_EQ(run({argv->begin() + 1, argv->end()}), c.exitCode);
+    EXPECT_EQ(err.str(), c.err);
+    if (c.exitCode != 0) {
+      EXPECT_TRUE(dispatcher.runs.empty());
+      continue;
+    }
+    EXPECT_EQ(dispatcher.runs, std::vector<std::string>{"OstrelVeltraHelperService"});
+    EXPECT_EQ(serviceOwnerSid(), "S-1-22-1-" + std::string(c.instance));
+  }
+  EXPECT_EQ(services.calls(), std::vector<std::string>{});
 }
 
 TEST_F(CommandLineTest, PrintsADispatcherThatCannotStart) {
