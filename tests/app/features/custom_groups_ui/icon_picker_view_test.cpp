@@ -17,6 +17,7 @@
 #include "app/providers/stored_lists.h"
 #include "app/tavik_ui/forms/input_dialog.h"
 #include "app/tavik_ui/routes/navigator.h"
+#include "app/tavik_ui/status/null_status.h"
 #include "tests/support/pending_page.h"
 #include "toolkit/widgets/raw_image.h"
 #include "tests/app/features/custom_groups_ui/custom_groups_fixture.h"
@@ -46,8 +47,19 @@ class IconPickerViewTest : public StoredProfilesViewTest {
     clock.advance(std::chrono::milliseconds(5));
   }
   void open(std::optional<QString> value, const QString& name, tk::Brightness brightness = tk::Brightness::light) {
+    openLoading(std::move(value), name, brightness);
+    untilLoaded();
+  }
+  // Open, its sets read, but its records and matches possibly still on their way.
+  void openLoading(std::optional<QString> value, const QString& name, tk::Brightness brightness = tk::Brightness::light) {
     mount(tk::make<IconPickerView>(std::move(value), name), brightness);
     ASSERT_TRUE(pumpUntil([&] { return container().read(iconSetsProvider).has_value(); }));
+    settleView();
+  }
+  // The picker reads its records and matches its sets off the UI thread; until both are in it
+  // shows neither tiles nor an empty status.
+  void untilLoaded() {
+    pumpUntil([&] { return tester.findWidget<_IconTile>() || tester.findWidget<tavik::NullStatus>(); });
     settleView();
   }
   // The open picker over a root page, its result kept.
@@ -60,7 +72,7 @@ class IconPickerViewTest : public StoredProfilesViewTest {
       answer->closed = true;
     });
     ASSERT_TRUE(pumpUntil([&] { return container().read(iconSetsProvider).has_value(); }));
-    settleView();
+    untilLoaded();
   }
   QList<QString> tabs() {
     QList<QString> out;
@@ -230,7 +242,7 @@ TEST_F(IconPickerViewTest, LargeSetsShowTheirTabsOnlyAfterTheWorkerAnswers) {
     gate->acquire();
     return matchIconNames(names, query);
   });
-  open(std::nullopt, u"Proxy"_s);
+  openLoading(std::nullopt, u"Proxy"_s);
   EXPECT_TRUE(tabs().isEmpty()) << "matching in the worker";
   EXPECT_FALSE(showsText(u"No icon sets yet. Add them in Custom profile resources → Icon sets"_s)) << "loading, not empty";
   gate->release();
