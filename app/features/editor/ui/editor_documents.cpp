@@ -2,6 +2,8 @@
 
 #include "app/common/async.h"
 
+#include <QFile>
+
 namespace ov {
 
 QList<QString> RopeCodeBuffer::lines(qsizetype first, qsizetype end) const {
@@ -97,21 +99,24 @@ QCoro::Task<std::shared_ptr<tavik::CodeDocument>> loadEditorDocument(QString tex
 }
 
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openEditorDocument(QString path) {
-  auto rope = co_await RopeBridge::openFile(std::move(path));
-  std::vector<qsizetype> lengths;
-  if (qsizetype(rope->lenChars()) >= kRopeTextLimit) {
-    // The bytes of an unchanging copy, counted in a worker: the event loop reads no line.
-    const std::shared_ptr<RopeBridge> snapshot = rope->snapshot();
-    QByteArray bytes;
-    try {
-      bytes = co_await snapshot->utf8Bytes();
-    } catch (...) {
-      snapshot->release();
-      rope->release();
-      throw;
-    }
-    snapshot->release();
-    lengths = co_await compute([](const QByteArray& b) { return utf16LineLengths(b); }, std::move(bytes));
+  // The lines are counted from the file in a worker while the native library reads it: the
+  // event loop reads no line, and nothing waits for a second copy of the text out of the rope.
+  QCoro::Task<std::vector<qsizetype>> counting = compute(
+      [](const QString& p) {
+        QFile file(p);
+        if (!file.open(QIODevice::ReadOnly) || file.size() < kRopeTextLimit) return std::vector<qsizetype>();
+        return utf16LineLengths(file.readAll());
+      },
+      path);
+  // A failed open leaves the count to end on its own.
+  std::shared_ptr<RopeBridge> rope = co_await RopeBridge::openFile(std::move(path));
+  std::vector<qsizetype> lengths = co_await std::move(counting);
+  // A file changed between the two reads counts other lines than the rope's: then the layout
+  // reads them itself.
+  if (!lengths.empty()) {
+    qsizetype units = qsizetype(lengths.size()) - 1;
+    for (const qsizetype n : lengths) units += n;
+    if (qsizetype(lengths.size()) != qsizetype(rope->lenLines()) || units != qsizetype(rope->lenChars())) lengths.clear();
   }
   co_return std::make_shared<tavik::CodeDocument>(std::make_shared<RopeCodeBuffer>(std::move(rope)), std::move(lengths));
 }

@@ -57,7 +57,8 @@ std::shared_ptr<tavik::CodeDocument> editorDocument(const QString& text);
 // running while it loads; a cancelled load releases what it built and gives null.
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> loadEditorDocument(QString text,
                                                                      std::shared_ptr<EditorLoadProgress> progress = nullptr);
-// The file read by the native library; a long one's lines are counted in a background worker.
+// The file read by the native library; meanwhile a long one's lines are counted from the file in
+// a background worker.
 QCoro::Task<std::shared_ptr<tavik::CodeDocument>> openEditorDocument(QString path);
 
 }  // namespace ov
