@@ -2,9 +2,11 @@
 
 #include "toolkit/painting/canvas.h"
 #include "toolkit/painting/paint.h"
+#include "toolkit/painting/text_layout_cache.h"
 
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tavik {
@@ -104,13 +106,96 @@ CodeAreaPainter::CodeAreaPainter(std::shared_ptr<CodeAreaController> controller,
       _caretOn(caretOn),
       _cache(cache ? std::move(cache) : std::make_shared<RowCache>()) {}
 
-const tk::RichTextPainter& CodeAreaPainter::rowPainter(qsizetype line, qsizetype row, const QString& text,
-                                                       const QList<CodeToken>& tokens) {
+void CodeAreaPainter::Row::paint(tk::Canvas& canvas, QPointF at, double lineHeight) const {
+  if (whole) {
+    whole->paint(canvas, QPointF(at.x(), at.y() + (lineHeight - whole->height()) / 2));
+    return;
+  }
+  for (const Piece& p : pieces) p.painter.paint(canvas, QPointF(at.x() + p.x, at.y() + (lineHeight - p.painter.height()) / 2));
+}
+
+bool CodeAreaPainter::layOutPieces(Row& row, double width) {
+  const QString& text = row.text;
+  tk::TextStyle base;
+  base.fontFamily = _style.fontFamily;
+  base.fontSize = _style.fontSize;
+  base.color = _style.colors.text;
+  for (const CodeToken& t : row.tokens)
+    if (_style.colors.italic[std::size_t(t.kind)]) return false;
+  tk::TextLayoutCache& cache = tk::TextLayoutCache::instance();
+  if (!cache.plainLines()) return false;
+  tk::PlainGlyphs& g = cache.plainGlyphs(cache.font(base, 1.0).font);
+  if (!g.known) {
+    // The font's printable ASCII shaped once teaches its glyphs and advances: each character
+    // followed by a space (no ligature forms across one) and the space by a character.
+    QString all;
+    for (int c = tk::PlainGlyphs::kFirst + 1; c < tk::PlainGlyphs::kFirst + tk::PlainGlyphs::kCount; ++c)
+      all.append(QChar(c)).append(u' ');
+    all.append(u'!');
+    // Then each character alone, which teaches whether a line may end in it.
+    auto teach = [&base](const QString& text) {
+      tk::RichTextPainter probe;
+      probe.setBaseStyle(base);
+      probe.setText(tk::TextSpan(text));
+      probe.setSoftWrap(false);
+      probe.layout();
+    };
+    teach(all);
+    if (!g.known) return false;
+    for (int c = tk::PlainGlyphs::kFirst + 1; c < tk::PlainGlyphs::kFirst + tk::PlainGlyphs::kCount; ++c) teach(QString(QChar(c)));
+  }
+  constexpr int first = tk::PlainGlyphs::kFirst, last = tk::PlainGlyphs::kFirst + tk::PlainGlyphs::kCount;
+  const QChar* chars = text.constData();
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const int c = chars[i].unicode();
+    if (c < first || c >= last) return false;
+  }
+  // Each character at the sum of the advances before it, as the shaper sets a row whose every
+  // pair it leaves alone; a pair it may change keeps the row whole.
+  for (qsizetype i = 0; i + 1 < n; ++i)
+    if (!g.setPair(chars[i].unicode(), chars[i + 1].unicode())) return false;
+  std::vector<qint64> at(std::size_t(n) + 1, 0);
+  for (qsizetype i = 0; i < n; ++i) at[std::size_t(i) + 1] = at[std::size_t(i)] + g.advance[std::size_t(chars[i].unicode() - first)];
+
+  row.pieces.clear();
+  row.laidOutTo = width;
+  auto piece = [&](qsizetype a, qsizetype b, const QColor& color) {
+    // Spaces draw nothing: each piece is its text without them.
+    while (a < b && chars[a] == u' ') ++a;
+    while (b > a && chars[b - 1] == u' ') --b;
+    if (a == b) return true;
+    const double x = double(at[std::size_t(a)]) / 64.0;
+    if (x > width) return false;
+    Row::Piece& p = row.pieces.emplace_back();
+    p.x = x;
+    tk::TextStyle style = base;
+    style.color = color;
+    p.painter.setBaseStyle(style);
+    p.painter.setText(tk::TextSpan(text.mid(a, b - a)));
+    p.painter.setSoftWrap(false);
+    p.painter.layout();
+    return true;
+  };
+  qsizetype done = 0;
+  for (const CodeToken& t : row.tokens) {
+    if (t.start > done && !piece(done, t.start, _style.colors.text)) return true;
+    if (!piece(t.start, t.start + t.length, _style.colors.tokens[std::size_t(t.kind)])) return true;
+    done = t.start + t.length;
+  }
+  if (done < n) piece(done, n, _style.colors.text);
+  return true;
+}
+
+const CodeAreaPainter::Row& CodeAreaPainter::row(qsizetype line, qsizetype row, const QString& text,
+                                                 const QList<CodeToken>& tokens, double width) {
   std::shared_ptr<Row>& slot = _cache->rows[rowKey(line, row)];
-  if (slot && slot->text == text && slot->tokens == tokens) return slot->painter;
+  if (slot && slot->text == text && slot->tokens == tokens && (slot->whole || slot->laidOutTo >= width)) return *slot;
   slot = std::make_shared<Row>();
   slot->text = text;
   slot->tokens = tokens;
+  ++_laidOut;
+  if (layOutPieces(*slot, width)) return *slot;
   tk::TextStyle base;
   base.fontFamily = _style.fontFamily;
   base.fontSize = _style.fontSize;
@@ -126,11 +211,15 @@ const tk::RichTextPainter& CodeAreaPainter::rowPainter(qsizetype line, qsizetype
     at = t.start + t.length;
   }
   if (at < text.size()) children.emplace_back(text.mid(at));
-  slot->painter.setText(tk::TextSpan(QString(), base, std::move(children)));
-  slot->painter.setSoftWrap(false);
-  slot->painter.layout();
-  ++_laidOut;
-  return slot->painter;
+  tk::RichTextPainter& whole = slot->whole.emplace();
+  whole.setText(tk::TextSpan(QString(), base, std::move(children)));
+  whole.setSoftWrap(false);
+  whole.layout();
+  return *slot;
+}
+
+std::size_t CodeAreaPainter::cachedRowsByToken() const {
+  return std::size_t(std::count_if(_cache->rows.begin(), _cache->rows.end(), [](const auto& entry) { return !entry.second->whole; }));
 }
 
 tk::TextStyle CodeAreaPainter::numberStyle() const {
@@ -146,7 +235,9 @@ const tk::RichTextPainter& CodeAreaPainter::numberPainter(qsizetype number) {
   std::shared_ptr<tk::RichTextPainter>& slot = _cache->numbers[number];
   if (slot) return *slot;
   slot = std::make_shared<tk::RichTextPainter>();
-  slot->setText(tk::TextSpan(QString::number(number), numberStyle()));
+  // In the base style, not a span's: a plain line of one font is set without the shaper.
+  slot->setBaseStyle(numberStyle());
+  slot->setText(tk::TextSpan(QString::number(number)));
   slot->layout();
   ++_numbersLaidOut;
   return *slot;
@@ -316,8 +407,8 @@ void CodeAreaPainter::paint(tk::Canvas& canvas, QSizeF size) {
         const qsizetype a = std::max(t.start, from), b = std::min(t.start + t.length, from + count);
         if (a < b) rowTokens.append({a - from, b - a, t.kind});
       }
-      const tk::RichTextPainter& p = rowPainter(line, row, text.mid(from, count), rowTokens);
-      p.paint(canvas, QPointF(textLeft, y + (m.lineHeight - p.height()) / 2));
+      // Only what the view shows right of the text's left edge is laid out.
+      this->row(line, row, text.mid(from, count), rowTokens, size.width() - textLeft).paint(canvas, QPointF(textLeft, y), m.lineHeight);
     }
   }
 

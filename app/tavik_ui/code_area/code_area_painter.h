@@ -13,6 +13,8 @@
 #include <QColor>
 
 #include <array>
+#include <optional>
+#include <vector>
 #include <unordered_map>
 
 namespace tavik {
@@ -72,9 +74,17 @@ class CodeAreaPainter final : public tk::CustomPainter {
   int numbersLaidOut() const { return _numbersLaidOut; }
   std::size_t cachedRows() const { return _cache->rows.size(); }
   std::size_t cachedNumbers() const { return _cache->numbers.size(); }
+  // How many of the kept rows are set token by token.
+  std::size_t cachedRowsByToken() const;
 
  private:
-  const tk::RichTextPainter& rowPainter(qsizetype line, qsizetype row, const QString& text, const QList<CodeToken>& tokens);
+  // The row laid out, from the cache when its text and tokens are as they were and it was laid
+  // out at least `width` wide.
+  const Row& row(qsizetype line, qsizetype row, const QString& text, const QList<CodeToken>& tokens, double width);
+  // The row as one run per token, each set alone at the column the whole row's shaping puts it;
+  // false where the row needs the shaper whole (characters past ASCII, a font's kerning or
+  // ligature between two of its characters, an italic token).
+  bool layOutPieces(Row& row, double width);
   // The gutter's figures in the gutter's colour.
   tk::TextStyle numberStyle() const;
   const tk::RichTextPainter& numberPainter(qsizetype number);
@@ -88,10 +98,19 @@ class CodeAreaPainter final : public tk::CustomPainter {
   std::shared_ptr<RowCache> _cache;
 };
 
+// A row's text laid out: whole, or as pieces (a token or the plain text between two), each a
+// single-coloured line of the row's font standing at its offset from the row's left.
 struct CodeAreaPainter::Row {
+  struct Piece {
+    double x = 0;
+    tk::RichTextPainter painter;
+  };
   QString text;
   QList<CodeToken> tokens;
-  tk::RichTextPainter painter;
+  std::optional<tk::RichTextPainter> whole;
+  std::vector<Piece> pieces;
+  double laidOutTo = 0;  // pieces starting past this x were left out
+  void paint(tk::Canvas& canvas, QPointF at, double lineHeight) const;
 };
 
 }  // namespace tavik

@@ -13,6 +13,7 @@
 
 #include "toolkit/focus/focus_node.h"
 #include "toolkit/gestures/gesture_binding.h"
+#include "toolkit/painting/text_layout_cache.h"
 #include "toolkit/rendering/semantics.h"
 #include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/pointer_tester.h"
@@ -52,7 +53,7 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
             QPointF at = {}) {
     origin = at;
     style.colors = colors;
-    style.fontFamily = QStringLiteral("DejaVu Sans Mono");
+    style.fontFamily = fontFamily;
     controller = std::make_shared<CodeAreaController>(ov::editorDocument(text), language, measureCodeFont(style));
     auto area = tk::make<CodeArea>(controller, style);
     area->focusNode = &node;
@@ -105,6 +106,7 @@ class CodeAreaViewTest : public testing::CodeAreaTest {
     }
   } clipboard;
   CodeAreaStyle style;
+  QString fontFamily = QStringLiteral("DejaVu Sans Mono");
   QPointF origin;
   std::shared_ptr<CodeAreaController> controller;
   int saves = 0, menus = 0, clipboardFailures = 0;
@@ -387,6 +389,35 @@ TEST_F(CodeAreaViewTest, TappingAFoldMarkerFoldsAndUnfolds) {
   key(Qt::Key_Down);
   EXPECT_FALSE(controller->folds().isFolded(2));
   EXPECT_EQ(controller->document().lineOf(controller->editing().primary().caret), 3);
+}
+
+// Rows of printable ASCII are set token by token at the columns the shaper gives the whole
+// row; the rest (other characters, a tab, italic comments) are shaped whole. Both draw the same
+// pixels as every row shaped whole.
+TEST_F(CodeAreaViewTest, RowsSetTokenByTokenDrawAsRowsShapedWhole) {
+  const QString yaml = QStringLiteral(
+      "proxies:\n  - {name: \"node 1\", type: ss, server: s1.relay-1.example.net, port: 444, udp: true}\n"
+      "  - [a, 'b c', 3.5, ~, *ref, &anchor x]\nkey:   spaced   value  \n# a comment\nport: 7890 # trailing\n"
+      "name: \"caf\u00e9 \u2713\"\n\tx: 1\nlong: ") + QString(200, u'w') + QStringLiteral("\n-->=<= !=\n");
+  const QString script = QStringLiteral("function main(c) {\n  return c.a >= 1 && c.b !== `x`; // done\n}");
+  tk::TextLayoutCache& cache = tk::TextLayoutCache::instance();
+  // The second font has ligatures ("<=", "!=", "-->").
+  for (const QString family : {QStringLiteral("DejaVu Sans Mono"), QStringLiteral("JetBrains Mono")})
+    for (const auto& [text, language] : {std::pair{yaml, CodeLanguage::yaml}, std::pair{script, CodeLanguage::javaScript}}) {
+      fontFamily = family;
+      QImage drawn[2];
+      for (const bool byToken : {true, false}) {
+        cache.clear();
+        cache.setPlainLines(byToken);
+        open(text, language);
+        drawn[byToken] = tester.render();
+        const std::size_t set = tester.findState<CodeAreaState>()->painter()->cachedRowsByToken();
+        if (!byToken) EXPECT_EQ(set, 0u);
+        else if (family.startsWith(u"DejaVu")) EXPECT_GT(set, 0u);
+      }
+      cache.setPlainLines(true);
+      EXPECT_TRUE(drawn[0] == drawn[1]) << family.toStdString() << ", language " << int(language);
+    }
 }
 
 TEST_F(CodeAreaViewTest, PicturesOfHighlightedYamlAndScript) {
