@@ -300,6 +300,23 @@ CodeContextMenuRequest CodeAreaState::contextMenuRequest(QPointF globalPosition)
   return request;
 }
 
+void CodeAreaState::readForReaders() {
+  const qint64 version = widget().controller->version();
+  _readerPending = version;
+  [](CodeAreaState* self, ViewGuard::Token alive, QCoro::Task<QString> reading, qint64 version) -> QCoro::Task<void> {
+    QString text;
+    try {
+      text = co_await std::move(reading);
+    } catch (const std::exception&) {
+      co_return;  // readers keep the text they had; the next edit asks again
+    }
+    if (!alive || !self->mounted()) co_return;
+    self->_readerVersion = version;
+    self->_readerText = std::move(text);
+    self->setState();
+  }(this, _guard.token(), widget().controller->document().readText(), version);
+}
+
 tk::WidgetRef CodeAreaState::build(tk::BuildContext& context) {
   using namespace tk;
   const TargetPlatform platform = Theme::of(context)->platform;
@@ -409,16 +426,15 @@ tk::WidgetRef CodeAreaState::build(tk::BuildContext& context) {
   WidgetRef told = make<AnimatedBuilder>(widget().controller, [this](BuildContext&, const WidgetRef& child) -> WidgetRef {
     const CodeAreaController& c = *widget().controller;
     if (c.version() != _readerVersion) {
-      if (_readerVersion < 0 || c.document().length() < CodeDocument::kDirectReadLimit) {
+      if (c.document().length() < CodeDocument::kDirectReadLimit) {
         _readerVersion = c.version();
         _readerText = c.document().text();
+      } else if (_readerVersion < 0 && _readerPending < 0) {
+        readForReaders();
       } else if (c.version() != _readerPending) {
         _readerPending = c.version();
         _readerTimer.start(kReaderPause, [this] {
-          if (!mounted()) return;
-          _readerVersion = widget().controller->version();
-          _readerText = widget().controller->document().text();
-          setState();
+          if (mounted()) readForReaders();
         });
       }
     }

@@ -137,11 +137,12 @@ class CodeAreaState final : public tk::State<CodeArea>, public tk::TextInputClie
   bool _touch = false;  // the theme's platform is a touch one
   bool _showHandles = false;
   // The text readers were last given, and the controller's version it is of. A long text is
-  // read again once typing has paused for `kReaderPause`: read whole, it costs more than a
-  // keystroke's frame.
+  // read off the event loop (read whole, it costs more than a frame): at once when first shown,
+  // then again once typing has paused for `kReaderPause`.
   QString _readerText;
   qint64 _readerVersion = -1;
-  qint64 _readerPending = -1;  // the version the pause is timed from
+  qint64 _readerPending = -1;  // the version the pause is timed from, or being read
+  void readForReaders();
   tk::Timer _readerTimer;
   static constexpr std::chrono::milliseconds kReaderPause{500};
   const tk::TextSelectionControls* _controls = nullptr;  // the theme's platform's

@@ -172,20 +172,29 @@ TEST_F(CodeAreaViewTest, ReadersGetTheTextAsAFocusedMultiLineField) {
   EXPECT_EQ(fieldNode().value, QStringLiteral("a: 1\nb: 23"));
 }
 
-// A text too long to read whole on every keystroke reaches readers once typing pauses.
+// A text too long to read whole on every keystroke (or in the frame that shows it) reaches
+// readers from a read off the event loop: when first shown, then once typing pauses.
 TEST_F(CodeAreaViewTest, ReadersGetALongTextOnceTypingPauses) {
   const QString line = QStringLiteral("key: value\n");
   const QString text = line.repeated(int(CodeDocument::kDirectReadLimit / line.size()) + 1);
   open(text);
-  EXPECT_EQ(readerField().value, text);
+  // Frames while the loop turns: the text read shows in the next one.
+  const auto shows = [&](const QString& expected) {
+    return ov::testing::turnLoopUntil([&] {
+      tester.pump();
+      return readerField().value == expected;
+    });
+  };
+  ASSERT_TRUE(shows(text));
   key(Qt::Key_End, Qt::ControlModifier);
   type(QStringLiteral("a"));
   tester.pump(100ms);
   type(QStringLiteral("b"));
   tester.pump(300ms);  // 400 ms after the first key, 300 after the last
+  ov::testing::turnLoopUntil([] { return false; }, 50);  // no read runs before the pause
   EXPECT_EQ(readerField().value, text);
   tester.pump(300ms);
-  EXPECT_EQ(readerField().value, text + QStringLiteral("ab"));
+  EXPECT_TRUE(shows(text + QStringLiteral("ab")));
 }
 
 TEST_F(CodeAreaViewTest, CompositionAndPointerSelection) {
