@@ -32,6 +32,7 @@ Qt::CursorShape toQtCursor(MouseCursor c) {
 HostWindow::HostWindow(QWindow* parent) : QWindow(parent), _store(this), _view(std::make_unique<ViewRoot>()) {
   setSurfaceType(QSurface::RasterSurface);
   _view->renderView().background = QColor(0, 0, 0, 0);
+  _view->renderView().setFrameSurface(this);
   _accessibility = std::make_unique<SemanticsAccessibility>(*_view, *this);
   _view->onFrameComposited = [this](const QRegion& damage) {
     flush(damage);
@@ -78,14 +79,36 @@ void HostWindow::updateMedia() {
 void HostWindow::exposeEvent(QExposeEvent*) {
   if (!isExposed()) return;
   updateMedia();
-  if (!_view->renderView().frame().isNull())
-    flush(QRect(QPoint(), _view->renderView().frame().size()));
+  const RenderView& view = _view->renderView();
+  if (view.lastFrameLent() ? _storeHoldsFrame : !view.frame().isNull())
+    flush(QRect(QPoint(), size() * devicePixelRatio()));
   _view->scheduleFrame();
 }
 
 void HostWindow::resizeEvent(QResizeEvent*) {
   _store.resize(size());
+  _storeHoldsFrame = false;
   updateMedia();
+}
+
+FrameSurface::Lent HostWindow::beginFrame(QSize) {
+  // The store paints only for a window that has its native surface; one with an alpha channel
+  // clears what beginPaint names, which would lose the last frame outside the damage.
+  if (!handle() || format().hasAlpha()) return {};
+  _store.beginPaint(QRect(QPoint(), size()));
+  QPaintDevice* device = _store.paintDevice();
+  // No image yet (the store makes one for a shown window of some size): no paint to end.
+  if (!device) return {};
+  if (device->devType() != QInternal::Image) {
+    _store.endPaint();
+    return {};
+  }
+  return {static_cast<QImage*>(device), _storeHoldsFrame};
+}
+
+void HostWindow::endFrame(bool used, const QRegion&) {
+  _store.endPaint();
+  _storeHoldsFrame = used;
 }
 
 bool HostWindow::event(QEvent* e) {
@@ -112,13 +135,20 @@ bool HostWindow::event(QEvent* e) {
 void HostWindow::flush(const QRegion& deviceDamage) {
   if (!isExposed()) return;
   const QImage& frame = _view->renderView().frame();
-  if (frame.isNull()) return;
+  const bool lent = _view->renderView().lastFrameLent();
+  if (frame.isNull() && !lent) return;
   const double dpr = _view->mediaData().devicePixelRatio;
   const QRect window(QPoint(), size());
   QRegion logical;
   for (const QRect& d : deviceDamage)
     logical += QRectF(d.x() / dpr, d.y() / dpr, d.width() / dpr, d.height() / dpr).toAlignedRect().intersected(window);
   if (logical.isEmpty()) return;
+  if (lent) {
+    // Composited into the store already.
+    _store.flush(logical);
+    ++_flushes;
+    return;
+  }
   _store.beginPaint(logical);
   if (QPaintDevice* dev = _store.paintDevice()) {
     QPainter p(dev);

@@ -10,8 +10,9 @@ namespace tk {
 // A top-level window showing one view. Qt's expose, resize, pixel-ratio, screen and theme
 // events become media data; frames run only when something is dirty and only the damaged
 // part of the backing store is repainted and flushed. Pointer and key events are offered to
-// the hooks the input modules install.
-class HostWindow : public QWindow {
+// the hooks the input modules install. Frames are composited straight into the backing store's
+// image where it is one the view can composite into, so that the window's pixels are held once.
+class HostWindow : public QWindow, private FrameSurface {
  public:
   explicit HostWindow(QWindow* parent = nullptr);
   ~HostWindow() override;
@@ -41,10 +42,14 @@ class HostWindow : public QWindow {
   void updateMedia();
   void flush(const QRegion& deviceDamage);
   void pointer(QEvent* e);
+  Lent beginFrame(QSize devicePixels) override;
+  void endFrame(bool used, const QRegion& changed) override;
   QBackingStore _store;
   std::unique_ptr<ViewRoot> _view;
   std::unique_ptr<SemanticsAccessibility> _accessibility;
   int _flushes = 0;
+  // The backing store's image holds the last frame composited into it (false once resized).
+  bool _storeHoldsFrame = false;
   bool _semanticsDirty = false;
   int _semanticsCallback = 0;
 };

@@ -291,6 +291,11 @@ void drawBlurredShape(QPainter& p, const Shape& shape, const Paint& paint, const
     return;
   }
   auto* img = new QImage(make());
+  // A black shape's blurred pixels are black at every alpha, and an alpha-only image draws as
+  // black at its alpha: the same pixels at a quarter of the bytes. Only for masks laid on in
+  // device pixels: drawn through a rotation or perspective, an alpha-only image is sampled by
+  // another path than a colour one.
+  if (axisAligned && (paint.color.rgba() & RGB_MASK) == 0) *img = img->convertToFormat(QImage::Format_Alpha8);
   draw(*img);
   const int cost = costOf(*img);
   if (cost > c.masks.maxCost()) {

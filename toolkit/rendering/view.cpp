@@ -127,11 +127,31 @@ void clearAreas(QImage& frame, const std::vector<QRect>& areas, QColor color) {
 QRegion RenderView::compositeFrame() {
   const QSize px = (_config.size * _config.devicePixelRatio).toSize();
   if (px.isEmpty() || !layer()) return {};
-  if (_frame.size() != px) {
-    _frame = QImage(px, QImage::Format_ARGB32_Premultiplied);
-    _damage = {QRect(QPoint(), px)};
-  }
   const QRect frameRect(QPoint(), px);
+  // Nothing changed since the last frame the surface took.
+  if (_surface && _lent && _damage.empty()) return {};
+  QImage* target = nullptr;
+  if (_surface) {
+    const FrameSurface::Lent lent = _surface->beginFrame(px);
+    // Only an image that composites as the own one would, pixel for pixel.
+    const bool fits = lent.image && lent.image->size() == px && lent.image->devicePixelRatio() == 1 &&
+                      lent.image->format() == QImage::Format_ARGB32_Premultiplied;
+    if (lent.image && !fits) _surface->endFrame(false, {});
+    if (fits) {
+      target = lent.image;
+      // The surface holds the frame from now on: the own image would only double it.
+      _frame = QImage();
+      if (!lent.holdsLastFrame || !_lent) _damage = {frameRect};
+    }
+  }
+  _lent = target != nullptr;
+  if (!target) {
+    if (_frame.size() != px) {
+      _frame = QImage(px, QImage::Format_ARGB32_Premultiplied);
+      _damage = {frameRect};
+    }
+    target = &_frame;
+  }
   // Each area grown to the backdrops it touches; grown areas that now overlap merge. With no
   // backdrop the areas stay as they are: disjoint, and still so within the frame.
   std::vector<QRect> areas;
@@ -143,11 +163,16 @@ QRegion RenderView::compositeFrame() {
       addDisjoint(areas, Compositor::damageWithBackdrops(*layer(), d.intersected(frameRect), frameRect));
   }
   _damage.clear();
-  if (areas.empty()) return {};
-  clearAreas(_frame, areas, background);
-  QPainter p(&_frame);
-  _lastMasks = compositeDamageAreas(*layer(), p, areas);
-  return regionOf(std::move(areas));
+  QRegion changed;
+  if (!areas.empty()) {
+    clearAreas(*target, areas, background);
+    QPainter p(target);
+    _lastMasks = compositeDamageAreas(*layer(), p, areas);
+    p.end();
+    changed = regionOf(std::move(areas));
+  }
+  if (_lent) _surface->endFrame(true, changed);
+  return changed;
 }
 
 }  // namespace tk

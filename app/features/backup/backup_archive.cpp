@@ -72,8 +72,14 @@ struct ZipFileCloser {
 
 // ---- writing
 
-void addFile(zip_t* archive, const QString& name, zip_source_t* source, std::optional<qint64> mtimeSecs,
-             std::optional<mode_t> mode) {
+// Deflate levels: the database copy is the largest entry and the one the archive waits for last,
+// so it takes zlib's fastest level; every other entry the default.
+constexpr zip_uint32_t kDeflateLevel = 6;
+constexpr zip_uint32_t kDatabaseDeflateLevel = 1;
+
+// `level` none: the source is an entry compressed already, taken as it is.
+void addFile(zip_t* archive, const QString& name, zip_source_t* source, std::optional<zip_uint32_t> level,
+             std::optional<qint64> mtimeSecs, std::optional<zip_uint32_t> attributes) {
   if (!source) throw zipFailure(QStringLiteral("cannot read ") + name, zip_get_error(archive));
   const QByteArray utf8 = name.toUtf8();
   const zip_int64_t index = zip_file_add(archive, utf8.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
@@ -81,18 +87,59 @@ void addFile(zip_t* archive, const QString& name, zip_source_t* source, std::opt
     zip_source_free(source);
     throw zipFailure(QStringLiteral("cannot add ") + name, zip_get_error(archive));
   }
-  zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, 6);
+  if (level) zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_DEFLATE, *level);
   if (mtimeSecs) zip_file_set_mtime(archive, zip_uint64_t(index), time_t(*mtimeSecs), 0);
-  if (mode) zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFREG | *mode) << 16);
+  if (attributes) zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, *attributes);
 }
 
+zip_uint32_t unixAttributes(mode_t mode) { return zip_uint32_t(S_IFREG | mode) << 16; }
+
 // The file's own modification time and permission bits go with it.
-void addLocalFile(zip_t* archive, const QString& name, const QString& path) {
+void addLocalFile(zip_t* archive, const QString& name, const QString& path, zip_uint32_t level) {
   const QByteArray local = QFile::encodeName(path);
   struct stat info {};
   if (::stat(local.constData(), &info) != 0) throw FileSystemException(QStringLiteral("Cannot read file"), path, errno);
   zip_source_t* source = zip_source_file(archive, local.constData(), 0, -1);
-  addFile(archive, name, source, qint64(info.st_mtime), mode_t(info.st_mode & 0777));
+  addFile(archive, name, source, level, qint64(info.st_mtime), unixAttributes(mode_t(info.st_mode & 0777)));
+}
+
+ZipHandle openZip(const QString& path, int flags) {
+  int code = 0;
+  const QByteArray local = QFile::encodeName(path);
+  ZipHandle archive(zip_open(local.constData(), flags, &code));
+  if (!archive) {
+    const QString verb = (flags & ZIP_CREATE) ? QStringLiteral("cannot create ") : QStringLiteral("cannot read ");
+    throw std::runtime_error((verb + path + QStringLiteral(": ") + zipCodeText(code)).toStdString());
+  }
+  return archive;
+}
+
+// Writes everything added; the handle is gone either way.
+void closeZip(ZipHandle archive, const QString& path) {
+  zip_t* open = archive.release();
+  if (zip_close(open) != 0) {
+    const auto failure = zipFailure(QStringLiteral("cannot write ") + path, zip_get_error(open));
+    zip_discard(open);
+    throw failure;
+  }
+}
+
+// Every entry of `part`, in order, with its compressed bytes, time and attributes unchanged.
+void addPartEntries(zip_t* archive, zip_t* part) {
+  const zip_int64_t count = zip_get_num_entries(part, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = zip_uint64_t(i);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(part, index, 0, &stat) != 0) throw zipFailure(QStringLiteral("cannot read a part"), zip_get_error(part));
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    zip_file_get_external_attributes(part, index, 0, &opsys, &attributes);
+    std::optional<qint64> mtime;
+    if (stat.valid & ZIP_STAT_MTIME) mtime = qint64(stat.mtime);
+    addFile(archive, QString::fromUtf8(stat.name), zip_source_zip(archive, part, index, ZIP_FL_COMPRESSED, 0, -1),
+            std::nullopt, mtime, opsys == ZIP_OPSYS_UNIX ? std::optional(attributes) : std::nullopt);
+  }
 }
 
 // ---- reading
@@ -291,30 +338,45 @@ Json decodeBackupConfig(const QByteArray& text) {
   return document;
 }
 
-void writeBackupArchive(const QString& archivePath, const Json& configMap, const QString& databaseSnapshotPath,
-                        const QList<QString>& entries, const QString& homeDirPath) {
-  int code = 0;
-  const QByteArray local = QFile::encodeName(archivePath);
-  ZipHandle archive(zip_open(local.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
-  if (!archive)
-    throw std::runtime_error((QStringLiteral("cannot create ") + archivePath + QStringLiteral(": ") + zipCodeText(code)).toStdString());
-  // libzip reads the sources at close: the config text must outlive the handle.
-  const std::string config = configMap.dump();
-  addFile(archive.get(), kConfigEntry, zip_source_buffer(archive.get(), config.data(), config.size(), 0),
-          QDateTime::currentSecsSinceEpoch(), 0644);
-  if (!QFileInfo(databaseSnapshotPath).isFile())
-    throw FileSystemException(QStringLiteral("No such file"), databaseSnapshotPath, ENOENT);
-  addLocalFile(archive.get(), kDatabaseEntry, databaseSnapshotPath);
+void packBackupFiles(const QString& partPath, const QList<QString>& entries, const QString& homeDirPath) {
+  ZipHandle part = openZip(partPath, ZIP_CREATE | ZIP_TRUNCATE);
   for (const QString& entry : entries) {
     const QString path = BackupEntries::resolve(homeDirPath, entry);
-    if (QFileInfo(path).isFile()) addLocalFile(archive.get(), entry, path);
+    if (QFileInfo(path).isFile()) addLocalFile(part.get(), entry, path, kDeflateLevel);
   }
-  zip_t* open = archive.release();
-  if (zip_close(open) != 0) {
-    const auto failure = zipFailure(QStringLiteral("cannot write ") + archivePath, zip_get_error(open));
-    zip_discard(open);
-    throw failure;
-  }
+  closeZip(std::move(part), partPath);
+}
+
+void packBackupDatabase(const QString& partPath, const QString& databaseSnapshotPath) {
+  if (!QFileInfo(databaseSnapshotPath).isFile())
+    throw FileSystemException(QStringLiteral("No such file"), databaseSnapshotPath, ENOENT);
+  ZipHandle part = openZip(partPath, ZIP_CREATE | ZIP_TRUNCATE);
+  addLocalFile(part.get(), kDatabaseEntry, databaseSnapshotPath, kDatabaseDeflateLevel);
+  closeZip(std::move(part), partPath);
+}
+
+void assembleBackupArchive(const QString& archivePath, const Json& configMap, const QString& databasePart,
+                           const QString& filesPart) {
+  ZipHandle archive = openZip(archivePath, ZIP_CREATE | ZIP_TRUNCATE);
+  // libzip reads the sources at close: the config text and the parts must outlive the handle.
+  const std::string config = configMap.dump();
+  addFile(archive.get(), kConfigEntry, zip_source_buffer(archive.get(), config.data(), config.size(), 0), kDeflateLevel,
+          QDateTime::currentSecsSinceEpoch(), unixAttributes(0644));
+  const ZipHandle database = openZip(databasePart, ZIP_RDONLY);
+  const ZipHandle files = openZip(filesPart, ZIP_RDONLY);
+  addPartEntries(archive.get(), database.get());
+  addPartEntries(archive.get(), files.get());
+  closeZip(std::move(archive), archivePath);
+}
+
+void writeBackupArchive(const QString& archivePath, const Json& configMap, const QString& databaseSnapshotPath,
+                        const QList<QString>& entries, const QString& homeDirPath) {
+  const BackupParts parts = BackupParts::of(archivePath);
+  packBackupDatabase(parts.database, databaseSnapshotPath);
+  packBackupFiles(parts.files, entries, homeDirPath);
+  assembleBackupArchive(archivePath, configMap, parts.database, parts.files);
+  QFile::remove(parts.database);
+  QFile::remove(parts.files);
 }
 
 MigrationData readBackupArchive(const QString& archivePath, const QString& stagingDirPath, BackupLimits limits) {
@@ -326,12 +388,39 @@ MigrationData readBackupArchive(const QString& archivePath, const QString& stagi
   return std::move(read.data);
 }
 
-QCoro::Task<void> backupTask(BackupArchiveTask task) {
-  std::function<void()> work = [task] {
-    writeBackupArchive(task.archivePath, task.configMap, task.databaseSnapshotPath, task.entries, task.homeDirPath);
+BackupParts BackupParts::of(const QString& archivePath) {
+  return {archivePath + QStringLiteral(".database.part"), archivePath + QStringLiteral(".files.part")};
+}
+
+QCoro::Task<void> backupTask(BackupArchiveTask task, QCoro::Task<void> snapshot) {
+  const BackupParts parts = BackupParts::of(task.archivePath);
+  // Named functions and tasks: GCC 12 frees the captures of a lambda built inside an awaited
+  // expression while the coroutine still uses them.
+  std::function<void()> packFiles = [parts, task] { packBackupFiles(parts.files, task.entries, task.homeDirPath); };
+  QCoro::Task<void> packingFiles = compute(std::move(packFiles));
+  // The files part is awaited on every path: it writes into the caller's folder.
+  std::exception_ptr failure;
+  try {
+    co_await std::move(snapshot);
+    std::function<void()> packDatabase = [parts, task] { packBackupDatabase(parts.database, task.databaseSnapshotPath); };
+    QCoro::Task<void> packingDatabase = compute(std::move(packDatabase));
+    co_await std::move(packingDatabase);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  try {
+    co_await std::move(packingFiles);
+  } catch (...) {
+    if (!failure) failure = std::current_exception();
+  }
+  if (failure) std::rethrow_exception(failure);
+  std::function<void()> assemble = [parts, task] {
+    assembleBackupArchive(task.archivePath, task.configMap, parts.database, parts.files);
+    QFile::remove(parts.database);
+    QFile::remove(parts.files);
   };
-  QCoro::Task<void> running = compute(std::move(work));
-  co_await std::move(running);
+  QCoro::Task<void> assembling = compute(std::move(assemble));
+  co_await std::move(assembling);
 }
 
 QCoro::Task<MigrationData> restoreTask(RestoreArchiveTask task) {

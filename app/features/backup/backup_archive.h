@@ -59,16 +59,31 @@ struct BackupArchiveTask {
   QString homeDirPath;           // the folder the entries are relative to
 };
 
+// The archive is put together from two parts, ZIP files of their own beside it, each compressed
+// on a worker of its own: the data files, which need not wait for the database copy, and that
+// copy. Their entries go into the archive as they were compressed.
+struct BackupParts {
+  QString database;
+  QString files;
+  static BackupParts of(const QString& archivePath);
+};
+
 struct RestoreArchiveTask {
   QString archivePath;     // the ZIP to read
   QString stagingDirPath;  // an empty folder to unpack into
 };
 
 // Writes the archive: "config.json" (compact JSON, mode 0644), "database.sqlite", then every
-// entry whose file exists, in order. On failure the archive is closed (the half-written file is
-// the caller's to remove) and the failure passed on.
+// entry whose file exists, in order. On failure the archive is closed (the half-written file and
+// its parts are the caller's to remove) and the failure passed on.
 void writeBackupArchive(const QString& archivePath, const Json& configMap, const QString& databaseSnapshotPath,
                         const QList<QString>& entries, const QString& homeDirPath);
+// Its steps: each part from its files (every entry whose file exists, in order), then the archive
+// from the settings and the parts. Failures as above.
+void packBackupFiles(const QString& partPath, const QList<QString>& entries, const QString& homeDirPath);
+void packBackupDatabase(const QString& partPath, const QString& databaseSnapshotPath);
+void assembleBackupArchive(const QString& archivePath, const Json& configMap, const QString& databasePart,
+                           const QString& filesPart);
 
 // Unpacks and reads an archive. BackupException(invalid): not a ZIP, damaged directory, too
 // large, no "config.json" or one that is not a JSON object, "version" not an integer, a staged
@@ -77,8 +92,10 @@ void writeBackupArchive(const QString& archivePath, const Json& configMap, const
 // passes unchanged; the staging folder is left for the caller to remove.
 MigrationData readBackupArchive(const QString& archivePath, const QString& stagingDirPath, BackupLimits limits = {});
 
-// The two in a background worker. The reader's database warnings reach the caller's log.
-QCoro::Task<void> backupTask(BackupArchiveTask task);
+// The two in background workers. The writer packs the files at once and the database once
+// `snapshot`, the task making the copy, has completed; its failure passes on after the files part
+// has ended. The reader's database warnings reach the caller's log.
+QCoro::Task<void> backupTask(BackupArchiveTask task, QCoro::Task<void> snapshot);
 QCoro::Task<MigrationData> restoreTask(RestoreArchiveTask task);
 
 // The steps of the reader.

@@ -182,28 +182,43 @@ QCoro::Task<QString> BackupAction::createArchive(QString workDir) {
   BackupEnvironment& env = environment();
   Database& db = *env.database;
   const QString snapshot = BackupEntries::resolve(workDir, QStringLiteral("database.sqlite"));
-  // SQLite writes a consistent, compacted copy while the app keeps using the database.
+  Json configMap = container().read(configProvider).toJson();
   // Named lambdas and tasks throughout: GCC 12 frees the captures of a lambda built inside an
   // awaited expression while the coroutine still uses them.
-  std::function<void(SqliteConnection&)> copy = [snapshot](SqliteConnection& c) {
-    c.run(QStringLiteral("VACUUM INTO ?"), {sqlValue(snapshot)});
-  };
-  QCoro::Task<void> copying = db.run(std::move(copy));
-  co_await std::move(copying);
-  std::function<BackupLists(SqliteConnection&)> list = [](SqliteConnection& c) {
-    return BackupLists{ProfilesDao::ids(c), ScriptsDao::ids(c), ClashProvidersDao::query(c), MitmModulesDao::query(c)};
-  };
-  QCoro::Task<BackupLists> listing = db.run(std::move(list));
-  const BackupLists lists = co_await std::move(listing);
-  Json configMap = container().read(configProvider).toJson();
   QCoro::Task<int> reading = env.dataVersion();
   const int version = co_await std::move(reading);
   configMap["version"] = version;
+  std::function<BackupLists(SqliteConnection&)> list = [](SqliteConnection& c) {
+    return BackupLists{ProfilesDao::ids(c), ScriptsDao::ids(c), ClashProvidersDao::query(c), MitmModulesDao::query(c)};
+  };
+  // SQLite writes a consistent, compacted copy while the app keeps using the database. Both jobs
+  // are sent in this one turn, so that no write comes between the lists and the copy; the files
+  // are compressed while the copy is made.
+  std::function<void(SqliteConnection&)> copy = [snapshot](SqliteConnection& c) {
+    c.run(QStringLiteral("VACUUM INTO ?"), {sqlValue(snapshot)});
+  };
+  QCoro::Task<BackupLists> listing = db.run(std::move(list));
+  QCoro::Task<void> copying = db.run(std::move(copy));
+  std::optional<BackupLists> lists;
+  std::exception_ptr failure;
+  try {
+    lists = co_await std::move(listing);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  if (failure) {
+    // The copy writes into the work folder: it ends before the folder is removed.
+    try {
+      co_await std::move(copying);
+    } catch (...) {
+    }
+    std::rethrow_exception(failure);
+  }
   const QString archive = BackupEntries::resolve(workDir, QStringLiteral("backup.zip"));
   BackupArchiveTask task{archive, std::move(configMap), snapshot,
-                         BackupEntries::of(lists.profileIds, lists.scriptIds, lists.providers, lists.modules),
+                         BackupEntries::of(lists->profileIds, lists->scriptIds, lists->providers, lists->modules),
                          appPath().homeDirPath()};
-  QCoro::Task<void> writing = backupTask(std::move(task));
+  QCoro::Task<void> writing = backupTask(std::move(task), std::move(copying));
   co_await std::move(writing);
   co_return archive;
 }
@@ -323,6 +338,11 @@ QCoro::Task<void> BackupAction::applyRestore(MigrationData data, RestoreOption o
       }
     }
   }
+
+  // The rows read back are hundreds of thousands of objects: freed on a worker, not in one turn
+  // of the loop.
+  QCoro::Task<void> releasing = compute([](MigrationData) {}, std::move(data));
+  co_await std::move(releasing);
 
   const auto stillAlive = alive.lock();
   if (stillAlive && *stillAlive && env.restoreMitmModules) {

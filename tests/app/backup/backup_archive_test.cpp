@@ -1,5 +1,10 @@
 #include "app/features/backup/backup_archive.h"
 
+#include <QHash>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
 #include <functional>
 
 #include "app/common/exception.h"
@@ -97,27 +102,77 @@ class BackupArchiveTest : public BackupFixture {
   }
 };
 
+// The entries' Unix mode bits and modification times (seconds), by name.
+struct EntryFacts {
+  QHash<QString, quint32> modes;
+  QHash<QString, qint64> mtimes;
+};
+EntryFacts zipEntryFacts(const QString& path) {
+  EntryFacts facts;
+  int code = 0;
+  zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+  if (!archive) return facts;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+    zip_stat_t stat;
+    zip_stat_index(archive, zip_uint64_t(i), 0, &stat);
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    zip_file_get_external_attributes(archive, zip_uint64_t(i), 0, &opsys, &attributes);
+    const QString name = QString::fromUtf8(stat.name);
+    facts.modes.insert(name, opsys == ZIP_OPSYS_UNIX ? attributes >> 16 : 0);
+    facts.mtimes.insert(name, qint64(stat.mtime));
+  }
+  zip_discard(archive);
+  return facts;
+}
+
+// Written now, and by the writer before it (fixtures/earlier_writer.zip: seed() with this
+// config, every entry compressed at deflate's default level in one pass): both read back alike.
 TEST_F(BackupArchiveTest, AWrittenArchiveReadsBackWithItsRowsAndFiles) {
   seed();
   const Json config = {{"appSettingProps", {{"locale", "de"}}}, {"version", 1}};
-  const QString archive = writeArchive(config);
-  // The missing profile file and the remote provider's cache are left out without a word.
-  EXPECT_EQ(zipEntryNames(archive),
-            (QStringList{"config.json", "database.sqlite", "profiles/1.yaml", "scripts/5.js",
-                         "providers/rules/" + provider(3).fileName(), "mitm/modules/7.txt", "mitm/resources/b.png"}));
+  const struct {
+    const char* name;
+    QString archive;
+  } cases[] = {
+      {"written now", writeArchive(config)},
+      {"earlier writer", QStringLiteral(OV_TEST_SOURCE_DIR "/fixtures/earlier_writer.zip")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The missing profile file and the remote provider's cache are left out without a word.
+    EXPECT_EQ(zipEntryNames(c.archive),
+              (QStringList{"config.json", "database.sqlite", "profiles/1.yaml", "scripts/5.js",
+                           "providers/rules/" + provider(3).fileName(), "mitm/modules/7.txt", "mitm/resources/b.png"}));
+    const EntryFacts facts = zipEntryFacts(c.archive);
+    EXPECT_EQ(facts.modes.value("config.json"), quint32(S_IFREG | 0644));
+    EXPECT_EQ(facts.modes.value("profiles/1.yaml") & S_IFMT, quint32(S_IFREG));
 
-  const QString staging = scratch("staging");
-  const MigrationData data = readBackupArchive(archive, staging);
-  EXPECT_EQ(data.configMap, config);
-  EXPECT_EQ(data.profiles.size(), 2);
-  ASSERT_EQ(data.scripts.size(), 1);
-  EXPECT_EQ(data.scripts[0].label, "s5");
-  EXPECT_EQ(data.clashProviders.size(), 2);
-  EXPECT_EQ(data.mitmModules.size(), 1);
-  ASSERT_EQ(data.proxyGroups.size(), 1);
-  EXPECT_EQ(data.proxyGroups[0].name, "g");
-  EXPECT_EQ(readBytes(staging + "/profiles/1.yaml"), readBytes(home() + "/profiles/1.yaml"));
-  EXPECT_EQ(readBytes(staging + "/mitm/resources/b.png"), QByteArray("\x89PNG\0\1", 6));
+    const QString staging = scratch(QString::fromUtf8(c.name));
+    const MigrationData data = readBackupArchive(c.archive, staging);
+    EXPECT_EQ(data.configMap, config);
+    EXPECT_EQ(data.profiles.size(), 2);
+    ASSERT_EQ(data.scripts.size(), 1);
+    EXPECT_EQ(data.scripts[0].label, "s5");
+    EXPECT_EQ(data.clashProviders.size(), 2);
+    EXPECT_EQ(data.mitmModules.size(), 1);
+    ASSERT_EQ(data.proxyGroups.size(), 1);
+    EXPECT_EQ(data.proxyGroups[0].name, "g");
+    EXPECT_EQ(readBytes(staging + "/profiles/1.yaml"), readBytes(home() + "/profiles/1.yaml"));
+    EXPECT_EQ(readBytes(staging + "/mitm/resources/b.png"), QByteArray("\x89PNG\0\1", 6));
+  }
+  // The data files keep their own mode and time (to the archive's two seconds).
+  const EntryFacts now = zipEntryFacts(cases[0].archive);
+  for (const QString entry : {QStringLiteral("profiles/1.yaml"), QStringLiteral("database.sqlite")}) {
+    SCOPED_TRACE(entry.toStdString());
+    const QString file = entry == "database.sqlite" ? scratch("snapshot.sqlite") : home() + "/" + entry;
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+    EXPECT_EQ(now.modes.value(entry), quint32(S_IFREG | (info.st_mode & 0777)));
+    EXPECT_LE(std::abs(now.mtimes.value(entry) - qint64(info.st_mtime)), 2);
+  }
+  EXPECT_FALSE(QFileInfo::exists(cases[0].archive + ".database.part")) << "no part left beside the archive";
+  EXPECT_FALSE(QFileInfo::exists(cases[0].archive + ".files.part"));
 }
 
 TEST_F(BackupArchiveTest, ArchivesWithoutADatabaseOrVersionReadTheSettingsAlone) {

@@ -34,6 +34,42 @@ QImage draw(QSize size, const std::function<void(Canvas&)>& f) {
 
 const RRect kCard(QRectF(0, 0, 90, 70), BorderRadius::circular(14));
 
+// A whole blur on the spot: the shape drawn into a colour mask covering its reach, blurred and
+// laid on the light background `draw` gives; `maskBytes` gets the mask's size.
+QImage wholeBlur(QSize size, const Shape& shape, const Paint& paint, qint64* maskBytes) {
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  out.fill(QColor(240, 240, 250));
+  const double o = paint.outset();
+  const QRect area = shape.bounds().adjusted(-o, -o, o, o).toAlignedRect();
+  QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter m(&mask);
+    m.setRenderHint(QPainter::Antialiasing);
+    m.translate(-area.left(), -area.top());
+    m.setPen(Qt::NoPen);
+    m.setBrush(paint.color);
+    m.drawPath(shape.toPath());
+  }
+  gaussianBlur(mask, paint.maskBlurSigma);
+  *maskBytes = mask.sizeInBytes();
+  QPainter p(&out);
+  p.drawImage(area.topLeft(), mask);
+  return out;
+}
+
+// The largest difference of any channel between two images of one size.
+int worstDifference(const QImage& a, const QImage& b) {
+  int worst = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+    }
+  return worst;
+}
+
 class BlurredMaskTest : public ::testing::Test {
  protected:
   void SetUp() override { PainterCanvas::clearCaches(); }
@@ -108,18 +144,18 @@ TEST_F(BlurredMaskTest, ATiltingShadowKeepsOneMask) {
 
 // The cache stays within its byte budget, dropping the least recently used masks.
 TEST_F(BlurredMaskTest, TheCacheIsBounded) {
-  // 600 x 600 masks of 1.4 MB each (ovals, which are never cut short): far more than the budget
-  // holds.
-  for (int i = 0; i < 40; ++i)
-    draw({640, 640}, [&](Canvas& c) { c.drawOval(QRectF(40, 40, 500 + i, 500), shadowPaint(12)); });
+  // 600 x 600 masks of 1.4 MB each (coloured ovals: never cut short, and keeping their colour):
+  // far more than the budget holds.
+  const Paint tinted = shadowPaint(12, QColor(0, 0, 80, 110));
+  for (int i = 0; i < 40; ++i) draw({640, 640}, [&](Canvas& c) { c.drawOval(QRectF(40, 40, 500 + i, 500), tinted); });
   const BlurredMaskStats s = blurredMaskStats();
   EXPECT_EQ(s.made, 40);
   EXPECT_LE(s.bytes, kBlurredMaskCacheBytes);
   EXPECT_GT(s.bytes, kBlurredMaskCacheBytes / 2);
   // The newest is still there, the oldest is not.
-  draw({640, 640}, [&](Canvas& c) { c.drawOval(QRectF(40, 40, 539, 500), shadowPaint(12)); });
+  draw({640, 640}, [&](Canvas& c) { c.drawOval(QRectF(40, 40, 539, 500), tinted); });
   EXPECT_EQ(blurredMaskStats().made, 40);
-  draw({640, 640}, [&](Canvas& c) { c.drawOval(QRectF(40, 40, 500, 500), shadowPaint(12)); });
+  draw({640, 640}, [&](Canvas& c) { c.drawOval(QRectF(40, 40, 500, 500), tinted); });
   EXPECT_EQ(blurredMaskStats().made, 41);
 }
 
@@ -127,29 +163,7 @@ TEST_F(BlurredMaskTest, TheCacheIsBounded) {
 // pixels of the whole shape blurred, and a shadow that only grows keeps its one mask.
 TEST_F(BlurredMaskTest, ALargeShadowCutShortGivesTheWholeBlursPixels) {
   const QSize size(700, 520);
-  // A whole blur: the shape drawn into a mask covering its reach, blurred and laid on.
   qint64 wholeBytes = 0;
-  auto whole = [&](const Shape& shape, const Paint& paint) {
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    out.fill(QColor(240, 240, 250));
-    const double o = paint.outset();
-    const QRect area = shape.bounds().adjusted(-o, -o, o, o).toAlignedRect();
-    QImage mask(area.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-      QPainter m(&mask);
-      m.setRenderHint(QPainter::Antialiasing);
-      m.translate(-area.left(), -area.top());
-      m.setPen(Qt::NoPen);
-      m.setBrush(paint.color);
-      m.drawPath(shape.toPath());
-    }
-    gaussianBlur(mask, paint.maskBlurSigma);
-    wholeBytes = mask.sizeInBytes();
-    QPainter p(&out);
-    p.drawImage(area.topLeft(), mask);
-    return out;
-  };
   struct Case {
     const char* what;
     Shape shape;
@@ -169,15 +183,8 @@ TEST_F(BlurredMaskTest, ALargeShadowCutShortGivesTheWholeBlursPixels) {
     clearBlurredMasks();
     const Paint paint = shadowPaint(k.sigma, QColor(0, 0, 0, 102));
     const QImage cut = draw(size, [&](Canvas& c) { c.drawShape(k.shape, paint); });
-    const QImage expected = whole(k.shape, paint);
-    int worst = 0;
-    for (int y = 0; y < size.height(); ++y)
-      for (int x = 0; x < size.width(); ++x) {
-        const QRgb a = cut.pixel(x, y), b = expected.pixel(x, y);
-        worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                          std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-      }
-    EXPECT_LE(worst, 1);
+    const QImage expected = wholeBlur(size, k.shape, paint, &wholeBytes);
+    EXPECT_LE(worstDifference(cut, expected), 1);
     // Its mask is a fraction of the whole one.
     EXPECT_LT(blurredMaskStats().bytes, wholeBytes / 2);
   }
@@ -190,4 +197,37 @@ TEST_F(BlurredMaskTest, ALargeShadowCutShortGivesTheWholeBlursPixels) {
     });
   EXPECT_EQ(blurredMaskStats().made, 1);
   EXPECT_EQ(blurredMaskStats().reused, 5);
+}
+
+// A black shadow's mask is kept at a byte a pixel and lays on the pixels of a colour mask
+// blurred on the spot; a coloured one keeps its colour mask.
+TEST_F(BlurredMaskTest, ABlackShadowsMaskHoldsOnlyItsAlpha) {
+  const QSize size(260, 200);
+  struct Case {
+    const char* what;
+    Shape shape;
+    QColor color;
+    bool alphaOnly;
+  };
+  const Case cases[] = {
+      {"card", Shape::ofRRect(kCard.shifted({40.5, 30.25})), QColor(0, 0, 0, 110), true},
+      {"opaque oval", Shape::ofOval(QRectF(60, 50, 120, 80)), QColor(0, 0, 0), true},
+      {"faint card", Shape::ofRRect(kCard.shifted({20, 20})), QColor(0, 0, 0, 13), true},
+      {"tinted card", Shape::ofRRect(kCard.shifted({40.5, 30.25})), QColor(0, 0, 80, 110), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    clearBlurredMasks();
+    const Paint paint = shadowPaint(10, k.color);
+    qint64 colourBytes = 0;
+    const QImage expected = wholeBlur(size, k.shape, paint, &colourBytes);
+    const QImage first = draw(size, [&](Canvas& c) { c.drawShape(k.shape, paint); });
+    EXPECT_LE(worstDifference(first, expected), 1);
+    EXPECT_EQ(draw(size, [&](Canvas& c) { c.drawShape(k.shape, paint); }), first) << "from the cache";
+    EXPECT_EQ(blurredMaskStats().reused, 1);
+    if (k.alphaOnly)
+      EXPECT_LT(blurredMaskStats().bytes, colourBytes / 3);
+    else
+      EXPECT_GT(blurredMaskStats().bytes, colourBytes * 3 / 4);
+  }
 }

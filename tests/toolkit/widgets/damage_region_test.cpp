@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace tk;
 
 namespace {
@@ -114,6 +116,86 @@ TEST(DamageRegion, ClearsToTheBackgroundAsTheRasterEngineFills) {
       EXPECT_EQ(frame, full) << background.name(QColor::HexArgb).toStdString() << " frame " << version;
     }
   }
+}
+
+// A surface that lends its own image, as a window's backing store does; `lost` makes it forget
+// the last frame (as a resized store does), `format` is the image's.
+class LendingSurface final : public FrameSurface {
+ public:
+  Lent beginFrame(QSize devicePixels) override {
+    if (image.size() != devicePixels || image.format() != format) {
+      image = QImage(devicePixels, format);
+      lost = true;
+    }
+    if (lost) image.fill(QColor(255, 0, 255));  // what a fresh store may hold
+    ++begun;
+    return {&image, !std::exchange(lost, false)};
+  }
+  void endFrame(bool used, const QRegion& changed) override {
+    ++ended;
+    lastUsed = used;
+    lastChanged = changed;
+  }
+  QImage image;
+  QImage::Format format = QImage::Format_ARGB32_Premultiplied;
+  bool lost = false, lastUsed = false;
+  int begun = 0, ended = 0;
+  QRegion lastChanged;
+};
+
+// Frames composited into a lent image hold the pixels the view's own image would, redraw only
+// their damage there, all of it once the image lost the last frame, and go back to the view's
+// own image when the lent one does not fit.
+TEST(DamageRegion, AFrameSurfaceHoldsTheFramesInPlaceOfTheViewsImage) {
+  const std::vector<QPoint> boxes = grid(3, 2);
+  // One view at a time: views share the scheduler, so a second one would take every frame too.
+  ViewTester lending(QSizeF(320, 180));
+  LendingSurface surface;
+  lending.view().renderView().setFrameSurface(&surface);
+  struct Step {
+    const char* what;
+    int version;
+    bool lost;
+    QImage::Format format;
+    bool lent;
+    bool whole;  // the frame redraws the whole view
+  };
+  constexpr auto kFits = QImage::Format_ARGB32_Premultiplied;
+  const Step steps[] = {
+      {"first frame", 0, false, kFits, true, true},
+      {"boxes changed", 1, false, kFits, true, false},
+      {"image lost", 2, true, kFits, true, true},
+      {"image that does not fit", 3, false, QImage::Format_RGB32, false, true},
+      {"fitting again", 4, false, kFits, true, true},
+      {"boxes changed again", 5, false, kFits, true, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    surface.lost = step.lost;
+    surface.format = step.format;
+    lending.pumpWidget(scene(boxes, step.version, Wrap::none));
+    EXPECT_EQ(surface.begun, surface.ended);
+    EXPECT_EQ(surface.lastUsed, step.lent);
+    EXPECT_EQ(lending.view().renderView().lastFrameLent(), step.lent);
+    EXPECT_EQ(lending.render().isNull(), step.lent) << "the view's own image is dropped while lent";
+    const QImage shown = step.lent ? surface.image : lending.render();
+    QImage full(QSize(320, 180), QImage::Format_ARGB32_Premultiplied);
+    full.fill(Qt::transparent);
+    QPainter p(&full);
+    Compositor::composite(*lending.view().renderView().layer(), p, QRectF(full.rect()));
+    p.end();
+    EXPECT_EQ(shown, full);
+    const QRegion damage = lending.view().lastDamageRegion();
+    if (step.whole)
+      EXPECT_EQ(damage, QRegion(QRect(0, 0, 320, 180)));
+    else
+      EXPECT_LE(area(damage), qint64(boxes.size()) * 62 * 42) << "only the boxes";
+    if (step.lent) EXPECT_EQ(surface.lastChanged, damage);
+  }
+  // Nothing damaged: no frame is begun.
+  const int begun = surface.begun;
+  lending.pump();
+  EXPECT_EQ(surface.begun, begun);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ranges>
 #include <vector>
 
 #include "app/common/id_selection.h"
@@ -101,7 +102,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   }
   // The keys of the visible items; when all are selected already, nothing stays selected.
   void handleSelectAll() {
-    const QSet<K> next = selectAllShown(_selection, _visible, this->widget().keyOf);
+    const QSet<K> next = selectAllShown(_selection, _visible.view(), this->widget().keyOf);
     this->setState([&] { _selection = next; });
   }
   void handleDelete() {
@@ -124,7 +125,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     const std::optional<QList<T>> loaded = w.itemsOf ? w.itemsOf(_watches, context) : std::optional<QList<T>>(QList<T>{});
     const QList<T> items = loaded.value_or(QList<T>{});
     _visible = visibleItems(items);
-    const QList<T> visible = _visible;
+    const Shown visible = _visible;
     const bool isSearching = searching();
     const bool selectionMode = !liveSelection(items).isEmpty();
     const AppLocalizations t = AppLocalizations::of(context);
@@ -155,7 +156,7 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
       list->padding = padding;
       rows = list;
     }
-    auto switcher = tk::make<tavik::NullStatusSwitcher>(!loaded.has_value(), visible.isEmpty(), isSearching,
+    auto switcher = tk::make<tavik::NullStatusSwitcher>(!loaded.has_value(), visible.size() == 0, isSearching,
                                                         tk::make<_RowsAfterPush>(rows));
     switcher->noResultsTitle = t.noSearchResults();
     auto empty = tk::make<tavik::NullStatus>(illustrationOf(NullStatusIllustration::data));
@@ -179,36 +180,58 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
   }
 
  private:
-  // The matches of the query. Each item's lower-cased texts are joined once per item list; a query
-  // that only narrows the last one (each of its terms inside one of the new terms) searches the
-  // last matches alone.
-  QList<T> visibleItems(const QList<T>& items) {
+  // The items a build shows: all of them, or those at the search's matches. Indices, not copies:
+  // a short query matches most of a long list.
+  struct Shown {
+    QList<T> items;
+    std::optional<QList<qsizetype>> matches;  // none: every item
+    qsizetype size() const { return matches ? matches->size() : items.size(); }
+    const T& operator[](qsizetype i) const { return matches ? items[(*matches)[i]] : items[i]; }
+    auto view() const {
+      return std::views::iota(qsizetype(0), size()) |
+             std::views::transform([this](qsizetype i) -> const T& { return (*this)[i]; });
+    }
+  };
+
+  // Each item's lower-cased texts are joined once per item list. A query searched lately takes its
+  // kept matches; any other searches the fewest kept matches of a query it narrows (each of whose
+  // terms lies inside one of its own), else every item.
+  Shown visibleItems(const QList<T>& items) {
     const auto& w = this->widget();
-    if (!w.searchTextsOf || _query.isEmpty()) return items;
+    if (!w.searchTextsOf || _query.isEmpty()) return Shown{items, std::nullopt};
     if (!_search.items.isSharedWith(items) || _search.haystacks.size() != items.size()) {
       _search = {};
       _search.items = items;
       _search.haystacks.reserve(items.size());
       for (const T& item : items) _search.haystacks.append(SearchQuery::textOf(w.searchTextsOf(item)));
     }
-    if (!(_search.query == _query)) {
-      QList<qsizetype> matches;
+    auto& recent = _search.recent;
+    auto kept = std::find_if(recent.begin(), recent.end(), [&](const Matches& m) { return m.query == _query; });
+    if (kept == recent.end()) {
+      const Matches* base = nullptr;
+      for (const Matches& m : recent)
+        if (narrows(m.query, _query) && (!base || m.indices.size() < base->indices.size())) base = &m;
+      Matches next{_query, {}};
       auto test = [&](qsizetype i) {
-        if (_query.matchesText(_search.haystacks[i])) matches.append(i);
+        if (_query.matchesText(_search.haystacks[i])) next.indices.append(i);
       };
-      if (_search.matched && narrows(_search.query, _query)) {
-        for (const qsizetype i : _search.matches) test(i);
+      if (base) {
+        for (const qsizetype i : base->indices) test(i);
       } else {
         for (qsizetype i = 0; i < items.size(); ++i) test(i);
       }
-      _search.query = _query;
-      _search.matches = std::move(matches);
-      _search.matched = true;
+      recent.push_back(std::move(next));
+    } else {
+      std::rotate(kept, kept + 1, recent.end());
     }
-    QList<T> out;
-    out.reserve(_search.matches.size());
-    for (const qsizetype i : _search.matches) out.append(items[i]);
-    return out;
+    // The oldest go first once the kept indices outnumber twice the items; the latest stays.
+    qsizetype total = 0;
+    for (const Matches& m : recent) total += m.indices.size();
+    while (recent.size() > 1 && (recent.size() > kRecentQueries || total > 2 * items.size())) {
+      total -= recent.front().indices.size();
+      recent.erase(recent.begin());
+    }
+    return Shown{items, recent.back().indices};
   }
   // Whether every item `next` matches also matches `last`.
   static bool narrows(const SearchQuery& last, const SearchQuery& next) {
@@ -219,9 +242,12 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     return true;
   }
   // The selected keys among `items`: keys of items that are gone never count.
-  QSet<K> liveSelection(const QList<T>& items) const { return selectedAmong(_selection, items, this->widget().keyOf); }
+  template <class Items>
+  QSet<K> liveSelection(const Items& items) const {
+    return selectedAmong(_selection, items, this->widget().keyOf);
+  }
   // Of the items the last build showed.
-  QSet<K> visibleSelection() const { return liveSelection(_visible); }
+  QSet<K> visibleSelection() const { return liveSelection(_visible.view()); }
 
   tk::WidgetRef buildItem(tk::BuildContext& context, const T& item, int index, int count, bool selectionMode, bool reorderable) {
     if (auto it = _rows.find(index); it != _rows.end()) return it->second;
@@ -261,17 +287,20 @@ class ListEditorPageState final : public tk::State<ListEditorPage<T, K>> {
     tk::WidgetRef row;
   };
 
+  struct Matches {
+    SearchQuery query;
+    QList<qsizetype> indices;  // into the items, in order
+  };
+  static constexpr size_t kRecentQueries = 16;
   struct SearchMemo {
-    QList<T> items;             // shares the list the texts were made of
-    QList<QString> haystacks;   // per item, SearchQuery::textOf its texts
-    SearchQuery query;          // the last query searched, with its matches by index
-    QList<qsizetype> matches;
-    bool matched = false;
+    QList<T> items;               // shares the list the texts were made of
+    QList<QString> haystacks;     // per item, SearchQuery::textOf its texts
+    std::vector<Matches> recent;  // the latest last
   };
 
   StateWatches _watches{this};
   SearchMemo _search;
-  QList<T> _visible;  // the items the last build showed: all, or the search's matches
+  Shown _visible;  // the items the last build showed: all, or the search's matches
   tk::ScrollControllerRef _scrollController;
   SearchQuery _query;
   QSet<K> _selection;

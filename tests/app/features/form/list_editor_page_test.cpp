@@ -70,8 +70,9 @@ TEST_F(ListEditorPageTest, DeletingWhileSearchingRemovesOnlyTheVisibleSelection)
   EXPECT_TRUE(barAction(u"Delete"_s));
 }
 
-// Typing on narrows the last matches, anything else searches every item again: each step of the
-// table shows exactly its matches, also after the owner's list changed under the same query.
+// Typing on narrows the last matches, going back to a recent query takes its kept matches,
+// anything else searches every item again: each step of the table shows exactly its matches,
+// also after the owner's list changed under the same query.
 TEST_F(ListEditorPageTest, EachQueryShowsItsMatchesWhetherItNarrowsTheLastOneOrNot) {
   items = QList<QString>{u"alpha beta"_s, u"Alphabet"_s, u"gamma"_s, u"beta"_s};
   open();
@@ -90,6 +91,12 @@ TEST_F(ListEditorPageTest, EachQueryShowsItsMatchesWhetherItNarrowsTheLastOneOrN
       {u"ga"_s, {u"gamma"_s}},
       {u"am ga"_s, {u"gamma"_s}},
       {u"m"_s, {u"gamma"_s}},
+      {u"ga"_s, {u"gamma"_s}},  // recent ones again, in another order
+      {u"al"_s, {u"alpha beta"_s, u"Alphabet"_s}},
+      {u"b"_s, {u"alpha beta"_s, u"Alphabet"_s, u"beta"_s}},
+      {u"alp beta"_s, {u"alpha beta"_s}},
+      {u"a"_s, {u"alpha beta"_s, u"Alphabet"_s, u"gamma"_s, u"beta"_s}},
+      {u"m"_s, {u"gamma"_s}},
   };
   auto showsExactly = [this](const QList<QString>& shown) {
     for (const QString& item : {u"alpha beta"_s, u"Alphabet"_s, u"gamma"_s, u"beta"_s, u"gammas"_s})
@@ -107,6 +114,9 @@ TEST_F(ListEditorPageTest, EachQueryShowsItsMatchesWhetherItNarrowsTheLastOneOrN
   state().handleSearch(u"mas"_s);
   tester.pumpAndSettle();
   EXPECT_TRUE(showsExactly({u"gammas"_s}));
+  state().handleSearch(u"ga"_s);
+  tester.pumpAndSettle();
+  EXPECT_TRUE(showsExactly({u"gamma"_s, u"gammas"_s})) << "a query kept from the old list";
 }
 
 TEST_F(ListEditorPageTest, CancellingTheQuestionDeletesNothing) {
