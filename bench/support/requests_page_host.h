@@ -12,19 +12,15 @@
 #include <vector>
 
 #include "app/common/clock.h"
-#include "app/common/ui/app_localizations_scope.h"
 #include "app/core/core_handler_interface.h"
 #include "app/features/connection/ui/requests_view.h"
 #include "app/providers/app_state.h"
 #include "app/providers/config.h"
 #include "app/providers/global_state.h"
 #include "app/providers/state/container.h"
-#include "app/tavik_ui/app_root/tavik_app.h"
-#include "app/tavik_ui/routes/navigator.h"
-#include "app/tavik_ui/theme/theme_data.h"
 #include "bench/support/connection_json.h"
+#include "bench/support/root_app.h"
 #include "toolkit/widgets/app_lifecycle.h"
-#include "toolkit/widgets/basic.h"
 #include "toolkit/widgets/view_tester.h"
 
 namespace benchsupport {
@@ -58,16 +54,9 @@ struct RequestsPageHost {
     }
     c.notifier(ov::requestsProvider).close(closed);
   }
-  ~RequestsPageHost() {
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-    for (ov::ProviderSubscription& s : keep) s.close();
-    ov::globalState().setContainer(nullptr);
-  }
+  ~RequestsPageHost() { takeDown(tester, keep); }
   tk::WidgetRef app() {
-    auto a = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
-    a->navigatorKey = tavik::rootNavigatorKey();
-    a->home = tk::make<ov::RequestsView>(controller, ov::RequestsSegment::connections, ov::ConnectionStatus::all);
-    return tk::make<ov::AppLocalizationsRoot>(a, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
+    return englishRootApp(tk::make<ov::RequestsView>(controller, ov::RequestsSegment::connections, ov::ConnectionStatus::all));
   }
 
   ov::FakeClock clock;

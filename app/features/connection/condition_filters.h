@@ -228,17 +228,20 @@ class ConditionFilterController : public RecordFilterController<T> {
   int countsRevision() const { return _countsRevision; }
   FilterListeners& countsListeners() { return _countsListeners; }
   qsizetype countOf(S status) const { return _counts.value(status, 0); }
-  const QList<T>& offered() const { return _offered; }
+  using RecordSource = std::function<QList<T>()>;
+  QList<T> offered() const { return _offered ? _offered() : QList<T>{}; }
   void offer(const QList<T>& records) {
     QHash<S, qsizetype> counts;
     for (S s : _config.statuses) counts.insert(s, 0);
     for (const T& r : records)
       for (S s : _config.statuses)
         if (_config.statusHolds(s, r)) ++counts[s];
-    offerCounts(std::move(counts), records);
+    offerCounts(std::move(counts), [records] { return records; });
   }
-  void offerCounts(QHash<S, qsizetype> counts, const QList<T>& records) {
-    _offered = records;
+  // `records` is read only when a draft needs them: the owner's records as they stand then,
+  // which the counts describe.
+  void offerCounts(QHash<S, qsizetype> counts, RecordSource records) {
+    _offered = std::move(records);
     if (counts == _counts) return;
     _counts = std::move(counts);
     ++_countsRevision;
@@ -345,7 +348,7 @@ class ConditionFilterController : public RecordFilterController<T> {
     draft.fieldRows = !sameField.isEmpty();
     QHash<QString, qsizetype> groupAt;
     QHash<QString, qsizetype> valueAt;
-    for (const T& record : _offered) {
+    for (const T& record : offered()) {
       QList<QString> suggested = _config.suggestedValuesOf ? _config.suggestedValuesOf(field, record) : QList<QString>{};
       if (suggested.isEmpty()) suggested = valuesOf(field, record);
       for (const QString& v : suggested) {
@@ -408,7 +411,7 @@ class ConditionFilterController : public RecordFilterController<T> {
   QHash<S, qsizetype> _counts;
   int _countsRevision = 0;
   FilterListeners _countsListeners;
-  QList<T> _offered;
+  RecordSource _offered;
 };
 
 // ---- the requests view's three controllers ----

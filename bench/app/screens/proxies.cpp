@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/gui_bench_main.h"
+#include "bench/support/root_app.h"
 #include "bench/support/screen_caches.h"
 #include <QCoreApplication>
 #include <algorithm>
@@ -104,16 +105,10 @@ struct Host {
     hold(ov::proxiesStyleSettingProvider);
     hold(ov::delayDataSourceProvider);
   }
-  ~Host() {
-    tester.pumpWidget(tk::make<tk::SizedBox>(0.0, 0.0));
-    for (ov::ProviderSubscription& s : keep) s.close();
-    ov::globalState().setContainer(nullptr);
-  }
+  ~Host() { benchsupport::takeDown(tester, keep); }
   tk::WidgetRef app() {
-    auto a = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
-    a->navigatorKey = tavik::rootNavigatorKey();
-    a->home = form == Form::tab ? tk::WidgetRef(tk::make<ov::ProxiesTabView>()) : tk::WidgetRef(tk::make<ov::ProxiesListView>());
-    return tk::make<ov::AppLocalizationsRoot>(a, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
+    return benchsupport::englishRootApp(form == Form::tab ? tk::WidgetRef(tk::make<ov::ProxiesTabView>())
+                                                          : tk::WidgetRef(tk::make<ov::ProxiesListView>()));
   }
   // Nothing shown, the page's derived state released (auto-dispose values go on a later turn
   // of the loop) and the caches a first frame fills emptied.

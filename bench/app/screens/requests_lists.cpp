@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/gui_bench_main.h"
+#include "bench/support/root_app.h"
 #include <QCoreApplication>
 
 #include "app/common/ui/app_localizations_scope.h"
@@ -44,13 +45,6 @@ ov::TrackerInfo connectionOf(int i) {
   return c;
 }
 
-tk::WidgetRef appWith(tk::WidgetRef home) {
-  auto a = tk::make<tavik::TavikApp>(tavik::ThemeData::create({}));
-  a->navigatorKey = tavik::rootNavigatorKey();
-  a->home = std::move(home);
-  return tk::make<ov::AppLocalizationsRoot>(a, [] { return QList<ov::Locale>{ov::Locale{"en", {}, {}}}; });
-}
-
 struct ConnectionsHost {
   ConnectionsHost() : tester(kSize) {
     ov::globalState().setContainer(std::make_unique<ov::ProviderContainer>());
@@ -72,7 +66,7 @@ struct ConnectionsHost {
     list->row.title = QStringLiteral("Connections");
     list->row.onClose = [](const ov::TrackerInfo&) {};
     list->onFollow = [this] { rows->follow(log); };
-    tester.pumpWidget(appWith(list));
+    tester.pumpWidget(benchsupport::englishRootApp(list));
     tester.pumpAndSettle();
   }
   ~ConnectionsHost() {
@@ -148,7 +142,7 @@ struct DnsHost {
     }
     feed.offer(queries);
     auto list = tk::make<ov::DnsQueryList>(feed, *filter, controller, selected, [](const ov::DnsQuery&) {}, [] {});
-    tester.pumpWidget(appWith(list));
+    tester.pumpWidget(benchsupport::englishRootApp(list));
     tester.pumpAndSettle();
   }
   ~DnsHost() {

@@ -83,11 +83,12 @@ void _RequestsViewState::initState() {
   });
   _dnsFeedListener = _dnsFeed->addListener([this] { _offerDns(); });
   _httpFeedListener = _httpFeed->addListener([this] { _offerHttp(); });
-  _follow();
   _connectionFilter->setStatus(widget().status);
   // The opening status narrows the rows from the first frame: the log may already hold
-  // connections that ended before the page opened.
+  // connections that ended before the page opened. Set before the rows first follow the log,
+  // so that they sort what they hold once.
   _applyFilter();
+  _follow();
   _filterListener = _connectionFilter->listeners().add([this] { _showWhere(); });
   _segment = requestsSegmentShown(widget().segment, showsHttp());
 
@@ -181,7 +182,9 @@ std::optional<TrackerInfo> _RequestsViewState::_infoOf(const QString& id) const 
 
 void _RequestsViewState::_offerCounts() {
   const ConnectionCounts counts = _rows->counts();
-  _connectionFilter->offerCounts(connectionCountsOf(counts.all, counts.active, counts.failed), _rows->held());
+  // The held records are copied only when the condition dialog drafts on them.
+  _connectionFilter->offerCounts(connectionCountsOf(counts.all, counts.active, counts.failed),
+                                 [rows = _rows.get()] { return rows->held(); });
 }
 
 void _RequestsViewState::_offerDns() {

@@ -149,6 +149,25 @@ TEST(ConditionFilters, OfferCountsEveryStatusAndRaisesTheRevisionOnChange) {
   EXPECT_EQ(conditionCountText(1234), u"1,234"_qs);
 }
 
+// The requests page offers its counts on every update and its records only as a source: they
+// are read when a draft needs them, as they stand then.
+TEST(ConditionFilters, OfferedCountsReadTheirRecordsOnlyWhenADraftNeedsThem) {
+  auto filters = connectionFilters();
+  QList<TrackerInfo> held = kRecords;
+  int reads = 0;
+  filters->offerCounts({{ConnectionStatus::all, 5}, {ConnectionStatus::active, 3}, {ConnectionStatus::failed, 1}}, [&] {
+    ++reads;
+    return held;
+  });
+  EXPECT_EQ(filters->countOf(ConnectionStatus::active), 3);
+  EXPECT_EQ(reads, 0) << "offering copies no record";
+  held.append(conn("6", "new.example", "curl"));
+  const auto draft = filters->draftOn(ConnectionField::host);
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(draft.shown(), 6) << "the records as they stand when drafting";
+  EXPECT_EQ(draft.suggestionsOf(QStringLiteral("new")), (QList<std::pair<QString, qsizetype>>{{"new.example", 1}}));
+}
+
 TEST(ConditionFilters, DraftCountsAndSuggestions) {
   auto filters = connectionFilters();
   QList<TrackerInfo> records;
